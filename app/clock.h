@@ -1,0 +1,4 @@
+// The program clock: seconds since its first call, never decreasing.
+#pragma once
+
+double GetTime();

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the game and the tests need.
+# A no-op (about a second) when every package is already present.
+set -euo pipefail
+
+packages=(
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
+  libfreetype-dev libfontconfig-dev fonts-vlgothic
+  libmpg123-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libstb-dev
+  libtinyxml2-dev liblua5.1-0-dev 'libtolua++5.1-dev' libcurl4-openssl-dev
+  libimgui-dev xvfb xauth cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  # dpkg-query takes the name literally; apt-get would read '++' as a pattern.
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
