@@ -1,0 +1,401 @@
+#include "host/fs/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "host/base/host_log.h"
+#include "host/text/text.h"
+
+namespace host::fs {
+namespace {
+
+constexpr const char* company_word = "VorleskWorks";
+
+std::mutex g_roots_mutex;
+std::string g_product_key_word = "solmarch_21_pc";
+std::string g_overrides[5];
+
+std::string with_slash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? home : "/tmp";
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// default below $HOME (relative values are ignored, as the XDG rules say).
+std::string xdg_base(const char* variable, const char* default_below_home) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') return with_slash(value);
+  return with_slash(home_folder() + "/" + default_below_home);
+}
+
+std::string executable_folder() {
+  const char* data = std::getenv("SOLMARCH_DATA_DIR");
+  if (data && *data) return with_slash(data);
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "./";
+  std::string exe(buffer, static_cast<std::size_t>(n));
+  return with_slash(parent_path(exe));
+}
+
+// The documents folder named in user-dirs.dirs, else ~/Documents.
+std::string documents_folder() {
+  std::ifstream in(xdg_base("XDG_CONFIG_HOME", ".config") + "user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string value = line.substr(key.size());
+    std::size_t end = value.rfind('"');
+    if (end == std::string::npos) break;
+    value.resize(end);
+    if (value.compare(0, 5, "$HOME") == 0) value = home_folder() + value.substr(5);
+    if (!value.empty() && value[0] == '/') return with_slash(value);
+    break;
+  }
+  return with_slash(home_folder() + "/Documents");
+}
+
+std::string default_folder(folder_t which, const std::string& product) {
+  switch (which) {
+    case folder_t::data:
+      return executable_folder();
+    case folder_t::write:
+      return xdg_base("XDG_DATA_HOME", ".local/share") + company_word + "/" + product + "/";
+    case folder_t::documents:
+      return documents_folder();
+    case folder_t::temp:
+      return xdg_base("XDG_CACHE_HOME", ".cache") + company_word + "/" + product + "/";
+    case folder_t::settings:
+      return xdg_base("XDG_CONFIG_HOME", ".config") + company_word + "/";
+  }
+  return "./";
+}
+
+// ---- the folder index of the case-insensitive look-up ----
+
+std::string fold_ascii(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return folded;
+}
+
+struct folder_index_t {
+  std::int64_t change_time_ns = -1;
+  std::unordered_map<std::string, std::string> by_folded_name;
+};
+
+std::mutex g_index_mutex;
+std::unordered_map<std::string, folder_index_t> g_indexes;
+
+std::int64_t stat_change_ns(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The name on disk that matches `name` without regard to ASCII case, or ""
+// when the folder has none. The index is rebuilt when the folder changed.
+std::string find_in_folder(const std::string& folder, const std::string& name) {
+  struct stat st;
+  if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  std::lock_guard lock(g_index_mutex);
+  folder_index_t& index = g_indexes[folder];
+  if (index.change_time_ns != stat_change_ns(st)) {
+    index.by_folded_name.clear();
+    index.change_time_ns = stat_change_ns(st);
+    if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+      while (dirent* e = readdir(dir)) {
+        // Two names that differ only in case: the first seen wins, as any
+        // choice would; an exact match is tried before the index anyway.
+        index.by_folded_name.emplace(fold_ascii(e->d_name), e->d_name);
+      }
+      closedir(dir);
+    }
+  }
+  auto it = index.by_folded_name.find(fold_ascii(name));
+  return it == index.by_folded_name.end() ? std::string() : it->second;
+}
+
+std::string resolve_case(const std::string& path) {
+  std::string out;
+  std::size_t pos = 0;
+  if (!path.empty() && path[0] == '/') {
+    out = "/";
+    pos = 1;
+  }
+  bool searching = true;
+  while (pos <= path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(pos, end - pos);
+    bool last = end == path.size();
+    if (!component.empty()) {
+      if (searching && component != "." && component != "..") {
+        struct stat st;
+        std::string exact = out + component;
+        if (lstat(exact.c_str(), &st) != 0) {
+          std::string found = find_in_folder(out, component);
+          if (found.empty()) searching = false;
+          else component = found;
+        }
+      }
+      out += component;
+      if (!last) out += '/';
+    } else if (!last && !out.empty() && out.back() != '/') {
+      out += '/';
+    }
+    pos = end + 1;
+  }
+  return out;
+}
+
+std::string normalise_separators(std::string utf8) {
+  std::replace(utf8.begin(), utf8.end(), '\\', '/');
+  return utf8;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done == size;
+}
+
+void fsync_folder(const std::string& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void set_product_key_word(std::string_view word) {
+  std::lock_guard lock(g_roots_mutex);
+  g_product_key_word = word;
+}
+
+std::string product_key_word() {
+  std::lock_guard lock(g_roots_mutex);
+  return g_product_key_word;
+}
+
+std::string folder(folder_t which) {
+  std::string product;
+  {
+    std::lock_guard lock(g_roots_mutex);
+    const std::string& override_path = g_overrides[static_cast<int>(which)];
+    if (!override_path.empty()) return override_path;
+    product = g_product_key_word;
+  }
+  return default_folder(which, product);
+}
+
+std::string set_folder_override(folder_t which, std::string disk_path) {
+  std::lock_guard lock(g_roots_mutex);
+  std::string& slot = g_overrides[static_cast<int>(which)];
+  std::string previous = slot;
+  slot = disk_path.empty() ? std::string() : with_slash(std::move(disk_path));
+  return previous;
+}
+
+bool ensure_folder(folder_t which) {
+  bool is_private = which == folder_t::temp || which == folder_t::settings;
+  std::string path = folder(which);
+  if (!create_folders(path, is_private ? 0700 : 0755)) {
+    host::log("host::fs::ensure_folder: %s \"%s\"", std::strerror(errno), path.c_str());
+    return false;
+  }
+  if (is_private) ::chmod(path.c_str(), 0700);
+  return true;
+}
+
+std::string folder_program_path(folder_t which) { return to_program_path(folder(which)); }
+
+std::string to_disk_path(std::string_view program_path) {
+  return resolve_case(normalise_separators(host::text::cp932_to_utf8(program_path)));
+}
+
+std::string to_disk_path(std::wstring_view program_path) {
+  return resolve_case(normalise_separators(host::text::wide_to_utf8(program_path)));
+}
+
+std::string to_program_path(std::string_view disk_path) {
+  std::string text = host::text::utf8_to_cp932(disk_path);
+  // Only single-byte '/' becomes '\'; '/' (0x2F) is never a CP932 trail byte.
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+void clear_path_cache() {
+  std::lock_guard lock(g_index_mutex);
+  g_indexes.clear();
+}
+
+bool read_file(const std::string& disk_path, std::string& data) {
+  data.clear();
+  int fd = ::open(disk_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      data.clear();
+      errno = saved;
+      return false;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool replace_file(const std::string& disk_path, std::string_view data, unsigned mode) {
+  std::string folder_path = parent_path(disk_path);
+  std::string temp = (folder_path.empty() ? "" : folder_path + "/") + "." + file_name(disk_path) +
+                     ".tmp-XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    host::log("host::fs::replace_file: cannot create a temp file: %s \"%s\"", std::strerror(errno),
+              disk_path.c_str());
+    return false;
+  }
+  const char* step = nullptr;
+  if (::fchmod(fd, mode) != 0) step = "chmod";
+  else if (!write_all(fd, data.data(), data.size())) step = "write";
+  else if (::fsync(fd) != 0) step = "fsync";
+  int saved = errno;
+  if (::close(fd) != 0 && !step) {
+    step = "close";
+    saved = errno;
+  }
+  if (!step) {
+    // The size on disk must be exactly what we meant to write.
+    struct stat st;
+    if (::stat(temp.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != data.size()) {
+      step = "size check";
+      saved = errno ? errno : EIO;
+    }
+  }
+  if (!step && ::rename(temp.c_str(), disk_path.c_str()) != 0) {
+    step = "rename";
+    saved = errno;
+  }
+  if (step) {
+    ::unlink(temp.c_str());
+    host::log("host::fs::replace_file: %s failed: %s \"%s\"", step, std::strerror(saved),
+              disk_path.c_str());
+    errno = saved;
+    return false;
+  }
+  fsync_folder(folder_path);
+  return true;
+}
+
+bool create_folders(const std::string& disk_path, unsigned mode) {
+  if (disk_path.empty()) return true;
+  if (is_folder(disk_path)) return true;
+  std::string path = disk_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::string parent = parent_path(path);
+  if (!parent.empty() && parent != path && !create_folders(parent, mode)) return false;
+  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return false;
+  return is_folder(path);
+}
+
+bool exists(const std::string& disk_path) {
+  struct stat st;
+  return ::stat(disk_path.c_str(), &st) == 0;
+}
+
+bool is_folder(const std::string& disk_path) {
+  struct stat st;
+  return ::stat(disk_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_file(const std::string& disk_path) {
+  struct stat st;
+  return ::stat(disk_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool remove_file(const std::string& disk_path) { return ::unlink(disk_path.c_str()) == 0; }
+
+bool last_write_time(const std::string& disk_path, std::int64_t& unix_ns) {
+  struct stat st;
+  if (::stat(disk_path.c_str(), &st) != 0) return false;
+  unix_ns = stat_change_ns(st);
+  return true;
+}
+
+bool list_folder(const std::string& disk_path, std::vector<entry_t>& entries) {
+  entries.clear();
+  DIR* dir = opendir(disk_path.empty() ? "." : disk_path.c_str());
+  if (!dir) return false;
+  std::string prefix = disk_path.empty() ? "" : with_slash(disk_path);
+  while (dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    entry_t entry;
+    entry.name = e->d_name;
+    struct stat st;
+    if (::stat((prefix + entry.name).c_str(), &st) == 0) {
+      entry.is_folder = S_ISDIR(st.st_mode);
+      entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+      entry.write_time_ns = stat_change_ns(st);
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const entry_t& a, const entry_t& b) { return a.name < b.name; });
+  return true;
+}
+
+std::string parent_path(std::string_view disk_path) {
+  std::size_t end = disk_path.size();
+  while (end > 1 && disk_path[end - 1] == '/') --end;
+  std::size_t slash = disk_path.substr(0, end).rfind('/');
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return "/";
+  return std::string(disk_path.substr(0, slash));
+}
+
+std::string file_name(std::string_view disk_path) {
+  std::size_t end = disk_path.size();
+  while (end > 1 && disk_path[end - 1] == '/') --end;
+  std::size_t slash = disk_path.substr(0, end).rfind('/');
+  return std::string(disk_path.substr(slash == std::string_view::npos ? 0 : slash + 1,
+                                      end - (slash == std::string_view::npos ? 0 : slash + 1)));
+}
+
+}  // namespace host::fs

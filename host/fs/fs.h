@@ -1,0 +1,90 @@
+// Files and folders: the program's folder roots, the mapping of the program's
+// Windows-shaped paths to the disk, crash-safe replacement and small helpers.
+//
+// Two kinds of path meet here. A "program path" is what game code holds:
+// CP932 text with '\' (or '/') separators in any letter case. A "disk path"
+// is UTF-8 with '/', as the file system has it. to_disk_path() turns the first
+// into the second; every other function takes disk paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::fs {
+
+enum class folder_t {
+  data,       // archives and read-only data: beside the executable, or SOLMARCH_DATA_DIR
+  write,      // log, saves, screenshots: $XDG_DATA_HOME/VorleskWorks/<product key word>/
+  documents,  // the user's documents folder (XDG)
+  temp,       // $XDG_CACHE_HOME/VorleskWorks/<product key word>/, mode 0700
+  settings,   // $XDG_CONFIG_HOME/VorleskWorks/ (one folder per settings key below it)
+};
+
+// The product key word names the program's folders under the company folder.
+// Start-up sets it before any folder is used.
+void set_product_key_word(std::string_view word);
+std::string product_key_word();
+
+// Disk path of a folder root, always ending with '/'. Not created.
+std::string folder(folder_t which);
+// Creates the folder root (and its parents) when missing; temp and settings
+// roots get mode 0700. False, logged, when it cannot be made.
+bool ensure_folder(folder_t which);
+// The folder root as a program path: CP932, '\' separators, ending with '\'.
+std::string folder_program_path(folder_t which);
+
+// Points a root at a disk path (tests, command-line options); an empty path
+// goes back to the default. Returns the previous override ("" when none).
+std::string set_folder_override(folder_t which, std::string disk_path);
+
+// Program path (CP932, '\' or '/', any case) to disk path. Each existing
+// component is matched without regard to ASCII case through a cached index of
+// its folder; the first component that does not exist and all after it are
+// kept as written, so the result also names files about to be created.
+// Relative paths stay relative (to the working folder).
+std::string to_disk_path(std::string_view program_path);
+std::string to_disk_path(std::wstring_view program_path);
+// Disk path to program path: UTF-8 to CP932 (unconvertible characters become
+// '?'), '/' to '\'.
+std::string to_program_path(std::string_view disk_path);
+
+// Drops the cached folder indexes (tests that rename behind our back).
+void clear_path_cache();
+
+// Reads a whole file. False when it cannot be opened or read (not logged:
+// callers decide whether a missing file is an error).
+bool read_file(const std::string& disk_path, std::string& data);
+
+// Replaces the file crash-safely: the bytes go to a temp file in the same
+// folder, every byte is checked written, fsync'd, then renamed over the old
+// file and the folder fsync'd. On any failure the old file is left intact, the
+// temp file removed, the error logged and false returned.
+bool replace_file(const std::string& disk_path, std::string_view data, unsigned mode = 0644);
+
+// Creates the folder and every missing parent. True when it exists afterwards.
+bool create_folders(const std::string& disk_path, unsigned mode = 0755);
+
+bool exists(const std::string& disk_path);
+bool is_folder(const std::string& disk_path);
+bool is_file(const std::string& disk_path);
+bool remove_file(const std::string& disk_path);
+
+// Last write time in nanoseconds since 1970-01-01 UTC; false when missing.
+bool last_write_time(const std::string& disk_path, std::int64_t& unix_ns);
+
+struct entry_t {
+  std::string name;  // UTF-8 as on disk, no folder
+  bool is_folder = false;
+  std::uint64_t size = 0;
+  std::int64_t write_time_ns = 0;
+};
+// The entries of a folder ("." and ".." left out), sorted by name.
+bool list_folder(const std::string& disk_path, std::vector<entry_t>& entries);
+
+// Parent folder of a disk path ("" for a bare name), and the last component.
+std::string parent_path(std::string_view disk_path);
+std::string file_name(std::string_view disk_path);
+
+}  // namespace host::fs

@@ -1,0 +1,274 @@
+#include "host/text/text.h"
+
+#include <iconv.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace host::text {
+namespace {
+
+enum encoding_t { enc_cp932, enc_utf8, enc_utf32, enc_count };
+
+const char* const encoding_names[enc_count] = {
+    "CP932", "UTF-8", std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE"};
+
+thread_local DWORD t_last_error = ERROR_SUCCESS;
+
+// iconv descriptors are not thread-safe and costly to open, so each thread
+// keeps its own, one per direction, until it ends.
+struct converters_t {
+  iconv_t cd[enc_count][enc_count];
+  converters_t() {
+    for (auto& row : cd)
+      for (auto& c : row) c = reinterpret_cast<iconv_t>(-1);
+  }
+  ~converters_t() {
+    for (auto& row : cd)
+      for (auto& c : row)
+        if (c != reinterpret_cast<iconv_t>(-1)) iconv_close(c);
+  }
+  iconv_t get(encoding_t from, encoding_t to) {
+    iconv_t& c = cd[from][to];
+    if (c == reinterpret_cast<iconv_t>(-1)) c = iconv_open(encoding_names[to], encoding_names[from]);
+    else iconv(c, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    return c;
+  }
+};
+
+thread_local converters_t t_converters;
+
+// Bytes of the unit that failed to convert, skipped in lenient mode.
+std::size_t bad_unit_length(encoding_t from, const char* p, std::size_t left) {
+  switch (from) {
+    case enc_cp932:
+      return (is_lead_byte(static_cast<unsigned char>(*p)) && left >= 2) ? 2 : 1;
+    case enc_utf32:
+      return left >= 4 ? 4 : left;
+    default:
+      return 1;
+  }
+}
+
+// Converts in to out; lenient mode puts the encoded '?' for each unit that
+// does not convert, strict mode fails. Returns false only in strict mode or
+// when the pair of encodings is unavailable.
+bool convert(encoding_t from, encoding_t to, const void* in_data, std::size_t in_size,
+             std::string& out, bool lenient) {
+  out.clear();
+  if (in_size == 0) return true;
+  iconv_t cd = t_converters.get(from, to);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+
+  static const char utf32_question[4] = {
+      std::endian::native == std::endian::little ? '?' : '\0', '\0', '\0',
+      std::endian::native == std::endian::little ? '\0' : '?'};
+  const std::string_view question = to == enc_utf32 ? std::string_view(utf32_question, 4) : "?";
+
+  char* in = const_cast<char*>(static_cast<const char*>(in_data));
+  std::size_t in_left = in_size;
+  std::vector<char> buffer(in_size * 4 + 16);
+  while (in_left > 0) {
+    char* dst = buffer.data();
+    std::size_t dst_left = buffer.size();
+    std::size_t r = iconv(cd, &in, &in_left, &dst, &dst_left);
+    out.append(buffer.data(), dst - buffer.data());
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL (a sequence cut at the end)
+    if (!lenient) {
+      out.clear();
+      return false;
+    }
+    std::size_t skip = errno == EINVAL ? in_left : bad_unit_length(from, in, in_left);
+    in += skip;
+    in_left -= skip;
+    out.append(question);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  // Flush any shift state (none of our encodings has one, but iconv asks).
+  char* dst = buffer.data();
+  std::size_t dst_left = buffer.size();
+  iconv(cd, nullptr, nullptr, &dst, &dst_left);
+  out.append(buffer.data(), dst - buffer.data());
+  return true;
+}
+
+template <class Char>
+bool convert_to(encoding_t from, encoding_t to, const void* in, std::size_t size,
+                std::basic_string<Char>& out, bool lenient) {
+  std::string bytes;
+  bool ok = convert(from, to, in, size, bytes, lenient);
+  out.assign(reinterpret_cast<const Char*>(bytes.data()), bytes.size() / sizeof(Char));
+  return ok;
+}
+
+static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 on this platform");
+
+}  // namespace
+
+const char* next_char(const char* p) {
+  if (*p == '\0') return p;
+  if (is_lead_byte(static_cast<unsigned char>(*p)) && p[1] != '\0') return p + 2;
+  return p + 1;
+}
+
+std::size_t char_length(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  if (is_lead_byte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) return 2;
+  return 1;
+}
+
+std::size_t cut_at_boundary(std::string_view text, std::size_t max_bytes) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t n = char_length(text, pos);
+    if (pos + n > max_bytes) break;
+    pos += n;
+  }
+  return pos;
+}
+
+int compare_no_case(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    std::size_t na = char_length(a, i);
+    std::size_t nb = char_length(b, j);
+    if (na == 1 && nb == 1) {
+      unsigned char ca = static_cast<unsigned char>(a[i]);
+      unsigned char cb = static_cast<unsigned char>(b[j]);
+      if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+      if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+      if (ca != cb) return ca < cb ? -1 : 1;
+    } else {
+      // Double-byte characters compare as units, byte for byte.
+      int c = std::string_view(a.data() + i, na).compare(std::string_view(b.data() + j, nb));
+      if (c != 0) return c < 0 ? -1 : 1;
+    }
+    i += na;
+    j += nb;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+bool cp932_to_utf8(std::string_view in, std::string& out) {
+  return convert(enc_cp932, enc_utf8, in.data(), in.size(), out, false);
+}
+bool utf8_to_cp932(std::string_view in, std::string& out) {
+  return convert(enc_utf8, enc_cp932, in.data(), in.size(), out, false);
+}
+bool cp932_to_utf32(std::string_view in, std::u32string& out) {
+  return convert_to(enc_cp932, enc_utf32, in.data(), in.size(), out, false);
+}
+bool cp932_to_wide(std::string_view in, std::wstring& out) {
+  return convert_to(enc_cp932, enc_utf32, in.data(), in.size(), out, false);
+}
+bool wide_to_cp932(std::wstring_view in, std::string& out) {
+  return convert(enc_utf32, enc_cp932, in.data(), in.size() * 4, out, false);
+}
+
+std::string cp932_to_utf8(std::string_view in) {
+  std::string out;
+  convert(enc_cp932, enc_utf8, in.data(), in.size(), out, true);
+  return out;
+}
+std::string utf8_to_cp932(std::string_view in) {
+  std::string out;
+  convert(enc_utf8, enc_cp932, in.data(), in.size(), out, true);
+  return out;
+}
+std::u32string cp932_to_utf32(std::string_view in) {
+  std::u32string out;
+  convert_to(enc_cp932, enc_utf32, in.data(), in.size(), out, true);
+  return out;
+}
+std::wstring cp932_to_wide(std::string_view in) {
+  std::wstring out;
+  convert_to(enc_cp932, enc_utf32, in.data(), in.size(), out, true);
+  return out;
+}
+std::string wide_to_cp932(std::wstring_view in) {
+  std::string out;
+  convert(enc_utf32, enc_cp932, in.data(), in.size() * 4, out, true);
+  return out;
+}
+std::string wide_to_utf8(std::wstring_view in) {
+  std::string out;
+  convert(enc_utf32, enc_utf8, in.data(), in.size() * 4, out, true);
+  return out;
+}
+std::wstring utf8_to_wide(std::string_view in) {
+  std::wstring out;
+  convert_to(enc_utf8, enc_utf32, in.data(), in.size(), out, true);
+  return out;
+}
+
+DWORD last_error() { return t_last_error; }
+
+namespace {
+
+bool narrow_encoding(UINT code_page, encoding_t& enc) {
+  switch (code_page) {
+    case CP_ACP:
+    case CP_THREAD_ACP:
+    case 932:
+      enc = enc_cp932;
+      return true;
+    case CP_UTF8:
+      enc = enc_utf8;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+}  // namespace host::text
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out,
+                        int out_size) {
+  using namespace host::text;
+  encoding_t enc;
+  if (!narrow_encoding(code_page, enc) || !text || length == 0 || length < -1 || out_size < 0) {
+    t_last_error = ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  std::size_t size = length == -1 ? std::strlen(text) + 1 : static_cast<std::size_t>(length);
+  std::wstring wide;
+  // Windows substitutes invalid sequences unless asked to fail; so do we.
+  convert_to(enc, enc_utf32, text, size, wide, true);
+  if (out_size == 0) return static_cast<int>(wide.size());
+  if (wide.size() > static_cast<std::size_t>(out_size)) {
+    t_last_error = 122;  // ERROR_INSUFFICIENT_BUFFER
+    return 0;
+  }
+  std::memcpy(out, wide.data(), wide.size() * sizeof(wchar_t));
+  return static_cast<int>(wide.size());
+}
+
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out,
+                        int out_size, LPCSTR default_char, BOOL* used_default) {
+  using namespace host::text;
+  encoding_t enc;
+  if (!narrow_encoding(code_page, enc) || !text || length == 0 || length < -1 || out_size < 0) {
+    t_last_error = ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  std::size_t size = length == -1 ? std::wcslen(text) + 1 : static_cast<std::size_t>(length);
+  std::string narrow;
+  bool exact = convert(enc_utf32, enc, text, size * sizeof(wchar_t), narrow, false);
+  if (!exact) convert(enc_utf32, enc, text, size * sizeof(wchar_t), narrow, true);
+  if (used_default) *used_default = exact ? FALSE : TRUE;
+  if (out_size == 0) return static_cast<int>(narrow.size());
+  if (narrow.size() > static_cast<std::size_t>(out_size)) {
+    t_last_error = 122;  // ERROR_INSUFFICIENT_BUFFER
+    return 0;
+  }
+  std::memcpy(out, narrow.data(), narrow.size());
+  return static_cast<int>(narrow.size());
+}

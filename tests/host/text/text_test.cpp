@@ -1,0 +1,105 @@
+#include "host/text/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace host::text;
+
+// "表" is 0x95 0x5C and "ソ" is 0x83 0x5C in CP932: their trail byte is '\'.
+const std::string hyou = "\x95\x5C";
+const std::string so = "\x83\x5C";
+
+TEST(Text, Cp932RoundTripsThroughUtf8Utf32AndWide) {
+  struct case_t {
+    const char* name;
+    std::string cp932;
+    std::string utf8;
+  } cases[] = {
+      {"ascii with backslash", "a\\b.txt", "a\\b.txt"},
+      {"trail byte 0x5C", hyou + "\\" + so, "\xE8\xA1\xA8\\\xE3\x82\xBD"},
+      {"half-width katakana", "\xB1", "\xEF\xBD\xB1"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string utf8;
+    ASSERT_TRUE(cp932_to_utf8(c.cp932, utf8));
+    EXPECT_EQ(utf8, c.utf8);
+    std::string back;
+    ASSERT_TRUE(utf8_to_cp932(utf8, back));
+    EXPECT_EQ(back, c.cp932);
+    std::wstring wide = cp932_to_wide(c.cp932);
+    EXPECT_EQ(wide_to_utf8(wide), c.utf8);
+    EXPECT_EQ(wide_to_cp932(wide), c.cp932);
+    EXPECT_EQ(cp932_to_utf32(c.cp932).size(), wide.size());
+  }
+  EXPECT_EQ(cp932_to_utf32(hyou), U"\u8868");
+}
+
+TEST(Text, BadSequencesFailStrictlyAndBecomeQuestionMarksLeniently) {
+  struct case_t {
+    const char* name;
+    std::string cp932;
+    std::string lenient_utf8;
+  } cases[] = {
+      {"lead byte at the end", "ab\x82", "ab?"},
+      {"undefined lead", "a\xFD" "b", "a?b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "x";
+    EXPECT_FALSE(cp932_to_utf8(c.cp932, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(cp932_to_utf8(c.cp932), c.lenient_utf8);
+  }
+  std::string out;
+  EXPECT_FALSE(utf8_to_cp932("\xE2\x82", out));  // cut UTF-8 sequence
+  EXPECT_FALSE(wide_to_cp932(L"\U0001F600", out));  // no CP932 form
+  EXPECT_EQ(wide_to_cp932(L"a\U0001F600b"), "a?b");
+}
+
+TEST(Text, ByteHelpersSkipTrailBytes) {
+  const std::string text = "A" + hyou + "b";
+  EXPECT_EQ(next_char(text.c_str()), text.c_str() + 1);
+  EXPECT_EQ(next_char(text.c_str() + 1), text.c_str() + 3);
+  const char lone_lead[] = "\x95";
+  EXPECT_EQ(next_char(lone_lead), lone_lead + 1);  // never walks past the zero
+
+  struct cut_t {
+    std::size_t max;
+    std::size_t expected;
+  } cuts[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 4}, {9, 4}};
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.max);
+    EXPECT_EQ(cut_at_boundary(text, c.max), c.expected);
+  }
+}
+
+TEST(Text, CompareNoCaseFoldsOnlySingleByteLetters) {
+  EXPECT_TRUE(equal_no_case("Main", "mAIN"));
+  EXPECT_FALSE(equal_no_case("main", "mains"));
+  // Full-width "Ａ" (0x82 0x60) and "ａ" (0x82 0x81) are different characters.
+  EXPECT_FALSE(equal_no_case("\x82\x60", "\x82\x81"));
+  // A trail byte 'A' (0x41) must not be folded to 'a'.
+  EXPECT_FALSE(equal_no_case("\x83\x41", "\x83\x61"));
+  EXPECT_TRUE(equal_no_case("X" + hyou, "x" + hyou));
+  EXPECT_LT(compare_no_case("abc", "ABD"), 0);
+  EXPECT_GT(compare_no_case("abcd", "ABC"), 0);
+}
+
+TEST(Text, WindowsConversionCallsMeasureAndConvert) {
+  const std::string text = "a" + hyou;
+  int n = MultiByteToWideChar(932, 0, text.c_str(), -1, nullptr, 0);
+  EXPECT_EQ(n, 3);  // a, the kanji, the terminating zero
+  wchar_t wide[8] = {};
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, 8), 3);
+  EXPECT_EQ(std::wstring(wide), L"a\u8868");
+  char narrow[8] = {};
+  EXPECT_EQ(WideCharToMultiByte(932, 0, wide, -1, narrow, 8, nullptr, nullptr), 4);
+  EXPECT_EQ(std::string(narrow), text);
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "a", 1, nullptr, 0), 0);
+  EXPECT_EQ(last_error(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
