@@ -1,4 +1,5 @@
 // The program's log file: one per run in the write folder, emptied at start-up.
+// Text arrives as CP932 and is stored as UTF-8, each line ending in CR LF.
 #pragma once
 
 #include <string>
@@ -6,8 +7,25 @@
 // The log's full path (Windows-shaped, wide); built on the first call.
 const std::wstring& GetLogFilePath();
 
-// Appends the text to the log file (and the debugger output). No line end is added.
+// Appends the text to the log file (and the debugger output). No line end is
+// added. Before the first GetLogFilePath the text reaches only the debugger.
+// Writes from several threads are serialised; a failed write is silent.
 void WriteLog(const char* text);
 void WriteLogIfEnabled(const char* text);
 void WriteLogW(const wchar_t* text);
+// Windows-style wide format: %s and %c take wide arguments, %hs and %hc
+// narrow ones (%ls/%lc and %S/%C work as on Windows too).
 void WriteLogFormatW(const wchar_t* format, ...);
+
+// Start-up: replaces the previous run's log with an empty file (crash-safely)
+// and creates the write folder when it is missing. Builds the path if needed.
+void EmptyLogFile();
+
+// Where "debugger output" goes; by default stderr while it is a terminal.
+// Returns the previous target; null restores the default. For tests.
+using debug_output_t = void (*)(const char* text);
+debug_output_t SetDebugOutput(debug_output_t output);
+
+// Points the log at another file (tests); an empty path goes back to the
+// state before the first GetLogFilePath, where texts reach only the debugger.
+void SetLogFilePath(const std::wstring& path);

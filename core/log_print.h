@@ -6,10 +6,14 @@
 
 #include "host/base/win_types.h"
 
+// The logging switch: while 0, print_log and the stream's flush write nothing.
 extern int log_enabled;
 
+// printf-style line to the log; CR LF is added, the text cut at 65,531 bytes.
 void print_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The text verbatim as one line.
 void print_log_s(const char* text);
+// Formats into a 4,096-byte buffer first, then logs that text verbatim.
 void FormatAndLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace ostrel::logstream {

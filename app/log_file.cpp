@@ -1,0 +1,167 @@
+#include "app/log_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+#include <mutex>
+
+#include "core/log_print.h"
+#include "host/fs/fs.h"
+#include "host/text/text.h"
+
+namespace {
+
+constexpr const wchar_t* log_file_name = L"solmarch_21.log";
+
+// Never destroyed: texts logged from other objects' destructors at exit must
+// still find the path and the lock.
+struct log_state_t {
+  std::mutex mutex;
+  std::wstring path;      // program path, empty until GetLogFilePath
+  std::string disk_path;  // the same on disk
+};
+
+log_state_t& state() {
+  static log_state_t* s = new log_state_t;
+  return *s;
+}
+
+void stderr_if_terminal(const char* text) {
+  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  if (terminal) std::fputs(text, stderr);
+}
+
+std::atomic<debug_output_t> g_debug_output{&stderr_if_terminal};
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Windows' wide printf reads %s and %c as wide; glibc's reads them as
+// narrow. Rewrites the format so the arguments are read as the caller meant.
+std::wstring to_glibc_wide_format(const wchar_t* format) {
+  std::wstring out;
+  for (const wchar_t* p = format; *p; ++p) {
+    out += *p;
+    if (*p != L'%') continue;
+    ++p;
+    if (*p == L'%') {
+      out += *p;
+      continue;
+    }
+    // Flags, width, precision.
+    while (*p && std::wcschr(L"-+ #0123456789.*", *p)) out += *p++;
+    bool narrow = false;
+    bool wide = false;
+    if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
+      narrow = true;
+      ++p;
+    } else if ((*p == L'l' || *p == L'w') && (p[1] == L's' || p[1] == L'c')) {
+      wide = true;
+      ++p;
+    }
+    while (*p && std::wcschr(L"hlLqjzt", *p)) out += *p++;
+    if (!*p) break;
+    if (*p == L's' || *p == L'c') {
+      if (!narrow || wide) out += L'l';
+      out += *p;
+    } else if (*p == L'S' || *p == L'C') {
+      out += static_cast<wchar_t>(*p == L'S' ? L's' : L'c');  // the other width: narrow
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::wstring& GetLogFilePath() {
+  log_state_t& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.path.empty()) {
+    std::wstring folder = host::text::cp932_to_wide(host::fs::folder_program_path(host::fs::folder_t::write));
+    s.path = folder + log_file_name;
+    s.disk_path = host::fs::to_disk_path(std::wstring_view(s.path));
+  }
+  return s.path;
+}
+
+void SetLogFilePath(const std::wstring& path) {
+  log_state_t& s = state();
+  std::lock_guard lock(s.mutex);
+  s.path = path;
+  s.disk_path = path.empty() ? std::string() : host::fs::to_disk_path(std::wstring_view(path));
+}
+
+debug_output_t SetDebugOutput(debug_output_t output) {
+  return g_debug_output.exchange(output ? output : &stderr_if_terminal);
+}
+
+void WriteLog(const char* text) {
+  if (!text || !*text) return;
+  g_debug_output.load()(text);
+  log_state_t& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.disk_path.empty()) return;
+  int fd = ::open(s.disk_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::string utf8 = host::text::cp932_to_utf8(text);
+  write_all(fd, utf8.data(), utf8.size());
+  ::close(fd);
+}
+
+void WriteLogIfEnabled(const char* text) {
+  if (log_enabled) WriteLog(text);
+}
+
+void WriteLogW(const wchar_t* text) {
+  if (!text || !*text) return;
+  std::string narrow;
+  if (!host::text::wide_to_cp932(text, narrow)) narrow = host::text::wide_to_cp932(std::wstring_view(text));
+  if (narrow.size() > 65535) return;  // does not fit the log's text buffer
+  WriteLog(narrow.c_str());
+}
+
+void WriteLogFormatW(const wchar_t* format, ...) {
+  if (!log_enabled || !format) return;
+  static thread_local wchar_t buffer[65535];
+  constexpr std::size_t max_chars = 65531;
+  std::wstring glibc_format = to_glibc_wide_format(format);
+  buffer[0] = L'\0';
+  std::va_list args;
+  va_start(args, format);
+  int n = std::vswprintf(buffer, max_chars + 1, glibc_format.c_str(), args);
+  va_end(args);
+  // glibc reports a cut result as -1 but leaves the text written so far.
+  std::size_t length = n < 0 ? std::wcslen(buffer) : static_cast<std::size_t>(n);
+  if (length > max_chars) length = max_chars;
+  buffer[length] = L'\r';
+  buffer[length + 1] = L'\n';
+  buffer[length + 2] = L'\0';
+  WriteLogW(buffer);
+}
+
+void EmptyLogFile() {
+  GetLogFilePath();
+  host::fs::ensure_folder(host::fs::folder_t::write);
+  std::string disk_path;
+  {
+    log_state_t& s = state();
+    std::lock_guard lock(s.mutex);
+    disk_path = s.disk_path;
+  }
+  if (!disk_path.empty()) host::fs::replace_file(disk_path, {});
+}

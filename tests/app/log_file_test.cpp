@@ -1,0 +1,51 @@
+#include "app/log_file.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/fs/fs.h"
+#include "host/text/text.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_roots.h"
+
+namespace {
+
+TEST(LogFile, StoresUtf8AndFormatsWideArgumentsTheWindowsWay) {
+  test_support::log_capture_t log;
+  WriteLog("\x95\x5C\x8E\xA6\r\n");  // CP932 "表示"
+  WriteLogW(L"\u8868 wide\r\n");
+  WriteLogFormatW(L"%s=%d %hs %c", L"path", 7, "narrow", L'z');
+  WriteLog("");
+  WriteLog(nullptr);
+  EXPECT_EQ(log.text(),
+            "\xE8\xA1\xA8\xE7\xA4\xBA\r\n"
+            "\xE8\xA1\xA8 wide\r\n"
+            "path=7 narrow z\r\n");
+}
+
+std::string g_debug_text;
+void record_debug(const char* text) { g_debug_text += text; }
+
+TEST(LogFile, LivesInTheWriteFolderAndIsEmptiedAtStartUp) {
+  test_support::temp_roots_t roots;
+  auto previous_output = SetDebugOutput(&record_debug);
+  SetLogFilePath(L"");
+  g_debug_text.clear();
+  WriteLog("before the path\r\n");
+  EXPECT_EQ(g_debug_text, "before the path\r\n");
+
+  const std::string disk = roots.root(host::fs::folder_t::write) + "solmarch_21.log";
+  ASSERT_TRUE(host::fs::replace_file(disk, "previous run\r\n"));
+  EXPECT_EQ(host::fs::to_disk_path(std::wstring_view(GetLogFilePath())), disk);
+  EmptyLogFile();
+  WriteLog("this run\r\n");
+  std::string text;
+  ASSERT_TRUE(host::fs::read_file(disk, text));
+  EXPECT_EQ(text, "this run\r\n");
+
+  SetLogFilePath(L"");
+  SetDebugOutput(previous_output);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "core/log_print.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/log_file.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+TEST(LogPrint, LinesEndInCrLfAndLongTextsAreCut) {
+  test_support::log_capture_t log;
+  print_log("%s: %s \"%s\"", "D3DTexture::Load", "E_FAIL", "sys\\title.png");
+  print_log("%s", "");
+  FormatAndLog("%s", "100%");
+  print_log_s("50% %d");
+  EXPECT_EQ(log.text(),
+            "D3DTexture::Load: E_FAIL \"sys\\title.png\"\r\n"
+            "\r\n"
+            "100%\r\n"
+            "50% %d\r\n");
+
+  log.clear();
+  print_log("%s", std::string(70000, 'x').c_str());
+  EXPECT_EQ(log.text(), std::string(65531, 'x') + "\r\n");
+}
+
+TEST(LogPrint, SwitchedOffWritesNothingButWriteLogStillWrites) {
+  test_support::log_capture_t log;
+  log_enabled = 0;
+  print_log("hidden");
+  WriteLogIfEnabled("hidden\r\n");
+  WriteLogFormatW(L"hidden");
+  WriteLog("shown\r\n");
+  log_enabled = 1;
+  print_log("back");
+  EXPECT_EQ(log.text(), "shown\r\nback\r\n");
+}
+
+TEST(LogStream, DataReaderErrorLinesReachTheLogWhole) {
+  test_support::log_capture_t log;
+  std::ostream& os = ostrel::logstream::instance();
+  os << "olib\\odlFLD.cpp" << "(" << 123 << "): error: " << "floor not found. " << " \""
+     << "b01.fld" << "\"" << ostrel::logstream::endl_crlf;
+  os << "a" << '\0' << "b" << ostrel::logstream::endl_crlf;
+  EXPECT_EQ(log.text(),
+            "olib\\odlFLD.cpp(123): error: floor not found.  \"b01.fld\"\r\n"
+            "ab\r\n");
+
+  // A flush with logging off drops the text for good.
+  log.clear();
+  os << "dropped";
+  log_enabled = 0;
+  os.flush();
+  log_enabled = 1;
+  os << "kept" << ostrel::logstream::endl_crlf;
+  EXPECT_EQ(log.text(), "kept\r\n");
+}
+
+}  // namespace
