@@ -1,0 +1,42 @@
+// Host-side controls of the Direct3D-shaped device that Direct3D itself does
+// not have: back-end choice, the window the device draws into, and test hooks.
+// Game code needs only d3d9.h; start-up and tests use this header.
+#pragma once
+
+#include "host/gpu/d3d9.h"
+
+namespace host::gpu {
+
+// Back ends in order of preference: "gl" (OpenGL 3.3 core through SDL; on a
+// headless run SDL's off-screen driver renders on Mesa's software rasteriser)
+// and "null" (keeps every state and CPU images, draws nothing; chosen only by
+// name). The choice for Direct3DCreate9 is: the name set here, then the
+// environment variable SOLMARCH_GPU, then "gl". When "gl" cannot start, the
+// null back end runs instead and one warning is logged.
+void set_backend_name(const char* name);  // null clears the choice
+
+// Direct3DCreate9 with an explicit back end ("gl" or "null"); null when the
+// named back end cannot start (no fallback).
+IDirect3D9* create_direct3d(const char* backend_name);
+
+// Name of the back end behind a Direct3D object or device ("gl" or "null").
+const char* backend_name(IDirect3D9* d3d);
+const char* backend_name(IDirect3DDevice9* device);
+
+// The window family turns an HWND into its SDL_Window*, so the device can draw
+// into a window it did not create. Without a resolver, or for a null HWND, the
+// device makes its own window (hidden on headless runs).
+using window_resolver_t = void* (*)(HWND window);
+void set_window_resolver(window_resolver_t resolver);
+
+// Test hook: makes TestCooperativeLevel report the given result
+// (D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, or D3D_OK to end the simulation).
+// While lost, Present returns D3DERR_DEVICELOST and draws are dropped; a
+// successful Reset clears the simulated state.
+void simulate_device_state(IDirect3DDevice9* device, HRESULT state);
+
+// Number of fixed-function programs built so far (each distinct state
+// combination builds one). Always 0 on the null back end.
+UINT program_count(IDirect3DDevice9* device);
+
+}  // namespace host::gpu
