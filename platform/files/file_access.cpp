@@ -1,0 +1,159 @@
+#include "platform/files/file_access.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/log_print.h"
+#include "host/fs/fs.h"
+#include "host/text/text.h"
+#include "platform/files/local_memory.h"
+
+namespace {
+
+// FILETIME counts 100 ns steps from 1601-01-01; the disk counts from 1970.
+constexpr ULONGLONG kFileTimeOf1970 = 116444736000000000ull;
+
+ULONGLONG ToFileTime(const struct timespec& t) {
+  return kFileTimeOf1970 + static_cast<ULONGLONG>(t.tv_sec) * 10000000ull +
+         static_cast<ULONGLONG>(t.tv_nsec) / 100;
+}
+
+bool IsRelative(const wchar_t* path) {
+  if (path[0] == L'\\' || path[0] == L'/') return false;  // rooted or UNC
+  return !(path[0] != 0 && path[1] == L':');               // drive letter
+}
+
+std::string Quoted(const wchar_t* path) {
+  return path ? host::text::wide_to_cp932(path) : std::string("(NULL)");
+}
+
+void* Fail(void* block, DWORD* outSize, DWORD size) {
+  if (block) LocalFree(block);
+  if (outSize) *outSize = size;
+  return nullptr;
+}
+
+}  // namespace
+
+bool StatFileW(const wchar_t* path, ArchiveFindData* find, int* inArchive) {
+  if (path == nullptr || *path == 0) return false;
+  std::wstring built = path;
+  if (IsRelative(path))
+    built = host::text::cp932_to_wide(host::fs::folder_program_path(host::fs::folder_t::data)) +
+            built;
+  const std::string disk = host::fs::to_disk_path(built);
+  struct stat st;
+  if (::stat(disk.c_str(), &st) == 0) {
+    if (find) {
+      find->name = built;
+      find->size = static_cast<ULONGLONG>(st.st_size);
+      find->attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+      find->creationTime = ToFileTime(st.st_ctim);
+      find->lastAccessTime = ToFileTime(st.st_atim);
+      find->lastWriteTime = ToFileTime(st.st_mtim);
+      find->folder = nullptr;
+    }
+    if (inArchive) *inArchive = 0;
+    return true;
+  }
+  if (inArchive) *inArchive = 1;
+  ArchiveFindData local;
+  return PakFind(find ? find : &local, path);
+}
+
+bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive) {
+  if (path == nullptr) return false;
+  ArchiveFindData wide;
+  if (!StatFileW(host::text::cp932_to_wide(path).c_str(), &wide, inArchive)) return false;
+  if (find) {
+    static_cast<ArchiveFindInfo&>(*find) = wide;
+    find->name = host::text::wide_to_cp932(wide.name);
+  }
+  return true;
+}
+
+void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit) {
+  ArchiveFindData find;
+  int inArchive = 0;
+  if (path == nullptr || !StatFileW(path, &find, &inArchive)) {
+    print_log("File not found. \"%s\"", Quoted(path).c_str());
+    return nullptr;
+  }
+  DWORD size = static_cast<DWORD>(find.size);
+  if (limit != 0 && limit < size) size = limit;
+  auto* block = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(size) + 4));
+  if (block == nullptr) return nullptr;
+  std::memset(block + size, 0, 4);
+  DWORD got = 0;
+  if (inArchive == 0) {
+    WinFile file;
+    if (!file.Open(find.name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                   FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL) ||
+        !file.Read(block, size, &got)) {
+      print_log("LoadFileW: cannot read the file \"%s\"", Quoted(path).c_str());
+      return Fail(block, outSize, got);
+    }
+    // The file may have shrunk since it was found: terminate what was read.
+    std::memset(block + got, 0, 4);
+  } else if (!PakRead(path, block, size, &got)) {
+    return Fail(block, outSize, 0);
+  }
+  if (outSize) *outSize = got;
+  return block;
+}
+
+void* LoadFileA(const char* path, DWORD* outSize, DWORD limit) {
+  if (path == nullptr) return LoadFileW(nullptr, outSize, limit);
+  return LoadFileW(host::text::cp932_to_wide(path).c_str(), outSize, limit);
+}
+
+bool WriteFileDirect(const wchar_t* path, const FileWriter& writer, bool flush) {
+  if (!writer) return false;
+  WinFile file;
+  if (!file.Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL))
+    return false;
+  bool ok = false;
+  try {
+    ok = writer(file);
+  } catch (...) {
+    ok = false;
+  }
+  if (ok && flush) ok = file.Flush();
+  file.Close();
+  return ok;
+}
+
+bool WriteFileSafelyWith(const wchar_t* path, const FileWriter& writer, bool flush) {
+  if (!writer) return WriteFileDirect(path, writer, flush);
+  if (path == nullptr || *path == 0) return false;
+  // The writer fills memory; host::fs then writes a temp file beside the
+  // target, checks and syncs it and renames it over the target.
+  std::string bytes;
+  WinFile sink;
+  sink.OpenMemory(&bytes);
+  bool ok = false;
+  try {
+    ok = writer(sink);
+  } catch (...) {
+    ok = false;
+  }
+  sink.Close();
+  if (!ok) return false;
+  const std::string disk = host::fs::to_disk_path(std::wstring_view(path));
+  const std::string folder = host::fs::parent_path(disk);
+  if (!folder.empty() && !host::fs::create_folders(folder)) return false;
+  return host::fs::replace_file(disk, bytes);
+}
+
+bool WriteFileSafely(const wchar_t* path, const void* data, DWORD size, bool flush) {
+  return WriteFileSafelyWith(
+      path,
+      [&](WinFile& file) {
+        DWORD written = 0;
+        return data == nullptr || (file.Write(data, size, &written) && written == size);
+      },
+      flush);
+}

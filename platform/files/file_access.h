@@ -1,0 +1,35 @@
+// Whole-file access over loose files and the archive set: a loose file beside
+// the executable overrides an archive entry of the same path. Also the two
+// writers: a direct one and a crash-safe one.
+#pragma once
+
+#include <functional>
+
+#include "host/base/win_types.h"
+#include "platform/files/pak_archive.h"
+#include "platform/files/win_file.h"
+
+// Finds a file: a relative path is looked for first as a loose file below the
+// executable's folder (find->name is then that built path, *inArchive 0), then
+// in the archives (*inArchive 1).
+bool StatFileW(const wchar_t* path, ArchiveFindData* find, int* inArchive);
+// The same for a CP932 path.
+bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive);
+
+// Loads a whole file, or its first `limit` bytes when limit is not 0, into a
+// LocalAlloc block (freed with LocalFree) with 4 zero bytes behind the data.
+// *outSize receives the count read. Null (logged) when the file is missing or
+// cannot be read; never a block with part of the data.
+void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit);
+void* LoadFileA(const char* path, DWORD* outSize, DWORD limit);
+
+// Receives the open file and returns true when it wrote everything.
+using FileWriter = std::function<bool(WinFile&)>;
+
+// Writes straight into the file (made with missing folders). False when it
+// cannot be opened or the writer is empty, fails or throws.
+bool WriteFileDirect(const wchar_t* path, const FileWriter& writer, bool flush);
+// Writes crash-safely: the target is replaced whole (every byte checked
+// written and synced before the rename) or left as it was.
+bool WriteFileSafelyWith(const wchar_t* path, const FileWriter& writer, bool flush);
+bool WriteFileSafely(const wchar_t* path, const void* data, DWORD size, bool flush);
