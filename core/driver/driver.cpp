@@ -1,0 +1,249 @@
+#include "core/driver/driver.h"
+
+#include <set>
+#include <utility>
+
+namespace ostrel::driver {
+
+// The leaves under a set of roots: a node with successors is never a leaf; a
+// leaf counts when it or a node above it on the way down matched.
+struct leaf_walk_t {
+  const predicate_t* pred;
+  std::set<node_t*> leaves;
+  std::set<node_t*> visited;
+
+  void visit(node_t& node, bool matched) {
+    if (!visited.insert(&node).second) return;
+    if (!matched) matched = pred ? (*pred)(node) : true;
+    if (!node.successors_.empty()) {
+      for (std::size_t i = 0; i < node.successors_.size(); ++i) {
+        std::shared_ptr<node_t> next = node.successors_[i];
+        if (next) visit(*next, matched);
+      }
+      return;
+    }
+    if (matched) leaves.insert(&node);
+  }
+
+  std::shared_ptr<stopper_t> join(has_push_t& origin, std::shared_ptr<stopper_t>& stopper) {
+    std::shared_ptr<node_t> placeholder;
+    if (leaves.empty()) {
+      placeholder = std::make_shared<dummy_t>();
+      origin.push(static_cast<const std::shared_ptr<node_t>&>(placeholder));
+      leaves.insert(placeholder.get());
+    }
+    if (!stopper) stopper = std::make_shared<stopper_t>();
+    add_leaves(*stopper, stopper);
+    return stopper;
+  }
+
+  std::shared_ptr<node_t> join_new(has_push_t& origin) {
+    if (leaves.empty()) return origin.push(std::shared_ptr<node_t>());
+    auto stopper = std::make_shared<stopper_t>();
+    add_leaves(*stopper, stopper);
+    return stopper;
+  }
+
+  void add_leaves(stopper_t& stopper, const std::shared_ptr<stopper_t>& handle) {
+    for (node_t* leaf : leaves) {
+      std::shared_ptr<node_t> owned = leaf->shared_from_this();  // throws for an unowned leaf
+      leaf->push(std::shared_ptr<node_t>(handle));
+      stopper.watched.push_back(owned);
+    }
+  }
+};
+
+namespace {
+
+void walk_driver(detail::container_t& driver, leaf_walk_t& walk) {
+  driver.running.for_each([&walk](ostrel::driver::node_t& root) { walk.visit(root, false); });
+}
+
+}  // namespace
+
+// ---- node -----------------------------------------------------------------------
+
+node_t::~node_t() { finish_node(false); }
+
+std::shared_ptr<node_t> node_t::push(std::shared_ptr<node_t>&& node) {
+  if (!node) node = std::make_shared<dummy_t>();
+  if (!finished_) {
+    successors_.push_back(node);
+  } else if (auto driver = driver_.lock()) {
+    node->start(*driver);
+  }
+  return std::move(node);
+}
+
+std::shared_ptr<node_t> node_t::push(const std::shared_ptr<node_t>& node) {
+  return push(std::shared_ptr<node_t>(node));
+}
+
+std::shared_ptr<stopper_t> node_t::push_after(std::shared_ptr<stopper_t>& stopper, const predicate_t& pred) {
+  leaf_walk_t walk{&pred, {}, {}};
+  walk.visit(*this, false);
+  return walk.join(*this, stopper);
+}
+
+std::shared_ptr<node_t> node_t::push_after(const predicate_t& pred) {
+  leaf_walk_t walk{&pred, {}, {}};
+  walk.visit(*this, false);
+  return walk.join_new(*this);
+}
+
+std::shared_ptr<stopper_t> node_t::push(std::shared_ptr<stopper_t>& stopper) {
+  leaf_walk_t walk{nullptr, {}, {}};
+  walk.visit(*this, false);
+  return walk.join(*this, stopper);
+}
+
+std::shared_ptr<node_t> node_t::push() {
+  leaf_walk_t walk{nullptr, {}, {}};
+  walk.visit(*this, false);
+  return walk.join_new(*this);
+}
+
+void node_t::drive_and_release() {
+  std::shared_ptr<node_t> self = shared_from_this();
+  finish(false);
+}
+
+void node_t::finish(bool notify) { finish_node(notify); }
+
+void node_t::finish_node(bool notify) {
+  if (!finished_) {
+    finished_ = true;
+    if (auto driver = driver_.lock()) {
+      if (auto* driven = dynamic_cast<has_on_drive_t*>(this)) driver->drive_list.remove(driven);
+      driver->running.remove(this);
+    }
+    on_finish();
+  }
+  if (!successors_.empty()) {
+    if (auto driver = driver_.lock()) {
+      while (!successors_.empty()) {
+        std::vector<std::shared_ptr<node_t>> taken;
+        taken.swap(successors_);
+        for (auto& next : taken) {
+          next->start(*driver);
+          if (notify) {
+            if (auto* driven = dynamic_cast<has_on_drive_t*>(next.get())) driven->on_drive();
+          }
+        }
+      }
+    }
+  }
+  if (successors_.empty()) {
+    if (auto driver = driver_.lock()) {
+      if (driver->is_idle()) driver->idle_notice = true;
+    }
+  }
+}
+
+void node_t::start(detail::container_t& driver) {
+  if (started_) return;
+  started_ = true;
+  std::shared_ptr<detail::container_t> owner = driver.shared_from_this();
+  driver_ = owner;
+  std::shared_ptr<node_t> self = shared_from_this();
+  if (auto driven = std::dynamic_pointer_cast<has_on_drive_t>(self)) driver.drive_list.push(driven);
+  driver.running.prune_front();
+  driver.running.push(self);
+  on_start();
+}
+
+void dummy_t::on_drive() {
+  std::shared_ptr<node_t> self = shared_from_this();
+  finish(true);
+}
+
+bool stopper_t::check() {
+  while (!watched.empty()) {
+    std::shared_ptr<node_t> last = watched.back().lock();
+    if (last && last.get() != this) break;
+    watched.pop_back();
+  }
+  if (!watched.empty()) return false;
+  std::shared_ptr<node_t> self = shared_from_this();
+  finish(true);
+  return true;
+}
+
+// ---- driver -----------------------------------------------------------------------
+
+std::shared_ptr<node_t> detail::container_t::push(std::shared_ptr<ostrel::driver::node_t> node) {
+  if (!node) node = std::make_shared<dummy_t>();
+  node->start(*this);
+  return node;
+}
+
+void detail::container_t::advance(inputter::state_t&) {
+  drive_list.for_each([](has_on_drive_t& node) { node.on_drive(); });
+  if (idle_notice) {
+    idle_notice = false;
+    if (owner && owner->on_idle && is_idle()) {
+      std::function<void()> notify = owner->on_idle;
+      notify();
+    }
+  }
+}
+
+bool detail::container_t::is_idle() {
+  if (running.in_pass()) return !running.has_live();
+  running.prune_front();
+  return running.empty();
+}
+
+container_t::container_t(advancer::container_t& advancers, std::int32_t priority)
+    : detail(std::make_shared<detail::container_t>(priority, this)), raw_detail(detail.get()) {
+  advancers.push(detail);
+}
+
+container_t::~container_t() { raw_detail->owner = nullptr; }
+
+std::shared_ptr<node_t> container_t::push(std::shared_ptr<node_t>&& node) { return raw_detail->push(std::move(node)); }
+
+std::shared_ptr<node_t> container_t::push(const std::shared_ptr<node_t>& node) { return raw_detail->push(node); }
+
+std::shared_ptr<stopper_t> container_t::push_after(std::shared_ptr<stopper_t>& stopper, const predicate_t& pred) {
+  leaf_walk_t walk{&pred, {}, {}};
+  walk_driver(*raw_detail, walk);
+  return walk.join(*this, stopper);
+}
+
+std::shared_ptr<node_t> container_t::push_after(const predicate_t& pred) {
+  leaf_walk_t walk{&pred, {}, {}};
+  walk_driver(*raw_detail, walk);
+  return walk.join_new(*this);
+}
+
+std::shared_ptr<stopper_t> container_t::push(std::shared_ptr<stopper_t>& stopper) {
+  leaf_walk_t walk{nullptr, {}, {}};
+  walk_driver(*raw_detail, walk);
+  return walk.join(*this, stopper);
+}
+
+std::shared_ptr<node_t> container_t::push() {
+  leaf_walk_t walk{nullptr, {}, {}};
+  walk_driver(*raw_detail, walk);
+  return walk.join_new(*this);
+}
+
+bool container_t::drive_now(double seconds) {
+  std::shared_ptr<detail::container_t> keep = detail;
+  inputter::state_t state;
+  state.dt = state.input_dt = seconds;
+  state.window_active = state.on_top = state.process_enabled = state.input_enabled = true;
+  keep->advance(state);
+  return !keep->is_idle();
+}
+
+std::shared_ptr<container_t> make_driver(advancer::container_t& advancers, std::int32_t priority) {
+  return std::make_shared<container_t>(advancers, priority);
+}
+
+std::shared_ptr<node_t> push(const std::shared_ptr<has_push_t>& target, std::shared_ptr<node_t> node) {
+  return target->push(std::move(node));
+}
+
+}  // namespace ostrel::driver

@@ -1,0 +1,157 @@
+// The four node kinds of a scene core and their priority-ordered containers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/noncopyable.h"
+#include "core/ptr_container.h"
+
+namespace ostrel::input_info {
+class input_inf_t;
+}
+
+namespace ostrel::inputter {
+
+class node_t;
+class container_t;
+
+// The step state a scene core builds once per update and hands to every input
+// and advance node.
+struct state_t {
+  double dt = 0;
+  double input_dt = 0;
+  bool window_active = false;
+  bool on_top = false;
+  bool process_enabled = false;
+  bool input_enabled = false;
+  bool suspended = false;
+  bool boosted = false;
+  container_t* input_nodes = nullptr;
+  input_info::input_inf_t* cursor = nullptr;
+  bool input_ready = false;
+  std::weak_ptr<node_t> current_input;
+};
+
+class node_t : ostrel::noncopyable {
+ public:
+  explicit node_t(std::int32_t priority = 0) : priority(priority) {}
+  virtual ~node_t() = default;
+  virtual void input(state_t& state) = 0;
+
+  std::int32_t priority;
+};
+
+class container_t : public ptr_container::container_t<node_t, container_t> {
+ public:
+  static std::uint32_t& insertion_counter();
+  static bool less(const node_t& a, const node_t& b) { return a.priority < b.priority; }
+
+  // Sorts when needed; calls the focus node first, then every other live node,
+  // recording in the state which node is being called.
+  void input_all(state_t& state);
+
+  std::weak_ptr<node_t> focus;
+};
+
+}  // namespace ostrel::inputter
+
+namespace ostrel::advancer {
+
+class node_t : ostrel::noncopyable {
+ public:
+  explicit node_t(std::int32_t priority = 0) : priority(priority) {}
+  virtual ~node_t() = default;
+  virtual void advance(inputter::state_t& state) = 0;
+
+  std::int32_t priority;
+};
+
+class container_t : public ptr_container::container_t<node_t, container_t> {
+ public:
+  static std::uint32_t& insertion_counter();
+  static bool less(const node_t& a, const node_t& b) { return a.priority < b.priority; }
+
+  void advance_all(inputter::state_t& state) {
+    sort_if_needed();
+    for_each([&state](node_t& node) { node.advance(state); });
+  }
+};
+
+}  // namespace ostrel::advancer
+
+namespace ostrel::draw {
+
+// Row-vector 4x4 transform, as the device takes it.
+struct matrix_t {
+  float m[4][4];
+};
+
+// What every draw node receives: the screen transform, the texture filter of
+// the settings, and the opacity the node's parents multiply into.
+struct state_t {
+  const matrix_t* transform = nullptr;
+  std::uint32_t texture_filter = 0;
+  float opacity = 1.0f;
+};
+
+class node_t : ostrel::noncopyable {
+ public:
+  explicit node_t(std::int32_t priority = 0, float depth = 0.0f) : priority(priority), depth(depth) {}
+  virtual ~node_t() = default;
+  virtual void prepare(state_t& state) {}
+  virtual void draw(state_t& state) = 0;
+
+  std::int32_t priority;
+  float depth;
+};
+
+namespace detail {
+class container_t : public ptr_container::container_t<node_t, container_t> {
+ public:
+  static std::uint32_t& insertion_counter();
+  static bool less(const node_t& a, const node_t& b) {
+    return a.priority != b.priority ? a.priority < b.priority : a.depth > b.depth;
+  }
+};
+}  // namespace detail
+
+class container_t : public detail::container_t {
+ public:
+  void prepare_all(state_t& state) {
+    for_each([&state](node_t& node) { node.prepare(state); });
+  }
+  void draw_all(state_t& state) {
+    sort_if_needed();
+    for_each([&state](node_t& node) { node.draw(state); });
+  }
+  // Draws the nodes whose priority lies in [low, high].
+  void draw_range(state_t& state, std::int32_t low, std::int32_t high) {
+    sort_if_needed();
+    for_each([&](node_t& node) {
+      if (node.priority >= low && node.priority <= high) node.draw(state);
+    });
+  }
+};
+
+}  // namespace ostrel::draw
+
+namespace ostrel::render {
+
+class node_t : ostrel::noncopyable {
+ public:
+  explicit node_t(float key = 1.0f) : key(key) {}
+  virtual ~node_t() = default;
+  virtual void prepare() {}
+  virtual void render() = 0;
+
+  float key;
+};
+
+class container_t : public ptr_container::container_t<node_t, container_t> {
+ public:
+  static std::uint32_t& insertion_counter();
+  static bool less(const node_t& a, const node_t& b) { return a.key > b.key; }
+};
+
+}  // namespace ostrel::render
