@@ -247,6 +247,8 @@ std::string to_disk_path(std::wstring_view program_path) {
   return resolve_case(normalise_separators(host::text::wide_to_utf8(program_path)));
 }
 
+std::string match_case(std::string_view disk_path) { return resolve_case(std::string(disk_path)); }
+
 std::string to_program_path(std::string_view disk_path) {
   std::string text = host::text::utf8_to_cp932(disk_path);
   // Only single-byte '/' becomes '\'; '/' (0x2F) is never a CP932 trail byte.

@@ -46,6 +46,9 @@ std::string set_folder_override(folder_t which, std::string disk_path);
 // Relative paths stay relative (to the working folder).
 std::string to_disk_path(std::string_view program_path);
 std::string to_disk_path(std::wstring_view program_path);
+// A disk path with each existing component matched without regard to ASCII
+// case in the same way (for names that are already UTF-8).
+std::string match_case(std::string_view disk_path);
 // Disk path to program path: UTF-8 to CP932 (unconvertible characters become
 // '?'), '/' to '\'.
 std::string to_program_path(std::string_view disk_path);

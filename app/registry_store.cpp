@@ -1,0 +1,225 @@
+#include "app/registry_store.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* company_word = "VorleskWorks";
+constexpr const char* build_word = "pc";
+constexpr const char* product_key_word = "solmarch_21_pc";
+
+std::string key_path(const char* product, const char* subkey) {
+  std::string path = std::string("Software\\") + company_word + "\\" + product;
+  if (subkey && *subkey) {
+    path += '\\';
+    path += subkey;
+  }
+  return path;
+}
+
+// The product key, or "Common" for the root selector -2.
+std::string key_path_for_root(HKEY root, const char* subkey) {
+  return key_path(root == REG_ROOT_COMMON ? "Common" : product_key_word, subkey);
+}
+
+// Reads at most `limit` bytes of a value; false when the key or the value is
+// missing or the value is larger than the limit.
+bool read_value(const std::string& path, const char* name, void* dest, DWORD limit, DWORD* size) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD needed = 0;
+  bool ok = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &needed) == ERROR_SUCCESS;
+  if (ok && dest) {
+    DWORD got = limit;
+    ok = RegQueryValueExA(key, name, nullptr, nullptr, static_cast<BYTE*>(dest), &got) == ERROR_SUCCESS;
+    if (ok && size) *size = got;
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
+bool write_value(const std::string& path, const char* name, DWORD type, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  bool ok = RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+struct key_custom_cache_t {
+  DWORD entries[12] = {};
+  bool loaded = false;
+};
+key_custom_cache_t g_key_custom;
+
+struct font_scale_t {
+  const char* face;  // CP932
+  float value;
+};
+
+// "源ノ角ゴシック" in CP932.
+#define SOURCE_HAN_SANS "\x8c\xb9\x83\x6d\x8a\x70\x83\x53\x83\x56\x83\x62\x83\x4e"
+
+constexpr font_scale_t builtin_font_scales[] = {
+    {"Cambria Math", 2.48f},
+    {"Candara", 0.07f},
+    {"Gabriola", 0.5f},
+    {"Gadugi", -0.07f},
+    {"Lucida Sans Unicode", 0.0f},
+    {"Malgun Gothic", 0.16f},
+    {"Microsoft Himalaya", -0.07f},
+    {"Microsoft JhengHei", -0.07f},
+    {"Microsoft New Tai Lue", 0.16f},
+    {"Microsoft Sans Serif", 0.16f},
+    {"Microsoft Tai Le", 0.16f},
+    {"Microsoft YaHei", 0.16f},
+    {"Microsoft YaHei UI", 0.21f},
+    {"MS Reference Sans Serif", 0.16f},
+    {"MV Boli", 0.0f},
+    {"PMingLiU-ExtB", 0.0f},
+    {"Sitka Banner", 0.38f},
+    {"Sitka Display", 0.38f},
+    {"Sitka Heading", 0.38f},
+    {"Sitka Small", 0.43f},
+    {"Sitka Subheading", 0.38f},
+    {"Sitka Text", 0.38f},
+    {SOURCE_HAN_SANS " ExtraLight", 0.25f},
+    {SOURCE_HAN_SANS " Light", 0.2f},
+    {SOURCE_HAN_SANS " Normal", 0.2f},
+    {SOURCE_HAN_SANS " Regular", 0.2f},
+    {SOURCE_HAN_SANS " Medium", 0.25f},
+    {SOURCE_HAN_SANS " Bold", 0.3f},
+    {SOURCE_HAN_SANS " Heavy", 0.34f},
+};
+
+}  // namespace
+
+const char* GetProductKeyWord() { return product_key_word; }
+const char* GetBuildWord() { return build_word; }
+
+bool RegValueExists(const char* subkey, const char* name) {
+  return read_value(key_path(product_key_word, subkey), name, nullptr, 0, nullptr);
+}
+
+bool RegReadDword(const char* subkey, const char* name, void* dest, DWORD capacity, DWORD* size_out) {
+  if (size_out) *size_out = 0;
+  if (!dest) return false;
+  return read_value(key_path(product_key_word, subkey), name, dest, capacity, size_out);
+}
+
+DWORD RegReadDwordOr(const char* subkey, const char* name) {
+  // Shorter values fill the low bytes (little-endian), the rest stays 0.
+  DWORD value = 0;
+  DWORD bytes = 0;
+  unsigned char raw[4] = {};
+  if (!read_value(key_path(product_key_word, subkey), name, raw, 4, &bytes)) return 0;
+  for (DWORD i = 0; i < bytes; ++i) value |= static_cast<DWORD>(raw[i]) << (8 * i);
+  return value;
+}
+
+DWORD RegReadMainDword(const char* name, DWORD default_value) {
+  DWORD bytes = 0;
+  unsigned char raw[4] = {};
+  if (!read_value(key_path(product_key_word, "main"), name, raw, 4, &bytes)) return default_value;
+  DWORD value = 0;
+  for (DWORD i = 0; i < bytes; ++i) value |= static_cast<DWORD>(raw[i]) << (8 * i);
+  return value;
+}
+
+bool RegWriteDword(const char* subkey, const char* name, DWORD value) {
+  unsigned char raw[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                          static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  return write_value(key_path(product_key_word, subkey), name, REG_DWORD, raw, 4);
+}
+
+bool RegWriteValue(HKEY root, const char* subkey, const char* name, DWORD type, const void* data,
+                   DWORD size) {
+  if (size == 0) size = RegValueSize(type, data, 0);
+  return write_value(key_path_for_root(root, subkey), name, type, data, size);
+}
+
+DWORD RegValueSize(DWORD type, const void* data, DWORD size) {
+  if (size != 0) return size;
+  const char* text = static_cast<const char*>(data);
+  switch (type) {
+    case REG_SZ:
+      return text ? static_cast<DWORD>(std::strlen(text) + 1) : 0;
+    case REG_DWORD:
+      return 4;
+    case REG_MULTI_SZ: {
+      if (!text) return 0;
+      // The whole list up to and including its closing pair of zeros.
+      DWORD i = 0;
+      while (text[i] != '\0' || text[i + 1] != '\0') ++i;
+      return i + 2;
+    }
+    case REG_QWORD:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+int RegWriteDwordIfChanged(const char* subkey, const char* name, DWORD value, DWORD default_value) {
+  if (value == default_value && !RegValueExists(subkey, name)) return -1;
+  return RegWriteDword(subkey, name, value) ? 1 : 0;
+}
+
+bool RegRemoveValue(HKEY root, const char* subkey, const char* name) {
+  HKEY key = nullptr;
+  LONG error = RegOpenKeyExA(HKEY_CURRENT_USER, key_path_for_root(root, subkey).c_str(), 0, KEY_ALL_ACCESS, &key);
+  if (error == ERROR_FILE_NOT_FOUND) return true;
+  if (error != ERROR_SUCCESS) return false;
+  error = RegDeleteValueA(key, name);
+  RegCloseKey(key);
+  return error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND;
+}
+
+int SaveWindowColorHSV(const std::int32_t (&record)[4]) {
+  if (!RegValueExists("main", "WndColorHSV") &&
+      std::memcmp(record, kDefaultWndColorHSV, sizeof kDefaultWndColorHSV) == 0)
+    return -1;
+  unsigned char raw[16];
+  for (int i = 0; i < 4; ++i)
+    for (int b = 0; b < 4; ++b) raw[i * 4 + b] = static_cast<unsigned char>(static_cast<std::uint32_t>(record[i]) >> (8 * b));
+  return RegWriteValue(HKEY_CURRENT_USER, "main", "WndColorHSV", REG_BINARY, raw, 16) ? 1 : 0;
+}
+
+DWORD GetKeyCustom(int index) {
+  if (index < 0 || index >= 12) return 0;
+  if (!g_key_custom.loaded) {
+    unsigned char raw[48] = {};
+    DWORD bytes = 0;
+    if (!read_value(key_path(product_key_word, "custom"), "KeyCustom", raw, 48, &bytes)) return 0;
+    for (int i = 0; i < 12; ++i) {
+      DWORD entry = 0;
+      for (int b = 0; b < 4; ++b) entry |= static_cast<DWORD>(raw[i * 4 + b]) << (8 * b);
+      g_key_custom.entries[i] = entry;
+    }
+    g_key_custom.loaded = true;
+  }
+  return g_key_custom.entries[index];
+}
+
+void ResetKeyCustomCache() { g_key_custom = {}; }
+
+float GetFontScale(const char* face_name, bool use_registry) {
+  if (!face_name) return 0.0f;
+  if (use_registry) {
+    unsigned char raw[4] = {};
+    DWORD bytes = 0;
+    if (read_value(key_path("Common", "v1_font"), face_name, raw, 4, &bytes) && bytes == 4) {
+      float value;
+      std::memcpy(&value, raw, 4);
+      if (!std::isnan(value)) return value;
+    }
+  }
+  for (const auto& entry : builtin_font_scales)
+    if (std::strcmp(entry.face, face_name) == 0) return entry.value;
+  return 0.0f;
+}

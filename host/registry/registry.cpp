@@ -1,0 +1,404 @@
+#include "host/registry/registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "host/base/host_log.h"
+#include "host/fs/fs.h"
+#include "host/text/text.h"
+
+struct HKEY__ {
+  std::vector<std::string> components;  // CP932 key names below the company key
+  REGSAM access = 0;
+};
+
+namespace host::registry {
+namespace {
+
+constexpr std::string_view header_line = "solmarch-settings 1";
+constexpr const char* values_file_in_folder = ".values";
+
+// One writer at a time within the process: a write reads, changes and
+// replaces the whole file.
+std::mutex g_mutex;
+
+const char hex_digits[] = "0123456789abcdef";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void append_name(std::string& out, std::string_view name) {
+  out += '"';
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex_digits[c >> 4];
+      out += hex_digits[c & 15];
+    }
+  }
+  out += '"';
+}
+
+// Reads a quoted name at text[pos]; pos ends after the closing quote.
+bool read_name(std::string_view text, std::size_t& pos, std::string& name) {
+  if (pos >= text.size() || text[pos] != '"') return false;
+  ++pos;
+  name.clear();
+  while (pos < text.size() && text[pos] != '"') {
+    char c = text[pos];
+    if (c == '\\') {
+      if (pos + 3 >= text.size() || text[pos + 1] != 'x') return false;
+      int hi = hex_value(text[pos + 2]);
+      int lo = hex_value(text[pos + 3]);
+      if (hi < 0 || lo < 0) return false;
+      name += static_cast<char>(hi * 16 + lo);
+      pos += 4;
+    } else {
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+      name += c;
+      ++pos;
+    }
+  }
+  if (pos >= text.size()) return false;
+  ++pos;
+  return true;
+}
+
+bool read_number(std::string_view text, std::size_t& pos, std::uint64_t limit, std::uint64_t& value) {
+  std::size_t start = pos;
+  value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    value = value * 10 + static_cast<unsigned>(text[pos] - '0');
+    if (value > limit || pos - start > 10) return false;
+    ++pos;
+  }
+  return pos > start && !(text[start] == '0' && pos - start > 1);
+}
+
+bool parse_value_line(std::string_view line, value_t& value) {
+  constexpr std::string_view prefix = "value ";
+  if (line.substr(0, prefix.size()) != prefix) return false;
+  std::size_t pos = prefix.size();
+  std::uint64_t type = 0;
+  if (!read_number(line, pos, 0xFFFFFFFFu, type)) return false;
+  value.type = static_cast<DWORD>(type);
+  if (pos >= line.size() || line[pos] != ' ') return false;
+  ++pos;
+  if (!read_name(line, pos, value.name)) return false;
+  if (pos >= line.size() || line[pos] != ' ') return false;
+  ++pos;
+  std::string_view data = line.substr(pos);
+  value.data.clear();
+  if (data == "-") return true;
+  if (data.empty() || data.size() % 2 != 0) return false;
+  value.data.reserve(data.size() / 2);
+  for (std::size_t i = 0; i < data.size(); i += 2) {
+    int hi = hex_value(data[i]);
+    int lo = hex_value(data[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    value.data += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string serialize(const std::vector<value_t>& values) {
+  std::string out(header_line);
+  out += '\n';
+  for (const value_t& v : values) {
+    out += "value ";
+    out += std::to_string(v.type);
+    out += ' ';
+    append_name(out, v.name);
+    out += ' ';
+    if (v.data.empty()) out += '-';
+    for (unsigned char c : v.data) {
+      out += hex_digits[c >> 4];
+      out += hex_digits[c & 15];
+    }
+    out += '\n';
+  }
+  out += "end " + std::to_string(values.size()) + "\n";
+  return out;
+}
+
+bool parse(std::string_view text, std::vector<value_t>& values, std::string& reason) {
+  values.clear();
+  std::size_t pos = 0;
+  auto next_line = [&](std::string_view& line) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) return false;  // every line ends in LF
+    line = text.substr(pos, end - pos);
+    pos = end + 1;
+    return true;
+  };
+  std::string_view line;
+  if (!next_line(line) || line != header_line) {
+    reason = "no settings header";
+    return false;
+  }
+  for (std::size_t number = 2;; ++number) {
+    if (!next_line(line)) {
+      reason = "cut short before its end line";
+      values.clear();
+      return false;
+    }
+    if (line.substr(0, 4) == "end ") {
+      std::size_t p = 4;
+      std::uint64_t count = 0;
+      if (!read_number(line, p, 0xFFFFFFFFu, count) || p != line.size() || count != values.size()) {
+        reason = "end line does not match the values";
+        values.clear();
+        return false;
+      }
+      if (pos != text.size()) {
+        reason = "text after the end line";
+        values.clear();
+        return false;
+      }
+      return true;
+    }
+    value_t value;
+    if (!parse_value_line(line, value)) {
+      reason = "bad value on line " + std::to_string(number);
+      values.clear();
+      return false;
+    }
+    for (const value_t& other : values) {
+      if (host::text::equal_no_case(other.name, value.name)) {
+        reason = "value named twice on line " + std::to_string(number);
+        values.clear();
+        return false;
+      }
+    }
+    values.push_back(std::move(value));
+  }
+}
+
+namespace {
+
+bool is_predefined(HKEY key) { return key == HKEY_CURRENT_USER; }
+
+// Splits a CP932 key path at '\' (never at a trail byte) and appends the
+// names to `components`. False for names that cannot be folders.
+bool split_key_path(const char* path, std::vector<std::string>& components) {
+  if (!path) return true;
+  std::string_view text(path);
+  std::string current;
+  auto flush = [&]() {
+    if (current.empty()) return true;
+    if (current == "." || current == ".." || current.find('/') != std::string::npos) return false;
+    components.push_back(std::move(current));
+    current.clear();
+    return true;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = host::text::char_length(text, i);
+    if (n == 1 && text[i] == '\\') {
+      if (!flush()) return false;
+    } else {
+      current.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  return flush();
+}
+
+// The full component list of base + sub_key below the company key, or
+// ERROR_* when the path is not one of the program's own keys.
+LONG resolve_key(HKEY base, LPCSTR sub_key, std::vector<std::string>& components) {
+  components.clear();
+  if (!base) return ERROR_INVALID_PARAMETER;
+  if (is_predefined(base)) {
+    std::vector<std::string> all;
+    if (!split_key_path(sub_key, all)) return ERROR_INVALID_PARAMETER;
+    if (all.size() < 2 || !host::text::equal_no_case(all[0], "Software") ||
+        !host::text::equal_no_case(all[1], "VorleskWorks"))
+      return ERROR_ACCESS_DENIED;
+    components.assign(all.begin() + 2, all.end());
+    return ERROR_SUCCESS;
+  }
+  components = base->components;
+  if (!split_key_path(sub_key, components)) return ERROR_INVALID_PARAMETER;
+  return ERROR_SUCCESS;
+}
+
+// The key's disk path (each existing component matched ignoring case), or ""
+// when a name does not convert to UTF-8.
+std::string key_disk_path(const std::vector<std::string>& components) {
+  std::string path = host::fs::folder(host::fs::folder_t::settings);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  for (const std::string& name : components) {
+    std::string utf8;
+    if (!host::text::cp932_to_utf8(name, utf8)) return {};
+    path += '/';
+    path += utf8;
+  }
+  return host::fs::match_case(path);
+}
+
+std::string values_file(const std::string& key_path) {
+  return host::fs::is_folder(key_path) ? key_path + "/" + values_file_in_folder : key_path;
+}
+
+// Loads the values of a key file. A missing file is an empty key; a file that
+// cannot be read or parsed is renamed aside, logged and read as empty.
+void load_values(const std::string& file, std::vector<value_t>& values) {
+  values.clear();
+  std::string text;
+  if (!host::fs::read_file(file, text)) {
+    if (!host::fs::exists(file)) return;
+    text.clear();
+  }
+  std::string reason;
+  if (!text.empty() && parse(text, values, reason)) return;
+  if (text.empty()) reason = "empty or unreadable";
+  // Never over an earlier aside copy: each bad file is kept.
+  std::string aside = file + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  for (int n = 2; host::fs::exists(aside); ++n)
+    aside = file + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(n);
+  if (std::rename(file.c_str(), aside.c_str()) == 0)
+    host::log("Registry: settings file unusable (%s), renamed to \"%s\" \"%s\"", reason.c_str(),
+              aside.c_str(), file.c_str());
+  else
+    host::log("Registry: settings file unusable (%s) and cannot be renamed aside \"%s\"", reason.c_str(),
+              file.c_str());
+  values.clear();
+}
+
+value_t* find_value(std::vector<value_t>& values, std::string_view name) {
+  for (value_t& v : values)
+    if (host::text::equal_no_case(v.name, name)) return &v;
+  return nullptr;
+}
+
+bool store_values(const std::string& file, const std::vector<value_t>& values) {
+  host::fs::create_folders(host::fs::parent_path(file), 0700);
+  return host::fs::replace_file(file, serialize(values), 0600);
+}
+
+HKEY new_handle(std::vector<std::string> components, REGSAM access) {
+  HKEY key = new HKEY__;
+  key->components = std::move(components);
+  key->access = access;
+  return key;
+}
+
+}  // namespace
+}  // namespace host::registry
+
+using namespace host::registry;
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM access, PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  std::vector<std::string> components;
+  if (LONG error = resolve_key(key, sub_key, components)) return error;
+  std::lock_guard lock(g_mutex);
+  std::string path = key_disk_path(components);
+  if (path.empty() || !host::fs::exists(path)) return ERROR_FILE_NOT_FOUND;
+  *result = new_handle(std::move(components), access);
+  return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR key_class, DWORD options,
+                     REGSAM access, void* security, PHKEY result, DWORD* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  std::vector<std::string> components;
+  if (LONG error = resolve_key(key, sub_key, components)) return error;
+  std::lock_guard lock(g_mutex);
+  // Every parent must be a folder; the key itself becomes a file with its
+  // first value (or stays a folder when it already is one).
+  std::vector<std::string> prefix;
+  if (!host::fs::ensure_folder(host::fs::folder_t::settings)) return ERROR_ACCESS_DENIED;
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    prefix.push_back(components[i]);
+    std::string path = key_disk_path(prefix);
+    if (path.empty()) return ERROR_INVALID_PARAMETER;
+    if (host::fs::is_folder(path)) continue;
+    if (host::fs::exists(path)) {
+      host::log("RegCreateKeyExA: a key with values cannot take subkeys \"%s\"", path.c_str());
+      return ERROR_ACCESS_DENIED;
+    }
+    if (!host::fs::create_folders(path, 0700)) {
+      host::log("RegCreateKeyExA: cannot create the folder \"%s\"", path.c_str());
+      return ERROR_ACCESS_DENIED;
+    }
+  }
+  std::string path = key_disk_path(components);
+  if (path.empty()) return ERROR_INVALID_PARAMETER;
+  if (disposition) *disposition = host::fs::exists(path) ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+  *result = new_handle(std::move(components), access);
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size) {
+  if (!key || is_predefined(key)) return ERROR_FILE_NOT_FOUND;
+  if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  std::vector<value_t> values;
+  {
+    std::lock_guard lock(g_mutex);
+    load_values(values_file(key_disk_path(key->components)), values);
+  }
+  const value_t* value = find_value(values, name ? name : "");
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  if (type) *type = value->type;
+  if (!size) return ERROR_SUCCESS;
+  DWORD needed = static_cast<DWORD>(value->data.size());
+  if (data && *size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  if (data) std::copy(value->data.begin(), value->data.end(), data);
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+  if (!key || is_predefined(key)) return ERROR_INVALID_PARAMETER;
+  if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (!data && size) return ERROR_INVALID_PARAMETER;
+  std::lock_guard lock(g_mutex);
+  std::string path = key_disk_path(key->components);
+  if (path.empty()) return ERROR_INVALID_PARAMETER;
+  std::string file = values_file(path);
+  std::vector<value_t> values;
+  load_values(file, values);
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (value_t* value = find_value(values, name ? name : "")) {
+    value->type = type;
+    value->data = std::move(bytes);
+  } else {
+    values.push_back({name ? name : "", type, std::move(bytes)});
+  }
+  return store_values(file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+LONG RegDeleteValueA(HKEY key, LPCSTR name) {
+  if (!key || is_predefined(key)) return ERROR_INVALID_PARAMETER;
+  if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  std::lock_guard lock(g_mutex);
+  std::string file = values_file(key_disk_path(key->components));
+  std::vector<value_t> values;
+  load_values(file, values);
+  value_t* value = find_value(values, name ? name : "");
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  values.erase(values.begin() + (value - values.data()));
+  return store_values(file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (!key) return ERROR_INVALID_PARAMETER;
+  if (!is_predefined(key)) delete key;
+  return ERROR_SUCCESS;
+}
