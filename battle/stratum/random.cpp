@@ -1,0 +1,45 @@
+#include "battle/stratum/random.h"
+
+#include <cstring>
+#include <random>
+
+namespace ostrel {
+
+namespace {
+
+xorshift128_t fresh_state() {
+  std::random_device device;
+  xorshift128_t state{};
+  do {
+    state = {device(), device(), device(), device()};
+  } while ((state.x | state.y | state.z | state.w) == 0);  // all zero never moves
+  return state;
+}
+
+}  // namespace
+
+xorshift128_t game_random = fresh_state();
+
+std::uint32_t xorshift128_t::below(std::uint32_t n) {
+  if (n <= 1) return 0;
+  constexpr std::uint32_t kMax = 0xFFFFFFFFu;
+  for (;;) {
+    const std::uint32_t v = next();
+    // Rejects the last, incomplete bucket of the 32-bit range.
+    if (v / n < kMax / n || kMax % n == n - 1) return v % n;
+  }
+}
+
+void seed_game_random(const void* seed16) { std::memcpy(&game_random, seed16, sizeof game_random); }
+
+std::int32_t random_range(xorshift128_t& engine, random_range_t range) {
+  const std::uint32_t lo = static_cast<std::uint32_t>(range.min) + 0x80000000u;
+  const std::uint32_t hi = static_cast<std::uint32_t>(range.max) + 0x80000000u;
+  const std::uint32_t span = hi - lo;
+  const std::uint32_t offset = span == 0xFFFFFFFFu ? engine.next() : engine.below(span + 1);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(range.min) + offset);
+}
+
+std::int32_t random_range(random_range_t range) { return random_range(game_random, range); }
+
+}  // namespace ostrel
