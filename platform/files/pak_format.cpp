@@ -244,6 +244,14 @@ bool PakImage::Open(std::string_view bytes, std::string& error) {
   if (!PakParseDirectory(m_directory.data(), m_directory.size(), dir.RootCount(),
                          bytes.size() - m_dataStart, m_records, error))
     return false;
+  for (const PakRecord& r : m_records) {
+    std::string utf8;
+    if (!host::text::cp932_to_utf8(r.name, utf8)) {
+      error = "record name is not CP932 text";
+      m_records.clear();
+      return false;
+    }
+  }
   // Rebuild the paths from the pre-order child counts.
   std::vector<std::pair<std::string, ULONGLONG>> open{{"", dir.RootCount()}};
   for (const PakRecord& r : m_records) {

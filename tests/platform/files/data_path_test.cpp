@@ -1,0 +1,74 @@
+#include "platform/files/data_path.h"
+
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/fs/fs.h"
+#include "host/text/text.h"
+#include "platform/files/pak_archive.h"
+#include "platform/files/pak_format.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_roots.h"
+
+namespace {
+
+using host::fs::folder_t;
+
+class DataPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PakUnmountAll(); }
+  void TearDown() override { PakUnmountAll(); }
+  std::string Exe() const { return host::fs::folder_program_path(folder_t::data); }
+  void Touch(const std::string& relative) const {
+    host::fs::create_folders(host::fs::parent_path(roots_.root(folder_t::data) + relative));
+    std::ofstream(roots_.root(folder_t::data) + relative) << "x";
+  }
+  test_support::temp_roots_t roots_;
+};
+
+TEST_F(DataPathTest, FallbackRowsAreTriedWhenTheFileIsMissing) {
+  EXPECT_EQ(DataPathA(g_PathTableA, 9, "se001"), Exe() + "sound\\se001.wav");  // neither exists
+  EXPECT_EQ(DataPathA(g_PathTableA, 9, "se001.wav"), Exe() + "sound\\se001.wav");
+  EXPECT_EQ(DataPathA(g_PathTableA, 18, "title"), Exe() + "bmp\\title.jpg");
+
+  Touch("Sound/SE001.OGG");  // found without regard to case
+  EXPECT_EQ(DataPathA(g_PathTableA, 9, "se001"), Exe() + "sound\\se001.ogg");
+
+  PakWriter writer;
+  writer.AddFile("bmp\\title.png", "png", 3);
+  std::ofstream(roots_.root(folder_t::data) + "game00.pak", std::ios::binary) << writer.Finish();
+  const std::wstring pattern = host::text::cp932_to_wide(Exe()) + L"*.pak";
+  ASSERT_TRUE(PakMount(pattern.c_str()));
+  EXPECT_EQ(DataPathA(g_PathTableA, 18, "title"), Exe() + "bmp\\title.png");  // an archive entry counts
+}
+
+TEST_F(DataPathTest, RowsBuildTheirFoldersAndExtensions) {
+  const std::string write = host::fs::folder_program_path(folder_t::write);
+  const std::string temp = host::fs::folder_program_path(folder_t::temp);
+  EXPECT_EQ(DataPathA(g_PathTableA, 23, "m01"), Exe() + "mesh\\map\\m01way.x");
+  EXPECT_EQ(DataPathA(g_PathTableA, 17, "hero"), Exe() + "model\\hero.model3.json");
+  EXPECT_EQ(DataPathA(g_PathTableA, 1, 3), Exe() + "game03.pak");
+  EXPECT_EQ(DataPathA(g_PathTableA, 5, "\x95\x5C"), Exe() + "data\\\x95\x5C.dat");
+  EXPECT_EQ(host::text::wide_to_cp932(DataPathW(g_PathTableW, 1, 7)), write + "save\\save007.dat");
+  EXPECT_EQ(host::text::wide_to_cp932(DataPathW(g_PathTableW, 4, L"map.txt")), write + "edit\\map.txt");
+  wchar_t buffer[kDataPathSize];
+  EXPECT_EQ(host::text::wide_to_cp932(FormatProductPathW(buffer, "update")), temp + "solmarch_21\\update.tmp");
+  EXPECT_EQ(host::text::wide_to_cp932(FormatProductPathW(buffer, "setup.exe")), temp + "solmarch_21\\setup.exe");
+}
+
+TEST_F(DataPathTest, ResultBuffersRotateAndMissingIdsAreLogged) {
+  const char* first = DataPathA(g_PathTableA, 5, "a");
+  for (int i = 0; i < 3; ++i) EXPECT_NE(DataPathA(g_PathTableA, 5, "b"), first);
+  EXPECT_EQ(DataPathA(g_PathTableA, 5, "e"), first);  // the fifth call reuses the first buffer
+  EXPECT_EQ(std::string(first), Exe() + "data\\e.dat");
+
+  test_support::log_capture_t log;
+  EXPECT_STREQ(DataPathA(g_PathTableA, 99, "x"), "");
+  EXPECT_EQ(ResolveDataPathA(nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_NE(log.text().find("Warning: File not found. \"\" (path id 99)"), std::string::npos);
+  EXPECT_NE(log.text().find("Warning: File not found. \"(NULL)\""), std::string::npos);
+}
+
+}  // namespace
