@@ -1,0 +1,208 @@
+#include "host/win/headless/headless_win.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "host/win/win.h"
+
+namespace host::win {
+namespace {
+
+event_t of(event_t::kind_t kind) {
+  event_t e;
+  e.kind = kind;
+  return e;
+}
+
+class headless_backend_t final : public backend_t {
+ public:
+  headless_backend_t() : start_(std::chrono::steady_clock::now()) {}
+
+  const char* name() const override { return "headless"; }
+
+  void poll(std::vector<event_t>& out) override {
+    std::lock_guard lock(mutex_);
+    while (!events_.empty()) {
+      out.push_back(std::move(events_.front()));
+      events_.pop_front();
+    }
+  }
+
+  void wait(int timeout_ms) override {
+    std::unique_lock lock(mutex_);
+    if (woken_ || !events_.empty()) {
+      woken_ = false;
+      return;
+    }
+    if (timeout_ms >= 0 && manual_) {
+      manual_now_ += static_cast<std::uint64_t>(timeout_ms);
+      return;
+    }
+    auto ready = [this] { return woken_ || !events_.empty(); };
+    if (timeout_ms < 0)
+      cond_.wait(lock, ready);
+    else
+      cond_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+    woken_ = false;
+  }
+
+  void wake() override {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    cond_.notify_all();
+  }
+
+  std::uint64_t now_ms() override {
+    std::lock_guard lock(mutex_);
+    if (manual_) return manual_now_;
+    return real_now_ms();
+  }
+
+  bool create_window(const std::string& title, int width, int height, bool visible) override {
+    std::lock_guard lock(mutex_);
+    visible_ = false;
+    iconic_ = false;
+    if (visible) {
+      visible_ = true;
+      push_locked(of(event_t::shown));
+      push_locked(of(event_t::focus_gained));
+    }
+    return true;
+  }
+
+  void destroy_window() override {}
+
+  // Reports the changes a window manager would report for the command.
+  void show_window(int command) override {
+    std::lock_guard lock(mutex_);
+    switch (command) {
+      case SW_HIDE:
+        if (visible_) push_locked(of(event_t::hidden));
+        visible_ = false;
+        break;
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE:
+        if (!visible_) push_locked(of(event_t::shown));
+        if (!iconic_) push_locked(of(event_t::minimized));
+        visible_ = iconic_ = true;
+        break;
+      case SW_MAXIMIZE:
+        if (!visible_) push_locked(of(event_t::shown));
+        push_locked(of(event_t::maximized));
+        visible_ = true;
+        iconic_ = false;
+        break;
+      default:
+        if (!visible_) push_locked(of(event_t::shown));
+        if (iconic_ && command != SW_SHOW && command != SW_SHOWNA)
+          push_locked(of(event_t::restored)), iconic_ = false;
+        visible_ = true;
+        break;
+    }
+  }
+
+  void set_title(const std::string&) override {}
+
+  bool open_url(const std::string& url) override {
+    std::lock_guard lock(mutex_);
+    urls_.push_back(url);
+    return true;
+  }
+
+  void push(const event_t& e) {
+    {
+      std::lock_guard lock(mutex_);
+      push_locked(e);
+    }
+    cond_.notify_all();
+  }
+  void set_manual(bool manual) {
+    std::lock_guard lock(mutex_);
+    if (manual && !manual_) manual_now_ = real_now_ms();
+    manual_ = manual;
+  }
+  void advance(std::uint64_t ms) {
+    std::lock_guard lock(mutex_);
+    manual_now_ += ms;
+  }
+  std::vector<std::string> urls() {
+    std::lock_guard lock(mutex_);
+    return urls_;
+  }
+  void clear_urls() {
+    std::lock_guard lock(mutex_);
+    urls_.clear();
+  }
+
+ private:
+  void push_locked(const event_t& e) { events_.push_back(e); }
+  std::uint64_t real_now_ms() const {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start_)
+                                          .count());
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  std::deque<event_t> events_;
+  bool woken_ = false;
+  bool manual_ = false;
+  std::uint64_t manual_now_ = 0;
+  bool visible_ = false;
+  bool iconic_ = false;
+  std::vector<std::string> urls_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+headless_backend_t* running_headless() {
+  return dynamic_cast<headless_backend_t*>(&current_backend());
+}
+
+}  // namespace
+
+std::unique_ptr<backend_t> create_headless_backend() {
+  return std::make_unique<headless_backend_t>();
+}
+
+namespace headless {
+
+bool push_event(const event_t& event) {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->push(event);
+  return true;
+}
+
+bool set_manual_clock(bool manual) {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->set_manual(manual);
+  return true;
+}
+
+bool advance_ms(std::uint64_t ms) {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->advance(ms);
+  return true;
+}
+
+std::vector<std::string> opened_urls() {
+  auto* b = running_headless();
+  return b ? b->urls() : std::vector<std::string>{};
+}
+
+bool clear_opened_urls() {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->clear_urls();
+  return true;
+}
+
+}  // namespace headless
+}  // namespace host::win

@@ -1,0 +1,29 @@
+// The headless back end of the message layer: no operating-system window; its
+// event queue is fed by the test, its clock can be driven by hand, and opened
+// addresses are recorded instead of opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/win/win_backend.h"
+
+namespace host::win::headless {
+
+// These act on the running back end and return false (doing nothing) when it
+// is not the headless one.
+
+// Queues an event as if the window system had sent it; wakes a waiting
+// GetMessageA. Any thread.
+bool push_event(const event_t& event);
+// With the manual clock, time moves only through advance_ms and through
+// waits with a time limit (a wait then moves the clock to its end at once),
+// so timer tests are exact and instant.
+bool set_manual_clock(bool manual);
+bool advance_ms(std::uint64_t ms);
+// Addresses handed to the opener, oldest first.
+std::vector<std::string> opened_urls();
+bool clear_opened_urls();
+
+}  // namespace host::win::headless

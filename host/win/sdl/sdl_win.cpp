@@ -1,0 +1,318 @@
+#include "host/win/sdl/sdl_win.h"
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "host/base/host_log.h"
+#include "host/win/win.h"
+
+namespace host::win::sdl {
+namespace {
+
+struct key_t {
+  int vk;
+  int scan;
+  bool extended;
+};
+
+// US-layout virtual keys with the Japanese keyboard's extra keys; the scan
+// codes are the PC set-1 codes Windows reports in bits 16-23 of lParam.
+const std::map<int, key_t>& key_table() {
+  static const std::map<int, key_t> table = [] {
+    std::map<int, key_t> t;
+    static const int letter_scans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    for (int i = 0; i < 26; ++i) t[SDL_SCANCODE_A + i] = {'A' + i, letter_scans[i], false};
+    for (int i = 0; i < 9; ++i) t[SDL_SCANCODE_1 + i] = {'1' + i, 0x02 + i, false};
+    t[SDL_SCANCODE_0] = {'0', 0x0B, false};
+    for (int i = 0; i < 10; ++i) t[SDL_SCANCODE_F1 + i] = {VK_F1 + i, 0x3B + i, false};
+    t[SDL_SCANCODE_F11] = {VK_F11, 0x57, false};
+    t[SDL_SCANCODE_F12] = {VK_F12, 0x58, false};
+    static const int pad_scans[9] = {0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    for (int i = 0; i < 9; ++i) t[SDL_SCANCODE_KP_1 + i] = {VK_NUMPAD1 + i, pad_scans[i], false};
+    const std::pair<int, key_t> rest[] = {
+        {SDL_SCANCODE_RETURN, {VK_RETURN, 0x1C, false}},
+        {SDL_SCANCODE_ESCAPE, {VK_ESCAPE, 0x01, false}},
+        {SDL_SCANCODE_BACKSPACE, {VK_BACK, 0x0E, false}},
+        {SDL_SCANCODE_TAB, {VK_TAB, 0x0F, false}},
+        {SDL_SCANCODE_SPACE, {VK_SPACE, 0x39, false}},
+        {SDL_SCANCODE_MINUS, {VK_OEM_MINUS, 0x0C, false}},
+        {SDL_SCANCODE_EQUALS, {VK_OEM_PLUS, 0x0D, false}},
+        {SDL_SCANCODE_LEFTBRACKET, {VK_OEM_4, 0x1A, false}},
+        {SDL_SCANCODE_RIGHTBRACKET, {VK_OEM_6, 0x1B, false}},
+        {SDL_SCANCODE_BACKSLASH, {VK_OEM_5, 0x2B, false}},
+        {SDL_SCANCODE_SEMICOLON, {VK_OEM_1, 0x27, false}},
+        {SDL_SCANCODE_APOSTROPHE, {VK_OEM_7, 0x28, false}},
+        {SDL_SCANCODE_GRAVE, {VK_OEM_3, 0x29, false}},
+        {SDL_SCANCODE_COMMA, {VK_OEM_COMMA, 0x33, false}},
+        {SDL_SCANCODE_PERIOD, {VK_OEM_PERIOD, 0x34, false}},
+        {SDL_SCANCODE_SLASH, {VK_OEM_2, 0x35, false}},
+        {SDL_SCANCODE_CAPSLOCK, {VK_CAPITAL, 0x3A, false}},
+        {SDL_SCANCODE_PRINTSCREEN, {VK_SNAPSHOT, 0x37, true}},
+        {SDL_SCANCODE_SCROLLLOCK, {VK_SCROLL, 0x46, false}},
+        {SDL_SCANCODE_PAUSE, {VK_PAUSE, 0x45, false}},
+        {SDL_SCANCODE_INSERT, {VK_INSERT, 0x52, true}},
+        {SDL_SCANCODE_HOME, {VK_HOME, 0x47, true}},
+        {SDL_SCANCODE_PAGEUP, {VK_PRIOR, 0x49, true}},
+        {SDL_SCANCODE_DELETE, {VK_DELETE, 0x53, true}},
+        {SDL_SCANCODE_END, {VK_END, 0x4F, true}},
+        {SDL_SCANCODE_PAGEDOWN, {VK_NEXT, 0x51, true}},
+        {SDL_SCANCODE_RIGHT, {VK_RIGHT, 0x4D, true}},
+        {SDL_SCANCODE_LEFT, {VK_LEFT, 0x4B, true}},
+        {SDL_SCANCODE_DOWN, {VK_DOWN, 0x50, true}},
+        {SDL_SCANCODE_UP, {VK_UP, 0x48, true}},
+        {SDL_SCANCODE_NUMLOCKCLEAR, {VK_NUMLOCK, 0x45, true}},
+        {SDL_SCANCODE_KP_DIVIDE, {VK_DIVIDE, 0x35, true}},
+        {SDL_SCANCODE_KP_MULTIPLY, {VK_MULTIPLY, 0x37, false}},
+        {SDL_SCANCODE_KP_MINUS, {VK_SUBTRACT, 0x4A, false}},
+        {SDL_SCANCODE_KP_PLUS, {VK_ADD, 0x4E, false}},
+        {SDL_SCANCODE_KP_ENTER, {VK_RETURN, 0x1C, true}},
+        {SDL_SCANCODE_KP_0, {VK_NUMPAD0, 0x52, false}},
+        {SDL_SCANCODE_KP_PERIOD, {VK_DECIMAL, 0x53, false}},
+        {SDL_SCANCODE_NONUSBACKSLASH, {VK_OEM_102, 0x56, false}},
+        {SDL_SCANCODE_APPLICATION, {VK_APPS, 0x5D, true}},
+        {SDL_SCANCODE_INTERNATIONAL1, {VK_OEM_102, 0x73, false}},
+        {SDL_SCANCODE_INTERNATIONAL2, {VK_KANA, 0x70, false}},
+        {SDL_SCANCODE_INTERNATIONAL3, {VK_OEM_5, 0x7D, false}},
+        {SDL_SCANCODE_INTERNATIONAL4, {VK_CONVERT, 0x79, false}},
+        {SDL_SCANCODE_INTERNATIONAL5, {VK_NONCONVERT, 0x7B, false}},
+        {SDL_SCANCODE_LCTRL, {VK_CONTROL, 0x1D, false}},
+        {SDL_SCANCODE_RCTRL, {VK_CONTROL, 0x1D, true}},
+        {SDL_SCANCODE_LSHIFT, {VK_SHIFT, 0x2A, false}},
+        {SDL_SCANCODE_RSHIFT, {VK_SHIFT, 0x36, false}},
+        {SDL_SCANCODE_LALT, {VK_MENU, 0x38, false}},
+        {SDL_SCANCODE_RALT, {VK_MENU, 0x38, true}},
+        {SDL_SCANCODE_LGUI, {VK_LWIN, 0x5B, true}},
+        {SDL_SCANCODE_RGUI, {VK_RWIN, 0x5C, true}},
+    };
+    for (const auto& [code, key] : rest) t[code] = key;
+    return t;
+  }();
+  return table;
+}
+
+int to_button(Uint8 sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_RIGHT: return event_t::right;
+    case SDL_BUTTON_MIDDLE: return event_t::middle;
+    case SDL_BUTTON_X1: return event_t::x1;
+    case SDL_BUTTON_X2: return event_t::x2;
+    default: return event_t::left;
+  }
+}
+
+SDL_Window* g_window = nullptr;
+std::vector<std::pair<int, event_observer_t>> g_observers;
+int g_next_observer = 1;
+
+class sdl_backend_t final : public backend_t {
+ public:
+  bool start() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      host::log("SDL_InitSubSystem: %s", SDL_GetError());
+      return false;
+    }
+    wake_type_ = SDL_RegisterEvents(1);
+    return true;
+  }
+  ~sdl_backend_t() override {
+    destroy_window();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  const char* name() const override { return "sdl"; }
+
+  void poll(std::vector<event_t>& out) override {
+    SDL_Event e;
+    const std::uint32_t id = g_window ? SDL_GetWindowID(g_window) : 0;
+    while (SDL_PollEvent(&e)) {
+      if (wake_type_ != static_cast<Uint32>(-1) && e.type == wake_type_) continue;
+      for (const auto& observer : std::vector(g_observers)) observer.second(e);
+      event_t ev;
+      if (!sdl_translate_event(e, id, ev)) continue;
+      if (ev.kind == event_t::mouse_wheel) SDL_GetGlobalMouseState(&ev.x, &ev.y);
+      out.push_back(std::move(ev));
+    }
+  }
+
+  void wait(int timeout_ms) override {
+    if (timeout_ms < 0)
+      SDL_WaitEvent(nullptr);
+    else
+      SDL_WaitEventTimeout(nullptr, timeout_ms);
+  }
+
+  void wake() override {
+    if (wake_type_ == static_cast<Uint32>(-1)) return;
+    SDL_Event e{};
+    e.type = wake_type_;
+    SDL_PushEvent(&e);
+  }
+
+  std::uint64_t now_ms() override { return SDL_GetTicks64(); }
+
+  bool create_window(const std::string& title, int width, int height, bool visible) override {
+    if (g_window) return false;
+    // The GPU back end draws into this window with an OpenGL 3.3 core context;
+    // some platforms choose the window's pixel format at creation.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    const Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(width, 1), std::max(height, 1), flags);
+    if (!g_window) {
+      host::log("SDL_CreateWindow: %s", SDL_GetError());
+      return false;
+    }
+    return true;
+  }
+
+  void destroy_window() override {
+    if (!g_window) return;
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+  }
+
+  void show_window(int command) override {
+    if (!g_window) return;
+    switch (command) {
+      case SW_HIDE: SDL_HideWindow(g_window); break;
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE: SDL_MinimizeWindow(g_window); break;
+      case SW_MAXIMIZE: SDL_MaximizeWindow(g_window); break;
+      case SW_SHOW:
+      case SW_SHOWNA: SDL_ShowWindow(g_window); break;
+      default:
+        SDL_ShowWindow(g_window);
+        if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(g_window);
+        break;
+    }
+  }
+
+  void set_title(const std::string& title) override {
+    if (g_window) SDL_SetWindowTitle(g_window, title.c_str());
+  }
+
+  void client_origin(int& x, int& y) override {
+    x = y = 0;
+    if (g_window) SDL_GetWindowPosition(g_window, &x, &y);
+  }
+
+  bool open_url(const std::string& url) override {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+      host::log("SDL_OpenURL: %s", SDL_GetError());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  Uint32 wake_type_ = static_cast<Uint32>(-1);
+};
+
+}  // namespace
+
+bool sdl_scancode_to_vk(SDL_Scancode code, int& vk, int& scan, bool& extended) {
+  const auto& table = key_table();
+  auto it = table.find(code);
+  if (it == table.end()) return false;
+  vk = it->second.vk;
+  scan = it->second.scan;
+  extended = it->second.extended;
+  return true;
+}
+
+bool sdl_translate_event(const SDL_Event& in, std::uint32_t window_id, event_t& out) {
+  out = event_t{};
+  switch (in.type) {
+    case SDL_WINDOWEVENT:
+      if (in.window.windowID != window_id) return false;
+      switch (in.window.event) {
+        case SDL_WINDOWEVENT_SHOWN: out.kind = event_t::shown; return true;
+        case SDL_WINDOWEVENT_HIDDEN: out.kind = event_t::hidden; return true;
+        case SDL_WINDOWEVENT_MINIMIZED: out.kind = event_t::minimized; return true;
+        case SDL_WINDOWEVENT_RESTORED: out.kind = event_t::restored; return true;
+        case SDL_WINDOWEVENT_MAXIMIZED: out.kind = event_t::maximized; return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out.kind = event_t::resized;
+          out.width = in.window.data1;
+          out.height = in.window.data2;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = event_t::focus_gained; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = event_t::focus_lost; return true;
+        case SDL_WINDOWEVENT_EXPOSED: out.kind = event_t::exposed; return true;
+        case SDL_WINDOWEVENT_CLOSE: out.kind = event_t::close_requested; return true;
+        default: return false;
+      }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (in.key.windowID != window_id) return false;
+      if (!sdl_scancode_to_vk(in.key.keysym.scancode, out.vk, out.scan, out.extended)) return false;
+      out.kind = in.type == SDL_KEYDOWN ? event_t::key_down : event_t::key_up;
+      out.repeat = in.key.repeat != 0;
+      return true;
+    case SDL_TEXTINPUT:
+      if (in.text.windowID != window_id || !in.text.text[0]) return false;
+      out.kind = event_t::text_input;
+      out.text = in.text.text;
+      return true;
+    case SDL_MOUSEMOTION:
+      if (in.motion.windowID != window_id) return false;
+      out.kind = event_t::mouse_move;
+      out.x = in.motion.x;
+      out.y = in.motion.y;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (in.button.windowID != window_id) return false;
+      out.kind = in.type == SDL_MOUSEBUTTONDOWN ? event_t::mouse_down : event_t::mouse_up;
+      out.button = to_button(in.button.button);
+      out.clicks = in.button.clicks;
+      out.x = in.button.x;
+      out.y = in.button.y;
+      return true;
+    case SDL_MOUSEWHEEL: {
+      if (in.wheel.windowID != window_id) return false;
+      float steps = in.wheel.preciseY;
+      if (steps == 0.0f) steps = static_cast<float>(in.wheel.y);
+      if (in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      out.kind = event_t::mouse_wheel;
+      out.wheel = static_cast<int>(std::lround(steps * WHEEL_DELTA));
+      out.x = in.wheel.mouseX;
+      out.y = in.wheel.mouseY;
+      return out.wheel != 0;
+    }
+    default:
+      return false;
+  }
+}
+
+SDL_Window* sdl_main_window() { return g_window; }
+
+int add_event_observer(event_observer_t observer) {
+  g_observers.emplace_back(g_next_observer, std::move(observer));
+  return g_next_observer++;
+}
+
+void remove_event_observer(int id) {
+  std::erase_if(g_observers, [id](const auto& o) { return o.first == id; });
+}
+
+}  // namespace host::win::sdl
+
+namespace host::win {
+
+std::unique_ptr<backend_t> create_sdl_backend() {
+  auto backend = std::make_unique<sdl::sdl_backend_t>();
+  if (!backend->start()) return nullptr;
+  return backend;
+}
+
+}  // namespace host::win

@@ -1,0 +1,912 @@
+// The message layer's core, shared by every back end: targets, the queues,
+// timers, paint requests, the mapping of back-end events to Win32 messages,
+// accelerators and the window state.
+#include "host/win/win.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "host/base/host_log.h"
+#include "host/text/text.h"
+#include "host/win/win_backend.h"
+
+struct HACCEL__ {
+  std::vector<ACCEL> entries;
+};
+
+namespace host::win {
+namespace {
+
+struct class_t {
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+};
+
+struct target_t {
+  WNDPROC proc = nullptr;
+  UINT class_style = 0;
+  std::string class_name;
+  std::string title;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  HWND parent = nullptr;
+  bool os_window = false;
+  bool visible = false;
+  bool iconic = false;
+  bool destroying = false;
+  bool paint_pending = false;
+  int width = 0;
+  int height = 0;
+  LONG_PTR user_data = 0;
+};
+
+struct timer_t {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT interval = 0;
+  std::uint64_t due = 0;
+  TIMERPROC proc = nullptr;
+};
+
+bool equal_ascii_no_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+HWND to_hwnd(std::uintptr_t id) { return reinterpret_cast<HWND>(id); }
+std::uintptr_t to_id(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
+
+bool in_range(UINT message, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+class layer_t {
+ public:
+  explicit layer_t(std::unique_ptr<backend_t> backend)
+      : backend_(std::move(backend)), main_thread_(std::this_thread::get_id()) {}
+
+  backend_t& backend() { return *backend_; }
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+  std::mutex mutex;
+  std::map<std::string, class_t, std::less<>> classes;  // keys folded to lower case
+  std::map<std::uintptr_t, target_t> targets;
+  std::uintptr_t next_id = 0x10010;
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  std::vector<timer_t> timers;
+  UINT_PTR next_thread_timer = 1;
+  bool quit = false;
+  int quit_code = 0;
+  HWND os_window = nullptr;
+  bool active = false;
+  bool keys[256] = {};
+  DWORD press = 0;
+  DWORD swallowed_press = 0;
+
+  target_t* find(HWND hwnd) {
+    auto it = targets.find(to_id(hwnd));
+    return it == targets.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::unique_ptr<backend_t> backend_;
+  std::thread::id main_thread_;
+};
+
+std::mutex g_init_mutex;
+layer_t* g_layer = nullptr;
+
+std::unique_ptr<backend_t> make_backend(bool headless) {
+  if (!headless) {
+    const char* env = std::getenv("SOLMARCH_HEADLESS");
+    headless = env && std::strcmp(env, "1") == 0;
+  }
+  if (headless) return create_headless_backend();
+  return create_sdl_backend();
+}
+
+layer_t& layer() {
+  std::lock_guard lock(g_init_mutex);
+  if (!g_layer) {
+    auto backend = make_backend(false);
+    if (!backend) {
+      host::log("host::win: the window back end could not start; running headless");
+      backend = create_headless_backend();
+    }
+    g_layer = new layer_t(std::move(backend));
+  }
+  return *g_layer;
+}
+
+std::string to_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+BYTE modifier_state(const layer_t& l) {
+  BYTE m = 0;
+  if (l.keys[VK_SHIFT]) m |= FSHIFT;
+  if (l.keys[VK_CONTROL]) m |= FCONTROL;
+  if (l.keys[VK_MENU]) m |= FALT;
+  return m;
+}
+
+WORD mouse_key_state(const layer_t& l) {
+  WORD mk = 0;
+  if (l.keys[VK_LBUTTON]) mk |= MK_LBUTTON;
+  if (l.keys[VK_RBUTTON]) mk |= MK_RBUTTON;
+  if (l.keys[VK_MBUTTON]) mk |= MK_MBUTTON;
+  if (l.keys[VK_XBUTTON1]) mk |= MK_XBUTTON1;
+  if (l.keys[VK_XBUTTON2]) mk |= MK_XBUTTON2;
+  if (l.keys[VK_SHIFT]) mk |= MK_SHIFT;
+  if (l.keys[VK_CONTROL]) mk |= MK_CONTROL;
+  return mk;
+}
+
+// Queues one input message (layer lock held).
+void queue_input(layer_t& l, UINT message, WPARAM wparam, LPARAM lparam, DWORD press = 0) {
+  MSG m;
+  m.hwnd = l.os_window;
+  m.message = message;
+  m.wParam = wparam;
+  m.lParam = lparam;
+  m.time = static_cast<DWORD>(l.backend().now_ms());
+  m.press = press;
+  m.modifiers = modifier_state(l);
+  l.input.push_back(std::move(m));
+}
+
+const int kButtonVk[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2};
+
+UINT button_message(int button, bool down, bool dblclk) {
+  UINT base;
+  switch (button) {
+    case event_t::right: base = WM_RBUTTONDOWN; break;
+    case event_t::middle: base = WM_MBUTTONDOWN; break;
+    case event_t::x1:
+    case event_t::x2: base = WM_XBUTTONDOWN; break;
+    default: base = WM_LBUTTONDOWN; break;
+  }
+  if (!down) return base + 1;
+  return dblclk ? base + 2 : base;
+}
+
+// Turns one back-end event into window state and messages (layer lock held).
+void translate(layer_t& l, const event_t& e) {
+  target_t* w = l.os_window ? l.find(l.os_window) : nullptr;
+  if (!w) return;
+  const LPARAM size = MAKELPARAM(w->width, w->height);
+  switch (e.kind) {
+    case event_t::shown:
+      w->visible = true;
+      queue_input(l, WM_SIZE, w->iconic ? SIZE_MINIMIZED : SIZE_RESTORED,
+                  w->iconic ? 0 : size);
+      break;
+    case event_t::hidden:
+      w->visible = false;
+      break;
+    case event_t::minimized:
+      w->iconic = true;
+      queue_input(l, WM_SIZE, SIZE_MINIMIZED, 0);
+      break;
+    case event_t::restored:
+      w->iconic = false;
+      w->visible = true;
+      queue_input(l, WM_SIZE, SIZE_RESTORED, size);
+      break;
+    case event_t::maximized:
+      w->iconic = false;
+      queue_input(l, WM_SIZE, SIZE_MAXIMIZED, size);
+      break;
+    case event_t::resized:
+      w->width = e.width;
+      w->height = e.height;
+      if (!w->iconic) queue_input(l, WM_SIZE, SIZE_RESTORED, MAKELPARAM(e.width, e.height));
+      break;
+    case event_t::focus_gained:
+      if (l.active) break;
+      l.active = true;
+      queue_input(l, WM_ACTIVATEAPP, TRUE, 0);
+      queue_input(l, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w->iconic ? 1 : 0), 0);
+      break;
+    case event_t::focus_lost:
+      if (!l.active) break;
+      l.active = false;
+      // Keys and buttons released while another window had the focus never
+      // come back as events.
+      std::fill(std::begin(l.keys), std::end(l.keys), false);
+      queue_input(l, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w->iconic ? 1 : 0), 0);
+      queue_input(l, WM_ACTIVATEAPP, FALSE, 0);
+      break;
+    case event_t::exposed:
+      w->paint_pending = true;
+      break;
+    case event_t::close_requested:
+      queue_input(l, WM_CLOSE, 0, 0);
+      break;
+    case event_t::key_down:
+    case event_t::key_up: {
+      if (e.vk <= 0 || e.vk > 0xFF) break;
+      const bool down = e.kind == event_t::key_down;
+      const bool was_down = l.keys[e.vk];
+      if (e.vk != VK_MENU || down) l.keys[e.vk] = down;
+      const bool alt = l.keys[VK_MENU];
+      if (!down) l.keys[e.vk] = false;
+      LPARAM lp = 1 | ((e.scan & 0xFF) << 16) | (e.extended ? 1 << 24 : 0) | (alt ? 1 << 29 : 0);
+      if (down && (e.repeat || was_down)) lp |= 1 << 30;
+      if (!down) lp |= static_cast<LPARAM>(3u << 30);
+      const bool sys = (alt && !l.keys[VK_CONTROL]) || e.vk == VK_F10 || (!down && e.vk == VK_MENU);
+      UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+      DWORD press = 0;
+      if (down) {
+        if (++l.press == 0) l.press = 1;
+        press = l.press;
+      }
+      queue_input(l, message, static_cast<WPARAM>(e.vk), lp & 0xFFFFFFFF, press);
+      // The keys that produce control characters on Windows but no text
+      // event here.
+      if (down && !alt &&
+          (e.vk == VK_RETURN || e.vk == VK_BACK || e.vk == VK_TAB || e.vk == VK_ESCAPE))
+        queue_input(l, WM_CHAR, static_cast<WPARAM>(e.vk), lp & 0xFFFFFFFF, press);
+      break;
+    }
+    case event_t::text_input: {
+      if (l.press != 0 && l.press == l.swallowed_press) break;
+      const std::string bytes = host::text::utf8_to_cp932(e.text);
+      for (unsigned char c : bytes) queue_input(l, WM_CHAR, c, 1, l.press);
+      break;
+    }
+    case event_t::mouse_move: {
+      const LPARAM pos = MAKELPARAM(e.x, e.y);
+      // Moves are coalesced, as on Windows: only the latest position waits.
+      if (!l.input.empty() && l.input.back().message == WM_MOUSEMOVE &&
+          l.input.back().hwnd == l.os_window) {
+        l.input.back().wParam = mouse_key_state(l);
+        l.input.back().lParam = pos;
+        break;
+      }
+      queue_input(l, WM_MOUSEMOVE, mouse_key_state(l), pos);
+      break;
+    }
+    case event_t::mouse_down:
+    case event_t::mouse_up: {
+      if (e.button < 0 || e.button > 4) break;
+      const bool down = e.kind == event_t::mouse_down;
+      l.keys[kButtonVk[e.button]] = down;
+      const bool dblclk = down && (w->class_style & CS_DBLCLKS) && e.clicks >= 2 && e.clicks % 2 == 0;
+      WPARAM wp = mouse_key_state(l);
+      if (e.button >= event_t::x1) wp = MAKEWPARAM(wp, e.button == event_t::x1 ? XBUTTON1 : XBUTTON2);
+      queue_input(l, button_message(e.button, down, dblclk), wp, MAKELPARAM(e.x, e.y));
+      break;
+    }
+    case event_t::mouse_wheel:
+      if (e.wheel == 0) break;
+      queue_input(l, WM_MOUSEWHEEL, MAKEWPARAM(mouse_key_state(l), static_cast<short>(e.wheel)),
+                  MAKELPARAM(e.x, e.y));
+      break;
+  }
+}
+
+void pump(layer_t& l) {
+  std::vector<event_t> events;
+  l.backend().poll(events);
+  if (events.empty()) return;
+  std::lock_guard lock(l.mutex);
+  for (const event_t& e : events) translate(l, e);
+}
+
+bool matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
+  return (!hwnd || m.hwnd == hwnd) && in_range(m.message, first, last);
+}
+
+bool take_from(std::deque<MSG>& q, MSG& out, HWND hwnd, UINT first, UINT last, bool remove) {
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (!matches(*it, hwnd, first, last)) continue;
+    if (remove) {
+      out = std::move(*it);
+      q.erase(it);
+    } else {
+      out = *it;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool peek(layer_t& l, MSG& out, HWND hwnd, UINT first, UINT last, bool remove) {
+  if (l.on_main_thread()) pump(l);
+  std::lock_guard lock(l.mutex);
+  if (take_from(l.posted, out, hwnd, first, last, remove)) return true;
+  if (take_from(l.input, out, hwnd, first, last, remove)) return true;
+  const std::uint64_t now = l.backend().now_ms();
+  if (l.quit) {
+    out = MSG{};
+    out.message = WM_QUIT;
+    out.wParam = static_cast<WPARAM>(l.quit_code);
+    out.time = static_cast<DWORD>(now);
+    if (remove) l.quit = false;
+    return true;
+  }
+  if (in_range(WM_PAINT, first, last)) {
+    for (auto& [id, t] : l.targets) {
+      if (!t.paint_pending || t.destroying || (hwnd && to_hwnd(id) != hwnd)) continue;
+      out = MSG{};
+      out.hwnd = to_hwnd(id);
+      out.message = WM_PAINT;
+      out.time = static_cast<DWORD>(now);
+      return true;
+    }
+  }
+  if (in_range(WM_TIMER, first, last)) {
+    timer_t* best = nullptr;
+    for (timer_t& t : l.timers) {
+      if (t.due > now || (hwnd && t.hwnd != hwnd)) continue;
+      if (!best || t.due < best->due) best = &t;
+    }
+    if (best) {
+      out = MSG{};
+      out.hwnd = best->hwnd;
+      out.message = WM_TIMER;
+      out.wParam = best->id;
+      out.lParam = reinterpret_cast<LPARAM>(best->proc);
+      out.time = static_cast<DWORD>(now);
+      if (remove) best->due = now + best->interval;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Milliseconds until the next timer is due (0 when one is due, -1 when none).
+int next_timer_wait(layer_t& l, HWND hwnd) {
+  std::lock_guard lock(l.mutex);
+  const std::uint64_t now = l.backend().now_ms();
+  std::int64_t best = -1;
+  for (const timer_t& t : l.timers) {
+    if (hwnd && t.hwnd != hwnd) continue;
+    const std::int64_t wait = t.due > now ? static_cast<std::int64_t>(t.due - now) : 0;
+    if (best < 0 || wait < best) best = wait;
+  }
+  return static_cast<int>(std::min<std::int64_t>(best, 0x7FFFFFFF));
+}
+
+bool post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, std::shared_ptr<void> payload) {
+  layer_t& l = layer();
+  {
+    std::lock_guard lock(l.mutex);
+    if (hwnd) {
+      target_t* t = l.find(hwnd);
+      if (!t || t->destroying) return false;
+    }
+    MSG m;
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wparam;
+    m.lParam = payload ? reinterpret_cast<LPARAM>(payload.get()) : lparam;
+    m.time = static_cast<DWORD>(l.backend().now_ms());
+    m.payload = std::move(payload);
+    l.posted.push_back(std::move(m));
+  }
+  l.backend().wake();
+  return true;
+}
+
+WNDPROC proc_of(layer_t& l, HWND hwnd) {
+  std::lock_guard lock(l.mutex);
+  target_t* t = l.find(hwnd);
+  return t ? t->proc : nullptr;
+}
+
+bool is_top_level(DWORD style, HWND parent) {
+  return !parent && !(style & WS_CHILD) && (style & (WS_CAPTION | WS_POPUP)) != 0;
+}
+
+}  // namespace
+
+backend_t& current_backend() { return layer().backend(); }
+
+bool init(bool headless) {
+  std::lock_guard lock(g_init_mutex);
+  if (g_layer) return true;
+  auto backend = make_backend(headless);
+  if (!backend) return false;
+  g_layer = new layer_t(std::move(backend));
+  return true;
+}
+
+bool install_backend(std::unique_ptr<backend_t> backend) {
+  std::lock_guard lock(g_init_mutex);
+  if (g_layer || !backend) return false;
+  g_layer = new layer_t(std::move(backend));
+  return true;
+}
+
+void shutdown() {
+  std::vector<HWND> windows;
+  {
+    std::lock_guard lock(g_init_mutex);
+    if (!g_layer) return;
+    std::lock_guard l(g_layer->mutex);
+    for (auto& [id, t] : g_layer->targets) windows.push_back(to_hwnd(id));
+  }
+  for (HWND w : windows) DestroyWindow(w);
+  std::lock_guard lock(g_init_mutex);
+  delete g_layer;
+  g_layer = nullptr;
+}
+
+const char* backend_name() { return layer().backend().name(); }
+
+bool is_openable_url(std::string_view url) {
+  for (char c : url)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view scheme = url.substr(0, colon);
+  const std::string_view rest = url.substr(colon + 1);
+  if (equal_ascii_no_case(scheme, "mailto")) return !rest.empty();
+  if (equal_ascii_no_case(scheme, "http") || equal_ascii_no_case(scheme, "https"))
+    return rest.size() > 2 && rest.substr(0, 2) == "//";
+  return false;
+}
+
+// An address as it may stand in a log line: cut short, control characters
+// shown as '?' so that an address cannot forge log lines.
+static std::string loggable(std::string_view url) {
+  std::string out(url.substr(0, 200));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+bool open_url(std::string_view url) {
+  if (!is_openable_url(url)) {
+    host::log("open_url: refused \"%s\"", loggable(url).c_str());
+    return false;
+  }
+  if (!layer().backend().open_url(std::string(url))) {
+    host::log("open_url: could not open \"%s\"", loggable(url).c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host::win
+
+using host::win::layer;
+using host::win::layer_t;
+using host::win::target_t;
+
+// ---- Windows ---------------------------------------------------------------------------
+
+ATOM RegisterClassA(const WNDCLASSA* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  const std::string key = host::win::to_lower(wc->lpszClassName);
+  if (l.classes.count(key)) return 0;
+  l.classes[key] = {wc->style, wc->lpfnWndProc};
+  return static_cast<ATOM>(0xC000 + l.classes.size());
+}
+
+BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE) {
+  if (!class_name) return FALSE;
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  return l.classes.erase(host::win::to_lower(class_name)) ? TRUE : FALSE;
+}
+
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param) {
+  layer_t& l = layer();
+  HWND hwnd = nullptr;
+  {
+    std::lock_guard lock(l.mutex);
+    auto cls = class_name ? l.classes.find(host::win::to_lower(class_name)) : l.classes.end();
+    if (cls == l.classes.end()) {
+      host::log("CreateWindowExA: unknown window class \"%s\"", class_name ? class_name : "");
+      return nullptr;
+    }
+    target_t t;
+    t.proc = cls->second.proc;
+    t.class_style = cls->second.style;
+    t.class_name = class_name;
+    t.title = title ? title : "";
+    t.style = style;
+    t.ex_style = ex_style;
+    t.parent = parent;
+    t.width = width == CW_USEDEFAULT ? 1280 : std::max(width, 0);
+    t.height = height == CW_USEDEFAULT ? 720 : std::max(height, 0);
+    t.os_window = host::win::is_top_level(style, parent);
+    if (t.os_window && l.os_window) {
+      host::log("CreateWindowExA: only one top-level window is supported (\"%s\")",
+                t.title.c_str());
+      return nullptr;
+    }
+    hwnd = host::win::to_hwnd(l.next_id);
+    l.next_id += 0x10;
+    l.targets[host::win::to_id(hwnd)] = std::move(t);
+  }
+  CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
+                   title, class_name, ex_style};
+  if (host::win::proc_of(l, hwnd)(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  std::string title_utf8, window_title;
+  int w = 0, h = 0;
+  bool os = false;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t) return nullptr;  // destroyed by its own WM_CREATE
+    os = t->os_window;
+    window_title = t->title;
+    w = t->width;
+    h = t->height;
+    if (os) l.os_window = hwnd;
+  }
+  if (os) {
+    title_utf8 = host::text::cp932_to_utf8(window_title);
+    if (!l.backend().create_window(title_utf8, w, h, (style & WS_VISIBLE) != 0)) {
+      host::log("CreateWindowExA: the window could not be created (\"%s\")", title_utf8.c_str());
+      DestroyWindow(hwnd);
+      return nullptr;
+    }
+    std::lock_guard lock(l.mutex);
+    if (target_t* t = l.find(hwnd); t && (style & WS_VISIBLE)) t->visible = true;
+  }
+  return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  layer_t& l = layer();
+  WNDPROC proc = nullptr;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t || t->destroying) return FALSE;
+    t->destroying = true;
+    proc = t->proc;
+  }
+  proc(hwnd, WM_DESTROY, 0, 0);
+  proc(hwnd, WM_NCDESTROY, 0, 0);
+  bool os = false;
+  {
+    std::lock_guard lock(l.mutex);
+    auto drop = [hwnd](const MSG& m) { return m.hwnd == hwnd; };
+    std::erase_if(l.posted, drop);
+    std::erase_if(l.input, drop);
+    std::erase_if(l.timers, [hwnd](const host::win::timer_t& t) { return t.hwnd == hwnd; });
+    l.targets.erase(host::win::to_id(hwnd));
+    if (l.os_window == hwnd) {
+      l.os_window = nullptr;
+      l.active = false;
+      os = true;
+    }
+  }
+  if (os) l.backend().destroy_window();
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  return l.find(hwnd) ? TRUE : FALSE;
+}
+
+HWND FindWindowA(LPCSTR class_name, LPCSTR title) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  for (auto& [id, t] : l.targets) {
+    if (t.destroying) continue;
+    if (class_name && !host::win::equal_ascii_no_case(t.class_name, class_name)) continue;
+    if (title && t.title != title) continue;
+    return host::win::to_hwnd(id);
+  }
+  return nullptr;
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_PAINT:
+      ValidateRect(hwnd, nullptr);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  target_t* t = l.find(hwnd);
+  return t && index == GWLP_USERDATA ? t->user_data : 0;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  target_t* t = l.find(hwnd);
+  if (!t || index != GWLP_USERDATA) return 0;
+  return std::exchange(t->user_data, value);
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  layer_t& l = layer();
+  bool was_visible = false, os = false;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t) return FALSE;
+    was_visible = t->visible;
+    os = t->os_window;
+    switch (command) {
+      case SW_HIDE: t->visible = false; break;
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE: t->visible = t->iconic = true; break;
+      case SW_SHOW:
+      case SW_SHOWNA: t->visible = true; break;
+      default: t->visible = true; t->iconic = false; break;
+    }
+  }
+  if (os) l.backend().show_window(command);
+  return was_visible ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  target_t* t = l.find(hwnd);
+  return t && t->iconic ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  target_t* t = l.find(hwnd);
+  return t && t->visible ? TRUE : FALSE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  target_t* t = l.find(hwnd);
+  if (!t || !rect) return FALSE;
+  *rect = RECT{0, 0, t->width, t->height};
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  return l.active ? l.os_window : nullptr;
+}
+
+HWND GetActiveWindow() { return GetForegroundWindow(); }
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+  layer_t& l = layer();
+  bool os = false;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t) return FALSE;
+    t->title = text ? text : "";
+    os = t->os_window;
+  }
+  if (os) l.backend().set_title(host::text::cp932_to_utf8(text ? text : ""));
+  return TRUE;
+}
+
+namespace {
+BOOL set_paint(HWND hwnd, bool pending) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (!hwnd) {
+    for (auto& [id, t] : l.targets) t.paint_pending = pending;
+    return TRUE;
+  }
+  target_t* t = l.find(hwnd);
+  if (!t) return FALSE;
+  t->paint_pending = pending;
+  return TRUE;
+}
+}  // namespace
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return set_paint(hwnd, true); }
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+  return hwnd ? set_paint(hwnd, false) : FALSE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  if (!ValidateRect(hwnd, nullptr)) return nullptr;
+  if (ps) {
+    *ps = PAINTSTRUCT{};
+    GetClientRect(hwnd, &ps->rcPaint);
+  }
+  // There is no device context; a non-null handle tells the caller that
+  // painting may go on.
+  return reinterpret_cast<HDC>(hwnd);
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+
+// ---- Messages -----------------------------------------------------------------------------
+
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  if (!msg) return FALSE;
+  layer_t& l = layer();
+  if (!l.on_main_thread()) return FALSE;
+  return host::win::peek(l, *msg, hwnd, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) {
+  if (!msg) return -1;
+  layer_t& l = layer();
+  if (!l.on_main_thread()) {
+    host::log("GetMessageA: called off the main thread");
+    return -1;
+  }
+  if (hwnd && !IsWindow(hwnd)) return -1;
+  for (;;) {
+    if (host::win::peek(l, *msg, hwnd, first, last, true))
+      return msg->message == WM_QUIT ? 0 : 1;
+    l.backend().wait(host::win::next_timer_wait(l, hwnd));
+  }
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  WNDPROC proc = host::win::proc_of(layer(), msg->hwnd);
+  if (!proc) return 0;
+  return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) ? TRUE : FALSE;
+}
+
+void PostQuitMessage(int exit_code) {
+  layer_t& l = layer();
+  {
+    std::lock_guard lock(l.mutex);
+    l.quit = true;
+    l.quit_code = exit_code;
+  }
+  l.backend().wake();
+}
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return host::win::post(hwnd, message, wparam, lparam, nullptr) ? TRUE : FALSE;
+}
+
+BOOL PostMessagePayload(HWND hwnd, UINT message, WPARAM wparam, std::shared_ptr<void> payload) {
+  return host::win::post(hwnd, message, wparam, 0, std::move(payload)) ? TRUE : FALSE;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  layer_t& l = layer();
+  if (!l.on_main_thread()) {
+    host::log("SendMessageA: message 0x%04X sent off the main thread; dropped", message);
+    return 0;
+  }
+  WNDPROC proc = host::win::proc_of(l, hwnd);
+  return proc ? proc(hwnd, message, wparam, lparam) : 0;
+}
+
+// ---- Timers -----------------------------------------------------------------------------
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (hwnd && !l.find(hwnd)) return 0;
+  if (!hwnd && !proc) return 0;
+  const UINT interval = std::max<UINT>(elapse_ms, 1);
+  const std::uint64_t due = l.backend().now_ms() + interval;
+  for (auto& t : l.timers) {
+    if (t.hwnd == hwnd && t.id == id) {
+      t.interval = interval;
+      t.due = due;
+      t.proc = proc;
+      return hwnd ? id : t.id;
+    }
+  }
+  if (!hwnd) id = l.next_thread_timer++;
+  l.timers.push_back({hwnd, id, interval, due, proc});
+  return hwnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  const auto n = std::erase_if(
+      l.timers, [&](const host::win::timer_t& t) { return t.hwnd == hwnd && t.id == id; });
+  return n ? TRUE : FALSE;
+}
+
+// ---- Keys and accelerators ----------------------------------------------------------------
+
+SHORT GetAsyncKeyState(int vk) {
+  if (vk <= 0 || vk > 0xFF) return 0;
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  bool down = l.keys[vk];
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) down = l.keys[VK_SHIFT];
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) down = l.keys[VK_CONTROL];
+  if (vk == VK_LMENU || vk == VK_RMENU) down = l.keys[VK_MENU];
+  return down ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetKeyState(int vk) { return GetAsyncKeyState(vk); }
+
+HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count) {
+  if (!entries || count <= 0) return nullptr;
+  auto* table = new HACCEL__;
+  table->entries.assign(entries, entries + count);
+  return table;
+}
+
+BOOL DestroyAcceleratorTable(HACCEL table) {
+  if (!table) return FALSE;
+  delete table;
+  return TRUE;
+}
+
+int TranslateAcceleratorA(HWND hwnd, HACCEL table, MSG* msg) {
+  if (!hwnd || !table || !msg) return 0;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
+  const BYTE mods = msg->modifiers & (FSHIFT | FCONTROL | FALT);
+  for (const ACCEL& a : table->entries) {
+    if (!(a.fVirt & FVIRTKEY) || a.key != msg->wParam) continue;
+    if ((a.fVirt & (FSHIFT | FCONTROL | FALT)) != mods) continue;
+    if (msg->press) {
+      layer_t& l = layer();
+      std::lock_guard lock(l.mutex);
+      l.swallowed_press = msg->press;
+      const DWORD press = msg->press;
+      std::erase_if(l.input, [press](const MSG& m) {
+        return m.press == press && (m.message == WM_CHAR || m.message == WM_SYSCHAR);
+      });
+    }
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+    return 1;
+  }
+  return 0;
+}
+
+// ---- Shell ------------------------------------------------------------------------------
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, int) {
+  if (verb && *verb && std::strcmp(verb, "open") != 0) {
+    host::log("ShellExecuteA: verb \"%s\" is not supported", verb);
+    return reinterpret_cast<HINSTANCE>(SE_ERR_ACCESSDENIED);
+  }
+  if (!file || !host::win::open_url(file)) return reinterpret_cast<HINSTANCE>(SE_ERR_ACCESSDENIED);
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}

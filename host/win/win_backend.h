@@ -1,0 +1,87 @@
+// The back-end side of the message layer: what a back end reports (neutral
+// window and input events) and what the layer asks of it. The layer turns
+// events into Win32 messages and keeps the window state, so every back end
+// gets the same message mapping. Game code never includes this header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host::win {
+
+struct event_t {
+  enum kind_t {
+    shown,
+    hidden,
+    minimized,
+    restored,
+    maximized,
+    resized,       // width, height: the new client size
+    focus_gained,
+    focus_lost,
+    exposed,
+    close_requested,
+    key_down,      // vk (generic VK_SHIFT/VK_CONTROL/VK_MENU for modifiers), scan, extended, repeat
+    key_up,
+    text_input,    // text: UTF-8
+    mouse_move,    // x, y: client position
+    mouse_down,    // button, clicks, x, y
+    mouse_up,      // button, x, y
+    mouse_wheel,   // wheel: signed 120ths of a notch; x, y: screen position
+  };
+  enum button_t { left = 0, right = 1, middle = 2, x1 = 3, x2 = 4 };
+
+  kind_t kind = exposed;
+  int vk = 0;
+  int scan = 0;
+  bool extended = false;
+  bool repeat = false;
+  int button = left;
+  int clicks = 1;
+  int x = 0;
+  int y = 0;
+  int wheel = 0;
+  int width = 0;
+  int height = 0;
+  std::string text;
+};
+
+class backend_t {
+ public:
+  virtual ~backend_t() = default;
+  virtual const char* name() const = 0;
+
+  // Appends the events that arrived since the last call.
+  virtual void poll(std::vector<event_t>& out) = 0;
+  // Blocks until an event arrives, wake() is called or timeout_ms passes
+  // (negative: no limit). May return early.
+  virtual void wait(int timeout_ms) = 0;
+  // Any thread: ends a wait, now or the next one to start.
+  virtual void wake() = 0;
+  // Milliseconds on a monotonic clock (message times and timers).
+  virtual std::uint64_t now_ms() = 0;
+
+  // The one operating-system window. Sizes are client sizes.
+  virtual bool create_window(const std::string& title_utf8, int width, int height, bool visible) = 0;
+  virtual void destroy_window() = 0;
+  virtual void show_window(int command) = 0;
+  virtual void set_title(const std::string& title_utf8) = 0;
+  // Screen position of the window's client origin.
+  virtual void client_origin(int& x, int& y) { x = 0; y = 0; }
+
+  // Opens an address already checked by the layer.
+  virtual bool open_url(const std::string& url) = 0;
+};
+
+std::unique_ptr<backend_t> create_sdl_backend();
+std::unique_ptr<backend_t> create_headless_backend();
+
+// The running back end (choosing one from the environment when none runs).
+backend_t& current_backend();
+// Starts the layer on the given back end instead of choosing one; false when
+// a back end already runs. For tests of a particular back end.
+bool install_backend(std::unique_ptr<backend_t> backend);
+
+}  // namespace host::win
