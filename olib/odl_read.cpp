@@ -1,0 +1,26 @@
+#include "olib/odl_read.h"
+
+#include <utility>
+
+#include "olib/odlValue.h"
+
+namespace ostrel {
+
+double odl_read_double_or(const odlNode& node, double fallback) {
+  return odlValue(node).ToDouble().value_or(fallback);
+}
+
+float odl_read_float_or(const odlNode& node, float fallback) { return odlValue(node).ToFloat().value_or(fallback); }
+
+std::int32_t odl_read_int_or(const odlNode& node, std::int32_t fallback) {
+  return odlValue(node).ToInt().value_or(fallback);
+}
+
+bool odl_read_bool_or(const odlNode& node, bool fallback) { return odlValue(node).ToBool().value_or(fallback); }
+
+odlText odl_read_string_or(const odlNode& node, odlText&& fallback) {
+  auto text = odlValue::AsString(node);
+  return text ? std::move(*text) : std::move(fallback);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,18 @@
+// One value of a parsed document, or the caller's default when the value is
+// missing or does not convert.
+#pragma once
+
+#include <cstdint>
+
+#include "olib/odlNode.h"
+#include "olib/odlText.h"
+
+namespace ostrel {
+
+double odl_read_double_or(const odlNode& node, double fallback);
+float odl_read_float_or(const odlNode& node, float fallback);
+std::int32_t odl_read_int_or(const odlNode& node, std::int32_t fallback);
+bool odl_read_bool_or(const odlNode& node, bool fallback);
+odlText odl_read_string_or(const odlNode& node, odlText&& fallback);
+
+}  // namespace ostrel
