@@ -1,0 +1,107 @@
+// Starting and ending the script host, and the entry points into scripts.
+#include "scenario/Script.h"
+
+#include <string>
+
+#include "host/text/text.h"
+#include "scenario/ScriptVariables.h"
+#include "script/LuaScript.h"
+#include "script/ScriptSource.h"
+
+namespace {
+
+// "init" runs once per run of the program, across restarts of the host.
+bool g_init_done = false;
+
+std::string ScriptPathOr(const char* name) {
+  const std::string path = script_source::ScriptPath(name);
+  return path.empty() ? std::string(name) : path;
+}
+
+// The script of the top frame when `script` is null; false without a frame.
+bool Resolve(const char* script, std::string& out) {
+  if (script) {
+    out = script;
+    return true;
+  }
+  if (!g_ScriptManager || g_ScriptManager->frames.empty()) return false;
+  out = g_ScriptManager->frames.back().script;
+  return true;
+}
+
+}  // namespace
+
+namespace Script {
+
+bool Startup() {
+  if (g_ScriptManager) return true;
+  g_ScriptManager = new ScriptManager;
+  LuaScript::CreateState();
+  // TODO: install the "Script" process callback as notify once the scenario
+  // process exists; until then frame pushes and pops announce nothing.
+  LoadScript(ScriptPathOr("_global").c_str());
+  LuaScript::CallFunction("reload", nullptr, 0, nullptr);
+  if (!g_init_done) {
+    LuaScript::CallFunction("init", nullptr, 0, nullptr);
+    g_init_done = true;
+  }
+  RegisterSystemMemoryVars();
+  return true;
+}
+
+void Shutdown() {
+  if (g_ScriptManager) {
+    LuaScript::CloseState();
+    delete g_ScriptManager;
+    g_ScriptManager = nullptr;
+  }
+  ClearVariables();
+}
+
+bool RunStartScript() {
+  Startup();
+  return ExecScript(ScriptPathOr(kStartScriptName).c_str(), "top");
+}
+
+const char* ScriptFrameScript(unsigned n) {
+  if (!g_ScriptManager || n >= g_ScriptManager->frames.size()) return nullptr;
+  return g_ScriptManager->frames[g_ScriptManager->frames.size() - 1 - n].script.c_str();
+}
+
+const char* ScriptFrameLabel() {
+  if (!g_ScriptManager || g_ScriptManager->frames.empty()) return nullptr;
+  return g_ScriptManager->frames.back().label.c_str();
+}
+
+bool IsSafeScriptName(std::string_view name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size();) {
+    const bool end = i == name.size();
+    const std::size_t n = end ? 1 : host::text::char_length(name, i);
+    if (end || (n == 1 && (name[i] == '\\' || name[i] == '/'))) {
+      if (name.substr(start, i - start) == "..") return false;
+      start = i + 1;
+    } else if (n == 1 && name[i] == ':') {
+      return false;  // a drive or a stream name leaves the folder
+    }
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace Script
+
+bool ExecScript(const char* script, const char* label) {
+  Script::Startup();
+  std::string path;
+  if (!Resolve(script, path)) return false;
+  return LuaScript::Exec(path.c_str(), label);
+}
+
+bool CallScript(const char* script, const char* label) {
+  Script::Startup();
+  std::string path;
+  if (!Resolve(script, path)) return false;
+  return LuaScript::Call(path.c_str(), label, ": CallScript:");
+}

@@ -1,0 +1,39 @@
+// The scenario engine's side of the script host: starting and ending it, and
+// entering scripts from the rest of the program.
+#pragma once
+
+#include <string_view>
+
+namespace Script {
+
+// The name of the start script in the scripts folder.
+inline constexpr const char* kStartScriptName = "start";
+
+// Creates the script manager and the Lua state, loads "_global", calls the
+// global "reload" and, once per run of the program, "init"; registers the
+// memory variable names. Does nothing while the host runs. Always true.
+bool Startup();
+// Ends the host (frames, loaded scripts, Lua state) and empties the variable store.
+void Shutdown();
+
+// Starts the host and runs the start script at the label "top". From then on
+// RunScript, once per frame, drives the flow.
+bool RunStartScript();
+
+// The script path of the n-th frame from the top and the label of the top
+// frame; null without a host or such a frame.
+const char* ScriptFrameScript(unsigned n);
+const char* ScriptFrameLabel();
+
+// True for a script name that may come from outside the program's own data (a
+// save, a setting): a relative name without "..", so that it stays inside the
+// scripts folder.
+bool IsSafeScriptName(std::string_view name);
+
+}  // namespace Script
+
+// Replace the current script frame (exec) or push a new one (call) with the
+// script at a label; a null script means the current frame's script. Start the
+// host when needed.
+bool ExecScript(const char* script, const char* label);
+bool CallScript(const char* script, const char* label);

@@ -1,0 +1,111 @@
+// The script host: the program's one Lua state, the stack of script frames, the
+// per-frame script step and the one way the rest of the program calls a global
+// Lua function by name. Everything here runs on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+struct ScriptValue;
+
+// One entered script: the path it was entered with, its base name, the label
+// it was entered at, and the prefix of its three functions
+// ("_<prefix>_exist_", "_<prefix>_jump_", "_<prefix>_loop_").
+struct ScriptFrame {
+  std::string script;
+  std::string name;
+  std::string label;
+  std::string prefix;
+};
+
+struct ScriptManager;
+
+// Frame-stack notification: (manager, code, result, user word). Codes: 0 after
+// an execution, 1 after a call, 2 after a jump, 3 after a return (0 ends the
+// step), 4 after every frame push, 5 after every frame pop.
+using ScriptNotifyFunc = std::int32_t (*)(ScriptManager* manager, std::int32_t code,
+                                          std::int32_t result, std::uint32_t user);
+
+struct ScriptManager {
+  std::vector<ScriptFrame> frames;  // bottom first; back() is the current script
+  std::set<std::string> loaded;     // paths already loaded and run (exact bytes)
+  lua_State* state = nullptr;
+  lua_CFunction handler = nullptr;  // message handler of every protected call
+  ScriptNotifyFunc notify = nullptr;
+  std::uint32_t notify_user = 0;
+  std::uint8_t notify_enabled = 1;
+};
+
+// The one manager while the host runs (null otherwise).
+extern ScriptManager* g_ScriptManager;
+
+// Script errors reported since the count was last set to 0; the script step
+// does nothing while it is not 0.
+extern std::uint32_t ScriptErrorCount;
+
+// The source name that opens every script error line.
+inline constexpr const char* kScriptHostSource = "script\\LuaScript";
+
+namespace LuaScript {
+
+// Builds a fresh state with the standard libraries, the added globals and the
+// script API. Needs g_ScriptManager. Always true.
+bool CreateState();
+// Closes the state, forgets the handler, drops every frame and the loaded set.
+void CloseState();
+
+// Calls the global function `name` with `args` (null: none), asking for
+// exactly `result_count` results, appended to `results` (null: dropped). False
+// when the global is not a function, the call fails, or a nested host call
+// reported an error meanwhile.
+bool CallFunction(const char* name, std::vector<ScriptValue>* results, int result_count,
+                  const std::vector<ScriptValue>* args);
+
+void PushArguments(lua_State* L, const std::vector<ScriptValue>& args);
+// Appends `count` values from the stack top, deepest first.
+void ReadResults(lua_State* L, int count, std::vector<ScriptValue>& results);
+
+// One log line "<source> : <context> : <kind> : <error text>" for a failed
+// load or call (status as lua_pcall returns it); counts the error.
+void ReportError(lua_State* L, int status, const char* context);
+
+int ErrorHandler(lua_State* L);
+void ErrorText(std::ostream& out, lua_State* L, lua_State* stack);
+void CallStackText(std::ostream& out, lua_State* stack);
+void DumpValue(std::ostream& out, lua_State* L, int index);
+
+// Every "/" becomes "\" ("/\" becomes one "\"); double-byte characters are
+// kept whole.
+std::string ToBackslashes(const std::string& text);
+// The number at `index` truncated toward zero to 64 bits; its low 32 bits.
+std::uint32_t ToWord(lua_State* L, int index);
+
+int Print(lua_State* L);
+int CoroutineResume(lua_State* L);
+void OpenBitLibraries(lua_State* L);
+
+// Frame operations.
+bool HasLabel(const char* script, const char* label);
+bool Call(const char* script, const char* label, const char* tag);
+bool Exec(const char* script, const char* label);
+// Name of the frame `index` places below the top (0 is the top), or null.
+const char* GetFrameName(unsigned index);
+
+}  // namespace LuaScript
+
+// Loads and runs a script file once per state; true when it ran now or before.
+bool LoadScript(const char* path);
+// Re-enters the current script at a label.
+bool JumpScript(const char* label);
+// The script step: runs loop functions until one returns nil as its code.
+bool RunScript();
+
+// The base name of a script path (no folder, no extension) and the function
+// prefix made from it.
+std::string ScriptBaseName(const std::string& path);
+std::string ScriptPrefix(const std::string& base_name);

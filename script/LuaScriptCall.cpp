@@ -1,0 +1,81 @@
+// Calls of global Lua functions by name, with arguments and results carried
+// in ScriptValue vectors.
+#include <cstring>
+#include <string>
+
+#include "core/log_print.h"
+#include "core/script_value.h"
+#include "script/FpuPrecisionGuard.h"
+#include "script/LuaScript.h"
+
+namespace LuaScript {
+
+void PushArguments(lua_State* L, const std::vector<ScriptValue>& args) {
+  for (const ScriptValue& v : args) {
+    switch (v.type) {
+      case ScriptValue::kBoolean: lua_pushboolean(L, v.boolean()); break;
+      case ScriptValue::kNumber: lua_pushnumber(L, v.number()); break;
+      case ScriptValue::kString: lua_pushlstring(L, v.str.data(), v.str.size()); break;
+      default: lua_pushnil(L); break;
+    }
+  }
+}
+
+void ReadResults(lua_State* L, int count, std::vector<ScriptValue>& results) {
+  for (int i = -count; i < 0; ++i) {
+    switch (lua_type(L, i)) {
+      case LUA_TBOOLEAN:
+        results.push_back(ScriptValue::boolean_value(lua_toboolean(L, i) != 0));
+        break;
+      case LUA_TNUMBER:
+        results.push_back(ScriptValue::number(lua_tonumber(L, i)));
+        break;
+      case LUA_TSTRING: {
+        std::size_t length = 0;
+        const char* s = lua_tolstring(L, i, &length);
+        results.push_back(ScriptValue::text(std::string(s, length)));
+        break;
+      }
+      default:
+        results.push_back(ScriptValue::nil());
+        break;
+    }
+  }
+}
+
+bool CallFunction(const char* name, std::vector<ScriptValue>* results, int result_count,
+                  const std::vector<ScriptValue>* args) {
+  ScriptErrorCount = 0;
+  if (!g_ScriptManager || !g_ScriptManager->state || !name) return false;
+  lua_State* L = g_ScriptManager->state;
+  const int top = lua_gettop(L);
+  const std::string context = std::string("calling function<") + name + ">";
+  lua_pushcfunction(L, g_ScriptManager->handler);
+  lua_getglobal(L, name);
+  if (!lua_isfunction(L, -1)) {
+    print_log("%s : %s : %s", kScriptHostSource, context.c_str(), "the function not found.");
+    ++ScriptErrorCount;
+    lua_settop(L, top);
+    return false;
+  }
+  FpuPrecisionGuard precision;
+  const int nargs = args ? static_cast<int>(args->size()) : 0;
+  if (!lua_checkstack(L, nargs + 1)) {
+    print_log("%s : %s : %s", kScriptHostSource, context.c_str(), "too many arguments.");
+    ++ScriptErrorCount;
+    lua_settop(L, top);
+    return false;
+  }
+  if (args) PushArguments(L, *args);
+  const int status = lua_pcall(L, nargs, result_count, top + 1);
+  if (status != 0) {
+    ReportError(L, status, context.c_str());
+    lua_settop(L, top);
+    return false;
+  }
+  if (results) ReadResults(L, result_count, *results);
+  lua_settop(L, top);
+  return ScriptErrorCount == 0;
+}
+
+}  // namespace LuaScript

@@ -1,0 +1,295 @@
+// Script frames and the per-frame script step: load, call, execute, jump and
+// return between script files and their labels.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/log_print.h"
+#include "core/script_value.h"
+#include "host/text/text.h"
+#include "script/FpuPrecisionGuard.h"
+#include "script/LuaScript.h"
+#include "script/ScriptSource.h"
+
+namespace {
+
+using maybe_text = std::optional<std::string>;
+
+maybe_text Copy(const char* text) { return text ? maybe_text(text) : std::nullopt; }
+const char* Ptr(const maybe_text& text) { return text ? text->c_str() : nullptr; }
+
+std::int32_t Notify(std::int32_t code, std::int32_t result) {
+  ScriptManager* m = g_ScriptManager;
+  if (!m || !m->notify) return 1;
+  return m->notify(m, code, result, m->notify_user);
+}
+
+// Runs `op` with the notifications of its inner operations switched off.
+template <class Op>
+bool Quietly(Op op) {
+  g_ScriptManager->notify_enabled = 0;
+  const bool result = op();
+  g_ScriptManager->notify_enabled = 1;
+  return result;
+}
+
+// The path of a script name in the scripts folder; the name itself when the
+// path table gives none, so that the failure that follows still names it.
+std::string PathOf(const std::string& name) {
+  std::string path = script_source::ScriptPath(name.c_str());
+  return path.empty() ? name : path;
+}
+
+void StackReport() {
+  print_log("-- Script call stack");
+  const auto& frames = g_ScriptManager->frames;
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    print_log("%s[%s]:", PathOf(it->name).c_str(), it->label.c_str());
+  }
+  print_log("--");
+}
+
+std::vector<ScriptValue> LabelArgument(const char* label) {
+  std::vector<ScriptValue> args;
+  args.reserve(20);
+  args.push_back(label ? ScriptValue::text(label) : ScriptValue());
+  return args;
+}
+
+// The text of a loop result: nil is none, the empty text stands for `fallback`.
+maybe_text ResultText(const ScriptValue& v, const std::string& fallback) {
+  if (v.type == ScriptValue::kString) return v.str.empty() ? fallback : v.str;
+  if (v.type == ScriptValue::kNumber) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14g", v.number());
+    return std::string(buf);
+  }
+  if (v.type == ScriptValue::kBoolean) return std::string(v.boolean() ? "true" : "false");
+  return std::nullopt;
+}
+
+bool HasState() { return g_ScriptManager && g_ScriptManager->state; }
+
+}  // namespace
+
+std::string ScriptBaseName(const std::string& path) {
+  std::size_t start = 0;
+  std::size_t dot = std::string::npos;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t n = host::text::char_length(path, i);
+    if (n == 1 && (path[i] == '\\' || path[i] == '/')) {
+      start = i + 1;
+      dot = std::string::npos;
+    } else if (n == 1 && path[i] == '.') {
+      dot = i;
+    }
+    i += n;
+  }
+  const std::size_t end = dot == std::string::npos ? path.size() : dot;
+  return path.substr(start, end - start);
+}
+
+std::string ScriptPrefix(const std::string& base_name) {
+  std::string prefix;
+  for (std::size_t i = 0; i < base_name.size();) {
+    const std::size_t n = host::text::char_length(base_name, i);
+    const unsigned char c = static_cast<unsigned char>(base_name[i]);
+    if (n > 1) {
+      prefix += "__";
+    } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               c == '_') {
+      prefix += static_cast<char>(c);
+    } else {
+      prefix += '_';
+    }
+    i += n;
+  }
+  return prefix;
+}
+
+bool LoadScript(const char* path) {
+  if (!HasState()) return false;
+  ScriptManager* m = g_ScriptManager;
+  if (path && m->loaded.count(path)) return true;
+  std::string bytes;
+  if (!path || !script_source::ReadScript(path, bytes)) {
+    print_log("error: LoadScript: script is not found. %s", path ? path : "");
+    return false;
+  }
+  lua_State* L = m->state;
+  ScriptErrorCount = 0;
+  const int top = lua_gettop(L);
+  lua_pushcfunction(L, m->handler);
+  // "@" names the chunk after its file, so messages keep the end of a long path.
+  const std::string chunk_name = std::string("@") + path;
+  int status = luaL_loadbuffer(L, bytes.data(), bytes.size(), chunk_name.c_str());
+  if (status != 0) {
+    LuaScript::ReportError(L, status, "loading buffer");
+    lua_settop(L, top);
+    return false;
+  }
+  {
+    FpuPrecisionGuard precision;
+    status = lua_pcall(L, 0, 0, top + 1);
+  }
+  if (status != 0) {
+    LuaScript::ReportError(L, status, "executing buffer");
+    lua_settop(L, top);
+    return false;
+  }
+  lua_settop(L, top);
+  if (ScriptErrorCount != 0) return false;
+  m->loaded.insert(path);
+  return true;
+}
+
+bool LuaScript::HasLabel(const char* script, const char* label) {
+  if (!HasState() || g_ScriptManager->frames.empty()) return false;
+  const auto& frames = g_ScriptManager->frames;
+  std::string prefix;
+  if (script) {
+    bool found = false;
+    for (const ScriptFrame& f : frames) {
+      if (host::text::equal_no_case(f.script, script)) {
+        prefix = f.prefix;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      if (!LoadScript(script)) return false;
+      prefix = ScriptPrefix(ScriptBaseName(script));
+    }
+  } else {
+    prefix = frames.back().prefix;
+  }
+  std::vector<ScriptValue> results;
+  results.reserve(20);
+  const std::vector<ScriptValue> args = LabelArgument(label);
+  const std::string function = "_" + prefix + "_exist_";
+  if (!CallFunction(function.c_str(), &results, 1, &args)) return false;
+  return !results.empty() && results[0].type == ScriptValue::kBoolean && results[0].boolean();
+}
+
+bool LuaScript::Call(const char* script, const char* label, const char* tag) {
+  if (!HasState()) return false;
+  const maybe_text script_copy = Copy(script);
+  const maybe_text label_copy = Copy(label);
+  if (!LoadScript(Ptr(script_copy))) {
+    print_log("error%s script is not found. %s[%s]", tag, script ? script : "",
+              label ? label : "");
+    StackReport();
+    return false;
+  }
+  ScriptFrame frame;
+  frame.script = *script_copy;
+  frame.name = ScriptBaseName(frame.script);
+  frame.label = label_copy.value_or("");
+  frame.prefix = ScriptPrefix(frame.name);
+  const std::string function = "_" + frame.prefix + "_jump_";
+  g_ScriptManager->frames.push_back(std::move(frame));
+
+  const std::vector<ScriptValue> args = LabelArgument(Ptr(label_copy));
+  const bool result = CallFunction(function.c_str(), nullptr, 0, &args);
+  Notify(4, result);
+  if (g_ScriptManager->notify_enabled) Notify(1, result);
+  return result;
+}
+
+bool LuaScript::Exec(const char* script, const char* label) {
+  if (!HasState()) return false;
+  // The arguments may live in the frame that is popped here.
+  const maybe_text script_copy = Copy(script);
+  const maybe_text label_copy = Copy(label);
+  if (!g_ScriptManager->frames.empty()) {
+    g_ScriptManager->frames.pop_back();
+    Notify(5, 0);
+  }
+  auto call = [&] { return Call(Ptr(script_copy), Ptr(label_copy), ": ExecScript:"); };
+  if (!g_ScriptManager->notify_enabled) return call();
+  const bool result = Quietly(call);
+  Notify(0, result);
+  return result;
+}
+
+bool JumpScript(const char* label) {
+  if (!HasState()) return false;
+  if (g_ScriptManager->frames.empty()) {
+    print_log("error: JumpScript: script is not found. [%s]", label ? label : "");
+    return false;
+  }
+  const std::string script = g_ScriptManager->frames.back().script;
+  const maybe_text label_copy = Copy(label);
+  auto exec = [&] { return LuaScript::Exec(script.c_str(), Ptr(label_copy)); };
+  if (!g_ScriptManager->notify_enabled) return exec();
+  const bool result = Quietly(exec);
+  Notify(2, result);
+  return result;
+}
+
+const char* LuaScript::GetFrameName(unsigned index) {
+  if (!g_ScriptManager) return nullptr;
+  const auto& frames = g_ScriptManager->frames;
+  if (index >= frames.size()) return nullptr;
+  return frames[frames.size() - 1 - index].name.c_str();
+}
+
+bool RunScript() {
+  if (ScriptErrorCount != 0 || !HasState()) return false;
+  FpuPrecisionGuard precision;
+  ScriptManager* m = g_ScriptManager;
+  std::vector<ScriptValue> results;
+  results.reserve(20);
+  auto fail = [] {
+    ++ScriptErrorCount;
+    return false;
+  };
+  while (!m->frames.empty()) {
+    const ScriptFrame top = m->frames.back();
+    const std::vector<ScriptValue> args = LabelArgument(top.label.c_str());
+    results.clear();
+    const std::string function = "_" + top.prefix + "_loop_";
+    if (!LuaScript::CallFunction(function.c_str(), &results, 3, &args) || ScriptErrorCount != 0) {
+      return fail();
+    }
+    if (results.size() < 3) {
+      print_log("error: RunScript: result size error. %d", static_cast<int>(results.size()));
+      return fail();
+    }
+    const maybe_text code = ResultText(results[0], std::string());
+    if (!code) return true;
+    const maybe_text script = ResultText(results[1], top.name);
+    const maybe_text label = ResultText(results[2], top.label);
+
+    bool ok = false;
+    switch (code->empty() ? '\0' : (*code)[0]) {
+      case 'c':
+        ok = LuaScript::Call(script ? PathOf(*script).c_str() : nullptr, Ptr(label),
+                             ": CallScript:");
+        break;
+      case 'e':
+        ok = LuaScript::Exec(script ? PathOf(*script).c_str() : nullptr, Ptr(label));
+        break;
+      case 'j':
+        ok = JumpScript(Ptr(label));
+        break;
+      case 'r': {
+        m->frames.pop_back();
+        Notify(5, 0);
+        if (m->notify && Notify(3, 0) == 0) return true;
+        if (m->frames.empty()) return true;
+        const std::string caller_label = m->frames.back().label;
+        ok = Quietly([&] { return JumpScript(caller_label.c_str()); });
+        break;
+      }
+      default:
+        print_log("error: RunScript: result code error. %c", code->empty() ? ' ' : (*code)[0]);
+        print_log("%s", code->c_str());
+        StackReport();
+        return fail();
+    }
+    if (!ok) return fail();
+  }
+  return true;
+}

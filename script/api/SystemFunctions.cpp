@@ -1,0 +1,26 @@
+// Script functions of the window and system family whose services exist: the
+// layout size and the data import and export group, which does nothing here.
+#include "script/ScriptAPI.h"
+#include "script/ScriptBinding.h"
+
+namespace {
+
+std::int32_t ClientWidthBase() { return 1280; }
+std::int32_t ClientHeightBase() { return 720; }
+bool NoImport() { return false; }
+void SetImportSource(const char*, const char*, double, double) {}
+void ResetImportData() {}
+
+}  // namespace
+
+void script_api::RegisterSystemFunctions(lua_State* L) {
+  SCRIPT_FUNCTION(L, "_ClientWidthBase", ClientWidthBase);
+  SCRIPT_FUNCTION(L, "_ClientHeightBase", ClientHeightBase);
+  SCRIPT_FUNCTION(L, "_ImportMenu", NoImport);
+  SCRIPT_FUNCTION(L, "_ExportMenu", NoImport);
+  SCRIPT_FUNCTION(L, "_SetImportSource", SetImportSource);
+  SCRIPT_FUNCTION(L, "_ApplyImportData", NoImport);
+  SCRIPT_FUNCTION(L, "_ResetImportData", ResetImportData);
+  SCRIPT_FUNCTION(L, "_IsAvailableImport", NoImport);
+  SCRIPT_FUNCTION(L, "_IsAvailableExport", NoImport);
+}

@@ -1,0 +1,103 @@
+// Starting and ending the script host, and entering the start script.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "scenario/Script.h"
+#include "scenario/ScriptVariables.h"
+#include "script/LuaScript.h"
+#include "script/ScriptSource.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+class ScriptHostStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script_source::SetSource(
+        {[](const char* name) { return std::string("\\g\\script\\") + name + ".scb"; },
+         [this](const char* path, std::string& bytes) {
+           const auto it = files.find(path);
+           if (it == files.end()) return false;
+           bytes = it->second;
+           return true;
+         }});
+  }
+  void TearDown() override {
+    Script::Shutdown();
+    script_source::SetSource({});
+    ScriptErrorCount = 0;
+  }
+
+  std::string Global(const char* name) {
+    lua_getglobal(g_ScriptManager->state, name);
+    const char* s = lua_tostring(g_ScriptManager->state, -1);
+    std::string out = s ? s : "nil";
+    lua_pop(g_ScriptManager->state, 1);
+    return out;
+  }
+
+  std::map<std::string, std::string> files;
+  test_support::log_capture_t log;
+};
+
+TEST_F(ScriptHostStart, StartupLoadsGlobalAndRunsInitOncePerRun) {
+  // "init" may already have run in this test program; count only from here.
+  files["\\g\\script\\_global.scb"] =
+      "function reload() reloads = (reloads or 0) + 1 end\n"
+      "function init() SetGlobalVar('inits', GetGlobalVar('inits') + 1) end\n";
+  files["\\g\\script\\start.scb"] =
+      "function _start_jump_(l) entered = l end\n"
+      "function _start_loop_(l) SetVar('looped', 1) end\n";
+  const int inits_before = Script::GetGlobalVar("inits");
+  ASSERT_TRUE(Script::RunStartScript());
+  EXPECT_EQ(Global("reloads"), "1");
+  EXPECT_EQ(Global("entered"), "top");
+  EXPECT_STREQ(Script::ScriptFrameScript(0), "\\g\\script\\start.scb");
+  EXPECT_STREQ(Script::ScriptFrameLabel(), "top");
+  EXPECT_EQ(Script::ScriptFrameScript(1), nullptr);
+  EXPECT_TRUE(RunScript());
+  EXPECT_EQ(Script::GetVar("looped"), 1);
+  EXPECT_TRUE(Script::Startup());  // a running host is kept
+  EXPECT_EQ(Global("reloads"), "1");
+
+  Script::Shutdown();
+  EXPECT_EQ(g_ScriptManager, nullptr);
+  EXPECT_FALSE(Script::HasVar("looped"));  // the store goes with the host
+  ASSERT_TRUE(Script::Startup());
+  EXPECT_EQ(Global("reloads"), "1");  // a fresh state
+  EXPECT_LE(Script::GetGlobalVar("inits") - inits_before, 1);
+  const auto& names = Script::MemoryVarNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "MazeID"), names.end());
+}
+
+TEST_F(ScriptHostStart, MissingScriptsAreLoggedNotFatal) {
+  EXPECT_TRUE(Script::Startup());
+  EXPECT_NE(log.text().find("error: LoadScript: script is not found. \\g\\script\\_global.scb"),
+            std::string::npos);
+  EXPECT_NE(log.text().find("calling function<reload> : the function not found."),
+            std::string::npos);
+  EXPECT_FALSE(ExecScript("\\g\\script\\start.scb", "top"));
+  EXPECT_FALSE(ExecScript(nullptr, "top"));  // no frame to stand for
+  EXPECT_FALSE(CallScript(nullptr, "top"));
+  EXPECT_FALSE(RunScript());
+}
+
+TEST_F(ScriptHostStart, ScriptNamesFromOutsideStayInTheScriptsFolder) {
+  const struct {
+    const char* name;
+    bool safe;
+  } cases[] = {
+      {"start", true},         {"sub\\scene01", true},  {"a..b", true},
+      {"\x95\x5C..", true},    {"", false},             {"..\\x", false},
+      {"a/../b", false},       {"a\\..", false},        {"\\abs", false},
+      {"/abs", false},         {"C:\\x", false},        {"C:x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Script::IsSafeScriptName(c.name), c.safe);
+  }
+}
+
+}  // namespace
