@@ -136,7 +136,7 @@ struct alignas(16) D3DXMATRIXA16 : public D3DXMATRIX {
                 float f31, float f32, float f33, float f34,
                 float f41, float f42, float f43, float f44)
       : D3DXMATRIX(f11, f12, f13, f14, f21, f22, f23, f24, f31, f32, f33, f34, f41, f42, f43, f44) {}
-  D3DXMATRIXA16& operator=(const D3DXMATRIX& mat) { D3DXMATRIX::operator=(mat); return *this; }
+  D3DXMATRIXA16& operator=(const D3DMATRIX& mat) { D3DMATRIX::operator=(mat); return *this; }
 };
 
 struct D3DXQUATERNION {

@@ -1,0 +1,417 @@
+#include "platform/d3d/d3d_application.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "app/sys_helpers.h"
+#include "core/log_print.h"
+#include "platform/d3d/d3d_texture.h"
+
+D3DApplication* g_D3DApplication = nullptr;
+
+D3DPRESENT_PARAMETERS g_PresentParameters = {
+    1280,
+    720,
+    D3DFMT_UNKNOWN,
+    1,
+    D3DMULTISAMPLE_NONE,
+    0,
+    D3DSWAPEFFECT_DISCARD,
+    nullptr,
+    TRUE,
+    TRUE,
+    D3DFMT_D16,
+    D3DPRESENTFLAG_LOCKABLE_BACKBUFFER | D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL,
+    0,
+    D3DPRESENT_INTERVAL_DEFAULT,
+};
+
+float g_2DDepth = 0.0f;
+
+namespace {
+
+using lock_t = std::lock_guard<std::recursive_mutex>;
+using callback_entry_t = std::pair<ResetCallback, void*>;
+
+std::vector<callback_entry_t>& reset_callbacks() {
+  static std::vector<callback_entry_t> list;
+  return list;
+}
+
+std::array<D3DResourceHooks, static_cast<std::size_t>(D3DResourceKind::Count)>& resource_hooks() {
+  static std::array<D3DResourceHooks, static_cast<std::size_t>(D3DResourceKind::Count)> hooks;
+  return hooks;
+}
+
+const D3DResourceHooks& hooks_of(D3DResourceKind kind) { return resource_hooks()[static_cast<std::size_t>(kind)]; }
+
+void run_lost(D3DResourceKind kind) {
+  if (const auto& h = hooks_of(kind); h.lost) h.lost();
+}
+
+HRESULT run_restore(D3DResourceKind kind) {
+  const auto& h = hooks_of(kind);
+  return h.restore ? h.restore() : S_OK;
+}
+
+void run_destroy_all(D3DResourceKind kind) {
+  if (const auto& h = hooks_of(kind); h.destroyAll) h.destroyAll();
+}
+
+void call_reset_callbacks(int phase, int success) {
+  // A callback may register or remove others; walk a snapshot.
+  const std::vector<callback_entry_t> snapshot = reset_callbacks();
+  for (const auto& [function, userData] : snapshot) function(phase, success, userData);
+}
+
+template <typename T>
+void release(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+const char* device_type_name(D3DDEVTYPE type) {
+  switch (type) {
+    case D3DDEVTYPE_HAL: return "HAL";
+    case D3DDEVTYPE_REF: return "REF";
+    case D3DDEVTYPE_NULLREF: return "NULLREF";
+    default: return "Unknown";
+  }
+}
+
+int format_bits(D3DFORMAT format) {
+  int bits = 0;
+  D3DFormatName(format, &bits);
+  return bits;
+}
+
+// "Back Buffer:  %dx%d(%s)" and its kin, for one surface.
+void log_surface_line(const char* format, IDirect3DSurface9* surface) {
+  D3DSURFACE_DESC desc{};
+  if (SUCCEEDED(surface->GetDesc(&desc)))
+    print_log(format, static_cast<int>(desc.Width), static_cast<int>(desc.Height), D3DFormatName(desc.Format, nullptr));
+}
+
+}  // namespace
+
+void D3DApplication::AddResetCallback(ResetCallback function, void* userData) {
+  reset_callbacks().emplace_back(function, userData);
+}
+
+int D3DApplication::RemoveResetCallback(ResetCallback function, void* userData) {
+  auto& list = reset_callbacks();
+  const auto it = std::find(list.begin(), list.end(), callback_entry_t{function, userData});
+  if (it == list.end()) return 0;
+  list.erase(it);
+  return 1;
+}
+
+void D3DApplication::SetResourceHooks(D3DResourceKind kind, D3DResourceHooks hooks) {
+  lock_t lock(g_TextureLock);
+  resource_hooks()[static_cast<std::size_t>(kind)] = std::move(hooks);
+}
+
+HRESULT D3DApplication::CheckDevice(UINT adapterOrdinal, D3DDEVTYPE type) {
+  if (!direct3d) return E_FAIL;
+  HRESULT hr = direct3d->GetDeviceCaps(adapterOrdinal, type, &caps);
+  D3DDISPLAYMODE mode{};
+  if (SUCCEEDED(hr)) hr = direct3d->GetAdapterDisplayMode(adapterOrdinal, &mode);
+  if (FAILED(hr)) return D3DLogError(hr, "");
+  if (SUCCEEDED(direct3d->CheckDeviceType(adapterOrdinal, type, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE)))
+    deviceSupport |= 0x1;
+  hr = direct3d->CheckDeviceType(adapterOrdinal, type, mode.Format, mode.Format, TRUE);
+  adapter = adapterOrdinal;
+  deviceType = type;
+  if (FAILED(hr)) return D3DLogError(hr, "");
+  deviceSupport |= 0x2;
+  return S_OK;
+}
+
+HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType, HWND focusWindow) {
+  D3DApplication* app = g_D3DApplication;
+  if (!app || !app->direct3d) return E_FAIL;
+  if (parameters) app->presentParameters = *parameters;
+  release(app->device);
+
+  HRESULT hr = app->CheckDevice(app->adapter, deviceType);
+  if (FAILED(hr)) return D3DLogError(hr, "D3DApp::SetDevice");
+
+  const bool hardware = (app->caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) &&
+                        app->caps.VertexShaderVersion > D3DVS_VERSION(1, 1);
+  const DWORD common = D3DCREATE_MULTITHREADED | D3DCREATE_FPU_PRESERVE;
+  const DWORD behaviour = common | (hardware ? D3DCREATE_HARDWARE_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+  const char* label = hardware ? "Hardware vp" : "Software vp";
+
+  const HRESULT created = app->direct3d->CreateDevice(app->adapter, deviceType, focusWindow, behaviour,
+                                                      &app->presentParameters, &app->device);
+  if (FAILED(created)) return D3DLogError(created, "D3DApp::SetDevice");
+
+  hr = app->direct3d->GetAdapterIdentifier(app->adapter, 0, &app->adapterIdentifier);
+  if (FAILED(hr)) return D3DLogError(hr, "D3DApp::SetDevice");
+  const D3DADAPTER_IDENTIFIER9& id = app->adapterIdentifier;
+  const auto version = static_cast<ULONGLONG>(id.DriverVersion.QuadPart);
+  print_log("Display Driver Name: %s", id.Description);
+  print_log("Driver File Name: %s", id.Driver);
+  print_log("Driver Version: %d.%02d.%02d.%04d", static_cast<int>((version >> 48) & 0xffff),
+            static_cast<int>((version >> 32) & 0xffff), static_cast<int>((version >> 16) & 0xffff),
+            static_cast<int>(version & 0xffff));
+  if (id.WHQLLevel != 0) print_log("WHQL Certified.");
+  print_log("Device Type: %s", device_type_name(deviceType));
+  print_log("Behavior: %s", label);
+  print_log("Pixel Shader: %d.%d", static_cast<int>(D3DSHADER_VERSION_MAJOR(app->caps.PixelShaderVersion)),
+            static_cast<int>(D3DSHADER_VERSION_MINOR(app->caps.PixelShaderVersion)));
+  print_log("Vertex Shader: %d.%d", static_cast<int>(D3DSHADER_VERSION_MAJOR(app->caps.VertexShaderVersion)),
+            static_cast<int>(D3DSHADER_VERSION_MINOR(app->caps.VertexShaderVersion)));
+
+  D3DDISPLAYMODE desktop{};
+  hr = app->direct3d->GetAdapterDisplayMode(app->adapter, &desktop);
+  if (FAILED(hr)) return D3DLogError(hr, "D3DApp::SetDevice");
+  if (desktop.RefreshRate)
+    print_log("Desktop: %dx%dx%d(%dHz)", static_cast<int>(desktop.Width), static_cast<int>(desktop.Height),
+              format_bits(desktop.Format), static_cast<int>(desktop.RefreshRate));
+  else
+    print_log("Desktop: %dx%dx%d", static_cast<int>(desktop.Width), static_cast<int>(desktop.Height),
+              format_bits(desktop.Format));
+
+  const D3DVIEWPORT9 vp = {0, 0, app->presentParameters.BackBufferWidth, app->presentParameters.BackBufferHeight,
+                           0.0f, 1.0f};
+  hr = app->SetViewport(&vp);
+  if (FAILED(hr)) return D3DLogError(hr, "D3DApp::SetDevice");
+  app->LogDisplayMode();
+  return created;
+}
+
+HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
+  lock_t lock(g_TextureLock);
+  if (!device) return E_FAIL;
+  HRESULT hr = device->TestCooperativeLevel();
+  if (hr == D3DERR_DEVICELOST) return D3DLogError(hr, "D3DApplication::Reset");
+
+  call_reset_callbacks(0, 0);
+  run_lost(D3DResourceKind::Effects);
+  // Snapshots: restore steps and callbacks may add records to the lists.
+  const std::vector<D3DSurface*> surfaces = D3DSurface::List();
+  for (D3DSurface* s : surfaces)
+    if (s->surface && s->description.Pool == D3DPOOL_DEFAULT) release(s->surface);
+  run_lost(D3DResourceKind::Planes);
+  const std::vector<D3DTexture*> textures = D3DTexture::List();
+  for (D3DTexture* t : textures) {
+    if (t->pool != D3DPOOL_DEFAULT || !t->texture) continue;
+    t->Backup();  // a failed backup is logged; the texture goes all the same
+    release(t->texture);
+  }
+
+  if (parameters) presentParameters = *parameters;
+  hr = device->Reset(&presentParameters);
+  if (SUCCEEDED(hr)) hr = run_restore(D3DResourceKind::Effects);
+  for (D3DTexture* t : textures) {
+    if (FAILED(hr)) break;
+    if (t->pool == D3DPOOL_DEFAULT) hr = t->Restore();
+  }
+  if (SUCCEEDED(hr)) hr = run_restore(D3DResourceKind::Planes);
+  for (D3DSurface* s : surfaces) {
+    if (FAILED(hr)) break;
+    if (s->description.Pool == D3DPOOL_DEFAULT) hr = s->Restore();
+  }
+  if (SUCCEEDED(hr))
+    LogDisplayMode();
+  else
+    D3DLogError(hr, "D3DApplication::Reset");
+
+  call_reset_callbacks(1, SUCCEEDED(hr) ? 1 : 0);
+  return hr;
+}
+
+HRESULT D3DApplication::SetRenderTarget(D3DTexture* texture) {
+  if (!device) return E_FAIL;
+  IDirect3DSurface9* target = nullptr;
+  HRESULT hr;
+  if (texture) {
+    IDirect3DTexture9* t = texture->Texture2D();
+    hr = t ? t->GetSurfaceLevel(0, &target) : D3DERR_INVALIDCALL;
+  } else {
+    hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target);
+  }
+  if (SUCCEEDED(hr)) hr = device->SetRenderTarget(0, target);
+  device->GetViewport(&viewport);  // setting a target resets the viewport
+  release(target);
+  return FAILED(hr) ? D3DLogError(hr, "D3D_SetRenderTarget") : hr;
+}
+
+HRESULT D3DApplication::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+  if (state == D3DTS_WORLD) world = *matrix;
+  else if (state == D3DTS_VIEW) view = *matrix;
+  else if (state == D3DTS_PROJECTION) projection = *matrix;
+  return device ? device->SetTransform(state, matrix) : E_FAIL;
+}
+
+HRESULT D3DApplication::SetViewport(const D3DVIEWPORT9* vp) {
+  viewport = *vp;
+  return device ? device->SetViewport(vp) : E_FAIL;
+}
+
+HRESULT D3DApplication::SetPerspective(float fov, float aspectRatio, float zNear, float zFar) {
+  fieldOfView = fov;
+  aspect = aspectRatio;
+  nearZ = zNear;
+  farZ = zFar;
+  D3DXMATRIX m;
+  D3DXMatrixPerspectiveFovLH(&m, fov, aspectRatio, zNear, zFar);
+  if (m._34 != 0.0f && m._34 != 1.0f) m /= m._34;
+  return SetTransform(D3DTS_PROJECTION, &m);
+}
+
+HRESULT D3DApplication::SetLookAt(const D3DXVECTOR3* eyePoint, const D3DXVECTOR3* target,
+                                  const D3DXVECTOR3* upVector) {
+  eye = *eyePoint;
+  lookAt = *target;
+  up = *upVector;
+  D3DXMATRIX m;
+  D3DXMatrixLookAtLH(&m, &eye, &lookAt, &up);
+  return SetTransform(D3DTS_VIEW, &m);
+}
+
+void D3DApplication::UpdateScreenMatrices() {
+  const D3DXVECTOR3 direction = lookAt - eye;
+  D3DXVec3Normalize(&viewDirection, &direction);
+
+  const float w = static_cast<float>(viewport.Width), h = static_cast<float>(viewport.Height);
+  viewportMatrix = D3DXMATRIX(w * 0.5f, 0, 0, 0,
+                              0, -(h * 0.5f), 0, 0,
+                              0, 0, viewport.MaxZ - viewport.MinZ, 0,
+                              static_cast<float>(viewport.X) + w * 0.5f, static_cast<float>(viewport.Y) + h * 0.5f,
+                              viewport.MinZ, 1);
+
+  // The projected x of the point (1, 1, 1/P34). An orthographic projection
+  // has P34 = 0; the point (1, 1, 1) stands in so the figure stays finite.
+  const D3DXMATRIX& p = projection;
+  const float zTerm = p._34 != 0.0f ? p._31 / p._34 : p._31;
+  const float wTerm = p._34 != 0.0f ? 1.0f : 0.0f;
+  pixelsPerUnit = (p._11 + p._21 + zTerm + p._41) / (p._14 + p._24 + wTerm + p._44) * w * 0.5f;
+
+  viewProjection = view * projection;
+  worldToScreen = viewProjection * viewportMatrix;
+  screenToWorldValid = D3DXMatrixInverse(&screenToWorld, nullptr, &worldToScreen);
+}
+
+HRESULT D3DApplication::ColorFill(const float* rect, D3DCOLOR color) {
+  if (!device) return E_FAIL;
+  float r[4];
+  if (rect) {
+    std::copy(rect, rect + 4, r);
+  } else {
+    IDirect3DSurface9* back = nullptr;
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    if (SUCCEEDED(hr)) hr = back->GetDesc(&desc);
+    release(back);
+    if (FAILED(hr)) return D3DLogError(hr, "D3D_ColorFill");
+    r[0] = 0.0f;
+    r[1] = 0.0f;
+    r[2] = static_cast<float>(desc.Width);
+    r[3] = static_cast<float>(desc.Height);
+  }
+  struct {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+  } quad[4] = {
+      {r[0], r[1], g_2DDepth, 1.0f, color},
+      {r[2], r[1], g_2DDepth, 1.0f, color},
+      {r[0], r[3], g_2DDepth, 1.0f, color},
+      {r[2], r[3], g_2DDepth, 1.0f, color},
+  };
+  static_assert(sizeof(quad[0]) == 20);
+  HRESULT hr = device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  if (FAILED(hr)) return D3DLogError(hr, "D3D_ColorFill");
+  if (const HRESULT th = device->SetTexture(0, nullptr); FAILED(th)) D3DLogError(th, "D3D_SetTexture");
+  hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0]));
+  return FAILED(hr) ? D3DLogError(hr, "D3D_ColorFill") : hr;
+}
+
+HRESULT D3DApplication::ColorFillI(const RECT* rect, D3DCOLOR color) {
+  if (!rect) return ColorFill(nullptr, color);
+  const float r[4] = {static_cast<float>(rect->left), static_cast<float>(rect->top), static_cast<float>(rect->right),
+                      static_cast<float>(rect->bottom)};
+  return ColorFill(r, color);
+}
+
+void D3DApplication::LogDisplayMode() {
+  if (!device) return;
+  D3DDISPLAYMODE mode{};
+  if (SUCCEEDED(device->GetDisplayMode(0, &mode)))
+    print_log(presentParameters.Windowed ? "\r\nChanged windowed mode: %dx%dx%d:%dHz"
+                                         : "\r\nChanged fullscreen mode: %dx%dx%d:%dHz",
+              static_cast<int>(presentParameters.BackBufferWidth), static_cast<int>(presentParameters.BackBufferHeight),
+              format_bits(mode.Format), static_cast<int>(mode.RefreshRate));
+  IDirect3DSurface9* surface = nullptr;
+  if (SUCCEEDED(device->GetRenderTarget(0, &surface)) && surface) log_surface_line("Back Buffer:  %dx%d(%s)", surface);
+  release(surface);
+  if (presentParameters.EnableAutoDepthStencil && SUCCEEDED(device->GetDepthStencilSurface(&surface)) && surface)
+    log_surface_line("Depth Buffer: %dx%d(%s)", surface);
+  release(surface);
+}
+
+void D3DApplication::Destroy() {
+  {
+    lock_t lock(g_TextureLock);
+    run_destroy_all(D3DResourceKind::Fonts);
+    run_destroy_all(D3DResourceKind::Meshes);
+    run_destroy_all(D3DResourceKind::Effects);
+    // Every remaining record goes, whatever its count.
+    while (!D3DSurface::List().empty()) delete D3DSurface::List().back();
+    run_destroy_all(D3DResourceKind::Planes);
+    while (!D3DTexture::List().empty()) delete D3DTexture::List().back();
+    run_destroy_all(D3DResourceKind::ImageCache);
+    release(device);
+    release(direct3d);
+  }
+  if (g_D3DApplication == this) g_D3DApplication = nullptr;
+  delete this;
+}
+
+void ReportVideoMemory(DWORD caps, const char* label) {
+  // There is no DirectDraw to ask; the report takes its failure path and
+  // shows no figures.
+  (void)caps;
+  D3DLogError(E_NOTIMPL, "");
+  print_log("%-24s: %s(free: %s)", label, "0", "0");
+}
+
+const char* D3DFormatName(D3DFORMAT format, int* bits) {
+  struct entry_t {
+    DWORD value;
+    const char* name;
+    int bits;
+  };
+  static constexpr entry_t kFormats[] = {
+      {20, "R8G8B8", 24}, {21, "A8R8G8B8", 32}, {22, "X8R8G8B8", 32}, {23, "R5G6B5", 16},
+      {24, "X1R5G5B5", 16}, {25, "A1R5G5B5", 16}, {26, "A4R4G4B4", 16}, {27, "R3G3B2", 8},
+      {28, "A8", 8}, {29, "A8R3G3B2", 16}, {30, "X4R4G4B4", 16}, {31, "A2B10G10R10", 32},
+      {32, "A8B8G8R8", 32}, {33, "X8B8G8R8", 32}, {34, "G16R16", 32}, {35, "A2R10G10B10", 32},
+      {36, "A16B16G16R16", 64}, {40, "A8P8", 16}, {41, "P8", 8}, {50, "L8", 8},
+      {51, "A8L8", 16}, {52, "A4L4", 8}, {60, "V8U8", 16}, {61, "L6V5U5", 16},
+      {62, "X8L8V8U8", 32}, {63, "Q8W8V8U8", 32}, {64, "V16U16", 32}, {67, "A2W10V10U10", 32},
+      {70, "D16_LOCKABLE", 16}, {71, "D32", 32}, {73, "D15S1", 16}, {75, "D24S8", 32},
+      {77, "D24X8", 32}, {79, "D24X4S4", 32}, {80, "D16", 16}, {81, "L16", 16},
+      {82, "D32F_LOCKABLE", 32}, {83, "D24FS8", 32}, {100, "VERTEXDATA", 0}, {101, "INDEX16", 16},
+      {102, "INDEX32", 32}, {110, "Q16W16V16U16", 64}, {111, "R16F", 16}, {112, "G16R16F", 32},
+      {113, "A16B16G16R16F", 64}, {114, "R32F", 32}, {115, "G32R32F", 64}, {116, "A32B32G32R32F", 128},
+      {117, "CxV8U8", 16},
+      {MAKEFOURCC('M', 'E', 'T', '1'), "MULTI2_ARGB8", 0},
+      {MAKEFOURCC('D', 'X', 'T', '1'), "DXT1", 0}, {MAKEFOURCC('D', 'X', 'T', '2'), "DXT2", 0},
+      {MAKEFOURCC('D', 'X', 'T', '3'), "DXT3", 0}, {MAKEFOURCC('D', 'X', 'T', '4'), "DXT4", 0},
+      {MAKEFOURCC('D', 'X', 'T', '5'), "DXT5", 0},
+      {MAKEFOURCC('Y', 'U', 'Y', '2'), "YUY2", 0}, {MAKEFOURCC('U', 'Y', 'V', 'Y'), "UYVY", 0},
+      {MAKEFOURCC('G', 'R', 'G', 'B'), "G8R8_G8B8", 32}, {MAKEFOURCC('R', 'G', 'B', 'G'), "R8G8_B8G8", 32},
+  };
+  for (const auto& f : kFormats) {
+    if (f.value != static_cast<DWORD>(format)) continue;
+    if (bits) *bits = f.bits;
+    return f.name;
+  }
+  if (bits) *bits = 0;
+  return "Unknown";
+}

@@ -1,0 +1,180 @@
+// Every texture of the program is a D3DTexture: a reference-counted record
+// around a Direct3D texture in one program-wide list. Textures made from
+// picture files are shared by path (any case) and format; empty ones are
+// private. D3DSurface keeps render-target, depth-stencil and off-screen
+// surfaces the same way. Both survive a device reset.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/gpu/d3d9.h"
+#include "host/gpu/x/d3dx_tex.h"
+
+// Guards the texture, surface, plane and effect lists and the decoded-image
+// cache; the frame holds it around its plane passes, a device reset and the
+// teardown hold it throughout. Recursive, as reset callbacks make textures.
+extern std::recursive_mutex g_TextureLock;
+
+// Divisor applied to a picture's width and height when it becomes a texture
+// (effects scale their texture coordinates by it too), and the MipLevels of
+// every picture load. Both 1 at start.
+extern UINT g_TextureDivisor;
+extern UINT g_TextureMipLevels;
+
+// The picture bytes of one file, as the image layer hands them over; release
+// gives them back (unlocks a cached block, frees a buffer read for the call).
+struct D3DImageBytes {
+  const void* data = nullptr;
+  UINT size = 0;
+  std::function<void()> release;
+};
+
+// What the texture cache needs from the image layer: the bytes of a picture
+// file (through the decoded-image cache when that is on) and the D3DX
+// decoders. Members shaped like the D3DX functions take them directly. An
+// unset member makes the operation that needs it fail with a logged error.
+struct D3DImageHooks {
+  std::function<D3DImageBytes(const char* path)> fetch;
+  HRESULT (*getImageInfoFromFileInMemory)(const void* data, UINT size, D3DXIMAGE_INFO* info) = nullptr;
+  HRESULT (*createTextureFromFileInMemoryEx)(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
+                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                             D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                             D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                                             IDirect3DTexture9** texture) = nullptr;
+  HRESULT (*createCubeTextureFromFileInMemoryEx)(IDirect3DDevice9* device, const void* data, UINT size, UINT edge,
+                                                 UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                                 DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                                 D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                                                 IDirect3DCubeTexture9** texture) = nullptr;
+  HRESULT (*loadSurfaceFromFileInMemory)(IDirect3DSurface9* dest, const PALETTEENTRY* destPalette,
+                                         const RECT* destRect, const void* data, UINT size, const RECT* srcRect,
+                                         DWORD filter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info) = nullptr;
+};
+
+struct D3DTexture {
+  static constexpr DWORD kEmpty = 0x1;  // made by Create: never shared
+  static constexpr DWORD kCube = 0x2;
+
+  // Installs the image layer's hooks (a copy is kept); returns the previous ones.
+  static D3DImageHooks SetImageHooks(D3DImageHooks hooks);
+
+  // The first record in list order made from `path` (any case) and, when
+  // format is non-zero, of that format; bit 0 of flags skips empty textures.
+  // Takes no reference.
+  static D3DTexture* Find(const char* path, DWORD flags, D3DFORMAT format);
+  // The shared texture of a picture file, with a reference for the caller.
+  // Bit 0 of flags forces a private copy. E_FAIL without a device.
+  static HRESULT Get(const char* path, D3DTexture** out, DWORD flags, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  // An empty texture in a new record; format 0 is the back-buffer format.
+  static HRESULT CreateNew(D3DTexture** out, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+
+  // Drops one reference; the last one frees the record. Returns what remains.
+  LONG Release();
+
+  // An empty texture (this record becomes private: bit 0 of flags).
+  HRESULT Create(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  // A texture from picture bytes; logName names them in error lines.
+  HRESULT Create(const void* bytes, UINT count, DWORD usage, D3DFORMAT format, D3DPOOL pool, const char* logName);
+  // A texture from a picture file. Once the bytes were fetched the result is
+  // S_OK even when decoding failed (logged), so the record stays in the list
+  // without a texture and the same file is not tried again.
+  HRESULT Create(const char* path, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  // Cube textures, always in D3DPOOL_MANAGED.
+  HRESULT CreateCubeTex(const void* bytes, UINT count);
+  HRESULT CreateCubeTex(const char* path);
+  HRESULT SetName(const char* text);
+  // Pastes a picture into level 0 (destination rectangle or null: whole).
+  HRESULT Load(const void* bytes, UINT count, const RECT* destRect);
+  // Fills level 0; the rectangle is clamped to the surface, null fills all.
+  HRESULT ColorFill(const RECT* rect, D3DCOLOR color);
+
+  // The 2D quad: destination and source as left, top, right, bottom (the
+  // source in the picture's own pixels, null for all of it), rotated about
+  // the destination's centre. A null texture, or one without a Direct3D
+  // texture, draws an untextured quad. Render states are the caller's.
+  static HRESULT Draw(D3DTexture* texture, const float* dest, const float* src, D3DCOLOR color, float rotation);
+  static HRESULT DrawRect(D3DTexture* texture, const RECT* dest, const RECT* src, D3DCOLOR color, float rotation);
+  static HRESULT DrawPrimitive(D3DTexture* texture, DWORD fvf, const void* vertices, UINT stride);
+
+  // Device-reset support for D3DPOOL_DEFAULT textures.
+  HRESULT Backup();
+  HRESULT Restore();
+
+  // Level 0 as a flat texture (null for cube textures and empty records).
+  IDirect3DTexture9* Texture2D() const {
+    return (flags & kCube) ? nullptr : static_cast<IDirect3DTexture9*>(texture);
+  }
+  const char* LogName() const { return name.empty() ? nullptr : name.c_str(); }
+
+  // The list in creation order; callers hold g_TextureLock while they walk it.
+  static std::vector<D3DTexture*>& List();
+
+  std::atomic<LONG> refCount{1};
+  DWORD flags = 0;
+  std::string path;  // empty: not made from a file
+  std::string name;  // empty: no name
+  IDirect3DBaseTexture9* texture = nullptr;
+  IDirect3DBaseTexture9* backup = nullptr;
+  DWORD usage = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  D3DPOOL pool = D3DPOOL_DEFAULT;
+  DWORD filter = 0;
+  UINT surfaceWidth = 0, surfaceHeight = 0;
+  UINT contentWidth = 0, contentHeight = 0;
+  UINT imageWidth = 0, imageHeight = 0;
+
+ private:
+  D3DTexture();  // appended to the list; made only through the static makers
+  ~D3DTexture();
+  void ReleaseObjects();
+  HRESULT CreateFromFile(const char* path, const char* op, bool cube,
+                         const std::function<HRESULT(const void*, UINT)>& create);
+  HRESULT CreateFromMemory(const void* bytes, UINT count, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                           const char* op, const char* logName, bool cube);
+  friend struct D3DApplication;
+};
+
+struct D3DSurface {
+  // Each makes a record (count 1, in the list), creates the surface and reads
+  // its description. On failure the record is released and *out is null;
+  // E_FAIL without a device.
+  static HRESULT CreateRenderTarget(D3DSurface** out, UINT width, UINT height, D3DFORMAT format,
+                                    D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL lockable);
+  static HRESULT CreateDepthStencilSurface(D3DSurface** out, UINT width, UINT height, D3DFORMAT format,
+                                           D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL discard);
+  static HRESULT CreateOffscreenPlainSurface(D3DSurface** out, UINT width, UINT height, D3DFORMAT format,
+                                             D3DPOOL pool);
+
+  LONG Release();
+  HRESULT SetName(const char* text);
+  // After a device reset: recreates a released D3DPOOL_DEFAULT surface from
+  // its description; a record that still has its surface counts as restored.
+  HRESULT Restore();
+
+  static std::vector<D3DSurface*>& List();
+
+  std::atomic<LONG> refCount{1};
+  std::string name;
+  IDirect3DSurface9* surface = nullptr;
+  D3DSURFACE_DESC description{};
+  INT lockable = -1;  // -1: not a render target
+  INT discard = -1;   // -1: not a depth-stencil surface
+
+ private:
+  D3DSurface();
+  ~D3DSurface();
+  static HRESULT New(D3DSurface** out, const char* logName,
+                     const std::function<HRESULT(D3DSurface*, IDirect3DDevice9*)>& create);
+  friend struct D3DApplication;
+};
+
+// The error line forms shared by the device layer: "op: error" followed, for
+// a named line, by the record's name (or "no name") in quotes, and for a path
+// line by the path (or "(NULL)") in quotes.
+HRESULT D3DLogError(HRESULT hr, const char* op);
+HRESULT D3DLogNamedError(HRESULT hr, const char* op, const char* name);
+HRESULT D3DLogPathError(HRESULT hr, const char* op, const char* path);
