@@ -2,17 +2,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "host/text/text.h"
 #include "olib/odlLog.h"
+#include "platform/files/data_path.h"
+#include "platform/files/file_access.h"
 
 namespace {
 
 // The path this reader names in its problem lines.
 constexpr const char* kSource = "olib\\odlFLD.cpp";
+// The data folder's row of the path table: "data\%s" with ".dat".
+constexpr int kDataRow = 5;
 
 std::uint32_t read_u32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void log_zero_record_size(const char* name) {
+  odlEndLogLine(odlBeginLogLine(kSource, 128, odlError) << "record size. request size:0 ", name);
 }
 
 }  // namespace
@@ -22,7 +32,7 @@ std::pair<const std::uint8_t*, std::size_t> odlParseFLD(const std::uint8_t* begi
   const std::size_t n = begin && end > begin ? static_cast<std::size_t>(end - begin) : 0;
   if (record_size == 0) {
     // A zero record size would divide by zero; no table has one.
-    odlEndLogLine(odlBeginLogLine(kSource, 128, odlError) << "record size. request size:0 ", name);
+    log_zero_record_size(name);
     return {nullptr, 0};
   }
   if (n < 8) {
@@ -64,4 +74,26 @@ std::pair<const std::uint8_t*, std::size_t> odlParseFLD(const std::uint8_t* begi
     count = std::min<std::size_t>(count, element_count);
   }
   return {first, count};
+}
+
+odlFLDImage odlLoadFLD(const char* name, bool has_header, std::size_t record_size) {
+  odlFLDImage image;
+  const std::wstring path = host::text::cp932_to_wide(DataPathA(g_PathTableA, kDataRow, name ? name : ""));
+  DWORD size = 0;
+  image.block.reset(static_cast<std::uint8_t*>(LoadFileW(path.c_str(), &size, 0)));
+  if (!image.block || size == 0) return image;
+  const std::uint8_t* begin = image.block.get();
+  std::pair<const std::uint8_t*, std::size_t> records{nullptr, 0};
+  if (has_header) {
+    records = odlParseFLD(begin, begin + size, name, record_size);
+  } else if (record_size == 0) {
+    log_zero_record_size(name);
+  } else {
+    records = {begin, size / record_size};
+  }
+  if (records.first && records.second > 0) {
+    image.first = records.first;
+    image.last = records.first + records.second * record_size;
+  }
+  return image;
 }
