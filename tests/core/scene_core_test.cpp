@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/input_info.h"
+#include "core_fixture.h"
+#include "host/win/win.h"
+
+namespace {
+
+using core_test::CoreTest;
+using core_test::make_core;
+using core_test::probe_t;
+using ostrel::core::tiny_step;
+
+struct camp_core : ostrel::core::core_t {
+  using ostrel::core::core_t::core_t;
+  double step_rate() override { return 1.0; }
+};
+
+// A core on top of the process list, warmed up past its zero first step.
+struct scene_t {
+  CProcess* body = new CProcess("Camp");
+  std::shared_ptr<ostrel::core::core_t> core;
+  std::shared_ptr<probe_t> probe;
+  explicit scene_t(std::shared_ptr<ostrel::core::core_t> c) : core(std::move(c)) {
+    probe = core->add_advancer(std::make_shared<probe_t>());
+    core->update(body, false, 0.01);
+    probe->dts.clear();
+    probe->ready.clear();
+  }
+};
+
+TEST_F(CoreTest, FineSteppingSplitsBoostedFrames) {
+  struct row {
+    const char* name;
+    bool vsync;
+    double dt;
+    std::vector<double> expected;
+  };
+  const row rows[] = {
+      {"1/15 s, vsync on", true, 1.0 / 15, {1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60}},
+      {"1/60 s, vsync on", true, 1.0 / 60, {1.0 / 120, 1.0 / 120}},
+      {"1/60 s, vsync off", false, 1.0 / 60, {1.0 / 60, tiny_step}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ostrel::core::detail::reset_fine_step_minimum();
+    hooks.vsync = r.vsync;
+    scene_t scene(make_core());
+    scene.core->boost(10.0);
+    scene.core->update(scene.body, false, r.dt);
+    ASSERT_EQ(scene.probe->dts.size(), r.expected.size());
+    for (std::size_t i = 0; i < r.expected.size(); ++i) EXPECT_DOUBLE_EQ(scene.probe->dts[i], r.expected[i]);
+    delete scene.body;
+  }
+}
+
+TEST_F(CoreTest, FirstPositiveStepIsZeroAndFastForwardOnlyOnTop) {
+  auto core = make_core();
+  auto probe = core->add_advancer(std::make_shared<probe_t>());
+  CProcess* body = new CProcess("Camp");
+  hooks.ctrl = true;
+  core->update(body, false, 0.0);
+  core->update(body, false, 0.02);
+  core->update(body, false, 0.02);
+  EXPECT_EQ(probe->dts[0], 0.0);
+  EXPECT_EQ(probe->dts[1], 0.0);
+  EXPECT_DOUBLE_EQ(probe->dts[2], 0.1);  // Ctrl held: five times
+  EXPECT_TRUE(core->boosting());
+
+  new CProcess("Menu");  // no longer on top: no fast-forward
+  core->update(body, false, 0.02);
+  EXPECT_DOUBLE_EQ(probe->dts.back(), 0.02);
+
+  scene_t camp(ostrel::pre_shared::make_pre_shared<camp_core>(nullptr, nullptr));
+  camp.core->update(camp.body, false, 0.02);
+  EXPECT_DOUBLE_EQ(camp.probe->dts.back(), 0.02);
+}
+
+TEST_F(CoreTest, InputWaitsAQuarterSecondAfterReactivation) {
+  scene_t scene(make_core());
+  scene.core->on_message(nullptr, WM_ACTIVATE, 0, scene.body);
+  scene.core->update(scene.body, false, 0.1);
+  EXPECT_FALSE(scene.probe->ready.back());  // just deactivated
+  scene.core->on_message(nullptr, WM_ACTIVATE, 1, scene.body);
+  for (int i = 0; i < 4; ++i) scene.core->update(scene.body, false, 0.1);
+  EXPECT_EQ(scene.probe->ready, (std::vector<bool>{false, false, false, false, true}));
+}
+
+TEST_F(CoreTest, HeldObjectIsReleasedTheUpdateAfterItsTimeRunsOut) {
+  scene_t scene(make_core());
+  auto object = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = object;
+  scene.core->hold(1.0, std::move(object));
+  for (int update = 1; update <= 4; ++update) {
+    SCOPED_TRACE(update);
+    scene.core->update(scene.body, false, 0.4);
+    EXPECT_EQ(watch.expired(), update == 4);
+  }
+}
+
+TEST_F(CoreTest, DrawReportsKeepAliveAndPrunesPastThreshold) {
+  auto core = make_core();
+  CProcess* body = new CProcess("Camp");
+  EXPECT_FALSE(core->draw(body));
+
+  auto live = std::make_shared<int>(0);
+  for (int i = 0; i < 40; ++i) core->keep_alive().add(std::make_shared<int>(i));
+  core->keep_alive().add(live);
+  EXPECT_TRUE(core->draw(body));
+  EXPECT_EQ(core->keep_alive().entries.size(), 1u);
+  EXPECT_EQ(core->keep_alive().threshold, 33u);
+  live.reset();
+  EXPECT_FALSE(core->draw(body));
+}
+
+TEST_F(CoreTest, StepAndDrawCallTheirPartsInOrder) {
+  struct input_probe : ostrel::inputter::node_t, ostrel::suicider::node_t {
+    explicit input_probe(std::vector<std::string>& log) : log(log) {}
+    void input(ostrel::inputter::state_t&) override { log.push_back("input node"); }
+    std::vector<std::string>& log;
+  };
+  struct paint_probe : ostrel::draw::node_t, ostrel::suicider::node_t {
+    explicit paint_probe(std::vector<std::string>& log) : ostrel::draw::node_t(5), log(log) {}
+    void prepare(ostrel::draw::state_t&) override { log.push_back("prepare"); }
+    void draw(ostrel::draw::state_t&) override { log.push_back("draw node"); }
+    std::vector<std::string>& log;
+  };
+  auto core = make_core();
+  CProcess* body = new CProcess("Camp");
+  core->add_inputter(std::make_shared<input_probe>(hooks.log));
+  auto probe = core->add_advancer(std::make_shared<probe_t>());
+  probe->on_advance = [&](ostrel::inputter::state_t&) { hooks.log.push_back("advance node"); };
+  core->add_drawer(std::make_shared<paint_probe>(hooks.log));
+
+  hooks.log.clear();
+  core->update(body, false, 0.01);
+  // The mouse has not moved since the scene began: the cursor stays hidden.
+  EXPECT_EQ(hooks.log, (std::vector<std::string>{"input record", "input node", "advance node", "cursor 4", "cursor 0"}));
+
+  hooks.log.clear();
+  core->draw(body);
+  EXPECT_EQ(hooks.log, (std::vector<std::string>{"clear 0 7", "begin 2d", "prepare", "world", "draw node",
+                                                 "clear 2 3", "end 2d"}));
+}
+
+TEST_F(CoreTest, ShowBeneathDrawsTheVisibleProcessBelowWithBodyHidden) {
+  struct below_t : CProcess {
+    below_t(CProcess** body, std::vector<bool>* seen) : CProcess("Script"), body(body), seen(seen) {}
+    int Draw() override {
+      seen->push_back((*body)->visible);
+      return 1;
+    }
+    CProcess** body;
+    std::vector<bool>* seen;
+  };
+  CProcess* body = nullptr;
+  std::vector<bool> body_visible_during_draw;
+  new below_t(&body, &body_visible_during_draw);
+  body = new CProcess("Camp");
+  auto core = make_core();
+  core->show_beneath = true;
+  hooks.log.clear();
+  core->draw(body);
+  EXPECT_EQ(body_visible_during_draw, (std::vector<bool>{false}));
+  EXPECT_TRUE(body->visible);
+  EXPECT_EQ(hooks.only("clear 0"), (std::vector<std::string>{"clear 0 6"}));
+}
+
+TEST_F(CoreTest, SettingsMessageCallsLiveHandlersAndDropsDeadOnes) {
+  auto core = make_core();
+  std::vector<int> called;
+  auto keep = core->add_message_handler([&](WPARAM w) { called.push_back(1 + static_cast<int>(w)); });
+  auto dropped = core->add_message_handler([&](WPARAM w) { called.push_back(100); });
+  dropped.reset();
+  core->on_message(nullptr, WM_USER + 22, 1, nullptr);
+  core->on_message(nullptr, WM_USER + 22, 2, nullptr);
+  EXPECT_EQ(called, (std::vector<int>{2, 3}));
+  EXPECT_EQ(hooks.only("sound").size(), 2u);
+}
+
+TEST_F(CoreTest, BoosterEndsAfterItsTimeOfEnabledSteps) {
+  scene_t scene(make_core());
+  scene.core->boost(0.05);
+  scene.core->update(scene.body, false, 0.02);
+  scene.core->update(scene.body, false, 0.02);
+  EXPECT_TRUE(scene.core->registry().size() >= 1);
+  std::size_t before = scene.core->registry().size();
+  scene.core->update(scene.body, false, 0.02);
+  EXPECT_EQ(scene.core->registry().size(), before - 1);
+}
+
+}  // namespace
