@@ -18,7 +18,7 @@ std::int32_t odl_read_int_or(const odlNode& node, std::int32_t fallback) {
 
 bool odl_read_bool_or(const odlNode& node, bool fallback) { return odlValue(node).ToBool().value_or(fallback); }
 
-odlText odl_read_string_or(const odlNode& node, odlText&& fallback) {
+basic_string_t odl_read_string_or(const odlNode& node, basic_string_t&& fallback) {
   auto text = odlValue::AsString(node);
   return text ? std::move(*text) : std::move(fallback);
 }

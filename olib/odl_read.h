@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "olib/odlNode.h"
-#include "olib/odlText.h"
+#include "core/basic_string.h"
 
 namespace ostrel {
 
@@ -13,6 +13,6 @@ double odl_read_double_or(const odlNode& node, double fallback);
 float odl_read_float_or(const odlNode& node, float fallback);
 std::int32_t odl_read_int_or(const odlNode& node, std::int32_t fallback);
 bool odl_read_bool_or(const odlNode& node, bool fallback);
-odlText odl_read_string_or(const odlNode& node, odlText&& fallback);
+basic_string_t odl_read_string_or(const odlNode& node, basic_string_t&& fallback);
 
 }  // namespace ostrel
