@@ -152,6 +152,53 @@ void WriteVariable(std::ostream& out, lua_State* S, const char* name) {
   LuaScript::DumpValue(out, S, -1);
 }
 
+// Loads a script file of the scripts folder as a chunk; leaves the function,
+// or the error message, on the stack.
+int LoadScriptChunk(lua_State* L, const char* name) {
+  std::string path = script_source::ScriptPath(name);
+  if (path.empty()) path = name;
+  std::string bytes;
+  if (!script_source::ReadScript(path.c_str(), bytes)) {
+    lua_pushfstring(L, "cannot open %s", path.c_str());
+    return LUA_ERRFILE;
+  }
+  const std::string chunk_name = "@" + path;
+  return luaL_loadbuffer(L, bytes.data(), bytes.size(), chunk_name.c_str());
+}
+
+// loadfile and dofile read the game's own scripts (loose files, then the
+// archives), never a file named relative to the working folder or stdin.
+int LoadFile(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  if (LoadScriptChunk(L, name) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+int DoFile(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  const int top = lua_gettop(L);
+  if (LoadScriptChunk(L, name) != 0) lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - top;
+}
+
+// Scripts come only from the game's data: require finds no module files or
+// native libraries on the disk.
+void ConfineModules(lua_State* L) {
+  lua_register(L, "loadfile", LoadFile);
+  lua_register(L, "dofile", DoFile);
+  lua_getglobal(L, "package");
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "path");
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+  }
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 namespace LuaScript {
@@ -163,6 +210,7 @@ bool CreateState() {
   if (L) {
     g_ScriptManager->state = L;
     luaL_openlibs(L);
+    ConfineModules(L);
     g_ScriptManager->handler = ErrorHandler;
     lua_register(L, "print", Print);
     lua_atpanic(L, Print);

@@ -1,46 +1,21 @@
 // Calls of global Lua functions by name, with arguments and results carried
 // in ScriptValue vectors.
-#include <cstring>
 #include <string>
 
 #include "core/log_print.h"
 #include "core/script_value.h"
+#include "core/util/lua_call.h"
 #include "script/FpuPrecisionGuard.h"
 #include "script/LuaScript.h"
 
 namespace LuaScript {
 
 void PushArguments(lua_State* L, const std::vector<ScriptValue>& args) {
-  for (const ScriptValue& v : args) {
-    switch (v.type) {
-      case ScriptValue::kBoolean: lua_pushboolean(L, v.boolean()); break;
-      case ScriptValue::kNumber: lua_pushnumber(L, v.number()); break;
-      case ScriptValue::kString: lua_pushlstring(L, v.str.data(), v.str.size()); break;
-      default: lua_pushnil(L); break;
-    }
-  }
+  for (const ScriptValue& v : args) ostrel::lua::push_value(L, v);
 }
 
 void ReadResults(lua_State* L, int count, std::vector<ScriptValue>& results) {
-  for (int i = -count; i < 0; ++i) {
-    switch (lua_type(L, i)) {
-      case LUA_TBOOLEAN:
-        results.push_back(ScriptValue::boolean_value(lua_toboolean(L, i) != 0));
-        break;
-      case LUA_TNUMBER:
-        results.push_back(ScriptValue::number(lua_tonumber(L, i)));
-        break;
-      case LUA_TSTRING: {
-        std::size_t length = 0;
-        const char* s = lua_tolstring(L, i, &length);
-        results.push_back(ScriptValue::text(std::string(s, length)));
-        break;
-      }
-      default:
-        results.push_back(ScriptValue::nil());
-        break;
-    }
-  }
+  for (int i = -count; i < 0; ++i) results.push_back(ostrel::lua::read_value(L, i));
 }
 
 bool CallFunction(const char* name, std::vector<ScriptValue>* results, int result_count,

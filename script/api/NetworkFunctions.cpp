@@ -1,9 +1,42 @@
-// Script functions of the network family that answer fixed values here: the
-// debug and league switches, the battle-skip modes and the ranking entry.
+// Script functions of the network family whose services exist: web pages
+// opened in the user's browser, and the queries that answer fixed values here
+// (the debug and league switches, the battle-skip modes, the ranking entry).
+#include <string_view>
+
+#include "core/log_print.h"
+#include "host/text/text.h"
+#include "host/win/win.h"
 #include "script/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 
 namespace {
+
+// The maker's pages by kind (1 home, 2 and 3 game pages, 4 a further page, 5
+// and 6 a mail-order store, 7 and 8 download stores, 9 the online shop). This
+// build knows none of them, so those kinds open nothing.
+constexpr const char* kWebPages[10] = {};
+
+bool IsWebAddress(std::string_view url) {
+  for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (url.size() > scheme.size() && host::text::equal_no_case(url.substr(0, scheme.size()), scheme)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Only http and https pages open, and only through the browser opener: the
+// address of kind 0 comes from a script and must not start anything else.
+void ShowWebSite(std::int32_t kind, const char* address) {
+  if (kind < 0 || kind > 9) return;
+  const char* url = kind == 0 ? address : kWebPages[kind];
+  if (!url || !*url) return;
+  if (!IsWebAddress(url)) {
+    print_log("_ShowWebSite: not a web address \"%s\"", url);
+    return;
+  }
+  host::win::open_url(url);
+}
 
 bool Never() { return false; }
 void SetBattleSkipMode(std::int32_t) {}
@@ -16,6 +49,7 @@ void SalvageImported() {}
 void script_api::RegisterNetworkFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "IsDebug", Never);
   SCRIPT_FUNCTION(L, "IsLeague", Never);
+  SCRIPT_FUNCTION(L, "_ShowWebSite", ShowWebSite);
   SCRIPT_FUNCTION(L, "set_btlskipmode_id", SetBattleSkipMode);
   SCRIPT_FUNCTION(L, "get_btlskipmode_id", GetBattleSkipMode);
   SCRIPT_FUNCTION(L, "get_btlskipmode_text", GetBattleSkipModeText);

@@ -1,5 +1,8 @@
 // Script functions of the window and system family whose services exist: the
-// layout size and the data import and export group, which does nothing here.
+// layout size, quitting, and the data import and export group, which does
+// nothing here.
+#include "app/frame.h"
+#include "host/win/win.h"
 #include "script/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 
@@ -7,6 +10,10 @@ namespace {
 
 std::int32_t ClientWidthBase() { return 1280; }
 std::int32_t ClientHeightBase() { return 720; }
+// The program's own quit request (WM_USER + 10) ends at once; WM_CLOSE quits
+// as the player would.
+void QuitGame(bool direct) { SendMessageA(g_MainWindow, direct ? WM_USER + 10 : WM_CLOSE, 0, 0); }
+
 bool NoImport() { return false; }
 void SetImportSource(const char*, const char*, double, double) {}
 void ResetImportData() {}
@@ -16,6 +23,7 @@ void ResetImportData() {}
 void script_api::RegisterSystemFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_ClientWidthBase", ClientWidthBase);
   SCRIPT_FUNCTION(L, "_ClientHeightBase", ClientHeightBase);
+  SCRIPT_FUNCTION(L, "_QuitGame", QuitGame);
   SCRIPT_FUNCTION(L, "_ImportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_ExportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_SetImportSource", SetImportSource);
