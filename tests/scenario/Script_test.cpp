@@ -1,6 +1,8 @@
 // Starting and ending the script host, and entering the start script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -98,6 +101,36 @@ TEST_F(ScriptHostStart, ScriptNamesFromOutsideStayInTheScriptsFolder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Script::IsSafeScriptName(c.name), c.safe);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The start script and "_global" from loose files of the data folder, through
+// the path table and the file layer.
+TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
+  test_support::temp_roots_t roots;
+  test_support::log_capture_t log;
+  const std::string folder = roots.root(host::fs::folder_t::data) + "script/";
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const char* name, const char* text) {
+    std::FILE* f = std::fopen((folder + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  write("_global.scb", "function reload() SetVar('reloaded', 1) end\nfunction init() end\n");
+  write("start.scb",
+        "function _start_jump_(l) SetVar('entered', 1) end\n"
+        "function _start_loop_(l) SetVar('stepped', 1); return 'r' end\n");
+  ASSERT_TRUE(Script::RunStartScript()) << log.text();
+  EXPECT_EQ(Script::GetVar("reloaded"), 1);
+  EXPECT_EQ(Script::GetVar("entered"), 1);
+  EXPECT_TRUE(RunScript());
+  EXPECT_EQ(Script::GetVar("stepped"), 1);
+  EXPECT_EQ(Script::ScriptFrameLabel(), nullptr);  // returned from the only frame
+  Script::Shutdown();
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// Cost of the two crossings between the program and its scripts: calling a
+// Lua function through the Lua call helper (three arguments, one result), and
+// a script calling a registered script function.
+#include <chrono>
+#include <cstdio>
+
+#include "core/util/lua_call.h"
+#include "script/LuaScript.h"
+
+namespace {
+
+constexpr int kCalls = 1000000;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main() {
+  g_ScriptManager = new ScriptManager;
+  LuaScript::CreateState();
+  lua_State* L = g_ScriptManager->state;
+  luaL_dostring(L, "function add3(a, b, c) return a + b + c end");
+
+  double sum = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCalls; ++i) {
+    ostrel::lua::call_t call(L);
+    lua_getglobal(L, "add3");
+    lua_pushnumber(L, i);
+    lua_pushnumber(L, 2);
+    lua_pushnumber(L, 3);
+    ostrel::lua::call_result_t result = call.call();
+    if (result.ok) sum += lua_tonumber(L, result.base + 1);
+  }
+  const double helper_ns = Seconds(start) * 1e9 / kCalls;
+
+  luaL_dostring(L, "SetVar('bench', 1)");
+  start = std::chrono::steady_clock::now();
+  const int status = luaL_dostring(L, "local f = GetVar for i = 1, 1000000 do f('bench') end");
+  const double function_ns = Seconds(start) * 1e9 / kCalls;
+
+  LuaScript::CloseState();
+  delete g_ScriptManager;
+  g_ScriptManager = nullptr;
+  if (status != 0 || sum == 0) {
+    std::fprintf(stderr, "script_call: a call failed\n");
+    return 1;
+  }
+  std::printf("call_helper_ns_per_call=%.1f\n", helper_ns);
+  std::printf("script_function_ns_per_call=%.1f\n", function_ns);
+  std::printf("ns_per_call=%.1f\n", helper_ns > function_ns ? helper_ns : function_ns);
+  return 0;
+}
