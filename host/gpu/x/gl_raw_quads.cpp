@@ -1,0 +1,209 @@
+#include "host/gpu/x/gl_raw_quads.h"
+
+#include <epoxy/gl.h>
+
+namespace host::gpu::x {
+
+namespace {
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+uniform vec2 u_size;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+  vec2 p = (a_position.xy + 0.5) / u_size;
+  gl_Position = vec4(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, a_position.z, 1.0);
+  v_color = a_color.bgra;
+  v_uv = a_uv;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec4 v_color;
+in vec2 v_uv;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() { o_color = texture(u_texture, v_uv) * v_color; }
+)";
+
+GLuint compile(GLenum kind, const char* source) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+struct raw_quads_t::gl_t {
+  GLuint program = 0, vao = 0, vbo = 0, fbo = 0, colour = 0;
+  GLuint textures[2] = {0, 0};
+  GLint size_location = -1;
+  int width = 0, height = 0;
+  // What begin_frame found, put back by end_frame.
+  GLint saved_fbo = 0, saved_program = 0, saved_vao = 0, saved_buffer = 0, saved_texture = 0, saved_active = 0;
+  GLint saved_viewport[4] = {0, 0, 0, 0};
+  GLboolean saved_blend = GL_FALSE, saved_depth = GL_FALSE, saved_cull = GL_FALSE, saved_scissor = GL_FALSE;
+  GLint saved_src_rgb = 0, saved_dst_rgb = 0, saved_src_alpha = 0, saved_dst_alpha = 0;
+};
+
+raw_quads_t::raw_quads_t() : gl_(std::make_unique<gl_t>()) {}
+
+raw_quads_t::~raw_quads_t() {
+  if (!gl_->program) return;
+  glDeleteProgram(gl_->program);
+  glDeleteVertexArrays(1, &gl_->vao);
+  glDeleteBuffers(1, &gl_->vbo);
+  glDeleteFramebuffers(1, &gl_->fbo);
+  glDeleteTextures(1, &gl_->colour);
+  glDeleteTextures(2, gl_->textures);
+}
+
+bool raw_quads_t::init(int width, int height, const char** why) {
+  if (epoxy_gl_version() < 33) {
+    if (why) *why = "no current OpenGL 3.3 context";
+    return false;
+  }
+  gl_t& g = *gl_;
+  g.width = width;
+  g.height = height;
+  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (!vs || !fs) {
+    if (why) *why = "shader compile failed";
+    return false;
+  }
+  g.program = glCreateProgram();
+  glAttachShader(g.program, vs);
+  glAttachShader(g.program, fs);
+  glLinkProgram(g.program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(g.program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    if (why) *why = "program link failed";
+    return false;
+  }
+  g.size_location = glGetUniformLocation(g.program, "u_size");
+
+  GLint saved_vao = 0, saved_buffer = 0, saved_texture = 0, saved_fbo = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &saved_vao);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &saved_buffer);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved_texture);
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &saved_fbo);
+
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<const void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 28, reinterpret_cast<const void*>(16));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<const void*>(20));
+
+  glGenTextures(1, &g.colour);
+  glBindTexture(GL_TEXTURE_2D, g.colour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glGenFramebuffers(1, &g.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.colour, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved_fbo));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved_texture));
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(saved_buffer));
+  glBindVertexArray(static_cast<GLuint>(saved_vao));
+  if (!complete && why) *why = "off-screen target incomplete";
+  return complete;
+}
+
+void raw_quads_t::set_texture(int index, int width, int height, const DWORD* bgra) {
+  gl_t& g = *gl_;
+  GLint saved = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved);
+  if (!g.textures[index]) glGenTextures(1, &g.textures[index]);
+  glBindTexture(GL_TEXTURE_2D, g.textures[index]);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved));
+}
+
+void raw_quads_t::begin_frame() {
+  gl_t& g = *gl_;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &g.saved_fbo);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &g.saved_program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &g.saved_vao);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &g.saved_buffer);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &g.saved_active);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &g.saved_texture);
+  glGetIntegerv(GL_VIEWPORT, g.saved_viewport);
+  glGetIntegerv(GL_BLEND_SRC_RGB, &g.saved_src_rgb);
+  glGetIntegerv(GL_BLEND_DST_RGB, &g.saved_dst_rgb);
+  glGetIntegerv(GL_BLEND_SRC_ALPHA, &g.saved_src_alpha);
+  glGetIntegerv(GL_BLEND_DST_ALPHA, &g.saved_dst_alpha);
+  g.saved_blend = glIsEnabled(GL_BLEND);
+  g.saved_depth = glIsEnabled(GL_DEPTH_TEST);
+  g.saved_cull = glIsEnabled(GL_CULL_FACE);
+  g.saved_scissor = glIsEnabled(GL_SCISSOR_TEST);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glViewport(0, 0, g.width, g.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glUseProgram(g.program);
+  glUniform2f(g.size_location, static_cast<float>(g.width), static_cast<float>(g.height));
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+}
+
+void raw_quads_t::draw(int index, const void* vertices, int vertex_count) {
+  glBindTexture(GL_TEXTURE_2D, gl_->textures[index]);
+  // Orphan and refill: the usual way to stream vertices that change per call.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_count) * 28, vertices, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, vertex_count);
+}
+
+void raw_quads_t::end_frame() {
+  gl_t& g = *gl_;
+  glFinish();
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(g.saved_fbo));
+  glUseProgram(static_cast<GLuint>(g.saved_program));
+  glBindVertexArray(static_cast<GLuint>(g.saved_vao));
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(g.saved_buffer));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g.saved_texture));
+  glActiveTexture(static_cast<GLenum>(g.saved_active));
+  glViewport(g.saved_viewport[0], g.saved_viewport[1], g.saved_viewport[2], g.saved_viewport[3]);
+  glBlendFuncSeparate(static_cast<GLenum>(g.saved_src_rgb), static_cast<GLenum>(g.saved_dst_rgb),
+                      static_cast<GLenum>(g.saved_src_alpha), static_cast<GLenum>(g.saved_dst_alpha));
+  auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+  set(GL_BLEND, g.saved_blend);
+  set(GL_DEPTH_TEST, g.saved_depth);
+  set(GL_CULL_FACE, g.saved_cull);
+  set(GL_SCISSOR_TEST, g.saved_scissor);
+}
+
+void gl_finish() {
+  if (epoxy_gl_version() >= 33) glFinish();
+}
+
+}  // namespace host::gpu::x

@@ -1,0 +1,40 @@
+// A hand-written OpenGL 3.3 sprite path: the yardstick against which the
+// device's own cost for pre-transformed quads is measured. It draws in the
+// GL context the device made current, into an off-screen target of its own,
+// and leaves the GL state it touched as it found it.
+#pragma once
+
+#include <memory>
+
+#include "host/base/win_types.h"
+
+namespace host::gpu::x {
+
+class raw_quads_t {
+ public:
+  raw_quads_t();
+  ~raw_quads_t();
+  raw_quads_t(const raw_quads_t&) = delete;
+  raw_quads_t& operator=(const raw_quads_t&) = delete;
+
+  // Needs a current GL 3.3 context; false (with a reason) when there is none.
+  bool init(int width, int height, const char** why);
+  // Makes texture `index` (0 or 1) from 32-bit BGRA texels.
+  void set_texture(int index, int width, int height, const DWORD* bgra);
+  // Binds the target and clears it.
+  void begin_frame();
+  // A triangle list of 28-byte vertices: x, y, z, rhw (pixels), BGRA colour,
+  // u, v; modulated by texture `index`, alpha-blended.
+  void draw(int index, const void* vertices, int vertex_count);
+  // Waits for the frame to be drawn and puts the previous state back.
+  void end_frame();
+
+ private:
+  struct gl_t;
+  std::unique_ptr<gl_t> gl_;
+};
+
+// Waits until the current GL context has finished every command.
+void gl_finish();
+
+}  // namespace host::gpu::x
