@@ -1,6 +1,15 @@
 #include "app/sys_helpers.h"
 
+#include <unistd.h>
+#include <zlib.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "host/fs/fs.h"
+#include "host/text/text.h"
 
 namespace {
 
@@ -108,4 +117,289 @@ const char* HResultToText(HRESULT hr) {
   index = (index + 1) % 16;
   HResultName(ring[index], hr);
   return ring[index].c_str();
+}
+
+// ---- Executable and version ----
+
+namespace {
+
+// The program's own version, in place of a version resource.
+constexpr WORD version_major = 1;
+constexpr WORD version_minor = 0;
+constexpr WORD version_revision = 0;
+
+struct version_string_t {
+  const char* name;
+  const char* value;
+};
+constexpr version_string_t version_strings[] = {
+    {"FileDescription", "solmarch"},
+    {"ProductName", "solmarch_21"},
+    {"CompanyName", "VorleskWorks"},
+    {"LegalCopyright", "VorleskWorks"},
+};
+
+std::string executable_disk_path() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+const char* GetModulePath() {
+  static const std::string path = host::fs::to_program_path(executable_disk_path());
+  return path.c_str();
+}
+
+const char* GetModuleName() {
+  static const std::string name = [] {
+    std::string path = GetModulePath();
+    // CP932 trail bytes may be 0x5C: find the last separator by walking.
+    std::size_t slash = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); i += host::text::char_length(path, i))
+      if (path[i] == '\\' || path[i] == '/') slash = i;
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t dot = file.rfind('.');
+    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+  }();
+  return name.c_str();
+}
+
+const VS_FIXEDFILEINFO* GetProgramVersion() {
+  static const VS_FIXEDFILEINFO info = {
+      0xFEEF04BD,
+      0x00010000,
+      static_cast<DWORD>(version_major) << 16 | version_minor,
+      static_cast<DWORD>(version_revision) << 16,
+      static_cast<DWORD>(version_major) << 16 | version_minor,
+      static_cast<DWORD>(version_revision) << 16,
+      0x3F,
+      0,
+      0x40004,  // VOS_NT_WINDOWS32
+      1,        // VFT_APP
+      0,
+      0,
+      0};
+  return &info;
+}
+
+DWORD GetPackedProgramVersion() {
+  const VS_FIXEDFILEINFO* info = GetProgramVersion();
+  if (!info) return 0;
+  DWORD major = HIWORD(info->dwProductVersionMS);
+  DWORD minor = LOWORD(info->dwProductVersionMS);
+  DWORD revision = HIWORD(info->dwProductVersionLS);
+  return (major & 0xFF) << 24 | (minor & 0xFF) << 16 | revision;
+}
+
+char GetRevisionLetter() {
+  const VS_FIXEDFILEINFO* info = GetProgramVersion();
+  WORD revision = info ? HIWORD(info->dwProductVersionLS) : 0;
+  return revision == 0 ? ' ' : static_cast<char>(revision + 96);
+}
+
+std::string GetVersionString(const char* name) {
+  if (!name) return {};
+  for (const auto& entry : version_strings)
+    if (std::strcmp(entry.name, name) == 0) return entry.value;
+  return {};
+}
+
+const char* GetFileDescription() {
+  static const std::string text = [] {
+    std::string s = GetVersionString("FileDescription");
+    return s.empty() ? std::string(GetModuleName()) : s;
+  }();
+  return text.c_str();
+}
+
+const char* GetProductName() {
+  static const std::string text = [] {
+    std::string s = GetVersionString("ProductName");
+    return s.empty() ? std::string(GetModuleName()) : s;
+  }();
+  return text.c_str();
+}
+
+const char* GetCompanyName() {
+  static const std::string text = [] {
+    std::string s = GetVersionString("CompanyName");
+    return s.empty() ? std::string("VorleskWorks") : s;
+  }();
+  return text.c_str();
+}
+
+VersionInfoW GetVersionInfoW() {
+  VersionInfoW info;
+  info.description = host::text::cp932_to_wide(GetVersionString("FileDescription"));
+  info.copyright = host::text::cp932_to_wide(GetVersionString("LegalCopyright"));
+  if (const VS_FIXEDFILEINFO* fixed = GetProgramVersion()) {
+    info.major = HIWORD(fixed->dwProductVersionMS);
+    info.minor = LOWORD(fixed->dwProductVersionMS);
+    info.revision = HIWORD(fixed->dwProductVersionLS);
+  }
+  return info;
+}
+
+const std::wstring& GetVersionText() {
+  static const std::wstring text = [] {
+    VersionInfoW info = GetVersionInfoW();
+    wchar_t buffer[1024];
+    std::wstring letter = info.revision ? std::wstring(1, static_cast<wchar_t>(info.revision + 96)) : L"";
+    std::swprintf(buffer, 1024, L"%ls Ver.%d.%02d%ls%lsCopyright %ls", info.description.c_str(), info.major,
+                  info.minor, letter.c_str(), L"\r\n", info.copyright.c_str());
+    return std::wstring(buffer);
+  }();
+  return text;
+}
+
+// ---- Code pages ----
+
+std::wstring MultiByteToWide(UINT code_page, const char* text, int length, multibyte_to_wide_t convert) {
+  if (!text || length == 0 || !convert) return {};
+  if (length < 0) length = static_cast<int>(std::strlen(text));
+  if (length == 0) return {};
+  int n = convert(code_page, 0, text, length, nullptr, 0);
+  if (n <= 0) return {};  // no other converter exists here for unknown code pages
+  std::wstring out(static_cast<std::size_t>(n) + 10, L'\0');
+  int written = convert(code_page, 0, text, length, out.data(), n + 10);
+  out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+  return out;
+}
+
+std::string WideToMultiByte(UINT code_page, const wchar_t* text, int length) {
+  if (!text || length == 0) return {};
+  if (length < 0) length = static_cast<int>(std::wcslen(text));
+  if (length == 0) return {};
+  int n = WideCharToMultiByte(code_page, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n) + 10, '\0');
+  int written = WideCharToMultiByte(code_page, 0, text, length, out.data(), n + 10, nullptr, nullptr);
+  out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+  return out;
+}
+
+HMODULE GetMlangModule() { return nullptr; }
+HMODULE GetKernel32Module() { return nullptr; }
+BOOL SetDllDirectorySafe(const char*) { return 0; }
+
+// ---- Wide-text clean-up ----
+
+namespace {
+
+std::wstring_view wide_view(const wchar_t* text, int length) {
+  if (!text || length == 0) return {};
+  return std::wstring_view(text, length < 0 ? std::wcslen(text) : static_cast<std::size_t>(length));
+}
+
+bool is_blank(wchar_t c) {
+  return c == L' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x3000;
+}
+
+bool is_control(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+}  // namespace
+
+std::wstring TrimBlanksW(const wchar_t* text, int length) {
+  std::wstring_view view = wide_view(text, length);
+  std::size_t begin = 0;
+  std::size_t end = view.size();
+  while (begin < end && is_blank(view[begin])) ++begin;
+  while (end > begin && is_blank(view[end - 1])) --end;
+  return std::wstring(view.substr(begin, end - begin));
+}
+
+std::wstring NormalizeLineBreaksW(const wchar_t* text, int length) {
+  std::wstring_view view = wide_view(text, length);
+  std::wstring out;
+  out.reserve(view.size());
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (view[i] == L'\r' || view[i] == L'\n') {
+      if (view[i] == L'\r' && i + 1 < view.size() && view[i + 1] == L'\n') ++i;
+      out += L"\r\n";
+    } else {
+      out += view[i];
+    }
+  }
+  return out;
+}
+
+std::wstring ControlCharsToBlanks(const wchar_t* text, int length) {
+  std::wstring_view view = wide_view(text, length);
+  std::wstring out;
+  out.reserve(view.size());
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    wchar_t c = view[i];
+    if (!is_control(c)) {
+      out += c;
+    } else if (is_blank(c)) {
+      if (c == L'\r' && i + 1 < view.size() && view[i + 1] == L'\n') ++i;
+      out += L' ';
+    }
+  }
+  return out;
+}
+
+// ---- Sizes, memory, CRC ----
+
+void FormatByteSize(char* buffer, std::size_t size, std::uint64_t value) {
+  static const char* const units[] = {"byte", "KB", "MB", "GB", "TB", "PB", "EB"};
+  int unit = 0;
+  std::uint64_t low_bits = 0;
+  while (value >= 1024 && unit < 6) {
+    low_bits = value & 0xFFFFFFFFu;
+    value >>= 10;
+    ++unit;
+  }
+  if (unit <= 1) {
+    std::snprintf(buffer, size, "%llu%s", static_cast<unsigned long long>(value), units[unit]);
+  } else {
+    std::uint64_t fraction = ((low_bits & 1023) * 100) >> 10;
+    std::snprintf(buffer, size, "%llu.%02llu%s", static_cast<unsigned long long>(value),
+                  static_cast<unsigned long long>(fraction), units[unit]);
+  }
+}
+
+const char* FormatByteSizeText(std::int64_t value) {
+  static thread_local char buffers[4][32];
+  static thread_local int next = 0;
+  char* buffer = buffers[next];
+  next = (next + 1) % 4;
+  if (value >= 0) {
+    FormatByteSize(buffer, 32, static_cast<std::uint64_t>(value));
+  } else {
+    std::uint64_t magnitude =
+        value == INT64_MIN ? static_cast<std::uint64_t>(INT64_MAX) : static_cast<std::uint64_t>(-value);
+    buffer[0] = '-';
+    FormatByteSize(buffer + 1, 31, magnitude);
+  }
+  return buffer;
+}
+
+std::uint64_t GetTotalPhysicalMemory() {
+  long pages = ::sysconf(_SC_PHYS_PAGES);
+  long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+std::uint32_t Crc32Of128(const void* block) {
+  return static_cast<std::uint32_t>(::crc32(0L, static_cast<const Bytef*>(block), 128));
+}
+
+// ---- DPI ----
+
+DpiXY GetMonitorDpi(HMONITOR, HWND) { return {96, 96}; }
+
+DpiScale GetWindowDpiScale(HWND window) {
+  DpiXY dpi = GetMonitorDpi(nullptr, window);
+  return {dpi.x / 96.0f, dpi.y / 96.0f};
+}
+
+// ---- Locks ----
+
+std::mutex& GetBattleTextLock() {
+  static std::mutex lock;
+  return lock;
 }
