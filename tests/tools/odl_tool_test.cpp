@@ -1,0 +1,219 @@
+// The document and record-table commands of the data tool, run as a program.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/fs/fs.h"
+#include "olib/odlNode.h"
+#include "olib/odlValue.h"
+#include "olib/odlWriter.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class OdlToolTest : public ::testing::Test {
+ protected:
+  struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+  };
+
+  void SetUp() override {
+    std::string pattern = (stdfs::temp_directory_path() / "odl-tool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+  }
+  void TearDown() override { stdfs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + name; }
+  void Write(const std::string& name, std::string_view data) const { ASSERT_TRUE(host::fs::replace_file(Path(name), data)); }
+  void Write(const std::string& name, const std::vector<std::uint8_t>& data) const {
+    Write(name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  }
+  std::string Read(const std::string& name) const {
+    std::string data;
+    return host::fs::read_file(Path(name), data) ? data : "<missing>";
+  }
+  Result Run(const std::string& args) const {
+    Result r;
+    const std::string command = std::string(SOLMARCH_BINARY_DIR) + "/solmarch-tool " + args + " 2>" + Path("err");
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+      const int raw = ::pclose(pipe);
+      r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    r.err = Read("err");
+    return r;
+  }
+
+  std::string dir_;
+};
+
+// The dump's own layout, so dumping a built document gives the text back.
+// "表" ends in the byte 0x5C in CP932.
+const char* const kJson = R"({
+  "name": "表示 \"quoted\"\n",
+  "ints": [
+    0,
+    -1,
+    300,
+    -5000000000,
+    18446744073709551615
+  ],
+  "reals": [
+    0.1,
+    0.10000000149011612,
+    0.5,
+    1e+300,
+    NaN,
+    -Infinity
+  ],
+  "flags": [
+    true,
+    false,
+    null
+  ],
+  "blob": {"binary": "00ff5c"},
+  "empty": {},
+  "list": [],
+  "nested": {
+    "binary": [
+      {}
+    ]
+  }
+}
+)";
+
+TEST_F(OdlToolTest, JsonRoundTripsThroughTheDocument) {
+  Write("in.json", std::string_view(kJson));
+  Result r = Run("odl-build " + Path("in.json") + " " + Path("doc.dat"));
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::string doc = Read("doc.dat");
+  const auto* p = reinterpret_cast<const std::uint8_t*>(doc.data());
+  const odlNode root = odlParse(p, p + doc.size());
+  ASSERT_TRUE(root.IsMap());
+  EXPECT_EQ(odlValue(*root.Find("name")).ToString()->view(), "\x95\x5C\x8E\xA6 \"quoted\"\n");
+  EXPECT_EQ(odlValue(*root.Find("ints")->At(3)).ToInt64(), -5000000000LL);
+  EXPECT_EQ(odlValue(*root.Find("ints")->At(4)).Type(), odlWriter::kUInt);
+  // 0.1 needs a double; the single nearest to it and 0.5 fit in 4 bytes.
+  const std::uint8_t* reals = root.Find("reals")->At(0)->RawBegin();
+  EXPECT_EQ(reals[0], 0x46);
+  EXPECT_EQ(reals[9], 0x36);
+  EXPECT_EQ(reals[14], 0x36);
+  EXPECT_EQ(odlValue(*root.Find("blob")).ToBinary().size(), 3u);
+
+  r = Run("odl-dump " + Path("doc.dat"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kJson);
+  EXPECT_EQ(r.err, "");
+
+  Write("again.json", r.out);
+  ASSERT_EQ(Run("odl-build " + Path("again.json") + " " + Path("again.dat")).status, 0);
+  EXPECT_EQ(Read("again.dat"), doc);
+}
+
+TEST_F(OdlToolTest, BuildUsesTheWritersWidths) {
+  Write("in.json", std::string_view(R"({"a": [1], "b": 2.0, "c": 0.5})"));
+  ASSERT_EQ(Run("odl-build " + Path("in.json") + " " + Path("out.dat")).status, 0);
+  auto w = odlWriter::BeginRootMap();
+  w.PutString("a");
+  {
+    auto a = odlWriter::BeginArray(w);
+    a.PutInt(1);
+  }
+  w.PutString("b");
+  w.PutInt(2);
+  w.PutString("c");
+  w.PutFloat(0.5f);
+  const auto expected = w.Finish();
+  EXPECT_EQ(Read("out.dat"), std::string(expected.begin(), expected.end()));
+}
+
+std::vector<std::uint8_t> fld1_table() {
+  std::vector<std::uint8_t> t{'F', 'L', 'D', '1', 28, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
+  for (std::uint8_t i = 0; i < 12; ++i) t.push_back(static_cast<std::uint8_t>(0xA0 + i));
+  return t;
+}
+
+TEST_F(OdlToolTest, FldDumpShowsHeaderAndRecords) {
+  Write("t1.dat", fld1_table());
+  Result r = Run("fld-dump " + Path("t1.dat"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "magic: FLD1\nfile size: 28\nelement size: 4\nelement count: 5\nrecords: 3\n"
+            "     0: a0 a1 a2 a3\n     1: a4 a5 a6 a7\n     2: a8 a9 aa ab\n");
+  EXPECT_EQ(r.err, "solmarch-tool: fld-dump: olib\\odlFLD.cpp(173): warning: element count. read count:3 recorded count:5 \"t1.dat\"\n");
+
+  Write("t0.dat", std::vector<std::uint8_t>{'F', 'L', 'D', '0', 13, 0, 0, 0, 1, 2, 3, 4, 5});
+  r = Run("fld-dump " + Path("t0.dat") + " 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "magic: FLD0\nfile size: 13\nrecord size: 2\nrecords: 2\n     0: 01 02\n     1: 03 04\n");
+}
+
+TEST_F(OdlToolTest, BadInputFailsWithOneLine) {
+  Write("truncated.dat", std::vector<std::uint8_t>{0x09, 0x17, 0x01, 'a', 0x34, 0x01});
+  Write("number.dat", std::vector<std::uint8_t>{0x14, 0x01});
+  Write("badtext.dat", std::vector<std::uint8_t>{0x08, 0x17, 0x01, 0x81, 0x80});
+  Write("binarykey.dat", std::vector<std::uint8_t>{0x09, 0x17, 0x06, 'b', 'i', 'n', 'a', 'r', 'y', 0x07, 0x80});
+  auto short_table = fld1_table();
+  short_table[4] = 27;
+  Write("short.dat", short_table);
+  auto sized_table = fld1_table();
+  Write("sized.dat", sized_table);
+  Write("fld0.dat", std::vector<std::uint8_t>{'F', 'L', 'D', '0', 8, 0, 0, 0});
+  Write("plain.dat", std::string_view("plain"));
+  const struct {
+    const char* name;
+    const char* json;  // written to in.json when not null
+    std::string args;
+    const char* reason;
+  } cases[] = {
+      {"missing file", nullptr, "odl-dump " + Path("none.dat"), "cannot read"},
+      {"truncated document", nullptr, "odl-dump " + Path("truncated.dat"), "is not a document"},
+      {"root not a container", nullptr, "odl-dump " + Path("number.dat"), "is not a document"},
+      {"text not CP932", nullptr, "odl-dump " + Path("badtext.dat"), "not valid CP932"},
+      {"map that looks like binary", nullptr, "odl-dump " + Path("binarykey.dat"), "would read back as a binary block"},
+      {"trailing comma", "[1,]", "", "line 1: value expected"},
+      {"unterminated string", "[\"abc", "", "unterminated string"},
+      {"text after the end", "[] []", "", "text after the end"},
+      {"root is a number", "5", "", "root must be an array or an object"},
+      {"root is binary", "{\"binary\": \"00\"}", "", "root must be an array or an object"},
+      {"odd hex", "[{\"binary\": \"abc\"}]", "", "odd number of hex digits"},
+      {"bad hex", "[{\"binary\": \"zz\"}]", "", "no hex digit"},
+      {"integer overflow", "[18446744073709551616]", "", "does not fit in 64 bits"},
+      {"lone surrogate", "[\"\\ud800x\"]", "", "lone surrogate"},
+      {"no CP932 form", "[\"\xF0\x9F\x98\x80\"]", "", "has no CP932 form"},
+      {"missing colon", "{\"a\" 1}", "", "':' expected"},
+      {"deep nesting", nullptr, "", "nesting too deep"},
+      {"fld size field", nullptr, "fld-dump " + Path("short.dat"), "file size. read size:28 wrote size:27"},
+      {"fld record size", nullptr, "fld-dump " + Path("sized.dat") + " 5", "element size. request size:5 recorded size:4"},
+      {"fld0 without size", nullptr, "fld-dump " + Path("fld0.dat"), "give RECORD_SIZE"},
+      {"fld record size 0", nullptr, "fld-dump " + Path("fld0.dat") + " 0", "RECORD_SIZE must be a positive number"},
+      {"not a table", nullptr, "fld-dump " + Path("plain.dat"), "has no FLD0 or FLD1 header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string args = c.args;
+    if (args.empty()) {
+      Write("in.json", c.json ? std::string(c.json) : std::string(600, '[') + std::string(600, ']'));
+      args = "odl-build " + Path("in.json") + " " + Path("out.dat");
+    }
+    const Result r = Run(args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(stdfs::exists(Path("out.dat")));
+}
+
+}  // namespace
