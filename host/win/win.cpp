@@ -483,6 +483,15 @@ bool open_url(std::string_view url) {
   return true;
 }
 
+void* native_window(HWND hwnd) {
+  layer_t& l = layer();
+  {
+    std::lock_guard lock(l.mutex);
+    if (!hwnd || hwnd != l.os_window) return nullptr;
+  }
+  return l.backend().native_window();
+}
+
 }  // namespace host::win
 
 using host::win::layer;

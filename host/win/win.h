@@ -446,4 +446,9 @@ const char* backend_name();
 bool open_url(std::string_view url);
 bool is_openable_url(std::string_view url);
 
+// The operating-system window behind a window handle (an SDL_Window* under
+// the SDL back end), for the GPU back end's window resolver; null for
+// message-only targets and under the headless back end.
+void* native_window(HWND hwnd);
+
 }  // namespace host::win

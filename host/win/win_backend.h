@@ -68,6 +68,8 @@ class backend_t {
   virtual void destroy_window() = 0;
   virtual void show_window(int command) = 0;
   virtual void set_title(const std::string& title_utf8) = 0;
+  // The native window object (null when there is none).
+  virtual void* native_window() { return nullptr; }
   // Screen position of the window's client origin.
   virtual void client_origin(int& x, int& y) { x = 0; y = 0; }
 

@@ -76,34 +76,38 @@ class headless_backend_t final : public backend_t {
 
   void destroy_window() override {}
 
-  // Reports the changes a window manager would report for the command.
+  // Reports the changes a window manager would report for the command: a
+  // window shown, restored or brought up normally also gets the focus; a
+  // hidden or minimised one loses it.
   void show_window(int command) override {
     std::lock_guard lock(mutex_);
+    const bool activates =
+        command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_MAXIMIZE;
     switch (command) {
       case SW_HIDE:
-        if (visible_) push_locked(of(event_t::hidden));
+        if (visible_) push_locked(of(event_t::hidden)), push_locked(of(event_t::focus_lost));
         visible_ = false;
-        break;
+        return;
       case SW_MINIMIZE:
       case SW_SHOWMINIMIZED:
       case SW_SHOWMINNOACTIVE:
         if (!visible_) push_locked(of(event_t::shown));
-        if (!iconic_) push_locked(of(event_t::minimized));
+        if (!iconic_) push_locked(of(event_t::minimized)), push_locked(of(event_t::focus_lost));
         visible_ = iconic_ = true;
-        break;
+        return;
       case SW_MAXIMIZE:
         if (!visible_) push_locked(of(event_t::shown));
         push_locked(of(event_t::maximized));
-        visible_ = true;
         iconic_ = false;
         break;
       default:
         if (!visible_) push_locked(of(event_t::shown));
         if (iconic_ && command != SW_SHOW && command != SW_SHOWNA)
           push_locked(of(event_t::restored)), iconic_ = false;
-        visible_ = true;
         break;
     }
+    visible_ = true;
+    if (activates && !iconic_) push_locked(of(event_t::focus_gained));
   }
 
   void set_title(const std::string&) override {}

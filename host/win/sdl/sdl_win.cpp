@@ -200,6 +200,8 @@ class sdl_backend_t final : public backend_t {
     if (g_window) SDL_SetWindowTitle(g_window, title.c_str());
   }
 
+  void* native_window() override { return g_window; }
+
   void client_origin(int& x, int& y) override {
     x = y = 0;
     if (g_window) SDL_GetWindowPosition(g_window, &x, &y);

@@ -26,7 +26,9 @@ TEST_F(WinTest, RetrievalOrderIsPostedInputQuitPaintTimer) {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     order.push_back(m.message);
-    if (m.message == WM_QUIT) EXPECT_EQ(m.wParam, 3u);
+    if (m.message == WM_QUIT) {
+      EXPECT_EQ(m.wParam, 3u);
+    }
     if (m.message == WM_TIMER) break;  // reported again one interval later
     DispatchMessageA(&m);              // the default procedure validates the paint
   }
@@ -272,6 +274,12 @@ TEST_F(WinTest, WindowEventsBecomeSizeActivationPaintAndCloseMessages) {
 
   ShowWindow(main, SW_HIDE);
   EXPECT_FALSE(IsWindowVisible(main));
+  drain();
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  ShowWindow(main, SW_SHOWNORMAL);
+  drain();
+  EXPECT_EQ(GetForegroundWindow(), main);
+  EXPECT_EQ(host::win::native_window(main), nullptr);  // no system window when headless
   ShowWindow(main, SW_MINIMIZE);
   EXPECT_TRUE(IsWindowVisible(main));
   EXPECT_TRUE(IsIconic(main));

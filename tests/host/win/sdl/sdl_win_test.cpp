@@ -153,6 +153,7 @@ TEST(SdlWin, PushedSdlEventsReachTheWindowProcedure) {
                               nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   ASSERT_NE(host::win::sdl::sdl_main_window(), nullptr);
+  EXPECT_EQ(host::win::native_window(hwnd), host::win::sdl::sdl_main_window());
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   g_got.clear();
