@@ -84,7 +84,7 @@ std::shared_ptr<std::int32_t> cursor_owner_stack_t::request(std::int32_t cursor_
   return value;
 }
 
-void cursor_owner_stack_t::refresh() {
+void cursor_owner_stack_t::refresh_requests(bool keep_saved) {
   if (!requests_) {
     requests_.reset(new requests_t{{}, kUnset, kUnset});
     save_position(position());
@@ -95,7 +95,7 @@ void cursor_owner_stack_t::refresh() {
       while (!list.empty() && list.back().expired()) list.pop_back();
       it = list.empty() ? by_key.erase(it) : std::next(it);
     }
-    if (by_key.empty()) save_position(position());
+    if (by_key.empty() && !(keep_saved && has_saved_position())) save_position(position());
   }
   has_request_ = false;
 }
@@ -136,7 +136,9 @@ void cursor_owner_stack_t::update(const inputter::state_t& state) {
     list.clear();
   }
   requests_->by_key.clear();
-  if (!has_request_) refresh();
+  // Taking the position again on every step would keep the cursor hidden for
+  // good: the mouse could never get 4 pixels away from where it was last seen.
+  if (!has_request_) refresh_requests(true);
   if (has_saved_position()) {
     const float dx = now.x - requests_->saved_x;
     const float dy = now.y - requests_->saved_y;

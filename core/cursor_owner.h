@@ -30,7 +30,7 @@ class cursor_owner_stack_t {
   position_t position();
   // The request stays in force while the caller keeps the returned pointer.
   std::shared_ptr<std::int32_t> request(std::int32_t cursor_type);
-  void refresh();
+  void refresh() { refresh_requests(false); }
   // Once per core step, after the advancer pass.
   void update(const inputter::state_t& state);
 
@@ -47,6 +47,9 @@ class cursor_owner_stack_t {
     float saved_x;
     float saved_y;
   };
+  // keep_saved: a position already remembered stays (the cursor is waiting
+  // for the mouse to move away from it).
+  void refresh_requests(bool keep_saved);
   void give_mode(int mode);
   void save_position(const position_t& p);
 
