@@ -13,6 +13,7 @@
 #include "core/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
+#include "platform/files/data_path.h"
 
 namespace {
 
@@ -90,11 +91,19 @@ std::wstring to_glibc_wide_format(const wchar_t* format) {
 
 const std::wstring& GetLogFilePath() {
   log_state_t& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.path.empty()) return s.path;
+  }
+  // Built outside the lock: the path table logs its own failures.
+  std::wstring buffer(kDataPathSize, L'\0');
+  std::wstring path;
+  if (FormatDataPathW(buffer.data(), g_PathTableW, 0, log_file_name)) path = buffer.c_str();
+  std::string disk_path = path.empty() ? std::string() : host::fs::to_disk_path(std::wstring_view(path));
   std::lock_guard lock(s.mutex);
   if (s.path.empty()) {
-    std::wstring folder = host::text::cp932_to_wide(host::fs::folder_program_path(host::fs::folder_t::write));
-    s.path = folder + log_file_name;
-    s.disk_path = host::fs::to_disk_path(std::wstring_view(s.path));
+    s.path = std::move(path);
+    s.disk_path = std::move(disk_path);
   }
   return s.path;
 }
