@@ -113,7 +113,8 @@ void Dump(std::ostream& out, lua_State* L, int index, std::unordered_set<const v
       out << ',' << lua_objlen(L, index);
       const int top = lua_gettop(L);
       if (lua_getmetatable(L, index)) {
-        lua_getfield(L, -1, "__tostring");
+        lua_pushliteral(L, "__tostring");
+        lua_rawget(L, -2);  // raw: a class metatable may have an index handler of its own
         if (lua_isfunction(L, -1)) {
           lua_pushvalue(L, index);
           if (lua_pcall(L, 1, 1, 0) == 0) {

@@ -1,8 +1,9 @@
 // Script functions of the network family whose services exist: web pages
-// opened in the user's browser, and the queries that answer fixed values here
+// opened in the user's browser, the program's name texts, and the queries that answer fixed values here
 // (the debug and league switches, the battle-skip modes, the ranking entry).
 #include <string_view>
 
+#include "app/sys_helpers.h"
 #include "core/log_print.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
@@ -38,6 +39,12 @@ void ShowWebSite(std::int32_t kind, const char* address) {
   host::win::open_url(url);
 }
 
+// The program's name texts: 1 file description, 2 product name, 3 company.
+const char* QueryName(std::int32_t n) {
+  const char* text = n == 1 ? GetFileDescription() : n == 2 ? GetProductName() : n == 3 ? GetCompanyName() : "";
+  return text ? text : "";
+}
+
 bool Never() { return false; }
 void SetBattleSkipMode(std::int32_t) {}
 std::int32_t GetBattleSkipMode() { return 0; }
@@ -50,6 +57,7 @@ void script_api::RegisterNetworkFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "IsDebug", Never);
   SCRIPT_FUNCTION(L, "IsLeague", Never);
   SCRIPT_FUNCTION(L, "_ShowWebSite", ShowWebSite);
+  SCRIPT_FUNCTION(L, "_QueryName", QueryName);
   SCRIPT_FUNCTION(L, "set_btlskipmode_id", SetBattleSkipMode);
   SCRIPT_FUNCTION(L, "get_btlskipmode_id", GetBattleSkipMode);
   SCRIPT_FUNCTION(L, "get_btlskipmode_text", GetBattleSkipModeText);

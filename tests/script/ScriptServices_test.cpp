@@ -3,7 +3,10 @@
 // read through the scripts folder.
 #include <vector>
 
+#include <algorithm>
+
 #include "app/frame.h"
+#include "app/sys_helpers.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "tests/script/script_fixture.h"
@@ -103,6 +106,17 @@ TEST_F(WindowServices, WebPagesOpenOnlyWebAddresses) {
   Eval("_ShowWebSite(-1, 'https://example.org/d')");
   EXPECT_EQ(host::win::headless::opened_urls(),
             (std::vector<std::string>{"https://example.org/a", "HTTP://example.org/b"}));
+}
+
+TEST_F(ScriptServices, ProgramVersionAndNames) {
+  const VS_FIXEDFILEINFO* v = GetProgramVersion();
+  ASSERT_NE(v, nullptr);
+  const int packed = std::min<int>(HIWORD(v->dwProductVersionMS), 255) * 256 +
+                     std::min<int>(LOWORD(v->dwProductVersionMS) * 10 + HIWORD(v->dwProductVersionLS), 255);
+  EXPECT_EQ(Eval("return _GetVersion()"), std::to_string(packed));
+  EXPECT_EQ(Eval("return _QueryName(3)"), GetCompanyName());
+  EXPECT_EQ(Eval("return _QueryName(2)"), GetProductName());
+  EXPECT_EQ(Eval("return '[' .. _QueryName(4) .. _QueryName(0) .. ']'"), "[]");
 }
 
 TEST_F(ScriptServices, FilesComeFromTheScriptsFolder) {
