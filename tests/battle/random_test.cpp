@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "battle/stratum/random.h"
+
+namespace {
+
+// An independent reference: the state as an array, stepped as written in the
+// engine's description, and the rejection rule of a uniform integer draw.
+struct reference_t {
+  std::uint32_t s[4];
+  std::uint32_t step() {
+    std::uint32_t t = s[0] ^ (s[0] << 11);
+    s[0] = s[1];
+    s[1] = s[2];
+    s[2] = s[3];
+    s[3] = s[3] ^ (s[3] >> 19) ^ t ^ (t >> 8);
+    return s[3];
+  }
+  std::int32_t range(std::int32_t lo, std::int32_t hi) {
+    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
+    if (span == 0x100000000ull) return static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + step());
+    if (span == 1) return lo;
+    const std::uint64_t buckets = 0x100000000ull / span;  // complete buckets
+    for (;;) {
+      const std::uint64_t v = step();
+      if (v < buckets * span) return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(v % span));
+    }
+  }
+};
+
+// Runs fn with the shared state set to seed, restoring the state afterwards.
+template <class Fn>
+void with_seed(const std::uint32_t (&seed)[4], Fn fn) {
+  const ostrel::xorshift128_t saved = ostrel::game_random;
+  ostrel::seed_game_random(seed);
+  fn();
+  ostrel::game_random = saved;
+}
+
+TEST(GameRandom, FirstDrawFromOneTwoThreeFour) {
+  ostrel::xorshift128_t engine{1, 2, 3, 4};
+  EXPECT_EQ(engine.next(), 2061u);
+}
+
+TEST(GameRandom, RangesFollowTheReferenceFromFixedSeeds) {
+  struct row {
+    std::int32_t lo, hi;
+  };
+  const row rows[] = {{0, 2}, {1, 6}, {-5, 5}, {0, 2147483647}, {-2147483647 - 1, 2147483647}, {0, 99},
+                      {7, 7}, {0, 1000000006}};
+  const std::uint32_t seeds[][4] = {{1, 2, 3, 4}, {0xDEADBEEF, 0x12345678, 0, 42}, {0, 0, 0, 1}};
+  for (const auto& seed : seeds) {
+    reference_t ref{{seed[0], seed[1], seed[2], seed[3]}};
+    with_seed(seed, [&] {
+      for (int round = 0; round < 50; ++round) {
+        for (const row& r : rows) {
+          SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " round " << round);
+          ASSERT_EQ(ostrel::random_range({r.lo, r.hi}), ref.range(r.lo, r.hi));
+        }
+      }
+    });
+  }
+}
+
+TEST(GameRandom, SingleValueRangeDrawsNothingAndLastBucketIsRejected) {
+  const std::uint32_t seed[4] = {9, 8, 7, 6};
+  with_seed(seed, [&] {
+    EXPECT_EQ(ostrel::random_range({5, 5}), 5);
+    ostrel::xorshift128_t untouched{9, 8, 7, 6};
+    EXPECT_EQ(std::memcmp(&ostrel::game_random, &untouched, sizeof untouched), 0);
+  });
+
+  // w = 0xFFFFE000 with x = 0 makes the next draw 0xFFFFFFFF, which a draw
+  // below 3 must reject (0xFFFFFFFF mod 3 is 0, not 2).
+  ostrel::xorshift128_t engine{0, 5, 6, 0xFFFFE000u};
+  reference_t ref{{0, 5, 6, 0xFFFFE000u}};
+  EXPECT_EQ(ref.step(), 0xFFFFFFFFu);
+  const std::uint32_t second = ref.step();
+  EXPECT_EQ(engine.below(3), second % 3);
+  EXPECT_EQ(engine.w, second);
+}
+
+TEST(GameRandom, SameSeedSameSequence) {
+  const std::uint32_t seed[4] = {11, 22, 33, 44};
+  std::int32_t first[20];
+  std::int32_t again[20];
+  with_seed(seed, [&] {
+    for (auto& v : first) v = ostrel::random_range(ostrel::random_range_full);
+  });
+  with_seed(seed, [&] {
+    for (auto& v : again) v = ostrel::random_range(ostrel::random_range_full);
+  });
+  EXPECT_EQ(std::memcmp(first, again, sizeof first), 0);
+}
+
+}  // namespace
