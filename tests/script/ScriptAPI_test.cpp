@@ -72,6 +72,34 @@ TEST_F(ScriptAPI, ArgumentsAcceptedAndConverted) {
   }
 }
 
+std::string OptionalBody(const char* text, script::bind::optional<std::int32_t> n,
+                         script::bind::optional<const char*> tail) {
+  return std::string(text ? text : "(none)") + "," + std::to_string(n.value_or(-7)) + "," +
+         (tail.given ? (tail.value ? tail.value : "(nil)") : "(left out)");
+}
+
+TEST_F(ScriptAPI, LeftOutArgumentsTakeTheirDefault) {
+  tolua_beginmodule(L(), nullptr);  // registration goes into the current module
+  SCRIPT_FUNCTION(L(), "OptionalBody", OptionalBody);
+  tolua_endmodule(L());
+  const struct {
+    const char* call;
+    const char* result;
+  } cases[] = {
+      {"return OptionalBody('a')", "a,-7,(left out)"},
+      {"return OptionalBody(nil, 2.5)", "(none),2,(left out)"},
+      {"return OptionalBody('a', 1, nil)", "a,1,(nil)"},
+      {"return OptionalBody('a', nil)",  // written as nil, so checked
+       "ERROR: test:1: error in function 'OptionalBody'.\n     argument #2 is 'nil'; 'number' expected.\n"},
+      {"return OptionalBody('a', 1, 'b', 2)",
+       "ERROR: test:1: error in function 'OptionalBody'.\n     argument #4 is 'number'; '[no object]' expected.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(Eval(c.call), c.result);
+  }
+}
+
 TEST_F(ScriptAPI, NumberConversions) {
   using script::bind::to_int32;
   using script::bind::to_uint32;
