@@ -1,8 +1,11 @@
 #include "app/frame.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "app/clock.h"
 #include "app/frame_hooks.h"
 #include "app/process.h"
 #include "app/sys_helpers.h"
@@ -51,6 +54,15 @@ std::string top_name() {
 }
 
 bool device_ready(frame_hooks_t& h) { return h.has_device && h.has_device(); }
+
+double read_clock(frame_hooks_t& h) { return h.get_time ? h.get_time() : GetTime(); }
+
+void sleep_ms(frame_hooks_t& h, DWORD ms) {
+  if (h.sleep)
+    h.sleep(ms);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 void end_scene(frame_hooks_t& h) {
   if (!h.end_scene) return;
@@ -129,7 +141,7 @@ void PresentFrame(bool real_frame) {
   if (!g_DialogMode && g_Disguise) g_DialogMode = 1;
 
   // Measure the step.
-  double t = h.get_time();
+  double t = read_clock(h);
   const double measured = t;
   double base = g_LastFrameTime;
   const bool skip_time = g_TimeSkipFrames > 0;
@@ -140,8 +152,8 @@ void PresentFrame(bool real_frame) {
   }
   double dt = t - base;
   if (dt < kMinStep) {
-    h.sleep(1);
-    t = h.get_time();
+    sleep_ms(h, 1);
+    t = read_clock(h);
     base = (g_LastFrameTime == 0.0 || !g_Running || g_DialogMode) ? t : g_LastFrameTime;
     dt = t - base;
   }

@@ -341,7 +341,9 @@ bool peek(layer_t& l, MSG& out, HWND hwnd, UINT first, UINT last, bool remove) {
   }
   if (in_range(WM_PAINT, first, last)) {
     for (auto& [id, t] : l.targets) {
-      if (!t.paint_pending || t.destroying || (hwnd && to_hwnd(id) != hwnd)) continue;
+      // Only a window on screen paints; an invalid hidden one paints when shown.
+      if (!t.paint_pending || !t.visible || t.destroying || (hwnd && to_hwnd(id) != hwnd))
+        continue;
       out = MSG{};
       out.hwnd = to_hwnd(id);
       out.message = WM_PAINT;
@@ -540,6 +542,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
     t.width = width == CW_USEDEFAULT ? 1280 : std::max(width, 0);
     t.height = height == CW_USEDEFAULT ? 720 : std::max(height, 0);
     t.os_window = host::win::is_top_level(style, parent);
+    t.visible = (style & WS_VISIBLE) != 0;
     if (t.os_window && l.os_window) {
       host::log("CreateWindowExA: only one top-level window is supported (\"%s\")",
                 t.title.c_str());
@@ -575,8 +578,6 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
       DestroyWindow(hwnd);
       return nullptr;
     }
-    std::lock_guard lock(l.mutex);
-    if (target_t* t = l.find(hwnd); t && (style & WS_VISIBLE)) t->visible = true;
   }
   return hwnd;
 }

@@ -118,7 +118,7 @@ class sdl_backend_t final : public backend_t {
     return true;
   }
   ~sdl_backend_t() override {
-    destroy_window();
+    release_window();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
@@ -126,7 +126,7 @@ class sdl_backend_t final : public backend_t {
 
   void poll(std::vector<event_t>& out) override {
     SDL_Event e;
-    const std::uint32_t id = g_window ? SDL_GetWindowID(g_window) : 0;
+    const std::uint32_t id = g_window && !retired_ ? SDL_GetWindowID(g_window) : 0;
     while (SDL_PollEvent(&e)) {
       if (wake_type_ != static_cast<Uint32>(-1) && e.type == wake_type_) continue;
       for (const auto& observer : std::vector(g_observers)) observer.second(e);
@@ -154,7 +154,8 @@ class sdl_backend_t final : public backend_t {
   std::uint64_t now_ms() override { return SDL_GetTicks64(); }
 
   bool create_window(const std::string& title, int width, int height, bool visible) override {
-    if (g_window) return false;
+    if (g_window && !retired_) return false;
+    release_window();
     // The GPU back end draws into this window with an OpenGL 3.3 core context;
     // some platforms choose the window's pixel format at creation.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -173,14 +174,24 @@ class sdl_backend_t final : public backend_t {
     return true;
   }
 
+  // The device (created on this window) is released after the window is
+  // destroyed, as on Windows, and still needs a drawable to release its GL
+  // objects: a destroyed window is only hidden, and freed when the layer
+  // shuts down or a new window replaces it.
   void destroy_window() override {
     if (!g_window) return;
-    SDL_DestroyWindow(g_window);
+    SDL_HideWindow(g_window);
+    retired_ = true;
+  }
+
+  void release_window() {
+    if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
+    retired_ = false;
   }
 
   void show_window(int command) override {
-    if (!g_window) return;
+    if (!g_window || retired_) return;
     switch (command) {
       case SW_HIDE: SDL_HideWindow(g_window); break;
       case SW_MINIMIZE:
@@ -217,6 +228,7 @@ class sdl_backend_t final : public backend_t {
 
  private:
   Uint32 wake_type_ = static_cast<Uint32>(-1);
+  bool retired_ = false;
 };
 
 }  // namespace
