@@ -13,11 +13,6 @@ namespace {
 // "init" runs once per run of the program, across restarts of the host.
 bool g_init_done = false;
 
-std::string ScriptPathOr(const char* name) {
-  const std::string path = script_source::ScriptPath(name);
-  return path.empty() ? std::string(name) : path;
-}
-
 // The script of the top frame when `script` is null; false without a frame.
 bool Resolve(const char* script, std::string& out) {
   if (script) {
@@ -39,7 +34,7 @@ bool Startup() {
   LuaScript::CreateState();
   // TODO: install the "Script" process callback as notify once the scenario
   // process exists; until then frame pushes and pops announce nothing.
-  LoadScript(ScriptPathOr("_global").c_str());
+  LoadScript(script_source::ScriptPathOr("_global").c_str());
   LuaScript::CallFunction("reload", nullptr, 0, nullptr);
   if (!g_init_done) {
     LuaScript::CallFunction("init", nullptr, 0, nullptr);
@@ -60,7 +55,7 @@ void Shutdown() {
 
 bool RunStartScript() {
   Startup();
-  return ExecScript(ScriptPathOr(kStartScriptName).c_str(), "top");
+  return ExecScript(script_source::ScriptPathOr(kStartScriptName).c_str(), "top");
 }
 
 const char* ScriptFrameScript(unsigned n) {

@@ -156,8 +156,7 @@ void WriteVariable(std::ostream& out, lua_State* S, const char* name) {
 // Loads a script file of the scripts folder as a chunk; leaves the function,
 // or the error message, on the stack.
 int LoadScriptChunk(lua_State* L, const char* name) {
-  std::string path = script_source::ScriptPath(name);
-  if (path.empty()) path = name;
+  const std::string path = script_source::ScriptPathOr(name);
   std::string bytes;
   if (!script_source::ReadScript(path.c_str(), bytes)) {
     lua_pushfstring(L, "cannot open %s", path.c_str());

@@ -21,6 +21,11 @@ std::string ScriptPath(const char* name) {
   return path ? std::string(path) : std::string();
 }
 
+std::string ScriptPathOr(const char* name) {
+  std::string path = ScriptPath(name);
+  return path.empty() ? std::string(name ? name : "") : path;
+}
+
 bool ReadScript(const char* path, std::string& bytes) {
   bytes.clear();
   if (g_source.read) return g_source.read(path, bytes) && !bytes.empty();

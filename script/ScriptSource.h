@@ -12,6 +12,10 @@ namespace script_source {
 // when the path table gives none.
 std::string ScriptPath(const char* name);
 
+// ScriptPath, or the name itself when the table gives no path, so that a
+// failure that follows still names the script.
+std::string ScriptPathOr(const char* name);
+
 // The whole file at `path`; false when it is missing or empty.
 bool ReadScript(const char* path, std::string& bytes);
 

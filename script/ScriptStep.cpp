@@ -34,12 +34,7 @@ bool Quietly(Op op) {
   return result;
 }
 
-// The path of a script name in the scripts folder; the name itself when the
-// path table gives none, so that the failure that follows still names it.
-std::string PathOf(const std::string& name) {
-  std::string path = script_source::ScriptPath(name.c_str());
-  return path.empty() ? name : path;
-}
+std::string PathOf(const std::string& name) { return script_source::ScriptPathOr(name.c_str()); }
 
 void StackReport() {
   print_log("-- Script call stack");

@@ -25,8 +25,7 @@ void Branch(std::int32_t index, const char* l0, const char* l1, const char* l2, 
 // A label of the current script (script empty or "*...") or of a named one.
 bool IsExistLabel(const char* label, const char* script) {
   if (!script || !*script || *script == '*') return LuaScript::HasLabel(nullptr, label);
-  const std::string path = script_source::ScriptPath(script);
-  return LuaScript::HasLabel(path.empty() ? script : path.c_str(), label);
+  return LuaScript::HasLabel(script_source::ScriptPathOr(script).c_str(), label);
 }
 
 bool WaitMovie() { return false; }

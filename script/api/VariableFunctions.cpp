@@ -14,8 +14,7 @@ std::int32_t GetVarSecond(const char* name) { return Script::GetVarPair(name).se
 // Runs the main chunk of another script once; pushes no frame.
 bool Include(const char* name) {
   if (!g_ScriptManager) return false;
-  const std::string path = script_source::ScriptPath(name ? name : "");
-  return LoadScript(path.empty() ? (name ? name : "") : path.c_str());
+  return LoadScript(script_source::ScriptPathOr(name).c_str());
 }
 
 }  // namespace
