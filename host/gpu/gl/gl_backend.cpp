@@ -1,0 +1,996 @@
+// The OpenGL 3.3 core back end. Every colour target is a GL texture stored top
+// row first (GL row 0 is the top row), so uploads, read-backs and blits need
+// no flip; drawing flips y in the generated programs instead, and the back
+// buffer is flipped once when it is shown in the window.
+#include <epoxy/gl.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/base/host_log.h"
+#include "host/gpu/backend.h"
+#include "host/gpu/ff_key.h"
+#include "host/gpu/format.h"
+#include "host/gpu/gl/gl_program_cache.h"
+#include "host/gpu/gpu.h"
+#include "host/gpu/resources.h"
+
+namespace host::gpu {
+
+namespace {
+window_resolver_t g_resolver = nullptr;
+}
+
+void set_window_resolver(window_resolver_t resolver) { g_resolver = resolver; }
+
+namespace gl {
+namespace {
+
+struct gl_format_t {
+  GLenum internal = 0, format = 0, type = 0;
+  GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  bool a4l4 = false;  // unpacked to two bytes per pixel on the way up
+};
+
+gl_format_t gl_format(D3DFORMAT f) {
+  gl_format_t g;
+  auto sw = [&g](GLint r, GLint gr, GLint b, GLint a) {
+    g.swizzle[0] = r;
+    g.swizzle[1] = gr;
+    g.swizzle[2] = b;
+    g.swizzle[3] = a;
+  };
+  switch (f) {
+    case D3DFMT_A8R8G8B8: g.internal = GL_RGBA8; g.format = GL_BGRA; g.type = GL_UNSIGNED_BYTE; break;
+    case D3DFMT_X8R8G8B8:
+      g.internal = GL_RGBA8; g.format = GL_BGRA; g.type = GL_UNSIGNED_BYTE;
+      sw(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
+      break;
+    case D3DFMT_A4R4G4B4: g.internal = GL_RGBA4; g.format = GL_BGRA; g.type = GL_UNSIGNED_SHORT_4_4_4_4_REV; break;
+    case D3DFMT_R5G6B5: g.internal = GL_RGB565; g.format = GL_RGB; g.type = GL_UNSIGNED_SHORT_5_6_5; break;
+    case D3DFMT_X1R5G5B5:
+      g.internal = GL_RGB5_A1; g.format = GL_BGRA; g.type = GL_UNSIGNED_SHORT_1_5_5_5_REV;
+      sw(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
+      break;
+    case D3DFMT_A1R5G5B5: g.internal = GL_RGB5_A1; g.format = GL_BGRA; g.type = GL_UNSIGNED_SHORT_1_5_5_5_REV; break;
+    case D3DFMT_A8:
+      g.internal = GL_R8; g.format = GL_RED; g.type = GL_UNSIGNED_BYTE;
+      sw(GL_ZERO, GL_ZERO, GL_ZERO, GL_RED);
+      break;
+    case D3DFMT_L8:
+      g.internal = GL_R8; g.format = GL_RED; g.type = GL_UNSIGNED_BYTE;
+      sw(GL_RED, GL_RED, GL_RED, GL_ONE);
+      break;
+    case D3DFMT_A8L8:
+      g.internal = GL_RG8; g.format = GL_RG; g.type = GL_UNSIGNED_BYTE;
+      sw(GL_RED, GL_RED, GL_RED, GL_GREEN);
+      break;
+    case D3DFMT_A4L4:
+      g.internal = GL_RG8; g.format = GL_RG; g.type = GL_UNSIGNED_BYTE; g.a4l4 = true;
+      sw(GL_RED, GL_RED, GL_RED, GL_GREEN);
+      break;
+    case D3DFMT_R16F:
+      g.internal = GL_R16F; g.format = GL_RED; g.type = GL_HALF_FLOAT;
+      sw(GL_RED, GL_ONE, GL_ONE, GL_ONE);
+      break;
+    case D3DFMT_R32F:
+      g.internal = GL_R32F; g.format = GL_RED; g.type = GL_FLOAT;
+      sw(GL_RED, GL_ONE, GL_ONE, GL_ONE);
+      break;
+    case D3DFMT_D16: g.internal = GL_DEPTH_COMPONENT16; break;
+    case D3DFMT_D24X8: g.internal = GL_DEPTH_COMPONENT24; break;
+    case D3DFMT_D24S8: g.internal = GL_DEPTH24_STENCIL8; break;
+    default: break;
+  }
+  return g;
+}
+
+GLenum compare(DWORD f) {
+  switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum blend_factor(DWORD b, bool alpha) {
+  switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return alpha ? GL_DST_ALPHA : GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return alpha ? GL_ONE_MINUS_DST_ALPHA : GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+GLenum blend_op(DWORD op) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum stencil_op(DWORD op) {
+  switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum address(DWORD a) {
+  switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+  }
+}
+
+GLenum primitive(D3DPRIMITIVETYPE t) {
+  switch (t) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
+
+void color4(D3DCOLOR c, float* out) {
+  out[0] = ((c >> 16) & 0xff) / 255.0f;
+  out[1] = ((c >> 8) & 0xff) / 255.0f;
+  out[2] = (c & 0xff) / 255.0f;
+  out[3] = (c >> 24) / 255.0f;
+}
+
+float as_float(DWORD d) {
+  float f;
+  std::memcpy(&f, &d, 4);
+  return f;
+}
+
+bool headless() {
+  const char* h = std::getenv("SOLMARCH_HEADLESS");
+  if (h && std::strcmp(h, "1") == 0) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+class gl_backend_t;
+
+// A GL texture (colour) or renderbuffer (depth) behind a resource.
+struct gl_image_t final : backend_object_t {
+  gl_backend_t* owner;
+  GLuint texture = 0;
+  GLuint renderbuffer = 0;
+  GLenum target = GL_TEXTURE_2D;
+  explicit gl_image_t(gl_backend_t* o) : owner(o) {}
+  ~gl_image_t() override;
+};
+
+struct gl_buffer_t final : backend_object_t {
+  gl_backend_t* owner;
+  GLuint name = 0;
+  explicit gl_buffer_t(gl_backend_t* o) : owner(o) {}
+  ~gl_buffer_t() override;
+};
+
+class gl_backend_t final : public backend_t {
+ public:
+  ~gl_backend_t() override {
+    if (context_) {
+      make_current();
+      programs_.clear();
+      SDL_GL_DeleteContext(context_);
+    }
+    if (probe_window_) SDL_DestroyWindow(probe_window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool open() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      host::log("gl: SDL video does not start: %s", SDL_GetError());
+      return false;
+    }
+    video_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    probe_window_ = SDL_CreateWindow("solmarch", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe_window_) {
+      host::log("gl: no window for an OpenGL context: %s", SDL_GetError());
+      return false;
+    }
+    context_ = SDL_GL_CreateContext(probe_window_);
+    if (!context_) {
+      host::log("gl: OpenGL 3.3 core context not available: %s", SDL_GetError());
+      return false;
+    }
+    window_ = probe_window_;
+    make_current();
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+    max_texture_ = static_cast<UINT>(std::min(max, 16384));
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    const char* ver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    renderer_ = r ? r : "";
+    vendor_ = v ? v : "";
+    version_ = ver ? ver : "";
+    anisotropy_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                  epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    return true;
+  }
+
+  void make_current() {
+    if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != window_)
+      SDL_GL_MakeCurrent(window_, context_);
+  }
+
+  const char* name() const override { return "gl"; }
+
+  void identifier(D3DADAPTER_IDENTIFIER9& id) override {
+    std::snprintf(id.Description, sizeof id.Description, "%s", renderer_.c_str());
+    std::snprintf(id.Driver, sizeof id.Driver, "%s", vendor_.c_str());
+    std::snprintf(id.DeviceName, sizeof id.DeviceName, "%s", "\\\\.\\DISPLAY1");
+    // The GL version gives the high word pair, the driver's own release the low.
+    int gl_major = 0, gl_minor = 0, a = 0, b = 0, c = 0;
+    std::sscanf(version_.c_str(), "%d.%d", &gl_major, &gl_minor);
+    std::size_t at = version_.find_last_of(' ');
+    if (at != std::string::npos) std::sscanf(version_.c_str() + at + 1, "%d.%d.%d", &a, &b, &c);
+    id.DriverVersion.HighPart = static_cast<LONG>((gl_major & 0xffff) << 16 | (gl_minor & 0xffff));
+    id.DriverVersion.LowPart = static_cast<DWORD>((a & 0xffff) << 16 | ((b * 100 + c) & 0xffff));
+    std::string vendor = vendor_;
+    if (vendor.find("NVIDIA") != std::string::npos) id.VendorId = 0x10DE;
+    else if (vendor.find("AMD") != std::string::npos || vendor.find("ATI") != std::string::npos) id.VendorId = 0x1002;
+    else if (vendor.find("Intel") != std::string::npos) id.VendorId = 0x8086;
+  }
+
+  D3DDISPLAYMODE desktop_mode() override {
+    SDL_DisplayMode m{};
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) return {1280, 720, 60, D3DFMT_X8R8G8B8};
+    return {static_cast<UINT>(m.w), static_cast<UINT>(m.h), static_cast<UINT>(m.refresh_rate), D3DFMT_X8R8G8B8};
+  }
+
+  std::vector<D3DDISPLAYMODE> display_modes() override {
+    std::vector<D3DDISPLAYMODE> out;
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+      SDL_DisplayMode m{};
+      if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+      D3DDISPLAYMODE d = {static_cast<UINT>(m.w), static_cast<UINT>(m.h), static_cast<UINT>(m.refresh_rate),
+                          D3DFMT_X8R8G8B8};
+      bool seen = std::any_of(out.begin(), out.end(), [&](const D3DDISPLAYMODE& o) {
+        return o.Width == d.Width && o.Height == d.Height && o.RefreshRate == d.RefreshRate;
+      });
+      if (!seen) out.push_back(d);
+    }
+    if (out.empty()) out.push_back(desktop_mode());
+    return out;
+  }
+
+  UINT max_texture_size() override { return max_texture_; }
+
+  HRESULT start_device(const D3DPRESENT_PARAMETERS& pp, HWND hwnd) override {
+    SDL_Window* target = nullptr;
+    if (hwnd && g_resolver) target = static_cast<SDL_Window*>(g_resolver(hwnd));
+    if (!target && !headless()) {
+      target = SDL_CreateWindow("solmarch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight),
+                                SDL_WINDOW_OPENGL | (pp.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP));
+      own_window_ = target;
+    }
+    window_ = target ? target : probe_window_;
+    if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+      host::log("gl: cannot draw into the window: %s", SDL_GetError());
+      window_ = probe_window_;
+      make_current();
+    }
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &stream_vbo_);
+    glGenBuffers(1, &stream_ibo_);
+    glGenFramebuffers(1, &draw_fbo_);
+    glGenFramebuffers(1, &util_read_fbo_);
+    glGenFramebuffers(1, &util_draw_fbo_);
+    glGenSamplers(static_cast<GLsizei>(max_samplers), samplers_);
+    for (UINT i = 0; i < max_samplers; ++i) glBindSampler(i, samplers_[i]);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex's colour
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    set_interval(pp.PresentationInterval);
+    current_program_ = nullptr;
+    key_valid_ = false;
+    enabled_attributes_ = 0;
+    return D3D_OK;
+  }
+
+  void stop_device() override {
+    make_current();
+    programs_.clear();
+    current_program_ = nullptr;
+    glDeleteSamplers(static_cast<GLsizei>(max_samplers), samplers_);
+    glDeleteFramebuffers(1, &draw_fbo_);
+    glDeleteFramebuffers(1, &util_read_fbo_);
+    glDeleteFramebuffers(1, &util_draw_fbo_);
+    glDeleteBuffers(1, &stream_vbo_);
+    glDeleteBuffers(1, &stream_ibo_);
+    glDeleteVertexArrays(1, &vao_);
+    vao_ = stream_vbo_ = stream_ibo_ = draw_fbo_ = 0;
+    stream_size_ = index_stream_size_ = 0;
+    window_ = probe_window_;
+    make_current();
+    if (own_window_) SDL_DestroyWindow(own_window_);
+    own_window_ = nullptr;
+  }
+
+  HRESULT reset_device(const D3DPRESENT_PARAMETERS& pp) override {
+    make_current();
+    if (own_window_) {
+      SDL_SetWindowFullscreen(own_window_, pp.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (pp.Windowed)
+        SDL_SetWindowSize(own_window_, static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight));
+    }
+    set_interval(pp.PresentationInterval);
+    return D3D_OK;
+  }
+
+  HRESULT present(surface_t& back_buffer, const D3DPRESENT_PARAMETERS& pp) override {
+    make_current();
+    ensure_gpu(back_buffer);
+    bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, back_buffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The window's row 0 is its bottom row; the back buffer's is its top.
+    glBlitFramebuffer(0, 0, static_cast<GLint>(back_buffer.desc().Width), static_cast<GLint>(back_buffer.desc().Height),
+                      0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(window_);
+    force_ |= dirty_targets | dirty_viewport_scissor | dirty_raster;
+    return D3D_OK;
+  }
+
+  // ---- Images --------------------------------------------------------------
+
+  gl_image_t* image_of(surface_t& s) {
+    backend_object_t* o = s.container() ? s.container()->gpu.get() : s.gpu.get();
+    return static_cast<gl_image_t*>(o);
+  }
+
+  void create_texture_object(texture_storage_t& t) {
+    auto img = std::make_unique<gl_image_t>(this);
+    img->target = t.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glGenTextures(1, &img->texture);
+    glBindTexture(img->target, img->texture);
+    gl_format_t g = gl_format(t.format);
+    glTexParameteri(img->target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels - 1));
+    glTexParameteriv(img->target, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
+    for (UINT f = 0; f < t.faces; ++f)
+      for (UINT l = 0; l < t.levels; ++l) {
+        surface_t* s = t.surface(f, l);
+        GLenum target = t.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
+        glTexImage2D(target, static_cast<GLint>(l), static_cast<GLint>(g.internal), static_cast<GLsizei>(s->desc().Width),
+                     static_cast<GLsizei>(s->desc().Height), 0, g.format, g.type, nullptr);
+      }
+    bound_texture_dirty();
+    t.gpu = std::move(img);
+    for (UINT f = 0; f < t.faces; ++f)
+      for (UINT l = 0; l < t.levels; ++l)
+        if (t.surface(f, l)->has_pixels()) write_pixels(*t.surface(f, l));
+  }
+
+  void create_surface_object(surface_t& s) {
+    auto img = std::make_unique<gl_image_t>(this);
+    gl_format_t g = gl_format(s.desc().Format);
+    if (is_depth_format(s.desc().Format)) {
+      glGenRenderbuffers(1, &img->renderbuffer);
+      glBindRenderbuffer(GL_RENDERBUFFER, img->renderbuffer);
+      glRenderbufferStorage(GL_RENDERBUFFER, g.internal, static_cast<GLsizei>(s.desc().Width),
+                            static_cast<GLsizei>(s.desc().Height));
+      s.gpu = std::move(img);
+      return;
+    }
+    glGenTextures(1, &img->texture);
+    glBindTexture(GL_TEXTURE_2D, img->texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(g.internal), static_cast<GLsizei>(s.desc().Width),
+                 static_cast<GLsizei>(s.desc().Height), 0, g.format, g.type, nullptr);
+    bound_texture_dirty();
+    s.gpu = std::move(img);
+    if (s.has_pixels()) write_pixels(s);
+  }
+
+  // Makes the GL object of the surface (or its texture) exist and hold the CPU copy's latest writes.
+  void ensure_gpu(surface_t& s) {
+    if (!image_of(s)) {
+      if (s.container()) create_texture_object(*s.container());
+      else create_surface_object(s);
+    }
+    if (s.cpu_newer) {
+      write_pixels(s);
+      s.cpu_newer = false;
+    }
+  }
+
+  void write_pixels(surface_t& s) {
+    gl_image_t* img = image_of(s);
+    if (!img || !img->texture || !s.has_pixels()) return;
+    gl_format_t g = gl_format(s.desc().Format);
+    GLenum target = img->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face() : GL_TEXTURE_2D;
+    glBindTexture(img->target, img->texture);
+    bound_texture_dirty();
+    const BYTE* data = s.raw_pixels();
+    std::vector<BYTE> unpacked;
+    if (g.a4l4) {
+      // No GL format holds four-bit luminance and alpha: widen to eight bits each.
+      unpacked.resize(static_cast<std::size_t>(s.desc().Width) * s.desc().Height * 2);
+      for (UINT y = 0; y < s.desc().Height; ++y)
+        for (UINT x = 0; x < s.desc().Width; ++x) {
+          BYTE v = data[y * s.pitch() + x];
+          unpacked[(y * s.desc().Width + x) * 2] = static_cast<BYTE>((v & 15) * 17);
+          unpacked[(y * s.desc().Width + x) * 2 + 1] = static_cast<BYTE>((v >> 4) * 17);
+        }
+      data = unpacked.data();
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+    glTexSubImage2D(target, static_cast<GLint>(s.level()), 0, 0, static_cast<GLsizei>(s.desc().Width),
+                    static_cast<GLsizei>(s.desc().Height), g.format, g.type, data);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    texture_storage_t* t = s.container();
+    if (t && (t->usage & D3DUSAGE_AUTOGENMIPMAP) && s.level() == 0 && t->levels > 1) t->mips_dirty = true;
+  }
+
+  void upload(surface_t& s) override {
+    if (s.desc().Pool == D3DPOOL_SYSTEMMEM || s.desc().Pool == D3DPOOL_SCRATCH) return;
+    make_current();
+    s.cpu_newer = true;
+    ensure_gpu(s);
+    s.gpu_newer = false;
+  }
+
+  void download(surface_t& s) override {
+    gl_image_t* img = image_of(s);
+    if (!img || !img->texture) return;
+    make_current();
+    bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, s);
+    gl_format_t g = gl_format(s.desc().Format);
+    if (g.a4l4) return;  // never a render target
+    glReadPixels(0, 0, static_cast<GLsizei>(s.desc().Width), static_cast<GLsizei>(s.desc().Height), g.format, g.type,
+                 s.raw_pixels());
+    force_ |= dirty_targets;
+  }
+
+  void generate_mips(texture_storage_t& t) override {
+    make_current();
+    if (!t.gpu) create_texture_object(t);
+    auto* img = static_cast<gl_image_t*>(t.gpu.get());
+    glBindTexture(img->target, img->texture);
+    glGenerateMipmap(img->target);
+    bound_texture_dirty();
+    t.mips_dirty = false;
+  }
+
+  // Attaches a surface to one of the utility framebuffers.
+  void bind_util(GLenum which, GLuint fbo, surface_t& s) {
+    glBindFramebuffer(which, fbo);
+    attach(which, s, is_depth_format(s.desc().Format) ? depth_attachment(s) : GL_COLOR_ATTACHMENT0);
+    force_ |= dirty_targets;
+  }
+
+  static GLenum depth_attachment(surface_t& s) {
+    return format_info(s.desc().Format).stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+  }
+
+  void attach(GLenum which, surface_t& s, GLenum attachment) {
+    ensure_gpu(s);
+    gl_image_t* img = image_of(s);
+    if (img->renderbuffer) {
+      glFramebufferRenderbuffer(which, attachment, GL_RENDERBUFFER, img->renderbuffer);
+      return;
+    }
+    GLenum target = img->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face() : GL_TEXTURE_2D;
+    glFramebufferTexture2D(which, attachment, target, img->texture, static_cast<GLint>(s.level()));
+  }
+
+  void fill(surface_t& s, const RECT& r, D3DCOLOR color) override {
+    make_current();
+    bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, s);
+    clear_rect(r, GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
+    s.gpu_newer = true;
+  }
+
+  void clear_rect(const RECT& r, GLbitfield bits, D3DCOLOR color, float z, DWORD stencil) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    float c[4];
+    color4(color, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClearDepth(z);
+    glClearStencil(static_cast<GLint>(stencil & 0xFF));
+    glClear(bits);
+    force_ |= dirty_viewport_scissor | dirty_raster | dirty_depth_stencil;
+  }
+
+  void blit(surface_t& src, const RECT& sr, surface_t& dst, const RECT& dr, bool linear) override {
+    make_current();
+    bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, src);
+    bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, dst);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
+                      linear ? GL_LINEAR : GL_NEAREST);
+    force_ |= dirty_viewport_scissor | dirty_raster;
+    dst.gpu_newer = true;
+  }
+
+  void clear(device_state_t& state, const std::vector<RECT>& rects, DWORD flags, D3DCOLOR color, float z,
+             DWORD stencil) override {
+    make_current();
+    state.dirty |= force_;
+    force_ = 0;
+    apply_targets(state);
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) bits |= GL_COLOR_BUFFER_BIT;
+    if (flags & D3DCLEAR_ZBUFFER) bits |= GL_DEPTH_BUFFER_BIT;
+    if (flags & D3DCLEAR_STENCIL) bits |= GL_STENCIL_BUFFER_BIT;
+    for (const RECT& r : rects) clear_rect(r, bits, color, z, stencil);
+    state.dirty |= force_;
+    force_ = 0;
+    if (bits & GL_COLOR_BUFFER_BIT) state.render_target->gpu_newer = true;
+  }
+
+  // ---- Draw state ----------------------------------------------------------
+
+  void bound_texture_dirty() { texture_units_dirty_ = true; }
+
+  void apply_targets(device_state_t& state) {
+    if (!(state.dirty & dirty_targets)) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
+    attach(GL_FRAMEBUFFER, *state.render_target, GL_COLOR_ATTACHMENT0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (state.depth_stencil) attach(GL_FRAMEBUFFER, *state.depth_stencil, depth_attachment(*state.depth_stencil));
+    state.dirty &= ~dirty_targets;
+  }
+
+  void apply(device_state_t& s) {
+    s.dirty |= force_;
+    force_ = 0;
+    const DWORD* rs = s.render;
+    apply_targets(s);
+    if (s.dirty & dirty_viewport_scissor) {
+      const D3DVIEWPORT9& vp = s.viewport;
+      glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                 static_cast<GLsizei>(vp.Height));
+      glDepthRange(vp.MinZ, vp.MaxZ);
+      if (rs[D3DRS_SCISSORTESTENABLE]) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(s.scissor.left, s.scissor.top, std::max(0, static_cast<int>(s.scissor.right - s.scissor.left)),
+                  std::max(0, static_cast<int>(s.scissor.bottom - s.scissor.top)));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+    }
+    if (s.dirty & dirty_blend) {
+      if (rs[D3DRS_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+        glBlendFuncSeparate(blend_factor(rs[D3DRS_SRCBLEND], false), blend_factor(rs[D3DRS_DESTBLEND], false),
+                            blend_factor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND], true),
+                            blend_factor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND], true));
+        glBlendEquationSeparate(blend_op(rs[D3DRS_BLENDOP]),
+                                blend_op(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
+        float f[4];
+        color4(rs[D3DRS_BLENDFACTOR], f);
+        glBlendColor(f[0], f[1], f[2], f[3]);
+      } else {
+        glDisable(GL_BLEND);
+      }
+    }
+    if (s.dirty & dirty_depth_stencil) {
+      bool depth = s.depth_stencil && rs[D3DRS_ZENABLE];
+      if (depth) glEnable(GL_DEPTH_TEST);
+      else glDisable(GL_DEPTH_TEST);
+      glDepthFunc(compare(rs[D3DRS_ZFUNC]));
+      glDepthMask(depth && rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+      if (s.depth_stencil && rs[D3DRS_STENCILENABLE]) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFuncSeparate(GL_FRONT_AND_BACK, compare(rs[D3DRS_STENCILFUNC]),
+                              static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF), rs[D3DRS_STENCILMASK]);
+        glStencilOpSeparate(GL_FRONT_AND_BACK, stencil_op(rs[D3DRS_STENCILFAIL]), stencil_op(rs[D3DRS_STENCILZFAIL]),
+                            stencil_op(rs[D3DRS_STENCILPASS]));
+        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+      } else {
+        glDisable(GL_STENCIL_TEST);
+      }
+    }
+    if (s.dirty & dirty_raster) {
+      // Drawing flips y, which turns Direct3D's clockwise into GL's counter-clockwise.
+      switch (rs[D3DRS_CULLMODE]) {
+        case D3DCULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CW); glCullFace(GL_BACK); break;
+        case D3DCULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_BACK); break;
+        default: glDisable(GL_CULL_FACE); break;
+      }
+      glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                       : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
+                                                                               : GL_FILL);
+      DWORD m = rs[D3DRS_COLORWRITEENABLE];
+      glColorMask(m & 4 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 1 ? GL_TRUE : GL_FALSE,
+                  m & 8 ? GL_TRUE : GL_FALSE);
+      float bias = as_float(rs[D3DRS_DEPTHBIAS]), slope = as_float(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+      if (bias != 0.0f || slope != 0.0f) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        // Direct3D's bias is in depth units; GL's in the smallest resolvable step.
+        glPolygonOffset(slope, bias * 65535.0f);
+      } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+      }
+      for (UINT i = 0; i < max_clip_planes; ++i) {
+        if (rs[D3DRS_CLIPPLANEENABLE] & (1u << i)) glEnable(GL_CLIP_DISTANCE0 + i);
+        else glDisable(GL_CLIP_DISTANCE0 + i);
+      }
+    }
+    if ((s.dirty & dirty_textures) || texture_units_dirty_) apply_textures(s);
+    if (s.dirty & (dirty_ff_vertex | dirty_ff_pixel | dirty_vertex_input) || !key_valid_ ||
+        last_layout_ != current_layout_) {
+      BYTE kinds[max_samplers] = {};
+      for (UINT i = 0; i < max_samplers; ++i)
+        if (texture_storage_t* t = storage_of(s.textures[i])) kinds[i] = t->cube ? texture_cube : texture_2d;
+      key_ = make_ff_key(s, *current_layout_, kinds);
+      key_valid_ = true;
+      last_layout_ = current_layout_;
+      gl_program_t* p = programs_.get(key_);
+      if (p != current_program_) {
+        current_program_ = p;
+        if (p) glUseProgram(p->name);
+      }
+    }
+    if (s.dirty & dirty_uniforms) ++uniform_serial_;
+    if (current_program_ && current_program_->serial != uniform_serial_) {
+      upload_uniforms(s, *current_program_);
+      current_program_->serial = uniform_serial_;
+    }
+    s.dirty = 0;
+  }
+
+  void apply_textures(device_state_t& s) {
+    for (UINT i = 0; i < max_samplers; ++i) {
+      texture_storage_t* t = storage_of(s.textures[i]);
+      glActiveTexture(GL_TEXTURE0 + i);
+      if (!t) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        continue;
+      }
+      for (UINT f = 0; f < t->faces; ++f)
+        for (UINT l = 0; l < t->levels; ++l)
+          if (t->surface(f, l)->cpu_newer) {
+            if (!t->gpu) create_texture_object(*t);
+            ensure_gpu(*t->surface(f, l));
+          }
+      if (!t->gpu) create_texture_object(*t);
+      if (t->mips_dirty) generate_mips(*t);
+      glActiveTexture(GL_TEXTURE0 + i);
+      auto* img = static_cast<gl_image_t*>(t->gpu.get());
+      glBindTexture(img->target, img->texture);
+      if (s.dirty_stages & (1u << i)) {
+        const DWORD* sm = s.sampler[i];
+        GLuint smp = samplers_[i];
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSU])));
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSV])));
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSW])));
+        float border[4];
+        color4(sm[D3DSAMP_BORDERCOLOR], border);
+        glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
+        bool mag_linear = sm[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+        bool min_linear = sm[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+        DWORD mip = t->levels > 1 ? sm[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
+        GLenum min = min_linear ? GL_LINEAR : GL_NEAREST;
+        if (mip == D3DTEXF_POINT) min = min_linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        if (mip >= D3DTEXF_LINEAR) min = min_linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
+        glSamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, as_float(sm[D3DSAMP_MIPMAPLODBIAS]));
+        glSamplerParameterf(smp, GL_TEXTURE_MIN_LOD, static_cast<float>(sm[D3DSAMP_MAXMIPLEVEL]));
+        if (anisotropy_) {
+          float aniso = sm[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC
+                            ? static_cast<float>(std::clamp<DWORD>(sm[D3DSAMP_MAXANISOTROPY], 1, 16))
+                            : 1.0f;
+          glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso);
+        }
+      }
+    }
+    s.dirty_stages = 0;
+    texture_units_dirty_ = false;
+  }
+
+  void upload_uniforms(const device_state_t& s, const gl_program_t& p) {
+    const DWORD* rs = s.render;
+    glUniformMatrix4fv(p.world, 1, GL_FALSE, &s.transform[ts_world].m[0][0]);
+    glUniformMatrix4fv(p.view, 1, GL_FALSE, &s.transform[ts_view].m[0][0]);
+    glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.transform[ts_projection].m[0][0]);
+    glUniform4f(p.viewport, static_cast<float>(s.viewport.X), static_cast<float>(s.viewport.Y),
+                static_cast<float>(s.viewport.Width), static_cast<float>(s.viewport.Height));
+    glUniform4fv(p.material, 4, &s.material.Diffuse.r);
+    glUniform1f(p.power, s.material.Power);
+    float c[4];
+    color4(rs[D3DRS_AMBIENT], c);
+    glUniform4fv(p.ambient, 1, c);
+    UINT idx[max_active_lights];
+    UINT n = enabled_lights(s, idx);
+    if (n) {
+      float diffuse[max_active_lights][4], specular[max_active_lights][4], ambient[max_active_lights][4];
+      float position[max_active_lights][4], direction[max_active_lights][4];
+      float attenuation[max_active_lights][4], spot[max_active_lights][4];
+      const D3DMATRIX& v = s.transform[ts_view];
+      for (UINT i = 0; i < n; ++i) {
+        const D3DLIGHT9& l = s.lights[idx[i]].light;
+        std::memcpy(diffuse[i], &l.Diffuse, 16);
+        std::memcpy(specular[i], &l.Specular, 16);
+        std::memcpy(ambient[i], &l.Ambient, 16);
+        // Lights are given in world space and lit in view space (row vectors).
+        const D3DVECTOR& p3 = l.Position;
+        const D3DVECTOR& d3 = l.Direction;
+        for (int j = 0; j < 3; ++j) {
+          position[i][j] = p3.x * v.m[0][j] + p3.y * v.m[1][j] + p3.z * v.m[2][j] + v.m[3][j];
+          direction[i][j] = d3.x * v.m[0][j] + d3.y * v.m[1][j] + d3.z * v.m[2][j];
+        }
+        position[i][3] = 1.0f;
+        direction[i][3] = 0.0f;
+        attenuation[i][0] = l.Attenuation0;
+        attenuation[i][1] = l.Attenuation1;
+        attenuation[i][2] = l.Attenuation2;
+        attenuation[i][3] = l.Range > 0.0f ? l.Range : 1e30f;
+        spot[i][0] = std::cos(l.Theta / 2.0f);
+        spot[i][1] = std::cos(l.Phi / 2.0f);
+        spot[i][2] = l.Falloff;
+        spot[i][3] = 0.0f;
+      }
+      GLsizei count = static_cast<GLsizei>(n);
+      glUniform4fv(p.light_diffuse, count, diffuse[0]);
+      glUniform4fv(p.light_specular, count, specular[0]);
+      glUniform4fv(p.light_ambient, count, ambient[0]);
+      glUniform4fv(p.light_position, count, position[0]);
+      glUniform4fv(p.light_direction, count, direction[0]);
+      glUniform4fv(p.light_attenuation, count, attenuation[0]);
+      glUniform4fv(p.light_spot, count, spot[0]);
+    }
+    glUniform4f(p.fog, as_float(rs[D3DRS_FOGSTART]), as_float(rs[D3DRS_FOGEND]), as_float(rs[D3DRS_FOGDENSITY]), 0.0f);
+    color4(rs[D3DRS_FOGCOLOR], c);
+    glUniform4fv(p.fog_color, 1, c);
+    glUniformMatrix4fv(p.texture_matrix, static_cast<GLsizei>(max_stages), GL_FALSE,
+                       &s.transform[ts_texture0].m[0][0]);
+    glUniform4fv(p.clip_plane, static_cast<GLsizei>(max_clip_planes), s.clip_plane[0]);
+    glUniform1f(p.point_size, std::clamp(as_float(rs[D3DRS_POINTSIZE]), 1.0f, 64.0f));
+    color4(rs[D3DRS_TEXTUREFACTOR], c);
+    glUniform4fv(p.tfactor, 1, c);
+    float constants[max_stages][4];
+    for (UINT i = 0; i < max_stages; ++i) color4(s.stage[i][D3DTSS_CONSTANT], constants[i]);
+    glUniform4fv(p.constant, static_cast<GLsizei>(max_stages), constants[0]);
+    glUniform1f(p.alpha_ref, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+  }
+
+  // ---- Vertices ------------------------------------------------------------
+
+  GLuint buffer_name(buffer_t& b) {
+    if (!b.gpu) {
+      auto g = std::make_unique<gl_buffer_t>(this);
+      glGenBuffers(1, &g->name);
+      glBindBuffer(GL_COPY_WRITE_BUFFER, g->name);
+      glBufferData(GL_COPY_WRITE_BUFFER, b.size(), b.bytes(),
+                   (b.usage() & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+      b.gpu = std::move(g);
+    }
+    return static_cast<gl_buffer_t*>(b.gpu.get())->name;
+  }
+
+  void upload_buffer(buffer_t& b, UINT offset, UINT size, bool discard) override {
+    make_current();
+    if (!b.gpu) {
+      buffer_name(b);
+      return;
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, static_cast<gl_buffer_t*>(b.gpu.get())->name);
+    if (discard) {
+      glBufferData(GL_COPY_WRITE_BUFFER, b.size(), b.bytes(),
+                   (b.usage() & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    } else {
+      glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, b.bytes() + offset);
+    }
+  }
+
+  // Copies caller memory into the streaming buffer; returns its offset there.
+  GLintptr stream(GLenum target, GLuint name, GLsizeiptr& capacity, GLintptr& cursor, const void* data,
+                  GLsizeiptr bytes) {
+    glBindBuffer(target, name);
+    if (bytes > capacity || cursor + bytes > capacity) {
+      if (bytes > capacity) capacity = std::max<GLsizeiptr>(bytes, 4 << 20);
+      glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);  // orphaned: earlier draws keep theirs
+      cursor = 0;
+    }
+    GLintptr at = cursor;
+    glBufferSubData(target, at, bytes, data);
+    cursor = (at + bytes + 15) & ~GLintptr{15};
+    return at;
+  }
+
+  void set_attributes(const vertex_layout_t& layout, const device_state_t& s, GLuint user_buffer, GLintptr user_offset,
+                      UINT user_stride) {
+    std::uint32_t enabled = 0;
+    for (UINT i = 0; i < layout.count; ++i) {
+      const vertex_attribute_t& a = layout.attributes[i];
+      GLuint buffer;
+      GLintptr base;
+      GLsizei stride;
+      if (user_buffer && a.stream == 0) {
+        buffer = user_buffer;
+        base = user_offset;
+        stride = static_cast<GLsizei>(user_stride);
+      } else {
+        const stream_t& st = s.streams[a.stream];
+        if (!st.buffer) continue;
+        buffer = buffer_name(*st.buffer);
+        base = st.offset;
+        stride = static_cast<GLsizei>(st.stride);
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, buffer);
+      const void* ptr = reinterpret_cast<const void*>(base + a.offset);
+      switch (a.type) {
+        case D3DDECLTYPE_D3DCOLOR:
+          glVertexAttribPointer(a.slot, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, ptr);
+          break;
+        case D3DDECLTYPE_UBYTE4: glVertexAttribPointer(a.slot, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, ptr); break;
+        case D3DDECLTYPE_UBYTE4N: glVertexAttribPointer(a.slot, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, ptr); break;
+        case D3DDECLTYPE_SHORT2: glVertexAttribPointer(a.slot, 2, GL_SHORT, GL_FALSE, stride, ptr); break;
+        case D3DDECLTYPE_SHORT4: glVertexAttribPointer(a.slot, 4, GL_SHORT, GL_FALSE, stride, ptr); break;
+        case D3DDECLTYPE_SHORT2N: glVertexAttribPointer(a.slot, 2, GL_SHORT, GL_TRUE, stride, ptr); break;
+        case D3DDECLTYPE_SHORT4N: glVertexAttribPointer(a.slot, 4, GL_SHORT, GL_TRUE, stride, ptr); break;
+        case D3DDECLTYPE_USHORT2N: glVertexAttribPointer(a.slot, 2, GL_UNSIGNED_SHORT, GL_TRUE, stride, ptr); break;
+        case D3DDECLTYPE_USHORT4N: glVertexAttribPointer(a.slot, 4, GL_UNSIGNED_SHORT, GL_TRUE, stride, ptr); break;
+        case D3DDECLTYPE_FLOAT16_2: glVertexAttribPointer(a.slot, 2, GL_HALF_FLOAT, GL_FALSE, stride, ptr); break;
+        case D3DDECLTYPE_FLOAT16_4: glVertexAttribPointer(a.slot, 4, GL_HALF_FLOAT, GL_FALSE, stride, ptr); break;
+        default:
+          glVertexAttribPointer(a.slot, static_cast<GLint>(decl_type_components(a.type)), GL_FLOAT, GL_FALSE, stride,
+                                ptr);
+          break;
+      }
+      enabled |= 1u << a.slot;
+    }
+    for (UINT slot = 0; slot < attr_count; ++slot) {
+      bool want = enabled & (1u << slot), have = enabled_attributes_ & (1u << slot);
+      if (want && !have) glEnableVertexAttribArray(slot);
+      if (!want && have) glDisableVertexAttribArray(slot);
+    }
+    enabled_attributes_ = enabled;
+  }
+
+  void draw(device_state_t& s, const draw_call_t& call) override {
+    make_current();
+    glBindVertexArray(vao_);
+    current_layout_ = call.layout;
+    apply(s);
+    if (!current_program_) return;  // logged when it failed to build
+    GLenum mode = primitive(call.type);
+    GLsizei count = static_cast<GLsizei>(call.vertex_count);
+    if (call.user_vertices) {
+      GLintptr at = stream(GL_ARRAY_BUFFER, stream_vbo_, stream_size_, stream_cursor_, call.user_vertices,
+                           call.user_vertex_bytes);
+      set_attributes(*call.layout, s, stream_vbo_, at, call.user_stride);
+    } else {
+      set_attributes(*call.layout, s, 0, 0, 0);
+    }
+    GLenum index_type = call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (call.indexed && call.user_indices) {
+      GLintptr at = stream(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_, index_stream_size_, index_cursor_, call.user_indices,
+                           static_cast<GLsizeiptr>(call.vertex_count) * call.index_size);
+      glDrawElements(mode, count, index_type, reinterpret_cast<const void*>(at));
+    } else if (call.indexed) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_name(*s.indices));
+      glDrawElementsBaseVertex(mode, count, index_type,
+                               reinterpret_cast<const void*>(static_cast<std::uintptr_t>(call.first_index) * call.index_size),
+                               call.base_vertex);
+    } else {
+      glDrawArrays(mode, static_cast<GLint>(call.first_vertex), count);
+    }
+    s.render_target->gpu_newer = true;
+    if (s.depth_stencil) s.depth_stencil->gpu_newer = false;
+  }
+
+  UINT program_count() const override { return programs_.size(); }
+
+ private:
+  void set_interval(UINT interval) {
+    SDL_GL_SetSwapInterval(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+  }
+
+  bool video_ = false;
+  SDL_Window* probe_window_ = nullptr;
+  SDL_Window* own_window_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::string renderer_, vendor_, version_;
+  UINT max_texture_ = 4096;
+
+  GLuint vao_ = 0, stream_vbo_ = 0, stream_ibo_ = 0, draw_fbo_ = 0, util_read_fbo_ = 0, util_draw_fbo_ = 0;
+  GLuint samplers_[max_samplers] = {};
+  GLsizeiptr stream_size_ = 0, index_stream_size_ = 0;
+  GLintptr stream_cursor_ = 0, index_cursor_ = 0;
+  std::uint32_t enabled_attributes_ = 0;
+  std::uint32_t force_ = 0;
+  bool texture_units_dirty_ = true;
+  bool anisotropy_ = false;
+
+  program_cache programs_;
+  gl_program_t* current_program_ = nullptr;
+  ff_key_t key_{};
+  bool key_valid_ = false;
+  const vertex_layout_t* current_layout_ = nullptr;
+  const vertex_layout_t* last_layout_ = nullptr;
+  unsigned long long uniform_serial_ = 1;
+
+  friend struct gl_image_t;
+  friend struct gl_buffer_t;
+};
+
+gl_image_t::~gl_image_t() {
+  owner->make_current();
+  if (texture) glDeleteTextures(1, &texture);
+  if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
+  owner->bound_texture_dirty();
+}
+
+gl_buffer_t::~gl_buffer_t() {
+  owner->make_current();
+  if (name) glDeleteBuffers(1, &name);
+}
+
+}  // namespace
+}  // namespace gl
+
+std::unique_ptr<backend_t> make_gl_backend() {
+  auto backend = std::make_unique<gl::gl_backend_t>();
+  if (!backend->open()) return nullptr;
+  return backend;
+}
+
+}  // namespace host::gpu

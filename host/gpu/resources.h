@@ -1,0 +1,234 @@
+// The device's resources: surfaces, 2D and cube textures, vertex and index
+// buffers, vertex declarations. Each keeps a CPU copy of its contents (what
+// Lock hands out) and, once drawn with, a back-end object.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "host/gpu/d3d9.h"
+#include "host/gpu/vertex_layout.h"
+
+namespace host::gpu {
+
+class device_t;
+
+// A back end's own object behind a resource (GL names); freed with it.
+struct backend_object_t {
+  virtual ~backend_object_t() = default;
+};
+
+// Public references (AddRef/Release) and the device's own bindings (set
+// textures, streams, targets). The object goes when both reach zero, so a
+// texture the caller released but left bound stays drawable, and Reset only
+// counts what callers still hold.
+struct ref_count_t {
+  ULONG refs = 1;
+  ULONG binds = 0;
+  bool alive() const { return refs > 0 || binds > 0; }
+};
+
+struct texture_storage_t;
+
+class surface_t final : public IDirect3DSurface9 {
+ public:
+  // A surface of its own (render target, depth-stencil, off-screen plain,
+  // back buffer). An internal surface holds no device reference.
+  surface_t(device_t* device, const D3DSURFACE_DESC& desc, bool internal);
+  // A level (and cube face) of a texture; counts through its texture.
+  surface_t(texture_storage_t* container, const D3DSURFACE_DESC& desc, UINT level, UINT face);
+  ~surface_t() override;
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice9** device) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
+
+  void bind();
+  void unbind();
+  ULONG public_refs() const { return count_.refs; }
+
+  // The CPU copy, allocated (zeroed) on first use and brought up to date
+  // from the back end when the GPU copy is newer.
+  BYTE* pixels();
+  const D3DSURFACE_DESC& desc() const { return desc_; }
+  UINT pitch() const { return pitch_; }
+  bool has_pixels() const { return !pixels_.empty(); }
+  BYTE* raw_pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
+  void allocate_pixels();
+
+  device_t* device() const { return device_; }
+  texture_storage_t* container() const { return container_; }
+  UINT level() const { return level_; }
+  UINT face() const { return face_; }
+
+  bool gpu_newer = false;  // drawn into since the CPU copy was made
+  bool cpu_newer = false;  // written by the CPU since the last upload
+  std::unique_ptr<backend_object_t> gpu;  // surfaces of their own only
+
+ private:
+  void destroy();
+
+  device_t* device_;
+  texture_storage_t* container_ = nullptr;
+  D3DSURFACE_DESC desc_;
+  UINT level_ = 0;
+  UINT face_ = 0;
+  bool internal_ = false;
+  bool locked_ = false;
+  DWORD lock_flags_ = 0;
+  UINT pitch_ = 0;
+  std::vector<BYTE> pixels_;
+  ref_count_t count_;
+};
+
+// What 2D and cube textures share: levels, format, pool and the back-end object.
+struct texture_storage_t {
+  device_t* device = nullptr;
+  IDirect3DBaseTexture9* iface = nullptr;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  DWORD usage = 0;
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  UINT width = 0, height = 0;
+  UINT levels = 0;
+  UINT faces = 1;
+  bool cube = false;
+  std::vector<std::unique_ptr<surface_t>> surfaces;  // face-major: face * levels + level
+  std::unique_ptr<backend_object_t> gpu;
+  bool mips_dirty = false;  // automatic mip-maps to regenerate before use
+  ref_count_t count;
+
+  surface_t* surface(UINT face, UINT level) const { return surfaces[face * levels + level].get(); }
+  void init(device_t* device, IDirect3DBaseTexture9* iface, UINT width, UINT height, UINT levels, DWORD usage,
+            D3DFORMAT format, D3DPOOL pool, bool cube);
+  ULONG add_ref();
+  ULONG release(IDirect3DBaseTexture9* self);
+  void bind();
+  void unbind(IDirect3DBaseTexture9* self);
+};
+
+// The storage behind a texture interface of this device, or null.
+texture_storage_t* storage_of(IDirect3DBaseTexture9* texture);
+
+class texture_t final : public IDirect3DTexture9 {
+ public:
+  texture_t(device_t* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ~texture_t() override;
+  ULONG AddRef() override { return storage.add_ref(); }
+  ULONG Release() override { return storage.release(this); }
+  HRESULT GetDevice(IDirect3DDevice9** device) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  DWORD GetLevelCount() override { return storage.levels; }
+  void GenerateMipSubLevels() override;
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect(UINT level) override;
+  HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
+
+  texture_storage_t storage;
+};
+
+class cube_texture_t final : public IDirect3DCubeTexture9 {
+ public:
+  cube_texture_t(device_t* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ~cube_texture_t() override;
+  ULONG AddRef() override { return storage.add_ref(); }
+  ULONG Release() override { return storage.release(this); }
+  HRESULT GetDevice(IDirect3DDevice9** device) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+  DWORD GetLevelCount() override { return storage.levels; }
+  void GenerateMipSubLevels() override;
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override;
+  HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                   DWORD flags) override;
+  HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
+
+  texture_storage_t storage;
+};
+
+// Vertex and index buffers share their storage and locking.
+class buffer_t {
+ public:
+  buffer_t(device_t* device, UINT size, DWORD usage, D3DPOOL pool);
+  virtual ~buffer_t();
+
+  HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+  HRESULT unlock();
+  const BYTE* bytes() const { return bytes_.data(); }
+  UINT size() const { return static_cast<UINT>(bytes_.size()); }
+  DWORD usage() const { return usage_; }
+  D3DPOOL pool() const { return pool_; }
+
+  std::unique_ptr<backend_object_t> gpu;
+  ref_count_t count;
+  device_t* device_;
+
+ protected:
+  std::vector<BYTE> bytes_;
+  DWORD usage_;
+  D3DPOOL pool_;
+  bool locked_ = false;
+  UINT lock_offset_ = 0, lock_size_ = 0;
+  DWORD lock_flags_ = 0;
+};
+
+class vertex_buffer_t final : public IDirect3DVertexBuffer9, public buffer_t {
+ public:
+  vertex_buffer_t(device_t* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool);
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice9** device) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return lock(offset, size, data, flags); }
+  HRESULT Unlock() override { return unlock(); }
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+  void bind() { ++count.binds; }
+  void unbind();
+
+ private:
+  DWORD fvf_;
+};
+
+class index_buffer_t final : public IDirect3DIndexBuffer9, public buffer_t {
+ public:
+  index_buffer_t(device_t* device, UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice9** device) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return lock(offset, size, data, flags); }
+  HRESULT Unlock() override { return unlock(); }
+  HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+  D3DFORMAT format() const { return format_; }
+  void bind() { ++count.binds; }
+  void unbind();
+
+ private:
+  D3DFORMAT format_;
+};
+
+class vertex_declaration_t final : public IDirect3DVertexDeclaration9 {
+ public:
+  vertex_declaration_t(device_t* device, std::vector<D3DVERTEXELEMENT9> elements, const vertex_layout_t& layout);
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice9** device) override;
+  HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+  const vertex_layout_t& layout() const { return layout_; }
+  void bind() { ++count_.binds; }
+  void unbind();
+
+ private:
+  void destroy();
+  device_t* device_;
+  std::vector<D3DVERTEXELEMENT9> elements_;  // end marker included
+  vertex_layout_t layout_;
+  ref_count_t count_;
+};
+
+}  // namespace host::gpu

@@ -1,0 +1,108 @@
+// Small helpers for device tests: a device on the chosen back end, pixel
+// read-back of the current render target, and pre-transformed quads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/gpu/gpu.h"
+
+namespace host::gpu::test {
+
+struct rhw_vertex_t {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse;
+  float u, v;
+};
+constexpr DWORD rhw_fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct rhw_specular_vertex_t {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse, specular;
+  float u, v;
+};
+constexpr DWORD rhw_specular_fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+
+class device_fixture_t {
+ public:
+  device_fixture_t(const char* backend, UINT width = 64, UINT height = 64, bool depth = true) {
+    d3d = create_direct3d(backend);
+    if (!d3d) return;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    params = pp;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
+      device = nullptr;
+  }
+  ~device_fixture_t() {
+    if (device) EXPECT_EQ(device->Release(), 0u);
+    if (d3d) d3d->Release();
+  }
+  device_fixture_t(const device_fixture_t&) = delete;
+  device_fixture_t& operator=(const device_fixture_t&) = delete;
+
+  // The whole of a render target as A8R8G8B8 values, top row first.
+  std::vector<D3DCOLOR> read(IDirect3DSurface9* target = nullptr) {
+    IDirect3DSurface9* rt = target;
+    if (!rt) device->GetRenderTarget(0, &rt);
+    D3DSURFACE_DESC d;
+    rt->GetDesc(&d);
+    IDirect3DSurface9* copy = nullptr;
+    std::vector<D3DCOLOR> out;
+    if (SUCCEEDED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+        SUCCEEDED(device->GetRenderTargetData(rt, copy))) {
+      D3DLOCKED_RECT lr;
+      copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+      for (UINT y = 0; y < d.Height; ++y)
+        for (UINT x = 0; x < d.Width; ++x)
+          out.push_back(static_cast<const D3DCOLOR*>(lr.pBits)[y * (lr.Pitch / 4) + x]);
+      copy->UnlockRect();
+    }
+    if (copy) copy->Release();
+    if (!target) rt->Release();
+    return out;
+  }
+
+  D3DCOLOR pixel(int x, int y, IDirect3DSurface9* target = nullptr) {
+    D3DSURFACE_DESC d;
+    IDirect3DSurface9* rt = target;
+    if (!rt) device->GetRenderTarget(0, &rt);
+    rt->GetDesc(&d);
+    if (!target) rt->Release();
+    return read(target)[static_cast<std::size_t>(y) * d.Width + x];
+  }
+
+  // A quad over [x0, x1) x [y0, y1) in pixels, drawn as a strip.
+  HRESULT quad(float x0, float y0, float x1, float y1, D3DCOLOR color, float z = 0.0f) {
+    rhw_vertex_t v[4] = {{x0 - 0.5f, y0 - 0.5f, z, 1, color, 0, 0}, {x1 - 0.5f, y0 - 0.5f, z, 1, color, 1, 0},
+                         {x0 - 0.5f, y1 - 0.5f, z, 1, color, 0, 1}, {x1 - 0.5f, y1 - 0.5f, z, 1, color, 1, 1}};
+    device->SetFVF(rhw_fvf);
+    return device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+  }
+
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  D3DPRESENT_PARAMETERS params{};
+};
+
+// Each channel of a and b within tolerance.
+inline ::testing::AssertionResult color_near(D3DCOLOR a, D3DCOLOR b, int tolerance = 1) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    int x = static_cast<int>((a >> shift) & 0xff), y = static_cast<int>((b >> shift) & 0xff);
+    if (std::abs(x - y) > tolerance)
+      return ::testing::AssertionFailure() << std::hex << "0x" << a << " vs expected 0x" << b;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace host::gpu::test
