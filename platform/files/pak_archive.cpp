@@ -88,7 +88,7 @@ void Fill(PakNode& node, const PakRecord& r, WORD archive) {
 
 // Merges the records into the tree. Folders present already merge; a file
 // replaces an existing node only when it was written strictly later.
-void Merge(ArchiveSet& set, const IndexJob& job, const std::vector<std::wstring>& keys) {
+void Merge(ArchiveSet& set, const IndexJob& job, std::vector<std::wstring>& keys) {
   struct Level {
     PakFolder* folder;
     ULONGLONG left;
@@ -100,7 +100,7 @@ void Merge(ArchiveSet& set, const IndexJob& job, const std::vector<std::wstring>
     if (open.empty()) return;  // cannot happen: the counts were checked
     --open.back().left;
     const PakRecord& r = job.records[i];
-    auto [it, added] = open.back().folder->nodes.try_emplace(keys[i]);
+    auto [it, added] = open.back().folder->nodes.try_emplace(std::move(keys[i]));
     PakNode& node = it->second;
     if (added) {
       Fill(node, r, job.index);
@@ -121,19 +121,24 @@ void Merge(ArchiveSet& set, const IndexJob& job, const std::vector<std::wstring>
 void IndexThread(IndexJob job) {
   ArchiveSet& set = Set();
   // Names are converted before this archive's turn, so archives overlap here.
-  std::vector<std::wstring> keys(job.records.size());
+  std::vector<std::wstring> keys;
+  keys.reserve(job.records.size());
   std::string error;
   for (std::size_t i = 0; i < job.records.size() && error.empty() && !set.stop; ++i) {
-    std::wstring wide;
-    if (!host::text::cp932_to_wide(job.records[i].name, wide))
+    const std::string_view name = job.records[i].name;
+    std::wstring key;
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
+      key.assign(name.begin(), name.end());  // ASCII needs no code-page conversion
+    } else if (!host::text::cp932_to_wide(name, key)) {
       error = "record name is not CP932 text (record " + std::to_string(i) + ")";
-    keys[i] = PakUpper(wide);
+    }
+    keys.push_back(PakUpper(key));
   }
   {
     std::unique_lock lock(set.turnLock);
     set.turnChanged.wait(lock, [&] { return set.nextTurn == job.index || set.stop; });
   }
-  if (error.empty() && !set.stop) {
+  if (error.empty() && !set.stop && keys.size() == job.records.size()) {
     std::lock_guard tree(set.treeLock);
     Merge(set, job, keys);
   }

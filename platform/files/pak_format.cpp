@@ -45,9 +45,10 @@ bool InflateBound(ULONGLONG stored, ULONGLONG size) {
 // separator (a 0x5C trail byte of a double-byte character is not one).
 bool ValidName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  for (std::size_t i = 0; i < name.size(); i += host::text::char_length(name, i)) {
-    const char c = name[i];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
     if (c == '\\' || c == '/') return false;
+    if (host::text::is_lead_byte(c)) ++i;  // its trail byte may be 0x5C
   }
   return true;
 }
@@ -134,6 +135,8 @@ bool PakInflateDirectory(const BYTE* compressed, std::size_t compressedSize, DWO
 bool PakParseDirectory(const BYTE* dir, std::size_t size, ULONGLONG rootCount,
                        ULONGLONG dataAreaSize, std::vector<PakRecord>& out, std::string& error) {
   out.clear();
+  // Every record takes at least kPakRecordFixedSize + 2 bytes, which bounds the count.
+  out.reserve(size / (kPakRecordFixedSize + 2));
   std::size_t pos = 0;
   // Records still expected at each open nesting level, innermost last.
   std::vector<ULONGLONG> pending{rootCount};

@@ -1,0 +1,29 @@
+// Points every folder root at a fresh temp folder and switches the log off,
+// so fuzz targets write nothing into the user's folders and spend no time on
+// log lines.
+#pragma once
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "core/log_print.h"
+#include "host/fs/fs.h"
+
+namespace fuzz {
+
+inline const std::string& TempRoot() {
+  static const std::string root = [] {
+    char pattern[] = "/tmp/solmarch-fuzz-XXXXXX";
+    std::string base = ::mkdtemp(pattern) ? std::string(pattern) + "/" : std::string("/tmp/");
+    using host::fs::folder_t;
+    for (folder_t f : {folder_t::data, folder_t::write, folder_t::documents, folder_t::temp,
+                       folder_t::settings})
+      host::fs::set_folder_override(f, base);
+    log_enabled = 0;
+    return base;
+  }();
+  return root;
+}
+
+}  // namespace fuzz
