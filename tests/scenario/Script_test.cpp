@@ -29,6 +29,7 @@ class ScriptHostStart : public ::testing::Test {
   }
   void TearDown() override {
     Script::Shutdown();
+    Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;
   }
@@ -53,8 +54,10 @@ TEST_F(ScriptHostStart, StartupLoadsGlobalAndRunsInitOncePerRun) {
   files["\\g\\script\\start.scb"] =
       "function _start_jump_(l) entered = l end\n"
       "function _start_loop_(l) SetVar('looped', 1) end\n";
-  const int inits_before = Script::GetGlobalVar("inits");
   ASSERT_TRUE(Script::RunStartScript());
+  // 1 when this was the program's first start of the host, else 0.
+  const int inits = Script::GetGlobalVar("inits");
+  EXPECT_LE(inits, 1);
   EXPECT_EQ(Global("reloads"), "1");
   EXPECT_EQ(Global("entered"), "top");
   EXPECT_STREQ(Script::ScriptFrameScript(0), "\\g\\script\\start.scb");
@@ -70,7 +73,7 @@ TEST_F(ScriptHostStart, StartupLoadsGlobalAndRunsInitOncePerRun) {
   EXPECT_FALSE(Script::HasVar("looped"));  // the store goes with the host
   ASSERT_TRUE(Script::Startup());
   EXPECT_EQ(Global("reloads"), "1");  // a fresh state
-  EXPECT_LE(Script::GetGlobalVar("inits") - inits_before, 1);
+  EXPECT_EQ(Script::GetGlobalVar("inits"), inits);  // "init" runs once per run of the program
   const auto& names = Script::MemoryVarNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "MazeID"), names.end());
 }

@@ -44,6 +44,7 @@ class ScriptHost : public ::testing::Test {
 
   void TearDown() override {
     Script::Shutdown();
+    Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;
     recorder = nullptr;
