@@ -1,10 +1,11 @@
-// Points every folder root at a fresh temp folder and switches the log off,
-// so fuzz targets write nothing into the user's folders and spend no time on
-// log lines.
+// Points every folder root at a fresh temp folder (removed at exit) and
+// switches the log off, so fuzz targets write nothing into the user's folders
+// and spend no time on log lines.
 #pragma once
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/log_print.h"
@@ -15,12 +16,14 @@ namespace fuzz {
 inline const std::string& TempRoot() {
   static const std::string root = [] {
     char pattern[] = "/tmp/solmarch-fuzz-XXXXXX";
-    std::string base = ::mkdtemp(pattern) ? std::string(pattern) + "/" : std::string("/tmp/");
+    if (::mkdtemp(pattern) == nullptr) ::abort();
+    const std::string base = std::string(pattern) + "/";
     using host::fs::folder_t;
     for (folder_t f : {folder_t::data, folder_t::write, folder_t::documents, folder_t::temp,
                        folder_t::settings})
       host::fs::set_folder_override(f, base);
     log_enabled = 0;
+    std::atexit([] { std::filesystem::remove_all(TempRoot()); });
     return base;
   }();
   return root;

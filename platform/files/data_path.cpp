@@ -76,6 +76,14 @@ ResultBuffers& Buffers() {
   return buffers;
 }
 
+// The next of the four buffers; the fifth call comes back to the first.
+template <class C>
+C* NextBuffer(std::unique_ptr<C[]>& buffers, int& next) {
+  C* output = buffers.get() + next * kDataPathSize;
+  next = (next + 1) % 4;
+  return output;
+}
+
 std::string BaseFolder(int kind) {
   using host::fs::folder_t;
   switch (kind) {
@@ -196,8 +204,7 @@ wchar_t* ResolveDataPathW(wchar_t* output, const PathTableEntryW* table, int id,
 
 const char* DataPathA(const PathTableEntry* table, int id, ...) {
   ResultBuffers& buffers = Buffers();
-  char* output = buffers.narrow.get() + buffers.nextNarrow * kDataPathSize;
-  buffers.nextNarrow = (buffers.nextNarrow + 1) % 4;
+  char* output = NextBuffer(buffers.narrow, buffers.nextNarrow);
   va_list args;
   va_start(args, id);
   ResolveDataPathA(output, table, id, args);
@@ -207,8 +214,7 @@ const char* DataPathA(const PathTableEntry* table, int id, ...) {
 
 const wchar_t* DataPathW(const PathTableEntryW* table, int id, ...) {
   ResultBuffers& buffers = Buffers();
-  wchar_t* output = buffers.wide.get() + buffers.nextWide * kDataPathSize;
-  buffers.nextWide = (buffers.nextWide + 1) % 4;
+  wchar_t* output = NextBuffer(buffers.wide, buffers.nextWide);
   va_list args;
   va_start(args, id);
   ResolveDataPathW(output, table, id, args);
