@@ -50,43 +50,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Windows' wide printf reads %s and %c as wide; glibc's reads them as
-// narrow. Rewrites the format so the arguments are read as the caller meant.
-std::wstring to_glibc_wide_format(const wchar_t* format) {
-  std::wstring out;
-  for (const wchar_t* p = format; *p; ++p) {
-    out += *p;
-    if (*p != L'%') continue;
-    ++p;
-    if (*p == L'%') {
-      out += *p;
-      continue;
-    }
-    // Flags, width, precision.
-    while (*p && std::wcschr(L"-+ #0123456789.*", *p)) out += *p++;
-    bool narrow = false;
-    bool wide = false;
-    if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
-      narrow = true;
-      ++p;
-    } else if ((*p == L'l' || *p == L'w') && (p[1] == L's' || p[1] == L'c')) {
-      wide = true;
-      ++p;
-    }
-    while (*p && std::wcschr(L"hlLqjzt", *p)) out += *p++;
-    if (!*p) break;
-    if (*p == L's' || *p == L'c') {
-      if (!narrow || wide) out += L'l';
-      out += *p;
-    } else if (*p == L'S' || *p == L'C') {
-      out += static_cast<wchar_t>(*p == L'S' ? L's' : L'c');  // the other width: narrow
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::wstring& GetLogFilePath() {
@@ -148,7 +111,7 @@ void WriteLogFormatW(const wchar_t* format, ...) {
   if (!log_enabled || !format) return;
   static thread_local wchar_t buffer[65535];
   constexpr std::size_t max_chars = 65531;
-  std::wstring glibc_format = to_glibc_wide_format(format);
+  std::wstring glibc_format = host::text::c_wide_format(format);
   buffer[0] = L'\0';
   std::va_list args;
   va_start(args, format);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace host::text {
@@ -209,6 +210,42 @@ std::wstring utf8_to_wide(std::string_view in) {
 }
 
 DWORD last_error() { return t_last_error; }
+
+std::wstring c_wide_format(const wchar_t* format) {
+  std::wstring out;
+  for (const wchar_t* p = format; *p; ++p) {
+    out += *p;
+    if (*p != L'%') continue;
+    ++p;
+    if (*p == L'%') {
+      out += *p;
+      continue;
+    }
+    // Flags, width, precision.
+    while (*p && std::wcschr(L"-+ #0123456789.*", *p)) out += *p++;
+    bool narrow = false;
+    bool wide = false;
+    if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
+      narrow = true;
+      ++p;
+    } else if ((*p == L'l' || *p == L'w') && (p[1] == L's' || p[1] == L'c')) {
+      wide = true;
+      ++p;
+    }
+    while (*p && std::wcschr(L"hlLqjzt", *p)) out += *p++;
+    if (!*p) break;
+    if (*p == L's' || *p == L'c') {
+      if (!narrow || wide) out += L'l';
+      out += *p;
+    } else if (*p == L'S' || *p == L'C') {
+      out += static_cast<wchar_t>(*p == L'S' ? L's' : L'c');  // the other width: narrow
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 
 namespace {
 

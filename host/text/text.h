@@ -55,6 +55,11 @@ std::string wide_to_cp932(std::wstring_view in);
 std::string wide_to_utf8(std::wstring_view in);
 std::wstring utf8_to_wide(std::string_view in);
 
+// Windows' wide printf reads %s and %c as wide text and %hs/%hc as narrow;
+// the C library reads %s and %c as narrow. Returns the format rewritten so
+// the C library's wide printf reads each argument as the caller meant.
+std::wstring c_wide_format(const wchar_t* windows_format);
+
 }  // namespace host::text
 
 // The Windows conversion calls, for code pages 932 (CP_ACP, CP_THREAD_ACP and

@@ -103,3 +103,12 @@ TEST(Text, WindowsConversionCallsMeasureAndConvert) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, WindowsWideFormatsReadArgumentsAsOnWindows) {
+  EXPECT_EQ(host::text::c_wide_format(L"%s|%-5.2s|%hs|%ls|%S|%c|%hc|%d|%%s|%lld"),
+            L"%ls|%-5.2ls|%s|%ls|%s|%lc|%c|%d|%%s|%lld");
+}
+
+}  // namespace
