@@ -9,6 +9,8 @@
 #include "app/frame_hooks.h"
 #include "app/process.h"
 #include "host/gpu/d3d9.h"
+#include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_application.h"
 #include "host/win/headless/headless_win.h"
 #include "tests/support/log_capture.h"
 
@@ -155,7 +157,7 @@ class FrameTest : public ::testing::Test {
   std::vector<std::string> calls;
   std::vector<std::unique_ptr<test_process_t>> processes;
 
- private:
+ protected:
   frame_hooks_t saved_hooks_;
   HWND saved_window_ = nullptr;
 };
@@ -451,6 +453,56 @@ TEST_F(FrameTest, FrameRateWindowsCloseAfterOneSecond) {
   EXPECT_EQ(g_FpsLastFrames, 17u);
   EXPECT_DOUBLE_EQ(g_FpsLastLength, 17 * 0.0625);
   EXPECT_EQ(g_FpsWindowFrames, 13u);
+}
+
+// The program's own services drive the device of the device record.
+TEST_F(FrameTest, TheDefaultServicesDriveTheRecordsDevice) {
+  IDirect3D9* d3d = host::gpu::create_direct3d("null");
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 64;
+  pp.BackBufferHeight = 36;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  IDirect3DDevice9* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev),
+            D3D_OK);
+  auto* record = new D3DApplication();
+  record->direct3d = d3d;
+  record->device = dev;
+  D3DApplication* saved_record = g_D3DApplication;
+  g_D3DApplication = record;
+
+  frame_hooks_t h = saved_hooks_;
+  h.get_time = [this] { return now; };
+  h.sleep = [this](DWORD) { now += sleep_takes; };
+  FrameHooks() = h;
+  auto& top = add("Script");
+  test_support::log_capture_t log;
+  PresentFrame(true);
+  EXPECT_EQ(top.dts.size(), 1u);
+  DWORD value = 0;
+  dev->GetRenderState(D3DRS_SRCBLEND, &value);
+  EXPECT_EQ(value, static_cast<DWORD>(D3DBLEND_SRCALPHA));
+  dev->GetRenderState(D3DRS_DESTBLEND, &value);
+  EXPECT_EQ(value, static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
+  dev->GetRenderState(D3DRS_ZWRITEENABLE, &value);
+  EXPECT_EQ(value, static_cast<DWORD>(FALSE));
+  dev->GetSamplerState(0, D3DSAMP_MINFILTER, &value);
+  EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_POINT));
+  EXPECT_EQ(log.text().find("D3D_"), std::string::npos);
+
+  // A lost device holds the frame before anything advances.
+  host::gpu::simulate_device_state(dev, D3DERR_DEVICELOST);
+  PresentFrame(true);
+  EXPECT_EQ(top.dts.size(), 1u);
+
+  g_D3DApplication = saved_record;
+  dev->Release();
+  d3d->Release();
+  delete record;
 }
 
 LRESULT loop_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
