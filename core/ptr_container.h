@@ -2,12 +2,14 @@
 // added and passes being nested while a pass runs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ostrel {
 
@@ -27,7 +29,7 @@ struct ref_traits<std::weak_ptr<Node>> {
 
 template <class Node>
 struct ref_traits<std::shared_ptr<Node>> {
-  static const std::shared_ptr<Node>& lock(const std::shared_ptr<Node>& ref) { return ref; }
+  static std::shared_ptr<Node> lock(const std::shared_ptr<Node>& ref) { return ref; }
   static bool expired(const std::shared_ptr<Node>& ref) { return !ref; }
 };
 
@@ -35,6 +37,13 @@ struct ref_traits<std::shared_ptr<Node>> {
 // (static std::uint32_t& insertion_counter()) and a strict order of two live
 // nodes (static bool less(const Node&, const Node&)). With ostrel::none_key
 // the list keeps its push order.
+//
+// The entries sit in one array in list order, so a pass reads them
+// sequentially. Structural rules: expired entries are dropped only by a push
+// made while no pass runs (at the two ends) and by the outermost pass (which
+// closes up the entries it has passed); a nested pass and remove() never move
+// anything; entries pushed during a pass are appended and reached by that pass
+// unless the entry being called was the last one.
 template <class Node, class Derived, class Ref = std::weak_ptr<Node>>
 class container_t {
  public:
@@ -42,10 +51,9 @@ class container_t {
   static constexpr bool sorted = !std::is_same_v<Derived, ostrel::none_key>;
 
   container_t() {
-    head_.prev = head_.next = &head_;
     if constexpr (sorted) sort_stamp_ = Derived::insertion_counter();
   }
-  virtual ~container_t() { free_all(); }
+  virtual ~container_t() = default;
   container_t(const container_t&) = delete;
   container_t& operator=(const container_t&) = delete;
 
@@ -55,10 +63,8 @@ class container_t {
   std::shared_ptr<U> push(const std::shared_ptr<U>& node) {
     if (depth_of_passes_ == 0) prune_ends();
     if (node) {
-      if (size_ >= max_entries) throw std::length_error("list too long");
-      auto* e = new entry_t{nullptr, nullptr, Ref(std::static_pointer_cast<Node>(node))};
-      link_before(&head_, e);
-      ++size_;
+      if (size() >= max_entries) throw std::length_error("list too long");
+      entries_.emplace_back(std::static_pointer_cast<Node>(node));
     }
     if constexpr (sorted) ++Derived::insertion_counter();
     return node;
@@ -69,62 +75,65 @@ class container_t {
       if (sort_stamp_ == Derived::insertion_counter() || depth_of_passes_ != 0) return;
       sort_stamp_ = Derived::insertion_counter();
       depth_of_passes_ = 1;
-      sort_list();
+      // Live before expired; live nodes by the derived order; stable.
+      std::stable_sort(entries_.begin() + static_cast<std::ptrdiff_t>(first_), entries_.end(),
+                       [](const Ref& a, const Ref& b) {
+                         auto lb = ref_traits<Ref>::lock(b);
+                         if (!lb) return !ref_traits<Ref>::expired(a);
+                         auto la = ref_traits<Ref>::lock(a);
+                         return la && Derived::less(*la, *lb);
+                       });
       depth_of_passes_ = 0;
     }
   }
 
-  // Calls op(node) on every live node in list order. Only the outermost pass
-  // frees expired entries, and only the one it stands on.
+  // Calls op(node) on every live node in list order.
   template <class Op>
   void for_each(Op&& op) {
     for_each_entry([&](Node& node, const Ref&) { op(node); });
   }
 
   // Empties the reference of every entry that holds node; the entry stays
-  // linked (safe during a pass) and is freed by a later pruning.
+  // (safe during a pass) and is dropped by a later pruning.
   void remove(const Node* node) {
     if (!node) return;
-    for (entry_t* e = head_.next; e != &head_; e = e->next) {
-      auto locked = ref_traits<Ref>::lock(e->ref);
-      if (locked && locked.get() == node) e->ref = Ref();
+    for (std::size_t i = first_; i < entries_.size(); ++i) {
+      auto locked = ref_traits<Ref>::lock(entries_[i]);
+      if (locked && locked.get() == node) entries_[i] = Ref();
     }
   }
 
-  // Drops every reference; entries are freed too unless a pass stands on them.
+  // Drops every reference; entries are freed too unless a pass runs.
   void clear() {
     if (depth_of_passes_ == 0) {
-      free_all();
+      entries_.clear();
+      first_ = 0;
     } else {
-      for (entry_t* e = head_.next; e != &head_; e = e->next) e->ref = Ref();
+      for (std::size_t i = first_; i < entries_.size(); ++i) entries_[i] = Ref();
     }
   }
 
   // Frees expired entries from the front until a live one leads (no pass only).
   void prune_front() {
     if (depth_of_passes_ != 0) return;
-    while (head_.next != sentinel() && ref_traits<Ref>::expired(head_.next->ref)) free_entry(head_.next);
+    while (first_ < entries_.size() && ref_traits<Ref>::expired(entries_[first_])) entries_[first_++] = Ref();
+    reclaim_front();
   }
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return entries_.size() - first_; }
+  bool empty() const { return size() == 0; }
   int depth_of_passes() const { return depth_of_passes_; }
   bool in_pass() const { return depth_of_passes_ != 0; }
 
   // True when some entry holds a live node.
   bool has_live() const {
-    for (const entry_t* e = head_.next; e != &head_; e = e->next)
-      if (!ref_traits<Ref>::expired(e->ref)) return true;
+    for (std::size_t i = first_; i < entries_.size(); ++i)
+      if (!ref_traits<Ref>::expired(entries_[i])) return true;
     return false;
   }
 
  protected:
-  struct entry_t {
-    entry_t* prev;
-    entry_t* next;
-    Ref ref;
-  };
-
+  // op(node, ref): ref is the entry's reference, valid until op pushes.
   template <class Op>
   void for_each_entry(Op&& op) {
     ++depth_of_passes_;
@@ -132,116 +141,57 @@ class container_t {
       int& depth;
       ~depth_guard() { --depth; }
     } guard{depth_of_passes_};
-    entry_t* const end = sentinel();
     if (depth_of_passes_ == 1) {
-      for (entry_t* e = head_.next; e != end;) {
-        entry_t* next = e->next;
-        if (auto locked = ref_traits<Ref>::lock(e->ref)) {
-          op(*locked, e->ref);
-        } else {
-          unlink(e);
-          delete e;
-          --size_;
+      // Live entries are closed up towards the front as the pass goes; the
+      // slots left behind are empty, so a nested pass skips them.
+      std::size_t write = first_;
+      std::size_t read = first_;
+      while (read < entries_.size()) {
+        auto locked = ref_traits<Ref>::lock(entries_[read]);
+        if (!locked) {
+          entries_[read++] = Ref();
+          continue;
         }
-        e = next;
+        if (write != read) entries_[write] = std::move(entries_[read]);
+        const bool was_last = read + 1 == entries_.size();
+        const std::size_t at = write++;
+        ++read;
+        op(*locked, entries_[at]);
+        if (was_last) break;
       }
+      // Entries appended during the call of the last one wait for the next pass.
+      for (; read < entries_.size(); ++read, ++write) {
+        if (write != read) entries_[write] = std::move(entries_[read]);
+      }
+      entries_.resize(write);
     } else {
-      for (entry_t* e = head_.next; e != end; e = e->next) {
-        if (auto locked = ref_traits<Ref>::lock(e->ref)) op(*locked, e->ref);
+      for (std::size_t i = first_; i < entries_.size(); ++i) {
+        if (auto locked = ref_traits<Ref>::lock(entries_[i])) op(*locked, entries_[i]);
       }
     }
   }
-
-  // Drops expired entries from the back, then from the front.
-  void prune_ends() {
-    while (head_.prev != sentinel() && ref_traits<Ref>::expired(head_.prev->ref)) free_entry(head_.prev);
-    while (head_.next != sentinel() && ref_traits<Ref>::expired(head_.next->ref)) free_entry(head_.next);
-  }
-
-  entry_t* first() const { return head_.next; }
-  entry_t* sentinel() const { return const_cast<entry_t*>(&head_); }
 
  private:
-  static void unlink(entry_t* e) {
-    e->prev->next = e->next;
-    e->next->prev = e->prev;
-  }
-  static void link_before(entry_t* pos, entry_t* e) {
-    e->next = pos;
-    e->prev = pos->prev;
-    pos->prev->next = e;
-    pos->prev = e;
-  }
-  void free_entry(entry_t* e) {
-    unlink(e);
-    delete e;
-    --size_;
-  }
-  void free_all() {
-    entry_t* e = head_.next;
-    head_.prev = head_.next = sentinel();
-    while (e != sentinel()) {
-      entry_t* next = e->next;
-      delete e;
-      e = next;
-    }
-    size_ = 0;
+  // Drops expired entries from the back, then from the front.
+  void prune_ends() {
+    while (entries_.size() > first_ && ref_traits<Ref>::expired(entries_.back())) entries_.pop_back();
+    while (first_ < entries_.size() && ref_traits<Ref>::expired(entries_[first_])) entries_[first_++] = Ref();
+    reclaim_front();
   }
 
-  // Live before expired; live nodes by the derived order. True when b must
-  // come before a, so a stable merge takes b first only then.
-  static bool goes_first(const entry_t* b, const entry_t* a) {
-    auto la = ref_traits<Ref>::lock(a->ref);
-    auto lb = ref_traits<Ref>::lock(b->ref);
-    if (!lb) return false;
-    if (!la) return true;
-    return Derived::less(*lb, *la);
+  // Gives back the slots in front of the first entry once they are many.
+  void reclaim_front() {
+    if (first_ == entries_.size()) {
+      entries_.clear();
+      first_ = 0;
+    } else if (first_ >= 64 && first_ * 2 >= entries_.size()) {
+      entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(first_));
+      first_ = 0;
+    }
   }
 
-  // Merge sort of the singly linked run starting at head with n entries;
-  // returns the new head. next pointers only; prev is rebuilt afterwards.
-  static entry_t* merge_sort(entry_t* head, std::size_t n) {
-    if (n <= 1) {
-      if (head) head->next = nullptr;
-      return head;
-    }
-    const std::size_t left_n = n / 2;
-    entry_t* mid = head;
-    for (std::size_t i = 0; i < left_n; ++i) mid = mid->next;
-    entry_t* left = merge_sort(head, left_n);
-    entry_t* right = merge_sort(mid, n - left_n);
-    entry_t out{};
-    entry_t* tail = &out;
-    while (left && right) {
-      if (goes_first(right, left)) {
-        tail->next = right;
-        right = right->next;
-      } else {
-        tail->next = left;
-        left = left->next;
-      }
-      tail = tail->next;
-    }
-    tail->next = left ? left : right;
-    return out.next;
-  }
-
-  void sort_list() {
-    if (size_ < 2) return;
-    head_.prev->next = nullptr;
-    entry_t* sorted_head = merge_sort(head_.next, size_);
-    entry_t* prev = sentinel();
-    head_.next = sorted_head;
-    for (entry_t* e = sorted_head; e; e = e->next) {
-      e->prev = prev;
-      prev = e;
-    }
-    prev->next = sentinel();
-    head_.prev = prev;
-  }
-
-  entry_t head_{};
-  std::size_t size_ = 0;
+  std::vector<Ref> entries_;
+  std::size_t first_ = 0;
   int depth_of_passes_ = 0;
   std::uint32_t sort_stamp_ = 0;
 };

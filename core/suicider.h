@@ -36,6 +36,7 @@ class node_t : ostrel::noncopyable {
   void attach_node(registry_t& registry, std::shared_ptr<node_t> self);
 
   registry_t* owner_ = nullptr;
+  std::size_t slot_ = 0;  // this node's entry in owner_
 };
 
 // Told when its node is removed: by_owner is true when the owner is ending.
@@ -53,12 +54,19 @@ class registry_t : ostrel::noncopyable {
   // Removes every node, newest first, telling each one; handles that register
   // new nodes while this runs see them cleared by the same loop.
   void clear();
-  bool empty() const { return entries_.empty(); }
-  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return live_ == 0; }
+  std::size_t size() const { return live_; }
 
  private:
   friend class node_t;
+  void append(std::shared_ptr<node_t> node);
+  std::shared_ptr<node_t> take(node_t* node);
+  void compact();
+
+  // Entries in order of registration; a removed entry leaves a hole that the
+  // next compaction closes, so a removal costs no search and no shifting.
   std::vector<std::shared_ptr<node_t>> entries_;
+  std::size_t live_ = 0;
 };
 
 }  // namespace ostrel::suicider
