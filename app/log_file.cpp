@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/log_print.h"
+#include "host/base/host_log.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/data_path.h"
@@ -137,3 +138,11 @@ void EmptyLogFile() {
   }
   if (!disk_path.empty()) host::fs::replace_file(disk_path, {});
 }
+
+namespace {
+void host_log_sink(const char* line) {
+  print_log_s(host::text::utf8_to_cp932(line ? line : "").c_str());
+}
+}  // namespace
+
+void InstallHostLogSink() { host::set_log_sink(&host_log_sink); }

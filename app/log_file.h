@@ -21,6 +21,10 @@ void WriteLogFormatW(const wchar_t* format, ...);
 // and creates the write folder when it is missing. Builds the path if needed.
 void EmptyLogFile();
 
+// Sends the host layer's log lines (UTF-8, no line end) into the log as
+// lines of their own. Start-up installs it once the log path exists.
+void InstallHostLogSink();
+
 // Where "debugger output" goes; by default stderr while it is a terminal.
 // Returns the previous target; null restores the default. For tests.
 using debug_output_t = void (*)(const char* text);

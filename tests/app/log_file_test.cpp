@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/base/host_log.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "tests/support/log_capture.h"
@@ -22,6 +23,14 @@ TEST(LogFile, StoresUtf8AndFormatsWideArgumentsTheWindowsWay) {
             "\xE8\xA1\xA8\xE7\xA4\xBA\r\n"
             "\xE8\xA1\xA8 wide\r\n"
             "path=7 narrow z\r\n");
+}
+
+TEST(LogFile, HostLinesBecomeLogLines) {
+  test_support::log_capture_t log;
+  InstallHostLogSink();
+  host::log("host::fs: %s \"%s\"", "failed", "\xE8\xA1\xA8");  // a UTF-8 path
+  host::set_log_sink(nullptr);
+  EXPECT_EQ(log.text(), "host::fs: failed \"\xE8\xA1\xA8\"\r\n");
 }
 
 std::string g_debug_text;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/fs/fs.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -55,6 +56,15 @@ TEST(RegistryStore, WriteIfChangedSkipsDefaultsNotYetStored) {
   std::int32_t back[4] = {};
   EXPECT_TRUE(RegReadDword("main", "WndColorHSV", back, 16, nullptr));
   EXPECT_EQ(back[3], 200);
+}
+
+TEST(RegistryStore, SettingsLiveInTheProductFolder) {
+  test_support::temp_roots_t roots;
+  // The folders and the settings key are named by the same word.
+  EXPECT_EQ(host::fs::product_key_word(), GetProductKeyWord());
+  EXPECT_EQ(std::string(GetProductKeyWord()), std::string("solmarch_21_") + GetBuildWord());
+  ASSERT_TRUE(RegWriteDword("main", "SafetyQuit", 1));
+  EXPECT_TRUE(host::fs::is_file(roots.root(host::fs::folder_t::settings) + GetProductKeyWord() + "/main"));
 }
 
 TEST(RegistryStore, ValueSizes) {
