@@ -17,7 +17,7 @@ struct odlDocumentRef {
 struct odlDocument {
   odlBlock block;  // declared first: the root's raw values point into it
   odlNode root;
-  unsigned long size = 0;
+  std::size_t size = 0;
 };
 
 // A required document that is missing or empty throws "can't load. <name>",

@@ -1,6 +1,7 @@
 #include "olib/odlNode.h"
 
 #include <string>
+#include <utility>
 
 #include "core/log_print.h"
 #include "host/text/text.h"
@@ -17,32 +18,12 @@ odlNode& odlNode::operator=(const odlNode& other) {
   return *this;
 }
 
-odlNode::odlNode(odlNode&& other) noexcept
-    : m_kind(other.m_kind),
-      m_array(other.m_array),
-      m_map(other.m_map),
-      m_raw(other.m_raw),
-      m_end(other.m_end),
-      m_strings(std::move(other.m_strings)) {
-  other.m_kind = kEmpty;
-  other.m_array = nullptr;
-  other.m_map = nullptr;
-  other.m_raw = other.m_end = nullptr;
-}
+odlNode::odlNode(odlNode&& other) noexcept { TakeFrom(other); }
 
 odlNode& odlNode::operator=(odlNode&& other) noexcept {
   if (this != &other) {
     Release();
-    m_kind = other.m_kind;
-    m_array = other.m_array;
-    m_map = other.m_map;
-    m_raw = other.m_raw;
-    m_end = other.m_end;
-    m_strings = std::move(other.m_strings);
-    other.m_kind = kEmpty;
-    other.m_array = nullptr;
-    other.m_map = nullptr;
-    other.m_raw = other.m_end = nullptr;
+    TakeFrom(other);
   }
   return *this;
 }
@@ -57,6 +38,15 @@ void odlNode::Release() {
   m_raw = m_end = nullptr;
   m_kind = kEmpty;
   m_strings.reset();
+}
+
+void odlNode::TakeFrom(odlNode& other) noexcept {
+  m_kind = std::exchange(other.m_kind, kEmpty);
+  m_array = std::exchange(other.m_array, nullptr);
+  m_map = std::exchange(other.m_map, nullptr);
+  m_raw = std::exchange(other.m_raw, nullptr);
+  m_end = std::exchange(other.m_end, nullptr);
+  m_strings = std::move(other.m_strings);
 }
 
 void odlNode::CopyFrom(const odlNode& other) {

@@ -61,6 +61,7 @@ class odlNode {
  private:
   void Release();
   void CopyFrom(const odlNode& other);
+  void TakeFrom(odlNode& other) noexcept;
 
   Kind m_kind = kEmpty;
   Array* m_array = nullptr;

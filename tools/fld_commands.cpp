@@ -8,6 +8,7 @@
 
 #include "app/log_file.h"
 #include "host/fs/fs.h"
+#include "host/text/text.h"
 #include "olib/odlFLD.h"
 #include "tools/tool_command.h"
 
@@ -52,7 +53,8 @@ int fld_dump(const tool::args_t& args) {
     return tool::fail(command, "FLD0 tables do not record their record size: give RECORD_SIZE");
   }
 
-  const std::string name = host::fs::file_name(args[0]);
+  // The reader's lines are CP932 like all text inside the program.
+  const std::string name = host::text::utf8_to_cp932(host::fs::file_name(args[0]));
   captured_log().clear();
   const debug_output_t previous = SetDebugOutput(&capture);
   const auto* begin = reinterpret_cast<const std::uint8_t*>(data.data());
@@ -60,7 +62,7 @@ int fld_dump(const tool::args_t& args) {
   // by its error line.
   const auto [first, count] = odlParseFLD(begin, begin + data.size(), name.c_str(), record_size);
   SetDebugOutput(previous);
-  const std::string log = captured_log();
+  const std::string log = host::text::cp932_to_utf8(captured_log());
   if (!first || log.find("): error: ") != std::string::npos)
     return tool::fail(command, log.empty() ? "the table is refused" : first_line(log));
   if (!log.empty()) std::fprintf(stderr, "solmarch-tool: %s: %s\n", command, first_line(log).c_str());
