@@ -1,0 +1,222 @@
+#include "platform/d3d/d3d_application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/log_capture.h"
+#include "tests/platform/d3d/d3d_fixture.h"
+
+namespace {
+
+using d3d_test::DeviceTest;
+
+std::vector<std::string>* g_events = nullptr;
+
+void Record(int phase, int success, void* userData) {
+  g_events->push_back(std::string(static_cast<const char*>(userData)) + " phase " + std::to_string(phase) +
+                      " success " + std::to_string(success));
+}
+
+// Records reset callbacks and resource hooks into one event list, and takes
+// them all away again at the end of the test.
+class ResetTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    g_events = &events_;
+  }
+  void TearDown() override {
+    for (const char* tag : tags_)
+      while (D3DApplication::RemoveResetCallback(&Record, const_cast<char*>(tag))) {
+      }
+    for (auto kind : {D3DResourceKind::Effects, D3DResourceKind::Planes}) D3DApplication::SetResourceHooks(kind, {});
+    g_events = nullptr;
+    DeviceTest::TearDown();
+  }
+  void Register(const char* tag) {
+    tags_.push_back(tag);
+    D3DApplication::AddResetCallback(&Record, const_cast<char*>(tag));
+  }
+  void HookKind(D3DResourceKind kind, const std::string& tag, HRESULT restoreResult = S_OK) {
+    D3DResourceHooks hooks;
+    hooks.lost = [this, tag] { events_.push_back(tag + " lost"); };
+    hooks.restore = [this, tag, restoreResult] {
+      events_.push_back(tag + " restored");
+      return restoreResult;
+    };
+    D3DApplication::SetResourceHooks(kind, std::move(hooks));
+  }
+
+  std::vector<std::string> events_;
+  std::vector<const char*> tags_;
+};
+
+TEST_F(ResetTest, CallbacksAndResourcesRunInProtocolOrder) {
+  Register("first");
+  Register("second");
+  Register("first");  // a duplicate is called twice
+  HookKind(D3DResourceKind::Effects, "effects");
+  HookKind(D3DResourceKind::Planes, "planes");
+  ASSERT_EQ(S_OK, app_->Reset(nullptr));
+  const std::vector<std::string> expected = {
+      "first phase 0 success 0", "second phase 0 success 0", "first phase 0 success 0",
+      "effects lost", "planes lost", "effects restored", "planes restored",
+      "first phase 1 success 1", "second phase 1 success 1", "first phase 1 success 1",
+  };
+  EXPECT_EQ(expected, events_);
+
+  // One removal removes one entry.
+  EXPECT_EQ(1, D3DApplication::RemoveResetCallback(&Record, const_cast<char*>("first")));
+  EXPECT_EQ(0, D3DApplication::RemoveResetCallback(&Record, const_cast<char*>("nobody")));
+  events_.clear();
+  ASSERT_EQ(S_OK, app_->Reset(nullptr));
+  EXPECT_EQ("second phase 0 success 0", events_.at(0));
+  EXPECT_EQ("first phase 0 success 0", events_.at(1));
+  EXPECT_EQ("effects lost", events_.at(2));
+}
+
+TEST_F(ResetTest, LostDeviceRefusesWithoutCallingAnyone) {
+  test_support::log_capture_t log;
+  Register("cb");
+  host::gpu::simulate_device_state(device(), D3DERR_DEVICELOST);
+  EXPECT_EQ(D3DERR_DEVICELOST, app_->Reset(nullptr));
+  EXPECT_TRUE(events_.empty());
+  EXPECT_NE(std::string::npos, log.text().find("D3DApplication::Reset: "));
+
+  // Once the device can be reset, the reset runs and clears the state.
+  host::gpu::simulate_device_state(device(), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(S_OK, app_->Reset(nullptr));
+  EXPECT_EQ(2u, events_.size());
+  EXPECT_EQ(D3D_OK, device()->TestCooperativeLevel());
+}
+
+TEST_F(ResetTest, FailedRestoreIsReportedToCallbacksAndCaller) {
+  test_support::log_capture_t log;
+  Register("cb");
+  HookKind(D3DResourceKind::Effects, "effects", E_OUTOFMEMORY);
+  HookKind(D3DResourceKind::Planes, "planes");
+  EXPECT_EQ(E_OUTOFMEMORY, app_->Reset(nullptr));
+  // The first failure stops the restore: planes are not restored.
+  const std::vector<std::string> expected = {"cb phase 0 success 0", "effects lost", "planes lost",
+                                             "effects restored", "cb phase 1 success 0"};
+  EXPECT_EQ(expected, events_);
+  EXPECT_NE(std::string::npos, log.text().find("D3DApplication::Reset: "));
+  EXPECT_EQ(std::string::npos, log.text().find("Changed windowed mode"));
+}
+
+TEST_F(ResetTest, ParametersReplaceTheStoredOnesOnlyWhenGiven) {
+  D3DPRESENT_PARAMETERS params = app_->presentParameters;
+  params.BackBufferWidth = 640;
+  params.BackBufferHeight = 480;
+  ASSERT_EQ(S_OK, app_->Reset(&params));
+  EXPECT_EQ(640u, app_->presentParameters.BackBufferWidth);
+  ASSERT_EQ(S_OK, app_->Reset(nullptr));
+  EXPECT_EQ(480u, app_->presentParameters.BackBufferHeight);
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(S_OK, device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back));
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  back->Release();
+  EXPECT_EQ(640u, desc.Width);
+}
+
+TEST_F(ResetTest, DefaultPoolTexturesComeBackWithTheirContents) {
+  D3DTexture* kept = nullptr;
+  D3DTexture* managed = nullptr;
+  D3DTexture* emptied = nullptr;
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&kept, 8, 8, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&managed, 8, 8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&emptied, 8, 8, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+  ASSERT_EQ(S_OK, kept->ColorFill(nullptr, 0xff2040c0));
+  ASSERT_EQ(S_OK, emptied->ColorFill(nullptr, 0xffffffff));
+  // One that lost its texture before the reset began has nothing to back up.
+  emptied->texture->Release();
+  emptied->texture = nullptr;
+  IDirect3DBaseTexture9* const managedTexture = managed->texture;
+
+  ASSERT_EQ(S_OK, app_->Reset(nullptr));
+
+  ASSERT_NE(nullptr, kept->texture);
+  EXPECT_NE(nullptr, kept->backup);
+  EXPECT_EQ(0xff2040c0u, ReadPixel(kept, 3, 5));
+  ASSERT_NE(nullptr, emptied->texture);
+  EXPECT_EQ(0xff000000u, ReadPixel(emptied, 0, 0));
+  EXPECT_EQ(managedTexture, managed->texture);  // other pools are untouched
+  EXPECT_EQ(nullptr, managed->backup);
+}
+
+TEST_F(DeviceTest, SetDeviceLogsTheAdapterAndModes) {
+  test_support::log_capture_t log;
+  D3DPRESENT_PARAMETERS params = g_PresentParameters;
+  ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+  const std::string text = log.text();
+  const bool hardware = (app_->caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) &&
+                        app_->caps.VertexShaderVersion > D3DVS_VERSION(1, 1);
+  for (const char* line : {"Display Driver Name: ", "Driver Version: ", "Device Type: HAL",
+                           hardware ? "Behavior: Hardware vp" : "Behavior: Software vp", "Vertex Shader: ",
+                           "Desktop: ", "Changed windowed mode: 1280x720x", "Back Buffer:  1280x720(",
+                           "Depth Buffer: 1280x720(D16)"}) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(std::string::npos, text.find(line));
+  }
+  EXPECT_EQ(0x3u, app_->deviceSupport & 0x3u);
+  EXPECT_EQ(1280u, app_->viewport.Width);
+  EXPECT_EQ(1.0f, app_->viewport.MaxZ);
+}
+
+TEST_F(DeviceTest, ScreenMatricesMapTheCameraTargetToTheViewportCentre) {
+  const D3DXVECTOR3 eye(0, 5, -10), at(0, 5, 0), up(0, 1, 0);
+  ASSERT_EQ(S_OK, app_->SetLookAt(&eye, &at, &up));
+  ASSERT_EQ(S_OK, app_->SetPerspective(D3DX_PI / 2, 16.0f / 9.0f, 1.0f, 100.0f));
+  D3DMATRIX fromDevice;
+  device()->GetTransform(D3DTS_VIEW, &fromDevice);
+  EXPECT_EQ(app_->view, D3DXMATRIX(fromDevice));
+  app_->UpdateScreenMatrices();
+
+  EXPECT_NEAR(1.0f, app_->viewDirection.z, 1e-6f);
+  // fov 90 degrees: one unit at unit depth spans half the viewport height.
+  EXPECT_NEAR(360.0f, app_->pixelsPerUnit, 1e-3f);
+  D3DXVECTOR3 screen;
+  D3DXVec3TransformCoord(&screen, &at, &app_->worldToScreen);
+  EXPECT_NEAR(640.0f, screen.x, 1e-3f);
+  EXPECT_NEAR(360.0f, screen.y, 1e-3f);
+  ASSERT_NE(nullptr, app_->screenToWorldValid);
+  D3DXVECTOR3 back;
+  D3DXVec3TransformCoord(&back, &screen, &app_->screenToWorld);
+  EXPECT_NEAR(5.0f, back.y, 1e-3f);
+  EXPECT_NEAR(0.0f, back.z, 1e-3f);
+}
+
+TEST_F(DeviceTest, RenderTargetSwitchReadsTheViewportBack) {
+  D3DTexture* target = nullptr;
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&target, 256, 128, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+  ASSERT_EQ(S_OK, app_->SetRenderTarget(target));
+  EXPECT_EQ(256u, app_->viewport.Width);
+  EXPECT_EQ(128u, app_->viewport.Height);
+  ASSERT_EQ(S_OK, app_->SetRenderTarget(nullptr));
+  EXPECT_EQ(1280u, app_->viewport.Width);
+  target->Release();
+}
+
+TEST_F(DeviceTest, TeardownDropsEveryRecordWhateverItsCount) {
+  static int destroyed;
+  destroyed = 0;
+  D3DResourceHooks hooks;
+  hooks.destroyAll = [] { ++destroyed; };
+  D3DApplication::SetResourceHooks(D3DResourceKind::Fonts, hooks);
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&t, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+  ++t->refCount;
+  D3DSurface* s = nullptr;
+  ASSERT_EQ(S_OK, D3DSurface::CreateDepthStencilSurface(&s, 16, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE));
+  app_->Destroy();
+  EXPECT_EQ(nullptr, g_D3DApplication);
+  EXPECT_TRUE(D3DTexture::List().empty());
+  EXPECT_TRUE(D3DSurface::List().empty());
+  EXPECT_EQ(1, destroyed);
+  D3DApplication::SetResourceHooks(D3DResourceKind::Fonts, {});
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The 2D quads drawn for real on the GL back end (off-screen), read back from
+// the back buffer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_texture.h"
+
+namespace {
+
+class DrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
+    if (!d3d) GTEST_SKIP() << "no GL back end here";
+    app_ = new D3DApplication();
+    app_->direct3d = d3d;
+    g_D3DApplication = app_;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    params.BackBufferWidth = 640;
+    params.BackBufferHeight = 360;
+    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    device()->BeginScene();
+  }
+  void TearDown() override {
+    if (!app_) return;
+    app_->Destroy();
+    g_D3DApplication = nullptr;
+  }
+  IDirect3DDevice9* device() const { return app_->device; }
+
+  // Back-buffer pixel, ARGB.
+  D3DCOLOR Pixel(int x, int y) {
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    D3DCOLOR value = 0xdeadbeef;
+    D3DLOCKED_RECT locked{};
+    D3DSURFACE_DESC desc{};
+    if (SUCCEEDED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
+        SUCCEEDED(device()->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                        &copy, nullptr)) &&
+        SUCCEEDED(device()->GetRenderTargetData(back, copy)) &&
+        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+      std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+      copy->UnlockRect();
+    }
+    if (copy) copy->Release();
+    if (back) back->Release();
+    return value | 0xff000000;  // the back buffer's alpha is not ours to judge
+  }
+
+  // 64 x 32: red left half, green right half.
+  D3DTexture* TwoColourTexture() {
+    D3DTexture* t = nullptr;
+    EXPECT_EQ(S_OK, D3DTexture::CreateNew(&t, 64, 32, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(S_OK, t->Texture2D()->LockRect(0, &locked, nullptr, 0));
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x)
+        reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+            x < 32 ? 0xffff0000 : 0xff00ff00;
+    t->Texture2D()->UnlockRect(0);
+    return t;
+  }
+
+  D3DApplication* app_ = nullptr;
+};
+
+TEST_F(DrawTest, SourceRectanglesPickTheirPartOfThePicture) {
+  D3DTexture* t = TwoColourTexture();
+  const float left[4] = {100, 100, 200, 150}, right[4] = {300, 100, 400, 150};
+  const float leftHalf[4] = {0, 0, 32, 32}, rightHalf[4] = {32, 0, 64, 32};
+  ASSERT_EQ(S_OK, D3DTexture::Draw(t, left, rightHalf, 0xffffffff, 0.0f));
+  ASSERT_EQ(S_OK, D3DTexture::Draw(t, right, leftHalf, 0xffffffff, 0.0f));
+  // The picture is twice the texture's size: source rectangles stay in its pixels.
+  t->imageWidth = 128;
+  t->imageHeight = 64;
+  const float scaled[4] = {100, 200, 200, 250}, pictureRight[4] = {64, 0, 128, 64};
+  ASSERT_EQ(S_OK, D3DTexture::Draw(t, scaled, pictureRight, 0xffffffff, 0.0f));
+  struct Case {
+    int x, y;
+    D3DCOLOR expected;
+  } cases[] = {
+      {150, 125, 0xff00ff00}, {350, 125, 0xffff0000}, {150, 225, 0xff00ff00}, {250, 125, 0xff000000},
+      // Edges of [100, 200): pixel 100 is in, pixel 200 is out.
+      {100, 100, 0xff00ff00}, {200, 125, 0xff000000}, {150, 150, 0xff000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(c.expected, Pixel(c.x, c.y));
+  }
+  t->Release();
+}
+
+TEST_F(DrawTest, RotationTurnsAboutTheCentreAndFillsAreUntextured) {
+  D3DTexture* t = TwoColourTexture();
+  const float bar[4] = {300, 100, 400, 120};  // 100 x 20, centre (350, 110)
+  ASSERT_EQ(S_OK, D3DTexture::Draw(t, bar, nullptr, 0xffffffff, D3DX_PI / 2));
+  EXPECT_NE(0xff000000u, Pixel(350, 70));   // now upright
+  EXPECT_EQ(0xff000000u, Pixel(310, 110));  // where the flat bar was
+  const float box[4] = {10, 10, 20, 20};
+  ASSERT_EQ(S_OK, app_->ColorFill(box, 0xff0000ff));
+  EXPECT_EQ(0xff0000ffu, Pixel(15, 15));
+  EXPECT_EQ(0xff000000u, Pixel(25, 15));
+  t->Release();
+}
+
+}  // namespace
