@@ -495,6 +495,16 @@ class gl_backend_t final : public backend_t {
     if (g.a4l4) return;  // never a render target
     glReadPixels(0, 0, static_cast<GLsizei>(s.desc().Width), static_cast<GLsizei>(s.desc().Height), g.format, g.type,
                  s.raw_pixels());
+    // Blending writes alpha into formats that have none; read back they say opaque.
+    if (s.desc().Format == D3DFMT_X8R8G8B8 || s.desc().Format == D3DFMT_X1R5G5B5) {
+      BYTE* p = s.raw_pixels();
+      bool x8 = s.desc().Format == D3DFMT_X8R8G8B8;
+      for (UINT y = 0; y < s.desc().Height; ++y)
+        for (UINT x = 0; x < s.desc().Width; ++x) {
+          if (x8) p[y * s.pitch() + x * 4 + 3] = 0xFF;
+          else p[y * s.pitch() + x * 2 + 1] |= 0x80;
+        }
+    }
     force_ |= dirty_targets;
   }
 

@@ -1,9 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/host/gpu/gpu_test_device.h"
 
 namespace host::gpu::test {
 namespace {
+
+IDirect3DSurface9* back_buffer(IDirect3DDevice9* d) {
+  IDirect3DSurface9* s = nullptr;
+  d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &s);
+  return s;
+}
+
+void restore_back_buffer(IDirect3DDevice9* d) {
+  IDirect3DSurface9* back = back_buffer(d);
+  d->SetRenderTarget(0, back);
+  back->Release();
+}
 
 TEST(GlDevice, ClearsAndDrawsAPreTransformedQuad) {
   device_fixture_t f("gl");
@@ -11,10 +25,265 @@ TEST(GlDevice, ClearsAndDrawsAPreTransformedQuad) {
   EXPECT_STREQ(backend_name(f.device), "gl");
   ASSERT_EQ(f.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
   EXPECT_TRUE(color_near(f.pixel(5, 5), 0xFFFF0000));
-  f.device->SetTexture(0, nullptr);
   ASSERT_EQ(f.quad(16, 16, 48, 48, 0xFF00FF00), D3D_OK);
   EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF00FF00));
   EXPECT_TRUE(color_near(f.pixel(5, 5), 0xFFFF0000));
+  D3DRECT r = {0, 0, 8, 8};
+  ASSERT_EQ(f.device->Clear(1, &r, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+  EXPECT_TRUE(color_near(f.pixel(7, 7), 0xFF0000FF));
+  EXPECT_TRUE(color_near(f.pixel(8, 8), 0xFFFF0000));
+  EXPECT_EQ(f.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  // The frame stays readable after it was shown.
+  EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF00FF00));
+}
+
+// A quad shifted by half a pixel maps each texel onto exactly one pixel, even
+// with linear filtering: no blur and no lost edge.
+TEST(GlDevice, PreTransformedQuadsHitDirect3DPixelCentres) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  auto texel = [](UINT x, UINT y) { return 0xFF000000u | (x * 60) << 16 | (y * 60) << 8 | 0x40; };
+  IDirect3DTexture9* tex = make_texture(d, 4, 4, D3DFMT_A8R8G8B8, texel);
+  d->SetTexture(0, tex);
+  d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  f.quad(8, 8, 12, 12, 0xFFFFFFFF);
+  auto image = f.read();
+  for (UINT y = 0; y < 4; ++y)
+    for (UINT x = 0; x < 4; ++x) EXPECT_TRUE(color_near(image[(8 + y) * 64 + 8 + x], texel(x, y))) << x << "," << y;
+  EXPECT_EQ(image[7 * 64 + 8], 0xFF000000u);
+  EXPECT_EQ(image[8 * 64 + 12], 0xFF000000u);
+  EXPECT_EQ(image[12 * 64 + 8], 0xFF000000u);
+  d->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+// Direct3D culls counter-clockwise triangles by default, on the back buffer
+// and in a texture target alike, pre-transformed or not.
+TEST(GlDevice, CullingSurvivesTheFlips) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(d->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  IDirect3DSurface9* surface = nullptr;
+  target->GetSurfaceLevel(0, &surface);
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  for (IDirect3DSurface9* rt : {static_cast<IDirect3DSurface9*>(nullptr), surface}) {
+    SCOPED_TRACE(rt ? "texture target" : "back buffer");
+    if (rt) d->SetRenderTarget(0, rt);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    // Clockwise on screen (y down): left half, drawn.
+    rhw_vertex_t cw[3] = {{0, 0, 0, 1, 0xFFFF0000, 0, 0}, {32, 0, 0, 1, 0xFFFF0000, 0, 0},
+                          {0, 64, 0, 1, 0xFFFF0000, 0, 0}};
+    rhw_vertex_t ccw[3] = {{64, 64, 0, 1, 0xFF00FF00, 0, 0}, {64, 0, 0, 1, 0xFF00FF00, 0, 0},
+                           {40, 64, 0, 1, 0xFF00FF00, 0, 0}};
+    d->SetFVF(rhw_fvf);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof cw[0]);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof ccw[0]);
+    // Transformed: identity matrices, so positions are clip space with y up.
+    struct xyz_t {
+      float x, y, z;
+      D3DCOLOR c;
+    };
+    xyz_t top_left_cw[3] = {{-1, 1, 0.5f, 0xFF0000FF}, {0, 1, 0.5f, 0xFF0000FF}, {-1, 0.5f, 0.5f, 0xFF0000FF}};
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, top_left_cw, sizeof top_left_cw[0]);
+    auto image = f.read(rt);
+    EXPECT_TRUE(color_near(image[40 * 64 + 4], 0xFFFF0000));
+    EXPECT_TRUE(color_near(image[60 * 64 + 60], 0xFF000000));
+    EXPECT_TRUE(color_near(image[2 * 64 + 4], 0xFF0000FF));  // top rows, not bottom
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetFVF(rhw_fvf);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof ccw[0]);
+    EXPECT_TRUE(color_near(f.pixel(60, 60, rt), 0xFF00FF00));
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  }
+  restore_back_buffer(d);
+  surface->Release();
+  target->Release();
+}
+
+// What is drawn at the top of a texture target is at the top when the
+// texture is drawn, read back, or copied with StretchRect.
+TEST(GlDevice, RenderToTextureKeepsTopLeftOriginThroughCopies) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(d->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  IDirect3DSurface9* surface = nullptr;
+  target->GetSurfaceLevel(0, &surface);
+  d->SetRenderTarget(0, surface);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  f.quad(0, 0, 64, 32, 0xFFFF0000);
+  EXPECT_TRUE(color_near(f.pixel(10, 10, surface), 0xFFFF0000));
+  EXPECT_TRUE(color_near(f.pixel(10, 50, surface), 0xFF0000FF));
+
+  restore_back_buffer(d);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  d->SetTexture(0, target);
+  f.quad(0, 0, 64, 64, 0xFFFFFFFF);
+  d->SetTexture(0, nullptr);
+  EXPECT_TRUE(color_near(f.pixel(32, 10), 0xFFFF0000));
+  EXPECT_TRUE(color_near(f.pixel(32, 50), 0xFF0000FF));
+
+  // Back buffer to a half-size target, then one quarter into a corner.
+  IDirect3DSurface9* half = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(32, 32, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &half, nullptr), D3D_OK);
+  IDirect3DSurface9* back = back_buffer(d);
+  ASSERT_EQ(d->StretchRect(back, nullptr, half, nullptr, D3DTEXF_POINT), D3D_OK);
+  EXPECT_TRUE(color_near(f.pixel(16, 4, half), 0xFFFF0000));
+  EXPECT_TRUE(color_near(f.pixel(16, 28, half), 0xFF0000FF));
+  RECT from = {0, 0, 32, 32}, to = {32, 32, 64, 64};
+  ASSERT_EQ(d->StretchRect(back, &from, surface, &to, D3DTEXF_LINEAR), D3D_OK);
+  EXPECT_TRUE(color_near(f.pixel(48, 40, surface), 0xFFFF0000));
+  EXPECT_TRUE(color_near(f.pixel(10, 50, surface), 0xFF0000FF));
+  back->Release();
+  half->Release();
+  surface->Release();
+  target->Release();
+}
+
+TEST(GlDevice, StencilIncrementMarksOverlaps) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+  d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+  d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  f.quad(0, 0, 40, 64, 0xFFFFFFFF);
+  f.quad(24, 0, 64, 64, 0xFFFFFFFF);
+  // Only bit 1 may change: incrementing 1 gives 2, and the masked write keeps bit 0, so 3.
+  d->SetRenderState(D3DRS_STENCILWRITEMASK, 0x2);
+  f.quad(0, 0, 8, 64, 0xFFFFFFFF);
+  d->SetRenderState(D3DRS_STENCILWRITEMASK, 0xFF);
+  d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  d->SetRenderState(D3DRS_STENCILREF, 2);
+  f.quad(0, 0, 64, 64, 0xFFFFFFFF);
+  d->SetRenderState(D3DRS_STENCILREF, 3);
+  f.quad(0, 0, 64, 64, 0xFF00FF00);
+  auto image = f.read();
+  EXPECT_TRUE(color_near(image[32 * 64 + 4], 0xFF00FF00));   // masked third pass
+  EXPECT_TRUE(color_near(image[32 * 64 + 16], 0xFF000000));  // one pass
+  EXPECT_TRUE(color_near(image[32 * 64 + 32], 0xFFFFFFFF));  // two passes
+  EXPECT_TRUE(color_near(image[32 * 64 + 50], 0xFF000000));
+}
+
+// A lit square facing the camera: its colour is the material lit by a
+// directional and a point light plus the ambient term.
+TEST(GlDevice, LitMeshWithDirectionalAndPointLights) {
+  struct mesh_vertex_t {
+    float x, y, z, nx, ny, nz, u, v, tx, ty, tz, bx, by, bz;
+  };
+  const D3DVERTEXELEMENT9 elements[] = {
+      {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+      {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+      {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+      {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+      {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
+      D3DDECL_END()};
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DVertexDeclaration9* decl = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(elements, &decl), D3D_OK);
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(mesh_vertex_t), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr),
+            D3D_OK);
+  ASSERT_EQ(d->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  mesh_vertex_t quad[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1, 0, 0, 1, 0, 0, 0, 1, 0},
+                           {0.5f, 0.5f, 0.5f, 0, 0, -1, 1, 0, 1, 0, 0, 0, 1, 0},
+                           {-0.5f, -0.5f, 0.5f, 0, 0, -1, 0, 1, 1, 0, 0, 0, 1, 0},
+                           {0.5f, -0.5f, 0.5f, 0, 0, -1, 1, 1, 1, 0, 0, 0, 1, 0}};
+  WORD indices[6] = {0, 1, 2, 2, 1, 3};
+  void* p = nullptr;
+  vb->Lock(0, 0, &p, D3DLOCK_DISCARD);
+  std::memcpy(p, quad, sizeof quad);
+  vb->Unlock();
+  ib->Lock(0, 0, &p, 0);
+  std::memcpy(p, indices, sizeof indices);
+  ib->Unlock();
+  d->SetVertexDeclaration(decl);
+  d->SetStreamSource(0, vb, 0, sizeof(mesh_vertex_t));
+  d->SetIndices(ib);
+  D3DMATERIAL9 m{};
+  m.Diffuse = {1, 1, 1, 1};
+  m.Ambient = {1, 1, 1, 1};
+  d->SetMaterial(&m);
+  d->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+  D3DLIGHT9 dir{};
+  dir.Type = D3DLIGHT_DIRECTIONAL;
+  dir.Diffuse = {0.5f, 0.25f, 0.0f, 1};
+  dir.Direction = {0, 0, 1};
+  D3DLIGHT9 point{};
+  point.Type = D3DLIGHT_POINT;
+  point.Diffuse = {0.0f, 0.0f, 1.0f, 1};
+  point.Position = {0, 0, -1};
+  point.Range = 10;
+  point.Attenuation1 = 1;
+  d->SetLight(0, &dir);
+  d->SetLight(1, &point);
+  struct light_case_t {
+    const char* name;
+    BOOL directional, point;
+    D3DCOLOR expected;
+  };
+  // Every corner is 1.5 in front of the point light and sqrt(0.5) off axis,
+  // so the point term is 1.5 / 2.75 everywhere: 139 of 255.
+  const light_case_t cases[] = {
+      {"ambient only", FALSE, FALSE, 0xFF202020},
+      {"directional", TRUE, FALSE, 0xFFA06020},
+      {"point", FALSE, TRUE, 0xFF2020AB},
+      {"both", TRUE, TRUE, 0xFFA060AB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d->LightEnable(0, c.directional);
+    d->LightEnable(1, c.point);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    EXPECT_TRUE(color_near(f.pixel(32, 32), c.expected, 2));
+    EXPECT_TRUE(color_near(f.pixel(2, 2), 0xFF000000));
+  }
+  d->SetStreamSource(0, nullptr, 0, 0);
+  d->SetIndices(nullptr);
+  d->SetVertexDeclaration(nullptr);
+  vb->Release();
+  ib->Release();
+  decl->Release();
+}
+
+TEST(GlDevice, ResetNeedsDefaultPoolResourcesReleasedAndKeepsDrawing) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(d->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  D3DPRESENT_PARAMETERS pp = f.params;
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 32;
+  EXPECT_EQ(d->Reset(&pp), D3DERR_INVALIDCALL);
+  target->Release();
+  ASSERT_EQ(d->Reset(&pp), D3D_OK);
+  D3DVIEWPORT9 vp;
+  d->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 32u);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+  f.quad(0, 0, 16, 32, 0xFFFF0000);
+  EXPECT_TRUE(color_near(f.pixel(4, 4), 0xFFFF0000));
+  EXPECT_TRUE(color_near(f.pixel(28, 4), 0xFF00FF00));
 }
 
 }  // namespace

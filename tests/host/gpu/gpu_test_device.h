@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -99,10 +100,42 @@ class device_fixture_t {
 inline ::testing::AssertionResult color_near(D3DCOLOR a, D3DCOLOR b, int tolerance = 1) {
   for (int shift = 0; shift < 32; shift += 8) {
     int x = static_cast<int>((a >> shift) & 0xff), y = static_cast<int>((b >> shift) & 0xff);
-    if (std::abs(x - y) > tolerance)
-      return ::testing::AssertionFailure() << std::hex << "0x" << a << " vs expected 0x" << b;
+    if (std::abs(x - y) > tolerance) {
+      char text[64];
+      std::snprintf(text, sizeof text, "0x%08X vs expected 0x%08X", a, b);
+      return ::testing::AssertionFailure() << text;
+    }
   }
   return ::testing::AssertionSuccess();
+}
+
+}  // namespace host::gpu::test
+
+namespace host::gpu::test {
+
+// A managed texture of one colour per pixel given by fn(x, y) as A8R8G8B8,
+// stored in the format (one- and two-byte formats take the bytes fn returns).
+template <typename Fn>
+IDirect3DTexture9* make_texture(IDirect3DDevice9* device, UINT w, UINT h, D3DFORMAT format, Fn fn) {
+  IDirect3DTexture9* t = nullptr;
+  if (FAILED(device->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr))) return nullptr;
+  D3DLOCKED_RECT lr;
+  t->LockRect(0, &lr, nullptr, 0);
+  for (UINT y = 0; y < h; ++y) {
+    auto* row = static_cast<BYTE*>(lr.pBits) + y * lr.Pitch;
+    for (UINT x = 0; x < w; ++x) {
+      DWORD v = fn(x, y);
+      switch (format) {
+        case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: reinterpret_cast<DWORD*>(row)[x] = v; break;
+        case D3DFMT_A8L8: case D3DFMT_R5G6B5: case D3DFMT_A4R4G4B4: case D3DFMT_A1R5G5B5: case D3DFMT_X1R5G5B5:
+          reinterpret_cast<WORD*>(row)[x] = static_cast<WORD>(v);
+          break;
+        default: row[x] = static_cast<BYTE>(v); break;
+      }
+    }
+  }
+  t->UnlockRect(0);
+  return t;
 }
 
 }  // namespace host::gpu::test

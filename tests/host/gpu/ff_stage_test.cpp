@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "tests/host/gpu/gpu_test_device.h"
+
+namespace host::gpu::test {
+namespace {
+
+struct stage_case_t {
+  const char* name;
+  DWORD op, arg1, arg2;
+  D3DCOLOR expected;
+};
+
+// Texture 0x404040 and diffuse 0x808080 through one colour operation.
+TEST(FfStage, ColorOperations) {
+  const stage_case_t cases[] = {
+      {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF202020},
+      {"modulate 2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF404040},
+      {"modulate 4x", D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF808080},
+      {"subtract", D3DTOP_SUBTRACT, D3DTA_DIFFUSE, D3DTA_TEXTURE, 0xFF404040},
+      {"add", D3DTOP_ADD, D3DTA_DIFFUSE, D3DTA_TEXTURE, 0xFFC0C0C0},
+      {"select texture factor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0xFF123456},
+      {"select stage constant", D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTA_CONSTANT, 0xFF654321},
+      {"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0xFFBFBFBF},
+  };
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DTexture9* tex = make_texture(d, 4, 4, D3DFMT_A8R8G8B8, [](UINT, UINT) { return 0xFF404040u; });
+  ASSERT_NE(tex, nullptr);
+  d->SetTexture(0, tex);
+  d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF123456);
+  d->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFF654321);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+    f.quad(0, 0, 64, 64, 0xFF808080);
+    EXPECT_TRUE(color_near(f.pixel(20, 20), c.expected));
+  }
+  d->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+struct format_case_t {
+  const char* name;
+  D3DFORMAT format;
+  DWORD texel;
+  D3DCOLOR expected;
+};
+
+// Each texture format samples with Direct3D's channel layout: luminance in
+// red, green and blue; missing alpha reads as opaque.
+TEST(FfStage, TextureFormatsSampleWithDirect3DChannels) {
+  const format_case_t cases[] = {
+      {"A8R8G8B8", D3DFMT_A8R8G8B8, 0x80123456, 0x80123456},
+      {"X8R8G8B8", D3DFMT_X8R8G8B8, 0x00123456, 0xFF123456},
+      {"R5G6B5", D3DFMT_R5G6B5, 0xF800, 0xFFFF0000},
+      {"A4R4G4B4", D3DFMT_A4R4G4B4, 0x80F0, 0x8800FF00},
+      {"A1R5G5B5", D3DFMT_A1R5G5B5, 0x001F, 0x000000FF},
+      {"A8", D3DFMT_A8, 0x80, 0x80000000},
+      {"L8", D3DFMT_L8, 0x40, 0xFF404040},
+      {"A8L8", D3DFMT_A8L8, 0x8040, 0x80404040},
+      {"A4L4", D3DFMT_A4L4, 0x84, 0x88444444},
+  };
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(d->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  IDirect3DSurface9* surface = nullptr;
+  target->GetSurfaceLevel(0, &surface);
+  d->SetRenderTarget(0, surface);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirect3DTexture9* tex = make_texture(d, 4, 4, c.format, [&](UINT, UINT) { return c.texel; });
+    ASSERT_NE(tex, nullptr);
+    d->SetTexture(0, tex);
+    f.quad(0, 0, 32, 32, 0xFFFFFFFF);
+    EXPECT_TRUE(color_near(f.pixel(16, 16, surface), c.expected));
+    d->SetTexture(0, nullptr);
+    tex->Release();
+  }
+  IDirect3DSurface9* back = nullptr;
+  d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  d->SetRenderTarget(0, back);
+  back->Release();
+  surface->Release();
+  target->Release();
+}
+
+struct alpha_case_t {
+  DWORD func;
+  BYTE alpha;
+  bool drawn;
+};
+
+TEST(FfStage, AlphaTestComparesWithTheReference) {
+  const alpha_case_t cases[] = {
+      {D3DCMP_GREATER, 0x81, true},      {D3DCMP_GREATER, 0x80, false},    {D3DCMP_GREATEREQUAL, 0x80, true},
+      {D3DCMP_GREATEREQUAL, 0x7F, false}, {D3DCMP_LESS, 0x7F, true},        {D3DCMP_EQUAL, 0x80, true},
+      {D3DCMP_NOTEQUAL, 0x80, false},    {D3DCMP_NEVER, 0xFF, false},      {D3DCMP_ALWAYS, 0x00, true},
+  };
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  d->SetRenderState(D3DRS_ALPHAREF, 0x80);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "func " << c.func << " alpha " << int(c.alpha));
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+    f.quad(0, 0, 64, 64, static_cast<D3DCOLOR>(c.alpha) << 24 | 0x00FFFFFF);
+    EXPECT_TRUE(color_near(f.pixel(32, 32), c.drawn ? 0xFFFFFFFF : 0xFF000000));
+  }
+}
+
+// Pre-transformed vertices carry their own fog factor in the specular alpha.
+TEST(FfStage, FogFromSpecularAlphaOfPreTransformedVertices) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  d->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+  d->SetFVF(rhw_specular_fvf);
+  const float e = 63.5f;
+  for (DWORD fog : {0x00u, 0x40u, 0xFFu}) {
+    SCOPED_TRACE(fog);
+    D3DCOLOR spec = fog << 24;
+    rhw_specular_vertex_t v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFF0000, spec, 0, 0}, {e, -0.5f, 0, 1, 0xFFFF0000, spec, 1, 0},
+                                  {-0.5f, e, 0, 1, 0xFFFF0000, spec, 0, 1}, {e, e, 0, 1, 0xFFFF0000, spec, 1, 1}};
+    ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    DWORD red = fog, blue = 0xFF - fog;
+    EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF000000 | red << 16 | blue));
+  }
+}
+
+}  // namespace
+}  // namespace host::gpu::test
