@@ -1,5 +1,5 @@
 // Script functions of the window and system family whose services exist: the
-// layout size, the program version, quitting, and the data import and export
+// layout size, the program version, the screen mode, quitting, and the data import and export
 // group, which does nothing here.
 #include <algorithm>
 
@@ -24,6 +24,8 @@ std::int32_t GetVersion() {
   const std::uint32_t third = HIWORD(info->dwProductVersionLS);
   return static_cast<std::int32_t>(std::min(major, 255u) * 256 + std::min(minor * 10 + third, 255u));
 }
+bool IsFullScreen() { return !g_Windowed; }
+
 // The program's own quit request (WM_USER + 10) ends at once; WM_CLOSE quits
 // as the player would.
 void QuitGame(bool direct) { SendMessageA(g_MainWindow, direct ? WM_USER + 10 : WM_CLOSE, 0, 0); }
@@ -38,6 +40,7 @@ void script_api::RegisterSystemFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_ClientWidthBase", ClientWidthBase);
   SCRIPT_FUNCTION(L, "_ClientHeightBase", ClientHeightBase);
   SCRIPT_FUNCTION(L, "_GetVersion", GetVersion);
+  SCRIPT_FUNCTION(L, "_IsFullScreen", IsFullScreen);
   SCRIPT_FUNCTION(L, "_QuitGame", QuitGame);
   SCRIPT_FUNCTION(L, "_ImportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_ExportMenu", NoImport);

@@ -119,6 +119,15 @@ TEST_F(ScriptServices, ProgramVersionAndNames) {
   EXPECT_EQ(Eval("return '[' .. _QueryName(4) .. _QueryName(0) .. ']'"), "[]");
 }
 
+TEST_F(ScriptServices, ScreenMode) {
+  const bool saved = g_Windowed;
+  for (bool windowed : {true, false}) {
+    g_Windowed = windowed;
+    EXPECT_EQ(Eval("return _IsFullScreen()"), windowed ? "false" : "true");
+  }
+  g_Windowed = saved;
+}
+
 TEST_F(ScriptServices, FilesComeFromTheScriptsFolder) {
   File("lib", "loaded_lib = (loaded_lib or 0) + 1; return 'r' .. loaded_lib");
   EXPECT_EQ(Eval("return dofile('lib')"), "r1");
