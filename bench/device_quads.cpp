@@ -19,8 +19,7 @@ constexpr int kQuads = 20000;
 constexpr int kQuadsPerCall = 100;
 constexpr int kCalls = kQuads / kQuadsPerCall;
 constexpr int kTextureSize = 64;
-constexpr int kRounds = 4;
-constexpr int kFramesPerRound = 8;
+constexpr int kFrames = 40;
 
 struct Vertex {
   float x, y, z, rhw;
@@ -150,10 +149,11 @@ int main() {
     deviceFrame();
     rawFrame();
   }
+  // Frames alternate, so both paths see the same load on a shared machine.
   std::vector<double> deviceMs, rawMs;
-  for (int round = 0; round < kRounds; ++round) {
-    for (int i = 0; i < kFramesPerRound; ++i) deviceMs.push_back(TimeMs(deviceFrame));
-    for (int i = 0; i < kFramesPerRound; ++i) rawMs.push_back(TimeMs(rawFrame));
+  for (int i = 0; i < kFrames; ++i) {
+    deviceMs.push_back(TimeMs(deviceFrame));
+    rawMs.push_back(TimeMs(rawFrame));
   }
 
   const double deviceMedian = Median(deviceMs);
