@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <mutex>
 
 #include "core/log_print.h"
@@ -110,7 +111,9 @@ void WriteLogW(const wchar_t* text) {
 
 void WriteLogFormatW(const wchar_t* format, ...) {
   if (!log_enabled || !format) return;
-  static thread_local wchar_t buffer[65535];
+  static thread_local std::unique_ptr<wchar_t[]> storage;
+  if (!storage) storage.reset(new wchar_t[65535]);
+  wchar_t* buffer = storage.get();
   constexpr std::size_t max_chars = 65531;
   std::wstring glibc_format = host::text::c_wide_format(format);
   buffer[0] = L'\0';

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <streambuf>
 #include <vector>
@@ -16,8 +17,11 @@ namespace {
 constexpr std::size_t max_line = 65531;
 
 void vprint_log(const char* format, std::va_list args) {
-  // Per thread rather than on the stack: worker threads may have small stacks.
-  static thread_local char buffer[65536];
+  // Per thread rather than on the stack (worker threads may have small
+  // stacks), and made on a thread's first line so idle threads carry none.
+  static thread_local std::unique_ptr<char[]> storage;
+  if (!storage) storage.reset(new char[65536]);
+  char* buffer = storage.get();
   int n = std::vsnprintf(buffer, max_line + 1, format, args);
   std::size_t length = n < 0 ? 0 : static_cast<std::size_t>(n);
   if (length > max_line) length = max_line;
