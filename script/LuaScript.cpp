@@ -204,6 +204,7 @@ void ConfineModules(lua_State* L) {
 namespace LuaScript {
 
 bool CreateState() {
+  if (!g_ScriptManager) return true;  // the state belongs to a manager
   CloseState();
   ScriptErrorCount = 0;
   lua_State* L = luaL_newstate();
