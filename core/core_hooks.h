@@ -1,7 +1,9 @@
 // What the scene cores need of the device, the input layer, the cursor, the
 // settings, the system screens, the sound buffers and the scenario. Each
 // subsystem installs its side when it starts; until then the defaults keep a
-// core running headless (full-size viewport, no input, nothing drawn).
+// core running headless (full-size viewport, nothing drawn). The services the
+// frame also uses (input clock and poll, cursor mode, open system screens)
+// default to the frame's own entries, so one installation serves both.
 #pragma once
 
 #include <cstdint>
@@ -53,27 +55,24 @@ class core_hooks_t {
   virtual ~core_hooks_t() = default;
 
   // Window.
-  virtual bool main_window_active() { return true; }
-  virtual bool is_main_window(HWND hwnd) { return true; }
-  virtual void post_to_main_window(UINT message, WPARAM wparam, LPARAM lparam) {}
+  virtual bool main_window_active();
+  virtual bool is_main_window(HWND hwnd);
+  virtual void post_to_main_window(UINT message, WPARAM wparam, LPARAM lparam);
 
   // Settings.
   virtual bool pause_inactive() { return false; }
   virtual std::uint32_t texture_filter() { return 2; }
 
   // System top-level screens (system menu, message boxes, save screens).
-  virtual bool top_level_open() { return false; }
+  virtual bool top_level_open();
   virtual void add_top_level_listener(const void* key, std::function<void(bool opened)> listener) {}
   virtual void remove_top_level_listener(const void* key) {}
 
   // Input layer.
   virtual std::uint32_t poll_serial() { return poll_serial_; }
-  virtual void advance_input_clock(double dt) {}
+  virtual void advance_input_clock(double dt);
   // Polls every device (mode 7); true when pad button index 9 has just gone down.
-  virtual bool poll_input(int mode) {
-    ++poll_serial_;
-    return false;
-  }
+  virtual bool poll_input(int mode);
   virtual void poll_mouse_buttons() {}
   // Left or right Ctrl, or pad button index 1 of a pad the pad test accepts.
   virtual bool ctrl_or_pad_held() { return false; }
@@ -86,7 +85,7 @@ class core_hooks_t {
     x = y = 0;
     return true;
   }
-  virtual void set_cursor_mode(int mode) {}
+  virtual void set_cursor_mode(int mode);
 
   // Device.
   virtual viewport_t viewport() { return {}; }
@@ -116,7 +115,7 @@ class core_hooks_t {
   virtual int call_script(const std::string& path, const std::string& label) { return 0; }
   virtual void collect_script_garbage() {}
 
- private:
+ protected:
   std::uint32_t poll_serial_ = 0;
 };
 

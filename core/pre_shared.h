@@ -76,13 +76,9 @@ std::shared_ptr<T> make_pre_shared(Args&&... args) {
       ::operator new(offset + sizeof(T), std::align_val_t(detail::block_align<T>())));
   *reinterpret_cast<std::uint32_t*>(block) = 0;
   T* object = reinterpret_cast<T*>(block + offset);
-  std::shared_ptr<T> self;
-  try {
-    self = std::shared_ptr<T>(object, detail::_deleter_t<T>());
-  } catch (...) {
-    ::operator delete(block, std::align_val_t(detail::block_align<T>()));
-    throw;
-  }
+  // Should the control block fail, shared_ptr runs the deleter, which frees
+  // the block (its flag is still 0).
+  std::shared_ptr<T> self(object, detail::_deleter_t<T>());
   if constexpr (std::is_constructible_v<T, const std::shared_ptr<T>&, Args...>) {
     ::new (static_cast<void*>(object)) T(self, std::forward<Args>(args)...);
   } else {
