@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/host/gpu/gpu_test_device.h"
+
+namespace host::gpu::test {
+namespace {
+
+DWORD bits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+
+TEST(DeviceState, StartsWithDirect3DDefaults) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  const std::pair<D3DRENDERSTATETYPE, DWORD> render[] = {
+      {D3DRS_ZENABLE, D3DZB_TRUE}, {D3DRS_ZWRITEENABLE, TRUE}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+      {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+      {D3DRS_BLENDOP, D3DBLENDOP_ADD}, {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}, {D3DRS_CULLMODE, D3DCULL_CCW},
+      {D3DRS_LIGHTING, TRUE}, {D3DRS_FOGEND, bits(1.0f)}, {D3DRS_FOGDENSITY, bits(1.0f)},
+      {D3DRS_STENCILMASK, 0xFFFFFFFF}, {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF}, {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+      {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF}, {D3DRS_COLORWRITEENABLE, 0xF}, {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+      {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE}, {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO}, {D3DRS_POINTSIZE, bits(1.0f)},
+      {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1}, {D3DRS_SCISSORTESTENABLE, FALSE}, {D3DRS_DEPTHBIAS, 0},
+  };
+  for (auto [state, value] : render) {
+    DWORD got = 0;
+    EXPECT_EQ(d->GetRenderState(state, &got), D3D_OK);
+    EXPECT_EQ(got, value) << "render state " << state;
+  }
+  DWORD v = 0;
+  d->GetTextureStageState(0, D3DTSS_COLOROP, &v);
+  EXPECT_EQ(v, DWORD{D3DTOP_MODULATE});
+  d->GetTextureStageState(0, D3DTSS_ALPHAOP, &v);
+  EXPECT_EQ(v, DWORD{D3DTOP_SELECTARG1});
+  d->GetTextureStageState(1, D3DTSS_COLOROP, &v);
+  EXPECT_EQ(v, DWORD{D3DTOP_DISABLE});
+  d->GetTextureStageState(2, D3DTSS_TEXCOORDINDEX, &v);
+  EXPECT_EQ(v, 2u);
+  d->GetTextureStageState(1, D3DTSS_COLORARG1, &v);
+  EXPECT_EQ(v, D3DTA_TEXTURE);
+  d->GetSamplerState(1, D3DSAMP_ADDRESSU, &v);
+  EXPECT_EQ(v, DWORD{D3DTADDRESS_WRAP});
+  d->GetSamplerState(0, D3DSAMP_MINFILTER, &v);
+  EXPECT_EQ(v, DWORD{D3DTEXF_POINT});
+  d->GetSamplerState(0, D3DSAMP_MAXANISOTROPY, &v);
+  EXPECT_EQ(v, 1u);
+  D3DVIEWPORT9 vp;
+  d->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 64u);
+  EXPECT_EQ(vp.MaxZ, 1.0f);
+  D3DMATRIX m;
+  d->GetTransform(D3DTS_WORLD, &m);
+  EXPECT_EQ(m._11, 1.0f);
+  EXPECT_EQ(m._12, 0.0f);
+  BOOL on;
+  EXPECT_EQ(d->GetLightEnable(0, &on), D3DERR_INVALIDCALL);  // never set
+}
+
+TEST(DeviceState, ReadsBackWhatWasSet) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetRenderState(D3DRS_FOGCOLOR, 0x12345678);
+  d->SetTextureStageState(2, D3DTSS_CONSTANT, 0xCAFEBABE);
+  d->SetSamplerState(1, D3DSAMP_BORDERCOLOR, 0x80FF00FF);
+  DWORD v = 0;
+  d->GetRenderState(D3DRS_FOGCOLOR, &v);
+  EXPECT_EQ(v, 0x12345678u);
+  d->GetTextureStageState(2, D3DTSS_CONSTANT, &v);
+  EXPECT_EQ(v, 0xCAFEBABEu);
+  d->GetSamplerState(1, D3DSAMP_BORDERCOLOR, &v);
+  EXPECT_EQ(v, 0x80FF00FFu);
+
+  D3DMATRIX m = {{{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1}}};
+  d->SetTransform(D3DTS_TEXTURE1, &m);
+  D3DMATRIX back;
+  d->GetTransform(D3DTS_TEXTURE1, &back);
+  EXPECT_EQ(std::memcmp(&m, &back, sizeof m), 0);
+
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_SPOT;
+  light.Range = 12.0f;
+  ASSERT_EQ(d->SetLight(5, &light), D3D_OK);
+  ASSERT_EQ(d->LightEnable(5, TRUE), D3D_OK);
+  D3DLIGHT9 got{};
+  d->GetLight(5, &got);
+  EXPECT_EQ(got.Type, D3DLIGHT_SPOT);
+  EXPECT_EQ(got.Range, 12.0f);
+  BOOL on = FALSE;
+  d->GetLightEnable(5, &on);
+  EXPECT_NE(on, FALSE);
+
+  RECT r = {1, 2, 30, 40}, rb{};
+  d->SetScissorRect(&r);
+  d->GetScissorRect(&rb);
+  EXPECT_EQ(std::memcmp(&r, &rb, sizeof r), 0);
+  float plane[4] = {0, 1, 0, -2}, pb[4];
+  d->SetClipPlane(0, plane);
+  d->GetClipPlane(0, pb);
+  EXPECT_EQ(pb[3], -2.0f);
+  D3DVIEWPORT9 vp = {4, 8, 16, 32, 0.25f, 0.75f}, vb{};
+  ASSERT_EQ(d->SetViewport(&vp), D3D_OK);
+  d->GetViewport(&vb);
+  EXPECT_EQ(std::memcmp(&vp, &vb, sizeof vp), 0);
+
+  d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  d->GetFVF(&v);
+  EXPECT_EQ(v, DWORD{D3DFVF_XYZRHW | D3DFVF_DIFFUSE});
+  IDirect3DVertexBuffer9* vb9 = nullptr;
+  d->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb9, nullptr);
+  d->SetStreamSource(0, vb9, 16, 20);
+  IDirect3DVertexBuffer9* got_vb = nullptr;
+  UINT offset = 0, stride = 0;
+  d->GetStreamSource(0, &got_vb, &offset, &stride);
+  EXPECT_EQ(got_vb, vb9);
+  EXPECT_EQ(offset, 16u);
+  EXPECT_EQ(stride, 20u);
+  got_vb->Release();
+  d->SetStreamSource(0, nullptr, 0, 0);
+  EXPECT_EQ(vb9->Release(), 0u);
+}
+
+TEST(DeviceState, RejectsOutOfRangeCalls) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  DWORD v;
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_POINT;
+  D3DLIGHT9 bad_light{};
+  D3DMATRIX m{};
+  float plane[4] = {};
+  D3DVIEWPORT9 too_wide = {0, 0, 65, 64, 0, 1};
+  D3DVIEWPORT9 empty = {0, 0, 0, 64, 0, 1};
+  const std::pair<const char*, HRESULT> cases[] = {
+      {"render state 0", d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(0), 1)},
+      {"render state 300", d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(300), 1)},
+      {"get render state null", d->GetRenderState(D3DRS_ZENABLE, nullptr)},
+      {"stage 8", d->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_DISABLE)},
+      {"stage state 12", d->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(12), 0)},
+      {"sampler 8", d->SetSamplerState(8, D3DSAMP_MINFILTER, D3DTEXF_POINT)},
+      {"sampler state 14", d->GetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(14), &v)},
+      {"texture stage 8", d->SetTexture(8, nullptr)},
+      {"transform 1", d->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(1), &m)},
+      {"light index", d->SetLight(32, &light)},
+      {"light type", d->SetLight(0, &bad_light)},
+      {"clip plane 6", d->SetClipPlane(6, plane)},
+      {"viewport past target", d->SetViewport(&too_wide)},
+      {"empty viewport", d->SetViewport(&empty)},
+      {"stream 4", d->SetStreamSource(4, nullptr, 0, 0)},
+      {"render target 1", d->SetRenderTarget(1, nullptr)},
+      {"render target null", d->SetRenderTarget(0, nullptr)},
+      {"draw without format", d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &m, 16)},
+      {"indexed draw without indices", (d->SetFVF(D3DFVF_XYZ), d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1))},
+      {"clear rects null", d->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0)},
+      {"texture of zero width", [&] {
+         IDirect3DTexture9* t = nullptr;
+         return d->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
+       }()},
+      {"managed render target", [&] {
+         IDirect3DTexture9* t = nullptr;
+         return d->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
+       }()},
+      {"unknown texture format", [&] {
+         IDirect3DTexture9* t = nullptr;
+         return d->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &t, nullptr);
+       }()},
+      {"end scene outside a scene", d->EndScene()},
+  };
+  for (auto [name, hr] : cases) EXPECT_EQ(hr, D3DERR_INVALIDCALL) << name;
+  EXPECT_EQ(d->BeginScene(), D3D_OK);
+  EXPECT_EQ(d->BeginScene(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d->EndScene(), D3D_OK);
+}
+
+TEST(DeviceState, ResetRestoresDefaultsAndRefusesHeldDefaultPoolResources) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  IDirect3DSurface9* rt = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &rt, nullptr), D3D_OK);
+  IDirect3DTexture9* managed = nullptr;
+  d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr);
+  d->SetTexture(0, managed);
+  D3DPRESENT_PARAMETERS pp = f.params;
+  EXPECT_EQ(d->Reset(&pp), D3DERR_INVALIDCALL);
+  rt->Release();
+
+  simulate_device_state(d, D3DERR_DEVICELOST);
+  EXPECT_EQ(d->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(d->Reset(&pp), D3DERR_DEVICELOST);
+  simulate_device_state(d, D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(d->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  ASSERT_EQ(d->Reset(&pp), D3D_OK);
+  EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+
+  DWORD v = 0;
+  d->GetRenderState(D3DRS_LIGHTING, &v);
+  EXPECT_EQ(v, DWORD{TRUE});
+  IDirect3DBaseTexture9* bound = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+  d->GetTexture(0, &bound);
+  EXPECT_EQ(bound, nullptr);
+  EXPECT_EQ(managed->Release(), 0u);  // the device let go of it at Reset
+}
+
+TEST(DeviceState, ColorFillAndCopiesWorkOnTheNullDevicesImages) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DSurface9* rt = nullptr;
+  d->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &rt, nullptr);
+  RECT r = {2, 2, 6, 6};
+  ASSERT_EQ(d->ColorFill(rt, nullptr, 0xFF000000), D3D_OK);
+  ASSERT_EQ(d->ColorFill(rt, &r, 0xFF00FF00), D3D_OK);
+  RECT outside = {4, 4, 9, 9};
+  EXPECT_EQ(d->ColorFill(rt, &outside, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+  EXPECT_EQ(f.pixel(3, 3, rt), 0xFF00FF00u);
+  EXPECT_EQ(f.pixel(1, 1, rt), 0xFF000000u);
+
+  IDirect3DSurface9* sys = nullptr;
+  d->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr);
+  D3DLOCKED_RECT lr;
+  sys->LockRect(&lr, nullptr, 0);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) static_cast<DWORD*>(lr.pBits)[i * lr.Pitch / 4 + j] = 0xFF0000FF;
+  sys->UnlockRect();
+  POINT at = {4, 0};
+  ASSERT_EQ(d->UpdateSurface(sys, nullptr, rt, &at), D3D_OK);
+  EXPECT_EQ(f.pixel(5, 1, rt), 0xFF0000FFu);
+  EXPECT_EQ(d->UpdateSurface(rt, nullptr, sys, nullptr), D3DERR_INVALIDCALL);  // wrong direction
+
+  IDirect3DSurface9* half = nullptr;
+  d->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &half, nullptr);
+  ASSERT_EQ(d->StretchRect(rt, nullptr, half, nullptr, D3DTEXF_POINT), D3D_OK);
+  EXPECT_EQ(f.pixel(1, 1, half), 0xFF00FF00u);
+  EXPECT_EQ(f.pixel(3, 0, half), 0xFF0000FFu);
+  half->Release();
+  sys->Release();
+  rt->Release();
+}
+
+TEST(DeviceState, ReferencesCountAndBindingsKeepResourcesAlive) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DTexture9* t = nullptr;
+  d->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
+  EXPECT_EQ(t->GetLevelCount(), 5u);
+  IDirect3DSurface9* level = nullptr;
+  t->GetSurfaceLevel(2, &level);
+  D3DSURFACE_DESC desc;
+  level->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 4u);
+  EXPECT_EQ(t->Release(), 1u);  // the level holds the texture
+  d->SetTexture(0, t);
+  EXPECT_EQ(level->Release(), 0u);
+  IDirect3DBaseTexture9* bound = nullptr;
+  d->GetTexture(0, &bound);  // still bound, so still alive
+  EXPECT_EQ(bound, t);
+  EXPECT_EQ(bound->Release(), 0u);
+  d->SetTexture(0, nullptr);
+}
+
+}  // namespace
+}  // namespace host::gpu::test
