@@ -78,12 +78,6 @@ HRESULT copy_level0(IDirect3DBaseTexture9* to, IDirect3DBaseTexture9* from) {
   return hr;
 }
 
-template <typename T>
-void unlink(std::vector<T*>& list, T* item) {
-  const auto it = std::find(list.begin(), list.end(), item);
-  if (it != list.end()) list.erase(it);
-}
-
 struct QuadVertex {
   float x, y, z, rhw;
   D3DCOLOR color;
@@ -116,21 +110,9 @@ D3DImageHooks D3DTexture::SetImageHooks(D3DImageHooks hooks) {
   return hooks;
 }
 
-std::vector<D3DTexture*>& D3DTexture::List() {
-  static std::vector<D3DTexture*> list;
-  return list;
-}
+D3DTexture::D3DTexture() = default;
 
-D3DTexture::D3DTexture() {
-  lock_t lock(g_TextureLock);
-  List().push_back(this);
-}
-
-D3DTexture::~D3DTexture() {
-  lock_t lock(g_TextureLock);
-  ReleaseObjects();
-  unlink(List(), this);
-}
+D3DTexture::~D3DTexture() { ReleaseObjects(); }
 
 void D3DTexture::ReleaseObjects() {
   release(texture);
@@ -185,13 +167,6 @@ HRESULT D3DTexture::CreateNew(D3DTexture** out, UINT width, UINT height, DWORD u
   }
   *out = t;
   return S_OK;
-}
-
-LONG D3DTexture::Release() {
-  const LONG left = --refCount;
-  if (left > 0) return left;
-  delete this;  // the destructor unlinks under the lock
-  return 0;
 }
 
 HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usageBits, D3DFORMAT fmt, D3DPOOL poolType) {
@@ -323,13 +298,6 @@ HRESULT D3DTexture::CreateCubeTex(const char* file) {
     return CreateFromMemory(data, size, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, "D3DTexture::CreateCubeTex(memory)",
                             file, true);
   });
-}
-
-HRESULT D3DTexture::SetName(const char* text) {
-  name.clear();
-  if (!text) return E_OUTOFMEMORY;
-  name = text;
-  return S_OK;
 }
 
 HRESULT D3DTexture::Load(const void* bytes, UINT count, const RECT* destRect) {
@@ -475,35 +443,9 @@ HRESULT D3DTexture::Restore() {
 
 // ---- D3DSurface ----
 
-std::vector<D3DSurface*>& D3DSurface::List() {
-  static std::vector<D3DSurface*> list;
-  return list;
-}
+D3DSurface::D3DSurface() = default;
 
-D3DSurface::D3DSurface() {
-  lock_t lock(g_TextureLock);
-  List().push_back(this);
-}
-
-D3DSurface::~D3DSurface() {
-  lock_t lock(g_TextureLock);
-  release(surface);
-  unlink(List(), this);
-}
-
-LONG D3DSurface::Release() {
-  const LONG left = --refCount;
-  if (left > 0) return left;
-  delete this;
-  return 0;
-}
-
-HRESULT D3DSurface::SetName(const char* text) {
-  name.clear();
-  if (!text) return E_OUTOFMEMORY;
-  name = text;
-  return S_OK;
-}
+D3DSurface::~D3DSurface() { release(surface); }
 
 HRESULT D3DSurface::New(D3DSurface** out, const char* op,
                         const std::function<HRESULT(D3DSurface*, IDirect3DDevice9*)>& create) {

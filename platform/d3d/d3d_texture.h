@@ -55,7 +55,52 @@ struct D3DImageHooks {
                                          DWORD filter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info) = nullptr;
 };
 
-struct D3DTexture {
+// The reference count and the membership of one program-wide list in
+// creation order, shared by textures and surfaces. The list and the final
+// release run under g_TextureLock; the count changes atomically outside it.
+template <typename T>
+struct D3DListed {
+  // Callers hold g_TextureLock while they walk it.
+  static std::vector<T*>& List() {
+    static std::vector<T*> list;
+    return list;
+  }
+  // Drops one reference; the last one frees the record. Returns what remains.
+  LONG Release() {
+    const LONG left = --refCount;
+    if (left > 0) return left;
+    std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
+    delete static_cast<T*>(this);
+    return 0;
+  }
+  // Replaces the display name (E_OUTOFMEMORY for a null text).
+  HRESULT SetName(const char* text) {
+    T& self = *static_cast<T*>(this);
+    self.name.clear();
+    if (!text) return E_OUTOFMEMORY;
+    self.name = text;
+    return S_OK;
+  }
+
+  std::atomic<LONG> refCount{1};
+
+ protected:
+  D3DListed() {
+    std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
+    List().push_back(static_cast<T*>(this));
+  }
+  ~D3DListed() {
+    std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
+    auto& list = List();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (*it != static_cast<T*>(this)) continue;
+      list.erase(it);
+      break;
+    }
+  }
+};
+
+struct D3DTexture : D3DListed<D3DTexture> {
   static constexpr DWORD kEmpty = 0x1;  // made by Create: never shared
   static constexpr DWORD kCube = 0x2;
 
@@ -72,9 +117,6 @@ struct D3DTexture {
   // An empty texture in a new record; format 0 is the back-buffer format.
   static HRESULT CreateNew(D3DTexture** out, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 
-  // Drops one reference; the last one frees the record. Returns what remains.
-  LONG Release();
-
   // An empty texture (this record becomes private: bit 0 of flags).
   HRESULT Create(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
   // A texture from picture bytes; logName names them in error lines.
@@ -86,7 +128,6 @@ struct D3DTexture {
   // Cube textures, always in D3DPOOL_MANAGED.
   HRESULT CreateCubeTex(const void* bytes, UINT count);
   HRESULT CreateCubeTex(const char* path);
-  HRESULT SetName(const char* text);
   // Pastes a picture into level 0 (destination rectangle or null: whole).
   HRESULT Load(const void* bytes, UINT count, const RECT* destRect);
   // Fills level 0; the rectangle is clamped to the surface, null fills all.
@@ -110,10 +151,6 @@ struct D3DTexture {
   }
   const char* LogName() const { return name.empty() ? nullptr : name.c_str(); }
 
-  // The list in creation order; callers hold g_TextureLock while they walk it.
-  static std::vector<D3DTexture*>& List();
-
-  std::atomic<LONG> refCount{1};
   DWORD flags = 0;
   std::string path;  // empty: not made from a file
   std::string name;  // empty: no name
@@ -136,9 +173,10 @@ struct D3DTexture {
   HRESULT CreateFromMemory(const void* bytes, UINT count, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                            const char* op, const char* logName, bool cube);
   friend struct D3DApplication;
+  friend struct D3DListed<D3DTexture>;
 };
 
-struct D3DSurface {
+struct D3DSurface : D3DListed<D3DSurface> {
   // Each makes a record (count 1, in the list), creates the surface and reads
   // its description. On failure the record is released and *out is null;
   // E_FAIL without a device.
@@ -149,15 +187,10 @@ struct D3DSurface {
   static HRESULT CreateOffscreenPlainSurface(D3DSurface** out, UINT width, UINT height, D3DFORMAT format,
                                              D3DPOOL pool);
 
-  LONG Release();
-  HRESULT SetName(const char* text);
   // After a device reset: recreates a released D3DPOOL_DEFAULT surface from
   // its description; a record that still has its surface counts as restored.
   HRESULT Restore();
 
-  static std::vector<D3DSurface*>& List();
-
-  std::atomic<LONG> refCount{1};
   std::string name;
   IDirect3DSurface9* surface = nullptr;
   D3DSURFACE_DESC description{};
@@ -170,6 +203,7 @@ struct D3DSurface {
   static HRESULT New(D3DSurface** out, const char* logName,
                      const std::function<HRESULT(D3DSurface*, IDirect3DDevice9*)>& create);
   friend struct D3DApplication;
+  friend struct D3DListed<D3DSurface>;
 };
 
 // The error line forms shared by the device layer: "op: error" followed, for
