@@ -70,6 +70,8 @@ struct D3DListed {
     const LONG left = --refCount;
     if (left > 0) return left;
     std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
+    // A look-up on another thread may have taken a new reference meanwhile.
+    if (const LONG now = refCount.load(); now > 0) return now;
     delete static_cast<T*>(this);
     return 0;
   }
