@@ -264,6 +264,58 @@ TEST(GlDevice, LitMeshWithDirectionalAndPointLights) {
   decl->Release();
 }
 
+// Points, fans and indexed caller-memory draws, and a texture transform that
+// scrolls transformed texture coordinates by its third row.
+TEST(GlDevice, PrimitiveKindsAndTextureTransforms) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  d->SetFVF(rhw_fvf);
+  rhw_vertex_t points[2] = {{3, 3, 0, 1, 0xFFFF0000, 0, 0}, {60, 5, 0, 1, 0xFF00FF00, 0, 0}};
+  ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, 2, points, sizeof points[0]), D3D_OK);
+  rhw_vertex_t fan[4] = {{15.5f, 15.5f, 0, 1, 0xFF0000FF, 0, 0}, {31.5f, 15.5f, 0, 1, 0xFF0000FF, 0, 0},
+                         {31.5f, 31.5f, 0, 1, 0xFF0000FF, 0, 0}, {15.5f, 31.5f, 0, 1, 0xFF0000FF, 0, 0}};
+  ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fan, sizeof fan[0]), D3D_OK);
+  rhw_vertex_t square[4] = {{39.5f, 39.5f, 0, 1, 0xFFFFFF00, 0, 0}, {55.5f, 39.5f, 0, 1, 0xFFFFFF00, 0, 0},
+                            {39.5f, 55.5f, 0, 1, 0xFFFFFF00, 0, 0}, {55.5f, 55.5f, 0, 1, 0xFFFFFF00, 0, 0}};
+  const WORD indices[6] = {0, 1, 2, 2, 1, 3};
+  ASSERT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, square, sizeof square[0]),
+            D3D_OK);
+  auto image = f.read();
+  EXPECT_TRUE(color_near(image[3 * 64 + 3], 0xFFFF0000));
+  EXPECT_TRUE(color_near(image[5 * 64 + 60], 0xFF00FF00));
+  EXPECT_TRUE(color_near(image[4 * 64 + 4], 0xFF000000));
+  EXPECT_TRUE(color_near(image[20 * 64 + 20], 0xFF0000FF));
+  EXPECT_TRUE(color_near(image[48 * 64 + 48], 0xFFFFFF00));
+
+  // Left half red, right half green; shifting u by one half shows the green
+  // half where the red one was.
+  IDirect3DTexture9* tex = make_texture(d, 2, 1, D3DFMT_A8R8G8B8, [](UINT x, UINT) {
+    return x == 0 ? 0xFFFF0000u : 0xFF00FF00u;
+  });
+  d->SetTexture(0, tex);
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  D3DMATRIX scroll = {{{1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1}}};
+  d->SetTransform(D3DTS_TEXTURE0, &scroll);
+  struct xyz_uv_t {
+    float x, y, z, u, v;
+  };
+  xyz_uv_t strip[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+  d->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  for (DWORD flags : {DWORD{D3DTTFF_DISABLE}, DWORD{D3DTTFF_COUNT2}}) {
+    SCOPED_TRACE(flags);
+    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]);
+    EXPECT_TRUE(color_near(f.pixel(8, 32), flags ? 0xFF00FF00 : 0xFFFF0000));
+    EXPECT_TRUE(color_near(f.pixel(56, 32), flags ? 0xFFFF0000 : 0xFF00FF00));
+  }
+  d->SetTexture(0, nullptr);
+  tex->Release();
+}
+
 TEST(GlDevice, ResetNeedsDefaultPoolResourcesReleasedAndKeepsDrawing) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);

@@ -1,0 +1,550 @@
+// Decoders and writers of picture files. stb_image reads PNG, JPEG, BMP and
+// TGA; DDS (uncompressed, DXT1 to DXT5, cube maps) is read here because the
+// device has no block-compressed formats and needs the texels expanded.
+#include "host/gpu/image/image.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_MAX_DIMENSIONS 16384
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace host::image {
+namespace {
+
+bool fail(std::string* why, const char* text) {
+  if (why) *why = text;
+  return false;
+}
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+bool tga_header_plausible(const std::uint8_t* p, std::size_t size) {
+  if (size < 18) return false;
+  const std::uint8_t map_type = p[1], type = p[2], bits = p[16];
+  if (map_type > 1) return false;
+  if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return false;
+  if (le16(p + 12) == 0 || le16(p + 14) == 0) return false;
+  return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// ---- DDS -----------------------------------------------------------------
+
+constexpr std::uint32_t kDdsHeader = 128;  // magic + 124-byte header
+constexpr std::uint32_t kMipCount = 0x20000;
+constexpr std::uint32_t kAlphaPixels = 0x1, kAlphaOnly = 0x2, kFourCC = 0x4, kRgb = 0x40, kLuminance = 0x20000;
+constexpr std::uint32_t kCubeMap = 0x200, kAllFaces = 0xFC00, kVolume = 0x200000;
+
+struct dds_layout_t {
+  picture_info_t info;
+  std::uint32_t fourcc = 0;  // DXTn, else 0
+  std::uint32_t bits = 0;
+  std::uint32_t masks[4] = {};  // r, g, b, a
+  std::uint32_t pf_flags = 0;
+};
+
+std::uint64_t level_bytes(const dds_layout_t& l, UINT w, UINT h) {
+  if (l.fourcc) {
+    const std::uint64_t block = l.fourcc == D3DFMT_DXT1 ? 8 : 16;
+    return ((w + 3ull) / 4) * ((h + 3ull) / 4) * block;
+  }
+  return static_cast<std::uint64_t>(w) * h * (l.bits / 8);
+}
+
+D3DFORMAT rgb_format(const dds_layout_t& l) {
+  const std::uint32_t* m = l.masks;
+  const bool a = l.pf_flags & kAlphaPixels;
+  if (l.pf_flags & kLuminance) return l.bits == 16 && a ? D3DFMT_A8L8 : D3DFMT_L8;
+  if (l.pf_flags & kAlphaOnly) return D3DFMT_A8;
+  if (l.bits == 24) return D3DFMT_R8G8B8;
+  if (l.bits == 16) {
+    if (m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F) return D3DFMT_R5G6B5;
+    if (m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F) return a ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+    if (m[0] == 0x0F00 && m[1] == 0x00F0 && m[2] == 0x000F) return a ? D3DFMT_A4R4G4B4 : D3DFMT_X4R4G4B4;
+  }
+  return a ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+}
+
+bool parse_dds_header(const std::uint8_t* p, std::size_t size, dds_layout_t& l, std::string* why) {
+  if (size < kDdsHeader || std::memcmp(p, "DDS ", 4) != 0) return fail(why, "not a DDS file");
+  if (le32(p + 4) != 124 || le32(p + 76) != 32) return fail(why, "DDS header size is wrong");
+  const std::uint32_t flags = le32(p + 8);
+  const UINT height = le32(p + 12), width = le32(p + 16);
+  if (width == 0 || height == 0 || width > max_dimension || height > max_dimension)
+    return fail(why, "DDS size is out of range");
+  UINT levels = (flags & kMipCount) ? le32(p + 28) : 1;
+  if (levels == 0) levels = 1;
+  UINT most = 1;
+  for (UINT s = std::max(width, height); s > 1; s >>= 1) ++most;
+  if (levels > most) return fail(why, "DDS has more mip levels than its size allows");
+  l.pf_flags = le32(p + 80);
+  const std::uint32_t fourcc = le32(p + 84);
+  l.bits = le32(p + 88);
+  for (int i = 0; i < 4; ++i) l.masks[i] = le32(p + 92 + 4 * i);
+  const std::uint32_t caps2 = le32(p + 112);
+  if (caps2 & kVolume) return fail(why, "DDS volume textures are not supported");
+  l.info.kind = file_kind_t::dds;
+  l.info.width = width;
+  l.info.height = height;
+  l.info.levels = levels;
+  if (caps2 & kCubeMap) {
+    if ((caps2 & kAllFaces) != kAllFaces) return fail(why, "DDS cube map lacks faces");
+    if (width != height) return fail(why, "DDS cube map is not square");
+    l.info.cube = true;
+  }
+  if (l.pf_flags & kFourCC) {
+    if (fourcc == D3DFMT_DXT2 || fourcc == D3DFMT_DXT3) l.fourcc = D3DFMT_DXT3;
+    else if (fourcc == D3DFMT_DXT4 || fourcc == D3DFMT_DXT5) l.fourcc = D3DFMT_DXT5;
+    else if (fourcc == D3DFMT_DXT1) l.fourcc = D3DFMT_DXT1;
+    else return fail(why, "DDS pixel format is not supported");
+    // The device has no block-compressed formats: the texels are expanded.
+    l.info.format = D3DFMT_A8R8G8B8;
+  } else if (l.pf_flags & (kRgb | kLuminance | kAlphaOnly)) {
+    if (l.bits != 8 && l.bits != 16 && l.bits != 24 && l.bits != 32)
+      return fail(why, "DDS bit count is not supported");
+    l.info.format = rgb_format(l);
+  } else {
+    return fail(why, "DDS pixel format is not supported");
+  }
+  std::uint64_t total = 0;
+  for (UINT i = 0; i < levels; ++i)
+    total += level_bytes(l, std::max(width >> i, 1u), std::max(height >> i, 1u));
+  if (l.info.cube) total *= 6;
+  if (total > size - kDdsHeader) return fail(why, "DDS data is truncated");
+  return true;
+}
+
+std::uint8_t scale_channel(std::uint32_t pixel, std::uint32_t mask) {
+  if (!mask) return 0;
+  const int shift = __builtin_ctz(mask);
+  const std::uint64_t max = static_cast<std::uint64_t>(mask) >> shift;
+  const std::uint64_t v = (pixel & mask) >> shift;
+  return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+}
+
+void decode_rgb(const dds_layout_t& l, const std::uint8_t* src, picture_t& out) {
+  const UINT bytes = l.bits / 8;
+  const std::size_t count = static_cast<std::size_t>(out.width) * out.height;
+  for (std::size_t i = 0; i < count; ++i, src += bytes) {
+    std::uint32_t px = 0;
+    for (UINT b = 0; b < bytes; ++b) px |= static_cast<std::uint32_t>(src[b]) << (8 * b);
+    std::uint8_t* d = &out.bgra[i * 4];
+    if (l.pf_flags & kAlphaOnly) {
+      d[0] = d[1] = d[2] = 0;
+      d[3] = scale_channel(px, l.masks[3] ? l.masks[3] : 0xFF);
+      continue;
+    }
+    if (l.pf_flags & kLuminance) {
+      d[0] = d[1] = d[2] = scale_channel(px, l.masks[0] ? l.masks[0] : 0xFF);
+    } else {
+      d[2] = scale_channel(px, l.masks[0]);
+      d[1] = scale_channel(px, l.masks[1]);
+      d[0] = scale_channel(px, l.masks[2]);
+    }
+    d[3] = (l.pf_flags & kAlphaPixels) ? scale_channel(px, l.masks[3]) : 255;
+  }
+}
+
+void color565(std::uint16_t c, std::uint8_t* bgr) {
+  bgr[2] = static_cast<std::uint8_t>(((c >> 11) & 31) * 255 / 31);
+  bgr[1] = static_cast<std::uint8_t>(((c >> 5) & 63) * 255 / 63);
+  bgr[0] = static_cast<std::uint8_t>((c & 31) * 255 / 31);
+}
+
+void decode_dxt(const dds_layout_t& l, const std::uint8_t* src, picture_t& out) {
+  const UINT bw = (out.width + 3) / 4, bh = (out.height + 3) / 4;
+  const bool dxt1 = l.fourcc == D3DFMT_DXT1;
+  for (UINT by = 0; by < bh; ++by) {
+    for (UINT bx = 0; bx < bw; ++bx) {
+      std::uint8_t alpha[16];
+      std::fill(alpha, alpha + 16, 255);
+      if (l.fourcc == D3DFMT_DXT3) {
+        for (int i = 0; i < 16; ++i) {
+          const int nibble = (src[i / 2] >> ((i & 1) * 4)) & 15;
+          alpha[i] = static_cast<std::uint8_t>(nibble * 17);
+        }
+        src += 8;
+      } else if (l.fourcc == D3DFMT_DXT5) {
+        std::uint8_t a[8];
+        a[0] = src[0];
+        a[1] = src[1];
+        if (a[0] > a[1]) {
+          for (int i = 1; i < 7; ++i) a[i + 1] = static_cast<std::uint8_t>(((7 - i) * a[0] + i * a[1]) / 7);
+        } else {
+          for (int i = 1; i < 5; ++i) a[i + 1] = static_cast<std::uint8_t>(((5 - i) * a[0] + i * a[1]) / 5);
+          a[6] = 0;
+          a[7] = 255;
+        }
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 6; ++i) bits |= static_cast<std::uint64_t>(src[2 + i]) << (8 * i);
+        for (int i = 0; i < 16; ++i) alpha[i] = a[(bits >> (3 * i)) & 7];
+        src += 8;
+      }
+      const std::uint16_t c0 = le16(src), c1 = le16(src + 2);
+      std::uint8_t colors[4][4] = {};
+      color565(c0, colors[0]);
+      color565(c1, colors[1]);
+      colors[0][3] = colors[1][3] = 255;
+      const bool four = !dxt1 || c0 > c1;
+      for (int k = 0; k < 3; ++k) {
+        if (four) {
+          colors[2][k] = static_cast<std::uint8_t>((2 * colors[0][k] + colors[1][k]) / 3);
+          colors[3][k] = static_cast<std::uint8_t>((colors[0][k] + 2 * colors[1][k]) / 3);
+        } else {
+          colors[2][k] = static_cast<std::uint8_t>((colors[0][k] + colors[1][k]) / 2);
+          colors[3][k] = 0;
+        }
+      }
+      colors[2][3] = 255;
+      colors[3][3] = four ? 255 : 0;
+      const std::uint32_t indices = le32(src + 4);
+      src += 8;
+      for (int i = 0; i < 16; ++i) {
+        const UINT x = bx * 4 + (i & 3), y = by * 4 + (i >> 2);
+        if (x >= out.width || y >= out.height) continue;
+        const std::uint8_t* c = colors[(indices >> (2 * i)) & 3];
+        std::uint8_t* d = &out.bgra[(static_cast<std::size_t>(y) * out.width + x) * 4];
+        d[0] = c[0];
+        d[1] = c[1];
+        d[2] = c[2];
+        d[3] = dxt1 ? c[3] : alpha[i];
+      }
+    }
+  }
+}
+
+// ---- Writers ---------------------------------------------------------------
+
+struct png_sink_t {
+  std::vector<std::uint8_t>* out;
+};
+
+void png_write_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<png_sink_t*>(png_get_io_ptr(png));
+  sink->out->insert(sink->out->end(), data, data + length);
+}
+void png_flush_nothing(png_structp) {}
+
+struct png_error_t {
+  std::string text;
+};
+void png_on_error(png_structp png, png_const_charp message) {
+  if (auto* e = static_cast<png_error_t*>(png_get_error_ptr(png))) e->text = message ? message : "libpng error";
+  png_longjmp(png, 1);
+}
+void png_on_warning(png_structp, png_const_charp) {}
+
+struct jpeg_error_t {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+};
+void jpeg_on_error(j_common_ptr info) {
+  auto* e = reinterpret_cast<jpeg_error_t*>(info->err);
+  info->err->format_message(info, e->text);
+  std::longjmp(e->jump, 1);
+}
+
+}  // namespace
+
+DWORD picture_t::texel(UINT x, UINT y) const {
+  const std::uint8_t* p = &bgra[(static_cast<std::size_t>(y) * width + x) * 4];
+  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+         (static_cast<DWORD>(p[3]) << 24);
+}
+
+file_kind_t sniff(const void* data, std::size_t size) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  if (!p) return file_kind_t::unknown;
+  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return file_kind_t::png;
+  if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return file_kind_t::jpeg;
+  if (size >= 2 && p[0] == 'B' && p[1] == 'M') return file_kind_t::bmp;
+  if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) return file_kind_t::dds;
+  if (tga_header_plausible(p, size)) return file_kind_t::tga;
+  return file_kind_t::unknown;
+}
+
+const char* kind_name(file_kind_t kind) {
+  switch (kind) {
+    case file_kind_t::bmp: return "BMP";
+    case file_kind_t::jpeg: return "JPEG";
+    case file_kind_t::tga: return "TGA";
+    case file_kind_t::png: return "PNG";
+    case file_kind_t::dds: return "DDS";
+    default: return "unknown";
+  }
+}
+
+bool read_info(const void* data, std::size_t size, picture_info_t& info, std::string* why) {
+  info = picture_info_t{};
+  const file_kind_t kind = sniff(data, size);
+  if (kind == file_kind_t::unknown) return fail(why, "unknown picture format");
+  if (kind == file_kind_t::dds) {
+    dds_layout_t l;
+    if (!parse_dds_header(static_cast<const std::uint8_t*>(data), size, l, why)) return false;
+    info = l.info;
+    return true;
+  }
+  if (size > 0x7FFFFFFF) return fail(why, "picture file is too large");
+  // stb reads the header only; a broken body shows up when decoding.
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp))
+    return fail(why, stbi_failure_reason() ? stbi_failure_reason() : "picture header is damaged");
+  if (w <= 0 || h <= 0 || static_cast<UINT>(w) > max_dimension || static_cast<UINT>(h) > max_dimension)
+    return fail(why, "picture size is out of range");
+  info.kind = kind;
+  info.width = static_cast<UINT>(w);
+  info.height = static_cast<UINT>(h);
+  info.format = (comp == 2 || comp == 4) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  return true;
+}
+
+bool decode_dds(const void* data, std::size_t size, dds_t& out, std::string* why) {
+  out = dds_t{};
+  dds_layout_t l;
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  if (!p || !parse_dds_header(p, size, l, why)) return false;
+  out.info = l.info;
+  const UINT faces = l.info.cube ? 6 : 1;
+  const std::uint8_t* src = p + kDdsHeader;
+  out.surfaces.reserve(faces * l.info.levels);
+  for (UINT f = 0; f < faces; ++f) {
+    for (UINT i = 0; i < l.info.levels; ++i) {
+      picture_t level;
+      level.width = std::max(l.info.width >> i, 1u);
+      level.height = std::max(l.info.height >> i, 1u);
+      level.bgra.assign(static_cast<std::size_t>(level.width) * level.height * 4, 0);
+      if (l.fourcc) decode_dxt(l, src, level);
+      else decode_rgb(l, src, level);
+      src += level_bytes(l, level.width, level.height);
+      out.surfaces.push_back(std::move(level));
+    }
+  }
+  return true;
+}
+
+bool decode(const void* data, std::size_t size, picture_t& out, std::string* why) {
+  out = picture_t{};
+  const file_kind_t kind = sniff(data, size);
+  if (kind == file_kind_t::unknown) return fail(why, "unknown picture format");
+  if (kind == file_kind_t::dds) {
+    dds_t dds;
+    if (!decode_dds(data, size, dds, why)) return false;
+    out = std::move(dds.surfaces.front());
+    return true;
+  }
+  picture_info_t info;
+  if (!read_info(data, size, info, why)) return false;
+  int w = 0, h = 0, comp = 0;
+  stbi_uc* pixels =
+      stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4);
+  if (!pixels) return fail(why, stbi_failure_reason() ? stbi_failure_reason() : "picture data is damaged");
+  out.width = static_cast<UINT>(w);
+  out.height = static_cast<UINT>(h);
+  const std::size_t count = static_cast<std::size_t>(w) * h;
+  out.bgra.resize(count * 4);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.bgra[i * 4 + 0] = pixels[i * 4 + 2];
+    out.bgra[i * 4 + 1] = pixels[i * 4 + 1];
+    out.bgra[i * 4 + 2] = pixels[i * 4 + 0];
+    out.bgra[i * 4 + 3] = pixels[i * 4 + 3];
+  }
+  stbi_image_free(pixels);
+  return true;
+}
+
+picture_t half_size(const picture_t& s) {
+  picture_t d;
+  d.width = std::max(s.width / 2, 1u);
+  d.height = std::max(s.height / 2, 1u);
+  d.bgra.resize(static_cast<std::size_t>(d.width) * d.height * 4);
+  for (UINT y = 0; y < d.height; ++y) {
+    const UINT y0 = std::min(y * 2, s.height - 1), y1 = std::min(y * 2 + 1, s.height - 1);
+    for (UINT x = 0; x < d.width; ++x) {
+      const UINT x0 = std::min(x * 2, s.width - 1), x1 = std::min(x * 2 + 1, s.width - 1);
+      for (int c = 0; c < 4; ++c) {
+        const auto at = [&](UINT xx, UINT yy) { return s.bgra[(static_cast<std::size_t>(yy) * s.width + xx) * 4 + c]; };
+        const UINT sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+        d.bgra[(static_cast<std::size_t>(y) * d.width + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return d;
+}
+
+picture_t resize(const picture_t& s, UINT width, UINT height, bool linear) {
+  if (width == s.width && height == s.height) return s;
+  picture_t d;
+  d.width = width;
+  d.height = height;
+  d.bgra.resize(static_cast<std::size_t>(width) * height * 4);
+  if (s.width == 0 || s.height == 0) return d;
+  const double fx = static_cast<double>(s.width) / width, fy = static_cast<double>(s.height) / height;
+  for (UINT y = 0; y < height; ++y) {
+    for (UINT x = 0; x < width; ++x) {
+      std::uint8_t* out = &d.bgra[(static_cast<std::size_t>(y) * width + x) * 4];
+      if (!linear) {
+        const UINT sx = std::min(static_cast<UINT>(x * fx), s.width - 1);
+        const UINT sy = std::min(static_cast<UINT>(y * fy), s.height - 1);
+        std::memcpy(out, &s.bgra[(static_cast<std::size_t>(sy) * s.width + sx) * 4], 4);
+        continue;
+      }
+      const double cx = std::clamp((x + 0.5) * fx - 0.5, 0.0, s.width - 1.0);
+      const double cy = std::clamp((y + 0.5) * fy - 0.5, 0.0, s.height - 1.0);
+      const UINT x0 = static_cast<UINT>(cx), y0 = static_cast<UINT>(cy);
+      const UINT x1 = std::min(x0 + 1, s.width - 1), y1 = std::min(y0 + 1, s.height - 1);
+      const double ax = cx - x0, ay = cy - y0;
+      for (int c = 0; c < 4; ++c) {
+        const auto at = [&](UINT xx, UINT yy) {
+          return static_cast<double>(s.bgra[(static_cast<std::size_t>(yy) * s.width + xx) * 4 + c]);
+        };
+        const double v = (at(x0, y0) * (1 - ax) + at(x1, y0) * ax) * (1 - ay) + (at(x0, y1) * (1 - ax) + at(x1, y1) * ax) * ay;
+        out[c] = static_cast<std::uint8_t>(v + 0.5);
+      }
+    }
+  }
+  return d;
+}
+
+bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out) {
+  // 32-bit with an alpha mask in a version 4 header, so a decoded picture
+  // keeps its transparency when the image cache stores it as a BMP.
+  const std::uint32_t header = 14 + 108;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height * 4;
+  if (pixels > 0x7FFFFFFF - header) return false;
+  out.clear();
+  out.reserve(header + pixels);
+  out.push_back('B');
+  out.push_back('M');
+  put32(out, static_cast<std::uint32_t>(header + pixels));
+  put32(out, 0);
+  put32(out, header);
+  put32(out, 108);
+  put32(out, picture.width);
+  put32(out, picture.height);  // bottom-up rows
+  put16(out, 1);
+  put16(out, 32);
+  put32(out, 3);  // BI_BITFIELDS
+  put32(out, static_cast<std::uint32_t>(pixels));
+  put32(out, 2835);
+  put32(out, 2835);
+  put32(out, 0);
+  put32(out, 0);
+  put32(out, 0x00FF0000);
+  put32(out, 0x0000FF00);
+  put32(out, 0x000000FF);
+  put32(out, 0xFF000000);
+  put32(out, 0x73524742);  // 'sRGB'
+  for (int i = 0; i < 12; ++i) put32(out, 0);  // end points and gamma
+  for (UINT y = picture.height; y-- > 0;) {
+    const auto* row = &picture.bgra[static_cast<std::size_t>(y) * picture.width * 4];
+    out.insert(out.end(), row, row + picture.width * 4);
+  }
+  return true;
+}
+
+bool write_png(const picture_t& picture, bool alpha, std::vector<std::uint8_t>& out, std::string* why) {
+  out.clear();
+  png_error_t error;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_on_error, png_on_warning);
+  if (!png) return fail(why, "libpng cannot start");
+  png_infop info = png_create_info_struct(png);
+  png_sink_t sink{&out};
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * 4);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    out.clear();
+    return fail(why, error.text.empty() ? "libpng failed" : error.text.c_str());
+  }
+  png_set_write_fn(png, &sink, png_write_bytes, png_flush_nothing);
+  png_set_IHDR(png, info, picture.width, picture.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (UINT y = 0; y < picture.height; ++y) {
+    const auto* src = &picture.bgra[static_cast<std::size_t>(y) * picture.width * 4];
+    std::size_t n = 0;
+    for (UINT x = 0; x < picture.width; ++x) {
+      row[n++] = src[x * 4 + 2];
+      row[n++] = src[x * 4 + 1];
+      row[n++] = src[x * 4 + 0];
+      if (alpha) row[n++] = src[x * 4 + 3];
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>& out, std::string* why) {
+  out.clear();
+  jpeg_compress_struct cinfo{};
+  jpeg_error_t error{};
+  cinfo.err = jpeg_std_error(&error.base);
+  error.base.error_exit = jpeg_on_error;
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * 3);
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return fail(why, error.text);
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &buffer, &length);
+  cinfo.image_width = picture.width;
+  cinfo.image_height = picture.height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const auto* src = &picture.bgra[static_cast<std::size_t>(cinfo.next_scanline) * picture.width * 4];
+    for (UINT x = 0; x < picture.width; ++x) {
+      row[x * 3 + 0] = src[x * 4 + 2];
+      row[x * 3 + 1] = src[x * 4 + 1];
+      row[x * 3 + 2] = src[x * 4 + 0];
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  out.assign(buffer, buffer + length);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return true;
+}
+
+}  // namespace host::image

@@ -1,0 +1,66 @@
+// Picture files to pixels and back: the decoders behind the texture loaders
+// (PNG, JPEG, BMP, TGA through stb_image; DDS read here) and the writers of
+// screenshots and thumbnails (BMP, PNG through libpng, JPEG through libjpeg).
+// Every decoder checks sizes against the bytes it holds and fails with a
+// reason; nothing is reported decoded that was not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/gpu/d3d9_types.h"
+
+namespace host::image {
+
+enum class file_kind_t { unknown, bmp, jpeg, tga, png, dds };
+
+// One picture as 32-bit BGRA texels (D3DFMT_A8R8G8B8 in memory), rows top down.
+struct picture_t {
+  UINT width = 0;
+  UINT height = 0;
+  std::vector<std::uint8_t> bgra;  // width * height * 4
+
+  DWORD texel(UINT x, UINT y) const;  // as a D3DCOLOR
+};
+
+// What a file holds without decoding the pixels.
+struct picture_info_t {
+  file_kind_t kind = file_kind_t::unknown;
+  UINT width = 0;
+  UINT height = 0;
+  UINT levels = 1;  // mip levels stored in the file (DDS), else 1
+  bool cube = false;
+  D3DFORMAT format = D3DFMT_UNKNOWN;  // the file's own pixel format
+};
+
+// A decoded DDS: its levels (and faces) as pictures, face-major.
+struct dds_t {
+  picture_info_t info;
+  std::vector<picture_t> surfaces;  // face * levels + level
+};
+
+// Largest width or height any decoder accepts.
+constexpr UINT max_dimension = 16384;
+
+file_kind_t sniff(const void* data, std::size_t size);
+const char* kind_name(file_kind_t kind);
+
+// false with a reason in *why for anything that is not a whole, sane picture.
+bool read_info(const void* data, std::size_t size, picture_info_t& info, std::string* why);
+// Level 0 (face 0 of a cube) of any supported file.
+bool decode(const void* data, std::size_t size, picture_t& out, std::string* why);
+bool decode_dds(const void* data, std::size_t size, dds_t& out, std::string* why);
+
+// Half-size box filter of a picture (a side of 1 stays 1): the next mip level.
+picture_t half_size(const picture_t& source);
+// Resampled to the given size (point or bilinear).
+picture_t resize(const picture_t& source, UINT width, UINT height, bool linear);
+
+// Writers. alpha: keep the alpha channel (PNG and 32-bit BMP); else opaque.
+bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out);
+bool write_png(const picture_t& picture, bool alpha, std::vector<std::uint8_t>& out, std::string* why);
+bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>& out, std::string* why);
+
+}  // namespace host::image
