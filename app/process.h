@@ -4,12 +4,7 @@
 #include <vector>
 
 #include "host/base/win_types.h"
-
-#ifndef SOLMARCH_HWND_DECLARED
-#define SOLMARCH_HWND_DECLARED
-struct HWND__;
-typedef HWND__* HWND;
-#endif
+#include "host/win/win.h"
 
 // The base of every polymorphic object that is deleted through a base pointer.
 struct CVirtual {

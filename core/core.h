@@ -15,12 +15,7 @@
 #include "core/pre_shared.h"
 #include "core/suicider.h"
 #include "host/base/win_types.h"
-
-#ifndef SOLMARCH_HWND_DECLARED
-#define SOLMARCH_HWND_DECLARED
-struct HWND__;
-typedef HWND__* HWND;
-#endif
+#include "host/win/win.h"
 
 class CProcess;
 

@@ -13,12 +13,7 @@
 #include <vector>
 
 #include "host/base/win_types.h"
-
-#ifndef SOLMARCH_HWND_DECLARED
-#define SOLMARCH_HWND_DECLARED
-struct HWND__;
-typedef HWND__* HWND;
-#endif
+#include "host/win/win.h"
 
 namespace ostrel::draw {
 struct matrix_t;

@@ -226,3 +226,31 @@ TEST(PreShared, OwnPointerExistsDuringConstructionAndThrowingFreesWithoutDestruc
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NodeContainer, FocusNodeTakesInputFirstAndOnlyOnce) {
+  struct taker : ostrel::inputter::node_t {
+    taker(std::vector<int>& seen, int id, int priority) : ostrel::inputter::node_t(priority), seen(seen), id(id) {}
+    void input(ostrel::inputter::state_t& state) override {
+      seen.push_back(id);
+      current.push_back(state.current_input.lock().get() == this);
+    }
+    std::vector<int>& seen;
+    std::vector<bool> current;
+    int id;
+  };
+  std::vector<int> seen;
+  ostrel::inputter::container_t list;
+  auto a = list.push(std::make_shared<taker>(seen, 1, 0));
+  auto b = list.push(std::make_shared<taker>(seen, 2, 1));
+  list.focus = b;
+  ostrel::inputter::state_t state;
+  list.input_all(state);
+  EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+  EXPECT_EQ(a->current, (std::vector<bool>{true}));
+  EXPECT_EQ(b->current, (std::vector<bool>{true}));
+  EXPECT_TRUE(state.current_input.expired());
+}
+
+}  // namespace
