@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame.h"
 #include "app/sys_helpers.h"
 #include "core/log_print.h"
 #include "platform/d3d/d3d_texture.h"
@@ -130,7 +131,7 @@ HRESULT D3DApplication::CheckDevice(UINT adapterOrdinal, D3DDEVTYPE type) {
   return S_OK;
 }
 
-HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType, HWND focusWindow) {
+HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType) {
   D3DApplication* app = g_D3DApplication;
   if (!app || !app->direct3d) return E_FAIL;
   if (parameters) app->presentParameters = *parameters;
@@ -145,7 +146,7 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
   const DWORD behaviour = common | (hardware ? D3DCREATE_HARDWARE_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING);
   const char* label = hardware ? "Hardware vp" : "Software vp";
 
-  const HRESULT created = app->direct3d->CreateDevice(app->adapter, deviceType, focusWindow, behaviour,
+  const HRESULT created = app->direct3d->CreateDevice(app->adapter, deviceType, g_MainWindow, behaviour,
                                                       &app->presentParameters, &app->device);
   if (FAILED(created)) return D3DLogError(created, "D3DApp::SetDevice");
 
@@ -374,10 +375,14 @@ void D3DApplication::Destroy() {
 
 void ReportVideoMemory(DWORD caps, const char* label) {
   // There is no DirectDraw to ask; the report takes its failure path and
-  // shows no figures.
+  // shows zero figures.
   (void)caps;
   D3DLogError(E_NOTIMPL, "");
-  print_log("%-24s: %s(free: %s)", label, "0", "0");
+  const std::uint64_t total = 0, free = 0;
+  char totalText[32], freeText[32];
+  FormatByteSize(totalText, sizeof(totalText), total);
+  FormatByteSize(freeText, sizeof(freeText), free);
+  print_log("%-24s: %s(free: %s)", label, totalText, freeText);
 }
 
 const char* D3DFormatName(D3DFORMAT format, int* bits) {

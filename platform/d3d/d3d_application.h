@@ -82,9 +82,9 @@ struct alignas(16) D3DApplication {
 };
 
 namespace D3DApp {
-// Creates the device on the record's adapter. The focus window is the main
-// window (start-up passes it; null lets the device make its own window).
-HRESULT SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType, HWND focusWindow = nullptr);
+// Creates the device on the record's adapter (start-up sets `adapter` to the
+// configured ordinal first), with the main window as the focus window.
+HRESULT SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE deviceType);
 }  // namespace D3DApp
 
 // One video-memory line of the start-up report.

@@ -148,18 +148,44 @@ TEST_F(ResetTest, DefaultPoolTexturesComeBackWithTheirContents) {
 }
 
 TEST_F(DeviceTest, SetDeviceLogsTheAdapterAndModes) {
-  test_support::log_capture_t log;
-  D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
-  const std::string text = log.text();
-  const bool hardware = (app_->caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) &&
-                        app_->caps.VertexShaderVersion > D3DVS_VERSION(1, 1);
-  for (const char* line : {"Display Driver Name: ", "Driver Version: ", "Device Type: HAL",
-                           hardware ? "Behavior: Hardware vp" : "Behavior: Software vp", "Vertex Shader: ",
-                           "Desktop: ", "Changed windowed mode: 1280x720x", "Back Buffer:  1280x720(",
-                           "Depth Buffer: 1280x720(D16)"}) {
-    SCOPED_TRACE(line);
-    EXPECT_NE(std::string::npos, text.find(line));
+  struct Case {
+    const char* name;
+    bool noHardwareTnL, oldVertexShaders;
+    int refreshRate;
+    const char* behaviour;
+    const char* desktop;  // what follows "Desktop: WxHxB"
+  } cases[] = {
+      {"hardware", false, false, 60, "Behavior: Hardware vp", "(60Hz)\r\n"},
+      {"no hardware T&L", true, false, 0, "Behavior: Software vp", "\r\n"},
+      {"vertex shaders 1.1", false, true, 75, "Behavior: Software vp", "(75Hz)\r\n"},
+  };
+  IDirect3D9* const real = app_->direct3d;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d3d_test::ProxyDirect3D proxy(real);
+    proxy.noHardwareTnL = c.noHardwareTnL;
+    proxy.oldVertexShaders = c.oldVertexShaders;
+    proxy.refreshRate = c.refreshRate;
+    app_->direct3d = &proxy;
+    test_support::log_capture_t log;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    const HRESULT hr = D3DApp::SetDevice(&params, D3DDEVTYPE_HAL);
+    app_->direct3d = real;
+    ASSERT_EQ(S_OK, hr);
+    const std::string text = log.text();
+    D3DDISPLAYMODE desktop{};
+    real->GetAdapterDisplayMode(0, &desktop);
+    int bits = 0;
+    D3DFormatName(desktop.Format, &bits);
+    const std::string desktopLine = "Desktop: " + std::to_string(desktop.Width) + "x" +
+                                    std::to_string(desktop.Height) + "x" + std::to_string(bits) + c.desktop;
+    for (const std::string line : {std::string("Display Driver Name: "), std::string("Driver Version: "),
+                                   std::string("Device Type: HAL"), std::string(c.behaviour), desktopLine,
+                                   std::string("Changed windowed mode: 1280x720x"),
+                                   std::string("Back Buffer:  1280x720("), std::string("Depth Buffer: 1280x720(D16)")}) {
+      SCOPED_TRACE(line);
+      EXPECT_NE(std::string::npos, text.find(line));
+    }
   }
   EXPECT_EQ(0x3u, app_->deviceSupport & 0x3u);
   EXPECT_EQ(1280u, app_->viewport.Width);

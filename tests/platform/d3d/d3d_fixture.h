@@ -79,6 +79,58 @@ inline D3DImageHooks FakeHooks() {
   return hooks;
 }
 
+// Forwards to the real Direct3D object, but can refuse one texture format,
+// deny hardware transform and lighting, and report another refresh rate.
+struct ProxyDirect3D : IDirect3D9 {
+  explicit ProxyDirect3D(IDirect3D9* inner) : d(inner) {}
+  ULONG AddRef() override { return d->AddRef(); }
+  ULONG Release() override { return d->Release(); }
+  UINT GetAdapterCount() override { return d->GetAdapterCount(); }
+  HRESULT GetAdapterIdentifier(UINT a, DWORD f, D3DADAPTER_IDENTIFIER9* i) override {
+    return d->GetAdapterIdentifier(a, f, i);
+  }
+  UINT GetAdapterModeCount(UINT a, D3DFORMAT f) override { return d->GetAdapterModeCount(a, f); }
+  HRESULT EnumAdapterModes(UINT a, D3DFORMAT f, UINT m, D3DDISPLAYMODE* p) override {
+    return d->EnumAdapterModes(a, f, m, p);
+  }
+  HRESULT GetAdapterDisplayMode(UINT a, D3DDISPLAYMODE* m) override {
+    const HRESULT hr = d->GetAdapterDisplayMode(a, m);
+    if (SUCCEEDED(hr) && refreshRate >= 0) m->RefreshRate = static_cast<UINT>(refreshRate);
+    return hr;
+  }
+  HRESULT CheckDeviceType(UINT a, D3DDEVTYPE t, D3DFORMAT af, D3DFORMAT bf, BOOL w) override {
+    return d->CheckDeviceType(a, t, af, bf, w);
+  }
+  HRESULT CheckDeviceFormat(UINT a, D3DDEVTYPE t, D3DFORMAT af, DWORD u, D3DRESOURCETYPE r, D3DFORMAT f) override {
+    ++checks;
+    if (f == refuse) return D3DERR_NOTAVAILABLE;
+    return d->CheckDeviceFormat(a, t, af, u, r, f);
+  }
+  HRESULT CheckDeviceMultiSampleType(UINT a, D3DDEVTYPE t, D3DFORMAT f, BOOL w, D3DMULTISAMPLE_TYPE m,
+                                     DWORD* q) override {
+    return d->CheckDeviceMultiSampleType(a, t, f, w, m, q);
+  }
+  HRESULT CheckDepthStencilMatch(UINT a, D3DDEVTYPE t, D3DFORMAT af, D3DFORMAT rf, D3DFORMAT df) override {
+    return d->CheckDepthStencilMatch(a, t, af, rf, df);
+  }
+  HRESULT GetDeviceCaps(UINT a, D3DDEVTYPE t, D3DCAPS9* c) override {
+    const HRESULT hr = d->GetDeviceCaps(a, t, c);
+    if (SUCCEEDED(hr) && noHardwareTnL) c->DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    if (SUCCEEDED(hr) && oldVertexShaders) c->VertexShaderVersion = D3DVS_VERSION(1, 1);
+    return hr;
+  }
+  HRESULT CreateDevice(UINT a, D3DDEVTYPE t, HWND w, DWORD b, D3DPRESENT_PARAMETERS* p,
+                       IDirect3DDevice9** out) override {
+    return d->CreateDevice(a, t, w, b, p, out);
+  }
+  IDirect3D9* d;
+  int checks = 0;
+  D3DFORMAT refuse = D3DFMT_UNKNOWN;
+  bool noHardwareTnL = false;
+  bool oldVertexShaders = false;
+  int refreshRate = -1;  // -1: as the adapter says
+};
+
 // A device record with a null device of 1280 x 720, torn down afterwards.
 class DeviceTest : public ::testing::Test {
  protected:

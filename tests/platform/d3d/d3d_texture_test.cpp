@@ -101,46 +101,9 @@ TEST_F(TextureCacheTest, DivisorShrinksPicturesAndSourceRectanglesFollow) {
   t->Release();
 }
 
-// Forwards to the real Direct3D object but refuses A8R8G8B8 textures.
-struct PickyDirect3D : IDirect3D9 {
-  explicit PickyDirect3D(IDirect3D9* inner) : d(inner) {}
-  ULONG AddRef() override { return d->AddRef(); }
-  ULONG Release() override { return d->Release(); }
-  UINT GetAdapterCount() override { return d->GetAdapterCount(); }
-  HRESULT GetAdapterIdentifier(UINT a, DWORD f, D3DADAPTER_IDENTIFIER9* i) override {
-    return d->GetAdapterIdentifier(a, f, i);
-  }
-  UINT GetAdapterModeCount(UINT a, D3DFORMAT f) override { return d->GetAdapterModeCount(a, f); }
-  HRESULT EnumAdapterModes(UINT a, D3DFORMAT f, UINT m, D3DDISPLAYMODE* p) override {
-    return d->EnumAdapterModes(a, f, m, p);
-  }
-  HRESULT GetAdapterDisplayMode(UINT a, D3DDISPLAYMODE* m) override { return d->GetAdapterDisplayMode(a, m); }
-  HRESULT CheckDeviceType(UINT a, D3DDEVTYPE t, D3DFORMAT af, D3DFORMAT bf, BOOL w) override {
-    return d->CheckDeviceType(a, t, af, bf, w);
-  }
-  HRESULT CheckDeviceFormat(UINT a, D3DDEVTYPE t, D3DFORMAT af, DWORD u, D3DRESOURCETYPE r, D3DFORMAT f) override {
-    ++checks;
-    if (f == D3DFMT_A8R8G8B8) return D3DERR_NOTAVAILABLE;
-    return d->CheckDeviceFormat(a, t, af, u, r, f);
-  }
-  HRESULT CheckDeviceMultiSampleType(UINT a, D3DDEVTYPE t, D3DFORMAT f, BOOL w, D3DMULTISAMPLE_TYPE m,
-                                     DWORD* q) override {
-    return d->CheckDeviceMultiSampleType(a, t, f, w, m, q);
-  }
-  HRESULT CheckDepthStencilMatch(UINT a, D3DDEVTYPE t, D3DFORMAT af, D3DFORMAT rf, D3DFORMAT df) override {
-    return d->CheckDepthStencilMatch(a, t, af, rf, df);
-  }
-  HRESULT GetDeviceCaps(UINT a, D3DDEVTYPE t, D3DCAPS9* c) override { return d->GetDeviceCaps(a, t, c); }
-  HRESULT CreateDevice(UINT a, D3DDEVTYPE t, HWND w, DWORD b, D3DPRESENT_PARAMETERS* p,
-                       IDirect3DDevice9** out) override {
-    return d->CreateDevice(a, t, w, b, p, out);
-  }
-  IDirect3D9* d;
-  int checks = 0;
-};
-
 TEST_F(TextureCacheTest, RefusedFormatFallsBack) {
-  PickyDirect3D picky(app_->direct3d);
+  d3d_test::ProxyDirect3D picky(app_->direct3d);
+  picky.refuse = D3DFMT_A8R8G8B8;
   app_->direct3d = &picky;
   D3DTexture* t = nullptr;
   const HRESULT hr = Get("sys\\Title.png", &t);

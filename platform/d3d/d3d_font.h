@@ -1,0 +1,163 @@
+// Text drawn with the device from glyph sheets. Each font has an ANSI sheet
+// with the 95 printable ASCII characters laid out at creation, and a glyph
+// cache sheet of equal cells that any character (CP932 double-byte ones
+// above all) enters on first use, replacing the one rendered longest ago when
+// the sheet is full. Fonts with equal descriptions share their sheets. Text
+// may carry markup: colours "[AARRGGBB]", icons "{n}" from an icon sheet and,
+// when asked for, glyph transforms "<angle:x,y>".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/gpu/d3d9.h"
+#include "host/gpu/x/d3dx_math.h"
+#include "host/text/font_raster.h"
+
+struct D3DTexture;
+namespace host::text {
+class font_face_t;
+}
+
+// The key of a font: the GDI record, the baseline shift factor (when not 0
+// the text is drawn lower by trunc(height x factor) pixels) and the flags.
+struct D3DFontDesc {
+  LOGFONTA logFont;
+  float baselineShift;
+  DWORD flags;
+};
+
+// A picture cut into square cells, drawn one cell at a time.
+class D3DFont_UserIcon {
+ public:
+  // The empty sheet: 16 x 16 cells of 16 pixels, no picture.
+  D3DFont_UserIcon();
+  // The picture through the texture cache; columns and rows follow from its
+  // size (1 and 1 when it cannot be loaded).
+  D3DFont_UserIcon(const char* path, int cellSize);
+  D3DFont_UserIcon(const char* path, int columns, int rows, int cellSize);
+  ~D3DFont_UserIcon();
+  D3DFont_UserIcon(const D3DFont_UserIcon&) = delete;
+  D3DFont_UserIcon& operator=(const D3DFont_UserIcon&) = delete;
+
+  // Draws cell `index` into dest (left, top, right, bottom). Nothing is drawn
+  // without a picture.
+  HRESULT Draw(const float* dest, int index, D3DCOLOR color) const;
+
+  D3DTexture* texture = nullptr;
+  int columns = 16;
+  int rows = 16;
+  int size = 16;
+};
+
+// One glyph-cache cell.
+struct GlyphCell {
+  std::int32_t age;
+  std::uint32_t code;  // one- or two-byte CP932 code
+  RECT rect;           // on the sheet
+  float advance;       // pixels
+};
+
+struct D3DFont {
+  // Description flags.
+  static constexpr DWORD kNoAnsiSheet = 0x1;
+  static constexpr DWORD kProportional = 0x2;
+  static constexpr DWORD kPitchFromFace = 0x4;
+  // Draw flags.
+  static constexpr DWORD kIgnoreColorMarkup = 0x100;
+  static constexpr DWORD kHideIcons = 0x200;
+  static constexpr DWORD kIconsAtOffsets = 0x400;
+  static constexpr DWORD kGreyIcons = 0x800;
+  static constexpr DWORD kOverlayVoicedMarks = 0x1000000;
+  static constexpr DWORD kTransformMarkup = 0x2000000;
+
+  struct SSharedObject {
+    SSharedObject() = default;
+    ~SSharedObject();
+    SSharedObject(const SSharedObject&) = delete;
+    SSharedObject& operator=(const SSharedObject&) = delete;
+
+    D3DTexture* ansiSheet = nullptr;
+    D3DTexture* cacheSheet = nullptr;
+    D3DFontDesc desc{};
+    std::int32_t lineHeight = 0;
+    std::int32_t sheetSize = 0;
+    std::int32_t baselineOffset = 0;
+    std::int32_t hint = 4;  // 1: one bit per pixel, 4: anti-aliased
+    std::int32_t contrast = 0;
+    RECT ansi[95] = {};
+    std::int32_t cellWidth = 0;
+    std::int32_t cellHeight = 0;
+    std::int32_t cellCount = 0;
+    std::vector<GlyphCell> cells;
+    // Cell index by code, kept beside the cells so a look-up does not walk them.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> index;
+    std::shared_ptr<host::text::font_face_t> face;
+  };
+
+  static void DescInit(D3DFontDesc* desc);
+  // A new font (count 1) over the shared object of the description.
+  static HRESULT GetShared(const D3DFontDesc& desc, D3DFont** out, int sheetSize);
+  static HRESULT GetSharedFromLogFont(const LOGFONTA& font, D3DFont** out, int sheetSize, DWORD flags);
+  HRESULT Create(const D3DFontDesc& desc, int sheetSize, DWORD extraFlags);
+
+  // Draws [begin, end) from pen (x, y), each glyph once at every offset (null
+  // or none: once at the pen), scaled by scale (null: 1, 1). pending (in and
+  // out): when non-zero the starting colour, then reset to 0. current (out):
+  // the colour in force at the end. A null icon sheet is the user icon sheet.
+  HRESULT Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCount, const char* begin, const char* end,
+               const D3DXVECTOR2* scale, DWORD flags, D3DCOLOR color, D3DCOLOR* pending, D3DCOLOR* current,
+               const D3DFont_UserIcon* icons);
+  // Renders one character into a cell; the cell's index (-1 on failure).
+  int RenderGlyph(std::uint32_t code);
+
+  ULONG AddRef();
+  // The last reference destroys and frees the font.
+  ULONG Release();
+  void Destroy();
+  static void ReleaseAll();
+
+  static bool SetUserIcon(int columns, const char* path, int rows, int size);
+  static void ClearUserIcon();
+  static std::shared_ptr<D3DFont_UserIcon> UserIcon();
+
+  static char* CopyText(char* dest, const char* begin, const char* end, DWORD flags);
+  static const char* SkipNumber(const char* cursor);
+
+  // The line feed height of the font's text (the space character's box).
+  int LineFeed() const;
+
+  LONG refCount = 1;
+  std::shared_ptr<SSharedObject> shared;
+  DWORD extraFlags = 0;
+  // Fields of the font's users, not used for drawing.
+  std::int32_t userValue0 = -1;
+  std::int32_t userValue1 = 0;
+  std::int32_t userValue2 = -1;
+  std::shared_ptr<void> userObject;
+  float userScale0 = 1.0f;
+  float userScale1 = 1.0f;
+
+ private:
+  D3DFont() = default;
+  ~D3DFont() = default;
+};
+
+// The first face of [first, last) that is installed (the last one is not
+// tested); the last one when none is.
+const char* ChooseInstalledFont(const char* const* first, const char* const* last);
+
+// Start and stop of the rasteriser; the font cache and work buffer go at stop.
+bool GdiplusInit();
+void GdiplusUninit();
+// The rasteriser's status texts by number ("Unknown Status" for others).
+const char* GdiplusStatusText(int status);
+
+// The font lock: registry, sharing index, shared-object release, user icons.
+std::recursive_mutex& FontLock();
+
+// Whether pictures load with mip levels (the "MipMap" setting); also chooses
+// linear mip filtering for icons drawn at another size.
+extern int g_MipMap;
