@@ -5,15 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/startup.h"
+
 namespace {
 
-struct options_t {
-  bool headless = false;
-  long frames = -1;  // quit after this many frames; -1 runs until the player quits
-  std::string screenshot;
-};
-
-bool parse_options(int argc, char** argv, options_t& o) {
+bool parse_options(int argc, char** argv, startup_options_t& o) {
   const char* env = std::getenv("SOLMARCH_HEADLESS");
   o.headless = env && std::strcmp(env, "1") == 0;
   for (int i = 1; i < argc; ++i) {
@@ -40,7 +36,7 @@ bool parse_options(int argc, char** argv, options_t& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  options_t options;
+  startup_options_t options;
   if (!parse_options(argc, argv, options)) return 2;
-  return 0;
+  return RunProgram(options);
 }

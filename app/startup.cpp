@@ -1,0 +1,108 @@
+#include "app/startup.h"
+
+#include "app/frame.h"
+#include "app/log_file.h"
+#include "app/log_header.h"
+#include "app/system_info.h"
+#include "core/log_print.h"
+#include "host/base/host_log.h"
+#include "host/gpu/gpu.h"
+#include "host/text/text.h"
+#include "host/win/win.h"
+#include "platform/files/data_path.h"
+#include "platform/files/file_access.h"
+#include "platform/files/pak_archive.h"
+#include "platform/d3d/d3d_application.h"
+#include "scenario/Script.h"
+#include "script/LuaScript.h"
+
+namespace {
+
+constexpr const char* kWindowClass = "solmarch_21";
+constexpr int kLogicalWidth = 1280;
+constexpr int kLogicalHeight = 720;
+
+// The least of the main window's procedure that the running game needs: a
+// close request (the window's close button or a script's quit) ends the loop.
+// TODO: the quit question, the commands and the activation handling replace
+// this when the full window procedure lands.
+LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+    case WM_USER + 10:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (hwnd == g_MainWindow) PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+}
+
+HWND CreateMainWindow() {
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = &MainWndProc;
+  wc.lpszClassName = kWindowClass;
+  if (!RegisterClassA(&wc)) return nullptr;
+  HWND hwnd = CreateWindowExA(WS_EX_APPWINDOW, kWindowClass, "solmarch", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                              0, 0, kLogicalWidth, kLogicalHeight, nullptr, nullptr, nullptr, nullptr);
+  if (!hwnd) return nullptr;
+  ShowWindow(hwnd, SW_SHOW);
+  return hwnd;
+}
+
+// Until the scenario's "Script" process exists, the script step runs once per
+// frame from a frame callback.
+void StepScripts(void*) { RunScript(); }
+
+}  // namespace
+
+int RunProgram(const startup_options_t& options) {
+  host::set_log_sink(&print_log_s);
+
+  // A fresh log for this run, then the archives beside the executable.
+  WriteFileSafely(GetLogFilePath().c_str(), nullptr, 0, true);
+  PakMount(host::text::cp932_to_wide(DataPathA(g_PathTableA, 0, "*.pak")).c_str());
+  GetSystemInfo();
+  WriteLogHeader();
+
+  g_D3DApplication = new D3DApplication();
+  g_D3DApplication->direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!g_D3DApplication->direct3d) {
+    g_D3DApplication->Destroy();
+    g_D3DApplication = nullptr;
+    return 0;
+  }
+
+  if (!host::win::init(options.headless)) return 0;
+  host::gpu::set_window_resolver(&host::win::native_window);
+  g_MainWindow = CreateMainWindow();
+  if (!g_MainWindow) {
+    print_log("CreateMainWindow: %s", "failed");
+    host::win::shutdown();
+    return 0;
+  }
+
+  if (FAILED(D3DApp::SetDevice(&g_PresentParameters, D3DDEVTYPE_HAL))) {
+    print_log("D3DApp::SetDevice: %s", "the device could not be created");
+  } else {
+    g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  }
+
+  PakWaitIndexed();
+  Script::RunStartScript();
+  AddFrameCallback(0, &StepScripts, nullptr);
+
+  RunMessageLoop(nullptr, options.frames);
+
+  Script::Shutdown();
+  if (g_D3DApplication) {
+    g_D3DApplication->Destroy();
+    g_D3DApplication = nullptr;
+  }
+  host::win::shutdown();
+  PakUnmountAll();
+  return 0;
+}
