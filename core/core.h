@@ -97,6 +97,10 @@ class core_t : public pre_shared::enable_pre_shared_from_this<core_t>, ostrel::n
   has_3d_t* holder_3d() const { return holder_3d_; }
   script_queue_t* script_queue() const { return script_queue_; }
   CProcess* current_process() const { return current_process_; }
+  // A process body that ends forgets itself here.
+  void forget_process(const CProcess* body) {
+    if (current_process_ == body) current_process_ = nullptr;
+  }
   bool boosting() const { return boosting_; }
   bool running() const { return running_; }
   bool vsync_off() const { return vsync_off_; }

@@ -32,6 +32,7 @@ process_t::body_t::body_t(process_t* wrapper, std::shared_ptr<core::core_t> core
 
 process_t::body_t::~body_t() {
   if (wrapper->body == this) wrapper->body = nullptr;
+  if (core_raw) core_raw->forget_process(this);  // the core may outlive its body
   core.reset();
 }
 
