@@ -316,6 +316,61 @@ TEST(GlDevice, PrimitiveKindsAndTextureTransforms) {
   tex->Release();
 }
 
+TEST(GlDevice, CubeFacesAndMipLevelsAreSampled) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+
+  // A texture whose second level is green: a quad at half size samples it.
+  IDirect3DTexture9* mipped = nullptr;
+  ASSERT_EQ(d->CreateTexture(64, 64, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &mipped, nullptr), D3D_OK);
+  for (UINT level = 0; level < 2; ++level) {
+    D3DLOCKED_RECT lr;
+    mipped->LockRect(level, &lr, nullptr, 0);
+    UINT size = 64 >> level;
+    for (UINT y = 0; y < size; ++y)
+      for (UINT x = 0; x < size; ++x)
+        static_cast<DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x] = level ? 0xFF00FF00 : 0xFFFF0000;
+    mipped->UnlockRect(level);
+  }
+  d->SetTexture(0, mipped);
+  d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  f.quad(0, 0, 32, 32, 0xFFFFFFFF);
+  EXPECT_TRUE(color_near(f.pixel(16, 16), 0xFF00FF00));
+  d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+  f.quad(0, 0, 32, 32, 0xFFFFFFFF);
+  EXPECT_TRUE(color_near(f.pixel(16, 16), 0xFFFF0000));
+
+  IDirect3DCubeTexture9* cube = nullptr;
+  ASSERT_EQ(d->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+  const D3DCOLOR faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+  for (UINT face = 0; face < 6; ++face) {
+    D3DLOCKED_RECT lr;
+    cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &lr, nullptr, 0);
+    for (UINT i = 0; i < 16; ++i) static_cast<DWORD*>(lr.pBits)[(i / 4) * lr.Pitch / 4 + i % 4] = faces[face];
+    cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+  }
+  d->SetTexture(0, cube);
+  struct xyz_uvw_t {
+    float x, y, z, u, v, w;
+  };
+  const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  d->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+  for (UINT face = 0; face < 6; ++face) {
+    SCOPED_TRACE(face);
+    const float* n = directions[face];
+    xyz_uvw_t strip[4] = {{-1, 1, 0.5f, n[0], n[1], n[2]}, {1, 1, 0.5f, n[0], n[1], n[2]},
+                          {-1, -1, 0.5f, n[0], n[1], n[2]}, {1, -1, 0.5f, n[0], n[1], n[2]}};
+    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]);
+    EXPECT_TRUE(color_near(f.pixel(32, 32), faces[face]));
+  }
+  d->SetTexture(0, nullptr);
+  cube->Release();
+  mipped->Release();
+}
+
 TEST(GlDevice, ResetNeedsDefaultPoolResourcesReleasedAndKeepsDrawing) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);

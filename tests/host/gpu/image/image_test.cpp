@@ -1,0 +1,338 @@
+// Picture decoders and writers, and the D3DX-shaped loaders on the null device.
+#include "host/gpu/image/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/gpu/gpu.h"
+#include "host/gpu/image/d3dx_image.h"
+#include "tests/host/gpu/gpu_test_device.h"
+
+namespace {
+
+using bytes_t = std::vector<std::uint8_t>;
+using host::image::picture_t;
+
+void put16(bytes_t& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(bytes_t& b, unsigned v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+// 2 x 2: red, green / blue, half-transparent white.
+picture_t sample() {
+  picture_t p;
+  p.width = 2;
+  p.height = 2;
+  const DWORD texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
+  p.bgra.resize(16);
+  std::memcpy(p.bgra.data(), texels, 16);
+  return p;
+}
+
+// 24-bit, bottom-up rows padded to 4 bytes.
+bytes_t bmp24() {
+  bytes_t b = {'B', 'M'};
+  put32(b, 54 + 16);
+  put32(b, 0);
+  put32(b, 54);
+  put32(b, 40);
+  put32(b, 2);
+  put32(b, 2);
+  put16(b, 1);
+  put16(b, 24);
+  for (int i = 0; i < 6; ++i) put32(b, 0);
+  const std::uint8_t rows[16] = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0,   // bottom: blue, white
+                                 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};       // top: red, green
+  b.insert(b.end(), rows, rows + 16);
+  return b;
+}
+
+// Uncompressed 32-bit true colour, top-down (descriptor bit 5).
+bytes_t tga32() {
+  bytes_t b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  put16(b, 2);
+  put16(b, 2);
+  b.push_back(32);
+  b.push_back(0x28);
+  const std::uint8_t texels[16] = {0, 0, 0xFF, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x80};
+  b.insert(b.end(), texels, texels + 16);
+  return b;
+}
+
+bytes_t dds_header(unsigned width, unsigned height, unsigned levels, unsigned pfFlags, unsigned fourcc,
+                   unsigned bits, const unsigned masks[4], unsigned caps2) {
+  bytes_t b = {'D', 'D', 'S', ' '};
+  put32(b, 124);
+  put32(b, 0x1007 | (levels > 1 ? 0x20000 : 0));
+  put32(b, height);
+  put32(b, width);
+  put32(b, 0);
+  put32(b, 0);
+  put32(b, levels);
+  for (int i = 0; i < 11; ++i) put32(b, 0);
+  put32(b, 32);
+  put32(b, pfFlags);
+  put32(b, fourcc);
+  put32(b, bits);
+  for (int i = 0; i < 4; ++i) put32(b, masks ? masks[i] : 0);
+  put32(b, 0x1000);
+  put32(b, caps2);
+  for (int i = 0; i < 3; ++i) put32(b, 0);
+  return b;
+}
+
+const unsigned argb_masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+
+// A8R8G8B8 2 x 2 with its 1 x 1 mip level.
+bytes_t dds_argb() {
+  bytes_t b = dds_header(2, 2, 2, 0x41, 0, 32, argb_masks, 0);
+  const picture_t p = sample();
+  b.insert(b.end(), p.bgra.begin(), p.bgra.end());
+  put32(b, 0xFF123456);
+  return b;
+}
+
+// One 4 x 4 DXT1 block: colour 0 red, colour 1 blue; rows use indices 0, 1, 2, 3.
+bytes_t dds_dxt1() {
+  bytes_t b = dds_header(4, 4, 1, 0x4, D3DFMT_DXT1, 0, nullptr, 0);
+  put16(b, 0xF800);
+  put16(b, 0x001F);
+  put32(b, 0xE4E4E4E4);  // each row: 0, 1, 2, 3
+  return b;
+}
+
+// One DXT5 block: alpha 255 .. 0 interpolated, colour all white.
+bytes_t dds_dxt5() {
+  bytes_t b = dds_header(4, 4, 1, 0x4, D3DFMT_DXT5, 0, nullptr, 0);
+  b.push_back(255);
+  b.push_back(0);
+  for (int i = 0; i < 6; ++i) b.push_back(0x49);  // indices 1, 1, ... (alpha 0) and 0 mixed
+  put16(b, 0xFFFF);
+  put16(b, 0xFFFF);
+  put32(b, 0);
+  return b;
+}
+
+// A 1 x 1 cube map, face i of colour 0xFF000000 + i.
+bytes_t dds_cube() {
+  bytes_t b = dds_header(1, 1, 1, 0x41, 0, 32, argb_masks, 0xFE00);
+  for (unsigned i = 0; i < 6; ++i) put32(b, 0xFF000000 + i);
+  return b;
+}
+
+bytes_t png_of(const picture_t& p) {
+  bytes_t out;
+  std::string why;
+  EXPECT_TRUE(host::image::write_png(p, true, out, &why)) << why;
+  return out;
+}
+
+}  // namespace
+
+TEST(ImageDecode, EachFormatGivesItsTexels) {
+  struct case_t {
+    const char* name;
+    bytes_t bytes;
+    host::image::file_kind_t kind;
+    D3DFORMAT format;
+    std::vector<DWORD> texels;
+    int tolerance;
+  };
+  const std::vector<DWORD> rgbw = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
+  const std::vector<DWORD> rgbw_opaque = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  picture_t flat;
+  flat.width = 16;
+  flat.height = 16;
+  flat.bgra.assign(16 * 16 * 4, 0);
+  for (std::size_t i = 0; i < flat.bgra.size(); i += 4) {
+    flat.bgra[i + 1] = 0x80;  // 0xFF008000: a flat green compresses without ringing
+    flat.bgra[i + 3] = 0xFF;
+  }
+  bytes_t jpeg;
+  std::string why;
+  ASSERT_TRUE(host::image::write_jpeg(flat, 95, jpeg, &why)) << why;
+  const case_t cases[] = {
+      {"png", png_of(sample()), host::image::file_kind_t::png, D3DFMT_A8R8G8B8, rgbw, 0},
+      {"bmp", bmp24(), host::image::file_kind_t::bmp, D3DFMT_X8R8G8B8, rgbw_opaque, 0},
+      {"tga", tga32(), host::image::file_kind_t::tga, D3DFMT_A8R8G8B8, rgbw, 0},
+      {"jpeg", jpeg, host::image::file_kind_t::jpeg, D3DFMT_X8R8G8B8, {0xFF008000, 0xFF008000}, 3},
+      {"dds argb", dds_argb(), host::image::file_kind_t::dds, D3DFMT_A8R8G8B8, rgbw, 0},
+      {"dds dxt1", dds_dxt1(), host::image::file_kind_t::dds, D3DFMT_A8R8G8B8,
+       {0xFFFF0000, 0xFF0000FF, 0xFFAA0055, 0xFF5500AA}, 1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.kind, host::image::sniff(c.bytes.data(), c.bytes.size()));
+    host::image::picture_info_t info;
+    ASSERT_TRUE(host::image::read_info(c.bytes.data(), c.bytes.size(), info, &why)) << why;
+    EXPECT_EQ(c.format, info.format);
+    picture_t p;
+    ASSERT_TRUE(host::image::decode(c.bytes.data(), c.bytes.size(), p, &why)) << why;
+    EXPECT_EQ(info.width, p.width);
+    EXPECT_EQ(info.height, p.height);
+    for (std::size_t i = 0; i < c.texels.size(); ++i)
+      EXPECT_TRUE(host::gpu::test::color_near(p.texel(static_cast<UINT>(i), 0 + (p.width == 2 ? i / 2 : 0) * 0 + 0) ==
+                                                      0
+                                                  ? 0
+                                                  : p.texel(static_cast<UINT>(i % p.width), static_cast<UINT>(p.width == 2 ? i / 2 : 0)),
+                                              c.texels[i], c.tolerance))
+          << "texel " << i;
+  }
+}
+
+TEST(ImageDecode, DdsAlphaLevelsAndCubeFaces) {
+  std::string why;
+  host::image::dds_t dds;
+  bytes_t b = dds_dxt5();
+  ASSERT_TRUE(host::image::decode_dds(b.data(), b.size(), dds, &why)) << why;
+  // Index bits 0x49 repeated: 001 001 001 010 ... gives alpha 0 (index 1) and interpolated 6/7 * 255.
+  EXPECT_EQ(0x00FFFFFFu, dds.surfaces[0].texel(0, 0));
+  EXPECT_EQ(0xDAFFFFFFu, dds.surfaces[0].texel(3, 0));
+
+  b = dds_argb();
+  ASSERT_TRUE(host::image::decode_dds(b.data(), b.size(), dds, &why)) << why;
+  ASSERT_EQ(2u, dds.surfaces.size());
+  EXPECT_EQ(0xFF123456u, dds.surfaces[1].texel(0, 0));
+
+  b = dds_cube();
+  ASSERT_TRUE(host::image::decode_dds(b.data(), b.size(), dds, &why)) << why;
+  EXPECT_TRUE(dds.info.cube);
+  ASSERT_EQ(6u, dds.surfaces.size());
+  for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(0xFF000000u + i, dds.surfaces[i].texel(0, 0));
+}
+
+TEST(ImageDecode, BadInputFailsWithAReason) {
+  bytes_t png = png_of(sample());
+  bytes_t png_half(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+  bytes_t png_bad_body = png;
+  for (std::size_t i = 40; i < png_bad_body.size() - 12; ++i) png_bad_body[i] ^= 0x5A;
+  bytes_t bmp_head = bmp24();
+  bmp_head.resize(30);
+  bytes_t dds_short = dds_argb();
+  dds_short.resize(dds_short.size() - 5);
+  bytes_t dds_zero = dds_header(0, 4, 1, 0x41, 0, 32, argb_masks, 0);
+  bytes_t dds_huge = dds_header(0x40000000, 0x40000000, 1, 0x41, 0, 32, argb_masks, 0);
+  bytes_t dds_mips = dds_header(4, 4, 9, 0x41, 0, 32, argb_masks, 0);
+  dds_mips.resize(dds_mips.size() + 4096);
+  bytes_t dds_fourcc = dds_header(4, 4, 1, 0x4, MAKEFOURCC('A', 'T', 'I', '2'), 0, nullptr, 0);
+  dds_fourcc.resize(dds_fourcc.size() + 64);
+  bytes_t dds_half_cube = dds_header(1, 1, 1, 0x41, 0, 32, argb_masks, 0x0600);
+  dds_half_cube.resize(dds_half_cube.size() + 24);
+  const struct {
+    const char* name;
+    bytes_t bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"noise", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"png truncated", png_half},
+      {"png damaged", png_bad_body},
+      {"bmp header only", bmp_head},
+      {"dds truncated", dds_short},
+      {"dds zero width", dds_zero},
+      {"dds impossible size", dds_huge},
+      {"dds too many levels", dds_mips},
+      {"dds unknown fourcc", dds_fourcc},
+      {"dds cube lacks faces", dds_half_cube},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    picture_t p;
+    std::string why;
+    EXPECT_FALSE(host::image::decode(c.bytes.data(), c.bytes.size(), p, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(p.bgra.empty());
+  }
+}
+
+TEST(ImageWrite, BmpPngJpegRoundTrip) {
+  const picture_t p = sample();
+  bytes_t bytes;
+  std::string why;
+  picture_t back;
+  ASSERT_TRUE(host::image::write_bmp(p, bytes));
+  ASSERT_TRUE(host::image::decode(bytes.data(), bytes.size(), back, &why)) << why;
+  EXPECT_EQ(p.bgra, back.bgra);  // alpha survives: the image cache relies on it
+  ASSERT_TRUE(host::image::write_png(p, false, bytes, &why)) << why;
+  ASSERT_TRUE(host::image::decode(bytes.data(), bytes.size(), back, &why)) << why;
+  EXPECT_EQ(0xFFFFFFFFu, back.texel(1, 1));
+  ASSERT_TRUE(host::image::write_jpeg(p, 90, bytes, &why)) << why;
+  EXPECT_EQ(host::image::file_kind_t::jpeg, host::image::sniff(bytes.data(), bytes.size()));
+}
+
+class D3DXImage : public ::testing::Test {
+ protected:
+  host::gpu::test::device_fixture_t f{"null", 16, 16, false};
+};
+
+TEST_F(D3DXImage, TextureGetsEveryLevelAndTheColorKey) {
+  ASSERT_NE(nullptr, f.device);
+  picture_t p;
+  p.width = 4;
+  p.height = 2;
+  p.bgra.assign(32, 0xFF);
+  std::memcpy(p.bgra.data(), "\x00\x00\xFF\xFF", 4);  // texel 0 red: the colour key
+  const bytes_t png = png_of(p);
+  IDirect3DTexture9* t = nullptr;
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileInMemoryEx(f.device, png.data(), static_cast<UINT>(png.size()),
+                                                        D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                        D3DX_DEFAULT, 0xFFFF0000, &info, nullptr, &t));
+  EXPECT_EQ(4u, info.Width);
+  EXPECT_EQ(D3DXIFF_PNG, info.ImageFileFormat);
+  EXPECT_EQ(3u, t->GetLevelCount());
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(D3D_OK, t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY));
+  EXPECT_EQ(0u, static_cast<const DWORD*>(lr.pBits)[0]);
+  EXPECT_EQ(0xFFFFFFFFu, static_cast<const DWORD*>(lr.pBits)[1]);
+  t->UnlockRect(0);
+  EXPECT_EQ(0u, t->Release());
+
+  const bytes_t noise = {'B', 'M', 1, 2, 3};
+  t = reinterpret_cast<IDirect3DTexture9*>(1);
+  EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileInMemoryEx(f.device, noise.data(), 5, 0, 0, 1, 0, D3DFMT_UNKNOWN,
+                                                         D3DPOOL_MANAGED, 1, 1, 0, nullptr, nullptr, &t)));
+  EXPECT_EQ(nullptr, t);
+}
+
+TEST_F(D3DXImage, CubeFacesAndSurfaceSaveRoundTrip) {
+  ASSERT_NE(nullptr, f.device);
+  const bytes_t cube = dds_cube();
+  IDirect3DCubeTexture9* c = nullptr;
+  ASSERT_EQ(D3D_OK, D3DXCreateCubeTextureFromFileInMemoryEx(f.device, cube.data(), static_cast<UINT>(cube.size()),
+                                                            D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                            1, 1, 0, nullptr, nullptr, &c));
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(D3D_OK, c->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &lr, nullptr, D3DLOCK_READONLY));
+  EXPECT_EQ(0xFF000005u, *static_cast<const DWORD*>(lr.pBits));
+  c->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0);
+  c->Release();
+
+  IDirect3DSurface9* s = nullptr;
+  ASSERT_EQ(D3D_OK, f.device->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &s, nullptr));
+  const bytes_t png = png_of(sample());
+  const RECT dest{2, 2, 4, 4};
+  ASSERT_EQ(D3D_OK, D3DXLoadSurfaceFromFileInMemory(s, nullptr, &dest, png.data(), static_cast<UINT>(png.size()),
+                                                    nullptr, D3DX_FILTER_NONE, 0, nullptr));
+  for (D3DXIMAGE_FILEFORMAT format : {D3DXIFF_BMP, D3DXIFF_PNG}) {
+    SCOPED_TRACE(format);
+    bytes_t out;
+    ASSERT_EQ(D3D_OK, D3DXSaveSurfaceToFileInMemory(out, format, s, nullptr, &dest));
+    picture_t back;
+    std::string why;
+    ASSERT_TRUE(host::image::decode(out.data(), out.size(), back, &why)) << why;
+    ASSERT_EQ(2u, back.width);
+    EXPECT_EQ(0xFFFF0000u, back.texel(0, 0));
+    EXPECT_EQ(0xFFFFFFFFu, back.texel(1, 1));  // X8R8G8B8 keeps no alpha
+  }
+  bytes_t out;
+  EXPECT_EQ(D3DERR_INVALIDCALL, D3DXSaveSurfaceToFileInMemory(out, D3DXIFF_HDR, s, nullptr, nullptr));
+  s->Release();
+}
