@@ -2,11 +2,10 @@
 // the back buffer.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
 
@@ -32,24 +31,13 @@ class DrawTest : public ::testing::Test {
   }
   IDirect3DDevice9* device() const { return app_->device; }
 
-  // Back-buffer pixel, ARGB.
-  D3DCOLOR Pixel(int x, int y) {
+  // Back-buffer pixel, ARGB; the back buffer's alpha is not ours to judge.
+  D3DCOLOR Pixel(UINT x, UINT y) {
     IDirect3DSurface9* back = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DCOLOR value = 0xdeadbeef;
-    D3DLOCKED_RECT locked{};
-    D3DSURFACE_DESC desc{};
-    if (SUCCEEDED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
-        SUCCEEDED(device()->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                        &copy, nullptr)) &&
-        SUCCEEDED(device()->GetRenderTargetData(back, copy)) &&
-        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-      copy->UnlockRect();
-    }
-    if (copy) copy->Release();
-    if (back) back->Release();
-    return value | 0xff000000;  // the back buffer's alpha is not ours to judge
+    if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return 0xdeadbeef;
+    const D3DCOLOR value = d3d_test::ReadSurfacePixel(device(), back, x, y);
+    back->Release();
+    return value | 0xff000000;
   }
 
   // 64 x 32: red left half, green right half.
@@ -81,7 +69,7 @@ TEST_F(DrawTest, SourceRectanglesPickTheirPartOfThePicture) {
   const float scaled[4] = {100, 200, 200, 250}, pictureRight[4] = {64, 0, 128, 64};
   ASSERT_EQ(S_OK, D3DTexture::Draw(t, scaled, pictureRight, 0xffffffff, 0.0f));
   struct Case {
-    int x, y;
+    UINT x, y;
     D3DCOLOR expected;
   } cases[] = {
       {150, 125, 0xff00ff00}, {350, 125, 0xffff0000}, {150, 225, 0xff00ff00}, {250, 125, 0xff000000},

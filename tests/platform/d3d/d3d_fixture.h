@@ -131,6 +131,24 @@ struct ProxyDirect3D : IDirect3D9 {
   int refreshRate = -1;  // -1: as the adapter says
 };
 
+// One 32-bit pixel of a render target, read back through system memory.
+inline D3DCOLOR ReadSurfacePixel(IDirect3DDevice9* device, IDirect3DSurface9* target, UINT x, UINT y) {
+  IDirect3DSurface9* copy = nullptr;
+  D3DCOLOR value = 0xdeadbeef;
+  D3DSURFACE_DESC desc{};
+  D3DLOCKED_RECT locked{};
+  if (SUCCEEDED(target->GetDesc(&desc)) &&
+      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                    nullptr)) &&
+      SUCCEEDED(device->GetRenderTargetData(target, copy)) &&
+      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+    copy->UnlockRect();
+  }
+  if (copy) copy->Release();
+  return value;
+}
+
 // A device record with a null device of 1280 x 720, torn down afterwards.
 class DeviceTest : public ::testing::Test {
  protected:
@@ -159,19 +177,9 @@ class DeviceTest : public ::testing::Test {
   // The ARGB value of one pixel of a render-target texture's level 0.
   D3DCOLOR ReadPixel(D3DTexture* t, UINT x, UINT y) {
     IDirect3DSurface9* level = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DCOLOR value = 0xdeadbeef;
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(t->Texture2D()->GetSurfaceLevel(0, &level)) &&
-        SUCCEEDED(device()->CreateOffscreenPlainSurface(t->surfaceWidth, t->surfaceHeight, D3DFMT_A8R8G8B8,
-                                                        D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-        SUCCEEDED(device()->GetRenderTargetData(level, copy)) &&
-        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-      copy->UnlockRect();
-    }
-    if (copy) copy->Release();
-    if (level) level->Release();
+    if (FAILED(t->Texture2D()->GetSurfaceLevel(0, &level))) return 0xdeadbeef;
+    const D3DCOLOR value = ReadSurfacePixel(device(), level, x, y);
+    level->Release();
     return value;
   }
 
