@@ -170,12 +170,13 @@ int main() {
   }
   if (!WriteArchive(manyDir + "game00.pak", many)) return 1;
   host::fs::set_folder_override(host::fs::folder_t::data, manyDir);
-  double mountSeconds = 1e9;
+  double mountSeconds = 1e9, firstMountSeconds = 0;
   for (int round = 0; round < 3; ++round) {
     const auto start = Clock::now();
     if (!PakMount(Pattern(manyDir).c_str())) return 1;
     PakWaitIndexed();
     mountSeconds = std::min(mountSeconds, Seconds(start));
+    if (round == 0) firstMountSeconds = mountSeconds;
     PakUnmountAll();
   }
   std::filesystem::remove_all(base);
@@ -184,7 +185,8 @@ int main() {
   const double zlib = total / 1048576.0 / zlibSeconds;
   std::printf("engine LoadFileW: %.1f MB/s\n", engine);
   std::printf("plain zlib inflate: %.1f MB/s\n", zlib);
-  std::printf("mount and index 100000 entries: %.1f ms (goal < 150)\n", mountSeconds * 1000);
+  std::printf("mount and index 100000 entries: %.1f ms best, %.1f ms first (goal < 150)\n",
+              mountSeconds * 1000, firstMountSeconds * 1000);
   std::printf("ratio=%.3f\n", engine / zlib);
   return 0;
 }

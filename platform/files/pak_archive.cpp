@@ -23,8 +23,8 @@ struct PakArchive {
 
 // What one indexing thread works on; it owns the inflated directory.
 struct IndexJob {
-  std::vector<BYTE> directory;
-  std::vector<PakRecord> records;  // names point into `directory`
+  std::vector<BYTE> directory;  // inflated and checked
+  ULONGLONG dataAreaSize = 0;
   DWORD rootCount = 0;
   WORD index = 0;
   std::wstring path;
@@ -86,21 +86,32 @@ void Fill(PakNode& node, const PakRecord& r, WORD archive) {
   node.archive = archive;
 }
 
-// Merges the records into the tree. Folders present already merge; a file
-// replaces an existing node only when it was written strictly later.
-void Merge(ArchiveSet& set, const IndexJob& job, std::vector<std::wstring>& keys) {
+// The tree key of a stored name: wide and upper-cased.
+bool Key(std::string_view name, std::wstring& key) {
+  if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; }))
+    key.assign(name.begin(), name.end());  // ASCII needs no code-page conversion
+  else if (!host::text::cp932_to_wide(name, key))
+    return false;
+  key = PakUpper(key);
+  return true;
+}
+
+// Merges the archive's records into the tree. Folders present already merge;
+// a file replaces an existing node only when it was written strictly later.
+bool Merge(ArchiveSet& set, const IndexJob& job, std::string& error) {
   struct Level {
     PakFolder* folder;
     ULONGLONG left;
   };
   std::vector<Level> open{{&set.root, job.rootCount}};
-  for (std::size_t i = 0; i < job.records.size(); ++i) {
-    if ((i & 4095) == 0 && set.stop) return;
-    while (!open.empty() && open.back().left == 0) open.pop_back();
-    if (open.empty()) return;  // cannot happen: the counts were checked
+  std::size_t count = 0;
+  const auto merge = [&](const PakRecord& r) {
+    if ((++count & 4095) == 0 && set.stop) return false;
+    while (open.back().left == 0) open.pop_back();  // the walk checked the counts
     --open.back().left;
-    const PakRecord& r = job.records[i];
-    auto [it, added] = open.back().folder->nodes.try_emplace(std::move(keys[i]));
+    std::wstring key;
+    if (!Key(r.name, key)) return false;
+    auto [it, added] = open.back().folder->nodes.try_emplace(std::move(key));
     PakNode& node = it->second;
     if (added) {
       Fill(node, r, job.index);
@@ -109,41 +120,31 @@ void Merge(ArchiveSet& set, const IndexJob& job, std::vector<std::wstring>& keys
         Fill(node, r, job.index);
         node.children.reset();
       }
-      continue;
+      return true;
     }
     if (r.IsFolder()) {
       if (!node.children) node.children = std::make_unique<PakFolder>();
       open.push_back(Level{node.children.get(), r.size});
     }
-  }
+    return true;
+  };
+  return PakParseDirectory(job.directory.data(), job.directory.size(), job.rootCount,
+                           job.dataAreaSize, merge, error);
 }
 
 void IndexThread(IndexJob job) {
   ArchiveSet& set = Set();
-  // Names are converted before this archive's turn, so archives overlap here.
-  std::vector<std::wstring> keys;
-  keys.reserve(job.records.size());
-  std::string error;
-  for (std::size_t i = 0; i < job.records.size() && error.empty() && !set.stop; ++i) {
-    const std::string_view name = job.records[i].name;
-    std::wstring key;
-    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
-      key.assign(name.begin(), name.end());  // ASCII needs no code-page conversion
-    } else if (!host::text::cp932_to_wide(name, key)) {
-      error = "record name is not CP932 text (record " + std::to_string(i) + ")";
-    }
-    keys.push_back(PakUpper(key));
-  }
   {
     std::unique_lock lock(set.turnLock);
     set.turnChanged.wait(lock, [&] { return set.nextTurn == job.index || set.stop; });
   }
-  if (error.empty() && !set.stop && keys.size() == job.records.size()) {
+  if (!set.stop) {
     std::lock_guard tree(set.treeLock);
-    Merge(set, job, keys);
+    std::string error;
+    // The directory was checked whole before this thread started.
+    if (!Merge(set, job, error) && !set.stop)
+      print_log("PakIndexThread: %s \"%s\"", error.c_str(), Narrow(job.path).c_str());
   }
-  if (!error.empty())
-    print_log("PakIndexThread: archive refused: %s \"%s\"", error.c_str(), Narrow(job.path).c_str());
   {
     std::lock_guard lock(set.turnLock);
     ++set.nextTurn;
@@ -273,9 +274,11 @@ bool PakOpen(const wchar_t* path, std::shared_ptr<PakIndexEvent> event) {
                              job.directory, error))
       return;
     archive->dataStart = PakDataAreaStart(archive->header, dir);
-    PakParseDirectory(job.directory.data(), job.directory.size(), dir.RootCount(),
-                      fileSize - archive->dataStart, job.records, error);
+    job.dataAreaSize = fileSize - archive->dataStart;
     job.rootCount = dir.RootCount();
+    // A damaged directory is refused whole, before any of it is merged.
+    PakParseDirectory(job.directory.data(), job.directory.size(), job.rootCount,
+                      job.dataAreaSize, nullptr, error);
   }();
   if (error.empty()) {
     std::lock_guard lock(set.listLock);

@@ -45,12 +45,15 @@ bool InflateBound(ULONGLONG stored, ULONGLONG size) {
 // separator (a 0x5C trail byte of a double-byte character is not one).
 bool ValidName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
+  bool ascii = true;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c == '\\' || c == '/') return false;
+    if (c & 0x80) ascii = false;
     if (host::text::is_lead_byte(c)) ++i;  // its trail byte may be 0x5C
   }
-  return true;
+  std::wstring wide;
+  return ascii || host::text::cp932_to_wide(name, wide);
 }
 
 // Upper-cases ASCII letters, leaving the trail bytes of double-byte
@@ -133,23 +136,18 @@ bool PakInflateDirectory(const BYTE* compressed, std::size_t compressedSize, DWO
 }
 
 bool PakParseDirectory(const BYTE* dir, std::size_t size, ULONGLONG rootCount,
-                       ULONGLONG dataAreaSize, std::vector<PakRecord>& out, std::string& error) {
-  out.clear();
-  // Every record takes at least kPakRecordFixedSize + 2 bytes, which bounds the count.
-  out.reserve(size / (kPakRecordFixedSize + 2));
+                       ULONGLONG dataAreaSize, const PakRecordVisitor& visit, std::string& error) {
   std::size_t pos = 0;
+  std::size_t index = 0;
   // Records still expected at each open nesting level, innermost last.
   std::vector<ULONGLONG> pending{rootCount};
-  const auto fail = [&](const std::string& why) {
-    error = why + " (record " + std::to_string(out.size()) + ")";
-    out.clear();
+  const auto fail = [&](const char* why) {
+    error = std::string(why) + " (record " + std::to_string(index) + ")";
     return false;
   };
-  while (!pending.empty()) {
-    if (pending.back() == 0) {
-      pending.pop_back();
-      continue;
-    }
+  for (; !pending.empty(); ++index) {
+    while (!pending.empty() && pending.back() == 0) pending.pop_back();
+    if (pending.empty()) break;
     --pending.back();
     // Each record takes at least its fixed part, a one-byte name and the zero.
     const std::size_t left = size - pos;
@@ -164,8 +162,7 @@ bool PakParseDirectory(const BYTE* dir, std::size_t size, ULONGLONG rootCount,
     r.lastAccessTime = Read64(p + 36);
     r.lastWriteTime = Read64(p + 44);
     const char* name = reinterpret_cast<const char*>(p + kPakRecordFixedSize);
-    const std::size_t room = left - kPakRecordFixedSize;
-    const void* zero = std::memchr(name, 0, room);
+    const void* zero = std::memchr(name, 0, left - kPakRecordFixedSize);
     if (zero == nullptr) return fail("record name has no terminating zero");
     r.name = std::string_view(name, static_cast<const char*>(zero) - name);
     if (!ValidName(r.name)) return fail("bad record name");
@@ -175,16 +172,15 @@ bool PakParseDirectory(const BYTE* dir, std::size_t size, ULONGLONG rootCount,
         return fail("folders nested too deeply");
       if (r.size > (size - pos) / (kPakRecordFixedSize + 2))
         return fail("folder child count does not fit the directory");
-      out.push_back(r);
       pending.push_back(r.size);
-      continue;
+    } else {
+      const ULONGLONG stored = r.StoredBytes();
+      if (r.dataOffset > dataAreaSize || stored > dataAreaSize - r.dataOffset)
+        return fail("file data lies outside the archive");
+      if (r.size > kMaxEntrySize || !InflateBound(stored, r.size))
+        return fail("implausible file size");
     }
-    const ULONGLONG stored = r.StoredBytes();
-    if (r.dataOffset > dataAreaSize || stored > dataAreaSize - r.dataOffset)
-      return fail("file data lies outside the archive");
-    if (r.size > kMaxEntrySize || !InflateBound(stored, r.size))
-      return fail("implausible file size");
-    out.push_back(r);
+    if (visit && !visit(r)) return fail("walk stopped");
   }
   return true;
 }
@@ -244,16 +240,14 @@ bool PakImage::Open(std::string_view bytes, std::string& error) {
                            dir.DirectorySize(), m_directory, error))
     return false;
   m_dataStart = PakDataAreaStart(header, dir);
+  const auto keep = [&](const PakRecord& r) {
+    m_records.push_back(r);
+    return true;
+  };
   if (!PakParseDirectory(m_directory.data(), m_directory.size(), dir.RootCount(),
-                         bytes.size() - m_dataStart, m_records, error))
+                         bytes.size() - m_dataStart, keep, error)) {
+    m_records.clear();
     return false;
-  for (const PakRecord& r : m_records) {
-    std::string utf8;
-    if (!host::text::cp932_to_utf8(r.name, utf8)) {
-      error = "record name is not CP932 text";
-      m_records.clear();
-      return false;
-    }
   }
   // Rebuild the paths from the pre-order child counts.
   std::vector<std::pair<std::string, ULONGLONG>> open{{"", dir.RootCount()}};

@@ -65,12 +65,16 @@ ULONGLONG PakDataAreaStart(const PakHeader& header, const PakDirectoryHeader& di
 bool PakInflateDirectory(const BYTE* compressed, std::size_t compressedSize, DWORD size,
                          std::vector<BYTE>& out, std::string& error);
 
-// Walks the inflated directory and returns its records in pre-order. Every
-// record, name, child count and nesting depth must fit the bytes present and
-// every file's stored bytes must lie inside a data area of dataAreaSize bytes;
-// otherwise the whole directory is refused.
+// Called for each record in pre-order; false ends the walk.
+using PakRecordVisitor = std::function<bool(const PakRecord&)>;
+
+// Walks the inflated directory. Every record, name (one CP932 component),
+// child count and nesting depth must fit the bytes present and every file's
+// stored bytes must lie inside a data area of dataAreaSize bytes. Each record
+// is checked before `visit` (may be empty) sees it; a caller that must refuse
+// a damaged directory whole walks once without a visitor first.
 bool PakParseDirectory(const BYTE* dir, std::size_t size, ULONGLONG rootCount,
-                       ULONGLONG dataAreaSize, std::vector<PakRecord>& out, std::string& error);
+                       ULONGLONG dataAreaSize, const PakRecordVisitor& visit, std::string& error);
 
 // Reads up to count stored bytes into buffer; false on a short read.
 using PakChunkReader = std::function<bool(BYTE* buffer, DWORD count)>;
