@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
+#include "core/has_3d.h"
 #include "core/input_info.h"
 #include "core_fixture.h"
 #include "host/win/win.h"
@@ -193,6 +196,51 @@ TEST_F(CoreTest, BoosterEndsAfterItsTimeOfEnabledSteps) {
   std::size_t before = scene.core->registry().size();
   scene.core->update(scene.body, false, 0.02);
   EXPECT_EQ(scene.core->registry().size(), before - 1);
+}
+
+TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
+  struct paint : ostrel::draw::node_t, ostrel::suicider::node_t {
+    paint(std::vector<std::string>& log, int priority) : ostrel::draw::node_t(priority), log(log) {}
+    void draw(ostrel::draw::state_t&) override { log.push_back("node " + std::to_string(priority)); }
+    std::vector<std::string>& log;
+  };
+  struct holder : ostrel::core::has_3d_t {
+    explicit holder(std::vector<std::string>& log) : log(log) {}
+    void attach(ostrel::core::core_t&) override { log.push_back("attach"); }
+    void render(const std::function<void(int)>& layer, const std::function<void()>& overlay) override {
+      layer(0);
+      log.push_back("models");
+      layer(1);
+      overlay();
+    }
+    std::vector<std::string>& log;
+  };
+  struct filter_hooks : core_test::recording_hooks {
+    bool get_sampler_filters(std::uint32_t& mn, std::uint32_t& mg) override {
+      mn = mg = 1;
+      return true;
+    }
+    void set_sampler_filters(std::uint32_t mn, std::uint32_t) override { log.push_back("filter " + std::to_string(mn)); }
+  } filters;
+  auto* previous = ostrel::core::set_core_hooks(&filters);
+  {
+    holder h(filters.log);
+    auto core = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(&h, nullptr);
+    core->start();
+    EXPECT_EQ(filters.only("attach").size(), 1u);
+    core->add_drawer(std::make_shared<paint>(filters.log, -5));
+    core->add_drawer(std::make_shared<paint>(filters.log, 5));
+    filters.log.clear();
+    CProcess* body = new CProcess("Battle");
+    core->draw(body);
+    // Layer 0, then layer 1, then the whole list again as the overlay.
+    EXPECT_EQ(filters.only("node"), (std::vector<std::string>{"node -5", "node 5", "node -5", "node 5"}));
+    const std::vector<std::string> frame = filters.log;
+    auto at = [&](const std::string& what) { return std::find(frame.begin(), frame.end(), what) - frame.begin(); };
+    EXPECT_LT(at("node -5"), at("models"));
+    EXPECT_EQ(filters.only("filter"), (std::vector<std::string>{"filter 2", "filter 1"}));
+  }
+  ostrel::core::set_core_hooks(previous);
 }
 
 }  // namespace
