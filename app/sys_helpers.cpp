@@ -112,11 +112,14 @@ void HResultName(std::string& out, HRESULT hr) {
 const char* HResultToText(HRESULT hr) {
   // One ring per thread: a shared ring could be overwritten by another
   // thread between the return and the caller's read.
-  static thread_local std::string ring[16];
+  // Plain bytes: still there for lines logged while the thread ends.
+  static thread_local char ring[16][48];
   static thread_local int index = 0;
   index = (index + 1) % 16;
-  HResultName(ring[index], hr);
-  return ring[index].c_str();
+  std::string name;
+  HResultName(name, hr);
+  std::snprintf(ring[index], sizeof ring[index], "%s", name.c_str());
+  return ring[index];
 }
 
 // ---- Executable and version ----

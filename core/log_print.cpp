@@ -18,10 +18,23 @@ constexpr std::size_t max_line = 65531;
 
 void vprint_log(const char* format, std::va_list args) {
   // Per thread rather than on the stack (worker threads may have small
-  // stacks), and made on a thread's first line so idle threads carry none.
-  static thread_local std::unique_ptr<char[]> storage;
-  if (!storage) storage.reset(new char[65536]);
-  char* buffer = storage.get();
+  // stacks), made on a thread's first line so idle threads carry none. Lines
+  // logged while the thread ends, after its buffer is gone, get their own.
+  static thread_local bool gone = false;
+  struct holder_t {
+    std::unique_ptr<char[]> buffer;
+    ~holder_t() { gone = true; }
+  };
+  static thread_local holder_t holder;
+  std::unique_ptr<char[]> own;
+  char* buffer = nullptr;
+  if (gone) {
+    own.reset(new char[65536]);
+    buffer = own.get();
+  } else {
+    if (!holder.buffer) holder.buffer.reset(new char[65536]);
+    buffer = holder.buffer.get();
+  }
   int n = std::vsnprintf(buffer, max_line + 1, format, args);
   std::size_t length = n < 0 ? 0 : static_cast<std::size_t>(n);
   if (length > max_line) length = max_line;

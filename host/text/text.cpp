@@ -19,27 +19,51 @@ const char* const encoding_names[enc_count] = {
 thread_local DWORD t_last_error = ERROR_SUCCESS;
 
 // iconv descriptors are not thread-safe and costly to open, so each thread
-// keeps its own, one per direction, until it ends.
+// keeps its own, one per direction, until it ends. Text logged while the
+// thread (or the process) is ending, after the cache is gone, gets a
+// descriptor of its own for that one conversion.
+const iconv_t no_cd = reinterpret_cast<iconv_t>(-1);
+thread_local bool t_converters_gone = false;
+
 struct converters_t {
   iconv_t cd[enc_count][enc_count];
   converters_t() {
     for (auto& row : cd)
-      for (auto& c : row) c = reinterpret_cast<iconv_t>(-1);
+      for (auto& c : row) c = no_cd;
   }
   ~converters_t() {
+    t_converters_gone = true;
     for (auto& row : cd)
       for (auto& c : row)
-        if (c != reinterpret_cast<iconv_t>(-1)) iconv_close(c);
+        if (c != no_cd) iconv_close(c);
   }
   iconv_t get(encoding_t from, encoding_t to) {
     iconv_t& c = cd[from][to];
-    if (c == reinterpret_cast<iconv_t>(-1)) c = iconv_open(encoding_names[to], encoding_names[from]);
+    if (c == no_cd) c = iconv_open(encoding_names[to], encoding_names[from]);
     else iconv(c, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     return c;
   }
 };
 
 thread_local converters_t t_converters;
+
+// The descriptor for one conversion: the thread's cached one, or a fresh one
+// (closed by the holder) once the cache has been destroyed.
+struct converter_t {
+  iconv_t cd = no_cd;
+  bool owned = false;
+  converter_t(encoding_t from, encoding_t to) {
+    if (t_converters_gone) {
+      cd = iconv_open(encoding_names[to], encoding_names[from]);
+      owned = true;
+    } else {
+      cd = t_converters.get(from, to);
+    }
+  }
+  ~converter_t() {
+    if (owned && cd != no_cd) iconv_close(cd);
+  }
+};
 
 // Bytes of the unit that failed to convert, skipped in lenient mode.
 std::size_t bad_unit_length(encoding_t from, const char* p, std::size_t left) {
@@ -60,8 +84,9 @@ bool convert(encoding_t from, encoding_t to, const void* in_data, std::size_t in
              std::string& out, bool lenient) {
   out.clear();
   if (in_size == 0) return true;
-  iconv_t cd = t_converters.get(from, to);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  converter_t converter(from, to);
+  iconv_t cd = converter.cd;
+  if (cd == no_cd) return false;
 
   static const char utf32_question[4] = {
       std::endian::native == std::endian::little ? '?' : '\0', '\0', '\0',

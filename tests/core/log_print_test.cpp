@@ -1,5 +1,9 @@
 #include "core/log_print.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,6 +60,20 @@ TEST(LogStream, DataReaderErrorLinesReachTheLogWhole) {
   log_enabled = 1;
   os << "kept" << ostrel::logstream::endl_crlf;
   EXPECT_EQ(log.text(), "kept\r\n");
+}
+
+TEST(LogStream, UnflushedTextReachesTheLogAtExit) {
+  test_support::log_capture_t log;
+  ostrel::logstream::instance();  // built before the child, as start-up does
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ostrel::logstream::instance() << "last words";
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(log.text(), "last words");
 }
 
 }  // namespace
