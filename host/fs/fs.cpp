@@ -23,9 +23,17 @@ namespace {
 
 constexpr const char* company_word = "VorleskWorks";
 
-std::mutex g_roots_mutex;
-std::string g_product_key_word = "solmarch_21_pc";
-std::string g_overrides[5];
+// Never destroyed: settings are still written by objects that end at exit,
+// in whatever order the run time destroys them.
+struct roots_t {
+  std::mutex mutex;
+  std::string product_key_word = "solmarch_21_pc";
+  std::string overrides[5];
+};
+roots_t& roots() {
+  static roots_t* r = new roots_t;
+  return *r;
+}
 
 std::string with_slash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
@@ -103,8 +111,14 @@ struct folder_index_t {
   std::unordered_map<std::string, std::string> by_folded_name;
 };
 
-std::mutex g_index_mutex;
-std::unordered_map<std::string, folder_index_t> g_indexes;
+struct indexes_t {
+  std::mutex mutex;
+  std::unordered_map<std::string, folder_index_t> by_folder;
+};
+indexes_t& indexes() {
+  static indexes_t* i = new indexes_t;  // never destroyed, as roots()
+  return *i;
+}
 
 std::int64_t stat_change_ns(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -115,8 +129,9 @@ std::int64_t stat_change_ns(const struct stat& st) {
 std::string find_in_folder(const std::string& folder, const std::string& name) {
   struct stat st;
   if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-  std::lock_guard lock(g_index_mutex);
-  folder_index_t& index = g_indexes[folder];
+  indexes_t& all = indexes();
+  std::lock_guard lock(all.mutex);
+  folder_index_t& index = all.by_folder[folder];
   if (index.change_time_ns != stat_change_ns(st)) {
     index.by_folded_name.clear();
     index.change_time_ns = stat_change_ns(st);
@@ -198,29 +213,33 @@ void fsync_folder(const std::string& folder) {
 }  // namespace
 
 void set_product_key_word(std::string_view word) {
-  std::lock_guard lock(g_roots_mutex);
-  g_product_key_word = word;
+  roots_t& r = roots();
+  std::lock_guard lock(r.mutex);
+  r.product_key_word = word;
 }
 
 std::string product_key_word() {
-  std::lock_guard lock(g_roots_mutex);
-  return g_product_key_word;
+  roots_t& r = roots();
+  std::lock_guard lock(r.mutex);
+  return r.product_key_word;
 }
 
 std::string folder(folder_t which) {
   std::string product;
   {
-    std::lock_guard lock(g_roots_mutex);
-    const std::string& override_path = g_overrides[static_cast<int>(which)];
+    roots_t& r = roots();
+    std::lock_guard lock(r.mutex);
+    const std::string& override_path = r.overrides[static_cast<int>(which)];
     if (!override_path.empty()) return override_path;
-    product = g_product_key_word;
+    product = r.product_key_word;
   }
   return default_folder(which, product);
 }
 
 std::string set_folder_override(folder_t which, std::string disk_path) {
-  std::lock_guard lock(g_roots_mutex);
-  std::string& slot = g_overrides[static_cast<int>(which)];
+  roots_t& r = roots();
+  std::lock_guard lock(r.mutex);
+  std::string& slot = r.overrides[static_cast<int>(which)];
   std::string previous = slot;
   slot = disk_path.empty() ? std::string() : with_slash(std::move(disk_path));
   return previous;
@@ -257,8 +276,9 @@ std::string to_program_path(std::string_view disk_path) {
 }
 
 void clear_path_cache() {
-  std::lock_guard lock(g_index_mutex);
-  g_indexes.clear();
+  indexes_t& all = indexes();
+  std::lock_guard lock(all.mutex);
+  all.by_folder.clear();
 }
 
 bool read_file(const std::string& disk_path, std::string& data) {
