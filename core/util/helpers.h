@@ -32,6 +32,7 @@ namespace ostrel {
 float wrap_float(float period, float x);
 // a + (b - a) * u with u from the shared engine in [0, 1].
 float random_real(float a, float b);
+inline float random_real(const std::pair<float, float>& range) { return random_real(range.first, range.second); }
 float next_float_up(float x);
 // Bounded formatting into a 260-character path buffer; the characters written.
 int format_path(char (&buffer)[260], const char* format, ...) __attribute__((format(printf, 2, 3)));
