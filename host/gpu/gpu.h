@@ -23,9 +23,11 @@ IDirect3D9* create_direct3d(const char* backend_name);
 const char* backend_name(IDirect3D9* d3d);
 const char* backend_name(IDirect3DDevice9* device);
 
-// The window family turns an HWND into its SDL_Window*, so the device can draw
-// into a window it did not create. Without a resolver, or for a null HWND, the
-// device makes its own window (hidden on headless runs).
+// Turns an HWND into its SDL_Window* (made with SDL_WINDOW_OPENGL), so the
+// device draws into a window it did not create. The window family's
+// host::win::native_window serves unless another is set (null restores it).
+// For a null HWND, or one that resolves to nothing, the device makes its own
+// window (hidden on headless runs).
 using window_resolver_t = void* (*)(HWND window);
 void set_window_resolver(window_resolver_t resolver);
 

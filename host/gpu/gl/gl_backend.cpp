@@ -19,14 +19,16 @@
 #include "host/gpu/gl/gl_program_cache.h"
 #include "host/gpu/gpu.h"
 #include "host/gpu/resources.h"
+#include "host/win/win.h"
 
 namespace host::gpu {
 
 namespace {
-window_resolver_t g_resolver = nullptr;
+// The window family's own look-up unless a caller (a test) sets another.
+window_resolver_t g_resolver = host::win::native_window;
 }
 
-void set_window_resolver(window_resolver_t resolver) { g_resolver = resolver; }
+void set_window_resolver(window_resolver_t resolver) { g_resolver = resolver ? resolver : host::win::native_window; }
 
 namespace gl {
 namespace {

@@ -51,6 +51,7 @@ struct raw_quads_t::gl_t {
   int width = 0, height = 0;
   // What begin_frame found, put back by end_frame.
   GLint saved_fbo = 0, saved_program = 0, saved_vao = 0, saved_buffer = 0, saved_texture = 0, saved_active = 0;
+  GLint saved_sampler = 0;
   GLint saved_viewport[4] = {0, 0, 0, 0};
   GLboolean saved_blend = GL_FALSE, saved_depth = GL_FALSE, saved_cull = GL_FALSE, saved_scissor = GL_FALSE;
   GLint saved_src_rgb = 0, saved_dst_rgb = 0, saved_src_alpha = 0, saved_dst_alpha = 0;
@@ -137,8 +138,9 @@ void raw_quads_t::set_texture(int index, int width, int height, const DWORD* bgr
   if (!g.textures[index]) glGenTextures(1, &g.textures[index]);
   glBindTexture(GL_TEXTURE_2D, g.textures[index]);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Point sampling, as a device sampler starts.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved));
 }
 
@@ -151,6 +153,7 @@ void raw_quads_t::begin_frame() {
   glGetIntegerv(GL_ACTIVE_TEXTURE, &g.saved_active);
   glActiveTexture(GL_TEXTURE0);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &g.saved_texture);
+  glGetIntegerv(GL_SAMPLER_BINDING, &g.saved_sampler);
   glGetIntegerv(GL_VIEWPORT, g.saved_viewport);
   glGetIntegerv(GL_BLEND_SRC_RGB, &g.saved_src_rgb);
   glGetIntegerv(GL_BLEND_DST_RGB, &g.saved_dst_rgb);
@@ -170,6 +173,7 @@ void raw_quads_t::begin_frame() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
+  glBindSampler(0, 0);  // the texture's own parameters apply
   glUseProgram(g.program);
   glUniform2f(g.size_location, static_cast<float>(g.width), static_cast<float>(g.height));
   glBindVertexArray(g.vao);
@@ -191,6 +195,7 @@ void raw_quads_t::end_frame() {
   glBindVertexArray(static_cast<GLuint>(g.saved_vao));
   glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(g.saved_buffer));
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g.saved_texture));
+  glBindSampler(0, static_cast<GLuint>(g.saved_sampler));
   glActiveTexture(static_cast<GLenum>(g.saved_active));
   glViewport(g.saved_viewport[0], g.saved_viewport[1], g.saved_viewport[2], g.saved_viewport[3]);
   glBlendFuncSeparate(static_cast<GLenum>(g.saved_src_rgb), static_cast<GLenum>(g.saved_dst_rgb),
@@ -200,6 +205,18 @@ void raw_quads_t::end_frame() {
   set(GL_DEPTH_TEST, g.saved_depth);
   set(GL_CULL_FACE, g.saved_cull);
   set(GL_SCISSOR_TEST, g.saved_scissor);
+}
+
+DWORD raw_quads_t::read_pixel(int x, int y) {
+  gl_t& g = *gl_;
+  GLint saved_fbo = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &saved_fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+  BYTE rgba[4] = {0, 0, 0, 0};
+  // Quads are drawn with y flipped, so the top row of pixels is GL's last.
+  glReadPixels(x, g.height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(saved_fbo));
+  return (DWORD{rgba[3]} << 24) | (DWORD{rgba[0]} << 16) | (DWORD{rgba[1]} << 8) | rgba[2];
 }
 
 void gl_finish() {

@@ -28,6 +28,8 @@ class raw_quads_t {
   void draw(int index, const void* vertices, int vertex_count);
   // Waits for the frame to be drawn and puts the previous state back.
   void end_frame();
+  // One pixel of the target (top-left origin) as ARGB, after end_frame.
+  DWORD read_pixel(int x, int y);
 
  private:
   struct gl_t;

@@ -46,7 +46,9 @@ class device_fixture_t {
       device = nullptr;
   }
   ~device_fixture_t() {
-    if (device) EXPECT_EQ(device->Release(), 0u);
+    if (device) {
+      EXPECT_EQ(device->Release(), 0u);
+    }
     if (d3d) d3d->Release();
   }
   device_fixture_t(const device_fixture_t&) = delete;

@@ -113,7 +113,7 @@ bytes_t dds_dxt5() {
   bytes_t b = dds_header(4, 4, 1, 0x4, D3DFMT_DXT5, 0, nullptr, 0);
   b.push_back(255);
   b.push_back(0);
-  for (int i = 0; i < 6; ++i) b.push_back(0x49);  // indices 1, 1, ... (alpha 0) and 0 mixed
+  for (int i = 0; i < 6; ++i) b.push_back(0x49);
   put16(b, 0xFFFF);
   put16(b, 0xFFFF);
   put32(b, 0);
@@ -177,13 +177,10 @@ TEST(ImageDecode, EachFormatGivesItsTexels) {
     ASSERT_TRUE(host::image::decode(c.bytes.data(), c.bytes.size(), p, &why)) << why;
     EXPECT_EQ(info.width, p.width);
     EXPECT_EQ(info.height, p.height);
-    for (std::size_t i = 0; i < c.texels.size(); ++i)
-      EXPECT_TRUE(host::gpu::test::color_near(p.texel(static_cast<UINT>(i), 0 + (p.width == 2 ? i / 2 : 0) * 0 + 0) ==
-                                                      0
-                                                  ? 0
-                                                  : p.texel(static_cast<UINT>(i % p.width), static_cast<UINT>(p.width == 2 ? i / 2 : 0)),
-                                              c.texels[i], c.tolerance))
-          << "texel " << i;
+    for (std::size_t i = 0; i < c.texels.size(); ++i) {
+      const UINT x = static_cast<UINT>(i % p.width), y = static_cast<UINT>(i / p.width);
+      EXPECT_TRUE(host::gpu::test::color_near(p.texel(x, y), c.texels[i], c.tolerance)) << "texel " << i;
+    }
   }
 }
 
@@ -192,9 +189,9 @@ TEST(ImageDecode, DdsAlphaLevelsAndCubeFaces) {
   host::image::dds_t dds;
   bytes_t b = dds_dxt5();
   ASSERT_TRUE(host::image::decode_dds(b.data(), b.size(), dds, &why)) << why;
-  // Index bits 0x49 repeated: 001 001 001 010 ... gives alpha 0 (index 1) and interpolated 6/7 * 255.
+  // Index bits of 0x49 bytes: texel 0 takes index 1 (alpha 0), texel 3 index 4 (4/7 of 255).
   EXPECT_EQ(0x00FFFFFFu, dds.surfaces[0].texel(0, 0));
-  EXPECT_EQ(0xDAFFFFFFu, dds.surfaces[0].texel(3, 0));
+  EXPECT_EQ(0x91FFFFFFu, dds.surfaces[0].texel(3, 0));
 
   b = dds_argb();
   ASSERT_TRUE(host::image::decode_dds(b.data(), b.size(), dds, &why)) << why;
