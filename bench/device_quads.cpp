@@ -4,6 +4,7 @@
 // Prints both frame times and, last, ratio=<device ms / raw GL ms>.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <cstdio>
 #include <vector>
@@ -37,8 +38,10 @@ std::vector<Vertex> MakeQuads() {
     return seed >> 8;
   };
   for (int i = 0; i < kQuads; ++i) {
-    const float x = static_cast<float>(next() % (kWidth - 8));
-    const float y = static_cast<float>(next() % (kHeight - 8));
+    // A quarter-pixel offset keeps quad edges off pixel centres, where the two
+    // paths' edge rules could legitimately differ.
+    const float x = static_cast<float>(next() % (kWidth - 8)) + 0.25f;
+    const float y = static_cast<float>(next() % (kHeight - 8)) + 0.25f;
     const DWORD color = 0xc0000000u | (next() & 0x00ffffffu);
     const Vertex tl{x, y, 0.5f, 1.0f, color, 0.0f, 0.0f};
     const Vertex tr{x + 8, y, 0.5f, 1.0f, color, 1.0f, 0.0f};
@@ -155,6 +158,36 @@ int main() {
     deviceMs.push_back(TimeMs(deviceFrame));
     rawMs.push_back(TimeMs(rawFrame));
   }
+
+  // Both paths must have drawn the same picture for the times to compare.
+  deviceFrame();
+  rawFrame();
+  int checked = 0, matching = 0;
+  IDirect3DSurface9* back = nullptr;
+  IDirect3DSurface9* copy = nullptr;
+  D3DSURFACE_DESC desc{};
+  D3DLOCKED_RECT locked{};
+  if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
+      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                    nullptr)) &&
+      SUCCEEDED(device->GetRenderTargetData(back, copy)) &&
+      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    for (int y = 3; y < kHeight; y += 45) {
+      for (int x = 5; x < kWidth; x += 40) {
+        const DWORD d = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x];
+        const DWORD r = raw->read_pixel(x, y);
+        bool same = true;
+        for (int shift = 0; shift < 24; shift += 8)
+          same = same && std::abs(static_cast<int>((d >> shift) & 0xff) - static_cast<int>((r >> shift) & 0xff)) <= 2;
+        ++checked;
+        matching += same ? 1 : 0;
+      }
+    }
+    copy->UnlockRect();
+  }
+  if (copy) copy->Release();
+  if (back) back->Release();
+  std::printf("pixels matching the raw GL picture: %d of %d\n", matching, checked);
 
   const double deviceMedian = Median(deviceMs);
   const double rawMedian = Median(rawMs);

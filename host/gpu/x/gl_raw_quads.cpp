@@ -26,7 +26,10 @@ in vec4 v_color;
 in vec2 v_uv;
 uniform sampler2D u_texture;
 out vec4 o_color;
-void main() { o_color = texture(u_texture, v_uv) * v_color; }
+void main() {
+  vec4 t = texture(u_texture, v_uv);
+  o_color = vec4(t.rgb * v_color.rgb, t.a);
+}
 )";
 
 GLuint compile(GLenum kind, const char* source) {

@@ -24,7 +24,8 @@ class raw_quads_t {
   // Binds the target and clears it.
   void begin_frame();
   // A triangle list of 28-byte vertices: x, y, z, rhw (pixels), BGRA colour,
-  // u, v; modulated by texture `index`, alpha-blended.
+  // u, v. As a device's first texture stage starts: colour = texture x
+  // diffuse, alpha = texture alpha; then alpha-blended, point-sampled.
   void draw(int index, const void* vertices, int vertex_count);
   // Waits for the frame to be drawn and puts the previous state back.
   void end_frame();
