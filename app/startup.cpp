@@ -5,7 +5,6 @@
 #include "app/log_header.h"
 #include "app/system_info.h"
 #include "core/log_print.h"
-#include "host/base/host_log.h"
 #include "host/gpu/gpu.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
@@ -60,10 +59,10 @@ void StepScripts(void*) { RunScript(); }
 }  // namespace
 
 int RunProgram(const startup_options_t& options) {
-  host::set_log_sink(&print_log_s);
+  InstallHostLogSink();
 
   // A fresh log for this run, then the archives beside the executable.
-  WriteFileSafely(GetLogFilePath().c_str(), nullptr, 0, true);
+  EmptyLogFile();
   PakMount(host::text::cp932_to_wide(DataPathA(g_PathTableA, 0, "*.pak")).c_str());
   GetSystemInfo();
   WriteLogHeader();
