@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "host/gpu/d3d9.h"
@@ -93,7 +94,7 @@ struct D3DFont {
     std::int32_t cellCount = 0;
     std::vector<GlyphCell> cells;
     // Cell index by code, kept beside the cells so a look-up does not walk them.
-    std::vector<std::pair<std::uint32_t, std::int32_t>> index;
+    std::unordered_map<std::uint32_t, std::int32_t> index;
     std::shared_ptr<host::text::font_face_t> face;
   };
 

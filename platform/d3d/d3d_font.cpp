@@ -1,0 +1,1021 @@
+#include "platform/d3d/d3d_font.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <cwctype>
+#include <string>
+
+#include "host/gpu/format.h"
+#include "host/text/text.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/font_descriptions.h"
+
+int g_MipMap = 0;
+
+namespace {
+
+using host::text::font_face_t;
+
+IDirect3DDevice9* CurrentDevice() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
+
+// Every live font and the sharing index of shared objects.
+std::vector<D3DFont*>& Registry() {
+  static std::vector<D3DFont*> fonts;
+  return fonts;
+}
+std::vector<std::weak_ptr<D3DFont::SSharedObject>>& SharingIndex() {
+  static std::vector<std::weak_ptr<D3DFont::SSharedObject>> index;
+  return index;
+}
+std::shared_ptr<D3DFont_UserIcon>& UserIconSheet() {
+  static std::shared_ptr<D3DFont_UserIcon> sheet = std::make_shared<D3DFont_UserIcon>();
+  return sheet;
+}
+
+// Faces are costly to open, so the last 32 asked for stay open; the one used
+// longest ago goes first.
+struct FaceCacheEntry {
+  LOGFONTA key;
+  std::shared_ptr<font_face_t> face;
+  std::uint64_t lastUse;
+};
+std::uint64_t g_faceUseCounter = 0;
+std::vector<FaceCacheEntry>& FaceCache() {
+  static std::vector<FaceCacheEntry> cache;
+  return cache;
+}
+constexpr std::size_t kFaceCacheLimit = 32;
+
+// Two records are the same font when every field matches and the face names
+// match as text (bytes after the terminating zero do not count).
+bool SameLogFont(const LOGFONTA& a, const LOGFONTA& b) {
+  return std::memcmp(&a, &b, offsetof(LOGFONTA, lfFaceName)) == 0 &&
+         std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+std::shared_ptr<font_face_t> FaceFor(const LOGFONTA& font) {
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  auto& cache = FaceCache();
+  for (auto& e : cache) {
+    if (!SameLogFont(e.key, font)) continue;
+    e.lastUse = ++g_faceUseCounter;
+    return e.face;
+  }
+  if (cache.size() > kFaceCacheLimit) {
+    const auto oldest = std::min_element(cache.begin(), cache.end(),
+                                         [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+    cache.erase(oldest);
+  }
+  LOGFONTA request = font;
+  request.lfHeight = -std::abs(font.lfHeight);
+  std::shared_ptr<font_face_t> face = font_face_t::open(request);
+  if (face) cache.push_back({font, face, ++g_faceUseCounter});
+  return face;
+}
+
+// The ascent of a face at the font's height; 0 when it cannot be read.
+int AscentOf(LOGFONTA font) {
+  font.lfHeight = -std::abs(font.lfHeight);
+  const auto face = FaceFor(font);
+  return face ? face->metrics().ascent : 0;
+}
+
+// The reference face's ascent at a height, kept for the program's life.
+int ReferenceAscent(LONG height) {
+  static std::vector<std::pair<LONG, int>> cache;
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  for (const auto& e : cache)
+    if (e.first == height) return e.second;
+  LOGFONTA ref = GuiFontDescription().variants[0].logFont;
+  ref.lfHeight = height;
+  ref.lfWidth = std::max<LONG>(height / 2, 1);
+  const int ascent = AscentOf(ref);
+  cache.emplace_back(height, ascent);
+  return ascent;
+}
+
+int BaselineOffset(const LOGFONTA& font) {
+  if (font.lfHeight == 0) return 0;
+  const LOGFONTA& ref = GuiFontDescription().variants[0].logFont;
+  if (host::text::equal_no_case(std::string_view(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)),
+                                std::string_view(ref.lfFaceName, strnlen(ref.lfFaceName, LF_FACESIZE))))
+    return 0;
+  const int refAscent = ReferenceAscent(font.lfHeight);
+  if (refAscent == 0) return 0;
+  const int ascent = AscentOf(font);
+  return ascent == 0 ? 0 : refAscent - ascent;
+}
+
+// The one work buffer glyphs are drawn into (coverage 0..255), grown on demand.
+struct WorkBuffer {
+  std::vector<std::uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+
+  // Makes room for w x h and clears that much.
+  void Prepare(int w, int h) {
+    if (w > width || h > height) {
+      int nw = (std::max(w, width) + 3) & ~3;
+      nw = nw <= 224 ? 256 : nw + 32;
+      const int nh = std::max(std::max(h, height) + 32, 256);
+      pixels.assign(static_cast<std::size_t>(nw) * nh, 0);
+      width = nw;
+      height = nh;
+      return;
+    }
+    for (int y = 0; y < h; ++y) std::memset(&pixels[static_cast<std::size_t>(y) * width], 0, w);
+  }
+};
+WorkBuffer& Work() {
+  static WorkBuffer buffer;
+  return buffer;
+}
+
+// Coverage in the 6 bits the glyph copy works with, shaped by the contrast.
+int CoverageToAlpha(std::uint8_t coverage, int contrast) {
+  int g = coverage >> 2;
+  if (g == 0) return 0;
+  if (contrast) {
+    g = static_cast<int>(std::pow(g / 64.0, contrast / 100.0) * 64.0);
+    g = std::min(g, 63);
+  }
+  return g * 4 + 3;  // the top byte of g x 1024 + 1023
+}
+
+// Copies w x h coverage values into the sheet at (left, top): white texels
+// whose alpha is the shaped coverage, fully transparent where there is none.
+HRESULT CopyToSheet(D3DTexture* sheet, int left, int top, int w, int h, const WorkBuffer& work, int contrast) {
+  IDirect3DTexture9* t = sheet ? sheet->Texture2D() : nullptr;
+  if (!t) return E_FAIL;
+  D3DSURFACE_DESC desc{};
+  HRESULT hr = t->GetLevelDesc(0, &desc);
+  if (FAILED(hr)) return hr;
+  w = std::min<int>(w, static_cast<int>(desc.Width) - left);
+  h = std::min<int>(h, static_cast<int>(desc.Height) - top);
+  if (w <= 0 || h <= 0) return S_OK;
+  const RECT rect{left, top, left + w, top + h};
+  D3DLOCKED_RECT locked{};
+  hr = t->LockRect(0, &locked, &rect, 0);
+  if (FAILED(hr)) return hr;
+  const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
+  for (int y = 0; y < h; ++y) {
+    auto* row = static_cast<BYTE*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
+    const std::uint8_t* src = &work.pixels[static_cast<std::size_t>(y) * work.width];
+    for (int x = 0; x < w; ++x) {
+      const int a = CoverageToAlpha(src[x], contrast);
+      BYTE* p = row + static_cast<std::size_t>(x) * bpp;
+      switch (desc.Format) {
+        case D3DFMT_A8: p[0] = static_cast<BYTE>(a); break;
+        case D3DFMT_A8L8:
+          p[0] = a ? 0xFF : 0;
+          p[1] = static_cast<BYTE>(a);
+          break;
+        default: host::gpu::encode_color(desc.Format, a ? (static_cast<DWORD>(a) << 24) | 0xFFFFFF : 0, p);
+      }
+    }
+  }
+  return t->UnlockRect(0);
+}
+
+HRESULT CreateSheetTexture(D3DTexture** out, int edge, bool antialiased) {
+  *out = nullptr;
+  D3DFORMAT formats[8];
+  int count = 0;
+  if (g_D3DApplication && (g_D3DApplication->caps.PrimitiveMiscCaps & D3DPMISCCAPS_PERSTAGECONSTANT))
+    formats[count++] = D3DFMT_A8;
+  formats[count++] = antialiased ? D3DFMT_A8L8 : D3DFMT_A4L4;
+  formats[count++] = antialiased ? D3DFMT_A4L4 : D3DFMT_A8L8;
+  for (D3DFORMAT f : {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A2B10G10R10, D3DFMT_A1R5G5B5}) formats[count++] = f;
+  HRESULT hr = E_FAIL;
+  for (int i = 0; i < count; ++i) {
+    D3DTexture* t = nullptr;
+    hr = D3DTexture::CreateNew(&t, edge, edge, 0, formats[i], D3DPOOL_MANAGED);
+    if (FAILED(hr) || !t) continue;
+    D3DSURFACE_DESC desc{};
+    if (t->Texture2D() && SUCCEEDED(t->Texture2D()->GetLevelDesc(0, &desc)) && desc.Format == formats[i]) {
+      *out = t;
+      return S_OK;
+    }
+    t->Release();
+    hr = D3DERR_WRONGTEXTUREFORMAT;
+  }
+  return hr;
+}
+
+// One character as a wide character (0 when it does not convert).
+char32_t ToWide(std::uint32_t code) {
+  char bytes[2];
+  std::size_t n = 0;
+  if (code > 0xFF) bytes[n++] = static_cast<char>(code >> 8);
+  bytes[n++] = static_cast<char>(code & 0xFF);
+  std::u32string wide;
+  if (!host::text::cp932_to_utf32(std::string_view(bytes, n), wide) || wide.size() != 1) return 0;
+  return wide[0];
+}
+
+// The box of one character: the range measurement when it has an area,
+// else the string measurement rounded.
+host::text::box_t MeasureChar(font_face_t& face, char32_t c) {
+  host::text::box_t box = face.measure_range(c);
+  if (box.width > 0 && box.height > 0) return box;
+  box.left = 0;
+  box.top = 0;
+  box.width = static_cast<int>(face.measure_string(c) + 0.5f);
+  box.height = static_cast<int>(face.metrics().line_spacing + 0.5f);
+  return box;
+}
+
+bool IsWhiteSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000 || std::iswspace(static_cast<wint_t>(c)); }
+
+bool IsMonospaced(const font_face_t& face) {
+  const int d = face.metrics().maximum_width - face.metrics().average_width;
+  return d == 0 || d == 1;
+}
+
+// Lays the 95 characters out on a square of edge E; with draw set, draws
+// them into the work buffer and fills the table. D3DERR_MOREDATA when they do
+// not fit.
+HRESULT LayoutAnsi(D3DFont::SSharedObject& s, int edge, bool draw) {
+  font_face_t& face = *s.face;
+  const bool mono = IsMonospaced(face);
+  const int gap = edge / 40 + 2;
+  int x = 0, y = 0;
+  WorkBuffer& work = Work();
+  for (int c = 0x20; c <= 0x7E; ++c) {
+    const host::text::box_t box = MeasureChar(face, static_cast<char32_t>(c));
+    const int cellWidth = (mono ? face.metrics().average_width : box.width) + 2;
+    s.lineHeight = std::max(s.lineHeight, box.height);
+    const int h = s.lineHeight;
+    if (x + cellWidth + gap > edge) {
+      y += h;
+      x = 0;
+    }
+    if (y + h > edge) return D3DERR_MOREDATA;
+    if (draw) {
+      if (box.top > y) y = box.top;
+      // Ink outside the line box (a low underscore, a deep descender) would
+      // show at the top of the glyph below it: each row is drawn clipped.
+      const int rowTop = std::max(y - box.top, 0);
+      face.draw(static_cast<char32_t>(c), std::max(x - box.left + 1, 0), 0,
+                work.pixels.data() + static_cast<std::size_t>(rowTop) * work.width, edge,
+                std::min(h, edge - rowTop), work.width);
+      const int left = std::max(x, box.left - 1);
+      s.ansi[c - 0x20] = RECT{left, y, left + cellWidth, y + box.height};
+    }
+    x += cellWidth + gap;
+  }
+  return S_OK;
+}
+
+// Quads of one sheet waiting to be drawn.
+struct QuadVertex {
+  float x, y, z, rhw;
+  D3DCOLOR color;
+  float u, v;
+};
+constexpr DWORD kQuadFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct QuadBatch {
+  D3DTexture* sheet = nullptr;
+  std::vector<QuadVertex> vertices;
+};
+
+const std::vector<WORD>& QuadIndices() {
+  static const std::vector<WORD> indices = [] {
+    std::vector<WORD> v;
+    v.reserve(16384 * 6);
+    for (WORD q = 0; q < 16384; ++q) {
+      const WORD b = static_cast<WORD>(q * 4);
+      for (WORD i : {b, WORD(b + 1), WORD(b + 2), WORD(b + 2), WORD(b + 1), WORD(b + 3)}) v.push_back(i);
+    }
+    return v;
+  }();
+  return indices;
+}
+
+// Draws a batch as one indexed triangle list (16-bit indices) and empties it.
+HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
+  if (batch.vertices.empty()) return S_OK;
+  HRESULT hr = device->SetTexture(0, batch.sheet ? batch.sheet->texture : nullptr);
+  if (FAILED(hr)) {
+    D3DLogError(hr, "D3D_SetTexture");
+    batch.vertices.clear();
+    return hr;
+  }
+  DWORD stageArg = 0, constant = 0;
+  const bool alphaOnly = batch.sheet && batch.sheet->format == D3DFMT_A8;
+  if (alphaOnly) {
+    // A8 texels carry no colour: take white from the stage constant so the
+    // diffuse colour shows through and only the alpha comes from the sheet.
+    device->GetTextureStageState(0, D3DTSS_COLORARG1, &stageArg);
+    device->GetTextureStageState(0, D3DTSS_CONSTANT, &constant);
+    device->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CONSTANT);
+  }
+  hr = device->SetFVF(kQuadFvf);
+  const auto& indices = QuadIndices();
+  const std::size_t quads = batch.vertices.size() / 4;
+  for (std::size_t first = 0; SUCCEEDED(hr) && first < quads; first += 16384) {
+    const UINT n = static_cast<UINT>(std::min<std::size_t>(16384, quads - first));
+    hr = device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, n * 4, n * 2, indices.data(), D3DFMT_INDEX16,
+                                        &batch.vertices[first * 4], sizeof(QuadVertex));
+  }
+  if (alphaOnly) {
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, stageArg);
+    device->SetTextureStageState(0, D3DTSS_CONSTANT, constant);
+  }
+  batch.vertices.clear();
+  return hr;
+}
+
+// Parses hexadecimal digits up to the closing character; false when the tag
+// is not of that shape.
+bool ParseHexTag(const char* p, const char* end, char close, DWORD& value, const char*& after) {
+  value = 0;
+  const char* q = p + 1;
+  while (q < end && std::isxdigit(static_cast<unsigned char>(*q))) {
+    const char ch = *q;
+    value = value * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+                                                                                         : (std::tolower(ch) - 'a' + 10));
+    ++q;
+  }
+  if (q >= end || *q != close) return false;
+  after = q + 1;
+  return true;
+}
+
+D3DCOLOR IconTint(D3DCOLOR color, DWORD flags) {
+  const DWORD a = color & 0xFF000000;
+  if (!(flags & D3DFont::kGreyIcons)) return a | 0xFFFFFF;
+  const int r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
+  const DWORD grey = static_cast<DWORD>((std::max({r, g, b}) + std::min({r, g, b})) / 2);
+  return a | grey << 16 | grey << 8 | grey;
+}
+
+}  // namespace
+
+std::recursive_mutex& FontLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+const char* GdiplusStatusText(int status) {
+  static const char* const texts[] = {"Generic Error",
+                                      "Invalid Parameter",
+                                      "Out Of Memory",
+                                      "Object Busy",
+                                      "Insufficient Buffer",
+                                      "Not Implemented",
+                                      "Win32 Error",
+                                      "Wrong State",
+                                      "Aborted",
+                                      "File Not Found",
+                                      "Value Overflow",
+                                      "Access Denied",
+                                      "Unknown Image Format",
+                                      "Font Family Not Found",
+                                      "Font Style Not Found",
+                                      "Not True Type Font",
+                                      "Unsupported Gdiplus Version",
+                                      "Gdiplus Not Initialized",
+                                      "Property Not Found",
+                                      "Property Not Supported",
+                                      "Profile Not Found"};
+  return status >= 1 && status <= 21 ? texts[status - 1] : "Unknown Status";
+}
+
+bool GdiplusInit() {
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  // Opening the GUI face proves the rasteriser and the installed faces work.
+  LOGFONTA probe = GuiFontDescription().variants[0].logFont;
+  probe.lfHeight = -16;
+  if (!font_face_t::open(probe)) {
+    D3DLogError(E_FAIL, "GDIPLUS::Initialize");
+    return false;
+  }
+  return true;
+}
+
+void GdiplusUninit() {
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  FaceCache().clear();
+  Work() = WorkBuffer();
+}
+
+const char* ChooseInstalledFont(const char* const* first, const char* const* last) {
+  if (first == last) return nullptr;
+  for (const char* const* p = first; p + 1 < last; ++p)
+    if (*p && host::text::face_installed(*p)) return *p;
+  return *(last - 1);
+}
+
+// D3DFont_UserIcon
+
+D3DFont_UserIcon::D3DFont_UserIcon() = default;
+
+D3DFont_UserIcon::D3DFont_UserIcon(const char* path, int cellSize) : size(std::max(cellSize, 1)) {
+  if (SUCCEEDED(D3DTexture::Get(path, &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)) && texture &&
+      texture->texture) {
+    columns = std::max<int>(static_cast<int>(texture->imageWidth) / size, 1);
+    rows = std::max<int>(static_cast<int>(texture->imageHeight) / size, 1);
+  } else {
+    columns = rows = 1;
+  }
+}
+
+D3DFont_UserIcon::D3DFont_UserIcon(const char* path, int columnCount, int rowCount, int cellSize)
+    : columns(std::max(columnCount, 1)), rows(std::max(rowCount, 1)), size(std::max(cellSize, 1)) {
+  if (FAILED(D3DTexture::Get(path, &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) texture = nullptr;
+}
+
+D3DFont_UserIcon::~D3DFont_UserIcon() {
+  if (texture) texture->Release();
+}
+
+HRESULT D3DFont_UserIcon::Draw(const float* dest, int index, D3DCOLOR color) const {
+  IDirect3DDevice9* device = CurrentDevice();
+  if (!device) return E_FAIL;
+  if (!texture || !texture->texture || index < 0) return S_OK;
+  const int column = index % columns, row = index / columns;
+  const float src[4] = {static_cast<float>(column * size), static_cast<float>(row * size),
+                        static_cast<float>((column + 1) * size), static_cast<float>((row + 1) * size)};
+  const bool sameSize = dest[2] - dest[0] == static_cast<float>(size);
+  DWORD minFilter = 0, magFilter = 0, mipFilter = 0;
+  device->GetSamplerState(0, D3DSAMP_MINFILTER, &minFilter);
+  device->GetSamplerState(0, D3DSAMP_MAGFILTER, &magFilter);
+  device->GetSamplerState(0, D3DSAMP_MIPFILTER, &mipFilter);
+  const DWORD filter = sameSize ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+  device->SetSamplerState(0, D3DSAMP_MIPFILTER, !sameSize && g_MipMap ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+  const HRESULT hr = D3DTexture::Draw(texture, dest, src, color, 0.0f);
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, minFilter);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, magFilter);
+  device->SetSamplerState(0, D3DSAMP_MIPFILTER, mipFilter);
+  return hr;
+}
+
+// Shared objects
+
+D3DFont::SSharedObject::~SSharedObject() {
+  if (ansiSheet) ansiSheet->Release();
+  if (cacheSheet) cacheSheet->Release();
+}
+
+// D3DFont
+
+void D3DFont::DescInit(D3DFontDesc* desc) { std::memset(desc, 0, sizeof(*desc)); }
+
+HRESULT D3DFont::GetShared(const D3DFontDesc& source, D3DFont** out, int sheetSize) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  D3DFontDesc desc = source;
+  LOGFONTA& lf = desc.logFont;
+  lf.lfHeight = std::abs(lf.lfHeight);
+  if (lf.lfWidth == 0) lf.lfWidth = std::max<LONG>(lf.lfHeight / 2, 1);
+  if (lf.lfQuality != NONANTIALIASED_QUALITY) lf.lfQuality = ANTIALIASED_QUALITY;
+  if ((desc.flags & kPitchFromFace) && !(desc.flags & kProportional)) {
+    const auto face = FaceFor(lf);
+    if (face && (face->metrics().pitch_and_family & TMPF_FIXED_PITCH)) desc.flags |= kNoAnsiSheet | kProportional;
+  }
+  desc.flags &= ~kPitchFromFace;
+  if (sheetSize == 0) {
+    const float h = static_cast<float>(lf.lfHeight);
+    if (desc.flags & (kNoAnsiSheet | kProportional))
+      sheetSize = 512 * std::clamp(static_cast<int>(h / 25.0f + 0.5f), 1, 4);
+    else
+      sheetSize = 256 * std::clamp(static_cast<int>(h / 20.0f + 0.6f), 1, 8);
+  }
+  auto* font = new (std::nothrow) D3DFont();
+  if (!font) return E_OUTOFMEMORY;
+  {
+    std::lock_guard<std::recursive_mutex> lock(FontLock());
+    Registry().push_back(font);
+  }
+  *out = font;
+  return font->Create(desc, sheetSize, desc.flags & ~DWORD{7});
+}
+
+HRESULT D3DFont::GetSharedFromLogFont(const LOGFONTA& font, D3DFont** out, int sheetSize, DWORD flags) {
+  D3DFontDesc desc;
+  DescInit(&desc);
+  desc.logFont = font;
+  desc.flags = flags;
+  return GetShared(desc, out, sheetSize);
+}
+
+HRESULT D3DFont::Create(const D3DFontDesc& desc, int sheetSize, DWORD extra) {
+  extraFlags = extra;
+  auto made = std::make_shared<SSharedObject>();
+  SSharedObject& s = *made;
+  s.desc = desc;
+  const LOGFONTA& lf = desc.logFont;
+  const bool antialiased = lf.lfQuality != NONANTIALIASED_QUALITY;
+  s.hint = antialiased ? 4 : 1;
+  if (antialiased && lf.lfWeight < 600) {
+    const float factor = 0.6f + 0.4f * static_cast<float>(std::max<LONG>(lf.lfHeight - 25, 0)) / 10.0f;
+    s.contrast = factor < 1.0f ? static_cast<int>(factor * 100.0f) : 0;
+  }
+  s.baselineOffset = BaselineOffset(lf);
+
+  {
+    std::lock_guard<std::recursive_mutex> lock(FontLock());
+    auto& index = SharingIndex();
+    std::shared_ptr<SSharedObject> found;
+    for (const auto& weak : index) {
+      const auto other = weak.lock();
+      if (!other) continue;
+      if (other->desc.flags == desc.flags && other->desc.baselineShift == desc.baselineShift &&
+          SameLogFont(other->desc.logFont, lf) && other->baselineOffset == s.baselineOffset &&
+          other->hint == s.hint && other->contrast == s.contrast && other->sheetSize >= sheetSize) {
+        found = other;
+        break;
+      }
+    }
+    index.erase(std::remove_if(index.begin(), index.end(), [](const auto& w) { return w.expired(); }), index.end());
+    if (found) {
+      shared = std::move(found);
+      return S_OK;
+    }
+  }
+
+  s.sheetSize = sheetSize;
+  s.face = FaceFor(lf);
+  if (!s.face) return D3DLogError(E_FAIL, "D3DFont::Create");
+  const std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+  char name[96];
+
+  int maxAnsiHeight = 0;
+  if (!(desc.flags & kNoAnsiSheet)) {
+    int edge = 128;
+    while (LayoutAnsi(s, edge, false) == D3DERR_MOREDATA) edge *= 2;
+    HRESULT hr = CreateSheetTexture(&s.ansiSheet, edge, antialiased);
+    if (SUCCEEDED(hr)) {
+      std::snprintf(name, sizeof(name), "ANSI:%s(%d)", face.c_str(), static_cast<int>(lf.lfHeight));
+      s.ansiSheet->SetName(name);
+      Work().Prepare(edge, edge);
+      hr = LayoutAnsi(s, edge, true);
+      if (SUCCEEDED(hr)) hr = CopyToSheet(s.ansiSheet, 0, 0, edge, edge, Work(), s.contrast);
+    }
+    if (FAILED(hr) && s.ansiSheet) {
+      s.ansiSheet->Release();
+      s.ansiSheet = nullptr;
+    }
+  }
+  if (!s.ansiSheet) {
+    for (int c = 0x20; c <= 0x7E; ++c) {
+      const host::text::box_t box = MeasureChar(*s.face, static_cast<char32_t>(c));
+      s.ansi[c - 0x20] = RECT{box.left, box.top, box.left + box.width + 2, box.top + box.height};
+      maxAnsiHeight = std::max(maxAnsiHeight, box.height);
+    }
+  } else {
+    maxAnsiHeight = s.lineHeight;
+  }
+
+  if (!(lf.lfCharSet == ANSI_CHARSET && s.ansiSheet)) {
+    HRESULT hr = CreateSheetTexture(&s.cacheSheet, sheetSize, antialiased);
+    if (FAILED(hr)) return D3DLogError(hr, "D3DFont::Create");
+    std::snprintf(name, sizeof(name), "SJIS:%s(%d,%d)", face.c_str(), static_cast<int>(lf.lfWidth),
+                  static_cast<int>(lf.lfHeight));
+    s.cacheSheet->SetName(name);
+    const auto& m = s.face->metrics();
+    // The face is sized in pixels: the cell is the em wide and a line high.
+    s.cellWidth = static_cast<int>(m.em + 0.99f);
+    s.cellHeight = std::max(static_cast<int>(m.line_spacing + 0.99f), maxAnsiHeight);
+    if (lf.lfWeight >= 600) s.cellWidth += 1;
+    if (lf.lfItalic) s.cellWidth += static_cast<int>(0.25f * (2.0f * s.face->advance(U' ') + 2.0f * s.face->padding()));
+    const int perRow = s.cellWidth > 0 ? sheetSize / s.cellWidth : 0;
+    const int perColumn = s.cellHeight > 0 ? sheetSize / s.cellHeight : 0;
+    s.cellCount = perRow * perColumn;
+    s.cells.assign(static_cast<std::size_t>(s.cellCount), GlyphCell{});
+    s.lineHeight = std::max(s.lineHeight, s.cellHeight);
+  }
+
+  {
+    std::lock_guard<std::recursive_mutex> lock(FontLock());
+    SharingIndex().push_back(made);
+  }
+  shared = std::move(made);
+  return S_OK;
+}
+
+int D3DFont::LineFeed() const { return shared ? shared->ansi[0].bottom - shared->ansi[0].top : 0; }
+
+int D3DFont::RenderGlyph(std::uint32_t code) {
+  if (!shared || shared->cells.empty() || !shared->cacheSheet) return -1;
+  SSharedObject& s = *shared;
+  for (GlyphCell& cell : s.cells)
+    if (cell.age != 0) --cell.age;
+  // The first free cell, else the first of the oldest: a look-up never
+  // refreshes a cell, so the one rendered longest ago goes.
+  int chosen = 0;
+  for (std::size_t i = 0; i < s.cells.size(); ++i) {
+    if (s.cells[i].age < s.cells[chosen].age) chosen = static_cast<int>(i);
+    if (s.cells[chosen].age == 0) break;
+  }
+  GlyphCell& cell = s.cells[chosen];
+  if (cell.code != 0) s.index.erase(cell.code);
+  const int perRow = s.sheetSize / s.cellWidth;
+  const int left = (chosen % perRow) * s.cellWidth, top = (chosen / perRow) * s.cellHeight;
+  cell.rect = RECT{left, top, left + s.cellWidth, top + s.cellHeight};
+
+  const char32_t wide = ToWide(code);
+  const LONG height = s.desc.logFont.lfHeight;
+  const int shift = static_cast<int>(-height / 6.0);
+  WorkBuffer& work = Work();
+  work.Prepare(s.cellWidth, s.cellHeight);
+  if (wide) s.face->draw(wide, shift, 0, work.pixels.data(), s.cellWidth, s.cellHeight, work.width);
+
+  const bool proportional = (s.desc.flags & kProportional) != 0;
+  if (wide && !IsWhiteSpace(wide)) {
+    cell.advance = std::min(std::trunc(s.face->measure_string(wide) + 2.0f * shift), static_cast<float>(s.cellWidth));
+  } else if (wide && proportional) {
+    cell.advance = std::min(std::trunc(s.face->measure_string(wide)), static_cast<float>(s.cellWidth));
+  } else {
+    cell.advance = code > 0xFF ? static_cast<float>(s.cellWidth) : static_cast<float>(s.cellWidth / 2);
+  }
+  CopyToSheet(s.cacheSheet, left, top, s.cellWidth, s.cellHeight, work, s.contrast);
+  cell.age = 0x7FFE;
+  cell.code = code;
+  s.index[code] = chosen;
+  return chosen;
+}
+
+namespace {
+
+// Finds the cell of a code or renders it.
+int CellOf(D3DFont& font, std::uint32_t code) {
+  const auto& index = font.shared->index;
+  const auto it = index.find(code);
+  return it != index.end() ? it->second : font.RenderGlyph(code);
+}
+
+struct DrawContext {
+  IDirect3DDevice9* device = nullptr;
+  float targetWidth = 0, targetHeight = 0;
+  bool keepOrder = false;  // several offsets: glyphs overlap, so sheets may not be drawn out of order
+  QuadBatch ansi, cache;
+  QuadBatch* last = nullptr;
+  bool linear = false;
+  DWORD savedMin = 0, savedMag = 0;
+  bool filtersSaved = false;
+  HRESULT result = S_OK;
+
+  void Flush() {
+    for (QuadBatch* b : {&ansi, &cache}) {
+      const HRESULT hr = FlushBatch(device, *b);
+      if (FAILED(hr)) result = hr;
+    }
+  }
+  void UseLinear(bool on) {
+    if (on == linear) return;
+    Flush();
+    if (!filtersSaved) {
+      device->GetSamplerState(0, D3DSAMP_MINFILTER, &savedMin);
+      device->GetSamplerState(0, D3DSAMP_MAGFILTER, &savedMag);
+      filtersSaved = true;
+    }
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, on ? D3DTEXF_LINEAR : savedMin);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, on ? D3DTEXF_LINEAR : savedMag);
+    linear = on;
+  }
+  void Finish() {
+    Flush();
+    if (filtersSaved) {
+      device->SetSamplerState(0, D3DSAMP_MINFILTER, savedMin);
+      device->SetSamplerState(0, D3DSAMP_MAGFILTER, savedMag);
+    }
+  }
+
+  // One glyph quad: the source rectangle of the sheet at (x, y), scaled,
+  // displaced and turned by the glyph transform, clipped to the target.
+  void Quad(QuadBatch& batch, D3DTexture* sheet, const RECT& src, float x, float y, float sx, float sy,
+            float angle, D3DCOLOR color) {
+    if (keepOrder && last && last != &batch) {
+      const HRESULT hr = FlushBatch(device, *last);
+      if (FAILED(hr)) result = hr;
+    }
+    last = &batch;
+    batch.sheet = sheet;
+    float l = x, t = y;
+    float r = x + static_cast<float>(src.right - src.left) * sx;
+    float b = y + static_cast<float>(src.bottom - src.top) * sy;
+    float u0 = static_cast<float>(src.left), v0 = static_cast<float>(src.top);
+    float u1 = static_cast<float>(src.right), v1 = static_cast<float>(src.bottom);
+    if (sx == 1.0f && sy == 1.0f && angle == 0.0f) {
+      const float dx = std::round(l) - l, dy = std::round(t) - t;
+      l += dx, r += dx, t += dy, b += dy;
+    }
+    if (angle == 0.0f) {
+      if (r <= 0 || b <= 0 || l >= targetWidth || t >= targetHeight || r <= l || b <= t) return;
+      const float du = (u1 - u0) / (r - l), dv = (v1 - v0) / (b - t);
+      if (l < 0) u0 -= l * du, l = 0;
+      if (t < 0) v0 -= t * dv, t = 0;
+      if (r > targetWidth) u1 -= (r - targetWidth) * du, r = targetWidth;
+      if (b > targetHeight) v1 -= (b - targetHeight) * dv, b = targetHeight;
+    }
+    const float iw = sheet->surfaceWidth ? 1.0f / static_cast<float>(sheet->surfaceWidth) : 0.0f;
+    const float ih = sheet->surfaceHeight ? 1.0f / static_cast<float>(sheet->surfaceHeight) : 0.0f;
+    QuadVertex q[4] = {{l, t, g_2DDepth, 1.0f, color, u0 * iw, v0 * ih},
+                       {r, t, g_2DDepth, 1.0f, color, u1 * iw, v0 * ih},
+                       {l, b, g_2DDepth, 1.0f, color, u0 * iw, v1 * ih},
+                       {r, b, g_2DDepth, 1.0f, color, u1 * iw, v1 * ih}};
+    if (angle != 0.0f) {
+      const float cx = (l + r) * 0.5f, cy = (t + b) * 0.5f;
+      const float cs = std::cos(angle), sn = std::sin(angle);
+      for (QuadVertex& v : q) {
+        const float px = v.x - cx, py = v.y - cy;
+        v.x = cx + px * cs - py * sn;
+        v.y = cy + px * sn + py * cs;
+      }
+    }
+    for (QuadVertex& v : q) {
+      v.x -= 0.5f;
+      v.y -= 0.5f;
+      batch.vertices.push_back(v);
+    }
+  }
+};
+
+}  // namespace
+
+HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCount, const char* begin,
+                      const char* end, const D3DXVECTOR2* scale, DWORD flags, D3DCOLOR color, D3DCOLOR* pending,
+                      D3DCOLOR* current, const D3DFont_UserIcon* icons) {
+  IDirect3DDevice9* device = CurrentDevice();
+  if (!device || !shared) return E_FAIL;
+  SSharedObject& s = *shared;
+  static const D3DXVECTOR2 kOrigin(0.0f, 0.0f);
+  if (!offsets || offsetCount <= 0) {
+    offsets = &kOrigin;
+    offsetCount = 1;
+  }
+  const float sx = scale ? scale->x : 1.0f, sy = scale ? scale->y : 1.0f;
+
+  IDirect3DSurface9* target = nullptr;
+  D3DSURFACE_DESC targetDesc{};
+  HRESULT hr = device->GetRenderTarget(0, &target);
+  if (SUCCEEDED(hr)) {
+    hr = target->GetDesc(&targetDesc);
+    target->Release();
+  }
+  if (FAILED(hr)) return D3DLogError(hr, "D3DFont::Draw");
+  D3DCOLOR colour = color;
+  if (pending && *pending) {
+    colour = *pending;
+    *pending = 0;
+  }
+  if (x >= static_cast<float>(targetDesc.Width) || y >= static_cast<float>(targetDesc.Height)) {
+    if (current) *current = colour;
+    return S_OK;
+  }
+  std::shared_ptr<D3DFont_UserIcon> userIcons;
+  if (!icons) {
+    std::lock_guard<std::recursive_mutex> lock(FontLock());
+    userIcons = UserIconSheet();
+    icons = userIcons.get();
+  }
+
+  DrawContext ctx;
+  ctx.device = device;
+  ctx.targetWidth = static_cast<float>(targetDesc.Width);
+  ctx.targetHeight = static_cast<float>(targetDesc.Height);
+  ctx.keepOrder = offsetCount > 1;
+  const LONG height = s.desc.logFont.lfHeight;
+  if (s.desc.baselineShift != 0.0f) y += std::trunc(static_cast<float>(height) * s.desc.baselineShift);
+  const bool ansiCharset = s.desc.logFont.lfCharSet == ANSI_CHARSET;
+  const bool proportional = (s.desc.flags & kProportional) != 0;
+  const float lineFeed = static_cast<float>(s.ansi[0].bottom - s.ansi[0].top) * sy;
+  D3DCOLOR tint = IconTint(colour, flags);
+  float angle = 0.0f, shiftX = 0.0f, shiftY = 0.0f;
+  float penX = x, penY = y, lastAdvance = 0.0f;
+
+  const char* p = begin;
+  while (p < end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == 0) {
+      ++p;
+      continue;
+    }
+    if (c == '\n' || (c == '\r' && p + 1 < end && p[1] == '\n')) {
+      p += c == '\r' ? 2 : 1;
+      penX = x;
+      penY += lineFeed;
+      continue;
+    }
+    bool literal = false;
+    if (c == '\\' && p + 1 < end) {
+      ++p;
+      literal = true;
+    }
+    const char* after = nullptr;
+    DWORD value = 0;
+    if (!literal && c == '[' && ParseHexTag(p, end, ']', value, after)) {
+      if ((flags & kIgnoreColorMarkup) || value == 0) {
+        colour = color;
+      } else {
+        if (value < 0x1000000) value |= 0xFF000000;
+        const DWORD alpha = (value >> 24) * (color >> 24) / 255;
+        colour = (value & 0xFFFFFF) | alpha << 24;
+      }
+      tint = IconTint(colour, flags);
+      p = after;
+      continue;
+    }
+    if (!literal && c == '{' && ParseHexTag(p, end, '}', value, after)) {
+      p = after;
+      const float size = static_cast<float>(std::min(s.cellWidth, s.cellHeight));
+      if (!(flags & kHideIcons) && icons) {
+        ctx.Flush();
+        const int count = (flags & kIconsAtOffsets) ? offsetCount : 1;
+        const float lower = (flags & kIconsAtOffsets) ? 0.85f * static_cast<float>(s.baselineOffset) : 0.0f;
+        for (int i = 0; i < count; ++i) {
+          const float ox = (flags & kIconsAtOffsets) ? offsets[i].x : 0.0f;
+          const float oy = (flags & kIconsAtOffsets) ? offsets[i].y : 0.0f;
+          const float ix = std::ceil((static_cast<float>(s.cellWidth) - size) / 2 + penX + ox + 0.5f);
+          const float iy = std::ceil((static_cast<float>(s.cellHeight) - size) / 2 + penY + oy + lower + 0.5f);
+          const float rect[4] = {ix, iy, ix + size * sx, iy + size * sy};
+          icons->Draw(rect, static_cast<int>(value), tint);
+        }
+        ctx.last = nullptr;
+      }
+      penX += static_cast<float>(s.cellWidth) * sx;
+      continue;
+    }
+    if (!literal && c == '<' && (flags & kTransformMarkup)) {
+      if (p + 1 < end && p[1] == '>') {
+        angle = shiftX = shiftY = 0.0f;
+        p += 2;
+        continue;
+      }
+      const int a = std::atoi(p + 1);
+      p = SkipNumber(p);
+      int e = 0, d = 0;
+      if (p < end && *p == ':') {
+        const int first = std::atoi(p + 1);
+        p = SkipNumber(p);
+        if (p < end && *p == ',') {
+          e = first;
+          d = std::atoi(p + 1);
+          p = SkipNumber(p);
+        } else {
+          d = first;
+        }
+      }
+      if (p < end) ++p;  // the closing character
+      angle = static_cast<float>(a) * 3.14159265358979f / 180.0f;
+      shiftX = static_cast<float>(e) * static_cast<float>(height) / 100.0f;
+      shiftY = static_cast<float>(d) * static_cast<float>(height) / 100.0f;
+      continue;
+    }
+
+    // A glyph.
+    const unsigned char lead = static_cast<unsigned char>(*p);
+    std::uint32_t code = lead;
+    if (host::text::is_lead_byte(lead) && p + 1 < end && p[1] != 0) {
+      code = static_cast<std::uint32_t>(lead) << 8 | static_cast<unsigned char>(p[1]);
+      p += 2;
+    } else {
+      ++p;
+    }
+    const bool transformed = angle != 0.0f || shiftX != 0.0f || shiftY != 0.0f;
+    const bool scaled = sx != 1.0f || sy != 1.0f;
+    ctx.UseLinear(scaled || transformed);
+    if ((flags & kOverlayVoicedMarks) && (code == 0x814A || code == 0x814B)) penX -= lastAdvance;
+
+    float advance = 0.0f;
+    D3DTexture* sheet = nullptr;
+    QuadBatch* batch = nullptr;
+    RECT src{};
+    if (code >= 0x20 && code <= 0x7E && s.ansiSheet) {
+      src = s.ansi[code - 0x20];
+      sheet = s.ansiSheet;
+      batch = &ctx.ansi;
+      const float box = static_cast<float>(src.right - src.left - 2);
+      advance = ansiCharset || proportional ? box : static_cast<float>(s.cellWidth / 2);
+    } else if (ansiCharset && !proportional && code > 0xFF) {
+      advance = static_cast<float>(s.cellWidth);
+    } else {
+      const int cell = s.cells.empty() ? -1 : CellOf(*this, code);
+      if (cell >= 0) {
+        const GlyphCell& g = s.cells[cell];
+        src = g.rect;
+        sheet = s.cacheSheet;
+        batch = &ctx.cache;
+        advance = proportional ? g.advance
+                               : (code > 0xFF ? static_cast<float>(s.cellWidth) : static_cast<float>(s.cellWidth / 2));
+      }
+    }
+    if (sheet) {
+      for (int i = 0; i < offsetCount; ++i)
+        ctx.Quad(*batch, sheet, src, penX + offsets[i].x + shiftX, penY + offsets[i].y + shiftY, sx, sy, angle,
+                 colour);
+    }
+    lastAdvance = advance > 0.0f ? advance * sx : 0.0f;
+    if (advance > 0.0f) penX += advance * sx;
+  }
+  ctx.Finish();
+  if (current) *current = colour;
+  if (FAILED(ctx.result)) return D3DLogError(ctx.result, "D3DFont::Draw");
+  return S_OK;
+}
+
+ULONG D3DFont::AddRef() { return static_cast<ULONG>(++refCount); }
+
+ULONG D3DFont::Release() {
+  const LONG left = --refCount;
+  if (left > 0) return static_cast<ULONG>(left);
+  Destroy();
+  delete this;
+  return 0;
+}
+
+void D3DFont::Destroy() {
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  userObject.reset();
+  auto& fonts = Registry();
+  fonts.erase(std::remove(fonts.begin(), fonts.end(), this), fonts.end());
+  shared.reset();
+}
+
+void D3DFont::ReleaseAll() {
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  // Holders may still keep their pointers: each font gives up its sheets and
+  // leaves the registry, and its memory goes with its last reference.
+  const std::vector<D3DFont*> fonts = Registry();
+  for (D3DFont* f : fonts) f->Destroy();
+  UserIconSheet() = std::make_shared<D3DFont_UserIcon>();
+  SharingIndex().clear();
+  FaceCache().clear();
+}
+
+bool D3DFont::SetUserIcon(int columns, const char* path, int rows, int size) {
+  auto sheet = std::make_shared<D3DFont_UserIcon>(path, columns, rows, size);
+  const bool loaded = sheet->texture && sheet->texture->texture;
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  UserIconSheet() = std::move(sheet);
+  return loaded;
+}
+
+void D3DFont::ClearUserIcon() {
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  UserIconSheet() = std::make_shared<D3DFont_UserIcon>();
+}
+
+std::shared_ptr<D3DFont_UserIcon> D3DFont::UserIcon() {
+  std::lock_guard<std::recursive_mutex> lock(FontLock());
+  return UserIconSheet();
+}
+
+const char* D3DFont::SkipNumber(const char* p) {
+  ++p;
+  if (*p == '+' || *p == '-') ++p;
+  while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+char* D3DFont::CopyText(char* dest, const char* begin, const char* end, DWORD flags) {
+  // A tag is removed only when everything between its brackets is letters
+  // and digits; anything else is copied as text.
+  const auto tagEnd = [end](const char* p, char close) -> const char* {
+    const char* q = p + 1;
+    while (q < end && std::isalnum(static_cast<unsigned char>(*q))) ++q;
+    return q < end && *q == close ? q + 1 : nullptr;
+  };
+  char* out = dest;
+  const char* p = begin;
+  while (p < end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == 0) {
+      ++p;
+      continue;
+    }
+    if (c == '\\' && p + 1 < end) {
+      ++p;
+    } else if (const char* after = c == '[' ? tagEnd(p, ']') : c == '{' ? tagEnd(p, '}') : nullptr) {
+      p = after;
+      continue;
+    } else if (c == '<' && (flags & kTransformMarkup)) {
+      if (p + 1 < end && p[1] == '>') {
+        p += 2;
+        continue;
+      }
+      p = SkipNumber(p);
+      if (p < end && *p == ':') {
+        p = SkipNumber(p);
+        if (p < end && *p == ',') p = SkipNumber(p);
+      }
+      if (p < end) ++p;
+      continue;
+    }
+    const std::size_t n = host::text::is_lead_byte(static_cast<unsigned char>(*p)) && p + 1 < end && p[1] ? 2 : 1;
+    std::memcpy(out, p, n);
+    out += n;
+    p += n;
+  }
+  *out = 0;
+  return dest;
+}
