@@ -213,6 +213,13 @@ TEST_F(DeviceTest, ScreenMatricesMapTheCameraTargetToTheViewportCentre) {
   D3DXVec3TransformCoord(&back, &screen, &app_->screenToWorld);
   EXPECT_NEAR(5.0f, back.y, 1e-3f);
   EXPECT_NEAR(0.0f, back.z, 1e-3f);
+
+  // An orthographic projection has no depth divide; the figure stays finite.
+  D3DXMATRIX ortho;
+  D3DXMatrixOrthoLH(&ortho, 1280, 720, 1, 100);
+  ASSERT_EQ(S_OK, app_->SetTransform(D3DTS_PROJECTION, &ortho));
+  app_->UpdateScreenMatrices();
+  EXPECT_NEAR(1.0f, app_->pixelsPerUnit, 1e-5f);
 }
 
 TEST_F(DeviceTest, RenderTargetSwitchReadsTheViewportBack) {
