@@ -1,0 +1,156 @@
+#include "platform/d3d/image_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/fs/fs.h"
+#include "host/gpu/image/image.h"
+#include "platform/d3d/d3d_texture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_roots.h"
+
+namespace {
+
+using host::fs::folder_t;
+
+class ImageCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cache_.Clear();
+    previousLimit_ = cache_.Limit();
+  }
+  void TearDown() override {
+    cache_.Clear();
+    cache_.SetLimit(previousLimit_);
+  }
+
+  // A w x h PNG of one colour in the write folder; returns its program path.
+  std::string WritePng(const std::string& name, UINT w, UINT h, DWORD color) {
+    host::image::picture_t p;
+    p.width = w;
+    p.height = h;
+    p.bgra.resize(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < p.bgra.size(); i += 4) std::memcpy(&p.bgra[i], &color, 4);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    EXPECT_TRUE(host::image::write_png(p, true, bytes, &why)) << why;
+    Write(name, std::string(bytes.begin(), bytes.end()));
+    return Program(name);
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(host::fs::replace_file(roots_.root(folder_t::write) + name, bytes));
+  }
+  std::string Program(const std::string& name) const { return host::fs::folder_program_path(folder_t::write) + name; }
+
+  test_support::temp_roots_t roots_;
+  ImageCache& cache_ = ImageCache::Instance();
+  DWORD previousLimit_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ImageCacheTest, SecondFetchInAnyCaseIsAHitOnOneEntry) {
+  const std::string path = WritePng("Pic.png", 3, 2, 0x80FF0000);
+  ImageBytes first = cache_.Fetch(path.c_str());
+  std::string upper = path;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  ImageBytes second = cache_.Fetch(upper.c_str());
+  EXPECT_EQ(2u, cache_.Requests());
+  EXPECT_EQ(1u, cache_.Hits());
+  EXPECT_EQ(1u, cache_.EntryCount());
+  EXPECT_EQ(first.data, second.data);
+  // Kept decoded, with its alpha.
+  host::image::picture_t p;
+  std::string why;
+  ASSERT_TRUE(host::image::decode(second.data, second.size, p, &why)) << why;
+  EXPECT_EQ(host::image::file_kind_t::bmp, host::image::sniff(second.data, second.size));
+  EXPECT_EQ(0x80FF0000u, p.texel(2, 1));
+  EXPECT_EQ(cache_.BytesInUse(), second.size);
+
+  cache_.Clear();
+  EXPECT_EQ(0u, cache_.Requests());
+  EXPECT_EQ(0u, cache_.Hits());
+  EXPECT_EQ(0u, cache_.BytesInUse());
+  EXPECT_EQ(0u, cache_.EntryCount());
+}
+
+TEST_F(ImageCacheTest, UncachedMissingAndUndecodableFetches) {
+  const std::string path = WritePng("raw.png", 2, 2, 0xFF00FF00);
+  for (int i = 0; i < 2; ++i) {
+    ImageBytes raw = cache_.FetchImage(path.c_str(), false);
+    ASSERT_NE(nullptr, raw.data);
+    EXPECT_EQ(host::image::file_kind_t::png, host::image::sniff(raw.data, raw.size));
+  }
+  EXPECT_EQ(0u, cache_.Requests());
+
+  test_support::log_capture_t log;
+  ImageBytes missing = cache_.Fetch(Program("none.png").c_str());
+  EXPECT_EQ(nullptr, missing.data);
+  EXPECT_EQ(0u, missing.size);
+  EXPECT_EQ(0u, cache_.EntryCount());
+
+  Write("text.png", "not a picture");
+  ImageBytes text = cache_.Fetch(Program("text.png").c_str());
+  ASSERT_EQ(13u, text.size);
+  EXPECT_EQ(0, std::memcmp(text.data, "not a picture", 13));
+  EXPECT_EQ(0u, cache_.EntryCount());
+  EXPECT_NE(std::string::npos, log.text().find("ImageCache::Decode"));
+}
+
+TEST_F(ImageCacheTest, LeastRecentlyUsedEntryMakesRoomAndHeldBytesSurvive) {
+  const std::string a = WritePng("a.png", 4, 4, 0xFF0000FF);
+  const std::string b = WritePng("b.png", 4, 4, 0xFF00FF00);
+  const std::string c = WritePng("c.png", 4, 4, 0xFFFF0000);
+  ImageBytes held = cache_.Fetch(a.c_str());
+  const DWORD one = held.size;
+  cache_.SetLimit(one * 2);
+  cache_.Fetch(b.c_str());
+  cache_.Fetch(a.c_str());  // a is now the more recent
+  cache_.Fetch(c.c_str());  // b goes
+  EXPECT_EQ(2u, cache_.EntryCount());
+  EXPECT_EQ(one * 2, cache_.BytesInUse());
+  cache_.Fetch(a.c_str());
+  EXPECT_EQ(2u, cache_.Hits());
+
+  // A picture larger than the limit empties the cache and is kept anyway;
+  // the bytes a caller still holds stay readable.
+  cache_.SetLimit(one / 2);
+  cache_.Fetch(b.c_str());
+  EXPECT_EQ(1u, cache_.EntryCount());
+  host::image::picture_t p;
+  ASSERT_TRUE(host::image::decode(held.data, held.size, p, nullptr));
+  EXPECT_EQ(0xFF0000FFu, p.texel(3, 3));
+}
+
+TEST(ImageCache, LimitFollowsTheMachinesMemory) {
+  const struct {
+    std::uint64_t virt, phys;
+    DWORD limit;
+  } cases[] = {
+      {0x7FFE0000ull, 8ull << 30, 0x10000000},   // 2 GB address space
+      {0x7FFFFFFE0000ull, 8ull << 30, 0x20000000},
+      {0x7FFFFFFE0000ull, 2ull << 30, 0x10000000},  // an eighth of 2 GB
+      {0x7FFFFFFE0000ull, 512ull << 20, 0x8000000},  // never below 128 MB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phys);
+    EXPECT_EQ(c.limit, ImageCache::LimitFor(c.virt, c.phys));
+  }
+}
+
+TEST(ImageCache, SuspendGuardsNestAndRestore) {
+  ImageCache& cache = ImageCache::Instance();
+  ASSERT_FALSE(cache.Suspended());
+  {
+    ImageCache::SuspendGuard outer;
+    {
+      ImageCache::SuspendGuard inner;
+      EXPECT_TRUE(cache.Suspended());
+    }
+    EXPECT_TRUE(cache.Suspended());
+  }
+  EXPECT_FALSE(cache.Suspended());
+}
