@@ -369,6 +369,10 @@ class gl_backend_t final : public backend_t {
         SDL_SetWindowSize(own_window_, static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight));
     }
     set_interval(pp.PresentationInterval);
+    // Every state is applied afresh after a reset, as after creation.
+    key_valid_ = false;
+    texture_units_dirty_ = true;
+    force_ = dirty_all;
     return D3D_OK;
   }
 

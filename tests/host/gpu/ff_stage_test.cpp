@@ -137,5 +137,42 @@ TEST(FfStage, FogFromSpecularAlphaOfPreTransformedVertices) {
   }
 }
 
+// Transformed vertices: identity matrices make the view depth the vertex z.
+TEST(FfStage, VertexAndTableFogAndAClipPlaneOfTransformedVertices) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  struct xyz_t {
+    float x, y, z;
+    D3DCOLOR c;
+  };
+  const float z = 0.25f;
+  xyz_t strip[4] = {{-1, 1, z, 0xFFFF0000}, {1, 1, z, 0xFFFF0000}, {-1, -1, z, 0xFFFF0000}, {1, -1, z, 0xFFFF0000}};
+  d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  d->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+  float start = 0.0f, end = 1.0f;
+  d->SetRenderState(D3DRS_FOGSTART, *reinterpret_cast<DWORD*>(&start));
+  d->SetRenderState(D3DRS_FOGEND, *reinterpret_cast<DWORD*>(&end));
+  for (D3DRENDERSTATETYPE mode : {D3DRS_FOGVERTEXMODE, D3DRS_FOGTABLEMODE}) {
+    SCOPED_TRACE(mode);
+    d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    d->SetRenderState(mode, D3DFOG_LINEAR);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]);
+    EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFFBF0040));  // three quarters of the way from fog to red
+  }
+  d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  const float keep_right[4] = {1, 0, 0, 0};
+  d->SetClipPlane(0, keep_right);
+  d->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]);
+  EXPECT_TRUE(color_near(f.pixel(16, 32), 0xFF000000));
+  EXPECT_TRUE(color_near(f.pixel(48, 32), 0xFFFF0000));
+}
+
 }  // namespace
 }  // namespace host::gpu::test
