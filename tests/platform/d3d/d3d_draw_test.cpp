@@ -9,36 +9,10 @@
 
 namespace {
 
-class DrawTest : public ::testing::Test {
+class DrawTest : public d3d_test::GlDeviceTest {
  protected:
-  void SetUp() override {
-    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
-    if (!d3d) GTEST_SKIP() << "no GL back end here";
-    app_ = new D3DApplication();
-    app_->direct3d = d3d;
-    g_D3DApplication = app_;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 360;
-    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
-    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
-    device()->BeginScene();
-  }
-  void TearDown() override {
-    if (!app_) return;
-    app_->Destroy();
-    g_D3DApplication = nullptr;
-  }
-  IDirect3DDevice9* device() const { return app_->device; }
-
-  // Back-buffer pixel, ARGB; the back buffer's alpha is not ours to judge.
-  D3DCOLOR Pixel(UINT x, UINT y) {
-    IDirect3DSurface9* back = nullptr;
-    if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return 0xdeadbeef;
-    const D3DCOLOR value = d3d_test::ReadSurfacePixel(device(), back, x, y);
-    back->Release();
-    return value | 0xff000000;
-  }
+  void SetUp() override { StartDevice(640, 360); }
+  D3DCOLOR Pixel(UINT x, UINT y) { return BackBufferPixel(x, y); }
 
   // 64 x 32: red left half, green right half.
   D3DTexture* TwoColourTexture() {
@@ -53,8 +27,6 @@ class DrawTest : public ::testing::Test {
     t->Texture2D()->UnlockRect(0);
     return t;
   }
-
-  D3DApplication* app_ = nullptr;
 };
 
 TEST_F(DrawTest, SourceRectanglesPickTheirPartOfThePicture) {

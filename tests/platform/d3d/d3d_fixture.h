@@ -188,4 +188,40 @@ class DeviceTest : public ::testing::Test {
   D3DImageHooks previousHooks_;
 };
 
+// A device record on the GL back end (off-screen), its back buffer cleared
+// black and a scene begun; the test is skipped where GL cannot start.
+class GlDeviceTest : public ::testing::Test {
+ protected:
+  void StartDevice(UINT width, UINT height) {
+    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
+    if (!d3d) GTEST_SKIP() << "no GL back end here";
+    app_ = new D3DApplication();
+    app_->direct3d = d3d;
+    g_D3DApplication = app_;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    params.BackBufferWidth = width;
+    params.BackBufferHeight = height;
+    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    device()->BeginScene();
+  }
+  void TearDown() override {
+    if (!app_) return;
+    app_->Destroy();
+    g_D3DApplication = nullptr;
+  }
+  IDirect3DDevice9* device() const { return app_->device; }
+
+  // Back-buffer pixel, ARGB; the back buffer's alpha is not ours to judge.
+  D3DCOLOR BackBufferPixel(UINT x, UINT y) {
+    IDirect3DSurface9* back = nullptr;
+    if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return 0xdeadbeef;
+    const D3DCOLOR value = ReadSurfacePixel(device(), back, x, y);
+    back->Release();
+    return value | 0xff000000;
+  }
+
+  D3DApplication* app_ = nullptr;
+};
+
 }  // namespace d3d_test
