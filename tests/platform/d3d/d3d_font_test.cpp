@@ -1,0 +1,293 @@
+// Fonts: sharing, the glyph cache's replacement order and markup on the null
+// device; glyph placement drawn for real on the GL device (off-screen) and
+// checked by the coverage of each glyph's cell, since exact pixels depend on
+// the installed face.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/gpu/gpu.h"
+#include "host/text/text.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_font.h"
+#include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/font_descriptions.h"
+#include "tests/platform/d3d/d3d_fixture.h"
+
+namespace {
+
+std::string Sjis(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
+
+D3DFontDesc GuiDesc(LONG height) {
+  D3DFontDesc desc = GuiFontDescription().variants[0];
+  desc.logFont.lfHeight = height;
+  return desc;
+}
+
+// Holds a font and releases it.
+struct FontRef {
+  D3DFont* font = nullptr;
+  ~FontRef() {
+    if (font) font->Release();
+  }
+  D3DFont* operator->() const { return font; }
+};
+
+class FontTest : public d3d_test::DeviceTest {
+ protected:
+  void TearDown() override {
+    D3DFont::ReleaseAll();
+    DeviceTest::TearDown();
+  }
+
+  HRESULT Draw(D3DFont* font, const std::string& text, DWORD flags, D3DCOLOR color, D3DCOLOR* current,
+               D3DCOLOR* pending = nullptr) {
+    return font->Draw(0, 0, nullptr, 0, text.data(), text.data() + text.size(), nullptr, flags, color, pending,
+                      current, nullptr);
+  }
+};
+
+TEST_F(FontTest, EqualDescriptionsShareSheetsUnlessALargerSheetIsAsked) {
+  FontRef a, b, c;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &a.font, 256));
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &b.font, 256));
+  EXPECT_NE(a.font, b.font);
+  EXPECT_EQ(a->shared, b->shared);
+  ASSERT_NE(nullptr, a->shared->ansiSheet);
+  ASSERT_NE(nullptr, a->shared->cacheSheet);
+  EXPECT_EQ(a->shared->cacheSheet->name, "SJIS:" + std::string(GuiDesc(16).logFont.lfFaceName) + "(8,16)");
+
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &c.font, 512));
+  EXPECT_NE(a->shared, c->shared);
+  EXPECT_EQ(512, c->shared->sheetSize);
+}
+
+TEST_F(FontTest, TheGlyphRenderedLongestAgoIsReplacedEvenWhenStillDrawn) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &f.font, 64));
+  const int cells = f->shared->cellCount;
+  ASSERT_GE(cells, 4);
+  // Consecutive kanji of the first level, one distinct character each.
+  std::vector<std::string> glyphs;
+  for (int i = 0; i <= cells + 1; ++i) {
+    const char bytes[2] = {static_cast<char>(0x88), static_cast<char>(0xA0 + i)};
+    glyphs.emplace_back(bytes, 2);
+  }
+  const auto code = [&](int i) { return 0x8800u | static_cast<unsigned char>(glyphs[i][1]); };
+  const auto cellOf = [&](int i) {
+    const auto it = f->shared->index.find(code(i));
+    return it == f->shared->index.end() ? -1 : it->second;
+  };
+  for (int i = 0; i < cells; ++i) ASSERT_EQ(S_OK, Draw(f.font, glyphs[i], 0, 0xFFFFFFFF, nullptr));
+  const int first = cellOf(0), second = cellOf(1);
+  ASSERT_GE(first, 0);
+
+  // Drawing the first glyph again does not make it younger.
+  ASSERT_EQ(S_OK, Draw(f.font, glyphs[0], 0, 0xFFFFFFFF, nullptr));
+  ASSERT_EQ(S_OK, Draw(f.font, glyphs[cells], 0, 0xFFFFFFFF, nullptr));
+  EXPECT_EQ(-1, cellOf(0));
+  EXPECT_EQ(first, cellOf(cells));
+  EXPECT_EQ(code(cells), f->shared->cells[first].code);
+
+  // Brought back, it takes the next oldest cell.
+  ASSERT_EQ(S_OK, Draw(f.font, glyphs[0], 0, 0xFFFFFFFF, nullptr));
+  EXPECT_EQ(second, cellOf(0));
+  EXPECT_EQ(-1, cellOf(1));
+}
+
+TEST_F(FontTest, ColourMarkupSetsTheColourInForceAtTheEnd) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &f.font, 0));
+  struct Case {
+    const char* name;
+    const char* text;
+    DWORD flags;
+    D3DCOLOR color;
+    D3DCOLOR pending;
+    D3DCOLOR expected;
+  };
+  const Case cases[] = {
+      {"alpha multiplied by the call's", "a[80ff0000]b", 0, 0x80FFFFFF, 0, 0x40FF0000},
+      {"no alpha means opaque", "[00ff00]x", 0, 0xFFFFFFFF, 0, 0xFF00FF00},
+      {"empty tag restores the call colour", "[ff0000]x[]y", 0, 0xFF123456, 0, 0xFF123456},
+      {"zero restores the call colour", "[ff0000]x[0]", 0, 0xFF123456, 0, 0xFF123456},
+      {"ignored with the flag", "[ff0000]x", D3DFont::kIgnoreColorMarkup, 0xFF123456, 0, 0xFF123456},
+      {"pending colour starts the text", "x", 0, 0xFFFFFFFF, 0xFF0000FF, 0xFF0000FF},
+      {"escaped bracket is text", "\\[ff0000]", 0, 0xFFFFFFFF, 0, 0xFFFFFFFF},
+      {"unclosed tag is text", "[ff0000 x", 0, 0xFFFFFFFF, 0, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3DCOLOR current = 0, pending = c.pending;
+    ASSERT_EQ(S_OK, Draw(f.font, c.text, c.flags, c.color, &current, &pending));
+    EXPECT_EQ(c.expected, current);
+    EXPECT_EQ(0u, pending);
+  }
+}
+
+TEST_F(FontTest, TextBeyondTheTargetDrawsNothingAndSucceeds) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &f.font, 0));
+  const std::string text = Sjis("漢字");
+  for (const float xy : {100000.0f}) {
+    EXPECT_EQ(S_OK, f->Draw(xy, 0, nullptr, 0, text.data(), text.data() + text.size(), nullptr, 0, 0xFFFFFFFF,
+                            nullptr, nullptr, nullptr));
+    EXPECT_EQ(S_OK, f->Draw(0, xy, nullptr, 0, text.data(), text.data() + text.size(), nullptr, 0, 0xFFFFFFFF,
+                            nullptr, nullptr, nullptr));
+  }
+  // Nothing was rendered into the cache.
+  EXPECT_TRUE(f->shared->index.empty());
+}
+
+TEST_F(FontTest, ReleaseAllLeavesHoldersWithAFontThatNoLongerDraws) {
+  D3DFont* font = nullptr;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &font, 0));
+  D3DFont::ReleaseAll();
+  EXPECT_EQ(nullptr, font->shared);
+  EXPECT_EQ(E_FAIL, Draw(font, "x", 0, 0xFFFFFFFF, nullptr));
+  EXPECT_EQ(0u, font->Release());
+}
+
+TEST(FontText, CopyTextDropsMarkup) {
+  struct Case {
+    const char* name;
+    std::string text;
+    DWORD flags;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"colour and icon tags", "a[ff00ff]b{12}c", 0, "abc"},
+      {"escapes", "\\[x\\]\\\\", 0, "[x]\\"},
+      {"line ends kept", "a\r\nb", 0, "a\r\nb"},
+      {"tags of other characters stay", "[a-b]{!}", 0, "[a-b]{!}"},
+      {"transform tags with the flag", "a<30:5,-10>b<>c<45>d", D3DFont::kTransformMarkup, "abcd"},
+      {"transform tags kept without it", "a<>b", 0, "a<>b"},
+      {"trail byte 0x5C is not an escape", Sjis("表示"), 0, Sjis("表示")},
+      {"NUL bytes dropped", std::string("a\0b", 3), 0, "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> out(c.text.size() + 1);
+    D3DFont::CopyText(out.data(), c.text.data(), c.text.data() + c.text.size(), c.flags);
+    EXPECT_EQ(c.expected, std::string(out.data()));
+  }
+}
+
+// Drawn for real: white text on black, then the ink of each glyph's cell.
+class FontDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
+    if (!d3d) GTEST_SKIP() << "no GL back end here";
+    app_ = new D3DApplication();
+    app_->direct3d = d3d;
+    g_D3DApplication = app_;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    params.BackBufferWidth = 256;
+    params.BackBufferHeight = 64;
+    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+  }
+  void TearDown() override {
+    D3DFont::ReleaseAll();
+    if (!app_) return;
+    app_->Destroy();
+    g_D3DApplication = nullptr;
+  }
+
+  // Draws the text at (kX, kY) and reads the back buffer.
+  void DrawText(D3DFont* font, const std::string& text, DWORD flags) {
+    IDirect3DDevice9* d = app_->device;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ASSERT_EQ(S_OK, font->Draw(kX, kY, nullptr, 0, text.data(), text.data() + text.size(), nullptr, flags,
+                               0xFFFFFFFF, nullptr, nullptr, nullptr));
+    d->EndScene();
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    D3DLOCKED_RECT locked{};
+    pixels_.assign(256 * 64, 0);
+    ASSERT_EQ(S_OK, d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back));
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    ASSERT_EQ(S_OK, d->CreateOffscreenPlainSurface(256, 64, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr));
+    ASSERT_EQ(S_OK, d->GetRenderTargetData(back, copy));
+    ASSERT_EQ(S_OK, copy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    for (UINT y = 0; y < 64; ++y)
+      std::memcpy(&pixels_[y * 256], static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch, 256 * 4);
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+  }
+
+  // Lit pixels (green above 96) in columns [left, right) of the line.
+  int Ink(int left, int right, D3DCOLOR* sample = nullptr) const {
+    int count = 0;
+    for (int y = kY; y < 64; ++y)
+      for (int x = std::max(left, 0); x < std::min(right, 256); ++x) {
+        const D3DCOLOR p = pixels_[y * 256 + x];
+        if (((p >> 8) & 0xFF) <= 96) continue;
+        ++count;
+        if (sample) *sample = p;
+      }
+    return count;
+  }
+
+  static constexpr int kX = 8, kY = 8;
+  D3DApplication* app_ = nullptr;
+  std::vector<D3DCOLOR> pixels_;
+};
+
+TEST_F(FontDrawTest, GlyphsOfMixedTextSitInTheirCells) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));
+  const int cell = f->shared->cellWidth, half = cell / 2;
+  // Half-width ASCII, full-width kanji and kana; green from the third glyph on.
+  DrawText(f.font, Sjis("A漢[ff00ff00]bか字"), 0);
+  const int widths[] = {half, cell, half, cell, cell};
+  int pen = kX;
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    D3DCOLOR sample = 0;
+    EXPECT_GT(Ink(pen + 2, pen + widths[i] - 2, &sample), 4);
+    if (i >= 2) EXPECT_LT((sample >> 16) & 0xFF, 64u) << std::hex << sample;  // no red: green text
+    if (i < 2) EXPECT_GT((sample >> 16) & 0xFF, 96u) << std::hex << sample;   // white text
+    pen += widths[i];
+  }
+  EXPECT_EQ(0, Ink(pen + 2, 256));
+}
+
+TEST_F(FontDrawTest, VoicedMarksOverlayThePreviousGlyphOnlyWithTheirFlag) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));
+  const int cell = f->shared->cellWidth;
+  const std::string text = Sjis("か゛");
+  DrawText(f.font, text, D3DFont::kOverlayVoicedMarks);
+  EXPECT_EQ(0, Ink(kX + cell + 2, 256));
+  DrawText(f.font, text, 0);
+  EXPECT_GT(Ink(kX + cell + 2, kX + 2 * cell), 4);
+}
+
+TEST_F(FontDrawTest, AnAnsiFontWithItsSheetSkipsDoubleByteCharacters) {
+  D3DFontDesc desc;
+  D3DFont::DescInit(&desc);
+  desc.logFont.lfHeight = 24;
+  desc.logFont.lfCharSet = ANSI_CHARSET;
+  std::strcpy(desc.logFont.lfFaceName, "Arial");
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(desc, &f.font, 0));
+  ASSERT_NE(nullptr, f->shared->ansiSheet);
+  EXPECT_EQ(nullptr, f->shared->cacheSheet);
+  DrawText(f.font, Sjis("漢字"), 0);
+  EXPECT_EQ(0, Ink(0, 256));
+  DrawText(f.font, "AB", 0);
+  EXPECT_GT(Ink(0, 256), 8);
+}
+
+}  // namespace
