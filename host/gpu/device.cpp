@@ -192,15 +192,20 @@ HRESULT device_t::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p) {
   return D3D_OK;
 }
 
-HRESULT device_t::SetCursorProperties(UINT, UINT, IDirect3DSurface9* bitmap) {
-  // TODO: hand the image to the window family once it draws hardware cursors;
-  // until then the system cursor stays in use.
-  return bitmap ? D3D_OK : D3DERR_INVALIDCALL;
+HRESULT device_t::SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) {
+  if (!bitmap) return D3DERR_INVALIDCALL;
+  surface_t* s = as_surface(bitmap);
+  const D3DSURFACE_DESC& d = s->desc();
+  if (d.Format != D3DFMT_A8R8G8B8 || x >= d.Width || y >= d.Height) return D3DERR_INVALIDCALL;
+  backend_->set_cursor(s->pixels(), d.Width, d.Height, s->pitch(), x, y);
+  if (cursor_shown_) backend_->show_cursor(true);
+  return D3D_OK;
 }
 
 BOOL device_t::ShowCursor(BOOL show) {
   BOOL old = cursor_shown_;
-  cursor_shown_ = show;
+  cursor_shown_ = show ? TRUE : FALSE;
+  if (old != cursor_shown_) backend_->show_cursor(cursor_shown_ != FALSE);
   return old;
 }
 

@@ -246,6 +246,23 @@ TEST(DeviceState, ColorFillAndCopiesWorkOnTheNullDevicesImages) {
   rt->Release();
 }
 
+TEST(DeviceState, CursorNeedsAnArgbImageAndReportsItsLastVisibility) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DSurface9* argb = nullptr;
+  IDirect3DSurface9* xrgb = nullptr;
+  d->CreateOffscreenPlainSurface(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &argb, nullptr);
+  d->CreateOffscreenPlainSurface(32, 32, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &xrgb, nullptr);
+  EXPECT_EQ(d->SetCursorProperties(4, 4, argb), D3D_OK);
+  EXPECT_EQ(d->SetCursorProperties(4, 4, xrgb), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d->SetCursorProperties(32, 0, argb), D3DERR_INVALIDCALL);  // hot spot outside
+  EXPECT_EQ(d->ShowCursor(TRUE), FALSE);
+  EXPECT_EQ(d->ShowCursor(FALSE), TRUE);
+  argb->Release();
+  xrgb->Release();
+}
+
 TEST(DeviceState, ReferencesCountAndBindingsKeepResourcesAlive) {
   device_fixture_t f("null");
   ASSERT_NE(f.device, nullptr);
