@@ -64,7 +64,9 @@ class container_t {
     if (depth_of_passes_ == 0) prune_ends();
     if (node) {
       if (size() >= max_entries) throw std::length_error("list too long");
-      entries_.emplace_back(std::static_pointer_cast<Node>(node));
+      std::shared_ptr<Node> as_node = std::static_pointer_cast<Node>(node);
+      Node* raw = as_node.get();
+      entries_.push_back(entry_t{Ref(std::move(as_node)), raw});
     }
     if constexpr (sorted) ++Derived::insertion_counter();
     return node;
@@ -77,10 +79,10 @@ class container_t {
       depth_of_passes_ = 1;
       // Live before expired; live nodes by the derived order; stable.
       std::stable_sort(entries_.begin() + static_cast<std::ptrdiff_t>(first_), entries_.end(),
-                       [](const Ref& a, const Ref& b) {
-                         auto lb = ref_traits<Ref>::lock(b);
-                         if (!lb) return !ref_traits<Ref>::expired(a);
-                         auto la = ref_traits<Ref>::lock(a);
+                       [](const entry_t& a, const entry_t& b) {
+                         auto lb = ref_traits<Ref>::lock(b.ref);
+                         if (!lb) return !ref_traits<Ref>::expired(a.ref);
+                         auto la = ref_traits<Ref>::lock(a.ref);
                          return la && Derived::less(*la, *lb);
                        });
       depth_of_passes_ = 0;
@@ -98,8 +100,7 @@ class container_t {
   void remove(const Node* node) {
     if (!node) return;
     for (std::size_t i = first_; i < entries_.size(); ++i) {
-      auto locked = ref_traits<Ref>::lock(entries_[i]);
-      if (locked && locked.get() == node) entries_[i] = Ref();
+      if (entries_[i].raw == node) entries_[i].ref = Ref();
     }
   }
 
@@ -109,14 +110,14 @@ class container_t {
       entries_.clear();
       first_ = 0;
     } else {
-      for (std::size_t i = first_; i < entries_.size(); ++i) entries_[i] = Ref();
+      for (std::size_t i = first_; i < entries_.size(); ++i) entries_[i].ref = Ref();
     }
   }
 
   // Frees expired entries from the front until a live one leads (no pass only).
   void prune_front() {
     if (depth_of_passes_ != 0) return;
-    while (first_ < entries_.size() && ref_traits<Ref>::expired(entries_[first_])) entries_[first_++] = Ref();
+    while (first_ < entries_.size() && ref_traits<Ref>::expired(entries_[first_].ref)) entries_[first_++] = {};
     reclaim_front();
   }
 
@@ -128,7 +129,7 @@ class container_t {
   // True when some entry holds a live node.
   bool has_live() const {
     for (std::size_t i = first_; i < entries_.size(); ++i)
-      if (!ref_traits<Ref>::expired(entries_[i])) return true;
+      if (!ref_traits<Ref>::expired(entries_[i].ref)) return true;
     return false;
   }
 
@@ -147,16 +148,19 @@ class container_t {
       std::size_t write = first_;
       std::size_t read = first_;
       while (read < entries_.size()) {
-        auto locked = ref_traits<Ref>::lock(entries_[read]);
+        // The nodes lie wherever they were allocated: ask for the ones a few
+        // entries ahead while this one is being called.
+        if (read + kPrefetch < entries_.size()) __builtin_prefetch(entries_[read + kPrefetch].raw);
+        auto locked = ref_traits<Ref>::lock(entries_[read].ref);
         if (!locked) {
-          entries_[read++] = Ref();
+          entries_[read++] = {};
           continue;
         }
         if (write != read) entries_[write] = std::move(entries_[read]);
         const bool was_last = read + 1 == entries_.size();
         const std::size_t at = write++;
         ++read;
-        op(*locked, entries_[at]);
+        op(*locked, entries_[at].ref);
         if (was_last) break;
       }
       // Entries appended during the call of the last one wait for the next pass.
@@ -166,7 +170,7 @@ class container_t {
       entries_.resize(write);
     } else {
       for (std::size_t i = first_; i < entries_.size(); ++i) {
-        if (auto locked = ref_traits<Ref>::lock(entries_[i])) op(*locked, entries_[i]);
+        if (auto locked = ref_traits<Ref>::lock(entries_[i].ref)) op(*locked, entries_[i].ref);
       }
     }
   }
@@ -174,8 +178,8 @@ class container_t {
  private:
   // Drops expired entries from the back, then from the front.
   void prune_ends() {
-    while (entries_.size() > first_ && ref_traits<Ref>::expired(entries_.back())) entries_.pop_back();
-    while (first_ < entries_.size() && ref_traits<Ref>::expired(entries_[first_])) entries_[first_++] = Ref();
+    while (entries_.size() > first_ && ref_traits<Ref>::expired(entries_.back().ref)) entries_.pop_back();
+    while (first_ < entries_.size() && ref_traits<Ref>::expired(entries_[first_].ref)) entries_[first_++] = {};
     reclaim_front();
   }
 
@@ -190,7 +194,15 @@ class container_t {
     }
   }
 
-  std::vector<Ref> entries_;
+  // raw is the node the reference was made from: compared and prefetched,
+  // never used without a lock.
+  struct entry_t {
+    Ref ref;
+    Node* raw = nullptr;
+  };
+  static constexpr std::size_t kPrefetch = 8;
+
+  std::vector<entry_t> entries_;
   std::size_t first_ = 0;
   int depth_of_passes_ = 0;
   std::uint32_t sort_stamp_ = 0;
