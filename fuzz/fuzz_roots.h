@@ -14,7 +14,9 @@
 namespace fuzz {
 
 inline const std::string& TempRoot() {
-  static const std::string root = [] {
+  // Never destroyed: the exit handler below still needs it after static
+  // destructors have run.
+  static const std::string* const root = new std::string([] {
     char pattern[] = "/tmp/solmarch-fuzz-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) ::abort();
     const std::string base = std::string(pattern) + "/";
@@ -25,8 +27,8 @@ inline const std::string& TempRoot() {
     log_enabled = 0;
     std::atexit([] { std::filesystem::remove_all(TempRoot()); });
     return base;
-  }();
-  return root;
+  }());
+  return *root;
 }
 
 }  // namespace fuzz

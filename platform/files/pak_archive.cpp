@@ -41,8 +41,8 @@ struct ArchiveSet {
   std::vector<std::thread> threads;
 
   std::atomic<bool> stop{false};
-  // Archives merge in their list order, whatever order their threads finish
-  // inflating in, so equal last-write times always keep the earlier one.
+  // Archives merge in their list order, whatever order their threads get to
+  // run in, so equal last-write times always keep the earlier archive's entry.
   std::mutex turnLock;
   std::condition_variable turnChanged;
   std::size_t nextTurn = 0;
