@@ -3,6 +3,9 @@
 // Direct3D method names and argument orders. The device behind them keeps
 // Direct3D's conventions (row-vector matrices, depth 0..1, top-left origin,
 // BGRA colours, Direct3D 9 pixel centres) on top of OpenGL 3.3.
+//
+// Every call is made on the main thread, and every object is released there:
+// releasing one frees its GL objects at once.
 #pragma once
 
 #include "host/gpu/d3d9_types.h"

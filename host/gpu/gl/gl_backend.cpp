@@ -953,7 +953,6 @@ class gl_backend_t final : public backend_t {
       glDrawArrays(mode, static_cast<GLint>(call.first_vertex), count);
     }
     s.render_target->gpu_newer = true;
-    if (s.depth_stencil) s.depth_stencil->gpu_newer = false;
   }
 
   UINT program_count() const override { return programs_.size(); }
