@@ -181,12 +181,9 @@ float as_float(DWORD d) {
   return f;
 }
 
-bool headless() {
-  const char* h = std::getenv("SOLMARCH_HEADLESS");
-  if (h && std::strcmp(h, "1") == 0) return true;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
+// The window family makes the one headless choice (--headless, then
+// SOLMARCH_HEADLESS=1); a headless device draws off-screen in a hidden window.
+bool headless() { return std::strcmp(host::win::backend_name(), "headless") == 0; }
 
 class gl_backend_t;
 
@@ -224,6 +221,9 @@ class gl_backend_t final : public backend_t {
   }
 
   bool open() {
+    // Headless runs render through SDL's off-screen driver unless the caller chose a driver.
+    if (headless() && !SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("SDL_VIDEODRIVER"))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       host::log("gl: SDL video does not start: %s", SDL_GetError());
       return false;
