@@ -8,6 +8,7 @@
 #include "app/clock.h"
 #include "app/process.h"
 #include "core/cursor_owner.h"
+#include "core/debugdraw.h"
 #include "core/has_3d.h"
 #include "core/input_info.h"
 #include "core/script_queue.h"
@@ -132,8 +133,8 @@ core_t::core_t(const std::shared_ptr<core_t>& self, has_3d_t* holder_3d, script_
   input_nodes_ = std::make_unique<inputter::container_t>();
   cursor_ = std::make_unique<input_info::input_inf_t>();
 
-  debug_draw_ = hooks.make_debug_draw(*draw_nodes_);
-  if (debug_draw_) input_nodes_->push(debug_draw_);
+  debug_draw_ = std::make_shared<debugdraw::debug_t>(*draw_nodes_);
+  input_nodes_->push(debug_draw_->impl);
 
   created_at_ = GetTime();
   vsync_off_ = hooks.vsync_off();

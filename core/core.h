@@ -22,6 +22,9 @@ class CProcess;
 namespace ostrel::input_info {
 class input_inf_t;
 }
+namespace ostrel::debugdraw {
+class debug_t;
+}
 
 namespace ostrel::core {
 
@@ -92,6 +95,7 @@ class core_t : public pre_shared::enable_pre_shared_from_this<core_t>, ostrel::n
   draw::container_t& draw_nodes() { return *draw_nodes_; }
   inputter::container_t& input_nodes() { return *input_nodes_; }
   input_info::input_inf_t& cursor() { return *cursor_; }
+  const std::shared_ptr<debugdraw::debug_t>& debug_draw() const { return debug_draw_; }
   keep_alive_t& keep_alive() { return *keep_alive_; }
   state_maker_t& state_maker() { return *state_maker_; }
   has_3d_t* holder_3d() const { return holder_3d_; }
@@ -130,7 +134,7 @@ class core_t : public pre_shared::enable_pre_shared_from_this<core_t>, ostrel::n
   std::unique_ptr<advancer::container_t> advance_nodes_;
   std::unique_ptr<inputter::container_t> input_nodes_;
   std::unique_ptr<input_info::input_inf_t> cursor_;
-  std::shared_ptr<inputter::node_t> debug_draw_;
+  std::shared_ptr<debugdraw::debug_t> debug_draw_;
   std::weak_ptr<advance_booster_t> booster_;
   std::weak_ptr<void> extra_weak_;
   double created_at_ = 0;

@@ -18,12 +18,6 @@
 namespace ostrel::draw {
 struct matrix_t;
 }
-namespace ostrel::inputter {
-class node_t;
-}
-namespace ostrel::draw {
-class container_t;
-}
 namespace ostrel::input_info {
 class input_inf_t;
 }
@@ -92,9 +86,6 @@ class core_hooks_t {
   virtual void set_sampler_filters(std::uint32_t min_filter, std::uint32_t mag_filter) {}
   virtual void begin_2d_scope() {}
   virtual void end_2d_scope() {}
-
-  // Debug-text overlay of a core, an inputter node drawing into draw_nodes.
-  virtual std::shared_ptr<inputter::node_t> make_debug_draw(draw::container_t& draw_nodes) { return {}; }
 
   // Sound: every buffer forgets its cached levels after a settings change.
   virtual void reset_sound_buffer_levels() {}
