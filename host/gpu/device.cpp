@@ -862,6 +862,10 @@ bool device_t::current_layout(const vertex_layout_t** layout) {
 
 HRESULT device_t::draw(draw_call_t& call) {
   if (simulated_ != D3D_OK || !state_.render_target) return D3D_OK;
+  if (!call.user_vertices)
+    for (const stream_t& s : state_.streams)
+      if (s.buffer) s.buffer->flush_pending();
+  if (call.indexed && !call.user_indices && state_.indices) state_.indices->flush_pending();
   backend_->draw(state_, call);
   return D3D_OK;
 }

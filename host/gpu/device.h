@@ -3,6 +3,7 @@
 // the back end, which applies only what changed.
 #pragma once
 
+#include <thread>
 #include <unordered_set>
 
 #include "host/gpu/backend.h"
@@ -116,6 +117,7 @@ class device_t final : public IDirect3DDevice9 {
   backend_t& backend() { return *backend_; }
   const device_state_t& state() const { return state_; }
   void simulate_state(HRESULT state) { simulated_ = state; }
+  std::thread::id main_thread() const { return main_thread_; }
   // Registry of default-pool resources (Reset refuses while callers hold any).
   void track_default(const ref_count_t* count) { default_pool_.insert(count); }
   void untrack_default(const ref_count_t* count) { default_pool_.erase(count); }
@@ -144,6 +146,7 @@ class device_t final : public IDirect3DDevice9 {
   bool started_ = false;
   BOOL cursor_shown_ = FALSE;
   HRESULT simulated_ = D3D_OK;
+  std::thread::id main_thread_ = std::this_thread::get_id();
   std::unordered_set<const ref_count_t*> default_pool_;
 };
 

@@ -291,9 +291,31 @@ HRESULT buffer_t::lock(UINT offset, UINT size, void** data, DWORD flags) {
 HRESULT buffer_t::unlock() {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
-  if (!(lock_flags_ & D3DLOCK_READONLY) && lock_size_)
-    device_->backend().upload_buffer(*this, lock_offset_, lock_size_, (lock_flags_ & D3DLOCK_DISCARD) != 0);
+  if ((lock_flags_ & D3DLOCK_READONLY) || !lock_size_) return D3D_OK;
+  if (std::this_thread::get_id() != device_->main_thread()) {
+    std::lock_guard<std::mutex> hold(pending_mutex_);
+    if (pending_begin_ == pending_end_) {
+      pending_begin_ = lock_offset_;
+      pending_end_ = lock_offset_ + lock_size_;
+    } else {
+      pending_begin_ = std::min(pending_begin_, lock_offset_);
+      pending_end_ = std::max(pending_end_, lock_offset_ + lock_size_);
+    }
+    return D3D_OK;
+  }
+  device_->backend().upload_buffer(*this, lock_offset_, lock_size_, (lock_flags_ & D3DLOCK_DISCARD) != 0);
   return D3D_OK;
+}
+
+void buffer_t::flush_pending() {
+  UINT begin, end;
+  {
+    std::lock_guard<std::mutex> hold(pending_mutex_);
+    begin = pending_begin_;
+    end = pending_end_;
+    pending_begin_ = pending_end_ = 0;
+  }
+  if (begin != end) device_->backend().upload_buffer(*this, begin, end - begin, false);
 }
 
 namespace {

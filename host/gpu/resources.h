@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "host/gpu/d3d9.h"
@@ -158,7 +160,11 @@ class buffer_t {
   virtual ~buffer_t();
 
   HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+  // Off the main thread (mesh skinning workers) the upload waits for the
+  // next draw that reads the buffer: GL is called on the main thread only.
   HRESULT unlock();
+  // Uploads what other threads wrote since the last draw (main thread).
+  void flush_pending();
   const BYTE* bytes() const { return bytes_.data(); }
   UINT size() const { return static_cast<UINT>(bytes_.size()); }
   DWORD usage() const { return usage_; }
@@ -175,6 +181,8 @@ class buffer_t {
   bool locked_ = false;
   UINT lock_offset_ = 0, lock_size_ = 0;
   DWORD lock_flags_ = 0;
+  std::mutex pending_mutex_;
+  UINT pending_begin_ = 0, pending_end_ = 0;  // byte range written off the main thread
 };
 
 class vertex_buffer_t final : public IDirect3DVertexBuffer9, public buffer_t {

@@ -1,6 +1,7 @@
-// Decoders and writers of picture files. stb_image reads PNG, JPEG, BMP and
-// TGA; DDS (uncompressed, DXT1 to DXT5, cube maps) is read here because the
-// device has no block-compressed formats and needs the texels expanded.
+// Decoders and writers of picture files. libpng reads PNG and libjpeg JPEG
+// (both hardened against hostile files); stb_image reads BMP and TGA; DDS
+// (uncompressed, DXT1 to DXT5, cube maps) is read here because the device has
+// no block-compressed formats and needs the texels expanded.
 #include "host/gpu/image/image.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_MAX_DIMENSIONS 16384
@@ -276,6 +275,103 @@ void jpeg_on_error(j_common_ptr info) {
   std::longjmp(e->jump, 1);
 }
 
+
+// ---- PNG and JPEG readers -------------------------------------------------
+
+bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_t* out, std::string* why) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    std::string text = image.message[0] ? image.message : "PNG header is damaged";
+    png_image_free(&image);
+    return fail(why, text.c_str());
+  }
+  if (image.width == 0 || image.height == 0 || image.width > max_dimension || image.height > max_dimension ||
+      static_cast<std::uint64_t>(image.width) * image.height > max_pixels) {
+    png_image_free(&image);
+    return fail(why, "picture size is out of range");
+  }
+  if (info) {
+    info->kind = file_kind_t::png;
+    info->width = image.width;
+    info->height = image.height;
+    info->format = (image.format & PNG_FORMAT_FLAG_ALPHA) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  }
+  if (!out) {
+    png_image_free(&image);
+    return true;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  out->width = image.width;
+  out->height = image.height;
+  out->bgra.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out->bgra.data(), 0, nullptr)) {
+    std::string text = image.message[0] ? image.message : "PNG data is damaged";
+    png_image_free(&image);
+    *out = picture_t{};
+    return fail(why, text.c_str());
+  }
+  return true;
+}
+
+struct jpeg_reader_error_t {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+};
+void jpeg_reader_on_error(j_common_ptr info) {
+  auto* e = reinterpret_cast<jpeg_reader_error_t*>(info->err);
+  info->err->format_message(info, e->text);
+  std::longjmp(e->jump, 1);
+}
+void jpeg_reader_quiet(j_common_ptr, int) {}
+
+bool jpeg_read(const void* data, std::size_t size, picture_info_t* info, picture_t* out, std::string* why) {
+  jpeg_decompress_struct cinfo{};
+  jpeg_reader_error_t error{};
+  cinfo.err = jpeg_std_error(&error.base);
+  error.base.error_exit = jpeg_reader_on_error;
+  error.base.emit_message = jpeg_reader_quiet;
+  // Filled only between setjmp and longjmp's return: volatile keeps it.
+  picture_t* volatile target = out;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    if (target) *target = picture_t{};
+    return fail(why, error.text[0] ? error.text : "JPEG data is damaged");
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > max_dimension ||
+      cinfo.image_height > max_dimension ||
+      static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > max_pixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return fail(why, "picture size is out of range");
+  }
+  if (info) {
+    info->kind = file_kind_t::jpeg;
+    info->width = cinfo.image_width;
+    info->height = cinfo.image_height;
+    info->format = D3DFMT_X8R8G8B8;
+  }
+  if (!out) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  cinfo.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&cinfo);
+  out->width = cinfo.output_width;
+  out->height = cinfo.output_height;
+  out->bgra.assign(static_cast<std::size_t>(out->width) * out->height * 4, 0);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = &out->bgra[static_cast<std::size_t>(cinfo.output_scanline) * out->width * 4];
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
 }  // namespace
 
 DWORD picture_t::texel(UINT x, UINT y) const {
@@ -316,12 +412,15 @@ bool read_info(const void* data, std::size_t size, picture_info_t& info, std::st
     info = l.info;
     return true;
   }
+  if (kind == file_kind_t::png) return png_read(data, size, &info, nullptr, why);
+  if (kind == file_kind_t::jpeg) return jpeg_read(data, size, &info, nullptr, why);
   if (size > 0x7FFFFFFF) return fail(why, "picture file is too large");
   // stb reads the header only; a broken body shows up when decoding.
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp))
     return fail(why, stbi_failure_reason() ? stbi_failure_reason() : "picture header is damaged");
-  if (w <= 0 || h <= 0 || static_cast<UINT>(w) > max_dimension || static_cast<UINT>(h) > max_dimension)
+  if (w <= 0 || h <= 0 || static_cast<UINT>(w) > max_dimension || static_cast<UINT>(h) > max_dimension ||
+      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > max_pixels)
     return fail(why, "picture size is out of range");
   info.kind = kind;
   info.width = static_cast<UINT>(w);
@@ -364,6 +463,8 @@ bool decode(const void* data, std::size_t size, picture_t& out, std::string* why
     out = std::move(dds.surfaces.front());
     return true;
   }
+  if (kind == file_kind_t::png) return png_read(data, size, nullptr, &out, why);
+  if (kind == file_kind_t::jpeg) return jpeg_read(data, size, nullptr, &out, why);
   picture_info_t info;
   if (!read_info(data, size, info, why)) return false;
   int w = 0, h = 0, comp = 0;

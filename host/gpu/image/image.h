@@ -41,8 +41,10 @@ struct dds_t {
   std::vector<picture_t> surfaces;  // face * levels + level
 };
 
-// Largest width or height any decoder accepts.
+// Largest width or height any decoder accepts, and the largest picture
+// (256 MB of texels) a header may make it allocate.
 constexpr UINT max_dimension = 16384;
+constexpr std::uint64_t max_pixels = 1ull << 26;
 
 file_kind_t sniff(const void* data, std::size_t size);
 const char* kind_name(file_kind_t kind);
