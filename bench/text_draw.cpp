@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/screenshot.h"
 #include "host/gpu/gpu.h"
-#include "host/gpu/image/d3dx_image.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
@@ -143,16 +143,7 @@ int main(int argc, char** argv) {
                  text.data(), text.data() + text.size(), nullptr, 0, 0xFFFFFFFF, nullptr, nullptr, nullptr);
     }
     device->EndScene();
-    IDirect3DSurface9* back = nullptr;
-    std::vector<std::uint8_t> bytes;
-    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
-        SUCCEEDED(D3DXSaveSurfaceToFileInMemory(bytes, D3DXIFF_PNG, back, nullptr, nullptr))) {
-      if (FILE* out = std::fopen(png, "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-      }
-    }
-    if (back) back->Release();
+    if (!SaveScreenshotTo(png)) std::fprintf(stderr, "text_draw: cannot save %s\n", png);
   }
   font->Release();
   D3DFont::ReleaseAll();
