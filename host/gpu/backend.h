@@ -17,6 +17,15 @@ class surface_t;
 class buffer_t;
 struct texture_storage_t;
 
+}  // namespace host::gpu
+
+// An effect program as a back end keeps it.
+struct host::gpu::program_t {
+  virtual ~program_t() = default;
+};
+
+namespace host::gpu {
+
 struct draw_call_t {
   D3DPRIMITIVETYPE type;
   UINT vertex_count;  // vertices (or indices) the primitive count covers
@@ -73,6 +82,12 @@ class backend_t {
   virtual void show_cursor(bool show) {}
 
   virtual UINT program_count() const { return 0; }
+
+  // Effect programs (see gpu.h). The null back end keeps empty ones.
+  virtual std::unique_ptr<program_t> create_program(const char* vertex_source, const char* fragment_source) {
+    return std::make_unique<program_t>();
+  }
+  virtual void set_uniform(program_t& program, const char* name, const float* values, const int* ints, UINT count) {}
 };
 
 std::unique_ptr<backend_t> make_gl_backend();    // null when OpenGL 3.3 cannot start

@@ -118,6 +118,14 @@ class device_t final : public IDirect3DDevice9 {
   const device_state_t& state() const { return state_; }
   void simulate_state(HRESULT state) { simulated_ = state; }
   std::thread::id main_thread() const { return main_thread_; }
+  void set_program(program_t* program) {
+    if (state_.program == program) return;
+    state_.program = program;
+    state_.dirty |= dirty_ff_vertex | dirty_uniforms;
+  }
+  void unbind_program(program_t* program) {
+    if (state_.program == program) set_program(nullptr);
+  }
   // Registry of default-pool resources (Reset refuses while callers hold any).
   void track_default(const ref_count_t* count) { default_pool_.insert(count); }
   void untrack_default(const ref_count_t* count) { default_pool_.erase(count); }

@@ -115,6 +115,7 @@ void device_state_t::reset_to_defaults(UINT width, UINT height, bool auto_depth)
   std::memset(textures, 0, sizeof textures);
   render_target = nullptr;
   depth_stencil = nullptr;
+  program = nullptr;
   dirty = dirty_all;
   dirty_stages = (1u << max_samplers) - 1;
 }

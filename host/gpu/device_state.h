@@ -9,6 +9,7 @@
 namespace host::gpu {
 
 struct texture_storage_t;
+struct program_t;
 class surface_t;
 class vertex_buffer_t;
 class index_buffer_t;
@@ -71,6 +72,7 @@ struct device_state_t {
   IDirect3DBaseTexture9* textures[max_samplers];
   surface_t* render_target;
   surface_t* depth_stencil;
+  program_t* program;  // an effect program in place of fixed function, or null
 
   std::uint32_t dirty;
   std::uint32_t dirty_stages;  // bit per sampler whose texture or sampler states changed

@@ -211,6 +211,36 @@ void simulate_device_state(IDirect3DDevice9* device, HRESULT state) {
   if (device) device_of(device)->simulate_state(state);
 }
 
+program_t* create_program(IDirect3DDevice9* device, const char* vertex_source, const char* fragment_source) {
+  if (!device || !vertex_source || !fragment_source) return nullptr;
+  return device_of(device)->backend().create_program(vertex_source, fragment_source).release();
+}
+
+void release_program(IDirect3DDevice9* device, program_t* program) {
+  if (!device || !program) return;
+  device_of(device)->unbind_program(program);
+  delete program;
+}
+
+HRESULT set_program(IDirect3DDevice9* device, program_t* program) {
+  if (!device) return D3DERR_INVALIDCALL;
+  device_of(device)->set_program(program);
+  return D3D_OK;
+}
+
+HRESULT set_uniform(IDirect3DDevice9* device, program_t* program, const char* name, const float* values, UINT count) {
+  if (!device || !program || !name || (count && !values)) return D3DERR_INVALIDCALL;
+  device_of(device)->backend().set_uniform(*program, name, values, nullptr, count);
+  return D3D_OK;
+}
+
+HRESULT set_uniform_int(IDirect3DDevice9* device, program_t* program, const char* name, const int* values,
+                        UINT count) {
+  if (!device || !program || !name || (count && !values)) return D3DERR_INVALIDCALL;
+  device_of(device)->backend().set_uniform(*program, name, nullptr, values, count);
+  return D3D_OK;
+}
+
 UINT program_count(IDirect3DDevice9* device) { return device ? device_of(device)->backend().program_count() : 0; }
 
 }  // namespace host::gpu

@@ -140,8 +140,19 @@ void light_code(std::string& s, const ff_key_t& k) {
 
 }  // namespace
 
+const char* d3d_position_glsl() {
+  // Direct3D's pixel centres sit half a pixel from OpenGL's, and targets are
+  // stored top row first, so y is flipped and depth 0..1 becomes -1..1.
+  return "uniform vec4 u_viewport;\n"
+         "vec4 d3d_position(vec4 clip) {\n"
+         "  return vec4(clip.x + clip.w / u_viewport.z, -clip.y + clip.w / u_viewport.w,\n"
+         "              2.0 * clip.z - clip.w, clip.w);\n"
+         "}\n";
+}
+
 std::string ff_vertex_source(const ff_key_t& k) {
   std::string s = "#version 330 core\n";
+  s += d3d_position_glsl();
   add(s, "layout(location = %u) in vec4 a_position;\n", attr_position);
   add(s, "layout(location = %u) in vec3 a_normal;\n", attr_normal);
   add(s, "layout(location = %u) in vec4 a_color0;\n", attr_color0);
@@ -149,7 +160,6 @@ std::string ff_vertex_source(const ff_key_t& k) {
   for (int i = 0; i < 8; ++i) add(s, "layout(location = %u) in vec4 a_texcoord%d;\n", attr_texcoord0 + i, i);
   s +=
       "uniform mat4 u_world; uniform mat4 u_view; uniform mat4 u_projection;\n"
-      "uniform vec4 u_viewport;\n"  // x, y, width, height of the viewport in pixels
       "uniform vec4 u_material[4]; uniform float u_power; uniform vec4 u_ambient;\n"
       "uniform vec4 u_light_diffuse[8]; uniform vec4 u_light_specular[8]; uniform vec4 u_light_ambient[8];\n"
       "uniform vec4 u_light_position[8]; uniform vec4 u_light_direction[8];\n"
@@ -224,11 +234,8 @@ std::string ff_vertex_source(const ff_key_t& k) {
       add(s, "  v_texcoord%d = %s;\n", i, in.c_str());
     }
   }
-  // Direct3D's pixel centres sit half a pixel from OpenGL's, and targets are
-  // stored top row first, so y is flipped and depth 0..1 becomes -1..1.
   s +=
-      "  gl_Position = vec4(clip.x + clip.w / u_viewport.z, -clip.y + clip.w / u_viewport.w,\n"
-      "                     2.0 * clip.z - clip.w, clip.w);\n"
+      "  gl_Position = d3d_position(clip);\n"
       "  gl_PointSize = u_point_size;\n"
       "}\n";
   return s;

@@ -37,6 +37,32 @@ void set_window_resolver(window_resolver_t resolver);
 // successful Reset clears the simulated state.
 void simulate_device_state(IDirect3DDevice9* device, HRESULT state);
 
+// Programs of the effect runtime: GLSL 330 sources of its own, drawn with the
+// device's vertex input, targets, blend, depth, stencil, raster state and
+// textures in place of the fixed-function program. Vertex inputs sit at the
+// fixed slots: a_position 0, a_normal 1, a_color0 2 (BGRA colours arrive as
+// RGBA), a_color1 3, a_texcoord0..7 4..11, a_tangent 12, a_binormal 13,
+// a_blendweight 14. The sources carry no #version line; the vertex source
+// ends with `gl_Position = d3d_position(clip);`, where clip is the Direct3D
+// clip-space position (depth 0..1): the device supplies d3d_position, which
+// keeps Direct3D's pixel centres and the top-left origin of targets.
+// Matrices given row-major as Direct3D keeps them multiply as `M * v`.
+struct program_t;
+
+// Null (the compile or link log is logged) when the sources do not build.
+program_t* create_program(IDirect3DDevice9* device, const char* vertex_source, const char* fragment_source);
+// Unbinds the program when it is in use, then frees it.
+void release_program(IDirect3DDevice9* device, program_t* program);
+// Draws from now on use the program; null returns to fixed function.
+HRESULT set_program(IDirect3DDevice9* device, program_t* program);
+// Sets a uniform by name: `count` floats (vectors, matrices and arrays take
+// as many as they hold) or, for samplers and integers, ints. Unknown names
+// are ignored, as the effect runtime sets parameters a pass may not use.
+HRESULT set_uniform(IDirect3DDevice9* device, program_t* program, const char* name, const float* values,
+                    UINT count);
+HRESULT set_uniform_int(IDirect3DDevice9* device, program_t* program, const char* name, const int* values,
+                        UINT count);
+
 // Number of fixed-function programs built so far (each distinct state
 // combination builds one). Always 0 on the null back end.
 UINT program_count(IDirect3DDevice9* device);

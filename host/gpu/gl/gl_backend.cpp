@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "host/base/host_log.h"
 #include "host/gpu/backend.h"
+#include "host/gpu/ff_glsl.h"
 #include "host/gpu/ff_key.h"
 #include "host/gpu/format.h"
 #include "host/gpu/gl/gl_program_cache.h"
@@ -204,6 +206,19 @@ struct gl_buffer_t final : backend_object_t {
   ~gl_buffer_t() override;
 };
 
+struct gl_effect_program_t final : program_t {
+  struct uniform_t {
+    GLint location;
+    GLenum type;
+  };
+  gl_backend_t* owner;
+  GLuint name = 0;
+  GLint viewport = -1;
+  std::unordered_map<std::string, uniform_t> uniforms;  // looked up once per name
+  explicit gl_effect_program_t(gl_backend_t* o) : owner(o) {}
+  ~gl_effect_program_t() override;
+};
+
 class gl_backend_t final : public backend_t {
  public:
   ~gl_backend_t() override {
@@ -341,6 +356,7 @@ class gl_backend_t final : public backend_t {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     set_interval(pp.PresentationInterval);
     current_program_ = nullptr;
+    active_effect_ = nullptr;
     key_valid_ = false;
     enabled_attributes_ = 0;
     return D3D_OK;
@@ -350,6 +366,7 @@ class gl_backend_t final : public backend_t {
     make_current();
     programs_.clear();
     current_program_ = nullptr;
+    active_effect_ = nullptr;
     glDeleteSamplers(static_cast<GLsizei>(max_samplers), samplers_);
     glDeleteFramebuffers(1, &draw_fbo_);
     glDeleteFramebuffers(1, &util_read_fbo_);
@@ -691,6 +708,23 @@ class gl_backend_t final : public backend_t {
       }
     }
     if ((s.dirty & dirty_textures) || texture_units_dirty_) apply_textures(s);
+    if (s.dirty & dirty_uniforms) ++uniform_serial_;
+    if (s.program) {
+      auto* effect = static_cast<gl_effect_program_t*>(s.program);
+      if (effect != active_effect_) {
+        glUseProgram(effect->name);
+        active_effect_ = effect;
+        current_program_ = nullptr;
+      }
+      glUniform4f(effect->viewport, static_cast<float>(s.viewport.X), static_cast<float>(s.viewport.Y),
+                  static_cast<float>(s.viewport.Width), static_cast<float>(s.viewport.Height));
+      s.dirty &= ~(dirty_uniforms | dirty_vertex_input);  // the key parts wait for fixed function
+      return;
+    }
+    if (active_effect_) {
+      active_effect_ = nullptr;
+      key_valid_ = false;
+    }
     if (s.dirty & (dirty_ff_vertex | dirty_ff_pixel | dirty_vertex_input) || !key_valid_ ||
         last_layout_ != current_layout_) {
       BYTE kinds[max_samplers] = {};
@@ -700,12 +734,11 @@ class gl_backend_t final : public backend_t {
       key_valid_ = true;
       last_layout_ = current_layout_;
       gl_program_t* p = programs_.get(key_);
-      if (p != current_program_) {
+      if (p != current_program_ || !p) {
         current_program_ = p;
         if (p) glUseProgram(p->name);
       }
     }
-    if (s.dirty & dirty_uniforms) ++uniform_serial_;
     if (current_program_ && current_program_->serial != uniform_serial_) {
       upload_uniforms(s, *current_program_);
       current_program_->serial = uniform_serial_;
@@ -929,7 +962,7 @@ class gl_backend_t final : public backend_t {
     glBindVertexArray(vao_);
     current_layout_ = call.layout;
     apply(s);
-    if (!current_program_) return;  // logged when it failed to build
+    if (!current_program_ && !active_effect_) return;  // logged when it failed to build
     GLenum mode = primitive(call.type);
     GLsizei count = static_cast<GLsizei>(call.vertex_count);
     if (call.user_vertices) {
@@ -956,6 +989,67 @@ class gl_backend_t final : public backend_t {
   }
 
   UINT program_count() const override { return programs_.size(); }
+
+  std::unique_ptr<program_t> create_program(const char* vertex_source, const char* fragment_source) override {
+    make_current();
+    std::string vs = std::string("#version 330 core\n") + d3d_position_glsl() + "#line 1\n" + vertex_source;
+    std::string fs = std::string("#version 330 core\n#line 1\n") + fragment_source;
+    GLuint name = build_program(vs, fs);
+    if (!name) return nullptr;
+    auto p = std::make_unique<gl_effect_program_t>(this);
+    p->name = name;
+    p->viewport = glGetUniformLocation(name, "u_viewport");
+    restore_program();
+    return p;
+  }
+
+  void set_uniform(program_t& program, const char* name, const float* values, const int* ints, UINT count) override {
+    make_current();
+    auto& p = static_cast<gl_effect_program_t&>(program);
+    auto found = p.uniforms.find(name);
+    if (found == p.uniforms.end()) {
+      gl_effect_program_t::uniform_t u{glGetUniformLocation(p.name, name), 0};
+      GLuint index = GL_INVALID_INDEX;
+      glGetUniformIndices(p.name, 1, &name, &index);
+      if (index != GL_INVALID_INDEX) {
+        GLint type = 0;
+        glGetActiveUniformsiv(p.name, 1, &index, GL_UNIFORM_TYPE, &type);
+        u.type = static_cast<GLenum>(type);
+      }
+      found = p.uniforms.emplace(name, u).first;
+    }
+    const gl_effect_program_t::uniform_t& u = found->second;
+    if (u.location < 0 || !count) return;
+    glUseProgram(p.name);
+    GLsizei n = static_cast<GLsizei>(count);
+    if (ints) {
+      glUniform1iv(u.location, n, ints);
+    } else {
+      switch (u.type) {
+        case GL_FLOAT_VEC2: glUniform2fv(u.location, n / 2, values); break;
+        case GL_FLOAT_VEC3: glUniform3fv(u.location, n / 3, values); break;
+        case GL_FLOAT_VEC4: glUniform4fv(u.location, n / 4, values); break;
+        case GL_FLOAT_MAT3: glUniformMatrix3fv(u.location, n / 9, GL_FALSE, values); break;
+        case GL_FLOAT_MAT4: glUniformMatrix4fv(u.location, n / 16, GL_FALSE, values); break;
+        default: glUniform1fv(u.location, n, values); break;
+      }
+    }
+    restore_program();
+  }
+
+  // Puts back the program the draw state expects after a helper bound another.
+  void restore_program() {
+    glUseProgram(active_effect_ ? active_effect_->name : current_program_ ? current_program_->name : 0);
+  }
+
+  void forget_program(gl_effect_program_t* p) {
+    if (active_effect_ == p) {
+      active_effect_ = nullptr;
+      key_valid_ = false;
+      current_program_ = nullptr;
+      glUseProgram(0);
+    }
+  }
 
   void set_cursor(const BYTE* pixels, UINT width, UINT height, UINT pitch, UINT hot_x, UINT hot_y) override {
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(pixels), static_cast<int>(width),
@@ -1010,6 +1104,7 @@ class gl_backend_t final : public backend_t {
 
   program_cache programs_;
   gl_program_t* current_program_ = nullptr;
+  gl_effect_program_t* active_effect_ = nullptr;
   ff_key_t key_{};
   bool key_valid_ = false;
   const vertex_layout_t* current_layout_ = nullptr;
@@ -1018,6 +1113,7 @@ class gl_backend_t final : public backend_t {
 
   friend struct gl_image_t;
   friend struct gl_buffer_t;
+  friend struct gl_effect_program_t;
 };
 
 gl_image_t::~gl_image_t() {
@@ -1025,6 +1121,12 @@ gl_image_t::~gl_image_t() {
   if (texture) glDeleteTextures(1, &texture);
   if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
   owner->bound_texture_dirty();
+}
+
+gl_effect_program_t::~gl_effect_program_t() {
+  owner->make_current();
+  owner->forget_program(this);
+  glDeleteProgram(name);
 }
 
 gl_buffer_t::~gl_buffer_t() {

@@ -28,6 +28,32 @@ GLuint compile(GLenum type, const std::string& source) {
 
 }  // namespace
 
+GLuint build_program(const std::string& vertex_source, const std::string& fragment_source) {
+  GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  GLuint name = glCreateProgram();
+  glAttachShader(name, vs);
+  glAttachShader(name, fs);
+  glLinkProgram(name);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(name, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char info[2048] = {};
+    glGetProgramInfoLog(name, sizeof info, nullptr, info);
+    host::log("gl::program_cache: program does not link: %s", info);
+    glDeleteProgram(name);
+    return 0;
+  }
+  return name;
+}
+
 program_cache::~program_cache() { clear(); }
 
 void program_cache::clear() {
@@ -43,28 +69,8 @@ gl_program_t* program_cache::get(const ff_key_t& key) {
   gl_program_t* p = program.get();
   programs_.emplace(key, std::move(program));
 
-  GLuint vs = compile(GL_VERTEX_SHADER, ff_vertex_source(key));
-  GLuint fs = compile(GL_FRAGMENT_SHADER, ff_fragment_source(key));
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return nullptr;
-  }
-  GLuint name = glCreateProgram();
-  glAttachShader(name, vs);
-  glAttachShader(name, fs);
-  glLinkProgram(name);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(name, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char info[2048] = {};
-    glGetProgramInfoLog(name, sizeof info, nullptr, info);
-    host::log("gl::program_cache: program does not link: %s", info);
-    glDeleteProgram(name);
-    return nullptr;
-  }
+  GLuint name = build_program(ff_vertex_source(key), ff_fragment_source(key));
+  if (!name) return nullptr;
   p->name = name;
   auto at = [name](const char* uniform) { return glGetUniformLocation(name, uniform); };
   p->world = at("u_world");

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "host/gpu/ff_key.h"
@@ -20,6 +21,9 @@ struct gl_program_t {
   GLint fog, fog_color, texture_matrix, clip_plane, point_size;
   GLint tfactor, constant, alpha_ref;
 };
+
+// Compiles and links a vertex and fragment source; 0 (logged) on failure.
+GLuint build_program(const std::string& vertex_source, const std::string& fragment_source);
 
 class program_cache {
  public:
