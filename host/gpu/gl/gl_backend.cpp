@@ -634,6 +634,7 @@ class gl_backend_t final : public backend_t {
     s.dirty |= force_;
     force_ = 0;
     const DWORD* rs = s.render;
+    if (s.dirty & dirty_targets) s.dirty |= dirty_raster;  // the depth bias scales with the depth format
     apply_targets(s);
     if (s.dirty & dirty_viewport_scissor) {
       const D3DVIEWPORT9& vp = s.viewport;
@@ -697,8 +698,10 @@ class gl_backend_t final : public backend_t {
       float bias = as_float(rs[D3DRS_DEPTHBIAS]), slope = as_float(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
       if (bias != 0.0f || slope != 0.0f) {
         glEnable(GL_POLYGON_OFFSET_FILL);
-        // Direct3D's bias is in depth units; GL's in the smallest resolvable step.
-        glPolygonOffset(slope, bias * 65535.0f);
+        // Direct3D's bias is added to depth 0..1; GL's counts the smallest
+        // resolvable step of the depth buffer.
+        bool deep = s.depth_stencil && s.depth_stencil->desc().Format != D3DFMT_D16;
+        glPolygonOffset(slope, bias * (deep ? 16777215.0f : 65535.0f));
       } else {
         glDisable(GL_POLYGON_OFFSET_FILL);
       }
