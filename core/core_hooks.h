@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "host/base/win_types.h"
+#include "host/gpu/d3d9_types.h"
 #include "host/win/win.h"
 
-namespace ostrel::draw {
-struct matrix_t;
-}
 namespace ostrel::input_info {
 class input_inf_t;
 }
@@ -35,9 +33,7 @@ struct viewport_t {
 };
 
 // A cleared rectangle (x1, y1, x2, y2) as the device takes it.
-struct clear_rect_t {
-  std::int32_t x1, y1, x2, y2;
-};
+using clear_rect_t = D3DRECT;
 
 class core_hooks_t {
  public:
@@ -76,14 +72,15 @@ class core_hooks_t {
   }
   virtual void set_cursor_mode(int mode);
 
-  // Device.
-  virtual viewport_t viewport() { return {}; }
-  virtual bool vsync_off() { return false; }
+  // Device (the defaults use the program's device record when it exists).
+  virtual viewport_t viewport();
+  virtual bool vsync_off();
   virtual void clear(std::uint32_t count, const clear_rect_t* rects, std::uint32_t flags,
-                     std::uint32_t color, float z, std::uint32_t stencil) {}
-  virtual void set_world_transform(const draw::matrix_t& matrix) {}
-  virtual bool get_sampler_filters(std::uint32_t& min_filter, std::uint32_t& mag_filter) { return false; }
-  virtual void set_sampler_filters(std::uint32_t min_filter, std::uint32_t mag_filter) {}
+                     std::uint32_t color, float z, std::uint32_t stencil);
+  // Also kept as the application object's world transform.
+  virtual void set_world_transform(const D3DMATRIX& matrix);
+  virtual bool get_sampler_filters(std::uint32_t& min_filter, std::uint32_t& mag_filter);
+  virtual void set_sampler_filters(std::uint32_t min_filter, std::uint32_t mag_filter);
   virtual void begin_2d_scope() {}
   virtual void end_2d_scope() {}
 

@@ -6,6 +6,7 @@
 
 #include "core/noncopyable.h"
 #include "core/ptr_container.h"
+#include "host/gpu/d3d9_types.h"
 
 namespace ostrel::input_info {
 class input_inf_t;
@@ -83,9 +84,7 @@ class container_t : public ptr_container::container_t<node_t, container_t> {
 namespace ostrel::draw {
 
 // Row-vector 4x4 transform, as the device takes it.
-struct matrix_t {
-  float m[4][4];
-};
+using matrix_t = D3DMATRIX;
 
 // What every draw node receives: the screen transform, the texture filter of
 // the settings, and the opacity the node's parents multiply into.
