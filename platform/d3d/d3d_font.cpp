@@ -347,6 +347,26 @@ bool ParseHexTag(const char* p, const char* end, char close, DWORD& value, const
   return true;
 }
 
+// A transform tag "<a>", "<a:d>" or "<a:e,d>" from its "<" through the
+// character after its numbers; the position after it.
+const char* ReadTransformTag(const char* p, const char* end, int* a, int* e, int* d) {
+  *a = std::atoi(p + 1);
+  p = D3DFont::SkipNumber(p);
+  *e = *d = 0;
+  if (p < end && *p == ':') {
+    const int first = std::atoi(p + 1);
+    p = D3DFont::SkipNumber(p);
+    if (p < end && *p == ',') {
+      *e = first;
+      *d = std::atoi(p + 1);
+      p = D3DFont::SkipNumber(p);
+    } else {
+      *d = first;
+    }
+  }
+  return p < end ? p + 1 : p;
+}
+
 D3DCOLOR IconTint(D3DCOLOR color, DWORD flags) {
   const DWORD a = color & 0xFF000000;
   if (!(flags & D3DFont::kGreyIcons)) return a | 0xFFFFFF;
@@ -851,21 +871,8 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
         p += 2;
         continue;
       }
-      const int a = std::atoi(p + 1);
-      p = SkipNumber(p);
-      int e = 0, d = 0;
-      if (p < end && *p == ':') {
-        const int first = std::atoi(p + 1);
-        p = SkipNumber(p);
-        if (p < end && *p == ',') {
-          e = first;
-          d = std::atoi(p + 1);
-          p = SkipNumber(p);
-        } else {
-          d = first;
-        }
-      }
-      if (p < end) ++p;  // the closing character
+      int a = 0, e = 0, d = 0;
+      p = ReadTransformTag(p, end, &a, &e, &d);
       angle = static_cast<float>(a) * 3.14159265358979f / 180.0f;
       shiftX = static_cast<float>(e) * static_cast<float>(height) / 100.0f;
       shiftY = static_cast<float>(d) * static_cast<float>(height) / 100.0f;
@@ -1003,12 +1010,8 @@ char* D3DFont::CopyText(char* dest, const char* begin, const char* end, DWORD fl
         p += 2;
         continue;
       }
-      p = SkipNumber(p);
-      if (p < end && *p == ':') {
-        p = SkipNumber(p);
-        if (p < end && *p == ',') p = SkipNumber(p);
-      }
-      if (p < end) ++p;
+      int a = 0, e = 0, d = 0;
+      p = ReadTransformTag(p, end, &a, &e, &d);
       continue;
     }
     const std::size_t n = host::text::is_lead_byte(static_cast<unsigned char>(*p)) && p + 1 < end && p[1] ? 2 : 1;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/frame.h"
-#include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
+#include "tests/platform/d3d/back_buffer.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
 
@@ -42,19 +45,22 @@ TEST(FpsOverlay, TextShowsRateModeFormatsAndCursor) {
   }
 }
 
-TEST(FpsOverlay, DrawnInGreenAtTheGameAreaOnlyWhileSwitchedOn) {
-  IDirect3D9* d3d = host::gpu::create_direct3d("gl");
-  if (!d3d) GTEST_SKIP() << "no GL back end here";
-  auto* app = new D3DApplication();
-  app->direct3d = d3d;
-  g_D3DApplication = app;
-  D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  params.BackBufferWidth = 320;
-  params.BackBufferHeight = 240;
-  ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+class FpsOverlayDraw : public d3d_test::GlDeviceTest {
+ protected:
+  void TearDown() override {
+    g_FpsOverlay = 0;
+    D3DFont::ReleaseAll();
+    GlDeviceTest::TearDown();
+  }
+};
+
+TEST_F(FpsOverlayDraw, DrawnInGreenAtTheGameAreaOnlyWhileSwitchedOn) {
+  StartDevice(320, 240);
+  if (IsSkipped()) return;
+  device()->EndScene();
   const D3DVIEWPORT9 vp{0, 40, 320, 180, 0.0f, 1.0f};
-  ASSERT_EQ(S_OK, app->SetViewport(&vp));
-  IDirect3DDevice9* d = app->device;
+  ASSERT_EQ(S_OK, app_->SetViewport(&vp));
+  IDirect3DDevice9* d = device();
 
   // Green pixels in the overlay's corner of the game area, and above it.
   const auto greens = [&](int& above) {
@@ -62,25 +68,13 @@ TEST(FpsOverlay, DrawnInGreenAtTheGameAreaOnlyWhileSwitchedOn) {
     d->BeginScene();
     DrawFpsOverlay();
     d->EndScene();
-    IDirect3DSurface9* back = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DLOCKED_RECT locked{};
+    const std::vector<D3DCOLOR> pixels = d3d_test::ReadBackBuffer(d);
     int inside = 0;
     above = 0;
-    d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
-    d->CreateOffscreenPlainSurface(320, 240, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-    d->GetRenderTargetData(back, copy);
-    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) {
-        const D3DCOLOR p = reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x];
-        if (((p >> 8) & 0xFF) > 128 && ((p >> 16) & 0xFF) < 64) (y < 40 ? above : inside) += 1;
-      }
-    copy->UnlockRect();
-    copy->Release();
-    back->Release();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const D3DCOLOR p = pixels[i];
+      if (((p >> 8) & 0xFF) > 128 && ((p >> 16) & 0xFF) < 64) (i / 320 < 40 ? above : inside) += 1;
+    }
     return inside;
   };
   int above = 0;
@@ -89,10 +83,6 @@ TEST(FpsOverlay, DrawnInGreenAtTheGameAreaOnlyWhileSwitchedOn) {
   g_FpsOverlay = 1;
   EXPECT_GT(greens(above), 50);
   EXPECT_EQ(0, above);
-  g_FpsOverlay = 0;
-  D3DFont::ReleaseAll();
-  app->Destroy();
-  g_D3DApplication = nullptr;
 }
 
 }  // namespace

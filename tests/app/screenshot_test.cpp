@@ -7,10 +7,10 @@
 #include <string>
 
 #include "host/fs/fs.h"
-#include "host/gpu/gpu.h"
 #include "host/gpu/image/image.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -26,20 +26,13 @@ std::tm FixedTime() {
   return t;
 }
 
-class ScreenshotTest : public ::testing::Test {
+class ScreenshotTest : public d3d_test::GlDeviceTest {
  protected:
   void SetUp() override {
-    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
-    if (!d3d) GTEST_SKIP() << "no GL back end here";
-    app_ = new D3DApplication();
-    app_->direct3d = d3d;
-    g_D3DApplication = app_;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    params.BackBufferWidth = 320;
-    params.BackBufferHeight = 240;
-    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+    StartDevice(320, 240);
+    if (IsSkipped()) return;
     // A 16:9 game area in a 4:3 target: black bars above and below.
-    IDirect3DDevice9* d = app_->device;
+    IDirect3DDevice9* d = device();
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     const D3DRECT area{0, 30, 320, 210};
     d->Clear(1, &area, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
@@ -52,11 +45,9 @@ class ScreenshotTest : public ::testing::Test {
     g_ScreenshotClock = &FixedTime;
   }
   void TearDown() override {
-    if (!app_) return;
-    g_ScreenshotClock = savedClock_;
+    if (savedClock_) g_ScreenshotClock = savedClock_;
     g_CaptureFormat = savedFormat_;
-    app_->Destroy();
-    g_D3DApplication = nullptr;
+    GlDeviceTest::TearDown();
   }
 
   // The file named by a program path, decoded.
@@ -71,7 +62,6 @@ class ScreenshotTest : public ::testing::Test {
   }
 
   test_support::temp_roots_t roots_;
-  D3DApplication* app_ = nullptr;
   std::tm (*savedClock_)() = nullptr;
   DWORD savedFormat_ = 0;
 };

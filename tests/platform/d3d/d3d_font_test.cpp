@@ -16,6 +16,7 @@
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/font_descriptions.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/platform/d3d/back_buffer.h"
 
 namespace {
 
@@ -177,29 +178,17 @@ TEST(FontText, CopyTextDropsMarkup) {
 }
 
 // Drawn for real: white text on black, then the ink of each glyph's cell.
-class FontDrawTest : public ::testing::Test {
+class FontDrawTest : public d3d_test::GlDeviceTest {
  protected:
-  void SetUp() override {
-    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
-    if (!d3d) GTEST_SKIP() << "no GL back end here";
-    app_ = new D3DApplication();
-    app_->direct3d = d3d;
-    g_D3DApplication = app_;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    params.BackBufferWidth = 256;
-    params.BackBufferHeight = 64;
-    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
-  }
+  void SetUp() override { StartDevice(256, 64); }
   void TearDown() override {
     D3DFont::ReleaseAll();
-    if (!app_) return;
-    app_->Destroy();
-    g_D3DApplication = nullptr;
+    GlDeviceTest::TearDown();
   }
 
   // Draws the text at (kX, kY) and reads the back buffer.
   void DrawText(D3DFont* font, const std::string& text, DWORD flags) {
-    IDirect3DDevice9* d = app_->device;
+    IDirect3DDevice9* d = device();
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     d->BeginScene();
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -209,21 +198,8 @@ class FontDrawTest : public ::testing::Test {
     ASSERT_EQ(S_OK, font->Draw(kX, kY, nullptr, 0, text.data(), text.data() + text.size(), nullptr, flags,
                                0xFFFFFFFF, nullptr, nullptr, nullptr));
     d->EndScene();
-    IDirect3DSurface9* back = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DLOCKED_RECT locked{};
-    pixels_.assign(256 * 64, 0);
-    ASSERT_EQ(S_OK, d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back));
-    D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
-    ASSERT_EQ(S_OK, d->CreateOffscreenPlainSurface(256, 64, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr));
-    ASSERT_EQ(S_OK, d->GetRenderTargetData(back, copy));
-    ASSERT_EQ(S_OK, copy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
-    for (UINT y = 0; y < 64; ++y)
-      std::memcpy(&pixels_[y * 256], static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch, 256 * 4);
-    copy->UnlockRect();
-    copy->Release();
-    back->Release();
+    pixels_ = d3d_test::ReadBackBuffer(d);
+    ASSERT_EQ(256u * 64u, pixels_.size());
   }
 
   // Lit pixels (green above 96) in columns [left, right) of the line.
@@ -240,7 +216,6 @@ class FontDrawTest : public ::testing::Test {
   }
 
   static constexpr int kX = 8, kY = 8;
-  D3DApplication* app_ = nullptr;
   std::vector<D3DCOLOR> pixels_;
 };
 
