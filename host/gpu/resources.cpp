@@ -318,65 +318,40 @@ void buffer_t::flush_pending() {
   if (begin != end) device_->backend().upload_buffer(*this, begin, end - begin, false);
 }
 
-namespace {
-
-template <typename T>
-void finish(T* self, buffer_t& b) {
-  device_t* dev = b.device_;
-  if (b.pool() == D3DPOOL_DEFAULT) dev->untrack_default(&b.count);
-  delete self;
-  dev->Release();
-}
-
-}  // namespace
-
-vertex_buffer_t::vertex_buffer_t(device_t* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : buffer_t(device, size, usage, pool), fvf_(fvf) {}
-
-ULONG vertex_buffer_t::AddRef() { return ++count.refs; }
-
-ULONG vertex_buffer_t::Release() {
+template <typename Interface>
+ULONG buffer_object_t<Interface>::Release() {
   ULONG left = --count.refs;
-  if (!count.alive()) finish(this, *this);
+  if (!count.alive()) finish();
   return left;
 }
 
-void vertex_buffer_t::unbind() {
-  if (--count.binds == 0 && !count.alive()) finish(this, *this);
+template <typename Interface>
+void buffer_object_t<Interface>::unbind() {
+  if (--count.binds == 0 && !count.alive()) finish();
 }
 
-HRESULT vertex_buffer_t::GetDevice(IDirect3DDevice9** device) {
+template <typename Interface>
+void buffer_object_t<Interface>::finish() {
+  device_t* dev = device_;
+  if (pool() == D3DPOOL_DEFAULT) dev->untrack_default(&count);
+  delete this;
+  dev->Release();
+}
+
+template <typename Interface>
+HRESULT buffer_object_t<Interface>::GetDevice(IDirect3DDevice9** device) {
   if (!device) return D3DERR_INVALIDCALL;
   device_->AddRef();
   *device = device_;
   return D3D_OK;
 }
+
+template class buffer_object_t<IDirect3DVertexBuffer9>;
+template class buffer_object_t<IDirect3DIndexBuffer9>;
 
 HRESULT vertex_buffer_t::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
   *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_, size(), fvf_};
-  return D3D_OK;
-}
-
-index_buffer_t::index_buffer_t(device_t* device, UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : buffer_t(device, size, usage, pool), format_(format) {}
-
-ULONG index_buffer_t::AddRef() { return ++count.refs; }
-
-ULONG index_buffer_t::Release() {
-  ULONG left = --count.refs;
-  if (!count.alive()) finish(this, *this);
-  return left;
-}
-
-void index_buffer_t::unbind() {
-  if (--count.binds == 0 && !count.alive()) finish(this, *this);
-}
-
-HRESULT index_buffer_t::GetDevice(IDirect3DDevice9** device) {
-  if (!device) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  *device = device_;
   return D3D_OK;
 }
 

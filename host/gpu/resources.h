@@ -185,36 +185,41 @@ class buffer_t {
   UINT pending_begin_ = 0, pending_end_ = 0;  // byte range written off the main thread
 };
 
-class vertex_buffer_t final : public IDirect3DVertexBuffer9, public buffer_t {
+// The counting, locking and binding that vertex and index buffers share.
+template <typename Interface>
+class buffer_object_t : public Interface, public buffer_t {
  public:
-  vertex_buffer_t(device_t* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool);
-  ULONG AddRef() override;
+  using buffer_t::buffer_t;
+  ULONG AddRef() override { return ++count.refs; }
   ULONG Release() override;
   HRESULT GetDevice(IDirect3DDevice9** device) override;
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return lock(offset, size, data, flags); }
   HRESULT Unlock() override { return unlock(); }
-  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
   void bind() { ++count.binds; }
   void unbind();
+
+ private:
+  void finish();
+};
+
+class vertex_buffer_t final : public buffer_object_t<IDirect3DVertexBuffer9> {
+ public:
+  vertex_buffer_t(device_t* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool)
+      : buffer_object_t(device, size, usage, pool), fvf_(fvf) {}
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
  private:
   DWORD fvf_;
 };
 
-class index_buffer_t final : public IDirect3DIndexBuffer9, public buffer_t {
+class index_buffer_t final : public buffer_object_t<IDirect3DIndexBuffer9> {
  public:
-  index_buffer_t(device_t* device, UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT GetDevice(IDirect3DDevice9** device) override;
+  index_buffer_t(device_t* device, UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+      : buffer_object_t(device, size, usage, pool), format_(format) {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return lock(offset, size, data, flags); }
-  HRESULT Unlock() override { return unlock(); }
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
   D3DFORMAT format() const { return format_; }
-  void bind() { ++count.binds; }
-  void unbind();
 
  private:
   D3DFORMAT format_;

@@ -149,12 +149,12 @@ GLenum stencil_op(DWORD op) {
   }
 }
 
-GLenum address(DWORD a) {
+GLenum address(DWORD a, bool mirror_once) {
   switch (a) {
     case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
     case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
     case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_MIRRORONCE: return mirror_once ? GL_MIRROR_CLAMP_TO_EDGE : GL_CLAMP_TO_EDGE;
     default: return GL_REPEAT;
   }
 }
@@ -272,6 +272,7 @@ class gl_backend_t final : public backend_t {
     renderer_ = r ? r : "";
     vendor_ = v ? v : "";
     version_ = ver ? ver : "";
+    mirror_once_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
     anisotropy_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     return true;
@@ -772,9 +773,9 @@ class gl_backend_t final : public backend_t {
       if (s.dirty_stages & (1u << i)) {
         const DWORD* sm = s.sampler[i];
         GLuint smp = samplers_[i];
-        glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSU])));
-        glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSV])));
-        glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSW])));
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSU], mirror_once_)));
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSV], mirror_once_)));
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, static_cast<GLint>(address(sm[D3DSAMP_ADDRESSW], mirror_once_)));
         float border[4];
         color4(sm[D3DSAMP_BORDERCOLOR], border);
         glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
@@ -1102,6 +1103,7 @@ class gl_backend_t final : public backend_t {
   std::uint32_t force_ = 0;
   bool texture_units_dirty_ = true;
   bool anisotropy_ = false;
+  bool mirror_once_ = false;
   SDL_Cursor* cursor_ = nullptr;
   bool cursor_shown_ = false;
 

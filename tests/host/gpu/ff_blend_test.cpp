@@ -66,12 +66,8 @@ TEST(FfBlend, SeparateAlphaBlendKeepsItsOwnFactors) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
   IDirect3DDevice9* d = f.device;
-  IDirect3DTexture9* target = nullptr;
-  ASSERT_EQ(d->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-            D3D_OK);
-  IDirect3DSurface9* surface = nullptr;
-  target->GetSurfaceLevel(0, &surface);
-  d->SetRenderTarget(0, surface);
+  texture_target_t target(d, 64, D3DFMT_A8R8G8B8, true);
+  ASSERT_NE(target.surface, nullptr);
   d->Clear(0, nullptr, D3DCLEAR_TARGET, 0x40102030, 1.0f, 0);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
@@ -80,13 +76,7 @@ TEST(FfBlend, SeparateAlphaBlendKeepsItsOwnFactors) {
   d->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ZERO);
   d->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
   f.quad(0, 0, 64, 64, 0xFF808080);
-  EXPECT_TRUE(color_near(f.pixel(10, 10, surface), 0x40808080));
-  IDirect3DSurface9* back = nullptr;
-  d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  d->SetRenderTarget(0, back);
-  back->Release();
-  surface->Release();
-  target->Release();
+  EXPECT_TRUE(color_near(f.pixel(10, 10, target.surface), 0x40808080));
 }
 
 }  // namespace

@@ -67,28 +67,18 @@ TEST(FfStage, TextureFormatsSampleWithDirect3DChannels) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
   IDirect3DDevice9* d = f.device;
-  IDirect3DTexture9* target = nullptr;
-  ASSERT_EQ(d->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-            D3D_OK);
-  IDirect3DSurface9* surface = nullptr;
-  target->GetSurfaceLevel(0, &surface);
-  d->SetRenderTarget(0, surface);
+  texture_target_t target(d, 32, D3DFMT_A8R8G8B8, true);
+  ASSERT_NE(target.surface, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     IDirect3DTexture9* tex = make_texture(d, 4, 4, c.format, [&](UINT, UINT) { return c.texel; });
     ASSERT_NE(tex, nullptr);
     d->SetTexture(0, tex);
     f.quad(0, 0, 32, 32, 0xFFFFFFFF);
-    EXPECT_TRUE(color_near(f.pixel(16, 16, surface), c.expected));
+    EXPECT_TRUE(color_near(f.pixel(16, 16, target.surface), c.expected));
     d->SetTexture(0, nullptr);
     tex->Release();
   }
-  IDirect3DSurface9* back = nullptr;
-  d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  d->SetRenderTarget(0, back);
-  back->Release();
-  surface->Release();
-  target->Release();
 }
 
 struct alpha_case_t {

@@ -14,12 +14,6 @@ IDirect3DSurface9* back_buffer(IDirect3DDevice9* d) {
   return s;
 }
 
-void restore_back_buffer(IDirect3DDevice9* d) {
-  IDirect3DSurface9* back = back_buffer(d);
-  d->SetRenderTarget(0, back);
-  back->Release();
-}
-
 TEST(GlDevice, ClearsAndDrawsAPreTransformedQuad) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
@@ -67,14 +61,11 @@ TEST(GlDevice, CullingSurvivesTheFlips) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
   IDirect3DDevice9* d = f.device;
-  IDirect3DTexture9* target = nullptr;
-  ASSERT_EQ(d->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-            D3D_OK);
-  IDirect3DSurface9* surface = nullptr;
-  target->GetSurfaceLevel(0, &surface);
+  texture_target_t target(d, 64, D3DFMT_X8R8G8B8, false);
+  ASSERT_NE(target.surface, nullptr);
   d->SetRenderState(D3DRS_LIGHTING, FALSE);
   d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  for (IDirect3DSurface9* rt : {static_cast<IDirect3DSurface9*>(nullptr), surface}) {
+  for (IDirect3DSurface9* rt : {static_cast<IDirect3DSurface9*>(nullptr), target.surface}) {
     SCOPED_TRACE(rt ? "texture target" : "back buffer");
     if (rt) d->SetRenderTarget(0, rt);
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
@@ -104,9 +95,6 @@ TEST(GlDevice, CullingSurvivesTheFlips) {
     EXPECT_TRUE(color_near(f.pixel(60, 60, rt), 0xFF00FF00));
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   }
-  restore_back_buffer(d);
-  surface->Release();
-  target->Release();
 }
 
 // What is drawn at the top of a texture target is at the top when the
@@ -115,20 +103,17 @@ TEST(GlDevice, RenderToTextureKeepsTopLeftOriginThroughCopies) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
   IDirect3DDevice9* d = f.device;
-  IDirect3DTexture9* target = nullptr;
-  ASSERT_EQ(d->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-            D3D_OK);
-  IDirect3DSurface9* surface = nullptr;
-  target->GetSurfaceLevel(0, &surface);
-  d->SetRenderTarget(0, surface);
+  texture_target_t target(d, 64, D3DFMT_A8R8G8B8, true);
+  ASSERT_NE(target.surface, nullptr);
+  IDirect3DSurface9* surface = target.surface;
   d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
   f.quad(0, 0, 64, 32, 0xFFFF0000);
   EXPECT_TRUE(color_near(f.pixel(10, 10, surface), 0xFFFF0000));
   EXPECT_TRUE(color_near(f.pixel(10, 50, surface), 0xFF0000FF));
 
-  restore_back_buffer(d);
+  target.restore_back_buffer();
   d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  d->SetTexture(0, target);
+  d->SetTexture(0, target.texture);
   f.quad(0, 0, 64, 64, 0xFFFFFFFF);
   d->SetTexture(0, nullptr);
   EXPECT_TRUE(color_near(f.pixel(32, 10), 0xFFFF0000));
@@ -147,8 +132,6 @@ TEST(GlDevice, RenderToTextureKeepsTopLeftOriginThroughCopies) {
   EXPECT_TRUE(color_near(f.pixel(10, 50, surface), 0xFF0000FF));
   back->Release();
   half->Release();
-  surface->Release();
-  target->Release();
 }
 
 TEST(GlDevice, StencilIncrementMarksOverlaps) {

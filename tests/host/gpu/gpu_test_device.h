@@ -141,3 +141,40 @@ IDirect3DTexture9* make_texture(IDirect3DDevice9* device, UINT w, UINT h, D3DFOR
 }
 
 }  // namespace host::gpu::test
+
+namespace host::gpu::test {
+
+// A render-target texture, made the device's target on request; the back
+// buffer is the target again when the helper goes.
+class texture_target_t {
+ public:
+  texture_target_t(IDirect3DDevice9* device, UINT size, D3DFORMAT format, bool set) : device_(device) {
+    if (FAILED(device->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture,
+                                     nullptr)))
+      return;
+    texture->GetSurfaceLevel(0, &surface);
+    if (set) device->SetRenderTarget(0, surface);
+  }
+  ~texture_target_t() {
+    restore_back_buffer();
+    if (surface) surface->Release();
+    if (texture) texture->Release();
+  }
+  texture_target_t(const texture_target_t&) = delete;
+  texture_target_t& operator=(const texture_target_t&) = delete;
+
+  void restore_back_buffer() {
+    IDirect3DSurface9* back = nullptr;
+    device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device_->SetRenderTarget(0, back);
+    back->Release();
+  }
+
+  IDirect3DTexture9* texture = nullptr;
+  IDirect3DSurface9* surface = nullptr;
+
+ private:
+  IDirect3DDevice9* device_;
+};
+
+}  // namespace host::gpu::test
