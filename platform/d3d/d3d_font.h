@@ -150,7 +150,8 @@ struct D3DFont {
 // tested); the last one when none is.
 const char* ChooseInstalledFont(const char* const* first, const char* const* last);
 
-// Start and stop of the rasteriser; the font cache and work buffer go at stop.
+// Start and stop of the rasteriser; the font cache and work buffer go at
+// stop. The start also makes the device's teardown release every font.
 bool GdiplusInit();
 void GdiplusUninit();
 // The rasteriser's status texts by number ("Unknown Status" for others).

@@ -152,6 +152,42 @@ TEST_F(FontTest, ReleaseAllLeavesHoldersWithAFontThatNoLongerDraws) {
   EXPECT_EQ(0u, font->Release());
 }
 
+TEST_F(FontTest, ContrastLightensThinAntialiasedText) {
+  struct Case {
+    LONG height;
+    LONG weight;
+    BYTE quality;
+    int contrast;
+  };
+  const Case cases[] = {
+      {16, FW_NORMAL, ANTIALIASED_QUALITY, 60},  {25, FW_NORMAL, ANTIALIASED_QUALITY, 60},
+      {30, FW_NORMAL, ANTIALIASED_QUALITY, 80},  {34, FW_NORMAL, ANTIALIASED_QUALITY, 96},
+      {35, FW_NORMAL, ANTIALIASED_QUALITY, 0},   {16, FW_BOLD, ANTIALIASED_QUALITY, 0},
+      {16, FW_NORMAL, NONANTIALIASED_QUALITY, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    D3DFontDesc desc = GuiDesc(c.height);
+    desc.logFont.lfWeight = c.weight;
+    desc.logFont.lfQuality = c.quality;
+    FontRef f;
+    ASSERT_EQ(S_OK, D3DFont::GetShared(desc, &f.font, 0));
+    EXPECT_EQ(c.contrast, f->shared->contrast);
+    EXPECT_EQ(c.quality == NONANTIALIASED_QUALITY ? 1 : 4, f->shared->hint);
+  }
+}
+
+TEST_F(FontTest, TheDeviceTeardownReleasesEveryFont) {
+  ASSERT_TRUE(GdiplusInit());
+  D3DFont* font = nullptr;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &font, 0));
+  g_D3DApplication->Destroy();
+  g_D3DApplication = nullptr;
+  EXPECT_EQ(nullptr, font->shared);
+  font->Release();
+  GdiplusUninit();
+}
+
 TEST(FontText, CopyTextDropsMarkup) {
   struct Case {
     const char* name;
@@ -236,6 +272,54 @@ TEST_F(FontDrawTest, GlyphsOfMixedTextSitInTheirCells) {
     pen += widths[i];
   }
   EXPECT_EQ(0, Ink(pen + 2, 256));
+}
+
+TEST_F(FontDrawTest, IconsAndTransformsMoveWhatIsDrawn) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));
+  const int cell = f->shared->cellWidth;
+  // Two 16-pixel cells: green, then blue.
+  D3DTexture* picture = nullptr;
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&picture, 32, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(S_OK, picture->Texture2D()->LockRect(0, &locked, nullptr, 0));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x)
+      reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+          x < 16 ? 0xFF00FF00 : 0xFF0000FF;
+  picture->Texture2D()->UnlockRect(0);
+  auto icons = std::make_shared<D3DFont_UserIcon>();
+  icons->texture = picture;
+  icons->columns = 2;
+  icons->rows = 1;
+  icons->size = 16;
+  // Drawn through an explicit sheet: the icon is centred in the first cell.
+  IDirect3DDevice9* d = device();
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  const std::string text = "{0}";
+  ASSERT_EQ(S_OK, f->Draw(kX, kY, nullptr, 0, text.data(), text.data() + text.size(), nullptr, 0, 0xFFFFFFFF,
+                          nullptr, nullptr, icons.get()));
+  d->EndScene();
+  pixels_ = d3d_test::ReadBackBuffer(d);
+  const int size = std::min(cell, f->shared->cellHeight);
+  const int centreX = kX + cell / 2, centreY = kY + f->shared->cellHeight / 2;
+  EXPECT_EQ(0xFF00FF00u, pixels_[centreY * 256 + centreX] | 0xFF000000u);
+  EXPECT_EQ(0u, pixels_[centreY * 256 + kX + cell + size] & 0xFFFFFFu);
+
+  // A displacement of 100 hundredths of the height moves the glyph a line down.
+  DrawText(f.font, Sjis("<0:0,100>漢"), D3DFont::kTransformMarkup);
+  int top = 64;
+  for (int y = 0; y < 64 && top == 64; ++y)
+    for (int x = 0; x < 256; ++x)
+      if (((pixels_[y * 256 + x] >> 8) & 0xFF) > 96) {
+        top = y;
+        break;
+      }
+  EXPECT_GE(top, kY + 24);
+  // Without the flag the tag is text.
+  DrawText(f.font, Sjis("<0:0,100>"), 0);
+  EXPECT_GT(Ink(kX, kX + cell), 4);
+  icons.reset();
 }
 
 TEST_F(FontDrawTest, VoicedMarksOverlayThePreviousGlyphOnlyWithTheirFlag) {
