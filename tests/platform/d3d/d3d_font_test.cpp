@@ -213,6 +213,15 @@ TEST(FontText, CopyTextDropsMarkup) {
   }
 }
 
+TEST(FontText, ChooseInstalledFontTakesTheFirstInstalledElseTheLast) {
+  const char* installed[] = {"No Such Face", "VL Gothic", "Last"};
+  EXPECT_STREQ("VL Gothic", ChooseInstalledFont(installed, installed + 3));
+  const char* none[] = {"No Such Face", "Another Missing", "Last"};
+  EXPECT_STREQ("Last", ChooseInstalledFont(none, none + 3));
+  const char* lastInstalledUntested[] = {"No Such Face", "VL Gothic"};
+  EXPECT_STREQ("VL Gothic", ChooseInstalledFont(lastInstalledUntested, lastInstalledUntested + 2));
+}
+
 // Drawn for real: white text on black, then the ink of each glyph's cell.
 class FontDrawTest : public d3d_test::GlDeviceTest {
  protected:
