@@ -287,3 +287,68 @@ TEST(DeviceState, ReferencesCountAndBindingsKeepResourcesAlive) {
 
 }  // namespace
 }  // namespace host::gpu::test
+
+namespace host::gpu::test {
+namespace {
+
+TEST(Direct3D, ChoosesTheBackEndAndReportsCapsAndFormats) {
+  EXPECT_EQ(Direct3DCreate9(31), nullptr);
+  set_backend_name("null");
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  set_backend_name(nullptr);
+  ASSERT_NE(d3d, nullptr);
+  EXPECT_STREQ(backend_name(d3d), "null");
+
+  D3DCAPS9 caps;
+  ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+  EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+  EXPECT_GE(caps.VertexShaderVersion, DWORD{D3DVS_VERSION(2, 0)});
+  EXPECT_GE(caps.PixelShaderVersion, DWORD{D3DPS_VERSION(2, 0)});
+  EXPECT_TRUE(caps.RasterCaps & D3DPRASTERCAPS_SCISSORTEST);
+  EXPECT_TRUE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_PERSTAGECONSTANT);
+  EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP);
+  EXPECT_TRUE(caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC);
+  EXPECT_EQ(caps.MaxActiveLights, 8u);
+
+  struct format_case_t {
+    DWORD usage;
+    D3DRESOURCETYPE type;
+    D3DFORMAT format;
+    HRESULT expected;
+  };
+  const format_case_t cases[] = {
+      {0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3D_OK},
+      {0, D3DRTYPE_TEXTURE, D3DFMT_A4L4, D3D_OK},
+      {0, D3DRTYPE_TEXTURE, D3DFMT_R32F, D3D_OK},
+      {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8, D3D_OK},
+      {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8, D3DERR_NOTAVAILABLE},
+      {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8, D3D_OK},
+      {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D15S1, D3DERR_NOTAVAILABLE},
+      {0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, D3DERR_NOTAVAILABLE},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format), c.expected)
+        << "format " << c.format;
+  EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE), D3D_OK);
+  D3DDISPLAYMODE mode;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+  EXPECT_GT(mode.Width, 0u);
+  EXPECT_GT(d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8), 0u);
+  d3d->Release();
+}
+
+TEST(Direct3D, GlAdapterNamesItsRenderer) {
+  IDirect3D9* d3d = create_direct3d("gl");
+  ASSERT_NE(d3d, nullptr);
+  D3DADAPTER_IDENTIFIER9 id;
+  ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+  EXPECT_GT(std::strlen(id.Description), 0u);
+  EXPECT_GT(id.DriverVersion.HighPart >> 16, 2);  // GL major version 3 or later
+  D3DCAPS9 caps;
+  d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+  EXPECT_GE(caps.MaxTextureWidth, 2048u);
+  d3d->Release();
+}
+
+}  // namespace
+}  // namespace host::gpu::test
