@@ -1,0 +1,171 @@
+#include "platform/d3d/d3d_effect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "app/sys_helpers.h"
+#include "core/log_print.h"
+#include "host/text/text.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_texture.h"
+#include "platform/files/file_access.h"
+#include "platform/files/local_memory.h"
+
+D3DEffect* g_CurrentEffect = nullptr;
+
+namespace {
+
+using lock_t = std::lock_guard<std::recursive_mutex>;
+
+char* copy_text(const char* text) {
+  const std::size_t n = std::strlen(text) + 1;
+  char* out = new (std::nothrow) char[n];
+  if (out) std::memcpy(out, text, n);
+  return out;
+}
+
+// ASCII letters compared without case; CP932 trail bytes compared as they are.
+bool same_path(const char* a, const char* b) {
+  while (*a && *b) {
+    const char* na = host::text::next_char(a);
+    const char* nb = host::text::next_char(b);
+    if (na - a != nb - b) return false;
+    if (na - a == 1) {
+      auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+      if (fold(*a) != fold(*b)) return false;
+    } else if (std::memcmp(a, b, static_cast<std::size_t>(na - a)) != 0) {
+      return false;
+    }
+    a = na;
+    b = nb;
+  }
+  return *a == *b;
+}
+
+const char* file_part(const char* path) {
+  const char* start = path;
+  for (const char* p = path; *p; p = host::text::next_char(p))
+    if (*p == '\\' || *p == '/') start = p + 1;
+  return start;
+}
+
+const char* display_name(const D3DEffect* e) { return e && e->name ? e->name : "(no name)"; }
+
+}  // namespace
+
+std::vector<D3DEffect*>& D3DEffect::List() {
+  static std::vector<D3DEffect*> list;
+  return list;
+}
+
+D3DEffect::D3DEffect() {
+  lock_t lock(g_TextureLock);
+  List().push_back(this);
+}
+
+D3DEffect::~D3DEffect() {
+  lock_t lock(g_TextureLock);
+  if (g_CurrentEffect == this) {
+    print_log("%s: %s", "D3DEffect::destructor", display_name(this));
+    End();
+  }
+  if (effect) effect->Release();
+  effect = nullptr;
+  delete[] name;
+  delete[] path;
+  auto& list = List();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+HRESULT D3DEffect::Create(D3DEffect** out, const char* file) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  D3DEffect* e = new (std::nothrow) D3DEffect();
+  if (!e) return E_OUTOFMEMORY;
+  const HRESULT hr = e->Load(file);
+  if (FAILED(hr)) {
+    e->Release();
+    return hr;
+  }
+  *out = e;
+  return hr;
+}
+
+D3DEffect* D3DEffect::Find(const char* file) {
+  if (!file) return nullptr;
+  lock_t lock(g_TextureLock);
+  for (D3DEffect* e : List())
+    if (e->path && same_path(e->path, file)) return e;
+  return nullptr;
+}
+
+HRESULT D3DEffect::Load(const char* file) {
+  if (effect) effect->Release();
+  effect = nullptr;
+  DWORD size = 0;
+  void* bytes = file ? LoadFileA(file, &size, 0) : nullptr;
+  if (!bytes) return E_OUTOFMEMORY;  // the file layer has logged it
+  IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  ID3DXBuffer* errors = nullptr;
+  HRESULT hr = device ? D3DXCreateEffect(device, bytes, size, nullptr, nullptr,
+                                         D3DXSHADER_SKIPVALIDATION | D3DXFX_NOT_CLONEABLE, nullptr, &effect, &errors)
+                      : E_FAIL;
+  if (errors) {
+    print_log("%s", static_cast<const char*>(errors->GetBufferPointer()));
+    errors->Release();
+  }
+  LocalFree(bytes);
+  if (FAILED(hr)) return D3DLogPathError(hr, "D3DEffect::Load", file);
+  delete[] path;
+  path = copy_text(file);
+  if (!path) return D3DLogPathError(E_OUTOFMEMORY, "D3DEffect::Load", file);
+  if (!name) name = copy_text(file_part(file));
+  return S_OK;
+}
+
+HRESULT D3DEffect::Begin() {
+  lock_t lock(g_TextureLock);
+  if (g_CurrentEffect) {
+    print_log("%s: %s", "D3DEffect::Begin", display_name(g_CurrentEffect));
+    g_CurrentEffect->End();
+  }
+  g_CurrentEffect = this;
+  return effect ? effect->Begin(nullptr, 0) : E_FAIL;
+}
+
+HRESULT D3DEffect::End() {
+  lock_t lock(g_TextureLock);
+  if (g_CurrentEffect == this) g_CurrentEffect = nullptr;
+  return effect ? effect->End() : E_FAIL;
+}
+
+LONG D3DEffect::Release() {
+  const LONG left = --refCount;
+  if (left > 0) return left;
+  lock_t lock(g_TextureLock);
+  delete this;
+  return 0;
+}
+
+void D3DEffect::InstallResetHooks() {
+  D3DResourceHooks hooks;
+  hooks.lost = [] {
+    lock_t lock(g_TextureLock);
+    for (D3DEffect* e : List())
+      if (e->effect) e->effect->OnLostDevice();
+  };
+  hooks.restore = [] {
+    lock_t lock(g_TextureLock);
+    HRESULT result = S_OK;
+    for (D3DEffect* e : List())
+      if (e->effect && FAILED(e->effect->OnResetDevice())) result = E_FAIL;
+    return result;
+  };
+  hooks.destroyAll = [] {
+    lock_t lock(g_TextureLock);
+    while (!List().empty()) delete List().back();
+  };
+  D3DApplication::SetResourceHooks(D3DResourceKind::Effects, std::move(hooks));
+}
