@@ -26,16 +26,25 @@ surface_t::surface_t(texture_storage_t* container, const D3DSURFACE_DESC& desc, 
 
 surface_t::~surface_t() = default;
 
+ULONG ref_count_t::add_ref(IDirect3DDevice9* device) {
+  if (refs++ == 0) device->AddRef();
+  return refs;
+}
+
 ULONG surface_t::AddRef() {
   if (container_) return container_->add_ref();
-  return ++count_.refs;
+  if (internal_) return ++count_.refs;
+  return count_.add_ref(device_);
 }
 
 ULONG surface_t::Release() {
   if (container_) return container_->release(container_->iface);
-  ULONG left = --count_.refs;
-  if (!count_.alive()) destroy();
-  return left;
+  if (internal_) {
+    ULONG left = --count_.refs;
+    if (!count_.alive()) destroy();
+    return left;
+  }
+  return count_.release(device_, [this] { destroy(); });
 }
 
 void surface_t::bind() {
@@ -48,16 +57,12 @@ void surface_t::unbind() {
     container_->unbind(container_->iface);
     return;
   }
-  --count_.binds;
-  if (!count_.alive()) destroy();
+  count_.unbind([this] { destroy(); });
 }
 
 void surface_t::destroy() {
-  device_t* device = device_;
-  bool owns_ref = !internal_;
-  if (owns_ref && desc_.Pool == D3DPOOL_DEFAULT) device->untrack_default(&count_);
+  if (!internal_ && desc_.Pool == D3DPOOL_DEFAULT) device_->untrack_default(&count_);
   delete this;
-  if (owns_ref) device->Release();
 }
 
 HRESULT surface_t::GetDevice(IDirect3DDevice9** device) {
@@ -166,27 +171,21 @@ void texture_storage_t::init(device_t* dev, IDirect3DBaseTexture9* self, UINT w,
   if (pool == D3DPOOL_DEFAULT) device->track_default(&count);
 }
 
-ULONG texture_storage_t::add_ref() { return ++count.refs; }
+ULONG texture_storage_t::add_ref() { return count.add_ref(device); }
+
+void texture_storage_t::destroy(IDirect3DBaseTexture9* self) {
+  if (pool == D3DPOOL_DEFAULT) device->untrack_default(&count);
+  delete self;
+}
 
 ULONG texture_storage_t::release(IDirect3DBaseTexture9* self) {
-  ULONG left = --count.refs;
-  if (!count.alive()) {
-    device_t* dev = device;
-    if (pool == D3DPOOL_DEFAULT) dev->untrack_default(&count);
-    delete self;
-    dev->Release();
-  }
-  return left;
+  return count.release(device, [this, self] { destroy(self); });
 }
 
 void texture_storage_t::bind() { ++count.binds; }
 
 void texture_storage_t::unbind(IDirect3DBaseTexture9* self) {
-  --count.binds;
-  if (!count.alive()) {
-    ++count.refs;  // release() lowers it again and frees
-    release(self);
-  }
+  count.unbind([this, self] { destroy(self); });
 }
 
 texture_storage_t* storage_of(IDirect3DBaseTexture9* texture) {
@@ -319,23 +318,24 @@ void buffer_t::flush_pending() {
 }
 
 template <typename Interface>
+ULONG buffer_object_t<Interface>::AddRef() {
+  return count.add_ref(device_);
+}
+
+template <typename Interface>
 ULONG buffer_object_t<Interface>::Release() {
-  ULONG left = --count.refs;
-  if (!count.alive()) finish();
-  return left;
+  return count.release(device_, [this] { finish(); });
 }
 
 template <typename Interface>
 void buffer_object_t<Interface>::unbind() {
-  if (--count.binds == 0 && !count.alive()) finish();
+  count.unbind([this] { finish(); });
 }
 
 template <typename Interface>
 void buffer_object_t<Interface>::finish() {
-  device_t* dev = device_;
-  if (pool() == D3DPOOL_DEFAULT) dev->untrack_default(&count);
+  if (pool() == D3DPOOL_DEFAULT) device_->untrack_default(&count);
   delete this;
-  dev->Release();
 }
 
 template <typename Interface>
@@ -369,22 +369,14 @@ vertex_declaration_t::vertex_declaration_t(device_t* device, std::vector<D3DVERT
   device_->AddRef();
 }
 
-ULONG vertex_declaration_t::AddRef() { return ++count_.refs; }
+ULONG vertex_declaration_t::AddRef() { return count_.add_ref(device_); }
 
 ULONG vertex_declaration_t::Release() {
-  ULONG left = --count_.refs;
-  if (!count_.alive()) destroy();
-  return left;
+  return count_.release(device_, [this] { delete this; });
 }
 
 void vertex_declaration_t::unbind() {
-  if (--count_.binds == 0 && !count_.alive()) destroy();
-}
-
-void vertex_declaration_t::destroy() {
-  device_t* dev = device_;
-  delete this;
-  dev->Release();
+  count_.unbind([this] { delete this; });
 }
 
 HRESULT vertex_declaration_t::GetDevice(IDirect3DDevice9** device) {

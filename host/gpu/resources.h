@@ -23,11 +23,28 @@ struct backend_object_t {
 // Public references (AddRef/Release) and the device's own bindings (set
 // textures, streams, targets). The object goes when both reach zero, so a
 // texture the caller released but left bound stays drawable, and Reset only
-// counts what callers still hold.
+// counts what callers still hold. Only public references hold the device:
+// a device released with resources still bound frees them as it goes.
 struct ref_count_t {
   ULONG refs = 1;
   ULONG binds = 0;
   bool alive() const { return refs > 0 || binds > 0; }
+
+  // The three moves of a count; `destroy` frees the object without touching the device.
+  ULONG add_ref(IDirect3DDevice9* device);
+  template <typename Destroy>
+  ULONG release(IDirect3DDevice9* device, Destroy destroy) {
+    ULONG left = --refs;
+    if (left == 0) {
+      if (binds == 0) destroy();
+      device->Release();
+    }
+    return left;
+  }
+  template <typename Destroy>
+  void unbind(Destroy destroy) {
+    if (--binds == 0 && refs == 0) destroy();
+  }
 };
 
 struct texture_storage_t;
@@ -108,6 +125,7 @@ struct texture_storage_t {
             D3DFORMAT format, D3DPOOL pool, bool cube);
   ULONG add_ref();
   ULONG release(IDirect3DBaseTexture9* self);
+  void destroy(IDirect3DBaseTexture9* self);
   void bind();
   void unbind(IDirect3DBaseTexture9* self);
 };
@@ -190,7 +208,7 @@ template <typename Interface>
 class buffer_object_t : public Interface, public buffer_t {
  public:
   using buffer_t::buffer_t;
-  ULONG AddRef() override { return ++count.refs; }
+  ULONG AddRef() override;
   ULONG Release() override;
   HRESULT GetDevice(IDirect3DDevice9** device) override;
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return lock(offset, size, data, flags); }
@@ -237,7 +255,6 @@ class vertex_declaration_t final : public IDirect3DVertexDeclaration9 {
   void unbind();
 
  private:
-  void destroy();
   device_t* device_;
   std::vector<D3DVERTEXELEMENT9> elements_;  // end marker included
   vertex_layout_t layout_;

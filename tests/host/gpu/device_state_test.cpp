@@ -282,7 +282,8 @@ TEST(DeviceState, ReferencesCountAndBindingsKeepResourcesAlive) {
   d->GetTexture(0, &bound);  // still bound, so still alive
   EXPECT_EQ(bound, t);
   EXPECT_EQ(bound->Release(), 0u);
-  d->SetTexture(0, nullptr);
+  // Left bound on purpose: releasing the device frees it (the fixture checks
+  // that the device's last reference goes).
 }
 
 }  // namespace
