@@ -33,8 +33,9 @@ void set_window_resolver(window_resolver_t resolver);
 
 // Test hook: makes TestCooperativeLevel report the given result
 // (D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, or D3D_OK to end the simulation).
-// While lost, Present returns D3DERR_DEVICELOST and draws are dropped; a
-// successful Reset clears the simulated state.
+// Meanwhile Present returns D3DERR_DEVICELOST and draws, clears and fills
+// are dropped; Reset fails with D3DERR_DEVICELOST while lost, and a
+// successful Reset (after D3DERR_DEVICENOTRESET) ends the simulation.
 void simulate_device_state(IDirect3DDevice9* device, HRESULT state);
 
 // Programs of the effect runtime: GLSL 330 sources of its own, drawn with the
