@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
+#include "app/fps_overlay.h"
 #include "app/frame.h"
 #include "app/log_file.h"
 #include "app/log_header.h"
+#include "app/screenshot.h"
 #include "app/system_info.h"
 #include "core/log_print.h"
 #include "host/gpu/gpu.h"
@@ -12,6 +14,7 @@
 #include "platform/files/file_access.h"
 #include "platform/files/pak_archive.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_font.h"
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 
@@ -56,6 +59,18 @@ HWND CreateMainWindow() {
 // frame from a frame callback.
 void StepScripts(void*) { RunScript(); }
 
+// Releases what start-up made, in reverse order.
+void Shutdown() {
+  Script::Shutdown();
+  GdiplusUninit();
+  if (g_D3DApplication) {
+    g_D3DApplication->Destroy();
+    g_D3DApplication = nullptr;
+  }
+  host::win::shutdown();
+  PakUnmountAll();
+}
+
 }  // namespace
 
 int RunProgram(const startup_options_t& options) {
@@ -90,18 +105,21 @@ int RunProgram(const startup_options_t& options) {
     g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   }
 
+  if (!GdiplusInit()) {
+    print_log("GdiplusInit: %s", "the text rasteriser could not start");
+    Shutdown();
+    return 0;
+  }
+  InstallFpsOverlay();
+
   PakWaitIndexed();
   Script::RunStartScript();
   AddFrameCallback(0, &StepScripts, nullptr);
 
   RunMessageLoop(nullptr, options.frames);
+  if (!options.screenshot.empty() && !SaveScreenshotTo(options.screenshot))
+    print_log("SaveScreenshotTo: %s \"%s\"", "failed", options.screenshot.c_str());
 
-  Script::Shutdown();
-  if (g_D3DApplication) {
-    g_D3DApplication->Destroy();
-    g_D3DApplication = nullptr;
-  }
-  host::win::shutdown();
-  PakUnmountAll();
+  Shutdown();
   return 0;
 }
