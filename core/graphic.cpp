@@ -206,6 +206,23 @@ state_saver_t::~state_saver_t() { restore(); }
 
 // ---- Scopes ----------------------------------------------------------------
 
+namespace {
+
+// What sprite and model drawing both expect after their own depth test:
+// depth writes, blending, and an alpha test that drops transparent texels.
+void set_depth_and_alpha(state_saver_t& states) {
+  states.set_render(D3DRS_ZWRITEENABLE, TRUE);
+  states.set_render(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  states.set_render(D3DRS_DEPTHBIAS, 0);
+  states.set_render(D3DRS_SLOPESCALEDEPTHBIAS, 0);
+  states.set_render(D3DRS_ALPHATESTENABLE, TRUE);
+  states.set_render(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  states.set_render(D3DRS_ALPHAREF, 0);
+  states.set_render(D3DRS_ALPHABLENDENABLE, TRUE);
+}
+
+}  // namespace
+
 scope_2d_t::scope_2d_t() {
   IDirect3DDevice9* d = device();
   if (d) {
@@ -221,14 +238,7 @@ scope_2d_t::scope_2d_t() {
   states_.set_render(D3DRS_SPECULARENABLE, FALSE);
   states_.set_render(D3DRS_FOGENABLE, FALSE);
   states_.set_render(D3DRS_ZENABLE, FALSE);
-  states_.set_render(D3DRS_ZWRITEENABLE, TRUE);
-  states_.set_render(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  states_.set_render(D3DRS_DEPTHBIAS, 0);
-  states_.set_render(D3DRS_SLOPESCALEDEPTHBIAS, 0);
-  states_.set_render(D3DRS_ALPHATESTENABLE, TRUE);
-  states_.set_render(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  states_.set_render(D3DRS_ALPHAREF, 0);
-  states_.set_render(D3DRS_ALPHABLENDENABLE, TRUE);
+  set_depth_and_alpha(states_);
   states_.set_sampler(0, D3DSAMP_MINFILTER, filter);
   states_.set_sampler(0, D3DSAMP_MAGFILTER, filter);
   states_.set_sampler(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
@@ -259,14 +269,7 @@ scope_3d_t::scope_3d_t() {
   states_.set_render(D3DRS_CULLMODE, D3DCULL_CCW);
   states_.set_render(D3DRS_LIGHTING, TRUE);
   states_.set_render(D3DRS_ZENABLE, TRUE);
-  states_.set_render(D3DRS_ZWRITEENABLE, TRUE);
-  states_.set_render(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  states_.set_render(D3DRS_DEPTHBIAS, 0);
-  states_.set_render(D3DRS_SLOPESCALEDEPTHBIAS, 0);
-  states_.set_render(D3DRS_ALPHATESTENABLE, TRUE);
-  states_.set_render(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  states_.set_render(D3DRS_ALPHAREF, 0);
-  states_.set_render(D3DRS_ALPHABLENDENABLE, TRUE);
+  set_depth_and_alpha(states_);
   states_.set_sampler(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
   for (D3DRENDERSTATETYPE s : {D3DRS_AMBIENT, D3DRS_SPECULARENABLE, D3DRS_FOGENABLE, D3DRS_FOGVERTEXMODE,
                                D3DRS_FOGTABLEMODE, D3DRS_FOGCOLOR, D3DRS_RANGEFOGENABLE, D3DRS_FOGSTART,

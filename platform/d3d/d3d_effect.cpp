@@ -9,6 +9,7 @@
 #include "core/log_print.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
@@ -18,13 +19,6 @@ D3DEffect* g_CurrentEffect = nullptr;
 namespace {
 
 using lock_t = std::lock_guard<std::recursive_mutex>;
-
-char* copy_text(const char* text) {
-  const std::size_t n = std::strlen(text) + 1;
-  char* out = new (std::nothrow) char[n];
-  if (out) std::memcpy(out, text, n);
-  return out;
-}
 
 // ASCII letters compared without case; CP932 trail bytes compared as they are.
 bool same_path(const char* a, const char* b) {
@@ -44,26 +38,9 @@ bool same_path(const char* a, const char* b) {
   return *a == *b;
 }
 
-const char* file_part(const char* path) {
-  const char* start = path;
-  for (const char* p = path; *p; p = host::text::next_char(p))
-    if (*p == '\\' || *p == '/') start = p + 1;
-  return start;
-}
-
-const char* display_name(const D3DEffect* e) { return e && e->name ? e->name : "(no name)"; }
+const char* display_name(const D3DEffect* e) { return e && !e->name.empty() ? e->name.c_str() : "(no name)"; }
 
 }  // namespace
-
-std::vector<D3DEffect*>& D3DEffect::List() {
-  static std::vector<D3DEffect*> list;
-  return list;
-}
-
-D3DEffect::D3DEffect() {
-  lock_t lock(g_TextureLock);
-  List().push_back(this);
-}
 
 D3DEffect::~D3DEffect() {
   lock_t lock(g_TextureLock);
@@ -73,10 +50,6 @@ D3DEffect::~D3DEffect() {
   }
   if (effect) effect->Release();
   effect = nullptr;
-  delete[] name;
-  delete[] path;
-  auto& list = List();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 HRESULT D3DEffect::Create(D3DEffect** out, const char* file) {
@@ -97,7 +70,7 @@ D3DEffect* D3DEffect::Find(const char* file) {
   if (!file) return nullptr;
   lock_t lock(g_TextureLock);
   for (D3DEffect* e : List())
-    if (e->path && same_path(e->path, file)) return e;
+    if (!e->path.empty() && same_path(e->path.c_str(), file)) return e;
   return nullptr;
 }
 
@@ -118,10 +91,8 @@ HRESULT D3DEffect::Load(const char* file) {
   }
   LocalFree(bytes);
   if (FAILED(hr)) return D3DLogPathError(hr, "D3DEffect::Load", file);
-  delete[] path;
-  path = copy_text(file);
-  if (!path) return D3DLogPathError(E_OUTOFMEMORY, "D3DEffect::Load", file);
-  if (!name) name = copy_text(file_part(file));
+  path = file;
+  if (name.empty()) name = D3DPathFileName(file);
   return S_OK;
 }
 
@@ -139,14 +110,6 @@ HRESULT D3DEffect::End() {
   lock_t lock(g_TextureLock);
   if (g_CurrentEffect == this) g_CurrentEffect = nullptr;
   return effect ? effect->End() : E_FAIL;
-}
-
-LONG D3DEffect::Release() {
-  const LONG left = --refCount;
-  if (left > 0) return left;
-  lock_t lock(g_TextureLock);
-  delete this;
-  return 0;
 }
 
 void D3DEffect::InstallResetHooks() {

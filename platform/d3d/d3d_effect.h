@@ -5,18 +5,20 @@
 // for the text form).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/gpu/effect/effect.h"
+#include "platform/d3d/d3d_texture.h"
 
-struct D3DEffect {
+// Counted and listed like textures: Release (the last one destroys the
+// record, ending it when it is still begun) and List() come from D3DListed.
+struct D3DEffect : D3DListed<D3DEffect> {
   // A new record (count 1, in the list) loaded from the path; on failure the
   // record is released and *out stays null.
   static HRESULT Create(D3DEffect** out, const char* path);
   // The first record whose path equals this one ignoring case; no reference taken.
   static D3DEffect* Find(const char* path);
-  // Every record in creation order; callers hold g_TextureLock.
-  static std::vector<D3DEffect*>& List();
   // Installs the effects' part in a device reset (lost before, reset after)
   // and in the teardown (every record dropped).
   static void InstallResetHooks();
@@ -25,16 +27,15 @@ struct D3DEffect {
   // Ends an effect still begun (logged) and begins this one.
   HRESULT Begin();
   HRESULT End();
-  LONG Release();
 
-  LONG refCount = 1;
-  char* path = nullptr;
-  char* name = nullptr;
+  std::string path;  // the look-up key; empty until loaded
+  std::string name;  // display name: the file-name part of the path
   ID3DXEffect* effect = nullptr;
 
  private:
-  D3DEffect();
+  D3DEffect() = default;
   ~D3DEffect();
+  friend struct D3DListed<D3DEffect>;
 };
 
 // The effect between D3DEffect::Begin and D3DEffect::End, or null.

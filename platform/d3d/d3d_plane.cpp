@@ -30,23 +30,6 @@ void release(T*& object) {
   object = nullptr;
 }
 
-char* copy_text(const char* text) {
-  if (!text) return nullptr;
-  const std::size_t n = std::strlen(text) + 1;
-  char* out = new (std::nothrow) char[n];
-  if (out) std::memcpy(out, text, n);
-  return out;
-}
-
-// The file-name part of a CP932 path, stepping over whole characters (a
-// trail byte may be 0x5C).
-const char* file_part(const char* path) {
-  const char* start = path;
-  for (const char* p = path; *p; p = host::text::next_char(p))
-    if (*p == '\\' || *p == '/') start = p + 1;
-  return start;
-}
-
 // The same chain of weaker formats the texture cache tries.
 D3DFORMAT weaker_format(D3DFORMAT format) {
   switch (format) {
@@ -61,16 +44,16 @@ UINT vertex_size(DWORD fvf) { return fvf == D3DPlane::kFvf ? 28 : fvf == D3DPlan
 
 }  // namespace
 
-std::vector<D3DPlane*>& D3DPlane::List() {
-  static std::vector<D3DPlane*> list;
-  return list;
+const char* D3DPathFileName(const char* path) {
+  const char* start = path;
+  for (const char* p = path; *p; p = host::text::next_char(p))
+    if (*p == '\\' || *p == '/') start = p + 1;
+  return start;
 }
 
-D3DPlane::D3DPlane() {
-  lock_t lock(g_TextureLock);
-  List().push_back(this);
-}
+D3DPlane::D3DPlane() = default;
 
+// The list membership goes with the base, after this body.
 D3DPlane::~D3DPlane() {
   lock_t lock(g_TextureLock);
   ReleaseSurfaces();
@@ -78,23 +61,7 @@ D3DPlane::~D3DPlane() {
   release(vertexBuffer);
   delete[] vertices;
   vertices = nullptr;
-  delete[] name;
-  name = nullptr;
   flags &= ~(kOwnsTexture | kOwnsSurface | kOwnsVertexBuffer);
-  auto& list = List();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
-}
-
-LONG D3DPlane::Release() {
-  const LONG left = --refCount;
-  if (left <= 0) delete this;
-  return left;
-}
-
-HRESULT D3DPlane::SetName(const char* text) {
-  delete[] name;
-  name = copy_text(text);
-  return name ? S_OK : E_OUTOFMEMORY;
 }
 
 void D3DPlane::ReleaseSurfaces() {
@@ -164,7 +131,7 @@ HRESULT D3DPlane::LoadSurface(const char* path, D3DFORMAT format, D3DPOOL pool) 
                                          nullptr);
     if (SUCCEEDED(hr) && surfaceCopy) hr = d->UpdateSurface(surfaceCopy, nullptr, surface, nullptr);
   }
-  if (SUCCEEDED(hr) && !name) SetName(file_part(path));
+  if (SUCCEEDED(hr) && name.empty()) SetName(D3DPathFileName(path));
   if (bytes) LocalFree(bytes);
   if (FAILED(hr)) {
     ReleaseSurfaces();
@@ -286,7 +253,7 @@ HRESULT D3DPlane::LoadTexture(const char* path, DWORD textureFlags, D3DFORMAT fo
   }
   if (SUCCEEDED(hr)) {
     flags |= kOwnsTexture;
-    if (!name && path) SetName(file_part(path));
+    if (name.empty() && path) SetName(D3DPathFileName(path));
     const float cw = static_cast<float>(texture->contentWidth), ch = static_cast<float>(texture->contentHeight);
     float u0 = 0, u1 = cw / static_cast<float>(texture->surfaceWidth);
     const float v1 = ch / static_cast<float>(texture->surfaceHeight);

@@ -6,14 +6,19 @@
 // draws those marked for its pass.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_tex.h"
+#include "platform/d3d/d3d_texture.h"
 
-struct D3DTexture;
+// The file-name part of a CP932 path (a trail byte may be 0x5C).
+const char* D3DPathFileName(const char* path);
 
-class D3DPlane {
+// Counted and listed like textures: Release and SetName come from D3DListed,
+// and List() is every plane in creation order (callers hold g_TextureLock).
+class D3DPlane : public D3DListed<D3DPlane> {
  public:
   // flags
   static constexpr DWORD kOwnsTexture = 0x1;
@@ -52,9 +57,6 @@ class D3DPlane {
   D3DPlane(const D3DPlane&) = delete;
   D3DPlane& operator=(const D3DPlane&) = delete;
 
-  LONG Release();
-  HRESULT SetName(const char* text);
-
   HRESULT CreateSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, const char* logName);
   HRESULT LoadSurface(const char* path, D3DFORMAT format, D3DPOOL pool);
   HRESULT RestoreSurface();
@@ -80,15 +82,12 @@ class D3DPlane {
   // frame), and the draw of every plane marked kFrameDraw in list order.
   static void UpdateAll(double dt);
   static void DrawAll();
-  // Every plane in creation order; callers hold g_TextureLock.
-  static std::vector<D3DPlane*>& List();
   // Installs the planes' part in a device reset (surfaces in D3DPOOL_DEFAULT
   // come back from their copies) and in the teardown (every plane dropped).
   static void InstallResetHooks();
 
-  LONG refCount = 1;
   DWORD flags = 0;
-  char* name = nullptr;
+  std::string name;  // empty: no name
   IDirect3DSurface9* surface = nullptr;
   IDirect3DSurface9* surfaceCopy = nullptr;
   PALETTEENTRY palette[256] = {};
@@ -117,5 +116,5 @@ class D3DPlane {
   void ReleaseSurfaces();
   void ReleaseTexture();
   HRESULT SetQuad(float w, float h, float u0, float v0, float u1, float v1, D3DPOOL pool);
-  const char* LogName() const { return name; }
+  const char* LogName() const { return name.empty() ? nullptr : name.c_str(); }
 };

@@ -34,6 +34,11 @@ bool fail(std::string* why, const char* text) {
   return false;
 }
 
+// A picture size any decoder may allocate for.
+bool size_in_range(std::uint64_t w, std::uint64_t h) {
+  return w > 0 && h > 0 && w <= max_dimension && h <= max_dimension && w * h <= max_pixels;
+}
+
 std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -286,8 +291,7 @@ bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_
     png_image_free(&image);
     return fail(why, text.c_str());
   }
-  if (image.width == 0 || image.height == 0 || image.width > max_dimension || image.height > max_dimension ||
-      static_cast<std::uint64_t>(image.width) * image.height > max_pixels) {
+  if (!size_in_range(image.width, image.height)) {
     png_image_free(&image);
     return fail(why, "picture size is out of range");
   }
@@ -314,24 +318,14 @@ bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_
   return true;
 }
 
-struct jpeg_reader_error_t {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-  char text[JMSG_LENGTH_MAX];
-};
-void jpeg_reader_on_error(j_common_ptr info) {
-  auto* e = reinterpret_cast<jpeg_reader_error_t*>(info->err);
-  info->err->format_message(info, e->text);
-  std::longjmp(e->jump, 1);
-}
-void jpeg_reader_quiet(j_common_ptr, int) {}
+void jpeg_quiet(j_common_ptr, int) {}
 
 bool jpeg_read(const void* data, std::size_t size, picture_info_t* info, picture_t* out, std::string* why) {
   jpeg_decompress_struct cinfo{};
-  jpeg_reader_error_t error{};
+  jpeg_error_t error{};
   cinfo.err = jpeg_std_error(&error.base);
-  error.base.error_exit = jpeg_reader_on_error;
-  error.base.emit_message = jpeg_reader_quiet;
+  error.base.error_exit = jpeg_on_error;
+  error.base.emit_message = jpeg_quiet;
   // Filled only between setjmp and longjmp's return: volatile keeps it.
   picture_t* volatile target = out;
   if (setjmp(error.jump)) {
@@ -342,9 +336,7 @@ bool jpeg_read(const void* data, std::size_t size, picture_info_t* info, picture
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > max_dimension ||
-      cinfo.image_height > max_dimension ||
-      static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > max_pixels) {
+  if (!size_in_range(cinfo.image_width, cinfo.image_height)) {
     jpeg_destroy_decompress(&cinfo);
     return fail(why, "picture size is out of range");
   }
@@ -419,8 +411,7 @@ bool read_info(const void* data, std::size_t size, picture_info_t& info, std::st
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp))
     return fail(why, stbi_failure_reason() ? stbi_failure_reason() : "picture header is damaged");
-  if (w <= 0 || h <= 0 || static_cast<UINT>(w) > max_dimension || static_cast<UINT>(h) > max_dimension ||
-      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > max_pixels)
+  if (w <= 0 || h <= 0 || !size_in_range(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)))
     return fail(why, "picture size is out of range");
   info.kind = kind;
   info.width = static_cast<UINT>(w);

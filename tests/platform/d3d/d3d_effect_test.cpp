@@ -45,7 +45,7 @@ TEST_F(EffectRecordTest, FoundByPathInAnyCase) {
   const std::string path = Write("Fade.fx", kEffect);
   D3DEffect* e = nullptr;
   ASSERT_EQ(S_OK, D3DEffect::Create(&e, path.c_str()));
-  EXPECT_STREQ("Fade.fx", e->name);
+  EXPECT_EQ("Fade.fx", e->name);
   std::string upper = path;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

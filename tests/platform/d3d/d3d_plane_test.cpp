@@ -217,7 +217,7 @@ TEST_F(PlaneTest, PlanesFromTexturesAndFailedLoads) {
   fake_.files["sys\\wide.png"] = d3d_test::FakePicture(48, 16);
   ASSERT_EQ(S_OK, D3DPlane::CreateFromFile(&p, "sys\\wide.png", true, D3DPlane::kMirrored, D3DFMT_UNKNOWN,
                                            D3DPOOL_MANAGED));
-  EXPECT_STREQ("wide.png", p->name);
+  EXPECT_EQ("wide.png", p->name);
   EXPECT_EQ(48, p->width);
   EXPECT_TRUE(p->flags & D3DPlane::kMirrored);
   EXPECT_FLOAT_EQ(1.0f, Drawn(*p)[0].u);  // u 0 and U traded
@@ -254,39 +254,21 @@ TEST_F(PlaneTest, DefaultPoolSurfaceComesBackAfterAReset) {
 
 namespace {
 
-class PlaneImageTest : public ::testing::Test {
+class PlaneImageTest : public d3d_test::GlDeviceTest {
  protected:
   void SetUp() override {
-    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
-    if (!d3d) GTEST_SKIP() << "no GL back end here";
-    app_ = new D3DApplication();
-    app_->direct3d = d3d;
-    g_D3DApplication = app_;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    params.BackBufferWidth = 320;
-    params.BackBufferHeight = 180;
-    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
-    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    StartDevice(320, 180);
+    if (IsSkipped() || !app_) return;
     device()->SetRenderState(D3DRS_ZENABLE, FALSE);
     device()->SetRenderState(D3DRS_LIGHTING, FALSE);
     device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);  // a mirrored plane turns its triangles over
     device()->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device()->BeginScene();
   }
   void TearDown() override {
     for (D3DPlane* p : std::vector<D3DPlane*>(D3DPlane::List())) delete p;
-    if (!app_) return;
-    app_->Destroy();
-    g_D3DApplication = nullptr;
+    GlDeviceTest::TearDown();
   }
-  IDirect3DDevice9* device() const { return app_->device; }
-  D3DCOLOR Pixel(UINT x, UINT y) {
-    IDirect3DSurface9* back = nullptr;
-    if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return 0xdeadbeef;
-    const D3DCOLOR value = d3d_test::ReadSurfacePixel(device(), back, x, y);
-    back->Release();
-    return value | 0xFF000000;
-  }
+  D3DCOLOR Pixel(UINT x, UINT y) { return BackBufferPixel(x, y); }
   // A 32 x 16 texture: left half `left`, right half `right`.
   D3DPlane* TexturedPlane(D3DCOLOR left, D3DCOLOR right) {
     D3DTexture* t = nullptr;
@@ -302,7 +284,6 @@ class PlaneImageTest : public ::testing::Test {
     t->Release();
     return p;
   }
-  D3DApplication* app_ = nullptr;
 };
 
 bool Near(D3DCOLOR a, D3DCOLOR b) {
