@@ -63,6 +63,30 @@ bool tga_header_plausible(const std::uint8_t* p, std::size_t size) {
   return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
 
+// Whether a BMP or TGA file holds at least the bytes its texels need (run-
+// length packets cover at most 128 texels each).
+bool body_fits(file_kind_t kind, const std::uint8_t* p, std::size_t size, std::uint64_t pixels) {
+  if (kind == file_kind_t::bmp) {
+    if (size < 34) return false;
+    const std::uint32_t header = le32(p + 14);
+    const std::uint64_t width = header == 12 ? le16(p + 18) : le32(p + 18);
+    const std::uint32_t bits = header == 12 ? le16(p + 24) : le16(p + 28);
+    const std::uint32_t compression = header == 12 ? 0 : le32(p + 30);
+    if (compression != 0 && compression != 3) return true;  // run-length: stb refuses those itself
+    const std::uint64_t rows = width ? pixels / width : 0;
+    const std::uint64_t pitch = (width * bits + 31) / 32 * 4;
+    return le32(p + 10) + pitch * rows <= size;
+  }
+  if (kind == file_kind_t::tga) {
+    const std::uint64_t map = p[1] ? static_cast<std::uint64_t>(le16(p + 5)) * ((p[7] + 7) / 8) : 0;
+    const std::uint64_t start = 18 + p[0] + map;
+    const std::uint64_t texel = (p[16] + 7) / 8;
+    const std::uint64_t need = p[2] >= 9 ? (pixels + 127) / 128 * (1 + texel) : pixels * texel;
+    return start + need <= size;
+  }
+  return true;
+}
+
 // ---- DDS -----------------------------------------------------------------
 
 constexpr std::uint32_t kDdsHeader = 128;  // magic + 124-byte header
@@ -407,12 +431,14 @@ bool read_info(const void* data, std::size_t size, picture_info_t& info, std::st
   if (kind == file_kind_t::png) return png_read(data, size, &info, nullptr, why);
   if (kind == file_kind_t::jpeg) return jpeg_read(data, size, &info, nullptr, why);
   if (size > 0x7FFFFFFF) return fail(why, "picture file is too large");
-  // stb reads the header only; a broken body shows up when decoding.
+  // stb reads the header only, and would read missing texels as zeros.
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp))
     return fail(why, stbi_failure_reason() ? stbi_failure_reason() : "picture header is damaged");
   if (w <= 0 || h <= 0 || !size_in_range(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)))
     return fail(why, "picture size is out of range");
+  if (!body_fits(kind, static_cast<const std::uint8_t*>(data), size, static_cast<std::uint64_t>(w) * h))
+    return fail(why, "picture data is truncated");
   info.kind = kind;
   info.width = static_cast<UINT>(w);
   info.height = static_cast<UINT>(h);

@@ -212,6 +212,15 @@ TEST(ImageDecode, BadInputFailsWithAReason) {
   for (std::size_t i = 40; i < png_bad_body.size() - 12; ++i) png_bad_body[i] ^= 0x5A;
   bytes_t bmp_head = bmp24();
   bmp_head.resize(30);
+  bytes_t bmp_short = bmp24();
+  bmp_short.resize(bmp_short.size() - 4);
+  bytes_t bmp_claims = bmp24();
+  bmp_claims[18] = 0x40;  // 8000 x 8000 texels said, 16 bytes given
+  bmp_claims[19] = 0x1F;
+  bmp_claims[22] = 0x40;
+  bmp_claims[23] = 0x1F;
+  bytes_t tga_short = tga32();
+  tga_short.resize(tga_short.size() - 4);
   bytes_t dds_short = dds_argb();
   dds_short.resize(dds_short.size() - 5);
   bytes_t dds_zero = dds_header(0, 4, 1, 0x41, 0, 32, argb_masks, 0);
@@ -231,6 +240,9 @@ TEST(ImageDecode, BadInputFailsWithAReason) {
       {"png truncated", png_half},
       {"png damaged", png_bad_body},
       {"bmp header only", bmp_head},
+      {"bmp truncated", bmp_short},
+      {"bmp size without texels", bmp_claims},
+      {"tga truncated", tga_short},
       {"dds truncated", dds_short},
       {"dds zero width", dds_zero},
       {"dds impossible size", dds_huge},
