@@ -409,16 +409,24 @@ std::shared_ptr<D3DXMATRIXA16> identity_matrix() {
   return std::shared_ptr<D3DXMATRIXA16>(&identity, [](D3DXMATRIXA16*) {});
 }
 
+D3DXVECTOR3 raw_camera_t::eye() const {
+  return D3DXVECTOR3(target.x + distance * std::sin(pitch) * std::sin(yaw), target.y + distance * std::cos(pitch),
+                     target.z - distance * std::sin(pitch) * std::cos(yaw));
+}
+
+std::shared_ptr<raw_camera_t> default_camera() {
+  static const std::shared_ptr<raw_camera_t> camera =
+      std::make_shared<raw_camera_t>(raw_camera_t{D3DXVECTOR3(0, 0, 0), 0.0f, 0.7853982f, 141.42136f});
+  return camera;
+}
+
 std::shared_ptr<D3DXMATRIXA16> default_view_matrix() {
   static const std::shared_ptr<D3DXMATRIXA16> view = [] {
-    // The default camera: target at the origin seen from (0, 100, -100).
-    const float yaw = 0.0f, pitch = 0.7853982f, distance = 141.42136f;
-    const D3DXVECTOR3 target(0, 0, 0);
-    const D3DXVECTOR3 eye(target.x - distance * std::sin(pitch) * std::sin(yaw), target.y + distance * std::cos(pitch),
-                          target.z - distance * std::sin(pitch) * std::cos(yaw));
+    const raw_camera_t& camera = *default_camera();
+    const D3DXVECTOR3 eye = camera.eye();
     const D3DXVECTOR3 up(0, 1, 0);
     auto m = std::make_shared<D3DXMATRIXA16>();
-    D3DXMatrixLookAtLH(m.get(), &eye, &target, &up);
+    D3DXMatrixLookAtLH(m.get(), &eye, &camera.target, &up);
     return m;
   }();
   return view;

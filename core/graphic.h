@@ -225,6 +225,15 @@ class blend_holder_t : ostrel::noncopyable {
 // only for transforms without scale or rotation.
 std::uint32_t filter_for_transform(std::uint32_t requested, const D3DXMATRIX* transform);
 
+// A camera as target, yaw, pitch (from straight up) and distance.
+struct raw_camera_t {
+  D3DXVECTOR3 target;
+  float yaw, pitch, distance;
+  D3DXVECTOR3 eye() const;
+};
+// Target at the origin seen from (0, 100, -100).
+std::shared_ptr<raw_camera_t> default_camera();
+
 std::shared_ptr<D3DXMATRIXA16> identity_matrix();
 std::shared_ptr<D3DXMATRIXA16> default_view_matrix();
 std::shared_ptr<D3DXMATRIXA16> default_projection_matrix();

@@ -218,6 +218,14 @@ TEST(Graphic, MatricesAndGeometryHelpers) {
   EXPECT_FLOAT_EQ(0.5f, m._44);
   EXPECT_FLOAT_EQ(1.0f, (*default_projection_matrix())._34);
   EXPECT_EQ(identity_matrix().get(), identity_matrix().get());
+  const D3DXVECTOR3 eye = default_camera()->eye();
+  EXPECT_NEAR(0.0f, eye.x, 1e-3);
+  EXPECT_NEAR(100.0f, eye.y, 1e-3);
+  EXPECT_NEAR(-100.0f, eye.z, 1e-3);
+  // The view matrix looks from that eye at the origin: the origin lands at depth |eye|.
+  D3DXVECTOR3 origin(0, 0, 0), seen;
+  D3DXVec3TransformCoord(&seen, &origin, default_view_matrix().get());
+  EXPECT_NEAR(141.42136f, seen.z, 1e-2);
 
   D3DXMATRIX turn, scaled, shifted;
   D3DXMatrixRotationZ(&turn, 0.5f);
