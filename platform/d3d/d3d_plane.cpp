@@ -51,9 +51,16 @@ const char* D3DPathFileName(const char* path) {
   return start;
 }
 
-D3DPlane::D3DPlane() = default;
+std::vector<D3DPlane*>& D3DPlane::List() {
+  static std::vector<D3DPlane*> list;
+  return list;
+}
 
-// The list membership goes with the base, after this body.
+D3DPlane::D3DPlane() {
+  lock_t lock(g_TextureLock);
+  List().push_back(this);
+}
+
 D3DPlane::~D3DPlane() {
   lock_t lock(g_TextureLock);
   ReleaseSurfaces();
@@ -62,6 +69,23 @@ D3DPlane::~D3DPlane() {
   delete[] vertices;
   vertices = nullptr;
   flags &= ~(kOwnsTexture | kOwnsSurface | kOwnsVertexBuffer);
+  auto& list = List();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+LONG D3DPlane::Release() {
+  const LONG left = --refCount;
+  if (left > 0) return left;
+  lock_t lock(g_TextureLock);
+  delete this;
+  return 0;
+}
+
+HRESULT D3DPlane::SetName(const char* text) {
+  name.clear();
+  if (!text) return E_OUTOFMEMORY;
+  name = text;
+  return S_OK;
 }
 
 void D3DPlane::ReleaseSurfaces() {

@@ -6,6 +6,7 @@
 // draws those marked for its pass.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,10 @@
 // The file-name part of a CP932 path (a trail byte may be 0x5C).
 const char* D3DPathFileName(const char* path);
 
-// Counted and listed like textures: Release and SetName come from D3DListed,
-// and List() is every plane in creation order (callers hold g_TextureLock).
-class D3DPlane : public D3DListed<D3DPlane> {
+// Counted and listed like textures, but with its own list: a plane is
+// polymorphic (the scenario's layers derive from it), and the list base
+// would name it as a plane before its construction has made it one.
+class D3DPlane {
  public:
   // flags
   static constexpr DWORD kOwnsTexture = 0x1;
@@ -57,6 +59,11 @@ class D3DPlane : public D3DListed<D3DPlane> {
   D3DPlane(const D3DPlane&) = delete;
   D3DPlane& operator=(const D3DPlane&) = delete;
 
+  LONG Release();
+  HRESULT SetName(const char* text);
+  // Every plane in creation order; callers hold g_TextureLock.
+  static std::vector<D3DPlane*>& List();
+
   HRESULT CreateSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, const char* logName);
   HRESULT LoadSurface(const char* path, D3DFORMAT format, D3DPOOL pool);
   HRESULT RestoreSurface();
@@ -86,6 +93,7 @@ class D3DPlane : public D3DListed<D3DPlane> {
   // come back from their copies) and in the teardown (every plane dropped).
   static void InstallResetHooks();
 
+  std::atomic<LONG> refCount{1};
   DWORD flags = 0;
   std::string name;  // empty: no name
   IDirect3DSurface9* surface = nullptr;
