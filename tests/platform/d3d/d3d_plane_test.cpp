@@ -8,11 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "host/fs/fs.h"
 #include "host/gpu/gpu.h"
+#include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -231,6 +234,40 @@ TEST_F(PlaneTest, PlanesFromTexturesAndFailedLoads) {
   EXPECT_TRUE(FAILED(p->Draw(true)));
   EXPECT_NE(std::string::npos, log.text().find("D3DPlane::LoadTexture"));
   p->Release();
+}
+
+TEST_F(PlaneTest, RenderTargetAndSurfacePlanes) {
+  D3DPlane target;
+  target.flags |= D3DPlane::kMirrored;
+  ASSERT_EQ(S_OK, target.CreateTexture(100, 50, D3DFMT_A8R8G8B8));
+  EXPECT_TRUE(target.flags & D3DPlane::kRenderTarget);
+  ASSERT_NE(nullptr, target.texture);
+  const auto v = Drawn(target);
+  EXPECT_FLOAT_EQ(99.5f, v[3].x);
+  EXPECT_FLOAT_EQ(0.0f, v[3].u);  // mirrored: u 0 and U traded
+  EXPECT_FLOAT_EQ(100.0f / static_cast<float>(target.texture->surfaceWidth), v[0].u);
+
+  test_support::temp_roots_t roots;
+  host::image::picture_t p;
+  p.width = 3;
+  p.height = 2;
+  p.bgra.assign(24, 0);
+  for (std::size_t i = 0; i < 24; i += 4) std::memcpy(&p.bgra[i], "\x30\x20\x10\xFF", 4);
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(host::image::write_png(p, false, png, nullptr));
+  ASSERT_TRUE(host::fs::replace_file(roots.root(host::fs::folder_t::write) + "pic.png", std::string(png.begin(), png.end())));
+  const std::string path = host::fs::folder_program_path(host::fs::folder_t::write) + "pic.png";
+  D3DPlane* plane = nullptr;
+  ASSERT_EQ(S_OK, D3DPlane::CreateFromFile(&plane, path.c_str(), false, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED));
+  EXPECT_EQ(3, plane->width);
+  EXPECT_EQ(D3DPOOL_DEFAULT, plane->surfacePool);  // managed surfaces do not exist
+  ASSERT_NE(nullptr, plane->surfaceCopy);
+  EXPECT_EQ("pic.png", plane->name);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(S_OK, plane->surface->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+  EXPECT_EQ(0x102030u, *static_cast<const DWORD*>(locked.pBits) & 0xFFFFFF);
+  plane->surface->UnlockRect();
+  plane->Release();
 }
 
 TEST_F(PlaneTest, DefaultPoolSurfaceComesBackAfterAReset) {
