@@ -304,20 +304,22 @@ scope_3d_t::~scope_3d_t() {
 
 auto_invert_texture01_t::auto_invert_texture01_t() : shaders_allowed_(g_ShadersAllowed) {
   g_ShadersAllowed = 0;
-  states_.set_stage(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
-  states_.set_stage(0, D3DTSS_COLORARG1, D3DTA_CONSTANT);
-  states_.set_stage(0, D3DTSS_COLOROP, D3DTOP_SUBTRACT);
-  states_.set_stage(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
-  states_.set_stage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  states_.set_stage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  states_.set_stage(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-  states_.set_stage(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  states_.set_stage(1, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  states_.set_stage(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-  states_.set_stage(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  states_.set_stage(1, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  states_.set_stage(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  states_.set_stage(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  // Stage 0: white minus the texture, with the texture's alpha; stage 1:
+  // times the vertex colour; stage 2 off.
+  static constexpr struct {
+    DWORD stage;
+    D3DTEXTURESTAGESTATETYPE type;
+    DWORD value;
+  } kInvert[] = {
+      {0, D3DTSS_CONSTANT, 0xFFFFFFFF},         {0, D3DTSS_COLORARG1, D3DTA_CONSTANT},
+      {0, D3DTSS_COLOROP, D3DTOP_SUBTRACT},     {0, D3DTSS_COLORARG2, D3DTA_TEXTURE},
+      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},     {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+      {1, D3DTSS_COLORARG1, D3DTA_CURRENT},     {1, D3DTSS_COLOROP, D3DTOP_MODULATE},
+      {1, D3DTSS_COLORARG2, D3DTA_DIFFUSE},     {1, D3DTSS_ALPHAARG1, D3DTA_CURRENT},
+      {1, D3DTSS_ALPHAOP, D3DTOP_MODULATE},     {1, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+      {2, D3DTSS_COLOROP, D3DTOP_DISABLE},      {2, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+  };
+  for (const auto& s : kInvert) states_.set_stage(s.stage, s.type, s.value);
 }
 
 auto_invert_texture01_t::~auto_invert_texture01_t() {
