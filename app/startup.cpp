@@ -1,11 +1,16 @@
 #include "app/startup.h"
 
+#include <algorithm>
+
 #include "app/fps_overlay.h"
 #include "app/frame.h"
 #include "app/log_file.h"
+#include "app/frame_hooks.h"
 #include "app/log_header.h"
+#include "app/registry_store.h"
 #include "app/screenshot.h"
 #include "app/system_info.h"
+#include "core/graphic.h"
 #include "core/log_print.h"
 #include "host/gpu/gpu.h"
 #include "host/text/text.h"
@@ -14,7 +19,10 @@
 #include "platform/files/file_access.h"
 #include "platform/files/pak_archive.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_font.h"
+#include "platform/d3d/d3d_plane.h"
+#include "platform/d3d/image_cache.h"
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 
@@ -79,7 +87,7 @@ int RunProgram(const startup_options_t& options) {
   // A fresh log for this run, then the archives beside the executable.
   EmptyLogFile();
   PakMount(host::text::cp932_to_wide(DataPathA(g_PathTableA, 0, "*.pak")).c_str());
-  GetSystemInfo();
+  const SystemInfo* system = GetSystemInfo();
   WriteLogHeader();
 
   g_D3DApplication = new D3DApplication();
@@ -89,6 +97,18 @@ int RunProgram(const startup_options_t& options) {
     g_D3DApplication = nullptr;
     return 0;
   }
+
+  // Pictures decode through the image cache; planes and effects take part in
+  // device resets; the frame steps and draws the planes.
+  ImageCache::Install();
+  ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
+  ImageCache::Instance().SetEnabled(
+      RegReadMainDword("EnableImageCache", system->memory.ullTotalPhys >= (1ull << 30) ? 1 : 0) != 0);
+  D3DPlane::InstallResetHooks();
+  D3DEffect::InstallResetHooks();
+  FrameHooks().update_planes = &D3DPlane::UpdateAll;
+  FrameHooks().draw_planes = &D3DPlane::DrawAll;
+  ostrel::graphic::set_model_filters(RegReadMainDword("TextureFilterMin", 1), RegReadMainDword("TextureFilterMag", 1));
 
   if (!host::win::init(options.headless)) return 0;
   host::gpu::set_window_resolver(&host::win::native_window);
@@ -103,6 +123,9 @@ int RunProgram(const startup_options_t& options) {
     print_log("D3DApp::SetDevice: %s", "the device could not be created");
   } else {
     g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
+    ostrel::graphic::set_screen_scale(
+        std::min(pp.BackBufferWidth / double(kLogicalWidth), pp.BackBufferHeight / double(kLogicalHeight)));
   }
 
   if (!GdiplusInit()) {
