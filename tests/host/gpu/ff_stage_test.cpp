@@ -118,9 +118,9 @@ TEST(FfStage, FogFromSpecularAlphaOfPreTransformedVertices) {
   const float e = 63.5f;
   for (DWORD fog : {0x00u, 0x40u, 0xFFu}) {
     SCOPED_TRACE(fog);
-    D3DCOLOR spec = fog << 24;
-    rhw_specular_vertex_t v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFF0000, spec, 0, 0}, {e, -0.5f, 0, 1, 0xFFFF0000, spec, 1, 0},
-                                  {-0.5f, e, 0, 1, 0xFFFF0000, spec, 0, 1}, {e, e, 0, 1, 0xFFFF0000, spec, 1, 1}};
+    D3DCOLOR specular = fog << 24;
+    rhw_specular_vertex_t v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFF0000, specular, 0, 0}, {e, -0.5f, 0, 1, 0xFFFF0000, specular, 1, 0},
+                                  {-0.5f, e, 0, 1, 0xFFFF0000, specular, 0, 1}, {e, e, 0, 1, 0xFFFF0000, specular, 1, 1}};
     ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
     DWORD red = fog, blue = 0xFF - fog;
     EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF000000 | red << 16 | blue));
