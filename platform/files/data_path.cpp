@@ -117,23 +117,6 @@ bool HasExtension(const std::wstring& path) {
   return path.find(L'.', cut == std::wstring::npos ? 0 : cut + 1) != std::wstring::npos;
 }
 
-// Wide formats are written with %s and %c for wide arguments, as the Windows
-// formatter reads them; the C library wants %ls and %lc for those.
-std::wstring WideFormat(const wchar_t* format) {
-  std::wstring out;
-  for (const wchar_t* p = format; *p; ++p) {
-    out += *p;
-    if (*p != L'%') continue;
-    if (p[1] == L'%') {
-      out += *++p;
-      continue;
-    }
-    while (p[1] && std::wcschr(L"-+ #0123456789.", p[1])) out += *++p;
-    if (p[1] == L's' || p[1] == L'c') out += L'l';
-  }
-  return out;
-}
-
 void Format(std::string& out, const char* format, va_list args) {
   char name[kMaxNameLength + 1];
   va_list copy;
@@ -147,7 +130,7 @@ void Format(std::wstring& out, const wchar_t* format, va_list args) {
   wchar_t name[kMaxNameLength + 1];
   va_list copy;
   va_copy(copy, args);
-  if (std::vswprintf(name, kMaxNameLength + 1, WideFormat(format).c_str(), copy) < 0)
+  if (std::vswprintf(name, kMaxNameLength + 1, host::text::c_wide_format(format).c_str(), copy) < 0)
     name[kMaxNameLength] = 0;  // cut: keep what fits
   va_end(copy);
   out += name;
