@@ -177,6 +177,9 @@ void color4(D3DCOLOR c, float* out) {
   out[3] = (c >> 24) / 255.0f;
 }
 
+// The streaming buffers' size: thousands of small draws between wraps.
+constexpr GLsizeiptr stream_capacity = 4 << 20;
+
 float as_float(DWORD d) {
   float f;
   std::memcpy(&f, &d, 4);
@@ -221,6 +224,7 @@ struct gl_effect_program_t final : program_t {
 
 class gl_backend_t final : public backend_t {
  public:
+  gl_backend_t() { bound_texture_dirty(); }
   ~gl_backend_t() override {
     if (cursor_) {
       SDL_SetCursor(SDL_GetDefaultCursor());
@@ -360,6 +364,8 @@ class gl_backend_t final : public backend_t {
     active_effect_ = nullptr;
     key_valid_ = false;
     enabled_attributes_ = 0;
+    bound_array_buffer_ = 0;
+    bound_texture_dirty();
     return D3D_OK;
   }
 
@@ -377,6 +383,8 @@ class gl_backend_t final : public backend_t {
     glDeleteVertexArrays(1, &vao_);
     vao_ = stream_vbo_ = stream_ibo_ = draw_fbo_ = 0;
     stream_size_ = index_stream_size_ = 0;
+    stream_cursor_ = index_cursor_ = 0;
+    bound_array_buffer_ = 0;
     window_ = probe_window_;
     make_current();
     if (own_window_) SDL_DestroyWindow(own_window_);
@@ -620,7 +628,12 @@ class gl_backend_t final : public backend_t {
 
   // ---- Draw state ----------------------------------------------------------
 
-  void bound_texture_dirty() { texture_units_dirty_ = true; }
+  // Some texture was bound (or deleted) behind the units' backs: forget what
+  // each unit holds so the next draw binds them all again.
+  void bound_texture_dirty() {
+    texture_units_dirty_ = true;
+    std::fill(std::begin(unit_texture_), std::end(unit_texture_), ~GLuint{0});
+  }
 
   void apply_targets(device_state_t& state) {
     if (!(state.dirty & dirty_targets)) return;
@@ -753,12 +766,18 @@ class gl_backend_t final : public backend_t {
   void apply_textures(device_state_t& s) {
     for (UINT i = 0; i < max_samplers; ++i) {
       texture_storage_t* t = storage_of(s.textures[i]);
-      glActiveTexture(GL_TEXTURE0 + i);
       if (!t) {
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        if (unit_texture_[i] != 0 || unit_target_[i] != 0) {
+          glActiveTexture(GL_TEXTURE0 + i);
+          glBindTexture(GL_TEXTURE_2D, 0);
+          glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+          unit_texture_[i] = 0;
+          unit_target_[i] = 0;
+        }
         continue;
       }
+      // Making or filling a texture binds it to the active unit: this one.
+      glActiveTexture(GL_TEXTURE0 + i);
       for (UINT f = 0; f < t->faces; ++f)
         for (UINT l = 0; l < t->levels; ++l)
           if (t->surface(f, l)->cpu_newer) {
@@ -767,9 +786,14 @@ class gl_backend_t final : public backend_t {
           }
       if (!t->gpu) create_texture_object(*t);
       if (t->mips_dirty) generate_mips(*t);
-      glActiveTexture(GL_TEXTURE0 + i);
       auto* img = static_cast<gl_image_t*>(t->gpu.get());
-      glBindTexture(img->target, img->texture);
+      if (unit_texture_[i] != img->texture || unit_target_[i] != img->target) {
+        glActiveTexture(GL_TEXTURE0 + i);
+        if (unit_target_[i] != img->target && unit_target_[i] != 0) glBindTexture(unit_target_[i], 0);
+        glBindTexture(img->target, img->texture);
+        unit_texture_[i] = img->texture;
+        unit_target_[i] = img->target;
+      }
       if (s.dirty_stages & (1u << i)) {
         const DWORD* sm = s.sampler[i];
         GLuint smp = samplers_[i];
@@ -896,19 +920,38 @@ class gl_backend_t final : public backend_t {
     }
   }
 
-  // Copies caller memory into the streaming buffer; returns its offset there.
+  // Appends caller memory to a streaming buffer at a multiple of `align`;
+  // returns its offset there. Each write goes to a part no queued draw reads,
+  // so it is mapped without waiting; only a full buffer is replaced.
   GLintptr stream(GLenum target, GLuint name, GLsizeiptr& capacity, GLintptr& cursor, const void* data,
-                  GLsizeiptr bytes) {
-    glBindBuffer(target, name);
-    if (bytes > capacity || cursor + bytes > capacity) {
-      if (bytes > capacity) capacity = std::max<GLsizeiptr>(bytes, 4 << 20);
-      glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);  // orphaned: earlier draws keep theirs
-      cursor = 0;
+                  GLsizeiptr bytes, GLsizeiptr align) {
+    if (target == GL_ARRAY_BUFFER) bind_array_buffer(name);
+    else glBindBuffer(target, name);
+    GLintptr at = (cursor + align - 1) / align * align;
+    GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+    if (bytes > capacity) {
+      capacity = std::max<GLsizeiptr>(bytes + align, stream_capacity);
+      glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+      at = 0;
+    } else if (at + bytes > capacity) {
+      // Orphaned: queued draws keep the old storage, new writes need no wait.
+      glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+      at = 0;
     }
-    GLintptr at = cursor;
-    glBufferSubData(target, at, bytes, data);
-    cursor = (at + bytes + 15) & ~GLintptr{15};
+    if (void* p = glMapBufferRange(target, at, bytes, access)) {
+      std::memcpy(p, data, static_cast<std::size_t>(bytes));
+      glUnmapBuffer(target);
+    } else {
+      glBufferSubData(target, at, bytes, data);
+    }
+    cursor = at + bytes;
     return at;
+  }
+
+  void bind_array_buffer(GLuint name) {
+    if (bound_array_buffer_ == name) return;
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    bound_array_buffer_ = name;
   }
 
   void set_attributes(const vertex_layout_t& layout, const device_state_t& s, GLuint user_buffer, GLintptr user_offset,
@@ -930,7 +973,7 @@ class gl_backend_t final : public backend_t {
         base = st.offset;
         stride = static_cast<GLsizei>(st.stride);
       }
-      glBindBuffer(GL_ARRAY_BUFFER, buffer);
+      bind_array_buffer(buffer);
       const void* ptr = reinterpret_cast<const void*>(base + a.offset);
       switch (a.type) {
         case D3DDECLTYPE_D3DCOLOR:
@@ -971,7 +1014,7 @@ class gl_backend_t final : public backend_t {
     GLsizei count = static_cast<GLsizei>(call.vertex_count);
     if (call.user_vertices) {
       GLintptr at = stream(GL_ARRAY_BUFFER, stream_vbo_, stream_size_, stream_cursor_, call.user_vertices,
-                           call.user_vertex_bytes);
+                           call.user_vertex_bytes, 16);
       set_attributes(*call.layout, s, stream_vbo_, at, call.user_stride);
     } else {
       set_attributes(*call.layout, s, 0, 0, 0);
@@ -979,7 +1022,7 @@ class gl_backend_t final : public backend_t {
     GLenum index_type = call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (call.indexed && call.user_indices) {
       GLintptr at = stream(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_, index_stream_size_, index_cursor_, call.user_indices,
-                           static_cast<GLsizeiptr>(call.vertex_count) * call.index_size);
+                           static_cast<GLsizeiptr>(call.vertex_count) * call.index_size, 4);
       glDrawElements(mode, count, index_type, reinterpret_cast<const void*>(at));
     } else if (call.indexed) {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_name(*s.indices));
@@ -1099,6 +1142,10 @@ class gl_backend_t final : public backend_t {
   GLuint samplers_[max_samplers] = {};
   GLsizeiptr stream_size_ = 0, index_stream_size_ = 0;
   GLintptr stream_cursor_ = 0, index_cursor_ = 0;
+  GLuint bound_array_buffer_ = 0;
+  // What each texture unit holds (target 0: nothing); ~0 when unknown.
+  GLuint unit_texture_[max_samplers];
+  GLenum unit_target_[max_samplers] = {};
   std::uint32_t enabled_attributes_ = 0;
   std::uint32_t force_ = 0;
   bool texture_units_dirty_ = true;
@@ -1136,6 +1183,7 @@ gl_effect_program_t::~gl_effect_program_t() {
 
 gl_buffer_t::~gl_buffer_t() {
   owner->make_current();
+  if (owner->bound_array_buffer_ == name) owner->bound_array_buffer_ = 0;  // deleting unbinds it
   if (name) glDeleteBuffers(1, &name);
 }
 
