@@ -825,70 +825,98 @@ class gl_backend_t final : public backend_t {
     texture_units_dirty_ = false;
   }
 
-  void upload_uniforms(const device_state_t& s, const gl_program_t& p) {
+  // Works out the program's uniforms from the state and uploads only the
+  // groups that differ from what the program last received.
+  void upload_uniforms(const device_state_t& s, gl_program_t& p) {
     const DWORD* rs = s.render;
-    glUniformMatrix4fv(p.world, 1, GL_FALSE, &s.transform[ts_world].m[0][0]);
-    glUniformMatrix4fv(p.view, 1, GL_FALSE, &s.transform[ts_view].m[0][0]);
-    glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.transform[ts_projection].m[0][0]);
-    glUniform4f(p.viewport, static_cast<float>(s.viewport.X), static_cast<float>(s.viewport.Y),
-                static_cast<float>(s.viewport.Width), static_cast<float>(s.viewport.Height));
-    glUniform4fv(p.material, 4, &s.material.Diffuse.r);
-    glUniform1f(p.power, s.material.Power);
-    float c[4];
-    color4(rs[D3DRS_AMBIENT], c);
-    glUniform4fv(p.ambient, 1, c);
+    ff_uniform_values_t u{};
+    std::memcpy(u.world, &s.transform[ts_world].m[0][0], sizeof u.world);
+    std::memcpy(u.view, &s.transform[ts_view].m[0][0], sizeof u.view);
+    std::memcpy(u.projection, &s.transform[ts_projection].m[0][0], sizeof u.projection);
+    u.viewport[0] = static_cast<float>(s.viewport.X);
+    u.viewport[1] = static_cast<float>(s.viewport.Y);
+    u.viewport[2] = static_cast<float>(s.viewport.Width);
+    u.viewport[3] = static_cast<float>(s.viewport.Height);
+    std::memcpy(u.material, &s.material.Diffuse.r, sizeof u.material);
+    u.power = s.material.Power;
+    color4(rs[D3DRS_AMBIENT], u.ambient);
     UINT idx[max_active_lights];
-    UINT n = enabled_lights(s, idx);
-    if (n) {
-      float diffuse[max_active_lights][4], specular[max_active_lights][4], ambient[max_active_lights][4];
-      float position[max_active_lights][4], direction[max_active_lights][4];
-      float attenuation[max_active_lights][4], spot[max_active_lights][4];
-      const D3DMATRIX& v = s.transform[ts_view];
-      for (UINT i = 0; i < n; ++i) {
-        const D3DLIGHT9& l = s.lights[idx[i]].light;
-        std::memcpy(diffuse[i], &l.Diffuse, 16);
-        std::memcpy(specular[i], &l.Specular, 16);
-        std::memcpy(ambient[i], &l.Ambient, 16);
-        // Lights are given in world space and lit in view space (row vectors).
-        const D3DVECTOR& p3 = l.Position;
-        const D3DVECTOR& d3 = l.Direction;
-        for (int j = 0; j < 3; ++j) {
-          position[i][j] = p3.x * v.m[0][j] + p3.y * v.m[1][j] + p3.z * v.m[2][j] + v.m[3][j];
-          direction[i][j] = d3.x * v.m[0][j] + d3.y * v.m[1][j] + d3.z * v.m[2][j];
-        }
-        position[i][3] = 1.0f;
-        direction[i][3] = 0.0f;
-        attenuation[i][0] = l.Attenuation0;
-        attenuation[i][1] = l.Attenuation1;
-        attenuation[i][2] = l.Attenuation2;
-        attenuation[i][3] = l.Range > 0.0f ? l.Range : 1e30f;
-        spot[i][0] = std::cos(l.Theta / 2.0f);
-        spot[i][1] = std::cos(l.Phi / 2.0f);
-        spot[i][2] = l.Falloff;
-        spot[i][3] = 0.0f;
+    u.light_count = enabled_lights(s, idx);
+    const D3DMATRIX& v = s.transform[ts_view];
+    for (UINT i = 0; i < u.light_count; ++i) {
+      const D3DLIGHT9& l = s.lights[idx[i]].light;
+      std::memcpy(u.light_diffuse[i], &l.Diffuse, 16);
+      std::memcpy(u.light_specular[i], &l.Specular, 16);
+      std::memcpy(u.light_ambient[i], &l.Ambient, 16);
+      // Lights are given in world space and lit in view space (row vectors).
+      const D3DVECTOR& p3 = l.Position;
+      const D3DVECTOR& d3 = l.Direction;
+      for (int j = 0; j < 3; ++j) {
+        u.light_position[i][j] = p3.x * v.m[0][j] + p3.y * v.m[1][j] + p3.z * v.m[2][j] + v.m[3][j];
+        u.light_direction[i][j] = d3.x * v.m[0][j] + d3.y * v.m[1][j] + d3.z * v.m[2][j];
       }
-      GLsizei count = static_cast<GLsizei>(n);
-      glUniform4fv(p.light_diffuse, count, diffuse[0]);
-      glUniform4fv(p.light_specular, count, specular[0]);
-      glUniform4fv(p.light_ambient, count, ambient[0]);
-      glUniform4fv(p.light_position, count, position[0]);
-      glUniform4fv(p.light_direction, count, direction[0]);
-      glUniform4fv(p.light_attenuation, count, attenuation[0]);
-      glUniform4fv(p.light_spot, count, spot[0]);
+      u.light_position[i][3] = 1.0f;
+      u.light_direction[i][3] = 0.0f;
+      u.light_attenuation[i][0] = l.Attenuation0;
+      u.light_attenuation[i][1] = l.Attenuation1;
+      u.light_attenuation[i][2] = l.Attenuation2;
+      u.light_attenuation[i][3] = l.Range > 0.0f ? l.Range : 1e30f;
+      u.light_spot[i][0] = std::cos(l.Theta / 2.0f);
+      u.light_spot[i][1] = std::cos(l.Phi / 2.0f);
+      u.light_spot[i][2] = l.Falloff;
+      u.light_spot[i][3] = 0.0f;
     }
-    glUniform4f(p.fog, as_float(rs[D3DRS_FOGSTART]), as_float(rs[D3DRS_FOGEND]), as_float(rs[D3DRS_FOGDENSITY]), 0.0f);
-    color4(rs[D3DRS_FOGCOLOR], c);
-    glUniform4fv(p.fog_color, 1, c);
-    glUniformMatrix4fv(p.texture_matrix, static_cast<GLsizei>(max_stages), GL_FALSE,
-                       &s.transform[ts_texture0].m[0][0]);
-    glUniform4fv(p.clip_plane, static_cast<GLsizei>(max_clip_planes), s.clip_plane[0]);
-    glUniform1f(p.point_size, std::clamp(as_float(rs[D3DRS_POINTSIZE]), 1.0f, 64.0f));
-    color4(rs[D3DRS_TEXTUREFACTOR], c);
-    glUniform4fv(p.tfactor, 1, c);
-    float constants[max_stages][4];
-    for (UINT i = 0; i < max_stages; ++i) color4(s.stage[i][D3DTSS_CONSTANT], constants[i]);
-    glUniform4fv(p.constant, static_cast<GLsizei>(max_stages), constants[0]);
-    glUniform1f(p.alpha_ref, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+    u.fog[0] = as_float(rs[D3DRS_FOGSTART]);
+    u.fog[1] = as_float(rs[D3DRS_FOGEND]);
+    u.fog[2] = as_float(rs[D3DRS_FOGDENSITY]);
+    color4(rs[D3DRS_FOGCOLOR], u.fog_color);
+    for (UINT i = 0; i < max_stages; ++i)
+      std::memcpy(u.texture_matrix[i], &s.transform[ts_texture0 + i].m[0][0], sizeof u.texture_matrix[i]);
+    std::memcpy(u.clip_plane, s.clip_plane, sizeof u.clip_plane);
+    u.point_size = std::clamp(as_float(rs[D3DRS_POINTSIZE]), 1.0f, 64.0f);
+    color4(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
+    for (UINT i = 0; i < max_stages; ++i) color4(s.stage[i][D3DTSS_CONSTANT], u.constant[i]);
+    u.alpha_ref = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
+
+    ff_uniform_values_t& had = p.uploaded;
+    const bool all = !p.uploaded_valid;
+    auto changed = [all](const auto& now, const auto& before) {
+      return all || std::memcmp(&now, &before, sizeof now) != 0;
+    };
+    if (changed(u.world, had.world)) glUniformMatrix4fv(p.world, 1, GL_FALSE, u.world);
+    if (changed(u.view, had.view)) glUniformMatrix4fv(p.view, 1, GL_FALSE, u.view);
+    if (changed(u.projection, had.projection)) glUniformMatrix4fv(p.projection, 1, GL_FALSE, u.projection);
+    if (changed(u.viewport, had.viewport)) glUniform4fv(p.viewport, 1, u.viewport);
+    if (changed(u.material, had.material)) glUniform4fv(p.material, 4, u.material);
+    if (changed(u.power, had.power)) glUniform1f(p.power, u.power);
+    if (changed(u.ambient, had.ambient)) glUniform4fv(p.ambient, 1, u.ambient);
+    if (GLsizei n = static_cast<GLsizei>(u.light_count)) {
+      bool count = u.light_count != had.light_count;
+      if (count || changed(u.light_diffuse, had.light_diffuse)) glUniform4fv(p.light_diffuse, n, u.light_diffuse[0]);
+      if (count || changed(u.light_specular, had.light_specular))
+        glUniform4fv(p.light_specular, n, u.light_specular[0]);
+      if (count || changed(u.light_ambient, had.light_ambient)) glUniform4fv(p.light_ambient, n, u.light_ambient[0]);
+      if (count || changed(u.light_position, had.light_position))
+        glUniform4fv(p.light_position, n, u.light_position[0]);
+      if (count || changed(u.light_direction, had.light_direction))
+        glUniform4fv(p.light_direction, n, u.light_direction[0]);
+      if (count || changed(u.light_attenuation, had.light_attenuation))
+        glUniform4fv(p.light_attenuation, n, u.light_attenuation[0]);
+      if (count || changed(u.light_spot, had.light_spot)) glUniform4fv(p.light_spot, n, u.light_spot[0]);
+    }
+    if (changed(u.fog, had.fog)) glUniform4fv(p.fog, 1, u.fog);
+    if (changed(u.fog_color, had.fog_color)) glUniform4fv(p.fog_color, 1, u.fog_color);
+    if (changed(u.texture_matrix, had.texture_matrix))
+      glUniformMatrix4fv(p.texture_matrix, static_cast<GLsizei>(max_stages), GL_FALSE, u.texture_matrix[0]);
+    if (changed(u.clip_plane, had.clip_plane))
+      glUniform4fv(p.clip_plane, static_cast<GLsizei>(max_clip_planes), u.clip_plane[0]);
+    if (changed(u.point_size, had.point_size)) glUniform1f(p.point_size, u.point_size);
+    if (changed(u.tfactor, had.tfactor)) glUniform4fv(p.tfactor, 1, u.tfactor);
+    if (changed(u.constant, had.constant))
+      glUniform4fv(p.constant, static_cast<GLsizei>(max_stages), u.constant[0]);
+    if (changed(u.alpha_ref, had.alpha_ref)) glUniform1f(p.alpha_ref, u.alpha_ref);
+    had = u;
+    p.uploaded_valid = true;
   }
 
   // ---- Vertices ------------------------------------------------------------

@@ -7,13 +7,29 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/gpu/device_state.h"
 #include "host/gpu/ff_key.h"
 
 namespace host::gpu::gl {
 
+// The values of a fixed-function program's uniforms, as last uploaded.
+struct ff_uniform_values_t {
+  float world[16], view[16], projection[16], viewport[4];
+  float material[16], power, ambient[4];
+  UINT light_count;
+  float light_diffuse[max_active_lights][4], light_specular[max_active_lights][4],
+      light_ambient[max_active_lights][4], light_position[max_active_lights][4],
+      light_direction[max_active_lights][4], light_attenuation[max_active_lights][4],
+      light_spot[max_active_lights][4];
+  float fog[4], fog_color[4], texture_matrix[max_stages][16], clip_plane[max_clip_planes][4], point_size;
+  float tfactor[4], constant[max_stages][4], alpha_ref;
+};
+
 struct gl_program_t {
   GLuint name = 0;
   unsigned long long serial = 0;  // uniform generation last uploaded
+  bool uploaded_valid = false;    // whether `uploaded` holds what the program has
+  ff_uniform_values_t uploaded;
   GLint world, view, projection, viewport;
   GLint material, power, ambient;
   GLint light_diffuse, light_specular, light_ambient, light_position, light_direction, light_attenuation,
