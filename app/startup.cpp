@@ -93,8 +93,7 @@ int RunProgram(const startup_options_t& options) {
   g_D3DApplication = new D3DApplication();
   g_D3DApplication->direct3d = Direct3DCreate9(D3D_SDK_VERSION);
   if (!g_D3DApplication->direct3d) {
-    g_D3DApplication->Destroy();
-    g_D3DApplication = nullptr;
+    Shutdown();
     return 0;
   }
 
@@ -110,23 +109,28 @@ int RunProgram(const startup_options_t& options) {
   FrameHooks().draw_planes = &D3DPlane::DrawAll;
   ostrel::graphic::set_model_filters(RegReadMainDword("TextureFilterMin", 1), RegReadMainDword("TextureFilterMag", 1));
 
-  if (!host::win::init(options.headless)) return 0;
+  if (!host::win::init(options.headless)) {
+    Shutdown();
+    return 0;
+  }
   host::gpu::set_window_resolver(&host::win::native_window);
   g_MainWindow = CreateMainWindow();
   if (!g_MainWindow) {
     print_log("CreateMainWindow: %s", "failed");
-    host::win::shutdown();
+    Shutdown();
     return 0;
   }
 
+  // Without a device no frame runs, so the game cannot go on.
   if (FAILED(D3DApp::SetDevice(&g_PresentParameters, D3DDEVTYPE_HAL))) {
     print_log("D3DApp::SetDevice: %s", "the device could not be created");
-  } else {
-    g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
-    ostrel::graphic::set_screen_scale(
-        std::min(pp.BackBufferWidth / double(kLogicalWidth), pp.BackBufferHeight / double(kLogicalHeight)));
+    Shutdown();
+    return 0;
   }
+  g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
+  ostrel::graphic::set_screen_scale(
+      std::min(pp.BackBufferWidth / double(kLogicalWidth), pp.BackBufferHeight / double(kLogicalHeight)));
 
   if (!GdiplusInit()) {
     print_log("GdiplusInit: %s", "the text rasteriser could not start");
