@@ -142,6 +142,8 @@ int RunProgram(const startup_options_t& options) {
   PakWaitIndexed();
   Script::RunStartScript();
   AddFrameCallback(0, &StepScripts, nullptr);
+  // Processes draw only while the script host has running scripts.
+  FrameHooks().scripts_running = [] { return Script::ScriptFrameScript(0) != nullptr; };
 
   RunMessageLoop(nullptr, options.frames);
   if (!options.screenshot.empty() && !SaveScreenshotTo(options.screenshot))
