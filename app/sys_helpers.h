@@ -7,21 +7,6 @@
 
 #include "host/base/win_types.h"
 
-#ifndef SOLMARCH_HWND_DECLARED
-#define SOLMARCH_HWND_DECLARED
-struct HWND__;
-typedef HWND__* HWND;
-#endif
-#ifndef SOLMARCH_HMONITOR_DECLARED
-#define SOLMARCH_HMONITOR_DECLARED
-struct HMONITOR__;
-typedef HMONITOR__* HMONITOR;
-#endif
-#ifndef SOLMARCH_HMODULE_DECLARED
-#define SOLMARCH_HMODULE_DECLARED
-struct HINSTANCE__;
-typedef HINSTANCE__* HMODULE;
-#endif
 
 // ---- Executable and version ----
 

@@ -92,6 +92,19 @@ constexpr UINT CP_ACP = 0;
 constexpr UINT CP_THREAD_ACP = 3;
 constexpr UINT CP_UTF8 = 65001;
 
+// Opaque handles: each names an object of one of the host families.
+struct HWND__;
+typedef HWND__* HWND;
+struct HINSTANCE__;
+typedef HINSTANCE__* HINSTANCE;
+typedef HINSTANCE__* HMODULE;
+struct HMENU__;
+typedef HMENU__* HMENU;
+struct HDC__;
+typedef HDC__* HDC;
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
+
 struct POINT {
   LONG x;
   LONG y;

@@ -5,10 +5,6 @@
 
 #include "host/base/win_types.h"
 
-// Window handles are opaque to the device; the window family gives them meaning.
-struct HWND__;
-typedef HWND__* HWND;
-
 using D3DCOLOR = DWORD;
 
 #define D3DCOLOR_ARGB(a, r, g, b) \

@@ -20,27 +20,6 @@
 
 #include "host/base/win_types.h"
 
-#ifndef SOLMARCH_HWND_DECLARED
-#define SOLMARCH_HWND_DECLARED
-struct HWND__;
-typedef HWND__* HWND;
-#endif
-#ifndef SOLMARCH_HINSTANCE_DECLARED
-#define SOLMARCH_HINSTANCE_DECLARED
-struct HINSTANCE__;
-typedef HINSTANCE__* HINSTANCE;
-#endif
-#ifndef SOLMARCH_HMENU_DECLARED
-#define SOLMARCH_HMENU_DECLARED
-struct HMENU__;
-typedef HMENU__* HMENU;
-#endif
-#ifndef SOLMARCH_HDC_DECLARED
-#define SOLMARCH_HDC_DECLARED
-struct HDC__;
-typedef HDC__* HDC;
-#endif
-
 struct HACCEL__;
 typedef HACCEL__* HACCEL;
 using ATOM = WORD;
