@@ -5,11 +5,12 @@
 #include <string>
 #include <thread>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "app/frame_hooks.h"
-#include "app/process.h"
-#include "app/sys_helpers.h"
-#include "core/log_print.h"
+#include "core/core_hooks.h"
+#include "core/process.h"
+#include "base/sys_helpers.h"
+#include "base/log_print.h"
 #include "host/gpu/d3d9.h"
 
 double g_LastFrameTime = 0.0;
@@ -23,8 +24,6 @@ int g_SkipDraw = 0;
 int g_FrameAgain = 0;
 TDISGUISE* g_Disguise = nullptr;
 
-HWND g_MainWindow = nullptr;
-bool g_Windowed = true;
 
 double g_FpsWindowStart = 0.0;
 unsigned g_FpsWindowFrames = 0;
@@ -104,7 +103,7 @@ void step_processes(std::string before, double dt) {
 
 void run_frame_callbacks(frame_hooks_t& h) {
   if (g_FrameCallbacks.empty()) return;
-  if (h.top_level_count && h.top_level_count() != 0) return;
+  if (ostrel::core::core_hooks().top_level_open()) return;
   for (auto it = g_FrameCallbacks.begin(); it != g_FrameCallbacks.end();) {
     if (it->function) {
       it->function(it->argument);
@@ -179,7 +178,7 @@ void PresentFrame(bool real_frame) {
                      : g_Windowed              ? 0
                                                : 1;
     call(h.switch_screen_mode, mode);
-    call(h.set_cursor_mode, 4);
+    ostrel::core::core_hooks().set_cursor_mode(4);
     if (g_ScreenModeRequest != 0) {
       g_ScreenModeRequest = 0;
       PostMessageA(g_MainWindow, kScreenModeErrorMessage, 0, mode);
@@ -187,8 +186,9 @@ void PresentFrame(bool real_frame) {
   }
 
   // Advance.
-  call(h.add_input_time, dt);
-  if (real_frame && h.poll_input && h.poll_input())
+  ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
+  core.advance_input_clock(dt);
+  if (real_frame && core.poll_input(7))
     PostMessageA(g_MainWindow, WM_COMMAND, kOpenSystemMenuCommand, 0);
   call(h.update_sprites, dt);
   call(h.update_planes, dt);

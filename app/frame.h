@@ -6,6 +6,7 @@
 
 #include <list>
 
+#include "base/main_window.h"
 #include "host/base/win_types.h"
 #include "host/win/win.h"
 
@@ -32,10 +33,6 @@ extern int g_SkipDraw;
 extern int g_FrameAgain;
 // The active screen disguise (null when none).
 extern TDISGUISE* g_Disguise;
-
-// The main window and whether it is a framed window.
-extern HWND g_MainWindow;
-extern bool g_Windowed;
 
 // Frame-rate counters: the current measuring window's start (0 before the
 // first drawn frame) and frame count, and the last full window's frame count

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "platform/d3d/d3d_application.h"
 
 namespace {

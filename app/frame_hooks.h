@@ -28,16 +28,13 @@ struct frame_hooks_t {
   // Reset with the requested presentation parameters.
   std::function<void()> reset_device;
 
-  // Screen mode and cursor.
+  // Screen mode and cursor (the cursor mode, the input clock and poll and the
+  // open system screens are the core hooks' entries, shared with the scene).
   std::function<bool(int mode)> switch_screen_mode;
-  std::function<void(int mode)> set_cursor_mode;
   // The cursor's update, its auto-move step and the software cursor.
   std::function<void(double dt)> update_cursor;
 
-  // Input: the input clock, the poll (answers true when pad button 9 has just
-  // gone down) and the mouse-button-changed flag (answer it and clear it).
-  std::function<void(double dt)> add_input_time;
-  std::function<bool()> poll_input;
+  // Input: the mouse-button-changed flag (answer it and clear it).
   std::function<bool()> take_mouse_button_change;
 
   // Scene services, in the order the frame advances them.
@@ -60,7 +57,6 @@ struct frame_hooks_t {
   std::function<void()> draw_menus;
   std::function<void()> frame_widgets;  // the widgets' frame and their draw generation
   std::function<void()> draw_balloons;
-  std::function<int()> top_level_count;
   std::function<void()> capture_snapshot;  // takes the snapshot when one is requested
   std::function<void()> draw_fps_overlay;
   // Draws the disguise's cover; answers whether the frame may be shown.

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/log_file.h"
-#include "app/sys_helpers.h"
-#include "core/log_print.h"
+#include "base/log_file.h"
+#include "base/sys_helpers.h"
+#include "base/log_print.h"
 #include "platform/files/data_path.h"
 
 std::string FormatLogTimeLine(const std::tm& t, bool have_zone, long offset_minutes) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "host/base/headless.h"
 
 namespace {
 
@@ -38,5 +39,7 @@ bool parse_options(int argc, char** argv, startup_options_t& o) {
 int main(int argc, char** argv) {
   startup_options_t options;
   if (!parse_options(argc, argv, options)) return 2;
+  // The one headless choice: every host family reads it from here on.
+  host::set_headless(options.headless);
   return RunProgram(options);
 }

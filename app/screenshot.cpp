@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "host/text/text.h"

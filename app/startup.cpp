@@ -4,14 +4,14 @@
 
 #include "app/fps_overlay.h"
 #include "app/frame.h"
-#include "app/log_file.h"
+#include "base/log_file.h"
 #include "app/frame_hooks.h"
 #include "app/log_header.h"
-#include "app/registry_store.h"
+#include "base/registry_store.h"
 #include "app/screenshot.h"
 #include "app/system_info.h"
 #include "core/graphic.h"
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/gpu/gpu.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
@@ -25,6 +25,7 @@
 #include "platform/d3d/image_cache.h"
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
+#include "script/api/ScriptAPI.h"
 
 namespace {
 
@@ -81,10 +82,17 @@ void Shutdown() {
 
 }  // namespace
 
+std::wstring StartupLogFilePath() {
+  std::wstring buffer(kDataPathSize, L'\0');
+  if (!FormatDataPathW(buffer.data(), g_PathTableW, 0, L"solmarch_21.log")) return {};
+  return buffer.c_str();
+}
+
 int RunProgram(const startup_options_t& options) {
   InstallHostLogSink();
 
   // A fresh log for this run, then the archives beside the executable.
+  SetLogFilePath(StartupLogFilePath());
   EmptyLogFile();
   PakMount(host::text::cp932_to_wide(DataPathA(g_PathTableA, 0, "*.pak")).c_str());
   const SystemInfo* system = GetSystemInfo();
@@ -140,6 +148,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFpsOverlay();
 
   PakWaitIndexed();
+  LuaScript::SetApiOpener(&OpenScriptAPI);
   Script::RunStartScript();
   AddFrameCallback(0, &StepScripts, nullptr);
   // Processes draw only while the script host has running scripts.

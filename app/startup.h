@@ -10,5 +10,8 @@ struct startup_options_t {
   std::string screenshot;  // where to save the last frame, empty for none
 };
 
+// The log file's path: "solmarch_21.log" in the write folder.
+std::wstring StartupLogFilePath();
+
 // Runs the program; the process's exit code.
 int RunProgram(const startup_options_t& options);

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <utility>
 
-#include "app/log_file.h"
-#include "app/sys_helpers.h"
-#include "core/log_print.h"
+#include "base/log_file.h"
+#include "base/sys_helpers.h"
+#include "base/log_print.h"
 #include "host/fs/fs.h"
 
 namespace {

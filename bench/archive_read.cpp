@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/file_access.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/gpu/gpu.h"
-#include "host/gpu/x/gl_raw_quads.h"
+#include "host/gpu/gl/gl_raw_quads.h"
 
 namespace {
 

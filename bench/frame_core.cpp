@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/process.h"
+#include "core/process.h"
 #include "core/core.h"
 #include "core/pre_shared.h"
 

@@ -1,21 +1,40 @@
-# An area folder becomes the static library solmarch_<area> of every .cpp below
-# it (app/main.cpp is the executable's own entry and stays out).
+# Every area folder is the static library solmarch_<area> of the sources below
+# it (a nested area such as script/api is its own library, left out of its
+# parent's). An area names the areas it builds on; they are linked publicly, so
+# a library above sees everything below it, never the other way round.
 set(SOLMARCH_AREA_TARGETS "")
 
 function(solmarch_add_area area)
+  cmake_parse_arguments(A "" "" "DEPENDS;PRIVATE_LIBS;PUBLIC_LIBS;EXCLUDE" ${ARGN})
+  string(REPLACE "/" "_" name "${area}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${area}/*.cpp ${CMAKE_SOURCE_DIR}/${area}/*.c)
-  list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/app/main.cpp)
-  if(NOT sources)
-    return()
+  foreach(skip IN LISTS A_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${skip}")
+  endforeach()
+  set(target solmarch_${name})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    # An area whose headers only come before its sources.
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
   endif()
-  add_library(solmarch_${area} STATIC ${sources})
-  target_link_libraries(solmarch_${area} PUBLIC solmarch_deps)
-  set(SOLMARCH_AREA_TARGETS ${SOLMARCH_AREA_TARGETS} solmarch_${area} PARENT_SCOPE)
-endfunction()
-
-function(solmarch_engine_link_group out)
-  string(REPLACE ";" "," joined "${SOLMARCH_AREA_TARGETS}")
-  set(${out} "$<LINK_GROUP:RESCAN,${joined}>" PARENT_SCOPE)
-  set(SOLMARCH_AREA_TARGETS ${SOLMARCH_AREA_TARGETS} PARENT_SCOPE)
+  target_link_libraries(${target} ${scope} solmarch_flags)
+  foreach(dep IN LISTS A_DEPENDS)
+    string(REPLACE "/" "_" dep_name "${dep}")
+    target_link_libraries(${target} ${scope} solmarch_${dep_name})
+  endforeach()
+  if(A_PUBLIC_LIBS)
+    target_link_libraries(${target} ${scope} ${A_PUBLIC_LIBS})
+  endif()
+  if(A_PRIVATE_LIBS)
+    if(sources)
+      target_link_libraries(${target} PRIVATE ${A_PRIVATE_LIBS})
+    else()
+      target_link_libraries(${target} INTERFACE ${A_PRIVATE_LIBS})
+    endif()
+  endif()
+  set(SOLMARCH_AREA_TARGETS ${SOLMARCH_AREA_TARGETS} ${target} PARENT_SCOPE)
 endfunction()

@@ -24,14 +24,9 @@ add_library(solmarch_tolua INTERFACE)
 target_include_directories(solmarch_tolua INTERFACE ${TOLUA_INCLUDE_DIR})
 target_link_libraries(solmarch_tolua INTERFACE ${TOLUA_LIBRARY} PkgConfig::LUA)
 
-# One interface target carries every dependency, so an area library or a test
-# never has to know which library another area happens to use.
-add_library(solmarch_deps INTERFACE)
-target_include_directories(solmarch_deps INTERFACE ${CMAKE_SOURCE_DIR})
-target_link_libraries(solmarch_deps INTERFACE
-  SDL2::SDL2 PkgConfig::EPOXY tinyxml2::tinyxml2 ZLIB::ZLIB PNG::PNG JPEG::JPEG
-  Freetype::Freetype Fontconfig::Fontconfig CURL::libcurl Iconv::Iconv
-  PkgConfig::MPG123 PkgConfig::VORBISFILE PkgConfig::STB PkgConfig::IMGUI
-  solmarch_tolua Threads::Threads ${CMAKE_DL_LIBS})
-target_compile_options(solmarch_deps INTERFACE
+# Flags and the source root for every target of the project; third-party
+# libraries are linked by the area that wraps them (see CMakeLists.txt).
+add_library(solmarch_flags INTERFACE)
+target_include_directories(solmarch_flags INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_options(solmarch_flags INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>)

@@ -13,15 +13,15 @@ endif()
 # the sanitizers, and a sanitizer report must end the run.
 set(SOLMARCH_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
-target_compile_options(solmarch_deps INTERFACE ${SOLMARCH_FUZZ_FLAGS})
-target_link_options(solmarch_deps INTERFACE -fsanitize=address,undefined)
+target_compile_options(solmarch_flags INTERFACE ${SOLMARCH_FUZZ_FLAGS})
+target_link_options(solmarch_flags INTERFACE -fsanitize=address,undefined)
 
 file(GLOB SOLMARCH_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
 add_custom_target(solmarch_fuzz_all)
 foreach(src IN LISTS SOLMARCH_FUZZ_SOURCES)
   get_filename_component(name ${src} NAME_WE)
   add_executable(fuzz_${name} ${src})
-  target_link_libraries(fuzz_${name} PRIVATE "${SOLMARCH_ENGINE}" solmarch_deps)
+  target_link_libraries(fuzz_${name} PRIVATE solmarch_app)
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

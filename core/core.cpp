@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "app/clock.h"
-#include "app/process.h"
+#include "base/clock.h"
+#include "core/process.h"
 #include "core/cursor_owner.h"
 #include "core/debugdraw.h"
 #include "core/has_3d.h"

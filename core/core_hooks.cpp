@@ -1,7 +1,6 @@
 #include "core/core_hooks.h"
 
-#include "app/frame.h"
-#include "app/frame_hooks.h"
+#include "base/main_window.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 
@@ -15,20 +14,9 @@ void core_hooks_t::post_to_main_window(UINT message, WPARAM wparam, LPARAM lpara
   if (g_MainWindow) PostMessageA(g_MainWindow, message, wparam, lparam);
 }
 
-bool core_hooks_t::top_level_open() {
-  auto& frame = FrameHooks();
-  return frame.top_level_count && frame.top_level_count() != 0;
-}
-
-void core_hooks_t::advance_input_clock(double dt) {
-  auto& frame = FrameHooks();
-  if (frame.add_input_time) frame.add_input_time(dt);
-}
-
 bool core_hooks_t::poll_input(int mode) {
   ++poll_serial_;
-  auto& frame = FrameHooks();
-  return frame.poll_input && frame.poll_input();
+  return false;
 }
 
 namespace {
@@ -77,11 +65,6 @@ void core_hooks_t::set_sampler_filters(std::uint32_t min_filter, std::uint32_t m
     d->SetSamplerState(0, D3DSAMP_MINFILTER, min_filter);
     d->SetSamplerState(0, D3DSAMP_MAGFILTER, mag_filter);
   }
-}
-
-void core_hooks_t::set_cursor_mode(int mode) {
-  auto& frame = FrameHooks();
-  if (frame.set_cursor_mode) frame.set_cursor_mode(mode);
 }
 
 namespace {

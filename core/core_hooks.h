@@ -1,9 +1,9 @@
 // What the scene cores need of the device, the input layer, the cursor, the
 // settings, the system screens, the sound buffers and the scenario. Each
 // subsystem installs its side when it starts; until then the defaults keep a
-// core running headless (full-size viewport, nothing drawn). The services the
-// frame also uses (input clock and poll, cursor mode, open system screens)
-// default to the frame's own entries, so one installation serves both.
+// core running headless (full-size viewport, nothing drawn). The frame reads
+// the services it shares with the scene (input clock and poll, cursor mode,
+// open system screens) from here too, so each is installed once.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +49,13 @@ class core_hooks_t {
   virtual std::uint32_t texture_filter() { return 2; }
 
   // System top-level screens (system menu, message boxes, save screens).
-  virtual bool top_level_open();
+  virtual bool top_level_open() { return false; }
   virtual void add_top_level_listener(const void* key, std::function<void(bool opened)> listener) {}
   virtual void remove_top_level_listener(const void* key) {}
 
   // Input layer.
   virtual std::uint32_t poll_serial() { return poll_serial_; }
-  virtual void advance_input_clock(double dt);
+  virtual void advance_input_clock(double dt) {}
   // Polls every device (mode 7); true when pad button index 9 has just gone down.
   virtual bool poll_input(int mode);
   virtual void poll_mouse_buttons() {}
@@ -70,7 +70,7 @@ class core_hooks_t {
     x = y = 0;
     return true;
   }
-  virtual void set_cursor_mode(int mode);
+  virtual void set_cursor_mode(int mode) {}
 
   // Device (the defaults use the program's device record when it exists).
   virtual viewport_t viewport();

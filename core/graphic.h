@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/basic_string.h"
+#include "base/basic_string.h"
 #include "core/noncopyable.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_math.h"

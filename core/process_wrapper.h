@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/process.h"
+#include "core/process.h"
 #include "core/noncopyable.h"
 
 namespace ostrel::core {

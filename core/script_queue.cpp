@@ -3,7 +3,7 @@
 #include <cctype>
 #include <utility>
 
-#include "app/process.h"
+#include "core/process.h"
 #include "core/core.h"
 #include "core/core_hooks.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/basic_string.h"
+#include "base/basic_string.h"
 
 template <class To, class From>
 class string_cast_t;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/fs/fs.h"
 
 namespace fuzz {

@@ -1,6 +1,6 @@
 #include "olib/odlLog.h"
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 
 std::ostream& odlBeginLogLine(const char* source, int line, odlSeverity severity) {
   std::ostream& os = ostrel::logstream::instance();

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/text/text.h"
 #include "olib/odlTag.h"
 #include "olib/odlValue.h"

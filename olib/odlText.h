@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/basic_string.h"
+#include "base/basic_string.h"
 
 using odlText = ostrel::basic_string_t;
 

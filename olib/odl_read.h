@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "olib/odlNode.h"
-#include "core/basic_string.h"
+#include "base/basic_string.h"
 
 namespace ostrel {
 

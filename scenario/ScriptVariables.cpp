@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 
 namespace Script {
 namespace {

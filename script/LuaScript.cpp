@@ -6,11 +6,11 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "app/log_file.h"
-#include "core/log_print.h"
+#include "base/log_file.h"
+#include "base/log_print.h"
+#include "core/util/lua_call.h"
 #include "host/text/text.h"
 #include "script/FpuPrecisionGuard.h"
-#include "script/ScriptAPI.h"
 #include "script/ScriptSource.h"
 
 ScriptManager* g_ScriptManager = nullptr;
@@ -203,6 +203,12 @@ void ConfineModules(lua_State* L) {
 
 namespace LuaScript {
 
+namespace {
+ScriptApiOpener g_api_opener = nullptr;
+}  // namespace
+
+void SetApiOpener(ScriptApiOpener opener) { g_api_opener = opener; }
+
 bool CreateState() {
   if (!g_ScriptManager) return true;  // the state belongs to a manager
   CloseState();
@@ -213,11 +219,12 @@ bool CreateState() {
     luaL_openlibs(L);
     ConfineModules(L);
     g_ScriptManager->handler = ErrorHandler;
+    ostrel::lua::set_message_handler(ErrorHandler);
     lua_register(L, "print", Print);
     lua_atpanic(L, Print);
     OpenBitLibraries(L);
     lua_register(L, "coroutine_resume", CoroutineResume);
-    OpenScriptAPI(L);
+    if (g_api_opener) g_api_opener(L);
   } else {
     print_log("%s : %s : %s", kScriptHostSource, "creating state", "not enough memory.");
   }
@@ -232,6 +239,7 @@ void CloseState() {
   if (g_ScriptManager->state) lua_close(g_ScriptManager->state);
   g_ScriptManager->state = nullptr;
   g_ScriptManager->handler = nullptr;
+  ostrel::lua::set_message_handler(nullptr);
   g_ScriptManager->frames.clear();
   g_ScriptManager->loaded.clear();
 }

@@ -53,6 +53,12 @@ inline constexpr const char* kScriptHostSource = "script\\LuaScript";
 
 namespace LuaScript {
 
+// Registers the script functions in a fresh state. The script API lives above
+// the host, so start-up installs its opener here; scripts can rebuild the
+// state, so every new state calls it. Null registers none.
+using ScriptApiOpener = void (*)(lua_State* L);
+void SetApiOpener(ScriptApiOpener opener);
+
 // Builds a fresh state with the standard libraries, the added globals and the
 // script API. Needs g_ScriptManager. Always true.
 bool CreateState();

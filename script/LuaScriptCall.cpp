@@ -2,7 +2,7 @@
 // in ScriptValue vectors.
 #include <string>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "core/script_value.h"
 #include "core/util/lua_call.h"
 #include "script/FpuPrecisionGuard.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "core/script_value.h"
 #include "host/text/text.h"
 #include "script/FpuPrecisionGuard.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "battle/stratum/random.h"
+#include "base/random.h"
 
 void EnterLock(lock_section_t* section) { section->lock(); }
 void LeaveLock(lock_section_t* section) { section->unlock(); }

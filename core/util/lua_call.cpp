@@ -5,7 +5,6 @@
 #include <typeinfo>
 #include <utility>
 
-#include "script/LuaScript.h"
 
 namespace ostrel::lua {
 
@@ -41,9 +40,12 @@ int collect(lua_State* L) {
   return 0;
 }
 
-lua_CFunction host_message_handler() { return g_ScriptManager ? g_ScriptManager->handler : nullptr; }
+// The script host's message handler, handed over when it makes its state.
+lua_CFunction g_message_handler = nullptr;
 
 }  // namespace
+
+void set_message_handler(lua_CFunction handler) { g_message_handler = handler; }
 
 call_result_t::call_result_t(call_result_t&& other) noexcept
     : L(other.L), base(other.base), count(other.count), ok(other.ok) {
@@ -84,7 +86,7 @@ call_result_t call_t::call() {
   // Nothing pushed: let Lua fail on a nil rather than call below our frame.
   if (lua_gettop(L) <= base) lua_pushnil(L);
   int handler_at = 0;
-  if (lua_CFunction handler = host_message_handler()) {
+  if (lua_CFunction handler = g_message_handler) {
     lua_pushcclosure(L, handler, 0);
     lua_insert(L, base + 1);
     handler_at = base + 1;

@@ -83,6 +83,10 @@ class full_userdata_t : public std::enable_shared_from_this<full_userdata_t>, os
   static std::shared_ptr<full_userdata_t> from_stack(lua_State* L, int index);
 };
 
+// The message handler of every protected call made here (the script host's,
+// which adds the script call stack to errors); null calls without one.
+void set_message_handler(lua_CFunction handler);
+
 // Runs fn once per state, remembered in the global named marker.
 void run_once(lua_State* L, const char* marker, const std::function<void(lua_State*)>& fn);
 

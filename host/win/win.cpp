@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/base/headless.h"
 #include "host/base/host_log.h"
 #include "host/text/text.h"
 #include "host/win/win_backend.h"
@@ -107,19 +108,15 @@ class layer_t {
 std::mutex g_init_mutex;
 layer_t* g_layer = nullptr;
 
-std::unique_ptr<backend_t> make_backend(bool headless) {
-  if (!headless) {
-    const char* env = std::getenv("SOLMARCH_HEADLESS");
-    headless = env && std::strcmp(env, "1") == 0;
-  }
-  if (headless) return create_headless_backend();
+std::unique_ptr<backend_t> make_backend() {
+  if (host::headless()) return create_headless_backend();
   return create_sdl_backend();
 }
 
 layer_t& layer() {
   std::lock_guard lock(g_init_mutex);
   if (!g_layer) {
-    auto backend = make_backend(false);
+    auto backend = make_backend();
     if (!backend) {
       host::log("host::win: the window back end could not start; running headless");
       backend = create_headless_backend();
@@ -422,7 +419,8 @@ backend_t& current_backend() { return layer().backend(); }
 bool init(bool headless) {
   std::lock_guard lock(g_init_mutex);
   if (g_layer) return true;
-  auto backend = make_backend(headless);
+  if (headless) host::set_headless(true);
+  auto backend = make_backend();
   if (!backend) return false;
   g_layer = new layer_t(std::move(backend));
   return true;

@@ -425,10 +425,10 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, 
 
 namespace host::win {
 
-// Chooses the back end once: headless when asked (--headless), else when
-// SOLMARCH_HEADLESS=1, else the SDL window. Called by start-up; any call of
-// the layer before it makes the choice from the environment. False when the
-// chosen back end cannot start (logged).
+// Chooses the back end once: headless when asked here or through
+// host::set_headless, else the SDL window. Called by start-up; any call of
+// the layer before it makes the same choice. False when the chosen back end
+// cannot start (logged).
 bool init(bool headless);
 // Destroys every window, drops queued messages, timers and the back end.
 void shutdown();

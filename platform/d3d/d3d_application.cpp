@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/sys_helpers.h"
-#include "core/log_print.h"
+#include "base/main_window.h"
+#include "base/sys_helpers.h"
+#include "base/log_print.h"
 #include "platform/d3d/d3d_texture.h"
 
 D3DApplication* g_D3DApplication = nullptr;

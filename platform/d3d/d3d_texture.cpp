@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "app/sys_helpers.h"
-#include "core/log_print.h"
+#include "base/sys_helpers.h"
+#include "base/log_print.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"

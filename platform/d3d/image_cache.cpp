@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/clock.h"
-#include "core/log_print.h"
+#include "base/clock.h"
+#include "base/log_print.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "host/gpu/image/image.h"
 #include "host/text/text.h"

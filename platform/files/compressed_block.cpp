@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "platform/files/local_memory.h"
 #include "platform/files/zlib_stream.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/file_access.h"

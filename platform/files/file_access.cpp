@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/local_memory.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/pak_format.h"

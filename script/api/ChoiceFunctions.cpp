@@ -2,9 +2,9 @@
 // branching to a label, label tests, and the movie functions that play nothing.
 #include <cstdint>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "script/LuaScript.h"
-#include "script/ScriptAPI.h"
+#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 #include "script/ScriptSource.h"
 

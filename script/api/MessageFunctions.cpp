@@ -1,6 +1,6 @@
 // Script functions of the message family whose services exist: the clock.
-#include "app/clock.h"
-#include "script/ScriptAPI.h"
+#include "base/clock.h"
+#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 
 void script_api::RegisterMessageFunctions(lua_State* L) {

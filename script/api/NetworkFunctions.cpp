@@ -3,11 +3,11 @@
 // (the debug and league switches, the battle-skip modes, the ranking entry).
 #include <string_view>
 
-#include "app/sys_helpers.h"
-#include "core/log_print.h"
+#include "base/sys_helpers.h"
+#include "base/log_print.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
-#include "script/ScriptAPI.h"
+#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/registry_store.h"
-#include "battle/stratum/random.h"
+#include "base/registry_store.h"
+#include "base/random.h"
 #include "core/util/helpers.h"
-#include "script/ScriptAPI.h"
+#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // group, which does nothing here.
 #include <algorithm>
 
-#include "app/frame.h"
-#include "app/sys_helpers.h"
+#include "base/main_window.h"
+#include "base/sys_helpers.h"
 #include "host/win/win.h"
-#include "script/ScriptAPI.h"
+#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // variable names and script inclusion.
 #include "scenario/ScriptVariables.h"
 #include "script/LuaScript.h"
-#include "script/ScriptAPI.h"
+#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 #include "script/ScriptSource.h"
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "app/frame_hooks.h"
-#include "app/process.h"
+#include "core/core_hooks.h"
+#include "core/process.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
@@ -41,6 +42,16 @@ LRESULT main_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h,
 
 class FrameTest : public ::testing::Test {
  protected:
+  // The scene's services the frame shares: cursor mode, input clock and poll,
+  // open system screens.
+  struct core_hooks_t : ostrel::core::core_hooks_t {
+    FrameTest* test = nullptr;
+    bool top_level_open() override { return test->top_levels != 0; }
+    void advance_input_clock(double dt) override { test->input_time += dt; }
+    bool poll_input(int mode) override { return trace("poll"), test->pad_pressed; }
+    void set_cursor_mode(int mode) override { trace("cursor_mode:" + std::to_string(mode)); }
+  };
+
   void SetUp() override {
     host::win::shutdown();
     ASSERT_TRUE(host::win::install_backend(host::win::create_headless_backend()));
@@ -74,10 +85,7 @@ class FrameTest : public ::testing::Test {
     h.present = [this] { return trace("present"), present_result; };
     h.reset_device = [] { trace("reset"); };
     h.switch_screen_mode = [](int mode) { return trace("switch:" + std::to_string(mode)), true; };
-    h.set_cursor_mode = [](int mode) { trace("cursor_mode:" + std::to_string(mode)); };
     h.update_cursor = [](double) { trace("cursor"); };
-    h.add_input_time = [this](double dt) { input_time += dt; };
-    h.poll_input = [this] { return trace("poll"), pad_pressed; };
     h.update_sprites = [](double) { trace("sprites"); };
     h.update_planes = [](double) { trace("planes"); };
     h.update_menus = [](double) { trace("menus"); };
@@ -89,11 +97,12 @@ class FrameTest : public ::testing::Test {
     h.draw_menus = [] { trace("draw_menus"); };
     h.frame_widgets = [] { trace("draw_widgets"); };
     h.draw_balloons = [] { trace("draw_balloons"); };
-    h.top_level_count = [this] { return top_levels; };
     h.capture_snapshot = [] { trace("snapshot"); };
     h.draw_fps_overlay = [] { trace("fps"); };
     h.draw_disguise = [this] { return trace("disguise"), disguise_shows; };
     FrameHooks() = h;
+    core_hooks_.test = this;
+    saved_core_hooks_ = ostrel::core::set_core_hooks(&core_hooks_);
 
     g_LastFrameTime = 0;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_TimeSkipFrames = 0;
@@ -111,6 +120,7 @@ class FrameTest : public ::testing::Test {
     g_trace = nullptr;
     processes.clear();
     FrameHooks() = saved_hooks_;
+    ostrel::core::set_core_hooks(saved_core_hooks_);
     g_LastFrameTime = 0;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_TimeSkipFrames = 0;
     g_ScreenModeRequest = g_SkipDraw = g_FrameAgain = 0;
@@ -159,6 +169,8 @@ class FrameTest : public ::testing::Test {
 
  protected:
   frame_hooks_t saved_hooks_;
+  core_hooks_t core_hooks_;
+  ostrel::core::core_hooks_t* saved_core_hooks_ = nullptr;
   HWND saved_window_ = nullptr;
 };
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log_file.h"
+#include "base/log_file.h"
 #include "host/fs/fs.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"

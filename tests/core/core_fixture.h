@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process.h"
+#include "core/process.h"
 #include "core/core.h"
 #include "core/core_hooks.h"
 #include "core/cursor_owner.h"

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <string>
 
-#include "battle/stratum/random.h"
+#include "base/random.h"
 #include "core/util/helpers.h"
 #include "core_fixture.h"
 

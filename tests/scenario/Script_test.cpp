@@ -9,6 +9,7 @@
 #include "scenario/Script.h"
 #include "scenario/ScriptVariables.h"
 #include "script/LuaScript.h"
+#include "script/api/ScriptAPI.h"
 #include "script/ScriptSource.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"
@@ -18,6 +19,7 @@ namespace {
 class ScriptHostStart : public ::testing::Test {
  protected:
   void SetUp() override {
+    LuaScript::SetApiOpener(&OpenScriptAPI);
     script_source::SetSource(
         {[](const char* name) { return std::string("\\g\\script\\") + name + ".scb"; },
          [this](const char* path, std::string& bytes) {
@@ -29,6 +31,7 @@ class ScriptHostStart : public ::testing::Test {
   }
   void TearDown() override {
     Script::Shutdown();
+    LuaScript::SetApiOpener(nullptr);
     Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;
@@ -113,6 +116,7 @@ namespace {
 // The start script and "_global" from loose files of the data folder, through
 // the path table and the file layer.
 TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
+  LuaScript::SetApiOpener(&OpenScriptAPI);
   test_support::temp_roots_t roots;
   test_support::log_capture_t log;
   const std::string folder = roots.root(host::fs::folder_t::data) + "script/";
@@ -134,6 +138,7 @@ TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
   EXPECT_EQ(Script::GetVar("stepped"), 1);
   EXPECT_EQ(Script::ScriptFrameLabel(), nullptr);  // returned from the only frame
   Script::Shutdown();
+  LuaScript::SetApiOpener(nullptr);
 }
 
 }  // namespace

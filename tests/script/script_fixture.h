@@ -36,6 +36,7 @@ class ScriptHost : public ::testing::Test {
     };
     script_source::SetSource(std::move(source));
     g_ScriptManager = new ScriptManager;
+    LuaScript::SetApiOpener(api_opener_);
     LuaScript::CreateState();
     g_ScriptManager->notify = &ScriptHost::Record;
     g_ScriptManager->notify_user = 0;
@@ -44,6 +45,7 @@ class ScriptHost : public ::testing::Test {
 
   void TearDown() override {
     Script::Shutdown();
+    LuaScript::SetApiOpener(nullptr);
     Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;
@@ -98,6 +100,8 @@ class ScriptHost : public ::testing::Test {
     return code == 3 ? recorder->return_answer : 1;
   }
 
+  // The script functions the state gets (none unless a fixture sets it).
+  LuaScript::ScriptApiOpener api_opener_ = nullptr;
   std::map<std::string, std::string> files;
   std::map<std::string, int> reads;
   std::vector<int> notes;

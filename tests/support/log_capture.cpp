@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/log_file.h"
-#include "core/log_print.h"
+#include "base/log_file.h"
+#include "base/log_print.h"
 #include "host/text/text.h"
 
 namespace test_support {

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/base/headless.h"
 #include "host/base/host_log.h"
 #include "host/gpu/backend.h"
 #include "host/gpu/ff_glsl.h"
@@ -186,9 +187,6 @@ float as_float(DWORD d) {
   return f;
 }
 
-// The window family makes the one headless choice (--headless, then
-// SOLMARCH_HEADLESS=1); a headless device draws off-screen in a hidden window.
-bool headless() { return std::strcmp(host::win::backend_name(), "headless") == 0; }
 
 class gl_backend_t;
 
@@ -241,7 +239,7 @@ class gl_backend_t final : public backend_t {
 
   bool open() {
     // Headless runs render through SDL's off-screen driver unless the caller chose a driver.
-    if (headless() && !SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("SDL_VIDEODRIVER"))
+    if (host::headless() && !SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("SDL_VIDEODRIVER"))
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       host::log("gl: SDL video does not start: %s", SDL_GetError());

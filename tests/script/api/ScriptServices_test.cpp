@@ -5,17 +5,17 @@
 
 #include <algorithm>
 
-#include "app/frame.h"
-#include "app/sys_helpers.h"
+#include "base/main_window.h"
+#include "base/sys_helpers.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
-#include "tests/script/script_fixture.h"
+#include "tests/script/api/api_fixture.h"
 #include "tests/support/temp_roots.h"
 
 namespace script_test {
 namespace {
 
-using ScriptServices = ScriptHost;
+using ScriptServices = ApiHost;
 
 TEST_F(ScriptServices, RandomDrawsStayInTheirRanges) {
   EXPECT_EQ(Eval("for i = 1, 200 do local v = _random(5, 5); if v < 0 or v > 4 or v % 1 ~= 0 then return v end end\n"
@@ -61,10 +61,10 @@ LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-class WindowServices : public ScriptHost {
+class WindowServices : public ApiHost {
  protected:
   void SetUp() override {
-    ScriptHost::SetUp();
+    ApiHost::SetUp();
     host::win::shutdown();
     ASSERT_TRUE(host::win::install_backend(host::win::create_headless_backend()));
     WNDCLASSA wc{};
@@ -80,7 +80,7 @@ class WindowServices : public ScriptHost {
   void TearDown() override {
     g_MainWindow = saved_main_;
     host::win::shutdown();
-    ScriptHost::TearDown();
+    ApiHost::TearDown();
   }
   HWND saved_main_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "core/log_print.h"
+#include "base/log_print.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log_file.h"
+#include "base/log_file.h"
 #include "tests/support/log_capture.h"
 
 namespace {

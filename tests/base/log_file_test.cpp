@@ -1,4 +1,4 @@
-#include "app/log_file.h"
+#include "base/log_file.h"
 
 #include <string>
 
@@ -36,7 +36,7 @@ TEST(LogFile, HostLinesBecomeLogLines) {
 std::string g_debug_text;
 void record_debug(const char* text) { g_debug_text += text; }
 
-TEST(LogFile, LivesInTheWriteFolderAndIsEmptiedAtStartUp) {
+TEST(LogFile, IsEmptiedAtStartUp) {
   test_support::temp_roots_t roots;
   auto previous_output = SetDebugOutput(&record_debug);
   SetLogFilePath(L"");
@@ -46,7 +46,7 @@ TEST(LogFile, LivesInTheWriteFolderAndIsEmptiedAtStartUp) {
 
   const std::string disk = roots.root(host::fs::folder_t::write) + "solmarch_21.log";
   ASSERT_TRUE(host::fs::replace_file(disk, "previous run\r\n"));
-  EXPECT_EQ(host::fs::to_disk_path(std::wstring_view(GetLogFilePath())), disk);
+  SetLogFilePath(host::text::utf8_to_wide(disk));
   EmptyLogFile();
   WriteLog("this run\r\n");
   std::string text;

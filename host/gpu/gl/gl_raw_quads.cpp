@@ -1,4 +1,4 @@
-#include "host/gpu/x/gl_raw_quads.h"
+#include "host/gpu/gl/gl_raw_quads.h"
 
 #include <epoxy/gl.h>
 

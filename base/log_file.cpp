@@ -1,4 +1,4 @@
-#include "app/log_file.h"
+#include "base/log_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,21 +11,18 @@
 #include <memory>
 #include <mutex>
 
-#include "core/log_print.h"
+#include "base/log_print.h"
 #include "host/base/host_log.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
-#include "platform/files/data_path.h"
 
 namespace {
-
-constexpr const wchar_t* log_file_name = L"solmarch_21.log";
 
 // Never destroyed: texts logged from other objects' destructors at exit must
 // still find the path and the lock.
 struct log_state_t {
   std::mutex mutex;
-  std::wstring path;      // program path, empty until GetLogFilePath
+  std::wstring path;      // program path, empty until set
   std::string disk_path;  // the same on disk
 };
 
@@ -56,20 +53,7 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 const std::wstring& GetLogFilePath() {
   log_state_t& s = state();
-  {
-    std::lock_guard lock(s.mutex);
-    if (!s.path.empty()) return s.path;
-  }
-  // Built outside the lock: the path table logs its own failures.
-  std::wstring buffer(kDataPathSize, L'\0');
-  std::wstring path;
-  if (FormatDataPathW(buffer.data(), g_PathTableW, 0, log_file_name)) path = buffer.c_str();
-  std::string disk_path = path.empty() ? std::string() : host::fs::to_disk_path(std::wstring_view(path));
   std::lock_guard lock(s.mutex);
-  if (s.path.empty()) {
-    s.path = std::move(path);
-    s.disk_path = std::move(disk_path);
-  }
   return s.path;
 }
 
@@ -144,7 +128,6 @@ void WriteLogFormatW(const wchar_t* format, ...) {
 }
 
 void EmptyLogFile() {
-  GetLogFilePath();
   host::fs::ensure_folder(host::fs::folder_t::write);
   std::string disk_path;
   {

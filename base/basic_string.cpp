@@ -1,4 +1,4 @@
-#include "core/basic_string.h"
+#include "base/basic_string.h"
 
 #include <cstdarg>
 #include <cstdio>

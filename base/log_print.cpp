@@ -1,4 +1,4 @@
-#include "core/log_print.h"
+#include "base/log_print.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "app/log_file.h"
+#include "base/log_file.h"
 
 int log_enabled = 1;
 

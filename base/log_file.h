@@ -4,11 +4,11 @@
 
 #include <string>
 
-// The log's full path (Windows-shaped, wide); built on the first call.
+// The log's full path (Windows-shaped, wide); empty until start-up sets it.
 const std::wstring& GetLogFilePath();
 
 // Appends the text to the log file (and the debugger output). No line end is
-// added. Before the first GetLogFilePath the text reaches only the debugger.
+// added. Until the path is set the text reaches only the debugger.
 // Writes from several threads are serialised; a failed write is silent.
 void WriteLog(const char* text);
 void WriteLogIfEnabled(const char* text);
@@ -18,7 +18,7 @@ void WriteLogW(const wchar_t* text);
 void WriteLogFormatW(const wchar_t* format, ...);
 
 // Start-up: replaces the previous run's log with an empty file (crash-safely)
-// and creates the write folder when it is missing. Builds the path if needed.
+// and creates the write folder when it is missing.
 void EmptyLogFile();
 
 // Sends the host layer's log lines (UTF-8, no line end) into the log as
@@ -30,6 +30,6 @@ void InstallHostLogSink();
 using debug_output_t = void (*)(const char* text);
 debug_output_t SetDebugOutput(debug_output_t output);
 
-// Points the log at another file (tests); an empty path goes back to the
-// state before the first GetLogFilePath, where texts reach only the debugger.
+// Points the log at a file: start-up gives it the path table's log path, tests
+// their own. An empty path sends texts only to the debugger.
 void SetLogFilePath(const std::wstring& path);

@@ -1,5 +1,5 @@
 // Registration of the script API on a Lua state.
-#include "script/ScriptAPI.h"
+#include "script/api/ScriptAPI.h"
 
 #include <limits>
 

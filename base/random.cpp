@@ -1,4 +1,4 @@
-#include "battle/stratum/random.h"
+#include "base/random.h"
 
 #include <cstring>
 #include <random>

@@ -5,14 +5,13 @@
 
 #include <tolua++.h>
 
-#include "script/ScriptAPI.h"
 #include "script/ScriptBinding.h"
-#include "tests/script/script_fixture.h"
+#include "tests/script/api/api_fixture.h"
 
 namespace script_test {
 namespace {
 
-using ScriptAPI = ScriptHost;
+using ScriptAPI = ApiHost;
 
 TEST_F(ScriptAPI, ArgumentErrorsReadAsTheRunTimeWritesThem) {
   const struct {

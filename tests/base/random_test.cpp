@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "battle/stratum/random.h"
+#include "base/random.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/sys_helpers.h"
+#include "base/sys_helpers.h"
 
 #include <string>
 #include <thread>
