@@ -12,6 +12,7 @@
 #include "base/sys_helpers.h"
 #include "base/log_print.h"
 #include "host/gpu/d3d9.h"
+#include "host/win/win.h"
 
 double g_LastFrameTime = 0.0;
 int g_DialogMode = 0;

@@ -8,7 +8,7 @@
 
 #include "base/main_window.h"
 #include "host/base/win_types.h"
-#include "host/win/win.h"
+#include "host/win/win_types.h"
 
 class TDISGUISE;
 

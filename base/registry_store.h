@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "host/base/win_types.h"
 #include "host/registry/registry.h"
 
 // "solmarch_21_" and the build word; names the settings key and the folders.

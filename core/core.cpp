@@ -12,7 +12,7 @@
 #include "core/has_3d.h"
 #include "core/input_info.h"
 #include "core/script_queue.h"
-#include "host/win/win.h"
+#include "host/win/win_types.h"
 
 namespace ostrel::core {
 

@@ -15,7 +15,6 @@
 #include "core/pre_shared.h"
 #include "core/suicider.h"
 #include "host/base/win_types.h"
-#include "host/win/win.h"
 
 class CProcess;
 

@@ -14,7 +14,6 @@
 
 #include "host/base/win_types.h"
 #include "host/gpu/d3d9_types.h"
-#include "host/win/win.h"
 
 namespace ostrel::input_info {
 class input_inf_t;

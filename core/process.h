@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "host/base/win_types.h"
-#include "host/win/win.h"
 
 // The base of every polymorphic object that is deleted through a base pointer.
 struct CVirtual {

@@ -8,6 +8,7 @@
 
 #include "core/process.h"
 #include "core/noncopyable.h"
+#include "host/base/win_types.h"
 
 namespace ostrel::core {
 class core_t;

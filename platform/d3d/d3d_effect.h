@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/win_types.h"
 #include "host/gpu/effect/effect.h"
 #include "platform/d3d/d3d_texture.h"
 

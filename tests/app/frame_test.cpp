@@ -13,6 +13,7 @@
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "host/win/headless/headless_win.h"
+#include "host/win/win.h"
 #include "tests/support/log_capture.h"
 
 namespace {

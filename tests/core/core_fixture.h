@@ -14,6 +14,7 @@
 #include "core/core_hooks.h"
 #include "core/cursor_owner.h"
 #include "core/pre_shared.h"
+#include "host/base/win_types.h"
 
 namespace core_test {
 

@@ -11,7 +11,7 @@
 #include "core/has_3d.h"
 #include "core/input_info.h"
 #include "core_fixture.h"
-#include "host/win/win.h"
+#include "host/win/win_types.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/base/win_types.h"
 #include "host/gpu/device_state.h"
 #include "host/gpu/ff_key.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/win_types.h"
 #include "platform/files/pak_format.h"
 
 namespace pak_fixture {
