@@ -19,7 +19,6 @@
 #include "platform/files/file_access.h"
 #include "platform/files/pak_archive.h"
 #include "platform/d3d/d3d_application.h"
-#include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/image_cache.h"
@@ -105,14 +104,10 @@ int RunProgram(const startup_options_t& options) {
     return 0;
   }
 
-  // Pictures decode through the image cache; planes and effects take part in
-  // device resets; the frame steps and draws the planes.
-  ImageCache::Install();
+  // The image cache's size and setting; the frame steps and draws the planes.
   ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
   ImageCache::Instance().SetEnabled(
       RegReadMainDword("EnableImageCache", system->memory.ullTotalPhys >= (1ull << 30) ? 1 : 0) != 0);
-  D3DPlane::InstallResetHooks();
-  D3DEffect::InstallResetHooks();
   FrameHooks().update_planes = &D3DPlane::UpdateAll;
   FrameHooks().draw_planes = &D3DPlane::DrawAll;
   ostrel::graphic::set_model_filters(RegReadMainDword("TextureFilterMin", 1), RegReadMainDword("TextureFilterMag", 1));

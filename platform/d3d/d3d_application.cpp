@@ -9,7 +9,11 @@
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
 #include "base/log_print.h"
+#include "platform/d3d/d3d_effect.h"
+#include "platform/d3d/d3d_font.h"
+#include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/image_cache.h"
 
 D3DApplication* g_D3DApplication = nullptr;
 
@@ -48,15 +52,6 @@ std::array<D3DResourceHooks, static_cast<std::size_t>(D3DResourceKind::Count)>& 
 }
 
 const D3DResourceHooks& hooks_of(D3DResourceKind kind) { return resource_hooks()[static_cast<std::size_t>(kind)]; }
-
-void run_lost(D3DResourceKind kind) {
-  if (const auto& h = hooks_of(kind); h.lost) h.lost();
-}
-
-HRESULT run_restore(D3DResourceKind kind) {
-  const auto& h = hooks_of(kind);
-  return h.restore ? h.restore() : S_OK;
-}
 
 void run_destroy_all(D3DResourceKind kind) {
   if (const auto& h = hooks_of(kind); h.destroyAll) h.destroyAll();
@@ -192,12 +187,12 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
   if (hr == D3DERR_DEVICELOST) return D3DLogError(hr, "D3DApplication::Reset");
 
   call_reset_callbacks(0, 0);
-  run_lost(D3DResourceKind::Effects);
+  D3DEffect::LostAll();
   // Snapshots: restore steps and callbacks may add records to the lists.
   const std::vector<D3DSurface*> surfaces = D3DSurface::List();
   for (D3DSurface* s : surfaces)
     if (s->surface && s->description.Pool == D3DPOOL_DEFAULT) release(s->surface);
-  run_lost(D3DResourceKind::Planes);
+  D3DPlane::LostAll();
   const std::vector<D3DTexture*> textures = D3DTexture::List();
   for (D3DTexture* t : textures) {
     if (t->pool != D3DPOOL_DEFAULT || !t->texture) continue;
@@ -207,12 +202,12 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
 
   if (parameters) presentParameters = *parameters;
   hr = device->Reset(&presentParameters);
-  if (SUCCEEDED(hr)) hr = run_restore(D3DResourceKind::Effects);
+  if (SUCCEEDED(hr)) hr = D3DEffect::RestoreAll();
   for (D3DTexture* t : textures) {
     if (FAILED(hr)) break;
     if (t->pool == D3DPOOL_DEFAULT) hr = t->Restore();
   }
-  if (SUCCEEDED(hr)) hr = run_restore(D3DResourceKind::Planes);
+  if (SUCCEEDED(hr)) hr = D3DPlane::RestoreAll();
   for (D3DSurface* s : surfaces) {
     if (FAILED(hr)) break;
     if (s->description.Pool == D3DPOOL_DEFAULT) hr = s->Restore();
@@ -358,14 +353,14 @@ void D3DApplication::LogDisplayMode() {
 void D3DApplication::Destroy() {
   {
     lock_t lock(g_TextureLock);
-    run_destroy_all(D3DResourceKind::Fonts);
+    D3DFont::ReleaseAll();
     run_destroy_all(D3DResourceKind::Meshes);
-    run_destroy_all(D3DResourceKind::Effects);
+    D3DEffect::DestroyAll();
     // Every remaining record goes, whatever its count.
     while (!D3DSurface::List().empty()) delete D3DSurface::List().back();
-    run_destroy_all(D3DResourceKind::Planes);
+    D3DPlane::DestroyAll();
     while (!D3DTexture::List().empty()) delete D3DTexture::List().back();
-    run_destroy_all(D3DResourceKind::ImageCache);
+    ImageCache::Instance().Clear();
     release(device);
     release(direct3d);
   }

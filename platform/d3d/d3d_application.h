@@ -16,20 +16,16 @@ struct D3DTexture;
 // over; success is 1 when the device and every resource came back.
 using ResetCallback = void (*)(int phase, int success, void* userData);
 
-// Owners of device resources in later layers take part in a reset and in the
-// teardown through these hooks, one set per kind, installed by the owner.
+// Owners of device resources in later layers take part in the teardown
+// through these hooks, one set per kind, installed by the owner. The device
+// layer's own records (effects, textures, planes, surfaces, fonts, the
+// decoded-image cache) are reset and dropped by the record directly.
 struct D3DResourceHooks {
-  std::function<void()> lost;        // before the reset: release video memory
-  std::function<HRESULT()> restore;  // after a successful reset
-  std::function<void()> destroyAll;  // teardown: drop every object, whatever its count
+  std::function<void()> destroyAll;  // drop every object, whatever its count
 };
 
 enum class D3DResourceKind {
-  Effects,     // lost first, restored first (OnLostDevice / OnResetDevice)
-  Planes,      // D3DPOOL_DEFAULT plane surfaces, restored from their copies
-  Meshes,      // teardown only: stops the skinning pool, frees X-file objects
-  Fonts,       // teardown only
-  ImageCache,  // teardown only: clears the decoded-image cache
+  Meshes,  // teardown only: stops the skinning pool, frees X-file objects
   Count,
 };
 

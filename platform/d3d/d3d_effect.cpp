@@ -112,23 +112,21 @@ HRESULT D3DEffect::End() {
   return effect ? effect->End() : E_FAIL;
 }
 
-void D3DEffect::InstallResetHooks() {
-  D3DResourceHooks hooks;
-  hooks.lost = [] {
-    lock_t lock(g_TextureLock);
-    for (D3DEffect* e : List())
-      if (e->effect) e->effect->OnLostDevice();
-  };
-  hooks.restore = [] {
-    lock_t lock(g_TextureLock);
-    HRESULT result = S_OK;
-    for (D3DEffect* e : List())
-      if (e->effect && FAILED(e->effect->OnResetDevice())) result = E_FAIL;
-    return result;
-  };
-  hooks.destroyAll = [] {
-    lock_t lock(g_TextureLock);
-    while (!List().empty()) delete List().back();
-  };
-  D3DApplication::SetResourceHooks(D3DResourceKind::Effects, std::move(hooks));
+void D3DEffect::LostAll() {
+  lock_t lock(g_TextureLock);
+  for (D3DEffect* e : List())
+    if (e->effect) e->effect->OnLostDevice();
+}
+
+HRESULT D3DEffect::RestoreAll() {
+  lock_t lock(g_TextureLock);
+  HRESULT result = S_OK;
+  for (D3DEffect* e : List())
+    if (e->effect && FAILED(e->effect->OnResetDevice())) result = E_FAIL;
+  return result;
+}
+
+void D3DEffect::DestroyAll() {
+  lock_t lock(g_TextureLock);
+  while (!List().empty()) delete List().back();
 }

@@ -20,9 +20,12 @@ struct D3DEffect : D3DListed<D3DEffect> {
   static HRESULT Create(D3DEffect** out, const char* path);
   // The first record whose path equals this one ignoring case; no reference taken.
   static D3DEffect* Find(const char* path);
-  // Installs the effects' part in a device reset (lost before, reset after)
-  // and in the teardown (every record dropped).
-  static void InstallResetHooks();
+  // The effects' part in a device reset (every effect told it is lost
+  // before, reset after: E_FAIL when one fails) and in the teardown (every
+  // record dropped).
+  static void LostAll();
+  static HRESULT RestoreAll();
+  static void DestroyAll();
 
   HRESULT Load(const char* path);
   // Ends an effect still begun (logged) and begins this one.

@@ -409,10 +409,6 @@ const char* GdiplusStatusText(int status) {
 
 bool GdiplusInit() {
   std::lock_guard<std::recursive_mutex> lock(FontLock());
-  // The device's teardown releases every font before the device goes.
-  D3DResourceHooks teardown;
-  teardown.destroyAll = [] { D3DFont::ReleaseAll(); };
-  D3DApplication::SetResourceHooks(D3DResourceKind::Fonts, std::move(teardown));
   // Opening the GUI face proves the rasteriser and the installed faces work.
   LOGFONTA probe = GuiFontDescription().variants[0].logFont;
   probe.lfHeight = -16;

@@ -442,23 +442,21 @@ void D3DPlane::DrawAll() {
     if (p->flags & kFrameDraw) p->Draw(true);
 }
 
-void D3DPlane::InstallResetHooks() {
-  D3DResourceHooks hooks;
-  hooks.lost = [] {
-    lock_t lock(g_TextureLock);
-    for (D3DPlane* p : List())
-      if (p->surfacePool == D3DPOOL_DEFAULT && p->surfaceCopy) release(p->surface);
-  };
-  hooks.restore = [] {
-    lock_t lock(g_TextureLock);
-    HRESULT result = S_OK;
-    for (D3DPlane* p : List())
-      if (FAILED(p->RestoreSurface())) result = E_FAIL;
-    return result;
-  };
-  hooks.destroyAll = [] {
-    lock_t lock(g_TextureLock);
-    while (!List().empty()) delete List().back();
-  };
-  D3DApplication::SetResourceHooks(D3DResourceKind::Planes, std::move(hooks));
+void D3DPlane::LostAll() {
+  lock_t lock(g_TextureLock);
+  for (D3DPlane* p : List())
+    if (p->surfacePool == D3DPOOL_DEFAULT && p->surfaceCopy) release(p->surface);
+}
+
+HRESULT D3DPlane::RestoreAll() {
+  lock_t lock(g_TextureLock);
+  HRESULT result = S_OK;
+  for (D3DPlane* p : List())
+    if (FAILED(p->RestoreSurface())) result = E_FAIL;
+  return result;
+}
+
+void D3DPlane::DestroyAll() {
+  lock_t lock(g_TextureLock);
+  while (!List().empty()) delete List().back();
 }

@@ -89,9 +89,12 @@ class D3DPlane {
   // frame), and the draw of every plane marked kFrameDraw in list order.
   static void UpdateAll(double dt);
   static void DrawAll();
-  // Installs the planes' part in a device reset (surfaces in D3DPOOL_DEFAULT
-  // come back from their copies) and in the teardown (every plane dropped).
-  static void InstallResetHooks();
+  // The planes' part in a device reset: surfaces in D3DPOOL_DEFAULT that
+  // have a copy go before it and come back from their copies after it
+  // (E_FAIL when one does not). The teardown drops every plane.
+  static void LostAll();
+  static HRESULT RestoreAll();
+  static void DestroyAll();
 
   std::atomic<LONG> refCount{1};
   DWORD flags = 0;

@@ -5,9 +5,12 @@
 
 #include "base/sys_helpers.h"
 #include "base/log_print.h"
+#include "host/gpu/image/d3dx_image.h"
 #include "host/gpu/x/d3dx_math.h"
+#include "host/gpu/x/d3dx_tex.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/image_cache.h"
 
 std::recursive_mutex g_TextureLock;
 UINT g_TextureDivisor = 1;
@@ -16,17 +19,6 @@ UINT g_TextureMipLevels = 1;
 namespace {
 
 using lock_t = std::lock_guard<std::recursive_mutex>;
-
-D3DImageHooks& image_hooks() {
-  static D3DImageHooks hooks;
-  return hooks;
-}
-
-bool has_decoder(const D3DImageHooks& hooks, bool cube) {
-  return hooks.getImageInfoFromFileInMemory &&
-         (cube ? hooks.createCubeTextureFromFileInMemoryEx != nullptr
-               : hooks.createTextureFromFileInMemoryEx != nullptr);
-}
 
 IDirect3DDevice9* current_device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
 
@@ -103,12 +95,6 @@ HRESULT D3DLogPathError(HRESULT hr, const char* op, const char* path) {
 }
 
 // ---- D3DTexture ----
-
-D3DImageHooks D3DTexture::SetImageHooks(D3DImageHooks hooks) {
-  lock_t lock(g_TextureLock);
-  std::swap(image_hooks(), hooks);
-  return hooks;
-}
 
 D3DTexture::D3DTexture() = default;
 
@@ -196,11 +182,8 @@ HRESULT D3DTexture::CreateFromMemory(const void* bytes, UINT count, DWORD usageB
                                      D3DPOOL poolType, const char* op, const char* logName, bool cube) {
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
-  const D3DImageHooks& hooks = image_hooks();
-  if (!has_decoder(hooks, cube))
-    return D3DLogPathError(E_NOTIMPL, op, logName);  // no image decoder installed
   D3DXIMAGE_INFO info{};
-  HRESULT hr = hooks.getImageInfoFromFileInMemory(bytes, count, &info);
+  HRESULT hr = D3DXGetImageInfoFromFileInMemory(bytes, count, &info);
   if (FAILED(hr)) return D3DLogPathError(hr, op, logName);
   if (fmt == D3DFMT_UNKNOWN) fmt = info.Format;
 
@@ -218,15 +201,15 @@ HRESULT D3DTexture::CreateFromMemory(const void* bytes, UINT count, DWORD usageB
   IDirect3DBaseTexture9* made = nullptr;
   if (cube) {
     IDirect3DCubeTexture9* c = nullptr;
-    hr = hooks.createCubeTextureFromFileInMemoryEx(device, bytes, count, info.Width / divisor, g_TextureMipLevels,
-                                                   0, fmt, D3DPOOL_MANAGED, filterUsed, D3DX_DEFAULT, 0, nullptr,
-                                                   nullptr, &c);
+    hr = D3DXCreateCubeTextureFromFileInMemoryEx(device, bytes, count, info.Width / divisor, g_TextureMipLevels, 0,
+                                                 fmt, D3DPOOL_MANAGED, filterUsed, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                 &c);
     made = c;
   } else {
     IDirect3DTexture9* t = nullptr;
-    hr = hooks.createTextureFromFileInMemoryEx(device, bytes, count, info.Width / divisor, info.Height / divisor,
-                                               g_TextureMipLevels, usageBits, fmt, poolType, filterUsed,
-                                               D3DX_DEFAULT, 0, nullptr, nullptr, &t);
+    hr = D3DXCreateTextureFromFileInMemoryEx(device, bytes, count, info.Width / divisor, info.Height / divisor,
+                                             g_TextureMipLevels, usageBits, fmt, poolType, filterUsed, D3DX_DEFAULT,
+                                             0, nullptr, nullptr, &t);
     made = t;
   }
   if (FAILED(hr) || !made) return D3DLogPathError(FAILED(hr) ? hr : E_FAIL, op, logName);
@@ -264,20 +247,12 @@ HRESULT D3DTexture::CreateCubeTex(const void* bytes, UINT count) {
                           nullptr, true);
 }
 
-HRESULT D3DTexture::CreateFromFile(const char* file, const char* op, bool cube,
+HRESULT D3DTexture::CreateFromFile(const char* file, const char* op,
                                    const std::function<HRESULT(const void*, UINT)>& create) {
   if (!current_device()) return E_FAIL;
-  const D3DImageHooks& hooks = image_hooks();
-  if (!hooks.fetch || !has_decoder(hooks, cube))
-    return D3DLogPathError(E_NOTIMPL, op, file);  // no image layer installed
   if (!file) return D3DLogPathError(E_FAIL, op, file);
-  D3DImageBytes bytes = hooks.fetch(file);
-  struct give_back_t {
-    D3DImageBytes& b;
-    ~give_back_t() {
-      if (b.release) b.release();
-    }
-  } give_back{bytes};
+  // Given back when this returns: a cached block stays with the cache.
+  const ImageBytes bytes = ImageCache::Instance().FetchPicture(file);
   if (!bytes.data || bytes.size == 0) return D3DLogPathError(E_FAIL, op, file);
   release(texture);
   path = file;
@@ -288,13 +263,13 @@ HRESULT D3DTexture::CreateFromFile(const char* file, const char* op, bool cube,
 }
 
 HRESULT D3DTexture::Create(const char* file, DWORD usageBits, D3DFORMAT fmt, D3DPOOL poolType) {
-  return CreateFromFile(file, "D3DTexture::Create(file)", false, [&](const void* data, UINT size) {
+  return CreateFromFile(file, "D3DTexture::Create(file)", [&](const void* data, UINT size) {
     return CreateFromMemory(data, size, usageBits, fmt, poolType, "D3DTexture::Create(memory)", file, false);
   });
 }
 
 HRESULT D3DTexture::CreateCubeTex(const char* file) {
-  return CreateFromFile(file, "D3DTexture::CreateCubeTex(file)", true, [&](const void* data, UINT size) {
+  return CreateFromFile(file, "D3DTexture::CreateCubeTex(file)", [&](const void* data, UINT size) {
     return CreateFromMemory(data, size, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, "D3DTexture::CreateCubeTex(memory)",
                             file, true);
   });
@@ -302,13 +277,12 @@ HRESULT D3DTexture::CreateCubeTex(const char* file) {
 
 HRESULT D3DTexture::Load(const void* bytes, UINT count, const RECT* destRect) {
   if (!current_device()) return E_FAIL;
-  const auto load = image_hooks().loadSurfaceFromFileInMemory;
-  if (!load) return D3DLogNamedError(E_NOTIMPL, "D3DTexture::Load", LogName());
   IDirect3DTexture9* t = Texture2D();
   if (!t) return D3DLogNamedError(D3DERR_INVALIDCALL, "D3DTexture::Load", LogName());
   IDirect3DSurface9* level = nullptr;
   HRESULT hr = t->GetSurfaceLevel(0, &level);
-  if (SUCCEEDED(hr)) hr = load(level, nullptr, destRect, bytes, count, nullptr, D3DX_FILTER_NONE, 0, nullptr);
+  if (SUCCEEDED(hr))
+    hr = D3DXLoadSurfaceFromFileInMemory(level, nullptr, destRect, bytes, count, nullptr, D3DX_FILTER_NONE, 0, nullptr);
   release(level);
   return FAILED(hr) ? D3DLogError(hr, "D3DTexture::Load") : hr;
 }

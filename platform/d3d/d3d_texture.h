@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "host/gpu/d3d9.h"
-#include "host/gpu/x/d3dx_tex.h"
 
 // Guards the texture, surface, plane and effect lists and the decoded-image
 // cache; the frame holds it around its plane passes, a device reset and the
@@ -24,36 +23,6 @@ extern std::recursive_mutex g_TextureLock;
 // every picture load. Both 1 at start.
 extern UINT g_TextureDivisor;
 extern UINT g_TextureMipLevels;
-
-// The picture bytes of one file, as the image layer hands them over; release
-// gives them back (unlocks a cached block, frees a buffer read for the call).
-struct D3DImageBytes {
-  const void* data = nullptr;
-  UINT size = 0;
-  std::function<void()> release;
-};
-
-// What the texture cache needs from the image layer: the bytes of a picture
-// file (through the decoded-image cache when that is on) and the D3DX
-// decoders. Members shaped like the D3DX functions take them directly. An
-// unset member makes the operation that needs it fail with a logged error.
-struct D3DImageHooks {
-  std::function<D3DImageBytes(const char* path)> fetch;
-  HRESULT (*getImageInfoFromFileInMemory)(const void* data, UINT size, D3DXIMAGE_INFO* info) = nullptr;
-  HRESULT (*createTextureFromFileInMemoryEx)(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
-                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                                             D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                             D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
-                                             IDirect3DTexture9** texture) = nullptr;
-  HRESULT (*createCubeTextureFromFileInMemoryEx)(IDirect3DDevice9* device, const void* data, UINT size, UINT edge,
-                                                 UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                                 DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                                 D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
-                                                 IDirect3DCubeTexture9** texture) = nullptr;
-  HRESULT (*loadSurfaceFromFileInMemory)(IDirect3DSurface9* dest, const PALETTEENTRY* destPalette,
-                                         const RECT* destRect, const void* data, UINT size, const RECT* srcRect,
-                                         DWORD filter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info) = nullptr;
-};
 
 // The reference count and the membership of one program-wide list in
 // creation order, shared by textures and surfaces. The list and the final
@@ -105,9 +74,6 @@ struct D3DListed {
 struct D3DTexture : D3DListed<D3DTexture> {
   static constexpr DWORD kEmpty = 0x1;  // made by Create: never shared
   static constexpr DWORD kCube = 0x2;
-
-  // Installs the image layer's hooks (a copy is kept); returns the previous ones.
-  static D3DImageHooks SetImageHooks(D3DImageHooks hooks);
 
   // The first record in list order made from `path` (any case) and, when
   // format is non-zero, of that format; bit 0 of flags skips empty textures.
@@ -170,8 +136,7 @@ struct D3DTexture : D3DListed<D3DTexture> {
   D3DTexture();  // appended to the list; made only through the static makers
   ~D3DTexture();
   void ReleaseObjects();
-  HRESULT CreateFromFile(const char* path, const char* op, bool cube,
-                         const std::function<HRESULT(const void*, UINT)>& create);
+  HRESULT CreateFromFile(const char* path, const char* op, const std::function<HRESULT(const void*, UINT)>& create);
   HRESULT CreateFromMemory(const void* bytes, UINT count, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                            const char* op, const char* logName, bool cube);
   friend struct D3DApplication;

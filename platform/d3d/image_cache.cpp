@@ -4,10 +4,8 @@
 
 #include "base/clock.h"
 #include "base/log_print.h"
-#include "host/gpu/image/d3dx_image.h"
 #include "host/gpu/image/image.h"
 #include "host/text/text.h"
-#include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
@@ -86,6 +84,15 @@ ImageBytes ImageCache::FetchImage(const char* path, bool useCache) {
   return useCache ? Fetch(path) : raw_file(path);
 }
 
+ImageBytes ImageCache::FetchPicture(const char* path) {
+  bool useCache;
+  {
+    lock_t lock(g_TextureLock);
+    useCache = m_enabled && !m_suspended;
+  }
+  return FetchImage(path, useCache);
+}
+
 ImageBytes ImageCache::Fetch(const char* path) {
   if (!path) return {};
   lock_t lock(g_TextureLock);
@@ -158,30 +165,4 @@ ImageCache::SuspendGuard::SuspendGuard() {
 ImageCache::SuspendGuard::~SuspendGuard() {
   lock_t lock(g_TextureLock);
   Instance().m_suspended = m_previous;
-}
-
-void ImageCache::Install() {
-  D3DImageHooks hooks;
-  hooks.fetch = [](const char* path) {
-    ImageCache& cache = Instance();
-    bool useCache;
-    {
-      lock_t lock(g_TextureLock);
-      useCache = cache.m_enabled && !cache.m_suspended;
-    }
-    auto held = std::make_shared<ImageBytes>(cache.FetchImage(path, useCache));
-    D3DImageBytes out;
-    out.data = held->data;
-    out.size = held->size;
-    out.release = [held]() { held->Release(); };
-    return out;
-  };
-  hooks.getImageInfoFromFileInMemory = D3DXGetImageInfoFromFileInMemory;
-  hooks.createTextureFromFileInMemoryEx = D3DXCreateTextureFromFileInMemoryEx;
-  hooks.createCubeTextureFromFileInMemoryEx = D3DXCreateCubeTextureFromFileInMemoryEx;
-  hooks.loadSurfaceFromFileInMemory = D3DXLoadSurfaceFromFileInMemory;
-  D3DTexture::SetImageHooks(std::move(hooks));
-  D3DResourceHooks teardown;
-  teardown.destroyAll = [] { Instance().Clear(); };
-  D3DApplication::SetResourceHooks(D3DResourceKind::ImageCache, std::move(teardown));
 }

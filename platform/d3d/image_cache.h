@@ -1,7 +1,7 @@
 // The decoded-image cache: picture files decoded once, kept as uncompressed
 // BMP images keyed by the lower-cased path, so reopening a picture costs
 // neither file access nor decompression. Bounded in bytes, evicted by last
-// use. Also the installer that hands the texture cache its image layer.
+// use. The texture cache reads every picture file through it.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,9 @@ class ImageCache {
   // With useCache false the file is read whole and returned raw; else Fetch.
   ImageBytes FetchImage(const char* path, bool useCache);
   ImageBytes Fetch(const char* path);
+  // The texture cache's read: through the cache while it is on and no
+  // SuspendGuard lives, else the raw file.
+  ImageBytes FetchPicture(const char* path);
   // The picture re-encoded as a BMP image, or null when it does not decode.
   static std::shared_ptr<const std::vector<std::uint8_t>> Decode(const void* bytes, DWORD size);
   // Empties the cache and zeroes both counters.
@@ -56,8 +59,7 @@ class ImageCache {
   DWORD Requests() const { return m_requests; }
   std::size_t EntryCount() const { return m_entries.size(); }
 
-  // The "EnableImageCache" setting; the texture cache's fetches go through
-  // the cache only while it is on and no SuspendGuard lives.
+  // The "EnableImageCache" setting (see FetchPicture).
   void SetEnabled(bool on) { m_enabled = on; }
   bool Enabled() const { return m_enabled; }
   bool Suspended() const { return m_suspended; }
@@ -73,11 +75,6 @@ class ImageCache {
    private:
     bool m_previous;
   };
-
-  // Installs the image layer into the texture cache (fetch through this
-  // cache, the picture decoders) and the cache's teardown into the device
-  // record. Start-up calls it once, before the first texture is made.
-  static void Install();
 
  private:
   struct Entry {

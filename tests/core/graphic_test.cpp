@@ -197,7 +197,8 @@ TEST_F(GraphicTest, FailedTextureLoadIsNotRetried) {
   device()->GetTexture(0, &bound);
   EXPECT_EQ(nullptr, bound);
 
-  fake_.files["sys\\one.png"] = d3d_test::FakePicture(8, 8);
+  d3d_test::PictureFiles pictures;
+  pictures.Png("sys\\one.png", 8, 8);
   Holder present(ostrel::basic_string_t("sys\\one.png"), 1);
   scope.set(1, &present);
   EXPECT_EQ(1, present.state());

@@ -5,22 +5,76 @@
 #include <string>
 #include <vector>
 
+#include "host/fs/fs.h"
+#include "platform/d3d/d3d_effect.h"
+#include "platform/d3d/d3d_font.h"
+#include "platform/d3d/d3d_plane.h"
+#include "platform/d3d/font_descriptions.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_roots.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
 
 using d3d_test::DeviceTest;
 
-std::vector<std::string>* g_events = nullptr;
+// One event list for a reset: the callbacks and the recording effect add
+// their lines; before each line, a watched plane whose surface went or came
+// back since the last line adds "planes lost" or "planes restored".
+struct ResetEvents {
+  void Add(const std::string& line) {
+    if (plane && (plane->surface != nullptr) != planeHasSurface) {
+      planeHasSurface = !planeHasSurface;
+      lines.push_back(planeHasSurface ? "planes restored" : "planes lost");
+    }
+    lines.push_back(line);
+  }
+  std::vector<std::string> lines;
+  D3DPlane* plane = nullptr;
+  bool planeHasSurface = false;
+};
+
+ResetEvents* g_events = nullptr;
 
 void Record(int phase, int success, void* userData) {
-  g_events->push_back(std::string(static_cast<const char*>(userData)) + " phase " + std::to_string(phase) +
-                      " success " + std::to_string(success));
+  g_events->Add(std::string(static_cast<const char*>(userData)) + " phase " + std::to_string(phase) +
+                " success " + std::to_string(success));
 }
 
-// Records reset callbacks and resource hooks into one event list, and takes
-// them all away again at the end of the test.
+// An effect object that notes when a reset reaches it; the rest does nothing.
+struct RecordingEffect : ID3DXEffect {
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  D3DXHANDLE GetTechniqueByName(const char*) override { return nullptr; }
+  D3DXHANDLE GetParameterByName(D3DXHANDLE, const char*) override { return nullptr; }
+  HRESULT SetTechnique(D3DXHANDLE) override { return S_OK; }
+  D3DXHANDLE GetCurrentTechnique() override { return nullptr; }
+  HRESULT SetFloat(D3DXHANDLE, float) override { return S_OK; }
+  HRESULT SetFloatArray(D3DXHANDLE, const float*, UINT) override { return S_OK; }
+  HRESULT SetVector(D3DXHANDLE, const D3DXVECTOR4*) override { return S_OK; }
+  HRESULT SetMatrix(D3DXHANDLE, const D3DXMATRIX*) override { return S_OK; }
+  HRESULT SetInt(D3DXHANDLE, INT) override { return S_OK; }
+  HRESULT SetBool(D3DXHANDLE, BOOL) override { return S_OK; }
+  HRESULT SetTexture(D3DXHANDLE, IDirect3DBaseTexture9*) override { return S_OK; }
+  HRESULT GetFloat(D3DXHANDLE, float*) override { return S_OK; }
+  HRESULT Begin(UINT*, DWORD) override { return S_OK; }
+  HRESULT BeginPass(UINT) override { return S_OK; }
+  HRESULT CommitChanges() override { return S_OK; }
+  HRESULT EndPass() override { return S_OK; }
+  HRESULT End() override { return S_OK; }
+  HRESULT OnLostDevice() override {
+    g_events->Add("effects lost");
+    return S_OK;
+  }
+  HRESULT OnResetDevice() override {
+    g_events->Add("effects restored");
+    return restoreResult;
+  }
+  HRESULT restoreResult = S_OK;
+};
+
+// Records reset callbacks, an effect and a plane into one event list, and
+// takes the callbacks away again at the end of the test.
 class ResetTest : public DeviceTest {
  protected:
   void SetUp() override {
@@ -31,50 +85,56 @@ class ResetTest : public DeviceTest {
     for (const char* tag : tags_)
       while (D3DApplication::RemoveResetCallback(&Record, const_cast<char*>(tag))) {
       }
-    for (auto kind : {D3DResourceKind::Effects, D3DResourceKind::Planes}) D3DApplication::SetResourceHooks(kind, {});
     g_events = nullptr;
-    DeviceTest::TearDown();
+    DeviceTest::TearDown();  // the device's teardown drops the effect and the plane
   }
   void Register(const char* tag) {
     tags_.push_back(tag);
     D3DApplication::AddResetCallback(&Record, const_cast<char*>(tag));
   }
-  void HookKind(D3DResourceKind kind, const std::string& tag, HRESULT restoreResult = S_OK) {
-    D3DResourceHooks hooks;
-    hooks.lost = [this, tag] { events_.push_back(tag + " lost"); };
-    hooks.restore = [this, tag, restoreResult] {
-      events_.push_back(tag + " restored");
-      return restoreResult;
-    };
-    D3DApplication::SetResourceHooks(kind, std::move(hooks));
+  // One effect record around the recording effect, and one plane whose
+  // D3DPOOL_DEFAULT surface a reset takes and gives back.
+  void WatchEffectsAndPlanes(HRESULT effectRestoreResult = S_OK) {
+    ASSERT_TRUE(host::fs::replace_file(roots_.root(host::fs::folder_t::data) + "watch.fx", d3d_test::kPlainEffect));
+    D3DEffect* effect = nullptr;
+    ASSERT_EQ(S_OK, D3DEffect::Create(&effect, "watch.fx"));
+    effect->effect->Release();
+    recorder_.restoreResult = effectRestoreResult;
+    effect->effect = &recorder_;
+    auto* plane = new D3DPlane();
+    ASSERT_EQ(S_OK, plane->CreateSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, "watched"));
+    ASSERT_NE(nullptr, plane->surfaceCopy);
+    events_.plane = plane;
+    events_.planeHasSurface = plane->surface != nullptr;
   }
 
-  std::vector<std::string> events_;
+  ResetEvents events_;
   std::vector<const char*> tags_;
+  test_support::temp_roots_t roots_;
+  RecordingEffect recorder_;
 };
 
 TEST_F(ResetTest, CallbacksAndResourcesRunInProtocolOrder) {
   Register("first");
   Register("second");
   Register("first");  // a duplicate is called twice
-  HookKind(D3DResourceKind::Effects, "effects");
-  HookKind(D3DResourceKind::Planes, "planes");
+  WatchEffectsAndPlanes();
   ASSERT_EQ(S_OK, app_->Reset(nullptr));
   const std::vector<std::string> expected = {
       "first phase 0 success 0", "second phase 0 success 0", "first phase 0 success 0",
       "effects lost", "planes lost", "effects restored", "planes restored",
       "first phase 1 success 1", "second phase 1 success 1", "first phase 1 success 1",
   };
-  EXPECT_EQ(expected, events_);
+  EXPECT_EQ(expected, events_.lines);
 
   // One removal removes one entry.
   EXPECT_EQ(1, D3DApplication::RemoveResetCallback(&Record, const_cast<char*>("first")));
   EXPECT_EQ(0, D3DApplication::RemoveResetCallback(&Record, const_cast<char*>("nobody")));
-  events_.clear();
+  events_.lines.clear();
   ASSERT_EQ(S_OK, app_->Reset(nullptr));
-  EXPECT_EQ("second phase 0 success 0", events_.at(0));
-  EXPECT_EQ("first phase 0 success 0", events_.at(1));
-  EXPECT_EQ("effects lost", events_.at(2));
+  EXPECT_EQ("second phase 0 success 0", events_.lines.at(0));
+  EXPECT_EQ("first phase 0 success 0", events_.lines.at(1));
+  EXPECT_EQ("effects lost", events_.lines.at(2));
 }
 
 TEST_F(ResetTest, LostDeviceRefusesWithoutCallingAnyone) {
@@ -82,26 +142,26 @@ TEST_F(ResetTest, LostDeviceRefusesWithoutCallingAnyone) {
   Register("cb");
   host::gpu::simulate_device_state(device(), D3DERR_DEVICELOST);
   EXPECT_EQ(D3DERR_DEVICELOST, app_->Reset(nullptr));
-  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(events_.lines.empty());
   EXPECT_NE(std::string::npos, log.text().find("D3DApplication::Reset: "));
 
   // Once the device can be reset, the reset runs and clears the state.
   host::gpu::simulate_device_state(device(), D3DERR_DEVICENOTRESET);
   EXPECT_EQ(S_OK, app_->Reset(nullptr));
-  EXPECT_EQ(2u, events_.size());
+  EXPECT_EQ(2u, events_.lines.size());
   EXPECT_EQ(D3D_OK, device()->TestCooperativeLevel());
 }
 
 TEST_F(ResetTest, FailedRestoreIsReportedToCallbacksAndCaller) {
   test_support::log_capture_t log;
   Register("cb");
-  HookKind(D3DResourceKind::Effects, "effects", E_OUTOFMEMORY);
-  HookKind(D3DResourceKind::Planes, "planes");
-  EXPECT_EQ(E_OUTOFMEMORY, app_->Reset(nullptr));
+  WatchEffectsAndPlanes(E_OUTOFMEMORY);
+  // The effects report any failure as E_FAIL.
+  EXPECT_EQ(E_FAIL, app_->Reset(nullptr));
   // The first failure stops the restore: planes are not restored.
   const std::vector<std::string> expected = {"cb phase 0 success 0", "effects lost", "planes lost",
                                              "effects restored", "cb phase 1 success 0"};
-  EXPECT_EQ(expected, events_);
+  EXPECT_EQ(expected, events_.lines);
   EXPECT_NE(std::string::npos, log.text().find("D3DApplication::Reset: "));
   EXPECT_EQ(std::string::npos, log.text().find("Changed windowed mode"));
 }
@@ -238,7 +298,17 @@ TEST_F(DeviceTest, TeardownDropsEveryRecordWhateverItsCount) {
   destroyed = 0;
   D3DResourceHooks hooks;
   hooks.destroyAll = [] { ++destroyed; };
-  D3DApplication::SetResourceHooks(D3DResourceKind::Fonts, hooks);
+  D3DApplication::SetResourceHooks(D3DResourceKind::Meshes, hooks);
+  D3DFontDesc desc = GuiFontDescription().variants[0];
+  desc.logFont.lfHeight = 16;
+  D3DFont* font = nullptr;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(desc, &font, 256));
+  ASSERT_NE(nullptr, font->shared);
+  new D3DPlane();
+  d3d_test::PictureFiles pictures;
+  pictures.Png("sys\\kept.png", 2, 2);
+  ImageCache::Instance().Fetch("sys\\kept.png");
+  ASSERT_EQ(1u, ImageCache::Instance().EntryCount());
   D3DTexture* t = nullptr;
   ASSERT_EQ(S_OK, D3DTexture::CreateNew(&t, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
   ++t->refCount;
@@ -248,8 +318,12 @@ TEST_F(DeviceTest, TeardownDropsEveryRecordWhateverItsCount) {
   EXPECT_EQ(nullptr, g_D3DApplication);
   EXPECT_TRUE(D3DTexture::List().empty());
   EXPECT_TRUE(D3DSurface::List().empty());
+  EXPECT_TRUE(D3DPlane::List().empty());
+  EXPECT_EQ(0u, ImageCache::Instance().EntryCount());
+  EXPECT_EQ(nullptr, font->shared);  // the holder keeps a font without sheets
+  font->Release();
   EXPECT_EQ(1, destroyed);
-  D3DApplication::SetResourceHooks(D3DResourceKind::Fonts, {});
+  D3DApplication::SetResourceHooks(D3DResourceKind::Meshes, {});
 }
 
 }  // namespace

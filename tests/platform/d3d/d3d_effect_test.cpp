@@ -13,23 +13,14 @@ namespace {
 
 using host::fs::folder_t;
 
-const char* kEffect =
-    "technique t\npass p\nvertex\nvoid main() { gl_Position = d3d_position(a_position); }\nend\n"
-    "fragment\nout vec4 o;\nvoid main() { o = vec4(1.0); }\nend\n";
-
 class EffectRecordTest : public d3d_test::DeviceTest {
  protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    D3DEffect::InstallResetHooks();
-  }
   void TearDown() override {
     for (D3DEffect* e : std::vector<D3DEffect*>(D3DEffect::List())) {
       e->refCount = 1;
       e->Release();
     }
     g_CurrentEffect = nullptr;
-    D3DApplication::SetResourceHooks(D3DResourceKind::Effects, {});
     DeviceTest::TearDown();
   }
   std::string Write(const std::string& name, const std::string& text) {
@@ -42,7 +33,7 @@ class EffectRecordTest : public d3d_test::DeviceTest {
 }  // namespace
 
 TEST_F(EffectRecordTest, FoundByPathInAnyCase) {
-  const std::string path = Write("Fade.fx", kEffect);
+  const std::string path = Write("Fade.fx", d3d_test::kPlainEffect);
   D3DEffect* e = nullptr;
   ASSERT_EQ(S_OK, D3DEffect::Create(&e, path.c_str()));
   EXPECT_EQ("Fade.fx", e->name);
@@ -57,8 +48,8 @@ TEST_F(EffectRecordTest, FoundByPathInAnyCase) {
 
 TEST_F(EffectRecordTest, SecondBeginEndsTheFirst) {
   D3DEffect *a = nullptr, *b = nullptr;
-  ASSERT_EQ(S_OK, D3DEffect::Create(&a, Write("a.fx", kEffect).c_str()));
-  ASSERT_EQ(S_OK, D3DEffect::Create(&b, Write("b.fx", kEffect).c_str()));
+  ASSERT_EQ(S_OK, D3DEffect::Create(&a, Write("a.fx", d3d_test::kPlainEffect).c_str()));
+  ASSERT_EQ(S_OK, D3DEffect::Create(&b, Write("b.fx", d3d_test::kPlainEffect).c_str()));
   test_support::log_capture_t log;
   ASSERT_EQ(S_OK, a->Begin());
   ASSERT_EQ(S_OK, b->Begin());
@@ -94,7 +85,7 @@ TEST_F(EffectRecordTest, MissingAndBrokenFilesGiveNoRecord) {
 
 TEST_F(EffectRecordTest, ResetKeepsEffectsAndTeardownDropsThem) {
   D3DEffect* e = nullptr;
-  ASSERT_EQ(S_OK, D3DEffect::Create(&e, Write("keep.fx", kEffect).c_str()));
+  ASSERT_EQ(S_OK, D3DEffect::Create(&e, Write("keep.fx", d3d_test::kPlainEffect).c_str()));
   D3DPRESENT_PARAMETERS params = app_->presentParameters;
   ASSERT_EQ(S_OK, app_->Reset(&params));
   ASSERT_NE(nullptr, e->effect);

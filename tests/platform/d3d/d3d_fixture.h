@@ -1,83 +1,70 @@
-// A device record on the null back end, and a stand-in image layer whose
-// "pictures" are a tag and a size, so texture tests need no real decoder.
+// A device record on the null back end or on GL, and real picture files and
+// effect text for the tests that load textures and effects from files.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "host/fs/fs.h"
 #include "host/gpu/gpu.h"
+#include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/image_cache.h"
+#include "tests/support/temp_roots.h"
 
 namespace d3d_test {
 
-// "PIC" then width, height and format as 32-bit values.
-inline std::string FakePicture(UINT width, UINT height, D3DFORMAT format = D3DFMT_A8R8G8B8) {
-  std::string bytes = "PIC";
-  const UINT fields[3] = {width, height, static_cast<UINT>(format)};
-  bytes.append(reinterpret_cast<const char*>(fields), sizeof(fields));
-  return bytes;
-}
+// Picture files below the data folder of a set of temp roots, so a relative
+// program path ("sys\\a.png") loads them through the file layer, the
+// decoded-image cache and the decoders. The cache starts and ends empty, as a
+// path another test wrote may still be cached.
+class PictureFiles {
+ public:
+  PictureFiles() { ImageCache::Instance().Clear(); }
+  ~PictureFiles() { ImageCache::Instance().Clear(); }
+  PictureFiles(const PictureFiles&) = delete;
+  PictureFiles& operator=(const PictureFiles&) = delete;
 
-struct FakeImageLayer {
-  std::map<std::string, std::string> files;
-  int fetches = 0;
-  int released = 0;
-  // What the last texture load asked for.
-  UINT lastWidth = 0, lastHeight = 0;
-  DWORD lastFilter = 0;
-  D3DFORMAT lastFormat = D3DFMT_UNKNOWN;
+  // A width x height picture of one colour.
+  static host::image::picture_t Solid(UINT width, UINT height, D3DCOLOR color) {
+    host::image::picture_t p;
+    p.width = width;
+    p.height = height;
+    p.bgra.resize(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < p.bgra.size(); i += 4) std::memcpy(&p.bgra[i], &color, 4);
+    return p;
+  }
+  // The picture as a PNG (alpha kept) at the program path.
+  void Png(const std::string& path, const host::image::picture_t& picture) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    ASSERT_TRUE(host::image::write_png(picture, true, bytes, &why)) << why;
+    Raw(path, std::string(bytes.begin(), bytes.end()));
+  }
+  void Png(const std::string& path, UINT width, UINT height, D3DCOLOR color = 0xFF808080) {
+    Png(path, Solid(width, height, color));
+  }
+  // Any bytes at the program path.
+  void Raw(const std::string& path, const std::string& bytes) {
+    std::string disk = roots_.root(host::fs::folder_t::data) + path;
+    std::replace(disk.begin(), disk.end(), '\\', '/');
+    ASSERT_TRUE(host::fs::create_folders(disk.substr(0, disk.rfind('/'))));
+    ASSERT_TRUE(host::fs::replace_file(disk, bytes));
+  }
+
+ private:
+  test_support::temp_roots_t roots_;
 };
 
-inline FakeImageLayer* g_fake = nullptr;
-
-inline HRESULT FakeInfo(const void* data, UINT size, D3DXIMAGE_INFO* info) {
-  if (size != 15 || std::memcmp(data, "PIC", 3) != 0) return E_FAIL;
-  UINT fields[3];
-  std::memcpy(fields, static_cast<const char*>(data) + 3, sizeof(fields));
-  *info = {};
-  info->Width = fields[0];
-  info->Height = fields[1];
-  info->Depth = 1;
-  info->MipLevels = 1;
-  info->Format = static_cast<D3DFORMAT>(fields[2]);
-  info->ResourceType = D3DRTYPE_TEXTURE;
-  info->ImageFileFormat = D3DXIFF_PNG;
-  return S_OK;
-}
-
-inline HRESULT FakeCreate(IDirect3DDevice9* device, const void* data, UINT size, UINT width, UINT height,
-                          UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD,
-                          D3DCOLOR, D3DXIMAGE_INFO*, PALETTEENTRY*, IDirect3DTexture9** texture) {
-  D3DXIMAGE_INFO info;
-  if (FAILED(FakeInfo(data, size, &info))) return E_FAIL;
-  g_fake->lastWidth = width;
-  g_fake->lastHeight = height;
-  g_fake->lastFilter = filter;
-  g_fake->lastFormat = format;
-  return device->CreateTexture(width, height, mipLevels, usage, format, pool, texture, nullptr);
-}
-
-inline D3DImageHooks FakeHooks() {
-  D3DImageHooks hooks;
-  hooks.fetch = [](const char* path) {
-    D3DImageBytes bytes;
-    ++g_fake->fetches;
-    const auto it = g_fake->files.find(path);
-    if (it == g_fake->files.end()) return bytes;
-    bytes.data = it->second.data();
-    bytes.size = static_cast<UINT>(it->second.size());
-    bytes.release = [] { ++g_fake->released; };
-    return bytes;
-  };
-  hooks.getImageInfoFromFileInMemory = &FakeInfo;
-  hooks.createTextureFromFileInMemoryEx = &FakeCreate;
-  return hooks;
-}
+// The smallest effect text that loads: one technique of one pass.
+inline constexpr const char* kPlainEffect =
+    "technique t\npass p\nvertex\nvoid main() { gl_Position = d3d_position(a_position); }\nend\n"
+    "fragment\nout vec4 o;\nvoid main() { o = vec4(1.0); }\nend\n";
 
 // Forwards to the real Direct3D object, but can refuse one texture format,
 // deny hardware transform and lighting, and report another refresh rate.
@@ -161,13 +148,9 @@ class DeviceTest : public ::testing::Test {
     D3DPRESENT_PARAMETERS params = g_PresentParameters;
     ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
     ASSERT_NE(nullptr, app_->device);
-    g_fake = &fake_;
-    previousHooks_ = D3DTexture::SetImageHooks(FakeHooks());
   }
 
   void TearDown() override {
-    D3DTexture::SetImageHooks(previousHooks_);
-    g_fake = nullptr;
     if (g_D3DApplication) g_D3DApplication->Destroy();
     g_D3DApplication = nullptr;
   }
@@ -184,8 +167,6 @@ class DeviceTest : public ::testing::Test {
   }
 
   D3DApplication* app_ = nullptr;
-  FakeImageLayer fake_;
-  D3DImageHooks previousHooks_;
 };
 
 // A device record on the GL back end (off-screen), its back buffer cleared

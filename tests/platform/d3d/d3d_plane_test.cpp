@@ -8,14 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "host/fs/fs.h"
 #include "host/gpu/gpu.h"
-#include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -217,7 +214,8 @@ TEST_F(PlaneTest, PlanesFromTexturesAndFailedLoads) {
   EXPECT_EQ(1, t->refCount.load());
   t->Release();
 
-  fake_.files["sys\\wide.png"] = d3d_test::FakePicture(48, 16);
+  d3d_test::PictureFiles pictures;
+  pictures.Png("sys\\wide.png", 48, 16);
   ASSERT_EQ(S_OK, D3DPlane::CreateFromFile(&p, "sys\\wide.png", true, D3DPlane::kMirrored, D3DFMT_UNKNOWN,
                                            D3DPOOL_MANAGED));
   EXPECT_EQ("wide.png", p->name);
@@ -247,18 +245,10 @@ TEST_F(PlaneTest, RenderTargetAndSurfacePlanes) {
   EXPECT_FLOAT_EQ(0.0f, v[3].u);  // mirrored: u 0 and U traded
   EXPECT_FLOAT_EQ(100.0f / static_cast<float>(target.texture->surfaceWidth), v[0].u);
 
-  test_support::temp_roots_t roots;
-  host::image::picture_t p;
-  p.width = 3;
-  p.height = 2;
-  p.bgra.assign(24, 0);
-  for (std::size_t i = 0; i < 24; i += 4) std::memcpy(&p.bgra[i], "\x30\x20\x10\xFF", 4);
-  std::vector<std::uint8_t> png;
-  ASSERT_TRUE(host::image::write_png(p, false, png, nullptr));
-  ASSERT_TRUE(host::fs::replace_file(roots.root(host::fs::folder_t::write) + "pic.png", std::string(png.begin(), png.end())));
-  const std::string path = host::fs::folder_program_path(host::fs::folder_t::write) + "pic.png";
+  d3d_test::PictureFiles pictures;
+  pictures.Png("sys\\pic.png", 3, 2, 0xFF102030);
   D3DPlane* plane = nullptr;
-  ASSERT_EQ(S_OK, D3DPlane::CreateFromFile(&plane, path.c_str(), false, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED));
+  ASSERT_EQ(S_OK, D3DPlane::CreateFromFile(&plane, "sys\\pic.png", false, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED));
   EXPECT_EQ(3, plane->width);
   EXPECT_EQ(D3DPOOL_DEFAULT, plane->surfacePool);  // managed surfaces do not exist
   ASSERT_NE(nullptr, plane->surfaceCopy);
@@ -271,7 +261,6 @@ TEST_F(PlaneTest, RenderTargetAndSurfacePlanes) {
 }
 
 TEST_F(PlaneTest, DefaultPoolSurfaceComesBackAfterAReset) {
-  D3DPlane::InstallResetHooks();
   D3DPlane plane;
   ASSERT_EQ(S_OK, plane.CreateSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, "surface"));
   ASSERT_NE(nullptr, plane.surfaceCopy);
@@ -286,7 +275,6 @@ TEST_F(PlaneTest, DefaultPoolSurfaceComesBackAfterAReset) {
   ASSERT_EQ(S_OK, plane.surface->LockRect(&locked, nullptr, D3DLOCK_READONLY));
   EXPECT_EQ(0xFF336699u, reinterpret_cast<const DWORD*>(static_cast<BYTE*>(locked.pBits) + 4 * locked.Pitch)[4]);
   plane.surface->UnlockRect();
-  D3DApplication::SetResourceHooks(D3DResourceKind::Planes, {});
 }
 
 namespace {

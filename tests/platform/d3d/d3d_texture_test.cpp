@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
+#include "host/gpu/x/d3dx_tex.h"
+#include "platform/d3d/image_cache.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 
 using d3d_test::DeviceTest;
-using d3d_test::FakePicture;
 
 bool InList(D3DTexture* t) {
   const auto& list = D3DTexture::List();
@@ -23,13 +25,33 @@ class TextureCacheTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    fake_.files["sys\\Title.png"] = FakePicture(64, 32);
-    fake_.files["sys\\big.png"] = FakePicture(1000, 600);
-    fake_.files["sys\\broken.png"] = "not a picture";
+    pictures_.Png("sys\\Title.png", 64, 32);
+    // Columns alternate between white and black, so a halving shows its filter.
+    host::image::picture_t big = d3d_test::PictureFiles::Solid(1000, 600, 0xFF000000);
+    for (std::size_t i = 0; i < big.bgra.size(); i += 8) std::memset(&big.bgra[i], 0xFF, 4);
+    pictures_.Png("sys\\big.png", big);
+    pictures_.Raw("sys\\broken.png", "not a picture");
   }
   HRESULT Get(const char* path, D3DTexture** out, DWORD flags = 0, D3DFORMAT format = D3DFMT_UNKNOWN) {
     return D3DTexture::Get(path, out, flags, 0, format, D3DPOOL_MANAGED);
   }
+  // The format and one texel of level 0.
+  static D3DFORMAT LevelFormat(D3DTexture* t) {
+    D3DSURFACE_DESC desc{};
+    t->Texture2D()->GetLevelDesc(0, &desc);
+    return desc.Format;
+  }
+  static D3DCOLOR Texel(D3DTexture* t, UINT x, UINT y) {
+    D3DLOCKED_RECT locked{};
+    if (FAILED(t->Texture2D()->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return 0xdeadbeef;
+    D3DCOLOR value;
+    std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+    t->Texture2D()->UnlockRect(0);
+    return value;
+  }
+
+  ImageCache& cache_ = ImageCache::Instance();
+  d3d_test::PictureFiles pictures_;
 };
 
 TEST_F(TextureCacheTest, FileTexturesAreSharedByPathIgnoringCase) {
@@ -39,11 +61,13 @@ TEST_F(TextureCacheTest, FileTexturesAreSharedByPathIgnoringCase) {
   ASSERT_NE(nullptr, a->texture);
   EXPECT_EQ("Title.png", a->name);
   EXPECT_EQ(64u, a->contentWidth);
-  EXPECT_EQ(1, fake_.released);  // the fetched bytes went back
   ASSERT_EQ(S_OK, Get("SYS\\title.PNG", &b));
   EXPECT_EQ(a, b);
   EXPECT_EQ(2, a->refCount);
-  EXPECT_EQ(1, fake_.fetches);
+  EXPECT_EQ(1u, cache_.Requests());
+  // The fetched bytes went back: the cache and this fetch alone hold them.
+  const ImageBytes held = cache_.Fetch("sys\\Title.png");
+  EXPECT_EQ(2, held.block.use_count());
 
   EXPECT_EQ(1, a->Release());
   EXPECT_TRUE(InList(a));
@@ -92,9 +116,14 @@ TEST_F(TextureCacheTest, DivisorShrinksPicturesAndSourceRectanglesFollow) {
   const HRESULT hr = Get("sys\\big.png", &t);
   g_TextureDivisor = 1;
   ASSERT_EQ(S_OK, hr);
-  EXPECT_EQ(500u, fake_.lastWidth);
-  EXPECT_EQ(300u, fake_.lastHeight);
-  EXPECT_EQ(D3DX_FILTER_LINEAR, fake_.lastFilter);
+  EXPECT_EQ(500u, t->surfaceWidth);
+  EXPECT_EQ(300u, t->surfaceHeight);
+  // Linear filtering blends each white and black pair to grey.
+  for (UINT x : {0u, 1u, 250u}) {
+    const DWORD green = (Texel(t, x, 10) >> 8) & 0xFF;
+    EXPECT_GT(green, 0x40u);
+    EXPECT_LT(green, 0xC0u);
+  }
   EXPECT_EQ(1000u, t->imageWidth);
   EXPECT_EQ(t->surfaceWidth, t->contentWidth);
   EXPECT_EQ(D3DX_FILTER_LINEAR, t->filter);
@@ -109,7 +138,7 @@ TEST_F(TextureCacheTest, RefusedFormatFallsBack) {
   const HRESULT hr = Get("sys\\Title.png", &t);
   app_->direct3d = picky.d;
   ASSERT_EQ(S_OK, hr);
-  EXPECT_EQ(D3DFMT_A4R4G4B4, fake_.lastFormat);
+  EXPECT_EQ(D3DFMT_A4R4G4B4, LevelFormat(t));
   EXPECT_EQ(D3DFMT_A4R4G4B4, t->format);
   EXPECT_EQ(2, picky.checks);
   t->Release();
@@ -117,25 +146,22 @@ TEST_F(TextureCacheTest, RefusedFormatFallsBack) {
 
 TEST_F(TextureCacheTest, BadPicturesFailCleanly) {
   test_support::log_capture_t log;
+  pictures_.Raw("sys\\empty.png", "");
   const std::size_t before = D3DTexture::List().size();
   struct Case {
     const char* name;
     const char* path;
-    bool withDecoder;
     HRESULT expected;
     const char* logLine;
   } cases[] = {
-      {"missing file", "sys\\none.png", true, E_FAIL, "D3DTexture::Create(file): "},
-      {"no decoder installed", "sys\\Title.png", false, E_NOTIMPL, "D3DTexture::Create(file): "},
+      {"missing file", "sys\\none.png", E_FAIL, "D3DTexture::Create(file): "},
+      {"empty file", "sys\\empty.png", E_FAIL, "D3DTexture::Create(file): "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.clear();
-    D3DImageHooks saved;
-    if (!c.withDecoder) saved = D3DTexture::SetImageHooks({});
     D3DTexture* t = reinterpret_cast<D3DTexture*>(0x1);
     EXPECT_EQ(c.expected, Get(c.path, &t));
-    if (!c.withDecoder) D3DTexture::SetImageHooks(saved);
     EXPECT_EQ(nullptr, t);
     EXPECT_EQ(before, D3DTexture::List().size());
     EXPECT_NE(std::string::npos, log.text().find(std::string(c.logLine)));
@@ -150,10 +176,10 @@ TEST_F(TextureCacheTest, BadPicturesFailCleanly) {
   ASSERT_EQ(S_OK, Get("sys\\broken.png", &broken));
   EXPECT_EQ(nullptr, broken->texture);
   EXPECT_NE(std::string::npos, log.text().find("D3DTexture::Create(memory): "));
-  const int fetches = fake_.fetches;
+  const DWORD fetches = cache_.Requests();
   ASSERT_EQ(S_OK, Get("sys\\broken.png", &again));
   EXPECT_EQ(broken, again);
-  EXPECT_EQ(fetches, fake_.fetches);
+  EXPECT_EQ(fetches, cache_.Requests());
   // Such a record draws untextured, and a reset passes over it.
   EXPECT_EQ(S_OK, D3DTexture::Draw(broken, std::array<float, 4>{0, 0, 10, 10}.data(), nullptr, 0xffffffff, 0));
   broken->pool = D3DPOOL_DEFAULT;

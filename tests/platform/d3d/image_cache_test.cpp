@@ -5,46 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "host/fs/fs.h"
 #include "host/gpu/image/image.h"
-#include "platform/d3d/d3d_texture.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/temp_roots.h"
 
 namespace {
 
-using host::fs::folder_t;
-
 class ImageCacheTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    cache_.Clear();
-    previousLimit_ = cache_.Limit();
-  }
-  void TearDown() override {
-    cache_.Clear();
-    cache_.SetLimit(previousLimit_);
-  }
+  void SetUp() override { previousLimit_ = cache_.Limit(); }
+  void TearDown() override { cache_.SetLimit(previousLimit_); }
 
-  // A w x h PNG of one colour in the write folder; returns its program path.
-  std::string WritePng(const std::string& name, UINT w, UINT h, DWORD color) {
-    host::image::picture_t p;
-    p.width = w;
-    p.height = h;
-    p.bgra.resize(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < p.bgra.size(); i += 4) std::memcpy(&p.bgra[i], &color, 4);
-    std::vector<std::uint8_t> bytes;
-    std::string why;
-    EXPECT_TRUE(host::image::write_png(p, true, bytes, &why)) << why;
-    Write(name, std::string(bytes.begin(), bytes.end()));
-    return Program(name);
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    ASSERT_TRUE(host::fs::replace_file(roots_.root(folder_t::write) + name, bytes));
-  }
-  std::string Program(const std::string& name) const { return host::fs::folder_program_path(folder_t::write) + name; }
-
-  test_support::temp_roots_t roots_;
+  d3d_test::PictureFiles pictures_;  // empties the cache before and after
   ImageCache& cache_ = ImageCache::Instance();
   DWORD previousLimit_ = 0;
 };
@@ -52,7 +24,8 @@ class ImageCacheTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ImageCacheTest, SecondFetchInAnyCaseIsAHitOnOneEntry) {
-  const std::string path = WritePng("Pic.png", 3, 2, 0x80FF0000);
+  const std::string path = "Pic.png";
+  pictures_.Png(path, 3, 2, 0x80FF0000);
   ImageBytes first = cache_.Fetch(path.c_str());
   std::string upper = path;
   for (char& c : upper)
@@ -78,7 +51,8 @@ TEST_F(ImageCacheTest, SecondFetchInAnyCaseIsAHitOnOneEntry) {
 }
 
 TEST_F(ImageCacheTest, UncachedMissingAndUndecodableFetches) {
-  const std::string path = WritePng("raw.png", 2, 2, 0xFF00FF00);
+  const std::string path = "raw.png";
+  pictures_.Png(path, 2, 2, 0xFF00FF00);
   for (int i = 0; i < 2; ++i) {
     ImageBytes raw = cache_.FetchImage(path.c_str(), false);
     ASSERT_NE(nullptr, raw.data);
@@ -87,13 +61,13 @@ TEST_F(ImageCacheTest, UncachedMissingAndUndecodableFetches) {
   EXPECT_EQ(0u, cache_.Requests());
 
   test_support::log_capture_t log;
-  ImageBytes missing = cache_.Fetch(Program("none.png").c_str());
+  ImageBytes missing = cache_.Fetch("none.png");
   EXPECT_EQ(nullptr, missing.data);
   EXPECT_EQ(0u, missing.size);
   EXPECT_EQ(0u, cache_.EntryCount());
 
-  Write("text.png", "not a picture");
-  ImageBytes text = cache_.Fetch(Program("text.png").c_str());
+  pictures_.Raw("text.png", "not a picture");
+  ImageBytes text = cache_.Fetch("text.png");
   ASSERT_EQ(13u, text.size);
   EXPECT_EQ(0, std::memcmp(text.data, "not a picture", 13));
   EXPECT_EQ(0u, cache_.EntryCount());
@@ -101,9 +75,12 @@ TEST_F(ImageCacheTest, UncachedMissingAndUndecodableFetches) {
 }
 
 TEST_F(ImageCacheTest, LeastRecentlyUsedEntryMakesRoomAndHeldBytesSurvive) {
-  const std::string a = WritePng("a.png", 4, 4, 0xFF0000FF);
-  const std::string b = WritePng("b.png", 4, 4, 0xFF00FF00);
-  const std::string c = WritePng("c.png", 4, 4, 0xFFFF0000);
+  const std::string a = "a.png";
+  pictures_.Png(a, 4, 4, 0xFF0000FF);
+  const std::string b = "b.png";
+  pictures_.Png(b, 4, 4, 0xFF00FF00);
+  const std::string c = "c.png";
+  pictures_.Png(c, 4, 4, 0xFFFF0000);
   ImageBytes held = cache_.Fetch(a.c_str());
   const DWORD one = held.size;
   cache_.SetLimit(one * 2);
