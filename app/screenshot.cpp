@@ -1,9 +1,5 @@
 #include "app/screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -53,24 +49,20 @@ bool Capture(D3DXIMAGE_FILEFORMAT format, std::vector<std::uint8_t>& bytes) {
 }
 
 // Creates the file only when no file of that name exists, and writes every
-// byte to disk. EEXIST in *error when the name is taken.
-bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes, int* error) {
-  *error = 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = errno;
+// byte to disk; a file that could not be written whole is removed again.
+// *taken tells that the name was in use.
+bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool* taken) {
+  namespace mode = host::fs::open_mode;
+  *taken = false;
+  host::fs::file_t file;
+  if (!file.open(path, mode::write | mode::create | mode::exclusive)) {
+    *taken = file.last_error() == host::fs::file_error_t::exists;
     return false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok) ::unlink(path.c_str());
+  std::size_t written = 0;
+  const bool ok = file.write_all(bytes.data(), bytes.size(), written) && file.sync();
+  file.close();
+  if (!ok) host::fs::remove_file(path);
   return ok;
 }
 
@@ -135,13 +127,13 @@ bool SaveScreenshot(wchar_t* name) {
     path += extension;
     const std::string disk = host::fs::to_disk_path(std::wstring_view(path));
     if (host::fs::exists(disk)) continue;
-    int error = 0;
-    if (WriteNewFile(disk, bytes, &error)) {
+    bool taken = false;
+    if (WriteNewFile(disk, bytes, &taken)) {
       if (name && path.size() < static_cast<std::size_t>(kScreenshotNameSize))
         std::wcscpy(name, path.c_str());
       return true;
     }
-    if (error != EEXIST) return false;
+    if (!taken) return false;
   }
   return false;
 }

@@ -1,17 +1,10 @@
 #include "app/system_info.h"
 
-#include <sched.h>
-#include <sys/statvfs.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "base/log_file.h"
@@ -81,69 +74,6 @@ constexpr flag_bit_t flag_bits[] = {
     {"fma4", ext_ecx, 16},
 };
 
-// ---- Parsing ----
-
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
-// The "key : value" lines of /proc/cpuinfo, one map per processor block.
-struct cpu_block_t {
-  std::vector<std::pair<std::string, std::string>> fields;
-  std::string get(const char* key) const {
-    for (const auto& [k, v] : fields)
-      if (k == key) return v;
-    return {};
-  }
-  bool has(const char* key) const {
-    for (const auto& f : fields)
-      if (f.first == key) return true;
-    return false;
-  }
-};
-
-std::vector<cpu_block_t> parse_cpuinfo(const std::string& text) {
-  std::vector<cpu_block_t> blocks(1);
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (trim(line).empty()) {
-      if (!blocks.back().fields.empty()) blocks.emplace_back();
-      continue;
-    }
-    std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    blocks.back().fields.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
-  }
-  if (blocks.back().fields.empty()) blocks.pop_back();
-  return blocks;
-}
-
-std::uint64_t meminfo_kb(const std::string& text, const char* key) {
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::size_t colon = line.find(':');
-    if (colon == std::string::npos || line.compare(0, colon, key) != 0) continue;
-    return std::strtoull(line.c_str() + colon + 1, nullptr, 10);
-  }
-  return 0;
-}
-
-std::string os_release_value(const std::string& text, const char* key) {
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::size_t eq = line.find('=');
-    if (eq == std::string::npos || line.compare(0, eq, key) != 0) continue;
-    std::string value = line.substr(eq + 1);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
-    return value;
-  }
-  return {};
-}
-
 void copy_text(char* out, std::size_t size, const std::string& text) {
   std::size_t n = std::min(text.size(), size - 1);
   std::memcpy(out, text.data(), n);
@@ -188,54 +118,34 @@ std::string feature_words(const SystemInfo& info, int vendor) {
   return line;
 }
 
-const char* drive_kind(const drive_source_t& drive) {
-  const std::string& t = drive.fs_type;
+// One file system of the report with the roles of the folders it holds.
+struct drive_t {
+  const host::sys::file_system_t* fs;
+  bool system = false;
+  bool temporary = false;
+};
+
+// Each file system once, in the order of the folders, with their roles.
+std::vector<drive_t> report_drives(const host::sys::facts_t& facts, const std::vector<folder_role_t>& roles) {
+  std::vector<drive_t> drives;
+  for (std::size_t i = 0; i < facts.file_systems.size(); ++i) {
+    const host::sys::file_system_t& fs = facts.file_systems[i];
+    if (!fs.found) continue;
+    auto it = std::find_if(drives.begin(), drives.end(),
+                           [&](const drive_t& d) { return d.fs->mount_point == fs.mount_point; });
+    if (it == drives.end()) it = drives.insert(drives.end(), drive_t{&fs});
+    const folder_role_t role = i < roles.size() ? roles[i] : folder_role_t::program;
+    if (role == folder_role_t::system) it->system = true;
+    if (role == folder_role_t::temporary) it->temporary = true;
+  }
+  return drives;
+}
+
+const char* drive_kind(const host::sys::file_system_t& drive) {
+  const std::string& t = drive.type;
   if (t == "tmpfs" || t == "ramfs") return "RAM Drive";
   if (t.rfind("nfs", 0) == 0 || t == "cifs" || t.rfind("smb", 0) == 0 || t == "fuse.sshfs") return "Remote";
   return "HDD";
-}
-
-std::string read_text(const char* path) {
-  std::string text;
-  host::fs::read_file(path, text);
-  return text;
-}
-
-// The mount entry holding a path: the longest mount point that is a prefix.
-struct mount_t {
-  std::string device, point, type;
-};
-
-std::vector<mount_t> read_mounts() {
-  std::vector<mount_t> mounts;
-  std::istringstream in(read_text("/proc/self/mounts"));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    mount_t m;
-    if (fields >> m.device >> m.point >> m.type) mounts.push_back(m);
-  }
-  return mounts;
-}
-
-const mount_t* mount_of(const std::vector<mount_t>& mounts, const std::string& path) {
-  const mount_t* best = nullptr;
-  for (const mount_t& m : mounts) {
-    const std::string& p = m.point;
-    bool inside = path == p || (path.compare(0, p.size(), p) == 0 &&
-                                (p == "/" || (path.size() > p.size() && path[p.size()] == '/')));
-    if (inside && (!best || p.size() >= best->point.size())) best = &m;
-  }
-  return best;
-}
-
-// The nearest existing folder at or above the path (our folders may not
-// exist yet on a first run).
-std::string existing_parent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  while (!path.empty() && !host::fs::exists(path)) path = host::fs::parent_path(path);
-  char resolved[4096];
-  if (!path.empty() && ::realpath(path.c_str(), resolved)) return resolved;
-  return path.empty() ? "/" : path;
 }
 
 }  // namespace
@@ -254,119 +164,47 @@ std::string CleanBrandText(const std::string& text) {
   return out;
 }
 
-system_sources_t ReadSystemSources() {
-  system_sources_t s;
-  s.cpuinfo = read_text("/proc/cpuinfo");
-  s.meminfo = read_text("/proc/meminfo");
-  s.os_release = read_text("/etc/os-release");
-  if (s.os_release.empty()) s.os_release = read_text("/usr/lib/os-release");
-  struct utsname names;
-  if (::uname(&names) == 0) {
-    s.sysname = names.sysname;
-    s.release = names.release;
-    s.machine = names.machine;
-  }
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value) {
-      s.language = value;
-      break;
-    }
-  }
-  if (s.language.empty()) s.language = "C";
-
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    s.affinity_count = 1;
-    while (s.affinity_count < 32 && CPU_ISSET(s.affinity_count, &set)) ++s.affinity_count;
-  }
-  long configured = ::sysconf(_SC_NPROCESSORS_CONF);
-  s.configured_cpus = configured > 0 ? static_cast<unsigned>(configured) : 1;
-  s.max_frequency_khz = static_cast<std::uint32_t>(
-      std::strtoul(read_text("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq").c_str(), nullptr, 10));
-
-  // The file systems of the system and of our own folders, each once.
-  std::vector<mount_t> mounts = read_mounts();
-  std::set<std::string> swap_mounts;
-  {
-    std::istringstream in(read_text("/proc/swaps"));
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string file, type;
-      if (fields >> file >> type && type == "file")
-        if (const mount_t* m = mount_of(mounts, existing_parent(file))) swap_mounts.insert(m->point);
-    }
-  }
+std::vector<report_folder_t> ReportFolders() {
   using host::fs::folder_t;
-  const std::pair<std::string, int> places[] = {
-      {"/usr", 0},
-      {host::fs::folder(folder_t::data), 1},
-      {host::fs::folder(folder_t::write), 1},
-      {host::fs::folder(folder_t::temp), 2},
+  return {
+      {"/usr", folder_role_t::system},
+      {host::fs::folder(folder_t::data), folder_role_t::program},
+      {host::fs::folder(folder_t::write), folder_role_t::program},
+      {host::fs::folder(folder_t::temp), folder_role_t::temporary},
   };
-  for (const auto& [path, role] : places) {
-    const mount_t* m = mount_of(mounts, existing_parent(path));
-    if (!m) continue;
-    auto it = std::find_if(s.drives.begin(), s.drives.end(),
-                           [&](const drive_source_t& d) { return d.mount_point == m->point; });
-    if (it == s.drives.end()) {
-      drive_source_t d;
-      d.mount_point = m->point;
-      d.fs_type = m->type;
-      d.device = m->device;
-      struct statvfs st;
-      if (::statvfs(m->point.c_str(), &st) == 0) {
-        d.total = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
-        d.free = static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize;
-      }
-      d.swap = swap_mounts.count(m->point) > 0;
-      s.drives.push_back(d);
-      it = s.drives.end() - 1;
-    }
-    if (role == 0) it->system = true;
-    if (role == 2) it->temporary = true;
-  }
-  return s;
 }
 
-void FillSystemInfo(SystemInfo& info, const system_sources_t& s) {
+void FillSystemInfo(SystemInfo& info, const host::sys::facts_t& facts, const std::vector<folder_role_t>& roles) {
+  const host::sys::cpu_t& cpu = facts.cpu;
   std::memset(&info, 0, sizeof info);
   info.size = sizeof info;
-  info.logical_processors = std::max(1u, s.affinity_count);
+  // Processors 0, 1, 2 ... as long as each is in the affinity mask (at most
+  // 32); processor 0 always counts.
+  DWORD affinity_count = 1;
+  while (affinity_count < 32 && ((facts.processors.affinity_mask >> affinity_count) & 1)) ++affinity_count;
+  info.logical_processors = affinity_count;
   print_log("\r\n[Information]");
 
-  std::vector<cpu_block_t> blocks = parse_cpuinfo(s.cpuinfo);
-  const cpu_block_t first = blocks.empty() ? cpu_block_t() : blocks[0];
-  std::string vendor_text = first.get("vendor_id");
   int vendor = vendor_unknown;
   for (int i = 0; vendors[i].text; ++i)
-    if (vendor_text == vendors[i].text) vendor = i;
-  std::set<std::string> flags;
-  {
-    std::istringstream in(first.has("flags") ? first.get("flags") : first.get("Features"));
-    for (std::string flag; in >> flag;) flags.insert(flag);
-  }
+    if (cpu.vendor == vendors[i].text) vendor = i;
+  const std::set<std::string> flags(cpu.flags.begin(), cpu.flags.end());
   DWORD* words[] = {&info.features_edx, &info.features_ecx, &info.features7_ebx, &info.ext_features_edx,
                     &info.ext_features_ecx};
   for (const auto& f : flag_bits)
     if (flags.count(f.flag)) *words[f.word] |= 1u << f.bit;
 
-  // Without a processor block (no /proc/cpuinfo) there are no processor lines.
-  if (!blocks.empty()) {
-    copy_text(info.processor_name, sizeof info.processor_name, CleanBrandText(first.get("model name")));
-    copy_text(info.vendor, sizeof info.vendor, vendor_text);
+  // A system that describes no processor gets no processor lines.
+  if (cpu.listed_processors > 0) {
+    copy_text(info.processor_name, sizeof info.processor_name, CleanBrandText(cpu.model_name));
+    copy_text(info.vendor, sizeof info.vendor, cpu.vendor);
     print_log("CPU Vendor:      %s", info.vendor);
     print_log("CPU Feature:     %s", feature_words(info, vendor).c_str());
 
     // The base fields of the signature; the extended ones are left out.
-    int family_full = std::atoi(first.get("cpu family").c_str());
-    int model_full = std::atoi(first.get("model").c_str());
-    int family = std::min(family_full, 15);
-    int model = model_full & 15;
-    int stepping = std::atoi(first.get("stepping").c_str()) & 15;
+    int family = std::min(cpu.family, 15);
+    int model = cpu.model & 15;
+    int stepping = cpu.stepping & 15;
     int type = 0;
     print_log("CPU ID:          Type:%02x Family:%02x Model:%02x Stepping:%02x", type, family, model, stepping);
 
@@ -388,15 +226,12 @@ void FillSystemInfo(SystemInfo& info, const system_sources_t& s) {
     print_log("CPU Detected:    %s", info.processor_name);
   }
 
-  // Cores: distinct (package, core) pairs; without them every processor counts.
-  std::set<std::pair<std::string, std::string>> cores;
-  for (const cpu_block_t& b : blocks)
-    if (b.has("core id")) cores.emplace(b.get("physical id"), b.get("core id"));
-  info.physical_cores = cores.empty() ? std::max<DWORD>(1, static_cast<DWORD>(blocks.size())) : cores.size();
-  info.logical_threads = std::max(1u, s.configured_cpus);
+  // Without core numbers every listed processor counts as a core.
+  info.physical_cores = cpu.physical_cores > 0 ? cpu.physical_cores : std::max<DWORD>(1, cpu.listed_processors);
+  info.logical_threads = std::max<DWORD>(1, facts.processors.configured);
 
-  if (s.max_frequency_khz > 0) info.frequency = s.max_frequency_khz / 10;
-  else if (first.has("cpu MHz")) info.frequency = static_cast<DWORD>(std::atof(first.get("cpu MHz").c_str()) * 100);
+  if (cpu.max_frequency_khz > 0) info.frequency = cpu.max_frequency_khz / 10;
+  else if (cpu.mhz > 0) info.frequency = static_cast<DWORD>(cpu.mhz * 100);
   if (info.frequency > 0) {
     if (info.frequency < 100000)
       print_log("CPU Frequency:   %d.%02dMHz", info.frequency / 100, info.frequency % 100);
@@ -417,41 +252,43 @@ void FillSystemInfo(SystemInfo& info, const system_sources_t& s) {
     }
   }
 
+  const host::sys::os_t& os = facts.os;
   info.os_flags = 0x1F;
-  std::string os_name = os_release_value(s.os_release, "PRETTY_NAME");
-  if (os_name.empty()) os_name = os_release_value(s.os_release, "NAME");
-  if (os_name.empty()) os_name = s.sysname;
-  std::string os_text = os_name;
-  if (!s.machine.empty()) os_text += (os_text.empty() ? "(" : " (") + s.machine + ")";
-  if (!s.release.empty()) os_text += (os_text.empty() ? "" : " ") + s.release;
+  std::string os_text = !os.pretty_name.empty() ? os.pretty_name : !os.name.empty() ? os.name : os.sysname;
+  if (!os.machine.empty()) os_text += (os_text.empty() ? "(" : " (") + os.machine + ")";
+  if (!os.release.empty()) os_text += (os_text.empty() ? "" : " ") + os.release;
   if (os_text.empty()) os_text = "Unknown OS Version";
   copy_text(info.os_text, sizeof info.os_text, os_text);
   print_log("OS:              %s", info.os_text);
 
-  copy_text(info.user_language, sizeof info.user_language, s.language);
+  copy_text(info.user_language, sizeof info.user_language, facts.language);
   print_log("User Language:   %s", info.user_language);
 
   MEMORYSTATUSEX& m = info.memory;
   m.dwLength = sizeof m;
-  m.ullTotalPhys = meminfo_kb(s.meminfo, "MemTotal") * 1024;
-  m.ullAvailPhys = meminfo_kb(s.meminfo, "MemAvailable") * 1024;
-  m.ullTotalPageFile = m.ullTotalPhys + meminfo_kb(s.meminfo, "SwapTotal") * 1024;
-  m.ullAvailPageFile = m.ullAvailPhys + meminfo_kb(s.meminfo, "SwapFree") * 1024;
+  m.ullTotalPhys = facts.memory.total;
+  m.ullAvailPhys = facts.memory.available;
+  m.ullTotalPageFile = m.ullTotalPhys + facts.memory.swap_total;
+  m.ullAvailPageFile = m.ullAvailPhys + facts.memory.swap_free;
   m.ullTotalVirtual = m.ullAvailVirtual = 1ull << 47;  // the user address space of 64-bit Linux
   if (m.ullTotalPhys > 0)
     m.dwMemoryLoad = static_cast<DWORD>(100 - std::min<ULONGLONG>(100, m.ullAvailPhys * 100 / m.ullTotalPhys));
   print_log("Memory:          %s", FormatByteSizeText(static_cast<std::int64_t>(m.ullTotalPhys)));
 
   WriteLogIfEnabled("Drive List:     ");
+  const std::vector<drive_t> drives = report_drives(facts, roles);
   const char* prefix = "";
   std::size_t index = 0;
-  for (const drive_source_t& d : s.drives) {
+  for (const drive_t& d : drives) {
+    const host::sys::file_system_t& fs = *d.fs;
+    const char* kind = drive_kind(fs);
+    const bool remote = std::strcmp(kind, "Remote") == 0;
     if (index < 26) {
       WORD flags0 = 0;
-      if (std::string(drive_kind(d)) != "Remote") flags0 |= 1;
+      if (!remote) flags0 |= 1;
       if (d.system) flags0 |= 2;
       if (d.temporary) flags0 |= 4;
-      if (d.swap) flags0 |= 8;
+      if (fs.has_swap_file) flags0 |= 8;
       info.drives[index][0] = flags0;
       info.drives[index][1] = 1;
     }
@@ -459,19 +296,18 @@ void FillSystemInfo(SystemInfo& info, const system_sources_t& s) {
     std::string suffix;
     if (d.system) suffix += ", system";
     if (d.temporary) suffix += ", temporary";
-    if (d.swap) suffix += ", pagefile";
-    const char* kind = drive_kind(d);
-    if (std::strcmp(kind, "Remote") == 0) {
-      print_log("%s %s: Remote Drive%s", prefix, d.mount_point.c_str(), suffix.c_str());
+    if (fs.has_swap_file) suffix += ", pagefile";
+    if (remote) {
+      print_log("%s %s: Remote Drive%s", prefix, fs.mount_point.c_str(), suffix.c_str());
     } else {
-      std::string total = FormatByteSizeText(static_cast<std::int64_t>(d.total));
-      std::string free = FormatByteSizeText(static_cast<std::int64_t>(d.free));
-      print_log("%s %s: %s %s [%s] %s(free: %s)%s", prefix, d.mount_point.c_str(), kind, d.fs_type.c_str(),
-                d.device.c_str(), total.c_str(), free.c_str(), suffix.c_str());
+      std::string total = FormatByteSizeText(static_cast<std::int64_t>(fs.total));
+      std::string free = FormatByteSizeText(static_cast<std::int64_t>(fs.free));
+      print_log("%s %s: %s %s [%s] %s(free: %s)%s", prefix, fs.mount_point.c_str(), kind, fs.type.c_str(),
+                fs.device.c_str(), total.c_str(), free.c_str(), suffix.c_str());
     }
     prefix = "                ";
   }
-  if (s.drives.empty()) print_log("%s", "");
+  if (drives.empty()) print_log("%s", "");
 }
 
 const SystemInfo* GetSystemInfo() {
@@ -479,7 +315,13 @@ const SystemInfo* GetSystemInfo() {
   static std::once_flag once;
   std::call_once(once, [] {
     SetDllDirectorySafe("");
-    FillSystemInfo(info, ReadSystemSources());
+    std::vector<std::string> folders;
+    std::vector<folder_role_t> roles;
+    for (const report_folder_t& f : ReportFolders()) {
+      folders.push_back(f.disk_path);
+      roles.push_back(f.role);
+    }
+    FillSystemInfo(info, host::sys::read_facts(folders), roles);
   });
   return &info;
 }

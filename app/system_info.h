@@ -1,7 +1,8 @@
 // What the program knows about the machine, gathered once per run and
-// reported as the "[Information]" block at the top of the log. Here the
-// facts come from /proc/cpuinfo, /proc/meminfo, /etc/os-release, uname and
-// the file systems that hold the program's own folders.
+// reported as the "[Information]" block at the top of the log. The facts
+// come from host::sys (the processors, memory, the system and the file
+// systems that hold the program's own folders); this file only shapes them
+// into the Windows record and the report.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,9 @@
 #include <vector>
 
 #include "host/base/win_types.h"
+#include "host/sys/sys.h"
 
-// The Windows memory record (64 bytes), filled from /proc/meminfo.
+// The Windows memory record (64 bytes).
 struct MEMORYSTATUSEX {
   DWORD dwLength;
   DWORD dwMemoryLoad;
@@ -26,7 +28,7 @@ static_assert(sizeof(MEMORYSTATUSEX) == 64);
 
 struct SystemInfo {
   DWORD size;
-  DWORD features_edx;      // the CPUID leaf 1 bits the flags of /proc/cpuinfo name
+  DWORD features_edx;      // the CPUID leaf 1 bits the system's CPU flags name
   DWORD features_ecx;
   DWORD features7_ebx;     // leaf 7
   DWORD ext_features_edx;  // leaf 0x80000001
@@ -56,33 +58,23 @@ const SystemInfo* GetSystemInfo();
 
 // ---- The pieces, open for tests ----
 
-// One file system of the report.
-struct drive_source_t {
-  std::string mount_point;
-  std::string fs_type;
-  std::string device;
-  std::uint64_t total = 0;
-  std::uint64_t free = 0;
-  bool system = false;
-  bool temporary = false;
-  bool swap = false;
-};
+// What a folder whose file system the report lists stands for.
+enum class folder_role_t { program, system, temporary };
 
-// The raw facts the record is made from.
-struct system_sources_t {
-  std::string cpuinfo;     // /proc/cpuinfo
-  std::string meminfo;     // /proc/meminfo
-  std::string os_release;  // /etc/os-release
-  std::string sysname, release, machine;  // uname
-  std::string language;    // the locale name of messages
-  unsigned affinity_count = 1;   // processors 0, 1, 2 ... all in the affinity mask
-  unsigned configured_cpus = 1;  // processors the system has
-  std::uint32_t max_frequency_khz = 0;  // cpufreq's maximum, 0 when unknown
-  std::vector<drive_source_t> drives;
+// The folders whose file systems the report lists, in its order: the
+// system's programs, the program's data and write folders, the temporary
+// folder.
+struct report_folder_t {
+  std::string disk_path;
+  folder_role_t role;
 };
+std::vector<report_folder_t> ReportFolders();
 
-system_sources_t ReadSystemSources();
-// Fills the record from the facts and writes the report lines.
-void FillSystemInfo(SystemInfo& info, const system_sources_t& sources);
+// Fills the record from the machine's facts and writes the report lines.
+// facts.file_systems[i] holds the folder of role roles[i] (a file system
+// without a role counts as a program folder); each file system is listed
+// once, with the roles of all its folders.
+void FillSystemInfo(SystemInfo& info, const host::sys::facts_t& facts,
+                    const std::vector<folder_role_t>& roles);
 // Leading and trailing white space removed, inner runs cut to one character.
 std::string CleanBrandText(const std::string& text);

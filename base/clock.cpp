@@ -1,21 +1,16 @@
 #include "base/clock.h"
 
-#include <time.h>
-
 #include <atomic>
 #include <mutex>
 
+#include "host/sys/sys.h"
+
 namespace {
 
-bool monotonic_source(std::int64_t& ns) {
-  timespec ts;
-  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return false;
-  ns = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-  return true;
-}
+constexpr clock_source_t monotonic_source = &host::sys::monotonic_ns;
 
 struct clock_state_t {
-  std::atomic<clock_source_t> source{&monotonic_source};
+  std::atomic<clock_source_t> source{monotonic_source};
   std::atomic<std::int64_t> base_ns{0};
   std::atomic<double> last_time{0.0};
 };
@@ -48,6 +43,6 @@ double GetTime() {
 
 void SetClockSource(clock_source_t source) {
   std::call_once(g_clock_once, [] {});
-  g_clock.source.store(source ? source : &monotonic_source);
+  g_clock.source.store(source ? source : monotonic_source);
   start_count();
 }

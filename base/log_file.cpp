@@ -1,10 +1,6 @@
 #include "base/log_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
@@ -14,6 +10,7 @@
 #include "base/log_print.h"
 #include "host/base/host_log.h"
 #include "host/fs/fs.h"
+#include "host/sys/sys.h"
 #include "host/text/text.h"
 
 namespace {
@@ -32,22 +29,11 @@ log_state_t& state() {
 }
 
 void stderr_if_terminal(const char* text) {
-  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  static const bool terminal = host::sys::stderr_is_terminal();
   if (terminal) std::fputs(text, stderr);
 }
 
 std::atomic<debug_output_t> g_debug_output{&stderr_if_terminal};
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -74,11 +60,9 @@ void WriteLog(const char* text) {
   log_state_t& s = state();
   std::lock_guard lock(s.mutex);
   if (s.disk_path.empty()) return;
-  int fd = ::open(s.disk_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  std::string utf8 = host::text::cp932_to_utf8(text);
-  write_all(fd, utf8.data(), utf8.size());
-  ::close(fd);
+  host::fs::file_t file;
+  if (!file.open(s.disk_path, host::fs::open_mode::append | host::fs::open_mode::create)) return;
+  file.write_all(host::text::cp932_to_utf8(text));
 }
 
 void WriteLogIfEnabled(const char* text) {

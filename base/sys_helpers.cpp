@@ -1,6 +1,5 @@
 #include "base/sys_helpers.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <climits>
@@ -9,6 +8,7 @@
 #include <cwchar>
 
 #include "host/fs/fs.h"
+#include "host/sys/sys.h"
 #include "host/text/text.h"
 
 namespace {
@@ -142,16 +142,10 @@ constexpr version_string_t version_strings[] = {
     {"LegalCopyright", "VorleskWorks"},
 };
 
-std::string executable_disk_path() {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
 }  // namespace
 
 const char* GetModulePath() {
-  static const std::string path = host::fs::to_program_path(executable_disk_path());
+  static const std::string path = host::fs::to_program_path(host::fs::executable_path());
   return path.c_str();
 }
 
@@ -380,12 +374,7 @@ const char* FormatByteSizeText(std::int64_t value) {
   return buffer;
 }
 
-std::uint64_t GetTotalPhysicalMemory() {
-  long pages = ::sysconf(_SC_PHYS_PAGES);
-  long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
-}
+std::uint64_t GetTotalPhysicalMemory() { return host::sys::physical_memory(); }
 
 std::uint32_t Crc32Of128(const void* block) {
   return static_cast<std::uint32_t>(::crc32(0L, static_cast<const Bytef*>(block), 128));

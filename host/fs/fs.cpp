@@ -56,10 +56,8 @@ std::string xdg_base(const char* variable, const char* default_below_home) {
 std::string executable_folder() {
   const char* data = std::getenv("SOLMARCH_DATA_DIR");
   if (data && *data) return with_slash(data);
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  std::string exe(buffer, static_cast<std::size_t>(n));
+  std::string exe = executable_path();
+  if (exe.empty()) return "./";
   return with_slash(parent_path(exe));
 }
 
@@ -120,9 +118,11 @@ indexes_t& indexes() {
   return *i;
 }
 
-std::int64_t stat_change_ns(const struct stat& st) {
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+std::int64_t to_ns(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
+
+std::int64_t stat_change_ns(const struct stat& st) { return to_ns(st.st_mtim); }
 
 // The name on disk that matches `name` without regard to ASCII case, or ""
 // when the folder has none. The index is rebuilt when the folder changed.
@@ -186,8 +186,9 @@ std::string normalise_separators(std::string utf8) {
   return utf8;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
+// Writes until every byte is out; `done` counts what was written.
+bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
+  done = 0;
   while (done < size) {
     ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
@@ -200,7 +201,34 @@ bool write_all(int fd, const char* data, std::size_t size) {
     }
     done += static_cast<std::size_t>(n);
   }
-  return done == size;
+  return true;
+}
+
+file_error_t file_error_of(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return file_error_t::not_found;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return file_error_t::access_denied;
+    case EEXIST: return file_error_t::exists;
+    case ENOMEM: return file_error_t::no_memory;
+    case EINVAL: return file_error_t::invalid;
+    default: return file_error_t::io;
+  }
+}
+
+int open_flags(unsigned how) {
+  int flags = O_CLOEXEC;
+  const bool read = (how & open_mode::read) != 0;
+  const bool write = (how & (open_mode::write | open_mode::append)) != 0;
+  flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  if (how & open_mode::append) flags |= O_APPEND;
+  if (how & open_mode::create) flags |= O_CREAT;
+  if ((how & open_mode::create) && (how & open_mode::exclusive)) flags |= O_EXCL;
+  if (how & open_mode::truncate) flags |= O_TRUNC;
+  return flags;
 }
 
 void fsync_folder(const std::string& folder) {
@@ -314,8 +342,9 @@ bool replace_file(const std::string& disk_path, std::string_view data, unsigned 
     return false;
   }
   const char* step = nullptr;
+  std::size_t written = 0;
   if (::fchmod(fd, mode) != 0) step = "chmod";
-  else if (!write_all(fd, data.data(), data.size())) step = "write";
+  else if (!write_all(fd, data.data(), data.size(), written)) step = "write";
   else if (::fsync(fd) != 0) step = "fsync";
   int saved = errno;
   if (::close(fd) != 0 && !step) {
@@ -378,6 +407,107 @@ bool last_write_time(const std::string& disk_path, std::int64_t& unix_ns) {
   if (::stat(disk_path.c_str(), &st) != 0) return false;
   unix_ns = stat_change_ns(st);
   return true;
+}
+
+std::string executable_path() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool stat_file(const std::string& disk_path, file_info_t& info) {
+  struct stat st;
+  if (::stat(disk_path.c_str(), &st) != 0) return false;
+  info.is_folder = S_ISDIR(st.st_mode);
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.change_time_ns = to_ns(st.st_ctim);
+  info.access_time_ns = to_ns(st.st_atim);
+  info.write_time_ns = to_ns(st.st_mtim);
+  return true;
+}
+
+// ---- file_t ----
+
+file_t::file_t(file_t&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+
+file_t& file_t::operator=(file_t&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    error_ = other.error_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool file_t::fail(file_error_t error) {
+  error_ = error;
+  return false;
+}
+
+bool file_t::open(const std::string& disk_path, unsigned how, unsigned mode) {
+  close();
+  fd_ = ::open(disk_path.c_str(), open_flags(how), static_cast<mode_t>(mode));
+  if (fd_ < 0) return fail(file_error_of(errno));
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return fail(file_error_t::access_denied);
+  }
+  if (how & open_mode::sequential) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (how & open_mode::random) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+  error_ = file_error_t::none;
+  return true;
+}
+
+bool file_t::read(void* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return fail(file_error_t::invalid);
+  while (got < size) {
+    const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + got, size - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(file_error_t::io);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool file_t::write_all(const void* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  if (fd_ < 0) return fail(file_error_t::invalid);
+  if (!fs::write_all(fd_, static_cast<const char*>(data), size, written)) return fail(file_error_t::io);
+  return true;
+}
+
+bool file_t::seek(std::uint64_t offset) {
+  if (fd_ < 0) return fail(file_error_t::invalid);
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+      ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return fail(file_error_t::io);
+  return true;
+}
+
+std::uint64_t file_t::size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool file_t::sync() {
+  if (fd_ < 0) return fail(file_error_t::invalid);
+  if (::fsync(fd_) != 0) return fail(file_error_t::io);
+  return true;
+}
+
+bool file_t::close() {
+  if (fd_ < 0) return true;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0 || fail(file_error_t::io);
 }
 
 bool list_folder(const std::string& disk_path, std::vector<entry_t>& entries) {

@@ -86,6 +86,88 @@ struct entry_t {
 // The entries of a folder ("." and ".." left out), sorted by name.
 bool list_folder(const std::string& disk_path, std::vector<entry_t>& entries);
 
+// The running program's own file (disk path); "" when the system does not say.
+std::string executable_path();
+
+// What stat_file() reports of a file or folder.
+struct file_info_t {
+  bool is_folder = false;
+  std::uint64_t size = 0;
+  // Nanoseconds since 1970-01-01 UTC.
+  std::int64_t change_time_ns = 0;  // the last change of the file's status
+  std::int64_t access_time_ns = 0;
+  std::int64_t write_time_ns = 0;
+};
+// False when nothing of that name exists (or it cannot be reached).
+bool stat_file(const std::string& disk_path, file_info_t& info);
+
+// How file_t::open treats the file; combine with '|'.
+namespace open_mode {
+inline constexpr unsigned read = 1u << 0;
+inline constexpr unsigned write = 1u << 1;
+inline constexpr unsigned append = 1u << 2;     // every write goes to the end (implies write)
+inline constexpr unsigned create = 1u << 3;     // made when missing
+inline constexpr unsigned truncate = 1u << 4;   // emptied when it exists
+inline constexpr unsigned exclusive = 1u << 5;  // with create: refused when it exists
+inline constexpr unsigned sequential = 1u << 6;  // a hint: read from start to end
+inline constexpr unsigned random = 1u << 7;      // a hint: read here and there
+}  // namespace open_mode
+
+// Why the last call of a file_t failed.
+enum class file_error_t {
+  none,
+  not_found,      // the file, or a folder on its path, is missing
+  access_denied,  // no permission, a read-only file system, or the name is a folder
+  exists,         // exclusive creation met an existing file
+  no_memory,
+  invalid,        // the system refused the arguments
+  io,             // reading, writing, seeking or syncing failed
+};
+
+// One open file on disk, closed when it goes.
+class file_t {
+ public:
+  file_t() = default;
+  ~file_t() { close(); }
+  file_t(file_t&& other) noexcept;
+  file_t& operator=(file_t&& other) noexcept;
+  file_t(const file_t&) = delete;
+  file_t& operator=(const file_t&) = delete;
+
+  // Closes a file still open, then opens the disk path with open_mode bits;
+  // files made get the permission bits `mode`. Folders are refused
+  // (access_denied).
+  bool open(const std::string& disk_path, unsigned how, unsigned mode = 0644);
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads until `size` bytes or the end of the file; `got` receives the count.
+  bool read(void* buffer, std::size_t size, std::size_t& got);
+  // Writes every byte (a partial or interrupted write goes on where it
+  // stopped); `written` receives the count, which equals `size` on success.
+  bool write_all(const void* data, std::size_t size, std::size_t& written);
+  bool write_all(std::string_view data) {
+    std::size_t written = 0;
+    return write_all(data.data(), data.size(), written);
+  }
+  // Moves to `offset` bytes from the beginning.
+  bool seek(std::uint64_t offset);
+  // The file's size in bytes; 0 when closed or unknown.
+  std::uint64_t size() const;
+  // Waits until what was written is on the disk.
+  bool sync();
+  // False when the system reports an error at closing. Closing a closed file
+  // does nothing.
+  bool close();
+
+  file_error_t last_error() const { return error_; }
+
+ private:
+  bool fail(file_error_t error);
+
+  int fd_ = -1;
+  file_error_t error_ = file_error_t::none;
+};
+
 // Parent folder of a disk path ("" for a bare name), and the last component.
 std::string parent_path(std::string_view disk_path);
 std::string file_name(std::string_view disk_path);

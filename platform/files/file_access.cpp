@@ -1,7 +1,6 @@
 #include "platform/files/file_access.h"
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -15,9 +14,15 @@ namespace {
 // FILETIME counts 100 ns steps from 1601-01-01; the disk counts from 1970.
 constexpr ULONGLONG kFileTimeOf1970 = 116444736000000000ull;
 
-ULONGLONG ToFileTime(const struct timespec& t) {
-  return kFileTimeOf1970 + static_cast<ULONGLONG>(t.tv_sec) * 10000000ull +
-         static_cast<ULONGLONG>(t.tv_nsec) / 100;
+ULONGLONG ToFileTime(std::int64_t unixNs) {
+  std::int64_t seconds = unixNs / 1000000000;
+  std::int64_t nanoseconds = unixNs % 1000000000;
+  if (nanoseconds < 0) {  // before 1970: whole seconds down, the rest up
+    nanoseconds += 1000000000;
+    --seconds;
+  }
+  return kFileTimeOf1970 + static_cast<ULONGLONG>(seconds) * 10000000ull +
+         static_cast<ULONGLONG>(nanoseconds) / 100;
 }
 
 bool IsRelative(const wchar_t* path) {
@@ -44,15 +49,15 @@ bool StatFileW(const wchar_t* path, ArchiveFindData* find, int* inArchive) {
     built = host::text::cp932_to_wide(host::fs::folder_program_path(host::fs::folder_t::data)) +
             built;
   const std::string disk = host::fs::to_disk_path(built);
-  struct stat st;
-  if (::stat(disk.c_str(), &st) == 0) {
+  host::fs::file_info_t info;
+  if (host::fs::stat_file(disk, info)) {
     if (find) {
       find->name = built;
-      find->size = static_cast<ULONGLONG>(st.st_size);
-      find->attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-      find->creationTime = ToFileTime(st.st_ctim);
-      find->lastAccessTime = ToFileTime(st.st_atim);
-      find->lastWriteTime = ToFileTime(st.st_mtim);
+      find->size = info.size;
+      find->attributes = info.is_folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+      find->creationTime = ToFileTime(info.change_time_ns);
+      find->lastAccessTime = ToFileTime(info.access_time_ns);
+      find->lastWriteTime = ToFileTime(info.write_time_ns);
       find->folder = nullptr;
     }
     if (inArchive) *inArchive = 0;

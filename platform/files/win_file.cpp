@@ -1,54 +1,47 @@
 #include "platform/files/win_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-
-#include "host/fs/fs.h"
 
 namespace {
 
-DWORD ToWinError(int error, const std::string& diskPath) {
+DWORD ToWinError(host::fs::file_error_t error, const std::string& diskPath) {
+  using host::fs::file_error_t;
   switch (error) {
-    case ENOENT:
-    case ENOTDIR: {
+    case file_error_t::not_found: {
       const std::string parent = host::fs::parent_path(diskPath);
       return parent.empty() || host::fs::is_folder(parent) ? ERROR_FILE_NOT_FOUND
                                                            : ERROR_PATH_NOT_FOUND;
     }
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_FILE_EXISTS;
-    case ENOMEM: return ERROR_OUTOFMEMORY;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case file_error_t::access_denied: return ERROR_ACCESS_DENIED;
+    case file_error_t::exists: return ERROR_FILE_EXISTS;
+    case file_error_t::no_memory: return ERROR_OUTOFMEMORY;
+    case file_error_t::invalid: return ERROR_INVALID_PARAMETER;
     default: return ERROR_GEN_FAILURE;
   }
 }
 
-int OpenFlags(DWORD access, DWORD creation) {
-  int flags = O_CLOEXEC;
-  const bool read = (access & GENERIC_READ) != 0;
-  const bool write = (access & GENERIC_WRITE) != 0;
-  flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+unsigned OpenMode(DWORD access, DWORD creation, DWORD flags) {
+  namespace mode = host::fs::open_mode;
+  unsigned how = 0;
+  if (access & GENERIC_READ) how |= mode::read;
+  if (access & GENERIC_WRITE) how |= mode::write;
   switch (creation) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    case CREATE_NEW: how |= mode::create | mode::exclusive; break;
+    case CREATE_ALWAYS: how |= mode::create | mode::truncate; break;
+    case OPEN_ALWAYS: how |= mode::create; break;
+    case TRUNCATE_EXISTING: how |= mode::truncate; break;
     default: break;
   }
-  return flags;
+  if (flags & FILE_FLAG_SEQUENTIAL_SCAN) how |= mode::sequential;
+  if (flags & FILE_FLAG_RANDOM_ACCESS) how |= mode::random;
+  return how;
 }
 
 }  // namespace
 
-bool WinFile::Fail(int error) {
-  m_lastError = static_cast<DWORD>(error);
+bool WinFile::Fail(DWORD error) {
+  m_lastError = error;
   return false;
 }
 
@@ -57,27 +50,15 @@ bool WinFile::Open(const wchar_t* path, DWORD access, DWORD shareMode, DWORD cre
   Close();
   if (path == nullptr || *path == 0) return Fail(ERROR_PATH_NOT_FOUND);
   const std::string disk = host::fs::to_disk_path(std::wstring_view(path));
-  const int openFlags = OpenFlags(access, creation);
-  m_fd = ::open(disk.c_str(), openFlags, 0644);
-  if (m_fd < 0) {
-    DWORD error = ToWinError(errno, disk);
+  const unsigned how = OpenMode(access, creation, flags);
+  if (!m_file.open(disk, how)) {
+    DWORD error = ToWinError(m_file.last_error(), disk);
     if (error == ERROR_PATH_NOT_FOUND && (access & GENERIC_WRITE) &&
         host::fs::create_folders(host::fs::parent_path(disk))) {
-      m_fd = ::open(disk.c_str(), openFlags, 0644);
-      if (m_fd < 0) error = ToWinError(errno, disk);
+      if (!m_file.open(disk, how)) error = ToWinError(m_file.last_error(), disk);
     }
-    if (m_fd < 0) return Fail(error);
+    if (!m_file.is_open()) return Fail(error);
   }
-  struct stat st;
-  if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(m_fd);
-    m_fd = -1;
-    return Fail(ERROR_ACCESS_DENIED);
-  }
-#ifdef POSIX_FADV_SEQUENTIAL
-  if (flags & FILE_FLAG_SEQUENTIAL_SCAN) ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (flags & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
-#endif
   m_written = false;
   m_lastError = 0;
   return true;
@@ -96,8 +77,8 @@ bool WinFile::Seek(LONGLONG offset) {
     m_sinkPos = static_cast<std::size_t>(offset);
     return true;
   }
-  if (m_fd < 0) return Fail(ERROR_INVALID_HANDLE);
-  if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) return Fail(ERROR_NEGATIVE_SEEK);
+  if (!m_file.is_open()) return Fail(ERROR_INVALID_HANDLE);
+  if (!m_file.seek(static_cast<std::uint64_t>(offset))) return Fail(ERROR_NEGATIVE_SEEK);
   return true;
 }
 
@@ -110,20 +91,11 @@ bool WinFile::Read(void* buffer, DWORD size, DWORD* read) {
     if (read) *read = static_cast<DWORD>(n);
     return true;
   }
-  if (m_fd < 0) return Fail(ERROR_INVALID_HANDLE);
-  DWORD done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(m_fd, static_cast<char*>(buffer) + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (read) *read = done;
-      return Fail(ERROR_READ_FAULT);
-    }
-    if (n == 0) break;
-    done += static_cast<DWORD>(n);
-  }
-  if (read) *read = done;
-  return true;
+  if (!m_file.is_open()) return Fail(ERROR_INVALID_HANDLE);
+  std::size_t done = 0;
+  const bool ok = m_file.read(buffer, size, done);
+  if (read) *read = static_cast<DWORD>(done);
+  return ok || Fail(ERROR_READ_FAULT);
 }
 
 bool WinFile::Write(const void* data, DWORD size, DWORD* written) {
@@ -135,41 +107,31 @@ bool WinFile::Write(const void* data, DWORD size, DWORD* written) {
     if (written) *written = size;
     return true;
   }
-  if (m_fd < 0) return Fail(ERROR_INVALID_HANDLE);
-  DWORD done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(m_fd, static_cast<const char*>(data) + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (written) *written = done;
-      return Fail(ERROR_WRITE_FAULT);
-    }
-    done += static_cast<DWORD>(n);
-  }
+  if (!m_file.is_open()) return Fail(ERROR_INVALID_HANDLE);
+  std::size_t done = 0;
+  const bool ok = m_file.write_all(data, size, done);
+  if (written) *written = static_cast<DWORD>(done);
+  if (!ok) return Fail(ERROR_WRITE_FAULT);
   m_written = true;
-  if (written) *written = done;
   return true;
 }
 
 ULONGLONG WinFile::Size() {
   if (m_sink) return m_sink->size();
-  struct stat st;
-  if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return 0;
-  return static_cast<ULONGLONG>(st.st_size);
+  return m_file.size();
 }
 
 bool WinFile::Flush() {
   if (m_sink) return true;
-  if (m_fd < 0) return Fail(ERROR_INVALID_HANDLE);
-  if (::fsync(m_fd) != 0) return Fail(ERROR_WRITE_FAULT);
+  if (!m_file.is_open()) return Fail(ERROR_INVALID_HANDLE);
+  if (!m_file.sync()) return Fail(ERROR_WRITE_FAULT);
   return true;
 }
 
 void WinFile::Close() {
   m_sink = nullptr;
-  if (m_fd < 0) return;
+  if (!m_file.is_open()) return;
   // Only what was written needs to reach the disk before the handle goes.
-  if (m_written) ::fsync(m_fd);
-  ::close(m_fd);
-  m_fd = -1;
+  if (m_written) m_file.sync();
+  m_file.close();
 }

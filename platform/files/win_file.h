@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/base/win_types.h"
+#include "host/fs/fs.h"
 
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
@@ -55,13 +56,13 @@ class WinFile {
   // Flushes and closes; the object may be opened again.
   void Close();
 
-  bool IsOpen() const { return m_fd >= 0 || m_sink != nullptr; }
+  bool IsOpen() const { return m_file.is_open() || m_sink != nullptr; }
   DWORD LastError() const { return m_lastError; }
 
  private:
-  bool Fail(int error);
+  bool Fail(DWORD error);
 
-  int m_fd = -1;
+  host::fs::file_t m_file;
   std::string* m_sink = nullptr;
   std::size_t m_sinkPos = 0;
   bool m_written = false;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,23 @@ std::string read(const std::string& path) {
   std::string data;
   EXPECT_TRUE(host::fs::read_file(path, data)) << path;
   return data;
+}
+
+// Runs `body` in a child process that may write at most 100 bytes to a file
+// and expects it to return true there.
+void expect_in_small_file_child(const std::function<bool()>& body, const char* failure) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << failure;
 }
 
 TEST(Fs, ProgramPathsFindFilesWhateverTheCase) {
@@ -108,19 +126,9 @@ TEST(Fs, ReplaceFileKeepsTheOldFileWhenTheWriteFails) {
   EXPECT_EQ(read(path), "new contents");
 
   // A child limited to small files cannot write the whole block.
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {100, 100};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool ok = host::fs::replace_file(path, std::string(100000, 'x'));
-    ::_exit(ok ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write reported success";
+  ASSERT_NO_FATAL_FAILURE(expect_in_small_file_child(
+      [&] { return !host::fs::replace_file(path, std::string(100000, 'x')); },
+      "the failed write reported success"));
   EXPECT_EQ(read(path), "new contents");
   std::vector<host::fs::entry_t> entries;
   ASSERT_TRUE(host::fs::list_folder(roots.root(folder_t::write), entries));
@@ -129,6 +137,102 @@ TEST(Fs, ReplaceFileKeepsTheOldFileWhenTheWriteFails) {
   EXPECT_EQ(entries[0].size, 12u);
 
   EXPECT_FALSE(host::fs::replace_file(roots.base() + "no/such/folder/x", "x"));
+}
+
+TEST(Fs, FileHandlesWriteReadSeekAndAppend) {
+  namespace mode = host::fs::open_mode;
+  test_support::temp_roots_t roots;
+  const std::string path = roots.root(folder_t::write) + "log.txt";
+  {
+    host::fs::file_t file;
+    ASSERT_TRUE(file.open(path, mode::write | mode::create | mode::truncate));
+    EXPECT_TRUE(file.write_all("first "));
+    EXPECT_TRUE(file.sync());
+    EXPECT_EQ(file.size(), 6u);
+  }  // closed when it goes
+  host::fs::file_t file;
+  ASSERT_TRUE(file.open(path, mode::append | mode::create));
+  EXPECT_TRUE(file.seek(0));  // appending ignores the position
+  EXPECT_TRUE(file.write_all("second"));
+  host::fs::file_t moved = std::move(file);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_TRUE(moved.close());
+  EXPECT_EQ(read(path), "first second");
+
+  ASSERT_TRUE(moved.open(path, mode::read | mode::sequential));
+  ASSERT_TRUE(moved.seek(6));
+  char buffer[16] = {};
+  std::size_t got = 0;
+  ASSERT_TRUE(moved.read(buffer, sizeof buffer, got));
+  EXPECT_EQ(std::string(buffer, got), "second");
+  ASSERT_TRUE(moved.read(buffer, sizeof buffer, got));
+  EXPECT_EQ(got, 0u) << "at the end";
+  EXPECT_FALSE(moved.write_all("x")) << "opened for reading only";
+
+  host::fs::file_info_t info;
+  ASSERT_TRUE(host::fs::stat_file(path, info));
+  EXPECT_FALSE(info.is_folder);
+  EXPECT_EQ(info.size, 12u);
+  std::int64_t write_time = 0;
+  ASSERT_TRUE(host::fs::last_write_time(path, write_time));
+  EXPECT_EQ(info.write_time_ns, write_time);
+  ASSERT_TRUE(host::fs::stat_file(roots.base(), info));
+  EXPECT_TRUE(info.is_folder);
+  EXPECT_FALSE(host::fs::stat_file(roots.base() + "missing", info));
+  EXPECT_TRUE(host::fs::is_file(host::fs::executable_path()));
+}
+
+TEST(Fs, FileHandlesRefuseWhatTheyCannotOpen) {
+  namespace mode = host::fs::open_mode;
+  using host::fs::file_error_t;
+  test_support::temp_roots_t roots;
+  const std::string taken = roots.root(folder_t::write) + "taken.png";
+  write(taken, "old");
+  struct case_t {
+    const char* name;
+    std::string path;
+    unsigned how;
+    file_error_t error;
+  } cases[] = {
+      {"create-new of an existing file", taken, mode::write | mode::create | mode::exclusive, file_error_t::exists},
+      {"a missing file", roots.base() + "missing", mode::read, file_error_t::not_found},
+      {"a missing folder", roots.base() + "no/such/file", mode::write | mode::create, file_error_t::not_found},
+      {"a folder", roots.base(), mode::read, file_error_t::access_denied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::fs::file_t file;
+    EXPECT_FALSE(file.open(c.path, c.how));
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.last_error(), c.error);
+  }
+  EXPECT_EQ(read(taken), "old");
+
+  host::fs::file_t file;
+  ASSERT_TRUE(file.open(roots.base() + "new.png", mode::write | mode::create | mode::exclusive));
+  EXPECT_TRUE(file.write_all("new"));
+  EXPECT_TRUE(file.sync());
+  file.close();
+  EXPECT_FALSE(file.sync()) << "closed";
+  EXPECT_EQ(read(roots.base() + "new.png"), "new");
+}
+
+TEST(Fs, WriteAllReportsAShortWrite) {
+  namespace mode = host::fs::open_mode;
+  test_support::temp_roots_t roots;
+  const std::string path = roots.base() + "big.dat";
+  // A child limited to small files gets only part of the block written.
+  ASSERT_NO_FATAL_FAILURE(expect_in_small_file_child(
+      [&] {
+        host::fs::file_t file;
+        if (!file.open(path, mode::write | mode::create)) return false;
+        const std::string block(100000, 'x');
+        std::size_t written = 0;
+        const bool ok = file.write_all(block.data(), block.size(), written);
+        return !ok && written == 100 && file.last_error() == host::fs::file_error_t::io;
+      },
+      "the short write was not reported with its count"));
+  EXPECT_EQ(read(path).size(), 100u);
 }
 
 TEST(Fs, PathPieces) {
