@@ -12,7 +12,6 @@
 #include "app/system_info.h"
 #include "core/graphic.h"
 #include "base/log_print.h"
-#include "host/gpu/gpu.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
 #include "platform/files/data_path.h"
@@ -116,7 +115,6 @@ int RunProgram(const startup_options_t& options) {
     Shutdown();
     return 0;
   }
-  host::gpu::set_window_resolver(&host::win::native_window);
   g_MainWindow = CreateMainWindow();
   if (!g_MainWindow) {
     print_log("CreateMainWindow: %s", "failed");
@@ -143,7 +141,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFpsOverlay();
 
   PakWaitIndexed();
-  LuaScript::SetApiOpener(&OpenScriptAPI);
+  LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::RunStartScript();
   AddFrameCallback(0, &StepScripts, nullptr);
   // Processes draw only while the script host has running scripts.

@@ -1,29 +1,18 @@
 #include "core/core_hooks.h"
 
+#include <memory>
+
 #include "base/main_window.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 
 namespace ostrel::core {
 
-bool core_hooks_t::main_window_active() { return g_MainWindow == nullptr || GetActiveWindow() == g_MainWindow; }
-
-bool core_hooks_t::is_main_window(HWND hwnd) { return hwnd == g_MainWindow; }
-
-void core_hooks_t::post_to_main_window(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (g_MainWindow) PostMessageA(g_MainWindow, message, wparam, lparam);
-}
-
-bool core_hooks_t::poll_input(int mode) {
-  ++poll_serial_;
-  return false;
-}
-
 namespace {
-IDirect3DDevice9* device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
-}  // namespace
 
-viewport_t core_hooks_t::viewport() {
+IDirect3DDevice9* device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
+
+viewport_t device_viewport() {
   if (!device()) return {};
   const D3DVIEWPORT9& vp = g_D3DApplication->viewport;
   const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
@@ -32,23 +21,14 @@ viewport_t core_hooks_t::viewport() {
           static_cast<int>(pp.BackBufferHeight)};
 }
 
-bool core_hooks_t::vsync_off() {
-  return device() && g_D3DApplication->presentParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
-}
-
-void core_hooks_t::clear(std::uint32_t count, const clear_rect_t* rects, std::uint32_t flags, std::uint32_t color,
-                         float z, std::uint32_t stencil) {
-  if (auto* d = device()) d->Clear(count, rects, flags, color, z, stencil);
-}
-
-void core_hooks_t::set_world_transform(const D3DMATRIX& matrix) {
+void set_device_world_transform(const D3DMATRIX& matrix) {
   auto* d = device();
   if (!d) return;
   static_cast<D3DMATRIX&>(g_D3DApplication->world) = matrix;
   d->SetTransform(D3DTS_WORLD, &matrix);
 }
 
-bool core_hooks_t::get_sampler_filters(std::uint32_t& min_filter, std::uint32_t& mag_filter) {
+bool get_device_sampler_filters(std::uint32_t& min_filter, std::uint32_t& mag_filter) {
   auto* d = device();
   DWORD mn = 0;
   DWORD mg = 0;
@@ -60,24 +40,76 @@ bool core_hooks_t::get_sampler_filters(std::uint32_t& min_filter, std::uint32_t&
   return true;
 }
 
-void core_hooks_t::set_sampler_filters(std::uint32_t min_filter, std::uint32_t mag_filter) {
-  if (auto* d = device()) {
-    d->SetSamplerState(0, D3DSAMP_MINFILTER, min_filter);
-    d->SetSamplerState(0, D3DSAMP_MAGFILTER, mag_filter);
-  }
-}
-
-namespace {
-core_hooks_t g_default_hooks;
-core_hooks_t* g_hooks = &g_default_hooks;
 }  // namespace
 
-core_hooks_t& core_hooks() { return *g_hooks; }
+core_hooks_t default_core_hooks() {
+  core_hooks_t h;
+  h.main_window_active = [] { return g_MainWindow == nullptr || GetActiveWindow() == g_MainWindow; };
+  h.is_main_window = [](HWND hwnd) { return hwnd == g_MainWindow; };
+  h.post_to_main_window = [](UINT message, WPARAM wparam, LPARAM lparam) {
+    if (g_MainWindow) PostMessageA(g_MainWindow, message, wparam, lparam);
+  };
 
-core_hooks_t* set_core_hooks(core_hooks_t* hooks) {
-  core_hooks_t* previous = g_hooks == &g_default_hooks ? nullptr : g_hooks;
-  g_hooks = hooks ? hooks : &g_default_hooks;
-  return previous;
+  h.pause_inactive = [] { return false; };
+  h.texture_filter = [] { return std::uint32_t{2}; };
+
+  h.top_level_open = [] { return false; };
+  h.add_top_level_listener = [](const void*, std::function<void(bool)>) {};
+  h.remove_top_level_listener = [](const void*) {};
+
+  // The counter belongs to this table, so a test that replaces poll_input
+  // sees a serial that no longer moves.
+  auto polls = std::make_shared<std::uint32_t>(0);
+  h.poll_serial = [polls] { return *polls; };
+  h.advance_input_clock = [](double) {};
+  h.poll_input = [polls](int) {
+    ++*polls;
+    return false;
+  };
+  h.poll_mouse_buttons = [] {};
+  h.ctrl_or_pad_held = [] { return false; };
+  h.fast_forward_held = [] { return core_hooks().ctrl_or_pad_held(); };
+  h.update_input_record = [](input_info::input_inf_t&) {};
+
+  h.cursor_client_position = [](int& x, int& y) {
+    x = y = 0;
+    return true;
+  };
+  h.set_cursor_mode = [](int) {};
+
+  h.viewport = &device_viewport;
+  h.vsync_off = [] {
+    return device() && g_D3DApplication->presentParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
+  };
+  h.clear = [](std::uint32_t count, const clear_rect_t* rects, std::uint32_t flags, std::uint32_t color, float z,
+               std::uint32_t stencil) {
+    if (auto* d = device()) d->Clear(count, rects, flags, color, z, stencil);
+  };
+  h.set_world_transform = &set_device_world_transform;
+  h.get_sampler_filters = &get_device_sampler_filters;
+  h.set_sampler_filters = [](std::uint32_t min_filter, std::uint32_t mag_filter) {
+    if (auto* d = device()) {
+      d->SetSamplerState(0, D3DSAMP_MINFILTER, min_filter);
+      d->SetSamplerState(0, D3DSAMP_MAGFILTER, mag_filter);
+    }
+  };
+  h.begin_2d_scope = [] {};
+  h.end_2d_scope = [] {};
+
+  h.reset_sound_buffer_levels = [] {};
+
+  h.skip_mode = [] { return false; };
+  h.set_skip_mode = [](bool) {};
+  h.script_stack = [] { return std::vector<std::string>{}; };
+  h.script_path = [](const std::string& name) { return name; };
+  h.call_script = [](const std::string&, const std::string&) { return 0; };
+  h.collect_script_garbage = [] {};
+  return h;
+}
+
+core_hooks_t& core_hooks() {
+  static core_hooks_t hooks = default_core_hooks();
+  return hooks;
 }
 
 }  // namespace ostrel::core

@@ -1,14 +1,17 @@
 // What the scene cores need of the device, the input layer, the cursor, the
-// settings, the system screens, the sound buffers and the scenario. Each
-// subsystem installs its side when it starts; until then the defaults keep a
-// core running headless (full-size viewport, nothing drawn). The frame reads
-// the services it shares with the scene (input clock and poll, cursor mode,
-// open system screens) from here too, so each is installed once.
+// settings, the system screens, the sound buffers and the scenario: the parts
+// above the core that it must call, the device and window that tests replace,
+// and the input, cursor and sound services that do not exist yet (once one is
+// built below the core, the core calls it directly and its entries go). The
+// table starts with the defaults, which keep a core running headless; start-up
+// replaces an entry when the part that serves it exists, and a test replaces
+// single entries and restores the table afterwards. The frame reads the
+// services it shares with the scene (input clock and poll, cursor mode, open
+// system screens) from here too, so each is installed once.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,75 +37,75 @@ struct viewport_t {
 // A cleared rectangle (x1, y1, x2, y2) as the device takes it.
 using clear_rect_t = D3DRECT;
 
-class core_hooks_t {
- public:
-  virtual ~core_hooks_t() = default;
-
+struct core_hooks_t {
   // Window.
-  virtual bool main_window_active();
-  virtual bool is_main_window(HWND hwnd);
-  virtual void post_to_main_window(UINT message, WPARAM wparam, LPARAM lparam);
+  std::function<bool()> main_window_active;
+  std::function<bool(HWND hwnd)> is_main_window;
+  std::function<void(UINT message, WPARAM wparam, LPARAM lparam)> post_to_main_window;
 
   // Settings.
-  virtual bool pause_inactive() { return false; }
-  virtual std::uint32_t texture_filter() { return 2; }
+  std::function<bool()> pause_inactive;
+  std::function<std::uint32_t()> texture_filter;
 
   // System top-level screens (system menu, message boxes, save screens).
-  virtual bool top_level_open() { return false; }
-  virtual void add_top_level_listener(const void* key, std::function<void(bool opened)> listener) {}
-  virtual void remove_top_level_listener(const void* key) {}
+  std::function<bool()> top_level_open;
+  std::function<void(const void* key, std::function<void(bool opened)> listener)> add_top_level_listener;
+  std::function<void(const void* key)> remove_top_level_listener;
 
   // Input layer.
-  virtual std::uint32_t poll_serial() { return poll_serial_; }
-  virtual void advance_input_clock(double dt) {}
+  std::function<std::uint32_t()> poll_serial;
+  std::function<void(double dt)> advance_input_clock;
   // Polls every device (mode 7); true when pad button index 9 has just gone down.
-  virtual bool poll_input(int mode);
-  virtual void poll_mouse_buttons() {}
+  std::function<bool(int mode)> poll_input;
+  std::function<void()> poll_mouse_buttons;
   // Left or right Ctrl, or pad button index 1 of a pad the pad test accepts.
-  virtual bool ctrl_or_pad_held() { return false; }
-  // The fast-forward binding on top of the binding stack (default: as above).
-  virtual bool fast_forward_held() { return ctrl_or_pad_held(); }
-  virtual void update_input_record(input_info::input_inf_t& record) {}
+  std::function<bool()> ctrl_or_pad_held;
+  // The fast-forward binding on top of the binding stack.
+  std::function<bool()> fast_forward_held;
+  std::function<void(input_info::input_inf_t& record)> update_input_record;
 
   // Cursor layer: client position of the mouse (false when unknown) and mode.
-  virtual bool cursor_client_position(int& x, int& y) {
-    x = y = 0;
-    return true;
-  }
-  virtual void set_cursor_mode(int mode) {}
+  std::function<bool(int& x, int& y)> cursor_client_position;
+  std::function<void(int mode)> set_cursor_mode;
 
-  // Device (the defaults use the program's device record when it exists).
-  virtual viewport_t viewport();
-  virtual bool vsync_off();
-  virtual void clear(std::uint32_t count, const clear_rect_t* rects, std::uint32_t flags,
-                     std::uint32_t color, float z, std::uint32_t stencil);
+  // Device.
+  std::function<viewport_t()> viewport;
+  std::function<bool()> vsync_off;
+  std::function<void(std::uint32_t count, const clear_rect_t* rects, std::uint32_t flags, std::uint32_t color,
+                     float z, std::uint32_t stencil)>
+      clear;
   // Also kept as the application object's world transform.
-  virtual void set_world_transform(const D3DMATRIX& matrix);
-  virtual bool get_sampler_filters(std::uint32_t& min_filter, std::uint32_t& mag_filter);
-  virtual void set_sampler_filters(std::uint32_t min_filter, std::uint32_t mag_filter);
-  virtual void begin_2d_scope() {}
-  virtual void end_2d_scope() {}
+  std::function<void(const D3DMATRIX& matrix)> set_world_transform;
+  std::function<bool(std::uint32_t& min_filter, std::uint32_t& mag_filter)> get_sampler_filters;
+  std::function<void(std::uint32_t min_filter, std::uint32_t mag_filter)> set_sampler_filters;
+  std::function<void()> begin_2d_scope;
+  std::function<void()> end_2d_scope;
 
   // Sound: every buffer forgets its cached levels after a settings change.
-  virtual void reset_sound_buffer_levels() {}
+  std::function<void()> reset_sound_buffer_levels;
 
   // Scenario and script host.
-  virtual bool skip_mode() { return false; }
-  virtual void set_skip_mode(bool on) {}
+  std::function<bool()> skip_mode;
+  std::function<void(bool on)> set_skip_mode;
   // Names of the scripts on the scenario's stack, innermost last.
-  virtual std::vector<std::string> script_stack() { return {}; }
+  std::function<std::vector<std::string>()> script_stack;
   // A script file name resolved through the script path table.
-  virtual std::string script_path(const std::string& name) { return name; }
+  std::function<std::string(const std::string& name)> script_path;
   // Non-zero when the script was started (it runs over the next frames).
-  virtual int call_script(const std::string& path, const std::string& label) { return 0; }
-  virtual void collect_script_garbage() {}
-
- protected:
-  std::uint32_t poll_serial_ = 0;
+  std::function<int(const std::string& path, const std::string& label)> call_script;
+  std::function<void()> collect_script_garbage;
 };
 
+// A table with every entry filled with the behaviour the core has on its own:
+// the main window and the device record when they exist (full-size viewport
+// and nothing drawn when they do not), no system screen, no key held, the
+// script name unchanged and no script started. poll_serial answers how many
+// times this table's poll_input ran; fast_forward_held asks the program's
+// ctrl_or_pad_held.
+core_hooks_t default_core_hooks();
+
+// The program's one table. It starts as default_core_hooks(), so no entry is
+// ever empty; replace entries, never clear them.
 core_hooks_t& core_hooks();
-// Installs hooks (null: the defaults); returns the previous ones.
-core_hooks_t* set_core_hooks(core_hooks_t* hooks);
 
 }  // namespace ostrel::core

@@ -203,11 +203,10 @@ void ConfineModules(lua_State* L) {
 
 namespace LuaScript {
 
-namespace {
-ScriptApiOpener g_api_opener = nullptr;
-}  // namespace
-
-void SetApiOpener(ScriptApiOpener opener) { g_api_opener = opener; }
+script_hooks_t& ScriptHooks() {
+  static script_hooks_t hooks;
+  return hooks;
+}
 
 bool CreateState() {
   if (!g_ScriptManager) return true;  // the state belongs to a manager
@@ -224,7 +223,7 @@ bool CreateState() {
     lua_atpanic(L, Print);
     OpenBitLibraries(L);
     lua_register(L, "coroutine_resume", CoroutineResume);
-    if (g_api_opener) g_api_opener(L);
+    if (const auto& open_api = ScriptHooks().open_api) open_api(L);
   } else {
     print_log("%s : %s : %s", kScriptHostSource, "creating state", "not enough memory.");
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -53,11 +54,14 @@ inline constexpr const char* kScriptHostSource = "script\\LuaScript";
 
 namespace LuaScript {
 
-// Registers the script functions in a fresh state. The script API lives above
-// the host, so start-up installs its opener here; scripts can rebuild the
-// state, so every new state calls it. Null registers none.
-using ScriptApiOpener = void (*)(lua_State* L);
-void SetApiOpener(ScriptApiOpener opener);
+// What the script host calls above itself; start-up fills the entries, and an
+// empty entry does nothing.
+struct script_hooks_t {
+  // Registers the script functions in a fresh state. The script API lives
+  // above the host; scripts can rebuild the state, so every new state calls it.
+  std::function<void(lua_State* L)> open_api;
+};
+script_hooks_t& ScriptHooks();
 
 // Builds a fresh state with the standard libraries, the added globals and the
 // script API. Needs g_ScriptManager. Always true.

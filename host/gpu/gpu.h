@@ -1,5 +1,8 @@
 // Host-side controls of the Direct3D-shaped device that Direct3D itself does
-// not have: back-end choice, the window the device draws into, and test hooks.
+// not have: back-end choice and test hooks. The device draws into the window
+// the window family made for its HWND (host::win::native_window); for a null
+// HWND, or one the family does not know, it makes its own window (hidden on
+// headless runs).
 // Game code needs only d3d9.h; start-up and tests use this header.
 #pragma once
 
@@ -22,14 +25,6 @@ IDirect3D9* create_direct3d(const char* backend_name);
 // Name of the back end behind a Direct3D object or device ("gl" or "null").
 const char* backend_name(IDirect3D9* d3d);
 const char* backend_name(IDirect3DDevice9* device);
-
-// Turns an HWND into its SDL_Window* (made with SDL_WINDOW_OPENGL), so the
-// device draws into a window it did not create. The window family's
-// host::win::native_window serves unless another is set (null restores it).
-// For a null HWND, or one that resolves to nothing, the device makes its own
-// window (hidden on headless runs).
-using window_resolver_t = void* (*)(HWND window);
-void set_window_resolver(window_resolver_t resolver);
 
 // Test hook: makes TestCooperativeLevel report the given result
 // (D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, or D3D_OK to end the simulation).

@@ -43,16 +43,6 @@ LRESULT main_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h,
 
 class FrameTest : public ::testing::Test {
  protected:
-  // The scene's services the frame shares: cursor mode, input clock and poll,
-  // open system screens.
-  struct core_hooks_t : ostrel::core::core_hooks_t {
-    FrameTest* test = nullptr;
-    bool top_level_open() override { return test->top_levels != 0; }
-    void advance_input_clock(double dt) override { test->input_time += dt; }
-    bool poll_input(int mode) override { return trace("poll"), test->pad_pressed; }
-    void set_cursor_mode(int mode) override { trace("cursor_mode:" + std::to_string(mode)); }
-  };
-
   void SetUp() override {
     host::win::shutdown();
     ASSERT_TRUE(host::win::install_backend(host::win::create_headless_backend()));
@@ -102,8 +92,15 @@ class FrameTest : public ::testing::Test {
     h.draw_fps_overlay = [] { trace("fps"); };
     h.draw_disguise = [this] { return trace("disguise"), disguise_shows; };
     FrameHooks() = h;
-    core_hooks_.test = this;
-    saved_core_hooks_ = ostrel::core::set_core_hooks(&core_hooks_);
+    // The scene's services the frame shares: cursor mode, input clock and
+    // poll, open system screens.
+    saved_core_hooks_ = ostrel::core::core_hooks();
+    ostrel::core::core_hooks_t core = ostrel::core::default_core_hooks();
+    core.top_level_open = [this] { return top_levels != 0; };
+    core.advance_input_clock = [this](double dt) { input_time += dt; };
+    core.poll_input = [this](int) { return trace("poll"), pad_pressed; };
+    core.set_cursor_mode = [](int mode) { trace("cursor_mode:" + std::to_string(mode)); };
+    ostrel::core::core_hooks() = core;
 
     g_LastFrameTime = 0;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_TimeSkipFrames = 0;
@@ -121,7 +118,7 @@ class FrameTest : public ::testing::Test {
     g_trace = nullptr;
     processes.clear();
     FrameHooks() = saved_hooks_;
-    ostrel::core::set_core_hooks(saved_core_hooks_);
+    ostrel::core::core_hooks() = saved_core_hooks_;
     g_LastFrameTime = 0;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_TimeSkipFrames = 0;
     g_ScreenModeRequest = g_SkipDraw = g_FrameAgain = 0;
@@ -170,8 +167,7 @@ class FrameTest : public ::testing::Test {
 
  protected:
   frame_hooks_t saved_hooks_;
-  core_hooks_t core_hooks_;
-  ostrel::core::core_hooks_t* saved_core_hooks_ = nullptr;
+  ostrel::core::core_hooks_t saved_core_hooks_;
   HWND saved_window_ = nullptr;
 };
 

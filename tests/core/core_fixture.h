@@ -1,5 +1,5 @@
-// Shared fixture of the scene-core tests: recording hooks, an empty process
-// list and a fresh cursor-owner stack, all restored afterwards.
+// Shared fixture of the scene-core tests: recording core hooks, an empty
+// process list and a fresh cursor-owner stack, all restored afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 
 namespace core_test {
 
-struct recording_hooks : ostrel::core::core_hooks_t {
+struct recording_hooks {
   std::vector<std::string> log;
   bool ctrl = false;
   bool vsync = true;
@@ -31,46 +31,52 @@ struct recording_hooks : ostrel::core::core_hooks_t {
   std::function<int(const std::string&, const std::string&)> script_call;
   std::vector<std::pair<const void*, std::function<void(bool)>>> listeners;
 
-  bool main_window_active() override { return active; }
-  void post_to_main_window(UINT m, WPARAM w, LPARAM) override {
-    log.push_back("post " + std::to_string(m) + " " + std::to_string(w));
+  // The default table with every entry this double records or answers
+  // replaced; the entries point at this object.
+  ostrel::core::core_hooks_t table() {
+    ostrel::core::core_hooks_t h = ostrel::core::default_core_hooks();
+    h.main_window_active = [this] { return active; };
+    h.post_to_main_window = [this](UINT m, WPARAM w, LPARAM) {
+      log.push_back("post " + std::to_string(m) + " " + std::to_string(w));
+    };
+    h.top_level_open = [this] { return top_level; };
+    h.add_top_level_listener = [this](const void* key, std::function<void(bool)> f) {
+      listeners.emplace_back(key, std::move(f));
+    };
+    h.remove_top_level_listener = [this](const void* key) {
+      std::erase_if(listeners, [key](const auto& l) { return l.first == key; });
+    };
+    h.poll_serial = [this] { return ++serial; };
+    h.poll_input = [this](int mode) {
+      log.push_back("poll " + std::to_string(mode));
+      return false;
+    };
+    h.ctrl_or_pad_held = [this] { return ctrl; };
+    h.update_input_record = [this](ostrel::input_info::input_inf_t&) { log.push_back("input record"); };
+    h.cursor_client_position = [this](int& x, int& y) {
+      x = cursor_x;
+      y = cursor_y;
+      return true;
+    };
+    h.set_cursor_mode = [this](int mode) { log.push_back("cursor " + std::to_string(mode)); };
+    h.vsync_off = [this] { return !vsync; };
+    h.clear = [this](std::uint32_t count, const ostrel::core::clear_rect_t*, std::uint32_t flags, std::uint32_t,
+                     float, std::uint32_t) {
+      log.push_back("clear " + std::to_string(count) + " " + std::to_string(flags));
+    };
+    h.set_world_transform = [this](const ostrel::draw::matrix_t&) { log.push_back("world"); };
+    h.begin_2d_scope = [this] { log.push_back("begin 2d"); };
+    h.end_2d_scope = [this] { log.push_back("end 2d"); };
+    h.reset_sound_buffer_levels = [this] { log.push_back("sound levels"); };
+    h.script_stack = [this] { return stack; };
+    h.script_path = [](const std::string& name) { return "script\\" + name; };
+    h.call_script = [this](const std::string& path, const std::string& label) {
+      log.push_back("call " + path + " " + label);
+      return script_call ? script_call(path, label) : 0;
+    };
+    h.collect_script_garbage = [this] { log.push_back("gc"); };
+    return h;
   }
-  bool top_level_open() override { return top_level; }
-  void add_top_level_listener(const void* key, std::function<void(bool)> f) override {
-    listeners.emplace_back(key, std::move(f));
-  }
-  void remove_top_level_listener(const void* key) override {
-    std::erase_if(listeners, [key](const auto& l) { return l.first == key; });
-  }
-  std::uint32_t poll_serial() override { return ++serial; }
-  bool poll_input(int mode) override {
-    log.push_back("poll " + std::to_string(mode));
-    return false;
-  }
-  bool ctrl_or_pad_held() override { return ctrl; }
-  void update_input_record(ostrel::input_info::input_inf_t&) override { log.push_back("input record"); }
-  bool cursor_client_position(int& x, int& y) override {
-    x = cursor_x;
-    y = cursor_y;
-    return true;
-  }
-  void set_cursor_mode(int mode) override { log.push_back("cursor " + std::to_string(mode)); }
-  bool vsync_off() override { return !vsync; }
-  void clear(std::uint32_t count, const ostrel::core::clear_rect_t*, std::uint32_t flags, std::uint32_t,
-             float, std::uint32_t) override {
-    log.push_back("clear " + std::to_string(count) + " " + std::to_string(flags));
-  }
-  void set_world_transform(const ostrel::draw::matrix_t&) override { log.push_back("world"); }
-  void begin_2d_scope() override { log.push_back("begin 2d"); }
-  void end_2d_scope() override { log.push_back("end 2d"); }
-  void reset_sound_buffer_levels() override { log.push_back("sound levels"); }
-  std::vector<std::string> script_stack() override { return stack; }
-  std::string script_path(const std::string& name) override { return "script\\" + name; }
-  int call_script(const std::string& path, const std::string& label) override {
-    log.push_back("call " + path + " " + label);
-    return script_call ? script_call(path, label) : 0;
-  }
-  void collect_script_garbage() override { log.push_back("gc"); }
 
   // The entries of log that start with prefix, in order.
   std::vector<std::string> only(const std::string& prefix) const {
@@ -85,7 +91,8 @@ class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_processes_.swap(ProcessVector);
-    previous_hooks_ = ostrel::core::set_core_hooks(&hooks);
+    saved_hooks_ = ostrel::core::core_hooks();
+    ostrel::core::core_hooks() = hooks.table();
     ostrel::core::cursor_owner_stack().reset();
     ostrel::core::detail::reset_fine_step_minimum();
   }
@@ -94,14 +101,14 @@ class CoreTest : public ::testing::Test {
     saved_processes_.swap(ProcessVector);
     ostrel::core::cursor_owner_stack().reset();
     ostrel::core::detail::reset_fine_step_minimum();
-    ostrel::core::set_core_hooks(previous_hooks_);
+    ostrel::core::core_hooks() = saved_hooks_;
   }
 
   recording_hooks hooks;
 
  private:
   ProcessList saved_processes_;
-  ostrel::core::core_hooks_t* previous_hooks_ = nullptr;
+  ostrel::core::core_hooks_t saved_hooks_;
 };
 
 // An advancer that records what each step gave it.

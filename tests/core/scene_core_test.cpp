@@ -215,32 +215,31 @@ TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
     }
     std::vector<std::string>& log;
   };
-  struct filter_hooks : core_test::recording_hooks {
-    bool get_sampler_filters(std::uint32_t& mn, std::uint32_t& mg) override {
-      mn = mg = 1;
-      return true;
-    }
-    void set_sampler_filters(std::uint32_t mn, std::uint32_t) override { log.push_back("filter " + std::to_string(mn)); }
-  } filters;
-  auto* previous = ostrel::core::set_core_hooks(&filters);
+  auto& table = ostrel::core::core_hooks();
+  table.get_sampler_filters = [](std::uint32_t& mn, std::uint32_t& mg) {
+    mn = mg = 1;
+    return true;
+  };
+  table.set_sampler_filters = [this](std::uint32_t mn, std::uint32_t) {
+    hooks.log.push_back("filter " + std::to_string(mn));
+  };
   {
-    holder h(filters.log);
+    holder h(hooks.log);
     auto core = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(&h, nullptr);
     core->start();
-    EXPECT_EQ(filters.only("attach").size(), 1u);
-    core->add_drawer(std::make_shared<paint>(filters.log, -5));
-    core->add_drawer(std::make_shared<paint>(filters.log, 5));
-    filters.log.clear();
+    EXPECT_EQ(hooks.only("attach").size(), 1u);
+    core->add_drawer(std::make_shared<paint>(hooks.log, -5));
+    core->add_drawer(std::make_shared<paint>(hooks.log, 5));
+    hooks.log.clear();
     CProcess* body = new CProcess("Battle");
     core->draw(body);
     // Layer 0, then layer 1, then the whole list again as the overlay.
-    EXPECT_EQ(filters.only("node"), (std::vector<std::string>{"node -5", "node 5", "node -5", "node 5"}));
-    const std::vector<std::string> frame = filters.log;
+    EXPECT_EQ(hooks.only("node"), (std::vector<std::string>{"node -5", "node 5", "node -5", "node 5"}));
+    const std::vector<std::string> frame = hooks.log;
     auto at = [&](const std::string& what) { return std::find(frame.begin(), frame.end(), what) - frame.begin(); };
     EXPECT_LT(at("node -5"), at("models"));
-    EXPECT_EQ(filters.only("filter"), (std::vector<std::string>{"filter 2", "filter 1"}));
+    EXPECT_EQ(hooks.only("filter"), (std::vector<std::string>{"filter 2", "filter 1"}));
   }
-  ostrel::core::set_core_hooks(previous);
 }
 
 }  // namespace

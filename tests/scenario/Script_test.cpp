@@ -19,7 +19,7 @@ namespace {
 class ScriptHostStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    LuaScript::SetApiOpener(&OpenScriptAPI);
+    LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
     script_source::SetSource(
         {[](const char* name) { return std::string("\\g\\script\\") + name + ".scb"; },
          [this](const char* path, std::string& bytes) {
@@ -31,7 +31,7 @@ class ScriptHostStart : public ::testing::Test {
   }
   void TearDown() override {
     Script::Shutdown();
-    LuaScript::SetApiOpener(nullptr);
+    LuaScript::ScriptHooks() = {};
     Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;
@@ -116,7 +116,7 @@ namespace {
 // The start script and "_global" from loose files of the data folder, through
 // the path table and the file layer.
 TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
-  LuaScript::SetApiOpener(&OpenScriptAPI);
+  LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   test_support::temp_roots_t roots;
   test_support::log_capture_t log;
   const std::string folder = roots.root(host::fs::folder_t::data) + "script/";
@@ -138,7 +138,7 @@ TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
   EXPECT_EQ(Script::GetVar("stepped"), 1);
   EXPECT_EQ(Script::ScriptFrameLabel(), nullptr);  // returned from the only frame
   Script::Shutdown();
-  LuaScript::SetApiOpener(nullptr);
+  LuaScript::ScriptHooks() = {};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ class ScriptHost : public ::testing::Test {
     };
     script_source::SetSource(std::move(source));
     g_ScriptManager = new ScriptManager;
-    LuaScript::SetApiOpener(api_opener_);
+    LuaScript::ScriptHooks().open_api = api_opener_;
     LuaScript::CreateState();
     g_ScriptManager->notify = &ScriptHost::Record;
     g_ScriptManager->notify_user = 0;
@@ -45,7 +46,7 @@ class ScriptHost : public ::testing::Test {
 
   void TearDown() override {
     Script::Shutdown();
-    LuaScript::SetApiOpener(nullptr);
+    LuaScript::ScriptHooks() = {};
     Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;
@@ -101,7 +102,7 @@ class ScriptHost : public ::testing::Test {
   }
 
   // The script functions the state gets (none unless a fixture sets it).
-  LuaScript::ScriptApiOpener api_opener_ = nullptr;
+  std::function<void(lua_State*)> api_opener_;
   std::map<std::string, std::string> files;
   std::map<std::string, int> reads;
   std::vector<int> notes;

@@ -26,13 +26,6 @@
 
 namespace host::gpu {
 
-namespace {
-// The window family's own look-up unless a caller (a test) sets another.
-window_resolver_t g_resolver = host::win::native_window;
-}
-
-void set_window_resolver(window_resolver_t resolver) { g_resolver = resolver ? resolver : host::win::native_window; }
-
 namespace gl {
 namespace {
 
@@ -331,7 +324,7 @@ class gl_backend_t final : public backend_t {
 
   HRESULT start_device(const D3DPRESENT_PARAMETERS& pp, HWND hwnd) override {
     SDL_Window* target = nullptr;
-    if (hwnd && g_resolver) target = static_cast<SDL_Window*>(g_resolver(hwnd));
+    if (hwnd) target = static_cast<SDL_Window*>(host::win::native_window(hwnd));
     if (!target && !headless()) {
       target = SDL_CreateWindow("solmarch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight),
