@@ -5,12 +5,12 @@
 #include <string>
 #include <thread>
 
-#include "base/clock.h"
 #include "app/frame_hooks.h"
+#include "base/clock.h"
+#include "base/log_print.h"
+#include "base/sys_helpers.h"
 #include "core/core_hooks.h"
 #include "core/process.h"
-#include "base/sys_helpers.h"
-#include "base/log_print.h"
 #include "host/gpu/d3d9.h"
 #include "host/win/win.h"
 

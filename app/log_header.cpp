@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/log_file.h"
-#include "base/sys_helpers.h"
 #include "base/log_print.h"
+#include "base/sys_helpers.h"
 #include "platform/files/data_path.h"
 
 std::string FormatLogTimeLine(const std::tm& t, bool have_zone, long offset_minutes) {

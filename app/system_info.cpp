@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "base/log_file.h"
-#include "base/sys_helpers.h"
 #include "base/log_print.h"
+#include "base/sys_helpers.h"
 #include "host/fs/fs.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/gpu/gpu.h"
 #include "host/gpu/gl/gl_raw_quads.h"
+#include "host/gpu/gpu.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/process.h"
 #include "core/core.h"
 #include "core/pre_shared.h"
+#include "core/process.h"
 
 namespace {
 

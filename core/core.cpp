@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "base/clock.h"
-#include "core/process.h"
 #include "core/cursor_owner.h"
 #include "core/debugdraw.h"
 #include "core/has_3d.h"
 #include "core/input_info.h"
+#include "core/process.h"
 #include "core/script_queue.h"
 #include "host/win/win_types.h"
 

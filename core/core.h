@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/core_hooks.h"
-#include "core/noncopyable.h"
 #include "core/nodes.h"
+#include "core/noncopyable.h"
 #include "core/pre_shared.h"
 #include "core/suicider.h"
 #include "host/base/win_types.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/process.h"
 #include "core/noncopyable.h"
+#include "core/process.h"
 #include "host/base/win_types.h"
 
 namespace ostrel::core {

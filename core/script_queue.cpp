@@ -3,9 +3,9 @@
 #include <cctype>
 #include <utility>
 
-#include "core/process.h"
 #include "core/core.h"
 #include "core/core_hooks.h"
+#include "core/process.h"
 
 namespace ostrel::core {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "olib/odlNode.h"
 #include "base/basic_string.h"
+#include "olib/odlNode.h"
 
 namespace ostrel {
 

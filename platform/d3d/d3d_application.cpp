@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
-#include "base/log_print.h"
 #include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_plane.h"

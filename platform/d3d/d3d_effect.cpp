@@ -5,8 +5,8 @@
 #include <mutex>
 #include <new>
 
-#include "base/sys_helpers.h"
 #include "base/log_print.h"
+#include "base/sys_helpers.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_plane.h"

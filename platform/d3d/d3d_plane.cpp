@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "base/sys_helpers.h"
 #include "base/log_print.h"
+#include "base/sys_helpers.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "host/text/text.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "base/sys_helpers.h"
 #include "base/log_print.h"
+#include "base/sys_helpers.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "host/gpu/x/d3dx_tex.h"

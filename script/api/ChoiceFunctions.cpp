@@ -4,9 +4,9 @@
 
 #include "base/log_print.h"
 #include "script/LuaScript.h"
-#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 #include "script/ScriptSource.h"
+#include "script/api/ScriptAPI.h"
 
 namespace {
 

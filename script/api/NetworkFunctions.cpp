@@ -3,12 +3,12 @@
 // (the debug and league switches, the battle-skip modes, the ranking entry).
 #include <string_view>
 
-#include "base/sys_helpers.h"
 #include "base/log_print.h"
+#include "base/sys_helpers.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
-#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
+#include "script/api/ScriptAPI.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/registry_store.h"
 #include "base/random.h"
+#include "base/registry_store.h"
 #include "core/util/helpers.h"
-#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
+#include "script/api/ScriptAPI.h"
 
 namespace {
 

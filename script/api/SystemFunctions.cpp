@@ -6,8 +6,8 @@
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
 #include "host/win/win.h"
-#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
+#include "script/api/ScriptAPI.h"
 
 namespace {
 

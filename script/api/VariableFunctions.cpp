@@ -2,9 +2,9 @@
 // variable names and script inclusion.
 #include "scenario/ScriptVariables.h"
 #include "script/LuaScript.h"
-#include "script/api/ScriptAPI.h"
 #include "script/ScriptBinding.h"
 #include "script/ScriptSource.h"
+#include "script/api/ScriptAPI.h"
 
 namespace {
 

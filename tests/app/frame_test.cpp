@@ -11,9 +11,9 @@
 #include "core/process.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/gpu.h"
-#include "platform/d3d/d3d_application.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
+#include "platform/d3d/d3d_application.h"
 #include "tests/support/log_capture.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/process.h"
 #include "core/core.h"
 #include "core/core_hooks.h"
 #include "core/cursor_owner.h"
 #include "core/pre_shared.h"
+#include "core/process.h"
 #include "host/base/win_types.h"
 
 namespace core_test {

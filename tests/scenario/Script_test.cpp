@@ -9,8 +9,8 @@
 #include "scenario/Script.h"
 #include "scenario/ScriptVariables.h"
 #include "script/LuaScript.h"
-#include "script/api/ScriptAPI.h"
 #include "script/ScriptSource.h"
+#include "script/api/ScriptAPI.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"
 

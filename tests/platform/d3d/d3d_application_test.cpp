@@ -10,9 +10,9 @@
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/font_descriptions.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"
-#include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
 
