@@ -1,8 +1,5 @@
-// Small shared utilities: the streak-damped chance, the sound volume rule
-// and a bounded text formatter.
+// The streak-damped chance.
 #pragma once
-
-#include "host/base/win_types.h"
 
 namespace ostrel::core {
 
@@ -14,21 +11,3 @@ namespace ostrel::core {
 bool band_ratio(double& p, unsigned n);
 
 }  // namespace ostrel::core
-
-namespace ostrel::sound {
-
-// Attenuations are in hundredths of a decibel, -10000 (silence) to 0. The
-// program's rule is 33.2 dB per decade of amplitude, in both directions.
-LONG scale_to_attenuation(double x);
-// Applies the volume factor v to the attenuation a.
-LONG attenuation_to_scale(LONG a, double v);
-
-}  // namespace ostrel::sound
-
-namespace ostrel {
-
-// printf-style formatting into a buffer of 1,024 bytes (the text is cut to
-// 1,023 bytes and always ends with a zero).
-void format_1024(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-}  // namespace ostrel

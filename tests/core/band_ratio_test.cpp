@@ -1,7 +1,5 @@
 #include "core/band_ratio.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,26 +31,6 @@ TEST(BandRatio, ReshapesTheChanceAndBreaksStreaks) {
       EXPECT_EQ(result, c.first_true_run != 0 && n >= c.first_true_run) << "run " << n;
     }
   }
-}
-
-TEST(SoundVolume, AttenuationAndScaleFollowOneRule) {
-  using ostrel::sound::attenuation_to_scale;
-  using ostrel::sound::scale_to_attenuation;
-  EXPECT_EQ(attenuation_to_scale(-3320, 1.0), -3320);
-  EXPECT_EQ(attenuation_to_scale(-3320, 0.5), -4319);
-  EXPECT_EQ(attenuation_to_scale(-10000, 1.0), -10000);
-  EXPECT_EQ(attenuation_to_scale(-20000, 0.5), -10000);
-  EXPECT_EQ(attenuation_to_scale(0, 0.1), -3320);
-  EXPECT_EQ(scale_to_attenuation(0.0), -10000);
-  EXPECT_EQ(scale_to_attenuation(-1.0), -10000);
-  EXPECT_EQ(scale_to_attenuation(2.0), 0);
-  EXPECT_EQ(scale_to_attenuation(1e-9), -10000);
-}
-
-TEST(Format1024, CutsLongTexts) {
-  char buffer[1024];
-  ostrel::format_1024(buffer, "%s", std::string(2000, 'x').c_str());
-  EXPECT_EQ(std::string(buffer), std::string(1023, 'x'));
 }
 
 }  // namespace
