@@ -12,6 +12,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/font_descriptions.h"
+#include "platform/d3d/font_markup.h"
 
 int g_MipMap = 0;
 
@@ -329,42 +330,6 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
   }
   batch.vertices.clear();
   return hr;
-}
-
-// Parses hexadecimal digits up to the closing character; false when the tag
-// is not of that shape.
-bool ParseHexTag(const char* p, const char* end, char close, DWORD& value, const char*& after) {
-  value = 0;
-  const char* q = p + 1;
-  while (q < end && std::isxdigit(static_cast<unsigned char>(*q))) {
-    const char ch = *q;
-    value = value * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
-                                                                                         : (std::tolower(ch) - 'a' + 10));
-    ++q;
-  }
-  if (q >= end || *q != close) return false;
-  after = q + 1;
-  return true;
-}
-
-// A transform tag "<a>", "<a:d>" or "<a:e,d>" from its "<" through the
-// character after its numbers; the position after it.
-const char* ReadTransformTag(const char* p, const char* end, int* a, int* e, int* d) {
-  *a = std::atoi(p + 1);
-  p = D3DFont::SkipNumber(p);
-  *e = *d = 0;
-  if (p < end && *p == ':') {
-    const int first = std::atoi(p + 1);
-    p = D3DFont::SkipNumber(p);
-    if (p < end && *p == ',') {
-      *e = first;
-      *d = std::atoi(p + 1);
-      p = D3DFont::SkipNumber(p);
-    } else {
-      *d = first;
-    }
-  }
-  return p < end ? p + 1 : p;
 }
 
 D3DCOLOR IconTint(D3DCOLOR color, DWORD flags) {
@@ -813,81 +778,54 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
   float angle = 0.0f, shiftX = 0.0f, shiftY = 0.0f;
   float penX = x, penY = y, lastAdvance = 0.0f;
 
-  const char* p = begin;
-  while (p < end) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == 0) {
-      ++p;
-      continue;
-    }
-    if (c == '\n' || (c == '\r' && p + 1 < end && p[1] == '\n')) {
-      p += c == '\r' ? 2 : 1;
-      penX = x;
-      penY += lineFeed;
-      continue;
-    }
-    bool literal = false;
-    if (c == '\\' && p + 1 < end) {
-      ++p;
-      literal = true;
-    }
-    const char* after = nullptr;
-    DWORD value = 0;
-    if (!literal && c == '[' && ParseHexTag(p, end, ']', value, after)) {
-      if ((flags & kIgnoreColorMarkup) || value == 0) {
-        colour = color;
-      } else {
-        if (value < 0x1000000) value |= 0xFF000000;
-        const DWORD alpha = (value >> 24) * (color >> 24) / 255;
-        colour = (value & 0xFFFFFF) | alpha << 24;
-      }
-      tint = IconTint(colour, flags);
-      p = after;
-      continue;
-    }
-    if (!literal && c == '{' && ParseHexTag(p, end, '}', value, after)) {
-      p = after;
-      const float size = static_cast<float>(std::min(s.cellWidth, s.cellHeight));
-      if (!(flags & kHideIcons) && icons) {
-        ctx.Flush();
-        const int count = (flags & kIconsAtOffsets) ? offsetCount : 1;
-        const float lower = (flags & kIconsAtOffsets) ? 0.85f * static_cast<float>(s.baselineOffset) : 0.0f;
-        for (int i = 0; i < count; ++i) {
-          const float ox = (flags & kIconsAtOffsets) ? offsets[i].x : 0.0f;
-          const float oy = (flags & kIconsAtOffsets) ? offsets[i].y : 0.0f;
-          const float ix = std::ceil((static_cast<float>(s.cellWidth) - size) / 2 + penX + ox + 0.5f);
-          const float iy = std::ceil((static_cast<float>(s.cellHeight) - size) / 2 + penY + oy + lower + 0.5f);
-          const float rect[4] = {ix, iy, ix + size * sx, iy + size * sy};
-          icons->Draw(rect, static_cast<int>(value), tint);
+  FontMarkupReader reader(begin, end, FontMarkupMode::Draw, (flags & kTransformMarkup) != 0);
+  FontToken token;
+  while (reader.Next(token)) {
+    switch (token.kind) {
+      case FontToken::Glyph: break;
+      case FontToken::LineBreak:
+        penX = x;
+        penY += lineFeed;
+        continue;
+      case FontToken::Colour: {
+        DWORD value = token.value;
+        if ((flags & kIgnoreColorMarkup) || value == 0) {
+          colour = color;
+        } else {
+          if (value < 0x1000000) value |= 0xFF000000;
+          const DWORD alpha = (value >> 24) * (color >> 24) / 255;
+          colour = (value & 0xFFFFFF) | alpha << 24;
         }
-        ctx.last = nullptr;
-      }
-      penX += static_cast<float>(s.cellWidth) * sx;
-      continue;
-    }
-    if (!literal && c == '<' && (flags & kTransformMarkup)) {
-      if (p + 1 < end && p[1] == '>') {
-        angle = shiftX = shiftY = 0.0f;
-        p += 2;
+        tint = IconTint(colour, flags);
         continue;
       }
-      int a = 0, e = 0, d = 0;
-      p = ReadTransformTag(p, end, &a, &e, &d);
-      angle = static_cast<float>(a) * 3.14159265358979f / 180.0f;
-      shiftX = static_cast<float>(e) * static_cast<float>(height) / 100.0f;
-      shiftY = static_cast<float>(d) * static_cast<float>(height) / 100.0f;
-      continue;
+      case FontToken::Icon: {
+        const float size = static_cast<float>(std::min(s.cellWidth, s.cellHeight));
+        if (!(flags & kHideIcons) && icons) {
+          ctx.Flush();
+          const int count = (flags & kIconsAtOffsets) ? offsetCount : 1;
+          const float lower = (flags & kIconsAtOffsets) ? 0.85f * static_cast<float>(s.baselineOffset) : 0.0f;
+          for (int i = 0; i < count; ++i) {
+            const float ox = (flags & kIconsAtOffsets) ? offsets[i].x : 0.0f;
+            const float oy = (flags & kIconsAtOffsets) ? offsets[i].y : 0.0f;
+            const float ix = std::ceil((static_cast<float>(s.cellWidth) - size) / 2 + penX + ox + 0.5f);
+            const float iy = std::ceil((static_cast<float>(s.cellHeight) - size) / 2 + penY + oy + lower + 0.5f);
+            const float rect[4] = {ix, iy, ix + size * sx, iy + size * sy};
+            icons->Draw(rect, static_cast<int>(token.value), tint);
+          }
+          ctx.last = nullptr;
+        }
+        penX += static_cast<float>(s.cellWidth) * sx;
+        continue;
+      }
+      case FontToken::Transform:
+        angle = static_cast<float>(token.angle) * 3.14159265358979f / 180.0f;
+        shiftX = static_cast<float>(token.shiftX) * static_cast<float>(height) / 100.0f;
+        shiftY = static_cast<float>(token.shiftY) * static_cast<float>(height) / 100.0f;
+        continue;
     }
 
-    // A glyph.
-    const unsigned char lead = static_cast<unsigned char>(*p);
-    std::uint32_t code = lead;
-    if (host::text::is_lead_byte(lead) && p + 1 < end && p[1] != 0) {
-      code = static_cast<std::uint32_t>(lead) << 8 | static_cast<unsigned char>(p[1]);
-      p += 2;
-    } else {
-      ++p;
-    }
+    const std::uint32_t code = token.code;
     const bool transformed = angle != 0.0f || shiftX != 0.0f || shiftY != 0.0f;
     const bool scaled = sx != 1.0f || sy != 1.0f;
     ctx.UseLinear(scaled || transformed);
@@ -985,39 +923,13 @@ const char* D3DFont::SkipNumber(const char* p) {
 }
 
 char* D3DFont::CopyText(char* dest, const char* begin, const char* end, DWORD flags) {
-  // A tag is removed only when everything between its brackets is letters
-  // and digits; anything else is copied as text.
-  const auto tagEnd = [end](const char* p, char close) -> const char* {
-    const char* q = p + 1;
-    while (q < end && std::isalnum(static_cast<unsigned char>(*q))) ++q;
-    return q < end && *q == close ? q + 1 : nullptr;
-  };
+  FontMarkupReader reader(begin, end, FontMarkupMode::Copy, (flags & kTransformMarkup) != 0);
   char* out = dest;
-  const char* p = begin;
-  while (p < end) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == 0) {
-      ++p;
-      continue;
-    }
-    if (c == '\\' && p + 1 < end) {
-      ++p;
-    } else if (const char* after = c == '[' ? tagEnd(p, ']') : c == '{' ? tagEnd(p, '}') : nullptr) {
-      p = after;
-      continue;
-    } else if (c == '<' && (flags & kTransformMarkup)) {
-      if (p + 1 < end && p[1] == '>') {
-        p += 2;
-        continue;
-      }
-      int a = 0, e = 0, d = 0;
-      p = ReadTransformTag(p, end, &a, &e, &d);
-      continue;
-    }
-    const std::size_t n = host::text::is_lead_byte(static_cast<unsigned char>(*p)) && p + 1 < end && p[1] ? 2 : 1;
-    std::memcpy(out, p, n);
+  for (FontToken token; reader.Next(token);) {
+    if (token.kind != FontToken::Glyph && token.kind != FontToken::LineBreak) continue;
+    const std::size_t n = static_cast<std::size_t>(token.end - token.begin);
+    std::memcpy(out, token.begin, n);
     out += n;
-    p += n;
   }
   *out = 0;
   return dest;

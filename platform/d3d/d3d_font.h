@@ -124,6 +124,8 @@ struct D3DFont {
   static void ClearUserIcon();
   static std::shared_ptr<D3DFont_UserIcon> UserIcon();
 
+  // Copies [begin, end) into dest without its markup (as FontMarkupMode::Copy
+  // reads it) and ends the copy with a zero; dest needs end - begin + 1 bytes.
   static char* CopyText(char* dest, const char* begin, const char* end, DWORD flags);
   static const char* SkipNumber(const char* cursor);
 
