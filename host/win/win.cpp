@@ -1,6 +1,5 @@
 // The message layer's core, shared by every back end: targets, the queues,
-// timers, paint requests, the mapping of back-end events to Win32 messages,
-// accelerators and the window state.
+// timers, paint requests, accelerators and the window state.
 #include "host/win/win.h"
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "host/base/headless.h"
 #include "host/base/host_log.h"
 #include "host/text/text.h"
+#include "host/win/event_translation.h"
 #include "host/win/win_backend.h"
 
 struct HACCEL__ {
@@ -30,21 +30,16 @@ struct class_t {
   WNDPROC proc = nullptr;
 };
 
-struct target_t {
+// A message target; the game window's state is what its events change.
+struct target_t : window_state_t {
   WNDPROC proc = nullptr;
-  UINT class_style = 0;
   std::string class_name;
   std::string title;
   DWORD style = 0;
   DWORD ex_style = 0;
   HWND parent = nullptr;
   bool os_window = false;
-  bool visible = false;
-  bool iconic = false;
   bool destroying = false;
-  bool paint_pending = false;
-  int width = 0;
-  int height = 0;
   LONG_PTR user_data = 0;
 };
 
@@ -71,7 +66,8 @@ bool in_range(UINT message, UINT first, UINT last) {
   return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
-class layer_t {
+// The layer's state; its input state (focus, keys, presses) is what events change.
+class layer_t : public input_state_t {
  public:
   explicit layer_t(std::unique_ptr<backend_t> backend)
       : backend_(std::move(backend)), main_thread_(std::this_thread::get_id()) {}
@@ -90,10 +86,6 @@ class layer_t {
   bool quit = false;
   int quit_code = 0;
   HWND os_window = nullptr;
-  bool active = false;
-  bool keys[256] = {};
-  DWORD press = 0;
-  DWORD swallowed_press = 0;
 
   target_t* find(HWND hwnd) {
     auto it = targets.find(to_id(hwnd));
@@ -132,176 +124,16 @@ std::string to_lower(std::string_view s) {
   return out;
 }
 
-BYTE modifier_state(const layer_t& l) {
-  BYTE m = 0;
-  if (l.keys[VK_SHIFT]) m |= FSHIFT;
-  if (l.keys[VK_CONTROL]) m |= FCONTROL;
-  if (l.keys[VK_MENU]) m |= FALT;
-  return m;
-}
-
-WORD mouse_key_state(const layer_t& l) {
-  WORD mk = 0;
-  if (l.keys[VK_LBUTTON]) mk |= MK_LBUTTON;
-  if (l.keys[VK_RBUTTON]) mk |= MK_RBUTTON;
-  if (l.keys[VK_MBUTTON]) mk |= MK_MBUTTON;
-  if (l.keys[VK_XBUTTON1]) mk |= MK_XBUTTON1;
-  if (l.keys[VK_XBUTTON2]) mk |= MK_XBUTTON2;
-  if (l.keys[VK_SHIFT]) mk |= MK_SHIFT;
-  if (l.keys[VK_CONTROL]) mk |= MK_CONTROL;
-  return mk;
-}
-
-// Queues one input message (layer lock held).
-void queue_input(layer_t& l, UINT message, WPARAM wparam, LPARAM lparam, DWORD press = 0) {
-  MSG m;
-  m.hwnd = l.os_window;
-  m.message = message;
-  m.wParam = wparam;
-  m.lParam = lparam;
-  m.time = static_cast<DWORD>(l.backend().now_ms());
-  m.press = press;
-  m.modifiers = modifier_state(l);
-  l.input.push_back(std::move(m));
-}
-
-const int kButtonVk[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2};
-
-UINT button_message(int button, bool down, bool dblclk) {
-  UINT base;
-  switch (button) {
-    case event_t::right: base = WM_RBUTTONDOWN; break;
-    case event_t::middle: base = WM_MBUTTONDOWN; break;
-    case event_t::x1:
-    case event_t::x2: base = WM_XBUTTONDOWN; break;
-    default: base = WM_LBUTTONDOWN; break;
-  }
-  if (!down) return base + 1;
-  return dblclk ? base + 2 : base;
-}
-
-// Turns one back-end event into window state and messages (layer lock held).
-void translate(layer_t& l, const event_t& e) {
-  target_t* w = l.os_window ? l.find(l.os_window) : nullptr;
-  if (!w) return;
-  const LPARAM size = MAKELPARAM(w->width, w->height);
-  switch (e.kind) {
-    case event_t::shown:
-      w->visible = true;
-      queue_input(l, WM_SIZE, w->iconic ? SIZE_MINIMIZED : SIZE_RESTORED,
-                  w->iconic ? 0 : size);
-      break;
-    case event_t::hidden:
-      w->visible = false;
-      break;
-    case event_t::minimized:
-      w->iconic = true;
-      queue_input(l, WM_SIZE, SIZE_MINIMIZED, 0);
-      break;
-    case event_t::restored:
-      w->iconic = false;
-      w->visible = true;
-      queue_input(l, WM_SIZE, SIZE_RESTORED, size);
-      break;
-    case event_t::maximized:
-      w->iconic = false;
-      queue_input(l, WM_SIZE, SIZE_MAXIMIZED, size);
-      break;
-    case event_t::resized:
-      w->width = e.width;
-      w->height = e.height;
-      if (!w->iconic) queue_input(l, WM_SIZE, SIZE_RESTORED, MAKELPARAM(e.width, e.height));
-      break;
-    case event_t::focus_gained:
-      if (l.active) break;
-      l.active = true;
-      queue_input(l, WM_ACTIVATEAPP, TRUE, 0);
-      queue_input(l, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w->iconic ? 1 : 0), 0);
-      break;
-    case event_t::focus_lost:
-      if (!l.active) break;
-      l.active = false;
-      // Keys and buttons released while another window had the focus never
-      // come back as events.
-      std::fill(std::begin(l.keys), std::end(l.keys), false);
-      queue_input(l, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w->iconic ? 1 : 0), 0);
-      queue_input(l, WM_ACTIVATEAPP, FALSE, 0);
-      break;
-    case event_t::exposed:
-      w->paint_pending = true;
-      break;
-    case event_t::close_requested:
-      queue_input(l, WM_CLOSE, 0, 0);
-      break;
-    case event_t::key_down:
-    case event_t::key_up: {
-      if (e.vk <= 0 || e.vk > 0xFF) break;
-      const bool down = e.kind == event_t::key_down;
-      const bool was_down = l.keys[e.vk];
-      if (e.vk != VK_MENU || down) l.keys[e.vk] = down;
-      const bool alt = l.keys[VK_MENU];
-      if (!down) l.keys[e.vk] = false;
-      LPARAM lp = 1 | ((e.scan & 0xFF) << 16) | (e.extended ? 1 << 24 : 0) | (alt ? 1 << 29 : 0);
-      if (down && (e.repeat || was_down)) lp |= 1 << 30;
-      if (!down) lp |= static_cast<LPARAM>(3u << 30);
-      const bool sys = (alt && !l.keys[VK_CONTROL]) || e.vk == VK_F10 || (!down && e.vk == VK_MENU);
-      UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-      DWORD press = 0;
-      if (down) {
-        if (++l.press == 0) l.press = 1;
-        press = l.press;
-      }
-      queue_input(l, message, static_cast<WPARAM>(e.vk), lp & 0xFFFFFFFF, press);
-      // The keys that produce control characters on Windows but no text
-      // event here.
-      if (down && !alt &&
-          (e.vk == VK_RETURN || e.vk == VK_BACK || e.vk == VK_TAB || e.vk == VK_ESCAPE))
-        queue_input(l, WM_CHAR, static_cast<WPARAM>(e.vk), lp & 0xFFFFFFFF, press);
-      break;
-    }
-    case event_t::text_input: {
-      if (l.press != 0 && l.press == l.swallowed_press) break;
-      const std::string bytes = host::text::utf8_to_cp932(e.text);
-      for (unsigned char c : bytes) queue_input(l, WM_CHAR, c, 1, l.press);
-      break;
-    }
-    case event_t::mouse_move: {
-      const LPARAM pos = MAKELPARAM(e.x, e.y);
-      // Moves are coalesced, as on Windows: only the latest position waits.
-      if (!l.input.empty() && l.input.back().message == WM_MOUSEMOVE &&
-          l.input.back().hwnd == l.os_window) {
-        l.input.back().wParam = mouse_key_state(l);
-        l.input.back().lParam = pos;
-        break;
-      }
-      queue_input(l, WM_MOUSEMOVE, mouse_key_state(l), pos);
-      break;
-    }
-    case event_t::mouse_down:
-    case event_t::mouse_up: {
-      if (e.button < 0 || e.button > 4) break;
-      const bool down = e.kind == event_t::mouse_down;
-      l.keys[kButtonVk[e.button]] = down;
-      const bool dblclk = down && (w->class_style & CS_DBLCLKS) && e.clicks >= 2 && e.clicks % 2 == 0;
-      WPARAM wp = mouse_key_state(l);
-      if (e.button >= event_t::x1) wp = MAKEWPARAM(wp, e.button == event_t::x1 ? XBUTTON1 : XBUTTON2);
-      queue_input(l, button_message(e.button, down, dblclk), wp, MAKELPARAM(e.x, e.y));
-      break;
-    }
-    case event_t::mouse_wheel:
-      if (e.wheel == 0) break;
-      queue_input(l, WM_MOUSEWHEEL, MAKEWPARAM(mouse_key_state(l), static_cast<short>(e.wheel)),
-                  MAKELPARAM(e.x, e.y));
-      break;
-  }
-}
-
 void pump(layer_t& l) {
   std::vector<event_t> events;
   l.backend().poll(events);
   if (events.empty()) return;
   std::lock_guard lock(l.mutex);
-  for (const event_t& e : events) translate(l, e);
+  for (const event_t& e : events) {
+    target_t* w = l.os_window ? l.find(l.os_window) : nullptr;
+    if (!w) continue;
+    translate_event(e, l.os_window, static_cast<DWORD>(l.backend().now_ms()), *w, l, l.input);
+  }
 }
 
 bool matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
