@@ -13,6 +13,7 @@
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/d3d_vertex.h"
 #include "platform/d3d/image_cache.h"
 
 D3DApplication* g_D3DApplication = nullptr;
@@ -310,20 +311,16 @@ HRESULT D3DApplication::ColorFill(const float* rect, D3DCOLOR color) {
     r[2] = static_cast<float>(desc.Width);
     r[3] = static_cast<float>(desc.Height);
   }
-  struct {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-  } quad[4] = {
+  const CVertex quad[4] = {
       {r[0], r[1], g_2DDepth, 1.0f, color},
       {r[2], r[1], g_2DDepth, 1.0f, color},
       {r[0], r[3], g_2DDepth, 1.0f, color},
       {r[2], r[3], g_2DDepth, 1.0f, color},
   };
-  static_assert(sizeof(quad[0]) == 20);
-  HRESULT hr = device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  HRESULT hr = device->SetFVF(CVertex::kFvf);
   if (FAILED(hr)) return D3DLogError(hr, "D3D_ColorFill");
   if (const HRESULT th = device->SetTexture(0, nullptr); FAILED(th)) D3DLogError(th, "D3D_SetTexture");
-  hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0]));
+  hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(CVertex));
   return FAILED(hr) ? D3DLogError(hr, "D3D_ColorFill") : hr;
 }
 
