@@ -11,6 +11,7 @@
 
 #include "host/gpu/gl/gl_raw_quads.h"
 #include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_vertex.h"
 
 namespace {
 
@@ -22,15 +23,8 @@ constexpr int kCalls = kQuads / kQuadsPerCall;
 constexpr int kTextureSize = 64;
 constexpr int kFrames = 40;
 
-struct Vertex {
-  float x, y, z, rhw;
-  DWORD color;
-  float u, v;
-};
-static_assert(sizeof(Vertex) == 28);
-
-std::vector<Vertex> MakeQuads() {
-  std::vector<Vertex> vertices;
+std::vector<TVertex> MakeQuads() {
+  std::vector<TVertex> vertices;
   vertices.reserve(kQuads * 6);
   unsigned seed = 12345;
   auto next = [&seed] {
@@ -43,11 +37,11 @@ std::vector<Vertex> MakeQuads() {
     const float x = static_cast<float>(next() % (kWidth - 8)) + 0.25f;
     const float y = static_cast<float>(next() % (kHeight - 8)) + 0.25f;
     const DWORD color = 0xc0000000u | (next() & 0x00ffffffu);
-    const Vertex tl{x, y, 0.5f, 1.0f, color, 0.0f, 0.0f};
-    const Vertex tr{x + 8, y, 0.5f, 1.0f, color, 1.0f, 0.0f};
-    const Vertex bl{x, y + 8, 0.5f, 1.0f, color, 0.0f, 1.0f};
-    const Vertex br{x + 8, y + 8, 0.5f, 1.0f, color, 1.0f, 1.0f};
-    for (const Vertex& v : {tl, tr, bl, bl, tr, br}) vertices.push_back(v);
+    const TVertex tl{x, y, 0.5f, 1.0f, color, 0.0f, 0.0f};
+    const TVertex tr{x + 8, y, 0.5f, 1.0f, color, 1.0f, 0.0f};
+    const TVertex bl{x, y + 8, 0.5f, 1.0f, color, 0.0f, 1.0f};
+    const TVertex br{x + 8, y + 8, 0.5f, 1.0f, color, 1.0f, 1.0f};
+    for (const TVertex& v : {tl, tr, bl, bl, tr, br}) vertices.push_back(v);
   }
   return vertices;
 }
@@ -111,7 +105,7 @@ int main() {
     return 1;
   }
 
-  const std::vector<Vertex> quads = MakeQuads();
+  const std::vector<TVertex> quads = MakeQuads();
   const std::vector<DWORD> texelsA = Checker(0xffffffffu, 0xff808080u);
   const std::vector<DWORD> texelsB = Checker(0xffff8040u, 0x80204080u);
   IDirect3DTexture9* textures[2] = {MakeTexture(device, texelsA), MakeTexture(device, texelsB)};
@@ -133,11 +127,11 @@ int main() {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetFVF(TVertex::kFvf);
     for (int call = 0; call < kCalls; ++call) {
       device->SetTexture(0, textures[call & 1]);
       device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuadsPerCall * 2, &quads[call * kQuadsPerCall * 6],
-                              sizeof(Vertex));
+                              sizeof(TVertex));
     }
     device->EndScene();
     host::gpu::x::gl_finish();

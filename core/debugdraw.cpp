@@ -109,8 +109,8 @@ void text_draw_t::draw(draw::state_t&) {
   IDirect3DBaseTexture9* texture = nullptr;
   device->GetTexture(0, &texture);
   device->SetTexture(0, nullptr);
-  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-  device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, box, sizeof(vertex_t));
+  device->SetFVF(CVertex::kFvf);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, box, sizeof(CVertex));
   device->SetTexture(0, texture);
   if (texture) texture->Release();
 

@@ -13,6 +13,7 @@
 
 #include "core/noncopyable.h"
 #include "core/nodes.h"
+#include "platform/d3d/d3d_vertex.h"
 
 struct D3DFont;
 
@@ -54,11 +55,7 @@ class text_draw_t : public node_t, public draw::node_t, public std::enable_share
   std::vector<std::weak_ptr<supplier_t>> suppliers;
   std::vector<const std::string*> lines;
   D3DFont* font = nullptr;
-  struct vertex_t {
-    float x, y, z, rhw;
-    std::uint32_t color;
-  };
-  vertex_t box[4] = {};
+  CVertex box[4] = {};
   std::int32_t height = 0;
 
  private:

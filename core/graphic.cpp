@@ -7,6 +7,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/d3d_vertex.h"
 
 int g_ShadersAllowed = 1;
 
@@ -226,7 +227,7 @@ void set_depth_and_alpha(state_saver_t& states) {
 scope_2d_t::scope_2d_t() {
   IDirect3DDevice9* d = device();
   if (d) {
-    if ((fvf_saved_ = SUCCEEDED(d->GetFVF(&fvf_)))) d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    if ((fvf_saved_ = SUCCEEDED(d->GetFVF(&fvf_)))) d->SetFVF(CVertex::kFvf);
     if ((texture_saved_ = SUCCEEDED(d->GetTexture(0, &texture_)))) d->SetTexture(0, nullptr);
     if ((stream_saved_ = SUCCEEDED(d->GetStreamSource(0, &stream_, &stream_offset_, &stream_stride_))))
       d->SetStreamSource(0, nullptr, 0, 0);

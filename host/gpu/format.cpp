@@ -1,5 +1,6 @@
 #include "host/gpu/format.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,29 +42,92 @@ DWORD channel(D3DCOLOR c, int shift, int bits) {
 
 DWORD expand(DWORD v, int bits) { return (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
 
+// name, bits; then for formats the device supports: bytes per pixel, depth,
+// stencil, render target, alpha.
+constexpr format_info_t kFormats[] = {
+    {D3DFMT_R8G8B8, "R8G8B8", 24},
+    {D3DFMT_A8R8G8B8, "A8R8G8B8", 32, 4, false, false, true, true},
+    {D3DFMT_X8R8G8B8, "X8R8G8B8", 32, 4, false, false, true, false},
+    {D3DFMT_R5G6B5, "R5G6B5", 16, 2, false, false, true, false},
+    {D3DFMT_X1R5G5B5, "X1R5G5B5", 16, 2, false, false, true, false},
+    {D3DFMT_A1R5G5B5, "A1R5G5B5", 16, 2, false, false, true, true},
+    {D3DFMT_A4R4G4B4, "A4R4G4B4", 16, 2, false, false, true, true},
+    {D3DFMT_R3G3B2, "R3G3B2", 8},
+    {D3DFMT_A8, "A8", 8, 1, false, false, false, true},
+    {D3DFMT_A8R3G3B2, "A8R3G3B2", 16},
+    {D3DFMT_X4R4G4B4, "X4R4G4B4", 16},
+    {D3DFMT_A2B10G10R10, "A2B10G10R10", 32},
+    {D3DFMT_A8B8G8R8, "A8B8G8R8", 32},
+    {D3DFMT_X8B8G8R8, "X8B8G8R8", 32},
+    {D3DFMT_G16R16, "G16R16", 32},
+    {D3DFMT_A2R10G10B10, "A2R10G10B10", 32},
+    {D3DFMT_A16B16G16R16, "A16B16G16R16", 64},
+    {D3DFMT_A8P8, "A8P8", 16},
+    {D3DFMT_P8, "P8", 8},
+    {D3DFMT_L8, "L8", 8, 1, false, false, false, false},
+    {D3DFMT_A8L8, "A8L8", 16, 2, false, false, false, true},
+    {D3DFMT_A4L4, "A4L4", 8, 1, false, false, false, true},
+    {D3DFMT_V8U8, "V8U8", 16},
+    {D3DFMT_L6V5U5, "L6V5U5", 16},
+    {D3DFMT_X8L8V8U8, "X8L8V8U8", 32},
+    {D3DFMT_Q8W8V8U8, "Q8W8V8U8", 32},
+    {D3DFMT_V16U16, "V16U16", 32},
+    {D3DFMT_A2W10V10U10, "A2W10V10U10", 32},
+    {D3DFMT_D16_LOCKABLE, "D16_LOCKABLE", 16},
+    {D3DFMT_D32, "D32", 32},
+    {D3DFMT_D15S1, "D15S1", 16},
+    {D3DFMT_D24S8, "D24S8", 32, 4, true, true, false, false},
+    {D3DFMT_D24X8, "D24X8", 32, 4, true, false, false, false},
+    {D3DFMT_D24X4S4, "D24X4S4", 32},
+    {D3DFMT_D16, "D16", 16, 2, true, false, false, false},
+    {D3DFMT_L16, "L16", 16},
+    {D3DFMT_D32F_LOCKABLE, "D32F_LOCKABLE", 32},
+    {D3DFMT_D24FS8, "D24FS8", 32},
+    {D3DFMT_VERTEXDATA, "VERTEXDATA", 0},
+    {D3DFMT_INDEX16, "INDEX16", 16},
+    {D3DFMT_INDEX32, "INDEX32", 32},
+    {D3DFMT_Q16W16V16U16, "Q16W16V16U16", 64},
+    {D3DFMT_R16F, "R16F", 16, 2, false, false, true, false},
+    {D3DFMT_G16R16F, "G16R16F", 32},
+    {D3DFMT_A16B16G16R16F, "A16B16G16R16F", 64},
+    {D3DFMT_R32F, "R32F", 32, 4, false, false, true, false},
+    {D3DFMT_G32R32F, "G32R32F", 64},
+    {D3DFMT_A32B32G32R32F, "A32B32G32R32F", 128},
+    {static_cast<D3DFORMAT>(117), "CxV8U8", 16},
+    {static_cast<D3DFORMAT>(MAKEFOURCC('M', 'E', 'T', '1')), "MULTI2_ARGB8", 0},
+    {D3DFMT_DXT1, "DXT1", 0},
+    {D3DFMT_DXT2, "DXT2", 0},
+    {D3DFMT_DXT3, "DXT3", 0},
+    {D3DFMT_DXT4, "DXT4", 0},
+    {D3DFMT_DXT5, "DXT5", 0},
+    {static_cast<D3DFORMAT>(MAKEFOURCC('Y', 'U', 'Y', '2')), "YUY2", 0},
+    {static_cast<D3DFORMAT>(MAKEFOURCC('U', 'Y', 'V', 'Y')), "UYVY", 0},
+    {static_cast<D3DFORMAT>(MAKEFOURCC('G', 'R', 'G', 'B')), "G8R8_G8B8", 32},
+    {static_cast<D3DFORMAT>(MAKEFOURCC('R', 'G', 'B', 'G')), "R8G8_B8G8", 32},
+};
+
+// The row of a format: the small values by index (pixels are decoded one by
+// one), the four-character codes by search.
+const format_info_t* find(D3DFORMAT format) {
+  static const auto by_value = [] {
+    std::array<const format_info_t*, 128> index{};
+    for (const format_info_t& f : kFormats)
+      if (static_cast<DWORD>(f.format) < index.size()) index[static_cast<DWORD>(f.format)] = &f;
+    return index;
+  }();
+  const DWORD value = static_cast<DWORD>(format);
+  if (value < by_value.size()) return by_value[value];
+  for (const format_info_t& f : kFormats)
+    if (f.format == format) return &f;
+  return nullptr;
+}
+
 }  // namespace
 
 format_info_t format_info(D3DFORMAT format) {
+  if (const format_info_t* f = find(format)) return *f;
   format_info_t f;
   f.format = format;
-  switch (format) {
-    case D3DFMT_A8R8G8B8: f = {format, 4, false, false, true, true}; break;
-    case D3DFMT_X8R8G8B8: f = {format, 4, false, false, true, false}; break;
-    case D3DFMT_A4R4G4B4: f = {format, 2, false, false, true, true}; break;
-    case D3DFMT_R5G6B5: f = {format, 2, false, false, true, false}; break;
-    case D3DFMT_X1R5G5B5: f = {format, 2, false, false, true, false}; break;
-    case D3DFMT_A1R5G5B5: f = {format, 2, false, false, true, true}; break;
-    case D3DFMT_A8: f = {format, 1, false, false, false, true}; break;
-    case D3DFMT_L8: f = {format, 1, false, false, false, false}; break;
-    case D3DFMT_A8L8: f = {format, 2, false, false, false, true}; break;
-    case D3DFMT_A4L4: f = {format, 1, false, false, false, true}; break;
-    case D3DFMT_R16F: f = {format, 2, false, false, true, false}; break;
-    case D3DFMT_R32F: f = {format, 4, false, false, true, false}; break;
-    case D3DFMT_D16: f = {format, 2, true, false, false, false}; break;
-    case D3DFMT_D24S8: f = {format, 4, true, true, false, false}; break;
-    case D3DFMT_D24X8: f = {format, 4, true, false, false, false}; break;
-    default: break;
-  }
   return f;
 }
 

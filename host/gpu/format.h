@@ -1,5 +1,7 @@
-// What the device knows about each surface format: size of a pixel, kind,
-// and conversion of a D3DCOLOR to and from a pixel (fills and CPU copies).
+// The one table of Direct3D surface formats: each format's name and bits,
+// what this device does with it (size of a pixel, kind), and conversion of a
+// D3DCOLOR to and from a pixel (fills and CPU copies). How a back end stores
+// a format stays with that back end.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,9 @@ namespace host::gpu {
 
 struct format_info_t {
   D3DFORMAT format = D3DFMT_UNKNOWN;
+  const char* name = "Unknown";  // without the D3DFMT_ prefix, as logs show it
+  UINT bits = 0;                 // bits per pixel as logs show it; 0 for compressed and video formats
+  // What this device does with the format.
   UINT bytes_per_pixel = 0;  // 0: not supported by this device
   bool depth = false;
   bool stencil = false;
@@ -17,7 +22,8 @@ struct format_info_t {
   bool alpha = false;          // has an alpha channel of its own
 };
 
-// Description of a format; bytes_per_pixel 0 for formats the device lacks.
+// Description of a format; bytes_per_pixel 0 for formats the device lacks,
+// name "Unknown" and bits 0 for values that name no format.
 format_info_t format_info(D3DFORMAT format);
 bool is_texture_format(D3DFORMAT format);
 bool is_depth_format(D3DFORMAT format);

@@ -9,10 +9,12 @@
 #include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
+#include "host/gpu/format.h"
 #include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/d3d_vertex.h"
 #include "platform/d3d/image_cache.h"
 
 D3DApplication* g_D3DApplication = nullptr;
@@ -78,11 +80,7 @@ const char* device_type_name(D3DDEVTYPE type) {
   }
 }
 
-int format_bits(D3DFORMAT format) {
-  int bits = 0;
-  D3DFormatName(format, &bits);
-  return bits;
-}
+int format_bits(D3DFORMAT format) { return static_cast<int>(host::gpu::format_info(format).bits); }
 
 // "Back Buffer:  %dx%d(%s)" and its kin, for one surface.
 void log_surface_line(const char* format, IDirect3DSurface9* surface) {
@@ -310,20 +308,16 @@ HRESULT D3DApplication::ColorFill(const float* rect, D3DCOLOR color) {
     r[2] = static_cast<float>(desc.Width);
     r[3] = static_cast<float>(desc.Height);
   }
-  struct {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-  } quad[4] = {
+  const CVertex quad[4] = {
       {r[0], r[1], g_2DDepth, 1.0f, color},
       {r[2], r[1], g_2DDepth, 1.0f, color},
       {r[0], r[3], g_2DDepth, 1.0f, color},
       {r[2], r[3], g_2DDepth, 1.0f, color},
   };
-  static_assert(sizeof(quad[0]) == 20);
-  HRESULT hr = device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  HRESULT hr = device->SetFVF(CVertex::kFvf);
   if (FAILED(hr)) return D3DLogError(hr, "D3D_ColorFill");
   if (const HRESULT th = device->SetTexture(0, nullptr); FAILED(th)) D3DLogError(th, "D3D_SetTexture");
-  hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0]));
+  hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(CVertex));
   return FAILED(hr) ? D3DLogError(hr, "D3D_ColorFill") : hr;
 }
 
@@ -381,37 +375,7 @@ void ReportVideoMemory(DWORD caps, const char* label) {
 }
 
 const char* D3DFormatName(D3DFORMAT format, int* bits) {
-  struct entry_t {
-    DWORD value;
-    const char* name;
-    int bits;
-  };
-  static constexpr entry_t kFormats[] = {
-      {20, "R8G8B8", 24}, {21, "A8R8G8B8", 32}, {22, "X8R8G8B8", 32}, {23, "R5G6B5", 16},
-      {24, "X1R5G5B5", 16}, {25, "A1R5G5B5", 16}, {26, "A4R4G4B4", 16}, {27, "R3G3B2", 8},
-      {28, "A8", 8}, {29, "A8R3G3B2", 16}, {30, "X4R4G4B4", 16}, {31, "A2B10G10R10", 32},
-      {32, "A8B8G8R8", 32}, {33, "X8B8G8R8", 32}, {34, "G16R16", 32}, {35, "A2R10G10B10", 32},
-      {36, "A16B16G16R16", 64}, {40, "A8P8", 16}, {41, "P8", 8}, {50, "L8", 8},
-      {51, "A8L8", 16}, {52, "A4L4", 8}, {60, "V8U8", 16}, {61, "L6V5U5", 16},
-      {62, "X8L8V8U8", 32}, {63, "Q8W8V8U8", 32}, {64, "V16U16", 32}, {67, "A2W10V10U10", 32},
-      {70, "D16_LOCKABLE", 16}, {71, "D32", 32}, {73, "D15S1", 16}, {75, "D24S8", 32},
-      {77, "D24X8", 32}, {79, "D24X4S4", 32}, {80, "D16", 16}, {81, "L16", 16},
-      {82, "D32F_LOCKABLE", 32}, {83, "D24FS8", 32}, {100, "VERTEXDATA", 0}, {101, "INDEX16", 16},
-      {102, "INDEX32", 32}, {110, "Q16W16V16U16", 64}, {111, "R16F", 16}, {112, "G16R16F", 32},
-      {113, "A16B16G16R16F", 64}, {114, "R32F", 32}, {115, "G32R32F", 64}, {116, "A32B32G32R32F", 128},
-      {117, "CxV8U8", 16},
-      {MAKEFOURCC('M', 'E', 'T', '1'), "MULTI2_ARGB8", 0},
-      {MAKEFOURCC('D', 'X', 'T', '1'), "DXT1", 0}, {MAKEFOURCC('D', 'X', 'T', '2'), "DXT2", 0},
-      {MAKEFOURCC('D', 'X', 'T', '3'), "DXT3", 0}, {MAKEFOURCC('D', 'X', 'T', '4'), "DXT4", 0},
-      {MAKEFOURCC('D', 'X', 'T', '5'), "DXT5", 0},
-      {MAKEFOURCC('Y', 'U', 'Y', '2'), "YUY2", 0}, {MAKEFOURCC('U', 'Y', 'V', 'Y'), "UYVY", 0},
-      {MAKEFOURCC('G', 'R', 'G', 'B'), "G8R8_G8B8", 32}, {MAKEFOURCC('R', 'G', 'B', 'G'), "R8G8_B8G8", 32},
-  };
-  for (const auto& f : kFormats) {
-    if (f.value != static_cast<DWORD>(format)) continue;
-    if (bits) *bits = f.bits;
-    return f.name;
-  }
-  if (bits) *bits = 0;
-  return "Unknown";
+  const host::gpu::format_info_t f = host::gpu::format_info(format);
+  if (bits) *bits = static_cast<int>(f.bits);
+  return f.name;
 }

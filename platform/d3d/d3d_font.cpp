@@ -11,6 +11,7 @@
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/d3d_vertex.h"
 #include "platform/d3d/font_descriptions.h"
 #include "platform/d3d/font_markup.h"
 
@@ -272,16 +273,9 @@ HRESULT LayoutAnsi(D3DFont::SSharedObject& s, int edge, bool draw) {
 }
 
 // Quads of one sheet waiting to be drawn.
-struct QuadVertex {
-  float x, y, z, rhw;
-  D3DCOLOR color;
-  float u, v;
-};
-constexpr DWORD kQuadFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
 struct QuadBatch {
   D3DTexture* sheet = nullptr;
-  std::vector<QuadVertex> vertices;
+  std::vector<TVertex> vertices;
 };
 
 const std::vector<WORD>& QuadIndices() {
@@ -316,13 +310,13 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
     device->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CONSTANT);
   }
-  hr = device->SetFVF(kQuadFvf);
+  hr = device->SetFVF(TVertex::kFvf);
   const auto& indices = QuadIndices();
   const std::size_t quads = batch.vertices.size() / 4;
   for (std::size_t first = 0; SUCCEEDED(hr) && first < quads; first += 16384) {
     const UINT n = static_cast<UINT>(std::min<std::size_t>(16384, quads - first));
     hr = device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, n * 4, n * 2, indices.data(), D3DFMT_INDEX16,
-                                        &batch.vertices[first * 4], sizeof(QuadVertex));
+                                        &batch.vertices[first * 4], sizeof(TVertex));
   }
   if (alphaOnly) {
     device->SetTextureStageState(0, D3DTSS_COLORARG1, stageArg);
@@ -704,20 +698,20 @@ struct DrawContext {
     }
     const float iw = sheet->surfaceWidth ? 1.0f / static_cast<float>(sheet->surfaceWidth) : 0.0f;
     const float ih = sheet->surfaceHeight ? 1.0f / static_cast<float>(sheet->surfaceHeight) : 0.0f;
-    QuadVertex q[4] = {{l, t, g_2DDepth, 1.0f, color, u0 * iw, v0 * ih},
+    TVertex q[4] = {{l, t, g_2DDepth, 1.0f, color, u0 * iw, v0 * ih},
                        {r, t, g_2DDepth, 1.0f, color, u1 * iw, v0 * ih},
                        {l, b, g_2DDepth, 1.0f, color, u0 * iw, v1 * ih},
                        {r, b, g_2DDepth, 1.0f, color, u1 * iw, v1 * ih}};
     if (angle != 0.0f) {
       const float cx = (l + r) * 0.5f, cy = (t + b) * 0.5f;
       const float cs = std::cos(angle), sn = std::sin(angle);
-      for (QuadVertex& v : q) {
+      for (TVertex& v : q) {
         const float px = v.x - cx, py = v.y - cy;
         v.x = cx + px * cs - py * sn;
         v.y = cy + px * sn + py * cs;
       }
     }
-    for (QuadVertex& v : q) {
+    for (TVertex& v : q) {
       v.x -= 0.5f;
       v.y -= 0.5f;
       batch.vertices.push_back(v);

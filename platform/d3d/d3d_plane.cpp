@@ -40,7 +40,9 @@ D3DFORMAT weaker_format(D3DFORMAT format) {
   }
 }
 
-UINT vertex_size(DWORD fvf) { return fvf == D3DPlane::kFvf ? 28 : fvf == D3DPlane::kFvf2 ? 36 : 0; }
+UINT vertex_size(DWORD fvf) {
+  return fvf == TVertex::kFvf ? sizeof(TVertex) : fvf == TVertex2::kFvf ? sizeof(TVertex2) : 0;
+}
 
 }  // namespace
 

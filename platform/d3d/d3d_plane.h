@@ -13,6 +13,7 @@
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_tex.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/d3d_vertex.h"
 
 // The file-name part of a CP932 path (a trail byte may be 0x5C).
 const char* D3DPathFileName(const char* path);
@@ -36,20 +37,9 @@ class D3DPlane {
   static constexpr DWORD kHalfPixel = 0x800000;
   static constexpr DWORD kDirtyBits = kPositionDirty | kColorDirty | kAlphaDirty;
 
-  static constexpr DWORD kFvf = 0x144;   // XYZRHW | DIFFUSE | TEX1: 28-byte vertices
-  static constexpr DWORD kFvf2 = 0x244;  // the same with a second u, v pair: 36 bytes
-
   // The vertex layouts, as the plane's owners fill them.
-  struct TVertex {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-  };
-  struct TVertex2 {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v, u2, v2;
-  };
+  static constexpr DWORD kFvf = TVertex::kFvf;
+  static constexpr DWORD kFvf2 = TVertex2::kFvf;
 
   // (plane, dt in seconds, updateValue) -> non-zero for success.
   using UpdateCallback = int (*)(D3DPlane* plane, double dt, int value);

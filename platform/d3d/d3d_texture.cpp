@@ -10,6 +10,7 @@
 #include "host/gpu/x/d3dx_tex.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_vertex.h"
 #include "platform/d3d/image_cache.h"
 
 std::recursive_mutex g_TextureLock;
@@ -69,13 +70,6 @@ HRESULT copy_level0(IDirect3DBaseTexture9* to, IDirect3DBaseTexture9* from) {
   release(src);
   return hr;
 }
-
-struct QuadVertex {
-  float x, y, z, rhw;
-  D3DCOLOR color;
-  float u, v;
-};
-static_assert(sizeof(QuadVertex) == 28);
 
 }  // namespace
 
@@ -332,7 +326,7 @@ HRESULT D3DTexture::Draw(D3DTexture* t, const float* dest, const float* src, D3D
     v1 = src[3] * ys / static_cast<float>(t->surfaceHeight);
   }
   const float l = dest[0] - 0.5f, tp = dest[1] - 0.5f, r = dest[2] - 0.5f, b = dest[3] - 0.5f;
-  QuadVertex quad[4] = {
+  TVertex quad[4] = {
       {l, tp, g_2DDepth, 1.0f, color, u0, v0},
       {r, tp, g_2DDepth, 1.0f, color, u1, v0},
       {l, b, g_2DDepth, 1.0f, color, u0, v1},
@@ -346,11 +340,11 @@ HRESULT D3DTexture::Draw(D3DTexture* t, const float* dest, const float* src, D3D
     D3DXMatrixTranslation(&back, cx, cy, 0.0f);
     const D3DXMATRIX m = to * turn * back;
     auto* positions = reinterpret_cast<D3DXVECTOR2*>(&quad[0].x);
-    D3DXVec2TransformCoordArray(positions, sizeof(QuadVertex), positions, sizeof(QuadVertex), &m, 4);
+    D3DXVec2TransformCoordArray(positions, sizeof(TVertex), positions, sizeof(TVertex), &m, 4);
   }
   const HRESULT hr = device->SetTexture(0, t ? t->texture : nullptr);
   if (FAILED(hr)) return D3DLogError(hr, "D3D_SetTexture");
-  return DrawPrimitive(t, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, quad, sizeof(QuadVertex));
+  return DrawPrimitive(t, TVertex::kFvf, quad, sizeof(TVertex));
 }
 
 HRESULT D3DTexture::DrawRect(D3DTexture* t, const RECT* dest, const RECT* src, D3DCOLOR color, float rotation) {

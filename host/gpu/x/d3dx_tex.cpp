@@ -2,30 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "host/gpu/format.h"
 
-UINT bytes_per_pixel(D3DFORMAT format) {
-  switch (format) {
-    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_A8B8G8R8: case D3DFMT_X8B8G8R8:
-    case D3DFMT_A2R10G10B10: case D3DFMT_A2B10G10R10: case D3DFMT_G16R16: case D3DFMT_R32F:
-    case D3DFMT_D32: case D3DFMT_D24S8: case D3DFMT_D24X8: case D3DFMT_G16R16F:
-      return 4;
-    case D3DFMT_R8G8B8:
-      return 3;
-    case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4: case D3DFMT_A8L8: case D3DFMT_L16: case D3DFMT_D16: case D3DFMT_D16_LOCKABLE:
-    case D3DFMT_R16F: case D3DFMT_V8U8: case D3DFMT_A8R3G3B2:
-      return 2;
-    case D3DFMT_A8: case D3DFMT_L8: case D3DFMT_P8: case D3DFMT_R3G3B2: case D3DFMT_A4L4:
-      return 1;
-    case D3DFMT_A16B16G16R16: case D3DFMT_A16B16G16R16F: case D3DFMT_G32R32F:
-      return 8;
-    case D3DFMT_A32B32G32R32F:
-      return 16;
-    default:
-      return 0;
-  }
-}
+namespace {
 
 RECT whole(const D3DSURFACE_DESC& desc) {
   return {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
@@ -77,7 +56,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
   if (FAILED(hr)) return hr;
   const RECT dr = pDestRect ? *pDestRect : whole(dd);
   const RECT sr = pSrcRect ? *pSrcRect : whole(sd);
-  const UINT bpp = bytes_per_pixel(sd.Format);
+  const UINT bpp = host::gpu::format_info(sd.Format).bytes_per_pixel;
   if (!inside(dr, dd) || !inside(sr, sd) || dd.Format != sd.Format || bpp == 0 || ColorKey != 0 ||
       dr.right - dr.left != sr.right - sr.left || dr.bottom - dr.top != sr.bottom - sr.top)
     return D3DERR_INVALIDCALL;

@@ -361,16 +361,12 @@ TEST(GlDevice, VertexBufferWrittenOnAWorkerThreadIsDrawn) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
   IDirect3DDevice9* d = f.device;
-  struct vertex_t {
-    float x, y, z, rhw;
-    D3DCOLOR c;
-  };
   IDirect3DVertexBuffer9* vb = nullptr;
-  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(vertex_t), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                  D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &vb, nullptr),
+  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(rhw_color_vertex_t), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                  rhw_color_fvf, D3DPOOL_DEFAULT, &vb, nullptr),
             D3D_OK);
   auto fill = [vb](D3DCOLOR c) {
-    vertex_t* v = nullptr;
+    rhw_color_vertex_t* v = nullptr;
     vb->Lock(0, 0, reinterpret_cast<void**>(&v), D3DLOCK_DISCARD);
     const float e = 63.5f;
     v[0] = {-0.5f, -0.5f, 0, 1, c};
@@ -380,8 +376,8 @@ TEST(GlDevice, VertexBufferWrittenOnAWorkerThreadIsDrawn) {
     vb->Unlock();
   };
   fill(0xFFFF0000);
-  d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-  d->SetStreamSource(0, vb, 0, sizeof(vertex_t));
+  d->SetFVF(rhw_color_fvf);
+  d->SetStreamSource(0, vb, 0, sizeof(rhw_color_vertex_t));
   ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
   EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFFFF0000));
   std::thread worker(fill, 0xFF00FF00);

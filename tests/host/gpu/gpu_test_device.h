@@ -12,12 +12,27 @@
 
 namespace host::gpu::test {
 
+// The screen-space vertices the host tests draw with (the game's own are in
+// platform, above the host).
+struct rhw_color_vertex_t {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse;
+};
+constexpr DWORD rhw_color_fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
 struct rhw_vertex_t {
   float x, y, z, rhw;
   D3DCOLOR diffuse;
   float u, v;
 };
 constexpr DWORD rhw_fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct rhw_vertex2_t {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse;
+  float u, v, u2, v2;
+};
+constexpr DWORD rhw2_fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2;
 
 struct rhw_specular_vertex_t {
   float x, y, z, rhw;

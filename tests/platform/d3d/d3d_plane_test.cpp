@@ -11,18 +11,17 @@
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/d3d_vertex.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 
-using Vertex = D3DPlane::TVertex;
-
-std::vector<Vertex> Drawn(D3DPlane& plane) {
-  std::vector<Vertex> out(plane.vertexCount);
+std::vector<TVertex> Drawn(D3DPlane& plane) {
+  std::vector<TVertex> out(plane.vertexCount);
   void* data = nullptr;
   if (SUCCEEDED(plane.vertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY))) {
-    for (DWORD i = 0; i < plane.vertexCount; ++i) std::memcpy(&out[i], static_cast<BYTE*>(data) + i * plane.stride, sizeof(Vertex));
+    for (DWORD i = 0; i < plane.vertexCount; ++i) std::memcpy(&out[i], static_cast<BYTE*>(data) + i * plane.stride, sizeof(TVertex));
     plane.vertexBuffer->Unlock();
   }
   return out;
@@ -31,7 +30,7 @@ std::vector<Vertex> Drawn(D3DPlane& plane) {
 // A plane over a 40 x 20 picture (vertices at -0.5 .. 39.5, -0.5 .. 19.5).
 D3DPlane* QuadPlane() {
   auto* p = new D3DPlane();
-  const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFF102030, 0, 0},
+  const TVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFF102030, 0, 0},
                           {39.5f, -0.5f, 0, 1, 0xFF405060, 1, 0},
                           {-0.5f, 19.5f, 0, 1, 0xFF708090, 0, 1},
                           {39.5f, 19.5f, 0, 1, 0xFFA0B0C0, 1, 1}};
@@ -55,7 +54,7 @@ D3DPlane* g_made = nullptr;
 TEST_F(PlaneTest, CreateVBTakesOnlyTheTwoPlaneLayouts) {
   test_support::log_capture_t log;
   D3DPlane plane;
-  const Vertex quad[4] = {};
+  const TVertex quad[4] = {};
   EXPECT_EQ(E_INVALIDARG, plane.CreateVB(D3DPT_TRIANGLESTRIP, 0x142, quad, 4, 0, D3DPOOL_SYSTEMMEM));
   EXPECT_NE(std::string::npos, log.text().find("D3DPlane::CreateVB: invalid fvf format."));
   EXPECT_EQ(nullptr, plane.vertexBuffer);

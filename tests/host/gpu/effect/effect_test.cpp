@@ -14,6 +14,8 @@
 namespace {
 
 using host::gpu::test::color_near;
+using host::gpu::test::rhw2_fvf;
+using host::gpu::test::rhw_vertex2_t;
 
 // Pass 0 draws the texture "Base" times "Tint"; pass 1 adds "Add" to green,
 // moved by the matrix "Shift", with additive blending.
@@ -81,18 +83,12 @@ IDirect3DTexture9* Solid(IDirect3DDevice9* device, UINT w, UINT h, D3DCOLOR left
                                        [&](UINT x, UINT) { return x < w / 2 ? left : right; });
 }
 
-struct Vertex2 {
-  float x, y, z, rhw;
-  D3DCOLOR color;
-  float u, v, u2, v2;
-};
-
 void Quad(IDirect3DDevice9* d, float x0, float y0, float x1, float y1, D3DCOLOR color) {
-  const Vertex2 v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, color, 0, 0, 0, 0},
-                        {x1 - 0.5f, y0 - 0.5f, 0, 1, color, 1, 0, 1, 0},
-                        {x0 - 0.5f, y1 - 0.5f, 0, 1, color, 0, 1, 0, 1},
-                        {x1 - 0.5f, y1 - 0.5f, 0, 1, color, 1, 1, 1, 1}};
-  d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+  const rhw_vertex2_t v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, color, 0, 0, 0, 0},
+                              {x1 - 0.5f, y0 - 0.5f, 0, 1, color, 1, 0, 1, 0},
+                              {x0 - 0.5f, y1 - 0.5f, 0, 1, color, 0, 1, 0, 1},
+                              {x1 - 0.5f, y1 - 0.5f, 0, 1, color, 1, 1, 1, 1}};
+  d->SetFVF(rhw2_fvf);
   d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/host/gpu/gpu_test_device.h"
+
 namespace {
 
 constexpr float kEps = 1e-5f;
@@ -245,22 +247,18 @@ TEST(D3DXMath, ProjectAndUnprojectRoundTrip) {
 }
 
 TEST(D3DXMath, ArrayTransformsHonourStrides) {
-  struct Vertex {
-    float x, y, z, rhw;
-    DWORD colour;
-    float u, v;
-  };
-  Vertex quad[2] = {{1, 0, 0, 1, 0xffffffff, 0.25f, 0.5f}, {0, 2, 0, 1, 0x12345678, 0.75f, 1.0f}};
+  using host::gpu::test::rhw_vertex_t;
+  rhw_vertex_t quad[2] = {{1, 0, 0, 1, 0xffffffff, 0.25f, 0.5f}, {0, 2, 0, 1, 0x12345678, 0.75f, 1.0f}};
   D3DXMATRIX m;
   D3DXMatrixRotationZ(&m, D3DX_PI / 2);
   m *= Translation(10, 20, 0);
   auto* positions = reinterpret_cast<D3DXVECTOR2*>(&quad[0].x);
-  D3DXVec2TransformCoordArray(positions, sizeof(Vertex), positions, sizeof(Vertex), &m, 2);
+  D3DXVec2TransformCoordArray(positions, sizeof(rhw_vertex_t), positions, sizeof(rhw_vertex_t), &m, 2);
   EXPECT_NEAR(10, quad[0].x, kEps);
   EXPECT_NEAR(21, quad[0].y, kEps);
   EXPECT_NEAR(8, quad[1].x, kEps);
   EXPECT_NEAR(20, quad[1].y, kEps);
-  EXPECT_EQ(0x12345678u, quad[1].colour);  // neighbours untouched
+  EXPECT_EQ(0x12345678u, quad[1].diffuse);  // neighbours untouched
   EXPECT_EQ(0.75f, quad[1].u);
 }
 
