@@ -153,5 +153,11 @@ bool SaveScreenshotTo(const std::string& disk_path) {
     print_log("SaveScreenshotTo: the render target cannot be read \"%s\"", disk_path.c_str());
     return false;
   }
+  // Like a named screenshot, the file's folder is made with all missing parents.
+  const std::string folder = host::fs::parent_path(disk_path);
+  if (!folder.empty() && !host::fs::create_folders(folder)) {
+    print_log("SaveScreenshotTo: the folder cannot be made \"%s\"", folder.c_str());
+    return false;
+  }
   return host::fs::replace_file(disk_path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

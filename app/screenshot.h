@@ -25,7 +25,8 @@ bool SaveScreenshot(wchar_t* name);
 
 // Saves the game area of the current render target to a disk path, as PNG
 // unless the path ends in ".bmp" or ".jpg"/".jpeg" (an existing file is
-// replaced). For the command line's --screenshot after the last frame.
+// replaced; missing folders are made). False, logged, when nothing was saved.
+// For the command line's --screenshot after the last frame.
 bool SaveScreenshotTo(const std::string& disk_path);
 
 // The local time that generated names are made of (tests replace it).

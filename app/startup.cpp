@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "app/fps_overlay.h"
 #include "app/frame.h"
@@ -12,6 +14,7 @@
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "core/graphic.h"
+#include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
@@ -78,6 +81,25 @@ void Shutdown() {
   PakUnmountAll();
 }
 
+// Says on standard error what went wrong, whatever it is connected to: the
+// log may be the very thing that cannot be written, and a scripted run reads
+// only the exit status and this line.
+void SayOnStderr(const char* what, const std::string& name = {}) {
+  if (name.empty()) {
+    std::fprintf(stderr, "solmarch: %s\n", what);
+  } else {
+    std::fprintf(stderr, "solmarch: %s \"%s\"\n", what, name.c_str());
+  }
+}
+
+// A run that cannot go on: one line on standard error, the release of what
+// was made, and a status that is not success.
+int FailRun(const char* what) {
+  SayOnStderr(what);
+  Shutdown();
+  return 1;
+}
+
 }  // namespace
 
 std::wstring StartupLogFilePath() {
@@ -91,17 +113,16 @@ int RunProgram(const startup_options_t& options) {
 
   // A fresh log for this run, then the archives beside the executable.
   SetLogFilePath(StartupLogFilePath());
-  EmptyLogFile();
+  if (!EmptyLogFile())
+    SayOnStderr("no log for this run: it cannot be written",
+                host::fs::to_disk_path(std::wstring_view(GetLogFilePath())));
   PakMount(host::text::cp932_to_wide(DataPathA(g_PathTableA, 0, "*.pak")).c_str());
   const SystemInfo* system = GetSystemInfo();
   WriteLogHeader();
 
   g_D3DApplication = new D3DApplication();
   g_D3DApplication->direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-  if (!g_D3DApplication->direct3d) {
-    Shutdown();
-    return 0;
-  }
+  if (!g_D3DApplication->direct3d) return FailRun("Direct3D could not start");
 
   // The image cache's size and setting; the frame steps and draws the planes.
   ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
@@ -111,22 +132,17 @@ int RunProgram(const startup_options_t& options) {
   FrameHooks().draw_planes = &D3DPlane::DrawAll;
   ostrel::graphic::set_model_filters(RegReadMainDword("TextureFilterMin", 1), RegReadMainDword("TextureFilterMag", 1));
 
-  if (!host::win::init(options.headless)) {
-    Shutdown();
-    return 0;
-  }
+  if (!host::win::init(options.headless)) return FailRun("the window system could not start");
   g_MainWindow = CreateMainWindow();
   if (!g_MainWindow) {
     print_log("CreateMainWindow: %s", "failed");
-    Shutdown();
-    return 0;
+    return FailRun("the main window could not be made");
   }
 
   // Without a device no frame runs, so the game cannot go on.
   if (FAILED(D3DApp::SetDevice(&g_PresentParameters, D3DDEVTYPE_HAL))) {
     print_log("D3DApp::SetDevice: %s", "the device could not be created");
-    Shutdown();
-    return 0;
+    return FailRun("the device could not be created");
   }
   g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
@@ -135,8 +151,7 @@ int RunProgram(const startup_options_t& options) {
 
   if (!GdiplusInit()) {
     print_log("GdiplusInit: %s", "the text rasteriser could not start");
-    Shutdown();
-    return 0;
+    return FailRun("the text rasteriser could not start");
   }
   InstallFpsOverlay();
 
@@ -148,9 +163,14 @@ int RunProgram(const startup_options_t& options) {
   FrameHooks().scripts_running = [] { return Script::ScriptFrameScript(0) != nullptr; };
 
   RunMessageLoop(nullptr, options.frames);
-  if (!options.screenshot.empty() && !SaveScreenshotTo(options.screenshot))
+  // A requested screenshot that was not saved fails the run.
+  int status = 0;
+  if (!options.screenshot.empty() && !SaveScreenshotTo(options.screenshot)) {
     print_log("SaveScreenshotTo: %s \"%s\"", "failed", options.screenshot.c_str());
+    SayOnStderr("the screenshot could not be saved", options.screenshot);
+    status = 1;
+  }
 
   Shutdown();
-  return 0;
+  return status;
 }

@@ -111,15 +111,16 @@ void WriteLogFormatW(const wchar_t* format, ...) {
   WriteLogW(buffer);
 }
 
-void EmptyLogFile() {
-  host::fs::ensure_folder(host::fs::folder_t::write);
+bool EmptyLogFile() {
+  const bool folder = host::fs::ensure_folder(host::fs::folder_t::write);
   std::string disk_path;
   {
     log_state_t& s = state();
     std::lock_guard lock(s.mutex);
     disk_path = s.disk_path;
   }
-  if (!disk_path.empty()) host::fs::replace_file(disk_path, {});
+  if (disk_path.empty()) return folder;
+  return host::fs::replace_file(disk_path, {}) && folder;
 }
 
 namespace {

@@ -18,8 +18,9 @@ void WriteLogW(const wchar_t* text);
 void WriteLogFormatW(const wchar_t* format, ...);
 
 // Start-up: replaces the previous run's log with an empty file (crash-safely)
-// and creates the write folder when it is missing.
-void EmptyLogFile();
+// and creates the write folder when it is missing. False, logged, when the
+// folder cannot be made or the file cannot be written.
+bool EmptyLogFile();
 
 // Sends the host layer's log lines (UTF-8, no line end) into the log as
 // lines of their own. Start-up installs it once the log path exists.

@@ -54,7 +54,7 @@ void odlRethrowIndexed(unsigned number, const std::exception& caught) {
 }
 
 void odlReportDeserializeError(const char* name, const char* message) {
-  odlEndLogLine(odlBeginLogLine(kSource, 81, odlError) << "deserialize. " << (message ? message : "") << ' ', name);
+  odlEndLogLineQuoted(odlBeginLogLine(kSource, 81, odlError) << "deserialize. " << (message ? message : "") << ' ', name);
 }
 
 void odlReportDeserializeError(const char* name, const std::exception& caught) {

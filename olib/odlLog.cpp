@@ -9,5 +9,9 @@ std::ostream& odlBeginLogLine(const char* source, int line, odlSeverity severity
 }
 
 void odlEndLogLine(std::ostream& os, const char* name) {
+  os << (name ? name : "") << ostrel::logstream::endl_crlf;
+}
+
+void odlEndLogLineQuoted(std::ostream& os, const char* name) {
   os << '"' << (name ? name : "") << '"' << ostrel::logstream::endl_crlf;
 }

@@ -8,6 +8,31 @@
 #include "script/FpuPrecisionGuard.h"
 #include "script/LuaScript.h"
 
+namespace {
+
+// Leaves the global `name` on the stack. A script may give the globals table a
+// metatable whose index handler raises an error for unknown names; outside a
+// protected call that error would end the process, so only a name that is
+// not there raw goes through the handler, and then under protection: an error
+// it raises leaves nil, which is reported as a missing function.
+void PushGlobal(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (!lua_isnil(L, -1) || !lua_getmetatable(L, LUA_GLOBALSINDEX)) return;
+  lua_pop(L, 2);
+  lua_pushcfunction(L, [](lua_State* S) {
+    lua_gettable(S, LUA_GLOBALSINDEX);
+    return 1;
+  });
+  lua_pushstring(L, name);
+  if (lua_pcall(L, 1, 1, 0) != 0) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+}
+
+}  // namespace
+
 namespace LuaScript {
 
 void PushArguments(lua_State* L, const std::vector<ScriptValue>& args) {
@@ -26,7 +51,7 @@ bool CallFunction(const char* name, std::vector<ScriptValue>* results, int resul
   const int top = lua_gettop(L);
   const std::string context = std::string("calling function<") + name + ">";
   lua_pushcfunction(L, g_ScriptManager->handler);
-  lua_getglobal(L, name);
+  PushGlobal(L, name);
   if (!lua_isfunction(L, -1)) {
     print_log("%s : %s : %s", kScriptHostSource, context.c_str(), "the function not found.");
     ++ScriptErrorCount;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -259,10 +260,14 @@ class json_reader_t {
       ++pos_;
       skip_blanks();
       if (take("}")) return v;
+      // A map holds each key once: a repeated key would be dropped from the
+      // document without a word, so it is refused.
+      std::unordered_set<std::string> keys;
       for (;;) {
         skip_blanks();
         if (pos_ >= text_.size() || text_[pos_] != '"') fail("member name expected");
         std::string key = read_string();
+        if (!keys.insert(key).second) fail("the key \"" + key + "\" appears twice in one map");
         skip_blanks();
         if (!take(":")) fail("':' expected");
         v.members.emplace_back(std::move(key), read_value(depth + 1));

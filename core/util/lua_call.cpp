@@ -134,12 +134,16 @@ void run_once(lua_State* L, const char* marker, const std::function<void(lua_Sta
   if (!L) return;
   stack_guard_t guard(L);
   void* const stamp = reinterpret_cast<void*>(&run_once);
-  lua_getfield(L, LUA_GLOBALSINDEX, marker);
+  // Raw, so a script's handlers on the globals table (which may raise errors
+  // for unknown names) never run outside a protected call.
+  lua_pushstring(L, marker);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   const bool done = lua_islightuserdata(L, -1) && lua_touserdata(L, -1) == stamp;
   lua_pop(L, 1);
   if (done) return;
+  lua_pushstring(L, marker);
   lua_pushlightuserdata(L, stamp);
-  lua_setfield(L, LUA_GLOBALSINDEX, marker);
+  lua_rawset(L, LUA_GLOBALSINDEX);
   if (!fn) throw std::bad_function_call();
   fn(L);
 }

@@ -40,6 +40,22 @@ std::string with_slash(std::string path) {
   return path;
 }
 
+// A relative root is made absolute against the working folder once, when it
+// is read: program paths under it must be absolute, or callers that put the
+// data folder in front of a relative name put it there a second time. "./"
+// steps at the front are dropped.
+std::string absolute_folder(std::string path) {
+  if (path.empty() || path[0] == '/') return with_slash(std::move(path));
+  std::string_view rest = path;
+  while (rest == "." || rest.starts_with("./")) {
+    rest.remove_prefix(std::min<std::size_t>(2, rest.size()));
+    while (rest.starts_with("/")) rest.remove_prefix(1);
+  }
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return with_slash(std::move(path));
+  return with_slash(with_slash(cwd) + std::string(rest));
+}
+
 std::string home_folder() {
   const char* home = std::getenv("HOME");
   return home && *home ? home : "/tmp";
@@ -55,7 +71,7 @@ std::string xdg_base(const char* variable, const char* default_below_home) {
 
 std::string executable_folder() {
   const char* data = std::getenv("SOLMARCH_DATA_DIR");
-  if (data && *data) return with_slash(data);
+  if (data && *data) return absolute_folder(data);
   std::string exe = executable_path();
   if (exe.empty()) return "./";
   return with_slash(parent_path(exe));
@@ -97,13 +113,6 @@ std::string default_folder(folder_t which, const std::string& product) {
 
 // ---- the folder index of the case-insensitive look-up ----
 
-std::string fold_ascii(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return folded;
-}
-
 struct folder_index_t {
   std::int64_t change_time_ns = -1;
   std::unordered_map<std::string, std::string> by_folded_name;
@@ -124,8 +133,8 @@ std::int64_t to_ns(const struct timespec& t) {
 
 std::int64_t stat_change_ns(const struct stat& st) { return to_ns(st.st_mtim); }
 
-// The name on disk that matches `name` without regard to ASCII case, or ""
-// when the folder has none. The index is rebuilt when the folder changed.
+// The name on disk that matches `name` under the folding of file names, or
+// "" when the folder has none. The index is rebuilt when the folder changed.
 std::string find_in_folder(const std::string& folder, const std::string& name) {
   struct stat st;
   if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
@@ -139,12 +148,12 @@ std::string find_in_folder(const std::string& folder, const std::string& name) {
       while (dirent* e = readdir(dir)) {
         // Two names that differ only in case: the first seen wins, as any
         // choice would; an exact match is tried before the index anyway.
-        index.by_folded_name.emplace(fold_ascii(e->d_name), e->d_name);
+        index.by_folded_name.emplace(host::text::upper_case_name_utf8(e->d_name), e->d_name);
       }
       closedir(dir);
     }
   }
-  auto it = index.by_folded_name.find(fold_ascii(name));
+  auto it = index.by_folded_name.find(host::text::upper_case_name_utf8(name));
   return it == index.by_folded_name.end() ? std::string() : it->second;
 }
 
@@ -269,7 +278,7 @@ std::string set_folder_override(folder_t which, std::string disk_path) {
   std::lock_guard lock(r.mutex);
   std::string& slot = r.overrides[static_cast<int>(which)];
   std::string previous = slot;
-  slot = disk_path.empty() ? std::string() : with_slash(std::move(disk_path));
+  slot = disk_path.empty() ? std::string() : absolute_folder(std::move(disk_path));
   return previous;
 }
 

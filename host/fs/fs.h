@@ -36,18 +36,20 @@ bool ensure_folder(folder_t which);
 std::string folder_program_path(folder_t which);
 
 // Points a root at a disk path (tests, command-line options); an empty path
-// goes back to the default. Returns the previous override ("" when none).
+// goes back to the default; a relative path is taken from the working folder
+// now, as SOLMARCH_DATA_DIR is. Returns the previous override ("" when none).
 std::string set_folder_override(folder_t which, std::string disk_path);
 
 // Program path (CP932, '\' or '/', any case) to disk path. Each existing
-// component is matched without regard to ASCII case through a cached index of
+// component is matched without regard to case (the folding of file names of
+// host::text::upper_case_name, as archive entries) through a cached index of
 // its folder; the first component that does not exist and all after it are
 // kept as written, so the result also names files about to be created.
 // Relative paths stay relative (to the working folder).
 std::string to_disk_path(std::string_view program_path);
 std::string to_disk_path(std::wstring_view program_path);
-// A disk path with each existing component matched without regard to ASCII
-// case in the same way (for names that are already UTF-8).
+// A disk path with each existing component matched without regard to case
+// in the same way (for names that are already UTF-8).
 std::string match_case(std::string_view disk_path);
 // Disk path to program path: UTF-8 to CP932 (unconvertible characters become
 // '?'), '/' to '\'.

@@ -182,6 +182,62 @@ int compare_no_case(std::string_view a, std::string_view b) {
   return 0;
 }
 
+wchar_t upper_case_name(wchar_t c) {
+  if ((c >= L'a' && c <= L'z') || (c >= 0xFF41 && c <= 0xFF5A) ||  // ASCII, full-width Latin
+      (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2) ||                // Greek
+      (c >= 0x0430 && c <= 0x044F))                                 // Cyrillic
+    return static_cast<wchar_t>(c - 0x20);
+  if (c == 0x03C2) return 0x03A3;  // final sigma
+  if (c >= 0x0450 && c <= 0x045F) return static_cast<wchar_t>(c - 0x50);
+  return c;
+}
+
+std::wstring upper_case_name(std::wstring_view text) {
+  std::wstring out(text);
+  for (wchar_t& c : out) c = upper_case_name(c);
+  return out;
+}
+
+std::string upper_case_name_utf8(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size();) {
+    const auto lead = static_cast<unsigned char>(out[i]);
+    if (lead < 0x80) {
+      out[i] = static_cast<char>(upper_case_name(lead));
+      ++i;
+      continue;
+    }
+    // Every letter the rule changes keeps its encoded length (two bytes for
+    // Greek and Cyrillic, three for full-width Latin), so it is rewritten in
+    // place; anything else, valid or not, is stepped over.
+    const std::size_t n = lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    if (n == 1 || i + n > out.size()) {
+      ++i;
+      continue;
+    }
+    char32_t c = lead & (n == 2 ? 0x1F : 0x0F);
+    bool valid = true;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(out[i + k]);
+      valid = valid && (b & 0xC0) == 0x80;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (!valid) {
+      ++i;
+      continue;
+    }
+    const auto upper = static_cast<char32_t>(upper_case_name(static_cast<wchar_t>(c)));
+    if (upper != c) {
+      for (std::size_t k = n - 1; k > 0; --k) {
+        out[i + k] = static_cast<char>(0x80 | ((upper >> (6 * (n - 1 - k))) & 0x3F));
+      }
+      out[i] = static_cast<char>((n == 2 ? 0xC0 : 0xE0) | (upper >> (6 * (n - 1))));
+    }
+    i += n;
+  }
+  return out;
+}
+
 bool cp932_to_utf8(std::string_view in, std::string& out) {
   return convert(enc_cp932, enc_utf8, in.data(), in.size(), out, false);
 }

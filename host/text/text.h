@@ -37,6 +37,15 @@ inline bool equal_no_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && compare_no_case(a, b) == 0;
 }
 
+// The case folding of file names, one rule for archive entries and loose
+// files alike: the small letters of ASCII, full-width Latin, Greek (final
+// sigma too) and Cyrillic become capitals; every other character stays.
+wchar_t upper_case_name(wchar_t c);
+std::wstring upper_case_name(std::wstring_view text);
+// The same rule on UTF-8 text (names on disk); bytes that are not valid UTF-8
+// stay as they are.
+std::string upper_case_name_utf8(std::string_view text);
+
 // Strict conversions: false (and out left empty) on any byte sequence that
 // does not convert.
 bool cp932_to_utf8(std::string_view in, std::string& out);

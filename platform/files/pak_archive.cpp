@@ -186,21 +186,7 @@ bool PakIndexEvent::IsSet() {
   return m_set;
 }
 
-std::wstring PakUpper(std::wstring_view text) {
-  std::wstring out(text);
-  for (wchar_t& c : out) {
-    if ((c >= L'a' && c <= L'z') || (c >= 0xFF41 && c <= 0xFF5A) ||   // ASCII, full-width Latin
-        (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2) ||                 // Greek
-        (c >= 0x0430 && c <= 0x044F)) {                                 // Cyrillic
-      c = static_cast<wchar_t>(c - 0x20);
-    } else if (c == 0x03C2) {
-      c = 0x03A3;  // final sigma
-    } else if (c >= 0x0450 && c <= 0x045F) {
-      c = static_cast<wchar_t>(c - 0x50);
-    }
-  }
-  return out;
-}
+std::wstring PakUpper(std::wstring_view text) { return host::text::upper_case_name(text); }
 
 bool MatchWildcard(const wchar_t* pattern, const wchar_t* name) {
   const auto up = [](wchar_t c) { return PakUpper(std::wstring_view(&c, 1))[0]; };

@@ -56,13 +56,11 @@ bool ValidName(std::string_view name) {
   return ascii || host::text::cp932_to_wide(name, wide);
 }
 
-// Upper-cases ASCII letters, leaving the trail bytes of double-byte
-// characters alone, so names differing only in case meet.
+// The key under which names meet: the name folded by the rule the archive
+// tree and the loose-file look-up use, so two names that one request would
+// find both are refused. Valid names always convert.
 std::string FoldName(std::string_view name) {
-  std::string out(name);
-  for (std::size_t i = 0; i < out.size(); i += host::text::char_length(out, i))
-    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
-  return out;
+  return host::text::wide_to_utf8(host::text::upper_case_name(host::text::cp932_to_wide(name)));
 }
 
 }  // namespace

@@ -16,9 +16,8 @@ namespace {
 // {value, weight} pairs, kept until _clearlot.
 std::vector<std::pair<std::int32_t, std::int32_t>> g_lots;
 
-std::int32_t GetRegistry(const char* name) {
-  return static_cast<std::int32_t>(RegReadDwordOr("Main", name ? name : ""));
-}
+// The store types the value as an unsigned 32-bit DWORD, and so does the result.
+DWORD GetRegistry(const char* name) { return RegReadDwordOr("Main", name ? name : ""); }
 void SetRegistry(const char* name, std::int32_t value) {
   RegWriteDword("Main", name ? name : "", static_cast<DWORD>(value));
 }

@@ -116,13 +116,23 @@ TEST_F(ScreenshotTest, AGivenNameGetsTheExtensionWhenItHasNone) {
 }
 
 TEST_F(ScreenshotTest, TheCommandLineCaptureWritesTheNamedFile) {
-  const std::string path = roots_.base() + "last.png";
-  ASSERT_TRUE(SaveScreenshotTo(path));
-  std::string bytes;
-  ASSERT_TRUE(host::fs::read_file(path, bytes));
-  host::image::picture_t picture;
-  ASSERT_TRUE(host::image::decode(bytes.data(), bytes.size(), picture, nullptr));
-  EXPECT_EQ(180u, picture.height);
+  for (const char* name : {"last.png", "new/deeper/last.png"}) {
+    SCOPED_TRACE(name);
+    const std::string path = roots_.base() + name;
+    ASSERT_TRUE(SaveScreenshotTo(path));
+    std::string bytes;
+    ASSERT_TRUE(host::fs::read_file(path, bytes));
+    host::image::picture_t picture;
+    ASSERT_TRUE(host::image::decode(bytes.data(), bytes.size(), picture, nullptr));
+    EXPECT_EQ(180u, picture.height);
+  }
+  // A target that is a folder, or below a file, saves nothing and says so.
+  ASSERT_TRUE(host::fs::create_folders(roots_.base() + "taken.png"));
+  ASSERT_TRUE(host::fs::replace_file(roots_.base() + "file", "x"));
+  for (const char* name : {"taken.png", "file/below.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(SaveScreenshotTo(roots_.base() + name));
+  }
 }
 
 }  // namespace

@@ -47,11 +47,22 @@ TEST(LogFile, IsEmptiedAtStartUp) {
   const std::string disk = roots.root(host::fs::folder_t::write) + "solmarch_21.log";
   ASSERT_TRUE(host::fs::replace_file(disk, "previous run\r\n"));
   SetLogFilePath(host::text::utf8_to_wide(disk));
-  EmptyLogFile();
+  EXPECT_TRUE(EmptyLogFile());
   WriteLog("this run\r\n");
   std::string text;
   ASSERT_TRUE(host::fs::read_file(disk, text));
   EXPECT_EQ(text, "this run\r\n");
+
+  // A write folder that cannot be made, or a log that is a folder: reported.
+  const std::string file = roots.base() + "a file";
+  ASSERT_TRUE(host::fs::replace_file(file, "x"));
+  const std::string write = host::fs::set_folder_override(host::fs::folder_t::write, file + "/below");
+  SetLogFilePath(host::text::utf8_to_wide(file + "/below/solmarch_21.log"));
+  EXPECT_FALSE(EmptyLogFile());
+  host::fs::set_folder_override(host::fs::folder_t::write, write);
+  ASSERT_TRUE(host::fs::create_folders(roots.base() + "log folder"));
+  SetLogFilePath(host::text::utf8_to_wide(roots.base() + "log folder"));
+  EXPECT_FALSE(EmptyLogFile());
 
   SetLogFilePath(L"");
   SetDebugOutput(previous_output);

@@ -86,6 +86,14 @@ TEST_F(lua_fixture, StackIndexAndRunOnce) {
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(lua_gettop(L), 0);
   lua::run_once(nullptr, "x", bind);
+
+  // Strict globals: handlers that raise for unknown names are never run.
+  run("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k) end,"
+      " __newindex = function(_, k) error('undeclared ' .. k) end})");
+  lua::run_once(L, "_ostrel::strict", bind);
+  lua::run_once(L, "_ostrel::strict", bind);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(lua_fixture, ScriptValuesConvertBothWays) {

@@ -48,22 +48,22 @@ TEST(OdlFLD, HeadersLocateRecordsOrAreRefusedWithOneLine) {
   const Case cases[] = {
       {"fld1", fld1(88, 3, 88, 3), 88, 16, 3, ""},
       {"fld1 count recorded too high", fld1(88, 3, 88, 5), 88, 16, 3,
-       "olib\\odlFLD.cpp(173): warning: element count. read count:3 recorded count:5 \"tbl\"\r\n"},
+       "olib\\odlFLD.cpp(173): warning: element count. read count:3 recorded count:5 tbl\r\n"},
       {"fld1 count recorded too low", fld1(88, 3, 88, 2), 88, 16, 2,
-       "olib\\odlFLD.cpp(173): warning: element count. read count:3 recorded count:2 \"tbl\"\r\n"},
+       "olib\\odlFLD.cpp(173): warning: element count. read count:3 recorded count:2 tbl\r\n"},
       {"fld1 other record size", fld1(88, 3, 88, 3), 90, 0, 2,
-       "olib\\odlFLD.cpp(168): error: element size. request size:90 recorded size:88 \"tbl\"\r\n"
-       "olib\\odlFLD.cpp(173): warning: element count. read count:2 recorded count:3 \"tbl\"\r\n"},
+       "olib\\odlFLD.cpp(168): error: element size. request size:90 recorded size:88 tbl\r\n"
+       "olib\\odlFLD.cpp(173): warning: element count. read count:2 recorded count:3 tbl\r\n"},
       {"fld1 header only", fld1(88, 0, 4, 0), 88, 16, 0, ""},
       {"file size one short", fld1(88, 3, 88, 3, -1), 88, 0, 0,
-       "olib\\odlFLD.cpp(140): error: file size. read size:280 wrote size:279 \"tbl\"\r\n"},
+       "olib\\odlFLD.cpp(140): error: file size. read size:280 wrote size:279 tbl\r\n"},
       {"fld0", fld0(100), 32, 8, 3, ""},
-      {"too short", {'F', 'L', 'D'}, 4, 0, 0, "olib\\odlFLD.cpp(135): error: unknown file format. \"tbl\"\r\n"},
+      {"too short", {'F', 'L', 'D'}, 4, 0, 0, "olib\\odlFLD.cpp(135): error: unknown file format. tbl\r\n"},
       {"unknown version", {'F', 'L', 'D', '2', 8, 0, 0, 0}, 4, 0, 0,
-       "olib\\odlFLD.cpp(181): error: unknown file version. \"tbl\"\r\n"},
+       "olib\\odlFLD.cpp(181): error: unknown file version. tbl\r\n"},
       {"fld1 header cut", {'F', 'L', 'D', '1', 12, 0, 0, 0, 4, 0, 0, 0}, 4, 0, 0,
-       "olib\\odlFLD.cpp(160): error: header size. read size:12 header size:16 \"tbl\"\r\n"},
-      {"record size 0", fld1(88, 3, 88, 3), 0, 0, 0, "olib\\odlFLD.cpp(128): error: record size. request size:0 \"tbl\"\r\n"},
+       "olib\\odlFLD.cpp(160): error: header size. read size:12 header size:16 tbl\r\n"},
+      {"record size 0", fld1(88, 3, 88, 3), 0, 0, 0, "olib\\odlFLD.cpp(128): error: record size. request size:0 tbl\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,8 +110,8 @@ TEST_F(OdlLoadFLDTest, ImagesHoldWholeRecordsOnly) {
     EXPECT_EQ(image.last, nullptr);
   }
   EXPECT_EQ(odlLoadFLD("btRaw", false, 0).first, nullptr);
-  EXPECT_NE(log.text().find("element size. request size:8 recorded size:12 \"btBad\""), std::string::npos);
-  EXPECT_NE(log.text().find("record size. request size:0 \"btRaw\""), std::string::npos);
+  EXPECT_NE(log.text().find("element size. request size:8 recorded size:12 btBad\r\n"), std::string::npos);
+  EXPECT_NE(log.text().find("record size. request size:0 btRaw\r\n"), std::string::npos);
 }
 
 }  // namespace

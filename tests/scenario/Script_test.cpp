@@ -93,6 +93,17 @@ TEST_F(ScriptHostStart, MissingScriptsAreLoggedNotFatal) {
   EXPECT_FALSE(RunScript());
 }
 
+TEST_F(ScriptHostStart, StrictGlobalsWithoutReloadOrInitAreLoggedNotFatal) {
+  files["\\g\\script\\_global.scb"] =
+      "setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k, 2) end})\n";
+  EXPECT_TRUE(Script::Startup());
+  EXPECT_NE(log.text().find("calling function<reload> : the function not found."),
+            std::string::npos)
+      << log.text();
+  EXPECT_EQ(ScriptErrorCount, 1u);  // counted by the last call
+  EXPECT_FALSE(ExecScript("\\g\\script\\start.scb", "top"));
+}
+
 TEST_F(ScriptHostStart, ScriptNamesFromOutsideStayInTheScriptsFolder) {
   const struct {
     const char* name;

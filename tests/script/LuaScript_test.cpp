@@ -130,6 +130,33 @@ TEST_F(LuaState, CallFunctionByName) {
   EXPECT_EQ(ScriptErrorCount, 0u);
 }
 
+TEST_F(LuaState, CallFunctionUnderStrictGlobals) {
+  // Unknown names raise errors; names of the fallback table are found through
+  // the index handler.
+  Eval("function here() rawset(_G, 'called', 'here') end\n"
+       "local fallback = {inherited = function() rawset(_G, 'called', 'inherited') end}\n"
+       "setmetatable(_G, {__index = function(_, k)\n"
+       "  if fallback[k] then return fallback[k] end\n"
+       "  error('undeclared ' .. k, 2) end,\n"
+       "  __newindex = function(_, k) error('undeclared ' .. k, 2) end})");
+  const struct {
+    const char* name;
+    bool found;
+  } cases[] = {{"here", true}, {"inherited", true}, {"init", false}, {"_a_loop_", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int top = lua_gettop(L());
+    log.clear();
+    EXPECT_EQ(LuaScript::CallFunction(c.name, nullptr, 0, nullptr), c.found);
+    EXPECT_EQ(lua_gettop(L()), top);
+    EXPECT_EQ(ScriptErrorCount, c.found ? 0u : 1u);
+    EXPECT_EQ(log.text(), c.found ? std::string()
+                                  : std::string("script\\LuaScript : calling function<") + c.name +
+                                        "> : the function not found.\r\n");
+    if (c.found) EXPECT_EQ(Eval("return rawget(_G, 'called')"), c.name);
+  }
+}
+
 TEST_F(LuaState, DumpValueForms) {
   const struct {
     const char* expr;

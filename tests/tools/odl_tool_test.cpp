@@ -151,7 +151,7 @@ TEST_F(OdlToolTest, FldDumpShowsHeaderAndRecords) {
   EXPECT_EQ(r.out,
             "magic: FLD1\nfile size: 28\nelement size: 4\nelement count: 5\nrecords: 3\n"
             "     0: a0 a1 a2 a3\n     1: a4 a5 a6 a7\n     2: a8 a9 aa ab\n");
-  EXPECT_EQ(r.err, "solmarch-tool: fld-dump: olib\\odlFLD.cpp(173): warning: element count. read count:3 recorded count:5 \"t1.dat\"\n");
+  EXPECT_EQ(r.err, "solmarch-tool: fld-dump: olib\\odlFLD.cpp(173): warning: element count. read count:3 recorded count:5 t1.dat\n");
 
   Write("t0.dat", std::vector<std::uint8_t>{'F', 'L', 'D', '0', 13, 0, 0, 0, 1, 2, 3, 4, 5});
   r = Run("fld-dump " + Path("t0.dat") + " 2");
@@ -193,6 +193,8 @@ TEST_F(OdlToolTest, BadInputFailsWithOneLine) {
       {"lone surrogate", "[\"\\ud800x\"]", "", "lone surrogate"},
       {"no CP932 form", "[\"\xF0\x9F\x98\x80\"]", "", "has no CP932 form"},
       {"missing colon", "{\"a\" 1}", "", "':' expected"},
+      {"repeated key", "{\"a\": 1,\n \"b\": 2, \"a\": 3}", "", "line 2: the key \"a\" appears twice"},
+      {"repeated nested key", "[{\"k\": {\"x\": 1, \"x\": 1}}]", "", "the key \"x\" appears twice"},
       {"deep nesting", nullptr, "", "nesting too deep"},
       {"fld size field", nullptr, "fld-dump " + Path("short.dat"), "file size. read size:28 wrote size:27"},
       {"fld record size", nullptr, "fld-dump " + Path("sized.dat") + " 5", "element size. request size:5 recorded size:4"},

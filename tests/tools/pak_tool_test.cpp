@@ -91,12 +91,17 @@ TEST_F(PakToolTest, CompressedBlockRoundTrip) {
 TEST_F(PakToolTest, BadInputFailsWithOneLine) {
   Write("garbage.bin", "PAK\0garbage, not an archive at all");
   Write("in/a.txt", "a");
+  for (const char* name : {"A.txt", "a.TXT"}) Write(std::string("ascii/") + name, name);
+  // Full-width "ａ", Greek "β", Cyrillic "ц", then their capitals.
+  for (const char* name : {"ａβц", "ＡΒЦ"}) Write(std::string("letters/") + name, name);
   const char* cases[] = {
       "pak-list {}garbage.bin",
       "pak-list {}missing.pak",
       "pak-extract {}garbage.bin {}x",
       "pak-create {}missing {}out.pak",
       "pak-create {}in {}no/such/folder/out.pak",
+      "pak-create {}ascii {}out.pak",  // two names that fold to one
+      "pak-create {}letters {}out.pak",
       "zf-unpack {}garbage.bin {}out.bin",
       "zf-pack {}missing {}out.zf",
       "pak-list",

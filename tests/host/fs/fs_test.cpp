@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -66,6 +67,10 @@ TEST(Fs, ProgramPathsFindFilesWhateverTheCase) {
   const std::string kanji_utf8 = "\xE8\xA1\xA8\xE7\xA4\xBA";
   ASSERT_TRUE(host::fs::create_folders(base + "Sys/" + kanji_utf8));
   write(base + "Sys/" + kanji_utf8 + "/Title.PNG", "png");
+  // Full-width "ａ", Greek "β" and Cyrillic "ц": small on disk, asked for as capitals.
+  const std::string letters_utf8 = "\xEF\xBD\x81\xCE\xB2\xD1\x86";
+  const std::string capitals_cp932 = "\x82\x60\x83\xA0\x84\x57";
+  write(base + "Sys/" + letters_utf8 + ".txt", "letters");
 
   const std::string program_base = host::fs::to_program_path(base);
   struct case_t {
@@ -79,6 +84,8 @@ TEST(Fs, ProgramPathsFindFilesWhateverTheCase) {
        base + "Sys/" + kanji_utf8 + "/Title.PNG"},
       {"forward slashes", program_base + "sys/" + kanji_cp932 + "/TITLE.png",
        base + "Sys/" + kanji_utf8 + "/Title.PNG"},
+      {"letters beyond ASCII", program_base + "sys\\" + capitals_cp932 + ".TXT",
+       base + "Sys/" + letters_utf8 + ".txt"},
       {"missing file keeps its spelling", program_base + "sys\\New.dat", base + "Sys/New.dat"},
       {"missing folder keeps the rest", program_base + "Save\\A\\b.dat", base + "Save/A/b.dat"},
   };
@@ -105,6 +112,30 @@ TEST(Fs, FolderRootsFollowTheEnvironment) {
   EXPECT_EQ(host::fs::folder(folder_t::data), "/game/");
   EXPECT_EQ(host::fs::folder(folder_t::documents), "/h/Documents/");
   EXPECT_EQ(host::fs::folder_program_path(folder_t::data), "\\game\\");
+}
+
+TEST(Fs, RelativeRootsAreTakenFromTheWorkingFolder) {
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/");
+  const struct {
+    const char* value;
+    std::string folder;
+  } cases[] = {
+      {"data", here + "data/"},     {"./data", here + "data/"},   {"data/", here + "data/"},
+      {".//./data", here + "data/"}, {".", here},                  {"../up", here + "../up/"},
+      {"/game", "/game/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    {
+      scoped_env_t data_dir("SOLMARCH_DATA_DIR", c.value);
+      EXPECT_EQ(host::fs::folder(folder_t::data), c.folder);
+    }
+    const std::string previous = host::fs::set_folder_override(folder_t::write, c.value);
+    EXPECT_EQ(host::fs::folder(folder_t::write), c.folder);
+    host::fs::set_folder_override(folder_t::write, previous);
+  }
 }
 
 TEST(Fs, PrivateRootsAreCreatedOwnerOnly) {

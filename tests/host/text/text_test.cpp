@@ -88,6 +88,26 @@ TEST(Text, CompareNoCaseFoldsOnlySingleByteLetters) {
   EXPECT_GT(compare_no_case("abcd", "ABC"), 0);
 }
 
+TEST(Text, FileNamesFoldOneWayInWideAndUtf8) {
+  const struct {
+    const char* name;
+    std::wstring text, upper;
+  } cases[] = {
+      {"ascii", L"Sys/title.png", L"SYS/TITLE.PNG"},
+      {"full-width latin", L"\uFF41\uFF5A\uFF21", L"\uFF21\uFF3A\uFF21"},
+      {"greek and final sigma", L"\u03B1\u03C9\u03C2", L"\u0391\u03A9\u03A3"},
+      {"cyrillic", L"\u0430\u044F\u0451\u045F", L"\u0410\u042F\u0401\u040F"},
+      {"others stay", L"\u00E9\u3042\u8868\U0001F600", L"\u00E9\u3042\u8868\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(upper_case_name(c.text), c.upper);
+    EXPECT_EQ(upper_case_name_utf8(wide_to_utf8(c.text)), wide_to_utf8(c.upper));
+  }
+  // Bytes that are not UTF-8 pass through; the letters around them still fold.
+  EXPECT_EQ(upper_case_name_utf8("a\xFF\xD0\xB0\xD0" "b\xEF\xBD"), "A\xFF\xD0\x90\xD0" "B\xEF\xBD");
+}
+
 TEST(Text, WindowsConversionCallsMeasureAndConvert) {
   const std::string text = "a" + hyou;
   int n = MultiByteToWideChar(932, 0, text.c_str(), -1, nullptr, 0);

@@ -92,6 +92,15 @@ TEST_F(PakArchiveTest, LooseFilesOverrideArchiveEntriesIgnoringCase) {
   EXPECT_EQ(inArchive, 0);
   EXPECT_TRUE(FileExists("data\\ONLY.dat", nullptr, &inArchive));
   EXPECT_EQ(inArchive, 1);
+  // Letters beyond ASCII fold alike in both: full-width "ｄａｔａ", Greek "β",
+  // Cyrillic "ц" on disk; asked for as capitals, the loose file wins.
+  WriteDisk("game01.pak", Archive({{"\x82\x84\x82\x81\x82\x94\x82\x81\\\x83\xC0\x84\x88", "archive", 1}}));
+  WriteDisk("\xEF\xBD\x84\xEF\xBD\x81\xEF\xBD\x94\xEF\xBD\x81/\xCE\xB2\xD1\x86", "loose");
+  PakUnmountAll();
+  ASSERT_TRUE(Mount());
+  EXPECT_EQ(Load("\x82\x63\x82\x60\x82\x73\x82\x60\\\x83\xA0\x84\x57"), "loose");
+  EXPECT_TRUE(FileExists("\x82\x63\x82\x60\x82\x73\x82\x60\\\x83\xA0\x84\x57", nullptr, &inArchive));
+  EXPECT_EQ(inArchive, 0);
   // The executable's folder in front of an archive path is the tree's root.
   const std::wstring full = GetExeFolder() + L"data\\only.dat";
   DWORD size = 0;

@@ -17,11 +17,14 @@ TEST(PakFormat, WriterAndReaderRoundTrip) {
       // 0x5C trail bytes: the folder and the file name each hold one.
       {"\x95\x5C\\\x83\x5C.txt", "table"},
       {"bmp\\big.png", std::string(200000, 'p') + "end"},
+      {"\x82\x81\x83\xC0\x84\x88", "letters"},  // full-width "ａ", Greek "β", Cyrillic "ц"
   };
   PakWriter writer;
   for (const auto& [path, data] : files) ASSERT_TRUE(writer.AddFile(path, data.data(), data.size(), 7));
   ASSERT_TRUE(writer.AddFolder("empty folder"));
   EXPECT_FALSE(writer.AddFile("SCRIPT\\START.LUA", "x", 1));  // same name, other case
+  // Full-width "Ａ", Greek "Β", Cyrillic "Ц": capitals of a name already held.
+  EXPECT_FALSE(writer.AddFile("\x82\x60\x83\xA0\x84\x57", "x", 1));
   EXPECT_FALSE(writer.AddFile("empty.txt\\below", "x", 1));   // a file is no folder
   const std::string archive = writer.Finish();
 

@@ -48,7 +48,17 @@ TEST_F(ScriptServices, WeightedDraws) {
 TEST_F(ScriptServices, RegistryNumbers) {
   test_support::temp_roots_t roots;
   EXPECT_EQ(Eval("return _getregistry('ScriptTestValue')"), "0");
-  EXPECT_EQ(Eval("_setregistry('ScriptTestValue', -2); return _getregistry('ScriptTestValue')"), "-2");
+  // A stored DWORD comes back unsigned.
+  const struct {
+    const char* stored;
+    const char* read;
+  } cases[] = {{"-2", "4294967294"}, {"-1", "4294967295"}, {"2147483647", "2147483647"}, {"7", "7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(Eval(std::string("_setregistry('ScriptTestValue', ") + c.stored +
+                   "); return _getregistry('ScriptTestValue')"),
+              c.read);
+  }
 }
 
 LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
