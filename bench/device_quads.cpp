@@ -3,12 +3,12 @@
 // against a hand-written GL loop drawing the same quads in the same context.
 // Prints both frame times and, last, ratio=<device ms / raw GL ms>.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
 #include <vector>
 
+#include "bench/frame_compare.h"
 #include "host/gpu/gl/gl_raw_quads.h"
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_vertex.h"
@@ -66,18 +66,6 @@ IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, const std::vector<DWORD
     texture->UnlockRect(0);
   }
   return texture;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Fn>
-double TimeMs(Fn fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -149,42 +137,30 @@ int main() {
   // Frames alternate, so both paths see the same load on a shared machine.
   std::vector<double> deviceMs, rawMs;
   for (int i = 0; i < kFrames; ++i) {
-    deviceMs.push_back(TimeMs(deviceFrame));
-    rawMs.push_back(TimeMs(rawFrame));
+    deviceMs.push_back(bench::TimeMs(deviceFrame));
+    rawMs.push_back(bench::TimeMs(rawFrame));
   }
 
   // Both paths must have drawn the same picture for the times to compare.
   deviceFrame();
   rawFrame();
   int checked = 0, matching = 0;
-  IDirect3DSurface9* back = nullptr;
-  IDirect3DSurface9* copy = nullptr;
-  D3DSURFACE_DESC desc{};
-  D3DLOCKED_RECT locked{};
-  if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
-      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr)) &&
-      SUCCEEDED(device->GetRenderTargetData(back, copy)) &&
-      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    for (int y = 3; y < kHeight; y += 45) {
-      for (int x = 5; x < kWidth; x += 40) {
-        const DWORD d = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x];
-        const DWORD r = raw->read_pixel(x, y);
-        bool same = true;
-        for (int shift = 0; shift < 24; shift += 8)
-          same = same && std::abs(static_cast<int>((d >> shift) & 0xff) - static_cast<int>((r >> shift) & 0xff)) <= 2;
-        ++checked;
-        matching += same ? 1 : 0;
-      }
+  const std::vector<DWORD> picture = bench::ReadBackBuffer(device);
+  for (int y = 3; !picture.empty() && y < kHeight; y += 45) {
+    for (int x = 5; x < kWidth; x += 40) {
+      const DWORD d = picture[static_cast<std::size_t>(y) * kWidth + x];
+      const DWORD r = raw->read_pixel(x, y);
+      bool same = true;
+      for (int shift = 0; shift < 24; shift += 8)
+        same = same && std::abs(static_cast<int>((d >> shift) & 0xff) - static_cast<int>((r >> shift) & 0xff)) <= 2;
+      ++checked;
+      matching += same ? 1 : 0;
     }
-    copy->UnlockRect();
   }
-  if (copy) copy->Release();
-  if (back) back->Release();
   std::printf("pixels matching the raw GL picture: %d of %d\n", matching, checked);
 
-  const double deviceMedian = Median(deviceMs);
-  const double rawMedian = Median(rawMs);
+  const double deviceMedian = bench::Median(deviceMs);
+  const double rawMedian = bench::Median(rawMs);
   std::printf("quads per frame: %d in %d DrawPrimitiveUP calls, texture switched every %d quads\n", kQuads, kCalls,
               kQuadsPerCall);
   std::printf("device: %.3f ms/frame (median of %zu, best %.3f)\n", deviceMedian, deviceMs.size(),

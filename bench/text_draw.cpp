@@ -1,16 +1,27 @@
 // Cost of drawing text with a warm glyph cache: 2,000 lines of 40 mixed
 // kana, kanji and ASCII characters per frame on the GL device (off-screen on
-// a headless machine). Prints microseconds per glyph for the draw calls alone
-// and with the frame finished on the device; the last line is the latter.
-// With "--png FILE" the last frame is also saved as a picture.
-#include <chrono>
+// a headless machine), against a hand-written GL loop drawing the same glyph
+// quads, with the same sheet switches and blending, in the same context. The
+// quads are those the font sends the device in one frame, recorded. Prints
+// microseconds per glyph for the draw calls alone and with the frame
+// finished on the device, both frame times and, last,
+// ratio=<device ms / raw GL ms>. With "--png FILE" a sample of marked-up
+// text is also saved as a picture.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/screenshot.h"
+#include "bench/frame_compare.h"
+#include "bench/recording_device.h"
+#include "host/gpu/format.h"
+#include "host/gpu/gl/gl_raw_quads.h"
 #include "host/gpu/gpu.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
@@ -22,6 +33,10 @@ namespace {
 constexpr int kLines = 2000;
 constexpr int kCharsPerLine = 40;
 constexpr int kFrames = 20;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr DWORD kBackground = 0xFF202040;
+constexpr int kMaxQuadsPerDraw = 16384;
 
 // Characters the lines are made of: within one glyph sheet, so the cache
 // stays warm.
@@ -45,7 +60,7 @@ std::vector<std::string> MakeLines() {
 }
 
 void DrawFrame(IDirect3DDevice9* device, D3DFont* font, const std::vector<std::string>& lines) {
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF202040, 1.0f, 0);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
   device->BeginScene();
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -61,15 +76,44 @@ void DrawFrame(IDirect3DDevice9* device, D3DFont* font, const std::vector<std::s
   device->EndScene();
 }
 
-// Waits for the device by reading one pixel of the back buffer back.
-void Finish(IDirect3DDevice9* device) {
-  IDirect3DSurface9* back = nullptr;
-  IDirect3DSurface9* copy = nullptr;
-  if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
-      SUCCEEDED(device->CreateOffscreenPlainSurface(1280, 720, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr)))
-    device->GetRenderTargetData(back, copy);
-  if (copy) copy->Release();
-  if (back) back->Release();
+// One recorded draw for the raw path: which of its textures, and the quads.
+struct RawDraw {
+  int texture;
+  const RecordedQuads* quads;
+};
+
+// Gives the raw path a copy of every sheet the font drew from, as BGRA
+// texels; a sheet drawn with the colour from the stage constant (white) keeps
+// only its alpha. Returns the draws in order, or nothing when a sheet cannot
+// be read.
+std::vector<RawDraw> LoadSheets(const std::vector<RecordedQuads>& recorded, host::gpu::x::raw_quads_t& raw) {
+  std::vector<RawDraw> draws;
+  std::map<std::pair<IDirect3DBaseTexture9*, bool>, int> indices;
+  for (const RecordedQuads& quads : recorded) {
+    const bool white = quads.colorArg1 == D3DTA_CONSTANT;
+    auto [it, added] = indices.try_emplace({quads.texture, white}, static_cast<int>(indices.size()));
+    if (added) {
+      auto* texture = static_cast<IDirect3DTexture9*>(quads.texture);
+      D3DSURFACE_DESC desc{};
+      D3DLOCKED_RECT locked{};
+      if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) ||
+          FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return {};
+      const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
+      std::vector<DWORD> texels;
+      for (UINT y = 0; y < desc.Height; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
+        for (UINT x = 0; x < desc.Width; ++x) {
+          const DWORD c = host::gpu::decode_color(desc.Format, row + x * bpp);
+          texels.push_back(white ? (c | 0x00FFFFFF) : c);
+        }
+      }
+      texture->UnlockRect(0);
+      raw.set_texture(it->second, static_cast<int>(desc.Width), static_cast<int>(desc.Height), texels.data());
+    }
+    draws.push_back(RawDraw{it->second, &quads});
+  }
+  return draws;
 }
 
 }  // namespace
@@ -91,8 +135,8 @@ int main(int argc, char** argv) {
   g_D3DApplication = new D3DApplication();
   g_D3DApplication->direct3d = d3d;
   D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  params.BackBufferWidth = 1280;
-  params.BackBufferHeight = 720;
+  params.BackBufferWidth = kWidth;
+  params.BackBufferHeight = kHeight;
   params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) {
     std::fprintf(stderr, "text_draw: no device\n");
@@ -109,24 +153,89 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> lines = MakeLines();
   DrawFrame(device, font, lines);  // warms the glyph cache
-  Finish(device);
+  host::gpu::x::gl_finish();
 
-  using clock = std::chrono::steady_clock;
-  double drawSeconds = 0, frameSeconds = 0;
-  for (int f = 0; f < kFrames; ++f) {
-    const auto start = clock::now();
-    DrawFrame(device, font, lines);
-    const auto drawn = clock::now();
-    Finish(device);
-    const auto finished = clock::now();
-    drawSeconds += std::chrono::duration<double>(drawn - start).count();
-    frameSeconds += std::chrono::duration<double>(finished - start).count();
+  // What the font sends the device in one frame.
+  RecordingDevice recorder(device);
+  g_D3DApplication->device = &recorder;
+  DrawFrame(&recorder, font, lines);
+  g_D3DApplication->device = device;
+  host::gpu::x::gl_finish();
+
+  // Destroyed before the device, whose GL context it draws in.
+  auto raw = std::make_unique<host::gpu::x::raw_quads_t>();
+  const char* why = "";
+  std::vector<RawDraw> draws;
+  if (!recorder.AllQuads() || recorder.Quads().empty())
+    why = "the font drew no list of quads";
+  else if (raw->init(kWidth, kHeight, &why) && (draws = LoadSheets(recorder.Quads(), *raw)).empty())
+    why = "a glyph sheet cannot be read";
+  if (draws.empty()) {
+    std::printf("set-up failed: %s\nratio=nan\n", why);
+    return 1;
   }
+
+  double drawMs = 0;
+  auto deviceFrame = [&] {
+    drawMs += bench::TimeMs([&] { DrawFrame(device, font, lines); });
+    host::gpu::x::gl_finish();
+  };
+  auto rawFrame = [&] {
+    raw->begin_frame(kBackground);
+    for (const RawDraw& d : draws) {
+      const int quads = static_cast<int>(d.quads->vertices.size() / d.quads->stride / 4);
+      for (int first = 0; first < quads; first += kMaxQuadsPerDraw)
+        raw->draw_quads(d.texture, d.quads->vertices.data() + static_cast<std::size_t>(first) * 4 * d.quads->stride,
+                        std::min(kMaxQuadsPerDraw, quads - first));
+    }
+    raw->end_frame();
+  };
+  for (int i = 0; i < 2; ++i) {  // warm up: programs, buffers, caches
+    deviceFrame();
+    rawFrame();
+  }
+  // Frames alternate, so both paths see the same load on a shared machine.
+  drawMs = 0;
+  std::vector<double> deviceMs, rawMs;
+  for (int f = 0; f < kFrames; ++f) {
+    deviceMs.push_back(bench::TimeMs(deviceFrame));
+    rawMs.push_back(bench::TimeMs(rawFrame));
+  }
+
+  const double frameDrawMs = drawMs;
+
+  // Both paths must have drawn the same picture for the times to compare.
+  deviceFrame();
+  rawFrame();
+  const std::vector<DWORD> devicePicture = bench::ReadBackBuffer(device);
+  std::vector<DWORD> rawPicture(static_cast<std::size_t>(kWidth) * kHeight);
+  raw->read_pixels(rawPicture.data());
+  std::size_t matching = 0;
+  for (std::size_t i = 0; i < devicePicture.size() && i < rawPicture.size(); ++i) {
+    bool same = true;
+    for (int shift = 0; shift < 24; shift += 8)
+      same = same && std::abs(static_cast<int>((devicePicture[i] >> shift) & 0xff) -
+                              static_cast<int>((rawPicture[i] >> shift) & 0xff)) <= 1;
+    matching += same ? 1 : 0;
+  }
+
+  std::size_t quadCount = 0;
+  for (const RawDraw& d : draws) quadCount += d.quads->vertices.size() / d.quads->stride / 4;
   const double glyphs = static_cast<double>(kFrames) * kLines * kCharsPerLine;
+  double deviceTotal = 0;
+  for (double ms : deviceMs) deviceTotal += ms;
   std::printf("backend=%s frames=%d lines_per_frame=%d glyphs_per_line=%d font_height=%d\n", backend, kFrames,
               kLines, kCharsPerLine, static_cast<int>(desc.logFont.lfHeight));
-  std::printf("draw_calls_us_per_glyph=%.4f\n", drawSeconds * 1e6 / glyphs);
-  std::printf("ms_per_frame=%.2f\n", frameSeconds * 1e3 / kFrames);
+  std::printf("glyph quads per frame: %zu in %zu draws\n", quadCount, draws.size());
+  std::printf("pixels matching the raw GL picture: %zu of %zu\n", matching, rawPicture.size());
+  std::printf("draw_calls_us_per_glyph=%.4f\n", frameDrawMs * 1e3 / glyphs);
+  std::printf("us_per_glyph=%.4f\n", deviceTotal * 1e3 / glyphs);
+  const double deviceMedian = bench::Median(deviceMs), rawMedian = bench::Median(rawMs);
+  std::printf("device: %.3f ms/frame (median of %zu, best %.3f)\n", deviceMedian, deviceMs.size(),
+              *std::min_element(deviceMs.begin(), deviceMs.end()));
+  std::printf("raw GL: %.3f ms/frame (median of %zu, best %.3f)\n", rawMedian, rawMs.size(),
+              *std::min_element(rawMs.begin(), rawMs.end()));
+  raw.reset();
 
   if (png) {
     // A readable sample rather than the overdrawn benchmark frame.
@@ -134,7 +243,7 @@ int main(int argc, char** argv) {
                                   "[ffff4040]赤い文字[]と白い文字、[ff40ff40]緑[ff4080ff]青",
                                   "かな・カナ・漢字「東京」。句読点、記号！？",
                                   "\\[escaped] brackets and a back\\\\slash"};
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF202040, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
     device->BeginScene();
     const D3DXVECTOR2 shadow[2] = {D3DXVECTOR2(2.0f, 2.0f), D3DXVECTOR2(0.0f, 0.0f)};
     for (int i = 0; i < 4; ++i) {
@@ -150,6 +259,6 @@ int main(int argc, char** argv) {
   GdiplusUninit();
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
-  std::printf("us_per_glyph=%.4f\n", frameSeconds * 1e6 / glyphs);
+  std::printf("ratio=%.3f\n", deviceMedian / rawMedian);
   return 0;
 }

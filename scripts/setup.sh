@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libfontconfig-dev fonts-vlgothic
-  libmpg123-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libstb-dev
+  libmpg123-dev libvorbis-dev libogg-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libstb-dev
   libtinyxml2-dev liblua5.1-0-dev 'libtolua++5.1-dev' libcurl4-openssl-dev
   libimgui-dev xvfb xauth cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
 )

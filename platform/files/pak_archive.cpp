@@ -37,6 +37,8 @@ struct ArchiveSet {
   std::vector<std::unique_ptr<PakArchive>> archives;
   PakFolder root;
   std::vector<BYTE> readBuffer = std::vector<BYTE>(kPakChunkSize);
+  // The stored bytes of an entry read whole; grows to the largest such entry.
+  std::vector<BYTE> storedBuffer;
   std::vector<std::shared_ptr<PakIndexEvent>> events;
   std::vector<std::thread> threads;
 
@@ -333,6 +335,7 @@ void PakUnmountAll() {
   set.root.nodes.clear();
   while (!set.archives.empty()) set.archives.pop_back();  // last to first
   set.events.clear();
+  set.storedBuffer = {};
   set.nextTurn = 0;
   set.stop = false;
 }
@@ -427,11 +430,19 @@ bool PakRead(const wchar_t* path, void* buffer, DWORD maximumSize, DWORD* outSiz
       const PakChunkReader read = [&](BYTE* chunk, DWORD count) {
         return ReadExactly(archive.file, chunk, count);
       };
-      if (!archive.file.Seek(static_cast<LONGLONG>(archive.dataStart + node->dataOffset)))
+      const DWORD stored = record.StoredBytes();
+      if (!archive.file.Seek(static_cast<LONGLONG>(archive.dataStart + node->dataOffset))) {
         error = "seek failed";
-      else
+      } else if (want < node->size) {
         PakInflateEntry(record, static_cast<BYTE*>(buffer), want, set.readBuffer.data(), read,
                         error);
+      } else {
+        if (set.storedBuffer.size() < stored) set.storedBuffer.resize(stored);
+        if (stored != 0 && !read(set.storedBuffer.data(), stored))
+          error = "read error";
+        else
+          PakInflateWhole(record, set.storedBuffer.data(), static_cast<BYTE*>(buffer), error);
+      }
     } else {
       error = "archive is not mounted";
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+
+#include <libdeflate.h>
 
 #include "host/text/text.h"
 #include "platform/files/zlib_stream.h"
@@ -214,6 +217,29 @@ bool PakInflateEntry(const PakRecord& record, BYTE* out, std::size_t want, BYTE*
   return true;
 }
 
+bool PakInflateWhole(const PakRecord& record, const BYTE* stored, BYTE* out, std::string& error) {
+  const auto size = static_cast<std::size_t>(record.size);
+  if (size == 0) return true;
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  // One per thread: the decompressor keeps its tables between calls.
+  thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(
+      libdeflate_alloc_decompressor());
+  if (decompressor && record.StoredBytes() != 0 &&
+      libdeflate_deflate_decompress(decompressor.get(), stored, record.StoredBytes(), out, size,
+                                    nullptr) == LIBDEFLATE_SUCCESS)
+    return true;
+  // Damaged, short or running past its size: the stream decides as before.
+  std::vector<BYTE> chunk(kPakChunkSize);
+  const PakChunkReader read = [&](BYTE* buffer, DWORD count) {
+    std::memcpy(buffer, stored, count);
+    stored += count;
+    return true;
+  };
+  return PakInflateEntry(record, out, size, chunk.data(), read, error);
+}
+
 bool PakImage::Open(std::string_view bytes, std::string& error) {
   m_bytes = bytes;
   m_records.clear();
@@ -266,15 +292,8 @@ bool PakImage::Open(std::string_view bytes, std::string& error) {
 
 bool PakImage::Read(const PakRecord& record, std::string& out, std::string& error) const {
   out.assign(static_cast<std::size_t>(record.size), '\0');
-  std::vector<BYTE> chunk(kPakChunkSize);
-  std::size_t at = static_cast<std::size_t>(m_dataStart + record.dataOffset);
-  const PakChunkReader read = [&](BYTE* buffer, DWORD count) {
-    std::memcpy(buffer, m_bytes.data() + at, count);
-    at += count;
-    return true;
-  };
-  return PakInflateEntry(record, reinterpret_cast<BYTE*>(out.data()), out.size(), chunk.data(),
-                         read, error);
+  const auto* stored = reinterpret_cast<const BYTE*>(m_bytes.data() + m_dataStart + record.dataOffset);
+  return PakInflateWhole(record, stored, reinterpret_cast<BYTE*>(out.data()), error);
 }
 
 std::vector<std::string_view> PakSplitPath(std::string_view path) {

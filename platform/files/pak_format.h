@@ -85,6 +85,12 @@ using PakChunkReader = std::function<bool(BYTE* buffer, DWORD count)>;
 bool PakInflateEntry(const PakRecord& record, BYTE* out, std::size_t want, BYTE* chunkBuffer,
                      const PakChunkReader& read, std::string& error);
 
+// Inflates a whole file entry whose storedSize stored bytes are all in
+// memory: out takes exactly record.size bytes. Decodes in one pass (much
+// faster than the chunked stream); a stream it refuses goes through the
+// chunked inflate, whose verdict and error stand.
+bool PakInflateWhole(const PakRecord& record, const BYTE* stored, BYTE* out, std::string& error);
+
 // A whole archive held in memory: used by the data tool.
 class PakImage {
  public:

@@ -2,9 +2,13 @@
 
 #include <epoxy/gl.h>
 
+#include <vector>
+
 namespace host::gpu::x {
 
 namespace {
+
+constexpr GLuint kMaxQuads = 16384;
 
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 a_position;
@@ -48,8 +52,8 @@ GLuint compile(GLenum kind, const char* source) {
 }  // namespace
 
 struct raw_quads_t::gl_t {
-  GLuint program = 0, vao = 0, vbo = 0, fbo = 0, colour = 0;
-  GLuint textures[2] = {0, 0};
+  GLuint program = 0, vao = 0, vbo = 0, ibo = 0, fbo = 0, colour = 0;
+  std::vector<GLuint> textures;
   GLint size_location = -1;
   int width = 0, height = 0;
   // What begin_frame found, put back by end_frame.
@@ -67,9 +71,10 @@ raw_quads_t::~raw_quads_t() {
   glDeleteProgram(gl_->program);
   glDeleteVertexArrays(1, &gl_->vao);
   glDeleteBuffers(1, &gl_->vbo);
+  glDeleteBuffers(1, &gl_->ibo);
   glDeleteFramebuffers(1, &gl_->fbo);
   glDeleteTextures(1, &gl_->colour);
-  glDeleteTextures(2, gl_->textures);
+  glDeleteTextures(static_cast<GLsizei>(gl_->textures.size()), gl_->textures.data());
 }
 
 bool raw_quads_t::init(int width, int height, const char** why) {
@@ -116,6 +121,15 @@ bool raw_quads_t::init(int width, int height, const char** why) {
   glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 28, reinterpret_cast<const void*>(16));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<const void*>(20));
+  // Two triangles a quad, kept with the vertex array.
+  std::vector<GLushort> indices;
+  indices.reserve(kMaxQuads * 6);
+  for (GLuint q = 0; q < kMaxQuads; ++q)
+    for (GLuint i : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(static_cast<GLushort>(q * 4 + i));
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
+               GL_STATIC_DRAW);
 
   glGenTextures(1, &g.colour);
   glBindTexture(GL_TEXTURE_2D, g.colour);
@@ -138,6 +152,7 @@ void raw_quads_t::set_texture(int index, int width, int height, const DWORD* bgr
   gl_t& g = *gl_;
   GLint saved = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved);
+  if (g.textures.size() <= static_cast<std::size_t>(index)) g.textures.resize(index + 1, 0);
   if (!g.textures[index]) glGenTextures(1, &g.textures[index]);
   glBindTexture(GL_TEXTURE_2D, g.textures[index]);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
@@ -147,7 +162,7 @@ void raw_quads_t::set_texture(int index, int width, int height, const DWORD* bgr
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved));
 }
 
-void raw_quads_t::begin_frame() {
+void raw_quads_t::begin_frame(DWORD clear_argb) {
   gl_t& g = *gl_;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &g.saved_fbo);
   glGetIntegerv(GL_CURRENT_PROGRAM, &g.saved_program);
@@ -174,7 +189,8 @@ void raw_quads_t::begin_frame() {
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glClearColor(0, 0, 0, 1);
+  const auto channel = [clear_argb](int shift) { return static_cast<float>((clear_argb >> shift) & 0xff) / 255.0f; };
+  glClearColor(channel(16), channel(8), channel(0), channel(24));
   glClear(GL_COLOR_BUFFER_BIT);
   glBindSampler(0, 0);  // the texture's own parameters apply
   glUseProgram(g.program);
@@ -188,6 +204,12 @@ void raw_quads_t::draw(int index, const void* vertices, int vertex_count) {
   // Orphan and refill: the usual way to stream vertices that change per call.
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_count) * 28, vertices, GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, vertex_count);
+}
+
+void raw_quads_t::draw_quads(int index, const void* vertices, int quad_count) {
+  glBindTexture(GL_TEXTURE_2D, gl_->textures[index]);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quad_count) * 4 * 28, vertices, GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, quad_count * 6, GL_UNSIGNED_SHORT, nullptr);
 }
 
 void raw_quads_t::end_frame() {
@@ -220,6 +242,21 @@ DWORD raw_quads_t::read_pixel(int x, int y) {
   glReadPixels(x, g.height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(saved_fbo));
   return (DWORD{rgba[3]} << 24) | (DWORD{rgba[0]} << 16) | (DWORD{rgba[1]} << 8) | rgba[2];
+}
+
+void raw_quads_t::read_pixels(DWORD* argb) {
+  gl_t& g = *gl_;
+  GLint saved_fbo = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &saved_fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+  std::vector<BYTE> rgba(static_cast<std::size_t>(g.width) * g.height * 4);
+  glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(saved_fbo));
+  for (int y = 0; y < g.height; ++y) {
+    const BYTE* row = &rgba[static_cast<std::size_t>(g.height - 1 - y) * g.width * 4];
+    for (int x = 0; x < g.width; ++x, row += 4)
+      *argb++ = (DWORD{row[3]} << 24) | (DWORD{row[0]} << 16) | (DWORD{row[1]} << 8) | row[2];
+  }
 }
 
 void gl_finish() {

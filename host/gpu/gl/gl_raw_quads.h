@@ -19,18 +19,24 @@ class raw_quads_t {
 
   // Needs a current GL 3.3 context; false (with a reason) when there is none.
   bool init(int width, int height, const char** why);
-  // Makes texture `index` (0 or 1) from 32-bit BGRA texels.
+  // Makes texture `index` (0 up) from 32-bit BGRA texels.
   void set_texture(int index, int width, int height, const DWORD* bgra);
-  // Binds the target and clears it.
-  void begin_frame();
+  // Binds the target and clears it to an ARGB colour.
+  void begin_frame(DWORD clear_argb = 0xff000000u);
   // A triangle list of 28-byte vertices: x, y, z, rhw (pixels), BGRA colour,
   // u, v. As a device's first texture stage starts: colour = texture x
   // diffuse, alpha = texture alpha; then alpha-blended, point-sampled.
   void draw(int index, const void* vertices, int vertex_count);
+  // The same for quads of four such vertices (top-left, top-right,
+  // bottom-left, bottom-right), at most 16384 a call, drawn through a fixed
+  // index list.
+  void draw_quads(int index, const void* vertices, int quad_count);
   // Waits for the frame to be drawn and puts the previous state back.
   void end_frame();
   // One pixel of the target (top-left origin) as ARGB, after end_frame.
   DWORD read_pixel(int x, int y);
+  // The whole target as ARGB, top row first, after end_frame.
+  void read_pixels(DWORD* argb);
 
  private:
   struct gl_t;

@@ -13,6 +13,8 @@
 #include "host/gpu/gpu.h"
 #include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_effect.h"
+#include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/image_cache.h"
 #include "tests/support/temp_roots.h"
@@ -136,6 +138,15 @@ inline D3DCOLOR ReadSurfacePixel(IDirect3DDevice9* device, IDirect3DSurface9* ta
   return value;
 }
 
+// After the device record is gone no texture, surface, plane or effect
+// record may be left: one would outlive the device it was made on.
+inline void ExpectNoRecordsLeft() {
+  EXPECT_TRUE(D3DTexture::List().empty()) << D3DTexture::List().size() << " textures left";
+  EXPECT_TRUE(D3DSurface::List().empty()) << D3DSurface::List().size() << " surfaces left";
+  EXPECT_TRUE(D3DPlane::List().empty()) << D3DPlane::List().size() << " planes left";
+  EXPECT_TRUE(D3DEffect::List().empty()) << D3DEffect::List().size() << " effects left";
+}
+
 // A device record with a null device of 1280 x 720, torn down afterwards.
 class DeviceTest : public ::testing::Test {
  protected:
@@ -153,6 +164,7 @@ class DeviceTest : public ::testing::Test {
   void TearDown() override {
     if (g_D3DApplication) g_D3DApplication->Destroy();
     g_D3DApplication = nullptr;
+    ExpectNoRecordsLeft();
   }
 
   IDirect3DDevice9* device() const { return app_->device; }
@@ -190,6 +202,7 @@ class GlDeviceTest : public ::testing::Test {
     if (!app_) return;
     app_->Destroy();
     g_D3DApplication = nullptr;
+    ExpectNoRecordsLeft();
   }
   IDirect3DDevice9* device() const { return app_->device; }
 

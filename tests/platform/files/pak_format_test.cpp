@@ -62,17 +62,32 @@ TEST(PakFormat, DamagedArchivesAreRefusedWhole) {
 TEST(PakFormat, DamagedEntryDataFailsTheRead) {
   const std::string text(5000, 'q');
   std::string stored = pak_fixture::Deflate(text);
-  const std::string ok = pak_fixture::RawArchive(pak_fixture::Record(0, text.size(), stored.size(), 0x20, "a"), 1, stored);
-  const std::string shorter = pak_fixture::RawArchive(
-      pak_fixture::Record(0, text.size() + 10, stored.size(), 0x20, "a"), 1, stored);
+  const auto archive = [&](ULONGLONG size) {
+    return pak_fixture::RawArchive(pak_fixture::Record(0, size, stored.size(), 0x20, "a"), 1, stored);
+  };
+  const std::string ok = archive(text.size());
+  const std::string shorter = archive(text.size() + 10);
+  // Inflating stops once the recorded size is out, so a stream that runs on
+  // past it reads as its first bytes.
+  const std::string longer = archive(text.size() - 10);
   stored[0] = static_cast<char>(0xFF);
-  const std::string broken = pak_fixture::RawArchive(pak_fixture::Record(0, text.size(), stored.size(), 0x20, "a"), 1, stored);
-  for (const auto& [bytes, good] : {std::pair{ok, true}, {shorter, false}, {broken, false}}) {
+  const std::string broken = archive(text.size());
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    bool good;
+    const char* error;
+  };
+  for (const Case& c : {Case{"whole", ok, true, ""}, Case{"recorded longer", shorter, false, "data ends early"},
+                        Case{"recorded shorter", longer, true, ""}, Case{"broken", broken, false, "damaged data"}}) {
+    SCOPED_TRACE(c.name);
     PakImage image;
     std::string error, data;
-    ASSERT_TRUE(image.Open(bytes, error)) << error;
+    ASSERT_TRUE(image.Open(c.bytes, error)) << error;
     ASSERT_EQ(image.Files().size(), 1u);
-    EXPECT_EQ(image.Read(*image.Files()[0].record, data, error), good);
+    EXPECT_EQ(image.Read(*image.Files()[0].record, data, error), c.good);
+    EXPECT_EQ(error, c.error);
+    if (c.good) EXPECT_EQ(data, text.substr(0, image.Files()[0].record->size));
   }
 }
 

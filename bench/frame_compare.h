@@ -1,0 +1,50 @@
+// What the benchmarks that race the device against a raw GL path share:
+// timing a frame, the median of the times, and reading the device's picture.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "host/gpu/d3d9.h"
+#include "host/gpu/format.h"
+
+namespace bench {
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+template <typename Fn>
+double TimeMs(Fn fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The back buffer as ARGB, top row first; empty when it cannot be read.
+inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* device) {
+  std::vector<DWORD> pixels;
+  IDirect3DSurface9* back = nullptr;
+  IDirect3DSurface9* copy = nullptr;
+  D3DSURFACE_DESC desc{};
+  D3DLOCKED_RECT locked{};
+  if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
+      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                    nullptr)) &&
+      SUCCEEDED(device->GetRenderTargetData(back, copy)) &&
+      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
+    for (UINT y = 0; y < desc.Height; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
+      for (UINT x = 0; x < desc.Width; ++x) pixels.push_back(host::gpu::decode_color(desc.Format, row + x * bpp));
+    }
+    copy->UnlockRect();
+  }
+  if (copy) copy->Release();
+  if (back) back->Release();
+  return pixels;
+}
+
+}  // namespace bench
