@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/frame.h"
 #include "app/frame_hooks.h"
 #include "core/core_hooks.h"
 #include "host/win/win.h"
+#include "base/smart_ptr.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/font_descriptions.h"
@@ -18,19 +20,16 @@ namespace {
 
 // Made on first use and kept for the rest of the run.
 D3DFont* OverlayFont(int screenWidth) {
-  static D3DFont* font = nullptr;
+  // Never destroyed: at exit the font layer may already be gone.
+  static com_ptr<D3DFont>& font = *new com_ptr<D3DFont>;
   if (font && font->shared) return font;
-  if (font) font->Release();  // given up by a release of every font
-  font = nullptr;
+  font.reset();  // given up by a release of every font
   D3DFontDesc desc = GuiFontDescription().variants[0];
   desc.logFont.lfHeight =
       static_cast<LONG>(13.0 * std::max(std::sqrt(static_cast<double>(screenWidth) / 1280.0), 1.0));
-  D3DFont* made = nullptr;
-  if (FAILED(D3DFont::GetShared(desc, &made, 0))) {
-    if (made) made->Release();
-    return nullptr;
-  }
-  font = made;
+  com_ptr<D3DFont> made;
+  if (FAILED(D3DFont::GetShared(desc, &made, 0))) return nullptr;
+  font = std::move(made);
   return font;
 }
 

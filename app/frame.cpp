@@ -235,7 +235,7 @@ void PresentFrame(bool real_frame) {
   }
   const HRESULT hr = h.present();
   if (FAILED(hr)) {
-    print_log("%s: %s", "D3DApplication::Present", HResultToText(hr));
+    log_fail(hr, "D3DApplication::Present");
     if (hr == D3DERR_DRIVERINTERNALERROR)
       call(h.reset_device);
     else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/log_print.h"
+#include "base/smart_ptr.h"
 #include "host/fs/fs.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "host/text/text.h"
@@ -32,7 +33,7 @@ D3DXIMAGE_FILEFORMAT WrittenFormat(DWORD format) {
 bool Capture(D3DXIMAGE_FILEFORMAT format, std::vector<std::uint8_t>& bytes) {
   IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
   if (!device) return false;
-  IDirect3DSurface9* target = nullptr;
+  com_ptr<IDirect3DSurface9> target;
   if (FAILED(device->GetRenderTarget(0, &target)) || !target) return false;
   D3DSURFACE_DESC desc{};
   target->GetDesc(&desc);
@@ -43,9 +44,7 @@ bool Capture(D3DXIMAGE_FILEFORMAT format, std::vector<std::uint8_t>& bytes) {
   if (vp.Width == 0 || vp.Height == 0 || area.right > static_cast<LONG>(desc.Width) ||
       area.bottom > static_cast<LONG>(desc.Height))
     area = RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-  const HRESULT hr = D3DXSaveSurfaceToFileInMemory(bytes, format, target, nullptr, &area);
-  target->Release();
-  return SUCCEEDED(hr);
+  return SUCCEEDED(D3DXSaveSurfaceToFileInMemory(bytes, format, target, nullptr, &area));
 }
 
 // Creates the file only when no file of that name exists, and writes every

@@ -4,10 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
-#include <memory>
 #include <mutex>
 
 #include "base/log_print.h"
+#include "base/thread_buffer.h"
 #include "host/base/host_log.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
@@ -79,22 +79,8 @@ void WriteLogW(const wchar_t* text) {
 
 void WriteLogFormatW(const wchar_t* format, ...) {
   if (!log_enabled || !format) return;
-  // Made on the thread's first use; see print_log for the ending thread.
-  static thread_local bool gone = false;
-  struct holder_t {
-    std::unique_ptr<wchar_t[]> buffer;
-    ~holder_t() { gone = true; }
-  };
-  static thread_local holder_t holder;
-  std::unique_ptr<wchar_t[]> own;
-  wchar_t* buffer = nullptr;
-  if (gone) {
-    own.reset(new wchar_t[65535]);
-    buffer = own.get();
-  } else {
-    if (!holder.buffer) holder.buffer.reset(new wchar_t[65535]);
-    buffer = holder.buffer.get();
-  }
+  thread_buffer_t<wchar_t, 65535> holder;
+  wchar_t* buffer = holder.get();
   constexpr std::size_t max_chars = 65531;
   std::wstring glibc_format = host::text::c_wide_format(format);
   buffer[0] = L'\0';

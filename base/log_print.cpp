@@ -3,12 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <streambuf>
 #include <vector>
 
 #include "base/log_file.h"
+#include "base/sys_helpers.h"
+#include "base/thread_buffer.h"
 
 int log_enabled = 1;
 
@@ -17,29 +18,12 @@ namespace {
 constexpr std::size_t max_line = 65531;
 
 void vprint_log(const char* format, std::va_list args) {
-  // Per thread rather than on the stack (worker threads may have small
-  // stacks), made on a thread's first line so idle threads carry none. Lines
-  // logged while the thread ends, after its buffer is gone, get their own.
-  static thread_local bool gone = false;
-  struct holder_t {
-    std::unique_ptr<char[]> buffer;
-    ~holder_t() { gone = true; }
-  };
-  static thread_local holder_t holder;
-  std::unique_ptr<char[]> own;
-  char* buffer = nullptr;
-  if (gone) {
-    own.reset(new char[65536]);
-    buffer = own.get();
-  } else {
-    if (!holder.buffer) holder.buffer.reset(new char[65536]);
-    buffer = holder.buffer.get();
-  }
-  int n = std::vsnprintf(buffer, max_line + 1, format, args);
+  thread_buffer_t<char, 65536> buffer;
+  int n = std::vsnprintf(buffer.get(), max_line + 1, format, args);
   std::size_t length = n < 0 ? 0 : static_cast<std::size_t>(n);
   if (length > max_line) length = max_line;
-  std::memcpy(buffer + length, "\r\n", 3);
-  WriteLog(buffer);
+  std::memcpy(buffer.get() + length, "\r\n", 3);
+  WriteLog(buffer.get());
 }
 
 }  // namespace
@@ -50,6 +34,21 @@ void print_log(const char* format, ...) {
   va_start(args, format);
   vprint_log(format, args);
   va_end(args);
+}
+
+HRESULT log_fail(HRESULT hr, const char* op) {
+  print_log("%s: %s", op, HResultToText(hr));
+  return hr;
+}
+
+HRESULT log_fail(HRESULT hr, const char* op, const char* name) {
+  print_log("%s: %s \"%s\"", op, HResultToText(hr), name ? name : "no name");
+  return hr;
+}
+
+HRESULT log_fail_path(HRESULT hr, const char* op, const char* path) {
+  print_log("%s: %s \"%s\"", op, HResultToText(hr), path ? path : "(NULL)");
+  return hr;
 }
 
 void print_log_s(const char* text) { print_log("%s", text ? text : ""); }

@@ -16,6 +16,14 @@ void print_log_s(const char* text);
 // Formats into a 4,096-byte buffer first, then logs that text verbatim.
 void FormatAndLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Log and return: one line "op: error", then for a named line the name (or
+// "no name") in quotes, for a path line the path (or "(NULL)") in quotes.
+// Each returns hr, so an early exit reads
+//   if (FAILED(hr)) return log_fail(hr, "D3DTexture::Load", name);
+HRESULT log_fail(HRESULT hr, const char* op);
+HRESULT log_fail(HRESULT hr, const char* op, const char* name);
+HRESULT log_fail_path(HRESULT hr, const char* op, const char* path);
+
 namespace ostrel::logstream {
 std::ostream& instance();
 // Ends a line with CR LF and flushes it to the log as one text.

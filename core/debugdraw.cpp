@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "base/smart_ptr.h"
 #include "core/core_hooks.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
@@ -58,10 +59,7 @@ text_draw_t::text_draw_t(draw::container_t& nodes) : draw::node_t(0, 0.0f), draw
 
 text_draw_t::~text_draw_t() { release_font(); }
 
-void text_draw_t::release_font() {
-  if (font) font->Release();
-  font = nullptr;
-}
+void text_draw_t::release_font() { font.reset(); }
 
 void text_draw_t::show() { draw_handle = draw_nodes.push(shared_from_this()); }
 
@@ -106,13 +104,13 @@ void text_draw_t::draw(draw::state_t&) {
   box[1] = {right, top, 0.0f, 1.0f, shade};
   box[2] = {right, bottom - 0.5f, 0.0f, 1.0f, shade};
   box[3] = {left, bottom - 0.5f, 0.0f, 1.0f, shade};
-  IDirect3DBaseTexture9* texture = nullptr;
+  com_ptr<IDirect3DBaseTexture9> texture;
   device->GetTexture(0, &texture);
   device->SetTexture(0, nullptr);
   device->SetFVF(CVertex::kFvf);
   device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, box, sizeof(CVertex));
   device->SetTexture(0, texture);
-  if (texture) texture->Release();
+  texture.reset();
 
   if (!font) {
     D3DFontDesc desc = GuiFontDescription().variants[0];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "core/noncopyable.h"
 #include "core/nodes.h"
 #include "platform/d3d/d3d_vertex.h"
@@ -54,7 +55,7 @@ class text_draw_t : public node_t, public draw::node_t, public std::enable_share
   std::shared_ptr<text_draw_t> draw_handle;
   std::vector<std::weak_ptr<supplier_t>> suppliers;
   std::vector<const std::string*> lines;
-  D3DFont* font = nullptr;
+  com_ptr<D3DFont> font;
   CVertex box[4] = {};
   std::int32_t height = 0;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/smart_ptr.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
@@ -23,12 +24,6 @@ DWORD g_model_mag_filter = D3DTEXF_LINEAR;
 std::mutex& file_texture_lock() {
   static std::mutex lock;
   return lock;
-}
-
-template <typename T>
-void release(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
 }
 
 // The sixteen states of an extended blend, in field order.
@@ -258,9 +253,9 @@ scope_2d_t::~scope_2d_t() {
     if (stream_saved_) d->SetStreamSource(0, stream_, stream_offset_, stream_stride_);
     if (indices_saved_) d->SetIndices(indices_);
   }
-  release(texture_);
-  release(stream_);
-  release(indices_);
+  texture_.reset();
+  stream_.reset();
+  indices_.reset();
   if (blend_) blend_->apply();
 }
 
@@ -298,7 +293,7 @@ scope_3d_t::~scope_3d_t() {
     if (light_saved_ && light_) d->SetLight(0, light_.get());
     if (light_enable_saved_) d->LightEnable(0, light_enabled_);
   }
-  release(indices_);
+  indices_.reset();
   if (blend_) blend_->apply();
   if (blend_ex_) blend_ex_->apply();
 }
@@ -351,15 +346,14 @@ blend_holder_t::~blend_holder_t() {
 
 // ---- Textures --------------------------------------------------------------
 
-texture_t::~texture_t() { release(device_texture_); }
+texture_t::~texture_t() = default;
 
 void texture_t::ensure_loaded() {
   if (state_ != 0) return;
   load();
   IDirect3DTexture9* t = record_ ? record_->Texture2D() : nullptr;
   if (t) {
-    t->AddRef();
-    device_texture_ = t;
+    device_texture_ = com_ptr<IDirect3DTexture9>::share(t);
     state_ = 1;
   } else {
     record_.reset();
@@ -374,7 +368,7 @@ void file_texture_t::load() {
   D3DTexture* t = nullptr;
   const HRESULT hr = D3DTexture::Get(name_.c_str(), &t, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
   g_TextureMipLevels = previous;
-  if (SUCCEEDED(hr) && t) record_ = std::shared_ptr<D3DTexture>(t, [](D3DTexture* r) { r->Release(); });
+  if (SUCCEEDED(hr) && t) record_ = std::shared_ptr<D3DTexture>(t, smart_ptr::releaser_t());
 }
 
 scoped_texture_t::scoped_texture_t() {
@@ -385,7 +379,7 @@ scoped_texture_t::scoped_texture_t() {
 scoped_texture_t::~scoped_texture_t() {
   IDirect3DDevice9* d = device();
   if (d && was_saved_) d->SetTexture(0, saved_);
-  release(saved_);
+  saved_.reset();
 }
 
 void scoped_texture_t::set(DWORD stage, texture_t* texture) {

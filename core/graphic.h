@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/basic_string.h"
+#include "base/smart_ptr.h"
 #include "core/noncopyable.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_math.h"
@@ -101,12 +102,12 @@ class scope_2d_t : ostrel::noncopyable {
   state_saver_t states_;
   DWORD fvf_ = 0;
   bool fvf_saved_ = false;
-  IDirect3DBaseTexture9* texture_ = nullptr;
+  com_ptr<IDirect3DBaseTexture9> texture_;
   bool texture_saved_ = false;
-  IDirect3DVertexBuffer9* stream_ = nullptr;
+  com_ptr<IDirect3DVertexBuffer9> stream_;
   UINT stream_offset_ = 0, stream_stride_ = 0;
   bool stream_saved_ = false;
-  IDirect3DIndexBuffer9* indices_ = nullptr;
+  com_ptr<IDirect3DIndexBuffer9> indices_;
   bool indices_saved_ = false;
   std::shared_ptr<raw_blend_ex_t> blend_;
 };
@@ -119,7 +120,7 @@ class scope_3d_t : ostrel::noncopyable {
 
  private:
   state_saver_t states_;
-  IDirect3DIndexBuffer9* indices_ = nullptr;
+  com_ptr<IDirect3DIndexBuffer9> indices_;
   bool indices_saved_ = false;
   std::shared_ptr<raw_blend_t> blend_;
   std::shared_ptr<raw_blend_ex_t> blend_ex_;
@@ -166,7 +167,7 @@ class texture_t : ostrel::noncopyable {
   ostrel::basic_string_t name_;
   std::int32_t state_ = 0;  // 0 not tried, 1 loaded, -1 failed
   std::shared_ptr<D3DTexture> record_;
-  IDirect3DTexture9* device_texture_ = nullptr;
+  com_ptr<IDirect3DTexture9> device_texture_;
 };
 
 class file_texture_t : public texture_t {
@@ -188,7 +189,7 @@ class scoped_texture_t : ostrel::noncopyable {
   void set(DWORD stage, texture_t* texture);
 
  private:
-  IDirect3DBaseTexture9* saved_ = nullptr;
+  com_ptr<IDirect3DBaseTexture9> saved_;
   bool was_saved_ = false;
 };
 

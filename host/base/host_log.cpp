@@ -29,4 +29,11 @@ void log(const char* format, ...) {
   va_end(args);
 }
 
+HRESULT log_fail(HRESULT hr, const char* op, const char* why) {
+  log("%s: %s", op, why ? why : "");
+  return hr;
+}
+
+HRESULT log_fail(HRESULT hr, const char* op, const std::string& why) { return log_fail(hr, op, why.c_str()); }
+
 }  // namespace host

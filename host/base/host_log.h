@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
+
+#include "host/base/win_types.h"
 
 namespace host {
 
@@ -16,5 +19,10 @@ log_sink_t set_log_sink(log_sink_t sink);
 // printf-style line to the sink; the text is cut at 4,095 bytes.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void vlog(const char* format, std::va_list args);
+
+// Log and return: one line "op: why", then hr, so an early exit reads
+//   if (!ok) return host::log_fail(E_FAIL, "D3DXSaveSurfaceToFile", why);
+HRESULT log_fail(HRESULT hr, const char* op, const char* why);
+HRESULT log_fail(HRESULT hr, const char* op, const std::string& why);
 
 }  // namespace host

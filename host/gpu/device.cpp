@@ -117,7 +117,7 @@ void device_t::unbind_all() {
   for (auto& t : state_.textures) {
     IDirect3DBaseTexture9* old = t;
     t = nullptr;
-    if (old) storage_of(old)->unbind(old);
+    if (old) storage_of(old)->unbind();
   }
   for (auto& s : state_.streams) {
     vertex_buffer_t* old = s.buffer;
@@ -715,9 +715,8 @@ HRESULT device_t::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   texture_storage_t* before = storage_of(slot);
   bool kind_changed = !now || !before || now->cube != before->cube;
   if (now) now->bind();
-  IDirect3DBaseTexture9* old = slot;
   slot = texture;
-  if (before) before->unbind(old);
+  if (before) before->unbind();
   state_.dirty |= dirty_textures;
   state_.dirty_stages |= 1u << stage;
   if (kind_changed) state_.dirty |= dirty_ff_pixel | dirty_ff_vertex;

@@ -8,68 +8,90 @@
 
 namespace host::gpu {
 
+ULONG ref_count_t::add_ref(IDirect3DDevice9* device) {
+  if (refs++ == 0 && device) device->AddRef();
+  return refs;
+}
+
+// ---- Device children -----------------------------------------------------------
+
+template <typename Interface>
+device_child_t<Interface>::device_child_t(device_t* device, D3DPOOL pool, bool holds_device)
+    : device_(device), holds_device_(holds_device), tracked_(holds_device && pool == D3DPOOL_DEFAULT) {
+  if (!holds_device_) return;
+  device_->AddRef();
+  if (tracked_) device_->track_default(&count_);
+}
+
+template <typename Interface>
+ULONG device_child_t<Interface>::AddRef() {
+  return count_.add_ref(holds_device_ ? device_ : nullptr);
+}
+
+template <typename Interface>
+ULONG device_child_t<Interface>::Release() {
+  return count_.release(holds_device_ ? device_ : nullptr, [this] { destroy(); });
+}
+
+template <typename Interface>
+void device_child_t<Interface>::unbind() {
+  count_.unbind([this] { destroy(); });
+}
+
+template <typename Interface>
+void device_child_t<Interface>::destroy() {
+  if (tracked_) device_->untrack_default(&count_);
+  delete this;
+}
+
+template <typename Interface>
+HRESULT device_child_t<Interface>::GetDevice(IDirect3DDevice9** device) {
+  if (!device) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  *device = device_;
+  return D3D_OK;
+}
+
+template class device_child_t<IDirect3DSurface9>;
+template class device_child_t<IDirect3DTexture9>;
+template class device_child_t<IDirect3DCubeTexture9>;
+template class device_child_t<IDirect3DVertexBuffer9>;
+template class device_child_t<IDirect3DIndexBuffer9>;
+template class device_child_t<IDirect3DVertexDeclaration9>;
+
 // ---- Surfaces ----------------------------------------------------------------
 
 surface_t::surface_t(device_t* device, const D3DSURFACE_DESC& desc, bool internal)
-    : device_(device), desc_(desc), internal_(internal) {
+    : device_child_t(device, desc.Pool, !internal), desc_(desc) {
   pitch_ = row_pitch(desc.Format, desc.Width);
-  if (!internal_) {
-    device_->AddRef();
-    if (desc_.Pool == D3DPOOL_DEFAULT) device_->track_default(&count_);
-  }
 }
 
-surface_t::surface_t(texture_storage_t* container, const D3DSURFACE_DESC& desc, UINT level, UINT face)
-    : device_(container->device), container_(container), desc_(desc), level_(level), face_(face) {
+surface_t::surface_t(device_t* device, texture_storage_t* container, const D3DSURFACE_DESC& desc, UINT level,
+                     UINT face)
+    : device_child_t(device, desc.Pool, false), container_(container), desc_(desc), level_(level), face_(face) {
   pitch_ = row_pitch(desc.Format, desc.Width);
 }
 
 surface_t::~surface_t() = default;
 
-ULONG ref_count_t::add_ref(IDirect3DDevice9* device) {
-  if (refs++ == 0) device->AddRef();
-  return refs;
-}
-
 ULONG surface_t::AddRef() {
-  if (container_) return container_->add_ref();
-  if (internal_) return ++count_.refs;
-  return count_.add_ref(device_);
+  if (container_) return container_->iface->AddRef();
+  return device_child_t::AddRef();
 }
 
 ULONG surface_t::Release() {
-  if (container_) return container_->release(container_->iface);
-  if (internal_) {
-    ULONG left = --count_.refs;
-    if (!count_.alive()) destroy();
-    return left;
-  }
-  return count_.release(device_, [this] { destroy(); });
+  if (container_) return container_->iface->Release();
+  return device_child_t::Release();
 }
 
 void surface_t::bind() {
   if (container_) container_->bind();
-  else ++count_.binds;
+  else device_child_t::bind();
 }
 
 void surface_t::unbind() {
-  if (container_) {
-    container_->unbind(container_->iface);
-    return;
-  }
-  count_.unbind([this] { destroy(); });
-}
-
-void surface_t::destroy() {
-  if (!internal_ && desc_.Pool == D3DPOOL_DEFAULT) device_->untrack_default(&count_);
-  delete this;
-}
-
-HRESULT surface_t::GetDevice(IDirect3DDevice9** device) {
-  if (!device) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  *device = device_;
-  return D3D_OK;
+  if (container_) container_->unbind();
+  else device_child_t::unbind();
 }
 
 HRESULT surface_t::GetDesc(D3DSURFACE_DESC* desc) {
@@ -140,17 +162,9 @@ UINT full_chain(UINT w, UINT h) {
 
 }  // namespace
 
-void texture_storage_t::init(device_t* dev, IDirect3DBaseTexture9* self, UINT w, UINT h, UINT lv, DWORD use,
-                             D3DFORMAT fmt, D3DPOOL pl, bool is_cube) {
-  device = dev;
-  iface = self;
-  width = w;
-  height = h;
-  usage = use;
-  format = fmt;
-  pool = pl;
-  cube = is_cube;
-  faces = is_cube ? 6 : 1;
+texture_storage_t::texture_storage_t(device_t* device, IDirect3DBaseTexture9* self, UINT w, UINT h, UINT lv,
+                                     DWORD use, D3DFORMAT fmt, D3DPOOL pl, bool is_cube)
+    : iface(self), format(fmt), usage(use), pool(pl), width(w), height(h), faces(is_cube ? 6 : 1), cube(is_cube) {
   UINT chain = full_chain(w, h);
   levels = (lv == 0 || lv > chain) ? chain : lv;
   if (use & D3DUSAGE_AUTOGENMIPMAP) levels = lv == 1 ? 1 : chain;
@@ -164,112 +178,86 @@ void texture_storage_t::init(device_t* dev, IDirect3DBaseTexture9* self, UINT w,
       d.MultiSampleType = D3DMULTISAMPLE_NONE;
       d.Width = std::max(1u, w >> l);
       d.Height = std::max(1u, h >> l);
-      surfaces.push_back(std::make_unique<surface_t>(this, d, l, f));
+      surfaces.push_back(std::make_unique<surface_t>(device, this, d, l, f));
     }
   }
-  device->AddRef();
-  if (pool == D3DPOOL_DEFAULT) device->track_default(&count);
 }
 
-ULONG texture_storage_t::add_ref() { return count.add_ref(device); }
-
-void texture_storage_t::destroy(IDirect3DBaseTexture9* self) {
-  if (pool == D3DPOOL_DEFAULT) device->untrack_default(&count);
-  delete self;
-}
-
-ULONG texture_storage_t::release(IDirect3DBaseTexture9* self) {
-  return count.release(device, [this, self] { destroy(self); });
-}
-
-void texture_storage_t::bind() { ++count.binds; }
-
-void texture_storage_t::unbind(IDirect3DBaseTexture9* self) {
-  count.unbind([this, self] { destroy(self); });
-}
+texture_storage_t::~texture_storage_t() = default;
 
 texture_storage_t* storage_of(IDirect3DBaseTexture9* texture) {
   if (!texture) return nullptr;
-  if (texture->GetType() == D3DRTYPE_TEXTURE) return &static_cast<texture_t*>(texture)->storage;
-  if (texture->GetType() == D3DRTYPE_CUBETEXTURE) return &static_cast<cube_texture_t*>(texture)->storage;
+  if (texture->GetType() == D3DRTYPE_TEXTURE) return static_cast<texture_t*>(texture);
+  if (texture->GetType() == D3DRTYPE_CUBETEXTURE) return static_cast<cube_texture_t*>(texture);
   return nullptr;
 }
 
-texture_t::texture_t(device_t* device, UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
-  storage.init(device, this, w, h, levels, usage, format, pool, false);
-}
-texture_t::~texture_t() = default;
+template <typename Interface>
+texture_base_t<Interface>::texture_base_t(device_t* device, UINT w, UINT h, UINT lv, DWORD use, D3DFORMAT fmt,
+                                          D3DPOOL pl, bool is_cube)
+    : device_child_t<Interface>(device, pl), texture_storage_t(device, this, w, h, lv, use, fmt, pl, is_cube) {}
 
-HRESULT texture_t::GetDevice(IDirect3DDevice9** device) { return storage.surfaces[0]->GetDevice(device); }
-
-void texture_t::GenerateMipSubLevels() {
-  if (storage.usage & D3DUSAGE_AUTOGENMIPMAP) storage.device->backend().generate_mips(storage);
+template <typename Interface>
+void texture_base_t<Interface>::GenerateMipSubLevels() {
+  if (usage & D3DUSAGE_AUTOGENMIPMAP) this->device_->backend().generate_mips(*this);
 }
 
-HRESULT texture_t::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-  if (level >= storage.levels) return D3DERR_INVALIDCALL;
-  return storage.surface(0, level)->GetDesc(desc);
+template <typename Interface>
+HRESULT texture_base_t<Interface>::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+  if (level >= levels) return D3DERR_INVALIDCALL;
+  return surface(0, level)->GetDesc(desc);
 }
+
+template class texture_base_t<IDirect3DTexture9>;
+template class texture_base_t<IDirect3DCubeTexture9>;
+
+texture_t::texture_t(device_t* device, UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : texture_base_t(device, w, h, levels, usage, format, pool, false) {}
 
 HRESULT texture_t::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
-  if (!surface || level >= storage.levels) return D3DERR_INVALIDCALL;
-  *surface = storage.surface(0, level);
+  if (!surface || level >= levels) return D3DERR_INVALIDCALL;
+  *surface = this->surface(0, level);
   (*surface)->AddRef();
   return D3D_OK;
 }
 
 HRESULT texture_t::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  if (level >= storage.levels) return D3DERR_INVALIDCALL;
-  return storage.surface(0, level)->LockRect(locked, rect, flags);
+  surface_t* s = level_surface(0, level);
+  return s ? s->LockRect(locked, rect, flags) : D3DERR_INVALIDCALL;
 }
 
 HRESULT texture_t::UnlockRect(UINT level) {
-  if (level >= storage.levels) return D3DERR_INVALIDCALL;
-  return storage.surface(0, level)->UnlockRect();
+  surface_t* s = level_surface(0, level);
+  return s ? s->UnlockRect() : D3DERR_INVALIDCALL;
 }
 
 cube_texture_t::cube_texture_t(device_t* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
-                               D3DPOOL pool) {
-  storage.init(device, this, edge, edge, levels, usage, format, pool, true);
-}
-cube_texture_t::~cube_texture_t() = default;
-
-HRESULT cube_texture_t::GetDevice(IDirect3DDevice9** device) { return storage.surfaces[0]->GetDevice(device); }
-
-void cube_texture_t::GenerateMipSubLevels() {
-  if (storage.usage & D3DUSAGE_AUTOGENMIPMAP) storage.device->backend().generate_mips(storage);
-}
-
-HRESULT cube_texture_t::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-  if (level >= storage.levels) return D3DERR_INVALIDCALL;
-  return storage.surface(0, level)->GetDesc(desc);
-}
+                               D3DPOOL pool)
+    : texture_base_t(device, edge, edge, levels, usage, format, pool, true) {}
 
 HRESULT cube_texture_t::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) {
-  if (!surface || face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= storage.levels) return D3DERR_INVALIDCALL;
-  *surface = storage.surface(face, level);
-  (*surface)->AddRef();
+  surface_t* s = level_surface(face, level);
+  if (!surface || !s) return D3DERR_INVALIDCALL;
+  *surface = s;
+  s->AddRef();
   return D3D_OK;
 }
 
 HRESULT cube_texture_t::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                                  DWORD flags) {
-  if (face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= storage.levels) return D3DERR_INVALIDCALL;
-  return storage.surface(face, level)->LockRect(locked, rect, flags);
+  surface_t* s = level_surface(face, level);
+  return s ? s->LockRect(locked, rect, flags) : D3DERR_INVALIDCALL;
 }
 
 HRESULT cube_texture_t::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
-  if (face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= storage.levels) return D3DERR_INVALIDCALL;
-  return storage.surface(face, level)->UnlockRect();
+  surface_t* s = level_surface(face, level);
+  return s ? s->UnlockRect() : D3DERR_INVALIDCALL;
 }
 
 // ---- Buffers -------------------------------------------------------------------
 
 buffer_t::buffer_t(device_t* device, UINT size, DWORD usage, D3DPOOL pool)
-    : device_(device), bytes_(size, 0), usage_(usage), pool_(pool) {
-  device_->AddRef();
-  if (pool_ == D3DPOOL_DEFAULT) device_->track_default(&count);
-}
+    : owner_(device), bytes_(size, 0), usage_(usage), pool_(pool) {}
 
 buffer_t::~buffer_t() = default;
 
@@ -291,7 +279,7 @@ HRESULT buffer_t::unlock() {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
   if ((lock_flags_ & D3DLOCK_READONLY) || !lock_size_) return D3D_OK;
-  if (std::this_thread::get_id() != device_->main_thread()) {
+  if (std::this_thread::get_id() != owner_->main_thread()) {
     std::lock_guard<std::mutex> hold(pending_mutex_);
     if (pending_begin_ == pending_end_) {
       pending_begin_ = lock_offset_;
@@ -302,7 +290,7 @@ HRESULT buffer_t::unlock() {
     }
     return D3D_OK;
   }
-  device_->backend().upload_buffer(*this, lock_offset_, lock_size_, (lock_flags_ & D3DLOCK_DISCARD) != 0);
+  owner_->backend().upload_buffer(*this, lock_offset_, lock_size_, (lock_flags_ & D3DLOCK_DISCARD) != 0);
   return D3D_OK;
 }
 
@@ -314,40 +302,8 @@ void buffer_t::flush_pending() {
     end = pending_end_;
     pending_begin_ = pending_end_ = 0;
   }
-  if (begin != end) device_->backend().upload_buffer(*this, begin, end - begin, false);
+  if (begin != end) owner_->backend().upload_buffer(*this, begin, end - begin, false);
 }
-
-template <typename Interface>
-ULONG buffer_object_t<Interface>::AddRef() {
-  return count.add_ref(device_);
-}
-
-template <typename Interface>
-ULONG buffer_object_t<Interface>::Release() {
-  return count.release(device_, [this] { finish(); });
-}
-
-template <typename Interface>
-void buffer_object_t<Interface>::unbind() {
-  count.unbind([this] { finish(); });
-}
-
-template <typename Interface>
-void buffer_object_t<Interface>::finish() {
-  if (pool() == D3DPOOL_DEFAULT) device_->untrack_default(&count);
-  delete this;
-}
-
-template <typename Interface>
-HRESULT buffer_object_t<Interface>::GetDevice(IDirect3DDevice9** device) {
-  if (!device) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  *device = device_;
-  return D3D_OK;
-}
-
-template class buffer_object_t<IDirect3DVertexBuffer9>;
-template class buffer_object_t<IDirect3DIndexBuffer9>;
 
 HRESULT vertex_buffer_t::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
@@ -365,26 +321,7 @@ HRESULT index_buffer_t::GetDesc(D3DINDEXBUFFER_DESC* desc) {
 
 vertex_declaration_t::vertex_declaration_t(device_t* device, std::vector<D3DVERTEXELEMENT9> elements,
                                            const vertex_layout_t& layout)
-    : device_(device), elements_(std::move(elements)), layout_(layout) {
-  device_->AddRef();
-}
-
-ULONG vertex_declaration_t::AddRef() { return count_.add_ref(device_); }
-
-ULONG vertex_declaration_t::Release() {
-  return count_.release(device_, [this] { delete this; });
-}
-
-void vertex_declaration_t::unbind() {
-  count_.unbind([this] { delete this; });
-}
-
-HRESULT vertex_declaration_t::GetDevice(IDirect3DDevice9** device) {
-  if (!device) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  *device = device_;
-  return D3D_OK;
-}
+    : device_child_t(device, D3DPOOL_MANAGED), elements_(std::move(elements)), layout_(layout) {}  // in no pool
 
 HRESULT vertex_declaration_t::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) {
   if (!count) return D3DERR_INVALIDCALL;

@@ -30,14 +30,15 @@ struct ref_count_t {
   ULONG binds = 0;
   bool alive() const { return refs > 0 || binds > 0; }
 
-  // The three moves of a count; `destroy` frees the object without touching the device.
+  // The three moves of a count; `destroy` frees the object without touching
+  // the device. A null device: the object holds none (internal surfaces).
   ULONG add_ref(IDirect3DDevice9* device);
   template <typename Destroy>
   ULONG release(IDirect3DDevice9* device, Destroy destroy) {
     ULONG left = --refs;
     if (left == 0) {
       if (binds == 0) destroy();
-      device->Release();
+      if (device) device->Release();
     }
     return left;
   }
@@ -47,20 +48,48 @@ struct ref_count_t {
   }
 };
 
+// AddRef, Release and GetDevice of every resource over its count, and the
+// device's own bindings. A resource holds a device reference while callers
+// hold it (unless it holds none), and one in D3DPOOL_DEFAULT is registered
+// with the device so Reset can see it still held.
+template <typename Interface>
+class device_child_t : public Interface {
+ public:
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice9** device) override;
+
+  void bind() { ++count_.binds; }
+  void unbind();
+  ULONG public_refs() const { return count_.refs; }
+  device_t* device() const { return device_; }
+
+ protected:
+  device_child_t(device_t* device, D3DPOOL pool, bool holds_device = true);
+  ~device_child_t() override = default;
+
+  device_t* device_;
+  ref_count_t count_;
+
+ private:
+  void destroy();
+  bool holds_device_;
+  bool tracked_;
+};
+
 struct texture_storage_t;
 
-class surface_t final : public IDirect3DSurface9 {
+class surface_t final : public device_child_t<IDirect3DSurface9> {
  public:
   // A surface of its own (render target, depth-stencil, off-screen plain,
   // back buffer). An internal surface holds no device reference.
   surface_t(device_t* device, const D3DSURFACE_DESC& desc, bool internal);
   // A level (and cube face) of a texture; counts through its texture.
-  surface_t(texture_storage_t* container, const D3DSURFACE_DESC& desc, UINT level, UINT face);
+  surface_t(device_t* device, texture_storage_t* container, const D3DSURFACE_DESC& desc, UINT level, UINT face);
   ~surface_t() override;
 
   ULONG AddRef() override;
   ULONG Release() override;
-  HRESULT GetDevice(IDirect3DDevice9** device) override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
@@ -68,7 +97,6 @@ class surface_t final : public IDirect3DSurface9 {
 
   void bind();
   void unbind();
-  ULONG public_refs() const { return count_.refs; }
 
   // The CPU copy, allocated (zeroed) on first use and brought up to date
   // from the back end when the GPU copy is newer.
@@ -79,7 +107,6 @@ class surface_t final : public IDirect3DSurface9 {
   BYTE* raw_pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
   void allocate_pixels();
 
-  device_t* device() const { return device_; }
   texture_storage_t* container() const { return container_; }
   UINT level() const { return level_; }
   UINT face() const { return face_; }
@@ -89,24 +116,19 @@ class surface_t final : public IDirect3DSurface9 {
   std::unique_ptr<backend_object_t> gpu;  // surfaces of their own only
 
  private:
-  void destroy();
-
-  device_t* device_;
   texture_storage_t* container_ = nullptr;
   D3DSURFACE_DESC desc_;
   UINT level_ = 0;
   UINT face_ = 0;
-  bool internal_ = false;
   bool locked_ = false;
   DWORD lock_flags_ = 0;
   UINT pitch_ = 0;
   std::vector<BYTE> pixels_;
-  ref_count_t count_;
 };
 
-// What 2D and cube textures share: levels, format, pool and the back-end object.
+// What 2D and cube textures share: levels, format, pool, usage, the level
+// surfaces and the back-end object. The back ends read textures through it.
 struct texture_storage_t {
-  device_t* device = nullptr;
   IDirect3DBaseTexture9* iface = nullptr;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   DWORD usage = 0;
@@ -118,57 +140,58 @@ struct texture_storage_t {
   std::vector<std::unique_ptr<surface_t>> surfaces;  // face-major: face * levels + level
   std::unique_ptr<backend_object_t> gpu;
   bool mips_dirty = false;  // automatic mip-maps to regenerate before use
-  ref_count_t count;
 
   surface_t* surface(UINT face, UINT level) const { return surfaces[face * levels + level].get(); }
-  void init(device_t* device, IDirect3DBaseTexture9* iface, UINT width, UINT height, UINT levels, DWORD usage,
-            D3DFORMAT format, D3DPOOL pool, bool cube);
-  ULONG add_ref();
-  ULONG release(IDirect3DBaseTexture9* self);
-  void destroy(IDirect3DBaseTexture9* self);
-  void bind();
-  void unbind(IDirect3DBaseTexture9* self);
+  // The device's bindings of the texture (a level's surface binds its texture).
+  virtual void bind() = 0;
+  virtual void unbind() = 0;
+
+ protected:
+  texture_storage_t(device_t* device, IDirect3DBaseTexture9* iface, UINT width, UINT height, UINT levels,
+                    DWORD usage, D3DFORMAT format, D3DPOOL pool, bool cube);
+  virtual ~texture_storage_t();
 };
 
 // The storage behind a texture interface of this device, or null.
 texture_storage_t* storage_of(IDirect3DBaseTexture9* texture);
 
-class texture_t final : public IDirect3DTexture9 {
+// The members and methods 2D and cube textures share.
+template <typename Interface>
+class texture_base_t : public device_child_t<Interface>, public texture_storage_t {
  public:
-  texture_t(device_t* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  ~texture_t() override;
-  ULONG AddRef() override { return storage.add_ref(); }
-  ULONG Release() override { return storage.release(this); }
-  HRESULT GetDevice(IDirect3DDevice9** device) override;
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD GetLevelCount() override { return storage.levels; }
+  DWORD GetLevelCount() override { return levels; }
   void GenerateMipSubLevels() override;
   HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  void bind() override { device_child_t<Interface>::bind(); }
+  void unbind() override { device_child_t<Interface>::unbind(); }
+
+ protected:
+  texture_base_t(device_t* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                 D3DPOOL pool, bool cube);
+  // The level's surface of a face, or null when either is out of range.
+  surface_t* level_surface(UINT face, UINT level) const {
+    return face < faces && level < levels ? surface(face, level) : nullptr;
+  }
+};
+
+class texture_t final : public texture_base_t<IDirect3DTexture9> {
+ public:
+  texture_t(device_t* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
   HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect(UINT level) override;
   HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
-  texture_storage_t storage;
 };
 
-class cube_texture_t final : public IDirect3DCubeTexture9 {
+class cube_texture_t final : public texture_base_t<IDirect3DCubeTexture9> {
  public:
   cube_texture_t(device_t* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  ~cube_texture_t() override;
-  ULONG AddRef() override { return storage.add_ref(); }
-  ULONG Release() override { return storage.release(this); }
-  HRESULT GetDevice(IDirect3DDevice9** device) override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
-  DWORD GetLevelCount() override { return storage.levels; }
-  void GenerateMipSubLevels() override;
-  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
   HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override;
   HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                    DWORD flags) override;
   HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
-
-  texture_storage_t storage;
 };
 
 // Vertex and index buffers share their storage and locking.
@@ -176,6 +199,8 @@ class buffer_t {
  public:
   buffer_t(device_t* device, UINT size, DWORD usage, D3DPOOL pool);
   virtual ~buffer_t();
+  buffer_t(const buffer_t&) = delete;
+  buffer_t& operator=(const buffer_t&) = delete;
 
   HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
   // Off the main thread (mesh skinning workers) the upload waits for the
@@ -189,10 +214,9 @@ class buffer_t {
   D3DPOOL pool() const { return pool_; }
 
   std::unique_ptr<backend_object_t> gpu;
-  ref_count_t count;
-  device_t* device_;
 
  protected:
+  device_t* owner_;  // uploads go through its back end
   std::vector<BYTE> bytes_;
   DWORD usage_;
   D3DPOOL pool_;
@@ -205,19 +229,12 @@ class buffer_t {
 
 // The counting, locking and binding that vertex and index buffers share.
 template <typename Interface>
-class buffer_object_t : public Interface, public buffer_t {
+class buffer_object_t : public device_child_t<Interface>, public buffer_t {
  public:
-  using buffer_t::buffer_t;
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT GetDevice(IDirect3DDevice9** device) override;
+  buffer_object_t(device_t* device, UINT size, DWORD usage, D3DPOOL pool)
+      : device_child_t<Interface>(device, pool), buffer_t(device, size, usage, pool) {}
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return lock(offset, size, data, flags); }
   HRESULT Unlock() override { return unlock(); }
-  void bind() { ++count.binds; }
-  void unbind();
-
- private:
-  void finish();
 };
 
 class vertex_buffer_t final : public buffer_object_t<IDirect3DVertexBuffer9> {
@@ -243,22 +260,15 @@ class index_buffer_t final : public buffer_object_t<IDirect3DIndexBuffer9> {
   D3DFORMAT format_;
 };
 
-class vertex_declaration_t final : public IDirect3DVertexDeclaration9 {
+class vertex_declaration_t final : public device_child_t<IDirect3DVertexDeclaration9> {
  public:
   vertex_declaration_t(device_t* device, std::vector<D3DVERTEXELEMENT9> elements, const vertex_layout_t& layout);
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT GetDevice(IDirect3DDevice9** device) override;
   HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
   const vertex_layout_t& layout() const { return layout_; }
-  void bind() { ++count_.binds; }
-  void unbind();
 
  private:
-  device_t* device_;
   std::vector<D3DVERTEXELEMENT9> elements_;  // end marker included
   vertex_layout_t layout_;
-  ref_count_t count_;
 };
 
 }  // namespace host::gpu

@@ -8,6 +8,7 @@
 
 #include "base/log_print.h"
 #include "base/main_window.h"
+#include "base/smart_ptr.h"
 #include "base/sys_helpers.h"
 #include "host/gpu/format.h"
 #include "platform/d3d/d3d_effect.h"
@@ -65,10 +66,11 @@ void call_reset_callbacks(int phase, int success) {
   for (const auto& [function, userData] : snapshot) function(phase, success, userData);
 }
 
+// The record keeps plain handles (start-up and tests fill them by hand);
+// it gives each back through the program's deleter and forgets it.
 template <typename T>
-void release(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
+void drop(T*& handle) {
+  smart_ptr::releaser_t()(std::exchange(handle, nullptr));
 }
 
 const char* device_type_name(D3DDEVTYPE type) {
@@ -113,13 +115,13 @@ HRESULT D3DApplication::CheckDevice(UINT adapterOrdinal, D3DDEVTYPE type) {
   HRESULT hr = direct3d->GetDeviceCaps(adapterOrdinal, type, &caps);
   D3DDISPLAYMODE mode{};
   if (SUCCEEDED(hr)) hr = direct3d->GetAdapterDisplayMode(adapterOrdinal, &mode);
-  if (FAILED(hr)) return D3DLogError(hr, "");
+  if (FAILED(hr)) return log_fail(hr, "");
   if (SUCCEEDED(direct3d->CheckDeviceType(adapterOrdinal, type, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE)))
     deviceSupport |= 0x1;
   hr = direct3d->CheckDeviceType(adapterOrdinal, type, mode.Format, mode.Format, TRUE);
   adapter = adapterOrdinal;
   deviceType = type;
-  if (FAILED(hr)) return D3DLogError(hr, "");
+  if (FAILED(hr)) return log_fail(hr, "");
   deviceSupport |= 0x2;
   return S_OK;
 }
@@ -128,10 +130,10 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
   D3DApplication* app = g_D3DApplication;
   if (!app || !app->direct3d) return E_FAIL;
   if (parameters) app->presentParameters = *parameters;
-  release(app->device);
+  drop(app->device);
 
   HRESULT hr = app->CheckDevice(app->adapter, deviceType);
-  if (FAILED(hr)) return D3DLogError(hr, "D3DApp::SetDevice");
+  if (FAILED(hr)) return log_fail(hr, "D3DApp::SetDevice");
 
   const bool hardware = (app->caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) &&
                         app->caps.VertexShaderVersion > D3DVS_VERSION(1, 1);
@@ -141,10 +143,10 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
 
   const HRESULT created = app->direct3d->CreateDevice(app->adapter, deviceType, g_MainWindow, behaviour,
                                                       &app->presentParameters, &app->device);
-  if (FAILED(created)) return D3DLogError(created, "D3DApp::SetDevice");
+  if (FAILED(created)) return log_fail(created, "D3DApp::SetDevice");
 
   hr = app->direct3d->GetAdapterIdentifier(app->adapter, 0, &app->adapterIdentifier);
-  if (FAILED(hr)) return D3DLogError(hr, "D3DApp::SetDevice");
+  if (FAILED(hr)) return log_fail(hr, "D3DApp::SetDevice");
   const D3DADAPTER_IDENTIFIER9& id = app->adapterIdentifier;
   const auto version = static_cast<ULONGLONG>(id.DriverVersion.QuadPart);
   print_log("Display Driver Name: %s", id.Description);
@@ -162,7 +164,7 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
 
   D3DDISPLAYMODE desktop{};
   hr = app->direct3d->GetAdapterDisplayMode(app->adapter, &desktop);
-  if (FAILED(hr)) return D3DLogError(hr, "D3DApp::SetDevice");
+  if (FAILED(hr)) return log_fail(hr, "D3DApp::SetDevice");
   if (desktop.RefreshRate)
     print_log("Desktop: %dx%dx%d(%dHz)", static_cast<int>(desktop.Width), static_cast<int>(desktop.Height),
               format_bits(desktop.Format), static_cast<int>(desktop.RefreshRate));
@@ -173,7 +175,7 @@ HRESULT D3DApp::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDEVTYPE de
   const D3DVIEWPORT9 vp = {0, 0, app->presentParameters.BackBufferWidth, app->presentParameters.BackBufferHeight,
                            0.0f, 1.0f};
   hr = app->SetViewport(&vp);
-  if (FAILED(hr)) return D3DLogError(hr, "D3DApp::SetDevice");
+  if (FAILED(hr)) return log_fail(hr, "D3DApp::SetDevice");
   app->LogDisplayMode();
   return created;
 }
@@ -182,20 +184,20 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
   lock_t lock(g_TextureLock);
   if (!device) return E_FAIL;
   HRESULT hr = device->TestCooperativeLevel();
-  if (hr == D3DERR_DEVICELOST) return D3DLogError(hr, "D3DApplication::Reset");
+  if (hr == D3DERR_DEVICELOST) return log_fail(hr, "D3DApplication::Reset");
 
   call_reset_callbacks(0, 0);
   D3DEffect::LostAll();
   // Snapshots: restore steps and callbacks may add records to the lists.
   const std::vector<D3DSurface*> surfaces = D3DSurface::List();
   for (D3DSurface* s : surfaces)
-    if (s->surface && s->description.Pool == D3DPOOL_DEFAULT) release(s->surface);
+    if (s->surface && s->description.Pool == D3DPOOL_DEFAULT) s->surface.reset();
   D3DPlane::LostAll();
   const std::vector<D3DTexture*> textures = D3DTexture::List();
   for (D3DTexture* t : textures) {
     if (t->pool != D3DPOOL_DEFAULT || !t->texture) continue;
     t->Backup();  // a failed backup is logged; the texture goes all the same
-    release(t->texture);
+    t->texture.reset();
   }
 
   if (parameters) presentParameters = *parameters;
@@ -213,7 +215,7 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
   if (SUCCEEDED(hr))
     LogDisplayMode();
   else
-    D3DLogError(hr, "D3DApplication::Reset");
+    log_fail(hr, "D3DApplication::Reset");
 
   call_reset_callbacks(1, SUCCEEDED(hr) ? 1 : 0);
   return hr;
@@ -221,7 +223,7 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
 
 HRESULT D3DApplication::SetRenderTarget(D3DTexture* texture) {
   if (!device) return E_FAIL;
-  IDirect3DSurface9* target = nullptr;
+  com_ptr<IDirect3DSurface9> target;
   HRESULT hr;
   if (texture) {
     IDirect3DTexture9* t = texture->Texture2D();
@@ -231,8 +233,7 @@ HRESULT D3DApplication::SetRenderTarget(D3DTexture* texture) {
   }
   if (SUCCEEDED(hr)) hr = device->SetRenderTarget(0, target);
   device->GetViewport(&viewport);  // setting a target resets the viewport
-  release(target);
-  return FAILED(hr) ? D3DLogError(hr, "D3D_SetRenderTarget") : hr;
+  return FAILED(hr) ? log_fail(hr, "D3D_SetRenderTarget") : hr;
 }
 
 HRESULT D3DApplication::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
@@ -297,12 +298,11 @@ HRESULT D3DApplication::ColorFill(const float* rect, D3DCOLOR color) {
   if (rect) {
     std::copy(rect, rect + 4, r);
   } else {
-    IDirect3DSurface9* back = nullptr;
+    com_ptr<IDirect3DSurface9> back;
     D3DSURFACE_DESC desc{};
     HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     if (SUCCEEDED(hr)) hr = back->GetDesc(&desc);
-    release(back);
-    if (FAILED(hr)) return D3DLogError(hr, "D3D_ColorFill");
+    if (FAILED(hr)) return log_fail(hr, "D3D_ColorFill");
     r[0] = 0.0f;
     r[1] = 0.0f;
     r[2] = static_cast<float>(desc.Width);
@@ -315,10 +315,10 @@ HRESULT D3DApplication::ColorFill(const float* rect, D3DCOLOR color) {
       {r[2], r[3], g_2DDepth, 1.0f, color},
   };
   HRESULT hr = device->SetFVF(CVertex::kFvf);
-  if (FAILED(hr)) return D3DLogError(hr, "D3D_ColorFill");
-  if (const HRESULT th = device->SetTexture(0, nullptr); FAILED(th)) D3DLogError(th, "D3D_SetTexture");
+  if (FAILED(hr)) return log_fail(hr, "D3D_ColorFill");
+  if (const HRESULT th = device->SetTexture(0, nullptr); FAILED(th)) log_fail(th, "D3D_SetTexture");
   hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(CVertex));
-  return FAILED(hr) ? D3DLogError(hr, "D3D_ColorFill") : hr;
+  return FAILED(hr) ? log_fail(hr, "D3D_ColorFill") : hr;
 }
 
 HRESULT D3DApplication::ColorFillI(const RECT* rect, D3DCOLOR color) {
@@ -336,12 +336,10 @@ void D3DApplication::LogDisplayMode() {
                                          : "\r\nChanged fullscreen mode: %dx%dx%d:%dHz",
               static_cast<int>(presentParameters.BackBufferWidth), static_cast<int>(presentParameters.BackBufferHeight),
               format_bits(mode.Format), static_cast<int>(mode.RefreshRate));
-  IDirect3DSurface9* surface = nullptr;
+  com_ptr<IDirect3DSurface9> surface;
   if (SUCCEEDED(device->GetRenderTarget(0, &surface)) && surface) log_surface_line("Back Buffer:  %dx%d(%s)", surface);
-  release(surface);
   if (presentParameters.EnableAutoDepthStencil && SUCCEEDED(device->GetDepthStencilSurface(&surface)) && surface)
     log_surface_line("Depth Buffer: %dx%d(%s)", surface);
-  release(surface);
 }
 
 void D3DApplication::Destroy() {
@@ -355,8 +353,8 @@ void D3DApplication::Destroy() {
     D3DPlane::DestroyAll();
     while (!D3DTexture::List().empty()) delete D3DTexture::List().back();
     ImageCache::Instance().Clear();
-    release(device);
-    release(direct3d);
+    drop(device);
+    drop(direct3d);
   }
   if (g_D3DApplication == this) g_D3DApplication = nullptr;
   delete this;
@@ -366,7 +364,7 @@ void ReportVideoMemory(DWORD caps, const char* label) {
   // There is no DirectDraw to ask; the report takes its failure path and
   // shows zero figures.
   (void)caps;
-  D3DLogError(E_NOTIMPL, "");
+  log_fail(E_NOTIMPL, "");
   const std::uint64_t total = 0, free = 0;
   char totalText[32], freeText[32];
   FormatByteSize(totalText, sizeof(totalText), total);

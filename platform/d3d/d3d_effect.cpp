@@ -6,7 +6,7 @@
 #include <new>
 
 #include "base/log_print.h"
-#include "base/sys_helpers.h"
+#include "base/smart_ptr.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_plane.h"
@@ -48,21 +48,17 @@ D3DEffect::~D3DEffect() {
     print_log("%s: %s", "D3DEffect::destructor", display_name(this));
     End();
   }
-  if (effect) effect->Release();
-  effect = nullptr;
+  effect.reset();
 }
 
 HRESULT D3DEffect::Create(D3DEffect** out, const char* file) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
-  D3DEffect* e = new (std::nothrow) D3DEffect();
+  auto e = com_ptr<D3DEffect>::attach(new (std::nothrow) D3DEffect());
   if (!e) return E_OUTOFMEMORY;
   const HRESULT hr = e->Load(file);
-  if (FAILED(hr)) {
-    e->Release();
-    return hr;
-  }
-  *out = e;
+  if (FAILED(hr)) return hr;
+  *out = e.detach();
   return hr;
 }
 
@@ -75,22 +71,19 @@ D3DEffect* D3DEffect::Find(const char* file) {
 }
 
 HRESULT D3DEffect::Load(const char* file) {
-  if (effect) effect->Release();
-  effect = nullptr;
+  effect.reset();
   DWORD size = 0;
   void* bytes = file ? LoadFileA(file, &size, 0) : nullptr;
   if (!bytes) return E_OUTOFMEMORY;  // the file layer has logged it
   IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
-  ID3DXBuffer* errors = nullptr;
+  com_ptr<ID3DXBuffer> errors;
   HRESULT hr = device ? D3DXCreateEffect(device, bytes, size, nullptr, nullptr,
                                          D3DXSHADER_SKIPVALIDATION | D3DXFX_NOT_CLONEABLE, nullptr, &effect, &errors)
                       : E_FAIL;
-  if (errors) {
-    print_log("%s", static_cast<const char*>(errors->GetBufferPointer()));
-    errors->Release();
-  }
+  if (errors) print_log("%s", static_cast<const char*>(errors->GetBufferPointer()));
+  errors.reset();
   LocalFree(bytes);
-  if (FAILED(hr)) return D3DLogPathError(hr, "D3DEffect::Load", file);
+  if (FAILED(hr)) return log_fail_path(hr, "D3DEffect::Load", file);
   path = file;
   if (name.empty()) name = D3DPathFileName(file);
   return S_OK;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/base/win_types.h"
 #include "host/gpu/effect/effect.h"
 #include "platform/d3d/d3d_texture.h"
@@ -34,7 +35,7 @@ struct D3DEffect : D3DListed<D3DEffect> {
 
   std::string path;  // the look-up key; empty until loaded
   std::string name;  // display name: the file-name part of the path
-  ID3DXEffect* effect = nullptr;
+  com_ptr<ID3DXEffect> effect;
 
  private:
   D3DEffect() = default;

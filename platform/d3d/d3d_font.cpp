@@ -7,6 +7,8 @@
 #include <cwctype>
 #include <string>
 
+#include "base/log_print.h"
+#include "base/smart_ptr.h"
 #include "host/gpu/format.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
@@ -193,15 +195,14 @@ HRESULT CreateSheetTexture(D3DTexture** out, int edge, bool antialiased) {
   for (D3DFORMAT f : {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A2B10G10R10, D3DFMT_A1R5G5B5}) formats[count++] = f;
   HRESULT hr = E_FAIL;
   for (int i = 0; i < count; ++i) {
-    D3DTexture* t = nullptr;
+    com_ptr<D3DTexture> t;
     hr = D3DTexture::CreateNew(&t, edge, edge, 0, formats[i], D3DPOOL_MANAGED);
     if (FAILED(hr) || !t) continue;
     D3DSURFACE_DESC desc{};
     if (t->Texture2D() && SUCCEEDED(t->Texture2D()->GetLevelDesc(0, &desc)) && desc.Format == formats[i]) {
-      *out = t;
+      *out = t.detach();
       return S_OK;
     }
-    t->Release();
     hr = D3DERR_WRONGTEXTUREFORMAT;
   }
   return hr;
@@ -296,7 +297,7 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
   if (batch.vertices.empty()) return S_OK;
   HRESULT hr = device->SetTexture(0, batch.sheet ? batch.sheet->texture : nullptr);
   if (FAILED(hr)) {
-    D3DLogError(hr, "D3D_SetTexture");
+    log_fail(hr, "D3D_SetTexture");
     batch.vertices.clear();
     return hr;
   }
@@ -372,7 +373,7 @@ bool GdiplusInit() {
   LOGFONTA probe = GuiFontDescription().variants[0].logFont;
   probe.lfHeight = -16;
   if (!font_face_t::open(probe)) {
-    D3DLogError(E_FAIL, "GDIPLUS::Initialize");
+    log_fail(E_FAIL, "GDIPLUS::Initialize");
     return false;
   }
   return true;
@@ -410,9 +411,7 @@ D3DFont_UserIcon::D3DFont_UserIcon(const char* path, int columnCount, int rowCou
   if (FAILED(D3DTexture::Get(path, &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) texture = nullptr;
 }
 
-D3DFont_UserIcon::~D3DFont_UserIcon() {
-  if (texture) texture->Release();
-}
+D3DFont_UserIcon::~D3DFont_UserIcon() = default;
 
 HRESULT D3DFont_UserIcon::Draw(const float* dest, int index, D3DCOLOR color) const {
   IDirect3DDevice9* device = CurrentDevice();
@@ -439,10 +438,7 @@ HRESULT D3DFont_UserIcon::Draw(const float* dest, int index, D3DCOLOR color) con
 
 // Shared objects
 
-D3DFont::SSharedObject::~SSharedObject() {
-  if (ansiSheet) ansiSheet->Release();
-  if (cacheSheet) cacheSheet->Release();
-}
+D3DFont::SSharedObject::~SSharedObject() = default;
 
 // D3DFont
 
@@ -523,7 +519,7 @@ HRESULT D3DFont::Create(const D3DFontDesc& desc, int sheetSize, DWORD extra) {
 
   s.sheetSize = sheetSize;
   s.face = FaceFor(lf);
-  if (!s.face) return D3DLogError(E_FAIL, "D3DFont::Create");
+  if (!s.face) return log_fail(E_FAIL, "D3DFont::Create");
   const std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
   char name[96];
 
@@ -539,10 +535,7 @@ HRESULT D3DFont::Create(const D3DFontDesc& desc, int sheetSize, DWORD extra) {
       hr = LayoutAnsi(s, edge, true);
       if (SUCCEEDED(hr)) hr = CopyToSheet(s.ansiSheet, 0, 0, edge, edge, Work(), s.contrast);
     }
-    if (FAILED(hr) && s.ansiSheet) {
-      s.ansiSheet->Release();
-      s.ansiSheet = nullptr;
-    }
+    if (FAILED(hr)) s.ansiSheet.reset();
   }
   if (!s.ansiSheet) {
     for (int c = 0x20; c <= 0x7E; ++c) {
@@ -556,7 +549,7 @@ HRESULT D3DFont::Create(const D3DFontDesc& desc, int sheetSize, DWORD extra) {
 
   if (!(lf.lfCharSet == ANSI_CHARSET && s.ansiSheet)) {
     HRESULT hr = CreateSheetTexture(&s.cacheSheet, sheetSize, antialiased);
-    if (FAILED(hr)) return D3DLogError(hr, "D3DFont::Create");
+    if (FAILED(hr)) return log_fail(hr, "D3DFont::Create");
     std::snprintf(name, sizeof(name), "SJIS:%s(%d,%d)", face.c_str(), static_cast<int>(lf.lfWidth),
                   static_cast<int>(lf.lfHeight));
     s.cacheSheet->SetName(name);
@@ -734,14 +727,14 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
   }
   const float sx = scale ? scale->x : 1.0f, sy = scale ? scale->y : 1.0f;
 
-  IDirect3DSurface9* target = nullptr;
   D3DSURFACE_DESC targetDesc{};
-  HRESULT hr = device->GetRenderTarget(0, &target);
-  if (SUCCEEDED(hr)) {
-    hr = target->GetDesc(&targetDesc);
-    target->Release();
+  HRESULT hr = S_OK;
+  {
+    com_ptr<IDirect3DSurface9> target;
+    hr = device->GetRenderTarget(0, &target);
+    if (SUCCEEDED(hr)) hr = target->GetDesc(&targetDesc);
   }
-  if (FAILED(hr)) return D3DLogError(hr, "D3DFont::Draw");
+  if (FAILED(hr)) return log_fail(hr, "D3DFont::Draw");
   D3DCOLOR colour = color;
   if (pending && *pending) {
     colour = *pending;
@@ -858,7 +851,7 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
   }
   ctx.Finish();
   if (current) *current = colour;
-  if (FAILED(ctx.result)) return D3DLogError(ctx.result, "D3DFont::Draw");
+  if (FAILED(ctx.result)) return log_fail(ctx.result, "D3DFont::Draw");
   return S_OK;
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "host/text/font_raster.h"
@@ -47,7 +48,7 @@ class D3DFont_UserIcon {
   // without a picture.
   HRESULT Draw(const float* dest, int index, D3DCOLOR color) const;
 
-  D3DTexture* texture = nullptr;
+  com_ptr<D3DTexture> texture;
   int columns = 16;
   int rows = 16;
   int size = 16;
@@ -80,8 +81,8 @@ struct D3DFont {
     SSharedObject(const SSharedObject&) = delete;
     SSharedObject& operator=(const SSharedObject&) = delete;
 
-    D3DTexture* ansiSheet = nullptr;
-    D3DTexture* cacheSheet = nullptr;
+    com_ptr<D3DTexture> ansiSheet;
+    com_ptr<D3DTexture> cacheSheet;
     D3DFontDesc desc{};
     std::int32_t lineHeight = 0;
     std::int32_t sheetSize = 0;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/log_print.h"
-#include "base/sys_helpers.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "host/text/text.h"
@@ -23,12 +22,6 @@ namespace {
 using lock_t = std::lock_guard<std::recursive_mutex>;
 
 IDirect3DDevice9* device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
-
-template <typename T>
-void release(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 // The same chain of weaker formats the texture cache tries.
 D3DFORMAT weaker_format(D3DFORMAT format) {
@@ -67,7 +60,7 @@ D3DPlane::~D3DPlane() {
   lock_t lock(g_TextureLock);
   ReleaseSurfaces();
   ReleaseTexture();
-  release(vertexBuffer);
+  vertexBuffer.reset();
   delete[] vertices;
   vertices = nullptr;
   flags &= ~(kOwnsTexture | kOwnsSurface | kOwnsVertexBuffer);
@@ -91,13 +84,12 @@ HRESULT D3DPlane::SetName(const char* text) {
 }
 
 void D3DPlane::ReleaseSurfaces() {
-  release(surface);
-  release(surfaceCopy);
+  surface.reset();
+  surfaceCopy.reset();
 }
 
 void D3DPlane::ReleaseTexture() {
-  if (texture) texture->Release();
-  texture = nullptr;
+  texture.reset();
   flags &= ~kOwnsTexture;
 }
 
@@ -110,7 +102,7 @@ HRESULT D3DPlane::CreateSurface(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, 
   if (FAILED(hr)) {
     ReleaseSurfaces();
     flags &= ~kOwnsSurface;
-    return D3DLogPathError(hr, "D3DPlane::CreateSurface", logName);
+    return log_fail_path(hr, "D3DPlane::CreateSurface", logName);
   }
   flags |= kOwnsSurface;
   width = static_cast<int>(w);
@@ -152,7 +144,7 @@ HRESULT D3DPlane::LoadSurface(const char* path, D3DFORMAT format, D3DPOOL pool) 
     }
   }
   if (SUCCEEDED(hr)) {
-    IDirect3DSurface9* target = surfaceCopy ? surfaceCopy : surface;
+    IDirect3DSurface9* target = surfaceCopy ? surfaceCopy.get() : surface.get();
     hr = D3DXLoadSurfaceFromFileInMemory(target, palette, nullptr, bytes, size, nullptr, D3DX_FILTER_NONE, 0,
                                          nullptr);
     if (SUCCEEDED(hr) && surfaceCopy) hr = d->UpdateSurface(surfaceCopy, nullptr, surface, nullptr);
@@ -162,7 +154,7 @@ HRESULT D3DPlane::LoadSurface(const char* path, D3DFORMAT format, D3DPOOL pool) 
   if (FAILED(hr)) {
     ReleaseSurfaces();
     flags &= ~kOwnsSurface;
-    return D3DLogPathError(hr, "D3DPlane::LoadSurface", path);
+    return log_fail_path(hr, "D3DPlane::LoadSurface", path);
   }
   flags |= kOwnsSurface;
   return S_OK;
@@ -170,7 +162,7 @@ HRESULT D3DPlane::LoadSurface(const char* path, D3DFORMAT format, D3DPOOL pool) 
 
 HRESULT D3DPlane::RestoreSurface() {
   if (surfacePool != D3DPOOL_DEFAULT || !(flags & kOwnsSurface)) return S_OK;
-  if (!surfaceCopy) return D3DLogNamedError(E_FAIL, "D3DPlane::RestoreSurface", LogName());
+  if (!surfaceCopy) return log_fail(E_FAIL, "D3DPlane::RestoreSurface", LogName());
   IDirect3DDevice9* d = device();
   HRESULT hr = d ? S_OK : E_FAIL;
   if (SUCCEEDED(hr) && !surface) {
@@ -180,23 +172,23 @@ HRESULT D3DPlane::RestoreSurface() {
       hr = d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_DEFAULT, &surface, nullptr);
   }
   if (SUCCEEDED(hr)) hr = d->UpdateSurface(surfaceCopy, nullptr, surface, nullptr);
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DPlane::RestoreSurface", LogName()) : S_OK;
+  return FAILED(hr) ? log_fail(hr, "D3DPlane::RestoreSurface", LogName()) : S_OK;
 }
 
 HRESULT D3DPlane::CreateVB(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertexData, UINT count,
                            DWORD usage, D3DPOOL pool) {
-  release(vertexBuffer);
+  vertexBuffer.reset();
   delete[] vertices;
   vertices = nullptr;
   flags &= ~kOwnsVertexBuffer;
   const UINT size = vertex_size(vertexFormat);
   if (!size) {
     print_log("%s: invalid fvf format.", "D3DPlane::CreateVB");
-    return D3DLogNamedError(E_INVALIDARG, "D3DPlane::CreateVB", LogName());
+    return log_fail(E_INVALIDARG, "D3DPlane::CreateVB", LogName());
   }
-  if (!vertexData || count == 0) return D3DLogNamedError(E_INVALIDARG, "D3DPlane::CreateVB", LogName());
+  if (!vertexData || count == 0) return log_fail(E_INVALIDARG, "D3DPlane::CreateVB", LogName());
   vertices = new (std::nothrow) BYTE[static_cast<std::size_t>(count) * size];
-  if (!vertices) return D3DLogNamedError(E_OUTOFMEMORY, "D3DPlane::CreateVB", LogName());
+  if (!vertices) return log_fail(E_OUTOFMEMORY, "D3DPlane::CreateVB", LogName());
   std::memcpy(vertices, vertexData, static_cast<std::size_t>(count) * size);
   stride = size;
   IDirect3DDevice9* d = device();
@@ -204,7 +196,7 @@ HRESULT D3DPlane::CreateVB(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void
   if (FAILED(hr)) {
     delete[] vertices;
     vertices = nullptr;
-    return D3DLogNamedError(hr, "D3DPlane::CreateVB", LogName());
+    return log_fail(hr, "D3DPlane::CreateVB", LogName());
   }
   flags |= kOwnsVertexBuffer;
   primitiveType = type;
@@ -214,7 +206,7 @@ HRESULT D3DPlane::CreateVB(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void
 }
 
 HRESULT D3DPlane::ReleaseVB() {
-  release(vertexBuffer);
+  vertexBuffer.reset();
   delete[] vertices;
   vertices = nullptr;
   flags &= ~kOwnsVertexBuffer;
@@ -223,7 +215,7 @@ HRESULT D3DPlane::ReleaseVB() {
 
 HRESULT D3DPlane::RemakeVB_TVertex2() {
   if (fvf == kFvf2) return S_OK;
-  if (!vertices) return D3DLogNamedError(E_FAIL, "D3DPlane::RemakeVB_TVertex2", LogName());
+  if (!vertices) return log_fail(E_FAIL, "D3DPlane::RemakeVB_TVertex2", LogName());
   std::vector<TVertex2> wide(vertexCount);
   for (DWORD i = 0; i < vertexCount; ++i) {
     TVertex v;
@@ -238,7 +230,7 @@ HRESULT D3DPlane::RemakeVB_TVertex2() {
     pool = desc.Pool;
   }
   const HRESULT hr = CreateVB(primitiveType, kFvf2, wide.data(), vertexCount, usage, pool);
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DPlane::RemakeVB_TVertex2", LogName()) : hr;
+  return FAILED(hr) ? log_fail(hr, "D3DPlane::RemakeVB_TVertex2", LogName()) : hr;
 }
 
 HRESULT D3DPlane::SetQuad(float w, float h, float u0, float v0, float u1, float v1, D3DPOOL pool) {
@@ -264,7 +256,7 @@ HRESULT D3DPlane::CreateTexture(UINT w, UINT h, D3DFORMAT format) {
   } else if (SUCCEEDED(hr)) {
     hr = E_FAIL;
   }
-  if (FAILED(hr)) print_log("%s: %s", "D3DPlane::CreateTexture", HResultToText(hr));
+  if (FAILED(hr)) log_fail(hr, "D3DPlane::CreateTexture");
   return hr;
 }
 
@@ -296,7 +288,7 @@ HRESULT D3DPlane::LoadTexture(const char* path, DWORD textureFlags, D3DFORMAT fo
       surfacePool = pool;
     }
   }
-  return FAILED(hr) ? D3DLogPathError(hr, "D3DPlane::LoadTexture", path) : hr;
+  return FAILED(hr) ? log_fail_path(hr, "D3DPlane::LoadTexture", path) : hr;
 }
 
 HRESULT D3DPlane::CreateFromFile(D3DPlane** out, const char* path, bool asTexture, DWORD textureFlags,
@@ -324,14 +316,13 @@ HRESULT D3DPlane::CreateFromTexture(D3DTexture* source, D3DPlane** out, const RE
   if (FAILED(hr)) return hr;
   plane->ReleaseSurfaces();
   plane->flags &= ~kOwnsSurface;
-  ++source->refCount;
-  plane->texture = source;
+  plane->texture = com_ptr<D3DTexture>::share(source);
   plane->flags |= kOwnsTexture;
   return S_OK;
 }
 
 HRESULT D3DPlane::Transform(bool all) {
-  if (!vertexBuffer || !vertices) return D3DLogNamedError(E_FAIL, "D3DPlane::Transform", LogName());
+  if (!vertexBuffer || !vertices) return log_fail(E_FAIL, "D3DPlane::Transform", LogName());
   D3DXMATRIX m, t;
   D3DXMatrixTranslation(&m, -pivotX, -pivotY, 0);
   // Half turns about y and x, written exactly: sinf(pi) is not 0, and the
@@ -346,7 +337,7 @@ HRESULT D3DPlane::Transform(bool all) {
   boundsRight = boundsBottom = -FLT_MAX;
   void* locked = nullptr;
   HRESULT hr = vertexBuffer->Lock(0, 0, &locked, 0);
-  if (FAILED(hr)) return D3DLogNamedError(hr, "D3DPlane::Transform", LogName());
+  if (FAILED(hr)) return log_fail(hr, "D3DPlane::Transform", LogName());
   const bool move = all || (flags & kPositionDirty);
   const bool half = flags & kHalfPixel;
   for (DWORD i = 0; i < vertexCount; ++i) {
@@ -381,12 +372,12 @@ HRESULT D3DPlane::Transform(bool all) {
   }
   hr = vertexBuffer->Unlock();
   flags &= ~kDirtyBits;
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DPlane::Transform", LogName()) : S_OK;
+  return FAILED(hr) ? log_fail(hr, "D3DPlane::Transform", LogName()) : S_OK;
 }
 
 HRESULT D3DPlane::Draw(bool setBlend) {
   IDirect3DDevice9* d = device();
-  if (!d || !vertexBuffer || vertexCount < 3) return D3DLogNamedError(E_FAIL, "D3DPlane::Draw", LogName());
+  if (!d || !vertexBuffer || vertexCount < 3) return log_fail(E_FAIL, "D3DPlane::Draw", LogName());
   HRESULT hr = S_OK;
   if (flags & kDirtyBits) hr = Transform(false);
   if (SUCCEEDED(hr) && filter) {
@@ -401,20 +392,18 @@ HRESULT D3DPlane::Draw(bool setBlend) {
   if (SUCCEEDED(hr)) hr = d->SetFVF(fvf);
   if (SUCCEEDED(hr)) {
     hr = d->SetTexture(0, texture ? texture->texture : nullptr);
-    if (FAILED(hr)) print_log("%s: %s", "D3D_SetTexture", HResultToText(hr));
+    if (FAILED(hr)) log_fail(hr, "D3D_SetTexture");
   }
   if (SUCCEEDED(hr)) hr = d->DrawPrimitive(primitiveType, 0, vertexCount - 2);
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DPlane::Draw", LogName()) : hr;
+  return FAILED(hr) ? log_fail(hr, "D3DPlane::Draw", LogName()) : hr;
 }
 
 HRESULT D3DPlane::Update(double dt) {
   if (!updateCallback) return S_OK;
   // The callback may release this plane; the reference keeps it for the log line.
-  ++refCount;
-  HRESULT hr = S_OK;
-  if (!updateCallback(this, dt, updateValue)) hr = D3DLogNamedError(E_FAIL, "D3DPlane::Update", LogName());
-  Release();
-  return hr;
+  const auto hold = com_ptr<D3DPlane>::share(this);
+  if (!updateCallback(this, dt, updateValue)) return log_fail(E_FAIL, "D3DPlane::Update", LogName());
+  return S_OK;
 }
 
 void D3DPlane::UpdateAll(double dt) {
@@ -447,7 +436,7 @@ void D3DPlane::DrawAll() {
 void D3DPlane::LostAll() {
   lock_t lock(g_TextureLock);
   for (D3DPlane* p : List())
-    if (p->surfacePool == D3DPOOL_DEFAULT && p->surfaceCopy) release(p->surface);
+    if (p->surfacePool == D3DPOOL_DEFAULT && p->surfaceCopy) p->surface.reset();
 }
 
 HRESULT D3DPlane::RestoreAll() {

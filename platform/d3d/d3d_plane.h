@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_tex.h"
 #include "platform/d3d/d3d_texture.h"
@@ -49,6 +50,7 @@ class D3DPlane {
   D3DPlane(const D3DPlane&) = delete;
   D3DPlane& operator=(const D3DPlane&) = delete;
 
+  LONG AddRef() { return ++refCount; }
   LONG Release();
   HRESULT SetName(const char* text);
   // Every plane in creation order; callers hold g_TextureLock.
@@ -89,16 +91,16 @@ class D3DPlane {
   std::atomic<LONG> refCount{1};
   DWORD flags = 0;
   std::string name;  // empty: no name
-  IDirect3DSurface9* surface = nullptr;
-  IDirect3DSurface9* surfaceCopy = nullptr;
+  com_ptr<IDirect3DSurface9> surface;
+  com_ptr<IDirect3DSurface9> surfaceCopy;
   PALETTEENTRY palette[256] = {};
   D3DPRIMITIVETYPE primitiveType = D3DPT_POINTLIST;
   DWORD stride = 0;
   DWORD fvf = 0;
   BYTE* vertices = nullptr;
-  IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+  com_ptr<IDirect3DVertexBuffer9> vertexBuffer;
   DWORD vertexCount = 0;
-  D3DTexture* texture = nullptr;
+  com_ptr<D3DTexture> texture;
   D3DPOOL surfacePool = D3DPOOL_DEFAULT;
   UpdateCallback updateCallback = nullptr;
   int updateValue = 0;

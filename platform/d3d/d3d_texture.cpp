@@ -4,7 +4,7 @@
 #include <new>
 
 #include "base/log_print.h"
-#include "base/sys_helpers.h"
+#include "base/smart_ptr.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "host/gpu/x/d3dx_tex.h"
@@ -22,12 +22,6 @@ namespace {
 using lock_t = std::lock_guard<std::recursive_mutex>;
 
 IDirect3DDevice9* current_device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
-
-template <typename T>
-void release(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 // The file-name part of a Windows-shaped CP932 path; a double-byte character
 // may end in 0x5C, so the walk steps over whole characters.
@@ -61,32 +55,15 @@ D3DFORMAT back_buffer_format() {
 
 // Copies level 0 of one flat texture into level 0 of another.
 HRESULT copy_level0(IDirect3DBaseTexture9* to, IDirect3DBaseTexture9* from) {
-  IDirect3DSurface9* dst = nullptr;
-  IDirect3DSurface9* src = nullptr;
+  com_ptr<IDirect3DSurface9> dst;
+  com_ptr<IDirect3DSurface9> src;
   HRESULT hr = static_cast<IDirect3DTexture9*>(to)->GetSurfaceLevel(0, &dst);
   if (SUCCEEDED(hr)) hr = static_cast<IDirect3DTexture9*>(from)->GetSurfaceLevel(0, &src);
   if (SUCCEEDED(hr)) hr = D3DXLoadSurfaceFromSurface(dst, nullptr, nullptr, src, nullptr, nullptr, D3DX_FILTER_NONE, 0);
-  release(dst);
-  release(src);
   return hr;
 }
 
 }  // namespace
-
-HRESULT D3DLogError(HRESULT hr, const char* op) {
-  print_log("%s: %s", op, HResultToText(hr));
-  return hr;
-}
-
-HRESULT D3DLogNamedError(HRESULT hr, const char* op, const char* name) {
-  print_log("%s: %s \"%s\"", op, HResultToText(hr), name ? name : "no name");
-  return hr;
-}
-
-HRESULT D3DLogPathError(HRESULT hr, const char* op, const char* path) {
-  print_log("%s: %s \"%s\"", op, HResultToText(hr), path ? path : "(NULL)");
-  return hr;
-}
 
 // ---- D3DTexture ----
 
@@ -95,8 +72,8 @@ D3DTexture::D3DTexture() = default;
 D3DTexture::~D3DTexture() { ReleaseObjects(); }
 
 void D3DTexture::ReleaseObjects() {
-  release(texture);
-  release(backup);
+  texture.reset();
+  backup.reset();
 }
 
 D3DTexture* D3DTexture::Find(const char* path, DWORD flags, D3DFORMAT format) {
@@ -123,14 +100,11 @@ HRESULT D3DTexture::Get(const char* path, D3DTexture** out, DWORD flags, DWORD u
       return S_OK;
     }
   }
-  D3DTexture* t = new (std::nothrow) D3DTexture();
+  auto t = com_ptr<D3DTexture>::attach(new (std::nothrow) D3DTexture());
   if (!t) return E_OUTOFMEMORY;
   const HRESULT hr = t->Create(path, usage, format, pool);
-  if (FAILED(hr)) {
-    t->Release();
-    return hr;
-  }
-  *out = t;
+  if (FAILED(hr)) return hr;
+  *out = t.detach();
   return S_OK;
 }
 
@@ -138,30 +112,27 @@ HRESULT D3DTexture::CreateNew(D3DTexture** out, UINT width, UINT height, DWORD u
                               D3DPOOL pool) {
   *out = nullptr;
   if (!current_device()) return E_FAIL;
-  D3DTexture* t = new (std::nothrow) D3DTexture();
+  auto t = com_ptr<D3DTexture>::attach(new (std::nothrow) D3DTexture());
   if (!t) return E_OUTOFMEMORY;
   const HRESULT hr = t->Create(width, height, usage, format, pool);
-  if (FAILED(hr)) {
-    t->Release();
-    return hr;
-  }
-  *out = t;
+  if (FAILED(hr)) return hr;
+  *out = t.detach();
   return S_OK;
 }
 
 HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usageBits, D3DFORMAT fmt, D3DPOOL poolType) {
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
-  release(texture);
+  texture.reset();
   flags = kEmpty;
   if (fmt == D3DFMT_UNKNOWN) fmt = back_buffer_format();
   IDirect3DTexture9* made = nullptr;
   HRESULT hr = D3DXCreateTexture(device, width, height, 1, usageBits, fmt, poolType, &made);
-  if (FAILED(hr)) return D3DLogError(hr, "D3DTexture::Create");
-  texture = made;
+  if (FAILED(hr)) return log_fail(hr, "D3DTexture::Create");
+  texture = com_ptr<IDirect3DBaseTexture9>::attach(made);
   D3DSURFACE_DESC desc{};
   hr = made->GetLevelDesc(0, &desc);
-  if (FAILED(hr)) return D3DLogError(hr, "D3DTexture::Create");
+  if (FAILED(hr)) return log_fail(hr, "D3DTexture::Create");
   surfaceWidth = desc.Width;
   surfaceHeight = desc.Height;
   contentWidth = imageWidth = width;
@@ -178,7 +149,7 @@ HRESULT D3DTexture::CreateFromMemory(const void* bytes, UINT count, DWORD usageB
   if (!device) return E_FAIL;
   D3DXIMAGE_INFO info{};
   HRESULT hr = D3DXGetImageInfoFromFileInMemory(bytes, count, &info);
-  if (FAILED(hr)) return D3DLogPathError(hr, op, logName);
+  if (FAILED(hr)) return log_fail_path(hr, op, logName);
   if (fmt == D3DFMT_UNKNOWN) fmt = info.Format;
 
   IDirect3D9* d3d = g_D3DApplication->direct3d;
@@ -187,7 +158,7 @@ HRESULT D3DTexture::CreateFromMemory(const void* bytes, UINT count, DWORD usageB
                                 D3DRTYPE_TEXTURE, fmt);
     if (SUCCEEDED(hr)) break;
     fmt = fallback_format(fmt);
-    if (fmt == D3DFMT_UNKNOWN) return D3DLogPathError(hr, op, logName);
+    if (fmt == D3DFMT_UNKNOWN) return log_fail_path(hr, op, logName);
   }
 
   const DWORD filterUsed = g_TextureDivisor > 1 ? D3DX_FILTER_LINEAR : D3DX_FILTER_NONE;
@@ -206,12 +177,11 @@ HRESULT D3DTexture::CreateFromMemory(const void* bytes, UINT count, DWORD usageB
                                              0, nullptr, nullptr, &t);
     made = t;
   }
-  if (FAILED(hr) || !made) return D3DLogPathError(FAILED(hr) ? hr : E_FAIL, op, logName);
-  release(texture);
-  texture = made;
+  if (FAILED(hr) || !made) return log_fail_path(FAILED(hr) ? hr : E_FAIL, op, logName);
+  texture = com_ptr<IDirect3DBaseTexture9>::attach(made);
   D3DSURFACE_DESC desc{};
   hr = level0_desc(made, cube, &desc);
-  if (FAILED(hr)) return D3DLogPathError(hr, op, logName);
+  if (FAILED(hr)) return log_fail_path(hr, op, logName);
   surfaceWidth = desc.Width;
   surfaceHeight = desc.Height;
   contentWidth = std::min(surfaceWidth, info.Width);
@@ -244,11 +214,11 @@ HRESULT D3DTexture::CreateCubeTex(const void* bytes, UINT count) {
 HRESULT D3DTexture::CreateFromFile(const char* file, const char* op,
                                    const std::function<HRESULT(const void*, UINT)>& create) {
   if (!current_device()) return E_FAIL;
-  if (!file) return D3DLogPathError(E_FAIL, op, file);
+  if (!file) return log_fail_path(E_FAIL, op, file);
   // Given back when this returns: a cached block stays with the cache.
   const ImageBytes bytes = ImageCache::Instance().FetchPicture(file);
-  if (!bytes.data || bytes.size == 0) return D3DLogPathError(E_FAIL, op, file);
-  release(texture);
+  if (!bytes.data || bytes.size == 0) return log_fail_path(E_FAIL, op, file);
+  texture.reset();
   path = file;
   // A picture that does not decode leaves the record without a texture but
   // in the list, so the same file is not tried again; create logs why.
@@ -272,21 +242,20 @@ HRESULT D3DTexture::CreateCubeTex(const char* file) {
 HRESULT D3DTexture::Load(const void* bytes, UINT count, const RECT* destRect) {
   if (!current_device()) return E_FAIL;
   IDirect3DTexture9* t = Texture2D();
-  if (!t) return D3DLogNamedError(D3DERR_INVALIDCALL, "D3DTexture::Load", LogName());
-  IDirect3DSurface9* level = nullptr;
+  if (!t) return log_fail(D3DERR_INVALIDCALL, "D3DTexture::Load", LogName());
+  com_ptr<IDirect3DSurface9> level;
   HRESULT hr = t->GetSurfaceLevel(0, &level);
   if (SUCCEEDED(hr))
     hr = D3DXLoadSurfaceFromFileInMemory(level, nullptr, destRect, bytes, count, nullptr, D3DX_FILTER_NONE, 0, nullptr);
-  release(level);
-  return FAILED(hr) ? D3DLogError(hr, "D3DTexture::Load") : hr;
+  return FAILED(hr) ? log_fail(hr, "D3DTexture::Load") : hr;
 }
 
 HRESULT D3DTexture::ColorFill(const RECT* rect, D3DCOLOR color) {
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
   IDirect3DTexture9* t = Texture2D();
-  if (!t) return D3DLogNamedError(D3DERR_INVALIDCALL, "D3DTexture::ColorFill", LogName());
-  IDirect3DSurface9* level = nullptr;
+  if (!t) return log_fail(D3DERR_INVALIDCALL, "D3DTexture::ColorFill", LogName());
+  com_ptr<IDirect3DSurface9> level;
   HRESULT hr = t->GetSurfaceLevel(0, &level);
   if (SUCCEEDED(hr)) {
     D3DSURFACE_DESC desc{};
@@ -304,8 +273,7 @@ HRESULT D3DTexture::ColorFill(const RECT* rect, D3DCOLOR color) {
         hr = device->ColorFill(level, rect ? &clamped : nullptr, color);
     }
   }
-  release(level);
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DTexture::ColorFill", LogName()) : hr;
+  return FAILED(hr) ? log_fail(hr, "D3DTexture::ColorFill", LogName()) : hr;
 }
 
 HRESULT D3DTexture::Draw(D3DTexture* t, const float* dest, const float* src, D3DCOLOR color, float rotation) {
@@ -343,7 +311,7 @@ HRESULT D3DTexture::Draw(D3DTexture* t, const float* dest, const float* src, D3D
     D3DXVec2TransformCoordArray(positions, sizeof(TVertex), positions, sizeof(TVertex), &m, 4);
   }
   const HRESULT hr = device->SetTexture(0, t ? t->texture : nullptr);
-  if (FAILED(hr)) return D3DLogError(hr, "D3D_SetTexture");
+  if (FAILED(hr)) return log_fail(hr, "D3D_SetTexture");
   return DrawPrimitive(t, TVertex::kFvf, quad, sizeof(TVertex));
 }
 
@@ -372,12 +340,12 @@ HRESULT D3DTexture::DrawPrimitive(D3DTexture* t, DWORD fvf, const void* vertices
   const char* logName = t ? t->LogName() : nullptr;
   HRESULT hr = device->SetTexture(0, t ? t->texture : nullptr);
   if (FAILED(hr)) {
-    D3DLogError(hr, "D3D_SetTexture");
-    return D3DLogNamedError(hr, "D3DTexture::DrawPrimitive", logName);
+    log_fail(hr, "D3D_SetTexture");
+    return log_fail(hr, "D3DTexture::DrawPrimitive", logName);
   }
   hr = device->SetFVF(fvf);
   if (SUCCEEDED(hr)) hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, stride);
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DTexture::DrawPrimitive", logName) : hr;
+  return FAILED(hr) ? log_fail(hr, "D3DTexture::DrawPrimitive", logName) : hr;
 }
 
 HRESULT D3DTexture::Backup() {
@@ -387,10 +355,10 @@ HRESULT D3DTexture::Backup() {
   if (!backup) {
     IDirect3DTexture9* made = nullptr;
     hr = D3DXCreateTexture(device, surfaceWidth, surfaceHeight, 1, 0, format, D3DPOOL_SYSTEMMEM, &made);
-    backup = made;
+    backup = com_ptr<IDirect3DBaseTexture9>::attach(made);
   }
   if (SUCCEEDED(hr)) hr = copy_level0(backup, texture);
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DTexture::Backup", LogName()) : hr;
+  return FAILED(hr) ? log_fail(hr, "D3DTexture::Backup", LogName()) : hr;
 }
 
 HRESULT D3DTexture::Restore() {
@@ -403,33 +371,29 @@ HRESULT D3DTexture::Restore() {
   if (!texture) {
     IDirect3DTexture9* made = nullptr;
     hr = D3DXCreateTexture(device, surfaceWidth, surfaceHeight, 1, usage, format, pool, &made);
-    texture = made;
+    texture = com_ptr<IDirect3DBaseTexture9>::attach(made);
   }
   if (SUCCEEDED(hr)) hr = backup ? copy_level0(texture, backup) : ColorFill(nullptr, 0xff000000);
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DTexture::Restore", LogName()) : hr;
+  return FAILED(hr) ? log_fail(hr, "D3DTexture::Restore", LogName()) : hr;
 }
 
 // ---- D3DSurface ----
 
 D3DSurface::D3DSurface() = default;
 
-D3DSurface::~D3DSurface() { release(surface); }
+D3DSurface::~D3DSurface() = default;
 
 HRESULT D3DSurface::New(D3DSurface** out, const char* op,
                         const std::function<HRESULT(D3DSurface*, IDirect3DDevice9*)>& create) {
   *out = nullptr;
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
-  D3DSurface* s = new (std::nothrow) D3DSurface();
+  auto s = com_ptr<D3DSurface>::attach(new (std::nothrow) D3DSurface());
   if (!s) return E_OUTOFMEMORY;
   HRESULT hr = create(s, device);
   if (SUCCEEDED(hr)) hr = s->surface->GetDesc(&s->description);
-  if (FAILED(hr)) {
-    D3DLogError(hr, op);
-    s->Release();
-    return hr;
-  }
-  *out = s;
+  if (FAILED(hr)) return log_fail(hr, op);
+  *out = s.detach();
   return S_OK;
 }
 
@@ -471,5 +435,5 @@ HRESULT D3DSurface::Restore() {
   else
     hr = device->CreateDepthStencilSurface(d.Width, d.Height, d.Format, d.MultiSampleType, d.MultiSampleQuality,
                                            discard, &surface, nullptr);
-  return FAILED(hr) ? D3DLogNamedError(hr, "D3DSurface::Restore", name.empty() ? nullptr : name.c_str()) : hr;
+  return FAILED(hr) ? log_fail(hr, "D3DSurface::Restore", name.empty() ? nullptr : name.c_str()) : hr;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 
 // Guards the texture, surface, plane and effect lists and the decoded-image
@@ -34,6 +35,7 @@ struct D3DListed {
     static std::vector<T*> list;
     return list;
   }
+  LONG AddRef() { return ++refCount; }
   // Drops one reference; the last one frees the record. Returns what remains.
   LONG Release() {
     const LONG left = --refCount;
@@ -115,15 +117,15 @@ struct D3DTexture : D3DListed<D3DTexture> {
 
   // Level 0 as a flat texture (null for cube textures and empty records).
   IDirect3DTexture9* Texture2D() const {
-    return (flags & kCube) ? nullptr : static_cast<IDirect3DTexture9*>(texture);
+    return (flags & kCube) ? nullptr : static_cast<IDirect3DTexture9*>(texture.get());
   }
   const char* LogName() const { return name.empty() ? nullptr : name.c_str(); }
 
   DWORD flags = 0;
   std::string path;  // empty: not made from a file
   std::string name;  // empty: no name
-  IDirect3DBaseTexture9* texture = nullptr;
-  IDirect3DBaseTexture9* backup = nullptr;
+  com_ptr<IDirect3DBaseTexture9> texture;
+  com_ptr<IDirect3DBaseTexture9> backup;
   DWORD usage = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   D3DPOOL pool = D3DPOOL_DEFAULT;
@@ -159,7 +161,7 @@ struct D3DSurface : D3DListed<D3DSurface> {
   HRESULT Restore();
 
   std::string name;
-  IDirect3DSurface9* surface = nullptr;
+  com_ptr<IDirect3DSurface9> surface;
   D3DSURFACE_DESC description{};
   INT lockable = -1;  // -1: not a render target
   INT discard = -1;   // -1: not a depth-stencil surface
@@ -172,10 +174,3 @@ struct D3DSurface : D3DListed<D3DSurface> {
   friend struct D3DApplication;
   friend struct D3DListed<D3DSurface>;
 };
-
-// The error line forms shared by the device layer: "op: error" followed, for
-// a named line, by the record's name (or "no name") in quotes, and for a path
-// line by the path (or "(NULL)") in quotes.
-HRESULT D3DLogError(HRESULT hr, const char* op);
-HRESULT D3DLogNamedError(HRESULT hr, const char* op, const char* name);
-HRESULT D3DLogPathError(HRESULT hr, const char* op, const char* path);

@@ -30,6 +30,31 @@ TEST(LogPrint, LinesEndInCrLfAndLongTextsAreCut) {
   EXPECT_EQ(log.text(), std::string(65531, 'x') + "\r\n");
 }
 
+TEST(LogPrint, LogFailWritesTheLineFormsAndReturnsTheResult) {
+  struct Case {
+    const char* name;
+    HRESULT (*fail)(HRESULT);
+    const char* line;
+  } const cases[] = {
+      {"plain", [](HRESULT hr) { return log_fail(hr, "D3DApplication::Present"); },
+       "D3DApplication::Present: E_FAIL\r\n"},
+      {"named", [](HRESULT hr) { return log_fail(hr, "D3DTexture::Load", "title"); },
+       "D3DTexture::Load: E_FAIL \"title\"\r\n"},
+      {"no name", [](HRESULT hr) { return log_fail(hr, "D3DTexture::Load", nullptr); },
+       "D3DTexture::Load: E_FAIL \"no name\"\r\n"},
+      {"path", [](HRESULT hr) { return log_fail_path(hr, "D3DEffect::Load", "fx\\glow.fx"); },
+       "D3DEffect::Load: E_FAIL \"fx\\glow.fx\"\r\n"},
+      {"no path", [](HRESULT hr) { return log_fail_path(hr, "D3DEffect::Load", nullptr); },
+       "D3DEffect::Load: E_FAIL \"(NULL)\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::log_capture_t log;
+    EXPECT_EQ(c.fail(E_FAIL), E_FAIL);
+    EXPECT_EQ(log.text(), c.line);
+  }
+}
+
 TEST(LogPrint, SwitchedOffWritesNothingButWriteLogStillWrites) {
   test_support::log_capture_t log;
   log_enabled = 0;

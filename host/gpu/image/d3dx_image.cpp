@@ -12,12 +12,8 @@
 
 namespace {
 
+using host::log_fail;
 using host::image::picture_t;
-
-HRESULT log_fail(HRESULT hr, const char* op, const std::string& why) {
-  host::log("%s: %s", op, why.c_str());
-  return hr;
-}
 
 D3DXIMAGE_FILEFORMAT file_format(host::image::file_kind_t kind) {
   switch (kind) {

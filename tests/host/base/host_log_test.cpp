@@ -18,4 +18,14 @@ TEST(HostLog, LinesReachTheInstalledSinkAndLongLinesAreCut) {
   host::set_log_sink(previous);
 }
 
+TEST(HostLog, LogFailWritesOneLineAndReturnsTheResult) {
+  auto previous = host::set_log_sink(&capture);
+  EXPECT_EQ(host::log_fail(E_FAIL, "D3DXSaveSurfaceToFile", "surface cannot be read"), E_FAIL);
+  EXPECT_EQ(g_last, "D3DXSaveSurfaceToFile: surface cannot be read");
+  EXPECT_EQ(host::log_fail(E_INVALIDARG, "D3DXLoadSurfaceFromFileInMemory", std::string("bad header")),
+            E_INVALIDARG);
+  EXPECT_EQ(g_last, "D3DXLoadSurfaceFromFileInMemory: bad header");
+  host::set_log_sink(previous);
+}
+
 }  // namespace

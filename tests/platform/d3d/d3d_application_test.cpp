@@ -98,9 +98,8 @@ class ResetTest : public DeviceTest {
     ASSERT_TRUE(host::fs::replace_file(roots_.root(host::fs::folder_t::data) + "watch.fx", d3d_test::kPlainEffect));
     D3DEffect* effect = nullptr;
     ASSERT_EQ(S_OK, D3DEffect::Create(&effect, "watch.fx"));
-    effect->effect->Release();
     recorder_.restoreResult = effectRestoreResult;
-    effect->effect = &recorder_;
+    effect->effect = com_ptr<ID3DXEffect>::attach(&recorder_);  // the loaded effect goes
     auto* plane = new D3DPlane();
     ASSERT_EQ(S_OK, plane->CreateSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, "watched"));
     ASSERT_NE(nullptr, plane->surfaceCopy);
@@ -192,8 +191,7 @@ TEST_F(ResetTest, DefaultPoolTexturesComeBackWithTheirContents) {
   ASSERT_EQ(S_OK, kept->ColorFill(nullptr, 0xff2040c0));
   ASSERT_EQ(S_OK, emptied->ColorFill(nullptr, 0xffffffff));
   // One that lost its texture before the reset began has nothing to back up.
-  emptied->texture->Release();
-  emptied->texture = nullptr;
+  emptied->texture.reset();
   IDirect3DBaseTexture9* const managedTexture = managed->texture;
 
   ASSERT_EQ(S_OK, app_->Reset(nullptr));

@@ -298,7 +298,7 @@ TEST_F(FontDrawTest, IconsAndTransformsMoveWhatIsDrawn) {
           x < 16 ? 0xFF00FF00 : 0xFF0000FF;
   picture->Texture2D()->UnlockRect(0);
   auto icons = std::make_shared<D3DFont_UserIcon>();
-  icons->texture = picture;
+  icons->texture = com_ptr<D3DTexture>::attach(picture);
   icons->columns = 2;
   icons->rows = 1;
   icons->size = 16;
