@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "bench/frame_compare.h"
 #include "host/gpu/gl/gl_raw_quads.h"
 #include "host/gpu/gpu.h"
@@ -71,7 +72,7 @@ IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, const std::vector<DWORD
 }  // namespace
 
 int main() {
-  IDirect3D9* d3d = host::gpu::create_direct3d("gl");
+  com_ptr<IDirect3D9> d3d = com_ptr<IDirect3D9>::attach(host::gpu::create_direct3d("gl"));
   if (!d3d) {
     std::printf("the GL back end cannot start here\nratio=nan\n");
     return 1;
@@ -85,18 +86,18 @@ int main() {
   params.Windowed = TRUE;
   params.EnableAutoDepthStencil = TRUE;
   params.AutoDepthStencilFormat = D3DFMT_D16;
-  IDirect3DDevice9* device = nullptr;
+  com_ptr<IDirect3DDevice9> device;
   if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                               &params, &device))) {
+                               &params, device.put()))) {
     std::printf("device creation failed\nratio=nan\n");
-    d3d->Release();
     return 1;
   }
 
   const std::vector<TVertex> quads = MakeQuads();
   const std::vector<DWORD> texelsA = Checker(0xffffffffu, 0xff808080u);
   const std::vector<DWORD> texelsB = Checker(0xffff8040u, 0x80204080u);
-  IDirect3DTexture9* textures[2] = {MakeTexture(device, texelsA), MakeTexture(device, texelsB)};
+  const com_ptr<IDirect3DTexture9> textures[2] = {com_ptr<IDirect3DTexture9>::attach(MakeTexture(device, texelsA)),
+                                                  com_ptr<IDirect3DTexture9>::attach(MakeTexture(device, texelsB))};
 
   // Destroyed before the device, whose GL context it draws in.
   auto raw = std::make_unique<host::gpu::x::raw_quads_t>();
@@ -169,9 +170,6 @@ int main() {
               *std::min_element(rawMs.begin(), rawMs.end()));
 
   raw.reset();
-  for (IDirect3DTexture9* t : textures) t->Release();
-  device->Release();
-  d3d->Release();
   std::printf("ratio=%.3f\n", deviceMedian / rawMedian);
   return 0;
 }

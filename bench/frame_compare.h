@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/format.h"
 
@@ -26,8 +27,8 @@ double TimeMs(Fn fn) {
 // The back buffer as ARGB, top row first; empty when it cannot be read.
 inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* device) {
   std::vector<DWORD> pixels;
-  IDirect3DSurface9* back = nullptr;
-  IDirect3DSurface9* copy = nullptr;
+  com_ptr<IDirect3DSurface9> back;
+  com_ptr<IDirect3DSurface9> copy;
   D3DSURFACE_DESC desc{};
   D3DLOCKED_RECT locked{};
   if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
@@ -42,8 +43,6 @@ inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* device) {
     }
     copy->UnlockRect();
   }
-  if (copy) copy->Release();
-  if (back) back->Release();
   return pixels;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/screenshot.h"
+#include "base/smart_ptr.h"
 #include "bench/frame_compare.h"
 #include "bench/recording_device.h"
 #include "host/gpu/format.h"
@@ -146,8 +147,8 @@ int main(int argc, char** argv) {
   GdiplusInit();
   D3DFontDesc desc = GuiFontDescription().variants[0];
   desc.logFont.lfHeight = 18;
-  D3DFont* font = nullptr;
-  if (FAILED(D3DFont::GetShared(desc, &font, 0))) {
+  com_ptr<D3DFont> font;
+  if (FAILED(D3DFont::GetShared(desc, font.put(), 0))) {
     std::fprintf(stderr, "text_draw: no font\n");
     return 1;
   }
@@ -254,7 +255,7 @@ int main(int argc, char** argv) {
     device->EndScene();
     if (!SaveScreenshotTo(png)) std::fprintf(stderr, "text_draw: cannot save %s\n", png);
   }
-  font->Release();
+  font.reset();
   D3DFont::ReleaseAll();
   GdiplusUninit();
   g_D3DApplication->Destroy();
