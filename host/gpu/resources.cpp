@@ -13,7 +13,9 @@ namespace host::gpu {
 surface_t::surface_t(device_t* device, const D3DSURFACE_DESC& desc, bool internal)
     : device_(device), desc_(desc), internal_(internal) {
   pitch_ = row_pitch(desc.Format, desc.Width);
-  if (!internal_) {
+  if (internal_) {
+    count_.refs = 0;  // unheld until a caller gets it; then it holds the device
+  } else {
     device_->AddRef();
     if (desc_.Pool == D3DPOOL_DEFAULT) device_->track_default(&count_);
   }
@@ -33,17 +35,11 @@ ULONG ref_count_t::add_ref(IDirect3DDevice9* device) {
 
 ULONG surface_t::AddRef() {
   if (container_) return container_->add_ref();
-  if (internal_) return ++count_.refs;
   return count_.add_ref(device_);
 }
 
 ULONG surface_t::Release() {
   if (container_) return container_->release(container_->iface);
-  if (internal_) {
-    ULONG left = --count_.refs;
-    if (!count_.alive()) destroy();
-    return left;
-  }
   return count_.release(device_, [this] { destroy(); });
 }
 

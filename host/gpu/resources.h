@@ -52,7 +52,8 @@ struct texture_storage_t;
 class surface_t final : public IDirect3DSurface9 {
  public:
   // A surface of its own (render target, depth-stencil, off-screen plain,
-  // back buffer). An internal surface holds no device reference.
+  // back buffer). An internal surface (the device's own) starts with no
+  // public reference and holds the device only while a caller holds it.
   surface_t(device_t* device, const D3DSURFACE_DESC& desc, bool internal);
   // A level (and cube face) of a texture; counts through its texture.
   surface_t(texture_storage_t* container, const D3DSURFACE_DESC& desc, UINT level, UINT face);
