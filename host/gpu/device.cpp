@@ -83,13 +83,11 @@ HRESULT device_t::create_surfaces() {
   d.Height = pp_.BackBufferHeight;
   back_buffer_ = new surface_t(this, d, true);
   back_buffer_->bind();
-  back_buffer_->Release();
   if (pp_.EnableAutoDepthStencil) {
     d.Format = pp_.AutoDepthStencilFormat;
     d.Usage = D3DUSAGE_DEPTHSTENCIL;
     auto_depth_ = new surface_t(this, d, true);
     auto_depth_->bind();
-    auto_depth_->Release();
   }
   state_.reset_to_defaults(pp_.BackBufferWidth, pp_.BackBufferHeight, pp_.EnableAutoDepthStencil != 0);
   set_surface_binding(state_.render_target, back_buffer_);
@@ -216,14 +214,17 @@ HRESULT device_t::SetDialogBoxMode(BOOL) {
 HRESULT device_t::Reset(D3DPRESENT_PARAMETERS* pp) {
   if (!pp) return D3DERR_INVALIDCALL;
   if (simulated_ == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
+  // A refused reset leaves the device lost until a reset succeeds.
   for (const ref_count_t* c : default_pool_) {
     if (c->refs > 0) {
       host::log("IDirect3DDevice9::Reset: a default-pool resource is still held");
+      simulated_ = D3DERR_DEVICENOTRESET;
       return D3DERR_INVALIDCALL;
     }
   }
   if ((back_buffer_ && back_buffer_->public_refs()) || (auto_depth_ && auto_depth_->public_refs())) {
     host::log("IDirect3DDevice9::Reset: the back buffer or depth surface is still held");
+    simulated_ = D3DERR_DEVICENOTRESET;
     return D3DERR_INVALIDCALL;
   }
   D3DPRESENT_PARAMETERS next = *pp;
@@ -448,11 +449,19 @@ HRESULT device_t::StretchRect(IDirect3DSurface9* source, const RECT* source_rect
   const D3DSURFACE_DESC& dd = dst->desc();
   if (sd.Pool != D3DPOOL_DEFAULT || dd.Pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
   if (is_depth_format(sd.Format) || is_depth_format(dd.Format)) return D3DERR_INVALIDCALL;
-  if (!(dd.Usage & D3DUSAGE_RENDERTARGET) && (sd.Usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+  // Only render targets and plain surfaces receive copies; a plain surface
+  // takes only plain surfaces of its own size.
+  bool plain_source = !src->container() && !(sd.Usage & D3DUSAGE_RENDERTARGET);
+  bool plain_dest = !dst->container() && !(dd.Usage & D3DUSAGE_RENDERTARGET);
+  if (dst->container() && !(dd.Usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+  if (plain_dest && !plain_source) return D3DERR_INVALIDCALL;
   if (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
   RECT sr = source_rect ? *source_rect : whole(sd);
   RECT dr = dest_rect ? *dest_rect : whole(dd);
   if (!rect_inside(sr, sd) || !rect_inside(dr, dd)) return D3DERR_INVALIDCALL;
+  if (plain_source && plain_dest &&
+      (sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top))
+    return D3DERR_INVALIDCALL;
   if (src == dst) {
     RECT overlap = sr;
     if (intersect(overlap, dr)) return D3DERR_INVALIDCALL;
@@ -529,7 +538,6 @@ HRESULT device_t::EndScene() {
 }
 
 HRESULT device_t::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-  if (count && !rects) return D3DERR_INVALIDCALL;
   if (!(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !state_.depth_stencil) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_STENCIL) && !format_info(state_.depth_stencil->desc().Format).stencil)
@@ -538,9 +546,12 @@ HRESULT device_t::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
   const D3DVIEWPORT9& vp = state_.viewport;
   RECT area = {static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
                static_cast<LONG>(vp.Y + vp.Height)};
+  if (!intersect(area, whole(state_.render_target->desc()))) return D3D_OK;
   if (state_.render[D3DRS_SCISSORTESTENABLE] && !intersect(area, state_.scissor)) return D3D_OK;
   std::vector<RECT> list;
-  if (count) {
+  // Rectangles count only when given: a count without them clears the
+  // whole area, rectangles without a count clear nothing.
+  if (rects) {
     for (DWORD i = 0; i < count; ++i) {
       RECT r = {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2};
       if (intersect(r, area)) list.push_back(r);
@@ -592,11 +603,9 @@ HRESULT device_t::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX
 }
 
 HRESULT device_t::SetViewport(const D3DVIEWPORT9* vp) {
-  if (!vp || !state_.render_target) return D3DERR_INVALIDCALL;
-  const D3DSURFACE_DESC& d = state_.render_target->desc();
-  if (!vp->Width || !vp->Height || vp->X + vp->Width > d.Width || vp->Y + vp->Height > d.Height ||
-      vp->MinZ < 0.0f || vp->MaxZ > 1.0f || vp->MinZ > vp->MaxZ)
-    return D3DERR_INVALIDCALL;
+  // A viewport may reach past the target (drawing is clipped to it) and may
+  // have any depth range; only an empty one is refused.
+  if (!vp || !state_.render_target || !vp->Width || !vp->Height) return D3DERR_INVALIDCALL;
   if (same_bytes(&state_.viewport, vp, sizeof *vp)) return D3D_OK;
   state_.viewport = *vp;
   state_.dirty |= dirty_viewport_scissor | dirty_uniforms;
@@ -808,15 +817,19 @@ HRESULT device_t::GetFVF(DWORD* fvf) {
 
 HRESULT device_t::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   if (stream >= max_streams) return D3DERR_INVALIDCALL;
-  auto* b = static_cast<vertex_buffer_t*>(buffer);
+  // Unbinding the buffer keeps the stride a later GetStreamSource reports.
+  bind_stream(stream, static_cast<vertex_buffer_t*>(buffer), offset, buffer ? stride : state_.streams[stream].stride);
+  return D3D_OK;
+}
+
+void device_t::bind_stream(UINT stream, vertex_buffer_t* b, UINT offset, UINT stride) {
   stream_t& s = state_.streams[stream];
-  if (s.buffer == b && s.offset == offset && s.stride == stride) return D3D_OK;
+  if (s.buffer == b && s.offset == offset && s.stride == stride) return;
   if (b) b->bind();
   vertex_buffer_t* old = s.buffer;
   s = {b, offset, stride};
   if (old) old->unbind();
   state_.dirty |= dirty_vertex_input;
-  return D3D_OK;
 }
 
 HRESULT device_t::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) {
@@ -919,7 +932,7 @@ HRESULT device_t::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void*
   if (!data || !stride || !current_layout(&layout)) return D3DERR_INVALIDCALL;
   if (!n) return count ? D3DERR_INVALIDCALL : D3D_OK;
   // Drawing from caller memory leaves no stream 0 behind.
-  SetStreamSource(0, nullptr, 0, 0);
+  bind_stream(0, nullptr, 0, 0);
   draw_call_t call{};
   call.type = type;
   call.vertex_count = n;
@@ -939,7 +952,7 @@ HRESULT device_t::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, 
   if (index_format != D3DFMT_INDEX16 && index_format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
   if (!n) return count ? D3DERR_INVALIDCALL : D3D_OK;
   if (!vertices) return D3DERR_INVALIDCALL;
-  SetStreamSource(0, nullptr, 0, 0);
+  bind_stream(0, nullptr, 0, 0);
   SetIndices(nullptr);
   draw_call_t call{};
   call.type = type;

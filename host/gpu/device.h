@@ -135,6 +135,7 @@ class device_t final : public IDirect3DDevice9 {
   void release_surfaces();
   void unbind_all();
   HRESULT draw(draw_call_t& call);
+  void bind_stream(UINT stream, vertex_buffer_t* buffer, UINT offset, UINT stride);
   bool current_layout(const vertex_layout_t** layout);
   void set_surface_binding(surface_t*& slot, surface_t* value);
 

@@ -133,9 +133,12 @@ void fill_caps(D3DCAPS9& c, UINT max_texture_size) {
   c.MaxVertexW = 1e10f;
   c.GuardBandLeft = c.GuardBandTop = -32768.0f;
   c.GuardBandRight = c.GuardBandBottom = 32768.0f;
-  c.StencilCaps = 0x1FF;
-  c.FVFCaps = 8 | D3DFVFCAPS_PSIZE;
-  c.TextureOpCaps = (1u << D3DTOP_LERP) - 1;
+  // Caps name only what is built: every stencil operation and two-sided
+  // stencil, no per-vertex point size, every texture operation but bump mapping.
+  c.StencilCaps = 0xFF | D3DSTENCILCAPS_TWOSIDED;
+  c.FVFCaps = 8;
+  c.TextureOpCaps = ((1u << D3DTOP_LERP) - 1) &
+                    ~(1u << (D3DTOP_BUMPENVMAP - 1) | 1u << (D3DTOP_BUMPENVMAPLUMINANCE - 1));
   c.MaxTextureBlendStages = max_stages;
   c.MaxSimultaneousTextures = max_samplers;
   c.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |

@@ -20,12 +20,16 @@ void add(std::string& s, const char* format, ...) {
 
 const char* fog_expression(BYTE mode) {
   switch (mode) {
-    case D3DFOG_LINEAR: return "(u_fog.y - d) / (u_fog.y - u_fog.x)";
+    case D3DFOG_LINEAR: return "(u_fog.y - d) * u_fog.w";  // w: 1 / (end - start), or 0 when they meet
     case D3DFOG_EXP: return "exp(-u_fog.z * d)";
     case D3DFOG_EXP2: return "exp(-(u_fog.z * d) * (u_fog.z * d))";
     default: return "1.0";
   }
 }
+
+// Normals are always renormalised (scaled world matrices would otherwise
+// brighten or darken the mesh); a world without an inverse leaves them zero.
+const char* const normal_code = "  N = u_normal_matrix * a_normal; if (dot(N, N) > 0.0) N = normalize(N);\n";
 
 const char* interpolation(const ff_key_t& k) { return k.flat ? "flat " : ""; }
 
@@ -91,9 +95,7 @@ std::string op_expression(BYTE op, const BYTE (&args)[3], int stage, const std::
 }
 
 void light_code(std::string& s, const ff_key_t& k) {
-  // Normals are always renormalised: scaled world matrices would otherwise
-  // brighten or darken the mesh.
-  if (k.has_normal) s += "  N = normalize(mat3(u_view * u_world) * a_normal);\n";
+  if (k.has_normal) s += normal_code;
   s += k.local_viewer ? "  vec3 V = normalize(-P);\n" : "  vec3 V = vec3(0.0, 0.0, -1.0);\n";
   auto source = [](BYTE src, const char* material) -> std::string {
     if (src == D3DMCS_COLOR1) return "c0";
@@ -159,7 +161,7 @@ std::string ff_vertex_source(const ff_key_t& k) {
   add(s, "layout(location = %u) in vec4 a_color1;\n", attr_color1);
   for (int i = 0; i < 8; ++i) add(s, "layout(location = %u) in vec4 a_texcoord%d;\n", attr_texcoord0 + i, i);
   s +=
-      "uniform mat4 u_world; uniform mat4 u_view; uniform mat4 u_projection;\n"
+      "uniform mat4 u_world; uniform mat4 u_view; uniform mat4 u_projection; uniform mat3 u_normal_matrix;\n"
       "uniform vec4 u_material[4]; uniform float u_power; uniform vec4 u_ambient;\n"
       "uniform vec4 u_light_diffuse[8]; uniform vec4 u_light_specular[8]; uniform vec4 u_light_ambient[8];\n"
       "uniform vec4 u_light_position[8]; uniform vec4 u_light_direction[8];\n"
@@ -194,7 +196,7 @@ std::string ff_vertex_source(const ff_key_t& k) {
     light_code(s, k);
   } else {
     s += "  v_diffuse = c0;\n  v_specular = c1;\n";
-    if (k.has_normal) s += "  N = normalize(mat3(u_view * u_world) * a_normal);\n";
+    if (k.has_normal) s += normal_code;
   }
   switch (k.fog_source) {
     case fog_vertex:

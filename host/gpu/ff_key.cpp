@@ -132,10 +132,15 @@ ff_key_t make_ff_key(const device_state_t& s, const vertex_layout_t& layout, con
       if (!layout.pretransformed) {
         DWORD gen = tci >> 16;
         sk.texgen = static_cast<BYTE>(gen <= 4 ? gen : 0);
-        DWORD count = st[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
+        DWORD flags = st[D3DTSS_TEXTURETRANSFORMFLAGS];
+        DWORD count = flags & 0xFF;
+        // Projected without a count divides by the last coordinate the
+        // vertex gives (generated ones have three), as that count would.
+        if (count == D3DTTFF_DISABLE && (flags & D3DTTFF_PROJECTED))
+          count = sk.texgen ? 3 : layout.texcoord_size[sk.texcoord_set];
         if (count >= D3DTTFF_COUNT2 && count <= D3DTTFF_COUNT4) {
           sk.transform = static_cast<BYTE>(count);
-          sk.projected = (st[D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED) ? 1 : 0;
+          sk.projected = (flags & D3DTTFF_PROJECTED) ? 1 : 0;
         }
       }
       sk.texcoord_size = sk.texgen ? 0 : layout.texcoord_size[sk.texcoord_set];

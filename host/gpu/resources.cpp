@@ -16,9 +16,12 @@ ULONG ref_count_t::add_ref(IDirect3DDevice9* device) {
 // ---- Device children -----------------------------------------------------------
 
 template <typename Interface>
-device_child_t<Interface>::device_child_t(device_t* device, D3DPOOL pool, bool holds_device)
-    : device_(device), holds_device_(holds_device), tracked_(holds_device && pool == D3DPOOL_DEFAULT) {
-  if (!holds_device_) return;
+device_child_t<Interface>::device_child_t(device_t* device, D3DPOOL pool, start_t start)
+    : device_(device),
+      holds_device_(start != start_t::borrowed),
+      tracked_(start == start_t::held && pool == D3DPOOL_DEFAULT) {
+  if (start == start_t::unheld) count_.refs = 0;  // the device's own: held once a caller takes it
+  if (start != start_t::held) return;
   device_->AddRef();
   if (tracked_) device_->track_default(&count_);
 }
@@ -62,13 +65,17 @@ template class device_child_t<IDirect3DVertexDeclaration9>;
 // ---- Surfaces ----------------------------------------------------------------
 
 surface_t::surface_t(device_t* device, const D3DSURFACE_DESC& desc, bool internal)
-    : device_child_t(device, desc.Pool, !internal), desc_(desc) {
+    : device_child_t(device, desc.Pool, internal ? start_t::unheld : start_t::held), desc_(desc) {
   pitch_ = row_pitch(desc.Format, desc.Width);
 }
 
 surface_t::surface_t(device_t* device, texture_storage_t* container, const D3DSURFACE_DESC& desc, UINT level,
                      UINT face)
-    : device_child_t(device, desc.Pool, false), container_(container), desc_(desc), level_(level), face_(face) {
+    : device_child_t(device, desc.Pool, start_t::borrowed),
+      container_(container),
+      desc_(desc),
+      level_(level),
+      face_(face) {
   pitch_ = row_pitch(desc.Format, desc.Width);
 }
 

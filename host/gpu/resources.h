@@ -31,7 +31,7 @@ struct ref_count_t {
   bool alive() const { return refs > 0 || binds > 0; }
 
   // The three moves of a count; `destroy` frees the object without touching
-  // the device. A null device: the object holds none (internal surfaces).
+  // the device. A null device: the object holds none (texture levels).
   ULONG add_ref(IDirect3DDevice9* device);
   template <typename Destroy>
   ULONG release(IDirect3DDevice9* device, Destroy destroy) {
@@ -65,7 +65,11 @@ class device_child_t : public Interface {
   device_t* device() const { return device_; }
 
  protected:
-  device_child_t(device_t* device, D3DPOOL pool, bool holds_device = true);
+  // How an object starts: held by its maker (holding the device), unheld (the
+  // device's own surfaces: they hold the device only while a caller holds
+  // them), or borrowed (texture levels, counted through their texture).
+  enum class start_t { held, unheld, borrowed };
+  device_child_t(device_t* device, D3DPOOL pool, start_t start = start_t::held);
   ~device_child_t() override = default;
 
   device_t* device_;
@@ -82,7 +86,8 @@ struct texture_storage_t;
 class surface_t final : public device_child_t<IDirect3DSurface9> {
  public:
   // A surface of its own (render target, depth-stencil, off-screen plain,
-  // back buffer). An internal surface holds no device reference.
+  // back buffer). An internal surface (the device's own) starts with no
+  // public reference and holds the device only while a caller holds it.
   surface_t(device_t* device, const D3DSURFACE_DESC& desc, bool internal);
   // A level (and cube face) of a texture; counts through its texture.
   surface_t(device_t* device, texture_storage_t* container, const D3DSURFACE_DESC& desc, UINT level, UINT face);

@@ -210,6 +210,9 @@ class gl_backend_t final : public backend_t {
     glGenSamplers(static_cast<GLsizei>(max_samplers), samplers_);
     for (UINT i = 0; i < max_samplers; ++i) glBindSampler(i, samplers_[i]);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex's colour
+    glFrontFace(GL_CCW);  // culling and two-sided stencil count on it (see apply_raster)
+    glDisable(GL_DEPTH_CLAMP);
+    depth_clamp_ = false;
     glEnable(GL_PROGRAM_POINT_SIZE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -502,12 +505,21 @@ class gl_backend_t final : public backend_t {
     s.dirty |= force_;
     force_ = 0;
     const DWORD* rs = s.render;
-    if (s.dirty & dirty_targets) s.dirty |= dirty_raster;  // the depth bias scales with the depth format
+    // The depth bias scales with the depth format; destination alpha needs a target with alpha.
+    if (s.dirty & dirty_targets) s.dirty |= dirty_raster | dirty_blend;
     apply_targets(s);
     if (s.dirty & dirty_viewport_scissor) apply_viewport_scissor(s);
-    if (s.dirty & dirty_blend) apply_blend(rs);
+    if (s.dirty & dirty_blend) apply_blend(s);
     if (s.dirty & dirty_depth_stencil) apply_depth_stencil(s);
     if (s.dirty & dirty_raster) apply_raster(s);
+    // Direct3D clips pre-transformed vertices by depth only when depth is
+    // tested, and nothing at all when clipping is off: GL clamps instead.
+    bool clamp = !rs[D3DRS_CLIPPING] || (current_layout_->pretransformed && !(s.depth_stencil && rs[D3DRS_ZENABLE]));
+    if (clamp != depth_clamp_) {
+      if (clamp) glEnable(GL_DEPTH_CLAMP);
+      else glDisable(GL_DEPTH_CLAMP);
+      depth_clamp_ = clamp;
+    }
     if ((s.dirty & dirty_textures) || texture_units_dirty_) apply_textures(s);
     if (s.dirty & dirty_uniforms) ++uniform_serial_;
     if (s.program) {
@@ -843,6 +855,7 @@ class gl_backend_t final : public backend_t {
   std::uint32_t enabled_attributes_ = 0;
   std::uint32_t force_ = 0;
   bool texture_units_dirty_ = true;
+  bool depth_clamp_ = false;
   bool anisotropy_ = false;
   bool mirror_once_ = false;
   SDL_Cursor* cursor_ = nullptr;

@@ -75,6 +75,7 @@ gl_program_t* program_cache::get(const ff_key_t& key) {
   auto at = [name](const char* uniform) { return glGetUniformLocation(name, uniform); };
   p->world = at("u_world");
   p->view = at("u_view");
+  p->normal_matrix = at("u_normal_matrix");
   p->projection = at("u_projection");
   p->viewport = at("u_viewport");
   p->material = at("u_material");

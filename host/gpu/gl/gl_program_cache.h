@@ -15,7 +15,7 @@ namespace host::gpu::gl {
 
 // The values of a fixed-function program's uniforms, as last uploaded.
 struct ff_uniform_values_t {
-  float world[16], view[16], projection[16], viewport[4];
+  float world[16], view[16], projection[16], viewport[4], normal_matrix[9];
   float material[16], power, ambient[4];
   UINT light_count;
   float light_diffuse[max_active_lights][4], light_specular[max_active_lights][4],
@@ -31,7 +31,7 @@ struct gl_program_t {
   unsigned long long serial = 0;  // uniform generation last uploaded
   bool uploaded_valid = false;    // whether `uploaded` holds what the program has
   ff_uniform_values_t uploaded;
-  GLint world, view, projection, viewport;
+  GLint world, view, projection, viewport, normal_matrix;
   GLint material, power, ambient;
   GLint light_diffuse, light_specular, light_ambient, light_position, light_direction, light_attenuation,
       light_spot;

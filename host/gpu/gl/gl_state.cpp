@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/gpu/ff_key.h"
+#include "host/gpu/format.h"
 #include "host/gpu/resources.h"
 
 namespace host::gpu::gl {
@@ -23,7 +24,13 @@ GLenum compare(DWORD f) {
   }
 }
 
-GLenum blend_factor(DWORD b, bool alpha) {
+// `target_alpha`: whether the target keeps alpha. One without reads as
+// opaque, so destination alpha is one whatever the GL texture stores.
+GLenum blend_factor(DWORD b, bool alpha, bool target_alpha) {
+  if (!target_alpha) {
+    if (b == D3DBLEND_DESTALPHA) return GL_ONE;
+    if (b == D3DBLEND_INVDESTALPHA) return GL_ZERO;
+  }
   switch (b) {
     case D3DBLEND_ZERO: return GL_ZERO;
     case D3DBLEND_ONE: return GL_ONE;
@@ -81,6 +88,50 @@ float as_float(DWORD d) {
   return f;
 }
 
+// The matrix that takes normals to view space: the transposed inverse of
+// world times view, as rows for row vectors (upper 3x3). A world without an
+// inverse gives zero normals, so such a mesh gets no diffuse or specular light.
+void normal_matrix(const D3DMATRIX& world, const D3DMATRIX& view, float (&out)[9]) {
+  double m[4][4], inv[4][4];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      m[i][j] = 0.0;
+      for (int k = 0; k < 4; ++k) m[i][j] += double{world.m[i][k]} * view.m[k][j];
+    }
+  // Gauss-Jordan with partial pivoting.
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) inv[i][j] = i == j ? 1.0 : 0.0;
+  double scale = 0.0;
+  for (auto& row : m)
+    for (double v : row) scale = std::max(scale, std::fabs(v));
+  for (int c = 0; c < 4; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+    if (std::fabs(m[pivot][c]) <= scale * 1e-9) {
+      std::fill(std::begin(out), std::end(out), 0.0f);
+      return;
+    }
+    std::swap(m[c], m[pivot]);
+    std::swap(inv[c], inv[pivot]);
+    double d = m[c][c];
+    for (int j = 0; j < 4; ++j) {
+      m[c][j] /= d;
+      inv[c][j] /= d;
+    }
+    for (int r = 0; r < 4; ++r) {
+      if (r == c || m[r][c] == 0.0) continue;
+      double f = m[r][c];
+      for (int j = 0; j < 4; ++j) {
+        m[r][j] -= f * m[c][j];
+        inv[r][j] -= f * inv[c][j];
+      }
+    }
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) out[i * 3 + j] = static_cast<float>(inv[j][i]);
+}
+
 }  // namespace
 
 void color4(D3DCOLOR c, float* out) {
@@ -105,13 +156,15 @@ void apply_viewport_scissor(const device_state_t& s) {
   }
 }
 
-void apply_blend(const DWORD* rs) {
+void apply_blend(const device_state_t& s) {
+  const DWORD* rs = s.render;
   if (rs[D3DRS_ALPHABLENDENABLE]) {
     glEnable(GL_BLEND);
     bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
-    glBlendFuncSeparate(blend_factor(rs[D3DRS_SRCBLEND], false), blend_factor(rs[D3DRS_DESTBLEND], false),
-                        blend_factor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND], true),
-                        blend_factor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND], true));
+    bool a = s.render_target && format_info(s.render_target->desc().Format).alpha;
+    glBlendFuncSeparate(blend_factor(rs[D3DRS_SRCBLEND], false, a), blend_factor(rs[D3DRS_DESTBLEND], false, a),
+                        blend_factor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND], true, a),
+                        blend_factor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND], true, a));
     glBlendEquationSeparate(blend_op(rs[D3DRS_BLENDOP]),
                             blend_op(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
     float f[4];
@@ -131,10 +184,18 @@ void apply_depth_stencil(const device_state_t& s) {
   glDepthMask(depth && rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
   if (s.depth_stencil && rs[D3DRS_STENCILENABLE]) {
     glEnable(GL_STENCIL_TEST);
-    glStencilFuncSeparate(GL_FRONT_AND_BACK, compare(rs[D3DRS_STENCILFUNC]),
-                          static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF), rs[D3DRS_STENCILMASK]);
-    glStencilOpSeparate(GL_FRONT_AND_BACK, stencil_op(rs[D3DRS_STENCILFAIL]), stencil_op(rs[D3DRS_STENCILZFAIL]),
+    // GL's front faces are Direct3D's clockwise ones (see apply_raster); in
+    // two-sided mode the counter-clockwise ones take the CCW states.
+    bool two = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+    auto ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
+    glStencilFuncSeparate(GL_FRONT, compare(rs[D3DRS_STENCILFUNC]), ref, rs[D3DRS_STENCILMASK]);
+    glStencilOpSeparate(GL_FRONT, stencil_op(rs[D3DRS_STENCILFAIL]), stencil_op(rs[D3DRS_STENCILZFAIL]),
                         stencil_op(rs[D3DRS_STENCILPASS]));
+    glStencilFuncSeparate(GL_BACK, compare(rs[two ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]), ref,
+                          rs[D3DRS_STENCILMASK]);
+    glStencilOpSeparate(GL_BACK, stencil_op(rs[two ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+                        stencil_op(rs[two ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+                        stencil_op(rs[two ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
     glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
   } else {
     glDisable(GL_STENCIL_TEST);
@@ -143,10 +204,12 @@ void apply_depth_stencil(const device_state_t& s) {
 
 void apply_raster(const device_state_t& s) {
   const DWORD* rs = s.render;
-  // Drawing flips y, which turns Direct3D's clockwise into GL's counter-clockwise.
+  // Drawing flips y, which turns Direct3D's clockwise into GL's
+  // counter-clockwise: GL's front faces (GL_CCW, set once) are Direct3D's
+  // clockwise triangles, which two-sided stencil relies on too.
   switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CW); glCullFace(GL_BACK); break;
-    case D3DCULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_BACK); break;
+    case D3DCULL_CW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    case D3DCULL_CCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
     default: glDisable(GL_CULL_FACE); break;
   }
   glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
@@ -202,6 +265,7 @@ void upload_uniforms(const device_state_t& s, gl_program_t& p) {
   std::memcpy(u.world, &s.transform[ts_world].m[0][0], sizeof u.world);
   std::memcpy(u.view, &s.transform[ts_view].m[0][0], sizeof u.view);
   std::memcpy(u.projection, &s.transform[ts_projection].m[0][0], sizeof u.projection);
+  if (p.normal_matrix >= 0) normal_matrix(s.transform[ts_world], s.transform[ts_view], u.normal_matrix);
   u.viewport[0] = static_cast<float>(s.viewport.X);
   u.viewport[1] = static_cast<float>(s.viewport.Y);
   u.viewport[2] = static_cast<float>(s.viewport.Width);
@@ -238,6 +302,8 @@ void upload_uniforms(const device_state_t& s, gl_program_t& p) {
   u.fog[0] = as_float(rs[D3DRS_FOGSTART]);
   u.fog[1] = as_float(rs[D3DRS_FOGEND]);
   u.fog[2] = as_float(rs[D3DRS_FOGDENSITY]);
+  // Linear fog's slope; an empty range fogs everything.
+  u.fog[3] = u.fog[1] != u.fog[0] ? 1.0f / (u.fog[1] - u.fog[0]) : 0.0f;
   color4(rs[D3DRS_FOGCOLOR], u.fog_color);
   for (UINT i = 0; i < max_stages; ++i)
     std::memcpy(u.texture_matrix[i], &s.transform[ts_texture0 + i].m[0][0], sizeof u.texture_matrix[i]);
@@ -255,6 +321,8 @@ void upload_uniforms(const device_state_t& s, gl_program_t& p) {
   if (changed(u.world, had.world)) glUniformMatrix4fv(p.world, 1, GL_FALSE, u.world);
   if (changed(u.view, had.view)) glUniformMatrix4fv(p.view, 1, GL_FALSE, u.view);
   if (changed(u.projection, had.projection)) glUniformMatrix4fv(p.projection, 1, GL_FALSE, u.projection);
+  if (p.normal_matrix >= 0 && changed(u.normal_matrix, had.normal_matrix))
+    glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, u.normal_matrix);
   if (changed(u.viewport, had.viewport)) glUniform4fv(p.viewport, 1, u.viewport);
   if (changed(u.material, had.material)) glUniform4fv(p.material, 4, u.material);
   if (changed(u.power, had.power)) glUniform1f(p.power, u.power);

@@ -16,7 +16,8 @@ namespace host::gpu::gl {
 void color4(D3DCOLOR c, float* out);
 
 void apply_viewport_scissor(const device_state_t& s);
-void apply_blend(const DWORD* rs);
+// Blend factors read the target's format: one without alpha reads as opaque.
+void apply_blend(const device_state_t& s);
 void apply_depth_stencil(const device_state_t& s);
 // Culling, fill mode, colour mask, depth bias and clip planes.
 void apply_raster(const device_state_t& s);

@@ -135,7 +135,6 @@ TEST(DeviceState, RejectsOutOfRangeCalls) {
   D3DLIGHT9 bad_light{};
   D3DMATRIX m{};
   float plane[4] = {};
-  D3DVIEWPORT9 too_wide = {0, 0, 65, 64, 0, 1};
   D3DVIEWPORT9 empty = {0, 0, 0, 64, 0, 1};
   const std::pair<const char*, HRESULT> cases[] = {
       {"render state 0", d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(0), 1)},
@@ -150,14 +149,13 @@ TEST(DeviceState, RejectsOutOfRangeCalls) {
       {"light index", d->SetLight(32, &light)},
       {"light type", d->SetLight(0, &bad_light)},
       {"clip plane 6", d->SetClipPlane(6, plane)},
-      {"viewport past target", d->SetViewport(&too_wide)},
       {"empty viewport", d->SetViewport(&empty)},
       {"stream 4", d->SetStreamSource(4, nullptr, 0, 0)},
       {"render target 1", d->SetRenderTarget(1, nullptr)},
       {"render target null", d->SetRenderTarget(0, nullptr)},
       {"draw without format", d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &m, 16)},
       {"indexed draw without indices", (d->SetFVF(D3DFVF_XYZ), d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1))},
-      {"clear rects null", d->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0)},
+      {"clear without a target flag", d->Clear(0, nullptr, 0, 0, 1.0f, 0)},
       {"texture of zero width", [&] {
          IDirect3DTexture9* t = nullptr;
          return d->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
@@ -189,8 +187,16 @@ TEST(DeviceState, ResetRestoresDefaultsAndRefusesHeldDefaultPoolResources) {
   d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr);
   d->SetTexture(0, managed);
   D3DPRESENT_PARAMETERS pp = f.params;
+  EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
   EXPECT_EQ(d->Reset(&pp), D3DERR_INVALIDCALL);
   rt->Release();
+  // A refused reset leaves the device waiting for one that succeeds.
+  EXPECT_EQ(d->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  IDirect3DSurface9* back = nullptr;
+  d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  EXPECT_EQ(d->Reset(&pp), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  back->Release();
 
   simulate_device_state(d, D3DERR_DEVICELOST);
   EXPECT_EQ(d->TestCooperativeLevel(), D3DERR_DEVICELOST);
@@ -244,6 +250,112 @@ TEST(DeviceState, ColorFillAndCopiesWorkOnTheNullDevicesImages) {
   half->Release();
   sys->Release();
   rt->Release();
+}
+
+// Viewports may reach past the target and take any depth range; Clear
+// reads its rectangles only when given, whatever the count says.
+TEST(DeviceState, ViewportsAndClearRectanglesTakeWhatDirect3DTakes) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  const D3DVIEWPORT9 viewports[] = {
+      {32, 32, 64, 64, 0.0f, 1.0f}, {0, 0, 64, 64, 1.0f, 0.0f}, {0, 0, 64, 64, -0.5f, 1.5f}};
+  for (const D3DVIEWPORT9& vp : viewports) {
+    SCOPED_TRACE(testing::Message() << vp.X << " " << vp.Width << " " << vp.MinZ << ".." << vp.MaxZ);
+    D3DVIEWPORT9 back{};
+    ASSERT_EQ(d->SetViewport(&vp), D3D_OK);
+    d->GetViewport(&back);
+    EXPECT_EQ(std::memcmp(&vp, &back, sizeof vp), 0);
+  }
+  D3DVIEWPORT9 past = viewports[0];
+  d->SetViewport(&past);
+  ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);  // clipped to the target
+  EXPECT_EQ(f.pixel(63, 63), 0xFFFF0000u);
+  EXPECT_EQ(f.pixel(31, 31), 0xFF000000u);
+  D3DVIEWPORT9 all = {0, 0, 64, 64, 0.0f, 1.0f};
+  d->SetViewport(&all);
+  D3DRECT r = {0, 0, 8, 8};
+  ASSERT_EQ(d->Clear(0, &r, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(f.pixel(4, 4), 0xFF000000u);
+  ASSERT_EQ(d->Clear(1, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(f.pixel(4, 4), 0xFF0000FFu);
+  EXPECT_EQ(f.pixel(63, 63), 0xFF0000FFu);
+}
+
+TEST(DeviceState, StretchRectTakesOnlyWhatDirect3DTakes) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DSurface9 *plain = nullptr, *small_plain = nullptr, *rt = nullptr, *level = nullptr, *rt_level = nullptr;
+  IDirect3DTexture9 *texture = nullptr, *rt_texture = nullptr;
+  d->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr);
+  d->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &small_plain, nullptr);
+  d->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &rt, nullptr);
+  d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr);
+  d->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt_texture, nullptr);
+  texture->GetSurfaceLevel(0, &level);
+  rt_texture->GetSurfaceLevel(0, &rt_level);
+  struct copy_case_t {
+    const char* name;
+    IDirect3DSurface9 *source, *dest;
+    HRESULT expected;
+  };
+  const copy_case_t cases[] = {
+      {"plain to plain", plain, small_plain, D3DERR_INVALIDCALL},  // would scale
+      {"plain to texture", plain, level, D3DERR_INVALIDCALL},
+      {"texture to plain", level, plain, D3DERR_INVALIDCALL},
+      {"target texture to plain", rt_level, plain, D3DERR_INVALIDCALL},
+      {"target to plain", rt, plain, D3DERR_INVALIDCALL},
+      {"plain to target, scaled", small_plain, rt, D3D_OK},
+      {"texture to target texture", level, rt_level, D3D_OK},
+      {"target to target texture", rt, rt_level, D3D_OK},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->StretchRect(c.source, nullptr, c.dest, nullptr, D3DTEXF_NONE), c.expected) << c.name;
+  RECT same = {0, 0, 4, 4};
+  EXPECT_EQ(d->StretchRect(plain, &same, small_plain, nullptr, D3DTEXF_NONE), D3D_OK);
+  for (IDirect3DSurface9* s : {plain, small_plain, rt, level, rt_level}) s->Release();
+  texture->Release();
+  rt_texture->Release();
+}
+
+// A caller holding one of the device's surfaces holds the device; a stream
+// set to no buffer keeps its stride.
+TEST(DeviceState, HeldSurfacesHoldTheDeviceAndStreamsKeepTheirStride) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  auto refs = [d] {
+    d->AddRef();
+    return d->Release();
+  };
+  const ULONG base = refs();
+  using getter_t = HRESULT (*)(IDirect3DDevice9*, IDirect3DSurface9**);
+  const std::pair<const char*, getter_t> getters[] = {
+      {"back buffer", [](IDirect3DDevice9* d, IDirect3DSurface9** s) {
+         return d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, s);
+       }},
+      {"render target", [](IDirect3DDevice9* d, IDirect3DSurface9** s) { return d->GetRenderTarget(0, s); }},
+      {"depth surface", [](IDirect3DDevice9* d, IDirect3DSurface9** s) { return d->GetDepthStencilSurface(s); }},
+  };
+  for (auto [name, get] : getters) {
+    SCOPED_TRACE(name);
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(get(d, &s), D3D_OK);
+    EXPECT_EQ(refs(), base + 1);
+    EXPECT_EQ(s->Release(), 0u);
+    EXPECT_EQ(refs(), base);
+  }
+  IDirect3DVertexBuffer9* vb = nullptr;
+  d->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr);
+  d->SetStreamSource(0, vb, 16, 20);
+  d->SetStreamSource(0, nullptr, 0, 0);
+  IDirect3DVertexBuffer9* got = vb;
+  UINT offset = 1, stride = 0;
+  d->GetStreamSource(0, &got, &offset, &stride);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(stride, 20u);
+  vb->Release();
 }
 
 TEST(DeviceState, CursorNeedsAnArgbImageAndReportsItsLastVisibility) {
@@ -310,6 +422,14 @@ TEST(Direct3D, ChoosesTheBackEndAndReportsCapsAndFormats) {
   EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP);
   EXPECT_TRUE(caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC);
   EXPECT_EQ(caps.MaxActiveLights, 8u);
+  // Caps name only what is built.
+  EXPECT_TRUE(caps.TextureOpCaps & (1u << (D3DTOP_LERP - 1)));
+  EXPECT_TRUE(caps.TextureOpCaps & (1u << (D3DTOP_DOTPRODUCT3 - 1)));
+  EXPECT_FALSE(caps.TextureOpCaps & (1u << (D3DTOP_BUMPENVMAP - 1)));
+  EXPECT_FALSE(caps.TextureOpCaps & (1u << (D3DTOP_BUMPENVMAPLUMINANCE - 1)));
+  EXPECT_FALSE(caps.FVFCaps & D3DFVFCAPS_PSIZE);
+  EXPECT_EQ(caps.FVFCaps & D3DFVFCAPS_TEXCOORDCOUNTMASK, 8u);
+  EXPECT_TRUE(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED);
 
   struct format_case_t {
     DWORD usage;

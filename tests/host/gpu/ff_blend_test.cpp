@@ -79,5 +79,39 @@ TEST(FfBlend, SeparateAlphaBlendKeepsItsOwnFactors) {
   EXPECT_TRUE(color_near(f.pixel(10, 10, target.surface), 0x40808080));
 }
 
+
+// A target without alpha reads as opaque: destination alpha is one there,
+// and the stored alpha of a target with it counts.
+TEST(FfBlend, DestinationAlphaOfATargetWithoutAlphaIsOne) {
+  struct dest_alpha_case_t {
+    const char* name;
+    D3DFORMAT format;
+    DWORD src, dest;
+    D3DCOLOR expected;
+  };
+  const dest_alpha_case_t cases[] = {
+      {"no alpha, destination alpha", D3DFMT_X8R8G8B8, D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, 0xFF00FF00},
+      {"no alpha, inverse destination alpha", D3DFMT_X8R8G8B8, D3DBLEND_INVDESTALPHA, D3DBLEND_DESTALPHA,
+       0xFFFF0000},
+      {"alpha, destination alpha", D3DFMT_A8R8G8B8, D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, 0x00FF0000},
+      {"alpha, inverse destination alpha", D3DFMT_A8R8G8B8, D3DBLEND_INVDESTALPHA, D3DBLEND_DESTALPHA, 0xFF00FF00},
+  };
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    texture_target_t target(d, 64, c.format, true);
+    ASSERT_NE(target.surface, nullptr);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FF0000, 1.0f, 0);  // alpha zero, kept only where there is alpha
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, c.src);
+    d->SetRenderState(D3DRS_DESTBLEND, c.dest);
+    ASSERT_EQ(f.quad(0, 0, 64, 64, 0xFF00FF00), D3D_OK);
+    EXPECT_TRUE(color_near(f.pixel(32, 32, target.surface), c.expected));
+  }
+}
+
 }  // namespace
 }  // namespace host::gpu::test

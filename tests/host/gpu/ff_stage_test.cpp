@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/host/gpu/gpu_test_device.h"
 
 namespace host::gpu::test {
@@ -132,13 +134,7 @@ TEST(FfStage, VertexAndTableFogAndAClipPlaneOfTransformedVertices) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
   IDirect3DDevice9* d = f.device;
-  struct xyz_t {
-    float x, y, z;
-    D3DCOLOR c;
-  };
   const float z = 0.25f;
-  xyz_t strip[4] = {{-1, 1, z, 0xFFFF0000}, {1, 1, z, 0xFFFF0000}, {-1, -1, z, 0xFFFF0000}, {1, -1, z, 0xFFFF0000}};
-  d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
   d->SetRenderState(D3DRS_LIGHTING, FALSE);
   d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
   d->SetRenderState(D3DRS_FOGENABLE, TRUE);
@@ -151,7 +147,7 @@ TEST(FfStage, VertexAndTableFogAndAClipPlaneOfTransformedVertices) {
     d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
     d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
     d->SetRenderState(mode, D3DFOG_LINEAR);
-    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]);
+    f.clip_quad(z, 0xFFFF0000);
     EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFFBF0040));  // three quarters of the way from fog to red
   }
   d->SetRenderState(D3DRS_FOGENABLE, FALSE);
@@ -159,9 +155,38 @@ TEST(FfStage, VertexAndTableFogAndAClipPlaneOfTransformedVertices) {
   const float keep_right[4] = {1, 0, 0, 0};
   d->SetClipPlane(0, keep_right);
   d->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
-  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]);
+  f.clip_quad(z, 0xFFFF0000);
   EXPECT_TRUE(color_near(f.pixel(16, 32), 0xFF000000));
   EXPECT_TRUE(color_near(f.pixel(48, 32), 0xFFFF0000));
+}
+
+// A linear fog range of no width fogs everything, wherever the depth falls.
+TEST(FfStage, LinearFogWithStartAtEndFogsEverything) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  const float z = 0.25f, edge = 0.5f;
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  d->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+  DWORD edge_bits;
+  std::memcpy(&edge_bits, &edge, 4);
+  d->SetRenderState(D3DRS_FOGSTART, edge_bits);
+  d->SetRenderState(D3DRS_FOGEND, edge_bits);
+  for (D3DRENDERSTATETYPE mode : {D3DRS_FOGVERTEXMODE, D3DRS_FOGTABLEMODE}) {
+    for (bool pretransformed : {false, true}) {
+      if (pretransformed && mode == D3DRS_FOGVERTEXMODE) continue;  // no vertex fog without transforms
+      SCOPED_TRACE(testing::Message() << mode << (pretransformed ? " pre-transformed" : ""));
+      d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+      d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+      d->SetRenderState(mode, D3DFOG_LINEAR);
+      if (pretransformed) f.quad(0, 0, 64, 64, 0xFFFF0000, z);
+      else f.clip_quad(z, 0xFFFF0000);
+      EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF0000FF));
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "tests/host/gpu/gpu_test_device.h"
 
@@ -296,6 +297,27 @@ TEST(GlDevice, PrimitiveKindsAndTextureTransforms) {
     EXPECT_TRUE(color_near(f.pixel(8, 32), flags ? 0xFF00FF00 : 0xFFFF0000));
     EXPECT_TRUE(color_near(f.pixel(56, 32), flags ? 0xFFFF0000 : 0xFF00FF00));
   }
+
+  // Projected without a count divides by the last coordinate the vertex
+  // gives: u runs to 1 instead of 2, so no wrap brings red back at 40.
+  const D3DMATRIX identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+  d->SetTransform(D3DTS_TEXTURE0, &identity);
+  d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
+  const float q = 2.0f;
+  const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};  // x, y, u, v
+  for (UINT size : {3u, 4u}) {
+    SCOPED_TRACE(size);
+    std::vector<float> v;
+    for (const auto& c : corners) {
+      v.insert(v.end(), {c[0], c[1], 0.5f, c[2] * q, c[3] * q});
+      if (size == 4) v.push_back(0.0f);
+      v.push_back(q);
+    }
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1 | (size == 3 ? D3DFVF_TEXCOORDSIZE3(0) : D3DFVF_TEXCOORDSIZE4(0)));
+    ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v.data(), (3 + size) * sizeof(float)), D3D_OK);
+    EXPECT_TRUE(color_near(f.pixel(24, 32), 0xFFFF0000));
+    EXPECT_TRUE(color_near(f.pixel(40, 32), 0xFF00FF00));
+  }
   d->SetTexture(0, nullptr);
   tex->Release();
 }
@@ -387,6 +409,150 @@ TEST(GlDevice, VertexBufferWrittenOnAWorkerThreadIsDrawn) {
   EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);  // past the end
   d->SetStreamSource(0, nullptr, 0, 0);
   vb->Release();
+}
+
+// Pre-transformed quads beyond depth 0..1 are clipped only where depth is
+// tested and clipping is on.
+TEST(GlDevice, PreTransformedDepthClipsOnlyWhereDepthIsTested) {
+  struct clip_case_t {
+    const char* name;
+    bool depth_buffer;
+    DWORD zenable, clipping;
+    float z;
+    bool drawn;
+  };
+  const clip_case_t cases[] = {
+      {"no depth buffer, behind", false, D3DZB_TRUE, TRUE, 1.5f, true},
+      {"no depth buffer, in front", false, D3DZB_TRUE, TRUE, -0.5f, true},
+      {"depth off, behind", true, D3DZB_FALSE, TRUE, 1.5f, true},
+      {"depth off, in front", true, D3DZB_FALSE, TRUE, -0.5f, true},
+      {"depth tested", true, D3DZB_TRUE, TRUE, 1.5f, false},
+      {"depth tested, inside", true, D3DZB_TRUE, TRUE, 0.5f, true},
+      {"clipping off", true, D3DZB_TRUE, FALSE, 1.5f, true},
+  };
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DSurface9* depth = nullptr;
+  ASSERT_EQ(d->GetDepthStencilSurface(&depth), D3D_OK);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d->SetDepthStencilSurface(depth);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    d->SetDepthStencilSurface(c.depth_buffer ? depth : nullptr);
+    d->SetRenderState(D3DRS_ZENABLE, c.zenable);
+    d->SetRenderState(D3DRS_CLIPPING, c.clipping);
+    f.quad(0, 0, 64, 64, 0xFF00FF00, c.z);
+    EXPECT_TRUE(color_near(f.pixel(32, 32), c.drawn ? 0xFF00FF00 : 0xFF000000));
+  }
+  d->SetDepthStencilSurface(depth);
+  depth->Release();
+}
+
+// A viewport past the target draws the part on it; a reversed depth range
+// maps near to far.
+TEST(GlDevice, ViewportsPastTheTargetAndReversedDepthRangesDraw) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  D3DVIEWPORT9 past = {32, 32, 64, 64, 0.0f, 1.0f};
+  ASSERT_EQ(d->SetViewport(&past), D3D_OK);
+  ASSERT_EQ(f.clip_quad(0.5f, 0xFFFF0000), D3D_OK);
+  EXPECT_TRUE(color_near(f.pixel(40, 40), 0xFFFF0000));
+  EXPECT_TRUE(color_near(f.pixel(63, 63), 0xFFFF0000));
+  EXPECT_TRUE(color_near(f.pixel(16, 16), 0xFF000000));
+  EXPECT_TRUE(color_near(f.pixel(40, 16), 0xFF000000));
+
+  D3DVIEWPORT9 reversed = {0, 0, 64, 64, 1.0f, 0.0f};
+  ASSERT_EQ(d->SetViewport(&reversed), D3D_OK);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0);
+  f.clip_quad(0.1f, 0xFFFF0000);  // depth 0.9: behind what was cleared
+  EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF000000));
+  f.clip_quad(0.9f, 0xFF00FF00);  // depth 0.1: in front
+  EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF00FF00));
+}
+
+// In two-sided mode counter-clockwise triangles take the CCW stencil states;
+// otherwise both windings take the same ones.
+TEST(GlDevice, TwoSidedStencilGivesCounterClockwiseTrianglesTheirOwnStates) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  rhw_vertex_t cw[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {32, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {0, 64, 0, 1, 0xFFFFFFFF, 0, 0}};
+  rhw_vertex_t ccw[3] = {{64, 64, 0, 1, 0xFFFFFFFF, 0, 0}, {64, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                         {40, 64, 0, 1, 0xFFFFFFFF, 0, 0}};
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  d->SetRenderState(D3DRS_STENCILREF, 1);
+  d->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS);
+  d->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP);
+  for (BOOL two_sided : {TRUE, FALSE}) {
+    SCOPED_TRACE(two_sided);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    d->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, two_sided);
+    d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    d->SetFVF(rhw_fvf);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof cw[0]);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof ccw[0]);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    d->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+    d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    f.quad(0, 0, 64, 64, 0xFF00FF00);
+    EXPECT_TRUE(color_near(f.pixel(4, 40), 0xFF00FF00));
+    EXPECT_TRUE(color_near(f.pixel(60, 60), two_sided ? 0xFF000000 : 0xFF00FF00));
+    EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF000000));
+  }
+}
+
+// Normals go through the inverse of world and view: a world without an
+// inverse leaves only the ambient light.
+TEST(GlDevice, LightingWithASingularWorldGivesNoDiffuseLight) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  struct xyz_normal_t {
+    float x, y, z, nx, ny, nz;
+  };
+  const xyz_normal_t strip[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1}, {0.5f, 0.5f, 0.5f, 0, 0, -1},
+                                 {-0.5f, -0.5f, 0.5f, 0, 0, -1}, {0.5f, -0.5f, 0.5f, 0, 0, -1}};
+  D3DMATERIAL9 m{};
+  m.Diffuse = {1, 1, 1, 1};
+  m.Ambient = {1, 1, 1, 1};
+  d->SetMaterial(&m);
+  d->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+  light.Direction = {0, 0, 1};
+  d->SetLight(0, &light);
+  d->LightEnable(0, TRUE);
+  d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+  struct world_case_t {
+    const char* name;
+    D3DMATRIX world;
+    D3DCOLOR expected;
+  };
+  // The singular world keeps the quad on screen (w = z) but has no inverse.
+  const world_case_t cases[] = {
+      {"identity", {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}, 0xFF9F9F9F},
+      {"stretched", {{{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1}}}, 0xFF9F9F9F},
+      {"singular", {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0}}}, 0xFF202020},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->SetTransform(D3DTS_WORLD, &c.world);
+    ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
+    EXPECT_TRUE(color_near(f.pixel(32, 32), c.expected, 2));
+  }
 }
 
 TEST(GlDevice, ResetNeedsDefaultPoolResourcesReleasedAndKeepsDrawing) {

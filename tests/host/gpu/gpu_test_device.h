@@ -20,6 +20,13 @@ struct rhw_color_vertex_t {
 };
 constexpr DWORD rhw_color_fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 
+// Transformed vertices: with identity matrices, positions are clip space (y up).
+struct xyz_color_vertex_t {
+  float x, y, z;
+  D3DCOLOR diffuse;
+};
+constexpr DWORD xyz_color_fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
 struct rhw_vertex_t {
   float x, y, z, rhw;
   D3DCOLOR diffuse;
@@ -105,6 +112,14 @@ class device_fixture_t {
     rhw_vertex_t v[4] = {{x0 - 0.5f, y0 - 0.5f, z, 1, color, 0, 0}, {x1 - 0.5f, y0 - 0.5f, z, 1, color, 1, 0},
                          {x0 - 0.5f, y1 - 0.5f, z, 1, color, 0, 1}, {x1 - 0.5f, y1 - 0.5f, z, 1, color, 1, 1}};
     device->SetFVF(rhw_fvf);
+    return device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+  }
+
+  // A transformed quad over the whole viewport at clip depth z (identity
+  // matrices), drawn as a strip.
+  HRESULT clip_quad(float z, D3DCOLOR color) {
+    xyz_color_vertex_t v[4] = {{-1, 1, z, color}, {1, 1, z, color}, {-1, -1, z, color}, {1, -1, z, color}};
+    device->SetFVF(xyz_color_fvf);
     return device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
   }
 
