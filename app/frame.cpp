@@ -178,7 +178,16 @@ void PresentFrame(bool real_frame) {
                      : g_ScreenModeRequest > 0 ? 0
                      : g_Windowed              ? 0
                                                : 1;
-    call(h.switch_screen_mode, mode);
+    if (h.switch_screen_mode) {
+      h.switch_screen_mode(mode);
+    } else if (cooperative == D3DERR_DEVICENOTRESET) {
+      // TODO: drop this branch once start-up installs the screen-mode switch,
+      // which resets the device itself. Until then the device record's reset
+      // brings the device back; a frame drawn on a device that still needs
+      // one would only fail and log.
+      call(h.reset_device);
+      if (h.test_cooperative_level && FAILED(h.test_cooperative_level())) return;
+    }
     ostrel::core::core_hooks().set_cursor_mode(4);
     if (g_ScreenModeRequest != 0) {
       g_ScreenModeRequest = 0;

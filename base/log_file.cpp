@@ -3,11 +3,10 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cwchar>
 #include <mutex>
+#include <string>
 
 #include "base/log_print.h"
-#include "base/thread_buffer.h"
 #include "host/base/host_log.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
@@ -79,22 +78,14 @@ void WriteLogW(const wchar_t* text) {
 
 void WriteLogFormatW(const wchar_t* format, ...) {
   if (!log_enabled || !format) return;
-  thread_buffer_t<wchar_t, 65535> holder;
-  wchar_t* buffer = holder.get();
   constexpr std::size_t max_chars = 65531;
-  std::wstring glibc_format = host::text::c_wide_format(format);
-  buffer[0] = L'\0';
   std::va_list args;
   va_start(args, format);
-  int n = std::vswprintf(buffer, max_chars + 1, glibc_format.c_str(), args);
+  std::wstring text = host::text::format_wide(format, args);
   va_end(args);
-  // glibc reports a cut result as -1 but leaves the text written so far.
-  std::size_t length = n < 0 ? std::wcslen(buffer) : static_cast<std::size_t>(n);
-  if (length > max_chars) length = max_chars;
-  buffer[length] = L'\r';
-  buffer[length + 1] = L'\n';
-  buffer[length + 2] = L'\0';
-  WriteLogW(buffer);
+  if (text.size() > max_chars) text.resize(max_chars);
+  text += L"\r\n";
+  WriteLogW(text.c_str());
 }
 
 bool EmptyLogFile() {

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "core/cursor_owner.h"
 #include "core/debugdraw.h"
+#include "core/graphic.h"
 #include "core/has_3d.h"
 #include "core/input_info.h"
 #include "core/process.h"
@@ -367,19 +368,17 @@ void core_t::update(CProcess* body, bool suspended, double dt) {
 }
 
 void core_t::draw_nodes_2d(std::int32_t low, std::int32_t high, bool whole) {
-  auto& hooks = core_hooks();
-  hooks.begin_2d_scope();
+  graphic::scope_2d_t scope;
   draw::state_t state;
   state.transform = &screen_transform();
-  state.texture_filter = hooks.texture_filter();
-  state.opacity = 1.0f;
+  state.requested_filter = graphic::texture_filter();
+  state.point_sampling = state.requested_filter < D3DTEXF_LINEAR;
   if (whole) {
     draw_nodes_->prepare_all(state);
     draw_nodes_->draw_all(state);
   } else {
     draw_nodes_->draw_range(state, low, high);
   }
-  hooks.end_2d_scope();
 }
 
 bool core_t::draw(CProcess* body) {
@@ -416,11 +415,12 @@ bool core_t::draw(CProcess* body) {
           std::uint32_t min_filter = 0;
           std::uint32_t mag_filter = 0;
           const bool saved = h.get_sampler_filters(min_filter, mag_filter);
-          const std::uint32_t filter = h.texture_filter();
+          const std::uint32_t filter = graphic::texture_filter();
           h.set_sampler_filters(filter, filter);
           draw::state_t state;
           state.transform = &screen_transform();
-          state.texture_filter = filter;
+          state.filter = state.requested_filter = filter;
+          state.point_sampling = filter < D3DTEXF_LINEAR;
           draw_nodes_->draw_all(state);
           if (saved) h.set_sampler_filters(min_filter, mag_filter);
         });

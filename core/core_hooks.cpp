@@ -51,7 +51,6 @@ core_hooks_t default_core_hooks() {
   };
 
   h.pause_inactive = [] { return false; };
-  h.texture_filter = [] { return std::uint32_t{2}; };
 
   h.top_level_open = [] { return false; };
   h.add_top_level_listener = [](const void*, std::function<void(bool)>) {};
@@ -93,8 +92,6 @@ core_hooks_t default_core_hooks() {
       d->SetSamplerState(0, D3DSAMP_MAGFILTER, mag_filter);
     }
   };
-  h.begin_2d_scope = [] {};
-  h.end_2d_scope = [] {};
 
   h.reset_sound_buffer_levels = [] {};
 

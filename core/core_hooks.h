@@ -45,7 +45,6 @@ struct core_hooks_t {
 
   // Settings.
   std::function<bool()> pause_inactive;
-  std::function<std::uint32_t()> texture_filter;
 
   // System top-level screens (system menu, message boxes, save screens).
   std::function<bool()> top_level_open;
@@ -78,8 +77,6 @@ struct core_hooks_t {
   std::function<void(const D3DMATRIX& matrix)> set_world_transform;
   std::function<bool(std::uint32_t& min_filter, std::uint32_t& mag_filter)> get_sampler_filters;
   std::function<void(std::uint32_t min_filter, std::uint32_t mag_filter)> set_sampler_filters;
-  std::function<void()> begin_2d_scope;
-  std::function<void()> end_2d_scope;
 
   // Sound: every buffer forgets its cached levels after a settings change.
   std::function<void()> reset_sound_buffer_levels;

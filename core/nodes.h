@@ -86,12 +86,19 @@ namespace ostrel::draw {
 // Row-vector 4x4 transform, as the device takes it.
 using matrix_t = D3DMATRIX;
 
-// What every draw node receives: the screen transform, the texture filter of
-// the settings, and the opacity the node's parents multiply into.
+// What every draw node receives: the screen transform; the sampling filter
+// and blend preset in force (0 and -1 until a holder sets one) beside the
+// ones the pass asks for (the 2D filter and blend preset 1), which the filter
+// and blend holders make effective while a node draws; whether the requested
+// filter samples points; and the opacity the node's parents multiply into.
 struct state_t {
   const matrix_t* transform = nullptr;
-  std::uint32_t texture_filter = 0;
-  float opacity = 1.0f;
+  std::uint32_t filter = 0;
+  std::uint32_t requested_filter = 0;
+  std::int32_t blend = -1;
+  std::int32_t requested_blend = 1;
+  bool point_sampling = false;
+  double opacity = 1.0;
 };
 
 class node_t : ostrel::noncopyable {

@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -68,8 +70,13 @@ struct converter_t {
 // Bytes of the unit that failed to convert, skipped in lenient mode.
 std::size_t bad_unit_length(encoding_t from, const char* p, std::size_t left) {
   switch (from) {
-    case enc_cp932:
-      return (is_lead_byte(static_cast<unsigned char>(*p)) && left >= 2) ? 2 : 1;
+    case enc_cp932: {
+      // A lead byte takes the next byte with it only when that can be a trail
+      // byte; a blank, a line break or a digit after it is text of its own.
+      if (!is_lead_byte(static_cast<unsigned char>(*p)) || left < 2) return 1;
+      const auto trail = static_cast<unsigned char>(p[1]);
+      return (trail >= 0x40 && trail <= 0xFC && trail != 0x7F) ? 2 : 1;
+    }
     case enc_utf32:
       return left >= 4 ? 4 : left;
     default:
@@ -292,6 +299,21 @@ std::wstring utf8_to_wide(std::string_view in) {
 
 DWORD last_error() { return t_last_error; }
 
+namespace {
+
+enum class text_width_t { unsaid, narrow, wide };
+
+// Windows' width letter of %s and %c: h is narrow text, l or w wide. Steps
+// over it when there is one.
+text_width_t read_text_width(const wchar_t*& p) {
+  if (p[0] == L'\0' || (p[1] != L's' && p[1] != L'c')) return text_width_t::unsaid;
+  if (*p == L'h') return ++p, text_width_t::narrow;
+  if (*p == L'l' || *p == L'w') return ++p, text_width_t::wide;
+  return text_width_t::unsaid;
+}
+
+}  // namespace
+
 std::wstring c_wide_format(const wchar_t* format) {
   std::wstring out;
   for (const wchar_t* p = format; *p; ++p) {
@@ -304,15 +326,9 @@ std::wstring c_wide_format(const wchar_t* format) {
     }
     // Flags, width, precision.
     while (*p && std::wcschr(L"-+ #0123456789.*", *p)) out += *p++;
-    bool narrow = false;
-    bool wide = false;
-    if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
-      narrow = true;
-      ++p;
-    } else if ((*p == L'l' || *p == L'w') && (p[1] == L's' || p[1] == L'c')) {
-      wide = true;
-      ++p;
-    }
+    const text_width_t width = read_text_width(p);
+    const bool narrow = width == text_width_t::narrow;
+    const bool wide = width == text_width_t::wide;
     while (*p && std::wcschr(L"hlLqjzt", *p)) out += *p++;
     if (!*p) break;
     if (*p == L's' || *p == L'c') {
@@ -324,6 +340,139 @@ std::wstring c_wide_format(const wchar_t* format) {
       out += *p;
     }
   }
+  return out;
+}
+
+
+namespace {
+
+// One conversion of the C library's wide printf with its one argument.
+template <typename T>
+void append_formatted(std::wstring& out, const std::wstring& piece, T value) {
+  std::vector<wchar_t> buffer(256);
+  for (;;) {
+    const int n = std::swprintf(buffer.data(), buffer.size(), piece.c_str(), value);
+    if (n >= 0) {
+      out.append(buffer.data(), static_cast<std::size_t>(n));
+      return;
+    }
+    // A cut result is -1 too: grow, within reason, then keep what fits.
+    if (buffer.size() >= (1u << 22)) {
+      out.append(buffer.data(), std::wcslen(buffer.data()));
+      return;
+    }
+    buffer.assign(buffer.size() * 4, L'\0');
+  }
+}
+
+}  // namespace
+
+std::wstring format_wide(const wchar_t* format, std::va_list args) {
+  std::wstring out;
+  if (!format) return out;
+  std::va_list ap;
+  va_copy(ap, args);
+  for (const wchar_t* p = format; *p;) {
+    if (*p != L'%') {
+      out += *p++;
+      continue;
+    }
+    const wchar_t* start = p++;
+    if (*p == L'%') {
+      out += *p++;
+      continue;
+    }
+    // Flags, width and precision, with * read from the arguments.
+    std::wstring piece = L"%";
+    while (*p && std::wcschr(L"-+ #0", *p)) piece += *p++;
+    if (*p == L'*') {
+      const int width = va_arg(ap, int);
+      if (width < 0) piece += L'-';
+      piece += std::to_wstring(width < 0 ? -static_cast<long long>(width) : width);
+      ++p;
+    } else {
+      while (*p >= L'0' && *p <= L'9') piece += *p++;
+    }
+    if (*p == L'.') {
+      ++p;
+      if (*p == L'*') {
+        const int precision = va_arg(ap, int);
+        if (precision >= 0) piece += L"." + std::to_wstring(precision);  // negative: as if not given
+        ++p;
+      } else {
+        piece += L'.';
+        while (*p >= L'0' && *p <= L'9') piece += *p++;
+      }
+    }
+    // Length: Windows' h and w choose the width of text; the others size numbers.
+    std::wstring length;
+    const text_width_t width = read_text_width(p);
+    const bool narrow = width == text_width_t::narrow;
+    const bool wide = width == text_width_t::wide;
+    if (width == text_width_t::unsaid)
+      while (*p && std::wcschr(L"hlLqjzt", *p)) length += *p++;
+    const wchar_t conversion = *p;
+    if (!conversion) {
+      out.append(start, p);
+      break;
+    }
+    ++p;
+    const bool long_long = length == L"ll" || length == L"q";
+    switch (conversion) {
+      case L'd':
+      case L'i':
+        if (long_long) append_formatted(out, piece + L"lld", va_arg(ap, long long));
+        else if (length == L"l") append_formatted(out, piece + L"ld", va_arg(ap, long));
+        else if (length == L"j") append_formatted(out, piece + L"jd", va_arg(ap, std::intmax_t));
+        else if (length == L"z" || length == L"t") append_formatted(out, piece + L"td", va_arg(ap, std::ptrdiff_t));
+        else append_formatted(out, piece + length + conversion, va_arg(ap, int));
+        break;
+      case L'o':
+      case L'u':
+      case L'x':
+      case L'X':
+        if (long_long) append_formatted(out, piece + L"ll" + conversion, va_arg(ap, unsigned long long));
+        else if (length == L"l") append_formatted(out, piece + L"l" + conversion, va_arg(ap, unsigned long));
+        else if (length == L"j") append_formatted(out, piece + L"j" + conversion, va_arg(ap, std::uintmax_t));
+        else if (length == L"z" || length == L"t") append_formatted(out, piece + L"z" + conversion, va_arg(ap, std::size_t));
+        else append_formatted(out, piece + length + conversion, va_arg(ap, unsigned int));
+        break;
+      case L'e':
+      case L'E':
+      case L'f':
+      case L'F':
+      case L'g':
+      case L'G':
+      case L'a':
+      case L'A':
+        if (length == L"L") append_formatted(out, piece + L"L" + conversion, va_arg(ap, long double));
+        else append_formatted(out, piece + conversion, va_arg(ap, double));
+        break;
+      case L'p': append_formatted(out, piece + L"p", va_arg(ap, void*)); break;
+      case L'c':
+      case L'C':
+        if (narrow || (conversion == L'C' && !wide)) {
+          const char byte = static_cast<char>(va_arg(ap, int));
+          append_formatted(out, piece + L"ls", cp932_to_wide(std::string_view(&byte, 1)).c_str());
+        } else {
+          append_formatted(out, piece + L"lc", static_cast<wint_t>(va_arg(ap, wint_t)));
+        }
+        break;
+      case L's':
+      case L'S':
+        if (narrow || (conversion == L'S' && !wide)) {
+          const char* text = va_arg(ap, const char*);
+          append_formatted(out, piece + L"ls", text ? cp932_to_wide(text).c_str() : L"(null)");
+        } else {
+          const wchar_t* text = va_arg(ap, const wchar_t*);
+          append_formatted(out, piece + L"ls", text ? text : L"(null)");
+        }
+        break;
+      case L'n': (void)va_arg(ap, void*); break;  // counts nothing: no caller needs it
+      default: out.append(start, p); break;
+    }
+  }
+  va_end(ap);
   return out;
 }
 

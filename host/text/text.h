@@ -8,6 +8,7 @@
 // trail bytes.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ std::wstring utf8_to_wide(std::string_view in);
 // the C library reads %s and %c as narrow. Returns the format rewritten so
 // the C library's wide printf reads each argument as the caller meant.
 std::wstring c_wide_format(const wchar_t* windows_format);
+// Formats as Windows' wide printf does. Narrow arguments (%hs, %hc, %S, %C)
+// are CP932 and converted here: the C library would convert them through
+// the C locale and stop at the first byte it cannot read.
+std::wstring format_wide(const wchar_t* windows_format, std::va_list args);
 
 }  // namespace host::text
 

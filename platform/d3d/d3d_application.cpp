@@ -347,11 +347,12 @@ void D3DApplication::Destroy() {
     lock_t lock(g_TextureLock);
     D3DFont::ReleaseAll();
     run_destroy_all(D3DResourceKind::Meshes);
-    D3DEffect::DestroyAll();
-    // Every remaining record goes, whatever its count.
-    while (!D3DSurface::List().empty()) delete D3DSurface::List().back();
-    D3DPlane::DestroyAll();
-    while (!D3DTexture::List().empty()) delete D3DTexture::List().back();
+    // Holders may still keep their records: each gives up its device objects
+    // and leaves its list, and its memory goes with its last reference.
+    D3DEffect::ReleaseAll();
+    D3DSurface::ReleaseAll();
+    D3DPlane::ReleaseAll();
+    D3DTexture::ReleaseAll();
     ImageCache::Instance().Clear();
     drop(device);
     drop(direct3d);

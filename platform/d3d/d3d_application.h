@@ -19,7 +19,7 @@ using ResetCallback = void (*)(int phase, int success, void* userData);
 // Owners of device resources in later layers take part in the teardown
 // through these hooks, one set per kind, installed by the owner. The device
 // layer's own records (effects, textures, planes, surfaces, fonts, the
-// decoded-image cache) are reset and dropped by the record directly.
+// decoded-image cache) are reset and released by the record directly.
 struct D3DResourceHooks {
   std::function<void()> destroyAll;  // drop every object, whatever its count
 };

@@ -71,6 +71,7 @@ D3DEffect* D3DEffect::Find(const char* file) {
 }
 
 HRESULT D3DEffect::Load(const char* file) {
+  if (released) return E_FAIL;
   effect.reset();
   DWORD size = 0;
   void* bytes = file ? LoadFileA(file, &size, 0) : nullptr;
@@ -91,6 +92,7 @@ HRESULT D3DEffect::Load(const char* file) {
 
 HRESULT D3DEffect::Begin() {
   lock_t lock(g_TextureLock);
+  if (released) return E_FAIL;
   if (g_CurrentEffect) {
     print_log("%s: %s", "D3DEffect::Begin", display_name(g_CurrentEffect));
     g_CurrentEffect->End();
@@ -119,7 +121,12 @@ HRESULT D3DEffect::RestoreAll() {
   return result;
 }
 
-void D3DEffect::DestroyAll() {
+void D3DEffect::ReleaseAll() {
   lock_t lock(g_TextureLock);
-  while (!List().empty()) delete List().back();
+  const std::vector<D3DEffect*> effects = List();
+  for (D3DEffect* e : effects) {
+    if (g_CurrentEffect == e) e->End();
+    e->effect.reset();
+    e->Unlist();
+  }
 }

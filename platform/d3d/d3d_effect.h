@@ -23,10 +23,11 @@ struct D3DEffect : D3DListed<D3DEffect> {
   static D3DEffect* Find(const char* path);
   // The effects' part in a device reset (every effect told it is lost
   // before, reset after: E_FAIL when one fails) and in the teardown (every
-  // record dropped).
+  // record ended, without its effect and out of the list; its memory goes
+  // with its last reference, and a released record no longer loads or begins).
   static void LostAll();
   static HRESULT RestoreAll();
-  static void DestroyAll();
+  static void ReleaseAll();
 
   HRESULT Load(const char* path);
   // Ends an effect still begun (logged) and begins this one.

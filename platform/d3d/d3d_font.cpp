@@ -277,6 +277,7 @@ HRESULT LayoutAnsi(D3DFont::SSharedObject& s, int edge, bool draw) {
 struct QuadBatch {
   D3DTexture* sheet = nullptr;
   std::vector<TVertex> vertices;
+  std::vector<bool> cells;  // glyph-cache cells the queued quads sample
 };
 
 const std::vector<WORD>& QuadIndices() {
@@ -299,6 +300,7 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
   if (FAILED(hr)) {
     log_fail(hr, "D3D_SetTexture");
     batch.vertices.clear();
+    batch.cells.clear();
     return hr;
   }
   DWORD stageArg = 0, constant = 0;
@@ -324,6 +326,7 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
     device->SetTextureStageState(0, D3DTSS_CONSTANT, constant);
   }
   batch.vertices.clear();
+  batch.cells.clear();
   return hr;
 }
 
@@ -576,7 +579,7 @@ HRESULT D3DFont::Create(const D3DFontDesc& desc, int sheetSize, DWORD extra) {
 
 int D3DFont::LineFeed() const { return shared ? shared->ansi[0].bottom - shared->ansi[0].top : 0; }
 
-int D3DFont::RenderGlyph(std::uint32_t code) {
+int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>& beforeReplace) {
   if (!shared || shared->cells.empty() || !shared->cacheSheet) return -1;
   SSharedObject& s = *shared;
   for (GlyphCell& cell : s.cells)
@@ -589,6 +592,7 @@ int D3DFont::RenderGlyph(std::uint32_t code) {
     if (s.cells[chosen].age == 0) break;
   }
   GlyphCell& cell = s.cells[chosen];
+  if (cell.code != 0 && beforeReplace) beforeReplace(chosen);
   if (cell.code != 0) s.index.erase(cell.code);
   const int perRow = s.sheetSize / s.cellWidth;
   const int left = (chosen % perRow) * s.cellWidth, top = (chosen / perRow) * s.cellHeight;
@@ -619,10 +623,10 @@ int D3DFont::RenderGlyph(std::uint32_t code) {
 namespace {
 
 // Finds the cell of a code or renders it.
-int CellOf(D3DFont& font, std::uint32_t code) {
+int CellOf(D3DFont& font, std::uint32_t code, const std::function<void(int cell)>& beforeReplace) {
   const auto& index = font.shared->index;
   const auto it = index.find(code);
-  return it != index.end() ? it->second : font.RenderGlyph(code);
+  return it != index.end() ? it->second : font.RenderGlyph(code, beforeReplace);
 }
 
 struct DrawContext {
@@ -653,6 +657,17 @@ struct DrawContext {
     device->SetSamplerState(0, D3DSAMP_MINFILTER, on ? D3DTEXF_LINEAR : savedMin);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, on ? D3DTEXF_LINEAR : savedMag);
     linear = on;
+  }
+  // One text may hold more distinct characters than the cache has cells: a
+  // cell that queued quads still sample is drawn from before it is replaced.
+  void UseCell(int cell) {
+    if (cache.cells.size() <= static_cast<std::size_t>(cell)) cache.cells.resize(static_cast<std::size_t>(cell) + 1);
+    cache.cells[static_cast<std::size_t>(cell)] = true;
+  }
+  void BeforeCellReplaced(int cell) {
+    if (static_cast<std::size_t>(cell) >= cache.cells.size() || !cache.cells[static_cast<std::size_t>(cell)]) return;
+    const HRESULT hr = FlushBatch(device, cache);
+    if (FAILED(hr)) result = hr;
   }
   void Finish() {
     Flush();
@@ -831,8 +846,10 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
     } else if (ansiCharset && !proportional && code > 0xFF) {
       advance = static_cast<float>(s.cellWidth);
     } else {
-      const int cell = s.cells.empty() ? -1 : CellOf(*this, code);
+      const int cell =
+          s.cells.empty() ? -1 : CellOf(*this, code, [&ctx](int replaced) { ctx.BeforeCellReplaced(replaced); });
       if (cell >= 0) {
+        ctx.UseCell(cell);
         const GlyphCell& g = s.cells[cell];
         src = g.rect;
         sheet = s.cacheSheet;

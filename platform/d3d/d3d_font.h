@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -113,7 +114,9 @@ struct D3DFont {
                const D3DXVECTOR2* scale, DWORD flags, D3DCOLOR color, D3DCOLOR* pending, D3DCOLOR* current,
                const D3DFont_UserIcon* icons);
   // Renders one character into a cell; the cell's index (-1 on failure).
-  int RenderGlyph(std::uint32_t code);
+  // beforeReplace, when given, is called with the cell first if it still
+  // holds another glyph, so quads that sample it can be drawn in time.
+  int RenderGlyph(std::uint32_t code, const std::function<void(int cell)>& beforeReplace = nullptr);
 
   ULONG AddRef();
   // The last reference destroys and frees the font.

@@ -94,6 +94,7 @@ void D3DPlane::ReleaseTexture() {
 }
 
 HRESULT D3DPlane::CreateSurface(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, const char* logName) {
+  if (released) return E_FAIL;
   ReleaseSurfaces();
   IDirect3DDevice9* d = device();
   HRESULT hr = d ? d->CreateOffscreenPlainSurface(w, h, format, pool, &surface, nullptr) : E_FAIL;
@@ -112,6 +113,7 @@ HRESULT D3DPlane::CreateSurface(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, 
 }
 
 HRESULT D3DPlane::LoadSurface(const char* path, D3DFORMAT format, D3DPOOL pool) {
+  if (released) return E_FAIL;
   IDirect3DDevice9* d = device();
   DWORD size = 0;
   void* bytes = (d && path) ? LoadFileA(path, &size, 0) : nullptr;
@@ -177,6 +179,7 @@ HRESULT D3DPlane::RestoreSurface() {
 
 HRESULT D3DPlane::CreateVB(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertexData, UINT count,
                            DWORD usage, D3DPOOL pool) {
+  if (released) return E_FAIL;
   vertexBuffer.reset();
   delete[] vertices;
   vertices = nullptr;
@@ -244,6 +247,7 @@ HRESULT D3DPlane::SetQuad(float w, float h, float u0, float v0, float u1, float 
 }
 
 HRESULT D3DPlane::CreateTexture(UINT w, UINT h, D3DFORMAT format) {
+  if (released) return E_FAIL;
   ReleaseTexture();
   ReleaseVB();
   HRESULT hr = D3DTexture::CreateNew(&texture, w, h, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT);
@@ -261,6 +265,7 @@ HRESULT D3DPlane::CreateTexture(UINT w, UINT h, D3DFORMAT format) {
 }
 
 HRESULT D3DPlane::LoadTexture(const char* path, DWORD textureFlags, D3DFORMAT format, D3DPOOL pool) {
+  if (released) return E_FAIL;
   ReleaseTexture();
   ReleaseVB();
   HRESULT hr = D3DTexture::Get(path, &texture, textureFlags, 0, format, pool);
@@ -447,7 +452,15 @@ HRESULT D3DPlane::RestoreAll() {
   return result;
 }
 
-void D3DPlane::DestroyAll() {
+void D3DPlane::ReleaseAll() {
   lock_t lock(g_TextureLock);
-  while (!List().empty()) delete List().back();
+  const std::vector<D3DPlane*> planes = List();
+  for (D3DPlane* p : planes) {
+    p->ReleaseSurfaces();
+    p->ReleaseTexture();
+    p->ReleaseVB();
+    p->flags &= ~(kOwnsTexture | kOwnsSurface | kOwnsVertexBuffer);
+    p->released = true;
+  }
+  List().clear();
 }

@@ -83,12 +83,15 @@ class D3DPlane {
   static void DrawAll();
   // The planes' part in a device reset: surfaces in D3DPOOL_DEFAULT that
   // have a copy go before it and come back from their copies after it
-  // (E_FAIL when one does not). The teardown drops every plane.
+  // (E_FAIL when one does not). The teardown takes every plane's surfaces,
+  // texture and vertices and unlists it; its memory goes with its last
+  // reference, and a released plane no longer loads, creates or draws.
   static void LostAll();
   static HRESULT RestoreAll();
-  static void DestroyAll();
+  static void ReleaseAll();
 
   std::atomic<LONG> refCount{1};
+  bool released = false;  // by the teardown
   DWORD flags = 0;
   std::string name;  // empty: no name
   com_ptr<IDirect3DSurface9> surface;

@@ -121,6 +121,7 @@ HRESULT D3DTexture::CreateNew(D3DTexture** out, UINT width, UINT height, DWORD u
 }
 
 HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usageBits, D3DFORMAT fmt, D3DPOOL poolType) {
+  if (released) return E_FAIL;
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
   texture.reset();
@@ -145,6 +146,7 @@ HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usageBits, D3DFORMAT f
 
 HRESULT D3DTexture::CreateFromMemory(const void* bytes, UINT count, DWORD usageBits, D3DFORMAT fmt,
                                      D3DPOOL poolType, const char* op, const char* logName, bool cube) {
+  if (released) return E_FAIL;
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
   D3DXIMAGE_INFO info{};
@@ -213,6 +215,7 @@ HRESULT D3DTexture::CreateCubeTex(const void* bytes, UINT count) {
 
 HRESULT D3DTexture::CreateFromFile(const char* file, const char* op,
                                    const std::function<HRESULT(const void*, UINT)>& create) {
+  if (released) return E_FAIL;
   if (!current_device()) return E_FAIL;
   if (!file) return log_fail_path(E_FAIL, op, file);
   // Given back when this returns: a cached block stays with the cache.
@@ -240,6 +243,7 @@ HRESULT D3DTexture::CreateCubeTex(const char* file) {
 }
 
 HRESULT D3DTexture::Load(const void* bytes, UINT count, const RECT* destRect) {
+  if (released) return E_FAIL;
   if (!current_device()) return E_FAIL;
   IDirect3DTexture9* t = Texture2D();
   if (!t) return log_fail(D3DERR_INVALIDCALL, "D3DTexture::Load", LogName());
@@ -251,6 +255,7 @@ HRESULT D3DTexture::Load(const void* bytes, UINT count, const RECT* destRect) {
 }
 
 HRESULT D3DTexture::ColorFill(const RECT* rect, D3DCOLOR color) {
+  if (released) return E_FAIL;
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
   IDirect3DTexture9* t = Texture2D();
@@ -277,6 +282,7 @@ HRESULT D3DTexture::ColorFill(const RECT* rect, D3DCOLOR color) {
 }
 
 HRESULT D3DTexture::Draw(D3DTexture* t, const float* dest, const float* src, D3DCOLOR color, float rotation) {
+  if (t && t->released) return E_FAIL;
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
@@ -335,6 +341,7 @@ HRESULT D3DTexture::DrawRect(D3DTexture* t, const RECT* dest, const RECT* src, D
 }
 
 HRESULT D3DTexture::DrawPrimitive(D3DTexture* t, DWORD fvf, const void* vertices, UINT stride) {
+  if (t && t->released) return E_FAIL;
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
   const char* logName = t ? t->LogName() : nullptr;
@@ -349,6 +356,7 @@ HRESULT D3DTexture::DrawPrimitive(D3DTexture* t, DWORD fvf, const void* vertices
 }
 
 HRESULT D3DTexture::Backup() {
+  if (released) return E_FAIL;
   IDirect3DDevice9* device = current_device();
   if (!device || !Texture2D()) return E_FAIL;
   HRESULT hr = S_OK;
@@ -362,6 +370,7 @@ HRESULT D3DTexture::Backup() {
 }
 
 HRESULT D3DTexture::Restore() {
+  if (released) return E_FAIL;
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
   // A record whose picture never decoded has nothing to bring back; trying
@@ -375,6 +384,15 @@ HRESULT D3DTexture::Restore() {
   }
   if (SUCCEEDED(hr)) hr = backup ? copy_level0(texture, backup) : ColorFill(nullptr, 0xff000000);
   return FAILED(hr) ? log_fail(hr, "D3DTexture::Restore", LogName()) : hr;
+}
+
+void D3DTexture::ReleaseAll() {
+  lock_t lock(g_TextureLock);
+  const std::vector<D3DTexture*> textures = List();
+  for (D3DTexture* t : textures) {
+    t->ReleaseObjects();
+    t->Unlist();
+  }
 }
 
 // ---- D3DSurface ----
@@ -422,6 +440,7 @@ HRESULT D3DSurface::CreateOffscreenPlainSurface(D3DSurface** out, UINT width, UI
 }
 
 HRESULT D3DSurface::Restore() {
+  if (released) return E_FAIL;
   if (surface) return S_OK;
   IDirect3DDevice9* device = current_device();
   if (!device) return E_FAIL;
@@ -436,4 +455,13 @@ HRESULT D3DSurface::Restore() {
     hr = device->CreateDepthStencilSurface(d.Width, d.Height, d.Format, d.MultiSampleType, d.MultiSampleQuality,
                                            discard, &surface, nullptr);
   return FAILED(hr) ? log_fail(hr, "D3DSurface::Restore", name.empty() ? nullptr : name.c_str()) : hr;
+}
+
+void D3DSurface::ReleaseAll() {
+  lock_t lock(g_TextureLock);
+  const std::vector<D3DSurface*> surfaces = List();
+  for (D3DSurface* s : surfaces) {
+    s->surface.reset();
+    s->Unlist();
+  }
 }

@@ -5,6 +5,7 @@
 // surfaces the same way. Both survive a device reset.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -46,6 +47,15 @@ struct D3DListed {
     delete static_cast<T*>(this);
     return 0;
   }
+  // The teardown's part once the record's device objects are gone: it
+  // leaves the list and refuses further work; its memory still goes with
+  // its last reference, as holders may keep it past the device.
+  void Unlist() {
+    std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
+    released = true;
+    auto& list = List();
+    list.erase(std::remove(list.begin(), list.end(), static_cast<T*>(this)), list.end());
+  }
   // Replaces the display name (E_OUTOFMEMORY for a null text).
   HRESULT SetName(const char* text) {
     T& self = *static_cast<T*>(this);
@@ -56,6 +66,7 @@ struct D3DListed {
   }
 
   std::atomic<LONG> refCount{1};
+  bool released = false;  // by the teardown: a device object it would make outlives the device
 
  protected:
   D3DListed() {
@@ -114,6 +125,8 @@ struct D3DTexture : D3DListed<D3DTexture> {
   // Device-reset support for D3DPOOL_DEFAULT textures.
   HRESULT Backup();
   HRESULT Restore();
+  // The teardown: every record gives up its textures and leaves the list.
+  static void ReleaseAll();
 
   // Level 0 as a flat texture (null for cube textures and empty records).
   IDirect3DTexture9* Texture2D() const {
@@ -159,6 +172,8 @@ struct D3DSurface : D3DListed<D3DSurface> {
   // After a device reset: recreates a released D3DPOOL_DEFAULT surface from
   // its description; a record that still has its surface counts as restored.
   HRESULT Restore();
+  // The teardown: every record gives up its surface and leaves the list.
+  static void ReleaseAll();
 
   std::string name;
   com_ptr<IDirect3DSurface9> surface;

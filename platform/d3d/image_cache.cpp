@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "base/clock.h"
-#include "base/log_print.h"
 #include "host/gpu/image/image.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_texture.h"
@@ -138,12 +137,14 @@ std::shared_ptr<const std::vector<std::uint8_t>> ImageCache::Decode(const void* 
   std::string why;
   // DDS files keep their mip levels and cube faces only in their own form.
   if (host::image::sniff(bytes, size) == host::image::file_kind_t::dds) return nullptr;
-  if (!host::image::decode(bytes, size, picture, &why)) {
-    print_log("ImageCache::Decode: %s", why.c_str());
-    return nullptr;
-  }
+  // Not logged: the undecoded bytes go on to the loader, which says why.
+  if (!host::image::decode(bytes, size, picture, &why)) return nullptr;
+  // The cached form keeps the file's own alpha, so a picture without one
+  // (a JPEG) gets the same texture format with the cache as without.
+  host::image::picture_info_t info;
+  const bool alpha = !host::image::read_info(bytes, size, info, nullptr) || info.format != D3DFMT_X8R8G8B8;
   auto block = std::make_shared<std::vector<std::uint8_t>>();
-  if (!host::image::write_bmp(picture, *block)) return nullptr;
+  if (!host::image::write_bmp(picture, *block, alpha)) return nullptr;
   return block;
 }
 

@@ -127,12 +127,8 @@ void Format(std::string& out, const char* format, va_list args) {
 }
 
 void Format(std::wstring& out, const wchar_t* format, va_list args) {
-  wchar_t name[kMaxNameLength + 1];
-  va_list copy;
-  va_copy(copy, args);
-  if (std::vswprintf(name, kMaxNameLength + 1, host::text::c_wide_format(format).c_str(), copy) < 0)
-    name[kMaxNameLength] = 0;  // cut: keep what fits
-  va_end(copy);
+  std::wstring name = host::text::format_wide(format, args);
+  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);  // cut: keep what fits
   out += name;
 }
 

@@ -508,6 +508,16 @@ TEST_F(FrameTest, TheDefaultServicesDriveTheRecordsDevice) {
   PresentFrame(true);
   EXPECT_EQ(top.dts.size(), 1u);
 
+  // One that needs a reset gets it from the record, and the frame goes on
+  // without a failure line.
+  host::gpu::simulate_device_state(dev, D3DERR_DEVICENOTRESET);
+  log.clear();
+  PresentFrame(true);
+  EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(top.dts.size(), 2u);
+  EXPECT_EQ(log.text().find("D3D_"), std::string::npos);
+  EXPECT_EQ(log.text().find("Present"), std::string::npos);
+
   g_D3DApplication = saved_record;
   dev->Release();
   d3d->Release();

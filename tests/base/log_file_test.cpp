@@ -25,6 +25,13 @@ TEST(LogFile, StoresUtf8AndFormatsWideArgumentsTheWindowsWay) {
             "path=7 narrow z\r\n");
 }
 
+TEST(LogFile, NarrowArgumentsOfWideLinesAreCp932) {
+  test_support::log_capture_t log;
+  // CP932 "表示" and "表": glibc alone would stop the line at the first one.
+  WriteLogFormatW(L"%hs=%d|%S|%-3hs|%ls", "\x95\x5C\x8E\xA6", 7, "\x95\x5C", "a", L"end");
+  EXPECT_EQ(log.text(), "\xE8\xA1\xA8\xE7\xA4\xBA=7|\xE8\xA1\xA8|a  |end\r\n");
+}
+
 TEST(LogFile, HostLinesBecomeLogLines) {
   test_support::log_capture_t log;
   InstallHostLogSink();

@@ -65,8 +65,6 @@ struct recording_hooks {
       log.push_back("clear " + std::to_string(count) + " " + std::to_string(flags));
     };
     h.set_world_transform = [this](const ostrel::draw::matrix_t&) { log.push_back("world"); };
-    h.begin_2d_scope = [this] { log.push_back("begin 2d"); };
-    h.end_2d_scope = [this] { log.push_back("end 2d"); };
     h.reset_sound_buffer_levels = [this] { log.push_back("sound levels"); };
     h.script_stack = [this] { return stack; };
     h.script_path = [](const std::string& name) { return "script\\" + name; };

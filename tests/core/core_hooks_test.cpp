@@ -62,7 +62,6 @@ TEST(CoreHooks, DefaultsWithoutADeviceKeepACoreRunningHeadless) {
   EXPECT_TRUE(h.cursor_client_position(x, y));
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
-  EXPECT_EQ(h.texture_filter(), 2u);
   EXPECT_FALSE(h.pause_inactive());
   EXPECT_FALSE(h.top_level_open());
   EXPECT_FALSE(h.ctrl_or_pad_held());

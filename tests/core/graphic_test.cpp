@@ -178,6 +178,14 @@ TEST_F(GraphicTest, ScopesRestoreEveryStateTheyChanged) {
   }
 }
 
+TEST(GraphicFilter, TheTwoDFilterIsDecidedOnceFromTheScreenScale) {
+  // No test here sets a scale: the design size, so sprites are point-sampled.
+  EXPECT_EQ(static_cast<std::uint32_t>(D3DTEXF_POINT), texture_filter());
+  set_screen_scale(1.5);
+  EXPECT_EQ(static_cast<std::uint32_t>(D3DTEXF_POINT), texture_filter());
+  set_screen_scale(1.0);
+}
+
 TEST_F(GraphicTest, FailedTextureLoadIsNotRetried) {
   struct Holder : file_texture_t {
     using file_texture_t::file_texture_t;

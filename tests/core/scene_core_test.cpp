@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/graphic.h"
 #include "core/has_3d.h"
 #include "core/input_info.h"
 #include "core_fixture.h"
+#include "host/gpu/gpu.h"
 #include "host/win/win_types.h"
+#include "platform/d3d/d3d_application.h"
 
 namespace {
 
@@ -148,8 +151,64 @@ TEST_F(CoreTest, StepAndDrawCallTheirPartsInOrder) {
 
   hooks.log.clear();
   core->draw(body);
-  EXPECT_EQ(hooks.log, (std::vector<std::string>{"clear 0 7", "begin 2d", "prepare", "world", "draw node",
-                                                 "clear 2 3", "end 2d"}));
+  // The 2D scope around prepare, draw and letterbox: see the next test.
+  EXPECT_EQ(hooks.log, (std::vector<std::string>{"clear 0 7", "prepare", "world", "draw node", "clear 2 3"}));
+}
+
+TEST_F(CoreTest, TheTwoDPassDrawsInTheTwoDScopeAndAsksForItsFilterAndBlend) {
+  // A device record on the null device, so the scope's states can be read.
+  D3DApplication* saved = g_D3DApplication;
+  g_D3DApplication = new D3DApplication();
+  g_D3DApplication->direct3d = host::gpu::create_direct3d("null");
+  D3DPRESENT_PARAMETERS params = g_PresentParameters;
+  ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+  IDirect3DDevice9* d = g_D3DApplication->device;
+  d->SetRenderState(D3DRS_ZENABLE, TRUE);
+  d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+  // Depth test, alpha test, clamping, the 2D filter and blend preset 0's source blend.
+  const auto states = [d] {
+    std::vector<DWORD> v(5);
+    d->GetRenderState(D3DRS_ZENABLE, &v[0]);
+    d->GetRenderState(D3DRS_ALPHATESTENABLE, &v[1]);
+    d->GetSamplerState(0, D3DSAMP_ADDRESSU, &v[2]);
+    d->GetSamplerState(0, D3DSAMP_MINFILTER, &v[3]);
+    d->GetRenderState(D3DRS_SRCBLEND, &v[4]);
+    return v;
+  };
+  const std::vector<DWORD> before = states();
+  const DWORD filter = ostrel::graphic::texture_filter();
+  const std::vector<DWORD> in_scope = {FALSE, TRUE, D3DTADDRESS_CLAMP, filter, D3DBLEND_SRCALPHA};
+  std::vector<std::vector<DWORD>> seen;
+  ostrel::draw::state_t given;
+  struct paint_probe : ostrel::draw::node_t, ostrel::suicider::node_t {
+    std::function<void(ostrel::draw::state_t&)> on;
+    void prepare(ostrel::draw::state_t& s) override { on(s); }
+    void draw(ostrel::draw::state_t& s) override { on(s); }
+  };
+  auto probe = std::make_shared<paint_probe>();
+  probe->on = [&](ostrel::draw::state_t& s) {
+    seen.push_back(states());
+    given = s;
+  };
+  ostrel::core::core_hooks().clear = [&](std::uint32_t count, const ostrel::core::clear_rect_t*, std::uint32_t,
+                                         std::uint32_t, float, std::uint32_t) {
+    if (count == 2) seen.push_back(states());  // the letterbox
+  };
+  {
+    auto core = make_core();
+    core->add_drawer(probe);
+    core->draw(new CProcess("Camp"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::vector<DWORD>>{in_scope, in_scope, in_scope}));
+  EXPECT_EQ(states(), before);
+  EXPECT_EQ(given.filter, 0u);
+  EXPECT_EQ(given.requested_filter, filter);
+  EXPECT_EQ(given.blend, -1);
+  EXPECT_EQ(given.requested_blend, 1);
+  EXPECT_EQ(given.point_sampling, filter < D3DTEXF_LINEAR);
+  EXPECT_EQ(given.opacity, 1.0);
+  g_D3DApplication->Destroy();
+  g_D3DApplication = saved;
 }
 
 TEST_F(CoreTest, ShowBeneathDrawsTheVisibleProcessBelowWithBodyHidden) {
@@ -217,7 +276,7 @@ TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
   };
   auto& table = ostrel::core::core_hooks();
   table.get_sampler_filters = [](std::uint32_t& mn, std::uint32_t& mg) {
-    mn = mg = 1;
+    mn = mg = D3DTEXF_ANISOTROPIC;
     return true;
   };
   table.set_sampler_filters = [this](std::uint32_t mn, std::uint32_t) {
@@ -238,7 +297,9 @@ TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
     const std::vector<std::string> frame = hooks.log;
     auto at = [&](const std::string& what) { return std::find(frame.begin(), frame.end(), what) - frame.begin(); };
     EXPECT_LT(at("node -5"), at("models"));
-    EXPECT_EQ(hooks.only("filter"), (std::vector<std::string>{"filter 2", "filter 1"}));
+    // The 2D filter for the overlay, then the saved one again.
+    EXPECT_EQ(hooks.only("filter"),
+              (std::vector<std::string>{"filter " + std::to_string(ostrel::graphic::texture_filter()), "filter 3"}));
   }
 }
 

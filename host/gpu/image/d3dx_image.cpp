@@ -75,6 +75,23 @@ bool linear_filter(DWORD filter) {
   return kind != D3DX_FILTER_NONE && kind != D3DX_FILTER_POINT;
 }
 
+// The picture at width x height. Without a filter nothing is scaled: the
+// picture is copied 1:1 from the top-left corner, cut where it is larger,
+// and transparent black where it is smaller.
+picture_t fit(const picture_t& p, UINT width, UINT height, DWORD filter) {
+  if ((filter & 0xFF) != D3DX_FILTER_NONE) return host::image::resize(p, width, height, linear_filter(filter));
+  if (p.width == width && p.height == height) return p;
+  picture_t out;
+  out.width = width;
+  out.height = height;
+  out.bgra.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  const UINT w = std::min(width, p.width), h = std::min(height, p.height);
+  for (UINT y = 0; y < h; ++y)
+    std::memcpy(&out.bgra[static_cast<std::size_t>(y) * width * 4], &p.bgra[static_cast<std::size_t>(y) * p.width * 4],
+                static_cast<std::size_t>(w) * 4);
+  return out;
+}
+
 // Writes the picture into the rectangle (null: whole) of the surface.
 HRESULT store(IDirect3DSurface9* surface, const RECT* rect, const picture_t& p) {
   D3DSURFACE_DESC desc{};
@@ -133,13 +150,14 @@ HRESULT load(IDirect3DSurface9* surface, const RECT* rect, picture_t& p) {
 
 // The levels of one face: the file's own where it has enough, the rest made
 // by halving the previous level.
-std::vector<picture_t> level_chain(std::vector<picture_t> given, UINT width, UINT height, UINT levels, bool linear) {
+std::vector<picture_t> level_chain(std::vector<picture_t> given, UINT width, UINT height, UINT levels, DWORD filter) {
+  const bool linear = linear_filter(filter);
   std::vector<picture_t> out;
   out.reserve(levels);
   for (UINT i = 0; i < levels; ++i) {
     const UINT w = std::max(width >> i, 1u), h = std::max(height >> i, 1u);
     if (i < given.size() && given[i].width == w && given[i].height == h) out.push_back(std::move(given[i]));
-    else if (i == 0) out.push_back(host::image::resize(given.front(), w, h, linear));
+    else if (i == 0) out.push_back(fit(given.front(), w, h, filter));
     else out.push_back(host::image::resize(host::image::half_size(out.back()), w, h, linear));
   }
   return out;
@@ -204,7 +222,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   HRESULT hr = device->CreateTexture(w, h, levels, usage, f, pool, &made, nullptr);
   if (FAILED(hr)) return hr;
   for (auto& p : d.faces[0]) apply_color_key(p, colorKey);
-  std::vector<picture_t> chain = level_chain(std::move(d.faces[0]), w, h, levels, linear_filter(filter));
+  std::vector<picture_t> chain = level_chain(std::move(d.faces[0]), w, h, levels, filter);
   for (UINT i = 0; i < levels && SUCCEEDED(hr); ++i) {
     IDirect3DSurface9* level = nullptr;
     hr = made->GetSurfaceLevel(i, &level);
@@ -243,7 +261,7 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
   for (UINT face = 0; face < 6 && SUCCEEDED(hr); ++face) {
     std::vector<picture_t> given = d.faces[d.faces.size() == 6 ? face : 0];
     for (auto& p : given) apply_color_key(p, colorKey);
-    std::vector<picture_t> chain = level_chain(std::move(given), e, e, levels, linear_filter(filter));
+    std::vector<picture_t> chain = level_chain(std::move(given), e, e, levels, filter);
     for (UINT i = 0; i < levels && SUCCEEDED(hr); ++i) {
       IDirect3DSurface9* level = nullptr;
       hr = made->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), i, &level);
@@ -292,8 +310,7 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const PALETTEEN
       static_cast<UINT>(to.right) > desc.Width || static_cast<UINT>(to.bottom) > desc.Height)
     return D3DERR_INVALIDCALL;
   apply_color_key(picture, colorKey);
-  picture = host::image::resize(picture, static_cast<UINT>(to.right - to.left), static_cast<UINT>(to.bottom - to.top),
-                                linear_filter(filter));
+  picture = fit(picture, static_cast<UINT>(to.right - to.left), static_cast<UINT>(to.bottom - to.top), filter);
   hr = store(dest, &to, picture);
   if (SUCCEEDED(hr)) fill_info(d.info, info);
   return hr;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #pragma GCC diagnostic push
@@ -342,14 +343,35 @@ bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_
   return true;
 }
 
-void jpeg_quiet(j_common_ptr, int) {}
+// Trace lines stay quiet. A warning that the data ran out or is damaged
+// means texels were made up (grey or garbage), so it fails the decode as an
+// error does; warnings that leave every texel intact (extra bytes before a
+// marker, a bad colour profile, an unknown JFIF revision) are let pass.
+void jpeg_on_message(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+#if JPEG_LIB_VERSION >= 70 || defined(D_ARITH_CODING_SUPPORTED)
+    case JWRN_ARITH_BAD_CODE:
+#endif
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+      jpeg_on_error(info);
+      break;
+    default:
+      break;
+  }
+}
 
 bool jpeg_read(const void* data, std::size_t size, picture_info_t* info, picture_t* out, std::string* why) {
   jpeg_decompress_struct cinfo{};
   jpeg_error_t error{};
   cinfo.err = jpeg_std_error(&error.base);
   error.base.error_exit = jpeg_on_error;
-  error.base.emit_message = jpeg_quiet;
+  error.base.emit_message = jpeg_on_message;
   // Filled only between setjmp and longjmp's return: volatile keeps it.
   picture_t* volatile target = out;
   if (setjmp(error.jump)) {
@@ -555,7 +577,7 @@ picture_t resize(const picture_t& s, UINT width, UINT height, bool linear) {
   return d;
 }
 
-bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out) {
+bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha) {
   // 32-bit with an alpha mask in a version 4 header, so a decoded picture
   // keeps its transparency when the image cache stores it as a BMP.
   const std::uint32_t header = 14 + 108;
@@ -582,12 +604,15 @@ bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out) {
   put32(out, 0x00FF0000);
   put32(out, 0x0000FF00);
   put32(out, 0x000000FF);
-  put32(out, 0xFF000000);
+  put32(out, alpha ? 0xFF000000 : 0);
   put32(out, 0x73524742);  // 'sRGB'
   for (int i = 0; i < 12; ++i) put32(out, 0);  // end points and gamma
   for (UINT y = picture.height; y-- > 0;) {
     const auto* row = &picture.bgra[static_cast<std::size_t>(y) * picture.width * 4];
+    const std::size_t at = out.size();
     out.insert(out.end(), row, row + picture.width * 4);
+    if (!alpha)
+      for (std::size_t i = at + 3; i < out.size(); i += 4) out[i] = 0xFF;
   }
   return true;
 }

@@ -60,8 +60,9 @@ picture_t half_size(const picture_t& source);
 // Resampled to the given size (point or bilinear).
 picture_t resize(const picture_t& source, UINT width, UINT height, bool linear);
 
-// Writers. alpha: keep the alpha channel (PNG and 32-bit BMP); else opaque.
-bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out);
+// Writers. alpha: keep the alpha channel (PNG and 32-bit BMP); else opaque
+// (a BMP then has no alpha mask, so it reads back as X8R8G8B8).
+bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha = true);
 bool write_png(const picture_t& picture, bool alpha, std::vector<std::uint8_t>& out, std::string* why);
 bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>& out, std::string* why);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+
 namespace {
 
 using namespace host::text;
@@ -45,6 +49,10 @@ TEST(Text, BadSequencesFailStrictlyAndBecomeQuestionMarksLeniently) {
   } cases[] = {
       {"lead byte at the end", "ab\x82", "ab?"},
       {"undefined lead", "a\xFD" "b", "a?b"},
+      {"unassigned pair", "\x85\x40" "b", "?b"},
+      {"lead before a blank", "\x82 a", "? a"},
+      {"lead before a line break", "a\x88\r\nb", "a?\r\nb"},
+      {"lead before a digit", "\x81" "9", "?9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,6 +61,7 @@ TEST(Text, BadSequencesFailStrictlyAndBecomeQuestionMarksLeniently) {
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(cp932_to_utf8(c.cp932), c.lenient_utf8);
   }
+  EXPECT_EQ(cp932_to_wide("\x82 a"), L"? a");
   std::string out;
   EXPECT_FALSE(utf8_to_cp932("\xE2\x82", out));  // cut UTF-8 sequence
   EXPECT_FALSE(wide_to_cp932(L"\U0001F600", out));  // no CP932 form
@@ -125,6 +134,36 @@ TEST(Text, WindowsConversionCallsMeasureAndConvert) {
 }  // namespace
 
 namespace {
+
+std::wstring Format(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::wstring out = host::text::format_wide(format, args);
+  va_end(args);
+  return out;
+}
+
+TEST(Text, WideFormatTakesEachArgumentAsWindowsDoes) {
+  const struct {
+    const char* name;
+    std::wstring got;
+    std::wstring expected;
+  } cases[] = {
+      {"narrow text is CP932", Format(L"[%hs|%S]", hyou.c_str(), "a\xB1"), L"[\u8868|a\uFF71]"},
+      {"wide text", Format(L"[%s|%ls|%ws]", L"\u8868", L"b", L"c"), L"[\u8868|b|c]"},
+      {"characters", Format(L"[%c|%hc|%C|%lc]", L'\u8868', 'x', 'y', L'z'), L"[\u8868|x|y|z]"},
+      {"widths and precisions", Format(L"[%-4hs|%*d|%.*f|%5.1s]", "ab", 3, 7, 2, 1.5, L"xyz"),
+       L"[ab  |  7|1.50|    x]"},
+      {"numbers", Format(L"%d %ld %lld %u %x %zu %05.1f %%", -1, 2L, 3LL, 4u, 255u, std::size_t{6}, 2.25),
+       L"-1 2 3 4 ff 6 002.2 %"},
+      {"null text", Format(L"%hs|%s", static_cast<const char*>(nullptr), static_cast<const wchar_t*>(nullptr)),
+       L"(null)|(null)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.got, c.expected);
+  }
+}
 
 TEST(Text, WindowsWideFormatsReadArgumentsAsOnWindows) {
   EXPECT_EQ(host::text::c_wide_format(L"%s|%-5.2s|%hs|%ls|%S|%c|%hc|%d|%%s|%lld"),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -291,7 +292,7 @@ TEST_F(DeviceTest, RenderTargetSwitchReadsTheViewportBack) {
   target->Release();
 }
 
-TEST_F(DeviceTest, TeardownDropsEveryRecordWhateverItsCount) {
+TEST_F(DeviceTest, TeardownUnlistsEveryRecordAndItsLastReferenceFreesIt) {
   static int destroyed;
   destroyed = 0;
   D3DResourceHooks hooks;
@@ -302,7 +303,13 @@ TEST_F(DeviceTest, TeardownDropsEveryRecordWhateverItsCount) {
   D3DFont* font = nullptr;
   ASSERT_EQ(S_OK, D3DFont::GetShared(desc, &font, 256));
   ASSERT_NE(nullptr, font->shared);
-  new D3DPlane();
+  struct CountedPlane : D3DPlane {
+    explicit CountedPlane(bool* gone) : gone(gone) {}
+    ~CountedPlane() override { *gone = true; }
+    bool* gone;
+  };
+  bool planeGone = false;
+  D3DPlane* plane = new CountedPlane(&planeGone);
   d3d_test::PictureFiles pictures;
   pictures.Png("sys\\kept.png", 2, 2);
   ImageCache::Instance().Fetch("sys\\kept.png");
@@ -310,9 +317,11 @@ TEST_F(DeviceTest, TeardownDropsEveryRecordWhateverItsCount) {
   D3DTexture* t = nullptr;
   ASSERT_EQ(S_OK, D3DTexture::CreateNew(&t, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
   ++t->refCount;
+  ASSERT_EQ(S_OK, plane->CreateTexture(8, 8, D3DFMT_A8R8G8B8));
   D3DSurface* s = nullptr;
   ASSERT_EQ(S_OK, D3DSurface::CreateDepthStencilSurface(&s, 16, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE));
   app_->Destroy();
+  app_ = nullptr;
   EXPECT_EQ(nullptr, g_D3DApplication);
   EXPECT_TRUE(D3DTexture::List().empty());
   EXPECT_TRUE(D3DSurface::List().empty());
@@ -322,6 +331,26 @@ TEST_F(DeviceTest, TeardownDropsEveryRecordWhateverItsCount) {
   font->Release();
   EXPECT_EQ(1, destroyed);
   D3DApplication::SetResourceHooks(D3DResourceKind::Meshes, {});
+
+  // Holders still own their records, emptied of device objects; using one
+  // fails cleanly, also on a device made afterwards, and the last release
+  // frees it.
+  EXPECT_FALSE(planeGone);
+  EXPECT_EQ(nullptr, plane->texture);
+  EXPECT_EQ(nullptr, t->texture);
+  EXPECT_EQ(nullptr, s->surface);
+  DeviceTest::SetUp();
+  EXPECT_EQ(E_FAIL, t->ColorFill(nullptr, 0));
+  EXPECT_EQ(E_FAIL, t->Create(4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+  EXPECT_EQ(E_FAIL, D3DTexture::Draw(t, std::array<float, 4>{0, 0, 4, 4}.data(), nullptr, 0xFFFFFFFF, 0));
+  EXPECT_EQ(E_FAIL, plane->CreateTexture(8, 8, D3DFMT_A8R8G8B8));
+  EXPECT_EQ(E_FAIL, s->Restore());
+  EXPECT_TRUE(D3DTexture::List().empty());
+  EXPECT_EQ(1, t->Release());
+  EXPECT_EQ(0, t->Release());
+  EXPECT_EQ(0, s->Release());
+  EXPECT_EQ(0, plane->Release());
+  EXPECT_TRUE(planeGone);
 }
 
 }  // namespace

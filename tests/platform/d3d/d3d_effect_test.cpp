@@ -91,8 +91,15 @@ TEST_F(EffectRecordTest, ResetKeepsEffectsAndTeardownDropsThem) {
   ASSERT_NE(nullptr, e->effect);
   EXPECT_EQ(S_OK, e->Begin());
   EXPECT_EQ(S_OK, e->End());
+  EXPECT_EQ(S_OK, e->Begin());
   app_->Destroy();
   app_ = nullptr;
   g_D3DApplication = nullptr;
   EXPECT_TRUE(D3DEffect::List().empty());
+  // The holder's record is ended and empty, refuses to begin, and goes with its last reference.
+  EXPECT_EQ(nullptr, g_CurrentEffect);
+  EXPECT_EQ(nullptr, e->effect);
+  EXPECT_EQ(E_FAIL, e->Begin());
+  EXPECT_EQ(nullptr, g_CurrentEffect);
+  EXPECT_EQ(0, e->Release());
 }

@@ -283,6 +283,35 @@ TEST_F(FontDrawTest, GlyphsOfMixedTextSitInTheirCells) {
   EXPECT_EQ(0, Ink(pen + 2, 256));
 }
 
+TEST_F(FontDrawTest, AGlyphKeepsItsLookWhenALaterOneInTheSameTextTakesItsCell) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(16), &f.font, 64));
+  const int cells = f->shared->cellCount, cell = f->shared->cellWidth;
+  ASSERT_GE(cells, 2);
+  ASSERT_LE(kX + (cells + 1) * cell, 256);
+  // One distinct kanji more than there are cells: the last one takes the
+  // cell of the first, which is still queued for drawing.
+  std::vector<std::string> glyphs;
+  for (int i = 0; i <= cells; ++i) glyphs.push_back({static_cast<char>(0x88), static_cast<char>(0xA0 + i)});
+  // The left half of the first glyph's place, where no neighbour draws.
+  const auto firstPlace = [&] {
+    std::vector<D3DCOLOR> out;
+    for (int y = kY; y < 64; ++y) out.insert(out.end(), &pixels_[y * 256 + kX], &pixels_[y * 256 + kX + cell / 2]);
+    return out;
+  };
+  DrawText(f.font, glyphs[cells], 0);
+  const std::vector<D3DCOLOR> intruder = firstPlace();
+  DrawText(f.font, glyphs[0], 0);
+  const std::vector<D3DCOLOR> alone = firstPlace();
+  ASSERT_GT(Ink(kX, kX + cell / 2), 4);
+  ASSERT_NE(alone, intruder);
+
+  std::string text;
+  for (const std::string& g : glyphs) text += g;
+  DrawText(f.font, text, 0);
+  EXPECT_EQ(alone, firstPlace());
+}
+
 TEST_F(FontDrawTest, IconsAndTransformsMoveWhatIsDrawn) {
   FontRef f;
   ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));

@@ -6,7 +6,11 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/log_file.h"
+#include "host/base/host_log.h"
+#include "host/gpu/image/image.h"
 #include "host/gpu/x/d3dx_tex.h"
 #include "platform/d3d/image_cache.h"
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -130,6 +134,24 @@ TEST_F(TextureCacheTest, DivisorShrinksPicturesAndSourceRectanglesFollow) {
   t->Release();
 }
 
+TEST_F(TextureCacheTest, AJpegHasItsOwnFormatWithOrWithoutTheImageCache) {
+  std::vector<std::uint8_t> jpeg;
+  std::string why;
+  ASSERT_TRUE(host::image::write_jpeg(d3d_test::PictureFiles::Solid(8, 8, 0xFF336699), 90, jpeg, &why)) << why;
+  pictures_.Raw("sys\\photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+  const bool was = cache_.Enabled();
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "cache on" : "cache off");
+    cache_.SetEnabled(on);
+    D3DTexture* t = nullptr;
+    ASSERT_EQ(S_OK, Get("sys\\photo.jpg", &t, 0x1));
+    ASSERT_NE(nullptr, t->texture);
+    EXPECT_EQ(D3DFMT_X8R8G8B8, LevelFormat(t));
+    t->Release();
+  }
+  cache_.SetEnabled(was);
+}
+
 TEST_F(TextureCacheTest, RefusedFormatFallsBack) {
   d3d_test::ProxyDirect3D picky(app_->direct3d);
   picky.refuse = D3DFMT_A8R8G8B8;
@@ -171,11 +193,18 @@ TEST_F(TextureCacheTest, BadPicturesFailCleanly) {
   // Bytes that do not decode leave a record without a texture, which later
   // look-ups return instead of trying the file again.
   log.clear();
+  InstallHostLogSink();  // the decoders' lines reach the log as in the program
   D3DTexture* broken = nullptr;
   D3DTexture* again = nullptr;
   ASSERT_EQ(S_OK, Get("sys\\broken.png", &broken));
+  host::set_log_sink(nullptr);
   EXPECT_EQ(nullptr, broken->texture);
   EXPECT_NE(std::string::npos, log.text().find("D3DTexture::Create(memory): "));
+  // Why it does not decode is said once, though the image cache tried it too.
+  const std::string text = log.text();
+  const std::size_t why = text.find("unknown picture format");
+  ASSERT_NE(std::string::npos, why);
+  EXPECT_EQ(std::string::npos, text.find("unknown picture format", why + 1));
   const DWORD fetches = cache_.Requests();
   ASSERT_EQ(S_OK, Get("sys\\broken.png", &again));
   EXPECT_EQ(broken, again);

@@ -71,7 +71,8 @@ TEST_F(ImageCacheTest, UncachedMissingAndUndecodableFetches) {
   ASSERT_EQ(13u, text.size);
   EXPECT_EQ(0, std::memcmp(text.data, "not a picture", 13));
   EXPECT_EQ(0u, cache_.EntryCount());
-  EXPECT_NE(std::string::npos, log.text().find("ImageCache::Decode"));
+  // The undecoded bytes go on to the loader, which says why; the cache does not say it again.
+  EXPECT_EQ(std::string::npos, log.text().find("ImageCache::Decode"));
 }
 
 TEST_F(ImageCacheTest, LeastRecentlyUsedEntryMakesRoomAndHeldBytesSurvive) {

@@ -231,6 +231,23 @@ TEST(ImageDecode, BadInputFailsWithAReason) {
   dds_fourcc.resize(dds_fourcc.size() + 64);
   bytes_t dds_half_cube = dds_header(1, 1, 1, 0x41, 0, 32, argb_masks, 0x0600);
   dds_half_cube.resize(dds_half_cube.size() + 24);
+  // A JPEG whose header is whole: libjpeg only warns about what follows.
+  picture_t stripes;
+  stripes.width = stripes.height = 32;
+  for (unsigned i = 0; i < 32 * 32; ++i)
+    for (std::uint8_t c : {std::uint8_t(i * 7), std::uint8_t(i % 32 * 8), std::uint8_t(i / 32 * 8), std::uint8_t(255)})
+      stripes.bgra.push_back(c);
+  bytes_t jpeg;
+  std::string jpeg_why;
+  ASSERT_TRUE(host::image::write_jpeg(stripes, 90, jpeg, &jpeg_why)) << jpeg_why;
+  std::size_t scan = 0;  // the first byte after the start-of-scan segment
+  for (std::size_t i = 0; i + 3 < jpeg.size() && !scan; ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+  ASSERT_GT(scan, 0u);
+  bytes_t jpeg_cut(jpeg.begin(), jpeg.begin() + static_cast<long>(scan + (jpeg.size() - scan) / 3));
+  bytes_t jpeg_marker = jpeg;  // a marker in the middle of the coded data
+  jpeg_marker[scan + (jpeg.size() - scan) / 3] = 0xFF;
+  jpeg_marker[scan + (jpeg.size() - scan) / 3 + 1] = 0xD9;
   const struct {
     const char* name;
     bytes_t bytes;
@@ -249,6 +266,8 @@ TEST(ImageDecode, BadInputFailsWithAReason) {
       {"dds too many levels", dds_mips},
       {"dds unknown fourcc", dds_fourcc},
       {"dds cube lacks faces", dds_half_cube},
+      {"jpeg truncated", jpeg_cut},
+      {"jpeg data damaged", jpeg_marker},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,4 +363,59 @@ TEST_F(D3DXImage, CubeFacesAndSurfaceSaveRoundTrip) {
   bytes_t out;
   EXPECT_EQ(D3DERR_INVALIDCALL, D3DXSaveSurfaceToFileInMemory(out, D3DXIFF_HDR, s, nullptr, nullptr));
   s->Release();
+}
+
+TEST_F(D3DXImage, AnUnfilteredLoadCopiesTexelsOneToOne) {
+  ASSERT_NE(nullptr, f.device);
+  const bytes_t png = png_of(sample());
+  // Texel (x, y) of a 4 x 4 surface after loading the 2 x 2 sample into it
+  // (whole surface or one texel) with the filter; the surface starts white.
+  const auto load = [&](DWORD filter, const RECT* dest, UINT x, UINT y) {
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(D3D_OK, f.device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &s, nullptr));
+    if (!s) return DWORD{0xdeadbeef};
+    D3DLOCKED_RECT lr{};
+    s->LockRect(&lr, nullptr, 0);
+    for (int row = 0; row < 4; ++row) std::memset(static_cast<BYTE*>(lr.pBits) + row * lr.Pitch, 0xFF, 16);
+    s->UnlockRect();
+    EXPECT_EQ(D3D_OK, D3DXLoadSurfaceFromFileInMemory(s, nullptr, dest, png.data(), static_cast<UINT>(png.size()),
+                                                      nullptr, filter, 0, nullptr));
+    s->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+    DWORD value = 0;
+    std::memcpy(&value, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+    s->UnlockRect();
+    s->Release();
+    return value;
+  };
+  const RECT one{1, 1, 2, 2};
+  const struct {
+    const char* name;
+    DWORD filter;
+    const RECT* dest;
+    UINT x, y;
+    DWORD expected;
+  } cases[] = {
+      {"picture where it lands", D3DX_FILTER_NONE, nullptr, 1, 1, 0x80FFFFFF},
+      {"transparent black beside it", D3DX_FILTER_NONE, nullptr, 2, 0, 0},
+      {"transparent black below it", D3DX_FILTER_NONE, nullptr, 3, 3, 0},
+      {"cut to a smaller rectangle", D3DX_FILTER_NONE, &one, 1, 1, 0xFFFF0000},
+      {"outside the rectangle untouched", D3DX_FILTER_NONE, &one, 2, 2, 0xFFFFFFFF},
+      {"a filter stretches", D3DX_FILTER_POINT, nullptr, 3, 3, 0x80FFFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, load(c.filter, c.dest, c.x, c.y));
+  }
+
+  // A texture larger than its picture keeps the picture at its own size too.
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileInMemoryEx(f.device, png.data(), static_cast<UINT>(png.size()), 4, 4, 1,
+                                                        0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                        D3DX_DEFAULT, 0, nullptr, nullptr, &t));
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(D3D_OK, t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY));
+  EXPECT_EQ(0xFF00FF00u, static_cast<const DWORD*>(lr.pBits)[1]);
+  EXPECT_EQ(0u, static_cast<const DWORD*>(lr.pBits)[3]);
+  t->UnlockRect(0);
+  t->Release();
 }
