@@ -13,9 +13,7 @@
 namespace {
 
 // The path this loader names in its problem lines.
-constexpr const char* kSource = "olib\\odlDeserialize.cpp";
-// The data folder's row of the path table: "data\%s" with ".dat".
-constexpr int kDataRow = 5;
+constexpr const char* kDeserializeSource = "olib\\odlDeserialize.cpp";
 
 [[noreturn]] void throw_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void throw_formatted(const char* format, ...) {
@@ -32,7 +30,7 @@ void throw_formatted(const char* format, ...) {
 odlDocument odlDeserialize(const odlDocumentRef& ref) {
   odlDocument doc;
   const char* name = ref.name ? ref.name : "";
-  const std::wstring path = host::text::cp932_to_wide(DataPathA(g_PathTableA, kDataRow, name));
+  const std::wstring path = host::text::cp932_to_wide(DataPathA(g_PathTableA, kDataPathDataRow, name));
   DWORD size = 0;
   doc.block.reset(static_cast<std::uint8_t*>(LoadFileW(path.c_str(), &size, 0)));
   doc.size = size;
@@ -54,7 +52,7 @@ void odlRethrowIndexed(unsigned number, const std::exception& caught) {
 }
 
 void odlReportDeserializeError(const char* name, const char* message) {
-  odlEndLogLineQuoted(odlBeginLogLine(kSource, 81, odlError) << "deserialize. " << (message ? message : "") << ' ', name);
+  odlEndLogLineQuoted(odlBeginLogLine(kDeserializeSource, 81, odlError) << "deserialize. " << (message ? message : "") << ' ', name);
 }
 
 void odlReportDeserializeError(const char* name, const std::exception& caught) {

@@ -12,9 +12,7 @@
 namespace {
 
 // The path this reader names in its problem lines.
-constexpr const char* kSource = "olib\\odlFLD.cpp";
-// The data folder's row of the path table: "data\%s" with ".dat".
-constexpr int kDataRow = 5;
+constexpr const char* kFldSource = "olib\\odlFLD.cpp";
 
 std::uint32_t read_u32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -22,7 +20,7 @@ std::uint32_t read_u32(const std::uint8_t* p) {
 }
 
 void log_zero_record_size(const char* name) {
-  odlEndLogLine(odlBeginLogLine(kSource, 128, odlError) << "record size. request size:0 ", name);
+  odlEndLogLine(odlBeginLogLine(kFldSource, 128, odlError) << "record size. request size:0 ", name);
 }
 
 }  // namespace
@@ -36,23 +34,23 @@ std::pair<const std::uint8_t*, std::size_t> odlParseFLD(const std::uint8_t* begi
     return {nullptr, 0};
   }
   if (n < 8) {
-    odlEndLogLine(odlBeginLogLine(kSource, 135, odlError) << "unknown file format. ", name);
+    odlEndLogLine(odlBeginLogLine(kFldSource, 135, odlError) << "unknown file format. ", name);
     return {nullptr, 0};
   }
   const std::uint32_t file_size = read_u32(begin + 4);
   if (file_size != n) {
-    odlEndLogLine(odlBeginLogLine(kSource, 140, odlError)
+    odlEndLogLine(odlBeginLogLine(kFldSource, 140, odlError)
                       << "file size." << " read size:" << n << " wrote size:" << file_size << ' ',
                   name);
     return {nullptr, 0};
   }
   if (std::memcmp(begin, "FLD0", 4) == 0) return {begin + 8, (n - 8) / record_size};
   if (std::memcmp(begin, "FLD1", 4) != 0) {
-    odlEndLogLine(odlBeginLogLine(kSource, 181, odlError) << "unknown file version. ", name);
+    odlEndLogLine(odlBeginLogLine(kFldSource, 181, odlError) << "unknown file version. ", name);
     return {nullptr, 0};
   }
   if (n < 16) {
-    odlEndLogLine(odlBeginLogLine(kSource, 160, odlError)
+    odlEndLogLine(odlBeginLogLine(kFldSource, 160, odlError)
                       << "header size." << " read size:" << n << " header size:" << 16 << ' ',
                   name);
     return {nullptr, 0};
@@ -62,13 +60,13 @@ std::pair<const std::uint8_t*, std::size_t> odlParseFLD(const std::uint8_t* begi
   const std::uint32_t element_size = read_u32(begin + 8);
   const std::uint32_t element_count = read_u32(begin + 12);
   if (element_size != record_size && count != 0) {
-    odlEndLogLine(odlBeginLogLine(kSource, 168, odlError) << "element size." << " request size:" << record_size
+    odlEndLogLine(odlBeginLogLine(kFldSource, 168, odlError) << "element size." << " request size:" << record_size
                                                          << " recorded size:" << element_size << ' ',
                   name);
     first = nullptr;
   }
   if (count != element_count) {
-    odlEndLogLine(odlBeginLogLine(kSource, 173, odlWarning)
+    odlEndLogLine(odlBeginLogLine(kFldSource, 173, odlWarning)
                       << "element count." << " read count:" << count << " recorded count:" << element_count << ' ',
                   name);
     count = std::min<std::size_t>(count, element_count);
@@ -78,7 +76,7 @@ std::pair<const std::uint8_t*, std::size_t> odlParseFLD(const std::uint8_t* begi
 
 odlFLDImage odlLoadFLD(const char* name, bool has_header, std::size_t record_size) {
   odlFLDImage image;
-  const std::wstring path = host::text::cp932_to_wide(DataPathA(g_PathTableA, kDataRow, name ? name : ""));
+  const std::wstring path = host::text::cp932_to_wide(DataPathA(g_PathTableA, kDataPathDataRow, name ? name : ""));
   DWORD size = 0;
   image.block.reset(static_cast<std::uint8_t*>(LoadFileW(path.c_str(), &size, 0)));
   if (!image.block || size == 0) return image;

@@ -9,6 +9,7 @@ packages=(
   libmpg123-dev libvorbis-dev libogg-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libstb-dev
   libtinyxml2-dev liblua5.1-0-dev 'libtolua++5.1-dev' libcurl4-openssl-dev
   libimgui-dev xvfb xauth cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+  clang ccache
 )
 
 missing=()
@@ -19,12 +20,19 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install() {
+  echo "setup: installing $*"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+if [ ${#missing[@]} -gt 0 ]; then install "${missing[@]}"; fi
+
+# The sanitizer and libFuzzer runtimes ship in the compiler-rt package of the
+# installed clang's version.
+version="$(clang++ -dumpversion | cut -d. -f1)"
+if ! dpkg-query -W -f='${Status}' "libclang-rt-${version}-dev" 2>/dev/null | grep -q 'install ok installed'; then
+  install "libclang-rt-${version}-dev"
+fi

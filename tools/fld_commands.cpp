@@ -93,6 +93,6 @@ int fld_dump(const tool::args_t& args) {
   return std::fflush(stdout) == 0 ? 0 : tool::fail(command, "cannot write the output");
 }
 
-const tool::registrar_t dump_command({"fld-dump", "FILE [RECORD_SIZE]", 1, 2, fld_dump});
+const tool::registrar_t fld_dump_command({"fld-dump", "FILE [RECORD_SIZE]", 1, 2, fld_dump});
 
 }  // namespace

@@ -208,6 +208,11 @@ int odl_dump(const tool::args_t& args) {
 
 // ---- JSON to document
 
+// A member holds a json_t by value, so it is declared before json_t is
+// complete: std::pair cannot be instantiated on an incomplete type (clang
+// refuses what gcc lets through).
+struct json_member_t;
+
 struct json_t {
   enum kind_t { null, boolean, integer, unsigned_integer, real, string, array, object } kind = null;
   bool flag = false;
@@ -216,7 +221,12 @@ struct json_t {
   double real_value = 0;
   std::string text;  // UTF-8
   std::vector<json_t> elements;
-  std::vector<std::pair<std::string, json_t>> members;  // in document order
+  std::vector<json_member_t> members;  // in document order
+};
+
+struct json_member_t {
+  std::string first;
+  json_t second;
 };
 
 class json_reader_t {
@@ -270,7 +280,7 @@ class json_reader_t {
         if (!keys.insert(key).second) fail("the key \"" + key + "\" appears twice in one map");
         skip_blanks();
         if (!take(":")) fail("':' expected");
-        v.members.emplace_back(std::move(key), read_value(depth + 1));
+        v.members.push_back({std::move(key), read_value(depth + 1)});
         skip_blanks();
         if (take("}")) return v;
         if (!take(",")) fail("',' or '}' expected");
@@ -564,7 +574,7 @@ int odl_build(const tool::args_t& args) {
   return 0;
 }
 
-const tool::registrar_t dump_command({"odl-dump", "FILE", 1, 1, odl_dump});
+const tool::registrar_t odl_dump_command({"odl-dump", "FILE", 1, 1, odl_dump});
 const tool::registrar_t build_command({"odl-build", "JSON OUT", 2, 2, odl_build});
 
 }  // namespace

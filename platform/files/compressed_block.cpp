@@ -4,17 +4,10 @@
 
 #include "base/log_print.h"
 #include "platform/files/local_memory.h"
+#include "platform/files/little_endian.h"
 #include "platform/files/zlib_stream.h"
 
 namespace {
-
-DWORD Read32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-         (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-void Write32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
 
 void* Refuse(DWORD* outSize, const char* why) {
   if (outSize) *outSize = 0;

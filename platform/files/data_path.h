@@ -8,6 +8,8 @@
 #include "host/base/win_types.h"
 
 constexpr int kDataPathSize = 33028;  // characters of every result buffer
+// The path table's row of the data folder: "data\%s" with ".dat".
+constexpr int kDataPathDataRow = 5;
 
 template <class C>
 struct PathTableEntryT {

@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 
 #include "host/text/text.h"
+#include "platform/files/little_endian.h"
 #include "platform/files/zlib_stream.h"
 
 namespace {
@@ -20,14 +21,6 @@ constexpr DWORD kMaxDirectorySize = 1u << 30;
 // Loaded files get 4 zero bytes behind them in a 32-bit sized block.
 constexpr ULONGLONG kMaxEntrySize = 0xFFFFFFFFull - 4;
 
-WORD Read16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Read32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-         (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-ULONGLONG Read64(const BYTE* p) {
-  return static_cast<ULONGLONG>(Read32(p)) | (static_cast<ULONGLONG>(Read32(p + 4)) << 32);
-}
 void Put16(std::string& out, WORD v) {
   out.push_back(static_cast<char>(v & 0xFF));
   out.push_back(static_cast<char>(v >> 8));

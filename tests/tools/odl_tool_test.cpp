@@ -12,6 +12,7 @@
 #include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odlWriter.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class OdlToolTest : public ::testing::Test {
   }
   Result Run(const std::string& args) const {
     Result r;
-    const std::string command = std::string(SOLMARCH_BINARY_DIR) + "/solmarch-tool " + args + " 2>" + Path("err");
+    const std::string command = std::string(test_support::binary_dir) + "/solmarch-tool " + args + " 2>" + Path("err");
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];
       for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);

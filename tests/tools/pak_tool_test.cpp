@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/fs/fs.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class PakToolTest : public ::testing::Test {
 
   Result Run(const std::string& args) const {
     const std::string err = dir_ + "stderr.txt";
-    const std::string command = std::string(SOLMARCH_BINARY_DIR) + "/solmarch-tool " + args + " 2>" + err;
+    const std::string command = std::string(test_support::binary_dir) + "/solmarch-tool " + args + " 2>" + err;
     Result r{-1, "", ""};
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];

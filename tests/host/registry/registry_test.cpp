@@ -186,8 +186,9 @@ TEST(Registry, KilledWriterNeverLeavesATornFile) {
     }
   }
   const std::string file = roots.root(host::fs::folder_t::settings) + "product/main";
-  // Let the child write a while, then kill it in the middle of some write.
-  for (int i = 0; i < 200 && !host::fs::exists(file); ++i) ::usleep(1000);
+  // Let the child write a while, then kill it in the middle of some write. The
+  // first write may take long on a busy machine or under the sanitizers.
+  for (int i = 0; i < 10000 && !host::fs::exists(file); ++i) ::usleep(1000);
   ::usleep(30000);
   ::kill(child, SIGKILL);
   int status = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
+#include "base/smart_ptr.h"
 #include "host/fs/fs.h"
 #include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_font.h"
@@ -87,7 +89,7 @@ class ResetTest : public DeviceTest {
       while (D3DApplication::RemoveResetCallback(&Record, const_cast<char*>(tag))) {
       }
     g_events = nullptr;
-    DeviceTest::TearDown();  // the device's teardown drops the effect and the plane
+    DeviceTest::TearDown();  // the device's teardown releases what the records hold
   }
   void Register(const char* tag) {
     tags_.push_back(tag);
@@ -97,11 +99,11 @@ class ResetTest : public DeviceTest {
   // D3DPOOL_DEFAULT surface a reset takes and gives back.
   void WatchEffectsAndPlanes(HRESULT effectRestoreResult = S_OK) {
     ASSERT_TRUE(host::fs::replace_file(roots_.root(host::fs::folder_t::data) + "watch.fx", d3d_test::kPlainEffect));
-    D3DEffect* effect = nullptr;
-    ASSERT_EQ(S_OK, D3DEffect::Create(&effect, "watch.fx"));
+    ASSERT_EQ(S_OK, D3DEffect::Create(effect_.put(), "watch.fx"));
     recorder_.restoreResult = effectRestoreResult;
-    effect->effect = com_ptr<ID3DXEffect>::attach(&recorder_);  // the loaded effect goes
-    auto* plane = new D3DPlane();
+    effect_->effect = com_ptr<ID3DXEffect>::attach(&recorder_);  // the loaded effect goes
+    plane_ = com_ptr<D3DPlane>::attach(new D3DPlane());
+    D3DPlane* plane = plane_.get();
     ASSERT_EQ(S_OK, plane->CreateSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, "watched"));
     ASSERT_NE(nullptr, plane->surfaceCopy);
     events_.plane = plane;
@@ -112,6 +114,9 @@ class ResetTest : public DeviceTest {
   std::vector<const char*> tags_;
   test_support::temp_roots_t roots_;
   RecordingEffect recorder_;
+  // The test's own references; the records' memory goes with them.
+  com_ptr<D3DEffect> effect_;
+  com_ptr<D3DPlane> plane_;
 };
 
 TEST_F(ResetTest, CallbacksAndResourcesRunInProtocolOrder) {
@@ -183,12 +188,13 @@ TEST_F(ResetTest, ParametersReplaceTheStoredOnesOnlyWhenGiven) {
 }
 
 TEST_F(ResetTest, DefaultPoolTexturesComeBackWithTheirContents) {
-  D3DTexture* kept = nullptr;
-  D3DTexture* managed = nullptr;
-  D3DTexture* emptied = nullptr;
-  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&kept, 8, 8, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
-  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&managed, 8, 8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&emptied, 8, 8, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+  com_ptr<D3DTexture> kept;
+  com_ptr<D3DTexture> managed;
+  com_ptr<D3DTexture> emptied;
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(kept.put(), 8, 8, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(managed.put(), 8, 8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+  ASSERT_EQ(S_OK,
+            D3DTexture::CreateNew(emptied.put(), 8, 8, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
   ASSERT_EQ(S_OK, kept->ColorFill(nullptr, 0xff2040c0));
   ASSERT_EQ(S_OK, emptied->ColorFill(nullptr, 0xffffffff));
   // One that lost its texture before the reset began has nothing to back up.

@@ -10,6 +10,7 @@
 
 #include "host/gpu/gpu.h"
 #include "tests/host/gpu/gpu_test_device.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST(Effect, TransitionWipesByTheRulePicture) {
   host::gpu::test::device_fixture_t f("gl", 64, 32, false);
   if (!f.device) GTEST_SKIP() << "no GL back end here";
   IDirect3DDevice9* d = f.device;
-  std::ifstream file(std::string(SOLMARCH_SOURCE_DIR) + "/sample/shader/transition.fx", std::ios::binary);
+  std::ifstream file(std::string(test_support::source_dir) + "/sample/shader/transition.fx", std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   ID3DXEffect* effect = nullptr;

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Configures the test build (default build/test). One clang build with
+# AddressSanitizer, UBSan and the fuzzer's coverage hooks serves both the
+# tests (./test.sh) and the fuzz targets (scripts/fuzz.sh), so the code is
+# compiled once for both. The benchmarks have their own Release build
+# (build/release, see the README).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir="${1:-build/test}"
+
+# A build folder configured earlier with another compiler starts afresh.
+if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$dir/CMakeCache.txt"; then
+  rm -rf "$dir"
+fi
+
+# -O1: -O0 compiles little faster but runs the sanitized tests and the fuzz
+# targets much slower; -O2 compiles slower and runs no faster. Line tables are
+# all a sanitizer report needs for its file:line stacks.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+  -DSOLMARCH_FUZZ=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=OFF >/dev/null
