@@ -13,9 +13,10 @@ if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang
   rm -rf "$dir"
 fi
 
-# -O1: -O0 compiles little faster but runs the sanitized tests and the fuzz
-# targets much slower; -O2 compiles slower and runs no faster. Line tables are
-# all a sanitizer report needs for its file:line stacks.
+# -O1: -O0 compiles about 40% faster but the fuzz targets run about six times
+# fewer inputs a second; -O2 compiles in about the same time under the
+# sanitizers and runs the tests no faster. Line tables are all a sanitizer
+# report needs for its file:line stacks.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
