@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -83,11 +84,11 @@ void InstallFrameHooks() {
 // frame on the screen.
 void InstallStartupTimeLine() {
   auto present = FrameHooks().present;
-  FrameHooks().present = [present]() {
+  auto logged = std::make_shared<bool>(false);
+  FrameHooks().present = [present, logged]() {
     const HRESULT hr = present ? present() : E_FAIL;
-    static bool logged = false;
-    if (!logged && SUCCEEDED(hr)) {
-      logged = true;
+    if (!*logged && SUCCEEDED(hr)) {
+      *logged = true;
       print_log("Startup: %lld ms to the first frame", host::sys::process_age_ms());
     }
     return hr;

@@ -158,9 +158,9 @@ LRESULT CALLBACK_control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
   }
 }
 
+// Registered again after the window layer restarts (a second registration
+// of a living class is refused and changes nothing).
 void ensure_classes() {
-  static bool registered = false;
-  if (registered) return;
   WNDCLASSA dc{};
   dc.lpfnWndProc = &CALLBACK_dialog_proc;
   dc.lpszClassName = kDialogClass;
@@ -169,7 +169,6 @@ void ensure_classes() {
   cc.lpfnWndProc = &CALLBACK_control_proc;
   cc.lpszClassName = kControlClass;
   RegisterClassA(&cc);
-  registered = true;
 }
 
 // Makes the dialog and its controls; WM_INITDIALOG is the caller's.
@@ -352,15 +351,23 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC pro
         break;
       }
       MSG m;
-      if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) {
-          PostQuitMessage(static_cast<int>(m.wParam));
-          break;
+      const bool got = PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) ||
+                       (host::win::timer_pending() && GetMessageA(&m, nullptr, 0, 0) >= 0 && m.message != 0);
+      if (!got) {
+        // Nothing can change the dialog any more: it is cancelled.
+        host::log("DialogBox: dialog %d cannot go on without an answer; cancelled", id);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        if ((d = find_dialog(hwnd)) && !d->ended) {
+          d->ended = true;
+          d->result = IDCANCEL;
         }
-        DispatchMessageA(&m);
-      } else {
-        SDL_Delay(1);
+        break;
       }
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+      DispatchMessageA(&m);
     } else {
       drawn = host::ui::draw::modal_turn();
     }

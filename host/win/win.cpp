@@ -1011,4 +1011,10 @@ int client_top_inset(HWND hwnd) {
 
 void reset_text_input() { layer().backend().reset_text_input(); }
 
+bool timer_pending() {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  return !l.timers.empty();
+}
+
 }  // namespace host::win

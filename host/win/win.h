@@ -170,6 +170,8 @@ void set_menu_strip_rows(int rows);
 // The rows of the window above its client area (a menu strip).
 void set_client_top_inset(HWND hwnd, int rows);
 int client_top_inset(HWND hwnd);
+// True while any timer runs (a wait for messages will end).
+bool timer_pending();
 // Drops the input method's pending composition of the game window.
 void reset_text_input();
 
