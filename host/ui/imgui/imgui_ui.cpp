@@ -333,7 +333,7 @@ void draw_controls(dialog_t& d, bool interactive) {
     ImGui::BeginDisabled(!c->enabled);
     const std::string label = label_of(c->text) + "##b" + std::to_string(c->tmpl.id);
     const bool pressed = ImGui::Button(label.c_str()) ||
-                         (interactive && c->tmpl.default_button && c->enabled && ImGui::IsKeyPressed(ImGuiKey_Enter));
+                         (interactive && c->tmpl.default_button && c->enabled && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)));
     ImGui::EndDisabled();
     if (pressed && interactive) {
       HWND hwnd = c->hwnd;
@@ -393,8 +393,8 @@ void draw_box(int width, int height) {
       if (i) ImGui::SameLine();
       if (ImGui::Button(buttons[i].second, ImVec2(96, 0))) g_box.answer = buttons[i].first;
     }
-    if (ImGui::IsKeyPressed(ImGuiKey_Enter)) g_box.answer = buttons[second && buttons.size() > 1 ? 1 : 0].first;
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) g_box.answer = buttons.size() > 1 ? buttons[1].first : IDOK;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) g_box.answer = buttons[second && buttons.size() > 1 ? 1 : 0].first;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) g_box.answer = buttons.size() > 1 ? buttons[1].first : IDOK;
   }
   ImGui::End();
 }
