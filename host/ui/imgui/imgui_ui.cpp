@@ -238,6 +238,11 @@ void draw_tracked_popup(HWND owner, std::set<HMENU>& open_now) {
     ImGui::OpenPopup("##tracked");
   }
   if (ImGui::BeginPopup("##tracked")) {
+    // Escape dismisses the menu, as a click outside it does.
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+      end_tracked_popup(0);
+      ImGui::CloseCurrentPopup();
+    }
     open_now.insert(popup);
     draw_items(popup, owner, open_now, [](UINT id) {
       end_tracked_popup(id);
