@@ -1,0 +1,208 @@
+// Read-only master tables: FLD record files loaded whole on first use, their
+// records used in place inside the file image, stably sorted by their 32-bit
+// key and found by binary search. One instance per table type.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "olib/odlBlock.h"
+
+namespace ostrel {
+
+namespace fld_detail {
+
+// No ordering (the records keep file order), or no post-load step.
+struct no_operate {};
+
+inline std::int32_t key_of(const void* record) {
+  std::int32_t key;
+  std::memcpy(&key, record, sizeof key);
+  return key;
+}
+
+// Orders records by their first 32-bit field as a signed integer.
+struct signed_key_less {
+  static bool keys(std::int32_t a, std::int32_t b) { return a < b; }
+  template <class R>
+  bool operator()(const R& a, const R& b) const {
+    return keys(key_of(&a), key_of(&b));
+  }
+};
+
+// The same with the key compared as unsigned.
+struct unsigned_key_less {
+  static bool keys(std::int32_t a, std::int32_t b) {
+    return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
+  }
+  template <class R>
+  bool operator()(const R& a, const R& b) const {
+    return keys(key_of(&a), key_of(&b));
+  }
+};
+
+// Writes each record's file position (0, 1, 2 ...) into the int32 at Offset,
+// before the sort, so that file order survives it.
+template <std::size_t Offset>
+struct recorde_order {
+  template <class R>
+  void operator()(R* first, std::size_t count) const {
+    static_assert(Offset + 4 <= sizeof(R), "the order field lies inside the record");
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto position = static_cast<std::int32_t>(i);
+      std::memcpy(reinterpret_cast<unsigned char*>(first + i) + Offset, &position, sizeof position);
+    }
+  }
+};
+
+}  // namespace fld_detail
+
+template <class record, class less = typename record::fld_less, class order = fld_detail::no_operate>
+class fld_t;
+
+// What every table shares: its name, its lock, its load state and its file
+// image. Every table constructed is known, so the reset of the game data can
+// unload them all.
+template <>
+class fld_t<void, fld_detail::no_operate, fld_detail::no_operate> {
+ public:
+  explicit fld_t(const char* document_name, bool stays_loaded = false);
+  virtual ~fld_t();
+  fld_t(const fld_t&) = delete;
+  fld_t& operator=(const fld_t&) = delete;
+
+  // The lazy-load guard: the first call reads the file; a load that finds
+  // nothing leaves the table loaded and empty (the file is not tried again
+  // until unload).
+  void ensure_loaded() {
+    if (!not_loaded_.load(std::memory_order_acquire)) return;
+    load_locked();
+  }
+  // Back to not loaded: the next access reads the file again.
+  void unload();
+  bool loaded() const { return !not_loaded_.load(std::memory_order_acquire); }
+  const char* document_name() const { return document_name_; }
+  bool stays_loaded() const { return stays_loaded_; }
+
+  // Unloads every table constructed so far except those that stay loaded
+  // across resets of the game data.
+  static void unload_all();
+
+ protected:
+  virtual void load() = 0;
+  virtual void release() = 0;
+
+  const char* const document_name_;
+  const bool has_header_ = true;
+  odlBlock buffer_;
+
+ private:
+  void load_locked();
+
+  std::mutex mutex_;
+  std::atomic<bool> not_loaded_{true};
+  const bool stays_loaded_;
+};
+
+using fld_base_t = fld_t<void, fld_detail::no_operate, fld_detail::no_operate>;
+
+// Loads the table image "data\<name>.dat": the block and the first record
+// (writable, inside the block) and the record count; (null, 0) when missing or
+// refused (the file and table readers have logged why).
+struct fld_image_t {
+  odlBlock block;
+  unsigned char* first = nullptr;
+  std::size_t count = 0;
+};
+fld_image_t fld_load_image(const char* name, bool has_header, std::size_t record_size);
+
+template <class record, class less, class order>
+class fld_t : public fld_base_t {
+  static_assert(std::is_trivially_copyable_v<record> && alignof(record) == 1,
+                "records are used in place inside the file image at any offset");
+
+ public:
+  using record_type = record;
+  static constexpr bool sorted = !std::is_same_v<less, fld_detail::no_operate>;
+
+  explicit fld_t(const char* name, bool stays_loaded = false) : fld_base_t(name, stays_loaded) {}
+  ~fld_t() override = default;
+
+  // The one instance of the table type, named by the record's document.
+  static fld_t& instance() {
+    static fld_t table(record::fld_document, stays_loaded_v());
+    return table;
+  }
+
+  const record* begin() {
+    ensure_loaded();
+    return first_;
+  }
+  const record* end() {
+    ensure_loaded();
+    return last_;
+  }
+  std::size_t size() {
+    ensure_loaded();
+    return first_ ? static_cast<std::size_t>(last_ - first_) : 0;
+  }
+  // The record at a file position (tables kept in file order), or null.
+  const record* at(std::size_t position) { return position < size() ? first_ + position : nullptr; }
+
+  // The first record (in file order) whose key equals key, or null.
+  const record* find(std::int32_t key)
+    requires sorted
+  {
+    const auto [lo, hi] = equal_range(key);
+    return lo != hi ? lo : nullptr;
+  }
+  // Every record of the key, in file order.
+  std::pair<const record*, const record*> equal_range(std::int32_t key)
+    requires sorted
+  {
+    const record* last = end();
+    const record* first = begin();
+    const record* lo = std::lower_bound(
+        first, last, key, [](const record& r, std::int32_t k) { return less::keys(fld_detail::key_of(&r), k); });
+    const record* hi = std::upper_bound(
+        lo, last, key, [](std::int32_t k, const record& r) { return less::keys(k, fld_detail::key_of(&r)); });
+    return {lo, hi};
+  }
+
+ protected:
+  void load() override {
+    fld_image_t image = fld_load_image(document_name_, has_header_, sizeof(record));
+    if (!image.first || image.count < 1) {
+      release();
+      return;
+    }
+    record* first = reinterpret_cast<record*>(image.first);
+    if constexpr (!std::is_same_v<order, fld_detail::no_operate>) order{}(first, image.count);
+    if constexpr (sorted) std::stable_sort(first, first + image.count, less{});
+    buffer_ = std::move(image.block);
+    first_ = first;
+    last_ = first + image.count;
+  }
+  void release() override {
+    buffer_.reset();
+    first_ = nullptr;
+    last_ = nullptr;
+  }
+
+ private:
+  static constexpr bool stays_loaded_v() {
+    if constexpr (requires { record::fld_stays_loaded; }) return record::fld_stays_loaded;
+    return false;
+  }
+
+  record* first_ = nullptr;
+  record* last_ = nullptr;
+};
+
+}  // namespace ostrel
