@@ -205,6 +205,10 @@ std::string number_text(const field_t& f, const std::uint8_t* p) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
   char buffer[40] = "";
+  if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", d);
+    return buffer;
+  }
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(buffer, sizeof buffer, "%.*g", precision, d);
     if (f.type == "f32" ? static_cast<float>(std::strtod(buffer, nullptr)) == static_cast<float>(d)
