@@ -67,4 +67,12 @@ bool read_shared_generator(odl_array_cursor_t& cursor, shared_generator_t& gener
   return true;
 }
 
+void write_shared_generator(odlWriter& writer, const shared_generator_t& generator) {
+  if (generator) {
+    writer.PutUInt64(generator->state());
+  } else {
+    writer.PutNull();
+  }
+}
+
 }  // namespace ostrel::data

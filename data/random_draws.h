@@ -9,6 +9,7 @@
 
 #include "data/xorshift.h"
 #include "olib/odlNode.h"
+#include "olib/odlWriter.h"
 
 namespace ostrel::data {
 
@@ -42,5 +43,8 @@ using shared_generator_t = std::shared_ptr<Xorshift::xorshift_t<64>>;
 // (a new generator is made when the owner has none, and kept only when the
 // read succeeds). Every read but the one at the end advances the cursor.
 bool read_shared_generator(odl_array_cursor_t& cursor, shared_generator_t& generator);
+// The stored form: null without a generator, else its state as an unsigned
+// 64-bit number.
+void write_shared_generator(odlWriter& writer, const shared_generator_t& generator);
 
 }  // namespace ostrel::data

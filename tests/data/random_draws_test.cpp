@@ -51,8 +51,10 @@ TEST(RandomDraws, FreshUidCopiesTheIdWords) {
 
 TEST(RandomDraws, SharedGeneratorsReadNullNumbersAndTheEnd) {
   auto w = odlWriter::BeginRootArray();
-  w.PutUInt64(0x0139408DCBBF7A44ull);
-  w.PutNull();
+  ostrel::data::shared_generator_t stored = std::make_shared<xorshift_t<64>>();
+  stored->set_state(0x0139408DCBBF7A44ull);
+  ostrel::data::write_shared_generator(w, stored);
+  ostrel::data::write_shared_generator(w, nullptr);
   const std::uint8_t blob[2] = {1, 2};
   w.PutBinary(blob, blob + 2);
   w.PutInt64(42);
