@@ -67,6 +67,7 @@ bool read_shared_generator(odl_array_cursor_t& cursor, shared_generator_t& gener
   return true;
 }
 
+// The reverse of the read: what an owner without a generator stores is null.
 void write_shared_generator(odlWriter& writer, const shared_generator_t& generator) {
   if (generator) {
     writer.PutUInt64(generator->state());
