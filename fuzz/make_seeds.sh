@@ -18,3 +18,10 @@ mkdir -p "$here/corpus/pak_directory" "$here/corpus/zf_block"
 "$tool" pak-create "$work/b" "$here/corpus/pak_directory/trail_bytes.pak"
 "$tool" zf-pack "$work/a/script/sub/two.lua" "$here/corpus/zf_block/text.zf"
 "$tool" zf-pack "$work/a/blank.txt" "$here/corpus/zf_block/empty.zf"
+
+# The battle text table: the sample's, and one with variants, nulls and a
+# group that is no map.
+mkdir -p "$here/corpus/bt_text"
+"$tool" odl-build "$here/../sample/tables/btText.json" "$here/corpus/bt_text/sample.dat"
+printf '{"2": {"0": ["<w$1>x<item><item2>", null, 5, 1.5]}, "3": 7, "x": {"y": [[]]}}' > "$work/text.json"
+"$tool" odl-build "$work/text.json" "$here/corpus/bt_text/variants.dat"
