@@ -1,16 +1,14 @@
-// The C library's number parsing as the original platform did it, whose
-// `long` is 32 bits wide: out-of-range values clamp to the 32-bit limits
-// instead of the 64-bit ones of this platform.
+// C-library number parsing as on the platform the data was made for, whose
+// `long` has 32 bits: values beyond the range give the nearest end, as that
+// platform's strtol does.
 #pragma once
 
 #include <cstdint>
 
 namespace ostrel {
 
-// strtol with a 32-bit long: saturates at -2147483648 and 2147483647.
-std::int32_t c_strtol32(const char* text, char** end, int base);
-// strtoul with a 32-bit unsigned long: a magnitude above 0xFFFFFFFF gives
-// 0xFFFFFFFF; a leading minus negates in 32 bits.
-std::uint32_t c_strtoul32(const char* text, char** end, int base);
+// strtol with a 32-bit long; end (when not null) receives the end of the
+// number, or text when there was none (then 0 is returned).
+std::int32_t strtol32(const char* text, char** end, int base);
 
 }  // namespace ostrel

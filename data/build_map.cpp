@@ -20,7 +20,7 @@ void read_build_map(build_map_t& map, const odlNode& root) {
   const odlNode::Map* stored = root.GetMap();
   if (!stored) return;
   for (const auto& [key_text, value] : *stored) {
-    const std::int32_t key = c_strtol32(std::string(key_text.view()).c_str(), nullptr, 10);
+    const std::int32_t key = strtol32(std::string(key_text.view()).c_str(), nullptr, 10);
     if (key == 0 || !value.IsArray()) continue;
     build_entry_t entry;
     for (std::size_t i = 0; i < 6; ++i) entry.values[kStoredValue[i]] = read_int(value.At(i), 0);

@@ -61,9 +61,31 @@ struct recorde_order {
   }
 };
 
+// A record type names its ordering (fld_less, none for file-order tables)
+// and may name a post-load step (recorde_order_t).
+template <class record>
+struct less_of {
+  using type = no_operate;
+};
+template <class record>
+  requires requires { typename record::fld_less; }
+struct less_of<record> {
+  using type = typename record::fld_less;
+};
+template <class record>
+struct order_of {
+  using type = no_operate;
+};
+template <class record>
+  requires requires { typename record::recorde_order_t; }
+struct order_of<record> {
+  using type = typename record::recorde_order_t;
+};
+
 }  // namespace fld_detail
 
-template <class record, class less = typename record::fld_less, class order = fld_detail::no_operate>
+template <class record, class less = typename fld_detail::less_of<record>::type,
+          class order = typename fld_detail::order_of<record>::type>
 class fld_t;
 
 // What every table shares: its name, its lock, its load state and its file
@@ -162,6 +184,47 @@ class fld_t : public fld_base_t {
     const auto [lo, hi] = equal_range(key);
     return lo != hi ? lo : nullptr;
   }
+  // The row of a floor id, or of a floor serial (top byte 0x25): serials are
+  // found by walking the table in order.
+  const record* find_serial(std::int32_t id)
+    requires requires(const record& r) { r.serial; }
+  {
+    if ((static_cast<std::uint32_t>(id) >> 24) != 0x25) return find(id);
+    for (const record* r = begin(); r != end(); ++r) {
+      if (r->serial == id) return r;
+    }
+    return nullptr;
+  }
+  // The row of a level: below 0 the first row not below it (else the first
+  // row); 0 the row of level 0 (else the built-in default); above 0 the last
+  // row not above it (else the last row). An empty table answers the default.
+  const record* find_level(std::int32_t level)
+    requires requires { record::default_record(); }
+  {
+    const record* last = end();
+    const record* first = begin();
+    if (first == last) return &record::default_record();
+    if (level == 0) {
+      const record* r = find(0);
+      return r ? r : &record::default_record();
+    }
+    const record* lo = std::lower_bound(
+        first, last, level, [](const record& r, std::int32_t k) { return less::keys(fld_detail::key_of(&r), k); });
+    if (level < 0) return lo != last ? lo : first;
+    const record* hi = std::upper_bound(
+        first, last, level, [](std::int32_t k, const record& r) { return less::keys(k, fld_detail::key_of(&r)); });
+    return hi != first ? hi - 1 : last - 1;
+  }
+  // Experience a level needs: 0 below level 1, 2147483647 at or past the
+  // row count, else the row's threshold.
+  std::int32_t exp_for(std::int32_t level)
+    requires requires(const record& r) { r.experience; }
+  {
+    if (level < 1) return 0;
+    const record* r = at(static_cast<std::uint32_t>(level));
+    return r ? r->experience : 2147483647;
+  }
+
   // Every record of the key, in file order.
   std::pair<const record*, const record*> equal_range(std::int32_t key)
     requires sorted

@@ -5,8 +5,8 @@
 
 #include "base/log_print.h"
 #include "data/data_hooks.h"
-#include "data/dungeon_context.h"
-#include "data/fld.h"
+#include "data/dropped.h"
+#include "data/master_tables.h"
 #include "data/game_sections.h"
 #include "data/master_rows.h"
 #include "data/passives.h"
@@ -57,11 +57,12 @@ bool check_stream(const char* key, std::span<const std::uint8_t> payload) {
 void write_inf(odlWriter& root) {
   root.PutString("inf");
   auto w = odlWriter::BeginArray(root);
-  w.PutBool(info::dungeon_level >= 1);
-  w.PutInt(info::dungeon_value);
-  w.PutInt(info::dungeon_level);
-  w.PutInt(info::dungeon_kind);
-  w.PutBool(info::dungeon_flag);
+  const info::dungeon_context_t& context = info::dungeon_context();
+  w.PutBool(context.level >= 1);
+  w.PutInt(context.value);
+  w.PutInt(context.level);
+  w.PutInt(context.kind);
+  w.PutBool(context.flag);
 }
 
 void read_inf(const odlNode& array) {
@@ -128,7 +129,7 @@ void clear_game_data() {
   s.status.reset();
   set_ivalue(32, 0);
   reset_sections();
-  fld_base_t::unload_all();
+  info::unload_master_tables();
   info::reset_dungeon_context();
 }
 

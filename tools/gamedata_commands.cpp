@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/clock.h"
-#include "data/dungeon_context.h"
+#include "data/dropped.h"
 #include "data/game_document.h"
 #include "data/game_sections.h"
 #include "host/fs/fs.h"
@@ -500,10 +500,8 @@ int gamedata_dump(const tool::args_t& args) {
         ostrel::info::set_dungeon_context(data::read_int(value.At(3), 0),
                                           data::read_int(value.At(2), data::read_bool(value.At(0), false) ? 1 : 0),
                                           data::read_int(value.At(1), 0), data::read_bool(value.At(4), false));
-        out[key] = {{"kind", ostrel::info::dungeon_kind},
-                    {"level", ostrel::info::dungeon_level},
-                    {"value", ostrel::info::dungeon_value},
-                    {"flag", ostrel::info::dungeon_flag}};
+        const auto& context = ostrel::info::dungeon_context();
+        out[key] = {{"kind", context.kind}, {"level", context.level}, {"value", context.value}, {"flag", context.flag}};
       } else {
         data::dung2_record record;
         data::read_dung2(record, value);
