@@ -11,6 +11,7 @@
 #include "data/master_rows.h"
 #include "data/passives.h"
 #include "data/section_io.h"
+#include "data/shared_operations.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
 
@@ -98,7 +99,7 @@ void reset_sections() {
   s.delivery.reset_new();
   s.notimport.reset_new();
   s.build.reset_new();
-  // TODO: drop the current item selection once the selected-item functions keep one.
+  clear_item_selection();
   s.shortcut.reset_new();
   s.bexp.reset_new();
   s.kill.reset_new();

@@ -1,6 +1,7 @@
 #include "data/section_io.h"
 
 #include "olib/odlValue.h"
+#include "olib/odl_read.h"
 
 namespace ostrel::data {
 
@@ -11,11 +12,11 @@ odlNode parse_section(std::span<const std::uint8_t> bytes) {
 }
 
 std::int32_t read_int(const odlNode* node, std::int32_t fallback) {
-  return node ? odlValue(*node).ToInt().value_or(fallback) : fallback;
+  return node ? odl_read_int_or(*node, fallback) : fallback;
 }
 
 std::uint32_t read_uint(const odlNode* node, std::uint32_t fallback) {
-  return node ? odlValue(*node).ToUInt().value_or(fallback) : fallback;
+  return node ? odl_read_uint32_or(*node, fallback) : fallback;
 }
 
 std::int64_t read_int64(const odlNode* node, std::int64_t fallback) {
@@ -23,15 +24,15 @@ std::int64_t read_int64(const odlNode* node, std::int64_t fallback) {
 }
 
 std::uint64_t read_uint64(const odlNode* node, std::uint64_t fallback) {
-  return node ? odlValue(*node).ToUInt64().value_or(fallback) : fallback;
+  return node ? odl_read_uint64_or(*node, fallback) : fallback;
 }
 
 double read_double(const odlNode* node, double fallback) {
-  return node ? odlValue(*node).ToDouble().value_or(fallback) : fallback;
+  return node ? odl_read_double_or(*node, fallback) : fallback;
 }
 
 float read_float(const odlNode* node, float fallback) {
-  return node ? odlValue(*node).ToFloat().value_or(fallback) : fallback;
+  return node ? odl_read_float_or(*node, fallback) : fallback;
 }
 
 bool read_bool(const odlNode* node, bool fallback) {
@@ -52,7 +53,7 @@ bool is_null(const odlNode* node) { return node && odlValue(*node).Type() == 1; 
 bool is_array(const odlNode* node) { return node && node->IsArray(); }
 
 std::span<const std::uint8_t> binary_payload(const odlNode* node) {
-  return node ? odlValue(*node).ToBinary() : std::span<const std::uint8_t>();
+  return node ? odl_read_binary_range(*node) : std::span<const std::uint8_t>();
 }
 
 }  // namespace ostrel::data
