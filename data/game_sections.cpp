@@ -315,6 +315,13 @@ dungeon_section_t& dungeon_section() {
   return *holder;
 }
 
+void replace_dungeon_record() {
+  dungeon_section_t& section = dungeon_section();
+  section.content = make_fresh_dungeon_record();
+  section.decoded = 1;
+  section.bytes_valid = 0;
+}
+
 dung2_record& dung2_section() {
   auto& holder = game_sections().dung2;
   if (!holder) holder = std::make_unique<dung2_record>();

@@ -173,6 +173,9 @@ result_record_t& result_section();
 status_section_t& status_section();
 dungeon_section_t& dungeon_section();
 dung2_record& dung2_section();
+// A fresh dungeon run record (from the seed variables as they are now) in
+// place of the current one, written by the next save.
+void replace_dungeon_record();
 
 // The highest index a game variable may have. Scripts pass indexes as
 // numbers, and a negative one would become an index near 4294967295 and ask

@@ -106,6 +106,18 @@ TEST_F(DungeonRecordTest, AShortRecordKeepsTheFreshValuesAndDropsKeyZero) {
   EXPECT_FALSE(record.extra);
 }
 
+TEST_F(DungeonRecordTest, ANewRunReplacesTheRecordFromTheNewSeeds) {
+  ostrel::data::dungeon_section().get_for_update().music_number = 4;
+  ASSERT_TRUE(load(save()));
+  ostrel::data::set_ivalue(8, 1);
+  ostrel::data::replace_dungeon_record();
+  const dungeon_record_t& record = ostrel::data::dungeon_section().get();
+  EXPECT_EQ(record.music_number, 0);
+  ostrel::data::seed4_t seeds{1, 9000, 10000, 11000};
+  EXPECT_EQ(record.stream(1).x, seeds.next());
+  EXPECT_FALSE(ostrel::data::dungeon_section().bytes_valid);
+}
+
 TEST_F(DungeonRecordTest, IdentificationMapStoredForm) {
   auto& map = ostrel::data::dungeon_section().get_for_update().identification;
   map.get_for_update() = {{5, 0}, {6, 0}};
