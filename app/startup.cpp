@@ -14,6 +14,8 @@
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "core/graphic.h"
+#include "data/btConfig.h"
+#include "data/info_records.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
@@ -156,6 +158,10 @@ int RunProgram(const startup_options_t& options) {
   InstallFpsOverlay();
 
   PakWaitIndexed();
+  // The master data the scripts will build on, read from the archives.
+  print_log("master data: belongings capacity %d, item level limit %d (btConfig); %zu units (btUnit)",
+            ostrel::data::config_t::instance().get_int(0, 15), ostrel::data::config_t::instance().get_int(10, 99),
+            ostrel::fld_t<ostrel::info::unitinf_t>::instance().size());
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::RunStartScript();
   AddFrameCallback(0, &StepScripts, nullptr);

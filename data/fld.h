@@ -11,6 +11,7 @@
 #include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "olib/odlBlock.h"
 
@@ -181,8 +182,8 @@ class fld_t : public fld_base_t {
   const record* find(std::int32_t key)
     requires sorted
   {
-    const auto [lo, hi] = equal_range(key);
-    return lo != hi ? lo : nullptr;
+    const std::size_t i = lower_index(key);
+    return i < keys_.size() && keys_[i] == key ? first_ + i : nullptr;
   }
   // The row of a floor id, or of a floor serial (top byte 0x25): serials are
   // found by walking the table in order.
@@ -229,13 +230,10 @@ class fld_t : public fld_base_t {
   std::pair<const record*, const record*> equal_range(std::int32_t key)
     requires sorted
   {
-    const record* last = end();
-    const record* first = begin();
-    const record* lo = std::lower_bound(
-        first, last, key, [](const record& r, std::int32_t k) { return less::keys(fld_detail::key_of(&r), k); });
-    const record* hi = std::upper_bound(
-        lo, last, key, [](std::int32_t k, const record& r) { return less::keys(k, fld_detail::key_of(&r)); });
-    return {lo, hi};
+    const std::size_t lo = lower_index(key);
+    std::size_t hi = lo;
+    while (hi < keys_.size() && keys_[hi] == key) ++hi;
+    return {first_ + lo, first_ + hi};
   }
 
  protected:
@@ -248,6 +246,16 @@ class fld_t : public fld_base_t {
     record* first = reinterpret_cast<record*>(image.first);
     if constexpr (!std::is_same_v<order, fld_detail::no_operate>) order{}(first, image.count);
     if constexpr (sorted) std::stable_sort(first, first + image.count, less{});
+    if constexpr (sorted) {
+      // The keys again in one dense array: a search then touches a few cache
+      // lines of keys instead of one record per step.
+      std::vector<std::int32_t> keys(image.count);
+      for (std::size_t i = 0; i < image.count; ++i) keys[i] = fld_detail::key_of(first + i);
+      keys_ = std::move(keys);
+      tree_keys_.assign(image.count + 1, 0);
+      tree_positions_.assign(image.count + 1, 0);
+      build_tree(0, 1);
+    }
     buffer_ = std::move(image.block);
     first_ = first;
     last_ = first + image.count;
@@ -256,6 +264,9 @@ class fld_t : public fld_base_t {
     buffer_.reset();
     first_ = nullptr;
     last_ = nullptr;
+    keys_ = {};
+    tree_keys_ = {};
+    tree_positions_ = {};
   }
 
  private:
@@ -264,8 +275,43 @@ class fld_t : public fld_base_t {
     return false;
   }
 
+  // The position of the first key not less than key under the table's order
+  // (the key count when there is none).
+  // Binary search over the keys laid out level by level (node k's children
+  // at 2k and 2k+1): the first levels share a few cache lines, the next nodes
+  // are fetched ahead, and each step is a conditional move. Ends at the
+  // in-order first key not less than key, so equal keys give the earliest.
+  std::size_t lower_index(std::int32_t key) {
+    ensure_loaded();
+    const std::size_t n = keys_.size();
+    const std::int32_t* tree = tree_keys_.data();
+    std::size_t k = 1;
+    while (k <= n) {
+      __builtin_prefetch(tree + 16 * k);
+      k = 2 * k + (less::keys(tree[k], key) ? 1 : 0);
+    }
+    // Climb back past the right turns taken at the end.
+    k >>= __builtin_ctzll(~static_cast<unsigned long long>(k)) + 1;
+    return k == 0 ? n : tree_positions_[k];
+  }
+
+  // Fills the level-by-level copy of the sorted keys (in-order walk).
+  std::size_t build_tree(std::size_t i, std::size_t k) {
+    if (k <= keys_.size()) {
+      i = build_tree(i, 2 * k);
+      tree_keys_[k] = keys_[i];
+      tree_positions_[k] = static_cast<std::uint32_t>(i);
+      ++i;
+      i = build_tree(i, 2 * k + 1);
+    }
+    return i;
+  }
+
   record* first_ = nullptr;
   record* last_ = nullptr;
+  std::vector<std::int32_t> keys_;  // the sorted records' keys, in their order
+  std::vector<std::int32_t> tree_keys_;        // the same keys level by level, from index 1
+  std::vector<std::uint32_t> tree_positions_;  // each tree node's position in keys_
 };
 
 }  // namespace ostrel
