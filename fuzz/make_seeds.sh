@@ -23,7 +23,7 @@ mkdir -p "$here/corpus/load_sections"
 printf '{"ivalue":[0,7],"inf":{"kind":2}}' > "$work/small.json"
 "$tool" gamedata-build "$work/small.json" "$here/corpus/load_sections/small.dat"
 cat > "$work/every.json" <<'JSON'
-{"inf": {"kind": 1, "level": 2, "value": 5, "flag": true}, "ivalue": [0, 7, 0, 3], "fvalue": [2.5, "NaN", 0.1],
+{"inf": {"kind": 1, "level": 2, "value": 5, "flag": true}, "ivalue": [0, 7, 0, 3], "fvalue": [2.5, NaN, 0.1],
  "svalue": ["abc", "", "日本"], "pc": {"level": 3, "best_level": 4, "experience": 50}, "exist": [1, 3],
  "dvalet": [{"id": 16777221, "level": 2, "best_level": 3, "experience": 10, "youkon": [1, 2, 3]}],
  "cvalet": [[1, 2]], "rdrp": [{"last": true, "run": 2, "state": 12345678901234}, {"state": 7}],

@@ -2,7 +2,8 @@
 // back. The dump has one member per section key in stored order, each
 // section decoded by the game's own decoders (a stream that does not parse is
 // shown as {"error": "..."}); the build encodes the members it is given with
-// the game's own encoders, in stored order. Texts are UTF-8 in the JSON.
+// the game's own encoders, in stored order. Texts are UTF-8 in the JSON;
+// NaN and the infinities are the bare words of the tool's other dumps.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "host/text/text.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
+#include "tools/json_source.h"
 #include "tools/tool_command.h"
 
 namespace {
@@ -36,20 +38,30 @@ struct bad_json_t {
 
 // ---- numbers that JSON cannot hold
 
+// Stand-ins that the dump turns into the bare words (no text of a section
+// holds a zero byte).
+const std::pair<std::string, const char*> kSpecialReals[] = {
+    {std::string("\0NaN", 4), "NaN"}, {std::string("\0Infinity", 9), "Infinity"}, {std::string("\0-Infinity", 10), "-Infinity"}};
+
 json real_to_json(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (std::isnan(value)) return kSpecialReals[0].first;
+  if (std::isinf(value)) return value > 0 ? kSpecialReals[1].first : kSpecialReals[2].first;
   return value;
+}
+
+std::string dump_text(const json& out) {
+  std::string text = out.dump(1);
+  for (const auto& [stand_in, word] : kSpecialReals) {
+    const std::string quoted = "\"\\u0000" + stand_in.substr(1) + "\"";
+    for (std::size_t at; (at = text.find(quoted)) != std::string::npos;) text.replace(at, quoted.size(), word);
+  }
+  return text;
 }
 
 double real_from_json(const json& j) {
   if (j.is_number()) return j.get<double>();
-  if (j.is_string()) {
-    const auto& s = j.get_ref<const std::string&>();
-    if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
-    if (s == "Infinity") return std::numeric_limits<double>::infinity();
-    if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
-  }
+  double special = 0;
+  if (tool::json_special_real(j, special)) return special;
   throw bad_json_t{"expected a number, found " + j.dump()};
 }
 
@@ -517,20 +529,8 @@ int gamedata_dump(const tool::args_t& args) {
     if (!with_section(key, [&](auto section) { out[key] = dump_section(std::move(section), payload); }))
       out[key] = {{"error", "unknown section"}};
   }
-  std::puts(out.dump(1).c_str());
+  std::puts(dump_text(out).c_str());
   return 0;
-}
-
-// Objects whose keys repeat are refused: the second value would be lost.
-json parse_strict(const std::string& text) {
-  std::vector<std::set<std::string>> open;
-  return json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::object_start) open.emplace_back();
-    if (event == json::parse_event_t::object_end) open.pop_back();
-    if (event == json::parse_event_t::key && !open.back().insert(parsed.get<std::string>()).second)
-      throw bad_json_t{"the key \"" + parsed.get<std::string>() + "\" repeats"};
-    return true;
-  });
 }
 
 int gamedata_build(const tool::args_t& args) {
@@ -538,7 +538,7 @@ int gamedata_build(const tool::args_t& args) {
   if (!host::fs::read_file(args[0], text)) return tool::fail("gamedata-build", "cannot read \"" + args[0] + "\"");
   bytes_t out;
   try {
-    const json doc = parse_strict(text);
+    const json doc = tool::parse_json_source(text);
     if (!doc.is_object()) throw bad_json_t{"the top level is not an object"};
     for (const auto& [key, value] : doc.items()) {
       bool known = key == "inf" || key == "dung2" || key == "battle";
@@ -574,6 +574,8 @@ int gamedata_build(const tool::args_t& args) {
     }
     out = w.Finish();
   } catch (const bad_json_t& e) {
+    return tool::fail("gamedata-build", e.reason);
+  } catch (const tool::bad_source_t& e) {
     return tool::fail("gamedata-build", e.reason);
   } catch (const json::exception& e) {
     return tool::fail("gamedata-build", e.what());

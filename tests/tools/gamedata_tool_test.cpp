@@ -50,7 +50,7 @@ class GamedataToolTest : public ::testing::Test {
 
 TEST_F(GamedataToolTest, BuildDumpAndBuildAgainGiveTheSameDocument) {
   Write("in.json", R"({"result": {"result": 1, "boss_alive": true},
-    "ivalue": [0, 7], "svalue": ["日本"], "fvalue": [2.5, "NaN"],
+    "ivalue": [0, 7], "svalue": ["日本"], "fvalue": [2.5, NaN, -Infinity],
     "items": {"limit": 15, "items": [{"id": 117440513, "flags": 17, "holder": 5, "appends": [0, 41]}]},
     "dung2": {"pairs": [[5, 7]]}, "inf": {"kind": 1, "level": 2}})");
   ASSERT_EQ(Run("gamedata-build " + Path("in.json") + " " + Path("a.dat")).first, 0) << Read("err");
@@ -60,7 +60,8 @@ TEST_F(GamedataToolTest, BuildDumpAndBuildAgainGiveTheSameDocument) {
   EXPECT_LT(dump.find("\"inf\""), dump.find("\"ivalue\""));
   EXPECT_LT(dump.find("\"dung2\""), dump.find("\"result\""));
   EXPECT_NE(dump.find("\"日本\""), std::string::npos);
-  EXPECT_NE(dump.find("\"NaN\""), std::string::npos);
+  EXPECT_NE(dump.find("  NaN,"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  -Infinity\n"), std::string::npos) << dump;
   Write("dump.json", dump);
   ASSERT_EQ(Run("gamedata-build " + Path("dump.json") + " " + Path("b.dat")).first, 0) << Read("err");
   EXPECT_EQ(Read("a.dat"), Read("b.dat"));
@@ -89,9 +90,9 @@ TEST_F(GamedataToolTest, BadSourcesFailWithOneLine) {
     const char* reason;
   } cases[] = {
       {"unknown key", R"({"ivalues": []})", "unknown section \"ivalues\""},
-      {"repeated key", R"({"ivalue": [], "ivalue": [1]})", "the key \"ivalue\" repeats"},
+      {"repeated key", R"({"ivalue": [], "ivalue": [1]})", "the key \"ivalue\" appears twice"},
       {"out of range", R"({"ivalue": [4294967296]})", "expected an integer in range"},
-      {"not json", "{", "parse error"},
+      {"not json", "{", "line 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
