@@ -60,7 +60,7 @@ TEST_F(RoomTables, RoomRecordsByFloorNumber) {
       EXPECT_EQ(found, nullptr);
     } else {
       ASSERT_NE(found, nullptr);
-      EXPECT_EQ(found->params.columns, r.tag);
+      EXPECT_EQ(+found->params.columns, r.tag);
     }
     EXPECT_EQ(engine.w, 8u) << "a single record draws nothing";
   }
@@ -70,7 +70,7 @@ TEST_F(RoomTables, RoomRecordsByFloorNumber) {
   const std::int32_t pick = ref.range(0, 1);
   const roominf_t* found = find_roominf(3, engine);
   ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->params.columns, 1 + pick);
+  EXPECT_EQ(+found->params.columns, 1 + pick);
   EXPECT_TRUE(ref.same_state(engine));
 }
 
@@ -107,21 +107,21 @@ TEST_F(RoomTables, FieldRecordsByStagePath) {
   // The lower-case name was upper-cased on load, and its NaN value is the
   // default record's.
   const fieldinf_t d01 = find_fieldinf(stage_path("D01").view());
-  EXPECT_EQ(d01.terrain, 0x2D000003u);
+  EXPECT_EQ(+d01.terrain, 0x2D000003u);
   EXPECT_STREQ(d01.name, "D01\\D01");
-  EXPECT_EQ(d01.value, 2.5);
+  EXPECT_EQ(+d01.value, 2.5);
   EXPECT_EQ(d01.flags, 4);
   EXPECT_EQ(d01.data[0], 0xAB);
   EXPECT_EQ(d01.data2[2], 0xCD);
-  EXPECT_EQ(find_fieldinf("area\\d01").value, 7.0);
+  EXPECT_EQ(+find_fieldinf("area\\d01").value, 7.0);
   // A name that fills its 16 characters has no terminating zero.
-  EXPECT_EQ(find_fieldinf("q0123456789abcde").terrain, 0x2D000009u);
+  EXPECT_EQ(+find_fieldinf("q0123456789abcde").terrain, 0x2D000009u);
   // Missing, empty and special names give the default record.
   for (const char* path : {"NOPE\\NOPE", "", "X", "AREA\\D0"}) {
     SCOPED_TRACE(path);
     const fieldinf_t r = find_fieldinf(path);
-    EXPECT_EQ(r.terrain, 0x2D000001u);
-    EXPECT_EQ(r.value, 2.5);
+    EXPECT_EQ(+r.terrain, 0x2D000001u);
+    EXPECT_EQ(+r.value, 2.5);
   }
   field_table_t& table = field_table_t::instance();
   ASSERT_EQ(table.size(), 5u);
@@ -133,7 +133,7 @@ TEST_F(RoomTables, WithoutADefaultRecordTheDefaultIsAllZero) {
   const fieldinf_t missing = find_fieldinf("NONE\\NONE");
   const fieldinf_t zero{};
   EXPECT_EQ(std::memcmp(&missing, &zero, sizeof zero), 0);
-  EXPECT_EQ(find_fieldinf("AREA\\D01").value, 0.0);
+  EXPECT_EQ(+find_fieldinf("AREA\\D01").value, 0.0);
 }
 
 TEST_F(RoomTables, NamesCompareAsCp932Characters) {
@@ -144,11 +144,11 @@ TEST_F(RoomTables, NamesCompareAsCp932Characters) {
       "btField", 40, {field(1, "\x83\x61", 1.0), field(2, "\xB1", 2.0), field(3, "\x82\x81", 3.0)}));
   field_table_t& table = field_table_t::instance();
   ASSERT_EQ(table.size(), 3u);
-  EXPECT_EQ(table.begin()[0].terrain, 2u);
+  EXPECT_EQ(+table.begin()[0].terrain, 2u);
   EXPECT_STREQ(table.begin()[1].name, "\x82\x60");  // full-width a became A
   EXPECT_STREQ(table.begin()[2].name, "\x83\x61");
-  EXPECT_EQ(find_fieldinf("\x83\x61").terrain, 1u);
-  EXPECT_EQ(find_fieldinf("\x82\x81").terrain, 3u);
+  EXPECT_EQ(+find_fieldinf("\x83\x61").terrain, 1u);
+  EXPECT_EQ(+find_fieldinf("\x82\x81").terrain, 3u);
 }
 
 TEST_F(RoomTables, StagePaths) {
