@@ -48,10 +48,16 @@ std::int32_t rogue_clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) { ret
 
 bool link_decided(std::int32_t link) { return link == CRogueMap::link_closed || link == CRogueMap::link_open; }
 
-// The cells of one room: a side between them is inside the room.
+// Room cells of the same room number: their side starts decided (3). Two
+// room starts that found no space (both -1) count too, since nothing else
+// ever decides the side between them.
 bool rogue_same_room(const cell_t& a, const cell_t& b) {
-  return a.kind == CRogueMap::kind_room && b.kind == CRogueMap::kind_room && a.room >= 1 && a.room == b.room;
+  return a.kind == CRogueMap::kind_room && b.kind == CRogueMap::kind_room && a.room == b.room;
 }
+
+// The cells of one room: no corridor runs between them. Room starts without
+// a room get points as passages do, so a corridor joins them.
+bool rogue_inside_one_room(const cell_t& a, const cell_t& b) { return rogue_same_room(a, b) && a.room >= 1; }
 
 class rogue_steps_t {
  public:
@@ -477,7 +483,10 @@ bool CRogueMap::SetTip(std::int32_t a, std::int32_t b, std::int32_t c, std::int3
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       cell_t& cell = cells[static_cast<std::size_t>(x + y * width)];
-      if (cell.kind == kind_passage) {
+      // A room start that found no space (room -1) gets a point as a passage
+      // does: the corridors of its open sides would otherwise run from its
+      // unset doors at (-1, -1), outside the grid, and never meet.
+      if (cell.kind == kind_passage || (cell.kind == kind_room && cell.room < 1)) {
         const std::int32_t py = row_start[y] + rogue_draw_half_open(2, row_h[y] - 2);
         const std::int32_t px = col_start[x] + rogue_draw_half_open(2, col_w[x] - 2);
         for (door_t& door : cell.door) door = {px, py};
@@ -523,7 +532,8 @@ bool CRogueMap::SetTip(std::int32_t a, std::int32_t b, std::int32_t c, std::int3
         fill_tiles(r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, {i, tile_room, cell.room, 1, 0, 0, 0});
       }
       const tile_t own{i, tile_corridor, -1, 1, 0, 0, 0};
-      if (cell.link[east] != link_closed && x + 1 < width && !rogue_same_room(cell, cells[static_cast<std::size_t>(i + 1)])) {
+      if (cell.link[east] != link_closed && x + 1 < width &&
+          !rogue_inside_one_room(cell, cells[static_cast<std::size_t>(i + 1)])) {
         const cell_t& next = cells[static_cast<std::size_t>(i + 1)];
         const std::int32_t s = col_start[x] + col_w[x];
         fill_tiles(cell.door[east].x, cell.door[east].y, s, cell.door[east].y, own);
@@ -531,7 +541,7 @@ bool CRogueMap::SetTip(std::int32_t a, std::int32_t b, std::int32_t c, std::int3
         fill_tiles(s, cell.door[east].y, s, next.door[west].y, own);
       }
       if (cell.link[south] != link_closed && y + 1 < height &&
-          !rogue_same_room(cell, cells[static_cast<std::size_t>(i + width)])) {
+          !rogue_inside_one_room(cell, cells[static_cast<std::size_t>(i + width)])) {
         const cell_t& below = cells[static_cast<std::size_t>(i + width)];
         const std::int32_t t = row_start[y] + row_h[y];
         fill_tiles(cell.door[south].x, cell.door[south].y, cell.door[south].x, t, own);

@@ -382,14 +382,45 @@ TEST_F(RogueMap, OtherProfilesKeepTheInvariantsToo) {
   narrow.rows = 7;
   narrow.rooms_min = 2;
   narrow.rooms_max = 4;
-  for (const room_params_t& p : {big, narrow}) {
+  // Rooms of at least 2 cells leave room starts without a room; they get a
+  // point as passages do, so their corridors meet inside the grid.
+  room_params_t wide;
+  wide.room_min_width = 2;
+  wide.room_max_width = 3;
+  wide.rooms_min = 3;
+  wide.rooms_max = 5;
+  int roomless = 0;
+  for (const room_params_t& p : {big, narrow, wide}) {
     for (std::uint32_t k = 0; k < 60; ++k) {
       SCOPED_TRACE(testing::Message() << p.columns << "x" << p.rows << " seed " << k);
       CRogueMap map;
       generate(map, p, trace_seed(k + 100));
       check_floor(map, p);
+      for (const cell_t& c : map.cells) roomless += c.kind == CRogueMap::kind_room && c.room < 1 ? 1 : 0;
     }
   }
+  EXPECT_GT(roomless, 0);
+}
+
+TEST_F(RogueMap, TileBoundsAreClampedAndTooFewRoomsFailWithoutADraw) {
+  // Columns and rows below 7 tiles use 7, and a room minimum above the
+  // column maximum minus 4 is lowered to it: the two-room trace again.
+  const seed_t seed = trace_seed(7);
+  CRogueMap map;
+  generate(map, two_rooms_profile(), seed);
+  room_params_t small = two_rooms_profile();
+  small.column_min_width = small.row_min_height = 0;
+  small.column_max_width = small.row_max_height = -3;
+  small.room_min_tile_width = small.room_min_tile_height = 99;
+  CRogueMap clamped;
+  generate(clamped, small, seed);
+  EXPECT_EQ(clamped.tiles, map.tiles);
+
+  // (5 / 3) * (5 / 3) rooms of 3 x 3 cells fit, fewer than 2.
+  ostrel::seed_game_random(seed.w);
+  const ostrel::xorshift128_t before = ostrel::game_random;
+  EXPECT_FALSE(map.SplitRect(2, 2, 5, 5, 3, 3, 3, 3));
+  EXPECT_EQ(std::memcmp(&before, &ostrel::game_random, sizeof before), 0);
 }
 
 struct bad_profile_t {
