@@ -24,6 +24,23 @@ TEST(GameRandom, FirstDrawFromOneTwoThreeFour) {
   EXPECT_EQ(engine.next(), 2061u);
 }
 
+// Fixed outputs, so the engine can never drift with the reference: from
+// 1, 2, 3, 4, and from the 16 seed bytes 00 to 0f copied on as x, y, z, w
+// (little-endian words).
+TEST(GameRandom, OutputVectors) {
+  ostrel::xorshift128_t engine{1, 2, 3, 4};
+  for (std::uint32_t expected : {2061u, 6175u, 4u, 8224u, 4194381u, 8396986u}) EXPECT_EQ(engine.next(), expected);
+  unsigned char bytes[16];
+  for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(i);
+  const std::uint32_t seed[4] = {0x03020100u, 0x07060504u, 0x0B0A0908u, 0x0F0E0D0Cu};
+  with_seed(seed, [&] {
+    ostrel::seed_game_random(bytes);
+    EXPECT_EQ(ostrel::game_random.x, 0x03020100u);
+    for (std::uint32_t expected : {471271404u, 722341711u, 1880555887u, 252576780u})
+      EXPECT_EQ(ostrel::game_random.next(), expected);
+  });
+}
+
 TEST(GameRandom, RangesFollowTheReferenceFromFixedSeeds) {
   struct row {
     std::int32_t lo, hi;
