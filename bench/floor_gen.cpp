@@ -1,8 +1,8 @@
 // Cost of generating a floor: 10,000 default-profile floors from consecutive
 // seeds, each into a fresh map as the floor build makes it.
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 #include "battle/stratum/rogue_map.h"

@@ -20,13 +20,20 @@ struct value_range_t {
 
 using params_t = ostrel::stratum::room_params_t;
 constexpr value_range_t kRanges[] = {
-    {&params_t::columns, -1, 8},           {&params_t::rows, -1, 8},
-    {&params_t::room_min_width, -1, 3},    {&params_t::room_min_height, -1, 3},
-    {&params_t::room_max_width, -1, 4},    {&params_t::room_max_height, -1, 4},
-    {&params_t::rooms_min, -1, 20},        {&params_t::rooms_max, -1, 20},
-    {&params_t::column_min_width, -1, 40}, {&params_t::row_min_height, -1, 40},
-    {&params_t::column_max_width, -1, 40}, {&params_t::row_max_height, -1, 40},
-    {&params_t::room_min_tile_width, -1, 40}, {&params_t::room_min_tile_height, -1, 40},
+    {&params_t::columns, -1, 8},
+    {&params_t::rows, -1, 8},
+    {&params_t::room_min_width, -1, 3},
+    {&params_t::room_min_height, -1, 3},
+    {&params_t::room_max_width, -1, 4},
+    {&params_t::room_max_height, -1, 4},
+    {&params_t::rooms_min, -1, 20},
+    {&params_t::rooms_max, -1, 20},
+    {&params_t::column_min_width, -1, 40},
+    {&params_t::row_min_height, -1, 40},
+    {&params_t::column_max_width, -1, 40},
+    {&params_t::row_max_height, -1, 40},
+    {&params_t::room_min_tile_width, -1, 40},
+    {&params_t::room_min_tile_height, -1, 40},
 };
 
 }  // namespace

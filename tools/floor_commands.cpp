@@ -5,12 +5,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/log_file.h"
 #include "battle/stratum/rogue_map.h"
@@ -110,7 +109,8 @@ bool read_floor_seed(const std::string& text, unsigned char (&seed)[16]) {
     for (std::size_t k = 0; k < 2; ++k) {
       const char c = text[2 * i + k];
       if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-      value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+      value = value * 16 +
+              static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
     }
     seed[i] = static_cast<unsigned char>(value);
   }

@@ -23,10 +23,10 @@ constexpr int set_tip_redraw_limit = 1 << 24;
 // by 32-bit cell numbers.
 constexpr std::int64_t coarse_cell_limit = INT32_MAX / 64;
 
-constexpr int side_dx[4] = {-1, 0, 1, 0};
-constexpr int side_dy[4] = {0, -1, 0, 1};
+constexpr int rogue_side_dx[4] = {-1, 0, 1, 0};
+constexpr int rogue_side_dy[4] = {0, -1, 0, 1};
 
-int opposite(int side) { return (side + 2) % 4; }
+int rogue_opposite(int side) { return (side + 2) % 4; }
 
 // A raw draw: a value in [0, 2147483647] of the shared engine.
 std::int32_t rogue_raw_draw() { return ostrel::random_range(ostrel::random_range_full); }
@@ -67,8 +67,8 @@ class rogue_steps_t {
   int index(int x, int y) const { return x + y * m_.width; }
   // The cell across a side, or -1 at the border.
   int neighbour(int i, int side) const {
-    const int x = i % m_.width + side_dx[side];
-    const int y = i / m_.width + side_dy[side];
+    const int x = i % m_.width + rogue_side_dx[side];
+    const int y = i / m_.width + rogue_side_dy[side];
     return inside(x, y) ? index(x, y) : -1;
   }
   cell_t& cell(int i) { return m_.cells[static_cast<std::size_t>(i)]; }
@@ -209,8 +209,8 @@ class rogue_steps_t {
     const int x = from % m_.width;
     const int y = from / m_.width;
     for (int side : order) {
-      const int nx = x + side_dx[side];
-      const int ny = y + side_dy[side];
+      const int nx = x + rogue_side_dx[side];
+      const int ny = y + rogue_side_dy[side];
       if (!inside(nx, ny) || !empty(index(nx, ny))) continue;
       path_.push_back(index(nx, ny));
       if (steps + 1 < length) {
@@ -218,10 +218,10 @@ class rogue_steps_t {
       } else {
         // One further in the same direction, and the two cells beside the
         // new cell across that direction.
-        const int px = side_dy[side] != 0 ? 1 : 0;
-        const int py = side_dx[side] != 0 ? 1 : 0;
-        if (lenient || dead_end_at(nx + side_dx[side], ny + side_dy[side]) || dead_end_at(nx - px, ny - py) ||
-            dead_end_at(nx + px, ny + py)) {
+        const int px = rogue_side_dy[side] != 0 ? 1 : 0;
+        const int py = rogue_side_dx[side] != 0 ? 1 : 0;
+        if (lenient || dead_end_at(nx + rogue_side_dx[side], ny + rogue_side_dy[side]) ||
+            dead_end_at(nx - px, ny - py) || dead_end_at(nx + px, ny + py)) {
           found.push_back(path_);
         }
       }
@@ -367,11 +367,12 @@ bool CRogueMap::SetPass() {
       }
     }
     cell_t& wc = cells[static_cast<std::size_t>(work)];
-    const int side = static_cast<int>(std::find(std::begin(wc.link), std::end(wc.link), link_undecided) - std::begin(wc.link));
+    const int side =
+        static_cast<int>(std::find(std::begin(wc.link), std::end(wc.link), link_undecided) - std::begin(wc.link));
     const int n = steps.neighbour(work, side);
     if (n < 0) return false;  // border sides are closed at the start; kept safe all the same
     cell_t& nc = cells[static_cast<std::size_t>(n)];
-    const int back = opposite(side);
+    const int back = rogue_opposite(side);
 
     if (steps.dead_end(chosen)) {
       wc.link[side] = nc.kind;
@@ -413,7 +414,7 @@ bool CRogueMap::SetPass() {
       if (n < 0 || steps.empty(i) || steps.empty(n)) continue;
       if (steps.distance(i, n) > far) {
         cells[static_cast<std::size_t>(i)].link[side] = cells[static_cast<std::size_t>(n)].kind;
-        cells[static_cast<std::size_t>(n)].link[opposite(side)] = cells[static_cast<std::size_t>(i)].kind;
+        cells[static_cast<std::size_t>(n)].link[rogue_opposite(side)] = cells[static_cast<std::size_t>(i)].kind;
       }
     }
   }
@@ -425,8 +426,7 @@ bool CRogueMap::SetPass() {
   return true;
 }
 
-bool CRogueMap::SetTip(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e,
-                       std::int32_t f) {
+bool CRogueMap::SetTip(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e, std::int32_t f) {
   if (width < 1 || height < 1 || cells.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     return false;
   const std::int32_t column_min = std::max(a, 7);
@@ -574,10 +574,18 @@ void CRogueMap::dump() {
     for (std::int32_t x = 0; x < width; ++x) {
       const cell_t& c = cell_at(x, y);
       switch (c.kind) {
-        case kind_empty: first += "   "; break;
-        case kind_passage: first += "-+-"; break;
-        case kind_room: room_chars(first, c.room); break;
-        default: first += "\\\\\\"; break;
+        case kind_empty:
+          first += "   ";
+          break;
+        case kind_passage:
+          first += "-+-";
+          break;
+        case kind_room:
+          room_chars(first, c.room);
+          break;
+        default:
+          first += "\\\\\\";
+          break;
       }
       const bool room = c.kind == kind_room;
       if (x + 1 == width) {

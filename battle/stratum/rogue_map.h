@@ -28,8 +28,7 @@ class CRogueMap {
 
   // Cell kinds and the values of a side's link.
   static constexpr std::int32_t kind_unset = 0, kind_empty = 1, kind_passage = 2, kind_room = 3;
-  static constexpr std::int32_t link_undecided = 0, link_passage = 2, link_room = 3, link_closed = 9,
-                                link_open = 10;
+  static constexpr std::int32_t link_undecided = 0, link_passage = 2, link_room = 3, link_closed = 9, link_open = 10;
 
   struct door_t {
     std::int32_t x = -1, y = -1;
@@ -54,21 +53,21 @@ class CRogueMap {
   struct tile_t {
     std::int32_t cell = -1;  // the coarse cell that produced the tile; -1 for a wall
     std::int32_t kind = tile_wall;
-    std::int32_t room = 0;  // room number for room tiles, -1 for corridors, 0 for walls
-    std::uint8_t floor = 0;  // 1 where units may walk
+    std::int32_t room = 0;    // room number for room tiles, -1 for corridors, 0 for walls
+    std::uint8_t floor = 0;   // 1 where units may walk
     std::uint32_t flags = 0;  // the floor's map memory
     std::int32_t extra1 = 0;
     std::int32_t extra2 = 0;
     friend bool operator==(const tile_t&, const tile_t&) = default;
   };
 
-  std::int32_t width = 0;  // coarse columns
-  std::int32_t height = 0;  // coarse rows
+  std::int32_t width = 0;     // coarse columns
+  std::int32_t height = 0;    // coarse rows
   std::vector<cell_t> cells;  // row by row; cell number x + y * width
   std::vector<rect_t> rooms;  // in coarse cells; room n is element n - 1
   std::int32_t tile_width = 0;
   std::int32_t tile_height = 0;
-  std::vector<tile_t> tiles;  // row by row
+  std::vector<tile_t> tiles;       // row by row
   std::vector<rect_t> tile_rooms;  // the rooms in tiles, same numbering
 
   // The three steps of a generation, each on the shared engine. False when
@@ -90,7 +89,9 @@ class CRogueMap {
   void dump();
 
   // The tile at (x, y); the caller keeps inside the grid.
-  const tile_t& tile(std::int32_t x, std::int32_t y) const { return tiles[static_cast<std::size_t>(y) * tile_width + x]; }
+  const tile_t& tile(std::int32_t x, std::int32_t y) const {
+    return tiles[static_cast<std::size_t>(y) * tile_width + x];
+  }
 };
 
 // Fills the map for a floor: the room record of the floor number (picked

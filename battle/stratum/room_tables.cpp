@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint32_t first_special_floor = 1000;
 
 // The length of a name held in a fixed field (it may fill the field).
-std::size_t name_length(const char* name, std::size_t field) {
+std::size_t field_name_length(const char* name, std::size_t field) {
   const void* end = std::memchr(name, 0, field);
   return end ? static_cast<std::size_t>(static_cast<const char*>(end) - name) : field;
 }
@@ -43,22 +43,25 @@ int compare_cp932(std::string_view a, std::string_view b) {
     unsigned ca = 0, cb = 0;
     if (i < a.size()) {
       ca = static_cast<unsigned char>(a[i++]);
-      if (host::text::is_lead_byte(static_cast<unsigned char>(ca)) && i < a.size()) ca = ca << 8 | static_cast<unsigned char>(a[i++]);
+      if (host::text::is_lead_byte(static_cast<unsigned char>(ca)) && i < a.size())
+        ca = ca << 8 | static_cast<unsigned char>(a[i++]);
     }
     if (j < b.size()) {
       cb = static_cast<unsigned char>(b[j++]);
-      if (host::text::is_lead_byte(static_cast<unsigned char>(cb)) && j < b.size()) cb = cb << 8 | static_cast<unsigned char>(b[j++]);
+      if (host::text::is_lead_byte(static_cast<unsigned char>(cb)) && j < b.size())
+        cb = cb << 8 | static_cast<unsigned char>(b[j++]);
     }
     if (ca != cb) return ca < cb ? -1 : 1;
     if (ca == 0) return 0;
   }
 }
 
-std::string_view name_of(const fieldinf_t& r) { return {r.name, name_length(r.name, sizeof r.name)}; }
+std::string_view field_name_of(const fieldinf_t& r) { return {r.name, field_name_length(r.name, sizeof r.name)}; }
 
-const fieldinf_t* lower_bound_name(const fieldinf_t* first, const fieldinf_t* last, std::string_view name) {
-  return std::lower_bound(first, last, name,
-                          [](const fieldinf_t& r, std::string_view n) { return compare_cp932(name_of(r), n) < 0; });
+const fieldinf_t* field_lower_bound(const fieldinf_t* first, const fieldinf_t* last, std::string_view name) {
+  return std::lower_bound(first, last, name, [](const fieldinf_t& r, std::string_view n) {
+    return compare_cp932(field_name_of(r), n) < 0;
+  });
 }
 
 // The record with the empty name sorts first when there is one. It is looked
@@ -74,7 +77,7 @@ fieldinf_t default_fieldinf() {
 }  // namespace
 
 bool fieldinf_t::fld_less::operator()(const fieldinf_t& a, const fieldinf_t& b) const {
-  return compare_cp932(name_of(a), name_of(b)) < 0;
+  return compare_cp932(field_name_of(a), field_name_of(b)) < 0;
 }
 
 void fieldinf_t::presort_t::operator()(fieldinf_t* first, std::size_t count) const {
@@ -84,7 +87,7 @@ void fieldinf_t::presort_t::operator()(fieldinf_t* first, std::size_t count) con
       std::memset(r.name, 0, sizeof r.name);
       r.name[0] = ':';
     } else {
-      upper_case_cp932(r.name, name_length(r.name, sizeof r.name));
+      upper_case_cp932(r.name, field_name_length(r.name, sizeof r.name));
     }
   }
 }
@@ -94,11 +97,11 @@ const roominf_t* find_roominf(std::uint32_t floor_number, xorshift128_t& engine)
   const roominf_t* first = table.begin();
   const roominf_t* last = table.end();
   if (!first) return nullptr;
-  const roominf_t* split = std::lower_bound(first, last, first_special_floor,
-                                            [](const roominf_t& r, std::uint32_t k) { return r.key < k; });
+  const roominf_t* split =
+      std::lower_bound(first, last, first_special_floor, [](const roominf_t& r, std::uint32_t k) { return r.key < k; });
   if (floor_number >= first_special_floor) {
-    const roominf_t* r = std::lower_bound(split, last, floor_number,
-                                          [](const roominf_t& rec, std::uint32_t k) { return rec.key < k; });
+    const roominf_t* r =
+        std::lower_bound(split, last, floor_number, [](const roominf_t& rec, std::uint32_t k) { return rec.key < k; });
     return r != last && r->key == floor_number ? r : nullptr;
   }
   if (first == split) return nullptr;
@@ -125,8 +128,8 @@ fieldinf_t find_fieldinf(std::string_view path) {
 
   field_table_t& table = field_table_t::instance();
   const fieldinf_t* last = table.end();
-  const fieldinf_t* found = lower_bound_name(table.begin(), last, key);
-  if (!found || found == last || compare_cp932(name_of(*found), key) != 0) return default_fieldinf();
+  const fieldinf_t* found = field_lower_bound(table.begin(), last, key);
+  if (!found || found == last || compare_cp932(field_name_of(*found), key) != 0) return default_fieldinf();
   fieldinf_t copy = *found;
   if (std::isnan(copy.value)) copy.value = default_fieldinf().value;
   return copy;
@@ -151,8 +154,7 @@ basic_string_t stage_path(std::string_view name) {
     folder = name.substr(0, end);
   }
   basic_string_t text;
-  text.format("%.*s\\%.*s", static_cast<int>(folder.size()), folder.data(), static_cast<int>(leaf.size()),
-              leaf.data());
+  text.format("%.*s\\%.*s", static_cast<int>(folder.size()), folder.data(), static_cast<int>(leaf.size()), leaf.data());
   return text;
 }
 

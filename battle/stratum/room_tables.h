@@ -19,21 +19,21 @@ namespace ostrel::stratum {
 // the single-room layout the last two. The initial values are the defaults
 // used whole when a floor has no room record.
 struct room_params_t {
-  std::int32_t columns = 5;               // coarse grid columns
-  std::int32_t rows = 5;                  // coarse grid rows
-  std::int32_t room_min_width = 1;        // coarse cells
+  std::int32_t columns = 5;         // coarse grid columns
+  std::int32_t rows = 5;            // coarse grid rows
+  std::int32_t room_min_width = 1;  // coarse cells
   std::int32_t room_min_height = 1;
   std::int32_t room_max_width = 2;
   std::int32_t room_max_height = 2;
   std::int32_t rooms_min = 9;
   std::int32_t rooms_max = 9;
-  std::int32_t column_min_width = 10;     // tiles
+  std::int32_t column_min_width = 10;  // tiles
   std::int32_t row_min_height = 10;
   std::int32_t column_max_width = 13;
   std::int32_t row_max_height = 13;
   std::int32_t room_min_tile_width = 6;
   std::int32_t room_min_tile_height = 6;
-  std::int32_t single_room_width = 21;    // tiles, the single-room layout
+  std::int32_t single_room_width = 21;  // tiles, the single-room layout
   std::int32_t single_room_height = 15;
 };
 
@@ -54,7 +54,7 @@ struct fieldinf_t {
   char name[16];          // the stage path (folder '\' name) in upper case
   double value;           // NaN: the default record's value is taken
   unsigned char data[8];
-  std::uint8_t flags;     // bit 0: drawing mode of the 3D field; bit 2: deeper north wall ring
+  std::uint8_t flags;  // bit 0: drawing mode of the 3D field; bit 2: deeper north wall ring
   unsigned char data2[3];
 
   static constexpr const char* fld_document = "btField";

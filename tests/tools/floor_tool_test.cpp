@@ -1,9 +1,9 @@
 // floor-gen of the data tool, run as a program.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "host/fs/fs.h"
 #include "tests/battle/stratum/two_rooms.h"
@@ -42,7 +42,8 @@ TEST_F(FloorToolTest, PrintsTheDefaultFloorOfASeed) {
   EXPECT_NE(r.out.find("\nrooms: 9\n"), std::string::npos);
   // The same floor as the first golden floor.
   std::string golden;
-  ASSERT_TRUE(host::fs::read_file(std::string(test_support::source_dir) + "/tests/battle/stratum/golden/floor_1.txt", golden));
+  ASSERT_TRUE(
+      host::fs::read_file(std::string(test_support::source_dir) + "/tests/battle/stratum/golden/floor_1.txt", golden));
   const std::string tiles = golden.substr(golden.find("\n#") + 1);
   EXPECT_EQ(r.out.substr(r.out.size() - tiles.size()), tiles);
 }
@@ -55,9 +56,8 @@ TEST_F(FloorToolTest, TakesAProfile) {
     "room_min_tile_height": 3})");
   const test_support::tool_result_t r = run("--profile " + path + " 07000000b979379e157c4a7f67452301");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            std::string("seed: 07000000b979379e157c4a7f67452301\nsize: 16 x 8\nrooms: 2\n") +
-                stratum_test::two_rooms_picture);
+  EXPECT_EQ(r.out, std::string("seed: 07000000b979379e157c4a7f67452301\nsize: 16 x 8\nrooms: 2\n") +
+                       stratum_test::two_rooms_picture);
 }
 
 TEST_F(FloorToolTest, RefusesWhatCannotGiveAFloor) {

@@ -82,8 +82,8 @@ TEST_F(Grid, DirectionTables) {
     float_point_t vector;
   };
   const row rows[] = {
-      {0, {0, -1}, {0.0f, -1.0f}}, {1, {1, -1}, {s, -s}}, {2, {1, 0}, {1.0f, 0.0f}}, {3, {1, 1}, {s, s}},
-      {4, {0, 1}, {0.0f, 1.0f}},   {5, {-1, 1}, {-s, s}}, {6, {-1, 0}, {-1.0f, 0.0f}}, {7, {-1, -1}, {-s, -s}},
+      {0, {0, -1}, {0.0f, -1.0f}}, {1, {1, -1}, {s, -s}},      {2, {1, 0}, {1.0f, 0.0f}},   {3, {1, 1}, {s, s}},
+      {4, {0, 1}, {0.0f, 1.0f}},   {5, {-1, 1}, {-s, s}},      {6, {-1, 0}, {-1.0f, 0.0f}}, {7, {-1, -1}, {-s, -s}},
       {8, {0, 0}, {0.0f, 0.0f}},   {-1, {0, 0}, {0.0f, 0.0f}},
   };
   for (const row& r : rows) {
@@ -102,8 +102,8 @@ TEST_F(Grid, TurnsAndAngles) {
   struct turn {
     int dir, step, expected;
   };
-  for (const turn& t : {turn{0, -1, 7}, turn{7, 1, 0}, turn{8, 1, -1}, turn{-1, 1, -1}, turn{3, -11, 0},
-                        turn{0, 16, 0}, turn{2, 3, 5}, turn{5, INT32_MAX, 4}}) {
+  for (const turn& t : {turn{0, -1, 7}, turn{7, 1, 0}, turn{8, 1, -1}, turn{-1, 1, -1}, turn{3, -11, 0}, turn{0, 16, 0},
+                        turn{2, 3, 5}, turn{5, INT32_MAX, 4}}) {
     SCOPED_TRACE(testing::Message() << t.dir << " " << t.step);
     EXPECT_EQ(turn_dir(t.dir, t.step), t.expected);
   }

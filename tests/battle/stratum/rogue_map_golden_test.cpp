@@ -44,8 +44,8 @@ std::string golden_text(const CRogueMap& map, const unsigned char (&seed)[16]) {
   for (std::size_t n = 0; n < map.rooms.size(); ++n) {
     const CRogueMap::rect_t& r = map.rooms[n];
     const CRogueMap::rect_t& t = map.tile_rooms[n];
-    std::snprintf(line, sizeof line, "room %zu: cells %d %d %d %d, tiles %d %d %d %d\n", n + 1, r.x, r.y, r.w, r.h,
-                  t.x, t.y, t.w, t.h);
+    std::snprintf(line, sizeof line, "room %zu: cells %d %d %d %d, tiles %d %d %d %d\n", n + 1, r.x, r.y, r.w, r.h, t.x,
+                  t.y, t.w, t.h);
     out += line;
   }
   return out + ROGUE::tile_text(map);
@@ -59,7 +59,8 @@ TEST_F(RogueMapGolden, DefaultProfileFloorsStayAsReviewed) {
       {0x5d, 0x1c, 0x0e, 0x77, 0x3a, 0x90, 0xf2, 0x44, 0xc8, 0x61, 0x2b, 0xd3, 0x08, 0x9f, 0xe5, 0x16},
       {0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01, 0x80, 0x00, 0x00, 0x00, 0x7f, 0xff, 0xff, 0xfe},
   };
-  const bool update = std::getenv("SOLMARCH_UPDATE_GOLDEN") && std::strcmp(std::getenv("SOLMARCH_UPDATE_GOLDEN"), "1") == 0;
+  const bool update =
+      std::getenv("SOLMARCH_UPDATE_GOLDEN") && std::strcmp(std::getenv("SOLMARCH_UPDATE_GOLDEN"), "1") == 0;
   test_support::temp_roots_t roots;  // no room table: the defaults
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);

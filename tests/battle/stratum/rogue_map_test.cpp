@@ -16,8 +16,8 @@
 
 namespace {
 
-using ROGUE::CRogueMap;
 using ostrel::stratum::room_params_t;
+using ROGUE::CRogueMap;
 using cell_t = CRogueMap::cell_t;
 
 class RogueMap : public stratum_test::floor_state_test {};
@@ -269,7 +269,8 @@ TEST_F(RogueMap, GroupsFillsAndTheDump) {
   test_support::log_capture_t log;
   two.dump();
   const std::string dashes(33, '-');
-  EXPECT_EQ(log.text(), dashes + "\r\nroom: 2\r\nrink: 1\r\n\r\n001---002   \r\n            \r\n\r\n" + dashes + "\r\n");
+  EXPECT_EQ(log.text(),
+            dashes + "\r\nroom: 2\r\nrink: 1\r\n\r\n001---002   \r\n            \r\n\r\n" + dashes + "\r\n");
 }
 
 // What every generated floor must hold, whatever the seed.
@@ -441,7 +442,10 @@ TEST_F(RogueMap, ProfilesThatCannotGiveAFloorFailWithTheStepsMessage) {
       {"room minimum height 0", with([](room_params_t& p) { p.room_min_height = 0; }), ROGUE::split_rect_error},
       {"no columns", with([](room_params_t& p) { p.columns = 0; }), ROGUE::split_rect_error},
       {"negative rows", with([](room_params_t& p) { p.rows = -3; }), ROGUE::split_rect_error},
-      {"both negative", with([](room_params_t& p) { p.columns = p.rows = -5; p.rooms_min = p.rooms_max = 0; }),
+      {"both negative", with([](room_params_t& p) {
+         p.columns = p.rows = -5;
+         p.rooms_min = p.rooms_max = 0;
+       }),
        ROGUE::split_rect_error},
       {"room maximum below minimum", with([](room_params_t& p) { p.room_max_width = 0; }), ROGUE::split_rect_error},
       {"more rooms than cells", with([](room_params_t& p) { p.rooms_min = p.rooms_max = 30; }),
@@ -460,10 +464,8 @@ TEST_F(RogueMap, ProfilesThatCannotGiveAFloorFailWithTheStepsMessage) {
          p.room_min_tile_width = 30;
        }),
        ROGUE::set_tip_error},
-      {"a tile grid too large to number", with([](room_params_t& p) {
-         p.column_min_width = p.column_max_width = 1 << 30;
-       }),
-       ROGUE::set_tip_error},
+      {"a tile grid too large to number",
+       with([](room_params_t& p) { p.column_min_width = p.column_max_width = 1 << 30; }), ROGUE::set_tip_error},
   };
   for (const bad_profile_t& row : rows) {
     SCOPED_TRACE(row.name);

@@ -156,9 +156,9 @@ TEST_F(RoomTables, StagePaths) {
     const char* name;
     const char* path;
   };
-  for (const row& r : {row{"D01", "D01\\D01"}, row{"area\\D01", "area\\D01"}, row{"area\\\\D01", "area\\D01"},
-                       row{"a\\b\\c", "a\\b\\c"}, row{"\x95\x5C", "\x95\x5C\\\x95\x5C"},
-                       row{"\x95\x5C\\x", "\x95\x5C\\x"}}) {
+  for (const row& r :
+       {row{"D01", "D01\\D01"}, row{"area\\D01", "area\\D01"}, row{"area\\\\D01", "area\\D01"},
+        row{"a\\b\\c", "a\\b\\c"}, row{"\x95\x5C", "\x95\x5C\\\x95\x5C"}, row{"\x95\x5C\\x", "\x95\x5C\\x"}}) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(stage_path(r.name).view(), r.path);
   }
