@@ -360,6 +360,8 @@ TEST_F(RogueMap, FiveHundredDefaultFloorsKeepTheInvariants) {
     ASSERT_GE(map.tile_height, 55);
     ASSERT_LE(map.tile_height, 70);
     check_floor(map, defaults);
+    // Rooms of at least 1 x 1 cell: every room start finds its space.
+    for (const cell_t& c : map.cells) ASSERT_FALSE(c.kind == CRogueMap::kind_room && c.room < 1);
     if (k % 50 == 0) {
       CRogueMap again;
       generate(again, defaults, seed);
