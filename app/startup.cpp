@@ -28,6 +28,8 @@
 #include "base/sys_helpers.h"
 #include "core/core_hooks.h"
 #include "core/graphic.h"
+#include "data/btConfig.h"
+#include "data/info_records.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
 #include "host/text/text.h"
@@ -341,6 +343,12 @@ int RunProgram(const startup_options_t& options) {
     if (const auto* table = CallOr(ShellServices().VoiceSettingsTable, static_cast<const std::map<int, std::string>*>(nullptr)))
       WriteVoiceSettings(*table, CallOr(ShellServices().VoiceGroupNames, std::vector<std::string>{}));
   });
+
+  // The master data the scripts will build on, read from the archives
+  // (a look-up waits for the indexing).
+  print_log("master data: belongings capacity %d, item level limit %d (btConfig); %zu units (btUnit)",
+            ostrel::data::config_t::instance().get_int(0, 15), ostrel::data::config_t::instance().get_int(10, 99),
+            ostrel::fld_t<ostrel::info::unitinf_t>::instance().size());
 
   // The scripts decide from here what the player sees.
   Script::RunStartScript();
