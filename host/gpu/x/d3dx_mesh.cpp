@@ -34,9 +34,30 @@ bool finite3(const float* f) { return std::isfinite(f[0]) && std::isfinite(f[1])
 
 }  // namespace
 
+namespace {
+
+class byte_buffer_t final : public ID3DXBuffer {
+ public:
+  explicit byte_buffer_t(DWORD size) : bytes_(size) {}
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  void* GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
+  DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  std::vector<BYTE> bytes_;
+};
+
+}  // namespace
+
 HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer) {
   if (!buffer) return D3DERR_INVALIDCALL;
-  *buffer = new ID3DXBuffer(size);
+  *buffer = new byte_buffer_t(size);
   return D3D_OK;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/gpu/d3d9.h"
+#include "host/gpu/x/d3dx_buffer.h"
 #include "host/gpu/x/d3dx_math.h"
 
 constexpr DWORD D3DXMESH_32BIT = 0x001;
@@ -58,17 +59,6 @@ class D3DXRefCounted {
  private:
   std::atomic<ULONG> refs_{1};
 };
-
-class ID3DXBuffer final : public D3DXRefCounted {
- public:
-  explicit ID3DXBuffer(DWORD size) : bytes_(size) {}
-  void* GetBufferPointer() { return bytes_.empty() ? nullptr : bytes_.data(); }
-  DWORD GetBufferSize() const { return static_cast<DWORD>(bytes_.size()); }
-
- private:
-  std::vector<BYTE> bytes_;
-};
-HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer);
 
 class ID3DXMesh final : public D3DXRefCounted {
  public:
