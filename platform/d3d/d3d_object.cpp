@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/log_print.h"
+#include "base/sys_helpers.h"
 #include "host/sys/sys.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
