@@ -8,6 +8,7 @@
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
 #include "core/core.h"
+#include "core/has_3d_services.h"
 #include "core/process.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_object.h"

@@ -116,23 +116,4 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
 // The holder the effect system's shadow callback reaches (set by load_field).
 has_3d_t::implement_t*& current_3d_holder();
 
-// The neighbours the holder calls before they exist in this program: the
-// effect system and the field map. Empty entries do nothing.
-struct has_3d_services_t {
-  std::function<void(double dt)> UpdateEffectsFwd;
-  std::function<void()> UpdateEffectCamera;      // with the billboard layers
-  std::function<void(int layer)> DrawEffectLayer;  // -1: the screen layer
-  std::function<std::shared_ptr<void>()> CFieldMap;  // a new field map
-  std::function<void(const std::shared_ptr<void>& map, double dt)> AdvanceFieldMap;
-  std::function<void(const std::shared_ptr<void>& map, const D3DVIEWPORT9& viewport)> DrawFieldMap;
-  // The field definition (SFieldSetting) after a load: its camera and perspective.
-  std::function<bool(graphic::raw_camera_t& camera, _FLDPERS& perspective)> FieldSettingCamera;
-  std::function<DWORD()> FieldSettingSpecular;
-  // Whether another process than the core's own is on top, and its name.
-  std::function<const char*()> TopProcessName;
-  std::function<float()> ScreenAspect;  // width / height of the screen
-  std::function<void()> ClearPendingMessage;
-};
-has_3d_services_t& has_3d_services();
-
 }  // namespace ostrel::core

@@ -13,20 +13,11 @@
 #include <vector>
 
 #include "host/gpu/x/d3dx_frame.h"
+#include "platform/d3d/d3d_object_sound.h"
 
 struct D3DFrame;
 struct D3DMesh;
 struct D3DObject;
-
-// The sound effects of animation events, until the sound device exists in
-// this layer: an empty entry makes no buffer (the events stay silent).
-struct D3DObjectSoundHooks {
-  // A one-shot buffer of the sound file (flags 0x80, volume 1.0), or null.
-  std::function<std::shared_ptr<void>(const char* path)> CreateWaveBuffer;
-  // Plays the buffer once from its start.
-  std::function<void(void* buffer)> Play;
-};
-D3DObjectSoundHooks& D3DObjectSound();
 
 struct D3DObjectEvent {
   DWORD time;   // source ticks of the animation set

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/has_3d_services.h"
 #include "core/round_shadow.h"
 #include "core/take_along.h"
 #include "tests/core/core_fixture.h"

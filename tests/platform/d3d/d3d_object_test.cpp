@@ -311,3 +311,21 @@ Frame Quad { Mesh {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectNames, LowerCaseFollowsCodePage932) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"WALK_01", "walk_01"},
+      {"\x82\x60\x82\x79", "\x82\x81\x82\x9A"},  // full-width A and Z
+      {"\x83\x41X", "\x83\x41x"},                // a trail byte that looks like 'A' stays
+      {"\x83\x9F", "\x83\xBF"},                  // Greek
+      {"\x84\x40\x84\x4F\x84\x60", "\x84\x70\x84\x80\x84\x91"},  // Cyrillic around the gap
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, d3d_object_detail::LowerName(c.in)) << c.in;
+}
+
+}  // namespace
