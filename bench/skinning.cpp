@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/sys/sys.h"
@@ -72,6 +73,24 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// How much faster n threads of plain arithmetic finish n shares of work than
+// one thread finishes one: what the machine can give a pool right now (other
+// processes take their part), so the speedup can be read against it.
+double MachineScaling(unsigned n) {
+  auto work = [] {
+    volatile double x = 0;
+    for (long i = 0; i < 30000000; ++i) x = x + static_cast<double>(i) * 0.5;
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  work();
+  const auto t1 = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < n; ++i) threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+  const auto t2 = std::chrono::steady_clock::now();
+  return n * Milliseconds(t1 - t0) / Milliseconds(t2 - t1);
+}
+
 }  // namespace
 
 int main() {
@@ -120,6 +139,8 @@ int main() {
   std::printf("pool of %u workers (%u physical cores): %.2f ms per frame\n", workers,
               host::sys::read_cpu().physical_cores, pooled);
   std::printf("goal: speedup >= %.2f\n", 0.7 * workers);
+  std::printf("machine check: %u threads of arithmetic run %.2f times as fast as one\n", workers,
+              MachineScaling(workers));
   D3DObject::StopSkinningPool();
   std::printf("speedup=%.2f\n", serial / pooled);
   return 0;
