@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
@@ -73,6 +74,22 @@ void apply_preset(std::size_t index) {
 
 void draw_effect_layer(int layer) {
   if (auto& f = has_3d_services().DrawEffectLayer) f(layer);
+}
+
+void update_snapshot(scene_t& scene, const D3DApplication& app) {
+  auto& snap = scene.snapshot;
+  const D3DXMATRIX& view = app.view;
+  if (std::memcmp(&snap.view, &view, sizeof view) == 0 &&
+      std::memcmp(&snap.camera, &scene.camera, sizeof snap.camera) == 0 && snap.serial != 0)
+    return;
+  snap.view = view;
+  snap.camera = scene.camera;
+  if (++snap.serial == 0) snap.serial = 1;
+  const D3DXVECTOR3 direction = app.lookAt - app.eye;
+  snap.distance = D3DXVec3Length(&direction);
+  snap.elevation = snap.distance > 0 ? std::asin(std::clamp(-direction.y / snap.distance, -1.0f, 1.0f))
+                                     : 1.5707963f;
+  snap.azimuth = std::atan2(direction.x, direction.z);
 }
 
 }  // namespace
@@ -300,6 +317,7 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
     g_D3DApplication->SetPerspective(p.fov, p.aspect, p.znear, p.zfar);
     set_screen_world();
     if (d && services.FieldSettingSpecular) d->SetRenderState(D3DRS_SPECULARENABLE, services.FieldSettingSpecular());
+    update_snapshot(*scene, *g_D3DApplication);
   }
   ++frame_serial;
   render_nodes.prepare_all();

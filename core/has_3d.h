@@ -62,6 +62,15 @@ struct scene_t {
   std::shared_ptr<graphic::raw_camera_t> shared_camera;
   std::shared_ptr<_FLDPERS> shared_perspective;
   std::vector<std::shared_ptr<void>> extras;
+  // What the last render saw: taken again when the view or the camera
+  // changes, with a new serial (never 0) and the eye's distance, elevation
+  // (radians above the target's plane) and azimuth (radians about y).
+  struct snapshot_t {
+    D3DXMATRIX view{};
+    graphic::raw_camera_t camera{};
+    std::uint32_t serial = 0;
+    float distance = 0, elevation = 0, azimuth = 0;
+  } snapshot;
 };
 
 class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, public debugdraw::supplier_t {

@@ -10,6 +10,7 @@
 #include "core/has_3d_services.h"
 #include "core/round_shadow.h"
 #include "core/take_along.h"
+#include "platform/d3d/d3d_application.h"
 #include "tests/core/core_fixture.h"
 
 namespace {
@@ -138,6 +139,28 @@ TEST(RoundShadow, EachDrawEmptiesTheBatch) {
     EXPECT_TRUE(shadow.indices.empty());
   }
   EXPECT_EQ(2u, shadow.draw_count);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Has3dTest, RenderTakesACameraSnapshotWhenTheViewChanges) {
+  D3DApplication app{};
+  g_D3DApplication = &app;
+  impl.scene->camera = {D3DXVECTOR3(0, 0, 0), 0.0f, 0.7853982f, 10.0f};
+  impl.render(nullptr, nullptr);
+  const auto first = impl.scene->snapshot;
+  EXPECT_EQ(1u, first.serial);
+  EXPECT_NEAR(10.0f, first.distance, 1e-3);
+  impl.render(nullptr, nullptr);
+  EXPECT_EQ(1u, impl.scene->snapshot.serial);  // nothing changed
+  impl.scene->camera.distance = 20.0f;
+  impl.render(nullptr, nullptr);
+  EXPECT_EQ(2u, impl.scene->snapshot.serial);
+  EXPECT_NEAR(20.0f, impl.scene->snapshot.distance, 1e-3);
+  EXPECT_EQ(3u, impl.frame_serial);
+  g_D3DApplication = nullptr;
 }
 
 }  // namespace
