@@ -10,8 +10,6 @@
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/d3d_vertex.h"
 
-int g_ShadersAllowed = 1;
-
 namespace ostrel::graphic {
 namespace {
 

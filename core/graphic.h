@@ -17,7 +17,8 @@
 
 struct D3DTexture;
 
-// Off while a scope must keep every shader path away (1 at start).
+// Off while a scope must keep every shader path away (1 at start; kept
+// beside the meshes, which test it).
 extern int g_ShadersAllowed;
 
 namespace ostrel::graphic {

@@ -1,21 +1,128 @@
 // The 3D side of a scene core: it renders its models between the two layers
-// of the core's draw nodes and draws the overlay last.
+// of the core's draw nodes and draws the overlay last. The implementation
+// owns the field map, the camera and perspective records, the render nodes
+// and the effect update of the scene.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/debugdraw.h"
+#include "core/graphic.h"
+#include "core/nodes.h"
+#include "host/gpu/d3d9_types.h"
+
+struct D3DObject;
+
+// Program-wide values the effect update reads while the holder runs it: the
+// effect mode (-1 normal, 2 while the override object lives, 2,147,483,647
+// while the "Script" process is on top) and whether the field is rendering.
+extern std::int32_t g_EffectMode;
+extern bool g_FieldRendering;
 
 namespace ostrel::core {
 
 class core_t;
 
+// The field's perspective: field of view (radians), aspect, near, far.
+struct _FLDPERS {
+  float fov, aspect, znear, zfar;
+};
+
 class has_3d_t {
  public:
-  virtual ~has_3d_t() = default;
+  class implement_t;
+
+  has_3d_t();
+  virtual ~has_3d_t();
   // Called by the core's start.
-  virtual void attach(core_t& core) = 0;
+  virtual void attach(core_t& core);
   // layer(0) and layer(1) draw the core's 2D nodes below and above the models;
   // overlay() draws them over the finished picture.
-  virtual void render(const std::function<void(int layer)>& layer, const std::function<void()>& overlay) = 0;
+  virtual void render(const std::function<void(int layer)>& layer, const std::function<void()>& overlay);
+
+  std::shared_ptr<implement_t> impl;
 };
+
+// The scene record of a holder.
+struct scene_t {
+  struct shake_t {
+    float amplitude, start_amplitude;
+    double elapsed, duration;
+  };
+  graphic::raw_camera_t camera{};         // current
+  graphic::raw_camera_t target_camera{};  // where it moves
+  float smoothing[6] = {};                // per value: target x, y, z, yaw, pitch, distance
+  std::vector<shake_t> shakes;
+  float shake = 0;                        // the current shake amplitude
+  D3DLIGHT9 lights[8] = {};               // empty while the type is 0
+  std::shared_ptr<graphic::raw_camera_t> shared_camera;
+  std::shared_ptr<_FLDPERS> shared_perspective;
+  std::vector<std::shared_ptr<void>> extras;
+  // What the last render saw: taken again when the view or the camera
+  // changes, with a new serial (never 0) and the eye's distance, elevation
+  // (radians above the target's plane) and azimuth (radians about y).
+  struct snapshot_t {
+    D3DXMATRIX view{};
+    graphic::raw_camera_t camera{};
+    std::uint32_t serial = 0;
+    float distance = 0, elevation = 0, azimuth = 0;
+  } snapshot;
+};
+
+class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, public debugdraw::supplier_t {
+ public:
+  using model_t = std::shared_ptr<D3DObject>;
+  // (scene record, new field map, models) → success.
+  using field_work_t = std::function<bool(scene_t&, const std::shared_ptr<void>& field_map, std::vector<model_t>&)>;
+
+  implement_t();
+  ~implement_t() override;
+
+  void attach(core_t& core, const std::shared_ptr<implement_t>& self);
+  void advance(inputter::state_t& state) override;
+  void input(inputter::state_t&) override {}
+  const std::string* line(int index) override;
+  bool load_field(const field_work_t& work);
+  void render(const std::function<void(int layer)>& layer, const std::function<void()>& overlay);
+
+  // Light slots: the first free slot (-1 when all 8 are used), and setting one.
+  int free_light() const;
+  bool set_light(int slot, const D3DLIGHT9& light);
+  // Camera targets with smoothing: one factor for the three axes, one per
+  // axis, or the factors of another camera.
+  void set_camera_target(float x, float y, float z, float smoothing);
+  void set_camera_target(float x, float y, float z, float sx, float sy, float sz);
+  void set_camera_target(float x, float y, float z, const scene_t& other);
+  void add_shake(float amplitude, double duration);
+  // The shared records, made private before a change (copy on write).
+  graphic::raw_camera_t& own_camera();
+  _FLDPERS& own_perspective();
+
+  // What the field map's draw calls back (through the current-holder slot).
+  void draw_shadows();
+  void render_pass(int pass);
+  void call_layer(int layer);
+
+  core_t* core = nullptr;
+  std::shared_ptr<void> field_map;
+  bool fog_enabled = false;
+  std::uint32_t frame_serial = 0;
+  std::string model_names[2];
+  std::string debug_lines[2];
+  std::vector<model_t> models;
+  std::weak_ptr<void> override;
+  std::function<void(int)> layer_callback;
+  render::container_t render_nodes;
+  std::unique_ptr<scene_t> scene;
+  // Shadow lists drawn by the shadow callback: each draws itself in order.
+  std::vector<std::weak_ptr<render::node_t>> shadows;
+};
+
+// The holder the effect system's shadow callback reaches (set by load_field).
+has_3d_t::implement_t*& current_3d_holder();
 
 }  // namespace ostrel::core

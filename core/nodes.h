@@ -144,12 +144,21 @@ class container_t : public detail::container_t {
 
 namespace ostrel::render {
 
+// What one render pass of the 3D holder hands its nodes.
+struct pass_t {
+  int pass = 0;
+  std::uint32_t frame_serial = 0;
+  bool fog_enabled = false;
+};
+
 class node_t : ostrel::noncopyable {
  public:
   explicit node_t(float key = 1.0f) : key(key) {}
   virtual ~node_t() = default;
   virtual void prepare() {}
   virtual void render() = 0;
+  // One of the holder's numbered passes; a node draws in the passes it knows.
+  virtual void render_pass(const pass_t& pass) {}
 
   float key;
 };
@@ -158,6 +167,15 @@ class container_t : public ptr_container::container_t<node_t, container_t> {
  public:
   static std::uint32_t& insertion_counter();
   static bool less(const node_t& a, const node_t& b) { return a.key > b.key; }
+
+  void prepare_all() {
+    sort_if_needed();
+    for_each([](node_t& node) { node.prepare(); });
+  }
+  void render_all(const pass_t& pass) {
+    sort_if_needed();
+    for_each([&pass](node_t& node) { node.render_pass(pass); });
+  }
 };
 
 }  // namespace ostrel::render

@@ -13,6 +13,7 @@
 #include "host/gpu/format.h"
 #include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_font.h"
+#include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/d3d_vertex.h"
@@ -47,17 +48,6 @@ using callback_entry_t = std::pair<ResetCallback, void*>;
 std::vector<callback_entry_t>& reset_callbacks() {
   static std::vector<callback_entry_t> list;
   return list;
-}
-
-std::array<D3DResourceHooks, static_cast<std::size_t>(D3DResourceKind::Count)>& resource_hooks() {
-  static std::array<D3DResourceHooks, static_cast<std::size_t>(D3DResourceKind::Count)> hooks;
-  return hooks;
-}
-
-const D3DResourceHooks& hooks_of(D3DResourceKind kind) { return resource_hooks()[static_cast<std::size_t>(kind)]; }
-
-void run_destroy_all(D3DResourceKind kind) {
-  if (const auto& h = hooks_of(kind); h.destroyAll) h.destroyAll();
 }
 
 void call_reset_callbacks(int phase, int success) {
@@ -103,11 +93,6 @@ int D3DApplication::RemoveResetCallback(ResetCallback function, void* userData) 
   if (it == list.end()) return 0;
   list.erase(it);
   return 1;
-}
-
-void D3DApplication::SetResourceHooks(D3DResourceKind kind, D3DResourceHooks hooks) {
-  lock_t lock(g_TextureLock);
-  resource_hooks()[static_cast<std::size_t>(kind)] = std::move(hooks);
 }
 
 HRESULT D3DApplication::CheckDevice(UINT adapterOrdinal, D3DDEVTYPE type) {
@@ -346,7 +331,7 @@ void D3DApplication::Destroy() {
   {
     lock_t lock(g_TextureLock);
     D3DFont::ReleaseAll();
-    run_destroy_all(D3DResourceKind::Meshes);
+    D3DObject::StopSkinningPool();
     // Holders may still keep their records: each gives up its device objects
     // and leaves its list, and its memory goes with its last reference.
     D3DEffect::ReleaseAll();

@@ -16,19 +16,6 @@ struct D3DTexture;
 // over; success is 1 when the device and every resource came back.
 using ResetCallback = void (*)(int phase, int success, void* userData);
 
-// Owners of device resources in later layers take part in the teardown
-// through these hooks, one set per kind, installed by the owner. The device
-// layer's own records (effects, textures, planes, surfaces, fonts, the
-// decoded-image cache) are reset and released by the record directly.
-struct D3DResourceHooks {
-  std::function<void()> destroyAll;  // drop every object, whatever its count
-};
-
-enum class D3DResourceKind {
-  Meshes,  // teardown only: stops the skinning pool, frees X-file objects
-  Count,
-};
-
 // Allocate with `new D3DApplication()` (zero-filled, 16-byte aligned);
 // Destroy frees it.
 struct alignas(16) D3DApplication {
@@ -74,7 +61,6 @@ struct alignas(16) D3DApplication {
 
   static void AddResetCallback(ResetCallback function, void* userData);
   static int RemoveResetCallback(ResetCallback function, void* userData);
-  static void SetResourceHooks(D3DResourceKind kind, D3DResourceHooks hooks);
 };
 
 namespace D3DApp {

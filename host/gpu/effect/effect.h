@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "host/gpu/d3d9.h"
+#include "host/gpu/x/d3dx_buffer.h"
 #include "host/gpu/x/d3dx_math.h"
 
 using D3DXHANDLE = const char*;
@@ -33,15 +34,6 @@ constexpr DWORD D3DXSHADER_SKIPVALIDATION = 0x2;
 constexpr DWORD D3DXFX_NOT_CLONEABLE = 0x800;
 constexpr DWORD D3DXFX_DONOTSAVESTATE = 0x1;
 
-struct ID3DXBuffer {
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-  virtual void* GetBufferPointer() = 0;
-  virtual DWORD GetBufferSize() = 0;
-
- protected:
-  virtual ~ID3DXBuffer() = default;
-};
 
 struct ID3DXEffect {
   virtual ULONG AddRef() = 0;

@@ -11,6 +11,7 @@
 #include "host/fs/fs.h"
 #include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_font.h"
+#include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/font_descriptions.h"
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -299,11 +300,8 @@ TEST_F(DeviceTest, RenderTargetSwitchReadsTheViewportBack) {
 }
 
 TEST_F(DeviceTest, TeardownUnlistsEveryRecordAndItsLastReferenceFreesIt) {
-  static int destroyed;
-  destroyed = 0;
-  D3DResourceHooks hooks;
-  hooks.destroyAll = [] { ++destroyed; };
-  D3DApplication::SetResourceHooks(D3DResourceKind::Meshes, hooks);
+  D3DObject* model = new D3DObject();  // an X-file object still held at teardown
+  model->AddRef();
   D3DFontDesc desc = GuiFontDescription().variants[0];
   desc.logFont.lfHeight = 16;
   D3DFont* font = nullptr;
@@ -335,8 +333,7 @@ TEST_F(DeviceTest, TeardownUnlistsEveryRecordAndItsLastReferenceFreesIt) {
   EXPECT_EQ(0u, ImageCache::Instance().EntryCount());
   EXPECT_EQ(nullptr, font->shared);  // the holder keeps a font without sheets
   font->Release();
-  EXPECT_EQ(1, destroyed);
-  D3DApplication::SetResourceHooks(D3DResourceKind::Meshes, {});
+  EXPECT_TRUE(D3DObject::List().empty());
 
   // Holders still own their records, emptied of device objects; using one
   // fails cleanly, also on a device made afterwards, and the last release

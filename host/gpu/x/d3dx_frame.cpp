@@ -1,0 +1,663 @@
+#include "host/gpu/x/d3dx_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "host/base/host_log.h"
+
+using host::x::data_t;
+using host::x::reader_t;
+namespace tid = host::x::tid;
+
+HRESULT ID3DXFileData::GetType(host::x::guid_t* type) const {
+  if (!type) return D3DERR_INVALIDCALL;
+  *type = data_.type;
+  return D3D_OK;
+}
+
+HRESULT ID3DXFileData::Lock(SIZE_T* size, const void** data) const {
+  if (!size || !data) return D3DERR_INVALIDCALL;
+  *size = data_.bytes.size();
+  *data = data_.bytes.data();
+  return D3D_OK;
+}
+
+namespace host::x {
+
+char* copy_text(const char* text) {
+  if (!text) return nullptr;
+  const std::size_t n = std::strlen(text);
+  char* out = new char[n + 1];
+  std::memcpy(out, text, n + 1);
+  return out;
+}
+
+namespace {
+thread_local std::string g_last_load_error;
+}
+
+const std::string& last_load_error() { return g_last_load_error; }
+
+HRESULT basic_allocator_t::CreateFrame(const char* name, D3DXFRAME** frame) {
+  auto* f = new D3DXFRAME{};
+  f->Name = copy_text(name);
+  D3DXMatrixIdentity(&f->TransformationMatrix);
+  *frame = f;
+  return D3D_OK;
+}
+
+HRESULT basic_allocator_t::CreateMeshContainer(const char* name, const D3DXMESHDATA* mesh,
+                                               const D3DXMATERIAL* materials, const D3DXEFFECTINSTANCE*,
+                                               DWORD count, const DWORD* adjacency, ID3DXSkinInfo* skin,
+                                               D3DXMESHCONTAINER** out) {
+  auto* c = new D3DXMESHCONTAINER{};
+  c->Name = copy_text(name);
+  c->MeshData = *mesh;
+  if (c->MeshData.pMesh) c->MeshData.pMesh->AddRef();
+  c->NumMaterials = count;
+  c->pMaterials = new D3DXMATERIAL[count ? count : 1]{};
+  for (DWORD i = 0; i < count; ++i) {
+    c->pMaterials[i].MatD3D = materials[i].MatD3D;
+    c->pMaterials[i].pTextureFilename = copy_text(materials[i].pTextureFilename);
+  }
+  const DWORD faces = mesh->pMesh ? mesh->pMesh->GetNumFaces() : 0;
+  c->pAdjacency = new DWORD[faces * 3 + 1];
+  if (adjacency) std::memcpy(c->pAdjacency, adjacency, faces * 3 * sizeof(DWORD));
+  c->pSkinInfo = skin;
+  if (skin) skin->AddRef();
+  *out = c;
+  return D3D_OK;
+}
+
+HRESULT basic_allocator_t::DestroyFrame(D3DXFRAME* frame) {
+  delete[] frame->Name;
+  delete frame;
+  return D3D_OK;
+}
+
+HRESULT basic_allocator_t::DestroyMeshContainer(D3DXMESHCONTAINER* c) {
+  delete[] c->Name;
+  if (c->MeshData.pMesh) c->MeshData.pMesh->Release();
+  for (DWORD i = 0; i < c->NumMaterials; ++i) delete[] c->pMaterials[i].pTextureFilename;
+  delete[] c->pMaterials;
+  delete[] c->pAdjacency;
+  if (c->pSkinInfo) c->pSkinInfo->Release();
+  delete c;
+  return D3D_OK;
+}
+
+}  // namespace host::x
+
+namespace {
+
+bool finite(float f) { return std::isfinite(f); }
+
+// The loader's state for one file.
+class loader_t {
+ public:
+  loader_t(DWORD options, IDirect3DDevice9* device, ID3DXAllocateHierarchy* alloc, ID3DXLoadUserData* user)
+      : options_(options), device_(device), alloc_(alloc), user_(user) {}
+
+  ~loader_t() {
+    for (auto* s : sets_) s->Release();
+  }
+
+  bool fail(const std::string& why) {
+    if (error.empty()) error = why;
+    return false;
+  }
+
+  bool load(const host::x::file_t& file, D3DXFRAME** root, ID3DXAnimationController** controller) {
+    D3DXFRAME* first = nullptr;
+    D3DXFRAME* last = nullptr;
+    auto append = [&](D3DXFRAME* f) {
+      if (!first)
+        first = f;
+      else
+        last->pFrameSibling = f;
+      last = f;
+    };
+    bool ok = true;
+    for (const data_t* d : file.top) {
+      if (d->type == tid::anim_ticks_per_second) {
+        reader_t r(*d);
+        const DWORD ticks = r.dword();
+        if (r.ok && ticks > 0) ticks_ = ticks;
+      }
+    }
+    for (const data_t* d : file.top) {
+      if (!ok) break;
+      if (d->type == tid::frame) {
+        D3DXFRAME* f = nullptr;
+        ok = load_frame(*d, 0, &f);
+        if (f) append(f);
+      } else if (d->type == tid::mesh) {
+        D3DXFRAME* f = nullptr;
+        if (FAILED(alloc_->CreateFrame("", &f)) || !f) {
+          ok = fail("cannot create a frame");
+          break;
+        }
+        append(f);
+        ok = load_mesh(*d, f);
+      } else if (d->type == tid::animation_set) {
+        ok = load_animation_set(*d);
+      } else if (d->type == tid::header || d->type == tid::anim_ticks_per_second || d->type == tid::material) {
+        continue;
+      } else if (user_) {
+        ID3DXFileData data(*d);
+        if (FAILED(user_->LoadTopLevelData(&data))) ok = fail("user data refused \"" + d->template_name + "\"");
+      }
+    }
+    if (ok && !first) ok = fail("no frame or mesh");
+    if (!ok) {
+      if (first) D3DXFrameDestroy(first, alloc_);
+      return false;
+    }
+    *root = first;
+    if (controller) {
+      *controller = nullptr;
+      if (!sets_.empty()) {
+        ID3DXAnimationController* c = nullptr;
+        const UINT outputs = std::max<UINT>(1, D3DXFrameNumNamedMatrices(first));
+        D3DXCreateAnimationController(outputs, static_cast<UINT>(sets_.size()), 2, 30, &c);
+        D3DXFrameRegisterNamedMatrices(first, c);
+        for (auto* s : sets_) c->RegisterAnimationSet(s);
+        c->SetTrackAnimationSet(0, sets_.front());
+        c->SetTrackEnable(0, TRUE);
+        *controller = c;
+      }
+    }
+    return true;
+  }
+
+  std::string error;
+
+ private:
+  bool load_frame(const data_t& d, int depth, D3DXFRAME** out) {
+    if (depth > host::x::max_depth) return fail("frames nested too deep");
+    D3DXFRAME* f = nullptr;
+    if (FAILED(alloc_->CreateFrame(d.name.c_str(), &f)) || !f) return fail("cannot create frame \"" + d.name + "\"");
+    *out = f;
+    D3DXMatrixIdentity(&f->TransformationMatrix);
+    D3DXFRAME* last_child = nullptr;
+    for (const data_t* c : d.children) {
+      if (c->type == tid::frame_transform_matrix) {
+        reader_t r(*c);
+        float m[16];
+        for (float& v : m) v = r.real();
+        if (!r.ok) return fail("short frame matrix in \"" + d.name + "\"");
+        for (float v : m)
+          if (!finite(v)) return fail("bad frame matrix in \"" + d.name + "\"");
+        std::memcpy(&f->TransformationMatrix, m, sizeof m);
+      } else if (c->type == tid::frame) {
+        D3DXFRAME* child = nullptr;
+        const bool ok = load_frame(*c, depth + 1, &child);
+        if (child) {
+          if (last_child)
+            last_child->pFrameSibling = child;
+          else
+            f->pFrameFirstChild = child;
+          last_child = child;
+        }
+        if (!ok) return false;
+      } else if (c->type == tid::mesh) {
+        if (!load_mesh(*c, f)) return false;
+      } else if (user_) {
+        ID3DXFileData data(*c);
+        if (FAILED(user_->LoadFrameChildData(f, &data)))
+          return fail("user data refused \"" + c->template_name + "\"");
+      }
+    }
+    return true;
+  }
+
+  bool read_material(const data_t& d, D3DMATERIAL9& m, std::string& texture) {
+    reader_t r(d);
+    m = D3DMATERIAL9{};
+    m.Diffuse = {r.real(), r.real(), r.real(), r.real()};
+    m.Power = r.real();
+    m.Specular = {r.real(), r.real(), r.real(), 1.0f};
+    m.Emissive = {r.real(), r.real(), r.real(), 1.0f};
+    if (!r.ok) return fail("short material \"" + d.name + "\"");
+    for (const data_t* c : d.children)
+      if (c->type == tid::texture_filename) {
+        reader_t t(*c);
+        texture = t.text();
+      }
+    return true;
+  }
+
+  bool load_mesh(const data_t& d, D3DXFRAME* frame) {
+    const std::string label = "mesh \"" + d.name + "\"";
+    reader_t r(d);
+    const DWORD positions = r.dword();
+    if (!r.ok || positions == 0) return fail("empty " + label);
+    if (r.left() / 12 < positions) return fail("short " + label);
+    std::vector<D3DXVECTOR3> pos(positions);
+    for (auto& p : pos) {
+      p = {r.real(), r.real(), r.real()};
+      if (!finite(p.x) || !finite(p.y) || !finite(p.z)) return fail("bad vertex in " + label);
+    }
+    const DWORD face_count = r.dword();
+    if (!r.ok || face_count == 0) return fail("no faces in " + label);
+    if (r.left() / 4 < face_count) return fail("short " + label);
+    std::vector<std::vector<DWORD>> faces(face_count);
+    for (auto& f : faces) {
+      const DWORD n = r.dword();
+      if (!r.ok || r.left() / 4 < n) return fail("short " + label);
+      f.resize(n);
+      for (DWORD& i : f) {
+        i = r.dword();
+        if (i >= positions) return fail("vertex index out of range in " + label);
+      }
+    }
+    // Children this loader knows.
+    std::vector<D3DXVECTOR3> normals;
+    std::vector<std::vector<DWORD>> face_normals;
+    std::vector<float> uv;
+    std::vector<D3DCOLOR> colors;
+    std::vector<DWORD> face_materials;
+    std::vector<D3DXMATERIAL> materials;
+    std::vector<std::string> texture_names;
+    const data_t* material_list = nullptr;
+    std::vector<const data_t*> weights, others;
+    for (const data_t* c : d.children) {
+      reader_t cr(*c);
+      if (c->type == tid::mesh_normals) {
+        const DWORD n = cr.dword();
+        if (!cr.ok || cr.left() / 12 < n) return fail("short normals in " + label);
+        normals.resize(n);
+        for (auto& v : normals) v = {cr.real(), cr.real(), cr.real()};
+        const DWORD fn = cr.dword();
+        if (!cr.ok || fn != face_count) return fail("normal faces do not match the faces in " + label);
+        face_normals.resize(fn);
+        for (DWORD f = 0; f < fn; ++f) {
+          const DWORD k = cr.dword();
+          if (!cr.ok || k != faces[f].size() || cr.left() / 4 < k)
+            return fail("normal faces do not match the faces in " + label);
+          face_normals[f].resize(k);
+          for (DWORD& i : face_normals[f]) {
+            i = cr.dword();
+            if (i >= n) return fail("normal index out of range in " + label);
+          }
+        }
+      } else if (c->type == tid::mesh_texture_coords) {
+        const DWORD n = cr.dword();
+        if (!cr.ok || n < positions || cr.left() / 8 < n) return fail("too few texture coordinates in " + label);
+        uv.resize(static_cast<std::size_t>(positions) * 2);
+        for (float& v : uv) v = cr.real();
+      } else if (c->type == tid::mesh_vertex_colors) {
+        const DWORD n = cr.dword();
+        if (!cr.ok || cr.left() / 20 < n) return fail("short vertex colours in " + label);
+        colors.assign(positions, 0xFFFFFFFFu);
+        for (DWORD k = 0; k < n; ++k) {
+          const DWORD i = cr.dword();
+          D3DXCOLOR col(cr.real(), cr.real(), cr.real(), cr.real());
+          if (i >= positions) return fail("vertex colour index out of range in " + label);
+          col.r = std::clamp(col.r, 0.0f, 1.0f);
+          col.g = std::clamp(col.g, 0.0f, 1.0f);
+          col.b = std::clamp(col.b, 0.0f, 1.0f);
+          col.a = std::clamp(col.a, 0.0f, 1.0f);
+          colors[i] = static_cast<DWORD>(col);
+        }
+      } else if (c->type == tid::mesh_material_list) {
+        material_list = c;
+      } else if (c->type == tid::skin_weights) {
+        weights.push_back(c);
+      } else if (c->type == tid::xskin_mesh_header || c->type == tid::vertex_duplication_indices) {
+        continue;
+      } else {
+        others.push_back(c);
+      }
+    }
+    if (material_list) {
+      reader_t mr(*material_list);
+      const DWORD count = mr.dword();
+      const DWORD n = mr.dword();
+      if (!mr.ok || mr.left() / 4 < n || count > 0x10000) return fail("short material list in " + label);
+      for (DWORD i = 0; i < n; ++i) {
+        face_materials.push_back(mr.dword());
+        if (face_materials.back() >= count) return fail("material index out of range in " + label);
+      }
+      for (const data_t* m : material_list->children) {
+        if (m->type != tid::material) continue;
+        D3DXMATERIAL mat{};
+        std::string texture;
+        if (!read_material(*m, mat.MatD3D, texture)) return false;
+        materials.push_back(mat);
+        texture_names.push_back(texture);
+      }
+      if (materials.size() < count) return fail("material list names more materials than it has in " + label);
+      materials.resize(count);
+      texture_names.resize(count);
+    }
+    if (materials.empty()) {
+      D3DXMATERIAL mat{};
+      mat.MatD3D.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+      mat.MatD3D.Ambient = mat.MatD3D.Diffuse;
+      materials.push_back(mat);
+      texture_names.emplace_back();
+    }
+    for (std::size_t i = 0; i < materials.size(); ++i)
+      materials[i].pTextureFilename = texture_names[i].empty() ? nullptr : texture_names[i].data();
+
+    // Corners to vertices: one vertex per (position, normal) pair.
+    struct tri_t {
+      DWORD v[3];
+      DWORD material;
+      DWORD pos[3];
+    };
+    std::vector<tri_t> tris;
+    std::map<std::pair<DWORD, DWORD>, DWORD> corner_vertex;
+    std::vector<DWORD> vertex_position, vertex_normal;
+    auto vertex_of = [&](DWORD p, DWORD n) {
+      auto [it, fresh] = corner_vertex.try_emplace({p, n}, static_cast<DWORD>(vertex_position.size()));
+      if (fresh) {
+        vertex_position.push_back(p);
+        vertex_normal.push_back(n);
+      }
+      return it->second;
+    };
+    for (DWORD f = 0; f < face_count; ++f) {
+      const DWORD material =
+          face_materials.empty() ? 0 : face_materials[std::min<std::size_t>(f, face_materials.size() - 1)];
+      const auto& face = faces[f];
+      for (std::size_t k = 1; k + 1 < face.size(); ++k) {
+        const std::size_t corner[3] = {0, k, k + 1};
+        tri_t t{};
+        t.material = material;
+        for (int c = 0; c < 3; ++c) {
+          const DWORD p = face[corner[c]];
+          const DWORD n = face_normals.empty() ? 0xFFFFFFFFu : face_normals[f][corner[c]];
+          t.v[c] = vertex_of(p, n);
+          t.pos[c] = p;
+        }
+        tris.push_back(t);
+      }
+    }
+    if (tris.empty()) return fail("no triangles in " + label);
+    std::stable_sort(tris.begin(), tris.end(), [](const tri_t& a, const tri_t& b) { return a.material < b.material; });
+
+    DWORD fvf = D3DFVF_XYZ;
+    if (!normals.empty()) fvf |= D3DFVF_NORMAL;
+    if (!colors.empty()) fvf |= D3DFVF_DIFFUSE;
+    if (!uv.empty()) fvf |= D3DFVF_TEX1;
+    const auto vertex_count = static_cast<DWORD>(vertex_position.size());
+    DWORD options = options_;
+    if (vertex_count > 0xFFFF) options |= D3DXMESH_32BIT;
+    ID3DXMesh* mesh = nullptr;
+    if (FAILED(D3DXCreateMeshFVF(static_cast<DWORD>(tris.size()), vertex_count, options, fvf, device_, &mesh)))
+      return fail("cannot create " + label);
+    std::unique_ptr<ID3DXMesh, void (*)(ID3DXMesh*)> mesh_ref(mesh, [](ID3DXMesh* m) { m->Release(); });
+    BYTE* vb = nullptr;
+    mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vb));
+    const DWORD stride = mesh->GetNumBytesPerVertex();
+    for (DWORD v = 0; v < vertex_count; ++v) {
+      BYTE* out = vb + static_cast<std::size_t>(v) * stride;
+      const DWORD p = vertex_position[v];
+      std::memcpy(out, &pos[p], 12);
+      out += 12;
+      if (fvf & D3DFVF_NORMAL) {
+        std::memcpy(out, &normals[vertex_normal[v]], 12);
+        out += 12;
+      }
+      if (fvf & D3DFVF_DIFFUSE) {
+        std::memcpy(out, &colors[p], 4);
+        out += 4;
+      }
+      if (fvf & D3DFVF_TEX1) std::memcpy(out, &uv[static_cast<std::size_t>(p) * 2], 8);
+    }
+    mesh->UnlockVertexBuffer();
+    BYTE* ib = nullptr;
+    mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&ib));
+    DWORD* attributes = nullptr;
+    mesh->LockAttributeBuffer(0, &attributes);
+    const bool wide = options & D3DXMESH_32BIT;
+    for (std::size_t t = 0; t < tris.size(); ++t) {
+      attributes[t] = tris[t].material;
+      for (int c = 0; c < 3; ++c) {
+        if (wide)
+          std::memcpy(ib + (t * 3 + c) * 4, &tris[t].v[c], 4);
+        else {
+          const WORD w = static_cast<WORD>(tris[t].v[c]);
+          std::memcpy(ib + (t * 3 + c) * 2, &w, 2);
+        }
+      }
+    }
+    mesh->UnlockAttributeBuffer();
+    mesh->UnlockIndexBuffer();
+    std::vector<D3DXATTRIBUTERANGE> table;
+    for (DWORD t = 0; t < tris.size(); ++t) {
+      if (table.empty() || table.back().AttribId != tris[t].material)
+        table.push_back({tris[t].material, t, 0, 0xFFFFFFFFu, 0});
+      auto& r = table.back();
+      ++r.FaceCount;
+      for (DWORD v : tris[t].v) {
+        const DWORD end = std::max(r.VertexStart == 0xFFFFFFFFu ? 0 : r.VertexStart + r.VertexCount, v + 1);
+        r.VertexStart = std::min(r.VertexStart, v);
+        r.VertexCount = end - r.VertexStart;
+      }
+    }
+    mesh->SetAttributeTable(table.data(), static_cast<DWORD>(table.size()));
+
+    // Adjacency over positions, so faces split by normals stay neighbours.
+    std::vector<DWORD> adjacency(tris.size() * 3, 0xFFFFFFFFu);
+    std::map<std::pair<DWORD, DWORD>, DWORD> edges;
+    for (DWORD t = 0; t < tris.size(); ++t)
+      for (int e = 0; e < 3; ++e) edges.emplace(std::make_pair(tris[t].pos[e], tris[t].pos[(e + 1) % 3]), t * 3 + e);
+    for (DWORD t = 0; t < tris.size(); ++t)
+      for (int e = 0; e < 3; ++e) {
+        auto it = edges.find({tris[t].pos[(e + 1) % 3], tris[t].pos[e]});
+        if (it != edges.end() && it->second / 3 != t) adjacency[t * 3 + e] = it->second / 3;
+      }
+
+    ID3DXSkinInfo* skin = nullptr;
+    if (!weights.empty()) {
+      D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+      mesh->GetDeclaration(decl);
+      D3DXCreateSkinInfo(vertex_count, decl, static_cast<DWORD>(weights.size()), &skin);
+      std::vector<std::vector<DWORD>> copies(positions);
+      for (DWORD v = 0; v < vertex_count; ++v) copies[vertex_position[v]].push_back(v);
+      for (DWORD b = 0; b < weights.size(); ++b) {
+        reader_t wr(*weights[b]);
+        const std::string bone = wr.text();
+        const DWORD n = wr.dword();
+        if (!wr.ok || wr.left() / 8 < n) {
+          skin->Release();
+          return fail("short skin weights in " + label);
+        }
+        std::vector<DWORD> index(n);
+        std::vector<float> weight(n);
+        for (DWORD& i : index) i = wr.dword();
+        for (float& w : weight) w = wr.real();
+        D3DXMATRIX offset;
+        for (int k = 0; k < 16; ++k) (&offset._11)[k] = wr.real();
+        if (!wr.ok) {
+          skin->Release();
+          return fail("short skin weights in " + label);
+        }
+        std::vector<DWORD> vertices;
+        std::vector<float> vertex_weights;
+        for (DWORD k = 0; k < n; ++k) {
+          if (index[k] >= positions) {
+            skin->Release();
+            return fail("skin vertex index out of range for bone \"" + bone + "\" in " + label);
+          }
+          if (!finite(weight[k]) || weight[k] < 0.0f || weight[k] > 1.0001f) {
+            skin->Release();
+            return fail("skin weight out of range for bone \"" + bone + "\" in " + label);
+          }
+          for (DWORD v : copies[index[k]]) {
+            vertices.push_back(v);
+            vertex_weights.push_back(weight[k]);
+          }
+        }
+        skin->SetBoneName(b, bone.c_str());
+        skin->SetBoneOffsetMatrix(b, &offset);
+        skin->SetBoneInfluence(b, static_cast<DWORD>(vertices.size()), vertices.data(), vertex_weights.data());
+      }
+    }
+
+    D3DXMESHDATA data{D3DXMESHTYPE_MESH, mesh};
+    D3DXMESHCONTAINER* container = nullptr;
+    const HRESULT hr = alloc_->CreateMeshContainer(d.name.c_str(), &data, materials.data(), nullptr,
+                                                   static_cast<DWORD>(materials.size()), adjacency.data(), skin,
+                                                   &container);
+    if (skin) skin->Release();
+    if (FAILED(hr) || !container) return fail("the allocator refused " + label);
+    // Containers of a frame keep file order.
+    D3DXMESHCONTAINER** tail = &frame->pMeshContainer;
+    while (*tail) tail = &(*tail)->pNextMeshContainer;
+    *tail = container;
+    if (user_)
+      for (const data_t* c : others) {
+        ID3DXFileData child(*c);
+        if (FAILED(user_->LoadMeshChildData(container, &child)))
+          return fail("user data refused \"" + c->template_name + "\" in " + label);
+      }
+    return true;
+  }
+
+  bool load_animation_set(const data_t& d) {
+    ID3DXAnimationSet* set = nullptr;
+    D3DXCreateKeyframedAnimationSet(d.name.c_str(), ticks_, D3DXPLAY_LOOP, 0, 0, nullptr, &set);
+    sets_.push_back(set);
+    for (const data_t* a : d.children) {
+      if (a->type != tid::animation) continue;
+      std::string target;
+      std::vector<D3DXKEY_VECTOR3> scale, translation;
+      std::vector<D3DXKEY_QUATERNION> rotation;
+      for (const data_t* c : a->children) {
+        if (c->type == tid::frame) {
+          target = c->name;
+          continue;
+        }
+        if (c->type != tid::animation_key) continue;
+        reader_t r(*c);
+        const DWORD type = r.dword();
+        const DWORD n = r.dword();
+        if (!r.ok || r.left() / 8 < n) return fail("short animation key in \"" + d.name + "\"");
+        static const DWORD kValues[] = {4, 3, 3, 0, 16};
+        if (type > 4 || type == 3) return fail("unknown animation key type in \"" + d.name + "\"");
+        for (DWORD k = 0; k < n; ++k) {
+          const auto time = static_cast<float>(r.dword());
+          const DWORD values = r.dword();
+          if (!r.ok || values != kValues[type]) return fail("bad animation key in \"" + d.name + "\"");
+          float v[16];
+          for (DWORD i = 0; i < values; ++i) {
+            v[i] = r.real();
+            if (!finite(v[i])) return fail("bad animation key in \"" + d.name + "\"");
+          }
+          if (!r.ok) return fail("short animation key in \"" + d.name + "\"");
+          if (type == 0) {
+            D3DXQUATERNION q(v[1], v[2], v[3], v[0]);
+            rotation.push_back({time, q});
+          } else if (type == 1) {
+            scale.push_back({time, {v[0], v[1], v[2]}});
+          } else if (type == 2) {
+            translation.push_back({time, {v[0], v[1], v[2]}});
+          } else {
+            D3DXMATRIX m(v);
+            D3DXVECTOR3 s, t;
+            D3DXQUATERNION q;
+            if (FAILED(D3DXMatrixDecompose(&s, &q, &t, &m)))
+              return fail("matrix key cannot be decomposed in \"" + d.name + "\"");
+            scale.push_back({time, s});
+            rotation.push_back({time, q});
+            translation.push_back({time, t});
+          }
+        }
+      }
+      if (target.empty()) continue;
+      set->RegisterAnimationSRTKeys(target.c_str(), static_cast<UINT>(scale.size()),
+                                    static_cast<UINT>(rotation.size()), static_cast<UINT>(translation.size()),
+                                    scale.data(), rotation.data(), translation.data(), nullptr);
+    }
+    return true;
+  }
+
+  DWORD options_;
+  IDirect3DDevice9* device_;
+  ID3DXAllocateHierarchy* alloc_;
+  ID3DXLoadUserData* user_;
+  double ticks_ = 4800.0;
+  std::vector<ID3DXAnimationSet*> sets_;
+};
+
+void destroy_frames(D3DXFRAME* f, ID3DXAllocateHierarchy* alloc) {
+  while (f) {
+    D3DXFRAME* next = f->pFrameSibling;
+    destroy_frames(f->pFrameFirstChild, alloc);
+    for (D3DXMESHCONTAINER* c = f->pMeshContainer; c;) {
+      D3DXMESHCONTAINER* n = c->pNextMeshContainer;
+      alloc->DestroyMeshContainer(c);
+      c = n;
+    }
+    alloc->DestroyFrame(f);
+    f = next;
+  }
+}
+
+}  // namespace
+
+HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* memory, DWORD size, DWORD options, IDirect3DDevice9* device,
+                                           ID3DXAllocateHierarchy* alloc, ID3DXLoadUserData* user,
+                                           D3DXFRAME** root, ID3DXAnimationController** controller) {
+  auto& error = const_cast<std::string&>(host::x::last_load_error());
+  error.clear();
+  if (!memory || !alloc || !root) {
+    error = "bad arguments";
+    return D3DERR_INVALIDCALL;
+  }
+  *root = nullptr;
+  if (controller) *controller = nullptr;
+  host::x::file_t file;
+  if (FAILED(host::x::parse(memory, size, file, &error)))
+    return host::log_fail(E_FAIL, "D3DXLoadMeshHierarchyFromXInMemory", error);
+  loader_t loader(options, device, alloc, user);
+  if (!loader.load(file, root, controller)) {
+    error = loader.error;
+    return host::log_fail(E_FAIL, "D3DXLoadMeshHierarchyFromXInMemory", error);
+  }
+  return D3D_OK;
+}
+
+D3DXFRAME* D3DXFrameFind(const D3DXFRAME* root, const char* name) {
+  for (const D3DXFRAME* f = root; f; f = f->pFrameSibling) {
+    if (f->Name && name && std::strcmp(f->Name, name) == 0) return const_cast<D3DXFRAME*>(f);
+    if (!name && !f->Name) return const_cast<D3DXFRAME*>(f);
+    if (D3DXFRAME* found = D3DXFrameFind(f->pFrameFirstChild, name)) return found;
+  }
+  return nullptr;
+}
+
+UINT D3DXFrameNumNamedMatrices(const D3DXFRAME* root) {
+  UINT n = 0;
+  for (const D3DXFRAME* f = root; f; f = f->pFrameSibling) {
+    if (f->Name && *f->Name) ++n;
+    n += D3DXFrameNumNamedMatrices(f->pFrameFirstChild);
+  }
+  return n;
+}
+
+HRESULT D3DXFrameRegisterNamedMatrices(D3DXFRAME* root, ID3DXAnimationController* controller) {
+  if (!controller) return D3DERR_INVALIDCALL;
+  for (D3DXFRAME* f = root; f; f = f->pFrameSibling) {
+    if (f->Name && *f->Name) {
+      HRESULT hr = controller->RegisterAnimationOutput(f->Name, &f->TransformationMatrix, nullptr, nullptr, nullptr);
+      if (FAILED(hr)) return hr;
+    }
+    HRESULT hr = D3DXFrameRegisterNamedMatrices(f->pFrameFirstChild, controller);
+    if (FAILED(hr)) return hr;
+  }
+  return D3D_OK;
+}
+
+HRESULT D3DXFrameDestroy(D3DXFRAME* root, ID3DXAllocateHierarchy* alloc) {
+  if (!root || !alloc) return D3DERR_INVALIDCALL;
+  destroy_frames(root, alloc);
+  return D3D_OK;
+}

@@ -1,0 +1,166 @@
+// The 3D holder's camera, lights, field loading and effect modes; the
+// take-along holder; the round-shadow batch.
+#include "core/has_3d.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/has_3d_services.h"
+#include "core/round_shadow.h"
+#include "core/take_along.h"
+#include "platform/d3d/d3d_application.h"
+#include "tests/core/core_fixture.h"
+
+namespace {
+
+using core_test::CoreTest;
+
+class Has3dTest : public CoreTest {
+ protected:
+  void TearDown() override {
+    ostrel::core::has_3d_services() = {};
+    CoreTest::TearDown();
+  }
+  ostrel::core::has_3d_t holder;
+  ostrel::core::has_3d_t::implement_t& impl = *holder.impl;
+};
+
+TEST_F(Has3dTest, LoadFieldWidensTheViewOfNarrowScreens) {
+  const struct {
+    const char* name;
+    float aspect, fov;
+  } cases[] = {{"4:3", 4.0f / 3.0f, 0.8f * (16.0f / 9.0f) / (4.0f / 3.0f)}, {"16:9", 16.0f / 9.0f, 0.8f},
+               {"21:9", 21.0f / 9.0f, 0.8f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& s = ostrel::core::has_3d_services();
+    s.ScreenAspect = [&] { return c.aspect; };
+    s.FieldSettingCamera = [](ostrel::graphic::raw_camera_t& camera, ostrel::core::_FLDPERS& p) {
+      camera.target = D3DXVECTOR3(1, 2, 3);
+      p = {0.8f, 1.5f, 1.0f, 500.0f};
+      return true;
+    };
+    auto shared = impl.scene->shared_perspective;  // someone else still holds the old record
+    const bool ok = impl.load_field([](ostrel::core::scene_t&, const std::shared_ptr<void>&,
+                                       std::vector<ostrel::core::has_3d_t::implement_t::model_t>& models) {
+      models.emplace_back();  // an empty entry is dropped
+      return true;
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_NEAR(c.fov, impl.scene->shared_perspective->fov, 1e-5);
+    EXPECT_NE(shared, impl.scene->shared_perspective);
+    EXPECT_FLOAT_EQ(3.0f, impl.scene->camera.target.z);
+    EXPECT_TRUE(impl.models.empty());
+    EXPECT_EQ(&impl, ostrel::core::current_3d_holder());
+  }
+}
+
+TEST_F(Has3dTest, CameraSmoothingAndShakes) {
+  impl.set_camera_target(10.0f, 0.0f, 0.0f, 4.0f);
+  impl.scene->target_camera.distance = 7.0f;  // no factor: taken at once
+  ostrel::inputter::state_t step;
+  step.dt = 1.0 / 60.0;
+  impl.advance(step);
+  EXPECT_NEAR(2.0f, impl.scene->camera.target.x, 1e-5);  // one fifth of the way
+  EXPECT_FLOAT_EQ(7.0f, impl.scene->camera.distance);
+  step.dt = 0;
+  impl.advance(step);
+  EXPECT_NEAR(2.0f, impl.scene->camera.target.x, 1e-5);  // nothing moves without time
+  impl.add_shake(1.0f, 1.0);
+  impl.add_shake(5.0f, 0.0);  // finished at once
+  step.dt = 0.25;
+  impl.advance(step);
+  ASSERT_EQ(1u, impl.scene->shakes.size());
+  EXPECT_FLOAT_EQ(0.75f, impl.scene->shakes[0].amplitude);
+  step.dt = 1.0;
+  impl.advance(step);
+  EXPECT_TRUE(impl.scene->shakes.empty());
+}
+
+TEST_F(Has3dTest, LightSlots) {
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_POINT;
+  EXPECT_EQ(0, impl.free_light());
+  EXPECT_TRUE(impl.set_light(0, light));
+  EXPECT_TRUE(impl.set_light(2, light));
+  EXPECT_EQ(1, impl.free_light());
+  for (int i = 0; i < 8; ++i) impl.set_light(i, light);
+  EXPECT_EQ(-1, impl.free_light());
+  EXPECT_FALSE(impl.set_light(8, light));
+}
+
+TEST_F(Has3dTest, EffectsRunInTheOverrideModeAndTheModesComeBack) {
+  std::vector<std::pair<int, bool>> seen;
+  ostrel::core::has_3d_services().UpdateEffectsFwd = [&](double) { seen.emplace_back(g_EffectMode, g_FieldRendering); };
+  ostrel::inputter::state_t step;
+  step.dt = 0.1;
+  impl.advance(step);
+  auto alive = std::make_shared<int>(1);
+  impl.override = alive;
+  impl.advance(step);
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(-1, seen[0].first);
+  EXPECT_EQ(2, seen[1].first);
+  EXPECT_TRUE(seen[1].second);
+  EXPECT_EQ(-1, g_EffectMode);
+  EXPECT_FALSE(g_FieldRendering);
+}
+
+TEST_F(CoreTest, TakeAlongEndsTheStepItsObjectFinishes) {
+  struct object_t : ostrel::core::TAKE_ALONG_HOLDER::holder_i {
+    bool is_finished() override { return advances >= finish_after; }
+    void advance(ostrel::inputter::state_t&) override { ++advances; }
+    int advances = 0;
+    int finish_after = 1;
+  };
+  auto core = core_test::make_core();
+  auto object = std::make_shared<object_t>();
+  std::weak_ptr<object_t> watch = object;
+  auto holder = ostrel::core::TAKE_ALONG_HOLDER::take_along(*core, object);
+  std::weak_ptr<ostrel::core::TAKE_ALONG_HOLDER::implement_t> holder_watch = holder;
+  holder.reset();
+  object.reset();
+  EXPECT_FALSE(watch.expired());
+  CProcess* body = new CProcess("Battle");
+  core->update(body, false, 0.02);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(holder_watch.expired());
+}
+
+TEST(RoundShadow, EachDrawEmptiesTheBatch) {
+  ostrel::core::ROUND_SHADOW::shadow_t shadow;
+  for (int i = 0; i < 2; ++i) {
+    shadow.vertices.resize(4);
+    shadow.indices = {0, 1, 2, 2, 1, 3};
+    shadow.draw(7);
+    EXPECT_TRUE(shadow.vertices.empty());
+    EXPECT_TRUE(shadow.indices.empty());
+  }
+  EXPECT_EQ(2u, shadow.draw_count);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Has3dTest, RenderTakesACameraSnapshotWhenTheViewChanges) {
+  D3DApplication app{};
+  g_D3DApplication = &app;
+  impl.scene->camera = {D3DXVECTOR3(0, 0, 0), 0.0f, 0.7853982f, 10.0f};
+  impl.render(nullptr, nullptr);
+  const auto first = impl.scene->snapshot;
+  EXPECT_EQ(1u, first.serial);
+  EXPECT_NEAR(10.0f, first.distance, 1e-3);
+  impl.render(nullptr, nullptr);
+  EXPECT_EQ(1u, impl.scene->snapshot.serial);  // nothing changed
+  impl.scene->camera.distance = 20.0f;
+  impl.render(nullptr, nullptr);
+  EXPECT_EQ(2u, impl.scene->snapshot.serial);
+  EXPECT_NEAR(20.0f, impl.scene->snapshot.distance, 1e-3);
+  EXPECT_EQ(3u, impl.frame_serial);
+  g_D3DApplication = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The X-file command of the data tool, run as a program.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/fs/fs.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/x_files.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct XInfoResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class XToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (stdfs::temp_directory_path() / "x-tool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+  }
+  void TearDown() override { stdfs::remove_all(dir_); }
+
+  XInfoResult Info(const std::string& bytes) const {
+    EXPECT_TRUE(host::fs::replace_file(dir_ + "m.x", bytes));
+    XInfoResult r;
+    const std::string command =
+        std::string(test_support::binary_dir) + "/solmarch-tool x-info " + dir_ + "m.x 2>" + dir_ + "err";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+      const int raw = ::pclose(pipe);
+      r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    host::fs::read_file(dir_ + "err", r.err);
+    return r;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(XToolTest, PrintsFramesMeshesAndAnimations) {
+  const std::string text = test_support::kSkinnedModelText;
+  for (const std::string& file : {text, test_support::x_binary_from_text(text)}) {
+    const XInfoResult r = Info(file);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("frame 0 Root\nframe 1 Bone1\n"));
+    EXPECT_NE(std::string::npos, r.out.find("mesh Body: 5 vertices, 3 faces, 2 materials, 2 bones"));
+    EXPECT_NE(std::string::npos, r.out.find("texture body.png"));
+    EXPECT_NE(std::string::npos, r.out.find("bone 0: Bone1, 3 weights"));
+    EXPECT_NE(std::string::npos, r.out.find("animation Walk: 1 tracks, 2 keys, 1 seconds, 0 events"));
+  }
+}
+
+TEST_F(XToolTest, DamagedFileEndsWithOneLine) {
+  std::string text = test_support::kSkinnedModelText;
+  text.replace(text.find("3; 1,4,2;;"), 10, "3; 1,9,2;;");
+  const XInfoResult r = Info(text);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("solmarch-tool: x-info: vertex index out of range in mesh \"Body\"\n", r.err);
+  EXPECT_TRUE(r.out.empty());
+}
+
+}  // namespace
