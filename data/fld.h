@@ -231,6 +231,13 @@ class fld_t : public fld_base_t {
     return r ? r->experience : 2147483647;
   }
 
+  // The same with the key taken from the first 32-bit field of a record.
+  template <class keyed>
+    requires(sorted && !std::is_arithmetic_v<keyed>)
+  const record* find(const keyed& other) {
+    return find(fld_detail::key_of(&other));
+  }
+
   // Every record of the key, in file order.
   std::pair<const record*, const record*> equal_range(std::int32_t key)
     requires sorted
