@@ -147,6 +147,11 @@ fld_image_t fld_load_image(const char* name, bool has_header, std::size_t record
 
 template <class record, class less, class order>
 class fld_t : public fld_base_t {
+  struct tree_node_t {
+    std::int32_t key;
+    std::uint32_t position;
+  };
+
   static_assert(std::is_trivially_copyable_v<record> && alignof(record) == 1,
                 "records are used in place inside the file image at any offset");
 
@@ -183,7 +188,7 @@ class fld_t : public fld_base_t {
     requires sorted
   {
     const std::size_t i = lower_index(key);
-    return i < keys_.size() && keys_[i] == key ? first_ + i : nullptr;
+    return i < count_ && fld_detail::key_of(first_ + i) == key ? first_ + i : nullptr;
   }
   // The row of a floor id, or of a floor serial (top byte 0x25): serials are
   // found by walking the table in order.
@@ -226,13 +231,20 @@ class fld_t : public fld_base_t {
     return r ? r->experience : 2147483647;
   }
 
+  // The same with the key taken from the first 32-bit field of a record.
+  template <class keyed>
+    requires(sorted && !std::is_arithmetic_v<keyed>)
+  const record* find(const keyed& other) {
+    return find(fld_detail::key_of(&other));
+  }
+
   // Every record of the key, in file order.
   std::pair<const record*, const record*> equal_range(std::int32_t key)
     requires sorted
   {
     const std::size_t lo = lower_index(key);
     std::size_t hi = lo;
-    while (hi < keys_.size() && keys_[hi] == key) ++hi;
+    while (hi < count_ && fld_detail::key_of(first_ + hi) == key) ++hi;
     return {first_ + lo, first_ + hi};
   }
 
@@ -247,26 +259,23 @@ class fld_t : public fld_base_t {
     if constexpr (!std::is_same_v<order, fld_detail::no_operate>) order{}(first, image.count);
     if constexpr (sorted) std::stable_sort(first, first + image.count, less{});
     if constexpr (sorted) {
-      // The keys again in one dense array: a search then touches a few cache
-      // lines of keys instead of one record per step.
-      std::vector<std::int32_t> keys(image.count);
-      for (std::size_t i = 0; i < image.count; ++i) keys[i] = fld_detail::key_of(first + i);
-      keys_ = std::move(keys);
-      tree_keys_.assign(image.count + 1, 0);
-      tree_positions_.assign(image.count + 1, 0);
-      build_tree(0, 1);
+      // The keys again, densely and level by level: a search then touches a
+      // few cache lines of keys instead of one record per step.
+      std::vector<tree_node_t> tree(image.count + 1, tree_node_t{0, 0});
+      build_tree(tree, first, image.count, 0, 1);
+      tree_ = std::move(tree);
     }
     buffer_ = std::move(image.block);
     first_ = first;
     last_ = first + image.count;
+    count_ = image.count;
   }
   void release() override {
     buffer_.reset();
     first_ = nullptr;
     last_ = nullptr;
-    keys_ = {};
-    tree_keys_ = {};
-    tree_positions_ = {};
+    count_ = 0;
+    tree_ = {};
   }
 
  private:
@@ -283,35 +292,38 @@ class fld_t : public fld_base_t {
   // in-order first key not less than key, so equal keys give the earliest.
   std::size_t lower_index(std::int32_t key) {
     ensure_loaded();
-    const std::size_t n = keys_.size();
-    const std::int32_t* tree = tree_keys_.data();
+    const std::size_t n = count_;
+    const tree_node_t* tree = tree_.data();
     std::size_t k = 1;
     while (k <= n) {
-      __builtin_prefetch(tree + 16 * k);
-      k = 2 * k + (less::keys(tree[k], key) ? 1 : 0);
+      __builtin_prefetch(tree + 8 * k);
+      k = 2 * k + (less::keys(tree[k].key, key) ? 1 : 0);
     }
-    // Climb back past the right turns taken at the end.
+    // Climb back past the right turns taken at the end; the node reached was
+    // compared on the way down, so its position is already at hand.
     k >>= __builtin_ctzll(~static_cast<unsigned long long>(k)) + 1;
-    return k == 0 ? n : tree_positions_[k];
+    return k == 0 ? n : tree_[k].position;
   }
 
-  // Fills the level-by-level copy of the sorted keys (in-order walk).
-  std::size_t build_tree(std::size_t i, std::size_t k) {
-    if (k <= keys_.size()) {
-      i = build_tree(i, 2 * k);
-      tree_keys_[k] = keys_[i];
-      tree_positions_[k] = static_cast<std::uint32_t>(i);
+  // The node k and its subtrees take the sorted keys from position i on (an
+  // in-order walk); returns the position after them.
+  static std::size_t build_tree(std::vector<tree_node_t>& tree, const record* sorted_records, std::size_t n,
+                                std::size_t i, std::size_t k) {
+    if (k <= n) {
+      i = build_tree(tree, sorted_records, n, i, 2 * k);
+      tree[k] = {fld_detail::key_of(sorted_records + i), static_cast<std::uint32_t>(i)};
       ++i;
-      i = build_tree(i, 2 * k + 1);
+      i = build_tree(tree, sorted_records, n, i, 2 * k + 1);
     }
     return i;
   }
 
   record* first_ = nullptr;
   record* last_ = nullptr;
-  std::vector<std::int32_t> keys_;  // the sorted records' keys, in their order
-  std::vector<std::int32_t> tree_keys_;        // the same keys level by level, from index 1
-  std::vector<std::uint32_t> tree_positions_;  // each tree node's position in keys_
+  std::size_t count_ = 0;
+  // The records' keys level by level from index 1, each with its record's
+  // position.
+  std::vector<tree_node_t> tree_;
 };
 
 }  // namespace ostrel

@@ -201,6 +201,7 @@ TEST_F(MasterTables, SkillsOrderByFilePosition) {
       "btSkill", 88, {fld_record_t(88).i32(0, 0x10000009), fld_record_t(88).i32(0, 0x10000002).i32(24, 77)}));
   const skill_slot_t a{0x10000002, 0, 0, 0}, b{0x10000009, 0, 0, 0}, none{0x10000005, 0, 0, 0};
   EXPECT_EQ(ostrel::fld_t<skillinf_t>::instance().find(0x10000002)->file_order, 1);
+  EXPECT_EQ(ostrel::fld_t<skillinf_t>::instance().find(a)->file_order, 1);  // by a slot's first field
   EXPECT_TRUE(skill_file_order_less({&b}, {&a}));
   EXPECT_FALSE(skill_file_order_less({&a}, {&b}));
   EXPECT_TRUE(skill_file_order_less({&a}, {&none}));
