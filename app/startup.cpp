@@ -13,7 +13,9 @@
 #include "base/log_file.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
+#include "core/core_hooks.h"
 #include "core/graphic.h"
+#include "core/sound/sound.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
@@ -24,6 +26,8 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/pak_archive.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/Music.h"
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 #include "script/api/ScriptAPI.h"
@@ -77,6 +81,8 @@ void Shutdown() {
     g_D3DApplication->Destroy();
     g_D3DApplication = nullptr;
   }
+  DestroyMusicWindow();
+  DirectSound::Shutdown();
   host::win::shutdown();
   PakUnmountAll();
 }
@@ -138,6 +144,13 @@ int RunProgram(const startup_options_t& options) {
     print_log("CreateMainWindow: %s", "failed");
     return FailRun("the main window could not be made");
   }
+
+  // Without a sound device the game goes on silently.
+  print_log("\r\n[DirectSound]");
+  DirectSound::Initialize();
+  CreateMusicWindow(RegReadMainDword("MusicDevice", 1));
+  ostrel::sound::volume_levels().voice_power = RegReadMainDword("VoicePower", 0) != 0;
+  ostrel::core::core_hooks().reset_sound_buffer_levels = &ostrel::sound::reset_effective_volumes;
 
   // Without a device no frame runs, so the game cannot go on.
   if (FAILED(D3DApp::SetDevice(&g_PresentParameters, D3DDEVTYPE_HAL))) {

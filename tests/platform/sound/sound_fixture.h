@@ -19,9 +19,8 @@
 #include "base/main_window.h"
 #include "host/audio/mixer.h"
 #include "host/fs/fs.h"
-#include "host/win/headless/headless_win.h"
-#include "host/win/win.h"
 #include "platform/sound/DirectSound.h"
+#include "tests/host/win/win_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_roots.h"
 
@@ -109,25 +108,13 @@ inline std::vector<std::int16_t> Pull(std::size_t frames) {
   return out;
 }
 
-inline LRESULT MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(hwnd, message, wparam, lparam);
-}
-
 // Temp roots, a headless message layer with a manual clock, a main window and
 // the sound device on it.
-class SoundDevice : public ::testing::Test {
+class SoundDevice : public win_test::WinTest {
  protected:
   void SetUp() override {
-    host::win::shutdown();
-    ASSERT_TRUE(host::win::install_backend(host::win::create_headless_backend()));
-    host::win::headless::set_manual_clock(true);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &MainProc;
-    wc.lpszClassName = "sound_test";
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    g_MainWindow = CreateWindowExA(WS_EX_APPWINDOW, "sound_test", "main", WS_CAPTION, 0, 0, 64, 64, nullptr,
-                                   nullptr, nullptr, nullptr);
-    ASSERT_TRUE(g_MainWindow);
+    WinTest::SetUp();
+    g_MainWindow = main;
     ASSERT_EQ(DirectSound::Initialize(), S_OK);
     ASSERT_TRUE(g_DirectSound);
   }
@@ -135,17 +122,13 @@ class SoundDevice : public ::testing::Test {
     DirectSound::Shutdown();
     Pull(1);
     g_MainWindow = nullptr;
-    host::win::shutdown();
+    WinTest::TearDown();
   }
 
   // Moves the manual clock on and runs the timers that came due.
-  static void Advance(std::uint64_t ms) {
+  void Advance(std::uint64_t ms) {
     host::win::headless::advance_ms(ms);
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) break;
-      DispatchMessageA(&m);
-    }
+    drain();
   }
 
   std::string Data() const { return roots_.root(host::fs::folder_t::data); }
