@@ -453,3 +453,5 @@ void FadeMusic(DWORD milliseconds, int target) {
 void SetMusicLevelLimit(int limit) { Music().limit = std::clamp(limit, 0, 10000); }
 
 int GetMusicLevel() { return Music().level; }
+
+DWORD GetMusicKind() { return g_musicWindow ? Music().kind : 0; }

@@ -37,3 +37,5 @@ void FadeMusic(DWORD milliseconds, int target);
 void SetMusicLevelLimit(int limit);
 // The level last applied (0..10000).
 int GetMusicLevel();
+// The kind the music window was made for (1 streamed files, 2 audio CD, 0 none).
+DWORD GetMusicKind();
