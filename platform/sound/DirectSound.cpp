@@ -50,6 +50,7 @@ void ReleaseWatch(HWND, UINT, UINT_PTR id, DWORD) {
   DSSound* sound = FindByTimer(id);
   if (sound && !IsPlaying(sound)) {
     // The watch ends with the reference it held.
+    sound->m_watch = 0;
     if (g_DirectSound) KillTimer(g_DirectSound->m_window, id);
     sound->Release();
   }
@@ -62,7 +63,12 @@ void FadeTick(HWND, UINT, UINT_PTR id, DWORD) {
   --sound->m_fadeSteps;
   if (sound->m_fadeSteps <= 0) {
     if (sound->m_volume != sound->m_fadeTarget) sound->SetVolume(sound->m_fadeTarget);
-    KillTimer(g_DirectSound->m_window, id);
+    if (sound->m_watch) {
+      // A faded one-shot still frees itself once it has stopped.
+      SetTimer(g_DirectSound->m_window, id, 1000, sound->m_watch == 2 ? &ReleaseWatch : &DeleteWatch);
+    } else {
+      KillTimer(g_DirectSound->m_window, id);
+    }
   } else if (sound->m_fadeStep != 0) {
     sound->SetVolume(sound->m_volume + sound->m_fadeStep);
   }
@@ -172,6 +178,7 @@ HRESULT DSSound::StartWatch(bool release, const char* operation) {
     }
     return hr;
   }
+  m_watch = release ? 2 : 1;
   SetTimer(m_device->m_window, TimerId(), 1000, release ? &ReleaseWatch : &DeleteWatch);
   return hr;
 }

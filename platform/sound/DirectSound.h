@@ -59,6 +59,9 @@ class DSSound {
   LONG m_fadeStep = 0;
   LONG m_fadeTarget = 0;
   DWORD m_bytes = 0;  // size of the sound memory
+  // The watch that frees a one-shot buffer (0 none, 1 delete, 2 release): a
+  // fade shares the buffer's one timer, and hands it back to the watch.
+  int m_watch = 0;
   WAVEFORMATEX m_format{};
 
  private:

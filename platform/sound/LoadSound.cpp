@@ -102,35 +102,40 @@ DWORD DecodeOgg(const char* path, const BYTE* bytes, DWORD size, WAVEFORMATEX* f
   const DWORD result = limit ? limit : static_cast<DWORD>(total);
   if (format) *format = f;
   if (!data) return result;
-  const bool own = !*data;
-  if (own) {
-    *data = LocalAlloc(LPTR, std::max<DWORD>(result, 1));
-    if (!*data) return 0;
-  } else {
-    std::memset(*data, 0, result);
+  const bool own_block = !*data;
+  // Without a limit the whole stream is decoded before its block is made: a
+  // damaged header may promise far more than the data holds.
+  std::vector<char> decoded;
+  char chunk[1 << 16];
+  char* out = nullptr;
+  if (limit) {
+    if (!*data) {
+      *data = LocalAlloc(LPTR, std::max<DWORD>(result, 1));
+      if (!*data) return 0;
+    } else {
+      std::memset(*data, 0, result);
+    }
+    out = static_cast<char*>(*data);
   }
-  auto* out = static_cast<char*>(*data);
   DWORD filled = 0;
   while (filled < result) {
-    const long got = stream.read(out + filled, static_cast<int>(std::min<DWORD>(result - filled, 1 << 16)));
+    const int want = static_cast<int>(std::min<DWORD>(result - filled, sizeof chunk));
+    const long got = stream.read(out ? out + filled : chunk, want);
     if (got == 0) break;
     if (got < 0) {
-      if (own) {
+      if (limit && own_block) {
         LocalFree(*data);
         *data = nullptr;
       }
       return VorbisFailure(path, static_cast<int>(got));
     }
+    if (!out) decoded.insert(decoded.end(), chunk, chunk + got);
     filled += static_cast<DWORD>(got);
   }
-  // Without a limit the stream must hold every frame its last page promised.
-  if (!limit && filled < result) {
-    if (own) {
-      LocalFree(*data);
-      *data = nullptr;
-    }
-    return LoadFailure(path, "Ogg/Vorbis", "the stream breaks off early.");
-  }
+  if (limit) return result;
+  // Every frame the last page promised must be there.
+  if (filled < result) return LoadFailure(path, "Ogg/Vorbis", "the stream breaks off early.");
+  if (!StorePcm(data, result, reinterpret_cast<const BYTE*>(decoded.data()), result)) return 0;
   return result;
 }
 
@@ -148,6 +153,7 @@ DWORD DecodeWav(const char* path, const BYTE* bytes, DWORD size, WAVEFORMATEX* f
   if (!ValidFormat(f)) return LoadFailure(path, "WAV", "unsupported channels, rate or sample size.");
   const DWORD data_size = ReadLE32(bytes + 40);
   const DWORD result = limit ? limit : data_size;
+  if (result == 0) return LoadFailure(path, "WAV", "the sound holds no samples.");
   if (format) *format = f;
   if (!data) return result;
   const DWORD wanted = limit ? std::min(data_size, limit) : data_size;

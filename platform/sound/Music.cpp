@@ -87,10 +87,18 @@ bool SameTrack(const std::string& a, const char* b) {
   return true;
 }
 
+// The stream's buffer while the device still lists it: a device restart
+// destroys every buffer, and the thread forgets its own only at its next pass.
+// Callers hold m.lock (and, off the main thread, the sound lock too).
+DSSound* LiveBuffer(MusicState& m) {
+  DSSound* b = m.stream.buffer;
+  return b && DirectSound::IsListed(b, false) ? b : nullptr;
+}
+
 void ApplyStreamLevel(MusicState& m, int level) {
   std::lock_guard<std::mutex> hold(m.lock);
-  if (m.stream.buffer)
-    m.stream.buffer->SetVolume(ostrel::sound::scale_to_attenuation(std::min(level, m.limit) / 10000.0));
+  if (DSSound* b = LiveBuffer(m))
+    b->SetVolume(ostrel::sound::scale_to_attenuation(std::min(level, m.limit) / 10000.0));
 }
 
 // ---- The streaming thread -----------------------------------------------------------------
@@ -137,12 +145,19 @@ void FillPart(MusicState& m, BYTE* out, DWORD bytes) {
 void StreamThread(std::string path) {
   MusicState& m = Music();
   MusicStream& s = m.stream;
+  // The device buffer is held by a reference of the thread's own, so a device
+  // restart on the main thread never frees it under a refill.
+  IDirectSoundBuffer8* device = nullptr;
   auto finish = [&] {
     s.file->Close();
     s.companion->Close();
     s.companionOpen = false;
+    if (device) device->Release();
     std::lock_guard<std::mutex> hold(m.lock);
-    if (s.buffer && DirectSound::IsListed(s.buffer, false)) s.buffer->Stop();
+    {
+      std::lock_guard<std::recursive_mutex> sound(SoundLock());
+      if (DSSound* b = LiveBuffer(m)) b->Stop();
+    }
     m.playing = false;
     m.threadDone = true;
     m.wake.notify_all();
@@ -156,7 +171,11 @@ void StreamThread(std::string path) {
     return finish();
   {
     std::lock_guard<std::mutex> hold(m.lock);
+    std::lock_guard<std::recursive_mutex> sound(SoundLock());
+    if (!DirectSound::IsListed(buffer, false)) return finish();
     s.buffer = buffer;
+    device = buffer->Buffer();
+    device->AddRef();
   }
   s.looping = !(m.repeat == 0 && s.size <= bufferBytes);
   s.readPosition = std::min(bufferBytes, s.size);
@@ -164,7 +183,8 @@ void StreamThread(std::string path) {
   s.silent = false;
   {
     std::lock_guard<std::mutex> hold(m.lock);
-    buffer->SetVolume(ostrel::sound::scale_to_attenuation(m.level / 10000.0));
+    std::lock_guard<std::recursive_mutex> sound(SoundLock());
+    if (DSSound* b = LiveBuffer(m)) b->SetVolume(ostrel::sound::scale_to_attenuation(m.level / 10000.0));
   }
   if (!OpenAt(*s.file, path, kWavHeaderBytes + s.readPosition)) s.file->Close();
   if (m.repeat == 2) {
@@ -182,7 +202,7 @@ void StreamThread(std::string path) {
     }
   }
   if (!m.paused) {
-    buffer->Play(s.looping);
+    device->Play(0, 0, s.looping ? DSBPLAY_LOOPING : 0);
     m.startTime = NowMs();
   }
 
@@ -201,8 +221,8 @@ void StreamThread(std::string path) {
     }
     DWORD status = 0;
     DWORD cursor = 0;
-    IDirectSoundBuffer8* ds = buffer->Buffer();
-    if (!ds || FAILED(ds->GetStatus(&status))) break;
+    IDirectSoundBuffer8* ds = device;
+    if (FAILED(ds->GetStatus(&status))) break;
     const bool isPlaying = (status & DSBSTATUS_PLAYING) != 0;
     if (isPlaying) ds->GetCurrentPosition(&cursor, nullptr);
     if (!streams || !isPlaying) continue;
@@ -251,7 +271,7 @@ void EndStream(MusicState& m, int ms) {
     // flag at its next pass and is joined then, never killed.
     {
       std::lock_guard<std::mutex> hold(m.lock);
-      if (m.stream.buffer) m.stream.buffer->Stop();
+      if (DSSound* b = LiveBuffer(m)) b->Stop();
     }
     print_log("%s: %s", "MusicWndProc", "the streaming thread is late to end");
     m.thread.join();
@@ -322,11 +342,12 @@ LRESULT MusicWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       const bool pause = wparam != 0;
       {
         std::lock_guard<std::mutex> hold(m.lock);
-        if (m.playing && m.stream.buffer && pause != m.paused) {
+        DSSound* b = LiveBuffer(m);
+        if (m.playing && b && pause != m.paused) {
           if (pause) {
-            m.stream.buffer->Stop();
+            b->Stop();
           } else {
-            m.stream.buffer->Play(m.stream.looping);
+            b->Play(m.stream.looping);
           }
         }
       }

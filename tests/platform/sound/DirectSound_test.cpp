@@ -115,6 +115,17 @@ TEST_F(SoundBuffers, FadesTakeAHundredTicks) {
   s->Release();
 }
 
+TEST_F(SoundBuffers, AFadedOneShotStillFreesItself) {
+  DSSound* s = Make(100);
+  ASSERT_EQ(s->PlayAndDelete(), S_OK);
+  s->FadeVolume(-3000, 1000);  // takes the buffer's one timer from the watch
+  for (int i = 0; i < 100; ++i) Advance(10);
+  EXPECT_EQ(s->m_volume, -3000);
+  Pull(100);
+  Advance(1000);
+  EXPECT_FALSE(DirectSound::IsListed(s, false));
+}
+
 TEST_F(SoundBuffers, LengthAndRemainingTime) {
   DSSound* s = Make(44100);
   double seconds = -1;

@@ -129,6 +129,7 @@ TEST_F(LoadSoundTest, DamagedFilesGiveNoSoundAndALogLine) {
     const char* logged;
   } cases[] = {
       {"short header", wav.substr(0, 30), "dslib:WAV Error(test)"},
+      {"no samples", WavBytes({}), "dslib:WAV Error(test): the sound holds no samples."},
       {"cut samples", wav.substr(0, 48), "dslib:WAV Error(test)"},
       {"not PCM", adpcm, "dslib:WAV Error(test): not PCM."},
       {"24-bit", wide, "dslib:WAV Error(test)"},

@@ -196,6 +196,19 @@ TEST_F(MusicTest, FadesStepEveryFiftyMilliseconds) {
   EXPECT_EQ(GetMusicLevel(), 2000);
 }
 
+TEST_F(MusicTest, ADeviceRestartTakesTheBufferAwaySafely) {
+  Play(Track("bgm08a.wav", 100000, 0), 1);
+  ASSERT_TRUE(WaitForBuffer());
+  ASSERT_EQ(DirectSound::Initialize(), S_OK);  // every buffer goes, the music's too
+  SendMessageA(g_musicWindow, WM_MUSIC_LEVEL, 3000, 0);
+  PauseMusic(true);
+  PauseMusic(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the thread notices within 100 ms
+  Pull(1000);
+  StopMusic();
+  EXPECT_TRUE(g_DirectSound->m_buffers.empty());
+}
+
 TEST_F(MusicTest, PauseAndResume) {
   Play(Track("bgm07a.wav", 1000, 0), 1);
   DSSound* b = WaitForBuffer();
