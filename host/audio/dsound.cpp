@@ -51,7 +51,7 @@ class sound_device final : public IDirectSound8 {
   }
 
  private:
-  ~sound_device() { close_output(); }
+  ~sound_device() = default;  // the output stays open until close_output
   std::atomic<ULONG> refs_{1};
 };
 

@@ -127,5 +127,6 @@ using LPDSENUMCALLBACKA = BOOL (*)(DSGUID* guid, LPCSTR description, LPCSTR modu
 // driver's name as module).
 HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, LPVOID context);
 // Makes the device. It always succeeds: without an audio device (headless, or
-// none that opens) the mixer runs silent and only a caller pulls it.
+// none that opens) the mixer runs silent and only a caller pulls it. The audio
+// output it opens stays open until host::audio::close_output.
 HRESULT DirectSoundCreate8(const DSGUID* device, IDirectSound8** out, void* outer);

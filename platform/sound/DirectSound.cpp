@@ -7,6 +7,7 @@
 #include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
+#include "host/audio/mixer.h"
 #include "host/win/win.h"
 #include "platform/files/local_memory.h"
 
@@ -277,6 +278,7 @@ void DirectSound::Shutdown() {
   ReleaseAll();
   delete g_DirectSound;
   g_DirectSound = nullptr;
+  host::audio::close_output();
 }
 
 HRESULT DirectSound::CreateBuffer(DSSound** out, DWORD flags, const WAVEFORMATEX* format, const void* data,
