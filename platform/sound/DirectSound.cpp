@@ -322,6 +322,8 @@ HRESULT DirectSound::CreateBuffer(DSSound** out, DWORD flags, const WAVEFORMATEX
   }
   ds->m_buffers.push_back(sound);
   sound->m_number = ds->m_nextNumber++;
+  static std::uint64_t serials = 0;
+  sound->m_serial = ++serials;
   sound->m_flags = flags;
   sound->m_buffer->SetVolume(std::max(ds->m_masterCeiling, DSBVOLUME_MIN));
   *out = sound;
@@ -359,12 +361,12 @@ DSSound* DirectSound::FindSound(const char* name) {
   return nullptr;
 }
 
-bool DirectSound::IsListed(const DSSound* sound, bool to_front) {
+bool DirectSound::IsListed(const DSSound* sound, bool to_front, std::uint64_t serial) {
   std::lock_guard<std::recursive_mutex> hold(SoundLock());
   if (!g_DirectSound) return false;
   auto& list = g_DirectSound->m_buffers;
   const auto it = std::find(list.begin(), list.end(), sound);
-  if (it == list.end()) return false;
+  if (it == list.end() || (serial && (*it)->m_serial != serial)) return false;
   if (to_front) list.splice(list.begin(), list, it);
   return true;
 }

@@ -4,6 +4,7 @@
 // have stopped; volume fades run on the same timer.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,7 @@ class DSSound {
   // The watch that frees a one-shot buffer (0 none, 1 delete, 2 release): a
   // fade shares the buffer's one timer, and hands it back to the watch.
   int m_watch = 0;
+  std::uint64_t m_serial = 0;  // unique for the program's run
   WAVEFORMATEX m_format{};
 
  private:
@@ -99,7 +101,9 @@ class DirectSound {
   // The listed buffer of exactly that name, or null.
   static DSSound* FindSound(const char* name);
   // Whether the buffer is still listed; with `to_front` it moves to the front.
-  static bool IsListed(const DSSound* sound, bool to_front);
+  // A holder that may outlive the buffer passes the serial it saw, so that a
+  // new buffer at the same address is not taken for the old one.
+  static bool IsListed(const DSSound* sound, bool to_front, std::uint64_t serial = 0);
 
   // Decodes a sound file (Ogg Vorbis, WAV, MP3) to PCM: the PCM bytes, 0 on
   // any failure (logged). `data` null asks for the format and size only;

@@ -34,6 +34,7 @@ constexpr const char* kMusicClass = "MUSIC";
 // buffer only under `lock`, and releases it only after the thread has ended.
 struct MusicStream {
   DSSound* buffer = nullptr;
+  std::uint64_t serial = 0;  // the buffer's, to tell it from a later one
   bool looping = false;
   std::unique_ptr<WinFile> file = std::make_unique<WinFile>();
   std::unique_ptr<WinFile> companion = std::make_unique<WinFile>();
@@ -92,7 +93,7 @@ bool SameTrack(const std::string& a, const char* b) {
 // Callers hold m.lock (and, off the main thread, the sound lock too).
 DSSound* LiveBuffer(MusicState& m) {
   DSSound* b = m.stream.buffer;
-  return b && DirectSound::IsListed(b, false) ? b : nullptr;
+  return b && DirectSound::IsListed(b, false, m.stream.serial) ? b : nullptr;
 }
 
 void ApplyStreamLevel(MusicState& m, int level) {
@@ -174,6 +175,7 @@ void StreamThread(std::string path) {
     std::lock_guard<std::recursive_mutex> sound(SoundLock());
     if (!DirectSound::IsListed(buffer, false)) return finish();
     s.buffer = buffer;
+    s.serial = buffer->m_serial;
     device = buffer->Buffer();
     device->AddRef();
   }
@@ -213,7 +215,7 @@ void StreamThread(std::string path) {
       m.wake.wait_for(hold, std::chrono::milliseconds(100), [&] { return !m.playing; });
     }
     if (!m.playing) break;
-    if (!DirectSound::IsListed(buffer, true)) {
+    if (!DirectSound::IsListed(buffer, true, s.serial)) {
       // Every buffer was released under us: forget this one.
       std::lock_guard<std::mutex> hold(m.lock);
       s.buffer = nullptr;
@@ -260,9 +262,10 @@ void ReleaseStreamBuffer(MusicState& m) {
   DSSound* buffer = nullptr;
   {
     std::lock_guard<std::mutex> hold(m.lock);
-    buffer = std::exchange(m.stream.buffer, nullptr);
+    buffer = LiveBuffer(m);
+    m.stream.buffer = nullptr;
   }
-  if (buffer && DirectSound::IsListed(buffer, false)) buffer->Release();
+  if (buffer) buffer->Release();
 }
 
 void EndStream(MusicState& m, int ms) {

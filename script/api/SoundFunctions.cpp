@@ -101,6 +101,7 @@ struct NamedSound {
   std::string name;
   std::string file;
   DSSound* buffer;
+  std::uint64_t serial;  // the buffer's, to tell it from a later one at its address
 };
 std::vector<NamedSound> g_namedSounds;
 
@@ -112,7 +113,8 @@ LONG SoundVolume(std::int32_t percent) {
 
 // Entries whose buffer a device restart took away are forgotten first.
 void ForgetLostSounds() {
-  std::erase_if(g_namedSounds, [](const NamedSound& s) { return !DirectSound::IsListed(s.buffer, false); });
+  std::erase_if(g_namedSounds,
+                [](const NamedSound& s) { return !DirectSound::IsListed(s.buffer, false, s.serial); });
 }
 
 void StopSoundCommand(const char* name) {
@@ -147,7 +149,7 @@ void PlaySoundCommand(const char* file, const char* name, std::int32_t volume, s
   buffer->SetVolume(SoundVolume(volume));
   if (looping == 1) {
     buffer->Play(true);
-    g_namedSounds.push_back({volume, looping, named ? name : "", file, buffer});
+    g_namedSounds.push_back({volume, looping, named ? name : "", file, buffer, buffer->m_serial});
   } else {
     buffer->PlayAndDelete();
   }

@@ -33,6 +33,9 @@ TEST_F(SoundBuffers, BuffersAreListedNumberedAndNamed) {
   DSSound* a = Make(8);
   DSSound* b = Make(8);
   EXPECT_EQ(a->m_number + 1, b->m_number);
+  // A holder that kept the serial tells its buffer from a later one.
+  EXPECT_TRUE(DirectSound::IsListed(b, false, b->m_serial));
+  EXPECT_FALSE(DirectSound::IsListed(b, false, a->m_serial));
   EXPECT_EQ(b->TimerId(), b->m_number + 9000u);
   EXPECT_EQ(g_DirectSound->m_buffers.size(), 2u);
   EXPECT_EQ(b->SetName("voice01"), S_OK);
