@@ -28,6 +28,7 @@
 #include "base/sys_helpers.h"
 #include "core/core_hooks.h"
 #include "core/graphic.h"
+#include "core/sound/sound.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
 #include "host/fs/fs.h"
@@ -43,6 +44,8 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/pak_archive.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/Music.h"
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 #include "script/api/ScriptAPI.h"
@@ -101,6 +104,7 @@ void InstallStartupTimeLine() {
 void InstallCoreHooks() {
   ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
   core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
+  core.reset_sound_buffer_levels = &ostrel::sound::reset_effective_volumes;
 }
 
 // What the script functions reach of the shell.
@@ -218,6 +222,22 @@ int EndRun(int status, const char* failure = nullptr) {
 
 }  // namespace
 
+void InstallDeviceServices() {
+  shell_services_t& s = ShellServices();
+  s.DirectSound_Initialize = [] { DirectSound::Initialize(); };
+  s.CreateMusicWindow = [](DWORD device) { CreateMusicWindow(device); };
+  s.PauseMusic = [](bool pause) { PauseMusic(pause); };
+  // The commands' sound effects, once from the sound folder at the effect level.
+  s.PlayOnce = [](const char* name) {
+    const char* path = DataPathA(g_PathTableA, 9, name);
+    DirectSound::PlayOnce(path, ostrel::sound::volume_levels().se - 10000, 0x80, 1.0f);
+  };
+  s.DirectSound_Release = [] {
+    DestroyMusicWindow();
+    DirectSound::Shutdown();
+  };
+}
+
 std::wstring StartupLogFilePath() {
   std::wstring buffer(kDataPathSize, L'\0');
   if (!FormatDataPathW(buffer.data(), g_PathTableW, 0, L"solmarch_21.log")) return {};
@@ -287,6 +307,7 @@ int RunProgram(const startup_options_t& options) {
   print_log("\r\n[DirectSound]");
   Call(ShellServices().DirectSound_Initialize);
   Call(ShellServices().CreateMusicWindow, static_cast<DWORD>(g_MainSettings.MusicDevice));
+  ostrel::sound::volume_levels().voice_power = g_MainSettings.VoicePower != 0;
 
   print_log("\r\n[Direct3D]");
   if (FAILED(D3DApp::SetDevice(&g_PresentParameters, D3DDEVTYPE_HAL))) {

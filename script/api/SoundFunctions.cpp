@@ -1,17 +1,216 @@
-// Script functions of the sound family whose services exist: the scripts'
-// registry numbers, random numbers and the weighted draw list.
+// Script functions of the sound family: background music by track number
+// with fades, sound effects (one-shot, or looping under a name), voices, the
+// scripts' registry numbers, random numbers and the weighted draw list.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "base/random.h"
 #include "base/registry_store.h"
+#include "core/core_hooks.h"
+#include "core/sound/sound.h"
 #include "core/util/helpers.h"
+#include "platform/files/data_path.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/Music.h"
+#include "scenario/ScriptVariables.h"
 #include "script/ScriptBinding.h"
+#include "script/api/ScenarioSoundSeam.h"
 #include "script/api/ScriptAPI.h"
 
+script_api::scenario_sound_seam_t& script_api::ScenarioSoundSeam() {
+  static scenario_sound_seam_t seam;
+  return seam;
+}
+
 namespace {
+
+constexpr double kBackVoiceRestart = -2.2250738585072014e-308;
+
+bool Replaying() {
+  auto& f = script_api::ScenarioSoundSeam().IsReplaying;
+  return f && f();
+}
+
+bool SkipMode() { return ostrel::core::core_hooks().skip_mode(); }
+
+void RefreshVariableWindow() {
+  if (auto& f = script_api::ScenarioSoundSeam().RefreshVariableWindow) f();
+}
+
+// ---- Music ---------------------------------------------------------------------------------
+
+void PlayMusicCommand(std::int32_t track, std::uint32_t mode, std::int32_t volume) {
+  auto& seam = script_api::ScenarioSoundSeam();
+  const bool force = seam.MusicForce && seam.MusicForce();
+  if (!Replaying() && seam.ClearMusicForce) seam.ClearMusicForce();
+  if (track != 0 && track == Script::GetVar("MusicNo") && !force) return;
+  if (Replaying()) {
+    if (seam.SetReplayMusic) seam.SetReplayMusic(track, mode, volume);
+    Script::SetVar("MusicNo", track);
+    return;
+  }
+  if (track == 0) {
+    StopMusic();
+    Script::SetVar("MusicNo", 0);
+    return;
+  }
+  Script::SetVar("MusicNo", track);
+  StopMusic();
+  if (!g_musicWindow) return;
+  KillTimer(g_musicWindow, kMusicFadeTimer);
+  // The level first: the streaming thread takes it for the new buffer.
+  const std::int64_t level = static_cast<std::int64_t>(volume) * ostrel::sound::volume_levels().music / 100;
+  SendMessageA(g_musicWindow, WM_MUSIC_LEVEL, static_cast<WPARAM>(std::clamp<std::int64_t>(level, 0, 10000)), 0);
+  if (GetMusicKind() == 2) {
+    SendMessageA(g_musicWindow, WM_MUSIC_PLAY, mode, track);
+  } else if (const char* path = DataPathA(g_PathTableA, 2, track)) {
+    SendMessageA(g_musicWindow, WM_MUSIC_PLAY, mode, reinterpret_cast<LPARAM>(path));
+  }
+  RefreshVariableWindow();
+}
+
+void StopMusicCommand() {
+  if (Replaying()) {
+    if (auto& f = script_api::ScenarioSoundSeam().ClearReplayMusic) f();
+    Script::SetVar("MusicNo", 0);
+    return;
+  }
+  StopMusic();
+  Script::SetVar("MusicNo", 0);
+  RefreshVariableWindow();
+}
+
+void MusicVolumeCommand(std::int32_t volume, double seconds) {
+  if (Replaying()) {
+    if (auto& f = script_api::ScenarioSoundSeam().SetReplayMusicVolume) f(volume);
+    return;
+  }
+  const std::int64_t level = static_cast<std::int64_t>(volume) * ostrel::sound::volume_levels().music / 100;
+  const double ms = SkipMode() ? 0.0 : std::clamp(seconds * 1000.0, 0.0, 4294967295.0);
+  FadeMusic(static_cast<DWORD>(ms), static_cast<int>(std::clamp<std::int64_t>(level, 0, 10000)));
+}
+
+// ---- Named sounds -------------------------------------------------------------------------
+
+struct NamedSound {
+  std::int32_t level;  // relative level, percent
+  std::uint32_t looping;
+  std::string name;
+  std::string file;
+  DSSound* buffer;
+  std::uint64_t serial;  // the buffer's, to tell it from a later one at its address
+};
+std::vector<NamedSound> g_namedSounds;
+
+// A percentage of the sound-effect level as a buffer volume.
+LONG SoundVolume(std::int32_t percent) {
+  const std::int64_t v = static_cast<std::int64_t>(percent) * ostrel::sound::volume_levels().se / 100 - 10000;
+  return static_cast<LONG>(std::clamp<std::int64_t>(v, -10000, 0));
+}
+
+// Entries whose buffer a device restart took away are forgotten first.
+void ForgetLostSounds() {
+  std::erase_if(g_namedSounds,
+                [](const NamedSound& s) { return !DirectSound::IsListed(s.buffer, false, s.serial); });
+}
+
+void StopSoundCommand(const char* name) {
+  ForgetLostSounds();
+  DSSound* buffer = DirectSound::FindSound(name);
+  if (!buffer) return;
+  std::erase_if(g_namedSounds, [buffer](const NamedSound& s) { return s.buffer == buffer; });
+  buffer->Destroy();
+}
+
+void StopAllNamedSounds() {
+  ForgetLostSounds();
+  for (NamedSound& s : g_namedSounds) {
+    s.buffer->Stop();
+    s.buffer->Release();
+  }
+  g_namedSounds.clear();
+}
+
+void PlaySoundCommand(const char* file, const char* name, std::int32_t volume, std::uint32_t loop) {
+  if (ostrel::sound::volume_levels().se == 0 || !file) return;
+  const bool named = name && *name;
+  const std::uint32_t looping = static_cast<std::int32_t>(loop) >= 0 ? loop : (named ? 1u : 0u);
+  if (named) StopSoundCommand(name);
+  if (Replaying() && looping != 1) return;
+  const char* path = DataPathA(g_PathTableA, 9, file);
+  DSSound* buffer = nullptr;
+  if (!path || FAILED(DirectSound::CreateWaveBuffer(path, &buffer, DSBCAPS_CTRLVOLUME, 0, 1.0f))) return;
+  buffer->m_category = 1;
+  buffer->m_relativeLevel = static_cast<DWORD>(volume);
+  if (named) buffer->SetName(name);
+  buffer->SetVolume(SoundVolume(volume));
+  if (looping == 1) {
+    buffer->Play(true);
+    g_namedSounds.push_back({volume, looping, named ? name : "", file, buffer, buffer->m_serial});
+  } else {
+    buffer->PlayAndDelete();
+  }
+}
+
+void StopSound(script::bind::optional<const char*> name) {
+  const char* n = name.value_or(nullptr);
+  if (!n || !*n) {
+    StopAllNamedSounds();
+  } else {
+    StopSoundCommand(n);
+  }
+}
+
+void FadeSound(const char* name, std::int32_t volume, double seconds) {
+  ForgetLostSounds();
+  for (NamedSound& s : g_namedSounds) {
+    if (!name || s.name != name) continue;
+    s.level = volume;
+    s.buffer->m_relativeLevel = static_cast<DWORD>(volume);
+    s.buffer->FadeVolume(SoundVolume(volume), static_cast<DWORD>(std::clamp(seconds * 1000.0, 0.0, 4294967295.0)));
+    return;
+  }
+}
+
+// ---- Voices ---------------------------------------------------------------------------------
+
+void RestartBackVoices() {
+  if (auto& f = script_api::ScenarioSoundSeam().SetBackVoiceTimers) f(kBackVoiceRestart);
+}
+
+bool PlayVoiceCommand(const char* voice, bool force) {
+  auto& seam = script_api::ScenarioSoundSeam();
+  if (!(seam.IsBacklogReplay && seam.IsBacklogReplay()) && seam.RecordBacklogVoice) seam.RecordBacklogVoice(voice);
+  if (Replaying()) return true;
+  RestartBackVoices();
+  if (!seam.PlayVoice) return false;
+  auto& hooks = ostrel::core::core_hooks();
+  const bool unskip = force && hooks.skip_mode();
+  if (unskip) hooks.set_skip_mode(false);
+  const int played = seam.PlayVoice(voice, 0);
+  if (unskip) hooks.set_skip_mode(true);
+  return played != 0;
+}
+
+void StopVoiceCommand() {
+  if (auto& f = script_api::ScenarioSoundSeam().StopVoice) f();
+  RestartBackVoices();
+}
+
+double GetVoiceTimeCommand(script::bind::optional<const char*> voice) {
+  const char* v = voice.value_or(nullptr);
+  if (v && std::string(v) == "*") v = nullptr;
+  auto& f = script_api::ScenarioSoundSeam().GetVoiceTime;
+  return f ? f(v) : 0.0;
+}
+
+std::int32_t GetVoiceVolumeCommand(const char* speaker) {
+  auto& f = ostrel::sound::sound_seams().GetVoiceVolume;
+  return f ? f(speaker ? speaker : "") : 0;
+}
 
 // {value, weight} pairs, kept until _clearlot.
 std::vector<std::pair<std::int32_t, std::int32_t>> g_lots;
@@ -65,6 +264,12 @@ std::int32_t GetLot() {
 }  // namespace
 
 void script_api::RegisterSoundFunctions(lua_State* L) {
+  SCRIPT_FUNCTION(L, "_playmusic", PlayMusicCommand);
+  SCRIPT_FUNCTION(L, "_stopmusic", StopMusicCommand);
+  SCRIPT_FUNCTION(L, "_playsound", PlaySoundCommand);
+  SCRIPT_FUNCTION(L, "_stopsound", StopSound);
+  SCRIPT_FUNCTION(L, "_fadesound", FadeSound);
+  SCRIPT_FUNCTION(L, "_volume", MusicVolumeCommand);
   SCRIPT_FUNCTION(L, "_getregistry", GetRegistry);
   SCRIPT_FUNCTION(L, "_setregistry", SetRegistry);
   SCRIPT_FUNCTION(L, "_random", Random);
@@ -73,4 +278,8 @@ void script_api::RegisterSoundFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_setlot", SetLot);
   SCRIPT_FUNCTION(L, "_totallot", TotalLot);
   SCRIPT_FUNCTION(L, "_getlot", GetLot);
+  SCRIPT_FUNCTION(L, "_playvoice", PlayVoiceCommand);
+  SCRIPT_FUNCTION(L, "_stopvoice", StopVoiceCommand);
+  SCRIPT_FUNCTION(L, "_getvoicetime", GetVoiceTimeCommand);
+  SCRIPT_FUNCTION(L, "_getvoicevolume", GetVoiceVolumeCommand);
 }
