@@ -8,6 +8,7 @@
 #include "app/frame.h"
 #include "app/frame_hooks.h"
 #include "app/log_header.h"
+#include "app/online_services.h"
 #include "app/screenshot.h"
 #include "app/system_info.h"
 #include "base/log_file.h"
@@ -157,6 +158,7 @@ int RunProgram(const startup_options_t& options) {
 
   PakWaitIndexed();
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
+  InstallOnlineServices();
   Script::RunStartScript();
   AddFrameCallback(0, &StepScripts, nullptr);
   // Processes draw only while the script host has running scripts.

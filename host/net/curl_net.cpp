@@ -1,9 +1,11 @@
 // The network requests on libcurl.
 #include <curl/curl.h>
 
+#include <csignal>
 #include <mutex>
 
 #include "host/net/net.h"
+#include "host/text/text.h"
 
 namespace host::net {
 
@@ -21,18 +23,15 @@ trust_t& trust() {
 }
 
 bool curl_ready() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static const bool ready = [] {
+    // Requests run with signals off (they may run on any thread), so a peer
+    // that closes while the TLS layer writes must give a failed write, not
+    // end the program. Nothing else of the program handles this signal.
+    struct sigaction current = {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  }();
   return ready;
-}
-
-bool starts_with_no_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
 }
 
 // What the transfer callbacks see of one request.
@@ -112,7 +111,7 @@ bool fail(response_t& response, error_t error, std::string text) {
 }  // namespace
 
 bool is_allowed_url(std::string_view url) {
-  if (!starts_with_no_case(url, "https://")) return false;
+  if (url.size() < 8 || !host::text::equal_no_case(url.substr(0, 8), "https://")) return false;
   for (char c : url)
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
   // A user name or password in the address would travel in every log line

@@ -13,6 +13,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +104,9 @@ bool wait_readable(int fd, const std::atomic<bool>& stop) {
 }  // namespace
 
 https_server_t::https_server_t(handler_t handler) : handler_(std::move(handler)) {
+  // A client that stops reading closes its end while the server still
+  // writes; the write must fail, not end the test program.
+  std::signal(SIGPIPE, SIG_IGN);
   char pattern[] = "/tmp/solmarch_https_XXXXXX";
   if (!mkdtemp(pattern)) return;
   folder_ = pattern;
