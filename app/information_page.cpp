@@ -69,21 +69,7 @@ bool InfoServiceRequest(const char* path, const char* extra, std::string& answer
 }
 
 std::string EncodePageTitle(std::string_view cp932) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  static constexpr std::string_view kKept = "!%'()*-./:_~";
-  std::string out;
-  for (unsigned char c : host::text::cp932_to_utf8(cp932)) {
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      kKept.find(static_cast<char>(c)) != std::string_view::npos;
-    if (kept) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return PercentEncodeBytes(host::text::cp932_to_utf8(cp932), "!%'()*-./:_~", true);
 }
 
 std::string InformationPageAddress() {

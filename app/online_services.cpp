@@ -3,13 +3,17 @@
 #include <atomic>
 
 #include "app/information_page.h"
+#include "app/online_ui.h"
+#include "app/screenshot_upload.h"
+#include "app/settings.h"
+#include "app/shell_services.h"
 #include "app/update_check.h"
+#include "app/window_proc.h"
 #include "base/registry_store.h"
 #include "script/api/NetworkHooks.h"
 
 namespace {
 
-constexpr DWORD kMaxAccountBytes = 260;
 constexpr DWORD kMaxAddressBytes = 2084;
 
 std::atomic<bool> g_logged_in{false};
@@ -24,23 +28,18 @@ std::string ReadMainText(const char* name) {
 
 }  // namespace
 
-bool IsNetworkAllowed() { return RegReadMainDword("ConnectNetwork", 0) != 0; }
+bool IsNetworkAllowed() { return g_MainSettings.ConnectNetwork != 0; }
 
 std::string UpdateServiceAddress() { return ReadMainText("UpdateServiceAddress"); }
 std::string InfoServiceAddress() { return ReadMainText("InfoServiceAddress"); }
 
-std::string ReadUserAccount() {
-  std::string block(kMaxAccountBytes, '\0');
-  DWORD size = 0;
-  if (!RegReadDword("main", "UserAccount", block.data(), kMaxAccountBytes, &size)) return {};
-  block.resize(size);
-  return block;
-}
+std::string ReadUserAccount() { return g_UserAccount; }
 
 bool IsLoggedIn() { return g_logged_in; }
 void SetLoggedIn(bool logged_in) { g_logged_in = logged_in; }
 
 void InstallOnlineServices() {
+  InstallOnlineDialogs();
   network_hooks_t& hooks = NetworkHooks();
   hooks.CheckForUpdate = [] {
     HttpClient client;
@@ -51,4 +50,15 @@ void InstallOnlineServices() {
     return InfoServiceRequest(path, extra, answer);
   };
   hooks.IsLogin = [] { return IsNetworkAllowed() && IsLoggedIn(); };
+
+  // The shell's entries; one already filled (a test's recording double)
+  // stays as it is.
+  shell_services_t& shell = ShellServices();
+  if (!shell.RunUpdateCheck) shell.RunUpdateCheck = &RunUpdateCheck;
+  if (!shell.UploadDialog)
+    shell.UploadDialog = [](HWND owner, const char* path) { ShowScreenshotUpload(owner, path ? path : ""); };
+  // The shell opens this address through the opener of web pages, so only
+  // the service's page goes this way.
+  if (!shell.InformationPageAddress)
+    shell.InformationPageAddress = [] { return IsNetworkAllowed() ? InformationPageAddress() : std::string(); };
 }

@@ -8,14 +8,14 @@
 // The product name of every service query.
 inline constexpr const char* kServiceProduct = "solmarch_21";
 
-// "ConnectNetwork" under "main" is non-zero (not stored: no).
+// The network consent ("ConnectNetwork", read at start-up) is on.
 bool IsNetworkAllowed();
 // The settings "UpdateServiceAddress" and "InfoServiceAddress" under "main"
 // (text); empty when not stored.
 std::string UpdateServiceAddress();
 std::string InfoServiceAddress();
-// The stored account block ("UserAccount" under "main", at most 260 bytes);
-// empty when none is stored. It travels only in the body of HTTPS posts,
+// The stored account block ("UserAccount", read at start-up, at most 260
+// bytes); empty when none is stored. It travels only in the body of HTTPS posts,
 // never in an address, a log line or on the clipboard.
 std::string ReadUserAccount();
 
@@ -23,5 +23,6 @@ std::string ReadUserAccount();
 bool IsLoggedIn();
 void SetLoggedIn(bool logged_in);
 
-// Fills the script functions' network entries with the shell's services.
+// Fills the script functions' network entries and the shell's online
+// entries with these services.
 void InstallOnlineServices();

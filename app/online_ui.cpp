@@ -1,13 +1,73 @@
 #include "app/online_ui.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
 #include "host/text/text.h"
+#include "host/win/win.h"
 
 online_ui_hooks_t& OnlineUi() {
   static online_ui_hooks_t hooks;
   return hooks;
+}
+
+namespace {
+
+host::ui::control_template_t Control(int id, host::ui::control_kind_t kind, const char* utf8_text = "") {
+  host::ui::control_template_t c;
+  c.id = id;
+  c.kind = kind;
+  c.text = online_ui::Text(utf8_text);
+  return c;
+}
+
+void RegisterOnlineDialogs() {
+  using kind = host::ui::control_kind_t;
+  host::ui::dialog_template_t upload;
+  upload.caption = online_ui::Text("スクリーンショットの投稿");
+  upload.width = 520;
+  upload.height = 320;
+  upload.controls = {Control(1303, kind::text), Control(1304, kind::text, "タイトル"), Control(1305, kind::edit),
+                     // TODO: a check box once the window layer's dialogs have one;
+                     // until then the spoiler flag stays off.
+                     Control(1306, kind::text, "ネタバレ扱いにする（サムネイルに表示されません）"),
+                     Control(IDOK, kind::button, "送信する"), Control(IDCANCEL, kind::button, "キャンセル")};
+  upload.controls[4].default_button = true;
+  host::ui::register_dialog_template(125, std::move(upload));
+
+  host::ui::dialog_template_t progress;
+  progress.caption = online_ui::Text("更新プログラムをダウンロードしています...");
+  progress.width = 420;
+  progress.height = 140;
+  // The progress text carries the percentage; the bar has no control of its own yet.
+  progress.controls = {Control(1301, kind::text), Control(IDCANCEL, kind::button, "キャンセル")};
+  host::ui::register_dialog_template(130, std::move(progress));
+}
+
+}  // namespace
+
+void InstallOnlineDialogs() {
+  online_ui_hooks_t& ui = OnlineUi();
+  ui.MessageBoxA = [](HWND owner, const char* text, const char* caption, UINT type) {
+    return ::MessageBoxA(owner, text, caption, type);
+  };
+  ui.DialogBoxParamA = [](HWND owner, int id, DLGPROC proc, LPARAM param) {
+    return ::DialogBoxParamA(nullptr, MAKEINTRESOURCEA(id), owner, proc, param);
+  };
+  ui.EndDialog = [](HWND dialog, INT_PTR result) { return ::EndDialog(dialog, result); };
+  ui.SetWindowTextA = [](HWND hwnd, const char* text) { return ::SetWindowTextA(hwnd, text); };
+  ui.SetDlgItemTextA = [](HWND dialog, int id, const char* text) { return ::SetDlgItemTextA(dialog, id, text); };
+  ui.GetDlgItemTextA = [](HWND dialog, int id) {
+    char text[4096] = {};
+    const UINT length = ::GetDlgItemTextA(dialog, id, text, sizeof text);
+    return std::string(text, std::min<std::size_t>(length, sizeof text - 1));
+  };
+  ui.SendDlgItemMessageA = [](HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) {
+    return ::SendDlgItemMessageA(dialog, id, message, wparam, lparam);
+  };
+  ui.EnableDlgItem = [](HWND dialog, int id, BOOL enable) { return ::EnableWindow(::GetDlgItem(dialog, id), enable); };
+  RegisterOnlineDialogs();
 }
 
 namespace online_ui {

@@ -1,43 +1,34 @@
 // The dialog and message-box calls of the online services (update check,
-// screenshot upload). The in-window dialogs are another part of the program;
-// until start-up fills these entries, an empty entry does nothing and answers
-// the neutral value: a message box answers 0 (neither Yes nor OK), a dialog
-// -1, a control read gives the empty text and an unchecked box.
+// screenshot upload), filled at start-up with the window layer's dialogs
+// (InstallOnlineDialogs) and by tests with recording doubles. An empty entry
+// does nothing and answers the neutral value: a message box answers 0
+// (neither Yes nor OK), a dialog -1, a control read gives the empty text and
+// an unchecked box.
 // TODO: call the window layer's dialog functions directly once they offer
-// check boxes and progress bars, and drop this table.
+// check boxes, focus and progress bars, and drop this table.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "host/base/win_types.h"
+#include "host/ui/ui.h"
 
-// The Win32 values the online dialogs use, by their Windows names.
+// The Win32 values the online dialogs use that the window layer's dialogs
+// do not offer yet (check boxes, edit limits and progress bars).
 namespace online_ui {
-constexpr UINT MB_OK = 0x0000;
-constexpr UINT MB_YESNO = 0x0004;
-constexpr UINT MB_ICONERROR = 0x0010;
-constexpr UINT MB_ICONQUESTION = 0x0020;
-constexpr UINT MB_ICONINFORMATION = 0x0040;
-constexpr UINT MB_DEFBUTTON2 = 0x0100;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 constexpr UINT BST_CHECKED = 1;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT PBM_SETRANGE = 0x0401;
 constexpr UINT PBM_SETPOS = 0x0402;
 constexpr UINT PBM_SETSTEP = 0x0404;
-
-using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 }  // namespace online_ui
 
 struct online_ui_hooks_t {
   std::function<int(HWND owner, const char* text, const char* caption, UINT type)> MessageBoxA;
   // Runs the dialog resource `id` modally with its procedure; the value given
   // to EndDialog.
-  std::function<INT_PTR(HWND owner, int id, online_ui::DLGPROC proc, LPARAM param)> DialogBoxParamA;
+  std::function<INT_PTR(HWND owner, int id, DLGPROC proc, LPARAM param)> DialogBoxParamA;
   std::function<BOOL(HWND dialog, INT_PTR result)> EndDialog;
   std::function<BOOL(HWND hwnd, const char* text)> SetWindowTextA;
   std::function<BOOL(HWND dialog, int id, const char* text)> SetDlgItemTextA;
@@ -51,6 +42,10 @@ struct online_ui_hooks_t {
 };
 
 online_ui_hooks_t& OnlineUi();
+
+// Fills the table with the window layer's dialogs and registers the online
+// dialogs' resources (125 upload, 130 update progress).
+void InstallOnlineDialogs();
 
 // Calls through the table with the neutral answers of empty entries.
 namespace online_ui {

@@ -22,9 +22,14 @@ std::string ConnectionMessage() {
   return Text("サーバーとの接続に失敗しました。\nネットワーク接続に異常がなければ\nしばらく間を空けてから試してみてください。");
 }
 
+// The title as typed, at most 140 characters even where the edit control
+// does not stop the typing there.
 std::string ReadTitle(HWND hwnd) {
   std::string title = GetDlgItemText(hwnd, kUploadTitleEdit);
   title.resize(host::text::cut_at_boundary(title, kMaxTitleBytes));
+  std::size_t end = 0;
+  for (int n = 0; n < kUploadMaxTitle && end < title.size(); ++n) end += host::text::char_length(title, end);
+  title.resize(end);
   return title;
 }
 
@@ -53,7 +58,7 @@ void Send(HWND hwnd) {
   const bool sent = PostToInfoService(form, answer);
   int status = 0;
   std::string message;
-  EndDialog(hwnd, 1);
+  online_ui::EndDialog(hwnd, 1);
   if (!sent) {
     MessageBox(hwnd, ConnectionMessage(), Text("エラー").c_str(), MB_OK);
   } else if (!ReadUploadAnswer(answer, status, message)) {
@@ -98,12 +103,12 @@ INT_PTR UploadDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       g_upload_path = path ? path : "";
       std::string rules;
       if (!InfoServiceRequest("../ss_regulation.php", nullptr, rules)) {
-        EndDialog(hwnd, -1);
+        online_ui::EndDialog(hwnd, -1);
         MessageBox(hwnd, ConnectionMessage(), Text("エラー").c_str(), MB_OK);
         return 1;
       }
       if (rules.empty() || rules[0] != '*') {
-        EndDialog(hwnd, -1);
+        online_ui::EndDialog(hwnd, -1);
         MessageBox(hwnd, rules, Text("エラー").c_str(), MB_OK);
         return 1;
       }
@@ -118,13 +123,13 @@ INT_PTR UploadDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
           Send(hwnd);
           return 1;
         case IDCANCEL:
-          EndDialog(hwnd, -1);
+          online_ui::EndDialog(hwnd, -1);
           return 1;
         default:
           return 0;
       }
     case WM_CLOSE:
-      EndDialog(hwnd, -1);
+      online_ui::EndDialog(hwnd, -1);
       return 1;
     default:
       return 0;

@@ -318,7 +318,7 @@ void FinishDialog(HWND hwnd, update_download_t* job) {
     print_log_s(message.c_str());
     MessageBox(hwnd, message, Text("エラー").c_str(), MB_ICONERROR);
   }
-  EndDialog(hwnd, state == update_download_t::kComplete ? 1 : 3);
+  online_ui::EndDialog(hwnd, state == update_download_t::kComplete ? 1 : 3);
 }
 
 void AskCancel(HWND hwnd, update_download_t* job) {
@@ -338,7 +338,7 @@ INT_PTR UpdateProgressDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_INITDIALOG: {
       auto* job = reinterpret_cast<update_download_t*>(lparam);
       if (!job) {
-        EndDialog(hwnd, 3);
+        online_ui::EndDialog(hwnd, 3);
         return 1;
       }
       {

@@ -86,6 +86,23 @@ std::string UrlEncode(std::string_view text, std::size_t max_length) {
   return out;
 }
 
+std::string PercentEncodeBytes(std::string_view bytes, std::string_view kept, bool lower_case_hex) {
+  const char* hex = lower_case_hex ? kLowerHex : kUpperHex;
+  std::string out;
+  for (unsigned char c : bytes) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       (c != 0 && kept.find(static_cast<char>(c)) != std::string_view::npos);
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string UrlDecode(std::string_view text, std::size_t max_length) {
   const std::size_t limit = max_length ? max_length : std::string::npos;
   std::string out;

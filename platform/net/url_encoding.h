@@ -20,6 +20,11 @@ std::string EncodeBase64(const void* data, std::size_t length, bool url_safe);
 // characters, never a part of an escape.
 std::string UrlEncode(std::string_view text, std::size_t max_length = 0);
 
+// Percent-encodes bytes as they stand: ASCII letters, digits and the
+// characters of `kept` stay, every other byte becomes "%" and two
+// hexadecimal digits, upper-case or lower-case.
+std::string PercentEncodeBytes(std::string_view bytes, std::string_view kept, bool lower_case_hex);
+
 // Turns each "%" followed by two hexadecimal digits into the byte they spell;
 // a "%" without two digits after it (also at the very end) stays as it is.
 // With a maximum length other than 0 the result holds at most that many bytes.

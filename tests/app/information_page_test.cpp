@@ -23,13 +23,14 @@ std::string Query() {
 
 TEST(InformationPage, ServiceAddressesJoinTheQuery) {
   test_support::temp_roots_t roots;
-  test_support::set_online_settings(true, "", "https://info.test/news/", "player:secret");
+  test_support::online_settings_t settings;
+  settings.set(true, "", "https://info.test/news/", "player:secret");
   EXPECT_EQ(BuildInfoQuery(), Query());
   EXPECT_EQ(InfoServiceAddress(nullptr, nullptr), "https://info.test/news/?" + Query());
   EXPECT_EQ(InfoServiceAddress("a.php", "x=1"), "https://info.test/news/solmarch_21/a.php?" + Query() + "&x=1");
-  test_support::set_online_settings(true, "", "https://info.test/news/?lang=ja", "player:secret");
+  settings.set(true, "", "https://info.test/news/?lang=ja", "player:secret");
   EXPECT_EQ(InfoServiceAddress("a.php", ""), "https://info.test/news/?lang=jasolmarch_21/a.php&" + Query());
-  test_support::set_online_settings(true, "", "", "player:secret");
+  settings.set(true, "", "", "player:secret");
   EXPECT_EQ(InfoServiceAddress("a.php", ""), "");
 }
 
@@ -42,16 +43,17 @@ TEST(InformationPage, TitlesArePercentEncodedUtf8) {
 
 TEST(InformationPage, OpensTheServicesPageOrTheLocalOne) {
   test_support::temp_roots_t roots;
+  test_support::online_settings_t settings;
   const std::string data = roots.root(host::fs::folder_t::data);
   ASSERT_TRUE(host::fs::create_folders(data + "doc"));
   ASSERT_TRUE(host::fs::replace_file(data + "doc/index.html", "<html></html>"));
 
   host::win::headless::clear_opened_urls();
-  test_support::set_online_settings(true, "", "https://info.test/news/", "player:secret");
+  settings.set(true, "", "https://info.test/news/", "player:secret");
   EXPECT_EQ(InformationPageAddress(), "https://info.test/news/?" + Query());
   EXPECT_TRUE(ShowInformationPage());
 
-  test_support::set_online_settings(false, "", "https://info.test/news/", "player:secret");
+  settings.set(false, "", "https://info.test/news/", "player:secret");
   const std::string local = InformationPageAddress();
   EXPECT_EQ(local.rfind(data + "doc/index.html?" + Query() + "&title=", 0), 0u) << local;
   EXPECT_TRUE(ShowInformationPage());
@@ -62,7 +64,7 @@ TEST(InformationPage, OpensTheServicesPageOrTheLocalOne) {
   for (const std::string& url : urls) EXPECT_EQ(url.find("account"), std::string::npos);
 
   // Nothing to show without a service address.
-  test_support::set_online_settings(true, "", "", "player:secret");
+  settings.set(true, "", "", "player:secret");
   EXPECT_FALSE(ShowInformationPage());
 }
 

@@ -65,7 +65,7 @@ class ui_double_t {
       answers.pop_front();
       return answer;
     };
-    ui.DialogBoxParamA = [this](HWND, int id, online_ui::DLGPROC proc, LPARAM param) {
+    ui.DialogBoxParamA = [this](HWND, int id, DLGPROC proc, LPARAM param) {
       dialogs.push_back(id);
       proc_ = proc;
       ended = false;
@@ -110,7 +110,7 @@ class ui_double_t {
     ui.SetDlgItemFocus = [this](HWND, int id) { focus = id; };
   }
 
-  online_ui::DLGPROC proc_ = nullptr;
+  DLGPROC proc_ = nullptr;
 };
 
 }  // namespace online_test

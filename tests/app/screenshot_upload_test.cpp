@@ -61,6 +61,7 @@ class ScreenshotUpload : public ::testing::Test {
   }
 
   test_support::temp_roots_t roots;
+  test_support::online_settings_t settings;
   ui_double_t ui;
   const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
   std::string path;
@@ -74,8 +75,8 @@ TEST_F(ScreenshotUpload, PostsThePictureUnderItsBaseNameWithTheAccountInTheBody)
     return a;
   });
   ASSERT_TRUE(server.ok());
-  test_support::set_online_settings(true, "", server.url("/info/"), "player:secret");
-  ui.answers = {online_ui::IDYES, online_ui::IDOK};
+  settings.set(true, "", server.url("/info/"), "player:secret");
+  ui.answers = {IDYES, IDOK};
   Fill("My title", true);
   ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
 
@@ -117,7 +118,7 @@ TEST_F(ScreenshotUpload, AnswersDecideTheClosingMessage) {
     return a;
   });
   ASSERT_TRUE(server.ok());
-  test_support::set_online_settings(true, "", server.url("/info/"), "player");
+  settings.set(true, "", server.url("/info/"), "player");
   const std::string connection =
       "サーバーとの接続に失敗しました。\nネットワーク接続に異常がなければ\nしばらく間を空けてから試してみてください。";
   const struct {
@@ -134,7 +135,7 @@ TEST_F(ScreenshotUpload, AnswersDecideTheClosingMessage) {
     SCOPED_TRACE(c.answer);
     upload_answer = c.answer;
     ui.boxes.clear();
-    ui.answers = {online_ui::IDYES, online_ui::IDOK};
+    ui.answers = {IDYES, IDOK};
     Fill("t", false);
     ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
     ASSERT_EQ(ui.boxes.size(), 2u);
@@ -153,14 +154,14 @@ TEST_F(ScreenshotUpload, RefusalsBeforeAnyUpload) {
   ASSERT_TRUE(server.ok());
 
   // Not offered without consent or without an account.
-  test_support::set_online_settings(false, "", server.url("/info/"), "player");
+  settings.set(false, "", server.url("/info/"), "player");
   EXPECT_FALSE(ShowScreenshotUpload(nullptr, path));
-  test_support::set_online_settings(true, "", server.url("/info/"), "");
+  settings.set(true, "", server.url("/info/"), "");
   EXPECT_FALSE(ShowScreenshotUpload(nullptr, path));
   EXPECT_TRUE(ui.dialogs.empty());
 
   // A rules answer without its star is shown as the service's refusal.
-  test_support::set_online_settings(true, "", server.url("/info/"), "player");
+  settings.set(true, "", server.url("/info/"), "player");
   ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
   EXPECT_EQ(ui.result, -1);
   ASSERT_EQ(ui.boxes.size(), 1u);
@@ -170,10 +171,10 @@ TEST_F(ScreenshotUpload, RefusalsBeforeAnyUpload) {
   // question keeps it open too.
   rules = "*rules";
   ui.boxes.clear();
-  ui.answers = {online_ui::IDOK, online_ui::IDNO};
+  ui.answers = {IDOK, IDNO};
   Fill("", false);
   Fill("title", false);
-  ui.press(online_ui::IDCANCEL);
+  ui.press(IDCANCEL);
   ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
   EXPECT_EQ(ui.result, -1);
   ASSERT_EQ(ui.boxes.size(), 2u);
@@ -182,7 +183,7 @@ TEST_F(ScreenshotUpload, RefusalsBeforeAnyUpload) {
   EXPECT_EQ(server.requests().size(), 2u);  // the two rules requests, no upload
 
   // Without a service address the connection message closes the dialog.
-  test_support::set_online_settings(true, "", "", "player");
+  settings.set(true, "", "", "player");
   ui.boxes.clear();
   ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
   ASSERT_EQ(ui.boxes.size(), 1u);

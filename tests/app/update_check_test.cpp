@@ -76,6 +76,7 @@ class UpdateCheck : public ::testing::Test {
   std::string server_url(const std::string& path) const { return base_ + path; }
 
   test_support::temp_roots_t roots;
+  test_support::online_settings_t settings;
   ui_double_t ui;
   std::string base_;
   std::string file_;
@@ -92,11 +93,11 @@ TEST_F(UpdateCheck, NoAddressNoUpdateOrANoSendNothingFurther) {
   });
   ASSERT_TRUE(server.ok());
 
-  test_support::set_online_settings(true, "", "", "");
+  settings.set(true, "", "", "");
   EXPECT_EQ(RunUpdateCheck(nullptr), 0);
   EXPECT_EQ(requests, 0);
 
-  test_support::set_online_settings(true, server.url("/update/"), "", "");
+  settings.set(true, server.url("/update/"), "", "");
   EXPECT_EQ(RunUpdateCheck(nullptr), 0);
   EXPECT_TRUE(ui.boxes.empty());
   ASSERT_EQ(server.requests().size(), 1u);
@@ -108,12 +109,12 @@ TEST_F(UpdateCheck, NoAddressNoUpdateOrANoSendNothingFurther) {
                 "&revision=" + std::to_string(v->dwProductVersionLS >> 16));
 
   status = "101";
-  ui.answers = {online_ui::IDNO};
+  ui.answers = {IDNO};
   EXPECT_EQ(RunUpdateCheck(nullptr), 0);
   ASSERT_EQ(ui.boxes.size(), 2u);
   EXPECT_EQ(ui.boxes[0].text, "Solmarch ver.1.02a が見つかりました。\nアップデートを行いますか？");
   EXPECT_EQ(ui.boxes[0].caption, "確認");
-  EXPECT_EQ(ui.boxes[0].type, online_ui::MB_YESNO | online_ui::MB_ICONQUESTION);
+  EXPECT_EQ(ui.boxes[0].type, MB_YESNO | MB_ICONQUESTION);
   EXPECT_EQ(ui.boxes[1].caption, "お知らせ");
   EXPECT_TRUE(ui.dialogs.empty());
   EXPECT_EQ(requests, 2);
@@ -133,10 +134,10 @@ TEST_F(UpdateCheck, YesDownloadsEveryFileInOrderAndShowsTheFolder) {
   });
   ASSERT_TRUE(server.ok());
   base_ = server.url("");
-  test_support::set_online_settings(true, server.url("/update"), "", "");
+  settings.set(true, server.url("/update"), "", "");
   ASSERT_TRUE(host::fs::replace_file(Downloads() + "setup.bin", "the user's own file"));
 
-  ui.answers = {online_ui::IDYES};
+  ui.answers = {IDYES};
   EXPECT_EQ(RunUpdateCheck(nullptr), 1);
   EXPECT_EQ(ui.dialogs, std::vector<int>{kUpdateDialogId});
   EXPECT_EQ(ui.result, 1);
@@ -174,20 +175,20 @@ TEST_F(UpdateCheck, CancellingRemovesOnlyTheFilesOfThisDownload) {
   });
   ASSERT_TRUE(server.ok());
   base_ = server.url("");
-  test_support::set_online_settings(true, server.url("/update"), "", "");
+  settings.set(true, server.url("/update"), "", "");
   ASSERT_TRUE(host::fs::replace_file(Downloads() + "notes.txt", "keep"));
 
   // Yes to the update; once the second file hangs, Cancel, Yes to stopping.
-  ui.answers = {online_ui::IDYES, online_ui::IDYES, online_ui::IDOK};
+  ui.answers = {IDYES, IDYES, IDOK};
   ui.steps.push_back([&](HWND hwnd) {
     while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    UpdateProgressDlgProc(hwnd, WM_COMMAND, online_ui::IDCANCEL, 0);
+    UpdateProgressDlgProc(hwnd, WM_COMMAND, IDCANCEL, 0);
   });
   EXPECT_EQ(RunUpdateCheck(nullptr), 0);
   EXPECT_EQ(ui.result, 3);
   ASSERT_EQ(ui.boxes.size(), 3u);
   EXPECT_EQ(ui.boxes[1].text, "アップデートを中断しますか？");
-  EXPECT_EQ(ui.boxes[1].type, online_ui::MB_YESNO | online_ui::MB_ICONQUESTION | online_ui::MB_DEFBUTTON2);
+  EXPECT_EQ(ui.boxes[1].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   EXPECT_EQ(DownloadedNames(), std::vector<std::string>{"notes.txt"});
   EXPECT_TRUE(host::win::headless::opened_urls().empty());
 }
@@ -216,13 +217,13 @@ TEST_F(UpdateCheck, FailedDownloadsSayWhyAndLeaveNothingBehind) {
     return a;
   });
   ASSERT_TRUE(server.ok());
-  test_support::set_online_settings(true, server.url("/update"), "", "");
+  settings.set(true, server.url("/update"), "", "");
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.name);
     file_ = row.file.empty() ? "http://127.0.0.1:" + std::to_string(server.port()) + "/plain.bin"
                              : server.url(row.file);
     ui.boxes.clear();
-    ui.answers = {online_ui::IDYES, online_ui::IDOK};
+    ui.answers = {IDYES, IDOK};
     test_support::log_capture_t log;
     EXPECT_EQ(RunUpdateCheck(nullptr), 0);
     EXPECT_EQ(ui.result, 3);

@@ -1,6 +1,8 @@
 // The network script functions, driven from Lua: the encoders, and the
 // requests that reach the loopback server through the shell's services.
 #include "app/online_services.h"
+#include "app/online_ui.h"
+#include "app/shell_services.h"
 #include "platform/net/url_encoding.h"
 #include "script/api/NetworkHooks.h"
 #include "tests/script/api/api_fixture.h"
@@ -19,9 +21,15 @@ class NetworkFunctions : public ApiHost {
  protected:
   void TearDown() override {
     NetworkHooks() = {};
+    OnlineUi() = {};
+    ShellServices().RunUpdateCheck = nullptr;
+    ShellServices().UploadDialog = nullptr;
+    ShellServices().InformationPageAddress = nullptr;
     SetLoggedIn(false);
     ApiHost::TearDown();
   }
+
+  test_support::online_settings_t settings;
 };
 
 TEST_F(NetworkFunctions, Encoders) {
@@ -65,7 +73,7 @@ TEST_F(NetworkFunctions, RequestsReachTheServiceWithTheAccountInTheirBody) {
   });
   ASSERT_TRUE(server.ok());
   InstallOnlineServices();
-  test_support::set_online_settings(true, server.url("/update"), server.url("/info/"), "player:secret");
+  settings.set(true, server.url("/update"), server.url("/info/"), "player:secret");
 
   const std::string answer = Eval("return _RequestGameServer('news.php', 'page=2')");
   EXPECT_EQ(answer.rfind("news for /info/solmarch_21/news.php?product=solmarch_21&type=", 0), 0u) << answer;
@@ -81,13 +89,13 @@ TEST_F(NetworkFunctions, RequestsReachTheServiceWithTheAccountInTheirBody) {
   EXPECT_EQ(Eval("return IsLogin()"), "false");
   SetLoggedIn(true);
   EXPECT_EQ(Eval("return IsLogin()"), "true");
-  test_support::set_online_settings(false, server.url("/update"), server.url("/info/"), "player:secret");
+  settings.set(false, server.url("/update"), server.url("/info/"), "player:secret");
   EXPECT_EQ(Eval("return IsLogin()"), "false");
   // Without consent, without an account or without an address nothing is sent.
   EXPECT_EQ(Eval("return _RequestGameServer('news.php', '')"), "");
-  test_support::set_online_settings(true, server.url("/update"), server.url("/info/"), "");
+  settings.set(true, server.url("/update"), server.url("/info/"), "");
   EXPECT_EQ(Eval("return _RequestGameServer('news.php', '')"), "");
-  test_support::set_online_settings(true, "", "", "player:secret");
+  settings.set(true, "", "", "player:secret");
   EXPECT_EQ(Eval("return _RequestGameServer('news.php', '')"), "");
   EXPECT_EQ(Eval("return CheckUpdate()"), "false");
   EXPECT_EQ(server.requests().size(), 2u);
@@ -103,7 +111,7 @@ TEST_F(NetworkFunctions, AServiceThatFailsGivesTheEmptyText) {
   });
   ASSERT_TRUE(server.ok());
   InstallOnlineServices();
-  test_support::set_online_settings(true, server.url("/gone"), server.url("/info/"), "player");
+  settings.set(true, server.url("/gone"), server.url("/info/"), "player");
   EXPECT_EQ(Eval("return _RequestGameServer('gone.php', '')"), "");
   EXPECT_EQ(Eval("return _RequestGameServer('big.php', '')"), "");
   EXPECT_EQ(Eval("return _RequestGameServer('ok.php', '')"), "xxxxxxxxxx");
