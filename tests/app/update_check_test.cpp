@@ -10,6 +10,8 @@
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
 #include "host/fs/fs.h"
+#include "host/ui/answerer.h"
+#include "host/win/win.h"
 #include "host/win/headless/headless_win.h"
 #include "tests/app/online_ui_double.h"
 #include "tests/support/https_server.h"
@@ -239,4 +241,37 @@ TEST_F(UpdateCheck, FailedDownloadsSayWhyAndLeaveNothingBehind) {
   }
 }
 
+// The same run through the window layer's dialogs, answered headless: the
+// progress dialog's timer ends it once the download is done.
+TEST(UpdateCheckDialogs, RunInTheWindowsDialogs) {
+  test_support::temp_roots_t roots;
+  test_support::online_settings_t settings;
+  std::string base;
+  https_server_t server([&](const http_request_t& r) {
+    http_answer_t a;
+    a.body = r.target.rfind("/update", 0) == 0 ? "101\nname=S\nmajor=1\nfile=" + base + "/f.bin\n" : "bytes";
+    return a;
+  });
+  ASSERT_TRUE(server.ok());
+  base = server.url("");
+  settings.set(true, server.url("/update"), "", "");
+  InstallOnlineDialogs();
+  host::ui::answerer().clear();
+  host::ui::answerer().push_message_box(IDYES);
+  host::ui::answerer().push_dialog_step([](HWND) { return false; });  // wait for the timer to end it
+  EXPECT_EQ(RunUpdateCheck(nullptr), 1);
+  const auto& asked = host::ui::answerer().asked();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(host::text::cp932_to_utf8(asked[0].text), "S ver.1.00  が見つかりました。\nアップデートを行いますか？");
+  EXPECT_EQ(asked[1].dialog_id, kUpdateDialogId);
+  EXPECT_EQ(asked[1].answer, 1);
+  std::string data;
+  EXPECT_TRUE(host::fs::read_file(roots.root(host::fs::folder_t::downloads) + "f.bin", data));
+  EXPECT_EQ(data, "bytes");
+  host::ui::answerer().clear();
+  OnlineUi() = {};
+  host::win::shutdown();
+}
+
 }  // namespace
+
