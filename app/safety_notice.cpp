@@ -13,6 +13,7 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
+#include "platform/net/url_encoding.h"
 
 namespace {
 
@@ -96,22 +97,7 @@ bool ShowSafetyNoticeIfNeeded() {
   return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kSafetyNoticeResource), nullptr, &SafetyNoticeDlgProc, 0) != IDCANCEL;
 }
 
-std::string PercentEncode(const std::string& utf8) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : utf8) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string PercentEncode(const std::string& utf8) { return PercentEncodeBytes(utf8, "-_.~", false); }
 
 std::string SupportMailAddress() {
   const std::string subject = host::text::cp932_to_utf8(GetFileDescription()) + ":サポート依頼";

@@ -14,6 +14,7 @@
 #include "app/loading_dialog.h"
 #include "app/log_header.h"
 #include "app/main_menu.h"
+#include "app/online_services.h"
 #include "app/safety_notice.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
@@ -284,6 +285,9 @@ int RunProgram(const startup_options_t& options) {
   Call(ShellServices().LoadCursorTable);
   g_DefaultCursorImage = g_MainSettings.CursorImage;
 
+  // The online services (update check, upload, information page, the
+  // scripts' network functions) are in place before the update check.
+  InstallOnlineServices();
   ReadNetworkConsent();
   if (g_MainSettings.ConnectNetwork && g_MainSettings.AutoUpdate &&
       CallOr(ShellServices().RunUpdateCheck, 0, static_cast<HWND>(nullptr)) != 0)

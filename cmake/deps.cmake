@@ -8,6 +8,8 @@ find_package(JPEG REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(CURL REQUIRED)
+# The network tests' loopback HTTPS server.
+find_package(OpenSSL REQUIRED)
 find_package(Iconv REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

@@ -22,7 +22,7 @@ inline const std::string& TempRoot() {
     const std::string base = std::string(pattern) + "/";
     using host::fs::folder_t;
     for (folder_t f : {folder_t::data, folder_t::write, folder_t::documents, folder_t::temp,
-                       folder_t::settings})
+                       folder_t::settings, folder_t::downloads})
       host::fs::set_folder_override(f, base);
     log_enabled = 0;
     std::atexit([] { std::filesystem::remove_all(TempRoot()); });

@@ -28,7 +28,7 @@ constexpr const char* company_word = "VorleskWorks";
 struct roots_t {
   std::mutex mutex;
   std::string product_key_word = "solmarch_21_pc";
-  std::string overrides[5];
+  std::string overrides[6];
 };
 roots_t& roots() {
   static roots_t* r = new roots_t;
@@ -77,12 +77,13 @@ std::string executable_folder() {
   return with_slash(parent_path(exe));
 }
 
-// The documents folder named in user-dirs.dirs, else ~/Documents.
-std::string documents_folder() {
+// A user folder named in user-dirs.dirs (key "XDG_DOCUMENTS_DIR" or
+// "XDG_DOWNLOAD_DIR"), else the folder below $HOME.
+std::string user_folder(const char* variable, const char* default_below_home) {
   std::ifstream in(xdg_base("XDG_CONFIG_HOME", ".config") + "user-dirs.dirs");
   std::string line;
   while (std::getline(in, line)) {
-    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    const std::string key = std::string(variable) + "=\"";
     if (line.compare(0, key.size(), key) != 0) continue;
     std::string value = line.substr(key.size());
     std::size_t end = value.rfind('"');
@@ -92,7 +93,7 @@ std::string documents_folder() {
     if (!value.empty() && value[0] == '/') return with_slash(value);
     break;
   }
-  return with_slash(home_folder() + "/Documents");
+  return with_slash(home_folder() + "/" + default_below_home);
 }
 
 std::string default_folder(folder_t which, const std::string& product) {
@@ -102,7 +103,9 @@ std::string default_folder(folder_t which, const std::string& product) {
     case folder_t::write:
       return xdg_base("XDG_DATA_HOME", ".local/share") + company_word + "/" + product + "/";
     case folder_t::documents:
-      return documents_folder();
+      return user_folder("XDG_DOCUMENTS_DIR", "Documents");
+    case folder_t::downloads:
+      return user_folder("XDG_DOWNLOAD_DIR", "Downloads");
     case folder_t::temp:
       return xdg_base("XDG_CACHE_HOME", ".cache") + company_word + "/" + product + "/";
     case folder_t::settings:

@@ -20,6 +20,7 @@ enum class folder_t {
   documents,  // the user's documents folder (XDG)
   temp,       // $XDG_CACHE_HOME/VorleskWorks/<product key word>/, mode 0700
   settings,   // $XDG_CONFIG_HOME/VorleskWorks/ (one folder per settings key below it)
+  downloads,  // the user's downloads folder (XDG)
 };
 
 // The product key word names the program's folders under the company folder.

@@ -340,6 +340,58 @@ void* native_window(HWND hwnd) {
   return l.backend().native_window();
 }
 
+// A disk path as a file address: bytes other than plain ones escaped.
+static std::string file_address(const std::string& disk_path) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : disk_path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return url;
+}
+
+bool show_folder(const std::string& disk_path) {
+  if (disk_path.empty() || disk_path[0] != '/' || !host::fs::is_folder(disk_path)) {
+    host::log("show_folder: not a folder \"%s\"", loggable(disk_path).c_str());
+    return false;
+  }
+  if (!layer().backend().open_url(file_address(disk_path))) {
+    host::log("show_folder: could not open \"%s\"", loggable(disk_path).c_str());
+    return false;
+  }
+  return true;
+}
+
+bool open_local_page(const std::string& disk_path, std::string_view query) {
+  const std::string data = host::fs::folder(host::fs::folder_t::data);
+  const std::size_t dot = disk_path.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : disk_path.substr(dot);
+  const bool page = equal_ascii_no_case(ext, ".html") || equal_ascii_no_case(ext, ".htm");
+  bool plain_query = true;
+  for (char c : query)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '#') plain_query = false;
+  if (!page || !plain_query || disk_path.compare(0, data.size(), data) != 0 ||
+      disk_path.find("/../") != std::string::npos || !host::fs::is_file(disk_path)) {
+    host::log("open_local_page: refused \"%s\"", loggable(disk_path).c_str());
+    return false;
+  }
+  std::string url = file_address(disk_path);
+  if (!query.empty()) url += "?" + std::string(query);
+  if (!layer().backend().open_url(url)) {
+    host::log("open_local_page: could not open \"%s\"", loggable(disk_path).c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace host::win
 
 using host::win::layer;

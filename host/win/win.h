@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "host/base/win_types.h"
@@ -179,5 +180,14 @@ void reset_text_input();
 // the SDL back end), for the GPU back end's window resolver; null for
 // message-only targets and under the headless back end.
 void* native_window(HWND hwnd);
+
+// Shows an existing folder (a disk path) in the system's file manager, as a
+// file address; false (logged) when it is no folder or cannot be shown.
+// Nothing but folders opens this way: a file could be a program.
+bool show_folder(const std::string& disk_path);
+// Opens a page of the program's own data folder (an existing ".html" or
+// ".htm" file, by disk path) with a query in the user's browser; false
+// (logged) for anything else.
+bool open_local_page(const std::string& disk_path, std::string_view query);
 
 }  // namespace host::win

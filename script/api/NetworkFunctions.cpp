@@ -1,13 +1,19 @@
-// Script functions of the network family whose services exist: web pages
-// opened in the user's browser, the program's name texts, and the queries that answer fixed values here
+// Script functions of the network family: the login state, requests to the
+// information service and the update check (through the shell's network
+// entries), the two text encoders, web pages opened in the user's browser,
+// the program's name texts, and the queries that answer fixed values here
 // (the debug and league switches, the battle-skip modes, the ranking entry).
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
+#include "platform/net/url_encoding.h"
 #include "script/ScriptBinding.h"
+#include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
 
 namespace {
@@ -45,6 +51,33 @@ const char* QueryName(std::int32_t n) {
   return text ? text : "";
 }
 
+// The encoders' results are bounded as the scripts always had them.
+constexpr std::size_t kMaxScriptText = 4096;
+
+bool IsLogin() {
+  auto& is_login = NetworkHooks().IsLogin;
+  return is_login && is_login();
+}
+
+std::string RequestGameServer(const char* path, const char* query) {
+  std::string answer;
+  auto& request = NetworkHooks().info_page_url;
+  if (!request || !request(path, query, answer)) return {};
+  return answer;
+}
+
+std::string EncodeBase64Text(const char* text, bool url) {
+  if (!text) return {};
+  return EncodeBase64(text, std::strlen(text), url);
+}
+
+std::string UrlEncodeText(const char* text) { return text ? UrlEncode(text, kMaxScriptText) : std::string(); }
+
+bool CheckUpdate() {
+  auto& check = NetworkHooks().CheckForUpdate;
+  return check && check();
+}
+
 bool Never() { return false; }
 void SetBattleSkipMode(std::int32_t) {}
 std::int32_t GetBattleSkipMode() { return 0; }
@@ -56,8 +89,13 @@ void SalvageImported() {}
 void script_api::RegisterNetworkFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "IsDebug", Never);
   SCRIPT_FUNCTION(L, "IsLeague", Never);
+  SCRIPT_FUNCTION(L, "IsLogin", IsLogin);
+  SCRIPT_FUNCTION(L, "_RequestGameServer", RequestGameServer);
+  SCRIPT_FUNCTION(L, "_EncodeBase64", EncodeBase64Text);
+  SCRIPT_FUNCTION(L, "_UrlEncode", UrlEncodeText);
   SCRIPT_FUNCTION(L, "_ShowWebSite", ShowWebSite);
   SCRIPT_FUNCTION(L, "_QueryName", QueryName);
+  SCRIPT_FUNCTION(L, "CheckUpdate", CheckUpdate);
   SCRIPT_FUNCTION(L, "set_btlskipmode_id", SetBattleSkipMode);
   SCRIPT_FUNCTION(L, "get_btlskipmode_id", GetBattleSkipMode);
   SCRIPT_FUNCTION(L, "get_btlskipmode_text", GetBattleSkipModeText);

@@ -10,8 +10,9 @@ namespace {
 using host::fs::folder_t;
 
 constexpr folder_t all_folders[] = {folder_t::data, folder_t::write, folder_t::documents,
-                                    folder_t::temp, folder_t::settings};
-constexpr const char* folder_names[] = {"data", "write", "documents", "temp", "settings"};
+                                    folder_t::temp, folder_t::settings, folder_t::downloads};
+constexpr const char* folder_names[] = {"data", "write", "documents", "temp", "settings", "downloads"};
+constexpr int kFolderCount = 6;
 
 }  // namespace
 
@@ -19,7 +20,7 @@ temp_roots_t::temp_roots_t() {
   std::string pattern = (std::filesystem::temp_directory_path() / "solmarch-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("temp_roots_t: mkdtemp failed");
   base_ = pattern + "/";
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kFolderCount; ++i) {
     std::string root = base_ + folder_names[i] + "/";
     std::filesystem::create_directories(root);
     previous_[i] = host::fs::set_folder_override(all_folders[i], root);
@@ -28,7 +29,7 @@ temp_roots_t::temp_roots_t() {
 }
 
 temp_roots_t::~temp_roots_t() {
-  for (int i = 0; i < 5; ++i) host::fs::set_folder_override(all_folders[i], previous_[i]);
+  for (int i = 0; i < kFolderCount; ++i) host::fs::set_folder_override(all_folders[i], previous_[i]);
   host::fs::clear_path_cache();
   std::error_code ec;
   std::filesystem::remove_all(base_, ec);

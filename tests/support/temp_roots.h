@@ -1,6 +1,6 @@
 // Points every folder root of host::fs (data, write, documents, temp,
-// settings) at folders inside one fresh temp folder for the object's life,
-// then restores the previous roots and removes the folder.
+// settings, downloads) at folders inside one fresh temp folder for the
+// object's life, then restores the previous roots and removes the folder.
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ class temp_roots_t {
 
  private:
   std::string base_;
-  std::string previous_[5];
+  std::string previous_[6];
 };
 
 }  // namespace test_support

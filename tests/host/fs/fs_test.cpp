@@ -111,6 +111,7 @@ TEST(Fs, FolderRootsFollowTheEnvironment) {
   EXPECT_EQ(host::fs::folder(folder_t::settings), "/xc/VorleskWorks/");
   EXPECT_EQ(host::fs::folder(folder_t::data), "/game/");
   EXPECT_EQ(host::fs::folder(folder_t::documents), "/h/Documents/");
+  EXPECT_EQ(host::fs::folder(folder_t::downloads), "/h/Downloads/");
   EXPECT_EQ(host::fs::folder_program_path(folder_t::data), "\\game\\");
 }
 
