@@ -51,14 +51,12 @@ void InstallOnlineServices() {
   };
   hooks.IsLogin = [] { return IsNetworkAllowed() && IsLoggedIn(); };
 
-  // The shell's entries; one already filled (a test's recording double)
-  // stays as it is.
-  shell_services_t& shell = ShellServices();
-  if (!shell.RunUpdateCheck) shell.RunUpdateCheck = &RunUpdateCheck;
-  if (!shell.UploadDialog)
-    shell.UploadDialog = [](HWND owner, const char* path) { ShowScreenshotUpload(owner, path ? path : ""); };
+}
+
+void FillOnlineShellServices(shell_services_t& shell) {
+  shell.RunUpdateCheck = &RunUpdateCheck;
+  shell.UploadDialog = [](HWND owner, const char* path) { ShowScreenshotUpload(owner, path ? path : ""); };
   // The shell opens this address through the opener of web pages, so only
   // the service's page goes this way.
-  if (!shell.InformationPageAddress)
-    shell.InformationPageAddress = [] { return IsNetworkAllowed() ? InformationPageAddress() : std::string(); };
+  shell.InformationPageAddress = [] { return IsNetworkAllowed() ? InformationPageAddress() : std::string(); };
 }

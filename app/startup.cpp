@@ -223,8 +223,9 @@ int EndRun(int status, const char* failure = nullptr) {
 
 }  // namespace
 
-void InstallDeviceServices() {
+void InstallShellServices() {
   shell_services_t& s = ShellServices();
+  FillOnlineShellServices(s);
   s.DirectSound_Initialize = [] { DirectSound::Initialize(); };
   s.CreateMusicWindow = [](DWORD device) { CreateMusicWindow(device); };
   s.PauseMusic = [](bool pause) { PauseMusic(pause); };
