@@ -17,6 +17,7 @@
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
+#include "platform/sound/DirectSound.h"
 #include "platform/files/local_memory.h"
 
 int g_SkinningBatchDepth = 0;
@@ -243,8 +244,23 @@ std::string LowerName(const char* text) {
 
 }  // namespace d3d_object_detail
 
+namespace {
+
+D3DObjectSoundHooks DeviceSoundHooks() {
+  D3DObjectSoundHooks hooks;
+  hooks.CreateWaveBuffer = [](const char* path) -> std::shared_ptr<void> {
+    DSSound* buffer = nullptr;
+    if (FAILED(DirectSound::CreateWaveBuffer(path, &buffer, 0x80, 0, 1.0f)) || !buffer) return nullptr;
+    return std::shared_ptr<void>(buffer, [](void* b) { static_cast<DSSound*>(b)->Release(); });
+  };
+  hooks.Play = [](void* buffer) { static_cast<DSSound*>(buffer)->Play(false); };
+  return hooks;
+}
+
+}  // namespace
+
 D3DObjectSoundHooks& D3DObjectSound() {
-  static D3DObjectSoundHooks hooks;
+  static D3DObjectSoundHooks hooks = DeviceSoundHooks();
   return hooks;
 }
 

@@ -1,7 +1,6 @@
-// The seam through which X-file objects reach the sound device for their
-// sound-effect events, until the sound device and buffers exist in this
-// layer. An empty entry makes no buffer and plays nothing, so the events stay
-// silent; the sound layer fills both entries when it comes.
+// How X-file objects reach the sound device for their sound-effect events.
+// The entries start on the sound device; a test replaces them with recording
+// doubles. An empty entry makes no buffer and plays nothing.
 #pragma once
 
 #include <functional>
