@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "host/base/host_log.h"
@@ -218,6 +219,25 @@ class sdl_backend_t final : public backend_t {
     if (g_window) SDL_GetWindowPosition(g_window, &x, &y);
   }
 
+  bool global_mouse(int& x, int& y) override {
+    if (!g_window) return false;
+    SDL_GetGlobalMouseState(&x, &y);
+    return true;
+  }
+
+  // Wayland lets no program move the pointer.
+  bool warp_mouse(int x, int y) override {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!g_window || retired_ || (driver && std::string(driver) == "wayland")) return false;
+    SDL_WarpMouseInWindow(g_window, x, y);
+    return true;
+  }
+
+  void show_system_cursor(bool arrow) override {
+    if (arrow) SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_ShowCursor(arrow ? SDL_ENABLE : SDL_DISABLE);
+  }
+
   bool open_url(const std::string& url) override {
     if (SDL_OpenURL(url.c_str()) != 0) {
       host::log("SDL_OpenURL: %s", SDL_GetError());
@@ -282,6 +302,8 @@ bool sdl_translate_event(const SDL_Event& in, std::uint32_t window_id, event_t& 
       out.kind = event_t::mouse_move;
       out.x = in.motion.x;
       out.y = in.motion.y;
+      out.dx = in.motion.xrel;
+      out.dy = in.motion.yrel;
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
