@@ -94,9 +94,9 @@ struct core_hooks_t {
 };
 
 // A table with every entry filled with the behaviour the core has on its own:
-// the main window and the device record when they exist (full-size viewport
-// and nothing drawn when they do not), no system screen, no key held, the
-// script name unchanged and no script started. poll_serial answers how many
+// the main window, the device record and the input object when they exist
+// (full-size viewport, nothing drawn and no key held when they do not), no
+// system screen, the script name unchanged and no script started. poll_serial answers how many
 // times this table's poll_input ran; fast_forward_held asks the program's
 // ctrl_or_pad_held.
 core_hooks_t default_core_hooks();
