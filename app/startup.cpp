@@ -7,6 +7,7 @@
 #include "app/fps_overlay.h"
 #include "app/frame.h"
 #include "app/frame_hooks.h"
+#include "app/input_setup.h"
 #include "app/log_header.h"
 #include "app/screenshot.h"
 #include "app/system_info.h"
@@ -47,6 +48,8 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       if (hwnd == g_MainWindow) PostQuitMessage(0);
       return 0;
+    case WM_INPUT:
+      return HandleRawInput(lparam);
     default:
       return DefWindowProcA(hwnd, message, wparam, lparam);
   }
@@ -72,6 +75,7 @@ void StepScripts(void*) { RunScript(); }
 // Releases what start-up made, in reverse order.
 void Shutdown() {
   Script::Shutdown();
+  StopInput();
   GdiplusUninit();
   if (g_D3DApplication) {
     g_D3DApplication->Destroy();
@@ -123,6 +127,7 @@ int RunProgram(const startup_options_t& options) {
   g_D3DApplication = new D3DApplication();
   g_D3DApplication->direct3d = Direct3DCreate9(D3D_SDK_VERSION);
   if (!g_D3DApplication->direct3d) return FailRun("Direct3D could not start");
+  LoadCursorSettings();
 
   // The image cache's size and setting; the frame steps and draws the planes.
   ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
@@ -148,6 +153,7 @@ int RunProgram(const startup_options_t& options) {
   const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
   ostrel::graphic::set_screen_scale(
       std::min(pp.BackBufferWidth / double(kLogicalWidth), pp.BackBufferHeight / double(kLogicalHeight)));
+  StartInput(g_MainWindow);
 
   if (!GdiplusInit()) {
     print_log("GdiplusInit: %s", "the text rasteriser could not start");

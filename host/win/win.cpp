@@ -739,27 +739,23 @@ BOOL GetCursorPos(POINT* point) {
   return TRUE;
 }
 
-BOOL ScreenToClient(HWND hwnd, POINT* point) {
+namespace {
+// Moves a point by the window's client origin (sign 1) or back (sign -1);
+// message-only targets sit at the screen origin.
+BOOL shift_by_client_origin(HWND hwnd, POINT* point, int sign) {
   layer_t& l = layer();
   if (!point || !IsWindow(hwnd)) return FALSE;
   int ox = 0;
   int oy = 0;
   if (hwnd == l.os_window) l.backend().client_origin(ox, oy);
-  point->x -= ox;
-  point->y -= oy;
+  point->x += sign * ox;
+  point->y += sign * oy;
   return TRUE;
 }
+}  // namespace
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
-  layer_t& l = layer();
-  if (!point || !IsWindow(hwnd)) return FALSE;
-  int ox = 0;
-  int oy = 0;
-  if (hwnd == l.os_window) l.backend().client_origin(ox, oy);
-  point->x += ox;
-  point->y += oy;
-  return TRUE;
-}
+BOOL ScreenToClient(HWND hwnd, POINT* point) { return shift_by_client_origin(hwnd, point, -1); }
+BOOL ClientToScreen(HWND hwnd, POINT* point) { return shift_by_client_origin(hwnd, point, 1); }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   RECT client{};
@@ -783,14 +779,17 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 namespace {
+// The arrow until the program sets another, as a window class cursor would.
 struct cursor_state_t {
-  HCURSOR current = nullptr;
+  HCURSOR current = reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(32512));
 };
 cursor_state_t g_cursor_state;
 HCURSOR arrow_cursor() { return reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(32512)); }
 }  // namespace
 
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) { return name == IDC_ARROW ? arrow_cursor() : nullptr; }
+
+HCURSOR GetCursor() { return g_cursor_state.current; }
 
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = g_cursor_state.current;

@@ -120,6 +120,7 @@ BOOL SetCursorPos(int x, int y);
 // Only IDC_ARROW exists; null hides the system cursor over the game window.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
 
 // ---- Shell ------------------------------------------------------------------------
 // Opens web pages and mail addresses only (http, https, mailto); anything
