@@ -6,6 +6,9 @@
 #include "app/frame_hooks.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
+#include "core/core_hooks.h"
+#include "core/input_info.h"
+#include "host/input/input.h"
 #include "platform/files/pak_archive.h"
 #include "platform/input/di_application.h"
 
@@ -47,6 +50,10 @@ void LoadCursorSettings() {
 }
 
 void StartInput(HWND mainWindow) {
+  // The scene cores' cursor requests reach the cursor.
+  ostrel::core::core_hooks().set_cursor_mode = &SetCursorMode;
+  // The display page owns the wheel setting; until it reads it, start-up does.
+  ostrel::input_info::wheel_enabled() = RegReadMainDword("WheelEnable", 1) != 0;
   print_log("\r\n[DirectInput]");
   if (FAILED(DIApplication::Initialize()) || !g_DIApplication) return;
   DIApplication& input = *g_DIApplication;
@@ -61,6 +68,7 @@ void StartInput(HWND mainWindow) {
 void StopInput() {
   ReleaseCursor();
   DIApplication::Uninitialize();
+  host::input::shutdown();
 }
 
 LRESULT HandleRawInput(LPARAM lparam) {

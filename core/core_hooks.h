@@ -1,8 +1,9 @@
 // What the scene cores need of the device, the input layer, the cursor, the
 // settings, the system screens, the sound buffers and the scenario: the parts
-// above the core that it must call, the device and window that tests replace,
-// and the input, cursor and sound services that do not exist yet (once one is
-// built below the core, the core calls it directly and its entries go). The
+// above the core that it must call, the device, window and input object that
+// tests replace (their defaults serve the real ones), and the sound services
+// that do not exist yet (once one is built below the core, the core calls it
+// directly and its entries go). The
 // table starts with the defaults, which keep a core running headless; start-up
 // replaces an entry when the part that serves it exists, and a test replaces
 // single entries and restores the table afterwards. The frame reads the

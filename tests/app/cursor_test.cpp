@@ -177,6 +177,52 @@ TEST_F(CursorImageTest, SoftwareCursorIsSetUpAndBrokenCellsAreRefused) {
   EXPECT_EQ(UpdateCursor(0), 0);  // every frame, quietly failing
 }
 
+class CursorDraw : public d3d_test::GlDeviceTest {
+ protected:
+  void TearDown() override {
+    ReleaseCursor();
+    g_CursorTable.clear();
+    g_CursorKind = 2;
+    g_CursorState = 0;
+    g_MainWindow = saved_window_;
+    files_.reset();
+    GlDeviceTest::TearDown();
+  }
+  std::unique_ptr<d3d_test::PictureFiles> files_;
+  HWND saved_window_ = g_MainWindow;
+};
+
+TEST_F(CursorDraw, TheSoftwareCursorIsDrawnAtThePointerLessItsHotspot) {
+  StartDevice(64, 64);
+  if (IsSkipped()) return;
+  g_MainWindow = nullptr;
+  g_HWCursor = 0;
+  g_Paused = 0;
+  g_Disguise = nullptr;
+  files_ = std::make_unique<d3d_test::PictureFiles>();
+  files_->Png("bmp\\red.png", 32, 32, 0xFFFF0000);
+  CursorRecord r = Record("red");
+  r.hotspot[1][0] = 4;
+  r.hotspot[1][1] = 4;
+  UseTable({r});
+  g_CursorKind = 0;
+  g_CursorState = 1;
+  ASSERT_TRUE(SetCursorPos(20, 20));
+  CursorFrame(0);
+  device()->EndScene();
+  EXPECT_EQ(BackBufferPixel(17, 17), 0xFFFF0000u);   // the cell spans 16..31
+  EXPECT_EQ(BackBufferPixel(30, 30), 0xFFFF0000u);
+  EXPECT_EQ(BackBufferPixel(14, 14), 0xFF000000u);
+  EXPECT_EQ(BackBufferPixel(34, 20), 0xFF000000u);
+
+  g_CursorState = 0;  // hidden: not drawn at all
+  device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  device()->BeginScene();
+  CursorFrame(0);
+  device()->EndScene();
+  EXPECT_EQ(BackBufferPixel(20, 20), 0xFF000000u);
+}
+
 class CursorAutoMoveTest : public ::testing::Test {
  protected:
   void SetUp() override {
