@@ -35,6 +35,16 @@ void UseTable(const std::vector<CursorRecord>& records) {
 
 HCURSOR Arrow() { return LoadCursorA(nullptr, IDC_ARROW); }
 
+// Puts the cursor's program-wide state back as start-up leaves it.
+void ResetCursor(HWND main_window) {
+  ReleaseCursor();
+  g_CursorTable.clear();
+  g_HWCursor = 0;
+  g_CursorKind = 2;
+  g_CursorState = 0;
+  g_MainWindow = main_window;
+}
+
 class CursorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,13 +56,7 @@ class CursorTest : public ::testing::Test {
     g_Disguise = nullptr;
     g_Paused = 0;
   }
-  void TearDown() override {
-    ReleaseCursor();
-    g_CursorTable.clear();
-    g_CursorKind = 2;
-    g_CursorState = 0;
-    g_MainWindow = saved_window_;
-  }
+  void TearDown() override { ResetCursor(saved_window_); }
   HWND saved_window_ = nullptr;
 };
 
@@ -132,12 +136,7 @@ class CursorImageTest : public d3d_test::DeviceTest {
     files_->Png("bmp\\sheet.png", 32, 32, 0xFF00FF00);
   }
   void TearDown() override {
-    ReleaseCursor();
-    g_CursorTable.clear();
-    g_HWCursor = 0;
-    g_CursorKind = 2;
-    g_CursorState = 0;
-    g_MainWindow = saved_window_;
+    ResetCursor(saved_window_);
     files_.reset();
     DeviceTest::TearDown();
   }
@@ -180,11 +179,7 @@ TEST_F(CursorImageTest, SoftwareCursorIsSetUpAndBrokenCellsAreRefused) {
 class CursorDraw : public d3d_test::GlDeviceTest {
  protected:
   void TearDown() override {
-    ReleaseCursor();
-    g_CursorTable.clear();
-    g_CursorKind = 2;
-    g_CursorState = 0;
-    g_MainWindow = saved_window_;
+    ResetCursor(saved_window_);
     files_.reset();
     GlDeviceTest::TearDown();
   }
