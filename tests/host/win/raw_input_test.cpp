@@ -7,23 +7,30 @@ namespace {
 using host::win::event_t;
 using win_test::WinTest;
 
-// Every WM_INPUT report of a drain, read the way a window procedure reads it.
-std::vector<RAWINPUT> reports_of(const std::vector<win_test::seen_t>& seen, std::vector<UINT>& order) {
-  std::vector<RAWINPUT> out;
-  for (const auto& s : seen) {
-    order.push_back(s.message);
-    if (s.message != WM_INPUT) continue;
-    UINT size = 0;
-    EXPECT_EQ(GetRawInputData(reinterpret_cast<HRAWINPUT>(s.lparam), RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER)), 0u);
-    EXPECT_EQ(size, sizeof(RAWINPUT));
-    RAWINPUT raw{};
-    UINT small = 8;
-    EXPECT_EQ(GetRawInputData(reinterpret_cast<HRAWINPUT>(s.lparam), RID_INPUT, &raw, &small, sizeof(RAWINPUTHEADER)),
-              static_cast<UINT>(-1));
-    EXPECT_EQ(GetRawInputData(reinterpret_cast<HRAWINPUT>(s.lparam), RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)),
-              sizeof(RAWINPUT));
-    out.push_back(raw);
+// Reads every WM_INPUT report while it is being handled (the handle is valid
+// only then), the way a window procedure reads it.
+struct report_reader_t {
+  std::vector<RAWINPUT> reports;
+  report_reader_t() {
+    win_test::handler() = [this](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+      if (message != WM_INPUT) return DefWindowProcA(hwnd, message, wparam, lparam);
+      const auto raw = reinterpret_cast<HRAWINPUT>(lparam);
+      UINT size = 0;
+      EXPECT_EQ(GetRawInputData(raw, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER)), 0u);
+      EXPECT_EQ(size, sizeof(RAWINPUT));
+      RAWINPUT report{};
+      UINT small = 8;
+      EXPECT_EQ(GetRawInputData(raw, RID_INPUT, &report, &small, sizeof(RAWINPUTHEADER)), static_cast<UINT>(-1));
+      EXPECT_EQ(GetRawInputData(raw, RID_INPUT, &report, &size, sizeof(RAWINPUTHEADER)), sizeof(RAWINPUT));
+      reports.push_back(report);
+      return 1;
+    };
   }
+};
+
+std::vector<UINT> messages_of(const std::vector<win_test::seen_t>& seen) {
+  std::vector<UINT> out;
+  for (const auto& s : seen) out.push_back(s.message);
   return out;
 }
 
@@ -42,9 +49,10 @@ TEST_F(WinTest, ARegisteredMouseQueuesRawReportsBeforeItsMessages) {
   wheel.wheel = -120;
   host::win::headless::push_event(wheel);
 
-  std::vector<UINT> order;
-  const std::vector<RAWINPUT> reports = reports_of(drain(), order);
-  EXPECT_EQ(order, (std::vector<UINT>{WM_INPUT, WM_MOUSEMOVE, WM_INPUT, WM_RBUTTONDOWN, WM_INPUT, WM_MOUSEWHEEL}));
+  report_reader_t reader;
+  EXPECT_EQ(messages_of(drain()),
+            (std::vector<UINT>{WM_INPUT, WM_MOUSEMOVE, WM_INPUT, WM_RBUTTONDOWN, WM_INPUT, WM_MOUSEWHEEL}));
+  const std::vector<RAWINPUT>& reports = reader.reports;
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports[0].mouse.lLastX, 5);
   EXPECT_EQ(reports[0].mouse.lLastY, -2);
@@ -60,8 +68,9 @@ TEST_F(WinTest, ARegisteredMouseQueuesRawReportsBeforeItsMessages) {
   const RAWINPUTDEVICE removed{1, 2, RIDEV_REMOVE, nullptr};
   ASSERT_TRUE(RegisterRawInputDevices(&removed, 1, sizeof removed));
   host::win::headless::push_event(down);
-  order.clear();
-  EXPECT_TRUE(reports_of(drain(), order).empty());
+  reader.reports.clear();
+  drain();
+  EXPECT_TRUE(reader.reports.empty());
 }
 
 TEST_F(WinTest, SetCursorPosMovesThePointerUnlessTheWindowSystemForbidsIt) {
