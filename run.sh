@@ -11,4 +11,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # No display: run without a window, as CI and scripted runs do.
   export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 fi
-exec ./build/release/solmarch "$@"
+# A child process, not exec: the game logs its start-up time from its own start.
+status=0
+./build/release/solmarch "$@" || status=$?
+exit "$status"

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/settings.h"
+#include "app/shell_services.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
@@ -16,11 +18,10 @@
 #include "platform/files/local_memory.h"
 
 std::vector<CursorRecord> g_CursorTable;
-int g_CursorKind = 2;
+std::int32_t& g_CursorKind = g_MainSettings.CursorImage;
+std::int32_t& g_CursorAutoMove = g_MainSettings.CursorAutoMove;
+std::int32_t& g_CursorSpeed = g_MainSettings.CursorSpeed;
 int g_CursorState = 0;
-int g_HWCursor = 0;
-int g_CursorAutoMove = 1;
-int g_CursorSpeed = 4;
 int g_CursorTargetX = -1, g_CursorTargetY = -1;
 double g_CursorPosX = -1.0, g_CursorPosY = -1.0;
 
@@ -33,9 +34,7 @@ int g_appliedKind = -1;
 int g_appliedState = 4;
 double g_animClock = 0;
 int g_animFrame = 0;
-// The game window has no frame of its own, so the pointer is over the client
-// area whenever the window sees it: the device cursor is wanted from the start.
-int g_requestedVisible = 1;
+int g_requestedVisible = 0;
 int g_appliedVisible = 0;
 double g_stepAccumulator = 0;
 D3DTexture* g_cursorImage = nullptr;
@@ -116,6 +115,8 @@ void ReleaseCursorImages() {
   g_cursorImage = nullptr;
 }
 
+bool HardwareCursor() { return ShellServices().HWCursor && ShellServices().HWCursor(); }
+
 bool ClientCursor(POINT& p) {
   if (!GetCursorPos(&p)) return false;
   if (g_MainWindow) ScreenToClient(g_MainWindow, &p);
@@ -168,6 +169,8 @@ void ReleaseCursor() {
   SetCursor(nullptr);
 }
 
+bool CursorHasImage() { return HasImage(KindRecord(g_CursorKind)); }
+
 int SetCursorVisibleState(int visible, bool force) {
   g_requestedVisible = visible;
   const int effective = EffectiveVisible();
@@ -206,7 +209,7 @@ int UpdateCursor(double dt) {
   } else {
     IDirect3DDevice9* d = Device();
     if (!d) return 0;
-    const D3DFORMAT format = g_HWCursor ? D3DFMT_A8R8G8B8 : D3DFMT_A1R5G5B5;
+    const D3DFORMAT format = HardwareCursor() ? D3DFMT_A8R8G8B8 : D3DFMT_A1R5G5B5;
     // The display page may switch between hardware and software cursor: the
     // image is kept in the format of the cursor in use.
     if (g_cursorImage && g_cursorImage->format != format) ReleaseCursorImages();
@@ -222,7 +225,7 @@ int UpdateCursor(double dt) {
     const int column = Column(state);
     RECT cell{};
     HRESULT hr = CellRect(*r, column, frame, cell) ? S_OK : E_INVALIDARG;
-    if (SUCCEEDED(hr) && g_HWCursor) {
+    if (SUCCEEDED(hr) && HardwareCursor()) {
       if (!g_hwPlane) {
         g_hwPlane = new D3DPlane();
         if (FAILED(g_hwPlane->CreateSurface(static_cast<UINT>(r->cellWidth), static_cast<UINT>(r->cellHeight), format,

@@ -24,11 +24,13 @@ struct CursorRecord {
 static_assert(sizeof(CursorRecord) == 360);
 
 extern std::vector<CursorRecord> g_CursorTable;
-extern int g_CursorKind;   // "CursorImage"
+// The settings "CursorImage", "CursorAutoMove" and "CursorSpeed", kept with
+// the other main settings. The hardware cursor is the display setting
+// "HWCursor" (the shell's HWCursor service).
+extern std::int32_t& g_CursorKind;
+extern std::int32_t& g_CursorAutoMove;
+extern std::int32_t& g_CursorSpeed;
 extern int g_CursorState;  // 0 hidden, 4 refresh, else a sheet column
-extern int g_HWCursor;     // "HWCursor": non-zero selects the hardware cursor
-extern int g_CursorAutoMove;
-extern int g_CursorSpeed;
 extern int g_CursorTargetX, g_CursorTargetY;  // client pixels, -1: no target
 extern double g_CursorPosX, g_CursorPosY;     // -1.0: not started
 
@@ -45,6 +47,8 @@ int CursorFrameAt(const CursorRecord* record, int state, double clock);
 void SetCursorMode(int mode);
 int UpdateCursor(double dt);
 int SetCursorVisibleState(int visible, bool force);
+// Whether the current kind draws its own picture (no system cursor).
+bool CursorHasImage();
 void ReleaseCursor();
 // Sets the auto-move target (client pixels) and restarts the glide.
 void SetCursorAutoMoveTarget(int x, int y);

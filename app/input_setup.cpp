@@ -1,14 +1,16 @@
 #include "app/input_setup.h"
 
 #include <cstring>
+#include <utility>
 
 #include "app/cursor.h"
-#include "app/frame_hooks.h"
-#include "base/log_print.h"
+#include "app/settings.h"
+#include "app/shell_services.h"
 #include "base/registry_store.h"
 #include "core/core_hooks.h"
 #include "core/input_info.h"
 #include "host/input/input.h"
+#include "platform/d3d/d3d_application.h"
 #include "platform/files/pak_archive.h"
 #include "platform/input/di_application.h"
 
@@ -16,61 +18,81 @@ namespace {
 
 constexpr DWORD kNoXInputUser = 0xFFFFFFFF;
 
-// The stored pad: "PadIdentity" holds 4 bytes (an XInput user index) or 16
-// (a DirectInput instance). True when that pad opened.
-bool OpenStoredPad(DIApplication& input, HWND window) {
-  BYTE identity[16] = {};
-  DWORD size = 0;
-  if (!RegReadDword("main", "PadIdentity", identity, sizeof identity, &size)) return false;
-  if (size == 4) {
-    DWORD index = 0;
-    std::memcpy(&index, identity, 4);
-    return SUCCEEDED(input.SetPadDevice(window, nullptr, index)) && input.HasPad();
-  }
-  if (size == 16) {
-    GUID instance{};
-    std::memcpy(&instance, identity, 16);
-    return SUCCEEDED(input.SetPadDevice(window, &instance, kNoXInputUser)) && input.HasPad();
-  }
-  return false;
-}
-
-}  // namespace
-
-void LoadCursorSettings() {
-  g_CursorAutoMove = static_cast<int>(RegReadMainDword("CursorAutoMove", 1));
-  g_CursorSpeed = static_cast<int>(RegReadMainDword("CursorSpeed", 4));
-  g_CursorKind = static_cast<int>(RegReadMainDword("CursorImage", 2));
-  g_HWCursor = static_cast<int>(RegReadMainDword("HWCursor", 0));
+// The table, then "CursorImage" limited to it from above (a negative kind
+// stays and means "no image"); a table that did not load keeps the kind.
+void LoadCursorTableAndLimitKind() {
   // The table may sit in an archive: look-ups wait for the indexing.
   PakWaitIndexed();
-  // Only from above: a negative kind stays and means "no image".
   if (LoadCursorTable() && static_cast<long long>(g_CursorKind) >= static_cast<long long>(g_CursorTable.size()))
     g_CursorKind = static_cast<int>(g_CursorTable.size()) - 1;
 }
 
-void StartInput(HWND mainWindow) {
+bool OpenPad(HWND window, const BYTE* identity, DWORD index) {
+  if (!g_DIApplication) return false;
+  GUID instance{};
+  if (identity) std::memcpy(&instance, identity, sizeof instance);
+  return SUCCEEDED(g_DIApplication->SetPadDevice(window, identity ? &instance : nullptr, index));
+}
+
+}  // namespace
+
+void InstallInputServices() {
+  shell_services_t s;
+  s.InputExists = [] { return g_DIApplication != nullptr; };
+  s.DIApplication_Initialize = [] {
+    // The display page owns the wheel setting; until it reads it, this does.
+    ostrel::input_info::wheel_enabled() = RegReadMainDword("WheelEnable", 1) != 0;
+    DIApplication::Initialize();
+  };
+  s.DIApplication_SetMouseDevice = [](HWND window) {
+    if (g_DIApplication) g_DIApplication->SetMouseDevice(window);
+  };
+  s.DIApplication_SetKeyboardDevice = [](HWND window) {
+    if (g_DIApplication) g_DIApplication->SetKeyboardDevice(window);
+  };
+  s.DIApplication_SetPadDevice = &OpenPad;
+  s.DIApplication_SetAcquire = [](DWORD devices, bool acquire) {
+    if (g_DIApplication) g_DIApplication->SetAcquire(devices, acquire);
+  };
+  s.DIApplication_PollMouseButtons = [] {
+    if (g_DIApplication) g_DIApplication->PollMouseButtons();
+  };
+  s.DIApplication_Uninitialize = [] {
+    DIApplication::Uninitialize();
+    host::input::shutdown();
+  };
+  s.DIApplication_RawInput = [](HWND, WPARAM, LPARAM lparam) -> LRESULT {
+    return g_DIApplication ? g_DIApplication->OnRawInput(reinterpret_cast<HRAWINPUT>(lparam)) : 0;
+  };
+
+  s.LoadCursorTable = &LoadCursorTableAndLimitKind;
+  s.ReleaseCursor = &ReleaseCursor;
+  s.SetCursorVisibleState = [](int state, bool forced) { SetCursorVisibleState(state, forced); };
+  s.CursorHasImage = &CursorHasImage;
+  s.SetCursorPosition = [](int x, int y) {
+    if (g_D3DApplication && g_D3DApplication->device) g_D3DApplication->device->SetCursorPosition(x, y, 0);
+  };
+
+  // Entries already filled (a test's doubles) stay.
+  shell_services_t& shell = ShellServices();
+  auto fill = [](auto& entry, auto& ours) {
+    if (!entry) entry = std::move(ours);
+  };
+  fill(shell.InputExists, s.InputExists);
+  fill(shell.DIApplication_Initialize, s.DIApplication_Initialize);
+  fill(shell.DIApplication_SetMouseDevice, s.DIApplication_SetMouseDevice);
+  fill(shell.DIApplication_SetKeyboardDevice, s.DIApplication_SetKeyboardDevice);
+  fill(shell.DIApplication_SetPadDevice, s.DIApplication_SetPadDevice);
+  fill(shell.DIApplication_SetAcquire, s.DIApplication_SetAcquire);
+  fill(shell.DIApplication_PollMouseButtons, s.DIApplication_PollMouseButtons);
+  fill(shell.DIApplication_Uninitialize, s.DIApplication_Uninitialize);
+  fill(shell.DIApplication_RawInput, s.DIApplication_RawInput);
+  fill(shell.LoadCursorTable, s.LoadCursorTable);
+  fill(shell.ReleaseCursor, s.ReleaseCursor);
+  fill(shell.SetCursorVisibleState, s.SetCursorVisibleState);
+  fill(shell.CursorHasImage, s.CursorHasImage);
+  fill(shell.SetCursorPosition, s.SetCursorPosition);
+
   // The scene cores' cursor requests reach the cursor.
   ostrel::core::core_hooks().set_cursor_mode = &SetCursorMode;
-  // The display page owns the wheel setting; until it reads it, start-up does.
-  ostrel::input_info::wheel_enabled() = RegReadMainDword("WheelEnable", 1) != 0;
-  print_log("\r\n[DirectInput]");
-  if (FAILED(DIApplication::Initialize()) || !g_DIApplication) return;
-  DIApplication& input = *g_DIApplication;
-  input.SetMouseDevice(mainWindow);
-  input.SetKeyboardDevice(mainWindow);
-  if (RegReadMainDword("PadEnable", 1) != 0) {
-    const bool stored = RegReadMainDword("PadState", 0) != 0 && OpenStoredPad(input, mainWindow);
-    if (!stored) input.SetPadDevice(mainWindow, nullptr, kNoXInputUser);
-  }
-}
-
-void StopInput() {
-  ReleaseCursor();
-  DIApplication::Uninitialize();
-  host::input::shutdown();
-}
-
-LRESULT HandleRawInput(LPARAM lparam) {
-  return g_DIApplication ? g_DIApplication->OnRawInput(reinterpret_cast<HRAWINPUT>(lparam)) : 1;
 }

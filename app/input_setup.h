@@ -1,16 +1,7 @@
-// Start-up and shut-down of the input object and the cursor, and the frame
-// services they fill.
+// The shell's input and cursor services, served by the input object and the
+// cursor.
 #pragma once
 
-#include "host/base/win_types.h"
-
-// The cursor settings and the cursor table; "CursorImage" is limited to the
-// table (a table that did not load keeps it).
-void LoadCursorSettings();
-// The input object with the mouse, the keyboard and the stored pad (or the
-// first one found), and the frame's input and cursor services.
-void StartInput(HWND mainWindow);
-// The cursor and the input object, released.
-void StopInput();
-// The main window's raw-input message.
-LRESULT HandleRawInput(LPARAM lparam);
+// Fills the shell's input and cursor services that are still empty (a test's
+// doubles stay) and gives the scene cores' cursor requests to the cursor.
+void InstallInputServices();

@@ -2,25 +2,44 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
+#include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
 #include "app/frame.h"
 #include "app/frame_hooks.h"
 #include "app/input_setup.h"
+#include "app/loading_dialog.h"
 #include "app/log_header.h"
+#include "app/main_menu.h"
+#include "app/safety_notice.h"
 #include "app/screenshot.h"
+#include "app/settings.h"
+#include "app/shell_services.h"
 #include "app/system_info.h"
+#include "app/teardown.h"
+#include "app/window.h"
+#include "app/window_proc.h"
 #include "base/log_file.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
+#include "base/sys_helpers.h"
+#include "core/core_hooks.h"
 #include "core/graphic.h"
+#include "data/btConfig.h"
+#include "data/info_records.h"
 #include "host/fs/fs.h"
+#include "host/sys/sys.h"
 #include "host/text/text.h"
+#include "host/ui/ui.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_plane.h"
+#include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/image_cache.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
@@ -29,61 +48,18 @@
 #include "script/LuaScript.h"
 #include "script/api/ScriptAPI.h"
 
+double g_ScreenScale = 1.0;
+double g_LetterboxAspect = 1280.0 / 720.0;
+int g_BaseTextSize = 25;
+int g_PadState = 0;
+
 namespace {
 
-constexpr const char* kWindowClass = "solmarch_21";
-constexpr int kLogicalWidth = 1280;
-constexpr int kLogicalHeight = 720;
-
-// The least of the main window's procedure that the running game needs: a
-// close request (the window's close button or a script's quit) ends the loop.
-// TODO: the quit question, the commands and the activation handling replace
-// this when the full window procedure lands.
-LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_CLOSE:
-    case WM_USER + 10:
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_DESTROY:
-      if (hwnd == g_MainWindow) PostQuitMessage(0);
-      return 0;
-    case WM_INPUT:
-      return HandleRawInput(lparam);
-    default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
-  }
-}
-
-HWND CreateMainWindow() {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = &MainWndProc;
-  wc.lpszClassName = kWindowClass;
-  if (!RegisterClassA(&wc)) return nullptr;
-  HWND hwnd = CreateWindowExA(WS_EX_APPWINDOW, kWindowClass, "solmarch", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                              0, 0, kLogicalWidth, kLogicalHeight, nullptr, nullptr, nullptr, nullptr);
-  if (!hwnd) return nullptr;
-  ShowWindow(hwnd, SW_SHOW);
-  return hwnd;
-}
+std::string startup_text(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
 
 // Until the scenario's "Script" process exists, the script step runs once per
 // frame from a frame callback.
 void StepScripts(void*) { RunScript(); }
-
-// Releases what start-up made, in reverse order.
-void Shutdown() {
-  Script::Shutdown();
-  StopInput();
-  GdiplusUninit();
-  if (g_D3DApplication) {
-    g_D3DApplication->Destroy();
-    g_D3DApplication = nullptr;
-  }
-  host::win::shutdown();
-  PakUnmountAll();
-}
 
 // Says on standard error what went wrong, whatever it is connected to: the
 // log may be the very thing that cannot be written, and a scripted run reads
@@ -96,12 +72,149 @@ void SayOnStderr(const char* what, const std::string& name = {}) {
   }
 }
 
-// A run that cannot go on: one line on standard error, the release of what
-// was made, and a status that is not success.
-int FailRun(const char* what) {
-  SayOnStderr(what);
-  Shutdown();
-  return 1;
+// ---- Hook installs: the services each part gives the others ----------------------
+
+// The frame's services of the device layer and the scenes.
+void InstallFrameHooks() {
+  FrameHooks().update_planes = &D3DPlane::UpdateAll;
+  FrameHooks().draw_planes = &D3DPlane::DrawAll;
+  FrameHooks().switch_screen_mode = &SwitchScreenMode;
+  // Processes draw only while the script host has running scripts.
+  FrameHooks().scripts_running = [] { return Script::ScriptFrameScript(0) != nullptr; };
+}
+
+// The one line of the start-up time: from the process's start to the first
+// frame on the screen.
+void InstallStartupTimeLine() {
+  auto present = FrameHooks().present;
+  auto logged = std::make_shared<bool>(false);
+  FrameHooks().present = [present, logged]() {
+    const HRESULT hr = present ? present() : E_FAIL;
+    if (!*logged && SUCCEEDED(hr)) {
+      *logged = true;
+      print_log("Startup: %lld ms to the first frame", host::sys::process_age_ms());
+    }
+    return hr;
+  };
+}
+
+// The scene core's questions to the shell.
+void InstallCoreHooks() {
+  ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
+  core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
+}
+
+// What the script functions reach of the shell.
+void InstallScriptHooks() {
+  LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
+  script_api::system_hooks_t& h = script_api::SystemHooks();
+  h.SwitchScreenMode = &SwitchScreenMode;
+  h.FindLoginParam = &FindLoginParam;
+  h.ShowPreferencesDialog = [](int command) {
+    EnableDialogBox(true);
+    Call(ShellServices().ShowPreferencesDialog, command);
+    EnableDialogBox(false);
+  };
+  h.HSceneSkip = [] { return g_MainSettings.HSceneSkip; };
+}
+
+// ---- Start-up steps --------------------------------------------------------------
+
+// Network consent, asked once; the automatic update check follows it.
+void ReadNetworkConsent() {
+  if (!RegValueExists("main", "ConnectNetwork")) {
+    const std::string text = startup_text(
+        "起動時にインターネットで最新の情報を受け取ることが出来ます。\r\nインターネットに接続するように設定しますか？");
+    const std::string caption = startup_text("確認");
+    g_MainSettings.ConnectNetwork =
+        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONINFORMATION) == IDYES ? 1 : 0;
+    RegWriteDword("main", "ConnectNetwork", static_cast<DWORD>(g_MainSettings.ConnectNetwork));
+  } else {
+    g_MainSettings.ConnectNetwork = static_cast<std::int32_t>(RegReadMainDword("ConnectNetwork", 1));
+  }
+  if (!RegValueExists("main", "AutoUpdate")) {
+    g_MainSettings.AutoUpdate = g_MainSettings.ConnectNetwork;
+    RegWriteDword("main", "AutoUpdate", static_cast<DWORD>(g_MainSettings.AutoUpdate));
+  } else {
+    g_MainSettings.AutoUpdate = static_cast<std::int32_t>(RegReadMainDword("AutoUpdate", 1));
+  }
+  g_UserAccount.clear();
+  char account[260];
+  DWORD size = 0;
+  if (RegReadDword("main", "UserAccount", account, sizeof account, &size)) g_UserAccount.assign(account, size);
+}
+
+// The pad: the stored device first, else the default one.
+void OpenPad() {
+  g_PadState = 0;
+  shell_services_t& s = ShellServices();
+  const bool enabled = RegReadMainDword("PadEnable", 1) != 0;
+  if (!enabled) return;
+  bool opened = false;
+  if (RegReadMainDword("PadState", 0) != 0) {
+    BYTE identity[16] = {};
+    DWORD size = 0;
+    if (RegReadDword("main", "PadIdentity", identity, sizeof identity, &size)) {
+      if (size == 4) {
+        DWORD index = 0;
+        std::memcpy(&index, identity, 4);
+        opened = CallOr(s.DIApplication_SetPadDevice, false, g_MainWindow, static_cast<const BYTE*>(nullptr), index);
+      } else if (size == 16) {
+        opened = CallOr(s.DIApplication_SetPadDevice, false, g_MainWindow, static_cast<const BYTE*>(identity),
+                        DWORD{0xFFFFFFFF});
+      }
+    }
+  }
+  if (!opened)
+    opened = CallOr(s.DIApplication_SetPadDevice, false, g_MainWindow, static_cast<const BYTE*>(nullptr),
+                    DWORD{0xFFFFFFFF});
+  g_PadState = opened ? 1 : 0;
+}
+
+// The screen scale, the letterbox and its aspect of the configured screen.
+void ComputeLetterbox() {
+  const double w = g_ScreenWidth, h = g_ScreenHeight;
+  g_ScreenScale = std::min(w / kLogicalWidth, h / kLogicalHeight);
+  const int lw = static_cast<int>(kLogicalWidth * g_ScreenScale);
+  const int lh = static_cast<int>(kLogicalHeight * g_ScreenScale);
+  const int x = static_cast<int>((w - lw) / 2), y = static_cast<int>((h - lh) / 2);
+  g_LetterboxRect = RECT{x, y, x + lw, y + lh};
+  g_LetterboxAspect = lh ? static_cast<double>(lw) / lh : 1.0;
+  ostrel::graphic::set_screen_scale(g_ScreenScale);
+}
+
+// The release sequence: the target of every failed step too.
+void ReleaseSubsystems() {
+  shell_services_t& s = ShellServices();
+  Call(s.ResetScenario);
+  Script::Shutdown();
+  g_Quitting = true;
+  Call(s.Live2DShutdown);
+  Call(s.ReleaseCursor);
+  GdiplusUninit();
+  Call(s.DIApplication_Uninitialize);
+  host::ui::shutdown();
+  if (g_D3DApplication) {
+    g_D3DApplication->Destroy();
+    g_D3DApplication = nullptr;
+  }
+  Call(s.DirectSound_Release);
+  if (g_MainMenu) {
+    DestroyMenu(g_MainMenu);
+    g_MainMenu = nullptr;
+  }
+  host::ui::set_repaint(nullptr);
+  host::win::shutdown();
+  g_MainWindow = nullptr;
+}
+
+// Ends a run: the subsystems, then the program's objects. A failed start-up
+// step also says on standard error what failed and ends with status 1.
+int EndRun(int status, const char* failure = nullptr) {
+  if (failure) SayOnStderr(failure);
+  ReleaseSubsystems();
+  RunReleases();
+  return status;
 }
 
 }  // namespace
@@ -114,6 +227,18 @@ std::wstring StartupLogFilePath() {
 
 int RunProgram(const startup_options_t& options) {
   InstallHostLogSink();
+  InstallInputServices();
+  // The program's objects released at exit, in reverse order.
+  RegisterRelease("instance lock", &host::sys::release_instance_lock);
+  RegisterRelease("archives", &PakUnmountAll);
+
+  if (!host::win::init(options.headless)) return EndRun(1, "the window system could not start");
+  // One instance: the lock comes before the safety notice, so a second start
+  // never touches the running one's crash marker.
+  if (!host::sys::acquire_instance_lock("solmarch_21.lock")) return EndRun(0, "already running");
+
+  // The safety notice after an unclean end of the last run.
+  if (!ShowSafetyNoticeIfNeeded()) return EndRun(0);
 
   // A fresh log for this run, then the archives beside the executable.
   SetLogFilePath(StartupLogFilePath());
@@ -126,49 +251,119 @@ int RunProgram(const startup_options_t& options) {
 
   g_D3DApplication = new D3DApplication();
   g_D3DApplication->direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-  if (!g_D3DApplication->direct3d) return FailRun("Direct3D could not start");
-  LoadCursorSettings();
+  if (!g_D3DApplication->direct3d) return EndRun(1, "Direct3D could not start");
 
-  // The image cache's size and setting; the frame steps and draws the planes.
+  // The settings, with the defaults of this machine.
+  g_MainSettings = main_settings_t{};
+  g_MainSettings.EnableImageCache = ImageCacheDefault(system->memory.ullTotalPhys);
+  ReadMainSettings(g_MainSettings);
+  Call(ShellServices().LoadBattleOptions);
+  ClampVolumes(g_MainSettings);
+  Call(ShellServices().UpdateVolumeLevels);
+  g_CaptureFormat = static_cast<DWORD>(g_MainSettings.CaptureFormat);
   ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
-  ImageCache::Instance().SetEnabled(
-      RegReadMainDword("EnableImageCache", system->memory.ullTotalPhys >= (1ull << 30) ? 1 : 0) != 0);
-  FrameHooks().update_planes = &D3DPlane::UpdateAll;
-  FrameHooks().draw_planes = &D3DPlane::DrawAll;
-  ostrel::graphic::set_model_filters(RegReadMainDword("TextureFilterMin", 1), RegReadMainDword("TextureFilterMag", 1));
+  ImageCache::Instance().SetEnabled(g_MainSettings.EnableImageCache != 0);
+  Call(ShellServices().LoadCursorTable);
+  g_DefaultCursorImage = g_MainSettings.CursorImage;
 
-  if (!host::win::init(options.headless)) return FailRun("the window system could not start");
-  g_MainWindow = CreateMainWindow();
-  if (!g_MainWindow) {
-    print_log("CreateMainWindow: %s", "failed");
-    return FailRun("the main window could not be made");
-  }
+  ReadNetworkConsent();
+  if (g_MainSettings.ConnectNetwork && g_MainSettings.AutoUpdate &&
+      CallOr(ShellServices().RunUpdateCheck, 0, static_cast<HWND>(nullptr)) != 0)
+    return EndRun(0);
 
-  // Without a device no frame runs, so the game cannot go on.
+  // The launcher; the game starts when the player says so.
+  if (!ShowLoadingDialog()) return EndRun(0);
+  g_ScreenWidth = static_cast<int>(g_PresentParameters.BackBufferWidth ? g_PresentParameters.BackBufferWidth : 1280);
+  g_ScreenHeight = static_cast<int>(g_PresentParameters.BackBufferHeight ? g_PresentParameters.BackBufferHeight : 720);
+  g_SavedScreenWidth = g_ScreenWidth;
+  g_SavedScreenHeight = g_ScreenHeight;
+  g_BaseTextSize = static_cast<int>(std::min(g_ScreenWidth / 1280.0, g_ScreenHeight / 720.0) * 25);
+  Call(ShellServices().LoadMessageFontSetting);
+
+  // From here to the end of the loop the run counts as in progress.
+  RegWriteDword("main", "SafetyQuit", 1);
+  if (!CreateMainWindow()) return EndRun(1, "the main window could not be made");
+  RestoreWindowRect(g_PresentParameters.Windowed ? 0 : 1);
+  FitWindowToMonitor();
+
+  print_log("\r\n[DirectSound]");
+  Call(ShellServices().DirectSound_Initialize);
+  Call(ShellServices().CreateMusicWindow, static_cast<DWORD>(g_MainSettings.MusicDevice));
+
+  print_log("\r\n[Direct3D]");
   if (FAILED(D3DApp::SetDevice(&g_PresentParameters, D3DDEVTYPE_HAL))) {
     print_log("D3DApp::SetDevice: %s", "the device could not be created");
-    return FailRun("the device could not be created");
+    const std::string text = startup_text(
+        "OpenGL 3.3の初期化に失敗しました。ビデオカードのドライバを更新するか、\r\n"
+        "起動設定を変えてもだめな場合は動作基準を満たしていない可能性があります。");
+    MessageBoxA(g_MainWindow, text.c_str(), startup_text("エラー").c_str(), MB_ICONHAND);
+    return EndRun(1, "the device could not be created");
+  }
+  if (!(g_D3DApplication->caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)) g_MainSettings.MipMap = 0;
+  // There is no DirectDraw to report the video memory by kind; the device's
+  // own figure is the one there is.
+  {
+    std::lock_guard lock(g_TextureLock);
+    print_log("\r\n%-24s: %s", "AvailableTextureMem",
+              FormatByteSizeText(g_D3DApplication->device->GetAvailableTextureMem()));
   }
   g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
-  ostrel::graphic::set_screen_scale(
-      std::min(pp.BackBufferWidth / double(kLogicalWidth), pp.BackBufferHeight / double(kLogicalHeight)));
-  StartInput(g_MainWindow);
+  ComputeLetterbox();
+  g_WindowReady = true;
+
+  print_log("\r\n[DirectInput]");
+  Call(ShellServices().DIApplication_Initialize);
+  Call(ShellServices().DIApplication_SetMouseDevice, g_MainWindow);
+  Call(ShellServices().DIApplication_SetKeyboardDevice, g_MainWindow);
+  OpenPad();
 
   if (!GdiplusInit()) {
     print_log("GdiplusInit: %s", "the text rasteriser could not start");
-    return FailRun("the text rasteriser could not start");
+    return EndRun(1, "the text rasteriser could not start");
   }
-  InstallFpsOverlay();
+  Call(ShellServices().CMenu_LoadFramePicture, DataPathA(g_PathTableA, 18, "frame.png"));
+  Call(ShellServices().CMenu_InitDefaultStyle, g_BaseTextSize);
+  g_MainSettings.TextureFilterMin = static_cast<std::int32_t>(RegReadMainDword("TextureFilterMin", 1));
+  g_MainSettings.TextureFilterMag = static_cast<std::int32_t>(RegReadMainDword("TextureFilterMag", 1));
+  ostrel::graphic::set_model_filters(static_cast<std::uint32_t>(g_MainSettings.TextureFilterMin),
+                                     static_cast<std::uint32_t>(g_MainSettings.TextureFilterMag));
+  ApplyScreenMode();
+  Call(ShellServices().Live2DStartUp);
 
-  PakWaitIndexed();
-  LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
+  // ---- Hook installs (each part's services for the others) ----
+  InstallFrameHooks();
+  InstallStartupTimeLine();
+  InstallCoreHooks();
+  InstallFpsOverlay();
+  InstallScriptHooks();
+  // ---- end of hook installs ----
+
+  Call(ShellServices().InitSaveData);
+  Call(ShellServices().StartScenario, true, false);
+  Call(ShellServices().LoadVoiceSettings);
+  RegisterRelease("VoiceSettingsTable", [] {
+    if (const auto* table = CallOr(ShellServices().VoiceSettingsTable, static_cast<const std::map<int, std::string>*>(nullptr)))
+      WriteVoiceSettings(*table, CallOr(ShellServices().VoiceGroupNames, std::vector<std::string>{}));
+  });
+
+  // The master data the scripts will build on, read from the archives
+  // (a look-up waits for the indexing).
+  print_log("master data: belongings capacity %d, item level limit %d (btConfig); %zu units (btUnit)",
+            ostrel::data::config_t::instance().get_int(0, 15), ostrel::data::config_t::instance().get_int(10, 99),
+            ostrel::fld_t<ostrel::info::unitinf_t>::instance().size());
+
+  // The scripts decide from here what the player sees.
   Script::RunStartScript();
   AddFrameCallback(0, &StepScripts, nullptr);
-  // Processes draw only while the script host has running scripts.
-  FrameHooks().scripts_running = [] { return Script::ScriptFrameScript(0) != nullptr; };
+  g_RepaintReady = true;
+  host::ui::set_repaint([] { RunFrame(false); });
 
-  RunMessageLoop(nullptr, options.frames);
+  HACCEL accelerators = LoadMainAccelerators();
+  const bool quit = RunMessageLoop(accelerators, options.frames) == 0;
+  (void)quit;
+  DestroyAcceleratorTable(accelerators);
+  RegWriteDword("main", "SafetyQuit", 0);
+
   // A requested screenshot that was not saved fails the run.
   int status = 0;
   if (!options.screenshot.empty() && !SaveScreenshotTo(options.screenshot)) {
@@ -176,7 +371,5 @@ int RunProgram(const startup_options_t& options) {
     SayOnStderr("the screenshot could not be saved", options.screenshot);
     status = 1;
   }
-
-  Shutdown();
-  return status;
+  return EndRun(status);
 }

@@ -10,6 +10,14 @@ struct startup_options_t {
   std::string screenshot;  // where to save the last frame, empty for none
 };
 
+// The screen scale (the logical screen's size in the configured screen),
+// the letterbox's aspect, the base text size ((int)(scale x 25)) and whether
+// a pad was opened at start-up.
+extern double g_ScreenScale;
+extern double g_LetterboxAspect;
+extern int g_BaseTextSize;
+extern int g_PadState;
+
 // The log file's path: "solmarch_21.log" in the write folder.
 std::wstring StartupLogFilePath();
 

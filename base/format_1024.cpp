@@ -12,4 +12,14 @@ void format_1024(char* buffer, const char* format, ...) {
   va_end(args);
 }
 
+int format_bounded_v(char* buffer, std::size_t size, const char* format, std::va_list args) {
+  if (size == 0) return 0;
+  const int n = std::vsnprintf(buffer, size, format, args);
+  if (n < 0) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  return static_cast<std::size_t>(n) < size ? n : static_cast<int>(size) - 1;
+}
+
 }  // namespace ostrel

@@ -6,3 +6,6 @@
 
 extern HWND g_MainWindow;
 extern bool g_Windowed;
+// The letterbox: the rectangle of the back buffer that shows the 1280 x 720
+// logical screen (left, top, right, bottom), set once the device exists.
+extern RECT g_LetterboxRect;

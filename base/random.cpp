@@ -1,19 +1,18 @@
 #include "base/random.h"
 
 #include <cstring>
-#include <random>
+
+#include "base/uid.h"
 
 namespace ostrel {
 
 namespace {
 
+// A fresh 128-bit id, so each run starts from another state (an id's zero
+// words are drawn again, and an all-zero state would never move).
 xorshift128_t fresh_state() {
-  std::random_device device;
-  xorshift128_t state{};
-  do {
-    state = {device(), device(), device(), device()};
-  } while ((state.x | state.y | state.z | state.w) == 0);  // all zero never moves
-  return state;
+  const uid128_t id;
+  return {id.words[0], id.words[1], id.words[2], id.words[3]};
 }
 
 }  // namespace

@@ -1,13 +1,36 @@
-# Packs every file under sample/ into game00.pak beside the executable with
-# the data tool, so the game reads the sample data the way it reads shipped
-# data. Adding, changing or removing a sample file repacks.
+# Packs the sample game into game00.pak beside the executable with the data
+# tool, so the game reads the sample data the way it reads shipped data. The
+# tables are kept as JSON sources in sample/tables/: each one with a schema in
+# sample/tables/schema/ becomes an FLD record table, every other one a
+# document; both land in the archive's "data" folder. Adding, changing or
+# removing a sample file rebuilds and repacks.
 file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/*)
+file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
+set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
+
+set(SOLMARCH_SAMPLE_BUILD_TABLES "")
+foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
+  get_filename_component(name ${source} NAME_WE)
+  set(schema ${CMAKE_SOURCE_DIR}/sample/tables/schema/${name}.json)
+  set(out ${SOLMARCH_SAMPLE_STAGE}/data/${name}.dat)
+  if(EXISTS ${schema})
+    list(APPEND SOLMARCH_SAMPLE_BUILD_TABLES COMMAND solmarch-tool fld-build ${schema} ${source} ${out})
+  else()
+    list(APPEND SOLMARCH_SAMPLE_BUILD_TABLES COMMAND solmarch-tool odl-build ${source} ${out})
+  endif()
+endforeach()
+
 add_custom_command(
   OUTPUT ${SOLMARCH_SAMPLE_PAK}
-  COMMAND solmarch-tool pak-create ${CMAKE_SOURCE_DIR}/sample ${SOLMARCH_SAMPLE_PAK}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/sample ${SOLMARCH_SAMPLE_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}/tables
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data
+  ${SOLMARCH_SAMPLE_BUILD_TABLES}
+  COMMAND solmarch-tool pak-create ${SOLMARCH_SAMPLE_STAGE} ${SOLMARCH_SAMPLE_PAK}
   DEPENDS ${SOLMARCH_SAMPLE_FILES} solmarch-tool
-  COMMENT "Packing sample/ into game00.pak"
+  COMMENT "Building the sample tables and packing the sample game into game00.pak"
   VERBATIM)
 add_custom_target(solmarch_sample_pak DEPENDS ${SOLMARCH_SAMPLE_PAK})
 add_dependencies(solmarch solmarch_sample_pak)

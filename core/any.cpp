@@ -1,9 +1,14 @@
 #include "core/any.h"
 
+#include <cxxabi.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <regex>
+#include <string>
 
 namespace any {
 namespace {
@@ -43,7 +48,81 @@ bool floating_value(const CAny& v, long double& out) {
   }
 }
 
+// The readable name of a boxed type: demangled, then "class "/"struct "
+// dropped, the box's own template taken off and stray blanks removed. The
+// patterns are compiled once.
+std::string clean_type_name(const char* raw) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : raw;
+  static const std::regex keyword("(^|[^\\w])(class|struct)\\s+");
+  static const std::regex box("^\\s*any\\s*\\:\\:\\s*detail\\s*\\:\\:\\s*(?:any|typed)_body_t\\s*\\<\\s*(.+)\\s*\\>\\s*$");
+  static const std::regex close_blank("\\s+\\>");
+  static const std::regex trailing("\\s+$");
+  name = std::regex_replace(name, keyword, "$1");
+  name = std::regex_replace(name, box, "$1");
+  name = std::regex_replace(name, close_blank, ">");
+  return std::regex_replace(name, trailing, "");
+}
+
 }  // namespace
+
+std::ostream& CAny::print(std::ostream& os, const CAny& value) {
+  switch (value.kind()) {
+    case kind_empty:
+      return os << "unknown";
+    case kind_bool:
+      return os << (value.get_bool() ? "true" : "false");
+    case kind_int64:
+      return os << value.get_int64();
+    case kind_uint64:
+      return os << value.get_uint64();
+    case kind_float:
+      return os << value.get_float();
+    case kind_text:
+      return os << (value.text() ? *value.text() : std::string());
+    case kind_array: {
+      os << '[';
+      if (const array_t* a = value.array()) {
+        for (std::size_t i = 0; i < a->size(); ++i) {
+          if (i) os << ',';
+          print(os, (*a)[i]);
+        }
+      }
+      return os << ']';
+    }
+    case kind_map: {
+      os << '{';
+      if (const map_t* m = value.map()) {
+        std::vector<const map_t::value_type*> entries;
+        for (const auto& e : *m) entries.push_back(&e);
+        std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          if (i) os << ',';
+          os << entries[i]->first << ':';
+          print(os, entries[i]->second);
+        }
+      }
+      return os << '}';
+    }
+    case kind_boxed:
+      if (const double* d = value.boxed<double>()) return os << *d;
+      if (const long double* ld = value.boxed<long double>()) return os << *ld;
+      if (const detail::any_body_t* body = value.body()) return os << '(' << clean_type_name(body->type_name()) << ')';
+      return os << "()";
+    default:
+      return os << "(UNKNOWN)";
+  }
+}
+
+const CAny& CAny::find_key(const std::string& key) const {
+  static const CAny none;
+  if (const map_t* m = map()) {
+    const auto it = m->find(key);
+    if (it != m->end()) return it->second;
+  }
+  return none;
+}
 
 CAny::CAny(const CAny& other) : CAny() {
   switch (other.kind_) {

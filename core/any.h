@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -129,6 +130,14 @@ class CAny {
   CAny to_int64() const;   // kind 2: floats truncated toward zero, text as decimal
   CAny to_float() const;   // kind 4
   CAny to_double() const;  // kind 8 holding a double
+
+  // The text form of a value for log lines: numbers as the stream writes
+  // them, arrays "[a,b]", maps "{key:value}" in ascending key order, other
+  // boxed types "(type name)".
+  static std::ostream& print(std::ostream& os, const CAny& value);
+  // For a map, the value under the key; otherwise, or when the key is absent,
+  // a shared empty value.
+  const CAny& find_key(const std::string& key) const;
 
  private:
   template <class T>

@@ -23,4 +23,26 @@ basic_string_t odl_read_string_or(const odlNode& node, basic_string_t&& fallback
   return text ? std::move(*text) : std::move(fallback);
 }
 
+std::uint64_t odl_read_uint64_or(const odlNode& node, std::uint64_t fallback) {
+  return odlValue(node).ToUInt64().value_or(fallback);
+}
+
+std::uint32_t odl_read_uint32_or(const odlNode& node, std::uint32_t fallback) {
+  return odlValue(node).ToUInt().value_or(fallback);
+}
+
+bool odl_read_uint64_into(const odlNode& node, std::uint64_t& out) {
+  const auto value = odlValue(node).ToUInt64();
+  if (value) out = *value;
+  return value.has_value();
+}
+
+bool odl_read_uint32_into(const odlNode& node, std::uint32_t& out) {
+  const auto value = odlValue(node).ToUInt();
+  if (value) out = *value;
+  return value.has_value();
+}
+
+std::span<const std::uint8_t> odl_read_binary_range(const odlNode& node) { return odlValue(node).ToBinary(); }
+
 }  // namespace ostrel

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odlWriter.h"
+#include "tools/json_source.h"
 #include "tools/tool_command.h"
 
 namespace {
@@ -208,270 +208,16 @@ int odl_dump(const tool::args_t& args) {
 
 // ---- JSON to document
 
-// A member holds a json_t by value, so it is declared before json_t is
-// complete: std::pair cannot be instantiated on an incomplete type (clang
-// refuses what gcc lets through).
-struct json_member_t;
-
-struct json_t {
-  enum kind_t { null, boolean, integer, unsigned_integer, real, string, array, object } kind = null;
-  bool flag = false;
-  std::int64_t integer_value = 0;
-  std::uint64_t unsigned_value = 0;
-  double real_value = 0;
-  std::string text;  // UTF-8
-  std::vector<json_t> elements;
-  std::vector<json_member_t> members;  // in document order
-};
-
-struct json_member_t {
-  std::string first;
-  json_t second;
-};
-
-class json_reader_t {
- public:
-  explicit json_reader_t(std::string_view text) : text_(text) {}
-
-  json_t read_document() {
-    json_t root = read_value(0);
-    skip_blanks();
-    if (pos_ != text_.size()) fail("text after the end of the document");
-    return root;
-  }
-
- private:
-  [[noreturn]] void fail(const std::string& what) const {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) line += text_[i] == '\n';
-    throw bad_input_t{"line " + std::to_string(line) + ": " + what};
-  }
-
-  void skip_blanks() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
-      ++pos_;
-  }
-
-  bool take(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-
-  json_t read_value(int depth) {
-    if (depth >= odlMaxDepth) fail("nesting too deep");
-    skip_blanks();
-    if (pos_ >= text_.size()) fail("value expected");
-    json_t v;
-    const char c = text_[pos_];
-    if (c == '{') {
-      v.kind = json_t::object;
-      ++pos_;
-      skip_blanks();
-      if (take("}")) return v;
-      // A map holds each key once: a repeated key would be dropped from the
-      // document without a word, so it is refused.
-      std::unordered_set<std::string> keys;
-      for (;;) {
-        skip_blanks();
-        if (pos_ >= text_.size() || text_[pos_] != '"') fail("member name expected");
-        std::string key = read_string();
-        if (!keys.insert(key).second) fail("the key \"" + key + "\" appears twice in one map");
-        skip_blanks();
-        if (!take(":")) fail("':' expected");
-        v.members.push_back({std::move(key), read_value(depth + 1)});
-        skip_blanks();
-        if (take("}")) return v;
-        if (!take(",")) fail("',' or '}' expected");
-      }
-    }
-    if (c == '[') {
-      v.kind = json_t::array;
-      ++pos_;
-      skip_blanks();
-      if (take("]")) return v;
-      for (;;) {
-        v.elements.push_back(read_value(depth + 1));
-        skip_blanks();
-        if (take("]")) return v;
-        if (!take(",")) fail("',' or ']' expected");
-      }
-    }
-    if (c == '"') {
-      v.kind = json_t::string;
-      v.text = read_string();
-      return v;
-    }
-    if (take("null")) return v;
-    if (take("true") || take("false")) {
-      v.kind = json_t::boolean;
-      v.flag = text_[pos_ - 2] == 'u';  // "true" ends in "ue", "false" in "se"
-      return v;
-    }
-    if (take("NaN")) return real(NAN);
-    if (take("Infinity")) return real(INFINITY);
-    if (take("-Infinity")) return real(-INFINITY);
-    return read_number();
-  }
-
-  static json_t real(double value) {
-    json_t v;
-    v.kind = json_t::real;
-    v.real_value = value;
-    return v;
-  }
-
-  json_t read_number() {
-    const std::size_t begin = pos_;
-    if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-    const std::size_t digits = pos_;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    if (pos_ == digits) fail("value expected");
-    bool integral = true;
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      integral = false;
-      ++pos_;
-      const std::size_t fraction = pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-      if (pos_ == fraction) fail("digits expected after '.'");
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      integral = false;
-      ++pos_;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      const std::size_t exponent = pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-      if (pos_ == exponent) fail("digits expected in the exponent");
-    }
-    const std::string number(text_.substr(begin, pos_ - begin));
-    json_t v;
-    if (integral) {
-      errno = 0;
-      if (number[0] == '-') {
-        const long long value = std::strtoll(number.c_str(), nullptr, 10);
-        if (errno == 0) {
-          v.kind = json_t::integer;
-          v.integer_value = value;
-          return v;
-        }
-      } else {
-        const unsigned long long value = std::strtoull(number.c_str(), nullptr, 10);
-        if (errno == 0) {
-          v.kind = json_t::unsigned_integer;
-          v.unsigned_value = value;
-          return v;
-        }
-      }
-      fail("integer " + number + " does not fit in 64 bits");
-    }
-    return real(std::strtod(number.c_str(), nullptr));
-  }
-
-  unsigned read_hex4() {
-    if (text_.size() - pos_ < 4) fail("bad \\u escape");
-    unsigned value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_++];
-      value <<= 4;
-      if (c >= '0' && c <= '9') {
-        value |= static_cast<unsigned>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        value |= static_cast<unsigned>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        value |= static_cast<unsigned>(c - 'A' + 10);
-      } else {
-        fail("bad \\u escape");
-      }
-    }
-    return value;
-  }
-
-  static void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-
-  std::string read_string() {
-    ++pos_;  // the opening quote
-    std::string out;
-    for (;;) {
-      if (pos_ >= text_.size()) fail("unterminated string");
-      const char c = text_[pos_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) fail("control character in a string");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (pos_ >= text_.size()) fail("unterminated string");
-      const char e = text_[pos_++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          out += e;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          char32_t code = read_hex4();
-          if (code >= 0xD800 && code < 0xDC00) {
-            if (!take("\\u")) fail("lone surrogate in a \\u escape");
-            const unsigned low = read_hex4();
-            if (low < 0xDC00 || low >= 0xE000) fail("lone surrogate in a \\u escape");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          } else if (code >= 0xDC00 && code < 0xE000) {
-            fail("lone surrogate in a \\u escape");
-          }
-          append_utf8(out, code);
-          break;
-        }
-        default:
-          fail(std::string("bad escape \\") + e);
-      }
-    }
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
 std::string cp932_of(const std::string& utf8) {
   std::string cp932;
   if (!host::text::utf8_to_cp932(utf8, cp932)) throw bad_input_t{"the text \"" + utf8 + "\" has no CP932 form"};
   return cp932;
 }
 
-bool is_binary(const json_t& v) {
-  return v.kind == json_t::object && v.members.size() == 1 && v.members[0].first == "binary" &&
-         v.members[0].second.kind == json_t::string;
+bool is_binary(const tool::json_t& v) {
+  if (!v.is_object() || v.size() != 1) return false;
+  const auto it = v.begin();
+  return it.key() == "binary" && it.value().is_string();
 }
 
 std::vector<std::uint8_t> hex_bytes(const std::string& hex) {
@@ -492,42 +238,47 @@ std::vector<std::uint8_t> hex_bytes(const std::string& hex) {
   return bytes;
 }
 
-void put_members(odlWriter& w, const json_t& v);
+void put_members(odlWriter& w, const tool::json_t& v);
 
-void put_value(odlWriter& w, const json_t& v) {
-  switch (v.kind) {
-    case json_t::null:
+void put_value(odlWriter& w, const tool::json_t& v) {
+  double special = 0;
+  if (tool::json_special_real(v, special)) {
+    w.PutDouble(special);
+    return;
+  }
+  switch (v.type()) {
+    case tool::json_t::value_t::null:
       w.PutNull();
       break;
-    case json_t::boolean:
-      w.PutBool(v.flag);
+    case tool::json_t::value_t::boolean:
+      w.PutBool(v.get<bool>());
       break;
-    case json_t::integer:
-      w.PutInt64(v.integer_value);
+    case tool::json_t::value_t::number_integer:
+      w.PutInt64(v.get<std::int64_t>());
       break;
-    case json_t::unsigned_integer:
-      if (v.unsigned_value <= static_cast<std::uint64_t>(INT64_MAX)) {
-        w.PutInt64(static_cast<std::int64_t>(v.unsigned_value));
+    case tool::json_t::value_t::number_unsigned: {
+      const auto value = v.get<std::uint64_t>();
+      if (value <= static_cast<std::uint64_t>(INT64_MAX)) {
+        w.PutInt64(static_cast<std::int64_t>(value));
       } else {
-        w.PutUInt64(v.unsigned_value);
+        w.PutUInt64(value);
       }
       break;
-    case json_t::real:
-      w.PutDouble(v.real_value);
-      break;
-    case json_t::string: {
-      const std::string text = cp932_of(v.text);
-      w.PutString(text);
-      break;
     }
-    case json_t::array: {
+    case tool::json_t::value_t::number_float:
+      w.PutDouble(v.get<double>());
+      break;
+    case tool::json_t::value_t::string:
+      w.PutString(cp932_of(v.get_ref<const std::string&>()));
+      break;
+    case tool::json_t::value_t::array: {
       auto nested = odlWriter::BeginArray(w);
       put_members(nested, v);
       break;
     }
-    case json_t::object: {
+    case tool::json_t::value_t::object: {
       if (is_binary(v)) {
-        const auto bytes = hex_bytes(v.members[0].second.text);
+        const auto bytes = hex_bytes(v.begin().value().get_ref<const std::string&>());
         w.PutBinary(bytes.data(), bytes.data() + bytes.size());
         break;
       }
@@ -535,16 +286,21 @@ void put_value(odlWriter& w, const json_t& v) {
       put_members(nested, v);
       break;
     }
+    default:
+      throw bad_input_t{"a value has no document form"};
   }
 }
 
-// The elements of an array or the members of a map, into the writer of that
-// container.
-void put_members(odlWriter& w, const json_t& v) {
-  for (const auto& element : v.elements) put_value(w, element);
-  for (const auto& [key, value] : v.members) {
-    w.PutString(cp932_of(key));
-    put_value(w, value);
+// The elements of an array or the members of a map, in document order, into
+// the writer of that container.
+void put_members(odlWriter& w, const tool::json_t& v) {
+  if (v.is_array()) {
+    for (const auto& element : v) put_value(w, element);
+    return;
+  }
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    w.PutString(cp932_of(it.key()));
+    put_value(w, it.value());
   }
 }
 
@@ -554,12 +310,12 @@ int odl_build(const tool::args_t& args) {
   if (!read_disk_file(args[0], text, "odl-build", rc)) return rc;
   std::vector<std::uint8_t> bytes;
   try {
-    const json_t root = json_reader_t(text).read_document();
-    if (root.kind == json_t::array) {
+    const tool::json_t root = tool::parse_json_source(text);
+    if (root.is_array()) {
       auto w = odlWriter::BeginRootArray();
       put_members(w, root);
       bytes = w.Finish();
-    } else if (root.kind == json_t::object && !is_binary(root)) {
+    } else if (root.is_object() && !is_binary(root)) {
       auto w = odlWriter::BeginRootMap();
       put_members(w, root);
       bytes = w.Finish();
@@ -567,6 +323,8 @@ int odl_build(const tool::args_t& args) {
       throw bad_input_t{"the document's root must be an array or an object"};
     }
   } catch (const bad_input_t& e) {
+    return tool::fail("odl-build", e.reason);
+  } catch (const tool::bad_source_t& e) {
     return tool::fail("odl-build", e.reason);
   }
   const std::string_view out(reinterpret_cast<const char*>(bytes.data()), bytes.size());

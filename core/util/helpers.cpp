@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/format_1024.h"
 #include "base/random.h"
 
 void EnterLock(lock_section_t* section) { section->lock(); }
@@ -49,13 +50,9 @@ float next_float_up(float x) {
 int format_path(char (&buffer)[260], const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int n = format_bounded_v(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (n < 0) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  return n < static_cast<int>(sizeof buffer) ? n : static_cast<int>(sizeof buffer) - 1;
+  return n;
 }
 
 const char* keep_string(std::string text) {

@@ -1,6 +1,9 @@
 #include "host/sys/sys.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sched.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <utility>
 
+#include "host/base/host_log.h"
 #include "host/fs/fs.h"
 
 namespace host::sys {
@@ -266,6 +270,66 @@ facts_t read_facts(const std::vector<std::string>& folders) {
   f.language = message_language();
   f.file_systems = file_systems_of(folders);
   return f;
+}
+
+}  // namespace host::sys
+
+namespace host::sys {
+
+namespace {
+int g_instance_lock_fd = -1;
+}
+
+bool acquire_instance_lock(const std::string& name) {
+  if (g_instance_lock_fd >= 0) return true;
+  if (!host::fs::ensure_folder(host::fs::folder_t::settings)) {
+    host::log("acquire_instance_lock: no settings folder; running without the lock");
+    return true;
+  }
+  const std::string path = host::fs::folder(host::fs::folder_t::settings) + name;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    host::log("acquire_instance_lock: cannot open \"%s\"; running without the lock", path.c_str());
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  g_instance_lock_fd = fd;
+  return true;
+}
+
+void release_instance_lock() {
+  if (g_instance_lock_fd < 0) return;
+  ::flock(g_instance_lock_fd, LOCK_UN);
+  ::close(g_instance_lock_fd);
+  g_instance_lock_fd = -1;
+}
+
+}  // namespace host::sys
+
+namespace host::sys {
+
+long long process_age_ms() {
+  std::string stat;
+  if (!host::fs::read_file("/proc/self/stat", stat)) return -1;
+  // The command name may hold spaces: the fields start after its ')'.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  size_t at = close + 2;
+  // Field 22 (start time) is the 20th after the name.
+  for (int field = 3; field < 22; ++field) {
+    at = stat.find(' ', at);
+    if (at == std::string::npos) return -1;
+    ++at;
+  }
+  const unsigned long long ticks = std::strtoull(stat.c_str() + at, nullptr, 10);
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (hz <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return now_ms - static_cast<long long>(ticks * 1000 / static_cast<unsigned long long>(hz));
 }
 
 }  // namespace host::sys

@@ -91,3 +91,19 @@ struct facts_t {
 facts_t read_facts(const std::vector<std::string>& folders);
 
 }  // namespace host::sys
+
+namespace host::sys {
+
+// The one-instance lock: an exclusive lock on a file of the settings folder,
+// held until release_instance_lock or the end of the process (the system
+// drops it with the process, so a crash never leaves it taken). False when
+// another process holds it; a lock file that cannot be made is logged and
+// does not stop the program.
+bool acquire_instance_lock(const std::string& name);
+void release_instance_lock();
+
+// Milliseconds since the process started (from the system's record of the
+// process); -1 when it cannot be read.
+long long process_age_ms();
+
+}  // namespace host::sys

@@ -14,6 +14,7 @@
 
 #include "host/base/headless.h"
 #include "host/base/host_log.h"
+#include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "host/win/event_translation.h"
 #include "host/win/win_backend.h"
@@ -41,6 +42,9 @@ struct target_t : window_state_t {
   bool os_window = false;
   bool destroying = false;
   LONG_PTR user_data = 0;
+  int x = 0;          // screen position of the outer rectangle
+  int y = 0;
+  int top_inset = 0;  // rows above the client area
 };
 
 struct timer_t {
@@ -289,6 +293,18 @@ bool is_openable_url(std::string_view url) {
   const std::string_view scheme = url.substr(0, colon);
   const std::string_view rest = url.substr(colon + 1);
   if (equal_ascii_no_case(scheme, "mailto")) return !rest.empty();
+  // A folder or file of the program's own (the screenshots, the manual),
+  // never anything else on the disk.
+  if (equal_ascii_no_case(scheme, "file")) {
+    if (rest.substr(0, 2) != "//") return false;
+    const std::string_view path = rest.substr(2);
+    if (path.find("/../") != std::string_view::npos || path.ends_with("/..")) return false;
+    for (host::fs::folder_t root : {host::fs::folder_t::write, host::fs::folder_t::data}) {
+      const std::string base = host::fs::folder(root);
+      if (!base.empty() && path.substr(0, base.size()) == base) return true;
+    }
+    return false;
+  }
   if (equal_ascii_no_case(scheme, "http") || equal_ascii_no_case(scheme, "https"))
     return rest.size() > 2 && rest.substr(0, 2) == "//";
   return false;
@@ -372,6 +388,8 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
     t.width = width == CW_USEDEFAULT ? 1280 : std::max(width, 0);
     t.height = height == CW_USEDEFAULT ? 720 : std::max(height, 0);
     t.os_window = host::win::is_top_level(style, parent);
+    t.x = x == CW_USEDEFAULT ? 0 : x;
+    t.y = y == CW_USEDEFAULT ? 0 : y;
     t.visible = (style & WS_VISIBLE) != 0;
     if (t.os_window && l.os_window) {
       host::log("CreateWindowExA: only one top-level window is supported (\"%s\")",
@@ -408,6 +426,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
       DestroyWindow(hwnd);
       return nullptr;
     }
+    if (x != CW_USEDEFAULT && y != CW_USEDEFAULT) l.backend().set_window_rect(x, y, w, h);
   }
   return hwnd;
 }
@@ -722,6 +741,39 @@ UINT GetRawInputData(HRAWINPUT raw, UINT command, LPVOID data, UINT* size, UINT 
 
 // ---- Cursor -----------------------------------------------------------------------------------
 
+namespace {
+// The screen position of a window's client area: below the menu strip of the
+// game window, where the window system (or, headless, the layer's record of
+// the window) has put it; message-only targets sit at the screen origin.
+void client_area_origin(layer_t& l, HWND hwnd, int& ox, int& oy) {
+  ox = oy = 0;
+  int x = 0, y = 0, inset = 0;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t || hwnd != l.os_window) return;
+    x = t->x;
+    y = t->y;
+    inset = t->top_inset;
+  }
+  if (l.backend().native_window()) l.backend().client_origin(x, y);
+  ox = x;
+  oy = y + inset;
+}
+
+// Moves a point by the window's client origin (sign 1) or back (sign -1).
+BOOL shift_by_client_origin(HWND hwnd, POINT* point, int sign) {
+  layer_t& l = layer();
+  if (!point || !IsWindow(hwnd)) return FALSE;
+  int ox = 0;
+  int oy = 0;
+  client_area_origin(l, hwnd, ox, oy);
+  point->x += sign * ox;
+  point->y += sign * oy;
+  return TRUE;
+}
+}  // namespace
+
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
   layer_t& l = layer();
@@ -733,44 +785,20 @@ BOOL GetCursorPos(POINT* point) {
   }
   int ox = 0;
   int oy = 0;
-  l.backend().client_origin(ox, oy);
+  client_area_origin(l, l.os_window, ox, oy);
   std::lock_guard lock(l.mutex);
   *point = POINT{ox + l.mouse_x, oy + l.mouse_y};
   return TRUE;
 }
 
-namespace {
-// Moves a point by the window's client origin (sign 1) or back (sign -1);
-// message-only targets sit at the screen origin.
-BOOL shift_by_client_origin(HWND hwnd, POINT* point, int sign) {
-  layer_t& l = layer();
-  if (!point || !IsWindow(hwnd)) return FALSE;
-  int ox = 0;
-  int oy = 0;
-  if (hwnd == l.os_window) l.backend().client_origin(ox, oy);
-  point->x += sign * ox;
-  point->y += sign * oy;
-  return TRUE;
-}
-}  // namespace
-
 BOOL ScreenToClient(HWND hwnd, POINT* point) { return shift_by_client_origin(hwnd, point, -1); }
 BOOL ClientToScreen(HWND hwnd, POINT* point) { return shift_by_client_origin(hwnd, point, 1); }
-
-BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  RECT client{};
-  if (!rect || !GetClientRect(hwnd, &client)) return FALSE;
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  *rect = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-  return TRUE;
-}
 
 BOOL SetCursorPos(int x, int y) {
   layer_t& l = layer();
   int ox = 0;
   int oy = 0;
-  l.backend().client_origin(ox, oy);
+  client_area_origin(l, l.os_window, ox, oy);
   if (!l.backend().warp_mouse(x - ox, y - oy)) return FALSE;
   std::lock_guard lock(l.mutex);
   l.mouse_x = x - ox;
@@ -858,3 +886,252 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, int) {
   if (!file || !host::win::open_url(file)) return reinterpret_cast<HINSTANCE>(SE_ERR_ACCESSDENIED);
   return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }
+
+// ---- Geometry -----------------------------------------------------------------------------
+
+namespace {
+
+RECT display_rect(host::win::backend_t& b, int index) {
+  RECT r{};
+  b.display_bounds(index, r.left, r.top, r.right, r.bottom);
+  return r;
+}
+
+HMONITOR monitor_handle(int index) { return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(index + 1)); }
+
+// The distance from a point to a rectangle (0 inside), for the nearest monitor.
+long long distance_to(const RECT& r, int x, int y) {
+  const long long dx = x < r.left ? r.left - x : x > r.right ? x - r.right : 0;
+  const long long dy = y < r.top ? r.top - y : y > r.bottom ? y - r.bottom : 0;
+  return dx * dx + dy * dy;
+}
+
+HMONITOR monitor_for(const RECT& rect, DWORD flags) {
+  host::win::backend_t& b = layer().backend();
+  const int count = std::max(b.display_count(), 1);
+  long long best_area = 0;
+  int best = -1;
+  for (int i = 0; i < count; ++i) {
+    const RECT d = display_rect(b, i);
+    const long long w = std::min(d.right, rect.right) - std::max(d.left, rect.left);
+    const long long h = std::min(d.bottom, rect.bottom) - std::max(d.top, rect.top);
+    if (w > 0 && h > 0 && w * h > best_area) {
+      best_area = w * h;
+      best = i;
+    }
+  }
+  if (best >= 0) return monitor_handle(best);
+  if (flags == MONITOR_DEFAULTTONULL) return nullptr;
+  if (flags == MONITOR_DEFAULTTOPRIMARY) return monitor_handle(0);
+  const int cx = static_cast<int>((static_cast<long long>(rect.left) + rect.right) / 2);
+  const int cy = static_cast<int>((static_cast<long long>(rect.top) + rect.bottom) / 2);
+  long long nearest = -1;
+  for (int i = 0; i < count; ++i) {
+    const long long d = distance_to(display_rect(b, i), cx, cy);
+    if (nearest < 0 || d < nearest) {
+      nearest = d;
+      best = i;
+    }
+  }
+  return monitor_handle(std::max(best, 0));
+}
+
+}  // namespace
+
+int GetSystemMetrics(int index) {
+  const RECT primary = display_rect(layer().backend(), 0);
+  switch (index) {
+    case SM_CXSCREEN: return primary.right - primary.left;
+    case SM_CYSCREEN: return primary.bottom - primary.top;
+    case SM_CYVSCROLL: return 17;
+    default: return 0;
+  }
+}
+
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
+  if (!rect) return nullptr;
+  return monitor_for(*rect, flags);
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+  RECT r{};
+  if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : monitor_handle(0);
+  return monitor_for(r, flags);
+}
+
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
+  host::win::backend_t& b = layer().backend();
+  const auto index = static_cast<int>(reinterpret_cast<std::uintptr_t>(monitor)) - 1;
+  if (!info || index < 0 || index >= std::max(b.display_count(), 1)) return FALSE;
+  info->rcMonitor = display_rect(b, index);
+  info->rcWork = info->rcMonitor;
+  info->dwFlags = index == 0 ? 1u : 0u;
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  layer_t& l = layer();
+  int ox = 0, oy = 0;
+  bool os = false;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t || !rect) return FALSE;
+    *rect = RECT{t->x, t->y, t->x + t->width, t->y + t->height + t->top_inset};
+    os = t->os_window;
+  }
+  // The window manager may have moved the window: its client origin says where.
+  if (os && layer().backend().native_window()) {
+    l.backend().client_origin(ox, oy);
+    const int w = rect->right - rect->left, h = rect->bottom - rect->top;
+    *rect = RECT{ox, oy, ox + w, oy + h};
+  }
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags) {
+  layer_t& l = layer();
+  bool os = false;
+  int nx = 0, ny = 0, nw = 0, nh = 0, inset = 0;
+  bool resized = false;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t) return FALSE;
+    if (!(flags & SWP_NOMOVE)) {
+      t->x = x;
+      t->y = y;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      const int w = std::max(width, 0), h = std::max(height - t->top_inset, 0);
+      resized = w != t->width || h != t->height;
+      t->width = w;
+      t->height = h;
+    }
+    if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST)) {
+      if (after == HWND_TOPMOST)
+        t->ex_style |= WS_EX_TOPMOST;
+      else
+        t->ex_style &= ~WS_EX_TOPMOST;
+    }
+    os = t->os_window;
+    nx = t->x;
+    ny = t->y;
+    nw = t->width;
+    nh = t->height;
+    inset = t->top_inset;
+  }
+  if (os) {
+    if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST))
+      l.backend().set_topmost(after == HWND_TOPMOST);
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+      l.backend().set_window_rect(nx, ny, nw, nh + inset);
+  }
+  if (resized) SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(nw, nh));
+  return TRUE;
+}
+
+LONG GetWindowLongA(HWND hwnd, int index) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  target_t* t = l.find(hwnd);
+  if (!t) return 0;
+  if (index == GWL_STYLE) return static_cast<LONG>(t->style);
+  if (index == GWL_EXSTYLE) return static_cast<LONG>(t->ex_style);
+  return 0;
+}
+
+LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
+  layer_t& l = layer();
+  LONG before = 0;
+  bool os = false;
+  DWORD style = 0, ex_style = 0;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t) return 0;
+    if (index == GWL_STYLE) {
+      before = static_cast<LONG>(t->style);
+      t->style = static_cast<DWORD>(value);
+    } else if (index == GWL_EXSTYLE) {
+      before = static_cast<LONG>(t->ex_style);
+      t->ex_style = static_cast<DWORD>(value);
+    } else {
+      return 0;
+    }
+    os = t->os_window;
+    style = t->style;
+    ex_style = t->ex_style;
+  }
+  if (os) {
+    l.backend().set_decorated((style & WS_CAPTION) == WS_CAPTION && !(style & WS_POPUP));
+    l.backend().set_topmost((ex_style & WS_EX_TOPMOST) != 0);
+  }
+  return before;
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL has_menu, DWORD) {
+  if (!rect) return FALSE;
+  if (has_menu) rect->top -= host::win::menu_strip_rows();
+  return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  layer_t& l = layer();
+  bool os = false;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t) return FALSE;
+    os = t->os_window;
+  }
+  if (os) l.backend().raise();
+  return TRUE;
+}
+
+namespace host::win {
+
+namespace {
+int g_menu_strip_rows = 22;
+}
+
+int menu_strip_rows() { return g_menu_strip_rows; }
+void set_menu_strip_rows(int rows) { g_menu_strip_rows = std::max(rows, 0); }
+
+void set_client_top_inset(HWND hwnd, int rows) {
+  layer_t& l = layer();
+  bool os = false;
+  int w = 0, h = 0, x = 0, y = 0;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t || t->top_inset == rows) return;
+    t->top_inset = std::max(rows, 0);
+    os = t->os_window;
+    w = t->width;
+    h = t->height;
+    x = t->x;
+    y = t->y;
+  }
+  if (os) {
+    l.backend().set_top_inset(rows);
+    l.backend().set_window_rect(x, y, w, h + rows);
+  }
+}
+
+int client_top_inset(HWND hwnd) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  target_t* t = l.find(hwnd);
+  return t ? t->top_inset : 0;
+}
+
+void reset_text_input() { layer().backend().reset_text_input(); }
+
+bool timer_pending() {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  return !l.timers.empty();
+}
+
+}  // namespace host::win

@@ -43,6 +43,48 @@ HWND GetForegroundWindow();
 HWND GetActiveWindow();
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 
+// Geometry. Window rectangles are outer rectangles in screen pixels: the
+// client area plus the rows of a menu strip above it (the frame drawn by the
+// window manager is not the program's). Monitors are the displays, numbered
+// from 1 as handles.
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CYVSCROLL = 20;
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+#define HWND_TOP (reinterpret_cast<HWND>(0))
+#define HWND_TOPMOST (reinterpret_cast<HWND>(-1))
+#define HWND_NOTOPMOST (reinterpret_cast<HWND>(-2))
+struct MONITORINFO {
+  DWORD cbSize;
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags;
+};
+int GetSystemMetrics(int index);
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+// WS_POPUP windows have no frame; WS_EX_TOPMOST keeps them above others.
+LONG GetWindowLongA(HWND hwnd, int index);
+LONG SetWindowLongA(HWND hwnd, int index, LONG value);
+// Adds the rows of a menu strip (when has_menu) to a client rectangle.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL has_menu, DWORD ex_style);
+BOOL SetForegroundWindow(HWND hwnd);
+
 // Paint requests: WM_PAINT is reported while a window is invalid, after posted
 // and input messages; BeginPaint (or DefWindowProcA) validates it.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
@@ -113,7 +155,6 @@ UINT GetRawInputData(HRAWINPUT raw, UINT command, LPVOID data, UINT* size, UINT 
 BOOL GetCursorPos(POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
-BOOL GetWindowRect(HWND hwnd, RECT* rect);
 // Moves the pointer; FALSE where the window system lets no program move it
 // (Wayland).
 BOOL SetCursorPos(int x, int y);
@@ -140,11 +181,23 @@ bool init(bool headless);
 void shutdown();
 const char* backend_name();
 
-// Opens an http, https or mailto address with the system's handler; false
+// Opens an http, https or mailto address, or a file address inside the
+// program's own write or data folder, with the system's handler; false
 // (logged) for any other address, an address with control characters, or a
 // failure to open.
 bool open_url(std::string_view url);
 bool is_openable_url(std::string_view url);
+
+// The height of a menu strip in rows (set by the drawing back end of menus).
+int menu_strip_rows();
+void set_menu_strip_rows(int rows);
+// The rows of the window above its client area (a menu strip).
+void set_client_top_inset(HWND hwnd, int rows);
+int client_top_inset(HWND hwnd);
+// True while any timer runs (a wait for messages will end).
+bool timer_pending();
+// Drops the input method's pending composition of the game window.
+void reset_text_input();
 
 // The operating-system window behind a window handle (an SDL_Window* under
 // the SDL back end), for the GPU back end's window resolver; null for

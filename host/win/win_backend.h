@@ -85,6 +85,28 @@ class backend_t {
 
   // Opens an address already checked by the layer.
   virtual bool open_url(const std::string& url) = 0;
+
+  // Geometry. Displays are numbered from 0 (the primary one); a rectangle is
+  // left, top, right, bottom in screen pixels. The headless back end has one
+  // 1920 x 1080 display.
+  virtual int display_count() { return 1; }
+  virtual void display_bounds(int index, int& left, int& top, int& right, int& bottom) {
+    (void)index;
+    left = top = 0;
+    right = 1920;
+    bottom = 1080;
+  }
+  // Places the window: its outer rectangle (client plus the rows above the
+  // client), a frame or none, kept above other windows or not.
+  virtual void set_window_rect(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
+  virtual void set_decorated(bool decorated) { (void)decorated; }
+  virtual void set_topmost(bool topmost) { (void)topmost; }
+  // Rows taken above the client area (a menu strip); mouse positions are
+  // reported relative to the client area below them.
+  virtual void set_top_inset(int rows) { (void)rows; }
+  virtual void raise() {}
+  // The input method's composition is dropped.
+  virtual void reset_text_input() {}
 };
 
 std::unique_ptr<backend_t> create_sdl_backend();

@@ -327,6 +327,12 @@ void PakWaitIndexed() {
   set.pendingChanged.wait(lock, [&] { return set.pending == 0; });
 }
 
+bool PakIndexed() {
+  ArchiveSet& set = Set();
+  std::lock_guard lock(set.pendingLock);
+  return set.pending == 0;
+}
+
 void PakUnmountAll() {
   ArchiveSet& set = Set();
   set.StopThreads();
@@ -361,7 +367,10 @@ const PakFolder* WalkFolders(const wchar_t* path, std::wstring& last) {
   return folder;
 }
 
+// Every look-up waits until all archives are indexed: the tree is merged by
+// the indexing threads and is read without a lock.
 const PakNode* FindNode(const wchar_t* path) {
+  PakWaitIndexed();
   std::wstring name;
   const PakFolder* folder = path ? WalkFolders(path, name) : nullptr;
   if (folder == nullptr || HasWildcard(name)) return nullptr;

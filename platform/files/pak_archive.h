@@ -71,6 +71,8 @@ bool PakMount(const wchar_t* pattern);
 bool PakOpen(const wchar_t* path, std::shared_ptr<PakIndexEvent> event);
 // Waits until every indexing thread has merged its archive.
 void PakWaitIndexed();
+// True when no indexing is pending (asks without waiting).
+bool PakIndexed();
 // Stops the indexing threads, joins them, clears the tree and closes every
 // archive (exit, and tests that mount their own archives).
 void PakUnmountAll();

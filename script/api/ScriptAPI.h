@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <lua.hpp>
 
@@ -25,4 +26,19 @@ void RegisterSoundFunctions(lua_State* L);
 void RegisterChoiceFunctions(lua_State* L);
 void RegisterMessageFunctions(lua_State* L);
 void RegisterNetworkFunctions(lua_State* L);
+}  // namespace script_api
+
+namespace script_api {
+
+// The services of the program shell the system functions reach; start-up
+// fills them. Empty entries answer the neutral value.
+struct system_hooks_t {
+  std::function<bool(int type)> SwitchScreenMode;
+  std::function<const char*(const char* key)> FindLoginParam;
+  std::function<void(int command)> ShowPreferencesDialog;
+  // The settings "HSceneSkip" and "AdvEffectEnable" as the program holds them.
+  std::function<int()> HSceneSkip;
+};
+system_hooks_t& SystemHooks();
+
 }  // namespace script_api

@@ -1,5 +1,6 @@
 // Script functions of the window and system family whose services exist: the
-// layout size, the program version, the screen mode, quitting, and the data import and export
+// window and layout sizes, the program version, the account parameters, the
+// screen mode, the preferences, quitting, and the data import and export
 // group, which does nothing here.
 #include <algorithm>
 
@@ -11,6 +12,16 @@
 
 namespace {
 
+std::int32_t ClientWidth() {
+  RECT r{};
+  return GetClientRect(g_MainWindow, &r) ? r.right - r.left : 0;
+}
+std::int32_t ClientHeight() {
+  RECT r{};
+  return GetClientRect(g_MainWindow, &r) ? r.bottom - r.top : 0;
+}
+std::int32_t VisualWidth() { return g_LetterboxRect.right - g_LetterboxRect.left; }
+std::int32_t VisualHeight() { return g_LetterboxRect.bottom - g_LetterboxRect.top; }
 std::int32_t ClientWidthBase() { return 1280; }
 std::int32_t ClientHeightBase() { return 720; }
 
@@ -26,9 +37,41 @@ std::int32_t GetVersion() {
 }
 bool IsFullScreen() { return !g_Windowed; }
 
+const char* GetLoginParam(const char* key) {
+  const auto& find = script_api::SystemHooks().FindLoginParam;
+  return find && key ? find(key) : nullptr;
+}
+
+bool IsHSceneSkip() {
+  const auto& setting = script_api::SystemHooks().HSceneSkip;
+  return setting ? setting() != 0 : true;
+}
+
+// The preference page of the menu item "環境設定(&E)...".
+void OpenConfig() {
+  if (const auto& show = script_api::SystemHooks().ShowPreferencesDialog) show(41012);
+}
+
+// Between the framed window and full screen: the switch takes the current
+// window flag (1, full screen, while framed; 0, framed, otherwise).
+void ChangeScreen() {
+  if (const auto& change = script_api::SystemHooks().SwitchScreenMode) change(g_Windowed ? 1 : 0);
+}
+
 // The program's own quit request (WM_USER + 10) ends at once; WM_CLOSE quits
 // as the player would.
 void QuitGame(bool direct) { SendMessageA(g_MainWindow, direct ? WM_USER + 10 : WM_CLOSE, 0, 0); }
+
+// The save command of a slot, posted for the window procedure to pass to the
+// save container: 40400 + slot for slots 0 to 110 (else 0), with the
+// notification word of the mode's sign in the high word.
+void SaveGameFile(double slot, double mode) {
+  const std::int32_t s = script::bind::to_int32(slot);
+  const std::int32_t m = script::bind::to_int32(mode);
+  const WORD command = s >= 0 && s <= 110 ? static_cast<WORD>(40400 + s) : 0;
+  const WORD note = m < 0 ? 0x7F01 : m > 0 ? 0x7F00 : 0;
+  PostMessageA(g_MainWindow, WM_COMMAND, MAKEWPARAM(command, note), 0);
+}
 
 bool NoImport() { return false; }
 void SetImportSource(const char*, const char*, double, double) {}
@@ -36,12 +79,26 @@ void ResetImportData() {}
 
 }  // namespace
 
+script_api::system_hooks_t& script_api::SystemHooks() {
+  static system_hooks_t hooks;
+  return hooks;
+}
+
 void script_api::RegisterSystemFunctions(lua_State* L) {
+  SCRIPT_FUNCTION(L, "_ClientWidth", ClientWidth);
+  SCRIPT_FUNCTION(L, "_ClientHeight", ClientHeight);
+  SCRIPT_FUNCTION(L, "_VisualWidth", VisualWidth);
+  SCRIPT_FUNCTION(L, "_VisualHeight", VisualHeight);
+  SCRIPT_FUNCTION(L, "_GetLoginParam", GetLoginParam);
+  SCRIPT_FUNCTION(L, "_IsHSceneSkip", IsHSceneSkip);
+  SCRIPT_FUNCTION(L, "_OpenConfig", OpenConfig);
+  SCRIPT_FUNCTION(L, "_ChangeScreen", ChangeScreen);
   SCRIPT_FUNCTION(L, "_ClientWidthBase", ClientWidthBase);
   SCRIPT_FUNCTION(L, "_ClientHeightBase", ClientHeightBase);
   SCRIPT_FUNCTION(L, "_GetVersion", GetVersion);
   SCRIPT_FUNCTION(L, "_IsFullScreen", IsFullScreen);
   SCRIPT_FUNCTION(L, "_QuitGame", QuitGame);
+  SCRIPT_FUNCTION(L, "_SaveGameFile", SaveGameFile);
   SCRIPT_FUNCTION(L, "_ImportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_ExportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_SetImportSource", SetImportSource);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "app/shell_services.h"
 #include "base/main_window.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
@@ -39,7 +40,7 @@ HCURSOR Arrow() { return LoadCursorA(nullptr, IDC_ARROW); }
 void ResetCursor(HWND main_window) {
   ReleaseCursor();
   g_CursorTable.clear();
-  g_HWCursor = 0;
+  ShellServices().HWCursor = nullptr;
   g_CursorKind = 2;
   g_CursorState = 0;
   g_MainWindow = main_window;
@@ -52,7 +53,7 @@ class CursorTest : public ::testing::Test {
     g_MainWindow = nullptr;
     g_CursorKind = 0;
     g_CursorState = 1;
-    g_HWCursor = 0;
+    ShellServices().HWCursor = nullptr;
     g_Disguise = nullptr;
     g_Paused = 0;
   }
@@ -155,7 +156,8 @@ TEST_F(CursorImageTest, HardwareCursorShowsItsCellAndHidesForStateZero) {
   r.hotspot[1][0] = 3;
   r.animation[1] = {2, 100};
   UseTable({r});
-  g_HWCursor = 1;
+  ShellServices().HWCursor = [] { return true; };
+  SetCursorVisibleState(1, true);  // the pointer is over the client area
   EXPECT_EQ(UpdateCursor(0), 1);
   EXPECT_TRUE(DeviceCursorShown());
   EXPECT_EQ(GetCursor(), nullptr);  // the game's cursor replaces the system one
@@ -191,7 +193,7 @@ TEST_F(CursorDraw, TheSoftwareCursorIsDrawnAtThePointerLessItsHotspot) {
   StartDevice(64, 64);
   if (IsSkipped()) return;
   g_MainWindow = nullptr;
-  g_HWCursor = 0;
+  ShellServices().HWCursor = nullptr;
   g_Paused = 0;
   g_Disguise = nullptr;
   files_ = std::make_unique<d3d_test::PictureFiles>();

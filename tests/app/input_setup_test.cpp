@@ -1,5 +1,6 @@
-// Start-up's part of the cursor: the table from "mainCursor.dat" and the
-// cursor kind limited to it.
+// The shell's input and cursor services as start-up uses them: the cursor
+// table with the cursor kind limited to it, and the pad opened by its stored
+// identity or found on its own.
 #include "app/input_setup.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,36 @@
 #include <string>
 
 #include "app/cursor.h"
+#include "app/shell_services.h"
 #include "base/registry_store.h"
 #include "host/fs/fs.h"
 #include "host/input/headless/headless_input.h"
 #include "host/input/input.h"
-#include "host/registry/registry.h"
 #include "platform/input/di_application.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
 
-TEST(InputSetup, TheCursorKindIsLimitedToTheTableThatLoaded) {
+class InputSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ShellServices();
+    ShellServices() = shell_services_t{};
+    InstallInputServices();
+  }
+  void TearDown() override {
+    g_CursorTable.clear();
+    g_CursorKind = 2;
+    ShellServices() = saved_;
+  }
+  shell_services_t saved_;
+};
+
+TEST_F(InputSetup, TheCursorKindIsLimitedToTheTableThatLoaded) {
   struct row_t {
     const char* name;
     int bytes;  // -1: no file
-    DWORD stored_kind;
+    int kind_before;
     std::size_t records;
     int kind;
   };
@@ -35,61 +51,50 @@ TEST(InputSetup, TheCursorKindIsLimitedToTheTableThatLoaded) {
   for (const row_t& r : rows) {
     SCOPED_TRACE(r.name);
     test_support::temp_roots_t roots;
-    ASSERT_TRUE(RegWriteDword("main", "CursorImage", r.stored_kind));
     if (r.bytes >= 0) {
       const std::string folder = roots.root(host::fs::folder_t::data) + "data";
       ASSERT_TRUE(host::fs::create_folders(folder));
       ASSERT_TRUE(host::fs::replace_file(folder + "/mainCursor.dat", std::string(static_cast<std::size_t>(r.bytes), '\0')));
     }
-    LoadCursorSettings();
+    g_CursorKind = r.kind_before;
+    ShellServices().LoadCursorTable();
     EXPECT_EQ(g_CursorTable.size(), r.records);
     EXPECT_EQ(g_CursorKind, r.kind);
-    EXPECT_EQ(g_CursorSpeed, 4);
-    EXPECT_EQ(g_CursorAutoMove, 1);
+    EXPECT_FALSE(ShellServices().CursorHasImage());
   }
-  g_CursorTable.clear();
-  g_CursorKind = 2;
 }
 
-TEST(InputSetup, TheStoredPadIsOpenedOrTheFirstOneFound) {
+TEST_F(InputSetup, APadOpensByItsStoredIdentityOrOnItsOwn) {
   namespace scripted = host::input::headless;
-  struct row_t {
-    const char* name;
-    DWORD enable;
-    DWORD state;
-    int identity_size;  // 0: none stored
-    bool opened_second;
-    bool any;
-  };
-  const row_t rows[] = {
-      {"the stored instance", 1, 1, 16, true, true},
-      {"no identity: the first pad", 1, 1, 0, false, true},
-      {"state off: the first pad", 1, 0, 16, false, true},
-      {"an identity of another size: the first pad", 1, 1, 7, false, true},
-      {"pads switched off", 0, 1, 16, false, false},
-  };
-  for (const row_t& r : rows) {
-    SCOPED_TRACE(r.name);
-    test_support::temp_roots_t roots;
-    // Two pads; the input layer's shut-down at the end of the row unplugs them.
-    scripted::pad_spec_t stick;
-    stick.controller = false;
-    scripted::plug_pad(stick);
-    stick.product[0] = 9;
-    scripted::plug_pad(stick);
-    const GUID wanted = host::input::enum_game_controllers()[1].instance;
-    RegWriteDword("main", "PadEnable", r.enable);
-    RegWriteDword("main", "PadState", r.state);
-    BYTE identity[16] = {};
-    std::memcpy(identity, &wanted, 16);
-    if (r.identity_size) RegWriteValue(HKEY_CURRENT_USER, "main", "PadIdentity", REG_BINARY, identity, r.identity_size);
-    StartInput(nullptr);
-    ASSERT_NE(g_DIApplication, nullptr);
-    EXPECT_EQ(g_DIApplication->HasPad(), r.any);
-    if (r.any) EXPECT_EQ(g_DIApplication->m_padInstance == wanted, r.opened_second);
-    StopInput();
-    EXPECT_TRUE(host::input::enum_game_controllers().empty());
-  }
+  shell_services_t& s = ShellServices();
+  // Two twin sticks and a controller; the input layer's shut-down at the end
+  // unplugs them.
+  s.DIApplication_Initialize();
+  ASSERT_TRUE(s.InputExists());
+  scripted::pad_spec_t stick;
+  stick.controller = false;
+  scripted::plug_pad(stick);
+  scripted::plug_pad(stick);
+  scripted::pad_spec_t pad;
+  pad.product[0] = 5;
+  scripted::plug_pad(pad);
+  const GUID second = host::input::enum_game_controllers()[1].instance;
+  BYTE identity[16];
+  std::memcpy(identity, &second, sizeof identity);
+
+  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, identity, 0xFFFFFFFF));
+  EXPECT_TRUE(g_DIApplication->m_padInstance == second);
+  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, nullptr, 0));  // an XInput user
+  EXPECT_TRUE(g_DIApplication->IsXInputPad());
+  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, nullptr, 0xFFFFFFFF));  // the controller comes first
+  EXPECT_TRUE(g_DIApplication->IsXInputPad());
+  identity[0] ^= 0xFF;  // a pad that is not there
+  EXPECT_FALSE(s.DIApplication_SetPadDevice(nullptr, identity, 0xFFFFFFFF));
+  EXPECT_FALSE(g_DIApplication->HasPad());
+
+  s.DIApplication_Uninitialize();
+  EXPECT_FALSE(s.InputExists());
+  EXPECT_TRUE(host::input::enum_game_controllers().empty());
 }
 
 }  // namespace

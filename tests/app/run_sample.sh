@@ -12,6 +12,23 @@ log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 6 units (btUnit)' "$log" ||
+  { echo "the sample tables were not read"; cat "$log"; exit 1; }
+grep -q 'mismatch config id' "$log" && { echo "btConfig checkers failed"; cat "$log"; exit 1; }
+# The devices start in order, and the start-up time is logged once.
+order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "$log" | cut -d: -f2 | tr -d '\r' | tr '\n' ' ')
+[ "$order" = "[DirectSound] [Direct3D] [DirectInput] " ] || { echo "devices out of order: $order"; exit 1; }
+[ "$(grep -c '^Startup: [0-9]* ms to the first frame' "$log")" = 1 ] || { echo "no start-up time"; cat "$log"; exit 1; }
+# A clean end clears the crash marker.
+settings="$root/config/VorleskWorks/solmarch_21_pc/main"
+grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set"; cat "$settings"; exit 1; }
+
+# After an unclean end the safety notice comes first; headless, its default
+# button starts the game, which clears the marker and runs as before.
+sed -i 's/"SafetyQuit" 00000000/"SafetyQuit" 01000000/' "$settings"
+timeout 60 "$exe" --headless --frames 3
+grep -q 'start: the sample scenario' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
+grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set after the notice"; exit 1; }
 
 # A screenshot into folders that do not exist yet makes them.
 shot="$root/shots/new/last.png"

@@ -4,32 +4,11 @@
 #include <cstring>
 
 #include "base/random.h"
+#include "tests/support/xorshift128_reference.h"
 
 namespace {
 
-// An independent reference: the state as an array, stepped as written in the
-// engine's description, and the rejection rule of a uniform integer draw.
-struct reference_t {
-  std::uint32_t s[4];
-  std::uint32_t step() {
-    std::uint32_t t = s[0] ^ (s[0] << 11);
-    s[0] = s[1];
-    s[1] = s[2];
-    s[2] = s[3];
-    s[3] = s[3] ^ (s[3] >> 19) ^ t ^ (t >> 8);
-    return s[3];
-  }
-  std::int32_t range(std::int32_t lo, std::int32_t hi) {
-    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
-    if (span == 0x100000000ull) return static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + step());
-    if (span == 1) return lo;
-    const std::uint64_t buckets = 0x100000000ull / span;  // complete buckets
-    for (;;) {
-      const std::uint64_t v = step();
-      if (v < buckets * span) return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(v % span));
-    }
-  }
-};
+using reference_t = test_support::xorshift128_reference_t;
 
 // Runs fn with the shared state set to seed, restoring the state afterwards.
 template <class Fn>
@@ -45,6 +24,23 @@ TEST(GameRandom, FirstDrawFromOneTwoThreeFour) {
   EXPECT_EQ(engine.next(), 2061u);
 }
 
+// Fixed outputs, so the engine can never drift with the reference: from
+// 1, 2, 3, 4, and from the 16 seed bytes 00 to 0f copied on as x, y, z, w
+// (little-endian words).
+TEST(GameRandom, OutputVectors) {
+  ostrel::xorshift128_t engine{1, 2, 3, 4};
+  for (std::uint32_t expected : {2061u, 6175u, 4u, 8224u, 4194381u, 8396986u}) EXPECT_EQ(engine.next(), expected);
+  unsigned char bytes[16];
+  for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(i);
+  const std::uint32_t seed[4] = {0x03020100u, 0x07060504u, 0x0B0A0908u, 0x0F0E0D0Cu};
+  with_seed(seed, [&] {
+    ostrel::seed_game_random(bytes);
+    EXPECT_EQ(ostrel::game_random.x, 0x03020100u);
+    for (std::uint32_t expected : {471271404u, 722341711u, 1880555887u, 252576780u})
+      EXPECT_EQ(ostrel::game_random.next(), expected);
+  });
+}
+
 TEST(GameRandom, RangesFollowTheReferenceFromFixedSeeds) {
   struct row {
     std::int32_t lo, hi;
@@ -53,7 +49,7 @@ TEST(GameRandom, RangesFollowTheReferenceFromFixedSeeds) {
                       {7, 7}, {0, 1000000006}};
   const std::uint32_t seeds[][4] = {{1, 2, 3, 4}, {0xDEADBEEF, 0x12345678, 0, 42}, {0, 0, 0, 1}};
   for (const auto& seed : seeds) {
-    reference_t ref{{seed[0], seed[1], seed[2], seed[3]}};
+    reference_t ref(seed[0], seed[1], seed[2], seed[3]);
     with_seed(seed, [&] {
       for (int round = 0; round < 50; ++round) {
         for (const row& r : rows) {
@@ -76,7 +72,7 @@ TEST(GameRandom, SingleValueRangeDrawsNothingAndLastBucketIsRejected) {
   // w = 0xFFFFE000 with x = 0 makes the next draw 0xFFFFFFFF, which a draw
   // below 3 must reject (0xFFFFFFFF mod 3 is 0, not 2).
   ostrel::xorshift128_t engine{0, 5, 6, 0xFFFFE000u};
-  reference_t ref{{0, 5, 6, 0xFFFFE000u}};
+  reference_t ref(0, 5, 6, 0xFFFFE000u);
   EXPECT_EQ(ref.step(), 0xFFFFFFFFu);
   const std::uint32_t second = ref.step();
   EXPECT_EQ(engine.below(3), second % 3);

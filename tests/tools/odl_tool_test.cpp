@@ -183,18 +183,18 @@ TEST_F(OdlToolTest, BadInputFailsWithOneLine) {
       {"root not a container", nullptr, "odl-dump " + Path("number.dat"), "is not a document"},
       {"text not CP932", nullptr, "odl-dump " + Path("badtext.dat"), "not valid CP932"},
       {"map that looks like binary", nullptr, "odl-dump " + Path("binarykey.dat"), "would read back as a binary block"},
-      {"trailing comma", "[1,]", "", "line 1: value expected"},
-      {"unterminated string", "[\"abc", "", "unterminated string"},
-      {"text after the end", "[] []", "", "text after the end"},
+      {"trailing comma", "[1,]", "", "line 1, column 4: syntax error while parsing value"},
+      {"unterminated string", "[\"abc", "", "missing closing quote"},
+      {"text after the end", "[] []", "", "expected end of input"},
       {"root is a number", "5", "", "root must be an array or an object"},
       {"root is binary", "{\"binary\": \"00\"}", "", "root must be an array or an object"},
       {"odd hex", "[{\"binary\": \"abc\"}]", "", "odd number of hex digits"},
       {"bad hex", "[{\"binary\": \"zz\"}]", "", "no hex digit"},
       {"integer overflow", "[18446744073709551616]", "", "does not fit in 64 bits"},
-      {"lone surrogate", "[\"\\ud800x\"]", "", "lone surrogate"},
+      {"lone surrogate", "[\"\\ud800x\"]", "", "surrogate U+D800..U+DBFF must be followed"},
       {"no CP932 form", "[\"\xF0\x9F\x98\x80\"]", "", "has no CP932 form"},
-      {"missing colon", "{\"a\" 1}", "", "':' expected"},
-      {"repeated key", "{\"a\": 1,\n \"b\": 2, \"a\": 3}", "", "line 2: the key \"a\" appears twice"},
+      {"missing colon", "{\"a\" 1}", "", "expected ':'"},
+      {"repeated key", "{\"a\": 1,\n \"b\": 2, \"a\": 3}", "", "the key \"a\" appears twice"},
       {"repeated nested key", "[{\"k\": {\"x\": 1, \"x\": 1}}]", "", "the key \"x\" appears twice"},
       {"deep nesting", nullptr, "", "nesting too deep"},
       {"fld size field", nullptr, "fld-dump " + Path("short.dat"), "file size. read size:28 wrote size:27"},
@@ -217,6 +217,70 @@ TEST_F(OdlToolTest, BadInputFailsWithOneLine) {
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   }
   EXPECT_FALSE(stdfs::exists(Path("out.dat")));
+}
+
+const char* const kSchema = R"({"format": "FLD1", "record_size": 24, "fields": [
+  {"name": "id", "offset": 0, "type": "i32"},
+  {"name": "vals", "offset": 4, "type": "i16", "count": 2},
+  {"name": "rate", "offset": 8, "type": "f32"},
+  {"name": "name", "offset": 12, "type": "text", "size": 12}]})";
+
+TEST_F(OdlToolTest, RecordTablesBuildFromRowsAndDumpByFieldName) {
+  Write("schema.json", std::string_view(kSchema));
+  Write("rows.json", std::string_view(R"([{"id": 3, "vals": [1, -2], "rate": 0.5, "name": "表示"}, {"id": -1}])"));
+  Result r = Run("fld-build " + Path("schema.json") + " " + Path("rows.json") + " " + Path("t.dat"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string table = Read("t.dat");
+  ASSERT_EQ(table.size(), 16u + 48u);
+  EXPECT_EQ(table.substr(0, 4), "FLD1");
+  EXPECT_EQ(table[8], 24);
+  EXPECT_EQ(table[12], 2);
+  EXPECT_EQ(table.substr(16 + 12, 5), std::string("\x95\x5C\x8E\xA6\0", 5));
+  r = Run("fld-dump --schema " + Path("schema.json") + " " + Path("t.dat"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(R"(     0: {"id": 3, "vals": [1, -2], "rate": 0.5, "name": "表示"})"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"(     1: {"id": -1, "vals": [0, 0], "rate": 0, "name": ""})"), std::string::npos) << r.out;
+
+  Write("fld0.json", std::string_view(R"({"format": "FLD0", "record_size": 4, "fields": [{"name": "v", "offset": 0, "type": "u32"}]})"));
+  Write("one.json", std::string_view(R"([{"v": 4294967295}])"));
+  r = Run("fld-build " + Path("fld0.json") + " " + Path("one.json") + " " + Path("t0.dat"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read("t0.dat"), std::string("FLD0\x0C\0\0\0\xFF\xFF\xFF\xFF", 12));
+}
+
+TEST_F(OdlToolTest, BadRecordSourcesFailWithOneLine) {
+  Write("schema.json", std::string_view(kSchema));
+  const struct {
+    const char* name;
+    const char* schema;  // null: the good schema
+    const char* rows;
+    const char* reason;
+  } cases[] = {
+      {"repeated key", nullptr, R"([{"id": 1, "id": 2}])", "the key \"id\" appears twice"},
+      {"unknown field", nullptr, R"([{"nope": 1}])", "row 0 names the unknown field \"nope\""},
+      {"too large", nullptr, R"([{}, {"vals": [40000]}])", "row 1 field \"vals\"[0] does not fit in i16"},
+      {"too many", nullptr, R"([{"vals": [1, 2, 3]}])", "at most 2 values"},
+      {"long text", nullptr, R"([{"name": "123456789012"}])", "longer than 11 bytes"},
+      {"not integer", nullptr, R"([{"id": 1.5}])", "must be an integer"},
+      {"rows not array", nullptr, R"({"id": 1})", "the rows must be an array"},
+      {"overlap", R"({"record_size": 8, "fields": [{"name": "a", "offset": 0, "type": "i32"},
+                    {"name": "b", "offset": 2, "type": "i16"}]})", "[]", "overlaps another field"},
+      {"outside", R"({"record_size": 4, "fields": [{"name": "a", "offset": 2, "type": "i32"}]})", "[]",
+       "does not fit in the record"},
+      {"unknown type", R"({"record_size": 4, "fields": [{"name": "a", "offset": 0, "type": "q"}]})", "[]",
+       "unknown type \"q\""},
+      {"no size", R"({"fields": []})", "[]", "no record_size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("s.json", std::string_view(c.schema ? c.schema : kSchema));
+    Write("rows.json", std::string_view(c.rows));
+    const Result r = Run("fld-build " + Path("s.json") + " " + Path("rows.json") + " " + Path("bad.dat"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(stdfs::exists(Path("bad.dat")));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The archive and compressed-block commands of the data tool, run as a program.
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,17 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "host/fs/fs.h"
-#include "tests/support/build_paths.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = test_support::tool_result_t;
 
 class PakToolTest : public ::testing::Test {
  protected:
@@ -31,19 +26,7 @@ class PakToolTest : public ::testing::Test {
   }
   void TearDown() override { stdfs::remove_all(dir_); }
 
-  Result Run(const std::string& args) const {
-    const std::string err = dir_ + "stderr.txt";
-    const std::string command = std::string(test_support::binary_dir) + "/solmarch-tool " + args + " 2>" + err;
-    Result r{-1, "", ""};
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
-      const int raw = ::pclose(pipe);
-      r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    host::fs::read_file(err, r.err);
-    return r;
-  }
+  Result Run(const std::string& args) const { return test_support::run_tool(args, dir_); }
   void Write(const std::string& relative, const std::string& data) const {
     stdfs::create_directories(stdfs::path(dir_ + relative).parent_path());
     std::ofstream(dir_ + relative, std::ios::binary) << data;

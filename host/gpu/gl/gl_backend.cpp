@@ -22,6 +22,7 @@
 #include "host/gpu/gl/gl_program_cache.h"
 #include "host/gpu/gl/gl_state.h"
 #include "host/gpu/gpu.h"
+#include "host/gpu/present_overlay.h"
 #include "host/gpu/resources.h"
 #include "host/win/win.h"
 
@@ -254,6 +255,10 @@ class gl_backend_t final : public backend_t {
       SDL_SetWindowFullscreen(own_window_, pp.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       if (pp.Windowed)
         SDL_SetWindowSize(own_window_, static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight));
+    } else if (window_ && window_ != probe_window_) {
+      // The game window: full screen over its display; its framed size is
+      // the window layer's to set.
+      SDL_SetWindowFullscreen(window_, pp.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     set_interval(pp.PresentationInterval);
     // Every state is applied afresh after a reset, as after creation.
@@ -272,9 +277,21 @@ class gl_backend_t final : public backend_t {
     SDL_GL_GetDrawableSize(window_, &w, &h);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    present_overlay_t& overlay = present_overlay();
+    const int inset = overlay.top_inset ? std::clamp(overlay.top_inset(), 0, h) : 0;
     // The window's row 0 is its bottom row; the back buffer's is its top.
+    // A menu strip takes the top rows; the picture fills the rest.
     glBlitFramebuffer(0, 0, static_cast<GLint>(back_buffer.desc().Width), static_cast<GLint>(back_buffer.desc().Height),
-                      0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      0, h - inset, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    if (overlay.draw) {
+      overlay.draw(window_, w, h);
+      // The overlay restores what it changed, but the bindings this back end
+      // caches are applied afresh to be sure.
+      force_ |= dirty_all;
+      bound_array_buffer_ = 0;
+      texture_units_dirty_ = true;
+      key_valid_ = false;
+    }
     SDL_GL_SwapWindow(window_);
     force_ |= dirty_targets | dirty_viewport_scissor | dirty_raster;
     return D3D_OK;

@@ -1,5 +1,6 @@
 #include "host/win/sdl/sdl_win.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -111,6 +112,10 @@ int g_next_observer = 1;
 class sdl_backend_t final : public backend_t {
  public:
   bool start() {
+    // Japanese text is composed in the input method's own window (its
+    // composition and candidates), and the committed text arrives as text
+    // input; the game's text fields show only what was committed.
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       host::log("SDL_InitSubSystem: %s", SDL_GetError());
       return false;
@@ -134,6 +139,16 @@ class sdl_backend_t final : public backend_t {
       event_t ev;
       if (!sdl_translate_event(e, id, ev)) continue;
       if (ev.kind == event_t::mouse_wheel) SDL_GetGlobalMouseState(&ev.x, &ev.y);
+      // The menu strip's rows are not the client area: positions are
+      // reported below it, and presses on it belong to the menus.
+      if (top_inset_ > 0) {
+        if (ev.kind == event_t::mouse_move || ev.kind == event_t::mouse_down || ev.kind == event_t::mouse_up) {
+          ev.y -= top_inset_;
+          if (ev.y < 0 && ev.kind != event_t::mouse_move) continue;
+        } else if (ev.kind == event_t::resized) {
+          ev.height = std::max(ev.height - top_inset_, 0);
+        }
+      }
       out.push_back(std::move(ev));
     }
   }
@@ -229,13 +244,54 @@ class sdl_backend_t final : public backend_t {
   bool warp_mouse(int x, int y) override {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!g_window || retired_ || (driver && std::string(driver) == "wayland")) return false;
-    SDL_WarpMouseInWindow(g_window, x, y);
+    SDL_WarpMouseInWindow(g_window, x, y + top_inset_);
     return true;
   }
 
   void show_system_cursor(bool arrow) override {
     if (arrow) SDL_SetCursor(SDL_GetDefaultCursor());
     SDL_ShowCursor(arrow ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  int display_count() override { return std::max(SDL_GetNumVideoDisplays(), 1); }
+
+  void display_bounds(int index, int& left, int& top, int& right, int& bottom) override {
+    SDL_Rect r{0, 0, 1920, 1080};
+    if (SDL_GetDisplayBounds(index, &r) != 0) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) r = SDL_Rect{0, 0, mode.w, mode.h};
+    }
+    left = r.x;
+    top = r.y;
+    right = r.x + r.w;
+    bottom = r.y + r.h;
+  }
+
+  void set_window_rect(int x, int y, int width, int height) override {
+    if (!g_window || retired_) return;
+    SDL_SetWindowPosition(g_window, x, y);
+    SDL_SetWindowSize(g_window, std::max(width, 1), std::max(height, 1));
+  }
+
+  void set_decorated(bool decorated) override {
+    if (g_window && !retired_) SDL_SetWindowBordered(g_window, decorated ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void set_topmost(bool topmost) override {
+    if (g_window && !retired_) SDL_SetWindowAlwaysOnTop(g_window, topmost ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void set_top_inset(int rows) override { top_inset_ = std::max(rows, 0); }
+
+  void raise() override {
+    if (g_window && !retired_) SDL_RaiseWindow(g_window);
+  }
+
+  // Stopping and starting text input drops the input method's composition.
+  void reset_text_input() override {
+    if (!SDL_IsTextInputActive()) return;
+    SDL_StopTextInput();
+    SDL_StartTextInput();
   }
 
   bool open_url(const std::string& url) override {
@@ -249,6 +305,7 @@ class sdl_backend_t final : public backend_t {
  private:
   Uint32 wake_type_ = static_cast<Uint32>(-1);
   bool retired_ = false;
+  int top_inset_ = 0;
 };
 
 }  // namespace

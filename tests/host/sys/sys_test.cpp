@@ -114,3 +114,33 @@ TEST(Sys, MeminfoAndOsReleaseTexts) {
 }
 
 }  // namespace
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(Sys, TheInstanceLockRefusesWhileAnotherHoldsIt) {
+  test_support::temp_roots_t roots;
+  host::fs::ensure_folder(host::fs::folder_t::settings);
+  const std::string path = host::fs::folder(host::fs::folder_t::settings) + "probe.lock";
+  // Another holder of the same file (an open file of its own, as another
+  // process has).
+  const int other = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(host::sys::acquire_instance_lock("probe.lock"));
+  ::flock(other, LOCK_UN);
+  ::close(other);
+  EXPECT_TRUE(host::sys::acquire_instance_lock("probe.lock"));
+  host::sys::release_instance_lock();
+}
+
+TEST(Sys, TheProcessAgeIsPlausible) {
+  const long long age = host::sys::process_age_ms();
+  EXPECT_GE(age, 0);
+  EXPECT_LT(age, 24ll * 3600 * 1000);
+}
+
+}  // namespace

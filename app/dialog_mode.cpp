@@ -1,0 +1,111 @@
+#include "app/dialog_mode.h"
+
+#include <cstring>
+
+#include "app/frame.h"
+#include "base/log_print.h"
+#include "base/main_window.h"
+#include "base/sys_helpers.h"
+#include "core/core_hooks.h"
+#include "core/graphic.h"
+#include "host/win/win.h"
+#include "platform/d3d/d3d_application.h"
+
+int g_DialogBoxNesting = 0;
+std::shared_ptr<INPUTTEXTINFO> g_TextInputRequest;
+std::vector<std::pair<std::string, std::string>> g_LoginParams;
+int g_ShaderEnable = 1;
+
+namespace {
+
+constexpr UINT kTextInputMessage = WM_USER + 23;
+
+void log_bracket(bool enable, const char* level, HRESULT hr) {
+  print_log("EnableDialogBox(%s): %s: %s", enable ? "true" : "false", level, HResultToText(hr));
+}
+
+bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT EnableDialogBox(bool enable) {
+  if (enable) {
+    if (++g_DialogBoxNesting > 1) {
+      log_bracket(true, "warning", S_FALSE);
+      return S_FALSE;
+    }
+    g_DialogMode = 1;
+  } else {
+    if (--g_DialogBoxNesting != 0) {
+      log_bracket(false, "warning", S_FALSE);
+      return S_FALSE;
+    }
+    if (!g_Disguise) g_DialogMode = 0;
+  }
+  g_Paused = enable ? 1 : 0;
+  HRESULT hr = E_FAIL;
+  if (g_D3DApplication && g_D3DApplication->device)
+    hr = g_D3DApplication->device->SetDialogBoxMode(enable ? TRUE : FALSE);
+  ostrel::core::core_hooks().set_cursor_mode(4);
+  if (FAILED(hr))
+    log_bracket(enable, "error", hr);
+  else if (hr == S_FALSE)
+    log_bracket(enable, "warning", hr);
+  return hr;
+}
+
+std::shared_ptr<INPUTTEXTINFO> RequestTextInput(std::string first, std::string second) {
+  auto request = std::make_shared<INPUTTEXTINFO>();
+  request->first = std::move(first);
+  request->second = std::move(second);
+  if (g_TextInputRequest && g_TextInputRequest->state == 0) g_TextInputRequest->state = 4;
+  g_TextInputRequest = request;
+  // The message carries its own reference, so a later request cannot free
+  // the record before the dialog has read it.
+  PostMessagePayload(g_MainWindow, kTextInputMessage, 0, std::make_shared<std::shared_ptr<INPUTTEXTINFO>>(request));
+  return request;
+}
+
+const char* FindLoginParam(const char* name) {
+  static std::string key;
+  static size_t position = 0;
+  if (name) {
+    key = name;
+    position = 0;
+  } else if (position < g_LoginParams.size()) {
+    ++position;
+  }
+  for (; position < g_LoginParams.size(); ++position)
+    if (equal_ignoring_ascii_case(g_LoginParams[position].first, key)) return g_LoginParams[position].second.c_str();
+  return nullptr;
+}
+
+bool CancelToplevelDraw(void* node, void (*trampoline)(void*)) {
+  for (FrameCallback& c : g_FrameCallbacks) {
+    if (c.function == trampoline && c.argument == node && c.function) {
+      c.function = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+bool shader_version_at_least(bool vertex) {
+  if (!g_ShaderEnable || !g_ShadersAllowed || !g_D3DApplication) return false;
+  const D3DCAPS9& caps = g_D3DApplication->caps;
+  return vertex ? caps.VertexShaderVersion >= 0xFFFE0200u : caps.PixelShaderVersion >= 0xFFFF0200u;
+}
+}  // namespace
+
+bool CanUseVertexShader20() { return shader_version_at_least(true); }
+bool CanUsePixelShader20() { return shader_version_at_least(false); }

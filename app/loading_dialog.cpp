@@ -1,0 +1,165 @@
+#include "app/loading_dialog.h"
+
+#include <string>
+
+#include "app/shell_services.h"
+#include "base/sys_helpers.h"
+#include "host/text/text.h"
+#include "host/ui/ui.h"
+#include "host/win/win.h"
+#include "platform/files/pak_archive.h"
+
+loading_dialog_state_t g_LoadingDialog;
+std::function<bool()> g_ArchivesIndexed = [] { return PakIndexed(); };
+
+namespace {
+
+std::string loading_text(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
+
+host::ui::control_template_t control(int id, host::ui::control_kind_t kind, const char* text) {
+  host::ui::control_template_t c;
+  c.id = id;
+  c.kind = kind;
+  c.text = loading_text(text);
+  return c;
+}
+
+void show_page(HWND hwnd, int tab, LPARAM init) {
+  if (g_LoadingDialog.current_page) DestroyWindow(g_LoadingDialog.current_page);
+  g_LoadingDialog.current_tab = tab;
+  g_LoadingDialog.current_page = CreateDialogFromResource(GetDlgItem(hwnd, kLoadingTabControl), tab, init);
+}
+
+}  // namespace
+
+void RegisterLoadingDialogTemplates() {
+  using host::ui::control_kind_t;
+  host::ui::dialog_template_t t;
+  t.caption = loading_text("起動");
+  t.width = 640;
+  t.height = 400;
+  host::ui::control_template_t start = control(IDOK, control_kind_t::button, "");
+  start.default_button = true;
+  start.enabled = false;
+  t.controls.push_back(control(kLoadingTabControl, control_kind_t::tab, "Tab1"));
+  t.controls.push_back(start);
+  t.controls.push_back(control(kLoadingManualLink, control_kind_t::link, "マニュアルの表示"));
+  host::ui::control_template_t keys = control(kLoadingKeyButton, control_kind_t::button, "キーカスタマイズ");
+  keys.visible = false;
+  keys.enabled = false;
+  t.controls.push_back(keys);
+  host::ui::register_dialog_template(kLoadingDialogResource, std::move(t));
+
+  // The information page opens in the user's browser: the page holds a short
+  // notice and the button that opens it.
+  host::ui::dialog_template_t info;
+  info.caption = loading_text("お知らせ");
+  info.controls.push_back(control(0, control_kind_t::text, "最新の情報はブラウザでご覧いただけます。"));
+  info.controls.push_back(control(kInfoPageOpenButton, control_kind_t::button, "ブラウザで開く(&O)"));
+  host::ui::register_dialog_template(kInfoPageResource, std::move(info));
+}
+
+INT_PTR InfoNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      // Without the information service there is no page to open.
+      if (!ShellServices().InformationPageAddress) ShowWindow(GetDlgItem(hwnd, kInfoPageOpenButton), SW_HIDE);
+      return 1;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kInfoPageOpenButton) {
+        const std::string address = CallOr(ShellServices().InformationPageAddress, std::string());
+        if (!address.empty()) ShellExecuteA(hwnd, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      }
+      return 1;
+    default: return 0;
+  }
+}
+
+HWND CreateDialogFromResource(HWND parent, int index, LPARAM init_param) {
+  // Pages live in the loading dialog, which owns the tab control.
+  HWND dialog = GetParent(parent);
+  switch (index) {
+    case 0:
+      return CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kInfoPageResource), dialog, &InfoNoticeDlgProc, init_param);
+    case 1: return CallOr(ShellServices().CreateMainSettingsPage, static_cast<HWND>(nullptr), dialog, LPARAM{0});
+    default: return nullptr;
+  }
+}
+
+INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowTextA(hwnd, GetFileDescription());
+      ShowWindow(GetDlgItem(hwnd, kLoadingManualLink), SW_HIDE);
+      HWND tab = GetDlgItem(hwnd, kLoadingTabControl);
+      const std::string info = loading_text("お知らせ"), settings = loading_text("環境設定");
+      TCITEMA item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = const_cast<char*>(info.c_str());
+      SendMessageA(tab, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+      item.pszText = const_cast<char*>(settings.c_str());
+      SendMessageA(tab, TCM_INSERTITEMA, 1, reinterpret_cast<LPARAM>(&item));
+      SendMessageA(tab, TCM_SETCURSEL, 0, 0);
+      g_LoadingDialog = {};
+      show_page(hwnd, 0, 0);
+      Call(ShellServices().DisplayPageProc, hwnd);
+      SetDlgItemTextA(hwnd, IDOK, loading_text("データを読み込んでいます...").c_str());
+      EnableWindow(GetDlgItem(hwnd, IDOK), FALSE);
+      g_LoadingDialog.ready_timer = SetTimer(hwnd, kReadyTimer, 100, nullptr);
+      return 1;
+    }
+    case WM_TIMER:
+      if (wparam == g_LoadingDialog.ready_timer && g_ArchivesIndexed()) {
+        SetDlgItemTextA(hwnd, IDOK, loading_text("ゲームを開始します").c_str());
+        EnableWindow(GetDlgItem(hwnd, IDOK), TRUE);
+        KillTimer(hwnd, g_LoadingDialog.ready_timer);
+      }
+      return 1;
+    case WM_NOTIFY: {
+      const auto* n = reinterpret_cast<const NMHDR*>(lparam);
+      if (!n || n->idFrom != static_cast<UINT_PTR>(kLoadingTabControl) || n->code != TCN_SELCHANGE) return 0;
+      HWND tab = GetDlgItem(hwnd, kLoadingTabControl);
+      if (g_LoadingDialog.current_page) DestroyWindow(g_LoadingDialog.current_page);
+      g_LoadingDialog.current_page = nullptr;
+      show_page(hwnd, static_cast<int>(SendMessageA(tab, TCM_GETCURSEL, 0, 0)), 1);
+      return 1;
+    }
+    case WM_DPICHANGED:
+      if (IsWindow(g_LoadingDialog.current_page))
+        PostMessageA(g_LoadingDialog.current_page, WM_USER + 25, wparam, lparam);
+      return 1;
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      g_LoadingDialog.last_command = id;
+      if (id == IDOK) {
+        if (CallOr(ShellServices().FullScreenModesEmpty, false)) {
+          if (g_LoadingDialog.current_tab != 1) {
+            SendDlgItemMessageA(hwnd, kLoadingTabControl, TCM_SETCURSEL, 1, 0);
+            show_page(hwnd, 1, 1);
+          }
+          const std::string question = loading_text(
+              "対応している解像度がないので、このままでは動作しないと思われます。\r\n"
+              "「フルスクリーンで起動する」「フルカラーで表示」等を変更してみてください。\r\n\r\n"
+              "このままゲームを起動しますか？");
+          if (MessageBoxA(hwnd, question.c_str(), nullptr, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return 1;
+        }
+        EndDialog(hwnd, IDOK);
+      } else if (id == IDCANCEL) {
+        EndDialog(hwnd, IDCANCEL);
+      }
+      return 1;
+    }
+    case WM_CLOSE: EndDialog(hwnd, IDCANCEL); return 1;
+    case WM_DESTROY:
+      if (g_LoadingDialog.current_page) DestroyWindow(g_LoadingDialog.current_page);
+      g_LoadingDialog.current_page = nullptr;
+      return 0;
+    default: return 0;
+  }
+}
+
+bool ShowLoadingDialog() {
+  RegisterLoadingDialogTemplates();
+  return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kLoadingDialogResource), nullptr, &LoadingDlgProc, 0) != IDCANCEL;
+}

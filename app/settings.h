@@ -1,0 +1,82 @@
+// The settings of subkey "main" that start-up reads into program-wide
+// variables, with their defaults, and the message-window colour conversions.
+#pragma once
+
+#include <cstdint>
+
+#include "host/base/win_types.h"
+
+// Every variable holds its default until start-up reads the stored value.
+struct main_settings_t {
+  std::int32_t MsgSkipUnseen = 0;
+  std::int32_t MsgSkipLowCancel = 0;
+  std::int32_t TextSpeed = 8;
+  std::int32_t MsgAutoInterval = 1000;
+  std::int32_t MsgAutoUnit = 60;
+  std::int32_t MsgAutoNoVoiceToSkip = 0;
+  std::int32_t MsgUseRuby = 1;
+  std::int32_t MsgAlreadyColor = 0;
+  std::int32_t MsgBtnAutoHide = 0;
+  std::int32_t VoiceSkip = 0;
+  std::int32_t MasterVolume = 100;
+  std::int32_t SoundVolume = 95;
+  std::int32_t MusicVolume = 35;
+  std::int32_t VoiceVolume = 100;
+  std::int32_t BackVolume = 100;
+  std::int32_t MasterMute = 0;
+  std::int32_t SoundMute = 0;
+  std::int32_t MusicMute = 0;
+  std::int32_t VoiceMute = 0;
+  std::int32_t BackMute = 0;
+  std::int32_t VoicePower = 0;
+  std::int32_t MusicDevice = 1;
+  std::int32_t AdvEffectEnable = 1;
+  std::int32_t EnableImageCache = 1;  // the machine's default, see ImageCacheDefault
+  std::int32_t LimitDifferenceCG = 0;
+  std::int32_t PauseInactive = 0;
+  std::int32_t MipMap = 1;
+  std::int32_t DwmComposition = 1;
+  std::int32_t MovieSkip = 0;
+  std::int32_t EvrMode2 = 0;
+  std::int32_t HSceneSkip = 1;
+  std::int32_t ShadowEnable = 1;
+  std::int32_t GlareEnable = 1;
+  std::int32_t BumpEnable = 1;
+  std::int32_t ReflectLevel = 1;
+  std::int32_t WndColorHSV[4] = {0, 0, 255, 153};
+  std::uint32_t WndColor = 0x99FFFFFF;
+  std::int32_t BalloonEnable = 1;
+  std::int32_t BalloonTime = 500;
+  std::int32_t CursorAutoMove = 1;
+  std::int32_t CursorSpeed = 4;
+  std::int32_t CursorImage = 2;
+  std::int32_t WindowDisguiseType = 2;
+  std::int32_t FullScreenDisguiseType = 2;
+  std::int32_t CaptureFormat = 3;
+  // Read later in start-up.
+  std::int32_t ConnectNetwork = 1;
+  std::int32_t AutoUpdate = 1;
+  std::int32_t TextureFilterMin = 1;
+  std::int32_t TextureFilterMag = 1;
+};
+
+extern main_settings_t g_MainSettings;
+// The value the preference page restores for "CursorImage".
+extern std::int32_t g_DefaultCursorImage;
+
+// Reads the settings of "main" over the defaults in reading order, each with
+// a 4-byte limit (a longer stored value counts as missing); then the window
+// colour (from "WndColorHSV" when it is exactly 16 bytes, else from
+// "WndColor") and the volume clamps.
+void ReadMainSettings(main_settings_t& s);
+// A volume above 100 goes back to its default; other values stay.
+void ClampVolumes(main_settings_t& s);
+
+// The message window's ARGB colour of an HSV record (hue, saturation, value,
+// alpha), in integer arithmetic.
+std::uint32_t WindowColorFromHSV(const std::int32_t (&hsv)[4]);
+// The HSV record of an ARGB colour.
+void HSVFromWindowColor(std::uint32_t argb, std::int32_t (&hsv)[4]);
+
+// The default of "EnableImageCache": 1 with at least 1 GiB of memory.
+std::int32_t ImageCacheDefault(std::uint64_t total_physical);

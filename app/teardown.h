@@ -1,0 +1,23 @@
+// The release of the program's long-lived objects at exit: one ordered list
+// of release routines, run last registered first, after the entry function
+// has released the subsystems. Routines with effects outside the process
+// (the voice settings written back, the archives closed) are registered here
+// by their owners.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// Registers a release routine (named for the log of a failing one).
+void RegisterRelease(const char* name, std::function<void()> release);
+// Runs every routine, last registered first, and empties the list.
+void RunReleases();
+// The names of the registered routines in registration order (tests).
+std::vector<std::string> ReleaseNames();
+
+// Writes each recorded speaker as "S_<group name>" (REG_SZ, with its
+// terminating zero) under the subkey "voice", one key opening per entry;
+// entries whose group index is not a group are skipped, failures ignored.
+void WriteVoiceSettings(const std::map<int, std::string>& table, const std::vector<std::string>& group_names);

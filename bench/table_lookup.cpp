@@ -1,0 +1,140 @@
+// Master table look-ups: 10 tables of 10,000 records (keys written in random
+// order, so each load sorts), then 10 million finds by id over random tables
+// and keys, as the battle rules look rows up.
+#include <chrono>
+#include <ctime>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/log_print.h"
+#include "base/uid.h"
+#include "data/fld.h"
+#include "data/xorshift.h"
+#include "host/fs/fs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTables = 10;
+constexpr int kRecords = 10000;
+constexpr int kLookups = 10'000'000;
+
+constexpr const char* kNames[kTables] = {"btBench0", "btBench1", "btBench2", "btBench3", "btBench4",
+                                         "btBench5", "btBench6", "btBench7", "btBench8", "btBench9"};
+
+#pragma pack(push, 1)
+template <int N>
+struct bench_row_t {
+  std::int32_t id;
+  std::int32_t value;
+  std::uint8_t pad[40];
+  static constexpr const char* fld_document = kNames[N];
+  using fld_less = ostrel::fld_detail::signed_key_less;
+};
+#pragma pack(pop)
+
+void put_u32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// Ids 7, 14, 21 ... shuffled by the project's engine.
+bool write_table(const std::string& folder, int n, ostrel::Xorshift::xorshift_t<32>& g) {
+  std::vector<std::int32_t> ids(kRecords);
+  for (int i = 0; i < kRecords; ++i) ids[i] = 7 * (i + 1) + n;
+  for (int i = kRecords - 1; i > 0; --i) {
+    const std::uint32_t j = ostrel::Xorshift::uniform_index32(g, static_cast<std::uint32_t>(i + 1));
+    std::swap(ids[i], ids[j]);
+  }
+  constexpr std::size_t size = sizeof(bench_row_t<0>);
+  std::string out = "FLD1";
+  put_u32(out, static_cast<std::uint32_t>(16 + size * kRecords));
+  put_u32(out, size);
+  put_u32(out, kRecords);
+  for (std::int32_t id : ids) {
+    std::string record(size, '\0');
+    std::memcpy(&record[0], &id, 4);
+    const std::int32_t value = id ^ 0x5A5A;
+    std::memcpy(&record[4], &value, 4);
+    out += record;
+  }
+  return host::fs::replace_file(folder + kNames[n] + ".dat", out);
+}
+
+template <int N>
+std::int64_t find_value(std::int32_t id) {
+  const auto* row = ostrel::fld_t<bench_row_t<N>>::instance().find(id);
+  return row ? row->value : 0;
+}
+
+std::int64_t find_in(int table, std::int32_t id) {
+  switch (table) {
+    case 0: return find_value<0>(id);
+    case 1: return find_value<1>(id);
+    case 2: return find_value<2>(id);
+    case 3: return find_value<3>(id);
+    case 4: return find_value<4>(id);
+    case 5: return find_value<5>(id);
+    case 6: return find_value<6>(id);
+    case 7: return find_value<7>(id);
+    case 8: return find_value<8>(id);
+    default: return find_value<9>(id);
+  }
+}
+
+}  // namespace
+
+int main() {
+  log_enabled = 0;
+  const ostrel::uid128_t uid;
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("solmarch-bench-" + std::to_string(uid.words[0]));
+  const std::string base = root.string() + "/";
+  for (auto f : {host::fs::folder_t::data, host::fs::folder_t::write, host::fs::folder_t::temp})
+    host::fs::set_folder_override(f, base);
+  const std::string folder = base + "data/";
+  if (!host::fs::create_folders(folder)) {
+    std::fprintf(stderr, "cannot make %s\n", folder.c_str());
+    return 1;
+  }
+  ostrel::Xorshift::xorshift_t<32> g{2463534242u};
+  for (int n = 0; n < kTables; ++n) {
+    if (!write_table(folder, n, g)) {
+      std::fprintf(stderr, "cannot write the tables\n");
+      return 1;
+    }
+  }
+
+  const Clock::time_point load_start = Clock::now();
+  std::int64_t check = 0;
+  for (int n = 0; n < kTables; ++n) check += find_in(n, 7 + n);
+  const double load_ms = std::chrono::duration<double, std::milli>(Clock::now() - load_start).count();
+
+  // The look-ups are drawn before timing: (table, id) with one miss in 16.
+  std::vector<std::pair<std::uint8_t, std::int32_t>> queries(kLookups);
+  for (auto& q : queries) {
+    const std::uint32_t table = ostrel::Xorshift::uniform_index32(g, kTables);
+    const std::uint32_t index = ostrel::Xorshift::uniform_index32(g, kRecords + kRecords / 16);
+    q = {static_cast<std::uint8_t>(table), static_cast<std::int32_t>(7 * (index + 1) + table)};
+  }
+  // Processor time is the figure: on a busy machine the wall clock also
+  // counts the time other programs held the processor.
+  const Clock::time_point start = Clock::now();
+  const std::clock_t cpu_start = std::clock();
+  for (const auto& [table, id] : queries) check += find_in(table, id);
+  const double seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  std::filesystem::remove_all(root);
+
+  std::printf("tables: %d of %d records (%zu bytes each)\n", kTables, kRecords, sizeof(bench_row_t<0>));
+  std::printf("first loads (read, sort): %.2f ms for all tables\n", load_ms);
+  std::printf("look-ups: %d in %.3f s of processor time, %.3f s wall (checksum %lld)\n", kLookups, seconds, wall,
+              static_cast<long long>(check));
+  std::printf("ns_per_lookup=%.2f\n", seconds * 1e9 / kLookups);
+  return 0;
+}

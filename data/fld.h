@@ -1,0 +1,317 @@
+// Read-only master tables: FLD record files loaded whole on first use, their
+// records used in place inside the file image, stably sorted by their 32-bit
+// key and found by binary search. One instance per table type.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "olib/odlBlock.h"
+
+namespace ostrel {
+
+namespace fld_detail {
+
+// No ordering (the records keep file order), or no post-load step.
+struct no_operate {};
+
+inline std::int32_t key_of(const void* record) {
+  std::int32_t key;
+  std::memcpy(&key, record, sizeof key);
+  return key;
+}
+
+// Orders records by their first 32-bit field as a signed integer.
+struct signed_key_less {
+  static bool keys(std::int32_t a, std::int32_t b) { return a < b; }
+  template <class R>
+  bool operator()(const R& a, const R& b) const {
+    return keys(key_of(&a), key_of(&b));
+  }
+};
+
+// The same with the key compared as unsigned.
+struct unsigned_key_less {
+  static bool keys(std::int32_t a, std::int32_t b) {
+    return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
+  }
+  template <class R>
+  bool operator()(const R& a, const R& b) const {
+    return keys(key_of(&a), key_of(&b));
+  }
+};
+
+// Writes each record's file position (0, 1, 2 ...) into the int32 at Offset,
+// before the sort, so that file order survives it.
+template <std::size_t Offset>
+struct recorde_order {
+  template <class R>
+  void operator()(R* first, std::size_t count) const {
+    static_assert(Offset + 4 <= sizeof(R), "the order field lies inside the record");
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto position = static_cast<std::int32_t>(i);
+      std::memcpy(reinterpret_cast<unsigned char*>(first + i) + Offset, &position, sizeof position);
+    }
+  }
+};
+
+// A record type names its ordering (fld_less, none for file-order tables)
+// and may name a post-load step (recorde_order_t).
+template <class record>
+struct less_of {
+  using type = no_operate;
+};
+template <class record>
+  requires requires { typename record::fld_less; }
+struct less_of<record> {
+  using type = typename record::fld_less;
+};
+template <class record>
+struct order_of {
+  using type = no_operate;
+};
+template <class record>
+  requires requires { typename record::recorde_order_t; }
+struct order_of<record> {
+  using type = typename record::recorde_order_t;
+};
+
+}  // namespace fld_detail
+
+template <class record, class less = typename fld_detail::less_of<record>::type,
+          class order = typename fld_detail::order_of<record>::type>
+class fld_t;
+
+// What every table shares: its name, its lock, its load state and its file
+// image. Every table constructed is known, so the reset of the game data can
+// unload them all.
+template <>
+class fld_t<void, fld_detail::no_operate, fld_detail::no_operate> {
+ public:
+  explicit fld_t(const char* document_name, bool stays_loaded = false);
+  virtual ~fld_t();
+  fld_t(const fld_t&) = delete;
+  fld_t& operator=(const fld_t&) = delete;
+
+  // The lazy-load guard: the first call reads the file; a load that finds
+  // nothing leaves the table loaded and empty (the file is not tried again
+  // until unload).
+  void ensure_loaded() {
+    if (!not_loaded_.load(std::memory_order_acquire)) return;
+    load_locked();
+  }
+  // Back to not loaded: the next access reads the file again.
+  void unload();
+  bool loaded() const { return !not_loaded_.load(std::memory_order_acquire); }
+  const char* document_name() const { return document_name_; }
+  bool stays_loaded() const { return stays_loaded_; }
+
+  // Unloads every table constructed so far except those that stay loaded
+  // across resets of the game data.
+  static void unload_all();
+
+ protected:
+  virtual void load() = 0;
+  virtual void release() = 0;
+
+  const char* const document_name_;
+  const bool has_header_ = true;
+  odlBlock buffer_;
+
+ private:
+  void load_locked();
+
+  std::mutex mutex_;
+  std::atomic<bool> not_loaded_{true};
+  const bool stays_loaded_;
+};
+
+using fld_base_t = fld_t<void, fld_detail::no_operate, fld_detail::no_operate>;
+
+// Loads the table image "data\<name>.dat": the block and the first record
+// (writable, inside the block) and the record count; (null, 0) when missing or
+// refused (the file and table readers have logged why).
+struct fld_image_t {
+  odlBlock block;
+  unsigned char* first = nullptr;
+  std::size_t count = 0;
+};
+fld_image_t fld_load_image(const char* name, bool has_header, std::size_t record_size);
+
+template <class record, class less, class order>
+class fld_t : public fld_base_t {
+  static_assert(std::is_trivially_copyable_v<record> && alignof(record) == 1,
+                "records are used in place inside the file image at any offset");
+
+ public:
+  using record_type = record;
+  static constexpr bool sorted = !std::is_same_v<less, fld_detail::no_operate>;
+
+  explicit fld_t(const char* name, bool stays_loaded = false) : fld_base_t(name, stays_loaded) {}
+  ~fld_t() override = default;
+
+  // The one instance of the table type, named by the record's document.
+  static fld_t& instance() {
+    static fld_t table(record::fld_document, stays_loaded_v());
+    return table;
+  }
+
+  const record* begin() {
+    ensure_loaded();
+    return first_;
+  }
+  const record* end() {
+    ensure_loaded();
+    return last_;
+  }
+  std::size_t size() {
+    ensure_loaded();
+    return first_ ? static_cast<std::size_t>(last_ - first_) : 0;
+  }
+  // The record at a file position (tables kept in file order), or null.
+  const record* at(std::size_t position) { return position < size() ? first_ + position : nullptr; }
+
+  // The first record (in file order) whose key equals key, or null.
+  const record* find(std::int32_t key)
+    requires sorted
+  {
+    const std::size_t i = lower_index(key);
+    return i < keys_.size() && keys_[i] == key ? first_ + i : nullptr;
+  }
+  // The row of a floor id, or of a floor serial (top byte 0x25): serials are
+  // found by walking the table in order.
+  const record* find_serial(std::int32_t id)
+    requires requires(const record& r) { r.serial; }
+  {
+    if ((static_cast<std::uint32_t>(id) >> 24) != 0x25) return find(id);
+    for (const record* r = begin(); r != end(); ++r) {
+      if (r->serial == id) return r;
+    }
+    return nullptr;
+  }
+  // The row of a level: below 0 the first row not below it (else the first
+  // row); 0 the row of level 0 (else the built-in default); above 0 the last
+  // row not above it (else the last row). An empty table answers the default.
+  const record* find_level(std::int32_t level)
+    requires requires { record::default_record(); }
+  {
+    const record* last = end();
+    const record* first = begin();
+    if (first == last) return &record::default_record();
+    if (level == 0) {
+      const record* r = find(0);
+      return r ? r : &record::default_record();
+    }
+    const record* lo = std::lower_bound(
+        first, last, level, [](const record& r, std::int32_t k) { return less::keys(fld_detail::key_of(&r), k); });
+    if (level < 0) return lo != last ? lo : first;
+    const record* hi = std::upper_bound(
+        first, last, level, [](std::int32_t k, const record& r) { return less::keys(k, fld_detail::key_of(&r)); });
+    return hi != first ? hi - 1 : last - 1;
+  }
+  // Experience a level needs: 0 below level 1, 2147483647 at or past the
+  // row count, else the row's threshold.
+  std::int32_t exp_for(std::int32_t level)
+    requires requires(const record& r) { r.experience; }
+  {
+    if (level < 1) return 0;
+    const record* r = at(static_cast<std::uint32_t>(level));
+    return r ? r->experience : 2147483647;
+  }
+
+  // Every record of the key, in file order.
+  std::pair<const record*, const record*> equal_range(std::int32_t key)
+    requires sorted
+  {
+    const std::size_t lo = lower_index(key);
+    std::size_t hi = lo;
+    while (hi < keys_.size() && keys_[hi] == key) ++hi;
+    return {first_ + lo, first_ + hi};
+  }
+
+ protected:
+  void load() override {
+    fld_image_t image = fld_load_image(document_name_, has_header_, sizeof(record));
+    if (!image.first || image.count < 1) {
+      release();
+      return;
+    }
+    record* first = reinterpret_cast<record*>(image.first);
+    if constexpr (!std::is_same_v<order, fld_detail::no_operate>) order{}(first, image.count);
+    if constexpr (sorted) std::stable_sort(first, first + image.count, less{});
+    if constexpr (sorted) {
+      // The keys again in one dense array: a search then touches a few cache
+      // lines of keys instead of one record per step.
+      std::vector<std::int32_t> keys(image.count);
+      for (std::size_t i = 0; i < image.count; ++i) keys[i] = fld_detail::key_of(first + i);
+      keys_ = std::move(keys);
+      tree_keys_.assign(image.count + 1, 0);
+      tree_positions_.assign(image.count + 1, 0);
+      build_tree(0, 1);
+    }
+    buffer_ = std::move(image.block);
+    first_ = first;
+    last_ = first + image.count;
+  }
+  void release() override {
+    buffer_.reset();
+    first_ = nullptr;
+    last_ = nullptr;
+    keys_ = {};
+    tree_keys_ = {};
+    tree_positions_ = {};
+  }
+
+ private:
+  static constexpr bool stays_loaded_v() {
+    if constexpr (requires { record::fld_stays_loaded; }) return record::fld_stays_loaded;
+    return false;
+  }
+
+  // The position of the first key not less than key under the table's order
+  // (the key count when there is none).
+  // Binary search over the keys laid out level by level (node k's children
+  // at 2k and 2k+1): the first levels share a few cache lines, the next nodes
+  // are fetched ahead, and each step is a conditional move. Ends at the
+  // in-order first key not less than key, so equal keys give the earliest.
+  std::size_t lower_index(std::int32_t key) {
+    ensure_loaded();
+    const std::size_t n = keys_.size();
+    const std::int32_t* tree = tree_keys_.data();
+    std::size_t k = 1;
+    while (k <= n) {
+      __builtin_prefetch(tree + 16 * k);
+      k = 2 * k + (less::keys(tree[k], key) ? 1 : 0);
+    }
+    // Climb back past the right turns taken at the end.
+    k >>= __builtin_ctzll(~static_cast<unsigned long long>(k)) + 1;
+    return k == 0 ? n : tree_positions_[k];
+  }
+
+  // Fills the level-by-level copy of the sorted keys (in-order walk).
+  std::size_t build_tree(std::size_t i, std::size_t k) {
+    if (k <= keys_.size()) {
+      i = build_tree(i, 2 * k);
+      tree_keys_[k] = keys_[i];
+      tree_positions_[k] = static_cast<std::uint32_t>(i);
+      ++i;
+      i = build_tree(i, 2 * k + 1);
+    }
+    return i;
+  }
+
+  record* first_ = nullptr;
+  record* last_ = nullptr;
+  std::vector<std::int32_t> keys_;  // the sorted records' keys, in their order
+  std::vector<std::int32_t> tree_keys_;        // the same keys level by level, from index 1
+  std::vector<std::uint32_t> tree_positions_;  // each tree node's position in keys_
+};
+
+}  // namespace ostrel

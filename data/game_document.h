@@ -1,0 +1,40 @@
+// The saved game data as one document inside a save body: a root map of the
+// sections under their keys, in a fixed order. The save container appends it
+// after the script chunk and hands the chunk back on load; nothing else reads
+// or writes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ostrel::data {
+
+// The section keys in stored order.
+inline constexpr const char* kSectionKeys[] = {
+    "inf",    "ivalue",    "fvalue", "svalue",   "pc",    "exist", "dvalet",  "avalet", "cvalet",
+    "vyriki", "ryriki",    "rdrp",   "items",    "strage", "delivery", "notimport", "build", "shortcut",
+    "kill",   "bexp",      "status", "dungeon",  "dung2", "result", "battle"};
+
+// Resets every section, then reads the document. False (and one log line)
+// when the data is not a document with a root map or a section's stored
+// stream is damaged; the game data is then in its new-game state and
+// load_failed() is set until a load succeeds or acknowledge_failed_load().
+bool load_sections(const std::uint8_t* data, std::size_t size);
+// Appends the document to `out`; re-encodes only the sections that changed.
+bool save_sections(std::vector<std::uint8_t>& out);
+// Every section to its new-game content (written by the next save).
+void reset_sections();
+
+// Clears the whole game data: the sections, the optional records, the kept
+// battle document and the dungeon context, then the new-game content.
+void clear_game_data();
+
+// After a failed load the game runs on new-game data that is not the
+// player's game: no automatic save may write it over the player's saves.
+// Savers that run without the player asking check this; a save the player
+// asks for, or a new game, acknowledges it.
+bool load_failed();
+void acknowledge_failed_load();
+
+}  // namespace ostrel::data

@@ -1,0 +1,45 @@
+// A battle message from group 2 of the text table with its tags filled:
+// <unit>, <skill>, <item>, <item2>, <trap>, <num>, <str>, <col>.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ostrel::battle {
+
+class text_args_t {
+ public:
+  enum tag_t { unit = 0, skill = 1, item = 2, item2 = 3, trap = 4, num = 5, str = 6, col = 7 };
+
+  static constexpr const wchar_t* trap_colour = L"[40ff40]";
+  static constexpr const wchar_t* skill_colour = L"[ff80ff]";
+  static constexpr const wchar_t* item_colour = L"[ffff40]";
+
+  // The message (id, variant) of group 2, with its "<w...>" tags opened and
+  // its one-letter control tags (d, s, w, i) removed.
+  text_args_t(std::int32_t id, std::int32_t variant);
+
+  // Fills every occurrence of a tag with the text (null: empty), framed by a
+  // colour code and "[]" when a colour is given. The text is put in as it
+  // stands. Item texts go to <item>, then to <item2>. A tag of 8 or more
+  // changes nothing.
+  text_args_t& set(int tag, const wchar_t* text, const wchar_t* colour = nullptr);
+  text_args_t& set_narrow(int tag, const char* text, const wchar_t* colour = nullptr);
+  text_args_t& set_unit_name(std::int32_t id, const wchar_t* colour = nullptr);
+  // The name of a game id into the tag of its kind, coloured by kind; ids of
+  // other kinds leave the message unchanged.
+  text_args_t& set_name(std::int32_t id);
+  text_args_t& set_skill_name(std::int32_t id);
+  text_args_t& set_num(std::int32_t n);
+  text_args_t& set_col(const wchar_t* text);
+
+  const std::wstring& message() const { return message_; }
+  std::int32_t item_count() const { return item_count_; }
+  std::string to_narrow() const;
+
+ private:
+  std::wstring message_;
+  std::int32_t item_count_ = 0;
+};
+
+}  // namespace ostrel::battle

@@ -1,0 +1,529 @@
+// Dialogs and their controls as message targets, the modal loops of dialogs
+// and message boxes, and the headless answerer.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include "host/base/headless.h"
+#include "host/base/host_log.h"
+#include "host/text/text.h"
+#include "host/ui/answerer.h"
+#include "host/ui/ui_backend.h"
+#include "host/win/win.h"
+
+namespace host::ui {
+
+// ---- Answerer ---------------------------------------------------------------------
+
+void answerer_t::push_dialog_press(int control_id) {
+  push_dialog_step([control_id](HWND dialog) {
+    HWND control = GetDlgItem(dialog, control_id);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(control_id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    return true;
+  });
+}
+
+void answerer_t::clear() {
+  boxes_.clear();
+  steps_.clear();
+  popups_.clear();
+  asked_.clear();
+}
+
+int answerer_t::answer_message_box(UINT type) {
+  if (!boxes_.empty()) {
+    const int a = boxes_.front();
+    boxes_.pop_front();
+    return a;
+  }
+  const bool second = (type & MB_DEFBUTTON2) != 0;
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return second ? IDNO : IDYES;
+    default: return IDOK;
+  }
+}
+
+bool answerer_t::take_dialog_step(dialog_step_t& out) {
+  if (steps_.empty()) return false;
+  out = std::move(steps_.front());
+  steps_.pop_front();
+  return true;
+}
+
+void answerer_t::put_back_dialog_step(dialog_step_t step) { steps_.push_front(std::move(step)); }
+
+UINT answerer_t::answer_popup() {
+  if (popups_.empty()) return 0;
+  const UINT c = popups_.front();
+  popups_.pop_front();
+  return c;
+}
+
+answerer_t& answerer() {
+  static answerer_t a;
+  return a;
+}
+
+namespace {
+
+// ---- Records ------------------------------------------------------------------------
+
+std::map<int, dialog_template_t>& templates() {
+  static std::map<int, dialog_template_t> t;
+  return t;
+}
+std::map<HWND, dialog_t>& dialogs() {
+  static std::map<HWND, dialog_t> d;
+  return d;
+}
+std::map<HWND, control_t>& controls() {
+  static std::map<HWND, control_t> c;
+  return c;
+}
+std::vector<HWND>& modal_stack() {
+  static std::vector<HWND> s;
+  return s;
+}
+std::function<void()>& repaint_fn() {
+  static std::function<void()> f;
+  return f;
+}
+
+constexpr const char* kDialogClass = "host_ui_dialog";
+constexpr const char* kControlClass = "host_ui_control";
+
+int template_id(LPCSTR name) { return static_cast<int>(reinterpret_cast<ULONG_PTR>(name) & 0xFFFF); }
+
+LRESULT CALLBACK_dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  dialog_t* d = find_dialog(hwnd);
+  if (!d || !d->proc) return DefWindowProcA(hwnd, message, wparam, lparam);
+  const INT_PTR handled = d->proc(hwnd, message, wparam, lparam);
+  if (message == WM_DESTROY) {
+    for (HWND c : std::vector(d->controls)) DestroyWindow(c);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    dialogs().erase(hwnd);
+    return 0;
+  }
+  // A close box the procedure leaves alone is the cancel button, as the
+  // system's dialog manager makes it.
+  if (!handled && message == WM_CLOSE) {
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return 0;
+  }
+  if (message == WM_CLOSE) return 0;
+  return handled;
+}
+
+LRESULT CALLBACK_control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  control_t* c = find_control(hwnd);
+  if (!c) return DefWindowProcA(hwnd, message, wparam, lparam);
+  switch (message) {
+    case WM_SETTEXT:
+      c->text = lparam ? reinterpret_cast<LPCSTR>(lparam) : "";
+      c->edit_buffer = host::text::cp932_to_utf8(c->text);
+      return TRUE;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(c->text.size());
+    case WM_GETTEXT: {
+      auto* out = reinterpret_cast<LPSTR>(lparam);
+      if (!out || wparam == 0) return 0;
+      const size_t n = std::min(c->text.size(), static_cast<size_t>(wparam) - 1);
+      std::memcpy(out, c->text.data(), n);
+      out[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case TCM_INSERTITEMA: {
+      const auto* item = reinterpret_cast<const TCITEMA*>(lparam);
+      if (!item) return -1;
+      const size_t at = std::min(static_cast<size_t>(wparam), c->tab_items.size());
+      c->tab_items.insert(c->tab_items.begin() + static_cast<std::ptrdiff_t>(at),
+                          (item->mask & TCIF_TEXT) && item->pszText ? item->pszText : "");
+      if (c->tab_selection < 0) c->tab_selection = 0;
+      return static_cast<LRESULT>(at);
+    }
+    case TCM_GETCURSEL: return c->tab_selection;
+    case TCM_SETCURSEL: {
+      const int before = c->tab_selection;
+      if (wparam < c->tab_items.size()) c->tab_selection = static_cast<int>(wparam);
+      return before;
+    }
+    case WM_NCDESTROY: controls().erase(hwnd); return 0;
+    default: return DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+}
+
+// Registered again after the window layer restarts (a second registration
+// of a living class is refused and changes nothing).
+void ensure_classes() {
+  WNDCLASSA dc{};
+  dc.lpfnWndProc = &CALLBACK_dialog_proc;
+  dc.lpszClassName = kDialogClass;
+  RegisterClassA(&dc);
+  WNDCLASSA cc{};
+  cc.lpfnWndProc = &CALLBACK_control_proc;
+  cc.lpszClassName = kControlClass;
+  RegisterClassA(&cc);
+}
+
+// Makes the dialog and its controls; WM_INITDIALOG is the caller's.
+HWND make_dialog(int id, HWND owner, DLGPROC proc, bool modal) {
+  const dialog_template_t* t = find_dialog_template(id);
+  if (!t) {
+    host::log("DialogBox: no dialog template %d", id);
+    return nullptr;
+  }
+  ensure_classes();
+  // Dialogs are message targets inside the game's one window system: the
+  // child style keeps them from asking for an operating-system window.
+  HWND hwnd = CreateWindowExA(0, kDialogClass, t->caption.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, t->width, t->height,
+                              owner, nullptr, nullptr, nullptr);
+  if (!hwnd) return nullptr;
+  dialog_t& d = dialogs()[hwnd];
+  d.hwnd = hwnd;
+  d.owner = owner;
+  d.template_id = id;
+  d.proc = proc;
+  d.modal = modal;
+  d.caption = t->caption;
+  d.width = t->width;
+  d.height = t->height;
+  for (const control_template_t& ct : t->controls) {
+    HWND c = CreateWindowExA(0, kControlClass, ct.text.c_str(), WS_CHILD | (ct.visible ? WS_VISIBLE : 0), 0, 0, 0, 0,
+                             hwnd, nullptr, nullptr, nullptr);
+    if (!c) continue;
+    control_t& rec = controls()[c];
+    rec.hwnd = c;
+    rec.dialog = hwnd;
+    rec.tmpl = ct;
+    rec.text = ct.text;
+    rec.edit_buffer = host::text::cp932_to_utf8(ct.text);
+    rec.enabled = ct.enabled;
+    d.controls.push_back(c);
+  }
+  return hwnd;
+}
+
+HWND default_button(dialog_t& d) {
+  for (HWND c : d.controls)
+    if (control_t* rec = find_control(c); rec && rec->tmpl.default_button) return c;
+  return GetDlgItem(d.hwnd, IDOK);
+}
+
+}  // namespace
+
+dialog_t* find_dialog(HWND hwnd) {
+  auto it = dialogs().find(hwnd);
+  return it == dialogs().end() ? nullptr : &it->second;
+}
+
+control_t* find_control(HWND hwnd) {
+  auto it = controls().find(hwnd);
+  return it == controls().end() ? nullptr : &it->second;
+}
+
+std::vector<dialog_t*> open_dialogs() {
+  std::vector<dialog_t*> out;
+  for (HWND h : modal_stack())
+    if (dialog_t* d = find_dialog(h)) out.push_back(d);
+  return out;
+}
+
+std::vector<dialog_t*> pages_of(HWND dialog) {
+  std::vector<dialog_t*> out;
+  for (auto& [h, d] : dialogs())
+    if (!d.modal && d.owner == dialog && IsWindowVisible(h)) out.push_back(&d);
+  return out;
+}
+
+void press_control(control_t& c) {
+  if (!c.enabled || !IsWindowVisible(c.hwnd)) return;
+  SendMessageA(c.dialog, WM_COMMAND, MAKEWPARAM(c.tmpl.id, BN_CLICKED), reinterpret_cast<LPARAM>(c.hwnd));
+}
+
+void select_tab(control_t& c, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= c.tab_items.size() || index == c.tab_selection) return;
+  c.tab_selection = index;
+  NMHDR n{c.hwnd, static_cast<UINT_PTR>(c.tmpl.id), TCN_SELCHANGE};
+  SendMessageA(c.dialog, WM_NOTIFY, static_cast<WPARAM>(c.tmpl.id), reinterpret_cast<LPARAM>(&n));
+}
+
+void register_dialog_template(int id, dialog_template_t tmpl) { templates()[id] = std::move(tmpl); }
+
+const dialog_template_t* find_dialog_template(int id) {
+  auto it = templates().find(id);
+  return it == templates().end() ? nullptr : &it->second;
+}
+
+void set_repaint(std::function<void()> repaint) { repaint_fn() = std::move(repaint); }
+bool repaint_available() { return static_cast<bool>(repaint_fn()); }
+void repaint() {
+  if (repaint_fn()) repaint_fn()();
+}
+
+void shutdown() {
+  if (!host::headless()) draw::shutdown();
+}
+
+namespace {
+std::string g_clipboard;
+}
+
+bool set_clipboard_text(const std::string& utf8) {
+  if (host::headless()) {
+    g_clipboard = utf8;
+    return true;
+  }
+  if (SDL_SetClipboardText(utf8.c_str()) != 0) {
+    host::log("set_clipboard_text: %s", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+std::string clipboard_text() {
+  if (host::headless()) return g_clipboard;
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+void close_ime(HWND hwnd) {
+  if (IsWindow(hwnd)) host::win::reset_text_input();
+}
+
+}  // namespace host::ui
+
+using host::ui::answerer;
+using host::ui::control_t;
+using host::ui::dialog_t;
+using host::ui::find_control;
+using host::ui::find_dialog;
+
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM param) {
+  const int id = host::ui::template_id(template_name);
+  HWND hwnd = host::ui::make_dialog(id, owner, proc, true);
+  if (!hwnd) return -1;
+  host::ui::modal_stack().push_back(hwnd);
+  const bool headless = host::headless();
+  const size_t asked_index = answerer().asked().size();
+  if (headless) {
+    host::ui::asked_t a;
+    a.kind = host::ui::asked_t::dialog;
+    a.dialog_id = id;
+    a.caption = find_dialog(hwnd)->caption;
+    answerer().record(std::move(a));
+  }
+  HWND focus = nullptr;
+  if (dialog_t* d = find_dialog(hwnd)) focus = host::ui::default_button(*d);
+  SendMessageA(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);
+
+  // Headless: scripted steps first, then the default button; a dialog that
+  // still cannot end waits for its timers, at most a minute of them.
+  const auto started = std::chrono::steady_clock::now();
+  bool drawn = true;
+  while (dialog_t* d = find_dialog(hwnd)) {
+    if (d->ended) break;
+    if (headless || !drawn) {
+      host::ui::dialog_step_t step;
+      if (answerer().take_dialog_step(step)) {
+        // A step that is not done yet (it waits for a timer) runs again next turn.
+        if (!step(hwnd)) answerer().put_back_dialog_step(std::move(step));
+      } else if (HWND button = host::ui::default_button(*d)) {
+        if (control_t* c = find_control(button); c && c->enabled && IsWindowVisible(button))
+          host::ui::press_control(*c);
+      }
+      d = find_dialog(hwnd);
+      if (!d || d->ended) break;
+      if (std::chrono::steady_clock::now() - started > std::chrono::minutes(1)) {
+        host::log("DialogBox: dialog %d did not end; cancelled", id);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        if ((d = find_dialog(hwnd)) && !d->ended) {
+          d->ended = true;
+          d->result = IDCANCEL;
+        }
+        break;
+      }
+      MSG m;
+      const bool got = PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) ||
+                       (host::win::timer_pending() && GetMessageA(&m, nullptr, 0, 0) >= 0 && m.message != 0);
+      if (!got) {
+        // Nothing can change the dialog any more: it is cancelled.
+        host::log("DialogBox: dialog %d cannot go on without an answer; cancelled", id);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        if ((d = find_dialog(hwnd)) && !d->ended) {
+          d->ended = true;
+          d->result = IDCANCEL;
+        }
+        break;
+      }
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+      DispatchMessageA(&m);
+    } else {
+      drawn = host::ui::draw::modal_turn();
+    }
+  }
+  INT_PTR result = IDCANCEL;
+  if (dialog_t* d = find_dialog(hwnd)) result = d->result;
+  if (headless) answerer().asked_at(asked_index).answer = static_cast<int>(result);
+  std::erase(host::ui::modal_stack(), hwnd);
+  DestroyWindow(hwnd);
+  if (!headless) host::ui::draw::end_modal();
+  return result;
+}
+
+HWND CreateDialogParamA(HINSTANCE, LPCSTR template_name, HWND parent, DLGPROC proc, LPARAM param) {
+  HWND hwnd = host::ui::make_dialog(host::ui::template_id(template_name), parent, proc, false);
+  if (!hwnd) return nullptr;
+  HWND focus = nullptr;
+  if (dialog_t* d = find_dialog(hwnd)) focus = host::ui::default_button(*d);
+  SendMessageA(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);
+  return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  dialog_t* d = find_dialog(dialog);
+  if (!d) return FALSE;
+  d->ended = true;
+  d->result = result;
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  dialog_t* d = find_dialog(dialog);
+  if (!d) return nullptr;
+  for (HWND c : d->controls)
+    if (control_t* rec = find_control(c); rec && rec->tmpl.id == id) return c;
+  return nullptr;
+}
+
+int GetDlgCtrlID(HWND control) {
+  control_t* c = find_control(control);
+  return c ? c->tmpl.id : 0;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return FALSE;
+  SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+  return TRUE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int capacity) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c || !text || capacity <= 0) return 0;
+  return static_cast<UINT>(SendMessageA(c, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(text)));
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? SendMessageA(c, message, wparam, lparam) : 0;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  control_t* c = find_control(hwnd);
+  if (!c) return FALSE;
+  const bool was_disabled = !c->enabled;
+  c->enabled = enable != FALSE;
+  return was_disabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  if (control_t* c = find_control(hwnd)) return c->enabled ? TRUE : FALSE;
+  return IsWindow(hwnd);
+}
+
+HWND GetParent(HWND hwnd) {
+  if (control_t* c = find_control(hwnd)) return c->dialog;
+  if (dialog_t* d = find_dialog(hwnd)) return d->owner;
+  return nullptr;
+}
+
+// ---- Message boxes ------------------------------------------------------------------
+
+namespace {
+
+int system_message_box(const std::string& text, const std::string& caption, UINT type) {
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  const bool second = (type & MB_DEFBUTTON2) != 0;
+  auto add = [&](int id, const char* label, bool is_default) {
+    SDL_MessageBoxButtonData b{};
+    b.buttonid = id;
+    b.text = label;
+    if (is_default) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (id == IDCANCEL || id == IDNO) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons.push_back(b);
+  };
+  switch (type & 0xF) {
+    case MB_OKCANCEL: add(IDOK, "OK", !second); add(IDCANCEL, "キャンセル", second); break;
+    case MB_YESNO: add(IDYES, "はい", !second); add(IDNO, "いいえ", second); break;
+    case MB_YESNOCANCEL:
+      add(IDYES, "はい", !second);
+      add(IDNO, "いいえ", second);
+      add(IDCANCEL, "キャンセル", false);
+      break;
+    default: add(IDOK, "OK", true); break;
+  }
+  SDL_MessageBoxData data{};
+  const UINT icon = type & 0xF0;
+  data.flags = icon == MB_ICONHAND ? SDL_MESSAGEBOX_ERROR
+               : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                        : SDL_MESSAGEBOX_INFORMATION;
+  data.title = caption.c_str();
+  data.message = text.c_str();
+  data.numbuttons = static_cast<int>(buttons.size());
+  data.buttons = buttons.data();
+  int answer = 0;
+  if (SDL_ShowMessageBox(&data, &answer) != 0) {
+    host::log("MessageBoxA: %s", SDL_GetError());
+    return 0;
+  }
+  return answer < 0 ? (((type & 0xF) == MB_OK) ? IDOK : ((type & 0xF) == MB_YESNO ? IDNO : IDCANCEL)) : answer;
+}
+
+}  // namespace
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+  const std::string t = text ? text : "";
+  const std::string c = caption ? caption : "";
+  if (host::headless()) {
+    const int answer = answerer().answer_message_box(type);
+    host::ui::asked_t a;
+    a.kind = host::ui::asked_t::message_box;
+    a.text = t;
+    a.caption = c;
+    a.type = type;
+    a.answer = answer;
+    answerer().record(std::move(a));
+    return answer;
+  }
+  const std::string t8 = host::text::cp932_to_utf8(t);
+  const std::string c8 = host::text::cp932_to_utf8(c);
+  // In the game window while it draws; before that (or when it cannot), the
+  // system's box.
+  if (host::ui::repaint_available()) {
+    for (;;) {
+      const int answer = host::ui::draw::message_box_turn(t8, c8, type);
+      if (answer > 0) return answer;
+      if (answer < 0) break;
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+          PostQuitMessage(static_cast<int>(m.wParam));
+          return IDCANCEL;
+        }
+        DispatchMessageA(&m);
+      }
+    }
+  }
+  return system_message_box(t8, c8, type);
+}

@@ -1,0 +1,618 @@
+// The drawing back end of menus, dialogs and message boxes: Dear ImGui over
+// the game picture (through the GL back end's present overlay), or in a
+// window of its own before the game window draws.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fontconfig/fontconfig.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/base/headless.h"
+#include "host/base/host_log.h"
+#include "host/gpu/present_overlay.h"
+#include "host/text/text.h"
+#include "host/ui/ui_backend.h"
+#include "host/win/sdl/sdl_win.h"
+#include "host/win/win.h"
+
+namespace host::ui::draw {
+namespace {
+
+constexpr float kFontSize = 18.0f;
+// The menu strip: the font's height and the frame padding above and below.
+constexpr int kMenuBarRows = 24;
+
+struct imgui_surface_t {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  ImGuiContext* ctx = nullptr;
+  bool own = false;
+};
+
+imgui_surface_t g_overlay;
+imgui_surface_t g_own;
+int g_observer = 0;
+unsigned long g_overlay_draws = 0;
+std::vector<std::function<void()>> g_after;  // messages sent once a draw is over
+bool g_menu_loop = false;
+std::set<HMENU> g_open_popups;
+
+struct box_t {
+  bool open = false;
+  std::string text;
+  std::string caption;
+  UINT type = 0;
+  int answer = 0;
+} g_box;
+
+// A Japanese face for the dialogs (fontconfig's choice for the language).
+std::string japanese_font_file() {
+  static std::string path = [] {
+    std::string out;
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
+    if (!p) return out;
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    if (FcPattern* m = FcFontMatch(nullptr, p, &result)) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file) out = reinterpret_cast<char*>(file);
+      FcPatternDestroy(m);
+    }
+    FcPatternDestroy(p);
+    return out;
+  }();
+  return path;
+}
+
+// Menu and control texts: "&" marks a mnemonic (dropped; "&&" is one "&"),
+// a tab separates the shortcut text.
+std::string label_of(const std::string& cp932, std::string* shortcut = nullptr) {
+  std::string utf8 = host::text::cp932_to_utf8(cp932);
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\t') {
+      if (shortcut) *shortcut = utf8.substr(i + 1);
+      break;
+    }
+    if (utf8[i] == '&') {
+      if (i + 1 < utf8.size() && utf8[i + 1] == '&') out += utf8[++i];
+      continue;
+    }
+    out += utf8[i];
+  }
+  return out;
+}
+
+bool make_context(imgui_surface_t& s) {
+  IMGUI_CHECKVERSION();
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  s.ctx = ImGui::CreateContext();
+  ImGui::SetCurrentContext(s.ctx);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  ImGui::GetStyle().FramePadding.y = (kMenuBarRows - kFontSize) / 2;
+  const std::string font = japanese_font_file();
+  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), kFontSize, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
+    host::log("host::ui: no Japanese font found; dialogs use the built-in font");
+    io.Fonts->AddFontDefault();
+  }
+  if (!ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl) || !ImGui_ImplOpenGL3_Init("#version 330")) {
+    host::log("host::ui: the dialog drawing could not start");
+    ImGui::DestroyContext(s.ctx);
+    s.ctx = nullptr;
+    ImGui::SetCurrentContext(previous);
+    return false;
+  }
+  return true;
+}
+
+void drop_context(imgui_surface_t& s) {
+  if (!s.ctx) return;
+  ImGui::SetCurrentContext(s.ctx);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(s.ctx);
+  s.ctx = nullptr;
+}
+
+Uint32 event_window(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_TEXTEDITING: return e.edit.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    default: return 0;
+  }
+}
+
+void observe(const SDL_Event& e) {
+  const Uint32 id = event_window(e);
+  if (!id) return;
+  for (imgui_surface_t* s : {&g_overlay, &g_own}) {
+    if (!s->ctx || !s->window || SDL_GetWindowID(s->window) != id) continue;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(s->ctx);
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    ImGui::SetCurrentContext(previous);
+  }
+  // The own window's close box cancels the dialog it shows.
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && g_own.window &&
+      SDL_GetWindowID(g_own.window) == id) {
+    auto open = open_dialogs();
+    if (!open.empty()) {
+      HWND top = open.back()->hwnd;
+      g_after.push_back([top] { SendMessageA(top, WM_CLOSE, 0, 0); });
+    }
+  }
+}
+
+void ensure_observer() {
+  if (!g_observer) g_observer = host::win::sdl::add_event_observer(&observe);
+}
+
+// ---- Menus ----------------------------------------------------------------------------
+
+void menu_opened(HMENU menu, HWND owner, int position, bool in_bar) {
+  if (g_open_popups.count(menu)) return;
+  g_open_popups.insert(menu);
+  g_after.push_back([menu, owner, position, in_bar] {
+    SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(position, in_bar ? 0 : 0));
+  });
+}
+
+void draw_items(HMENU menu, HWND owner, std::set<HMENU>& open_now, const std::function<void(UINT)>& chosen) {
+  for (size_t i = 0; i < menu->items.size(); ++i) {
+    const auto& it = menu->items[i];
+    const bool enabled = !(it.flags & (MF_GRAYED | MF_DISABLED));
+    if (it.flags & MF_SEPARATOR) {
+      ImGui::Separator();
+      continue;
+    }
+    std::string shortcut;
+    const std::string label = label_of(it.text, &shortcut) + "##" + std::to_string(i);
+    if (it.flags & MF_POPUP) {
+      if (it.popup && ImGui::BeginMenu(label.c_str(), enabled)) {
+        open_now.insert(it.popup);
+        menu_opened(it.popup, owner, static_cast<int>(i), false);
+        draw_items(it.popup, owner, open_now, chosen);
+        ImGui::EndMenu();
+      }
+      continue;
+    }
+    if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), (it.flags & MF_CHECKED) != 0,
+                        enabled))
+      chosen(it.id);
+  }
+}
+
+void draw_menu_bar(HWND owner, HMENU bar, std::set<HMENU>& open_now) {
+  if (!ImGui::BeginMainMenuBar()) return;
+  for (size_t i = 0; i < bar->items.size(); ++i) {
+    const auto& it = bar->items[i];
+    const bool enabled = !(it.flags & (MF_GRAYED | MF_DISABLED));
+    const std::string label = label_of(it.text) + "##bar" + std::to_string(i);
+    if (!(it.flags & MF_POPUP) || !it.popup) {
+      if (ImGui::MenuItem(label.c_str(), nullptr, false, enabled)) {
+        const UINT id = it.id;
+        g_after.push_back([owner, id] { PostMessageA(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+      }
+      continue;
+    }
+    if (ImGui::BeginMenu(label.c_str(), enabled)) {
+      open_now.insert(it.popup);
+      menu_opened(it.popup, owner, static_cast<int>(i), true);
+      draw_items(it.popup, owner, open_now, [owner](UINT id) {
+        g_after.push_back([owner, id] { PostMessageA(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+      });
+      ImGui::EndMenu();
+    }
+  }
+  ImGui::EndMainMenuBar();
+}
+
+void draw_tracked_popup(HWND owner, std::set<HMENU>& open_now) {
+  int x = 0, y = 0;
+  HMENU popup = tracked_popup(x, y);
+  if (!popup) return;
+  if (!ImGui::IsPopupOpen("##tracked")) {
+    int wx = 0, wy = 0;
+    if (g_overlay.window) SDL_GetWindowPosition(g_overlay.window, &wx, &wy);
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x - wx), static_cast<float>(y - wy)), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.0f));
+    ImGui::OpenPopup("##tracked");
+  }
+  if (ImGui::BeginPopup("##tracked")) {
+    // Escape dismisses the menu, as a click outside it does.
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+      end_tracked_popup(0);
+      ImGui::CloseCurrentPopup();
+    }
+    open_now.insert(popup);
+    draw_items(popup, owner, open_now, [](UINT id) {
+      end_tracked_popup(id);
+      ImGui::CloseCurrentPopup();
+    });
+    ImGui::EndPopup();
+  } else {
+    end_tracked_popup(0);
+  }
+}
+
+// ---- Dialogs ----------------------------------------------------------------------------
+
+void draw_controls(dialog_t& d, bool interactive);
+
+void draw_control(control_t& c, bool interactive) {
+  const std::string id = "##c" + std::to_string(reinterpret_cast<std::uintptr_t>(c.hwnd));
+  switch (c.tmpl.kind) {
+    case control_kind_t::text:
+      ImGui::TextWrapped("%s", label_of(c.text).c_str());
+      break;
+    case control_kind_t::edit: {
+      ImGuiInputTextFlags flags = c.tmpl.read_only ? ImGuiInputTextFlags_ReadOnly : 0;
+      bool changed = false;
+      if (c.tmpl.multi_line) {
+        changed = ImGui::InputTextMultiline(id.c_str(), &c.edit_buffer, ImVec2(-1.0f, ImGui::GetTextLineHeight() * 9),
+                                            flags);
+      } else {
+        ImGui::SetNextItemWidth(-1.0f);
+        changed = ImGui::InputText(id.c_str(), &c.edit_buffer, flags);
+      }
+      // The input method's candidate window follows the field being edited.
+      if (ImGui::IsItemActive()) {
+        const ImVec2 at = ImGui::GetItemRectMin();
+        SDL_Rect r{static_cast<int>(at.x), static_cast<int>(at.y), 1, static_cast<int>(ImGui::GetItemRectSize().y)};
+        SDL_SetTextInputRect(&r);
+      }
+      if (changed && !c.tmpl.read_only) c.text = host::text::utf8_to_cp932(c.edit_buffer);
+      break;
+    }
+    case control_kind_t::tab: {
+      if (ImGui::BeginTabBar(id.c_str())) {
+        for (size_t i = 0; i < c.tab_items.size(); ++i) {
+          const bool selected = static_cast<int>(i) == c.tab_selection;
+          const std::string label = label_of(c.tab_items[i]) + "##t" + std::to_string(i);
+          if (ImGui::BeginTabItem(label.c_str(), nullptr, selected ? ImGuiTabItemFlags_SetSelected : 0)) {
+            if (!selected && interactive) {
+              control_t* target = &c;
+              const int index = static_cast<int>(i);
+              HWND hwnd = c.hwnd;
+              g_after.push_back([hwnd, index, target] {
+                if (find_control(hwnd) == target) select_tab(*target, index);
+              });
+            }
+            ImGui::EndTabItem();
+          }
+        }
+        ImGui::EndTabBar();
+      }
+      for (dialog_t* page : pages_of(c.dialog)) {
+        ImGui::BeginChild(("##page" + std::to_string(reinterpret_cast<std::uintptr_t>(page->hwnd))).c_str(),
+                          ImVec2(0.0f, -ImGui::GetFrameHeightWithSpacing() - 4.0f), true);
+        draw_controls(*page, interactive);
+        ImGui::EndChild();
+      }
+      break;
+    }
+    case control_kind_t::button:
+    case control_kind_t::link:
+      break;  // in the button row
+  }
+}
+
+void draw_controls(dialog_t& d, bool interactive) {
+  std::vector<control_t*> buttons;
+  for (HWND h : d.controls) {
+    control_t* c = find_control(h);
+    if (!c || !IsWindowVisible(h)) continue;
+    if (c->tmpl.kind == control_kind_t::button || c->tmpl.kind == control_kind_t::link) {
+      buttons.push_back(c);
+      continue;
+    }
+    ImGui::BeginDisabled(!c->enabled);
+    draw_control(*c, interactive);
+    ImGui::EndDisabled();
+  }
+  if (buttons.empty()) return;
+  ImGui::Spacing();
+  ImGui::Separator();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    control_t* c = buttons[i];
+    if (i) ImGui::SameLine();
+    ImGui::BeginDisabled(!c->enabled);
+    const std::string label = label_of(c->text) + "##b" + std::to_string(c->tmpl.id);
+    const bool pressed = ImGui::Button(label.c_str()) ||
+                         (interactive && c->tmpl.default_button && c->enabled && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)));
+    ImGui::EndDisabled();
+    if (pressed && interactive) {
+      HWND hwnd = c->hwnd;
+      g_after.push_back([hwnd] {
+        if (control_t* target = find_control(hwnd)) press_control(*target);
+      });
+    }
+  }
+}
+
+void draw_dialogs(int width, int height, bool own) {
+  auto open = open_dialogs();
+  for (size_t i = 0; i < open.size(); ++i) {
+    dialog_t& d = *open[i];
+    const bool top = i + 1 == open.size();
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    if (own) {
+      flags |= ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoTitleBar;
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
+    } else {
+      ImGui::SetNextWindowPos(ImVec2(width * 0.5f, height * 0.5f), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+      ImGui::SetNextWindowSize(ImVec2(static_cast<float>(d.width), static_cast<float>(d.height)), ImGuiCond_Appearing);
+    }
+    if (top) ImGui::SetNextWindowFocus();
+    bool keep = true;
+    const std::string title = label_of(d.caption) + "##d" + std::to_string(reinterpret_cast<std::uintptr_t>(d.hwnd));
+    ImGui::BeginDisabled(!top);
+    if (ImGui::Begin(title.c_str(), own ? nullptr : &keep, flags)) draw_controls(d, top);
+    ImGui::End();
+    ImGui::EndDisabled();
+    if (!keep) {
+      HWND hwnd = d.hwnd;
+      g_after.push_back([hwnd] { SendMessageA(hwnd, WM_CLOSE, 0, 0); });
+    }
+  }
+}
+
+void draw_box(int width, int height) {
+  if (!g_box.open) return;
+  ImGui::SetNextWindowPos(ImVec2(width * 0.5f, height * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowFocus();
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
+  if (ImGui::Begin((g_box.caption + "##box").c_str(), nullptr, flags)) {
+    ImGui::TextUnformatted(g_box.text.c_str());
+    ImGui::Spacing();
+    const bool second = (g_box.type & MB_DEFBUTTON2) != 0;
+    std::vector<std::pair<int, const char*>> buttons;
+    switch (g_box.type & 0xF) {
+      case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}}; break;
+      case MB_YESNO: buttons = {{IDYES, "はい"}, {IDNO, "いいえ"}}; break;
+      case MB_YESNOCANCEL: buttons = {{IDYES, "はい"}, {IDNO, "いいえ"}, {IDCANCEL, "キャンセル"}}; break;
+      default: buttons = {{IDOK, "OK"}}; break;
+    }
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (i) ImGui::SameLine();
+      if (ImGui::Button(buttons[i].second, ImVec2(96, 0))) g_box.answer = buttons[i].first;
+    }
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) g_box.answer = buttons[second && buttons.size() > 1 ? 1 : 0].first;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) g_box.answer = buttons.size() > 1 ? buttons[1].first : IDOK;
+  }
+  ImGui::End();
+}
+
+void run_after() {
+  auto actions = std::move(g_after);
+  g_after.clear();
+  for (auto& a : actions) a();
+}
+
+// One frame of the overlay on the game window.
+void draw_overlay(void* window, int width, int height) {
+  if (!g_overlay.ctx) {
+    g_overlay.window = static_cast<SDL_Window*>(window);
+    g_overlay.gl = SDL_GL_GetCurrentContext();
+    ensure_observer();
+    if (!make_context(g_overlay)) {
+      host::gpu::present_overlay().draw = nullptr;
+      return;
+    }
+  }
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(g_overlay.ctx);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  std::set<HMENU> open_now;
+  HWND owner = menu_window();
+  if (HMENU bar = owner ? GetMenu(owner) : nullptr) draw_menu_bar(owner, bar, open_now);
+  HWND popup_owner = owner ? owner : FindWindowA(nullptr, nullptr);
+  draw_tracked_popup(popup_owner, open_now);
+  draw_dialogs(width, height, false);
+  draw_box(width, height);
+  ImGui::Render();
+  glViewport(0, 0, width, height);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImGui::SetCurrentContext(previous);
+  ++g_overlay_draws;
+
+  // The menu loop of the bar: entered when a menu opens, left when the last closes.
+  std::erase_if(g_open_popups, [&](HMENU m) { return !open_now.count(m); });
+  int tx = 0, ty = 0;
+  const bool tracking = tracked_popup(tx, ty) != nullptr;
+  if (owner && !tracking) {
+    if (!open_now.empty() && !g_menu_loop) {
+      g_menu_loop = true;
+      g_after.insert(g_after.begin(), [owner] { SendMessageA(owner, WM_ENTERMENULOOP, 0, 0); });
+    } else if (open_now.empty() && g_menu_loop) {
+      g_menu_loop = false;
+      g_after.push_back([owner] { SendMessageA(owner, WM_EXITMENULOOP, 0, 0); });
+    }
+  }
+  // While a menu is open the game holds its frames: the window repaints
+  // itself so the menu follows the mouse.
+  if (owner && (g_menu_loop || tracking)) InvalidateRect(owner, nullptr, FALSE);
+  run_after();
+}
+
+void install() {
+  static bool installed = false;
+  if (installed || host::headless()) return;
+  installed = true;
+  host::win::set_menu_strip_rows(kMenuBarRows);
+  host::gpu::present_overlay_t& o = host::gpu::present_overlay();
+  o.top_inset = [] {
+    HWND w = menu_window();
+    return w ? host::win::client_top_inset(w) : 0;
+  };
+  o.draw = &draw_overlay;
+}
+
+bool ensure_own_surface(int width, int height, const std::string& title) {
+  if (g_own.window) return g_own.ctx != nullptr;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  g_own.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!g_own.window) {
+    host::log("host::ui: SDL_CreateWindow: %s", SDL_GetError());
+    return false;
+  }
+  SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previous_gl = SDL_GL_GetCurrentContext();
+  g_own.gl = SDL_GL_CreateContext(g_own.window);
+  if (!g_own.gl) {
+    host::log("host::ui: SDL_GL_CreateContext: %s", SDL_GetError());
+    return false;
+  }
+  g_own.own = true;
+  SDL_GL_SetSwapInterval(1);
+  ensure_observer();
+  const bool ok = make_context(g_own);
+  if (previous_gl) SDL_GL_MakeCurrent(previous_window, previous_gl);
+  return ok;
+}
+
+void drop_own_surface() {
+  if (!g_own.window) return;
+  SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previous_gl = SDL_GL_GetCurrentContext();
+  if (g_own.gl) SDL_GL_MakeCurrent(g_own.window, g_own.gl);
+  drop_context(g_own);
+  if (g_own.gl) SDL_GL_DeleteContext(g_own.gl);
+  SDL_DestroyWindow(g_own.window);
+  g_own = {};
+  if (previous_gl && previous_gl != g_own.gl) SDL_GL_MakeCurrent(previous_window, previous_gl);
+}
+
+bool draw_own(const dialog_t& top) {
+  const std::string title = host::text::cp932_to_utf8(top.caption);
+  if (!ensure_own_surface(top.width, top.height, title)) return false;
+  SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previous_gl = SDL_GL_GetCurrentContext();
+  SDL_GL_MakeCurrent(g_own.window, g_own.gl);
+  SDL_SetWindowTitle(g_own.window, title.c_str());
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(g_own.ctx);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(g_own.window, &w, &h);
+  draw_dialogs(w, h, true);
+  ImGui::Render();
+  glViewport(0, 0, w, h);
+  glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  SDL_GL_SwapWindow(g_own.window);
+  ImGui::SetCurrentContext(previous);
+  if (previous_gl) SDL_GL_MakeCurrent(previous_window, previous_gl);
+  run_after();
+  return true;
+}
+
+// Dispatches what waits; false when the program is quitting.
+bool pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      return false;
+    }
+    DispatchMessageA(&m);
+  }
+  return true;
+}
+
+// A frame of the frozen game with the overlay; false when nothing was drawn.
+bool repaint_game() {
+  if (!repaint_available()) return false;
+  const unsigned long before = g_overlay_draws;
+  repaint();
+  return g_overlay_draws != before;
+}
+
+}  // namespace
+
+bool modal_turn() {
+  if (host::headless()) return false;
+  install();
+  if (!pump()) return false;
+  if (repaint_game()) {
+    drop_own_surface();
+    return true;
+  }
+  auto open = open_dialogs();
+  if (open.empty()) {
+    SDL_Delay(10);
+    return true;
+  }
+  const bool ok = draw_own(*open.back());
+  if (!ok) return false;
+  // The own window ends with the last dialog it shows.
+  return true;
+}
+
+int message_box_turn(const std::string& text_utf8, const std::string& caption_utf8, UINT type) {
+  if (host::headless()) return -1;
+  install();
+  if (!g_box.open) g_box = box_t{true, text_utf8, caption_utf8, type, 0};
+  if (!repaint_game()) {
+    g_box = {};
+    return -1;
+  }
+  if (g_box.answer) {
+    const int a = g_box.answer;
+    g_box = {};
+    return a;
+  }
+  return 0;
+}
+
+int menu_bar_height() {
+  install();
+  return kMenuBarRows;
+}
+
+void end_modal() {
+  if (open_dialogs().empty()) drop_own_surface();
+}
+
+void shutdown() {
+  drop_own_surface();
+  if (g_overlay.ctx && g_overlay.window && g_overlay.gl) {
+    SDL_GL_MakeCurrent(g_overlay.window, g_overlay.gl);
+    drop_context(g_overlay);
+  }
+  g_overlay = {};
+  if (g_observer) host::win::sdl::remove_event_observer(g_observer);
+  g_observer = 0;
+  host::gpu::present_overlay() = {};
+}
+
+}  // namespace host::ui::draw

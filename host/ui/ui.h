@@ -1,0 +1,184 @@
+// Win32 menus, dialogs, controls and message boxes, shaped like the calls the
+// game code makes. Menus are item lists with ids, texts, popups, checks and
+// greyed states; dialogs are message targets whose procedures receive
+// WM_INITDIALOG, WM_COMMAND, WM_NOTIFY, WM_TIMER, WM_CLOSE and WM_DESTROY over
+// control ids. The real back end draws them in the game window (or, before it
+// exists, in a window of their own); the headless back end answers from a
+// script and records what was asked (host/ui/answerer.h).
+//
+// Dialog templates are registered by id by the program at start-up (they are
+// the program's resources); text is CP932 throughout, as everywhere inside.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/base/win_types.h"
+#include "host/win/win_types.h"
+
+// ---- Menus ------------------------------------------------------------------------
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT TPM_CENTERALIGN = 0x0004;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+constexpr UINT TPM_NOANIMATION = 0x4000;
+
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+// Destroys the menu and every popup it holds.
+BOOL DestroyMenu(HMENU menu);
+// With MF_POPUP, id is the popup's HMENU, which the menu then owns.
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+// MF_BYCOMMAND searches popups too, as Win32 does; a deleted popup is destroyed.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+BOOL ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR id, LPCSTR text);
+// The previous check or enable state, or (DWORD)-1 when there is no such item.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
+HMENU GetSubMenu(HMENU menu, int position);
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int position);  // (UINT)-1 for popups and bad positions
+// MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR bits, or (UINT)-1.
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int capacity, UINT flags);
+// Attaches a menu bar to a window (null detaches it; the menu is not destroyed).
+BOOL SetMenu(HWND hwnd, HMENU menu);
+HMENU GetMenu(HWND hwnd);
+BOOL DrawMenuBar(HWND hwnd);
+// Shows a popup menu at a screen position and waits for the choice: the owner
+// gets WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP and then the chosen
+// command as a posted WM_COMMAND (with TPM_RETURNCMD the command is returned
+// instead). 0 when nothing was chosen.
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void* params);
+
+// ---- Message boxes ------------------------------------------------------------------
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_OKCANCEL = 0x0001;
+constexpr UINT MB_YESNOCANCEL = 0x0003;
+constexpr UINT MB_YESNO = 0x0004;
+constexpr UINT MB_ICONHAND = 0x0010;
+constexpr UINT MB_ICONERROR = 0x0010;
+constexpr UINT MB_ICONQUESTION = 0x0020;
+constexpr UINT MB_ICONWARNING = 0x0030;
+constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONINFORMATION = 0x0040;
+constexpr UINT MB_DEFBUTTON2 = 0x0100;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// IDOK, IDCANCEL, IDYES or IDNO; 0 when no box could be shown.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// ---- Dialogs and controls ----------------------------------------------------------
+constexpr UINT BN_CLICKED = 0;
+constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
+constexpr UINT TCM_GETCURSEL = 0x130B;
+constexpr UINT TCM_SETCURSEL = 0x130C;
+constexpr UINT TCM_INSERTITEMA = 0x1307;
+constexpr UINT TCIF_TEXT = 0x0001;
+constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETTEXT = 0x000D;
+constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
+
+struct TCITEMA {
+  UINT mask;
+  DWORD dwState;
+  DWORD dwStateMask;
+  LPSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+};
+
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+namespace host::ui {
+
+enum class control_kind_t {
+  text,         // static text
+  edit,         // read-only or editable text field (multi_line for several lines)
+  button,       // push button
+  link,         // a text that acts like a button
+  tab,          // tab strip; the selected page draws below it
+};
+
+struct control_template_t {
+  int id = 0;
+  control_kind_t kind = control_kind_t::text;
+  std::string text;  // CP932
+  bool default_button = false;
+  bool visible = true;
+  bool enabled = true;
+  bool read_only = false;
+  bool multi_line = false;
+};
+
+// A dialog resource: a caption, a size in pixels and the controls in tab
+// order. The layout is the drawing back end's: controls stack from the top,
+// buttons share the bottom row.
+struct dialog_template_t {
+  std::string caption;  // CP932
+  int width = 480;
+  int height = 240;
+  std::vector<control_template_t> controls;
+};
+
+// Registers (or replaces) the template of a dialog resource id.
+void register_dialog_template(int id, dialog_template_t tmpl);
+const dialog_template_t* find_dialog_template(int id);
+
+// The game's repaint: the modal loops of dialogs, message boxes and menus
+// call it while they wait, so the game window shows the frozen game with the
+// dialog over it. Unset (or before the game window draws), dialogs use a
+// window of their own and message boxes the system's.
+void set_repaint(std::function<void()> repaint);
+
+// The system clipboard's text (UTF-8). Headless, the text stays in the
+// process and clipboard_text answers it.
+bool set_clipboard_text(const std::string& utf8);
+std::string clipboard_text();
+
+// Releases the drawing of dialogs and menus; before the device goes, as it
+// draws with the device's context.
+void shutdown();
+
+// Closes the input method's composition of the game window (the game does
+// not take composed text outside its text fields).
+void close_ime(HWND hwnd);
+
+}  // namespace host::ui
+
+// MAKEINTRESOURCEA-style ids: the template id in the low word.
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+
+// Runs the dialog modally and returns the value given to EndDialog (-1 when
+// the template does not exist).
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM param);
+// A modeless dialog (a page inside another dialog); destroyed with DestroyWindow.
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc, LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int capacity);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+HWND GetParent(HWND hwnd);

@@ -1,0 +1,88 @@
+// The inside of host/ui shared by its files: the menu, dialog and control
+// records, and the drawing back end's entry points. Game code never includes
+// this header.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/ui/ui.h"
+
+struct HMENU__ {
+  struct item_t {
+    UINT flags = 0;  // MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR
+    UINT id = 0;
+    HMENU popup = nullptr;
+    std::string text;  // CP932, "&" marks the mnemonic, a tab the shortcut text
+  };
+  bool bar = false;
+  std::vector<item_t> items;
+};
+
+namespace host::ui {
+
+struct control_t {
+  HWND hwnd = nullptr;
+  HWND dialog = nullptr;
+  control_template_t tmpl;
+  std::string text;
+  bool enabled = true;
+  std::vector<std::string> tab_items;
+  int tab_selection = -1;
+  std::string edit_buffer;  // UTF-8 working copy of an editable field
+};
+
+struct dialog_t {
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;
+  int template_id = 0;
+  DLGPROC proc = nullptr;
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  std::string caption;
+  int width = 0;
+  int height = 0;
+  std::vector<HWND> controls;  // in template order
+};
+
+// The records, main thread only.
+dialog_t* find_dialog(HWND hwnd);
+control_t* find_control(HWND hwnd);
+// Modal dialogs from the oldest to the newest; pages (modeless children) of
+// a dialog draw inside it.
+std::vector<dialog_t*> open_dialogs();
+std::vector<dialog_t*> pages_of(HWND dialog);
+// The window whose menu bar is drawn (the game window with a menu attached).
+HWND menu_window();
+// The popup menu being tracked (null when none) and its position.
+HMENU tracked_popup(int& x, int& y);
+void end_tracked_popup(UINT command);
+
+// A control was used: buttons and links send their WM_COMMAND to the dialog.
+void press_control(control_t& c);
+// A tab was chosen: the selection changes and the dialog gets TCN_SELCHANGE.
+void select_tab(control_t& c, int index);
+
+// The drawing back end (host/ui/imgui). Each answers false when it cannot
+// draw (no display), and the caller falls back to the system's boxes or the
+// headless answers.
+namespace draw {
+// One turn of a modal wait: draw what is open in the game window through the
+// repaint, or in the back end's own window before the game window draws.
+bool modal_turn();
+// A message box in the game window or in the own window; the answer, or 0
+// while it is open (the caller keeps turning).
+int message_box_turn(const std::string& text_utf8, const std::string& caption_utf8, UINT type);
+// The top rows the menu bar takes in the game window.
+int menu_bar_height();
+// A modal dialog ended: the own window goes with the last one.
+void end_modal();
+void shutdown();
+}  // namespace draw
+
+bool repaint_available();
+void repaint();
+
+}  // namespace host::ui

@@ -1,0 +1,321 @@
+// The main window's procedure through the message layer: the accelerators,
+// the menu commands and states, the program's own messages, pausing, the
+// dialog mode and the screen-mode switches with their failure path.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/fps_overlay.h"
+#include "app/main_menu.h"
+#include "app/screenshot.h"
+#include "base/registry_store.h"
+#include "core/process.h"
+#include "host/text/text.h"
+#include "host/win/headless/headless_win.h"
+#include "tests/app/shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+std::vector<WORD>* g_commands = nullptr;
+LRESULT command_probe(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND && g_commands) g_commands->push_back(LOWORD(w));
+  return DefWindowProcA(h, m, w, l);
+}
+
+class WindowProc : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    make_window_and_device();
+    accelerators = LoadMainAccelerators();
+  }
+  void TearDown() override {
+    DestroyAcceleratorTable(accelerators);
+    g_commands = nullptr;
+    ShellTest::TearDown();
+  }
+  void key(int vk, bool down = true) {
+    host::win::event_t e;
+    e.kind = down ? host::win::event_t::key_down : host::win::event_t::key_up;
+    e.vk = vk;
+    host::win::headless::push_event(e);
+  }
+  void command(WORD id, WORD note = 0) { SendMessageA(g_MainWindow, WM_COMMAND, MAKEWPARAM(id, note), 0); }
+  std::string item_text(UINT id) {
+    char text[128] = {};
+    GetMenuStringA(g_MainMenu, id, text, sizeof text, MF_BYCOMMAND);
+    return host::text::cp932_to_utf8(text);
+  }
+  bool greyed(HMENU menu, UINT item, UINT flags) { return (GetMenuState(menu, item, flags) & MF_GRAYED) != 0; }
+  HACCEL accelerators = nullptr;
+};
+
+TEST_F(WindowProc, TheAcceleratorTableMapsEveryKeyToItsCommand) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &command_probe;
+  wc.lpszClassName = "accel_probe";
+  RegisterClassA(&wc);
+  HWND probe = CreateWindowExA(0, "accel_probe", "", WS_CHILD, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  std::vector<WORD> commands;
+  g_commands = &commands;
+  const struct {
+    BYTE modifiers;
+    int vk;
+    WORD command;
+  } cases[] = {
+      {0, VK_F1, ID_DISGUISE},     {0, VK_F3, ID_SKIP},         {0, VK_F4, ID_AUTO},
+      {0, VK_F5, ID_BACKLOG},      {0, VK_F6, ID_SYSTEM_MENU},  {0, VK_F7, 41011},
+      {0, VK_F8, ID_PREFERENCES},  {0, VK_F9, 41013},           {0, VK_F10, 41014},
+      {0, VK_F11, 41015},          {0, VK_F12, ID_BATTLE_TEXT}, {FSHIFT, 'I', ID_FPS_OVERLAY},
+      {FALT, VK_F4, ID_EXIT},      {FALT, VK_RETURN, ID_SCREEN_MODE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    commands.clear();
+    MSG m;
+    m.hwnd = probe;
+    m.message = c.modifiers & FALT ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    m.wParam = static_cast<WPARAM>(c.vk);
+    m.modifiers = c.modifiers;
+    EXPECT_TRUE(TranslateAcceleratorA(probe, accelerators, &m));
+    EXPECT_EQ(commands, std::vector<WORD>{c.command});
+  }
+  // Keys without an entry, and entries with other modifiers, are not commands.
+  MSG plain;
+  plain.hwnd = probe;
+  plain.message = WM_KEYDOWN;
+  plain.wParam = 'I';
+  EXPECT_FALSE(TranslateAcceleratorA(probe, accelerators, &plain));
+  plain.wParam = VK_F4;
+  plain.modifiers = FCONTROL;
+  EXPECT_FALSE(TranslateAcceleratorA(probe, accelerators, &plain));
+}
+
+TEST_F(WindowProc, AltF4AsksTheQuitQuestionAndItsAnswerEndsTheLoop) {
+  int asked = 0;
+  ShellServices().ConfirmQuit = [&] {
+    ++asked;
+    PostMessageA(g_MainWindow, WM_APP_QUIT, 0, 0);
+  };
+  key(VK_MENU);
+  key(VK_F4);
+  drain(accelerators);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(quit);
+  EXPECT_FALSE(IsWindow(g_MainWindow));
+}
+
+TEST_F(WindowProc, CommandsReachTheirServices) {
+  std::vector<std::string> calls;
+  shell_services_t& s = ShellServices();
+  s.OnSaveLoadCommand = [&](int c, int mode, int slot) {
+    calls.push_back("save_load " + std::to_string(c) + " " + std::to_string(mode) + " " + std::to_string(slot));
+  };
+  s.ToggleSkip = [&] { calls.push_back("skip"); };
+  s.BacklogButton = [&] { return calls.push_back("backlog"), true; };
+  s.OpenSystemMenu = [&] { return calls.push_back("system menu"), false; };
+  s.PlayOnce = [&](const char* name) { calls.push_back(name); };
+  s.ShowPreferencesDialog = [&](int c) { calls.push_back("preferences " + std::to_string(c)); };
+  command(ID_QUICK_LOAD);
+  command(ID_QUICK_SAVE);
+  command(ID_SKIP);
+  command(ID_BACKLOG);
+  command(ID_SYSTEM_MENU);
+  command(41013);
+  command(40403, kSaveLoadPositive);
+  command(40205, kSaveLoadNegative);
+  command(40250);
+  EXPECT_EQ(calls, (std::vector<std::string>{"save_load 40200 1 -1", "save_load 40400 -1 -1", "skip", "backlog",
+                                             "system menu", "se003", "preferences 41013", "save_load 40403 1 0",
+                                             "save_load 40205 -1 0", "save_load 40250 0 0"}));
+}
+
+TEST_F(WindowProc, CaptureFormatAndBattleTextAreStored) {
+  command(ID_FORMAT_JPEG);
+  EXPECT_EQ(g_CaptureFormat, 1u);
+  EXPECT_EQ(RegReadDwordOr("main", "CaptureFormat"), 1u);
+  command(ID_FORMAT_PNG);
+  EXPECT_EQ(g_CaptureFormat, 3u);
+  EXPECT_EQ(RegReadDwordOr("main", "CaptureFormat"), 3u);
+
+  // F12: off is always stored; on only when the value exists.
+  command(ID_BATTLE_TEXT);
+  EXPECT_EQ(BtlTextVisible, 0);
+  EXPECT_TRUE(RegValueExists("main", "BtlTextVisible"));
+  EXPECT_EQ(RegReadDwordOr("main", "BtlTextVisible"), 0u);
+  command(ID_BATTLE_TEXT);
+  EXPECT_EQ(RegReadDwordOr("main", "BtlTextVisible"), 1u);
+  RegRemoveValue(HKEY_CURRENT_USER, "main", "BtlTextVisible");
+  BtlTextVisible = 0;
+  command(ID_BATTLE_TEXT);
+  EXPECT_FALSE(RegValueExists("main", "BtlTextVisible"));
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, g_MainWindow, WM_APP_SETTINGS_CHANGED, WM_APP_SETTINGS_CHANGED, PM_REMOVE));
+}
+
+TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
+  bool load_allowed = false;
+  ShellServices().LoadAllowed = [&] { return load_allowed; };
+  ShellServices().QuickSaveExists = [] { return true; };
+  ShellServices().SkipMode = [] { return true; };
+  HMENU file = GetSubMenu(g_MainMenu, 0);
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_EQ(item_text(ID_SCREEN_MODE), "フルスクリーンにする\tAlt+Enter");
+  EXPECT_TRUE(greyed(file, 0, MF_BYPOSITION));
+  EXPECT_TRUE(greyed(file, 3, MF_BYPOSITION));
+  EXPECT_FALSE(greyed(file, 1, MF_BYPOSITION));
+  EXPECT_FALSE(greyed(file, 8, MF_BYPOSITION));
+  EXPECT_TRUE(GetMenuState(g_MainMenu, ID_SKIP, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_TRUE(GetMenuState(g_MainMenu, ID_FORMAT_PNG, MF_BYCOMMAND) & MF_CHECKED);
+  // Without a system menu to open, its item is greyed.
+  EXPECT_TRUE(greyed(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND));
+
+  load_allowed = true;
+  ShellServices().IsMessageBoxOpen = [] { return true; };
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_TRUE(greyed(file, 0, MF_BYPOSITION));
+  ShellServices().IsMessageBoxOpen = nullptr;
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_FALSE(greyed(file, 0, MF_BYPOSITION));
+
+  // The Help menu as the window shows it: no manual, no append, no download shop.
+  EXPECT_EQ(GetMenuState(g_MainMenu, ID_MANUAL, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuState(g_MainMenu, ID_LINK_APPEND, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuState(g_MainMenu, ID_LINK_DOWNLOAD_SHOP, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
+TEST_F(WindowProc, TypedCharactersKeepTheLastSeventyNine) {
+  for (int i = 0; i < 100; ++i) SendMessageA(g_MainWindow, WM_CHAR, static_cast<WPARAM>('A' + i % 26), 0);
+  const std::string typed = g_TypedChars;
+  ASSERT_EQ(typed.size(), 79u);
+  EXPECT_EQ(typed.front(), 'A' + 21 % 26);
+  EXPECT_EQ(typed.back(), 'A' + 99 % 26);
+}
+
+TEST_F(WindowProc, PauseFreezesAndSpaceRunsOneFixedStep) {
+  SendMessageA(g_MainWindow, WM_KEYDOWN, VK_PAUSE, 0);
+  EXPECT_EQ(g_DialogMode, 1);
+  SendMessageA(g_MainWindow, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(g_DialogMode, 0);
+  EXPECT_EQ(g_FixedStepRequest, 1);
+  SendMessageA(g_MainWindow, WM_KEYDOWN, VK_PAUSE, 0);
+  EXPECT_EQ(g_FixedStepRequest, 0);
+  EXPECT_EQ(g_DialogMode, 1);
+  SendMessageA(g_MainWindow, WM_KEYDOWN, VK_PAUSE, 0);
+  EXPECT_EQ(g_DialogMode, 0);
+}
+
+TEST_F(WindowProc, AVisibleFramedWindowRunsInTheBackgroundUnlessPauseInactive) {
+  std::vector<bool> music;
+  ShellServices().PauseMusic = [&](bool pause) { music.push_back(pause); };
+  SendMessageA(g_MainWindow, WM_APP_ACTIVATE, 0, 0);
+  EXPECT_EQ(g_Running, 1);
+  EXPECT_EQ(RegReadDwordOr("main", "SafetyPause"), 1u);
+  g_MainSettings.PauseInactive = 1;
+  SendMessageA(g_MainWindow, WM_APP_ACTIVATE, 0, 0);
+  EXPECT_EQ(g_Running, 0);
+  EXPECT_EQ(g_DialogMode, 1);
+  EXPECT_EQ(RegReadDwordOr("main", "SafetyPause"), 0u);
+  SendMessageA(g_MainWindow, WM_APP_ACTIVATE, 1, 0);
+  EXPECT_EQ(g_Running, 1);
+  EXPECT_EQ(g_DialogMode, 0);
+  EXPECT_EQ(music, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(WindowProc, AMessageBoxRequestQuitsOnItsQuitAnswer) {
+  host::ui::answerer().push_message_box(IDYES);
+  message_box_request_t r;
+  r.text = "Quit?";
+  r.type = MB_YESNO;
+  r.quit_answer = IDYES;
+  PostMessageBoxRequest(r);
+  drain();
+  EXPECT_TRUE(quit);
+  ASSERT_EQ(host::ui::answerer().asked().size(), 1u);
+  EXPECT_EQ(host::ui::answerer().asked()[0].text, "Quit?");
+  EXPECT_EQ(g_DialogMode, 0);
+}
+
+// A top process that records the steps it is given.
+class step_probe_t : public CProcess {
+ public:
+  step_probe_t() : CProcess("Probe") {}
+  int Update(double dt) override {
+    steps.push_back(dt);
+    return 1;
+  }
+  int Draw() override { return 1; }
+  std::vector<double> steps;
+};
+
+TEST_F(WindowProc, TheDialogModeFreezesTimeAndNestsWithWarnings) {
+  auto probe = std::make_unique<step_probe_t>();
+  probe->active = true;
+  ProcessVector.push_back(probe.get());
+  RunFrame(true);
+  EXPECT_EQ(EnableDialogBox(true), S_OK);
+  EXPECT_EQ(EnableDialogBox(true), S_FALSE);
+  EXPECT_EQ(g_DialogMode, 1);
+  EXPECT_EQ(g_Paused, 1);
+  RunFrame(true);
+  RunFrame(true);
+  EXPECT_EQ(EnableDialogBox(false), S_FALSE);
+  EXPECT_EQ(g_DialogMode, 1);
+  EXPECT_EQ(EnableDialogBox(false), S_OK);
+  EXPECT_EQ(g_DialogMode, 0);
+  EXPECT_EQ(g_Paused, 0);
+  RunFrame(true);
+  RunFrame(true);
+  ProcessVector.clear();
+  ASSERT_EQ(probe->steps.size(), 5u);
+  EXPECT_EQ(probe->steps[1], 0.0);
+  EXPECT_EQ(probe->steps[2], 0.0);
+  EXPECT_GT(probe->steps[4], 0.0);
+}
+
+TEST_F(WindowProc, ScreenModeSwitchesLayTheWindowOutAndResetTheDevice) {
+  EXPECT_TRUE(SwitchScreenMode(1));
+  EXPECT_FALSE(g_Windowed);
+  EXPECT_FALSE(g_PresentParameters.Windowed);
+  EXPECT_EQ(GetMenu(g_MainWindow), nullptr);
+  EXPECT_TRUE(GetWindowLongA(g_MainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(g_MainMenu, 1)), 0);
+  EXPECT_EQ(item_text(ID_SCREEN_MODE), "ウィンドウ表示にする\tAlt+Enter");
+  ToggleScreenMode();
+  EXPECT_TRUE(g_Windowed);
+  EXPECT_EQ(GetMenu(g_MainWindow), g_MainMenu);
+  // A borderless request while framed is a framed one.
+  EXPECT_TRUE(SwitchScreenMode(2));
+  EXPECT_TRUE(g_Windowed);
+  EXPECT_EQ(g_DialogBoxNesting, 0);
+}
+
+TEST_F(WindowProc, AFailedSwitchGoesBackAndShowsTheErrorDialog) {
+  // A held back buffer makes the reset fail.
+  IDirect3DSurface9* held = nullptr;
+  ASSERT_TRUE(SUCCEEDED(g_D3DApplication->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &held)));
+  EXPECT_FALSE(SwitchScreenMode(1));
+  EXPECT_TRUE(g_PresentParameters.Windowed);
+  EXPECT_EQ(g_ScreenModeRequest, 1);
+  held->Release();
+
+  std::vector<int> shown;
+  ShellServices().ShowDisplayErrorDialog = [&](int type) {
+    EXPECT_EQ(g_DialogMode, 1);
+    shown.push_back(type);
+    return IDNO;
+  };
+  FrameHooks().switch_screen_mode = &SwitchScreenMode;
+  RunFrame(true);
+  EXPECT_EQ(g_ScreenModeRequest, 0);
+  drain();
+  EXPECT_EQ(shown, std::vector<int>{0});
+  // "ゲームを終了" quits.
+  EXPECT_TRUE(quit);
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,164 @@
+#include "data/fld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fld_tables.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_roots.h"
+
+namespace {
+
+using test_support::fld_record_t;
+
+#pragma pack(push, 1)
+// A key, a tag that tells rows apart, and an order field at byte 8.
+struct row_t {
+  std::int32_t key;
+  std::int32_t tag;
+  std::int32_t order;
+  static constexpr const char* fld_document = "btTestRow";
+  using fld_less = ostrel::fld_detail::signed_key_less;
+};
+struct urow_t {
+  std::int32_t key;
+  std::int32_t tag;
+  static constexpr const char* fld_document = "btTestURow";
+  using fld_less = ostrel::fld_detail::unsigned_key_less;
+};
+#pragma pack(pop)
+
+using row_table_t = ostrel::fld_t<row_t, row_t::fld_less, ostrel::fld_detail::recorde_order<8>>;
+using file_table_t = ostrel::fld_t<row_t, ostrel::fld_detail::no_operate>;
+using urow_table_t = ostrel::fld_t<urow_t>;
+
+fld_record_t row(std::int32_t key, std::int32_t tag, std::int32_t order = -7) {
+  return std::move(fld_record_t(12).i32(0, key).i32(4, tag).i32(8, order));
+}
+
+class FldTable : public ::testing::Test {
+ protected:
+  void TearDown() override { ostrel::fld_base_t::unload_all(); }
+  test_support::temp_roots_t roots_;
+};
+
+TEST_F(FldTable, SortsStablyAboveThirtyTwoRecordsAndWritesFilePositions) {
+  // 100 rows whose keys repeat (k = 9 - i % 10, so later rows with a key come
+  // later in the file) and whose tags give their file position.
+  std::vector<fld_record_t> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back(row(9 - i % 10, i));
+  ASSERT_TRUE(test_support::put_fld_table("btTestRow", 12, rows));
+  row_table_t table("btTestRow");
+  ASSERT_EQ(table.size(), 100u);
+  int previous_key = -1, previous_tag = -1;
+  for (const row_t* r = table.begin(); r != table.end(); ++r) {
+    EXPECT_EQ(r->order, r->tag);  // the file position, whatever the file stored
+    if (r->key == previous_key) {
+      EXPECT_GT(r->tag, previous_tag);
+    }
+    EXPECT_GE(r->key, previous_key);
+    previous_key = r->key;
+    previous_tag = r->tag;
+  }
+  const row_t* found = table.find(3);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->tag, 6);  // the first row of key 3 in the file
+  const auto [lo, hi] = table.equal_range(3);
+  ASSERT_EQ(hi - lo, 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(lo[i].tag, 6 + 10 * i);
+  EXPECT_EQ(table.find(10), nullptr);
+  EXPECT_EQ(table.find(-1), nullptr);
+}
+
+TEST_F(FldTable, SmallTablesSortStablyAndFileOrderTablesKeepTheirOrder) {
+  ASSERT_TRUE(test_support::put_fld_table("btTestRow", 12, {row(5, 0), row(-2, 1), row(5, 2), row(-2, 3), row(0, 4)}));
+  row_table_t sorted("btTestRow");
+  std::vector<int> tags;
+  for (const row_t* r = sorted.begin(); r != sorted.end(); ++r) tags.push_back(r->tag);
+  EXPECT_EQ(tags, (std::vector<int>{1, 3, 4, 0, 2}));
+
+  file_table_t file("btTestRow");
+  ASSERT_EQ(file.size(), 5u);
+  EXPECT_EQ(file.at(1)->key, -2);
+  EXPECT_EQ(file.at(4)->tag, 4);
+  EXPECT_EQ(file.at(5), nullptr);
+}
+
+TEST_F(FldTable, UnsignedKeysSortTopBitLast) {
+  std::vector<fld_record_t> rows;
+  for (std::int32_t key : {static_cast<std::int32_t>(0x80000001u), 7, static_cast<std::int32_t>(0xFFFF0015u), 3})
+    rows.push_back(std::move(fld_record_t(8).i32(0, key)));
+  ASSERT_TRUE(test_support::put_fld_table("btTestURow", 8, rows));
+  urow_table_t& table = urow_table_t::instance();
+  std::vector<std::uint32_t> keys;
+  for (const urow_t* r = table.begin(); r != table.end(); ++r) keys.push_back(static_cast<std::uint32_t>(r->key));
+  EXPECT_EQ(keys, (std::vector<std::uint32_t>{3, 7, 0x80000001u, 0xFFFF0015u}));
+  ASSERT_NE(table.find(static_cast<std::int32_t>(0xFFFF0015u)), nullptr);
+  EXPECT_EQ(table.find(8), nullptr);
+}
+
+TEST_F(FldTable, MissingTableIsLoggedOnceUntilUnloaded) {
+  test_support::log_capture_t log;
+  row_table_t table("btTestRow");
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_EQ(table.find(1), nullptr);
+  EXPECT_EQ(table.begin(), nullptr);
+  const std::string once = log.text();
+  EXPECT_FALSE(once.empty());
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_EQ(log.text(), once);  // not tried again
+
+  ASSERT_TRUE(test_support::put_fld_table("btTestRow", 12, {row(1, 10)}));
+  EXPECT_EQ(table.find(1), nullptr);  // still the empty load
+  table.unload();
+  ASSERT_NE(table.find(1), nullptr);
+  EXPECT_EQ(table.find(1)->tag, 10);
+}
+
+TEST_F(FldTable, BadHeadersGiveEmptyTablesWithTheirLines) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t count;
+    const char* line;
+  };
+  std::string wrong_size = test_support::fld1_image(12, {row(1, 1), row(2, 2)});
+  wrong_size[8] = 16;  // the recorded record size
+  std::string more = test_support::fld1_image(12, {row(1, 1), row(2, 2)});
+  more[12] = 5;  // recorded count above the records present
+  std::string fewer = test_support::fld1_image(12, {row(1, 1), row(2, 2), row(3, 3)});
+  fewer[12] = 1;
+  std::string short_size = test_support::fld1_image(12, {row(1, 1)});
+  short_size[4] = 20;  // file size field differs from the file
+  const Case cases[] = {
+      {"element size", wrong_size, 0, "element size. request size:12 recorded size:16 btTestRow"},
+      {"count too high", more, 2, "element count. read count:2 recorded count:5 btTestRow"},
+      {"count too low", fewer, 1, "element count. read count:3 recorded count:1 btTestRow"},
+      {"file size", short_size, 0, "file size. read size:28 wrote size:20 btTestRow"},
+      {"not FLD", std::string("FLD2\x08\0\0\0", 8), 0, "unknown file version. btTestRow"},
+      {"empty file", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(test_support::put_data_file("btTestRow.dat", c.bytes));
+    test_support::log_capture_t log;
+    row_table_t table("btTestRow");
+    EXPECT_EQ(table.size(), c.count);
+    EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
+  }
+}
+
+TEST_F(FldTable, UnloadOfANeverLoadedTableChangesNothing) {
+  row_table_t table("btTestRow");
+  table.unload();
+  EXPECT_FALSE(table.loaded());
+  ASSERT_TRUE(test_support::put_fld_table("btTestRow", 12, {row(4, 1)}));
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_TRUE(table.loaded());
+  ostrel::fld_base_t::unload_all();
+  EXPECT_FALSE(table.loaded());
+}
+
+}  // namespace

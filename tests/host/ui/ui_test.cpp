@@ -1,0 +1,211 @@
+// Menus, dialogs and message boxes of the headless back end: the records,
+// the message-driven dialog procedures and the scripted answers.
+#include "host/ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/ui/answerer.h"
+#include "host/ui/ui_backend.h"
+#include "tests/host/win/win_fixture.h"
+
+namespace {
+
+// The message layer's test window is the owner of menus and dialogs.
+class UiTest : public win_test::WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    owner = main;
+    host::ui::answerer().clear();
+  }
+  void TearDown() override {
+    host::ui::answerer().clear();
+    WinTest::TearDown();
+  }
+  // The menu loop's messages and the commands the owner received.
+  std::vector<UINT> menu_messages() {
+    std::vector<UINT> out;
+    auto all = win_test::seen();  // sent ones, then the posted ones
+    for (const auto& m : drain()) all.push_back(m);
+    for (const auto& m : all)
+      if (m.message == WM_ENTERMENULOOP || m.message == WM_INITMENUPOPUP || m.message == WM_EXITMENULOOP)
+        out.push_back(m.message);
+      else if (m.message == WM_COMMAND)
+        out.push_back(LOWORD(m.wparam));
+    return out;
+  }
+  HWND owner = nullptr;
+};
+
+TEST_F(UiTest, MenusKeepItemsChecksAndGreyedStatesAndFindCommandsInPopups) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 41000, "Load");
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING, 41003, "Exit\tAlt+F4");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  EXPECT_EQ(GetSubMenu(bar, 0), file);
+  EXPECT_EQ(GetMenuItemCount(file), 3);
+  EXPECT_EQ(GetMenuItemID(file, 2), 41003u);
+  EXPECT_EQ(GetMenuItemID(bar, 0), static_cast<UINT>(-1));
+
+  EXPECT_EQ(CheckMenuItem(bar, 41003, MF_BYCOMMAND | MF_CHECKED), 0u);
+  EXPECT_TRUE(GetMenuState(file, 41003, MF_BYCOMMAND) & MF_CHECKED);
+  EnableMenuItem(bar, 0, MF_BYPOSITION | MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_GRAYED);
+  ModifyMenuA(bar, 41000, MF_BYCOMMAND | MF_STRING, 41000, "Quick load");
+  char text[32];
+  GetMenuStringA(file, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Quick load");
+  EXPECT_TRUE(DeleteMenu(bar, 41000, MF_BYCOMMAND));
+  EXPECT_EQ(GetMenuItemCount(file), 2);
+  EXPECT_EQ(CheckMenuItem(bar, 12345, MF_BYCOMMAND), static_cast<DWORD>(-1));
+  EXPECT_FALSE(DeleteMenu(bar, 12345, MF_BYCOMMAND));
+
+  EXPECT_TRUE(SetMenu(owner, bar));
+  EXPECT_EQ(GetMenu(owner), bar);
+  EXPECT_TRUE(DestroyMenu(bar));
+  EXPECT_EQ(GetMenu(owner), nullptr);
+}
+
+TEST_F(UiTest, ATrackedPopupRunsTheMenuLoopAndPostsTheChosenCommand) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING, 41042, "Back");
+  host::ui::answerer().push_popup_command(41042);
+  win_test::seen().clear();
+  EXPECT_TRUE(TrackPopupMenuEx(popup, TPM_CENTERALIGN, 10, 10, owner, nullptr));
+  EXPECT_EQ(menu_messages(), (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP, 41042}));
+  // Dismissed: the loop ends without a command.
+  EXPECT_FALSE(TrackPopupMenuEx(popup, TPM_CENTERALIGN, 10, 10, owner, nullptr));
+  EXPECT_EQ(menu_messages(), (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP}));
+  DestroyMenu(popup);
+}
+
+TEST_F(UiTest, MessageBoxesAnswerScriptedOrDefaultButtonsAndRecordWhatWasAsked) {
+  host::ui::answerer().push_message_box(IDNO);
+  EXPECT_EQ(MessageBoxA(owner, "Quit?", "Question", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBoxA(owner, "Sure?", "Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(MessageBoxA(owner, "Go?", "Question", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBoxA(nullptr, "Done", "Note", MB_OK), IDOK);
+  const auto& asked = host::ui::answerer().asked();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0].text, "Quit?");
+  EXPECT_EQ(asked[0].caption, "Question");
+  EXPECT_EQ(asked[0].type, MB_YESNO);
+  EXPECT_EQ(asked[3].answer, IDOK);
+}
+
+// A dialog procedure that records its messages, enables its start button on
+// the first timer tick and ends with the pressed button's id.
+struct probe_t {
+  std::vector<UINT> messages;
+  LPARAM init_param = 0;
+};
+probe_t* g_probe = nullptr;
+
+INT_PTR probe_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_probe) g_probe->messages.push_back(message);
+  switch (message) {
+    case WM_INITDIALOG:
+      if (g_probe) g_probe->init_param = lparam;
+      SetDlgItemTextA(hwnd, 1, "Wait");
+      EnableWindow(GetDlgItem(hwnd, 1), FALSE);
+      SetTimer(hwnd, 2, 100, nullptr);
+      return 1;
+    case WM_TIMER:
+      SetDlgItemTextA(hwnd, 1, "Start");
+      EnableWindow(GetDlgItem(hwnd, 1), TRUE);
+      KillTimer(hwnd, 2);
+      return 1;
+    case WM_COMMAND:
+      EndDialog(hwnd, LOWORD(wparam));
+      return 1;
+    default: return 0;
+  }
+}
+
+class DialogTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    host::ui::dialog_template_t t;
+    t.caption = "Probe";
+    host::ui::control_template_t start;
+    start.id = 1;
+    start.kind = host::ui::control_kind_t::button;
+    start.default_button = true;
+    host::ui::control_template_t other;
+    other.id = 7;
+    other.kind = host::ui::control_kind_t::button;
+    t.controls = {start, other};
+    host::ui::register_dialog_template(500, t);
+    g_probe = &probe;
+  }
+  void TearDown() override {
+    g_probe = nullptr;
+    UiTest::TearDown();
+  }
+  probe_t probe;
+};
+
+TEST_F(DialogTest, TheDefaultButtonIsPressedOnceTheProcedureEnablesIt) {
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(500), nullptr, &probe_proc, 42), 1);
+  EXPECT_EQ(probe.init_param, 42);
+  ASSERT_GE(probe.messages.size(), 3u);
+  EXPECT_EQ(probe.messages.front(), WM_INITDIALOG);
+  // The button stays disabled until the timer; only then is it pressed.
+  const auto timer = std::find(probe.messages.begin(), probe.messages.end(), WM_TIMER);
+  const auto command = std::find(probe.messages.begin(), probe.messages.end(), WM_COMMAND);
+  EXPECT_LT(timer, command);
+  EXPECT_NE(std::find(command, probe.messages.end(), WM_DESTROY), probe.messages.end());
+  ASSERT_EQ(host::ui::answerer().asked().size(), 1u);
+  EXPECT_EQ(host::ui::answerer().asked()[0].dialog_id, 500);
+  EXPECT_EQ(host::ui::answerer().asked()[0].answer, 1);
+}
+
+TEST_F(DialogTest, ScriptedStepsPressControlsAndTheCloseBoxCancels) {
+  host::ui::answerer().push_dialog_press(7);
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(500), owner, &probe_proc, 0), 7);
+  host::ui::answerer().push_dialog_step([](HWND dialog) {
+    char text[16] = {};
+    GetDlgItemTextA(dialog, 1, text, sizeof text);
+    EXPECT_STREQ(text, "Wait");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1)));
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+    return true;
+  });
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(500), owner, &probe_proc, 0), IDCANCEL);
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), owner, &probe_proc, 0), -1);
+}
+
+TEST_F(DialogTest, TabControlsKeepTheirItemsAndTellTheDialogOfAChange) {
+  host::ui::dialog_template_t t;
+  host::ui::control_template_t tab;
+  tab.id = 1270;
+  tab.kind = host::ui::control_kind_t::tab;
+  t.controls = {tab};
+  host::ui::register_dialog_template(501, t);
+  HWND page = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(501), owner, &probe_proc, 0);
+  ASSERT_NE(page, nullptr);
+  HWND control = GetDlgItem(page, 1270);
+  TCITEMA item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = const_cast<char*>("A");
+  SendMessageA(control, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  item.pszText = const_cast<char*>("B");
+  SendMessageA(control, TCM_INSERTITEMA, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(SendMessageA(control, TCM_GETCURSEL, 0, 0), 0);
+  probe.messages.clear();
+  host::ui::select_tab(*host::ui::find_control(control), 1);
+  EXPECT_EQ(SendMessageA(control, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(probe.messages, (std::vector<UINT>{WM_NOTIFY}));
+  EXPECT_EQ(GetParent(control), page);
+  EXPECT_TRUE(DestroyWindow(page));
+  EXPECT_FALSE(IsWindow(control));
+}
+
+}  // namespace

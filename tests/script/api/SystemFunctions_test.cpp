@@ -1,0 +1,101 @@
+// The window and system functions whose services the program shell gives:
+// sizes, account parameters, the screen mode, the preferences and the slot
+// commands, seen from Lua.
+#include <string>
+#include <vector>
+
+#include "base/main_window.h"
+#include "host/win/win.h"
+#include "script/api/ScriptAPI.h"
+#include "tests/script/api/api_fixture.h"
+
+namespace script_test {
+namespace {
+
+class SystemFunctions : public ApiHost {
+ protected:
+  void SetUp() override {
+    ApiHost::SetUp();
+    saved_hooks_ = script_api::SystemHooks();
+    saved_letterbox_ = g_LetterboxRect;
+    saved_windowed_ = g_Windowed;
+  }
+  void TearDown() override {
+    script_api::SystemHooks() = saved_hooks_;
+    g_LetterboxRect = saved_letterbox_;
+    g_Windowed = saved_windowed_;
+    ApiHost::TearDown();
+  }
+
+ private:
+  script_api::system_hooks_t saved_hooks_;
+  RECT saved_letterbox_{};
+  bool saved_windowed_ = true;
+};
+
+TEST_F(SystemFunctions, SizesComeFromTheLetterboxAndTheBaseIsFixed) {
+  g_LetterboxRect = RECT{0, 60, 1920, 1140};
+  EXPECT_EQ(Eval("return _VisualWidth()"), "1920");
+  EXPECT_EQ(Eval("return _VisualHeight()"), "1080");
+  EXPECT_EQ(Eval("return _ClientWidthBase()"), "1280");
+  EXPECT_EQ(Eval("return _ClientHeightBase()"), "720");
+}
+
+TEST_F(SystemFunctions, LoginParametersComeFromTheAccountsList) {
+  std::vector<std::string> asked;
+  script_api::SystemHooks().FindLoginParam = [&](const char* key) -> const char* {
+    asked.push_back(key);
+    return std::string(key) == "name" ? "Rin" : nullptr;
+  };
+  EXPECT_EQ(Eval("return _GetLoginParam('name')"), "Rin");
+  EXPECT_EQ(Eval("return _GetLoginParam('none') == nil"), "true");
+  EXPECT_EQ(asked, (std::vector<std::string>{"name", "none"}));
+  script_api::SystemHooks().FindLoginParam = nullptr;
+  EXPECT_EQ(Eval("return _GetLoginParam('name') == nil"), "true");
+}
+
+TEST_F(SystemFunctions, ChangeScreenSwitchesByTheWindowFlagAndConfigOpensThePage) {
+  std::vector<int> switched, pages;
+  script_api::SystemHooks().SwitchScreenMode = [&](int type) { return switched.push_back(type), true; };
+  script_api::SystemHooks().ShowPreferencesDialog = [&](int command) { pages.push_back(command); };
+  g_Windowed = true;
+  Eval("_ChangeScreen()");
+  g_Windowed = false;
+  Eval("_ChangeScreen()");
+  Eval("_OpenConfig()");
+  EXPECT_EQ(switched, (std::vector<int>{1, 0}));
+  EXPECT_EQ(pages, (std::vector<int>{41012}));
+  EXPECT_EQ(Eval("_ChangeScreen(1)").rfind("ERROR:", 0), 0u);
+}
+
+TEST_F(SystemFunctions, HSceneSkipIsTheSetting) {
+  int setting = 0;
+  script_api::SystemHooks().HSceneSkip = [&] { return setting; };
+  EXPECT_EQ(Eval("return _IsHSceneSkip()"), "false");
+  setting = 1;
+  EXPECT_EQ(Eval("return _IsHSceneSkip()"), "true");
+}
+
+LRESULT slot_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+TEST_F(SystemFunctions, SaveGameFilePostsTheSlotCommandWithTheModesWord) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &slot_proc;
+  wc.lpszClassName = "slot_test";
+  RegisterClassA(&wc);
+  HWND saved = g_MainWindow;
+  g_MainWindow = CreateWindowExA(0, "slot_test", "main", WS_CHILD, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  Eval("_SaveGameFile(3, 1)");
+  Eval("_SaveGameFile(111, -1)");
+  Eval("_SaveGameFile(0, 0)");
+  std::vector<WPARAM> posted;
+  MSG m;
+  while (PeekMessageA(&m, g_MainWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE)) posted.push_back(m.wParam);
+  EXPECT_EQ(posted, (std::vector<WPARAM>{MAKEWPARAM(40403, 0x7F00), MAKEWPARAM(0, 0x7F01), MAKEWPARAM(40400, 0)}));
+  DestroyWindow(g_MainWindow);
+  UnregisterClassA("slot_test", nullptr);
+  g_MainWindow = saved;
+}
+
+}  // namespace
+}  // namespace script_test

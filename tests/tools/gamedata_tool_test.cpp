@@ -1,0 +1,108 @@
+// The game data commands of the data tool, run as a program.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/fs/fs.h"
+#include "olib/odlWriter.h"
+#include "tests/support/build_paths.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class GamedataToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (stdfs::temp_directory_path() / "gamedata-tool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+  }
+  void TearDown() override { stdfs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + name; }
+  void Write(const std::string& name, std::string_view data) const { ASSERT_TRUE(host::fs::replace_file(Path(name), data)); }
+  std::string Read(const std::string& name) const {
+    std::string data;
+    return host::fs::read_file(Path(name), data) ? data : "<missing>";
+  }
+  // Exit status and standard output; standard error goes to the file "err".
+  std::pair<int, std::string> Run(const std::string& args) const {
+    std::string out;
+    int status = -1;
+    const std::string command = std::string(test_support::binary_dir) + "/solmarch-tool " + args + " 2>" + Path("err");
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      const int raw = ::pclose(pipe);
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    return {status, out};
+  }
+
+  std::string dir_;
+};
+
+TEST_F(GamedataToolTest, BuildDumpAndBuildAgainGiveTheSameDocument) {
+  Write("in.json", R"({"result": {"result": 1, "boss_alive": true},
+    "ivalue": [0, 7], "svalue": ["日本"], "fvalue": [2.5, NaN, -Infinity],
+    "items": {"limit": 15, "items": [{"id": 117440513, "flags": 17, "holder": 5, "appends": [0, 41]}]},
+    "dung2": {"pairs": [[5, 7]]}, "inf": {"kind": 1, "level": 2}})");
+  ASSERT_EQ(Run("gamedata-build " + Path("in.json") + " " + Path("a.dat")).first, 0) << Read("err");
+  const auto [status, dump] = Run("gamedata-dump " + Path("a.dat"));
+  ASSERT_EQ(status, 0) << Read("err");
+  // Stored order, whatever the order of the source.
+  EXPECT_LT(dump.find("\"inf\""), dump.find("\"ivalue\""));
+  EXPECT_LT(dump.find("\"dung2\""), dump.find("\"result\""));
+  EXPECT_NE(dump.find("\"日本\""), std::string::npos);
+  EXPECT_NE(dump.find("  NaN,"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  -Infinity\n"), std::string::npos) << dump;
+  Write("dump.json", dump);
+  ASSERT_EQ(Run("gamedata-build " + Path("dump.json") + " " + Path("b.dat")).first, 0) << Read("err");
+  EXPECT_EQ(Read("a.dat"), Read("b.dat"));
+}
+
+TEST_F(GamedataToolTest, ADamagedSectionIsShownAsAnError) {
+  auto w = odlWriter::BeginRootMap();
+  const std::uint8_t cut[] = {0x08, 0x34, 7};
+  w.PutString("ivalue");
+  w.PutBinary(cut, cut + sizeof cut);
+  w.PutString("pc");
+  const std::uint8_t pc[] = {0x08, 0x14, 3, 0x80};
+  w.PutBinary(pc, pc + sizeof pc);
+  const auto doc = w.Finish();
+  Write("d.dat", std::string_view(reinterpret_cast<const char*>(doc.data()), doc.size()));
+  const auto [status, dump] = Run("gamedata-dump " + Path("d.dat"));
+  ASSERT_EQ(status, 0) << Read("err");
+  EXPECT_NE(dump.find("\"error\": \"the stream is damaged\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"level\": 3"), std::string::npos) << dump;
+}
+
+TEST_F(GamedataToolTest, BadSourcesFailWithOneLine) {
+  const struct {
+    const char* name;
+    const char* json;
+    const char* reason;
+  } cases[] = {
+      {"unknown key", R"({"ivalues": []})", "unknown section \"ivalues\""},
+      {"repeated key", R"({"ivalue": [], "ivalue": [1]})", "the key \"ivalue\" appears twice"},
+      {"out of range", R"({"ivalue": [4294967296]})", "expected an integer in range"},
+      {"not json", "{", "line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("bad.json", c.json);
+    EXPECT_EQ(Run("gamedata-build " + Path("bad.json") + " " + Path("bad.dat")).first, 1);
+    EXPECT_NE(Read("err").find(c.reason), std::string::npos) << Read("err");
+    EXPECT_EQ(Read("bad.dat"), "<missing>");
+  }
+  Write("bad.dat", "not a document");
+  EXPECT_EQ(Run("gamedata-dump " + Path("bad.dat")).first, 1);
+}
+
+}  // namespace
