@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cursor.h"
+#include "app/shell_services.h"
 #include "fuzz/fuzz_roots.h"
 #include "host/fs/fs.h"
 #include "host/gpu/gpu.h"
@@ -39,10 +40,14 @@ bool SetUpOnce() {
   return ready;
 }
 
+// The display setting "HWCursor" as the input asks for it.
+bool g_hardware = false;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!SetUpOnce()) __builtin_trap();
+  ShellServices().HWCursor = [] { return g_hardware; };
   SetCursorTable(data, size);
   // Most records name the sheet, so the cell and hotspot checks run.
   for (CursorRecord& r : g_CursorTable)
@@ -53,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int state : states) {
       g_CursorKind = static_cast<int>(kind);
       g_CursorState = state;
-      g_HWCursor = (state & 1) != 0;
+      g_hardware = (state & 1) != 0;
       for (double dt : {0.0, 0.05, 1e9}) {
         UpdateCursor(dt);
         DrawSoftwareCursor();
