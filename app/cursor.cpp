@@ -328,8 +328,9 @@ void DrawSoftwareCursor() {
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  const float x = static_cast<float>(p.x - r->hotspot[column][0]);
-  const float y = static_cast<float>(p.y - r->hotspot[column][1]);
+  // Hotspots come from the table as they are: subtract without overflow.
+  const float x = static_cast<float>(static_cast<long long>(p.x) - r->hotspot[column][0]);
+  const float y = static_cast<float>(static_cast<long long>(p.y) - r->hotspot[column][1]);
   const float dest[4] = {x, y, x + static_cast<float>(r->cellWidth), y + static_cast<float>(r->cellHeight)};
   D3DTexture::Draw(g_swTexture, dest, nullptr, 0xFFFFFFFF, 0.0f);
 }
