@@ -3,14 +3,17 @@
 #include <chrono>
 #include <thread>
 
+#include "app/cursor.h"
 #include "base/clock.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/input/di_application.h"
 
 namespace {
 
 IDirect3DDevice9* device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
 
-// The device parts are served by the device record; the rest stays empty
+// The device parts are served by the device record, the cursor and the
+// mouse-button flag by the cursor and the input object; the rest stays empty
 // until the part that owns it installs its entry.
 frame_hooks_t make_default_hooks() {
   frame_hooks_t h;
@@ -39,6 +42,8 @@ frame_hooks_t make_default_hooks() {
   h.reset_device = [] {
     if (g_D3DApplication) g_D3DApplication->Reset(&g_PresentParameters);
   };
+  h.update_cursor = &CursorFrame;
+  h.take_mouse_button_change = [] { return g_DIApplication && g_DIApplication->TakeMouseButtonChange(); };
   return h;
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/text/text.h"
 #include "host/ui/ui.h"
+#include "host/win/win.h"
 
 namespace {
 

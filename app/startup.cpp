@@ -11,6 +11,7 @@
 #include "app/fps_overlay.h"
 #include "app/frame.h"
 #include "app/frame_hooks.h"
+#include "app/input_setup.h"
 #include "app/loading_dialog.h"
 #include "app/log_header.h"
 #include "app/main_menu.h"
@@ -248,6 +249,7 @@ std::wstring StartupLogFilePath() {
 
 int RunProgram(const startup_options_t& options) {
   InstallHostLogSink();
+  InstallInputServices();
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
   RegisterRelease("archives", &PakUnmountAll);

@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "base/main_window.h"
+#include "core/input_info.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/input/di_application.h"
 
 namespace ostrel::core {
 
@@ -60,18 +62,34 @@ core_hooks_t default_core_hooks() {
   // sees a serial that no longer moves.
   auto polls = std::make_shared<std::uint32_t>(0);
   h.poll_serial = [polls] { return *polls; };
-  h.advance_input_clock = [](double) {};
-  h.poll_input = [polls](int) {
-    ++*polls;
-    return false;
+  h.advance_input_clock = [](double dt) {
+    if (g_DIApplication) g_DIApplication->m_clock += dt;
   };
-  h.poll_mouse_buttons = [] {};
-  h.ctrl_or_pad_held = [] { return false; };
+  h.poll_input = [polls](int mode) {
+    ++*polls;
+    if (!g_DIApplication) return false;
+    g_DIApplication->Poll(static_cast<DWORD>(mode));
+    return g_DIApplication->PadButtonPressed(9);
+  };
+  h.poll_mouse_buttons = [] {
+    if (g_DIApplication) g_DIApplication->PollMouseButtons();
+  };
+  h.ctrl_or_pad_held = [] {
+    const DIApplication* app = g_DIApplication;
+    if (!app) return false;
+    return (app->m_keys[29] & 0x80) || (app->m_keys[157] & 0x80) ||
+           (app->HasPad() && (app->m_padState.joy.rgbButtons[1] & 0x80));
+  };
   h.fast_forward_held = [] { return core_hooks().ctrl_or_pad_held(); };
-  h.update_input_record = [](input_info::input_inf_t&) {};
+  h.update_input_record = [](input_info::input_inf_t& record) { record.update_from_devices(); };
 
   h.cursor_client_position = [](int& x, int& y) {
     x = y = 0;
+    if (!g_MainWindow) return true;
+    POINT p{};
+    if (!GetCursorPos(&p) || !ScreenToClient(g_MainWindow, &p)) return false;
+    x = p.x;
+    y = p.y;
     return true;
   };
   h.set_cursor_mode = [](int) {};

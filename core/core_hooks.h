@@ -1,8 +1,9 @@
 // What the scene cores need of the device, the input layer, the cursor, the
 // settings, the system screens, the sound buffers and the scenario: the parts
-// above the core that it must call, the device and window that tests replace,
-// and the input, cursor and sound services that do not exist yet (once one is
-// built below the core, the core calls it directly and its entries go). The
+// above the core that it must call, the device, window and input object that
+// tests replace (their defaults serve the real ones), and the sound services
+// that do not exist yet (once one is built below the core, the core calls it
+// directly and its entries go). The
 // table starts with the defaults, which keep a core running headless; start-up
 // replaces an entry when the part that serves it exists, and a test replaces
 // single entries and restores the table afterwards. The frame reads the
@@ -94,9 +95,9 @@ struct core_hooks_t {
 };
 
 // A table with every entry filled with the behaviour the core has on its own:
-// the main window and the device record when they exist (full-size viewport
-// and nothing drawn when they do not), no system screen, no key held, the
-// script name unchanged and no script started. poll_serial answers how many
+// the main window, the device record and the input object when they exist
+// (full-size viewport, nothing drawn and no key held when they do not), no
+// system screen, the script name unchanged and no script started. poll_serial answers how many
 // times this table's poll_input ran; fast_forward_held asks the program's
 // ctrl_or_pad_held.
 core_hooks_t default_core_hooks();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "host/text/text.h"
@@ -44,6 +45,24 @@ UINT button_message(int button, bool down, bool dblclk) {
   return dblclk ? base + 2 : base;
 }
 
+const USHORT kRawDown[] = {RI_MOUSE_LEFT_BUTTON_DOWN, RI_MOUSE_RIGHT_BUTTON_DOWN, RI_MOUSE_MIDDLE_BUTTON_DOWN,
+                          RI_MOUSE_BUTTON_4_DOWN, RI_MOUSE_BUTTON_5_DOWN};
+
+std::shared_ptr<RAWINPUT> raw_mouse_report() {
+  auto raw = std::make_shared<RAWINPUT>();
+  *raw = RAWINPUT{};
+  raw->header.dwType = RIM_TYPEMOUSE;
+  raw->header.dwSize = sizeof(RAWINPUT);
+  raw->mouse.usFlags = MOUSE_MOVE_RELATIVE;
+  return raw;
+}
+
+bool is_motion_report(const MSG& m) {
+  if (m.message != WM_INPUT || !m.payload) return false;
+  const auto* raw = static_cast<const RAWINPUT*>(m.payload.get());
+  return raw->mouse.usButtonFlags == 0;
+}
+
 }  // namespace
 
 void translate_event(const event_t& e, HWND hwnd, DWORD time, window_state_t& w, input_state_t& in,
@@ -56,6 +75,19 @@ void translate_event(const event_t& e, HWND hwnd, DWORD time, window_state_t& w,
     m.lParam = lparam;
     m.time = time;
     m.press = press;
+    m.modifiers = modifier_state(in);
+    queue.push_back(std::move(m));
+  };
+  // The raw report goes just before the mouse message it comes with.
+  const auto queue_raw = [&](std::shared_ptr<RAWINPUT> raw) {
+    if (!in.raw_mouse) return;
+    MSG m;
+    m.hwnd = hwnd;
+    m.message = WM_INPUT;
+    m.wParam = 0;  // RIM_INPUT: the window had the focus
+    m.lParam = reinterpret_cast<LPARAM>(raw.get());
+    m.payload = std::move(raw);
+    m.time = time;
     m.modifiers = modifier_state(in);
     queue.push_back(std::move(m));
   };
@@ -139,11 +171,33 @@ void translate_event(const event_t& e, HWND hwnd, DWORD time, window_state_t& w,
       break;
     }
     case event_t::mouse_move: {
+      in.mouse_x = e.x;
+      in.mouse_y = e.y;
       const LPARAM pos = MAKELPARAM(e.x, e.y);
       if (!queue.empty() && queue.back().message == WM_MOUSEMOVE && queue.back().hwnd == hwnd) {
         queue.back().wParam = mouse_key_state(in);
         queue.back().lParam = pos;
+        // Its motion report, when there is one, takes the motion too.
+        if (queue.size() >= 2 && is_motion_report(queue[queue.size() - 2])) {
+          auto* raw = static_cast<RAWINPUT*>(queue[queue.size() - 2].payload.get());
+          raw->mouse.lLastX += e.dx;
+          raw->mouse.lLastY += e.dy;
+        } else if (in.raw_mouse && (e.dx != 0 || e.dy != 0)) {
+          MSG move = std::move(queue.back());
+          queue.pop_back();
+          auto raw = raw_mouse_report();
+          raw->mouse.lLastX = e.dx;
+          raw->mouse.lLastY = e.dy;
+          queue_raw(std::move(raw));
+          queue.push_back(std::move(move));
+        }
         break;
+      }
+      if (e.dx != 0 || e.dy != 0) {
+        auto raw = raw_mouse_report();
+        raw->mouse.lLastX = e.dx;
+        raw->mouse.lLastY = e.dy;
+        queue_raw(std::move(raw));
       }
       queue_input(WM_MOUSEMOVE, mouse_key_state(in), pos);
       break;
@@ -153,16 +207,26 @@ void translate_event(const event_t& e, HWND hwnd, DWORD time, window_state_t& w,
       if (e.button < 0 || e.button > 4) break;
       const bool down = e.kind == event_t::mouse_down;
       in.keys[kButtonVk[e.button]] = down;
+      in.mouse_x = e.x;
+      in.mouse_y = e.y;
+      auto raw = raw_mouse_report();
+      raw->mouse.usButtonFlags = static_cast<USHORT>(down ? kRawDown[e.button] : kRawDown[e.button] << 1);
+      queue_raw(std::move(raw));
       const bool dblclk = down && (w.class_style & CS_DBLCLKS) && e.clicks >= 2 && e.clicks % 2 == 0;
       WPARAM wp = mouse_key_state(in);
       if (e.button >= event_t::x1) wp = MAKEWPARAM(wp, e.button == event_t::x1 ? XBUTTON1 : XBUTTON2);
       queue_input(button_message(e.button, down, dblclk), wp, MAKELPARAM(e.x, e.y));
       break;
     }
-    case event_t::mouse_wheel:
+    case event_t::mouse_wheel: {
       if (e.wheel == 0) break;
+      auto raw = raw_mouse_report();
+      raw->mouse.usButtonFlags = RI_MOUSE_WHEEL;
+      raw->mouse.usButtonData = static_cast<USHORT>(static_cast<short>(e.wheel));
+      queue_raw(std::move(raw));
       queue_input(WM_MOUSEWHEEL, MAKEWPARAM(mouse_key_state(in), static_cast<short>(e.wheel)), MAKELPARAM(e.x, e.y));
       break;
+    }
   }
 }
 

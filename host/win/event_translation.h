@@ -27,6 +27,9 @@ struct input_state_t {
   bool keys[256] = {};         // by virtual key, mouse buttons included
   DWORD press = 0;             // the number of the latest key press (0: none yet)
   DWORD swallowed_press = 0;   // a press whose characters an accelerator took
+  bool raw_mouse = false;      // WM_INPUT is queued for mouse events
+  int mouse_x = 0;             // the last client position the events reported
+  int mouse_y = 0;
 };
 
 // Turns one event of the game window hwnd into window and input state and

@@ -761,6 +761,123 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   return n ? TRUE : FALSE;
 }
 
+// ---- Raw input ------------------------------------------------------------------------------
+
+BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size) {
+  if (!devices || count == 0 || size != sizeof(RAWINPUTDEVICE)) return FALSE;
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  for (UINT i = 0; i < count; ++i) {
+    // Only the mouse has reports here.
+    if (devices[i].usUsagePage != 1 || devices[i].usUsage != 2) return FALSE;
+    l.raw_mouse = (devices[i].dwFlags & RIDEV_REMOVE) == 0;
+  }
+  return TRUE;
+}
+
+UINT GetRawInputData(HRAWINPUT raw, UINT command, LPVOID data, UINT* size, UINT header_size) {
+  if (!raw || !size || command != RID_INPUT || header_size != sizeof(RAWINPUTHEADER)) return static_cast<UINT>(-1);
+  const auto* report = reinterpret_cast<const RAWINPUT*>(raw);
+  const UINT need = report->header.dwSize;
+  if (!data) {
+    *size = need;
+    return 0;
+  }
+  if (*size < need) {
+    *size = need;
+    return static_cast<UINT>(-1);
+  }
+  std::memcpy(data, report, need);
+  return need;
+}
+
+// ---- Cursor -----------------------------------------------------------------------------------
+
+namespace {
+// The screen position of a window's client area: below the menu strip of the
+// game window, where the window system (or, headless, the layer's record of
+// the window) has put it; message-only targets sit at the screen origin.
+void client_area_origin(layer_t& l, HWND hwnd, int& ox, int& oy) {
+  ox = oy = 0;
+  int x = 0, y = 0, inset = 0;
+  {
+    std::lock_guard lock(l.mutex);
+    target_t* t = l.find(hwnd);
+    if (!t || hwnd != l.os_window) return;
+    x = t->x;
+    y = t->y;
+    inset = t->top_inset;
+  }
+  if (l.backend().native_window()) l.backend().client_origin(x, y);
+  ox = x;
+  oy = y + inset;
+}
+
+// Moves a point by the window's client origin (sign 1) or back (sign -1).
+BOOL shift_by_client_origin(HWND hwnd, POINT* point, int sign) {
+  layer_t& l = layer();
+  if (!point || !IsWindow(hwnd)) return FALSE;
+  int ox = 0;
+  int oy = 0;
+  client_area_origin(l, hwnd, ox, oy);
+  point->x += sign * ox;
+  point->y += sign * oy;
+  return TRUE;
+}
+}  // namespace
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  layer_t& l = layer();
+  int gx = 0;
+  int gy = 0;
+  if (l.backend().global_mouse(gx, gy)) {
+    *point = POINT{gx, gy};
+    return TRUE;
+  }
+  int ox = 0;
+  int oy = 0;
+  client_area_origin(l, l.os_window, ox, oy);
+  std::lock_guard lock(l.mutex);
+  *point = POINT{ox + l.mouse_x, oy + l.mouse_y};
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) { return shift_by_client_origin(hwnd, point, -1); }
+BOOL ClientToScreen(HWND hwnd, POINT* point) { return shift_by_client_origin(hwnd, point, 1); }
+
+BOOL SetCursorPos(int x, int y) {
+  layer_t& l = layer();
+  int ox = 0;
+  int oy = 0;
+  client_area_origin(l, l.os_window, ox, oy);
+  if (!l.backend().warp_mouse(x - ox, y - oy)) return FALSE;
+  std::lock_guard lock(l.mutex);
+  l.mouse_x = x - ox;
+  l.mouse_y = y - oy;
+  return TRUE;
+}
+
+namespace {
+// The arrow until the program sets another, as a window class cursor would.
+struct cursor_state_t {
+  HCURSOR current = reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(32512));
+};
+cursor_state_t g_cursor_state;
+HCURSOR arrow_cursor() { return reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(32512)); }
+}  // namespace
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) { return name == IDC_ARROW ? arrow_cursor() : nullptr; }
+
+HCURSOR GetCursor() { return g_cursor_state.current; }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR previous = g_cursor_state.current;
+  g_cursor_state.current = cursor;
+  if (previous != cursor) layer().backend().show_system_cursor(cursor != nullptr);
+  return previous;
+}
+
 // ---- Keys and accelerators ----------------------------------------------------------------
 
 SHORT GetAsyncKeyState(int vk) {

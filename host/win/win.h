@@ -140,6 +140,30 @@ BOOL DestroyAcceleratorTable(HACCEL table);
 // word 1) sent to hwnd; the characters of that key press are dropped.
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, MSG* msg);
 
+// ---- Raw input --------------------------------------------------------------------
+// Registering the mouse (usage page 1, usage 2) makes every mouse event of the
+// game window also queue WM_INPUT, just before its mouse message, with
+// relative motion, button transitions and wheel steps; lParam is the report's
+// handle while the message is being handled.
+BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size);
+// With null data, the size the report needs; else the bytes copied, or
+// (UINT)-1 when the buffer is too small or the handle is not a report.
+UINT GetRawInputData(HRAWINPUT raw, UINT command, LPVOID data, UINT* size, UINT header_size);
+
+// ---- Cursor -----------------------------------------------------------------------
+// The mouse position as the events reported it; screen coordinates are the
+// client's plus the window's client origin.
+BOOL GetCursorPos(POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+// Moves the pointer; FALSE where the window system lets no program move it
+// (Wayland).
+BOOL SetCursorPos(int x, int y);
+// Only IDC_ARROW exists; null hides the system cursor over the game window.
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
 // ---- Shell ------------------------------------------------------------------------
 // Opens web pages and mail addresses only (http, https, mailto); anything
 // else is refused and logged. Returns a value above 32 on success, like the

@@ -26,7 +26,7 @@ struct event_t {
     key_down,      // vk (generic VK_SHIFT/VK_CONTROL/VK_MENU for modifiers), scan, extended, repeat
     key_up,
     text_input,    // text: UTF-8
-    mouse_move,    // x, y: client position
+    mouse_move,    // x, y: client position; dx, dy: relative motion
     mouse_down,    // button, clicks, x, y
     mouse_up,      // button, x, y
     mouse_wheel,   // wheel: signed 120ths of a notch; x, y: screen position
@@ -43,6 +43,8 @@ struct event_t {
   int x = 0;
   int y = 0;
   int wheel = 0;
+  int dx = 0;
+  int dy = 0;
   int width = 0;
   int height = 0;
   std::string text;
@@ -72,6 +74,14 @@ class backend_t {
   virtual void* native_window() { return nullptr; }
   // Screen position of the window's client origin.
   virtual void client_origin(int& x, int& y) { x = 0; y = 0; }
+
+  // The pointer in screen coordinates, when the window system tells it even
+  // outside the window.
+  virtual bool global_mouse(int& x, int& y) { return false; }
+  // Moves the pointer to a client position; false where that is not allowed.
+  virtual bool warp_mouse(int x, int y) { return false; }
+  // The system cursor over the window: true the arrow, false none.
+  virtual void show_system_cursor(bool arrow) {}
 
   // Opens an address already checked by the layer.
   virtual bool open_url(const std::string& url) = 0;

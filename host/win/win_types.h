@@ -326,3 +326,63 @@ struct PAINTSTRUCT {
 // ---- Shell ------------------------------------------------------------------------
 // ShellExecuteA's answer when it refuses an address or cannot open it.
 constexpr INT_PTR SE_ERR_ACCESSDENIED = 5;
+
+// ---- Raw input ------------------------------------------------------------------
+// The 32-bit layout: a 16-byte header and a 24-byte mouse report.
+struct HRAWINPUT__;
+typedef HRAWINPUT__* HRAWINPUT;
+
+constexpr DWORD RIM_TYPEMOUSE = 0;
+constexpr UINT RID_INPUT = 0x10000003;
+constexpr DWORD RIDEV_REMOVE = 0x00000001;
+constexpr USHORT MOUSE_MOVE_RELATIVE = 0;
+constexpr USHORT RI_MOUSE_LEFT_BUTTON_DOWN = 0x0001;
+constexpr USHORT RI_MOUSE_LEFT_BUTTON_UP = 0x0002;
+constexpr USHORT RI_MOUSE_RIGHT_BUTTON_DOWN = 0x0004;
+constexpr USHORT RI_MOUSE_RIGHT_BUTTON_UP = 0x0008;
+constexpr USHORT RI_MOUSE_MIDDLE_BUTTON_DOWN = 0x0010;
+constexpr USHORT RI_MOUSE_MIDDLE_BUTTON_UP = 0x0020;
+constexpr USHORT RI_MOUSE_BUTTON_4_DOWN = 0x0040;
+constexpr USHORT RI_MOUSE_BUTTON_4_UP = 0x0080;
+constexpr USHORT RI_MOUSE_BUTTON_5_DOWN = 0x0100;
+constexpr USHORT RI_MOUSE_BUTTON_5_UP = 0x0200;
+constexpr USHORT RI_MOUSE_WHEEL = 0x0400;
+
+struct RAWINPUTDEVICE {
+  USHORT usUsagePage;
+  USHORT usUsage;
+  DWORD dwFlags;
+  HWND hwndTarget;
+};
+
+struct RAWINPUTHEADER {
+  DWORD dwType;
+  DWORD dwSize;
+  DWORD hDevice;
+  DWORD wParam;
+};
+static_assert(sizeof(RAWINPUTHEADER) == 16);
+
+struct RAWMOUSE {
+  USHORT usFlags;
+  USHORT usReserved;
+  USHORT usButtonFlags;
+  USHORT usButtonData;
+  ULONG ulRawButtons;
+  LONG lLastX;
+  LONG lLastY;
+  ULONG ulExtraInformation;
+};
+static_assert(sizeof(RAWMOUSE) == 24);
+
+struct RAWINPUT {
+  RAWINPUTHEADER header;
+  RAWMOUSE mouse;
+};
+static_assert(sizeof(RAWINPUT) == 40);
+
+// ---- Cursors --------------------------------------------------------------------
+struct HCURSOR__;
+typedef HCURSOR__* HCURSOR;
+// Resource ids of the system cursors, as LoadCursorA takes them.
+#define IDC_ARROW (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32512)))

@@ -112,6 +112,11 @@ class headless_backend_t final : public backend_t {
 
   void set_title(const std::string&) override {}
 
+  bool warp_mouse(int, int) override {
+    std::lock_guard lock(mutex_);
+    return warp_;
+  }
+
   bool open_url(const std::string& url) override {
     std::lock_guard lock(mutex_);
     urls_.push_back(url);
@@ -138,6 +143,10 @@ class headless_backend_t final : public backend_t {
     std::lock_guard lock(mutex_);
     return urls_;
   }
+  void set_warp(bool supported) {
+    std::lock_guard lock(mutex_);
+    warp_ = supported;
+  }
   void clear_urls() {
     std::lock_guard lock(mutex_);
     urls_.clear();
@@ -159,6 +168,7 @@ class headless_backend_t final : public backend_t {
   std::uint64_t manual_now_ = 0;
   bool visible_ = false;
   bool iconic_ = false;
+  bool warp_ = true;
   std::vector<std::string> urls_;
   std::chrono::steady_clock::time_point start_;
 };
@@ -199,6 +209,13 @@ bool advance_ms(std::uint64_t ms) {
 std::vector<std::string> opened_urls() {
   auto* b = running_headless();
   return b ? b->urls() : std::vector<std::string>{};
+}
+
+bool set_pointer_warp(bool supported) {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->set_warp(supported);
+  return true;
 }
 
 bool clear_opened_urls() {

@@ -25,5 +25,8 @@ bool advance_ms(std::uint64_t ms);
 // Addresses handed to the opener, oldest first.
 std::vector<std::string> opened_urls();
 bool clear_opened_urls();
+// Whether SetCursorPos may move the pointer (true at start); false stands for
+// a window system that forbids it.
+bool set_pointer_warp(bool supported);
 
 }  // namespace host::win::headless

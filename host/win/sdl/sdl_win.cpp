@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "host/base/host_log.h"
@@ -233,6 +234,25 @@ class sdl_backend_t final : public backend_t {
     if (g_window) SDL_GetWindowPosition(g_window, &x, &y);
   }
 
+  bool global_mouse(int& x, int& y) override {
+    if (!g_window) return false;
+    SDL_GetGlobalMouseState(&x, &y);
+    return true;
+  }
+
+  // Wayland lets no program move the pointer.
+  bool warp_mouse(int x, int y) override {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!g_window || retired_ || (driver && std::string(driver) == "wayland")) return false;
+    SDL_WarpMouseInWindow(g_window, x, y + top_inset_);
+    return true;
+  }
+
+  void show_system_cursor(bool arrow) override {
+    if (arrow) SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_ShowCursor(arrow ? SDL_ENABLE : SDL_DISABLE);
+  }
+
   int display_count() override { return std::max(SDL_GetNumVideoDisplays(), 1); }
 
   void display_bounds(int index, int& left, int& top, int& right, int& bottom) override {
@@ -339,6 +359,8 @@ bool sdl_translate_event(const SDL_Event& in, std::uint32_t window_id, event_t& 
       out.kind = event_t::mouse_move;
       out.x = in.motion.x;
       out.y = in.motion.y;
+      out.dx = in.motion.xrel;
+      out.dy = in.motion.yrel;
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -1,0 +1,76 @@
+// The cursor table "mainCursor.dat" comes from the archives: whatever its
+// records say (cell sizes, hotspots, frame counts and times, states), setting
+// up and drawing the cursor must refuse what does not fit the sheet without
+// reading outside it, and the animation frame must stay within the sheet.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cursor.h"
+#include "app/shell_services.h"
+#include "fuzz/fuzz_roots.h"
+#include "host/fs/fs.h"
+#include "host/gpu/gpu.h"
+#include "host/gpu/image/image.h"
+#include "platform/d3d/d3d_application.h"
+
+namespace {
+
+// A null device and one 64 x 64 sheet "bmp\sheet.png", made once.
+bool SetUpOnce() {
+  static const bool ready = [] {
+    const std::string& root = fuzz::TempRoot();
+    host::image::picture_t sheet;
+    sheet.width = sheet.height = 64;
+    sheet.bgra.assign(64 * 64 * 4, 0x80);
+    std::vector<std::uint8_t> png;
+    if (!host::image::write_png(sheet, true, png, nullptr)) return false;
+    if (!host::fs::create_folders(root + "bmp") ||
+        !host::fs::replace_file(root + "bmp/sheet.png", std::string(png.begin(), png.end())))
+      return false;
+    IDirect3D9* d3d = host::gpu::create_direct3d("null");
+    if (!d3d) return false;
+    g_D3DApplication = new D3DApplication();
+    g_D3DApplication->direct3d = d3d;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    return SUCCEEDED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+  }();
+  return ready;
+}
+
+// The display setting "HWCursor" as the input asks for it.
+bool g_hardware = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (!SetUpOnce()) __builtin_trap();
+  ShellServices().HWCursor = [] { return g_hardware; };
+  SetCursorTable(data, size);
+  // Most records name the sheet, so the cell and hotspot checks run.
+  for (CursorRecord& r : g_CursorTable)
+    if (r.name[0] % 4 != 0) std::strcpy(r.image, "sheet");
+  const std::size_t kinds = g_CursorTable.size() < 4 ? g_CursorTable.size() + 1 : 4;
+  for (std::size_t kind = 0; kind < kinds; ++kind) {
+    const int states[] = {0, 1, 4, kind < g_CursorTable.size() ? g_CursorTable[kind].name[1] : -7};
+    for (int state : states) {
+      g_CursorKind = static_cast<int>(kind);
+      g_CursorState = state;
+      g_hardware = (state & 1) != 0;
+      for (double dt : {0.0, 0.05, 1e9}) {
+        UpdateCursor(dt);
+        DrawSoftwareCursor();
+      }
+      if (kind < g_CursorTable.size()) {
+        const CursorRecord& r = g_CursorTable[kind];
+        const int frame = CursorFrameAt(&r, state, 12345.678);
+        if (frame < 0 || (frame > 0 && state >= 0 && state < 16 && frame >= r.animation[state == 4 ? 0 : state].frames))
+          __builtin_trap();
+      }
+    }
+  }
+  ReleaseCursor();
+  return 0;
+}

@@ -1,0 +1,160 @@
+// The program's one input object: the keyboard by DirectInput key code, the
+// mouse through raw input, and one pad at a time (a DirectInput game
+// controller or an XInput pad). Every poll keeps the current and the previous
+// state of each control and a repeat stamp that tells pressed-now,
+// repeated-now and held apart in one number:
+//   0            not down;
+//   negative     fires at this poll; its magnitude is the time of the next repeat;
+//   positive     held; repeats at that time.
+// Readers test a stamp below 0 for "pressed or repeated" and non-zero for "held".
+// Main thread only; the input lock serialises the operations that change devices.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "host/base/win_types.h"
+#include "host/input/input_types.h"
+#include "host/win/win_types.h"
+
+// DIMOUSESTATE2: motions since the last poll, then 8 button bytes (0 left,
+// 1 right, 2 middle, 3 X1, 4 X2).
+struct DIMouseRecord {
+  LONG lX;
+  LONG lY;
+  LONG lZ;
+  BYTE rgbButtons[8];
+};
+static_assert(sizeof(DIMouseRecord) == 20);
+
+// DIJOYSTATE2 followed by the POV vector and the direction the game reads
+// (the stick combined with the POV; negative X is left, negative Y is up).
+struct PadState {
+  DIJOYSTATE2 joy;
+  LONG povX;
+  LONG povY;
+  LONG dirX;
+  LONG dirY;
+};
+static_assert(sizeof(PadState) == 288);
+
+// One raw XInput reading as the poll keeps it.
+struct XInputRawState {
+  WORD buttons;
+  BYTE leftTrigger;
+  BYTE rightTrigger;
+  SHORT thumbLX;
+  SHORT thumbLY;
+  SHORT thumbRX;
+  SHORT thumbRY;
+  DWORD buttonWord;  // the 16 buttons, bit 16 left trigger > 30, bit 17 right trigger > 30
+  LONG dirX;         // XInput units, Y up positive
+  LONG dirY;
+};
+
+struct XInputPadRecord {
+  DWORD userIndex;
+  XInputRawState current;
+  XInputRawState previous;
+  double repeat[32];
+};
+
+class DIApplication {
+ public:
+  static HRESULT Initialize();
+  static void Uninitialize();
+
+  void SetMouseDevice(HWND window);
+  HRESULT SetKeyboardDevice(HWND window);
+  // instance: a DirectInput instance or null; index: an XInput user index,
+  // 0xFFFFFFFF for none.
+  HRESULT SetPadDevice(HWND window, const GUID* instance, DWORD index);
+  HRESULT SetPadRange();
+  // devices: bit 0 keyboard, bit 2 pad.
+  HRESULT SetAcquire(DWORD devices, bool acquire);
+  HRESULT Poll(DWORD devices);
+  void PollMouseButtons();
+  LRESULT OnRawInput(HRAWINPUT raw);
+  bool IsKeyTrigger(unsigned code) const;
+
+  // The program's pad test: whether a pad is chosen (set up).
+  bool HasPad() const { return (m_flags & 4) != 0; }
+  bool IsXInputPad() const { return m_xinput != nullptr; }
+  // Reads and clears the mouse-button-changed flag.
+  bool TakeMouseButtonChange() {
+    const bool changed = m_mouseButtonChanged != 0;
+    m_mouseButtonChanged = 0;
+    return changed;
+  }
+  // Whether pad button `index` went down at this poll.
+  bool PadButtonPressed(int index) const {
+    return index >= 0 && index < 128 && (m_padState.joy.rgbButtons[index] & 0x80) &&
+           !(m_padPrev.joy.rgbButtons[index] & 0x80);
+  }
+
+  bool m_directInput = false;      // the interface exists
+  bool m_keyboard = false;         // the keyboard device exists
+  DIMouseRecord* m_rawMouse = nullptr;
+  bool m_padDevice = false;        // a DirectInput pad is chosen
+  GUID m_padInstance{};
+  DWORD m_flags = 0;               // bit 0 keyboard, bit 1 mouse, bit 2 pad
+  std::uint32_t m_pollCount = 0;
+  BYTE m_mouseButtonChanged = 0;
+  HINSTANCE m_instance = nullptr;
+  HWND m_window = nullptr;
+  DIDEVCAPS m_keyboardCaps{};
+  BYTE m_keys[256] = {};
+  BYTE m_keysPrev[256] = {};
+  double m_firstDelay = 0;
+  double m_repeatInterval = 0;
+  double m_clock = 0;              // the input clock; callers add dt before polling
+  DIDEVCAPS m_mouseCaps{};
+  DWORD m_swapButtons = 0;
+  DWORD m_wheelStep = 0;
+  DWORD m_halfWheelStep = 0;
+  DWORD m_halfWheelStepLess1 = 0;
+  DIMouseRecord m_mouse{};
+  DIMouseRecord m_mousePrev{};
+  DIDEVCAPS m_padCaps{};
+  DWORD m_padButtons = 0;
+  LONG m_rangeMin = 0;
+  LONG m_rangeMax = 0;
+  PadState m_padState{};
+  PadState m_padPrev{};
+  LONG m_threshold = 500;
+  XInputPadRecord* m_xinput = nullptr;
+  double m_keyRepeat[256] = {};
+  double m_mouseRepeat[8] = {};
+  double m_padRepeat[128] = {};
+  double m_dirRepeat[4] = {};      // left, right, up, down
+  // Set when the pad was chosen automatically and none was there: a pad
+  // plugged in later is then taken up by the poll.
+  bool m_padWanted = false;
+
+ private:
+  DIApplication() = default;
+  ~DIApplication();
+  HRESULT OpenDirectInputPad(HWND window, const GUID& instance);
+  HRESULT OpenXInputPad(HWND window, DWORD index);
+  void ReleasePad();
+  void PollXInput(HRESULT& remembered);
+  void UpdateRepeats();
+};
+
+// The program's one input object, null while none exists.
+extern DIApplication* g_DIApplication;
+
+// The input lock (re-entrant).
+std::recursive_mutex& InputLock();
+
+// The direction combination of a stick with another source (the POV or the
+// d-pad) over a range: a value counts only outside the middle third.
+void CombineDirection(LONG stickX, LONG stickY, LONG otherX, LONG otherY, LONG mn, LONG mx, LONG& outX, LONG& outY);
+// The repeat rule of one control for the poll at clock `now`.
+double NextRepeatStamp(double old, bool downNow, bool downBefore, double now, double firstDelay, double interval);
+// The XInput reading mapped into a pad state (which starts at its reset value).
+void MapXInputToPad(const XInputRawState& raw, LONG mn, LONG mx, PadState& pad);
+// The POV vector and the direction of a DirectInput pad's state.
+void ApplyPovDirection(PadState& pad, DWORD povCount, LONG mn, LONG mx);
+// The name of a DirectInput device type byte for the device report.
+const char* DeviceTypeName(DWORD typeByte);

@@ -1,0 +1,100 @@
+// The shell's input and cursor services as start-up uses them: the cursor
+// table with the cursor kind limited to it, and the pad opened by its stored
+// identity or found on its own.
+#include "app/input_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/cursor.h"
+#include "app/shell_services.h"
+#include "base/registry_store.h"
+#include "host/fs/fs.h"
+#include "host/input/headless/headless_input.h"
+#include "host/input/input.h"
+#include "platform/input/di_application.h"
+#include "tests/support/temp_roots.h"
+
+namespace {
+
+class InputSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ShellServices();
+    ShellServices() = shell_services_t{};
+    InstallInputServices();
+  }
+  void TearDown() override {
+    g_CursorTable.clear();
+    g_CursorKind = 2;
+    ShellServices() = saved_;
+  }
+  shell_services_t saved_;
+};
+
+TEST_F(InputSetup, TheCursorKindIsLimitedToTheTableThatLoaded) {
+  struct row_t {
+    const char* name;
+    int bytes;  // -1: no file
+    int kind_before;
+    std::size_t records;
+    int kind;
+  };
+  const row_t rows[] = {
+      {"two records and a partial one", 1000, 5, 2, 1},
+      {"a kind inside the table stays", 1000, 0, 2, 0},
+      {"shorter than one record", 359, 5, 0, -1},
+      {"no file keeps the kind", -1, 5, 0, 5},
+  };
+  for (const row_t& r : rows) {
+    SCOPED_TRACE(r.name);
+    test_support::temp_roots_t roots;
+    if (r.bytes >= 0) {
+      const std::string folder = roots.root(host::fs::folder_t::data) + "data";
+      ASSERT_TRUE(host::fs::create_folders(folder));
+      ASSERT_TRUE(host::fs::replace_file(folder + "/mainCursor.dat", std::string(static_cast<std::size_t>(r.bytes), '\0')));
+    }
+    g_CursorKind = r.kind_before;
+    ShellServices().LoadCursorTable();
+    EXPECT_EQ(g_CursorTable.size(), r.records);
+    EXPECT_EQ(g_CursorKind, r.kind);
+    EXPECT_FALSE(ShellServices().CursorHasImage());
+  }
+}
+
+TEST_F(InputSetup, APadOpensByItsStoredIdentityOrOnItsOwn) {
+  namespace scripted = host::input::headless;
+  shell_services_t& s = ShellServices();
+  // Two twin sticks and a controller; the input layer's shut-down at the end
+  // unplugs them.
+  s.DIApplication_Initialize();
+  ASSERT_TRUE(s.InputExists());
+  scripted::pad_spec_t stick;
+  stick.controller = false;
+  scripted::plug_pad(stick);
+  scripted::plug_pad(stick);
+  scripted::pad_spec_t pad;
+  pad.product[0] = 5;
+  scripted::plug_pad(pad);
+  const GUID second = host::input::enum_game_controllers()[1].instance;
+  BYTE identity[16];
+  std::memcpy(identity, &second, sizeof identity);
+
+  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, identity, 0xFFFFFFFF));
+  EXPECT_TRUE(g_DIApplication->m_padInstance == second);
+  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, nullptr, 0));  // an XInput user
+  EXPECT_TRUE(g_DIApplication->IsXInputPad());
+  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, nullptr, 0xFFFFFFFF));  // the controller comes first
+  EXPECT_TRUE(g_DIApplication->IsXInputPad());
+  identity[0] ^= 0xFF;  // a pad that is not there
+  EXPECT_FALSE(s.DIApplication_SetPadDevice(nullptr, identity, 0xFFFFFFFF));
+  EXPECT_FALSE(g_DIApplication->HasPad());
+
+  s.DIApplication_Uninitialize();
+  EXPECT_FALSE(s.InputExists());
+  EXPECT_TRUE(host::input::enum_game_controllers().empty());
+}
+
+}  // namespace
