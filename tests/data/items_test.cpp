@@ -8,6 +8,7 @@
 #include "data/game_sections.h"
 #include "tests/data/items_fixture.h"
 
+namespace items_test {
 namespace {
 
 using ostrel::data::item_list_t;
@@ -301,3 +302,4 @@ TEST_F(Items, BestEntryPrefersFreeThenOtherUnitsThenTheUnit) {
 }
 
 }  // namespace
+}  // namespace items_test
