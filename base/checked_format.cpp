@@ -1,7 +1,6 @@
 #include "base/checked_format.h"
 
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 #include "base/log_print.h"
@@ -43,34 +42,39 @@ bool format_checked(std::string& out, const char* format, std::initializer_list<
     // One directive: '%', flags, width, '.', precision, conversion.
     const char* start = p++;
     while (*p && std::strchr("-+ #0", *p)) ++p;
-    int digits = 0;
-    while (*p >= '0' && *p <= '9') ++p, ++digits;
+    int width_digits = 0;
+    while (*p >= '0' && *p <= '9') ++p, ++width_digits;
+    int precision_digits = 0;
     if (*p == '.') {
       ++p;
-      while (*p >= '0' && *p <= '9') ++p, ++digits;
+      while (*p >= '0' && *p <= '9') ++p, ++precision_digits;
     }
-    if (digits > 6) return checked_format_refuse(out, format, "width or precision too long");
+    if (width_digits > 3 || precision_digits > 3) return checked_format_refuse(out, format, "width or precision too long");
     if (!*p) return checked_format_refuse(out, format, "directive cut short");
     const char conversion = *p++;
     if (next == args.end()) return checked_format_refuse(out, format, "more conversions than arguments");
     if (!checked_format_fits(conversion, next->type)) return checked_format_refuse(out, format, "conversion does not fit");
     // The directive alone, handed to snprintf with the one argument it names.
     const std::string spec(start, p);
-    char piece[1100];
-    int n;
-    if (next->type == format_arg_t::type_t::text) {
-      n = std::snprintf(piece, sizeof piece, spec.c_str(), next->text ? next->text : "");
-    } else if (conversion == 'd' || conversion == 'i' || conversion == 'c') {
-      n = std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(next->integer));
-    } else {
-      n = std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<unsigned>(next->integer));
-    }
+    const auto print = [&](char* buffer, std::size_t size) {
+      if (next->type == format_arg_t::type_t::text) {
+        return std::snprintf(buffer, size, spec.c_str(), next->text ? next->text : "");
+      }
+      if (conversion == 'd' || conversion == 'i' || conversion == 'c') {
+        return std::snprintf(buffer, size, spec.c_str(), static_cast<int>(next->integer));
+      }
+      return std::snprintf(buffer, size, spec.c_str(), static_cast<unsigned>(next->integer));
+    };
+    char piece[256];
+    const int n = print(piece, sizeof piece);
     if (n < 0) return checked_format_refuse(out, format, "conversion failed");
-    // A longer text is written whole: snprintf only cut the copy.
-    if (static_cast<std::size_t>(n) >= sizeof piece && next->type == format_arg_t::type_t::text && spec == "%s") {
-      result += next->text ? next->text : "";
+    if (static_cast<std::size_t>(n) < sizeof piece) {
+      result.append(piece, static_cast<std::size_t>(n));
     } else {
-      result.append(piece, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof piece - 1));
+      // A longer piece is printed again into a buffer of its full size.
+      std::string longer(static_cast<std::size_t>(n) + 1, '\0');
+      print(longer.data(), longer.size());
+      result.append(longer.data(), static_cast<std::size_t>(n));
     }
     ++next;
   }

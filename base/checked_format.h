@@ -23,7 +23,7 @@ struct format_arg_t {
 };
 
 // Formats into out. A conversion may carry the flags "-+ #0", a decimal
-// width and precision, no length modifier; "%%" is a percent sign. Fewer
+// width and precision of up to three digits each, no length modifier; "%%" is a percent sign. Fewer
 // conversions than arguments is fine (printf ignores the rest). Any other
 // directive, a conversion whose kind does not fit its argument, or more
 // conversions than arguments refuses the whole format: out becomes the

@@ -148,9 +148,11 @@ struct item_list_t {
   int can_add(item_t item) const;
   iterator add(item_t item);
   int can_erase(const item_t& item) const;
-  // `item` must be an entry of this list; it is invalid afterwards.
+  // `item` must be an entry of this list (anything else is logged and left
+  // alone); a removed entry is invalid afterwards.
   bool erase(item_t& item, bool whole);
   int can_move(item_list_t& source, item_t& item);
+  // `item` must be an entry of the source, another list (else nothing moves).
   std::pair<bool, iterator> move(item_list_t& source, item_t& item, bool all);
   bool move_all(item_list_t& source, int& counter);
   bool can_move_all(const item_list_t& source, int& counter) const;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/log_print.h"
 #include "data/btConfig.h"
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
@@ -244,6 +245,12 @@ int item_list_t::can_erase(const item_t& item) const {
 }
 
 bool item_list_t::erase(item_t& item, bool whole) {
+  // An item of another list (or a copy) would make the removal below write
+  // outside the vector.
+  if (!contains(&item)) {
+    print_log("item_list_t::erase: the item 0x%08x is not an entry of the list", item.id);
+    return false;
+  }
   if (!whole && !item.single() && item.count > 1) {
     --item.count;
     return true;
@@ -270,6 +277,10 @@ int item_list_t::can_move(item_list_t& source, item_t& item) {
 }
 
 std::pair<bool, item_list_t::iterator> item_list_t::move(item_list_t& source, item_t& item, bool all) {
+  if (!source.contains(&item) || &source == this) {
+    print_log("item_list_t::move: the item 0x%08x is not an entry of another list", item.id);
+    return {false, end()};
+  }
   item_t copy = item;
   if (copy.single()) {
     if (item.holder != 0) invalidate_passives();

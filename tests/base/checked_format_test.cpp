@@ -39,7 +39,7 @@ TEST(CheckedFormat, ExpectedConversionsFormatAsPrintfWould) {
 
 TEST(CheckedFormat, UnexpectedDirectivesRefuseTheWholeFormat) {
   const char* bad[] = {"%n",  "%s %s", "%d",    "%*s",  "%ls",          "%p", "%.*s",
-                       "%f",  "%s%",   "%1$s", "%hhn", "%99999999s", "a%"};
+                       "%f",  "%s%",   "%1$s", "%hhn", "%1000s", "%.1000s", "a%"};
   for (const char* format : bad) {
     SCOPED_TRACE(format);
     test_support::log_capture_t log;
@@ -59,6 +59,8 @@ TEST(CheckedFormat, LongTextsAreNotCut) {
   std::string out;
   ASSERT_TRUE(format_checked(out, "(%s)", {long_text.c_str()}));
   EXPECT_EQ(out, "(" + long_text + ")");
+  ASSERT_TRUE(format_checked(out, "%999d|", {5}));
+  EXPECT_EQ(out, std::string(998, ' ') + "5|");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
 #include "tests/data/items_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace items_test {
 namespace {
@@ -271,6 +272,15 @@ TEST_F(Items, EraseLowersStacksOrRemovesEntries) {
   item_t outside = make(kRing);
   EXPECT_EQ(list.can_erase(outside), ostrel::data::kItemNotInList);
   EXPECT_EQ(list.can_unequip(outside), ostrel::data::kItemNotInList);
+  // Entries of other lists are refused, not written through.
+  test_support::log_capture_t log;
+  EXPECT_FALSE(list.erase(outside, true));
+  item_list_t other;
+  EXPECT_FALSE(other.move(list, outside, true).first);
+  EXPECT_FALSE(list.move(list, list.items[0], true).first);
+  EXPECT_EQ(list.items.size(), 1u);
+  EXPECT_TRUE(other.items.empty());
+  EXPECT_NE(log.text().find("is not an entry of the list"), std::string::npos);
 }
 
 TEST_F(Items, MergeStacksFillsEarlierStacksFromLaterOnes) {
