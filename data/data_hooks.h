@@ -3,6 +3,8 @@
 // the game data works with whatever exists. Open entries:
 //   save_state        - the battle world (ostrel::battle::system_t::save_state)
 //   storage_settings  - the storage settings of the data script functions
+//   battle_system     - whether the battle body holds a battle world
+//   imageinf_find     - the image table of the widgets (an item's icon)
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,12 @@ struct data_hooks_t {
   // The storage settings (the storage list's capacity of a new game);
   // empty: not available, capacity 0.
   std::function<storage_settings_t()> storage_settings;
+  // Whether the running "Battle" body holds a battle world; empty: none,
+  // so items found outside a dungeon run are identified.
+  std::function<bool()> battle_system;
+  // The second word of the image table's row of an id (the icon number);
+  // empty, or no row: 0.
+  std::function<std::int32_t(std::int32_t image_id)> imageinf_find;
 };
 
 data_hooks_t& DataHooks();

@@ -168,6 +168,8 @@ const dropped_layout_t* dropped_by_difficulty_find(std::int32_t key, std::int32_
   return difficulty_table(difficulty).find(key);
 }
 
+bool dungeon_context_selects(const dropped_layout_t& row) { return selected(row); }
+
 std::int32_t dropped_key(std::int32_t category, bool flag) {
   if ((category >= 1 && category <= 9) || category == 19) return flag ? category : category + 20;
   return 0;

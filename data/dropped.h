@@ -40,6 +40,10 @@ const dropped_layout_t* dropped_by_difficulty_end(std::int32_t difficulty);
 std::size_t dropped_by_difficulty_count(std::int32_t difficulty);
 const dropped_layout_t* dropped_by_difficulty_find(std::int32_t key, std::int32_t difficulty);
 
+// Whether the dungeon context selects a row of a difficulty table (the row's
+// selection byte).
+bool dungeon_context_selects(const dropped_layout_t& row);
+
 // The key of a category row: 1-9 and 19 (flag set) or +20 (flag clear); 0
 // for any other category.
 std::int32_t dropped_key(std::int32_t category, bool flag);

@@ -10,6 +10,7 @@
 #include "data/game_sections.h"
 #include "data/master_rows.h"
 #include "data/passives.h"
+#include "data/unit_params.h"
 #include "data/section_io.h"
 #include "data/shared_operations.h"
 #include "olib/odlNode.h"
@@ -132,6 +133,7 @@ void clear_game_data() {
   reset_sections();
   info::unload_master_tables();
   info::reset_dungeon_context();
+  reset_level_value_table();
 }
 
 bool load_sections(const std::uint8_t* data, std::size_t size) {

@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "battle/stratum/rogue_map.h"
 #include "battle/stratum/rogue_map_text.h"
 #include "tests/battle/stratum/stratum_fixture.h"
-#include "tests/support/build_paths.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -59,25 +55,13 @@ TEST_F(RogueMapGolden, DefaultProfileFloorsStayAsReviewed) {
       {0x5d, 0x1c, 0x0e, 0x77, 0x3a, 0x90, 0xf2, 0x44, 0xc8, 0x61, 0x2b, 0xd3, 0x08, 0x9f, 0xe5, 0x16},
       {0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01, 0x80, 0x00, 0x00, 0x00, 0x7f, 0xff, 0xff, 0xfe},
   };
-  const bool update =
-      std::getenv("SOLMARCH_UPDATE_GOLDEN") && std::strcmp(std::getenv("SOLMARCH_UPDATE_GOLDEN"), "1") == 0;
   test_support::temp_roots_t roots;  // no room table: the defaults
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     CRogueMap map;
     ROGUE::CreateRogueMap(map, 1u, seeds[k]);
     const std::string text = golden_text(map, seeds[k]);
-    const std::string path =
-        std::string(test_support::source_dir) + "/tests/battle/stratum/golden/floor_" + std::to_string(k + 1) + ".txt";
-    if (update) {
-      std::ofstream(path, std::ios::binary) << text;
-      continue;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "missing " << path << " (write it with SOLMARCH_UPDATE_GOLDEN=1)";
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(text, expected.str());
+    test_support::expect_golden("tests/battle/stratum/golden/floor_" + std::to_string(k + 1) + ".txt", text);
   }
 }
 
