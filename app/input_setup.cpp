@@ -36,8 +36,7 @@ bool OpenPad(HWND window, const BYTE* identity, DWORD index) {
 
 }  // namespace
 
-void InstallInputServices() {
-  shell_services_t s;
+void FillInputShellServices(shell_services_t& s) {
   s.InputExists = [] { return g_DIApplication != nullptr; };
   s.DIApplication_Initialize = [] {
     // The display page owns the wheel setting; until it reads it, this does.
@@ -72,27 +71,9 @@ void InstallInputServices() {
   s.SetCursorPosition = [](int x, int y) {
     if (g_D3DApplication && g_D3DApplication->device) g_D3DApplication->device->SetCursorPosition(x, y, 0);
   };
+}
 
-  // Entries already filled (a test's doubles) stay.
-  shell_services_t& shell = ShellServices();
-  auto fill = [](auto& entry, auto& ours) {
-    if (!entry) entry = std::move(ours);
-  };
-  fill(shell.InputExists, s.InputExists);
-  fill(shell.DIApplication_Initialize, s.DIApplication_Initialize);
-  fill(shell.DIApplication_SetMouseDevice, s.DIApplication_SetMouseDevice);
-  fill(shell.DIApplication_SetKeyboardDevice, s.DIApplication_SetKeyboardDevice);
-  fill(shell.DIApplication_SetPadDevice, s.DIApplication_SetPadDevice);
-  fill(shell.DIApplication_SetAcquire, s.DIApplication_SetAcquire);
-  fill(shell.DIApplication_PollMouseButtons, s.DIApplication_PollMouseButtons);
-  fill(shell.DIApplication_Uninitialize, s.DIApplication_Uninitialize);
-  fill(shell.DIApplication_RawInput, s.DIApplication_RawInput);
-  fill(shell.LoadCursorTable, s.LoadCursorTable);
-  fill(shell.ReleaseCursor, s.ReleaseCursor);
-  fill(shell.SetCursorVisibleState, s.SetCursorVisibleState);
-  fill(shell.CursorHasImage, s.CursorHasImage);
-  fill(shell.SetCursorPosition, s.SetCursorPosition);
-
+void InstallInputServices() {
   // The scene cores' cursor requests reach the cursor.
   ostrel::core::core_hooks().set_cursor_mode = &SetCursorMode;
 }

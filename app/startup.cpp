@@ -227,6 +227,7 @@ int EndRun(int status, const char* failure = nullptr) {
 void InstallShellServices() {
   shell_services_t& s = ShellServices();
   FillOnlineShellServices(s);
+  FillInputShellServices(s);
   s.DirectSound_Initialize = [] { DirectSound::Initialize(); };
   s.CreateMusicWindow = [](DWORD device) { CreateMusicWindow(device); };
   s.PauseMusic = [](bool pause) { PauseMusic(pause); };

@@ -24,6 +24,7 @@ class InputSetup : public ::testing::Test {
   void SetUp() override {
     saved_ = ShellServices();
     ShellServices() = shell_services_t{};
+    FillInputShellServices(ShellServices());
     InstallInputServices();
   }
   void TearDown() override {
