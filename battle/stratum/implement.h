@@ -1,0 +1,177 @@
+// The floor model of a dungeon run: the generated map and its tile grid, each
+// room's rectangle and exits, the corridors found between rooms and the graph
+// of distances between exits that units route over, the stage's field record
+// and the player's exploration memory. Everything but the map is derived, so
+// a floor restored from its seed rebuilds all of it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "battle/stratum/grid.h"
+#include "battle/stratum/grid_cells.h"
+#include "battle/stratum/rogue_map.h"
+#include "battle/stratum/room_tables.h"
+
+namespace ostrel::advancer {
+class container_t;
+}
+namespace ostrel::draw {
+class container_t;
+}
+
+namespace ostrel::stratum {
+
+// One corridor between two rooms (or from a room to a dead end, room b -1).
+// cell a is the end at room a; cells runs from cell a to cell b.
+struct corridor_t {
+  std::int32_t room_a = -1;
+  std::int32_t room_b = -1;
+  grid_no cell_a = no_cell;
+  grid_no cell_b = no_cell;
+  std::vector<grid_no> cells;
+  std::vector<grid_no> sorted;
+};
+
+// Room b, room a, cell b, cell a as unsigned values (a dead end's -1 sorts
+// last), then the sorted cells element by element; the same corridor found
+// from both of its rooms compares equal and is kept once.
+struct corridor_less {
+  bool operator()(const corridor_t& a, const corridor_t& b) const;
+};
+
+using corridor_table_t = std::set<corridor_t, corridor_less>;
+
+// A distance between two exits: through a corridor (its sorted cells) or
+// across a room (no cells).
+struct edge_t {
+  std::int32_t length = 0;
+  const std::vector<grid_no>* corridor = nullptr;
+};
+
+using exit_graph_t = std::map<grid_no, std::map<grid_no, edge_t>>;
+
+// The stretch of one corridor between two of its cells (see corridor_between).
+struct corridor_span_t {
+  bool reversed = false;
+  std::vector<grid_no>::const_iterator upper{};
+  std::vector<grid_no>::const_iterator lower{};
+  bool found = false;
+};
+
+using map_filler_t = std::function<void(ROGUE::CRogueMap&)>;
+
+class implement_t {
+ public:
+  implement_t(advancer::container_t* advancers, draw::container_t* drawers);
+  ~implement_t();
+  implement_t(const implement_t&) = delete;
+  implement_t& operator=(const implement_t&) = delete;
+
+  // Fills the map and derives the rest; exceptions of the filler leave here.
+  void build(const map_filler_t& fill);
+
+  ROGUE::CRogueMap& map() { return map_; }
+  const ROGUE::CRogueMap& map() const { return map_; }
+  std::span<const tile_t> tiles() const { return map_.tiles; }
+  std::int32_t width() const { return width_; }
+  std::int32_t height() const { return height_; }
+  std::uint32_t cell_count() const { return cell_count_; }
+  std::uint32_t room_count() const { return room_count_; }
+  const fieldinf_t& field() const { return field_; }
+  void set_field(const fieldinf_t& field) { field_ = field; }
+  const corridor_table_t& corridors() const { return corridors_; }
+  const exit_graph_t& exit_graph() const { return exit_graph_; }
+
+  // A room's exits (index from 0); a shared empty list outside the rooms.
+  const std::vector<grid_no>& group_at(std::int32_t room) const;
+  // A room's rectangle; (0, 0, 0, 0) outside the rooms.
+  rect_t room_rect(std::int32_t room) const;
+
+  const tile_t& cell_at(point_t p) const { return stratum::cell_at(tiles(), p); }
+  std::int32_t room_of(grid_no n) const { return stratum::room_of(tiles(), n); }
+  std::pair<std::int32_t, grid_no> grid_index(point_t p) const { return stratum::grid_index(tiles(), p); }
+
+  // Waypoints from start to goal over the exits; empty when none leads there.
+  std::vector<grid_no> find_route(grid_no start, grid_no goal, const std::vector<grid_no>& blocked) const;
+  // blocked must be sorted ascending.
+  corridor_span_t corridor_between(grid_no a, grid_no b, const std::vector<grid_no>& blocked) const;
+
+  // Exploration memory: tiles visited and seen, rooms entered.
+  void touch(point_t p, std::int32_t radius);
+  void touch_grid_no(grid_no n, std::int32_t radius);
+  void touch_cells(const std::vector<grid_no>& cells);
+  void enter_room(std::int32_t room);
+  void forget_map();
+  void reveal_all();
+  // The "radar" block of the battle save: re-encoded only after a change.
+  const std::vector<std::uint8_t>& map_block();
+  // Reads a block back onto this floor. A block that is damaged or does not
+  // fit this floor's tile grid is refused (false, logged) and changes nothing.
+  bool restore_map(std::span<const std::uint8_t> block);
+  std::int32_t current_room() const { return current_room_; }
+  bool map_changed() const { return map_changed_; }
+
+  advancer::container_t* advancers() const { return advancers_; }
+  draw::container_t* drawers() const { return drawers_; }
+
+ private:
+  void derive_rooms();
+  void derive_corridors();
+  void derive_exit_graph();
+  void walk_corridor(std::int32_t room, point_t p, point_t from, std::vector<point_t>& path,
+                     std::vector<std::pair<point_t, point_t>>& steps);
+
+  ROGUE::CRogueMap map_;
+  fieldinf_t field_{};
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  std::uint32_t cell_count_ = 0;
+  std::uint32_t room_count_ = 0;
+  std::vector<rect_t> room_rects_;
+  std::vector<std::vector<grid_no>> room_exits_;
+  corridor_table_t corridors_;
+  exit_graph_t exit_graph_;
+  std::int32_t current_room_ = -1;
+  bool map_changed_ = true;
+  std::vector<std::uint8_t> map_block_;
+  advancer::container_t* advancers_ = nullptr;
+  draw::container_t* drawers_ = nullptr;
+  bool reset_registered_ = false;
+};
+
+// The battle world's floor: the owned model and the references copied out of
+// it after the build.
+struct holder_t {
+  std::unique_ptr<implement_t> floor;
+  implement_t* model = nullptr;
+  ROGUE::CRogueMap* map = nullptr;
+  implement_t* model_again = nullptr;
+};
+
+// False when the holder already has a floor or the build throws.
+bool build(holder_t& holder, const void* seed16, advancer::container_t* advancers, draw::container_t* drawers,
+           const map_filler_t& fill);
+
+// The floor set-up's entry: mode 0 generates, every other mode builds one
+// room (mode 1 sized by the room record, mode 2 drawn from the battle
+// constants). size gets the single room's size, (0, 0) for mode 0.
+bool build_floor(holder_t& holder, const void* seed16, advancer::container_t* advancers, draw::container_t* drawers,
+                 std::int32_t mode, std::uint32_t floor_number, std::pair<std::int32_t, std::int32_t>& size);
+
+// One room of w x h tiles inside two wall tiles (three below); throws the
+// generator's error when the tiles written do not add up, or when either
+// size is below 1.
+void single_room_layout(ROGUE::CRogueMap& map, std::int32_t w, std::int32_t h);
+
+// The holder's route query, forwarded to its floor (empty without one).
+std::vector<grid_no> find_route(const holder_t& holder, grid_no start, grid_no goal,
+                                const std::vector<grid_no>& blocked);
+
+}  // namespace ostrel::stratum
