@@ -81,6 +81,7 @@ void implement_t::build(const map_filler_t& fill) {
   derive_rooms();
   derive_corridors();
   derive_exit_graph();
+  derive_flat_graph();
   map_.create_minimap(0, true);
 }
 

@@ -118,6 +118,19 @@ class implement_t {
   std::int32_t current_room() const { return current_room_; }
   bool map_changed() const { return map_changed_; }
 
+  // The exit graph again, flat for the route queries: sources ascending by
+  // cell, each with its edges ascending by target (indexes into the sources,
+  // corridor index into the table's order or -1).
+  struct flat_edge_t {
+    std::int32_t to;
+    std::int32_t length;
+    std::int32_t corridor;
+  };
+  struct flat_hop_t {
+    std::int32_t to;
+    std::int32_t length;
+  };
+
   advancer::container_t* advancers() const { return advancers_; }
   draw::container_t* drawers() const { return drawers_; }
 
@@ -127,6 +140,8 @@ class implement_t {
   void derive_exit_graph();
   void walk_corridor(std::int32_t room, point_t p, point_t from, std::vector<point_t>& path,
                      std::vector<std::pair<point_t, point_t>>& steps);
+
+  void derive_flat_graph();
 
   ROGUE::CRogueMap map_;
   fieldinf_t field_{};
@@ -138,6 +153,11 @@ class implement_t {
   std::vector<std::vector<grid_no>> room_exits_;
   corridor_table_t corridors_;
   exit_graph_t exit_graph_;
+  std::vector<const corridor_t*> corridor_list_;
+  std::vector<grid_no> flat_cells_;
+  std::vector<std::uint32_t> flat_first_;
+  std::vector<flat_edge_t> flat_edges_;
+  std::vector<flat_hop_t> flat_hops_;  // the same edges without their corridors
   std::int32_t current_room_ = -1;
   bool map_changed_ = true;
   std::vector<std::uint8_t> map_block_;
