@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ class container_t;
 }
 
 namespace ostrel::stratum {
+
+struct field_work_t;
 
 // One corridor between two rooms (or from a room to a dead end, room b -1).
 // cell a is the end at room a; cells runs from cell a to cell b.
@@ -102,6 +105,14 @@ class implement_t {
   std::vector<grid_no> find_route(grid_no start, grid_no goal, const std::vector<grid_no>& blocked) const;
   // blocked must be sorted ascending.
   corridor_span_t corridor_between(grid_no a, grid_no b, const std::vector<grid_no>& blocked) const;
+
+  // Copies the stage's field record, reads its environment file and places
+  // its pieces over the floor, variants drawn from a private copy of the
+  // seed; version selects the variant rule. False when something needed was
+  // missing or failed to load (loading goes on regardless), or when the
+  // stage name would reach outside the map mesh folder.
+  bool load_environment(field_work_t& work, const void* seed16, std::int32_t version, std::string_view stage_name,
+                        bool reload);
 
   // Exploration memory: tiles visited and seen, rooms entered.
   void touch(point_t p, std::int32_t radius);

@@ -200,7 +200,7 @@ struct route_query_t {
 std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const std::vector<grid_no>& blocked) const {
   const std::int32_t start_room = room_of(start);
   if (start_room != -1 && start_room == room_of(goal)) return {start, goal};
-  route_query_t q{*this, flat_cells_, flat_first_, flat_edges_, corridor_list_, {}, {}, {}, {}, {}, {}};
+  route_query_t q{*this, flat_cells_, flat_first_, flat_edges_, corridor_list_, {}, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr};
   q.blocked.assign(corridor_list_.size(), 0);
   for (grid_no x : blocked) {
     for (std::size_t c = 0; c < corridor_list_.size(); ++c) {
