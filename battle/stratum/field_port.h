@@ -2,14 +2,16 @@
 // model loader and the file probe), as one hook table until the field
 // subsystem lands. Empty entries answer the neutral value (nothing read,
 // nothing loaded); the file probe starts out as the data files' own probe.
-// Open entries: LoadFieldDefinition, ResetFieldSetting, Load. The field
+// Open entries: LoadFieldDefinition, ResetFieldSetting, Load, ViewRecord. The field
 // subsystem fills them and takes their records' place in the same change.
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_math.h"
 
 namespace ostrel::stratum {
@@ -24,6 +26,14 @@ struct field_work_t {
   std::vector<std::shared_ptr<void>>* objects = nullptr;
 };
 
+// The 3D field's view record: what the floor overlays project with. The
+// change counter moves whenever the view does.
+struct view_record_t {
+  std::int32_t change_counter = 0;
+  D3DVIEWPORT9 viewport{};
+  D3DXMATRIX view_projection{};
+};
+
 struct field_port_t {
   // Reads a field-definition keyword file into the setting; 0 when the
   // file cannot be read.
@@ -35,6 +45,8 @@ struct field_port_t {
   std::function<std::shared_ptr<void>(void* loader, const char* path, const D3DXMATRIX& world)> Load;
   // True when the file exists loose or in a mounted archive; logs nothing.
   std::function<bool(const char* path)> FileExists;
+  // The current view record; null while there is no 3D view.
+  std::function<const view_record_t*()> ViewRecord;
 };
 
 // The program-wide table.

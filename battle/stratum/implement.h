@@ -30,6 +30,7 @@ class container_t;
 namespace ostrel::stratum {
 
 struct field_work_t;
+class grid_line_t;
 
 // One corridor between two rooms (or from a room to a dead end, room b -1).
 // cell a is the end at room a; cells runs from cell a to cell b.
@@ -114,6 +115,10 @@ class implement_t {
   bool load_environment(field_work_t& work, const void* seed16, std::int32_t version, std::string_view stage_name,
                         bool reload);
 
+  // The whole floor's tile grid overlay: the live one while a caller holds
+  // it, else a new one over the floor's cached segment list.
+  std::shared_ptr<grid_line_t> grid_lines();
+
   // Exploration memory: tiles visited and seen, rooms entered.
   void touch(point_t p, std::int32_t radius);
   void touch_grid_no(grid_no n, std::int32_t radius);
@@ -172,6 +177,8 @@ class implement_t {
   std::int32_t current_room_ = -1;
   bool map_changed_ = true;
   std::vector<std::uint8_t> map_block_;
+  std::shared_ptr<const std::vector<D3DXVECTOR3>> grid_segments_;
+  std::weak_ptr<grid_line_t> grid_line_;
   advancer::container_t* advancers_ = nullptr;
   draw::container_t* drawers_ = nullptr;
   bool reset_registered_ = false;

@@ -19,7 +19,7 @@
 namespace ostrel::stratum {
 
 field_port_t& field_port() {
-  static field_port_t port{{}, {}, {}, [](const char* path) { return FileExists(path, nullptr, nullptr); }};
+  static field_port_t port{{}, {}, {}, [](const char* path) { return FileExists(path, nullptr, nullptr); }, {}};
   return port;
 }
 

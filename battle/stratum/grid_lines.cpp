@@ -1,0 +1,154 @@
+#include "battle/stratum/grid_lines.h"
+
+#include <limits>
+
+#include "battle/stratum/field_port.h"
+#include "battle/stratum/implement.h"
+#include "core/graphic.h"
+#include "platform/d3d/d3d_application.h"
+
+namespace ostrel::stratum {
+
+namespace {
+
+constexpr float grid_line_height = 0.2f;
+constexpr float half_cell = 2.5f;
+
+D3DCOLOR scale_alpha(D3DCOLOR color, std::uint32_t part) {
+  const std::uint32_t alpha = ((color >> 24) * part) / 255u;
+  return (color & 0x00FFFFFFu) | (alpha << 24);
+}
+
+struct line_vertex_t {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse;
+};
+
+}  // namespace
+
+std::vector<D3DXVECTOR3> grid_segments(const implement_t& floor) {
+  const std::int32_t w = floor.width();
+  const std::uint32_t count = floor.cell_count();
+  std::vector<D3DXVECTOR3> out;
+  out.reserve(static_cast<std::size_t>(count) * 8);
+  const auto tiles = floor.tiles();
+  auto walkable = [&tiles](std::int64_t n) {
+    return n >= 0 && static_cast<std::uint64_t>(n) < tiles.size() && tiles[static_cast<std::size_t>(n)].floor != 0;
+  };
+  for (std::int64_t n = static_cast<std::int64_t>(w) + 1; n < static_cast<std::int64_t>(count); ++n) {
+    if (!walkable(n)) continue;
+    const D3DXVECTOR3 c = grid_no_to_world(static_cast<grid_no>(n));
+    const float x = c.x, z = c.z, h = grid_line_height;
+    out.push_back({x + half_cell, h, z + half_cell});
+    out.push_back({x + half_cell, h, z - half_cell});
+    out.push_back({x - half_cell, h, z - half_cell});
+    out.push_back({x + half_cell, h, z - half_cell});
+    if (!walkable(n - 1)) {
+      out.push_back({x - half_cell, h, z + half_cell});
+      out.push_back({x - half_cell, h, z - half_cell});
+    }
+    if (!walkable(n - w)) {
+      out.push_back({x - half_cell, h, z + half_cell});
+      out.push_back({x + half_cell, h, z + half_cell});
+    }
+  }
+  if (out.empty()) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    out.assign(2, D3DXVECTOR3{nan, nan, nan});
+  }
+  return out;
+}
+
+grid_line_t::grid_line_t(std::shared_ptr<const std::vector<D3DXVECTOR3>> points, std::int32_t per_line,
+                         D3DCOLOR color, std::int32_t layer)
+    : draw::node_t(static_cast<std::int32_t>(static_cast<std::uint32_t>(layer) - 0x7FFFFFFDu), 1.0f),
+      points_(std::move(points)),
+      per_line_(per_line),
+      color_(color) {
+  projected_.resize(points_->size());
+  visible_.reserve(points_->size());
+  drawers_[0] = std::make_shared<drawer_t>(priority, scale_alpha(color, 191), true, this);
+  drawers_[1] = std::make_shared<drawer_t>(layer + 5, scale_alpha(color, 64), false, this);
+}
+
+void grid_line_t::join(draw::container_t* drawers) {
+  if (!drawers) return;
+  drawers->push(shared_from_this());
+  drawers->push(drawers_[0]);
+  drawers->push(drawers_[1]);
+}
+
+void grid_line_t::prepare(draw::state_t&) {
+  const auto& source = field_port().ViewRecord;
+  const view_record_t* view = source ? source() : nullptr;
+  if (!view || points_->empty() || view->change_counter == view_snapshot_) return;
+  view_snapshot_ = view->change_counter;
+  view_projection_ = view->view_projection;
+  D3DXVec3ProjectArray(projected_.data(), sizeof(D3DXVECTOR3), points_->data(), sizeof(D3DXVECTOR3), &view->viewport,
+                       nullptr, nullptr, &view->view_projection, static_cast<UINT>(points_->size()));
+  visible_.clear();
+  const RECT screen = graphic::screen_rect();
+  const std::size_t n = static_cast<std::size_t>(per_line_);
+  for (std::size_t first = 0; first + n <= projected_.size(); first += n) {
+    for (std::size_t i = first; i < first + n; ++i) {
+      const D3DXVECTOR3& p = projected_[i];
+      // NaN fails every comparison, so none points never pass.
+      if (p.x >= static_cast<float>(screen.left) && p.x < static_cast<float>(screen.right) &&
+          p.y >= static_cast<float>(screen.top) && p.y < static_cast<float>(screen.bottom)) {
+        visible_.insert(visible_.end(), points_->begin() + static_cast<std::ptrdiff_t>(first),
+                        points_->begin() + static_cast<std::ptrdiff_t>(first + n));
+        break;
+      }
+    }
+  }
+}
+
+void grid_line_t::drawer_t::draw(draw::state_t&) {
+  IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  const auto& source = field_port().ViewRecord;
+  const view_record_t* view = source ? source() : nullptr;
+  if (!device || !view || owner_->visible_.empty()) return;
+  // Lines one pixel wide through the device, projected here; each polyline's
+  // consecutive points make its segments.
+  std::vector<D3DXVECTOR3> screen(owner_->visible_.size());
+  D3DXVec3ProjectArray(screen.data(), sizeof(D3DXVECTOR3), owner_->visible_.data(), sizeof(D3DXVECTOR3),
+                       &view->viewport, nullptr, nullptr, &owner_->view_projection_, static_cast<UINT>(screen.size()));
+  std::vector<line_vertex_t> vertices;
+  const std::size_t n = static_cast<std::size_t>(owner_->per_line_);
+  vertices.reserve(screen.size() * 2);
+  for (std::size_t first = 0; first + n <= screen.size(); first += n) {
+    for (std::size_t i = first; i + 1 < first + n; ++i) {
+      vertices.push_back({screen[i].x, screen[i].y, screen[i].z, 1.0f, color_});
+      vertices.push_back({screen[i + 1].x, screen[i + 1].y, screen[i + 1].z, 1.0f, color_});
+    }
+  }
+  if (vertices.empty()) return;
+  graphic::state_saver_t states;
+  states.set_render(D3DRS_ZWRITEENABLE, FALSE);
+  states.set_render(D3DRS_ZENABLE, depth_test_ ? TRUE : FALSE);
+  states.set_render(D3DRS_ALPHABLENDENABLE, TRUE);
+  states.set_render(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  states.set_render(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  com_ptr<IDirect3DBaseTexture9> texture;
+  IDirect3DBaseTexture9* bound = nullptr;
+  const bool texture_saved = SUCCEEDED(device->GetTexture(0, &bound));
+  texture = com_ptr<IDirect3DBaseTexture9>::attach(bound);
+  DWORD fvf = 0;
+  const bool fvf_saved = SUCCEEDED(device->GetFVF(&fvf));
+  device->SetTexture(0, nullptr);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->DrawPrimitiveUP(D3DPT_LINELIST, static_cast<UINT>(vertices.size() / 2), vertices.data(), sizeof(line_vertex_t));
+  if (fvf_saved) device->SetFVF(fvf);
+  if (texture_saved) device->SetTexture(0, texture.get());
+}
+
+std::shared_ptr<grid_line_t> implement_t::grid_lines() {
+  if (auto live = grid_line_.lock()) return live;
+  if (!grid_segments_) grid_segments_ = std::make_shared<const std::vector<D3DXVECTOR3>>(grid_segments(*this));
+  auto made = std::make_shared<grid_line_t>(grid_segments_, 2, 0xFFFFFFFFu, 0);
+  made->join(drawers_);
+  grid_line_ = made;
+  return made;
+}
+
+}  // namespace ostrel::stratum

@@ -1,0 +1,69 @@
+// The floor's tile grid drawn in 3D over the walkable tiles: one shared
+// segment list per floor, and a line primitive drawn in two passes, depth
+// tested early in the draw order and see-through late, so lines hidden
+// behind walls still show faintly. Projection and screen culling are redone
+// only when the view moves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/nodes.h"
+#include "host/gpu/d3d9.h"
+#include "host/gpu/x/d3dx_math.h"
+
+namespace ostrel::stratum {
+
+class implement_t;
+
+// Two points per segment, at height 0.2 along the edges of walkable tiles:
+// every tile's east and south edges, its west and north edges only where
+// the neighbour there is not walkable. Row 0 and the first tile of row 1 are
+// never visited. A floor without walkable tiles gives one segment of none
+// points (NaN), which never reaches the screen.
+std::vector<D3DXVECTOR3> grid_segments(const implement_t& floor);
+
+// A polyline primitive of N points per polyline over a point list it shares.
+class grid_line_t : public draw::node_t, public std::enable_shared_from_this<grid_line_t> {
+ public:
+  class drawer_t : public draw::node_t {
+   public:
+    drawer_t(std::int32_t priority, D3DCOLOR color, bool depth_test, grid_line_t* owner)
+        : draw::node_t(priority, 1.0f), color_(color), depth_test_(depth_test), owner_(owner) {}
+    void draw(draw::state_t& state) override;
+    D3DCOLOR color() const { return color_; }
+
+   private:
+    D3DCOLOR color_;
+    bool depth_test_;
+    grid_line_t* owner_;
+  };
+
+  // layer 0 for the grid, 1 for rays; colours of the passes take 191/255
+  // and 64/255 of the given alpha.
+  grid_line_t(std::shared_ptr<const std::vector<D3DXVECTOR3>> points, std::int32_t per_line, D3DCOLOR color,
+              std::int32_t layer);
+  // Joins the draw container with its two drawers (after construction, as
+  // the container keeps weak references).
+  void join(draw::container_t* drawers);
+
+  void prepare(draw::state_t& state) override;
+  void draw(draw::state_t&) override {}
+
+  const std::vector<D3DXVECTOR3>& visible() const { return visible_; }
+  const drawer_t& drawer(int pass) const { return *drawers_[pass]; }
+  std::int32_t view_snapshot() const { return view_snapshot_; }
+
+ private:
+  std::shared_ptr<const std::vector<D3DXVECTOR3>> points_;
+  std::int32_t per_line_;
+  std::int32_t view_snapshot_ = 0;
+  std::vector<D3DXVECTOR3> projected_;
+  std::vector<D3DXVECTOR3> visible_;
+  std::shared_ptr<drawer_t> drawers_[2];
+  D3DXMATRIX view_projection_{};
+  D3DCOLOR color_;
+};
+
+}  // namespace ostrel::stratum
