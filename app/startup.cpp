@@ -6,6 +6,7 @@
 
 #include "app/fps_overlay.h"
 #include "app/frame.h"
+#include "app/floor_preview.h"
 #include "app/frame_hooks.h"
 #include "app/log_header.h"
 #include "app/screenshot.h"
@@ -156,6 +157,7 @@ int RunProgram(const startup_options_t& options) {
     return FailRun("the text rasteriser could not start");
   }
   InstallFpsOverlay();
+  InstallFloorPreview();
 
   PakWaitIndexed();
   // The master data the scripts will build on, read from the archives.
