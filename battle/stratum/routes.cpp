@@ -60,12 +60,14 @@ struct route_query_t {
   const std::vector<std::uint32_t>& flat_first;
   const std::vector<implement_t::flat_edge_t>& flat_edges;
   const std::vector<const corridor_t*>& corridors;
-  std::vector<char> blocked;      // per corridor
-  std::vector<grid_no> added;     // cells of nodes beyond the flat ones
-  std::vector<extra_edge_t> extra;
-  std::vector<std::uint32_t> extra_first;  // per node, after sorting
-  std::vector<std::int32_t> distance;
-  std::vector<std::int32_t> next;
+  // Scratch lists, kept per thread between queries so a query allocates
+  // nothing once they have grown; every query clears what it uses.
+  std::vector<char>& blocked;       // per corridor
+  std::vector<grid_no>& added;      // cells of nodes beyond the flat ones
+  std::vector<extra_edge_t>& extra;
+  std::vector<std::uint32_t>& extra_first;  // per node, after sorting
+  std::vector<std::int32_t>& distance;
+  std::vector<std::int32_t>& next;
 
   std::int32_t flat_count() const { return static_cast<std::int32_t>(flat_cells.size()); }
   grid_no cell_of(std::int32_t node) const {
@@ -140,8 +142,8 @@ struct route_query_t {
   // the open base edges and the overlay. Base and overlay never hold the same
   // pair (a node gets overlay edges only while it has none).
   using hop_t = implement_t::flat_hop_t;
-  std::vector<std::uint32_t> own_first;
-  std::vector<hop_t> own_hops;
+  std::vector<std::uint32_t>& own_first;
+  std::vector<implement_t::flat_hop_t>& own_hops;
   const std::uint32_t* first = nullptr;
   const hop_t* hops = nullptr;
 
@@ -200,7 +202,22 @@ struct route_query_t {
 std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const std::vector<grid_no>& blocked) const {
   const std::int32_t start_room = room_of(start);
   if (start_room != -1 && start_room == room_of(goal)) return {start, goal};
-  route_query_t q{*this, flat_cells_, flat_first_, flat_edges_, corridor_list_, {}, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr};
+  struct scratch_t {
+    std::vector<char> blocked;
+    std::vector<grid_no> added;
+    std::vector<extra_edge_t> extra;
+    std::vector<std::uint32_t> extra_first;
+    std::vector<std::int32_t> distance;
+    std::vector<std::int32_t> next;
+    std::vector<std::uint32_t> own_first;
+    std::vector<flat_hop_t> own_hops;
+  };
+  static thread_local scratch_t scratch;
+  scratch.added.clear();
+  scratch.extra.clear();
+  route_query_t q{*this,           flat_cells_,         flat_first_,      flat_edges_,    corridor_list_,
+                  scratch.blocked, scratch.added,       scratch.extra,    scratch.extra_first,
+                  scratch.distance, scratch.next,       scratch.own_first, scratch.own_hops, nullptr, nullptr};
   q.blocked.assign(corridor_list_.size(), 0);
   for (grid_no x : blocked) {
     for (std::size_t c = 0; c < corridor_list_.size(); ++c) {
