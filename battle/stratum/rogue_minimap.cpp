@@ -29,9 +29,9 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-bool is_wall(const CRogueMap& map, std::int32_t x, std::int32_t y) { return map.tile(x, y).kind == CRogueMap::tile_wall; }
+bool minimap_is_wall(const CRogueMap& map, std::int32_t x, std::int32_t y) { return map.tile(x, y).kind == CRogueMap::tile_wall; }
 
-bool inside(const CRogueMap& map, std::int32_t x, std::int32_t y) {
+bool minimap_inside(const CRogueMap& map, std::int32_t x, std::int32_t y) {
   return x >= 0 && y >= 0 && x < map.tile_width && y < map.tile_height;
 }
 
@@ -40,10 +40,10 @@ void apply_open_rule(const CRogueMap& map, std::int32_t x, std::int32_t y) {
   const std::int32_t s = map.pixels_per_tile;
   const std::uint32_t flags = map.tile(x, y).flags;
   bool white = (flags & CRogueMap::flag_visited) != 0;
-  if (!white && is_wall(map, x, y)) {
+  if (!white && minimap_is_wall(map, x, y)) {
     for (std::int32_t dy = -1; dy <= 1 && !white; ++dy) {
       for (std::int32_t dx = -1; dx <= 1 && !white; ++dx) {
-        if ((dx || dy) && inside(map, x + dx, y + dy) && (map.tile(x + dx, y + dy).flags & 7u)) white = true;
+        if ((dx || dy) && minimap_inside(map, x + dx, y + dy) && (map.tile(x + dx, y + dy).flags & 7u)) white = true;
       }
     }
   }
@@ -76,12 +76,12 @@ bool CRogueMap::create_minimap(std::int32_t pixels, bool open) {
   for (std::int32_t y = 0; y < tile_height; ++y) {
     for (std::int32_t x = 0; x < tile_width; ++x) {
       const LONG X = x * s, Y = y * s;
-      if (!is_wall(*this, x, y)) {
+      if (!minimap_is_wall(*this, x, y)) {
         fill_pixels(radar, X, Y, X + s, Y + s, minimap_floor);
         continue;
       }
       auto open_at = [this, x, y](std::int32_t dx, std::int32_t dy) {
-        return inside(*this, x + dx, y + dy) && !is_wall(*this, x + dx, y + dy);
+        return minimap_inside(*this, x + dx, y + dy) && !minimap_is_wall(*this, x + dx, y + dy);
       };
       if (open_at(0, -1)) fill_pixels(radar, X, Y, X + s, Y + 2, minimap_white);
       if (open_at(0, 1)) fill_pixels(radar, X, Y + s - 2, X + s, Y + s, minimap_white);

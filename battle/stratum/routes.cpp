@@ -106,10 +106,11 @@ struct route_query_t {
     const point_t pa = from_grid_no(a);
     const point_t pb = from_grid_no(b);
     const std::int32_t length = std::max(1, std::abs(pa.x - pb.x) + std::abs(pa.y - pb.y));
-    for (auto [from, to] : {std::pair{na, nb}, std::pair{nb, na}}) {
-      const bool known = std::any_of(extra.begin(), extra.end(),
-                                     [from, to](const extra_edge_t& e) { return e.from == from && e.to == to; });
-      if (!known) extra.push_back({from, to, length});
+    for (const std::pair<std::int32_t, std::int32_t>& hop : {std::pair{na, nb}, std::pair{nb, na}}) {
+      const bool known = std::any_of(extra.begin(), extra.end(), [&hop](const extra_edge_t& e) {
+        return e.from == hop.first && e.to == hop.second;
+      });
+      if (!known) extra.push_back({hop.first, hop.second, length});
     }
   }
   void add_node(grid_no n) {

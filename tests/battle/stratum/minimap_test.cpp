@@ -53,26 +53,26 @@ class MinimapDraw : public d3d_test::GlDeviceTest {
   std::uint32_t saved_size_[2] = {};
 };
 
-constexpr D3DCOLOR black = 0xff000000;
-constexpr D3DCOLOR blue = 0xff4444ff;   // 0xFF4040FF in four bits per channel
-constexpr D3DCOLOR white = 0xffffffff;
+constexpr D3DCOLOR minimap_black = 0xff000000;
+constexpr D3DCOLOR minimap_blue = 0xff4444ff;   // 0xFF4040FF in four bits per channel
+constexpr D3DCOLOR minimap_white = 0xffffffff;
 
 TEST_F(MinimapDraw, ANewFloorShowsNothing) {
   draw();
-  EXPECT_EQ(tile_pixel(4, 2), black);
-  EXPECT_EQ(tile_pixel(1, 1), black);
+  EXPECT_EQ(tile_pixel(4, 2), minimap_black);
+  EXPECT_EQ(tile_pixel(1, 1), minimap_black);
 }
 
 TEST_F(MinimapDraw, TouchShowsTheVisitedTileAndDarkensItsSquare) {
   holder_.floor->touch({4, 2}, 1);
   draw();
-  EXPECT_TRUE(near(tile_pixel(4, 2), blue)) << std::hex << tile_pixel(4, 2);  // visited
-  EXPECT_TRUE(near(tile_pixel(5, 2), black)) << std::hex << tile_pixel(5, 2);  // seen only
-  // The wall above the corridor shows its white strip along the corridor side.
-  EXPECT_TRUE(near(tile_pixel(4, 1, 8, 14), white)) << std::hex << tile_pixel(4, 1, 8, 14);
-  EXPECT_TRUE(near(tile_pixel(4, 1, 8, 4), black));
+  EXPECT_TRUE(near(tile_pixel(4, 2), minimap_blue)) << std::hex << tile_pixel(4, 2);  // visited
+  EXPECT_TRUE(near(tile_pixel(5, 2), minimap_black)) << std::hex << tile_pixel(5, 2);  // seen only
+  // The wall above the corridor shows its minimap_white strip along the corridor side.
+  EXPECT_TRUE(near(tile_pixel(4, 1, 8, 14), minimap_white)) << std::hex << tile_pixel(4, 1, 8, 14);
+  EXPECT_TRUE(near(tile_pixel(4, 1, 8, 4), minimap_black));
   // Beyond the square nothing is known.
-  EXPECT_EQ(tile_pixel(7, 2), black);
+  EXPECT_EQ(tile_pixel(7, 2), minimap_black);
 }
 
 TEST_F(MinimapDraw, CentredDrawSitsInTheMiddleOfTheScreen) {
@@ -83,8 +83,8 @@ TEST_F(MinimapDraw, CentredDrawSitsInTheMiddleOfTheScreen) {
   EXPECT_TRUE(holder_.map->centred);
   EXPECT_FLOAT_EQ(holder_.map->drawn_width, 160.0f);
   // (640 - 160) / 2 = 240, (360 - 80) / 2 = 140.
-  EXPECT_TRUE(near(BackBufferPixel(240 + 4 * 16 + 8, 140 + 2 * 16 + 8), blue));
-  EXPECT_EQ(BackBufferPixel(480 + 4 * 16 + 8, 280 + 2 * 16 + 8), black);
+  EXPECT_TRUE(near(BackBufferPixel(240 + 4 * 16 + 8, 140 + 2 * 16 + 8), minimap_blue));
+  EXPECT_EQ(BackBufferPixel(480 + 4 * 16 + 8, 280 + 2 * 16 + 8), minimap_black);
 }
 
 TEST_F(MinimapDraw, DeviceLossAndResetKeepTheVisibleMap) {
