@@ -1,5 +1,6 @@
 #include "battle/stratum/grid_lines.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "battle/stratum/field_port.h"
@@ -140,6 +141,127 @@ void grid_line_t::drawer_t::draw(draw::state_t&) {
   device->DrawPrimitiveUP(D3DPT_LINELIST, static_cast<UINT>(vertices.size() / 2), vertices.data(), sizeof(line_vertex_t));
   if (fvf_saved) device->SetFVF(fvf);
   if (texture_saved) device->SetTexture(0, texture.get());
+}
+
+std::vector<D3DXVECTOR3> cell_squares(const std::vector<point_t>& cells) {
+  std::vector<D3DXVECTOR3> out;
+  out.reserve(std::max<std::size_t>(cells.size(), 1) * 5);
+  auto square = [&out](point_t p) {
+    const D3DXVECTOR3 c = point_to_world(to_float_point(p), 0.0f);
+    const float h = grid_line_height;
+    out.push_back({c.x - 2.0f, h, c.z - 2.0f});
+    out.push_back({c.x + 2.0f, h, c.z - 2.0f});
+    out.push_back({c.x + 2.0f, h, c.z + 2.0f});
+    out.push_back({c.x - 2.0f, h, c.z + 2.0f});
+    out.push_back({c.x - 2.0f, h, c.z - 2.0f});
+  };
+  for (point_t p : cells) square(p);
+  if (out.empty()) square(none_point);
+  return out;
+}
+
+std::vector<D3DXVECTOR3> ray_squares(const implement_t& floor, point_t start, std::int32_t direction) {
+  const point_t d = dir_offset(direction);
+  std::vector<point_t> cells;
+  if (d.x != 0 || d.y != 0) {
+    cells.reserve(static_cast<std::size_t>(floor.width() + floor.height() + 1));
+    for (point_t p{start.x + d.x, start.y + d.y};; p = {p.x + d.x, p.y + d.y}) {
+      if (to_grid_no(p) == no_cell || floor.cell_at(p).floor == 0) break;
+      cells.push_back(p);
+    }
+  }
+  return cell_squares(cells);
+}
+
+std::vector<point_t> ray_starts(const rect_t& r, std::int32_t direction) {
+  std::vector<point_t> out;
+  switch (direction) {
+    case 0: for (std::int32_t x = r.x0; x < r.x1; ++x) out.push_back({x, r.y0}); break;
+    case 1: out.push_back({r.x1 - 1, r.y0}); break;
+    case 2: for (std::int32_t y = r.y0; y < r.y1; ++y) out.push_back({r.x1 - 1, y}); break;
+    case 3: out.push_back({r.x1 - 1, r.y1 - 1}); break;
+    case 4: for (std::int32_t x = r.x0; x < r.x1; ++x) out.push_back({x, r.y1 - 1}); break;
+    case 5: out.push_back({r.x0, r.y1 - 1}); break;
+    case 6: for (std::int32_t y = r.y0; y < r.y1; ++y) out.push_back({r.x0, y}); break;
+    case 7: out.push_back({r.x0, r.y0}); break;
+    default: break;
+  }
+  return out;
+}
+
+raw_grid_pts_t::raw_grid_pts_t(std::vector<point_t> cells, D3DCOLOR color)
+    : grid_line_t(std::make_shared<const std::vector<D3DXVECTOR3>>(cell_squares(cells)), 5, color, 0),
+      cells_(std::move(cells)),
+      color_key_(color) {}
+
+raw_grid_dir_t::raw_grid_dir_t(const implement_t& floor, point_t start, std::int32_t direction, D3DCOLOR color)
+    : grid_line_t(std::make_shared<const std::vector<D3DXVECTOR3>>(ray_squares(floor, start, direction)), 5, color, 1),
+      start_(start),
+      direction_(direction),
+      color_key_(color) {}
+
+namespace {
+
+// Walks a list of weak references: expired entries go, the first live one
+// that matches is returned, else a new one is made and remembered.
+template <class T, class Match, class Make>
+std::shared_ptr<T> reuse_or_make(std::vector<std::weak_ptr<T>>& list, Match match, Make make) {
+  for (auto it = list.begin(); it != list.end();) {
+    std::shared_ptr<T> live = it->lock();
+    if (!live) {
+      it = list.erase(it);
+      continue;
+    }
+    if (match(*live)) return live;
+    ++it;
+  }
+  std::shared_ptr<T> made = make();
+  list.push_back(made);
+  return made;
+}
+
+}  // namespace
+
+std::shared_ptr<raw_grid_pts_t> implement_t::acquire_grid_pts(const std::vector<point_t>& cells, D3DCOLOR color) {
+  return reuse_or_make(
+      grid_pts_, [&](const raw_grid_pts_t& p) { return p.matches(cells, color); },
+      [&] {
+        auto made = std::make_shared<raw_grid_pts_t>(cells, color);
+        made->join(drawers_);
+        return made;
+      });
+}
+
+std::shared_ptr<raw_grid_dir_t> implement_t::acquire_grid_ray(point_t start, std::int32_t direction, D3DCOLOR color) {
+  return reuse_or_make(
+      grid_rays_, [&](const raw_grid_dir_t& r) { return r.matches(start, direction, color); },
+      [&] {
+        auto made = std::make_shared<raw_grid_dir_t>(*this, start, direction, color);
+        made->join(drawers_);
+        return made;
+      });
+}
+
+std::shared_ptr<grid_dir_t> implement_t::acquire_grid_dir(const rect_t& rect, std::int32_t direction) {
+  return reuse_or_make(
+      grid_dirs_, [&](const grid_dir_t& d) { return d.direction == direction && d.rect == rect; },
+      [&] {
+        auto made = std::make_shared<grid_dir_t>(grid_dir_t{direction, rect, {}});
+        for (point_t start : ray_starts(rect, direction)) made->rays.push_back(acquire_grid_ray(start, direction, 0xFFFF8000u));
+        return made;
+      });
+}
+
+std::shared_ptr<grid_oblique_t> implement_t::acquire_grid_oblique(const rect_t& rect) {
+  return reuse_or_make(
+      grid_obliques_, [&](const grid_oblique_t& o) { return o.rect == rect; },
+      [&] {
+        auto made = std::make_shared<grid_oblique_t>();
+        made->rect = rect;
+        const std::int32_t dirs[4] = {1, 3, 5, 7};
+        for (int i = 0; i < 4; ++i) made->rays[i] = acquire_grid_ray(ray_starts(rect, dirs[i]).front(), dirs[i], 0xFFFFFF00u);
+        return made;
+      });
 }
 
 std::shared_ptr<grid_line_t> implement_t::grid_lines() {

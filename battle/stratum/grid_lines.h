@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/stratum/grid_types.h"
 #include "core/nodes.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_math.h"
@@ -44,6 +45,7 @@ class grid_line_t : public draw::node_t, public std::enable_shared_from_this<gri
   // and 64/255 of the given alpha.
   grid_line_t(std::shared_ptr<const std::vector<D3DXVECTOR3>> points, std::int32_t per_line, D3DCOLOR color,
               std::int32_t layer);
+  virtual ~grid_line_t() = default;
   // Joins the draw container with its two drawers (after construction, as
   // the container keeps weak references).
   void join(draw::container_t* drawers);
@@ -65,5 +67,55 @@ class grid_line_t : public draw::node_t, public std::enable_shared_from_this<gri
   D3DXMATRIX view_projection_{};
   D3DCOLOR color_;
 };
+
+// Outlines of cells: a closed square of 5 points, 2 units from each cell's
+// centre, at height 0.2. An empty list gives one square of none points.
+std::vector<D3DXVECTOR3> cell_squares(const std::vector<point_t>& cells);
+// The outlines of the cells a ray passes from start (not included) in a
+// direction until it leaves the grid or meets a tile that is not walkable;
+// a direction outside 0-7 or a ray of no cell gives one none square.
+std::vector<D3DXVECTOR3> ray_squares(const implement_t& floor, point_t start, std::int32_t direction);
+
+// Outlines of a list of cells in one colour.
+class raw_grid_pts_t : public grid_line_t {
+ public:
+  raw_grid_pts_t(std::vector<point_t> cells, D3DCOLOR color);
+  bool matches(const std::vector<point_t>& cells, D3DCOLOR color) const { return cells == cells_ && color == color_key_; }
+
+ private:
+  std::vector<point_t> cells_;
+  D3DCOLOR color_key_;
+};
+
+// Outlines of the cells of one ray.
+class raw_grid_dir_t : public grid_line_t {
+ public:
+  raw_grid_dir_t(const implement_t& floor, point_t start, std::int32_t direction, D3DCOLOR color);
+  bool matches(point_t start, std::int32_t direction, D3DCOLOR color) const {
+    return start == start_ && direction == direction_ && color == color_key_;
+  }
+
+ private:
+  point_t start_;
+  std::int32_t direction_;
+  D3DCOLOR color_key_;
+};
+
+// The rays running from one side (or corner) of a rectangle in a direction.
+struct grid_dir_t {
+  std::int32_t direction;
+  rect_t rect;
+  std::vector<std::shared_ptr<raw_grid_dir_t>> rays;
+};
+
+// The four diagonal rays from the corners of a rectangle.
+struct grid_oblique_t {
+  rect_t rect;
+  std::shared_ptr<raw_grid_dir_t> rays[4];
+};
+
+// The start cells of the rays of a rectangle (upper edges exclusive) in a
+// direction, in drawing order; none for directions outside 0-7.
+std::vector<point_t> ray_starts(const rect_t& rect, std::int32_t direction);
 
 }  // namespace ostrel::stratum

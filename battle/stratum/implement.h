@@ -31,6 +31,10 @@ namespace ostrel::stratum {
 
 struct field_work_t;
 class grid_line_t;
+class raw_grid_pts_t;
+class raw_grid_dir_t;
+struct grid_dir_t;
+struct grid_oblique_t;
 
 // One corridor between two rooms (or from a room to a dead end, room b -1).
 // cell a is the end at room a; cells runs from cell a to cell b.
@@ -118,6 +122,13 @@ class implement_t {
   // The whole floor's tile grid overlay: the live one while a caller holds
   // it, else a new one over the floor's cached segment list.
   std::shared_ptr<grid_line_t> grid_lines();
+  // Overlays shared while a caller holds them: an equal request returns the
+  // live object. Outlines of cells, one ray of cells, the rays from a side
+  // of a rectangle, and the four diagonal rays from its corners.
+  std::shared_ptr<raw_grid_pts_t> acquire_grid_pts(const std::vector<point_t>& cells, std::uint32_t color);
+  std::shared_ptr<raw_grid_dir_t> acquire_grid_ray(point_t start, std::int32_t direction, std::uint32_t color);
+  std::shared_ptr<grid_dir_t> acquire_grid_dir(const rect_t& rect, std::int32_t direction);
+  std::shared_ptr<grid_oblique_t> acquire_grid_oblique(const rect_t& rect);
 
   // Exploration memory: tiles visited and seen, rooms entered.
   void touch(point_t p, std::int32_t radius);
@@ -179,6 +190,10 @@ class implement_t {
   std::vector<std::uint8_t> map_block_;
   std::shared_ptr<const std::vector<D3DXVECTOR3>> grid_segments_;
   std::weak_ptr<grid_line_t> grid_line_;
+  std::vector<std::weak_ptr<raw_grid_pts_t>> grid_pts_;
+  std::vector<std::weak_ptr<raw_grid_dir_t>> grid_rays_;
+  std::vector<std::weak_ptr<grid_dir_t>> grid_dirs_;
+  std::vector<std::weak_ptr<grid_oblique_t>> grid_obliques_;
   advancer::container_t* advancers_ = nullptr;
   draw::container_t* drawers_ = nullptr;
   bool reset_registered_ = false;

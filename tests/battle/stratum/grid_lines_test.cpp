@@ -105,4 +105,65 @@ TEST_F(GridLines, ProjectionIsRedoneOnlyWhenTheViewMoves) {
   EXPECT_TRUE(lines->visible().empty());
 }
 
+TEST_F(GridLines, RaysRunUntilTheGridOrAWallEndsThem) {
+  holder_t holder;
+  ASSERT_TRUE(stratum_test::build_ascii(holder, stratum_test::straight_corridor));
+  struct ray_case_t {
+    const char* name;
+    point_t start;
+    std::int32_t direction;
+    std::size_t squares;  // 0: one none square
+  };
+  const ray_case_t cases[] = {
+      {"east along the corridor into the room", {3, 2}, 2, 5},
+      {"first step into a wall", {3, 2}, 0, 0},
+      {"first step off the grid", {9, 2}, 2, 0},
+      {"no such direction", {3, 2}, 8, 0},
+      {"west into the first room", {4, 2}, 6, 3},
+  };
+  for (const ray_case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<D3DXVECTOR3> s = ray_squares(*holder.floor, c.start, c.direction);
+    ASSERT_EQ(s.size() % 5, 0u);
+    if (c.squares == 0) {
+      ASSERT_EQ(s.size(), 5u);
+      EXPECT_TRUE(std::isnan(s[0].x));
+    } else {
+      EXPECT_EQ(s.size(), c.squares * 5);
+    }
+  }
+}
+
+TEST_F(GridLines, RayStartsFollowTheSideOrCornerOfTheRectangle) {
+  const rect_t r{2, 3, 5, 5};
+  const std::vector<point_t> expected[9] = {
+      {{2, 3}, {3, 3}, {4, 3}}, {{4, 3}}, {{4, 3}, {4, 4}}, {{4, 4}}, {{2, 4}, {3, 4}, {4, 4}},
+      {{2, 4}}, {{2, 3}, {2, 4}}, {{2, 3}}, {}};
+  for (std::int32_t d = 0; d < 9; ++d) EXPECT_EQ(ray_starts(r, d), expected[d]) << d;
+}
+
+TEST_F(GridLines, EqualRequestsShareOneOverlay) {
+  holder_t holder;
+  ASSERT_TRUE(stratum_test::build_ascii(holder, stratum_test::straight_corridor));
+  implement_t& f = *holder.floor;
+  const std::vector<point_t> cells = {{3, 2}, {4, 2}};
+  auto a = f.acquire_grid_pts(cells, 0xFFFFD680u);
+  EXPECT_EQ(f.acquire_grid_pts(cells, 0xFFFFD680u), a);
+  EXPECT_NE(f.acquire_grid_pts({{4, 2}, {3, 2}}, 0xFFFFD680u), a);
+  EXPECT_NE(f.acquire_grid_pts(cells, 0xFFFF8000u), a);
+  EXPECT_EQ(a->drawer(0).color(), 0xBFFFD680u);
+  std::weak_ptr<raw_grid_pts_t> old = a;
+  a.reset();
+  EXPECT_TRUE(old.expired());
+  EXPECT_NE(f.acquire_grid_pts(cells, 0xFFFFD680u), nullptr);
+  // The rays of a side are the same objects a caller gets for each ray.
+  auto dir = f.acquire_grid_dir({3, 2, 5, 3}, 2);
+  ASSERT_EQ(dir->rays.size(), 1u);
+  EXPECT_EQ(f.acquire_grid_ray({4, 2}, 2, 0xFFFF8000u), dir->rays[0]);
+  EXPECT_EQ(f.acquire_grid_dir({3, 2, 5, 3}, 2), dir);
+  auto oblique = f.acquire_grid_oblique({3, 2, 5, 3});
+  EXPECT_EQ(oblique->rays[0], f.acquire_grid_ray({4, 2}, 1, 0xFFFFFF00u));
+  EXPECT_EQ(oblique->rays[0]->priority, -2147483644);
+}
+
 }  // namespace
