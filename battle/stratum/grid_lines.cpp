@@ -1,6 +1,7 @@
 #include "battle/stratum/grid_lines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "battle/stratum/field_port.h"
@@ -200,6 +201,106 @@ raw_grid_dir_t::raw_grid_dir_t(const implement_t& floor, point_t start, std::int
       direction_(direction),
       color_key_(color) {}
 
+raw_grid_box_t::raw_grid_box_t(std::vector<point_t> cells, D3DCOLOR color)
+    : draw::node_t(-2147483645, 1.0f), cells_(std::move(cells)), color_key_(color) {
+  colors_[0] = scale_alpha(color, 191);
+  colors_[1] = scale_alpha(color, 64);
+  auto quad = [this](point_t p) {
+    const D3DXVECTOR3 c = point_to_world(to_float_point(p), 0.0f);
+    const float h = 0.175f;
+    corners_.push_back({c.x - 2.0f, h, c.z - 2.0f});
+    corners_.push_back({c.x + 2.0f, h, c.z - 2.0f});
+    corners_.push_back({c.x + 2.0f, h, c.z + 2.0f});
+    corners_.push_back({c.x - 2.0f, h, c.z + 2.0f});
+  };
+  for (point_t p : cells_) quad(p);
+  if (corners_.empty()) quad(none_point);
+  projected_.resize(corners_.size());
+  vertices_.reserve(corners_.size());
+  drawers_[0] = std::make_shared<drawer_t>(-2147483645, 0, true, this);
+  drawers_[1] = std::make_shared<drawer_t>(5, 1, false, this);
+}
+
+void raw_grid_box_t::join(draw::container_t* drawers, advancer::container_t* advancers) {
+  if (drawers) {
+    drawers->push(shared_from_this());
+    drawers->push(drawers_[0]);
+    drawers->push(drawers_[1]);
+  }
+  if (advancers) {
+    advancers->push(std::static_pointer_cast<advancer::node_t>(drawers_[0]));
+    advancers->push(std::static_pointer_cast<advancer::node_t>(drawers_[1]));
+  }
+}
+
+void raw_grid_box_t::prepare(draw::state_t&) {
+  const auto& source = field_port().ViewRecord;
+  const view_record_t* view = source ? source() : nullptr;
+  if (!view || view->change_counter == view_snapshot_) return;
+  view_snapshot_ = view->change_counter;
+  D3DXVec3ProjectArray(projected_.data(), sizeof(D3DXVECTOR3), corners_.data(), sizeof(D3DXVECTOR3), &view->viewport,
+                       nullptr, nullptr, &view->view_projection, static_cast<UINT>(corners_.size()));
+  const RECT screen = graphic::screen_rect();
+  vertices_.clear();
+  for (std::size_t q = 0; q + 4 <= projected_.size(); q += 4) {
+    bool on_screen = false;
+    for (std::size_t i = q; i < q + 4 && !on_screen; ++i) {
+      const D3DXVECTOR3& p = projected_[i];
+      on_screen = p.x >= static_cast<float>(screen.left) && p.x < static_cast<float>(screen.right) &&
+                  p.y >= static_cast<float>(screen.top) && p.y < static_cast<float>(screen.bottom);
+    }
+    if (!on_screen) continue;
+    for (std::size_t i = q; i < q + 4; ++i) vertices_.push_back({projected_[i].x, projected_[i].y, projected_[i].z, 1.0f, colors_[0]});
+  }
+  const std::size_t needed = vertices_.size() * 6 / 4;
+  if (indices_.size() < needed) {
+    indices_.clear();
+    for (std::size_t q = 0; indices_.size() < needed; ++q) {
+      const auto b = static_cast<std::uint16_t>(4 * q);
+      for (std::uint16_t k : {0, 1, 2, 2, 3, 0}) indices_.push_back(static_cast<std::uint16_t>(b + k));
+    }
+  } else {
+    indices_.resize(needed);
+  }
+}
+
+void raw_grid_box_t::drawer_t::advance(inputter::state_t& state) {
+  if (!state.window_active) return;
+  phase_ += 2.0 * state.dt;
+  alpha_factor_ = std::fabs(std::cos(phase_));
+}
+
+D3DCOLOR raw_grid_box_t::drawer_t::pulsed_color() const {
+  const D3DCOLOR c = owner_->colors_[color_index_];
+  const double alpha = std::round(static_cast<double>(c >> 24) * alpha_factor_);
+  const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0.0, 255.0));
+  return (c & 0x00FFFFFFu) | (a << 24);
+}
+
+void raw_grid_box_t::drawer_t::draw(draw::state_t&) {
+  IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  if (!device || owner_->indices_.empty()) return;
+  const D3DCOLOR color = pulsed_color();
+  for (vertex_t& v : owner_->vertices_) v.diffuse = color;
+  graphic::state_saver_t states;
+  states.set_render(D3DRS_ALPHATESTENABLE, FALSE);
+  states.set_render(D3DRS_ZWRITEENABLE, FALSE);
+  states.set_render(D3DRS_ZENABLE, depth_test_ ? TRUE : FALSE);
+  states.set_render(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DBaseTexture9* bound = nullptr;
+  const bool texture_saved = SUCCEEDED(device->GetTexture(0, &bound));
+  com_ptr<IDirect3DBaseTexture9> texture = com_ptr<IDirect3DBaseTexture9>::attach(bound);
+  DWORD fvf = 0;
+  const bool fvf_saved = SUCCEEDED(device->GetFVF(&fvf));
+  device->SetTexture(0, nullptr);
+  device->SetFVF(0x144);
+  device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(owner_->vertices_.size()),
+                                 static_cast<UINT>(owner_->indices_.size() / 3), owner_->indices_.data(),
+                                 D3DFMT_INDEX16, owner_->vertices_.data(), sizeof(vertex_t));
+  if (fvf_saved) device->SetFVF(fvf);
+  if (texture_saved) device->SetTexture(0, texture.get());
+}
+
 namespace {
 
 // Walks a list of weak references: expired entries go, the first live one
@@ -228,6 +329,17 @@ std::shared_ptr<raw_grid_pts_t> implement_t::acquire_grid_pts(const std::vector<
       [&] {
         auto made = std::make_shared<raw_grid_pts_t>(cells, color);
         made->join(drawers_);
+        return made;
+      });
+}
+
+std::shared_ptr<raw_grid_box_t> implement_t::acquire_grid_box(const std::vector<point_t>& cells) {
+  constexpr D3DCOLOR box_color = 0x80FF4000u;
+  return reuse_or_make(
+      grid_boxes_, [&](const raw_grid_box_t& b) { return b.matches(cells, box_color); },
+      [&] {
+        auto made = std::make_shared<raw_grid_box_t>(cells, box_color);
+        made->join(drawers_, advancers_);
         return made;
       });
 }

@@ -68,6 +68,57 @@ class grid_line_t : public draw::node_t, public std::enable_shared_from_this<gri
   D3DCOLOR color_;
 };
 
+// Filled quads on a list of cells (0.175 above the floor, 2 units from each
+// centre), drawn in two passes whose alpha pulses with |cos(2t)|.
+class raw_grid_box_t : public draw::node_t, public std::enable_shared_from_this<raw_grid_box_t> {
+ public:
+  class drawer_t : public draw::node_t, public advancer::node_t {
+   public:
+    drawer_t(std::int32_t priority, int color_index, bool depth_test, raw_grid_box_t* owner)
+        : draw::node_t(priority, 1.0f), color_index_(color_index), depth_test_(depth_test), owner_(owner) {}
+    void draw(draw::state_t& state) override;
+    void advance(inputter::state_t& state) override;
+    double alpha_factor() const { return alpha_factor_; }
+    // The drawer's colour with its alpha times the pulse, rounded.
+    D3DCOLOR pulsed_color() const;
+
+   private:
+    int color_index_;
+    bool depth_test_;
+    double phase_ = 0.0;
+    double alpha_factor_ = 1.0;
+    raw_grid_box_t* owner_;
+  };
+
+  raw_grid_box_t(std::vector<point_t> cells, D3DCOLOR color);
+  void join(draw::container_t* drawers, advancer::container_t* advancers);
+  bool matches(const std::vector<point_t>& cells, D3DCOLOR color) const { return cells == cells_ && color == color_key_; }
+
+  void prepare(draw::state_t& state) override;
+  void draw(draw::state_t&) override {}
+
+  struct vertex_t {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse;
+  };
+  const std::vector<vertex_t>& vertices() const { return vertices_; }
+  const std::vector<std::uint16_t>& indices() const { return indices_; }
+  D3DCOLOR color(int index) const { return colors_[index]; }
+  const drawer_t& drawer(int pass) const { return *drawers_[pass]; }
+  drawer_t& drawer(int pass) { return *drawers_[pass]; }
+
+ private:
+  std::vector<point_t> cells_;
+  D3DCOLOR color_key_;
+  std::vector<D3DXVECTOR3> corners_;
+  std::int32_t view_snapshot_ = 0;
+  std::vector<D3DXVECTOR3> projected_;
+  D3DCOLOR colors_[2];
+  std::vector<vertex_t> vertices_;
+  std::vector<std::uint16_t> indices_;
+  std::shared_ptr<drawer_t> drawers_[2];
+};
+
 // Outlines of cells: a closed square of 5 points, 2 units from each cell's
 // centre, at height 0.2. An empty list gives one square of none points.
 std::vector<D3DXVECTOR3> cell_squares(const std::vector<point_t>& cells);

@@ -33,6 +33,7 @@ struct field_work_t;
 class grid_line_t;
 class raw_grid_pts_t;
 class raw_grid_dir_t;
+class raw_grid_box_t;
 struct grid_dir_t;
 struct grid_oblique_t;
 
@@ -126,6 +127,7 @@ class implement_t {
   // live object. Outlines of cells, one ray of cells, the rays from a side
   // of a rectangle, and the four diagonal rays from its corners.
   std::shared_ptr<raw_grid_pts_t> acquire_grid_pts(const std::vector<point_t>& cells, std::uint32_t color);
+  std::shared_ptr<raw_grid_box_t> acquire_grid_box(const std::vector<point_t>& cells);
   std::shared_ptr<raw_grid_dir_t> acquire_grid_ray(point_t start, std::int32_t direction, std::uint32_t color);
   std::shared_ptr<grid_dir_t> acquire_grid_dir(const rect_t& rect, std::int32_t direction);
   std::shared_ptr<grid_oblique_t> acquire_grid_oblique(const rect_t& rect);
@@ -192,6 +194,7 @@ class implement_t {
   std::weak_ptr<grid_line_t> grid_line_;
   std::vector<std::weak_ptr<raw_grid_pts_t>> grid_pts_;
   std::vector<std::weak_ptr<raw_grid_dir_t>> grid_rays_;
+  std::vector<std::weak_ptr<raw_grid_box_t>> grid_boxes_;
   std::vector<std::weak_ptr<grid_dir_t>> grid_dirs_;
   std::vector<std::weak_ptr<grid_oblique_t>> grid_obliques_;
   advancer::container_t* advancers_ = nullptr;

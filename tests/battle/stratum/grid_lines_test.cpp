@@ -166,4 +166,44 @@ TEST_F(GridLines, EqualRequestsShareOneOverlay) {
   EXPECT_EQ(oblique->rays[0]->priority, -2147483644);
 }
 
+TEST_F(GridLines, BoxesPulseAndKeepTheirIndicesToTheVisibleQuads) {
+  holder_t holder;
+  ASSERT_TRUE(stratum_test::build_ascii(holder, stratum_test::straight_corridor));
+  auto box = holder.floor->acquire_grid_box({{3, 2}, {4, 2}});
+  EXPECT_EQ(holder.floor->acquire_grid_box({{3, 2}, {4, 2}}), box);
+  EXPECT_EQ(box->color(0), 0x5FFF4000u);  // 0x80 * 191 / 255 = 95
+  EXPECT_EQ(box->color(1), 0x20FF4000u);  // 0x80 * 64 / 255 = 32
+  auto& drawer = box->drawer(0);
+  EXPECT_EQ(drawer.pulsed_color(), 0x5FFF4000u);
+  ostrel::inputter::state_t step;
+  step.dt = 0.25;
+  drawer.advance(step);  // the flag is not set: no time passes
+  EXPECT_DOUBLE_EQ(drawer.alpha_factor(), 1.0);
+  step.window_active = true;
+  drawer.advance(step);
+  EXPECT_DOUBLE_EQ(drawer.alpha_factor(), std::fabs(std::cos(0.5)));
+  EXPECT_EQ(drawer.pulsed_color() >> 24, 83u);  // 95 * 0.8776 rounded
+
+  view_record_t view;
+  view.change_counter = 1;
+  view.viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
+  D3DXMatrixIdentity(&view.view_projection);
+  view.view_projection._11 = 4.0f / 640.0f;
+  view.view_projection._22 = 0.0f;
+  view.view_projection._32 = 4.0f / 360.0f;
+  view.view_projection._33 = 0.0f;
+  view.view_projection._23 = 0.5f;
+  field_port().ViewRecord = [&view]() { return &view; };
+  ostrel::draw::state_t state;
+  box->prepare(state);
+  EXPECT_EQ(box->vertices().size(), 8u);
+  EXPECT_EQ(box->indices(), (std::vector<std::uint16_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+  // Shifted left so only the second quad keeps a corner on screen: the list is cut.
+  view.view_projection._41 = -(640.0f + 4.0f * -5.0f - 1.0f) / 640.0f;
+  view.change_counter = 2;
+  box->prepare(state);
+  EXPECT_EQ(box->vertices().size(), 4u);
+  EXPECT_EQ(box->indices().size(), 6u);
+}
+
 }  // namespace
