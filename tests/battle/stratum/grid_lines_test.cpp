@@ -14,6 +14,21 @@ namespace {
 
 using namespace ostrel::stratum;
 
+// A view straight down on the floor: world x to screen x, world z to screen
+// y, 4 pixels per world unit around the screen's centre.
+view_record_t top_down_view() {
+  view_record_t view;
+  view.change_counter = 1;
+  view.viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
+  D3DXMatrixIdentity(&view.view_projection);
+  view.view_projection._11 = 4.0f / 640.0f;
+  view.view_projection._22 = 0.0f;
+  view.view_projection._32 = 4.0f / 360.0f;
+  view.view_projection._33 = 0.0f;
+  view.view_projection._23 = 0.5f;
+  return view;
+}
+
 class GridLines : public stratum_test::floor_state_test {
  protected:
   void TearDown() override {
@@ -77,17 +92,7 @@ TEST_F(GridLines, TheLivePrimitiveIsSharedUntilDropped) {
 TEST_F(GridLines, ProjectionIsRedoneOnlyWhenTheViewMoves) {
   holder_t holder;
   ASSERT_TRUE(stratum_test::build_ascii(holder, stratum_test::straight_corridor));
-  // A view straight down on the floor: world x to screen x, world z to
-  // screen y, 4 pixels per world unit around the screen's centre.
-  view_record_t view;
-  view.change_counter = 1;
-  view.viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
-  D3DXMatrixIdentity(&view.view_projection);
-  view.view_projection._11 = 4.0f / 640.0f;
-  view.view_projection._22 = 0.0f;
-  view.view_projection._32 = 4.0f / 360.0f;
-  view.view_projection._33 = 0.0f;
-  view.view_projection._23 = 0.5f;
+  view_record_t view = top_down_view();
   field_port().ViewRecord = [&view]() { return &view; };
   auto lines = holder.floor->grid_lines();
   ostrel::draw::state_t state;
@@ -184,15 +189,7 @@ TEST_F(GridLines, BoxesPulseAndKeepTheirIndicesToTheVisibleQuads) {
   EXPECT_DOUBLE_EQ(drawer.alpha_factor(), std::fabs(std::cos(0.5)));
   EXPECT_EQ(drawer.pulsed_color() >> 24, 83u);  // 95 * 0.8776 rounded
 
-  view_record_t view;
-  view.change_counter = 1;
-  view.viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
-  D3DXMatrixIdentity(&view.view_projection);
-  view.view_projection._11 = 4.0f / 640.0f;
-  view.view_projection._22 = 0.0f;
-  view.view_projection._32 = 4.0f / 360.0f;
-  view.view_projection._33 = 0.0f;
-  view.view_projection._23 = 0.5f;
+  view_record_t view = top_down_view();
   field_port().ViewRecord = [&view]() { return &view; };
   ostrel::draw::state_t state;
   box->prepare(state);
