@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "battle/stratum/field_port.h"
+#include "battle/stratum/grid_enclosed.h"
 #include "battle/stratum/implement.h"
 #include "core/graphic.h"
 #include "platform/d3d/d3d_application.h"
@@ -374,6 +375,14 @@ std::shared_ptr<grid_oblique_t> implement_t::acquire_grid_oblique(const rect_t& 
         for (int i = 0; i < 4; ++i) made->rays[i] = acquire_grid_ray(ray_starts(rect, dirs[i]).front(), dirs[i], 0xFFFFFF00u);
         return made;
       });
+}
+
+std::shared_ptr<grid_enclosed_t> implement_t::acquire_grid_enclosed(const rect_t& rect) {
+  std::weak_ptr<grid_enclosed_t>& slot = grid_enclosed_[rect];
+  if (auto live = slot.lock()) return live;
+  auto made = std::make_shared<grid_enclosed_t>(rect, drawers_);
+  slot = made;
+  return made;
 }
 
 std::shared_ptr<grid_line_t> implement_t::grid_lines() {

@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,7 @@ class raw_grid_dir_t;
 class raw_grid_box_t;
 struct grid_dir_t;
 struct grid_oblique_t;
+class grid_enclosed_t;
 
 // One corridor between two rooms (or from a room to a dead end, room b -1).
 // cell a is the end at room a; cells runs from cell a to cell b.
@@ -131,6 +133,8 @@ class implement_t {
   std::shared_ptr<raw_grid_dir_t> acquire_grid_ray(point_t start, std::int32_t direction, std::uint32_t color);
   std::shared_ptr<grid_dir_t> acquire_grid_dir(const rect_t& rect, std::int32_t direction);
   std::shared_ptr<grid_oblique_t> acquire_grid_oblique(const rect_t& rect);
+  // The textured frame around a rectangle; one live frame per rectangle.
+  std::shared_ptr<grid_enclosed_t> acquire_grid_enclosed(const rect_t& rect);
 
   // Exploration memory: tiles visited and seen, rooms entered.
   void touch(point_t p, std::int32_t radius);
@@ -197,6 +201,12 @@ class implement_t {
   std::vector<std::weak_ptr<raw_grid_box_t>> grid_boxes_;
   std::vector<std::weak_ptr<grid_dir_t>> grid_dirs_;
   std::vector<std::weak_ptr<grid_oblique_t>> grid_obliques_;
+  struct rect_less {
+    bool operator()(const rect_t& a, const rect_t& b) const {
+      return std::tie(a.x0, a.y0, a.x1, a.y1) < std::tie(b.x0, b.y0, b.x1, b.y1);
+    }
+  };
+  std::map<rect_t, std::weak_ptr<grid_enclosed_t>, rect_less> grid_enclosed_;
   advancer::container_t* advancers_ = nullptr;
   draw::container_t* drawers_ = nullptr;
   bool reset_registered_ = false;

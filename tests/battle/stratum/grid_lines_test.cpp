@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battle/stratum/field_port.h"
+#include "battle/stratum/grid_enclosed.h"
 #include "battle/stratum/implement.h"
 #include "core/graphic.h"
 #include "tests/battle/stratum/floor_cases.h"
@@ -201,6 +202,30 @@ TEST_F(GridLines, BoxesPulseAndKeepTheirIndicesToTheVisibleQuads) {
   box->prepare(state);
   EXPECT_EQ(box->vertices().size(), 4u);
   EXPECT_EQ(box->indices().size(), 6u);
+}
+
+TEST_F(GridLines, EnclosedFrameStandsAroundItsRectangle) {
+  holder_t holder;
+  ASSERT_TRUE(stratum_test::build_ascii(holder, stratum_test::straight_corridor));
+  auto frame = holder.floor->acquire_grid_enclosed({3, 2, 5, 3});
+  EXPECT_EQ(holder.floor->acquire_grid_enclosed({3, 2, 5, 3}), frame);
+  EXPECT_NE(holder.floor->acquire_grid_enclosed({3, 2, 6, 3}), frame);
+  EXPECT_EQ(frame->lo().priority, -2147483635);
+  EXPECT_EQ(frame->hi().priority, 15);
+  const grid_enclosed_t::vertex_t* v = frame->vertices();
+  // The plate: from (3 - 0.575, 2 + 0.575) to (4 + 0.575, 2 - 0.575) in cells.
+  EXPECT_FLOAT_EQ(v[0].x, (2.425f - 5.0f) * 5.0f);
+  EXPECT_FLOAT_EQ(v[0].z, (4.0f - 2.575f - 2.5f) * 5.0f);
+  EXPECT_FLOAT_EQ(v[2].x, (4.575f - 5.0f) * 5.0f);
+  EXPECT_FLOAT_EQ(v[0].y, 0.2f);
+  EXPECT_EQ(v[0].diffuse, 0x80000000u);
+  EXPECT_FLOAT_EQ(v[1].x, v[0].x);
+  EXPECT_FLOAT_EQ(v[1].z, v[2].z);
+  EXPECT_FLOAT_EQ(v[3].v, 0.0f);
+  EXPECT_FLOAT_EQ(v[3].u, 1.0f);
+  // The bands stand 2 units high.
+  EXPECT_FLOAT_EQ(v[4].y, 2.0f);
+  EXPECT_EQ(v[8].diffuse, 0x40FFFFFFu);
 }
 
 }  // namespace
