@@ -9,6 +9,7 @@
 
 #include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
+#include "app/floor_preview.h"
 #include "app/frame.h"
 #include "app/frame_hooks.h"
 #include "app/input_setup.h"
@@ -362,6 +363,7 @@ int RunProgram(const startup_options_t& options) {
   InstallStartupTimeLine();
   InstallCoreHooks();
   InstallFpsOverlay();
+  InstallFloorPreview();
   InstallScriptHooks();
   // ---- end of hook installs ----
 

@@ -39,6 +39,12 @@ std::int32_t random_range(xorshift128_t& engine, random_range_t range) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(range.min) + offset);
 }
 
+std::int32_t random_range_half_open(xorshift128_t& engine, std::int32_t min, std::int32_t max) {
+  if (max <= min) return min;
+  const std::uint32_t span = static_cast<std::uint32_t>(max) - static_cast<std::uint32_t>(min);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(min) + engine.below(span));
+}
+
 std::int32_t random_range(random_range_t range) { return random_range(game_random, range); }
 
 }  // namespace ostrel

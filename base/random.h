@@ -41,5 +41,8 @@ void seed_game_random(const void* seed16);
 std::int32_t random_range(random_range_t range);
 // The same rule on a private copy of a seed.
 std::int32_t random_range(xorshift128_t& engine, random_range_t range);
+// A value in [min, max) on a private engine: min plus the bounded draw of
+// max - min (no draw when the span is 1); min itself for an empty span.
+std::int32_t random_range_half_open(xorshift128_t& engine, std::int32_t min, std::int32_t max);
 
 }  // namespace ostrel

@@ -167,6 +167,20 @@ void raw_blend_ex_t::apply() const {
 // ---- Filters ---------------------------------------------------------------
 
 void set_screen_scale(double scale) { g_screen_scale = scale; }
+double screen_scale() { return g_screen_scale; }
+
+RECT screen_rect() {
+  const double w = 1280.0 * g_screen_scale;
+  const double h = 720.0 * g_screen_scale;
+  double bw = w, bh = h;
+  if (g_D3DApplication) {
+    bw = g_D3DApplication->presentParameters.BackBufferWidth;
+    bh = g_D3DApplication->presentParameters.BackBufferHeight;
+  }
+  const LONG left = static_cast<LONG>((bw - w) / 2.0);
+  const LONG top = static_cast<LONG>((bh - h) / 2.0);
+  return {left, top, left + static_cast<LONG>(w), top + static_cast<LONG>(h)};
+}
 
 std::uint32_t texture_filter() {
   static const std::uint32_t filter = g_screen_scale == 1.0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;

@@ -59,6 +59,11 @@ std::uint32_t texture_filter();
 // The screen scale of start-up (the smaller of back-buffer width / 1280 and
 // height / 720); set before the first texture_filter call.
 void set_screen_scale(double scale);
+double screen_scale();
+// The game's drawing rectangle in back-buffer pixels (right and bottom
+// exclusive): the 1280 x 720 design area times the screen scale, centred in
+// the device's back buffer; the design area itself without a device.
+RECT screen_rect();
 // The "TextureFilterMin" and "TextureFilterMag" settings the 3D scope uses.
 void set_model_filters(std::uint32_t min_filter, std::uint32_t mag_filter);
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/random.h"
+#include "base/smart_ptr.h"
+#include "platform/d3d/d3d_texture.h"
 #include "battle/stratum/room_tables.h"
 
 namespace ROGUE {
@@ -70,6 +72,20 @@ class CRogueMap {
   std::vector<tile_t> tiles;       // row by row
   std::vector<rect_t> tile_rooms;  // the rooms in tiles, same numbering
 
+  // The minimap: the layout painted once ("RadarMap") and the explored mask
+  // painted from the tiles' flags ("OpenMap"), one square of pixels per tile.
+  com_ptr<D3DTexture> radar_map;
+  com_ptr<D3DTexture> open_map;
+  std::int32_t pixels_per_tile = 8;
+  bool open_map_wanted = false;
+  bool centred = false;       // the last draw's placement
+  float scale = 0.0f;         // screen pixels per texture pixel at the last draw
+  float drawn_width = 0.0f;   // the last draw's size on screen
+  float drawn_height = 0.0f;
+
+  // Map flags of a tile.
+  static constexpr std::uint32_t flag_visited = 1, flag_seen = 2, flag_revealed = 4;
+
   // The three steps of a generation, each on the shared engine. False when
   // the profile cannot give a map (the message is the caller's).
   bool SplitRect(std::int32_t rooms_min, std::int32_t rooms_max, std::int32_t w, std::int32_t h,
@@ -87,6 +103,20 @@ class CRogueMap {
   void fill_tiles(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, const tile_t& tile);
   // The coarse map as text in the log (the floor report).
   void dump();
+
+  // (Re)creates and paints the minimap textures (0 pixels per tile: 8).
+  bool create_minimap(std::int32_t pixels, bool open);
+  void redraw_open_map();
+  // Marks the inclusive tile rectangle seen (clamped to the grid).
+  void mark_seen(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  // The inclusive bounds of the tiles of a room number; false when none.
+  bool room_bounds(std::int32_t room, std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1) const;
+  // size in design pixels per tile; centred or at the bottom-right corner.
+  void draw_minimap(float size, bool centred_on_screen);
+  // Appends the "radar" block.
+  void encode_map(std::vector<std::uint8_t>& out) const;
+  // Device loss (false) releases the textures; reset (true) rebuilds them.
+  void on_device_reset(bool reset);
 
   // The tile at (x, y); the caller keeps inside the grid.
   const tile_t& tile(std::int32_t x, std::int32_t y) const {

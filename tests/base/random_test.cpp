@@ -92,4 +92,15 @@ TEST(GameRandom, SameSeedSameSequence) {
   EXPECT_EQ(std::memcmp(first, again, sizeof first), 0);
 }
 
+TEST(GameRandom, HalfOpenRangeOnAPrivateEngine) {
+  ostrel::xorshift128_t engine{1, 2, 3, 4};
+  ostrel::xorshift128_t copy = engine;
+  // A span of one and an empty span take no draw.
+  EXPECT_EQ(ostrel::random_range_half_open(engine, 7, 8), 7);
+  EXPECT_EQ(ostrel::random_range_half_open(engine, 7, 7), 7);
+  EXPECT_EQ(engine.w, copy.w);
+  const std::uint32_t expected = copy.below(5);
+  EXPECT_EQ(ostrel::random_range_half_open(engine, -2, 3), -2 + static_cast<std::int32_t>(expected));
+}
+
 }  // namespace

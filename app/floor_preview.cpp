@@ -1,0 +1,80 @@
+#include "app/floor_preview.h"
+
+#include <utility>
+
+#include "app/frame.h"
+#include "base/log_print.h"
+#include "battle/stratum/field_port.h"
+#include "battle/stratum/grid_lines.h"
+#include "battle/stratum/implement.h"
+#include "core/nodes.h"
+#include "platform/d3d/d3d_application.h"
+
+namespace {
+
+struct floor_preview_t {
+  ostrel::draw::container_t drawers;
+  ostrel::stratum::holder_t holder;
+  std::shared_ptr<ostrel::stratum::grid_line_t> grid;
+  ostrel::stratum::view_record_t view;
+};
+
+floor_preview_t* g_FloorPreview = nullptr;
+
+// Looking down on the floor's centre from the south, the whole floor in view.
+void AimPreviewView(floor_preview_t& p) {
+  const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
+  const float depth = static_cast<float>(p.holder.floor->height()) * 5.0f;
+  const D3DXVECTOR3 eye{0.0f, depth * 1.05f, -depth * 0.55f};
+  const D3DXVECTOR3 at{0.0f, 0.0f, -depth * 0.04f};
+  const D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
+  D3DXMATRIX view, projection;
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  D3DXMatrixPerspectiveFovLH(&projection, 0.9f,
+                             static_cast<float>(pp.BackBufferWidth) / static_cast<float>(pp.BackBufferHeight), 1.0f,
+                             2000.0f);
+  D3DXMatrixMultiply(&p.view.view_projection, &view, &projection);
+  p.view.viewport = {0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
+  p.view.change_counter = 1;
+}
+
+void DrawFloorPreview(void*) {
+  floor_preview_t* p = g_FloorPreview;
+  if (!p || !g_D3DApplication || !g_D3DApplication->device) return;
+  ostrel::draw::state_t state;
+  p->drawers.prepare_all(state);
+  p->drawers.draw_all(state);
+  p->holder.map->draw_minimap(4.0f, false);
+}
+
+}  // namespace
+
+void InstallFloorPreview() {
+  // Kept to the end of the process: its textures and reset callback must not
+  // meet the device teardown in static destruction order.
+  static floor_preview_t& preview = *new floor_preview_t;
+  const unsigned char seed[16] = {0x53, 0x4F, 0x4C, 0x4D, 0x61, 0x72, 0x63, 0x68, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+  std::pair<std::int32_t, std::int32_t> size;
+  if (!ostrel::stratum::build_floor(preview.holder, seed, nullptr, &preview.drawers, 0, 1, size)) {
+    print_log("InstallFloorPreview: %s", "the sample floor could not be built");
+    return;
+  }
+  ostrel::stratum::implement_t& floor = *preview.holder.floor;
+  // The whole layout dark, the first room and its corridors explored.
+  floor.reveal_all();
+  floor.enter_room(0);
+  std::vector<ostrel::stratum::grid_no> explored;
+  const ostrel::stratum::rect_t room = floor.room_rect(0);
+  for (std::int32_t y = room.y0; y < room.y1; ++y)
+    for (std::int32_t x = room.x0; x < room.x1; ++x) explored.push_back(ostrel::stratum::to_grid_no({x, y}));
+  for (const ostrel::stratum::corridor_t& c : floor.corridors())
+    if (c.room_a == 0) explored.insert(explored.end(), c.cells.begin(), c.cells.end());
+  floor.touch_cells(explored);
+  AimPreviewView(preview);
+  ostrel::stratum::field_port().ViewRecord = [] { return &g_FloorPreview->view; };
+  preview.grid = floor.grid_lines();
+  g_FloorPreview = &preview;
+  print_log("floor preview: %d x %d tiles, %u rooms, %zu corridors", floor.width(), floor.height(), floor.room_count(),
+            floor.corridors().size());
+  AddFrameCallback(0, &DrawFloorPreview, nullptr);
+}

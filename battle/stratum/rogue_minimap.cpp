@@ -1,0 +1,239 @@
+// The minimap of a generated map: two small 16-bit textures painted with
+// rectangle fills only (no locking), and the "radar" block that carries the
+// map and its exploration flags through a save.
+#include <algorithm>
+#include <climits>
+
+#include "base/log_print.h"
+#include "base/sys_helpers.h"
+#include "battle/stratum/rogue_map.h"
+#include "core/graphic.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/files/little_endian.h"
+
+namespace ROGUE {
+
+namespace {
+
+constexpr D3DCOLOR minimap_floor = 0xFF4040FF;
+constexpr D3DCOLOR minimap_white = 0xFFFFFFFF;
+constexpr D3DCOLOR minimap_dark = 0xFF010101;
+constexpr D3DCOLOR minimap_tint = 0x9CFFFFFF;
+
+void fill_pixels(D3DTexture* texture, LONG left, LONG top, LONG right, LONG bottom, D3DCOLOR color) {
+  const RECT r{left, top, right, bottom};
+  texture->ColorFill(&r, color);
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+bool minimap_is_wall(const CRogueMap& map, std::int32_t x, std::int32_t y) { return map.tile(x, y).kind == CRogueMap::tile_wall; }
+
+bool minimap_inside(const CRogueMap& map, std::int32_t x, std::int32_t y) {
+  return x >= 0 && y >= 0 && x < map.tile_width && y < map.tile_height;
+}
+
+// A visited tile shows in full; a wall beside anything known shows its edges.
+void apply_open_rule(const CRogueMap& map, std::int32_t x, std::int32_t y) {
+  const std::int32_t s = map.pixels_per_tile;
+  const std::uint32_t flags = map.tile(x, y).flags;
+  bool white = (flags & CRogueMap::flag_visited) != 0;
+  if (!white && minimap_is_wall(map, x, y)) {
+    for (std::int32_t dy = -1; dy <= 1 && !white; ++dy) {
+      for (std::int32_t dx = -1; dx <= 1 && !white; ++dx) {
+        if ((dx || dy) && minimap_inside(map, x + dx, y + dy) && (map.tile(x + dx, y + dy).flags & 7u)) white = true;
+      }
+    }
+  }
+  if (white) fill_pixels(map.open_map.get(), x * s, y * s, (x + 1) * s, (y + 1) * s, minimap_white);
+}
+
+}  // namespace
+
+bool CRogueMap::create_minimap(std::int32_t pixels, bool open) {
+  radar_map = nullptr;
+  open_map = nullptr;
+  const std::int32_t s = pixels > 0 ? pixels : 8;
+  pixels_per_tile = s;
+  open_map_wanted = open;
+  const auto tw = static_cast<UINT>(tile_width * s);
+  const auto th = static_cast<UINT>(tile_height * s);
+  D3DTexture* made = nullptr;
+  if (FAILED(D3DTexture::CreateNew(&made, tw, th, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT)))
+    return false;
+  radar_map = com_ptr<D3DTexture>::attach(made);
+  radar_map->ColorFill(nullptr, 0);
+  if (open) {
+    made = nullptr;
+    if (FAILED(D3DTexture::CreateNew(&made, tw, th, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT)))
+      return false;
+    open_map = com_ptr<D3DTexture>::attach(made);
+    open_map->ColorFill(nullptr, 0);
+  }
+  D3DTexture* radar = radar_map.get();
+  for (std::int32_t y = 0; y < tile_height; ++y) {
+    for (std::int32_t x = 0; x < tile_width; ++x) {
+      const LONG X = x * s, Y = y * s;
+      if (!minimap_is_wall(*this, x, y)) {
+        fill_pixels(radar, X, Y, X + s, Y + s, minimap_floor);
+        continue;
+      }
+      auto open_at = [this, x, y](std::int32_t dx, std::int32_t dy) {
+        return minimap_inside(*this, x + dx, y + dy) && !minimap_is_wall(*this, x + dx, y + dy);
+      };
+      if (open_at(0, -1)) fill_pixels(radar, X, Y, X + s, Y + 2, minimap_white);
+      if (open_at(0, 1)) fill_pixels(radar, X, Y + s - 2, X + s, Y + s, minimap_white);
+      if (open_at(-1, 0)) fill_pixels(radar, X, Y, X + 2, Y + s, minimap_white);
+      if (open_at(1, 0)) fill_pixels(radar, X + s - 2, Y, X + s, Y + s, minimap_white);
+      if (open_at(-1, -1)) fill_pixels(radar, X, Y, X + 2, Y + 2, minimap_white);
+      if (open_at(1, -1)) fill_pixels(radar, X + s - 2, Y, X + s, Y + 2, minimap_white);
+      if (open_at(-1, 1)) fill_pixels(radar, X, Y + s - 2, X + 2, Y + s, minimap_white);
+      if (open_at(1, 1)) fill_pixels(radar, X + s - 2, Y + s - 2, X + s, Y + s, minimap_white);
+    }
+  }
+  radar_map->SetName("RadarMap");
+  radar_map->Backup();
+  if (open_map) {
+    open_map->SetName("OpenMap");
+    open_map->Backup();
+  }
+  return true;
+}
+
+void CRogueMap::redraw_open_map() {
+  if (!open_map) return;
+  const std::int32_t s = pixels_per_tile;
+  open_map->ColorFill(nullptr, 0);
+  for (std::int32_t y = 0; y < tile_height; ++y) {
+    for (std::int32_t x = 0; x < tile_width; ++x) {
+      if (tile(x, y).flags & (flag_seen | flag_revealed))
+        fill_pixels(open_map.get(), x * s, y * s, (x + 1) * s, (y + 1) * s, minimap_dark);
+    }
+  }
+  for (std::int32_t y = 0; y < tile_height; ++y) {
+    for (std::int32_t x = 0; x < tile_width; ++x) apply_open_rule(*this, x, y);
+  }
+}
+
+void CRogueMap::mark_seen(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  const std::int32_t cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
+  const std::int32_t cx1 = std::min(x1, tile_width - 1), cy1 = std::min(y1, tile_height - 1);
+  for (std::int32_t y = cy0; y <= cy1; ++y) {
+    for (std::int32_t x = cx0; x <= cx1; ++x) tiles[static_cast<std::size_t>(y) * tile_width + x].flags |= flag_seen;
+  }
+  if (!open_map) return;
+  const std::int32_t s = pixels_per_tile;
+  fill_pixels(open_map.get(), x0 * s, y0 * s, (x1 + 1) * s, (y1 + 1) * s, minimap_dark);
+  const std::int32_t gx0 = std::max(x0 - 1, 0), gy0 = std::max(y0 - 1, 0);
+  const std::int32_t gx1 = std::min(x1 + 1, tile_width - 1), gy1 = std::min(y1 + 1, tile_height - 1);
+  for (std::int32_t y = gy0; y <= gy1; ++y) {
+    for (std::int32_t x = gx0; x <= gx1; ++x) apply_open_rule(*this, x, y);
+  }
+}
+
+bool CRogueMap::room_bounds(std::int32_t room, std::int32_t& x0, std::int32_t& y0, std::int32_t& x1,
+                            std::int32_t& y1) const {
+  x0 = y0 = INT32_MAX;
+  x1 = y1 = -1;
+  for (std::int32_t y = 0; y < tile_height; ++y) {
+    for (std::int32_t x = 0; x < tile_width; ++x) {
+      if (tile(x, y).room != room) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  return x1 != -1 && y1 != -1;
+}
+
+void CRogueMap::draw_minimap(float size, bool centred_on_screen) {
+  if (!radar_map) return;
+  centred = centred_on_screen;
+  scale = static_cast<float>(size * ostrel::graphic::screen_scale() / pixels_per_tile);
+  drawn_width = static_cast<float>(radar_map->surfaceWidth) * scale;
+  drawn_height = static_cast<float>(radar_map->surfaceHeight) * scale;
+  const RECT rect = ostrel::graphic::screen_rect();
+  const float d = centred ? 2.0f : 1.0f;
+  const float left = (static_cast<float>(rect.right - rect.left) - drawn_width) / d + static_cast<float>(rect.left);
+  const float top = (static_cast<float>(rect.bottom - rect.top) - drawn_height) / d + static_cast<float>(rect.top);
+  const float dest[4] = {left, top, left + drawn_width, top + drawn_height};
+  const float src[4] = {0.0f, 0.0f, static_cast<float>(radar_map->surfaceWidth),
+                        static_cast<float>(radar_map->surfaceHeight)};
+  IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  auto bind = [device](IDirect3DBaseTexture9* texture) {
+    if (!device) return;
+    const HRESULT hr = device->SetTexture(1, texture);
+    if (FAILED(hr)) print_log("%s: %s", "D3D_SetTexture", HResultToText(hr));
+  };
+  if (open_map && device) {
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    bind(open_map->texture.get());
+  }
+  D3DTexture::Draw(radar_map.get(), dest, src, minimap_tint, 0.0f);
+  if (open_map && device) {
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    bind(nullptr);
+  }
+}
+
+void CRogueMap::encode_map(std::vector<std::uint8_t>& out) const {
+  put32(out, 1);
+  put32(out, static_cast<std::uint32_t>(width));
+  put32(out, static_cast<std::uint32_t>(height));
+  put32(out, static_cast<std::uint32_t>(cells.size()));
+  for (const cell_t& c : cells) {
+    put32(out, static_cast<std::uint32_t>(c.kind));
+    put32(out, static_cast<std::uint32_t>(c.room));
+    put32(out, static_cast<std::uint32_t>(c.label));
+    for (std::int32_t l : c.link) put32(out, static_cast<std::uint32_t>(l));
+    for (const door_t& d : c.door) {
+      put32(out, static_cast<std::uint32_t>(d.x));
+      put32(out, static_cast<std::uint32_t>(d.y));
+    }
+  }
+  auto put_rects = [&out](const std::vector<rect_t>& rects) {
+    put32(out, static_cast<std::uint32_t>(rects.size()));
+    for (const rect_t& r : rects) {
+      put32(out, static_cast<std::uint32_t>(r.x));
+      put32(out, static_cast<std::uint32_t>(r.y));
+      put32(out, static_cast<std::uint32_t>(r.w));
+      put32(out, static_cast<std::uint32_t>(r.h));
+    }
+  };
+  put_rects(rooms);
+  put32(out, static_cast<std::uint32_t>(tile_width));
+  put32(out, static_cast<std::uint32_t>(tile_height));
+  put32(out, static_cast<std::uint32_t>(tiles.size()));
+  for (const tile_t& t : tiles) {
+    put32(out, static_cast<std::uint32_t>(t.cell));
+    put32(out, static_cast<std::uint32_t>(t.kind));
+    put32(out, static_cast<std::uint32_t>(t.room));
+    out.push_back(t.floor);
+    put32(out, t.flags);
+    // The two spare words are not part of the memory: always written as zero.
+    put32(out, 0);
+    put32(out, 0);
+  }
+  put_rects(tile_rooms);
+}
+
+void CRogueMap::on_device_reset(bool reset) {
+  if (reset) {
+    if (pixels_per_tile > 0) {
+      create_minimap(pixels_per_tile, open_map_wanted);
+      redraw_open_map();
+    }
+    return;
+  }
+  radar_map = nullptr;
+  open_map = nullptr;
+}
+
+}  // namespace ROGUE
