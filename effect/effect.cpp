@@ -169,7 +169,8 @@ bool UpdateEffects(double dt) {
 bool UpdateEffectsFwd(double dt) { return UpdateEffects(dt); }
 
 bool DrawEffectLayer(int layer, std::uint32_t draw_mask) {
-  if (!layer_in_range(layer)) return true;
+  // Layer 16 holds logic-only effects: no pass draws it.
+  if (!layer_in_range(layer) || layer == kEffectLogicLayer) return true;
   const bool with_layer3 = layer == 2 || layer == 5;
   const std::int32_t live = EffectLayerCounts[layer] + (with_layer3 ? EffectLayerCounts[3] : 0);
   if (live == 0 || EffectTable.Empty()) return true;

@@ -53,6 +53,7 @@ class CEffect {
 };
 
 inline constexpr int kEffectLayerCount = 17;
+inline constexpr int kEffectLogicLayer = 16;
 
 extern SlotTable<CEffect> EffectTable;
 extern std::int32_t EffectLayerCounts[kEffectLayerCount];

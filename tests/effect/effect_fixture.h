@@ -58,3 +58,43 @@ class RecordingEffect : public CEffect {
 };
 
 }  // namespace effect_test
+
+#include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_application.h"
+
+namespace effect_test {
+
+// The effect state reset around a null device of 1280 x 720 whose camera
+// maps world (x, y) straight to clip space (identity view and projection).
+class EffectDeviceTest : public EffectTest {
+ protected:
+  void SetUp() override {
+    EffectTest::SetUp();
+    IDirect3D9* d3d = host::gpu::create_direct3d("null");
+    ASSERT_NE(nullptr, d3d);
+    app_ = new D3DApplication();
+    app_->direct3d = d3d;
+    g_D3DApplication = app_;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    params.BackBufferWidth = 1280;
+    params.BackBufferHeight = 720;
+    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+    D3DVIEWPORT9 vp{0, 0, 1280, 720, 0.0f, 1.0f};
+    app_->SetViewport(&vp);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    app_->SetTransform(D3DTS_VIEW, &identity);
+    app_->SetTransform(D3DTS_PROJECTION, &identity);
+    app_->SetTransform(D3DTS_WORLD, &identity);
+  }
+  void TearDown() override {
+    EffectTest::TearDown();
+    if (g_D3DApplication) g_D3DApplication->Destroy();
+    g_D3DApplication = nullptr;
+  }
+  IDirect3DDevice9* device() const { return app_->device; }
+
+  D3DApplication* app_ = nullptr;
+};
+
+}  // namespace effect_test
