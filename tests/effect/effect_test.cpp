@@ -162,3 +162,29 @@ TEST_F(EffectTest, TheTableKeepsItsIndicesAsItGrows) {
 }
 
 }  // namespace
+
+#include "core/has_3d_services.h"
+#include "effect/effect_services.h"
+
+namespace {
+
+TEST_F(EffectTest, TheHoldersModeBecomesTheUpdateMaskForOneCall) {
+  auto* ordinary = new RecordingEffect(16, 1, 0, 1);
+  auto* group2 = new RecordingEffect(16, 2, 0, 1);
+  UpdateEffectsInMode(0.1, 2);
+  UpdateEffectsInMode(0.1, 2);
+  EXPECT_EQ((std::vector<double>{0, 0}), ordinary->steps);
+  EXPECT_EQ((std::vector<double>{0, 0.1}), group2->steps);
+  EXPECT_EQ(0xFFFFFFFFu, EffectUpdateMask);
+  EXPECT_EQ(0, EffectSpawnGroup2);
+  UpdateEffectsInMode(0.1, -1);
+  EXPECT_DOUBLE_EQ(0.1, ordinary->steps.back());
+
+  ostrel::core::has_3d_services_t saved = ostrel::core::has_3d_services();
+  InstallEffectServices();
+  EXPECT_TRUE(ostrel::core::has_3d_services().UpdateEffectsFwd);
+  EXPECT_TRUE(ostrel::core::has_3d_services().DrawEffectLayer);
+  ostrel::core::has_3d_services() = saved;
+}
+
+}  // namespace
