@@ -37,6 +37,12 @@ unsigned EffectTextureDivisor();
 // backslash or with a drive ("c:") is taken as a path as it is. True when the
 // slot holds a texture.
 bool GetEffectTexture(D3DTexture** slot, const char* name);
+// The format in which an effect picture is best made for the display's
+// back-buffer format; the image's own format where no rule applies, 0 when
+// the image cannot be read.
+D3DFORMAT ChooseEffectTextureFormat(const char* name);
+// The rule alone: display format and image format to the texture's.
+D3DFORMAT EffectTextureFormatFor(D3DFORMAT display, D3DFORMAT image);
 // The mesh by name into the slot (one reference); a mesh already cached under
 // the key is shared. True when the slot holds a mesh.
 bool LoadEffectMesh(D3DObject** slot, const char* name, const char* key);

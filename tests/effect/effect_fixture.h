@@ -59,26 +59,19 @@ class RecordingEffect : public CEffect {
 
 }  // namespace effect_test
 
-#include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 
 namespace effect_test {
 
 // The effect state reset around a null device of 1280 x 720 whose camera
 // maps world (x, y) straight to clip space (identity view and projection).
-class EffectDeviceTest : public EffectTest {
+class EffectDeviceTest : public d3d_test::DeviceTest {
  protected:
   void SetUp() override {
-    EffectTest::SetUp();
-    IDirect3D9* d3d = host::gpu::create_direct3d("null");
-    ASSERT_NE(nullptr, d3d);
-    app_ = new D3DApplication();
-    app_->direct3d = d3d;
-    g_D3DApplication = app_;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    params.BackBufferWidth = 1280;
-    params.BackBufferHeight = 720;
-    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+    saved_random_ = ostrel::game_random;
+    ResetEffectState();
+    d3d_test::DeviceTest::SetUp();
     D3DVIEWPORT9 vp{0, 0, 1280, 720, 0.0f, 1.0f};
     app_->SetViewport(&vp);
     D3DXMATRIX identity;
@@ -88,13 +81,13 @@ class EffectDeviceTest : public EffectTest {
     app_->SetTransform(D3DTS_WORLD, &identity);
   }
   void TearDown() override {
-    EffectTest::TearDown();
-    if (g_D3DApplication) g_D3DApplication->Destroy();
-    g_D3DApplication = nullptr;
+    ResetEffectState();
+    ostrel::game_random = saved_random_;
+    d3d_test::DeviceTest::TearDown();
   }
-  IDirect3DDevice9* device() const { return app_->device; }
 
-  D3DApplication* app_ = nullptr;
+ private:
+  ostrel::xorshift128_t saved_random_{};
 };
 
 }  // namespace effect_test
