@@ -27,4 +27,5 @@ void InstallEffectServices() {
   services.UpdateEffectsFwd = [](double dt) { UpdateEffectsInMode(dt, g_EffectMode); };
   services.UpdateEffectCamera = [] { UpdateEffectCamera(); };
   services.DrawEffectLayer = [](int layer) { DrawEffectLayer(layer < 0 ? kHolderScreenLayer : layer, 0xFFFFFFFF); };
+  services.DestroyAllEffects = [] { DestroyAllEffects(); };
 }

@@ -184,6 +184,9 @@ TEST_F(EffectTest, TheHoldersModeBecomesTheUpdateMaskForOneCall) {
   InstallEffectServices();
   EXPECT_TRUE(ostrel::core::has_3d_services().UpdateEffectsFwd);
   EXPECT_TRUE(ostrel::core::has_3d_services().DrawEffectLayer);
+  new RecordingEffect(16, 1, 0, 1);
+  ostrel::core::has_3d_services().DestroyAllEffects();
+  EXPECT_FALSE(AnyEffectAlive());
   ostrel::core::has_3d_services() = saved;
 }
 
