@@ -34,6 +34,7 @@
 #include "core/sound/sound.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
+#include "effect/effect_services.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
 #include "host/text/text.h"
@@ -362,6 +363,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFrameHooks();
   InstallStartupTimeLine();
   InstallCoreHooks();
+  InstallEffectServices();
   InstallFpsOverlay();
   InstallFloorPreview();
   InstallScriptHooks();

@@ -123,6 +123,7 @@ has_3d_t::implement_t::implement_t()
 
 has_3d_t::implement_t::~implement_t() {
   if (current_3d_holder() == this) current_3d_holder() = nullptr;
+  if (auto& destroy_effects = has_3d_services().DestroyAllEffects) destroy_effects();
 }
 
 void has_3d_t::implement_t::attach(core_t& owner, const std::shared_ptr<implement_t>& self) {

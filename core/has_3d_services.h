@@ -21,6 +21,7 @@ struct has_3d_services_t {
   std::function<void(double dt)> UpdateEffectsFwd;
   std::function<void()> UpdateEffectCamera;      // with the billboard layers
   std::function<void(int layer)> DrawEffectLayer;  // -1: the screen layer
+  std::function<void()> DestroyAllEffects;         // when the holder ends
   std::function<std::shared_ptr<void>()> CFieldMap;  // a new field map
   std::function<void(const std::shared_ptr<void>& map, double dt)> AdvanceFieldMap;
   std::function<void(const std::shared_ptr<void>& map, const D3DVIEWPORT9& viewport)> DrawFieldMap;

@@ -1,0 +1,98 @@
+// Cost of the billboard batcher: 10,000 billboards of one texture on one
+// layer, each with a position and an alpha track, updated and built into
+// vertices every frame on the null device. Prints the draw calls and heap
+// allocations per frame after warm-up and, last, ms_per_frame=<value>.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "effect/billboard.h"
+#include "effect/effect.h"
+#include "effect/vertex_mgr.h"
+#include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_texture.h"
+
+namespace {
+std::atomic<long> g_bench_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++g_bench_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kBillboards = 10000;
+constexpr int kWarmUpFrames = 10;
+constexpr int kFrames = 200;
+constexpr double kStep = 1.0 / 60.0;
+
+void Frame() {
+  UpdateEffects(kStep);
+  DrawEffectLayer(5, 1);
+}
+
+}  // namespace
+
+int main() {
+  IDirect3D9* d3d = host::gpu::create_direct3d("null");
+  if (!d3d) {
+    std::fprintf(stderr, "no null device\n");
+    return 1;
+  }
+  g_D3DApplication = new D3DApplication();
+  g_D3DApplication->direct3d = d3d;
+  D3DPRESENT_PARAMETERS params = g_PresentParameters;
+  params.BackBufferWidth = 1280;
+  params.BackBufferHeight = 720;
+  if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) return 1;
+  D3DVIEWPORT9 vp{0, 0, 1280, 720, 0.0f, 1.0f};
+  g_D3DApplication->SetViewport(&vp);
+  const D3DXVECTOR3 eye(0, 5, -20), at(0, 0, 0), up(0, 1, 0);
+  g_D3DApplication->SetCamera(&eye, &at, &up);
+  g_D3DApplication->SetPerspective(0.8f, 16.0f / 9.0f, 1.0f, 200.0f);
+
+  D3DTexture* texture = nullptr;
+  if (FAILED(D3DTexture::CreateNew(&texture, 64, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED))) return 1;
+  const float rect[4] = {0, 0, 1, 1};
+  for (int i = 0; i < kBillboards; ++i) {
+    const float x = static_cast<float>(i % 100) * 0.2f - 10.0f;
+    const float z = static_cast<float>(i / 100) * 0.2f - 10.0f;
+    auto* b = new CBillboard(1e9, BillboardDesc(0.3f, D3DXVECTOR3(x, 0, z), 0.1f, 0.1f, 0xC0FFFFFF, rect), 5);
+    b->m_tracks[kTrackPosition].interpolator = VelocityVec3;
+    b->m_tracks[kTrackPosition].user.curve = EaseLinear;
+    b->m_tracks[kTrackPosition].a[1] = 0.01f;
+    b->m_tracks[kTrackAlpha].interpolator = LerpFloat;
+    b->m_tracks[kTrackAlpha].user.curve = EaseLinear;
+    texture->AddRef();
+    AddBillboard(b)->SetTexture(texture);
+  }
+  for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+
+  const long allocations_before = g_bench_allocations.load();
+  const std::uint64_t calls_before = CVertexMgr::DrawCallCount();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFrames; ++i) Frame();
+  const auto end = std::chrono::steady_clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(end - start).count() / kFrames;
+  const double calls = static_cast<double>(CVertexMgr::DrawCallCount() - calls_before) / kFrames;
+  const double allocations = static_cast<double>(g_bench_allocations.load() - allocations_before) / kFrames;
+
+  DestroyAllEffects();
+  texture->Release();
+  g_D3DApplication->Destroy();
+  g_D3DApplication = nullptr;
+
+  std::printf("billboards=%d frames=%d\n", kBillboards, kFrames);
+  std::printf("draw_calls_per_frame=%.1f\n", calls);
+  std::printf("heap_allocations_per_frame=%.1f\n", allocations);
+  std::printf("ms_per_frame=%.3f\n", ms);
+  return 0;
+}

@@ -1,0 +1,197 @@
+// Billboards: textured quads (and triangles) whose position, size, anchor,
+// rotation, colour, alpha and texture rectangle follow property tracks over
+// their life. A batcher per layer owns, advances and draws them.
+#pragma once
+
+#include <cstdint>
+
+#include "effect/billboard_track.h"
+#include "effect/ease.h"
+#include "host/gpu/x/d3dx_math.h"
+
+struct D3DTexture;
+
+struct BillboardDesc {
+  float position[3] = {0, 0, 0};
+  float size[2] = {0, 0};    // half width, half height
+  float offset[2] = {0, 0};  // anchor, -1..1 in units of the half size
+  float rotation = 0;        // radians
+  std::uint32_t color = 0;   // ARGB
+  float rect[4] = {0, 0, 1, 1};  // u0, v0, u1, v1
+
+  BillboardDesc() = default;
+  BillboardDesc(float rotation, const D3DXVECTOR3& position, float half_width, float half_height,
+                std::uint32_t color, const float* rect);
+};
+static_assert(sizeof(BillboardDesc) == 52, "the description is 13 words");
+
+// Screen-space vertex: position with reciprocal w, diffuse, specular, uv.
+struct EffectScreenVertex {
+  float x, y, z, rhw;
+  std::uint32_t diffuse, specular;
+  float u, v;
+};
+static_assert(sizeof(EffectScreenVertex) == 32);
+// World-space vertex: position, diffuse, specular, uv.
+struct EffectWorldVertex {
+  float x, y, z;
+  std::uint32_t diffuse, specular;
+  float u, v;
+};
+static_assert(sizeof(EffectWorldVertex) == 28);
+
+inline constexpr std::uint32_t kScreenVertexFVF = 0x1C4;
+inline constexpr std::uint32_t kWorldVertexFVF = 0x1C2;
+
+enum BillboardTrackIndex {
+  kTrackPosition,
+  kTrackSize,
+  kTrackOffset,
+  kTrackRotation,
+  kTrackColor,
+  kTrackAlpha,
+  kTrackRect,
+  kTrackCount
+};
+// The extended-track bit of a track: 1 position … 7 texture rectangle.
+inline constexpr std::uint32_t ExtendedTrackBit(int track) { return 1u << (track + 1); }
+
+class CBillboard {
+ public:
+  static constexpr std::uint32_t kHeld = 1u << 0;
+  static constexpr std::uint32_t kUpdatedOnce = 1u << 1;
+  static constexpr std::uint32_t kKeep = 1u << 2;
+
+  CBillboard(double duration, const BillboardDesc& desc, int layer);
+  virtual ~CBillboard();
+  CBillboard& operator=(const CBillboard&) = delete;
+
+  // The batcher has already added the step to the time.
+  virtual bool Update(double dt);
+  virtual bool DrawImmediate();
+  // Writes into out (room for 4 vertices of GetStride bytes); the count.
+  virtual int BuildVertices(void* out);
+  virtual std::uint32_t GetFVF() const { return kScreenVertexFVF; }
+  virtual std::uint32_t GetStride() const { return sizeof(EffectScreenVertex); }
+  virtual void GetScreenRect(float* rect) const;
+
+  // Gives the texture reference to the billboard (released with it).
+  void SetTexture(D3DTexture* texture);
+  // Whether position and size are finite numbers (others are not drawn).
+  bool IsFinitePiece() const;
+
+  std::int32_t m_slotIndex = -1;
+  std::int32_t m_layer;
+  BillboardDesc m_base;
+  double m_duration;
+  float m_baseAlpha;
+  std::uint32_t m_flags = 0;
+  std::uint32_t m_updateMask;
+  std::uint32_t m_drawMask = 1;
+  double m_time = 0;
+  double m_timeScale = 1.0;
+  D3DTexture* m_texture = nullptr;
+  std::uint8_t m_depthTest = 1;
+  BillboardDesc m_cur;
+  BillboardTrack m_tracks[kTrackCount];
+  std::uint32_t m_extendedTracks = 0;
+
+ protected:
+  CBillboard(const CBillboard&) = default;
+  // A plain billboard copied from this one's billboard part (afterimages).
+  CBillboard* CopyAsPlain() const { return new CBillboard(*this); }
+  // Runs one track into the current values; whether it still runs.
+  bool EvaluateTrack(int track);
+  // The texture rectangle scaled to the picture inside its texture.
+  void TextureCoords(float* uv) const;
+  std::uint32_t DrawColor() const;
+  // The four corners around a screen point (x, y, depth, 1/w), half extents in pixels.
+  void WriteScreenQuad(void* out, const float* screen, float sx, float sy, std::uint32_t diffuse,
+                       std::uint32_t specular) const;
+  bool DrawPrimitiveOf(std::uint32_t primitive_count, bool strip);
+};
+
+// A billboard whose position and size are in pixels.
+class C2DPlane : public CBillboard {
+ public:
+  C2DPlane(double duration, const BillboardDesc& desc, int layer) : CBillboard(duration, desc, layer) {}
+  int BuildVertices(void* out) override;
+
+  std::uint8_t m_projected = 0;
+};
+
+struct SpriteSheetAnim {
+  std::int32_t mode = 1;  // 1 loop, 2 hold the last frame, other: the first frame after the end
+  double duration = 1;
+  float cellWidth = 1, cellHeight = 1;
+  std::uint32_t columns = 1, rows = 1;
+  std::int32_t frameCount = 1;
+  std::int32_t firstFrame = 0;
+  EaseFunc curve = EaseLinear;
+
+  // The cell rectangle at a time.
+  void CellAt(double time, float* rect) const;
+};
+
+class CBBSprite : public CBillboard {
+ public:
+  CBBSprite(double duration, const BillboardDesc& desc, int layer) : CBillboard(duration, desc, layer) {}
+  bool Update(double dt) override;
+
+  SpriteSheetAnim m_sheet;
+};
+
+class CBBAfter : public CBillboard {
+ public:
+  CBBAfter(double duration, const BillboardDesc& desc, int layer)
+      : CBillboard(duration, desc, layer), m_afterDuration(duration) {}
+  bool Update(double dt) override;
+  virtual bool SpawnAfterimage();
+
+  double m_afterInterval = 0.1;
+  double m_afterDuration;
+};
+
+// A world-space quad in its local XZ plane, oriented by the facing vector.
+class CPrimitive : public CBillboard {
+ public:
+  CPrimitive(const BillboardDesc& desc, int layer, std::uint8_t axis_mode, const D3DXVECTOR3& facing,
+             std::uint32_t unused, double duration);
+  int BuildVertices(void* out) override;
+  std::uint32_t GetFVF() const override { return kWorldVertexFVF; }
+  std::uint32_t GetStride() const override { return sizeof(EffectWorldVertex); }
+
+  D3DXVECTOR3 m_facing;
+  std::uint8_t m_axisMode;
+  std::uint8_t m_faceCamera = 0;
+};
+
+class CPRSprite : public CPrimitive {
+ public:
+  using CPrimitive::CPrimitive;
+  bool Update(double dt) override;
+
+  SpriteSheetAnim m_sheet;
+};
+
+// A screen-space triangle of three local points, placed like a world quad.
+class CTriangle : public CBillboard {
+ public:
+  CTriangle(double duration, const BillboardDesc& desc, int layer) : CBillboard(duration, desc, layer) {}
+  int BuildVertices(void* out) override;
+  bool DrawImmediate() override;
+
+  D3DXVECTOR3 m_points[3]{};
+  float m_uvOffsets[3][2]{};
+  std::uint32_t m_colors[3]{};
+  std::uint8_t m_axisMode = 0;
+  D3DXVECTOR3 m_facing{0, 1, 0};
+};
+
+// Sheet animation shared by the sprite billboards: the current rectangle the
+// tracks made, mapped through the cell at the time.
+void ApplySpriteSheet(CBillboard& billboard, const SpriteSheetAnim& sheet);
+
+// The orientation of a world quad: local to world without the translation.
+D3DXMATRIX OrientQuad(std::uint8_t axis_mode, const D3DXVECTOR3& facing, float rotation, bool face_camera,
+                      const D3DXVECTOR3& position);

@@ -1,0 +1,27 @@
+#include "effect/ease.h"
+
+#include <cmath>
+
+#include "effect/effect_random.h"
+
+namespace {
+double ease_single(double v) { return static_cast<float>(v); }
+}  // namespace
+
+double EaseLinear(double t) { return ease_single(t); }
+double EaseSinQuarter(double t) { return ease_single(std::sin(t * kEffectPi / 2)); }
+double EaseSinHalf(double t) { return ease_single(std::sin(t * kEffectPi)); }
+double EaseAbsSinHalf(double t) { return ease_single(std::fabs(std::sin(t * kEffectPi))); }
+double EaseAbsSinFull(double t) { return ease_single(std::fabs(std::sin(t * 2 * kEffectPi))); }
+double EaseAbsSinDouble(double t) { return ease_single(std::fabs(std::sin(t * 4 * kEffectPi))); }
+double EaseSqrt(double t) { return ease_single(std::sqrt(t)); }
+double EaseSqrtSqrt(double t) { return ease_single(std::sqrt(std::sqrt(t))); }
+double EaseRoot8(double t) { return ease_single(std::sqrt(std::sqrt(std::sqrt(t)))); }
+double EaseRoot16(double t) { return ease_single(std::sqrt(std::sqrt(std::sqrt(std::sqrt(t))))); }
+double EaseSquare(double t) { return ease_single(t * t); }
+double EaseCube(double t) { return ease_single(t * t * t); }
+
+double EaseFlicker(double t) {
+  const std::uint32_t word = ostrel::Xorshift::xor128_next();
+  return (word & 1) ? 0.0 : ease_single(t);
+}

@@ -1,0 +1,207 @@
+#include "effect/effect.h"
+
+#include <algorithm>
+
+#include "effect/effect_camera.h"
+#include "effect/effect_resources.h"
+#include "effect/effect_state_guard.h"
+#include "platform/d3d/d3d_application.h"
+
+SlotTable<CEffect> EffectTable;
+std::int32_t EffectLayerCounts[kEffectLayerCount] = {};
+double EffectFrameTime = 0;
+std::uint32_t EffectUpdateMask = 0xFFFFFFFF;
+std::int32_t EffectDrawLayer = 16;
+std::uint32_t EffectDrawMask = 0xFFFFFFFF;
+std::uint8_t EffectSpawnGroup2 = 0;
+std::int32_t EffectVolume = 100;
+
+namespace {
+
+bool layer_in_range(std::int32_t layer) { return layer >= 0 && layer < kEffectLayerCount; }
+
+void count_layer(std::int32_t layer, int delta) {
+  if (layer_in_range(layer)) EffectLayerCounts[layer] += delta;
+}
+
+void update_one_effect(CEffect* effect) {
+  if (!effect) return;
+  double step = (effect->m_updateMask & EffectUpdateMask) ? EffectFrameTime : 0.0;
+  if (effect->m_time < 0) {
+    effect->m_time += step;
+    if (effect->m_time < 0) return;
+    step = effect->m_time;
+    effect->m_time = 0;
+  }
+  if (!(effect->m_flags & CEffect::kUpdatedOnce)) step = 0;
+  const std::int32_t saved_volume = EffectVolume;
+  if (effect->m_updateMask & 2) EffectSpawnGroup2 = 1;
+  EffectVolume = effect->m_volume;
+  effect->m_time += step;
+  if (effect->Update(step)) {
+    effect->m_flags |= CEffect::kUpdatedOnce;
+  } else if (effect->m_flags & CEffect::kKeep) {
+    UnregisterEffect(effect);
+    effect->m_flags |= CEffect::kUpdatedOnce;
+  } else {
+    delete effect;
+  }
+  EffectSpawnGroup2 = 0;
+  EffectVolume = saved_volume;
+}
+
+void draw_one_effect(CEffect* effect) {
+  if (!effect) return;
+  if (effect->m_time < 0 || !(effect->m_drawMask & EffectDrawMask) || effect->m_layer != EffectDrawLayer ||
+      !(effect->m_flags & CEffect::kUpdatedOnce))
+    return;
+  effect->Draw();
+}
+
+void draw_every_effect() {
+  for (std::int32_t i = 0; i < EffectTable.Count(); ++i) draw_one_effect(EffectTable.slots[i]);
+}
+
+// The pass's own render states, restored in reverse order on the way out.
+void draw_layer_with_states(int layer) {
+  switch (layer) {
+    case 0: {
+      SavedRenderState alpha_ref(D3DRS_ALPHAREF, 8);
+      SavedRenderState alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+      SavedRenderState alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
+      SavedRenderState blend(D3DRS_ALPHABLENDENABLE, TRUE);
+      SavedRenderState source(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+      SavedRenderState destination(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+      draw_every_effect();
+      break;
+    }
+    case 4:
+    case 5: {
+      SavedTextureStageState color_op(D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+      draw_every_effect();
+      break;
+    }
+    case 7: {
+      SavedRenderState specular(D3DRS_SPECULARENABLE, FALSE);
+      SavedRenderState fog(D3DRS_FOGENABLE, FALSE);
+      SavedRenderState lighting(D3DRS_LIGHTING, FALSE);
+      draw_every_effect();
+      break;
+    }
+    default:
+      draw_every_effect();
+      break;
+  }
+}
+
+}  // namespace
+
+CEffect::CEffect(int layer, std::uint32_t update_mask, std::uint32_t draw_mask, double time, int register_kind)
+    : m_layer(layer), m_drawMask(draw_mask), m_volume(EffectVolume), m_time(time) {
+  m_updateMask = (EffectSpawnGroup2 && update_mask != 0xFFFFFFFF) ? 2u : update_mask;
+  if (register_kind != 0) RegisterEffect(this, register_kind);
+}
+
+CEffect::~CEffect() { UnregisterEffect(this); }
+
+std::int32_t EffectTableInsert(CEffect* effect) { return EffectTable.Insert(effect); }
+
+std::int32_t EffectTableAppend(CEffect* effect) { return EffectTable.Append(effect); }
+
+std::int32_t EffectTableInsertFront(CEffect* effect) {
+  auto& slots = EffectTable.slots;
+  slots.insert(slots.begin(), effect);
+  for (std::int32_t& index : EffectTable.freed) ++index;
+  for (std::size_t i = 1; i < slots.size(); ++i)
+    if (slots[i] && (slots[i]->m_flags & CEffect::kRegistered)) slots[i]->m_tableIndex = static_cast<std::int32_t>(i);
+  return 0;
+}
+
+void RegisterEffect(CEffect* effect, int kind) {
+  if (!effect || (effect->m_flags & CEffect::kRegistered)) return;
+  const bool front_layers = effect->m_layer == 1 || effect->m_layer == 2;
+  if (kind == 4) kind = front_layers ? 2 : 1;
+  if (kind == 5) kind = front_layers ? 3 : 1;
+  std::int32_t index;
+  switch (kind) {
+    case 1:
+      index = EffectTableInsert(effect);
+      break;
+    case 2:
+      index = EffectTableInsertFront(effect);
+      break;
+    case 3:
+      index = EffectTableAppend(effect);
+      break;
+    default:
+      return;
+  }
+  effect->m_flags |= CEffect::kRegistered;
+  effect->m_tableIndex = index;
+  count_layer(effect->m_layer, +1);
+}
+
+void UnregisterEffect(CEffect* effect) {
+  if (!effect || !(effect->m_flags & CEffect::kRegistered)) return;
+  effect->m_flags &= ~CEffect::kRegistered;
+  EffectTable.Free(effect->m_tableIndex);
+  count_layer(effect->m_layer, -1);
+}
+
+bool IsEffectRegistered(const CEffect* effect) {
+  return effect && std::find(EffectTable.slots.begin(), EffectTable.slots.end(), effect) != EffectTable.slots.end();
+}
+
+bool AnyEffectAlive() { return !EffectTable.Empty(); }
+
+bool UpdateEffects(double dt) {
+  AdvanceCameraAnimation(dt);
+  ApplyCameraAnimation();
+  EffectFrameTime = dt;
+  const std::int32_t count = EffectTable.Count();
+  for (std::int32_t i = 0; i < count; ++i) update_one_effect(EffectTable.slots[i]);
+  // TODO: age the recent-sound map and step the timed sound list here once
+  // the effect sounds exist.
+  EffectFrameTime = 0;
+  return true;
+}
+
+bool UpdateEffectsFwd(double dt) { return UpdateEffects(dt); }
+
+bool DrawEffectLayer(int layer, std::uint32_t draw_mask) {
+  // Layer 16 holds logic-only effects: no pass draws it.
+  if (!layer_in_range(layer) || layer == kEffectLogicLayer) return true;
+  const bool with_layer3 = layer == 2 || layer == 5;
+  const std::int32_t live = EffectLayerCounts[layer] + (with_layer3 ? EffectLayerCounts[3] : 0);
+  if (live == 0 || EffectTable.Empty()) return true;
+  UpdateEffectCamera();
+  D3DApplication* app = g_D3DApplication;
+  D3DXMATRIX saved_world;
+  D3DXMatrixIdentity(&saved_world);
+  if (app) saved_world = app->world;
+  EffectDrawLayer = layer;
+  EffectDrawMask = draw_mask;
+  draw_layer_with_states(layer);
+  if (with_layer3) {
+    EffectDrawLayer = 3;
+    draw_every_effect();
+    EffectDrawLayer = layer;
+  }
+  if (app) app->SetTransform(D3DTS_WORLD, &saved_world);
+  ClearEffectCameraChanged();
+  return true;
+}
+
+void DestroyAllEffects() {
+  for (std::int32_t i = 0; i < EffectTable.Count(); ++i) {
+    if (CEffect* effect = EffectTable.slots[i]) delete effect;
+  }
+  EffectTable.Clear();
+  std::fill(std::begin(EffectLayerCounts), std::end(EffectLayerCounts), 0);
+  SharedEffectResources().Release();
+  ReleaseEffectCameraTexture();
+  // TODO: empty the recent-sound map and the timed sound list once the
+  // effect sounds exist.
+  EffectVolume = 100;
+  ResetCameraAnimation();
+}

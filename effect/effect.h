@@ -1,0 +1,80 @@
+// The base of every visual effect and the one program-wide effect table:
+// registration, the per-frame update by update group and the per-layer draw
+// passes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "effect/slot_table.h"
+#include "host/gpu/x/d3dx_math.h"
+
+// A screen rectangle an effect covers: left, top, right, bottom.
+struct EffectScreenRect {
+  float left, top, right, bottom;
+};
+
+class CEffect {
+ public:
+  static constexpr std::uint32_t kRegistered = 1u << 0;
+  static constexpr std::uint32_t kUpdatedOnce = 1u << 1;
+  static constexpr std::uint32_t kKeep = 1u << 2;
+
+  // Register kind 0 leaves the effect unregistered; 1 to 5 register it.
+  CEffect(int layer, std::uint32_t update_mask, std::uint32_t draw_mask, double time, int register_kind);
+  virtual ~CEffect();
+  CEffect(const CEffect&) = delete;
+  CEffect& operator=(const CEffect&) = delete;
+
+  // The controls through which an owner steers a long-lived effect.
+  virtual void SetPosition(const D3DXVECTOR3* position) { (void)position; }
+  virtual void SetScale(float scale) { (void)scale; }
+  virtual void SetColor(std::uint32_t argb) { (void)argb; }
+  virtual void SetAlpha(int alpha) { (void)alpha; }
+  virtual bool SetSwitch(int on, int unused) {
+    (void)on;
+    (void)unused;
+    return false;
+  }
+  virtual void Control() {}
+  // True while the effect lives.
+  virtual bool Update(double dt) = 0;
+  virtual bool Draw() { return true; }
+  virtual int Query() { return 1; }
+  virtual void AddScreenRects(std::vector<EffectScreenRect>& rects) { (void)rects; }
+
+  std::int32_t m_tableIndex = -1;
+  std::int32_t m_layer;
+  std::uint32_t m_flags = 0;
+  std::uint32_t m_updateMask;
+  std::uint32_t m_drawMask;
+  std::int32_t m_volume;
+  double m_time;
+};
+
+inline constexpr int kEffectLayerCount = 17;
+inline constexpr int kEffectLogicLayer = 16;
+
+extern SlotTable<CEffect> EffectTable;
+extern std::int32_t EffectLayerCounts[kEffectLayerCount];
+extern double EffectFrameTime;
+extern std::uint32_t EffectUpdateMask;
+extern std::int32_t EffectDrawLayer;
+extern std::uint32_t EffectDrawMask;
+extern std::uint8_t EffectSpawnGroup2;
+extern std::int32_t EffectVolume;
+
+void RegisterEffect(CEffect* effect, int kind);
+std::int32_t EffectTableInsert(CEffect* effect);
+std::int32_t EffectTableInsertFront(CEffect* effect);
+std::int32_t EffectTableAppend(CEffect* effect);
+void UnregisterEffect(CEffect* effect);
+// Whether an effect its owner holds is still in the table.
+bool IsEffectRegistered(const CEffect* effect);
+// Whether any effect is in the table.
+bool AnyEffectAlive();
+
+bool UpdateEffects(double dt);
+bool UpdateEffectsFwd(double dt);
+bool DrawEffectLayer(int layer, std::uint32_t draw_mask);
+void DestroyAllEffects();

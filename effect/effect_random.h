@@ -1,0 +1,25 @@
+// The random draws of the effects: all from the one shared xorshift128
+// engine, so every spawned particle advances the game's sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "host/gpu/x/d3dx_math.h"
+
+namespace ostrel::Xorshift {
+// One step of the shared engine; the new w.
+std::uint32_t xor128_next();
+}  // namespace ostrel::Xorshift
+
+// min + (max - min) * S / 2^64 with S built from two engine words (a, then b).
+double UniformRealDraw(double min, double max);
+// A value in [0, 1).
+double RandomUnit();
+// a when a = b; otherwise a value in [min(a, b), max(a, b)).
+double RandomBetween(double a, double b);
+// a turns about the vertical axis, b lifts towards it.
+D3DXVECTOR3 DirectionFromAngles(float a, float b);
+// Two fractions: the first the elevation, the second the azimuth (not
+// uniform over the sphere).
+D3DXVECTOR3 RandomDirection();
+D3DXVECTOR3 RandomHorizontalDirection();

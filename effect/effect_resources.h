@@ -1,0 +1,56 @@
+// The resources of the effects: pictures from the effect picture folder
+// through the texture cache, X-file meshes through the object cache, and the
+// record in which an effect keeps the references it holds. Also the small
+// colour and track helpers the effects share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "effect/billboard_track.h"
+#include "host/gpu/d3d9_types.h"
+
+struct D3DTexture;
+struct D3DObject;
+
+struct EffectResources {
+  std::vector<D3DTexture*> textures;
+  std::vector<D3DObject*> meshes;
+
+  EffectResources() = default;
+  ~EffectResources() { Release(); }
+  EffectResources(const EffectResources&) = delete;
+  EffectResources& operator=(const EffectResources&) = delete;
+
+  // Drops every reference and empties both arrays.
+  void Release();
+};
+
+// The record shared by every effect; emptied by DestroyAllEffects.
+EffectResources& SharedEffectResources();
+
+// The divisor 2^"FieldReduce" (at least 1) with which effect pictures and
+// meshes load.
+unsigned EffectTextureDivisor();
+
+// The picture by name into the slot (one reference). A name starting with a
+// backslash or with a drive ("c:") is taken as a path as it is. True when the
+// slot holds a texture.
+bool GetEffectTexture(D3DTexture** slot, const char* name);
+// The format in which an effect picture is best made for the display's
+// back-buffer format; the image's own format where no rule applies, 0 when
+// the image cannot be read.
+D3DFORMAT ChooseEffectTextureFormat(const char* name);
+// The rule alone: display format and image format to the texture's.
+D3DFORMAT EffectTextureFormatFor(D3DFORMAT display, D3DFORMAT image);
+// The mesh by name into the slot (one reference); a mesh already cached under
+// the key is shared. True when the slot holds a mesh.
+bool LoadEffectMesh(D3DObject** slot, const char* name, const char* key);
+void ReleaseEffectMesh(D3DObject** slot);
+
+// truncate(a·255) << 24 | truncate(r·255) << 16 | …, each channel its low byte.
+std::uint32_t ColorToARGB(float r, float g, float b, float a);
+// Alpha kept; red, green and blue times alpha / 255.
+std::uint32_t PremultiplyARGB(std::uint32_t argb);
+// Drives one value by a track without a billboard.
+bool EvaluateFloatTrack(float* out, const float* base, double time, double duration, const BillboardTrack& track);

@@ -1,0 +1,31 @@
+#include "effect/effect_services.h"
+
+#include "core/has_3d.h"
+#include "core/has_3d_services.h"
+#include "effect/effect.h"
+#include "effect/effect_camera.h"
+
+namespace {
+// The holder's screen layer (-1) is the effects' layer 8.
+constexpr int kHolderScreenLayer = 8;
+}  // namespace
+
+bool UpdateEffectsInMode(double dt, std::int32_t mode) {
+  if (mode == -1) return UpdateEffectsFwd(dt);
+  const std::uint32_t saved_mask = EffectUpdateMask;
+  const std::uint8_t saved_group = EffectSpawnGroup2;
+  EffectUpdateMask = static_cast<std::uint32_t>(mode);
+  EffectSpawnGroup2 = 1;
+  UpdateEffectsFwd(dt);
+  EffectUpdateMask = saved_mask;
+  EffectSpawnGroup2 = saved_group;
+  return true;
+}
+
+void InstallEffectServices() {
+  ostrel::core::has_3d_services_t& services = ostrel::core::has_3d_services();
+  services.UpdateEffectsFwd = [](double dt) { UpdateEffectsInMode(dt, g_EffectMode); };
+  services.UpdateEffectCamera = [] { UpdateEffectCamera(); };
+  services.DrawEffectLayer = [](int layer) { DrawEffectLayer(layer < 0 ? kHolderScreenLayer : layer, 0xFFFFFFFF); };
+  services.DestroyAllEffects = [] { DestroyAllEffects(); };
+}
