@@ -184,7 +184,8 @@ TEST_F(FloorModel, ModeTwoDrawsBothSidesBetweenTenAndTwenty) {
 
 TEST_F(FloorModel, SingleRoomBelowOneTileIsRefused) {
   const std::pair<int, int> sizes[] = {{0, 15}, {21, 0}, {-3, 5}, {1 << 20, 1 << 20}};
-  for (auto [w, h] : sizes) {
+  for (const auto& size : sizes) {
+    const int w = size.first, h = size.second;
     SCOPED_TRACE(w);
     test_support::log_capture_t log;
     holder_t holder;
