@@ -51,6 +51,7 @@
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 #include "script/api/ScriptAPI.h"
+#include "ui/screen_metrics.h"
 
 double g_ScreenScale = 1.0;
 double g_LetterboxAspect = 1280.0 / 720.0;
@@ -186,6 +187,10 @@ void ComputeLetterbox() {
   g_LetterboxRect = RECT{x, y, x + lw, y + lh};
   g_LetterboxAspect = lh ? static_cast<double>(lw) / lh : 1.0;
   ostrel::graphic::set_screen_scale(g_ScreenScale);
+  ui::screen_metrics_t& m = ui::ScreenMetrics();
+  m.screen_rect = g_LetterboxRect;
+  m.screen_scale = g_ScreenScale;
+  m.default_text_height = static_cast<int>(g_ScreenScale * 25);
 }
 
 // The release sequence: the target of every failed step too.

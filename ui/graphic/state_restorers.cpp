@@ -42,8 +42,21 @@ fvf_restorer_t::fvf_restorer_t(DWORD fvf) {
   d->SetFVF(fvf);
 }
 
+fvf_restorer_t::fvf_restorer_t() {
+  if (IDirect3DDevice9* d = restorer_device()) armed_ = SUCCEEDED(d->GetFVF(&saved_));
+}
+
 fvf_restorer_t::~fvf_restorer_t() {
   if (IDirect3DDevice9* d = restorer_device(); d && armed_) d->SetFVF(saved_);
+}
+
+texture_restorer_t::texture_restorer_t() {
+  if (IDirect3DDevice9* d = restorer_device()) armed_ = SUCCEEDED(d->GetTexture(0, &saved_));
+}
+
+texture_restorer_t::~texture_restorer_t() {
+  if (IDirect3DDevice9* d = restorer_device(); d && armed_) d->SetTexture(0, saved_);
+  if (saved_) saved_->Release();
 }
 
 index_buffer_restorer_t::index_buffer_restorer_t(IDirect3DIndexBuffer9* indices) {

@@ -59,10 +59,22 @@ class sampler_state_restorer_t : ostrel::noncopyable {
 class fvf_restorer_t : ostrel::noncopyable {
  public:
   explicit fvf_restorer_t(DWORD fvf);
+  fvf_restorer_t();  // only saves
   ~fvf_restorer_t();
 
  private:
   DWORD saved_ = 0;
+  bool armed_ = false;
+};
+
+// Stage 0's texture, only saved; the saved reference is released in any case.
+class texture_restorer_t : ostrel::noncopyable {
+ public:
+  texture_restorer_t();
+  ~texture_restorer_t();
+
+ private:
+  IDirect3DBaseTexture9* saved_ = nullptr;
   bool armed_ = false;
 };
 
