@@ -51,6 +51,7 @@
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 #include "script/api/ScriptAPI.h"
+#include "ui/list_menu.h"
 #include "ui/screen_metrics.h"
 
 double g_ScreenScale = 1.0;
@@ -191,6 +192,9 @@ void ComputeLetterbox() {
   m.screen_rect = g_LetterboxRect;
   m.screen_scale = g_ScreenScale;
   m.default_text_height = static_cast<int>(g_ScreenScale * 25);
+  ListMenuEnv().back_buffer_width = g_ScreenWidth;
+  ListMenuEnv().back_buffer_height = g_ScreenHeight;
+  ListMenuEnv().balloon_time = g_MainSettings.BalloonTime;
 }
 
 // The release sequence: the target of every failed step too.
@@ -244,6 +248,8 @@ void InstallShellServices() {
     DestroyMusicWindow();
     DirectSound::Shutdown();
   };
+  s.CMenu_LoadFramePicture = [](const char* path) { CMenu::SetFrameImages(path); };
+  s.CMenu_NoneBlocking = &CMenu::NoneBlocking;
 }
 
 std::wstring StartupLogFilePath() {
