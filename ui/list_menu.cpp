@@ -1,6 +1,7 @@
 #include "ui/list_menu.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -308,10 +309,11 @@ void CMenu::Layout() {
   if (top + h + edgeHeight > env.back_buffer_height) top -= top + h + edgeHeight - env.back_buffer_height;
   left = std::max<long long>(left, edgeWidth);
   top = std::max<long long>(top, edgeHeight);
-  listRect = RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + w),
-                  static_cast<LONG>(top + h)};
-  frameRect = RECT{listRect.left - edgeWidth, listRect.top - edgeHeight, listRect.right + edgeWidth,
-                   listRect.bottom + edgeHeight};
+  // Metrics come from a file: keep every edge on the screen's coordinate range.
+  const auto fit = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+  listRect = RECT{fit(left), fit(top), fit(left + w), fit(top + h)};
+  frameRect = RECT{fit(left - edgeWidth), fit(top - edgeHeight), fit(left + w + edgeWidth),
+                   fit(top + h + edgeHeight)};
 }
 
 int CMenu::SetFrameImages(const char* path) {

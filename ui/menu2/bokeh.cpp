@@ -108,9 +108,7 @@ void bokeh_t::Draw(const RECT& area, float opacity) {
   if (sh.width < half_w || sh.height < half_h) {
     sh.width = std::max<int>(sh.width, half_w);
     sh.height = std::max<int>(sh.height, half_h);
-    if (sh.texture && (static_cast<int>(sh.texture->surfaceWidth) < sh.width ||
-                       static_cast<int>(sh.texture->surfaceHeight) < sh.height))
-      sh.must_recreate = 1;
+    sh.must_recreate = 1;
   }
   if (sh.must_recreate || !sh.texture) {
     if (sh.texture) sh.texture->Release();
@@ -129,14 +127,16 @@ void bokeh_t::Draw(const RECT& area, float opacity) {
   }
   IDirect3DSurface9* level = nullptr;
   const RECT dest{0, 0, half_w, half_h};
+  D3DSURFACE_DESC ld{};
   const bool copied = sh.texture->Texture2D() && SUCCEEDED(sh.texture->Texture2D()->GetSurfaceLevel(0, &level)) &&
+                      SUCCEEDED(level->GetDesc(&ld)) && ld.Width > 0 && ld.Height > 0 &&
                       SUCCEEDED(d->StretchRect(back, &src, level, &dest, D3DTEXF_LINEAR));
   if (level) level->Release();
   back->Release();
   if (!copied) return;
 
   // The part of the half-size copy that lies under the rectangle.
-  const float side_w = static_cast<float>(sh.texture->surfaceWidth), side_h = static_cast<float>(sh.texture->surfaceHeight);
+  const float side_w = static_cast<float>(ld.Width), side_h = static_cast<float>(ld.Height);
   const float u0 = (r.left - src.left) / 2.0f / side_w, v0 = (r.top - src.top) / 2.0f / side_h;
   const float u1 = u0 + (r.right - r.left) / 2.0f / side_w, v1 = v0 + (r.bottom - r.top) / 2.0f / side_h;
   const float alpha_scale = std::clamp(opacity, 0.0f, 1.0f);
