@@ -53,13 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MainFrameMetrics parsed;
   if (ParseMainFrameMetrics(data, size, &parsed) != (size == 64)) __builtin_trap();
   CMenu* menu = CMenu::Create(new CMenu(), 100, 0, 0, 30, nullptr, nullptr, 0);
-  CMenuItem item{};
-  item.text = "row";
-  menu->AddItem(item);
-  menu->AddItem(item);
+  // Rows without measuring (no font): the metrics' paths are the layout's.
+  CMenuItem rows[2] = {};
+  menu->items = {&rows[0], &rows[1]};
+  menu->autoWidth = 100;
+  menu->autoHeight = 60;
+  menu->Layout();
   menu->MoveCursor(1);
   RECT r{};
   menu->GetItemRect(&r, -1);
+  menu->items.clear();
   delete menu;
   return 0;
 }

@@ -203,11 +203,12 @@ CMenuItem& CMenu::GetItem(int index) {
 int CMenu::GetItemRect(RECT* rect, int index) const {
   if (index >= static_cast<int>(items.size())) return 0;
   const int i = index < 0 ? current : index;
-  const LONG top = listRect.top + i * rowHeight - scroll;
+  const long long top = static_cast<long long>(listRect.top) + static_cast<long long>(i) * rowHeight - scroll;
+  const long long lo = listRect.top, hi = std::max<long long>(listRect.top, listRect.bottom);
   rect->left = listRect.left;
   rect->right = listRect.right;
-  rect->top = std::clamp<LONG>(top, listRect.top, listRect.bottom);
-  rect->bottom = std::clamp<LONG>(top + rowHeight, listRect.top, listRect.bottom);
+  rect->top = static_cast<LONG>(std::clamp<long long>(top, lo, hi));
+  rect->bottom = static_cast<LONG>(std::clamp<long long>(top + rowHeight, lo, hi));
   return 1;
 }
 
