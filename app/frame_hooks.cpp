@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
+#include "ui/balloon.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ frame_hooks_t make_default_hooks() {
   };
   h.update_cursor = &CursorFrame;
   h.take_mouse_button_change = [] { return g_DIApplication && g_DIApplication->TakeMouseButtonChange(); };
+  h.reset_balloons = &CBalloon::ResetAll;
+  h.draw_balloons = &CBalloon::DrawAll;
   return h;
 }
 

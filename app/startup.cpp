@@ -53,6 +53,8 @@
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 #include "script/api/ScriptAPI.h"
+#include "ui/list_menu.h"
+#include "ui/screen_metrics.h"
 
 double g_ScreenScale = 1.0;
 double g_LetterboxAspect = 1280.0 / 720.0;
@@ -188,6 +190,13 @@ void ComputeLetterbox() {
   g_LetterboxRect = RECT{x, y, x + lw, y + lh};
   g_LetterboxAspect = lh ? static_cast<double>(lw) / lh : 1.0;
   ostrel::graphic::set_screen_scale(g_ScreenScale);
+  ui::screen_metrics_t& m = ui::ScreenMetrics();
+  m.screen_rect = g_LetterboxRect;
+  m.screen_scale = g_ScreenScale;
+  m.default_text_height = static_cast<int>(g_ScreenScale * 25);
+  ListMenuEnv().back_buffer_width = g_ScreenWidth;
+  ListMenuEnv().back_buffer_height = g_ScreenHeight;
+  ListMenuEnv().balloon_time = g_MainSettings.BalloonTime;
 }
 
 // The release sequence: the target of every failed step too.
@@ -242,6 +251,8 @@ void InstallShellServices() {
     DestroyMusicWindow();
     DirectSound::Shutdown();
   };
+  s.CMenu_LoadFramePicture = [](const char* path) { CMenu::SetFrameImages(path); };
+  s.CMenu_NoneBlocking = &CMenu::NoneBlocking;
 }
 
 std::wstring StartupLogFilePath() {

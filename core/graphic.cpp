@@ -338,6 +338,12 @@ auto_invert_texture01_t::~auto_invert_texture01_t() {
 scoped_filter_t::scoped_filter_t(DWORD filter) {
   states_.set_sampler(0, D3DSAMP_MINFILTER, filter);
   states_.set_sampler(0, D3DSAMP_MAGFILTER, filter);
+  // The filter applies even where a state could not be read (and so is not
+  // put back).
+  if (IDirect3DDevice9* d = device()) {
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+  }
 }
 
 filter_holder_t::filter_holder_t(std::uint32_t current, std::uint32_t requested) {

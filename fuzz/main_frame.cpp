@@ -1,0 +1,68 @@
+// The frame set file "mainFrame.dat" comes from the archives: whatever its
+// sixteen numbers say, loading it and laying out list menus over the frame
+// pictures must neither read outside the file nor overflow.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_roots.h"
+#include "host/fs/fs.h"
+#include "host/gpu/gpu.h"
+#include "host/gpu/image/image.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/files/data_path.h"
+#include "ui/list_menu.h"
+
+namespace {
+
+// A null device and the five frame pictures "bmp\frame0.png" … "frame4.png".
+bool SetUpOnce() {
+  static const bool ready = [] {
+    const std::string& root = fuzz::TempRoot();
+    host::image::picture_t picture;
+    picture.width = picture.height = 16;
+    picture.bgra.assign(16 * 16 * 4, 0x80);
+    std::vector<std::uint8_t> png;
+    if (!host::image::write_png(picture, true, png, nullptr) || !host::fs::create_folders(root + "bmp") ||
+        !host::fs::create_folders(root + "data"))
+      return false;
+    for (int i = 0; i < 5; ++i)
+      if (!host::fs::replace_file(root + "bmp/frame" + std::to_string(i) + ".png", std::string(png.begin(), png.end())))
+        return false;
+    IDirect3D9* d3d = host::gpu::create_direct3d("null");
+    if (!d3d) return false;
+    g_D3DApplication = new D3DApplication();
+    g_D3DApplication->direct3d = d3d;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) return false;
+    CMenu::SetFrameImages(DataPathA(g_PathTableA, 18, "frame.png"));
+    return true;
+  }();
+  return ready;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (!SetUpOnce()) __builtin_trap();
+  if (!host::fs::replace_file(fuzz::TempRoot() + "data/mainFrame.dat",
+                              std::string(reinterpret_cast<const char*>(data), size)))
+    return 0;
+  LoadListMenuFrameMetrics();
+  MainFrameMetrics parsed;
+  if (ParseMainFrameMetrics(data, size, &parsed) != (size == 64)) __builtin_trap();
+  CMenu* menu = CMenu::Create(new CMenu(), 100, 0, 0, 30, nullptr, nullptr, 0);
+  // Rows without measuring (no font): the metrics' paths are the layout's.
+  CMenuItem rows[2] = {};
+  menu->items = {&rows[0], &rows[1]};
+  menu->autoWidth = 100;
+  menu->autoHeight = 60;
+  menu->Layout();
+  menu->MoveCursor(1);
+  RECT r{};
+  menu->GetItemRect(&r, -1);
+  menu->items.clear();
+  delete menu;
+  return 0;
+}

@@ -1,0 +1,344 @@
+#include "ui/list_menu.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "platform/d3d/d3d_font.h"
+#include "platform/d3d/d3d_texture.h"
+#include "platform/files/data_path.h"
+#include "platform/files/file_access.h"
+#include "platform/files/local_memory.h"
+#include "ui/balloon.h"
+#include "ui/text_measure.h"
+
+namespace {
+
+constexpr std::size_t kMenuListLimit = 0x15555555;
+
+std::list<CMenu*>& Menus() {
+  static std::list<CMenu*> list;
+  return list;
+}
+CMenu*& ActiveMenu() {
+  static CMenu* active = nullptr;
+  return active;
+}
+MainFrameMetrics& Metrics() {
+  static MainFrameMetrics metrics{};
+  return metrics;
+}
+D3DTexture*& FramePicture(int i) {
+  static D3DTexture* pictures[5] = {};
+  return pictures[i];
+}
+
+// The program-wide tooltip state of the list menus.
+struct ListMenuTip {
+  CBalloon* balloon = nullptr;
+  double delay = 0.0;
+  double blink = 0.0;
+};
+ListMenuTip& Tip() {
+  static ListMenuTip tip;
+  return tip;
+}
+
+char* CopyMenuText(const char* text) {
+  if (!text) return nullptr;
+  const std::size_t n = std::strlen(text);
+  char* copy = static_cast<char*>(std::malloc(n + 1));
+  if (copy) std::memcpy(copy, text, n + 1);
+  return copy;
+}
+
+int PictureWidth(const D3DTexture* t) { return t ? static_cast<int>(t->imageWidth) : 0; }
+int PictureHeight(const D3DTexture* t) { return t ? static_cast<int>(t->imageHeight) : 0; }
+
+}  // namespace
+
+bool ParseMainFrameMetrics(const void* bytes, std::size_t size, MainFrameMetrics* out) {
+  MainFrameMetrics m{};
+  const bool ok = bytes && size == sizeof m.values;
+  if (ok) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    for (int i = 0; i < 16; ++i)
+      m.values[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[i * 4]) |
+                                              static_cast<std::uint32_t>(b[i * 4 + 1]) << 8 |
+                                              static_cast<std::uint32_t>(b[i * 4 + 2]) << 16 |
+                                              static_cast<std::uint32_t>(b[i * 4 + 3]) << 24);
+  }
+  if (out) *out = m;
+  return ok;
+}
+
+const MainFrameMetrics& ListMenuFrameMetrics() { return Metrics(); }
+
+void LoadListMenuFrameMetrics() {
+  Metrics() = MainFrameMetrics{};
+  const char* path = DataPathA(g_PathTableA, kDataPathDataRow, "mainFrame.dat");
+  if (!FileExists(path, nullptr, nullptr)) return;
+  DWORD size = 0;
+  void* bytes = LoadFileA(path, &size, 0);
+  if (!bytes) return;
+  ParseMainFrameMetrics(bytes, size, &Metrics());
+  LocalFree(bytes);
+}
+
+list_menu_env_t& ListMenuEnv() {
+  static list_menu_env_t env;
+  return env;
+}
+
+CMenu::CMenu() {
+  static bool loaded = false;
+  if (!loaded) {
+    loaded = true;
+    LoadListMenuFrameMetrics();
+  }
+  if (Menus().size() >= kMenuListLimit) throw std::length_error("list too long");
+  Menus().push_back(this);
+}
+
+bool CMenu::InList() const { return std::find(Menus().begin(), Menus().end(), this) != Menus().end(); }
+
+CMenu::~CMenu() {
+  if (InList()) {
+    Menus().remove(this);
+    Notify(20, 0);
+  }
+  for (D3DTexture*& p : pictures) {
+    if (p) p->Release();
+    p = nullptr;
+  }
+  for (D3DFont* f : itemFonts)
+    if (f) f->Release();
+  itemFonts.clear();
+  if (font) font->Release();
+  font = nullptr;
+  for (CMenuItem* item : items) {
+    std::free(const_cast<char*>(item->text));
+    std::free(const_cast<char*>(item->tip));
+    delete item;
+  }
+  items.clear();
+  autoWidth = autoHeight = 0;
+  Layout();
+  Deactivate();
+  bokeh.reset();
+}
+
+const std::list<CMenu*>& CMenu::List() { return Menus(); }
+CMenu* CMenu::Active() { return ActiveMenu(); }
+
+CMenu* CMenu::Create(CMenu* menu, int y, int, int, int rowHeight, CMenuCallback callback, void* user,
+                     std::uint32_t flags) {
+  if (!menu) return nullptr;
+  menu->x = kAuto;
+  menu->y = y;
+  menu->flags = flags | kMovePointer;
+  menu->rowHeight = rowHeight;
+  menu->callback = callback;
+  menu->user = user;
+  menu->width = menu->height = kAuto;
+  if (!(flags & 0x8802)) ListMenuEnv().key_release_latch = 1;
+  menu->Layout();
+  if (menu->Notify(0, 0) != 0) {
+    delete menu;
+    return nullptr;
+  }
+  if (FramePicture(0))
+    for (int i = 0; i < 5; ++i) {
+      if (menu->pictures[i]) menu->pictures[i]->Release();
+      menu->pictures[i] = FramePicture(i);
+      if (menu->pictures[i]) menu->pictures[i]->AddRef();
+    }
+  menu->Layout();
+  return menu;
+}
+
+void CMenu::SetFont(const LOGFONTA& desc) {
+  fontDesc = desc;
+  if (font) font->Release();
+  font = nullptr;
+  D3DFont::GetSharedFromLogFont(fontDesc, &font, 0, 0);
+}
+
+int CMenu::AddItem(const CMenuItem& source) {
+  auto* item = new CMenuItem(source);
+  item->text = CopyMenuText(source.text ? source.text : "");
+  item->tip = CopyMenuText(source.tip);
+  items.push_back(item);
+  itemFonts.push_back(nullptr);
+  if (!font) D3DFont::GetSharedFromLogFont(fontDesc, &font, 0, 0);
+  if (!font) {
+    autoHeight += rowHeight;
+    Layout();
+    return static_cast<int>(items.size()) - 1;
+  }
+  int w = 0, h = 0;
+  ui::MeasureText(font, item->text, item->text + std::strlen(item->text), &w, &h);
+  const int lines = 1 + static_cast<int>(std::count(item->text, item->text + std::strlen(item->text), '\n'));
+  item->textBox = RECT{0, 0, w, h};
+  if (h > 0 && lines >= 2) {
+    rowHeight = static_cast<int>((lines + 0.8) * h);
+    linesPerRow = std::max(linesPerRow, lines);
+  }
+  item->textBox.bottom = rowHeight;
+  autoWidth = std::max(autoWidth, w);
+  autoHeight += rowHeight;
+  Layout();
+  return static_cast<int>(items.size()) - 1;
+}
+
+CMenuItem& CMenu::GetItem(int index) {
+  const int i = index < 0 ? current : index;
+  if (i < 0 || static_cast<std::size_t>(i) >= items.size()) throw std::out_of_range("invalid vector subscript");
+  return *items[static_cast<std::size_t>(i)];
+}
+
+int CMenu::GetItemRect(RECT* rect, int index) const {
+  if (index >= static_cast<int>(items.size())) return 0;
+  const int i = index < 0 ? current : index;
+  const long long top = static_cast<long long>(listRect.top) + static_cast<long long>(i) * rowHeight - scroll;
+  const long long lo = listRect.top, hi = std::max<long long>(listRect.top, listRect.bottom);
+  rect->left = listRect.left;
+  rect->right = listRect.right;
+  rect->top = static_cast<LONG>(std::clamp<long long>(top, lo, hi));
+  rect->bottom = static_cast<LONG>(std::clamp<long long>(top + rowHeight, lo, hi));
+  return 1;
+}
+
+int CMenu::Notify(int code, intptr_t arg) { return callback ? callback(this, code, arg, user) : 0; }
+
+void CMenu::ResetTip() {
+  Tip().blink = 0.0;
+  Tip().delay = std::max(ListMenuEnv().balloon_time, 0);
+  if (Tip().balloon) Tip().balloon->Destroy();
+  Tip().balloon = nullptr;
+}
+
+void CMenu::Activate() {
+  CMenu* old = ActiveMenu();
+  if (old == this) return;
+  if (old && old->Notify(21, reinterpret_cast<intptr_t>(this)) == 0) old->Notify(14, -1);
+  ActiveMenu() = this;
+  if (Notify(22, current) == 0) Notify(14, current);
+  ResetTip();
+  flags |= kMovePointer;
+  wheel = 0;
+}
+
+void CMenu::Deactivate() {
+  if (ActiveMenu() != this) return;
+  ActiveMenu() = nullptr;
+  wheel = 0;
+  for (auto it = Menus().rbegin(); it != Menus().rend(); ++it) {
+    CMenu* m = *it;
+    if (m != this && !m->items.empty() && !(m->flags & 0x8006)) {
+      m->Activate();
+      break;
+    }
+  }
+  ResetTip();
+}
+
+int CMenu::MoveCursor(int delta) {
+  if (flags & (kNoCursor | kInert)) return 0;
+  const int before = current;
+  const int count = static_cast<int>(items.size());
+  if (count == 0) {
+    current = 0;
+  } else {
+    long long c = static_cast<long long>(current) + delta;
+    if (flags & kWrap) {
+      while (c < 0) c += count;
+      c %= count;
+    } else {
+      c = std::clamp<long long>(c, 0, count - 1);
+    }
+    current = static_cast<int>(c);
+    const int start = current;
+    int step = delta < 0 ? -1 : 1;
+    bool wrapped = false, reversed = false;
+    while (items[static_cast<std::size_t>(current)]->flags & CMenuItem::kSkipped) {
+      int next = current + step;
+      if (next < 0 || next >= count) {
+        if ((flags & kWrap) && std::abs(delta) == 1 && !wrapped) {
+          wrapped = true;
+          next = next < 0 ? count - 1 : 0;
+        } else if (!reversed) {
+          reversed = true;
+          step = -step;
+          next = start + step;
+          if (next < 0 || next >= count) break;
+        } else {
+          break;
+        }
+      }
+      current = next;
+      if (current == start) break;
+    }
+  }
+  ResetTip();
+  const int row = std::max(rowHeight, 1);
+  if (current * row < scroll) scroll = current * row;
+  const int visible = height == kAuto ? autoHeight : height;
+  if ((current + 1) * row > scroll + visible) scroll = (current + 1) * row - visible;
+  if (height != kAuto && height >= autoHeight && scroll >= row) scroll = 0;
+  if (current != before) Notify(14, current);
+  if (flags & (kPointerFollows | kPointerOnce)) flags |= kMovePointer;
+  return 1;
+}
+
+void CMenu::Layout() {
+  const MainFrameMetrics& m = Metrics();
+  edgeWidth = (m.values[0] && pictures[1]) ? m.values[0] : PictureWidth(pictures[1]) / 2;
+  cornerWidth = (m.values[0] && pictures[3]) ? m.values[0] : edgeWidth ? edgeWidth : PictureWidth(pictures[3]) / 2;
+  edgeHeight = (m.values[1] && pictures[2]) ? m.values[1] : PictureHeight(pictures[2]) / 2;
+  cornerHeight =
+      (m.values[1] && pictures[3]) ? m.values[1] : edgeHeight ? edgeHeight : PictureHeight(pictures[3]) / 2;
+  const int w = width == kAuto ? autoWidth : width;
+  const int h = height == kAuto ? autoHeight : height;
+  const list_menu_env_t& env = ListMenuEnv();
+  long long left = x == kAuto ? (env.back_buffer_width - w) / 2 : x;
+  long long top = y == kAuto ? (env.back_buffer_height - h) / 2 : y;
+  if (left + w + edgeWidth > env.back_buffer_width) left -= left + w + edgeWidth - env.back_buffer_width;
+  if (top + h + edgeHeight > env.back_buffer_height) top -= top + h + edgeHeight - env.back_buffer_height;
+  left = std::max<long long>(left, edgeWidth);
+  top = std::max<long long>(top, edgeHeight);
+  // Metrics come from a file: keep every edge on the screen's coordinate range.
+  const auto fit = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+  listRect = RECT{fit(left), fit(top), fit(left + w), fit(top + h)};
+  frameRect = RECT{fit(left - edgeWidth), fit(top - edgeHeight), fit(left + w + edgeWidth),
+                   fit(top + h + edgeHeight)};
+}
+
+int CMenu::SetFrameImages(const char* path) {
+  const std::string p = path ? path : "";
+  const std::size_t slash = p.find_last_of("\\/");
+  std::size_t dot = p.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = p.size();
+  for (int i = 0; i < 5; ++i) {
+    if (FramePicture(i)) FramePicture(i)->Release();
+    FramePicture(i) = nullptr;
+    const std::string name = p.substr(0, dot) + std::to_string(i) + p.substr(dot);
+    if (FileExists(name.c_str(), nullptr, nullptr))
+      D3DTexture::Get(name.c_str(), &FramePicture(i), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
+  }
+  return 1;
+}
+
+void CMenu::ReleaseFrameImages() {
+  for (int i = 0; i < 5; ++i) {
+    if (FramePicture(i)) FramePicture(i)->Release();
+    FramePicture(i) = nullptr;
+  }
+}
+
+bool CMenu::NoneBlocking() {
+  return std::all_of(Menus().begin(), Menus().end(), [](const CMenu* m) { return (m->flags & kHidden) != 0; });
+}
