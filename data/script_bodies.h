@@ -1,0 +1,43 @@
+// The bodies of the data script functions: the script functions check their
+// arguments and call these, which act on the saved game data. Also the two
+// native functions the battle world registers, the shared item selection
+// rules and the store-all walk.
+#pragma once
+
+#include <cstdint>
+
+#include "data/game_sections.h"
+
+struct lua_State;
+class odlNode;
+
+namespace ostrel::data {
+
+// Player and valets.
+bool reset_status(bool to_first_level);
+bool reset_game_data();
+bool player_exists(std::int32_t id);
+void reset_active_valets();
+
+// Native functions of the battle world. BTL_AddValet (integer id) answers
+// (id or 0, made now); the other two empty the stack and answer nothing.
+int BTL_AddValet(lua_State* L);
+int BTL_ResetDisableZako(lua_State* L);
+int BTL_GetCannotImportItems(lua_State* L);
+
+// The item selection.
+void unselect_item();
+std::int32_t selected_item_group();
+bool select_item(item_list_section& list, std::int32_t position);
+bool find_item(item_list_section& list);
+
+// Storing the belongings: 0 or the first refusing list code (-1 when the
+// belongings would not empty) without changing anything; and the walk itself.
+std::int32_t can_store_all(std::int32_t mode);
+bool store_all(std::int32_t mode);
+
+// The 16 bytes of the "seeds" key of a document map; false leaves the
+// destination as it was.
+bool read_seeds(const odlNode& map, std::uint8_t (&destination)[16]);
+
+}  // namespace ostrel::data
