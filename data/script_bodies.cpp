@@ -164,6 +164,67 @@ bool find_item(item_list_section& list) {
   return false;
 }
 
+bool erase_items(std::int32_t id, std::int32_t count) {
+  if (id == 0 || count < 1) return false;
+  item_list_t& belongings = game_sections().items.get_for_update();
+  auto& items = belongings.items;
+  bool removed_entry = false;
+  // Takes items from the entry at `index`; false once the request is met.
+  auto consume = [&](std::size_t index) {
+    item_t& entry = items[index];
+    while (!entry.single() && entry.count > 1) {
+      --entry.count;
+      if (--count == 0) return false;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    removed_entry = true;
+    return --count > 0;
+  };
+  auto find_last = [&](bool equipped_too) -> std::ptrdiff_t {
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(items.size()) - 1; i >= 0; --i) {
+      const item_t& e = items[static_cast<std::size_t>(i)];
+      if (e.id == id && (equipped_too || !(e.single() && e.holder != 0))) return i;
+    }
+    return -1;
+  };
+  bool more = true;
+  while (more) {
+    const std::ptrdiff_t i = find_last(false);
+    if (i < 0) break;
+    more = consume(static_cast<std::size_t>(i));
+  }
+  while (more && count > 0) {
+    const std::ptrdiff_t i = find_last(true);
+    if (i < 0) break;
+    item_t& entry = items[static_cast<std::size_t>(i)];
+    if (entry.single() && entry.holder != 0 && belongings.can_unequip(entry) == kItemAllowed) {
+      entry.holder = 0;
+      invalidate_passives();
+    }
+    more = consume(static_cast<std::size_t>(i));
+  }
+  clear_item_selection();
+  return removed_entry;
+}
+
+namespace {
+
+// Words 6 and 7 of a row (the stack limit and the initial stack) for the
+// stacking kinds; 1 for every other kind.
+bool has_stack_words(const info::unitinf_t* row) {
+  return row && (row->kind == 6 || row->kind == 10 || row->kind == 11);
+}
+
+}  // namespace
+
+std::int32_t selected_item_stack_init(const info::unitinf_t* row) {
+  return has_stack_words(row) ? row->initial_stack : 1;
+}
+
+std::int32_t selected_item_stack_limit(const info::unitinf_t* row) {
+  return has_stack_words(row) ? row->stack_limit : 1;
+}
+
 namespace {
 
 enum class store_destination_t { storage, parking };

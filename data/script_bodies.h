@@ -31,6 +31,12 @@ std::int32_t selected_item_group();
 bool select_item(item_list_section& list, std::int32_t position);
 bool find_item(item_list_section& list);
 
+// Removes n items of an id from the belongings, unequipped entries first.
+// True when an entry left the list (not when only a stack got smaller).
+bool erase_items(std::int32_t id, std::int32_t count);
+std::int32_t selected_item_stack_init(const info::unitinf_t* row);
+std::int32_t selected_item_stack_limit(const info::unitinf_t* row);
+
 // Storing the belongings: 0 or the first refusing list code (-1 when the
 // belongings would not empty) without changing anything; and the walk itself.
 std::int32_t can_store_all(std::int32_t mode);

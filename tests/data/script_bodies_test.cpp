@@ -218,4 +218,23 @@ TEST_F(ScriptBodies, SelectionByPosition) {
   EXPECT_EQ(selected_item(), nullptr);
 }
 
+TEST_F(ScriptBodies, EraseItemsTakesUnequippedEntriesFirst) {
+  add_stack(belongings(), kHerb, 5);
+  EXPECT_FALSE(erase_items(kHerb, 2));  // only the stack got smaller
+  EXPECT_EQ(belongings().items[0].count, 3);
+
+  item_t loose = make(kSword);
+  item_t worn = make(kSword);
+  worn.holder = 1;
+  belongings().items.clear();
+  add_stack(belongings(), kSword, 3);
+  belongings().items.back().flags &= ~item_t::kSingle;
+  belongings().items.push_back(loose);
+  belongings().items.push_back(worn);
+  EXPECT_TRUE(erase_items(kSword, 5));
+  EXPECT_TRUE(belongings().items.empty());
+  EXPECT_FALSE(erase_items(kSword, 1));
+  EXPECT_FALSE(erase_items(0, 1));
+}
+
 }  // namespace
