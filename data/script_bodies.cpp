@@ -164,6 +164,44 @@ bool find_item(item_list_section& list) {
   return false;
 }
 
+std::int32_t can_add_item(item_list_section& list) {
+  item_selection_t& selection = item_selection();
+  if (selection.list && !selection.made_item) {
+    item_t* entry = selected_item();
+    if (!entry) return kItemNotInList;
+    return list.get().can_move(selection.list->get(), *entry);
+  }
+  if (!selection.made_item) return 2;
+  if (selection.made_item->single() && selection.made_item->holder != 0) return kItemInvalid;
+  return list.get().can_add(*selection.made_item);
+}
+
+bool add_item(item_list_section& list) {
+  item_selection_t& selection = item_selection();
+  if (selection.list && !selection.made_item) {
+    item_t* entry = selected_item();
+    item_list_section* source = selection.list;
+    if (!entry || source == &list) {
+      // Nothing can be received: said so rather than reported as done.
+      clear_item_selection();
+      return false;
+    }
+    item_list_t& from = source->get_for_update();
+    item_list_t& to = list.get_for_update();
+    const auto received = to.move(from, *entry, false).second;
+    select_entry(&list, static_cast<std::uint32_t>(received - to.items.begin()));
+    return true;
+  }
+  if (!selection.made_item) {
+    clear_item_selection();
+    return false;
+  }
+  item_list_t& to = list.get_for_update();
+  const auto received = to.add(*selection.made_item);
+  select_entry(&list, static_cast<std::uint32_t>(received - to.items.begin()));
+  return true;
+}
+
 bool erase_items(std::int32_t id, std::int32_t count) {
   if (id == 0 || count < 1) return false;
   item_list_t& belongings = game_sections().items.get_for_update();

@@ -31,6 +31,12 @@ std::int32_t selected_item_group();
 bool select_item(item_list_section& list, std::int32_t position);
 bool find_item(item_list_section& list);
 
+// Whether the target item can go into the list (a list code, 2 without one),
+// and putting it there (one item of a selected stack); the receiving entry
+// becomes the selection.
+std::int32_t can_add_item(item_list_section& list);
+bool add_item(item_list_section& list);
+
 // Removes n items of an id from the belongings, unequipped entries first.
 // True when an entry left the list (not when only a stack got smaller).
 bool erase_items(std::int32_t id, std::int32_t count);

@@ -218,6 +218,21 @@ TEST_F(ScriptBodies, SelectionByPosition) {
   EXPECT_EQ(selected_item(), nullptr);
 }
 
+TEST_F(ScriptBodies, AddingTheSelectedEntryMovesOneItemAndSelectsTheReceiver) {
+  storage().limit = 5;
+  add_stack(belongings(), kHerb, 3);
+  EXPECT_EQ(can_add_item(game_sections().strage), 2);  // nothing selected
+  ASSERT_TRUE(select_item(game_sections().items, 1));
+  EXPECT_EQ(can_add_item(game_sections().strage), 0);
+  EXPECT_EQ(can_add_item(game_sections().items), kItemSameList);
+  EXPECT_TRUE(add_item(game_sections().strage));
+  EXPECT_EQ(belongings().items[0].count, 2);
+  EXPECT_EQ(selected_item_group(), 2);
+  EXPECT_EQ(selected_item()->count, 1);
+  EXPECT_FALSE(add_item(game_sections().strage));  // the same list receives nothing
+  EXPECT_EQ(selected_item_group(), 0);
+}
+
 TEST_F(ScriptBodies, EraseItemsTakesUnequippedEntriesFirst) {
   add_stack(belongings(), kHerb, 5);
   EXPECT_FALSE(erase_items(kHerb, 2));  // only the stack got smaller
