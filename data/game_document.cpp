@@ -4,15 +4,20 @@
 #include <string_view>
 
 #include "base/log_print.h"
+#include "core/sound/sound.h"
+#include "data/btText.h"
 #include "data/data_hooks.h"
 #include "data/dropped.h"
 #include "data/master_tables.h"
 #include "data/game_sections.h"
 #include "data/master_rows.h"
+#include "data/param_document.h"
 #include "data/passives.h"
+#include "data/reset_hooks.h"
 #include "data/unit_params.h"
 #include "data/section_io.h"
 #include "data/shared_operations.h"
+#include "data/storage_settings.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
 
@@ -120,10 +125,10 @@ void reset_sections() {
 
 void clear_game_data() {
   game_sections_t& s = game_sections();
-  // TODO: release the camp and battle process bodies, the battle screen's
-  // operation guide, the sound buffer cache, the battle texts and the
-  // battle's documents once they exist.
+  const reset_hooks_t& hooks = ResetHooks();
+  if (hooks.release_process_bodies) hooks.release_process_bodies();
   s.battle.clear();
+  if (hooks.clear_operation_guide) hooks.clear_operation_guide();
   s.result.reset_new();
   invalidate_passives();
   s.dungeon.reset();
@@ -132,8 +137,15 @@ void clear_game_data() {
   set_ivalue(32, 0);
   reset_sections();
   info::unload_master_tables();
+  if (hooks.free_hit_table) hooks.free_hit_table();
+  info::set_param_document(nullptr);
+  ask_storage_settings();
   info::reset_dungeon_context();
+  sound::clear_cache();
+  text_t::instance().reset();
+  if (hooks.free_battle_documents) hooks.free_battle_documents();
   reset_level_value_table();
+  if (hooks.clear_rule_cache) hooks.clear_rule_cache();
 }
 
 bool load_sections(const std::uint8_t* data, std::size_t size) {

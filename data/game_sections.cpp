@@ -4,6 +4,7 @@
 
 #include "base/log_print.h"
 #include "data/data_hooks.h"
+#include "data/storage_settings.h"
 #include "data/master_rows.h"
 #include "data/passives.h"
 #include "olib/odlValue.h"
@@ -216,8 +217,7 @@ void item_list_codec::reset(item_list_t& list) const {
       list.limit = static_cast<std::uint32_t>(config_int(0, 15));
       break;
     case item_list_kind_t::strage: {
-      const auto& hook = DataHooks().storage_settings;
-      list.limit = static_cast<std::uint32_t>(hook ? hook().base_capacity : 0);
+      list.limit = static_cast<std::uint32_t>(storage_settings().base_capacity);
       break;
     }
     case item_list_kind_t::delivery:

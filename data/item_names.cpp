@@ -16,6 +16,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/item.h"
+#include "data/storage_settings.h"
 
 namespace ostrel::data {
 
@@ -421,12 +422,9 @@ std::string item_t::append_description() {
   }
   const std::int32_t kind = names_kind_of(*this);
   if ((kind == 6 || kind == 10 || kind == 11) && master->effect_present == 7) {
-    const auto& hook = DataHooks().storage_settings;
     std::int32_t per_expansion = 1;
-    if (hook) {
-      const storage_settings_t settings = hook();
-      if (settings.valid) per_expansion = settings.capacity_per_expansion;
-    }
+    const storage_settings_t settings = storage_settings();
+    if (settings.valid) per_expansion = settings.capacity_per_expansion;
     std::string out;
     format_checked(out, text_of(1, id, 1).c_str(), {per_expansion});
     return out;

@@ -9,6 +9,7 @@
 #include "data/info_records.h"
 #include "data/item.h"
 #include "tests/data/items_fixture.h"
+#include "tests/data/storage_script.h"
 #include "tests/support/golden.h"
 #include "tests/support/log_capture.h"
 
@@ -210,12 +211,7 @@ TEST_F(ItemNames, FormatsFromTheTextTableAreChecked) {
 TEST_F(ItemNames, DescriptionsOfAppendsAndExpansions) {
   item_t bag = make(kBag);
   EXPECT_EQ(bag.append_description(), "Adds 1 slots");
-  ostrel::data::DataHooks().storage_settings = [] {
-    ostrel::data::storage_settings_t s;
-    s.capacity_per_expansion = 5;
-    s.valid = true;
-    return s;
-  };
+  const game_data_test::storage_script_t script("return 0, 50, 5");
   EXPECT_EQ(bag.description(), "Adds 5 slots");
   item_t blade = make(kBlade);
   EXPECT_EQ(blade.description(), "Blade.1");

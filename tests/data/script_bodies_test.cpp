@@ -1,0 +1,255 @@
+// The data script function bodies: the battle world's native functions, the
+// storage settings the scripts supply, the clearing of the whole game data,
+// the status reset and the store-all walk.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include "data/btText.h"
+#include "data/game_document.h"
+#include "data/game_sections.h"
+#include "data/reset_hooks.h"
+#include "data/script_bodies.h"
+#include "data/shared_operations.h"
+#include "data/storage_settings.h"
+#include "data/valets.h"
+#include "tests/data/items_fixture.h"
+#include "tests/data/storage_script.h"
+
+namespace {
+
+using namespace ostrel::data;
+using test_support::fld_record_t;
+
+constexpr std::int32_t kValet = 0x01000201;
+constexpr std::int32_t kSword = 0x07000001;
+constexpr std::int32_t kHerb = 0x06000001;
+constexpr std::int32_t kKept = 0x06000002;  // stored by mode 1
+
+class ScriptBodies : public items_test::ItemsTest {
+ protected:
+  void SetUp() override {
+    ItemsTest::SetUp();
+    fld_record_t valet = items_test::unit_row(kValet, 1);
+    valet.u8(33, 3);
+    fld_record_t sword = items_test::unit_row(kSword, 7);
+    fld_record_t herb = items_test::unit_row(kHerb, 6);
+    herb.i32(24, 99);
+    fld_record_t kept = items_test::unit_row(kKept, 6);
+    kept.i32(24, 99).u8(74, 0x04);
+    put_units({valet, sword, herb, kept});
+    items_test::put_config({{7, 20}});
+    reset_valet_max_level();
+  }
+  void TearDown() override {
+    ResetHooks() = {};
+    ItemsTest::TearDown();
+    reset_valet_max_level();
+  }
+  static item_list_t& belongings() { return game_sections().items.get_for_update(); }
+  static item_list_t& storage() { return game_sections().strage.get_for_update(); }
+  static void add_stack(item_list_t& list, std::int32_t id, std::int32_t count) {
+    item_t item = make(id);
+    item.set_count(count);
+    list.items.push_back(item);
+  }
+};
+
+TEST_F(ScriptBodies, AddValetMakesARecordOnceAndEmptiesTheStack) {
+  lua_State* L = luaL_newstate();
+  auto call = [&](double id) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, id);
+    lua_pushstring(L, "extra");
+    EXPECT_EQ(BTL_AddValet(L), 2);
+    EXPECT_EQ(lua_gettop(L), 2);
+    return std::make_pair(lua_tonumber(L, 1), static_cast<bool>(lua_toboolean(L, 2)));
+  };
+  EXPECT_EQ(call(kValet), std::make_pair(static_cast<double>(kValet), true));
+  valet_record(kValet)->levels.experience = 777;
+  EXPECT_EQ(call(kValet), std::make_pair(static_cast<double>(kValet), false));
+  EXPECT_EQ(valet_record(kValet)->levels.experience, 777);
+  EXPECT_EQ(call(0), std::make_pair(0.0, false));
+  EXPECT_EQ(call(0x01000999), std::make_pair(0.0, false));
+
+  lua_pushnumber(L, 1);
+  lua_pushnumber(L, 2);
+  EXPECT_EQ(BTL_ResetDisableZako(L), 0);
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_pushnumber(L, 1);
+  EXPECT_EQ(BTL_GetCannotImportItems(L), 0);
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_close(L);
+}
+
+TEST_F(ScriptBodies, StorageSettingsNeedThreeNumbersFromTheScript) {
+  {
+    const game_data_test::storage_script_t script("return 10, 50");
+    const storage_settings_t short_answer = storage_settings();
+    EXPECT_FALSE(short_answer.valid);
+    EXPECT_EQ(short_answer.base_capacity, 0);
+    EXPECT_EQ(apply_storage_expansions(0x3000).ok, false);
+  }
+  {
+    const game_data_test::storage_script_t script("return 10, 50, 5");
+    const storage_settings_t s = storage_settings();
+    EXPECT_TRUE(s.valid);
+    EXPECT_EQ(s.base_capacity, 10);
+    EXPECT_EQ(s.maximum_capacity, 50);
+    EXPECT_EQ(s.capacity_per_expansion, 5);
+    EXPECT_EQ(lua_gettop(g_ScriptManager->state), 0);
+    storage().limit = 3;
+    const storage_expansion_t e = apply_storage_expansions(0x80003001u);
+    EXPECT_TRUE(e.ok);
+    EXPECT_EQ(e.mask, 0x3000u);
+    EXPECT_EQ(storage().limit, 20u);
+    // Asked once: a changed script is not asked again until the next clearing.
+    ASSERT_EQ(luaL_dostring(g_ScriptManager->state, "function DAT_GetStorageSettings() return 1, 2, 3 end"), 0);
+    EXPECT_EQ(storage_settings().base_capacity, 10);
+    clear_game_data();
+    EXPECT_EQ(storage_settings().base_capacity, 1);
+  }
+}
+
+TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
+  std::vector<std::string> journal;
+  ResetHooks().release_process_bodies = [&] {
+    journal.push_back("bodies");
+    EXPECT_EQ(ivalue(3), 500);  // before the sections are touched
+  };
+  ResetHooks().clear_operation_guide = [&] { journal.push_back("guide"); };
+  ResetHooks().free_hit_table = [&] { journal.push_back("hit table"); };
+  ResetHooks().free_battle_documents = [&] { journal.push_back("documents"); };
+  ResetHooks().clear_rule_cache = [&] { journal.push_back("rule cache"); };
+  set_ivalue(3, 500);
+  create_valet(kValet, 99);
+  ASSERT_NE(find_unit_row(kSword), nullptr);
+  items_test::put_texts({{1, 5, {"Old"}}});
+  ASSERT_EQ(text_t::instance().find(1, 5).view(), "Old");
+  // A new file is read only after the store is emptied.
+  const auto empty = odlWriter::BeginRootMap().Finish();
+  ASSERT_TRUE(test_support::put_data_file("btText.dat", std::string_view(reinterpret_cast<const char*>(empty.data()), empty.size())));
+  ASSERT_EQ(text_t::instance().find(1, 5).view(), "Old");
+  put_units({});
+
+  clear_game_data();
+  EXPECT_EQ(journal, (std::vector<std::string>{"bodies", "guide", "hit table", "documents", "rule cache"}));
+  EXPECT_EQ(ivalue(3), 0);
+  EXPECT_EQ(valet_record(kValet), nullptr);
+  EXPECT_EQ(find_unit_row(kSword), nullptr);
+  EXPECT_EQ(result_section().result, -1);
+  EXPECT_TRUE(text_t::instance().find(1, 5).empty());
+}
+
+TEST_F(ScriptBodies, StatusResetKeepsTheBestExperienceAndDropsMarkedValets) {
+  std::vector<fld_record_t> rows;
+  for (int n = 0; n <= 20; ++n) rows.push_back(std::move(fld_record_t(12).i32(8, 10 * n)));
+  ASSERT_TRUE(test_support::put_fld_table("btLevel", 12, rows));
+  fld_record_t marked = items_test::unit_row(0x01000202, 1);
+  marked.u8(73, 0x04);
+  put_units({items_test::unit_row(kValet, 1), marked});
+  valet_record_t& v = *create_valet(kValet, 99).record;
+  create_valet(0x01000202, 99);
+  ostrel::info::apply_experience(v.levels, 75, 20);
+  game_sections().bexp.get_for_update()[kValet] = 120;
+  set_valet_active(kValet, true);
+
+  EXPECT_TRUE(reset_status(false));
+  EXPECT_EQ(valet_record(0x01000202), nullptr);
+  EXPECT_EQ(v.levels.experience, 120);
+  EXPECT_EQ(v.levels.level, 12);
+  EXPECT_TRUE(game_sections().avalet.get().empty());
+
+  EXPECT_TRUE(reset_status(true));
+  EXPECT_EQ(v.levels.level, 1);
+  EXPECT_EQ(v.levels.experience, 0);
+  EXPECT_EQ(game_sections().bexp.get().at(kValet), 120);
+}
+
+TEST_F(ScriptBodies, StoreAllBringsTheEquippedWeaponBackAndEquipsItAgain) {
+  item_list_t& bag = belongings();
+  bag.limit = 20;
+  storage().limit = 20;
+  item_t sword = make(kSword);
+  sword.level = 3;
+  bag.items.push_back(sword);
+  bag.items.back().holder = 1;
+  for (int i = 0; i < 10; ++i) add_stack(bag, i % 2 ? kHerb : kKept, 1);
+
+  EXPECT_EQ(can_store_all(2), 0);
+  EXPECT_EQ(bag.items.size(), 11u);  // the check changes nothing
+  EXPECT_TRUE(store_all(2));
+  ASSERT_EQ(belongings().items.size(), 1u);
+  EXPECT_EQ(belongings().items[0].id, kSword);
+  EXPECT_EQ(belongings().items[0].holder, 1);
+  std::int32_t stored = 0;
+  for (const item_t& e : storage().items) stored += e.count;
+  EXPECT_EQ(stored, 10);
+}
+
+TEST_F(ScriptBodies, StoreAllInModeOneParksEverythingWithoutTheMark) {
+  item_list_t& bag = belongings();
+  bag.limit = 20;
+  item_t sword = make(kSword);
+  bag.items.push_back(sword);
+  bag.items.back().holder = 1;
+  add_stack(bag, kHerb, 4);
+  EXPECT_TRUE(store_all(1));  // the walk emptied the belongings into the parking list
+  EXPECT_TRUE(storage().items.empty());
+  ASSERT_EQ(belongings().items.size(), 2u);
+  std::int32_t holders = 0;
+  for (const item_t& e : belongings().items) holders += e.single() ? e.holder : 0;
+  EXPECT_EQ(holders, 1);
+
+  EXPECT_EQ(can_store_all(0), 0);
+  EXPECT_TRUE(store_all(0));
+  EXPECT_EQ(belongings().items.size(), 2u);
+}
+
+TEST_F(ScriptBodies, SelectionByPosition) {
+  item_list_t& bag = belongings();
+  for (int i = 0; i < 3; ++i) add_stack(bag, kHerb, i + 1);
+  EXPECT_FALSE(select_item(game_sections().items, -1));
+  EXPECT_EQ(selected_item_group(), 0);
+  EXPECT_TRUE(select_item(game_sections().items, 3));
+  EXPECT_EQ(selected_item_group(), 1);
+  EXPECT_EQ(selected_item()->count, 3);
+  EXPECT_FALSE(select_item(game_sections().items, 4));
+  EXPECT_EQ(selected_item(), nullptr);
+}
+
+TEST_F(ScriptBodies, AddingTheSelectedEntryMovesOneItemAndSelectsTheReceiver) {
+  storage().limit = 5;
+  add_stack(belongings(), kHerb, 3);
+  EXPECT_EQ(can_add_item(game_sections().strage), 2);  // nothing selected
+  ASSERT_TRUE(select_item(game_sections().items, 1));
+  EXPECT_EQ(can_add_item(game_sections().strage), 0);
+  EXPECT_EQ(can_add_item(game_sections().items), kItemSameList);
+  EXPECT_TRUE(add_item(game_sections().strage));
+  EXPECT_EQ(belongings().items[0].count, 2);
+  EXPECT_EQ(selected_item_group(), 2);
+  EXPECT_EQ(selected_item()->count, 1);
+  EXPECT_FALSE(add_item(game_sections().strage));  // the same list receives nothing
+  EXPECT_EQ(selected_item_group(), 0);
+}
+
+TEST_F(ScriptBodies, EraseItemsTakesUnequippedEntriesFirst) {
+  add_stack(belongings(), kHerb, 5);
+  EXPECT_FALSE(erase_items(kHerb, 2));  // only the stack got smaller
+  EXPECT_EQ(belongings().items[0].count, 3);
+
+  item_t loose = make(kSword);
+  item_t worn = make(kSword);
+  worn.holder = 1;
+  belongings().items.clear();
+  add_stack(belongings(), kSword, 3);
+  belongings().items.back().flags &= ~item_t::kSingle;
+  belongings().items.push_back(loose);
+  belongings().items.push_back(worn);
+  EXPECT_TRUE(erase_items(kSword, 5));
+  EXPECT_TRUE(belongings().items.empty());
+  EXPECT_FALSE(erase_items(kSword, 1));
+  EXPECT_FALSE(erase_items(0, 1));
+}
+
+}  // namespace
