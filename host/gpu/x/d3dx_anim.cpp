@@ -56,6 +56,7 @@ class record_reader_t {
   record_reader_t(const BYTE* b, std::size_t n) : b_(b), n_(n) {}
   bool get(void* p, std::size_t n) {
     if (n_ - pos_ < n) return false;
+    if (n == 0) return true;  // an empty array has no storage to copy into
     std::memcpy(p, b_ + pos_, n);
     pos_ += n;
     return true;
