@@ -55,15 +55,15 @@ bool format_checked(std::string& out, const char* format, std::initializer_list<
     if (next == args.end()) return checked_format_refuse(out, format, "more conversions than arguments");
     if (!checked_format_fits(conversion, next->type)) return checked_format_refuse(out, format, "conversion does not fit");
     // The directive alone, handed to snprintf with the one argument it names.
-    const std::string spec(start, p);
+    const std::string directive(start, p);
     const auto print = [&](char* buffer, std::size_t size) {
       if (next->type == format_arg_t::type_t::text) {
-        return std::snprintf(buffer, size, spec.c_str(), next->text ? next->text : "");
+        return std::snprintf(buffer, size, directive.c_str(), next->text ? next->text : "");
       }
       if (conversion == 'd' || conversion == 'i' || conversion == 'c') {
-        return std::snprintf(buffer, size, spec.c_str(), static_cast<int>(next->integer));
+        return std::snprintf(buffer, size, directive.c_str(), static_cast<int>(next->integer));
       }
-      return std::snprintf(buffer, size, spec.c_str(), static_cast<unsigned>(next->integer));
+      return std::snprintf(buffer, size, directive.c_str(), static_cast<unsigned>(next->integer));
     };
     char piece[256];
     const int n = print(piece, sizeof piece);

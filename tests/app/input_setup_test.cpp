@@ -72,11 +72,11 @@ TEST_F(InputSetup, APadOpensByItsStoredIdentityOrOnItsOwn) {
   // unplugs them.
   s.DIApplication_Initialize();
   ASSERT_TRUE(s.InputExists());
-  scripted::pad_spec_t stick;
+  scripted::pad_description_t stick;
   stick.controller = false;
   scripted::plug_pad(stick);
   scripted::plug_pad(stick);
-  scripted::pad_spec_t pad;
+  scripted::pad_description_t pad;
   pad.product[0] = 5;
   scripted::plug_pad(pad);
   const GUID second = host::input::enum_game_controllers()[1].instance;

@@ -135,8 +135,8 @@ TEST(InputInfo, TheRecordReadsTheInputObject) {
   DIApplication* app = g_DIApplication;
   app->SetKeyboardDevice(nullptr);
   app->SetMouseDevice(nullptr);
-  host::input::headless::pad_spec_t spec;
-  const int id = host::input::headless::plug_pad(spec);
+  host::input::headless::pad_description_t description;
+  const int id = host::input::headless::plug_pad(description);
   app->SetPadDevice(nullptr, nullptr, 0xFFFFFFFF);
   XINPUT_GAMEPAD g{};
   g.sThumbRX = 32767;

@@ -75,21 +75,21 @@ bool release_all_keys() {
   return true;
 }
 
-int plug_pad(const pad_spec_t& spec) {
+int plug_pad(const pad_description_t& description) {
   auto* b = running_headless();
   if (!b) return 0;
   scripted_pad_t p;
   p.device.id = b->next_id_++;
-  p.device.name = spec.name;
-  std::memcpy(p.device.guid, spec.product, 16);
-  p.device.controller = spec.controller;
-  p.device.type = spec.controller ? DI8DEVTYPE_GAMEPAD : DI8DEVTYPE_JOYSTICK;
-  p.device.axes = spec.axes;
-  p.device.buttons = spec.buttons;
-  p.device.hats = spec.hats;
-  p.reading.axes.assign(static_cast<std::size_t>(std::max(spec.axes, 0)), 0);
-  p.reading.buttons.assign(static_cast<std::size_t>(std::max(spec.buttons, 0)), false);
-  p.reading.hats.assign(static_cast<std::size_t>(std::max(spec.hats, 0)), 0);
+  p.device.name = description.name;
+  std::memcpy(p.device.guid, description.product, 16);
+  p.device.controller = description.controller;
+  p.device.type = description.controller ? DI8DEVTYPE_GAMEPAD : DI8DEVTYPE_JOYSTICK;
+  p.device.axes = description.axes;
+  p.device.buttons = description.buttons;
+  p.device.hats = description.hats;
+  p.reading.axes.assign(static_cast<std::size_t>(std::max(description.axes, 0)), 0);
+  p.reading.buttons.assign(static_cast<std::size_t>(std::max(description.buttons, 0)), false);
+  p.reading.hats.assign(static_cast<std::size_t>(std::max(description.hats, 0)), 0);
   const int id = p.device.id;
   b->pads_.emplace(id, std::move(p));
   return id;

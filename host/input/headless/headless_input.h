@@ -13,7 +13,7 @@ namespace host::input::headless {
 bool set_key(BYTE dik, bool down);
 bool release_all_keys();
 
-struct pad_spec_t {
+struct pad_description_t {
   std::string name = "Scripted Pad";  // UTF-8
   BYTE product[16] = {};
   bool controller = true;             // also an XInput pad
@@ -22,7 +22,7 @@ struct pad_spec_t {
   int hats = 1;
 };
 // Plugs a pad in; returns its device id (0 on failure).
-int plug_pad(const pad_spec_t& spec);
+int plug_pad(const pad_description_t& description);
 bool unplug_pad(int id);
 // The joystick shape: axis -32768..32767, hat as SDL's bits (1 up, 2 right,
 // 4 down, 8 left).

@@ -33,12 +33,12 @@ TEST(InputKeys, SdlScanCodesGiveTheirDirectInputCodes) {
 
 TEST(InputPads, PadsTakeTheLowestFreeIdsAndSlotsAndTwinsStayApart) {
   namespace scripted = host::input::headless;
-  scripted::pad_spec_t stick;
+  scripted::pad_description_t stick;
   stick.controller = false;
   stick.product[0] = 7;
   const int a = scripted::plug_pad(stick);
   const int b = scripted::plug_pad(stick);
-  scripted::pad_spec_t pad;
+  scripted::pad_description_t pad;
   const int c = scripted::plug_pad(pad);
   auto pads = host::input::enum_game_controllers();
   ASSERT_EQ(pads.size(), 3u);

@@ -29,9 +29,9 @@ class InputTest : public ::testing::Test {
     app->Poll(7);
   }
   int Plug(bool controller) {
-    scripted::pad_spec_t spec;
-    spec.controller = controller;
-    const int id = scripted::plug_pad(spec);
+    scripted::pad_description_t description;
+    description.controller = controller;
+    const int id = scripted::plug_pad(description);
     pads.push_back(id);
     return id;
   }
