@@ -10,11 +10,9 @@
 
 #include "app/cursor.h"
 #include "app/shell_services.h"
+#include "fuzz/fuzz_device.h"
 #include "fuzz/fuzz_roots.h"
 #include "host/fs/fs.h"
-#include "host/gpu/gpu.h"
-#include "host/gpu/image/image.h"
-#include "platform/d3d/d3d_application.h"
 
 namespace {
 
@@ -22,20 +20,10 @@ namespace {
 bool SetUpOnce() {
   static const bool ready = [] {
     const std::string& root = fuzz::TempRoot();
-    host::image::picture_t sheet;
-    sheet.width = sheet.height = 64;
-    sheet.bgra.assign(64 * 64 * 4, 0x80);
-    std::vector<std::uint8_t> png;
-    if (!host::image::write_png(sheet, true, png, nullptr)) return false;
-    if (!host::fs::create_folders(root + "bmp") ||
-        !host::fs::replace_file(root + "bmp/sheet.png", std::string(png.begin(), png.end())))
+    const std::string png = fuzz::GreyPng(64);
+    if (png.empty() || !host::fs::create_folders(root + "bmp") || !host::fs::replace_file(root + "bmp/sheet.png", png))
       return false;
-    IDirect3D9* d3d = host::gpu::create_direct3d("null");
-    if (!d3d) return false;
-    g_D3DApplication = new D3DApplication();
-    g_D3DApplication->direct3d = d3d;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    return SUCCEEDED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+    return fuzz::MakeNullDevice();
   }();
   return ready;
 }

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_device.h"
 #include "fuzz/fuzz_roots.h"
 #include "host/fs/fs.h"
-#include "host/gpu/gpu.h"
-#include "host/gpu/image/image.h"
-#include "platform/d3d/d3d_application.h"
 #include "platform/files/data_path.h"
 #include "ui/list_menu.h"
 
@@ -20,22 +18,12 @@ namespace {
 bool SetUpOnce() {
   static const bool ready = [] {
     const std::string& root = fuzz::TempRoot();
-    host::image::picture_t picture;
-    picture.width = picture.height = 16;
-    picture.bgra.assign(16 * 16 * 4, 0x80);
-    std::vector<std::uint8_t> png;
-    if (!host::image::write_png(picture, true, png, nullptr) || !host::fs::create_folders(root + "bmp") ||
-        !host::fs::create_folders(root + "data"))
+    const std::string png = fuzz::GreyPng(16);
+    if (png.empty() || !host::fs::create_folders(root + "bmp") || !host::fs::create_folders(root + "data"))
       return false;
     for (int i = 0; i < 5; ++i)
-      if (!host::fs::replace_file(root + "bmp/frame" + std::to_string(i) + ".png", std::string(png.begin(), png.end())))
-        return false;
-    IDirect3D9* d3d = host::gpu::create_direct3d("null");
-    if (!d3d) return false;
-    g_D3DApplication = new D3DApplication();
-    g_D3DApplication->direct3d = d3d;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) return false;
+      if (!host::fs::replace_file(root + "bmp/frame" + std::to_string(i) + ".png", png)) return false;
+    if (!fuzz::MakeNullDevice()) return false;
     CMenu::SetFrameImages(DataPathA(g_PathTableA, 18, "frame.png"));
     return true;
   }();
