@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "base/uid.h"
+#include "battle/logic/seeded_id.h"
 #include "battle/stratum/implement.h"
 #include "data/btConfig.h"
 #include "olib/odlNode.h"
@@ -326,6 +327,24 @@ TEST_F(UnitMemory, PlayerRecordRoundTripsAndRestartsItsContact) {
   ASSERT_TRUE(memory.pc && memory.pc->rng);
   EXPECT_EQ(memory.pc->rng->state(), 0x1122334455667788ull);
   EXPECT_EQ(memory.pc->last_exit_cell, -1);
+}
+
+TEST_F(UnitMemory, TheSeededIdEngineContinuesAfterARestore) {
+  const engine_t seeds = seed_of(0x0F1E2D3C4B5A6978ull);
+  pc_t pc;
+  const seeded_id_t first(seeded_id_t::unit_drawn_a, pc.rng, seeds);
+  ASSERT_TRUE(pc.rng);
+  const auto memory = load(unit_stream(
+      [&pc](odlWriter& w) {
+        auto a = odlWriter::BeginArray(w);
+        pc.save(a);
+      },
+      nullptr));
+  ASSERT_TRUE(memory.pc && memory.pc->rng);
+  const seeded_id_t restored(seeded_id_t::unit_drawn_b, memory.pc->rng, seeds);
+  const seeded_id_t kept(seeded_id_t::unit_drawn_b, pc.rng, seeds);
+  EXPECT_EQ(restored.seed, kept.seed);
+  EXPECT_NE(restored.seed, first.seed);
 }
 
 TEST_F(UnitMemory, RestoredEnginesMoveOnByTheClock) {
