@@ -102,6 +102,14 @@ class memory_reader_t {
       queue.push_back(cell);
     }
   }
+  // The trail never holds more cells than a move or an inversion leaves
+  // (eight): a longer one is damage, cut to its most recent cells.
+  void read_trail(recent_t& trail) {
+    read(trail, false);
+    if (trail.size() <= trail_limit) return;
+    trail.resize(trail_limit);
+    ++unreadable_;
+  }
   void read(std::set<std::int32_t>& ids) {
     ids.clear();
     const odlNode* n = next();
@@ -217,7 +225,7 @@ pc_t::pc_t(const odlNode& record) {
   r.read(moved);
   r.read(rest_phase);
   r.read(slow_phase);
-  r.read(trail, false);
+  r.read_trail(trail);
   r.read(stepped);
   r.read(last_exit_cell);
   r.read_optional(rng);
@@ -323,7 +331,7 @@ ai_t::ai_t(const odlNode& record) {
   r.read(move_rng);
   r.read(think_rng);
   r.read(exit_memory, false);
-  r.read(trail, false);      // 10
+  r.read_trail(trail);       // 10
   r.read(action_rng);
   r.read_optional(attack_rng);
   r.read(joined);

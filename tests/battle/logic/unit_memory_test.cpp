@@ -402,7 +402,18 @@ TEST_F(UnitMemory, DamagedRecordsAreRefusedOrKeepTheirDefaultsWithALogLine) {
     a.PutInt(3);
     a.PutInt(1);
   });
+  const fill_t long_trail = record_of([](odlWriter& a) {
+    a.PutInt(1);
+    a.PutBool(true);
+    a.PutInt(0);
+    a.PutBool(false);
+    {
+      auto t = odlWriter::BeginArray(a);
+      for (int i = 0; i < 10; ++i) t.PutInt(i);
+    }
+  });
   const case_t cases[] = {
+      {"a trail longer than any move leaves", long_trail, nullptr, true, false, "(5 of 11 values, 1 unreadable)"},
       {"a record of another version", wrong_version, wrong_version, false, false, "version 2, not 1; ignored"},
       {"values that are no records", not_an_array, not_an_array, false, false, "is not a record; ignored"},
       {"empty records", empty_array, empty_array, false, false, "version 0, not 1; ignored"},
@@ -417,6 +428,8 @@ TEST_F(UnitMemory, DamagedRecordsAreRefusedOrKeepTheirDefaultsWithALogLine) {
     EXPECT_EQ(memory.ai != nullptr, c.has_ai);
     EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
   }
+
+  EXPECT_EQ(load(unit_stream(long_trail, nullptr)).pc->trail, (recent_t{0, 1, 2, 3, 4, 5, 6, 7}));
 
   const auto cut = load(unit_stream(nullptr, short_ai));
   EXPECT_TRUE(cut.ai->moved);
