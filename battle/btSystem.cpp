@@ -47,6 +47,14 @@ std::uint32_t floor_style(std::int32_t dungeon) {
   return 0;
 }
 
+// The last row whose level is not above the level; the first row for levels
+// below 1 (the table's built-in default when it has no rows).
+const info::difficultyinf_t* difficulty_row(std::int32_t level) {
+  auto& table = fld_t<info::difficultyinf_t>::instance();
+  if (level < 1 && table.begin() != table.end()) return table.begin();
+  return table.find_level(level);
+}
+
 }  // namespace
 
 void system_t::state_t::merge_flags() {
@@ -63,7 +71,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
       stop_chance(std::numeric_limits<double>::quiet_NaN()) {
   if (const ScriptManager* manager = g_ScriptManager; manager && manager->state)
     lua_gc(manager->state, LUA_GCCOLLECT, 0);
-  difficulty = fld_t<info::difficultyinf_t>::instance().find_level(Script::GetVar("Difficulty"));
+  difficulty = difficulty_row(Script::GetVar("Difficulty"));
   seed_floor();
   data::set_ivalue(25, 0);
   if (difficulty && (row_u32(difficulty, 0) & 0x01u) != 0) {
