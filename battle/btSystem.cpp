@@ -90,6 +90,8 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   run_token = std::make_shared<std::int32_t>(0);
   keep_alive().add(init_token);
   keep_alive().add(run_token);
+  // A new run starts without a result.
+  data::game_sections().result.get_for_update() = data::result_record_t{};
   data::invalidate_passives();
   data::dungeon_section().bytes_valid = 0;
   data::set_ivalue(19, static_cast<std::int32_t>(0x80000000u));
@@ -243,6 +245,15 @@ std::shared_ptr<unit::unit_t> system_t::find_unit(std::uint32_t serial) const {
   const auto it = units.find(static_cast<std::int32_t>(serial));
   if (it == units.end()) return nullptr;
   return std::dynamic_pointer_cast<unit::unit_t>(it->second);
+}
+
+process::factory_t system_factory(bool resumed, bool mp_raised) {
+  return [resumed, mp_raised]() -> std::shared_ptr<core::core_t> {
+    // The dungeon section must exist before the constructor reads the
+    // game variables it was seeded from.
+    data::dungeon_section();
+    return make_system(resumed, mp_raised);
+  };
 }
 
 std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/options.h"
+#include "core/process_wrapper.h"
+#include "data/data_hooks.h"
 #include "data/game_sections.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
@@ -147,6 +149,30 @@ TEST_F(BattleTest, RestFloorsHaveNoWeather) {
   world->roll_floor_condition(rest);
   EXPECT_EQ(world->floor_condition, 0u);
   EXPECT_EQ(ostrel::data::ivalue(36), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using battle_test::BattleTest;
+
+TEST_F(BattleTest, TheProcessBuildsTheWorldAndTheDataSeeIt) {
+  ostrel::data::result_section().result = 5;
+  auto& wrapper = ostrel::process::stepping::wrapper();
+  ASSERT_EQ(ostrel::battle::running_system(), nullptr);
+  ASSERT_EQ(wrapper.launch(ostrel::battle::system_factory(true, false)), 1);
+  ostrel::battle::system_t* world = ostrel::battle::running_system();
+  ASSERT_NE(world, nullptr);
+  EXPECT_TRUE(world->resumed);
+  EXPECT_FALSE(world->setup_pending);
+  EXPECT_EQ(ostrel::data::result_section().result, -1);
+  ASSERT_TRUE(ostrel::data::DataHooks().battle_system);
+  EXPECT_TRUE(ostrel::data::DataHooks().battle_system());
+  wrapper.stop();
+  delete wrapper.body;
+  EXPECT_EQ(ostrel::battle::running_system(), nullptr);
+  EXPECT_FALSE(ostrel::data::DataHooks().battle_system);
 }
 
 }  // namespace
