@@ -47,6 +47,14 @@ std::uint32_t floor_style(std::int32_t dungeon) {
   return 0;
 }
 
+// The last row whose level is not above the level; the first row for levels
+// below 1 (the table's built-in default when it has no rows).
+const info::difficultyinf_t* difficulty_row(std::int32_t level) {
+  auto& table = fld_t<info::difficultyinf_t>::instance();
+  if (level < 1 && table.begin() != table.end()) return table.begin();
+  return table.find_level(level);
+}
+
 }  // namespace
 
 void system_t::state_t::merge_flags() {
@@ -63,7 +71,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
       stop_chance(std::numeric_limits<double>::quiet_NaN()) {
   if (const ScriptManager* manager = g_ScriptManager; manager && manager->state)
     lua_gc(manager->state, LUA_GCCOLLECT, 0);
-  difficulty = fld_t<info::difficultyinf_t>::instance().find_level(Script::GetVar("Difficulty"));
+  difficulty = difficulty_row(Script::GetVar("Difficulty"));
   seed_floor();
   data::set_ivalue(25, 0);
   if (difficulty && (row_u32(difficulty, 0) & 0x01u) != 0) {
@@ -82,6 +90,8 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   run_token = std::make_shared<std::int32_t>(0);
   keep_alive().add(init_token);
   keep_alive().add(run_token);
+  // A new run starts without a result.
+  data::game_sections().result.get_for_update() = data::result_record_t{};
   data::invalidate_passives();
   data::dungeon_section().bytes_valid = 0;
   data::set_ivalue(19, static_cast<std::int32_t>(0x80000000u));
@@ -235,6 +245,15 @@ std::shared_ptr<unit::unit_t> system_t::find_unit(std::uint32_t serial) const {
   const auto it = units.find(static_cast<std::int32_t>(serial));
   if (it == units.end()) return nullptr;
   return std::dynamic_pointer_cast<unit::unit_t>(it->second);
+}
+
+process::factory_t system_factory(bool resumed, bool mp_raised) {
+  return [resumed, mp_raised]() -> std::shared_ptr<core::core_t> {
+    // The dungeon section must exist before the constructor reads the
+    // game variables it was seeded from.
+    data::dungeon_section();
+    return make_system(resumed, mp_raised);
+  };
 }
 
 std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised) {

@@ -17,6 +17,7 @@
 #include "battle/cell_index.h"
 #include "battle/distributer.h"
 #include "battle/stratum/implement.h"
+#include "core/process_wrapper.h"
 #include "core/stepping_core.h"
 #include "data/xorshift.h"
 
@@ -210,6 +211,9 @@ class system_t : public core::stepping::core_t {
 // Builds the battle world in one allocation with its own shared reference
 // available to the constructor.
 std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised);
+
+// What the "Battle" process calls once to build its body.
+process::factory_t system_factory(bool resumed, bool mp_raised);
 
 // The running battle world, or null.
 system_t* running_system();
