@@ -8,6 +8,8 @@
 #include "base/log_print.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
+#include "battle/unit/unit.h"
+#include "data/info_records.h"
 #include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odlWriter.h"
@@ -302,6 +304,20 @@ seeded_pick_t::seeded_pick_t(const engine_t& seed, std::span<const std::pair<std
     index -= size;
   }
 }
+
+namespace {
+std::vector<std::pair<std::int32_t, std::int32_t>> pick_ranges(const unit::unit_t& unit) {
+  constexpr std::int32_t pick_passive = 84;
+  std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+  unit.for_each_passive(pick_passive, [&ranges](const info::passiveinf_t& row) {
+    ranges.emplace_back(row.args[0], row.args[1]);
+    return false;
+  });
+  return ranges;
+}
+}  // namespace
+
+seeded_pick_t::seeded_pick_t(const unit::unit_t& unit) : seeded_pick_t(unit.seeds, pick_ranges(unit)) {}
 
 // ---------------------------------------------------------------------------
 // ai_t

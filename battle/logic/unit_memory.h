@@ -24,6 +24,10 @@ namespace ostrel::stratum {
 class implement_t;
 }  // namespace ostrel::stratum
 
+namespace ostrel::battle::unit {
+class unit_t;
+}  // namespace ostrel::battle::unit
+
 namespace ostrel::battle::logic {
 
 using engine_t = Xorshift::xorshift_t<64>;
@@ -94,6 +98,9 @@ struct seeded_pick_t {
   // ids of the inclusive ranges, in range order, each id counted once; a
   // range whose low end lies above its high end holds none.
   seeded_pick_t(const engine_t& seed, std::span<const std::pair<std::int32_t, std::int32_t>> ranges);
+  // The pick of a unit: its seed engine, and the ranges its passive-84
+  // entries give in their first two arguments, in their stored order.
+  explicit seeded_pick_t(const unit::unit_t& unit);
 
   engine_t engine;
   std::int32_t id = 0;

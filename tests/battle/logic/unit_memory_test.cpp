@@ -16,6 +16,7 @@
 #include "olib/odlValue.h"
 #include "olib/odlWriter.h"
 #include "tests/battle/stratum/ascii_floor.h"
+#include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/stratum/floor_cases.h"
 #include "tests/battle/stratum/stratum_fixture.h"
 #include "tests/support/log_capture.h"
@@ -171,6 +172,31 @@ TEST_F(UnitMemory, SeededPickTakesOneIdOfTheRanges) {
   // The whole id range is indexed, never listed.
   const std::pair<std::int32_t, std::int32_t> all[] = {{INT32_MIN, INT32_MAX}};
   EXPECT_EQ(seeded_pick_t(seed, all).id, static_cast<std::int32_t>(static_cast<std::int64_t>(INT32_MIN) + stepped.lo));
+}
+
+using battle_test::BattleTest;
+
+TEST_F(BattleTest, UnitMemoryPickDrawsFromTheUnitsPassive84Ranges) {
+  auto row = battle_test::unit_row(1);
+  auto u = make_unit(&row, {0, 0});
+  const seeded_pick_t none(*u);
+  EXPECT_EQ(none.id, 0);
+  EXPECT_EQ(none.engine.state(), u->seeds.state());
+
+  ostrel::info::passiveinf_t first{};
+  first.kind = 84;
+  first.args[0] = 0x01000010;
+  first.args[1] = 0x01000012;
+  ostrel::info::passiveinf_t second = first;
+  second.args[0] = 0x01000020;
+  second.args[1] = 0x01000020;
+  for (const auto* r : {&first, &second})
+    u->passive_table->emplace(84, std::make_pair(ostrel::data::passive_t{0, 0, r}, 2u));
+  const seeded_pick_t pick(*u);
+  const std::int32_t candidates[] = {0x01000010, 0x01000011, 0x01000012, 0x01000020};
+  const engine_t stepped = advanced(u->seeds, 1);
+  EXPECT_EQ(pick.engine.state(), stepped.state());
+  EXPECT_EQ(pick.id, candidates[stepped.lo % 4]);
 }
 
 TEST_F(UnitMemory, AiRecordRoundTripsThroughItsSavedForm) {
