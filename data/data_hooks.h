@@ -4,6 +4,8 @@
 //   save_state        - the battle world (ostrel::battle::system_t::save_state)
 //   battle_system     - whether the battle body holds a battle world
 //   imageinf_find     - the image table of the widgets (an item's icon)
+//   mouse_button_state - the input record's mouse-button state
+//                        (ostrel::input_info::mouse_button_state)
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,9 @@ struct data_hooks_t {
   // The second word of the image table's row of an id (the icon number);
   // empty, or no row: 0.
   std::function<std::int32_t(std::int32_t image_id)> imageinf_find;
+  // Non-zero while the mouse buttons hold the input; the key configuration's
+  // pad tests count only while it is 0. Empty: 0.
+  std::function<std::int32_t()> mouse_button_state;
 };
 
 data_hooks_t& DataHooks();

@@ -48,6 +48,22 @@ cat > "$work/every.json" <<'JSON'
 JSON
 "$tool" gamedata-build "$work/every.json" "$here/corpus/load_sections/every_section.dat"
 
+# A saved unit's memories: a player record, an AI record with every optional
+# value present, and one cut short.
+mkdir -p "$here/corpus/unit_memory"
+printf '{"pc": [1, true, 0, false, [5, -1], true, 4294967295, 1311768467463790320, -1, 4294934528, 1]}' \
+  > "$work/pc.json"
+"$tool" odl-build "$work/pc.json" "$here/corpus/unit_memory/pc.dat"
+cat > "$work/ai.json" <<'JSON'
+{"ai": [1, true, -1, false, true, 4294967295, 81985529216486895, 2, [3, 4], [9, 8, -1], 5, 7, true, false, true,
+        268435460, 99, 2, 3, -4, true, 2147483647, 10, true, false, 1, [18364758544493064720, 16777221], 12, true,
+        -1, 40, null, 11, -3, false, 41, [570425345, -1], 12, 7, 6, 4294967295, 3, 4, true, [30, 10, 20],
+        2147483649]}
+JSON
+"$tool" odl-build "$work/ai.json" "$here/corpus/unit_memory/ai.dat"
+printf '{"ai": [1, true, "x", null, [1]], "pc": [2]}' > "$work/cut.json"
+"$tool" odl-build "$work/cut.json" "$here/corpus/unit_memory/cut_short.dat"
+
 # Sound files: a mode byte (limit and gain choice) before each file; the Ogg
 # and MP3 ones are the sound tests' committed tone fixtures.
 sound="$here/corpus/sound_decode"

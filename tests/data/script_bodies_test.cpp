@@ -26,7 +26,7 @@ namespace {
 using namespace ostrel::data;
 using test_support::fld_record_t;
 
-constexpr std::int32_t kValet = 0x01000201;
+constexpr std::int32_t kBodiesValet = 0x01000201;
 constexpr std::int32_t kSword = 0x07000001;
 constexpr std::int32_t kHerb = 0x06000001;
 constexpr std::int32_t kKept = 0x06000002;  // stored by mode 1
@@ -35,7 +35,7 @@ class ScriptBodies : public items_test::ItemsTest {
  protected:
   void SetUp() override {
     ItemsTest::SetUp();
-    fld_record_t valet = items_test::unit_row(kValet, 1);
+    fld_record_t valet = items_test::unit_row(kBodiesValet, 1);
     valet.u8(33, 3);
     fld_record_t sword = items_test::unit_row(kSword, 7);
     fld_record_t herb = items_test::unit_row(kHerb, 6);
@@ -70,10 +70,10 @@ TEST_F(ScriptBodies, AddValetMakesARecordOnceAndEmptiesTheStack) {
     EXPECT_EQ(lua_gettop(L), 2);
     return std::make_pair(lua_tonumber(L, 1), static_cast<bool>(lua_toboolean(L, 2)));
   };
-  EXPECT_EQ(call(kValet), std::make_pair(static_cast<double>(kValet), true));
-  valet_record(kValet)->levels.experience = 777;
-  EXPECT_EQ(call(kValet), std::make_pair(static_cast<double>(kValet), false));
-  EXPECT_EQ(valet_record(kValet)->levels.experience, 777);
+  EXPECT_EQ(call(kBodiesValet), std::make_pair(static_cast<double>(kBodiesValet), true));
+  valet_record(kBodiesValet)->levels.experience = 777;
+  EXPECT_EQ(call(kBodiesValet), std::make_pair(static_cast<double>(kBodiesValet), false));
+  EXPECT_EQ(valet_record(kBodiesValet)->levels.experience, 777);
   EXPECT_EQ(call(0), std::make_pair(0.0, false));
   EXPECT_EQ(call(0x01000999), std::make_pair(0.0, false));
 
@@ -127,7 +127,7 @@ TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
   ResetHooks().free_battle_documents = [&] { journal.push_back("documents"); };
   ResetHooks().clear_rule_cache = [&] { journal.push_back("rule cache"); };
   set_ivalue(3, 500);
-  create_valet(kValet, 99);
+  create_valet(kBodiesValet, 99);
   ASSERT_NE(find_unit_row(kSword), nullptr);
   items_test::put_texts({{1, 5, {"Old"}}});
   ASSERT_EQ(text_t::instance().find(1, 5).view(), "Old");
@@ -140,7 +140,7 @@ TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
   clear_game_data();
   EXPECT_EQ(journal, (std::vector<std::string>{"bodies", "guide", "hit table", "documents", "rule cache"}));
   EXPECT_EQ(ivalue(3), 0);
-  EXPECT_EQ(valet_record(kValet), nullptr);
+  EXPECT_EQ(valet_record(kBodiesValet), nullptr);
   EXPECT_EQ(find_unit_row(kSword), nullptr);
   EXPECT_EQ(result_section().result, -1);
   EXPECT_TRUE(text_t::instance().find(1, 5).empty());
@@ -152,12 +152,12 @@ TEST_F(ScriptBodies, StatusResetKeepsTheBestExperienceAndDropsMarkedValets) {
   ASSERT_TRUE(test_support::put_fld_table("btLevel", 12, rows));
   fld_record_t marked = items_test::unit_row(0x01000202, 1);
   marked.u8(73, 0x04);
-  put_units({items_test::unit_row(kValet, 1), marked});
-  valet_record_t& v = *create_valet(kValet, 99).record;
+  put_units({items_test::unit_row(kBodiesValet, 1), marked});
+  valet_record_t& v = *create_valet(kBodiesValet, 99).record;
   create_valet(0x01000202, 99);
   ostrel::info::apply_experience(v.levels, 75, 20);
-  game_sections().bexp.get_for_update()[kValet] = 120;
-  set_valet_active(kValet, true);
+  game_sections().bexp.get_for_update()[kBodiesValet] = 120;
+  set_valet_active(kBodiesValet, true);
 
   EXPECT_TRUE(reset_status(false));
   EXPECT_EQ(valet_record(0x01000202), nullptr);
@@ -168,7 +168,7 @@ TEST_F(ScriptBodies, StatusResetKeepsTheBestExperienceAndDropsMarkedValets) {
   EXPECT_TRUE(reset_status(true));
   EXPECT_EQ(v.levels.level, 1);
   EXPECT_EQ(v.levels.experience, 0);
-  EXPECT_EQ(game_sections().bexp.get().at(kValet), 120);
+  EXPECT_EQ(game_sections().bexp.get().at(kBodiesValet), 120);
 }
 
 TEST_F(ScriptBodies, StoreAllBringsTheEquippedWeaponBackAndEquipsItAgain) {

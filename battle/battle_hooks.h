@@ -1,0 +1,35 @@
+// Services of later parts of the battle that the battle world and its units
+// call: the presentation facade, the actors and the battle main node. Each
+// part fills its entries when it is built; an empty entry does nothing and
+// answers the neutral value, so the battle runs with whatever exists.
+// Open entries:
+//   pass_to_actor      - the actors (a pending item into an actor's list)
+//   main_skip_stop     - the battle main node (its skip-stop flag)
+//   main_busy          - the battle main node (its busy query)
+//   main_idle_deadline - the battle main node (its idle deadline)
+//   backup_resources   - the actors' puppets (their resources)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ostrel::battle {
+
+class main_t;
+
+struct battle_hooks_t {
+  // Appends the item to the pending list of the actor of the serial.
+  std::function<void(std::uint32_t serial, const std::shared_ptr<void>& item)> pass_to_actor;
+  std::function<bool(const main_t& node)> main_skip_stop;
+  std::function<bool(const main_t& node)> main_busy;
+  // Empty: 0, so the deadline has always passed.
+  std::function<double(const main_t& node)> main_idle_deadline;
+  // Adds the resources of every actor's puppet to the list.
+  std::function<void(std::vector<std::shared_ptr<void>>& resources)> backup_resources;
+};
+
+battle_hooks_t& BattleHooks();
+
+}  // namespace ostrel::battle

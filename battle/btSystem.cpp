@@ -1,0 +1,296 @@
+#include "battle/btSystem.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/uid.h"
+#include "base/clock.h"
+#include "base/float_cast.h"
+#include "battle/battle_hooks.h"
+#include "battle/logic/log_serial.h"
+#include "battle/options.h"
+#include "battle/stratum/room_tables.h"
+#include "battle/unit/row_bytes.h"
+#include "battle/unit/unit.h"
+#include "core/process_wrapper.h"
+#include "core/util/lua_call.h"
+#include "data/btConfig.h"
+#include "data/data_hooks.h"
+#include "data/game_sections.h"
+#include "data/info_records.h"
+#include "data/passives.h"
+#include "scenario/ScriptVariables.h"
+#include "script/LuaScript.h"
+
+namespace ostrel::battle {
+
+namespace {
+
+float row_float(const void* row, std::size_t offset) { return row_field<float>(row, offset); }
+std::uint32_t row_u32(const void* row, std::size_t offset) { return row_field<std::uint32_t>(row, offset); }
+
+// One step of the four-word xorshift128 sequence.
+void step128(std::uint32_t (&w)[4]) {
+  std::uint32_t t = w[0] ^ (w[0] << 11);
+  w[0] = w[1];
+  w[1] = w[2];
+  w[2] = w[3];
+  w[3] = (w[3] ^ (w[3] >> 19)) ^ (t ^ (t >> 8));
+}
+
+std::uint32_t floor_style(std::int32_t dungeon) {
+  if (dungeon == 0x25100008 || dungeon == 0x25100009) return 1;
+  if (dungeon == 0x2510000A) return 3;
+  return 0;
+}
+
+// The last row whose level is not above the level; the first row for levels
+// below 1 (the table's built-in default when it has no rows).
+const info::difficultyinf_t* difficulty_row(std::int32_t level) {
+  auto& table = fld_t<info::difficultyinf_t>::instance();
+  if (level < 1 && table.begin() != table.end()) return table.begin();
+  return table.find_level(level);
+}
+
+}  // namespace
+
+void system_t::state_t::merge_flags() {
+  std::uint32_t word = flags[1] | flags[2] | flags[3] | flags[4];
+  for (const auto& entry : condition_list) word |= entry.second;
+  flags[0] = word;
+}
+
+system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool mp_raised)
+    : core::stepping::core_t(self, nullptr, nullptr),
+      setup_pending(!resumed),
+      mp_raised(mp_raised),
+      resumed(resumed),
+      stop_chance(std::numeric_limits<double>::quiet_NaN()) {
+  if (const ScriptManager* manager = g_ScriptManager; manager && manager->state)
+    lua_gc(manager->state, LUA_GCCOLLECT, 0);
+  difficulty = difficulty_row(Script::GetVar("Difficulty"));
+  seed_floor();
+  data::set_ivalue(25, 0);
+  if (difficulty && (row_u32(difficulty, 0) & 0x01u) != 0) {
+    state.fixed1 |= 0x7Fu;
+    state.merge_flags();
+  }
+  logic::show_log_serial = 1;
+  floor_record.style = floor_style(data::ivalue(12));
+  locate_random = seeded_engine(0, 3);
+  trap_random = seeded_engine(30, 13);
+  relocate_random = seeded_engine(16, 11);
+  item_random = seeded_engine(2, 5);
+  acquire_random = seeded_engine(16, 7);
+  bomb_random = seeded_engine(22, 17);
+  init_token = std::make_shared<std::int32_t>(0);
+  run_token = std::make_shared<std::int32_t>(0);
+  keep_alive().add(init_token);
+  keep_alive().add(run_token);
+  // A new run starts without a result.
+  data::game_sections().result.get_for_update() = data::result_record_t{};
+  data::invalidate_passives();
+  data::dungeon_section().bytes_valid = 0;
+  data::set_ivalue(19, static_cast<std::int32_t>(0x80000000u));
+  data::set_ivalue(20, static_cast<std::int32_t>(0x80000000u));
+  data::set_ivalue(21, 4);
+  data::DataHooks().battle_system = [] { return running_system() != nullptr; };
+}
+
+system_t::~system_t() {
+  // Resources that the next battle world would load again stay with the
+  // scripts until they let go of them.
+  if (const auto& backup = BattleHooks().backup_resources) {
+    std::vector<std::shared_ptr<void>> resources;
+    backup(resources);
+  }
+  data::DataHooks().battle_system = nullptr;
+}
+
+Xorshift::xorshift_t<64> system_t::seeded_engine(std::uint32_t k, std::uint64_t d) const {
+  Xorshift::xorshift_t<64> g;
+  g.lo = 0xCBBF7A44u;
+  g.hi = std::rotl(floor_seed[k & 3u], static_cast<int>(k & 31u));
+  if (d != 0) g.discard(d);
+  return g;
+}
+
+void system_t::seed_floor() {
+  std::uint32_t w[4];
+  for (unsigned i = 0; i < 4; ++i) w[i] = static_cast<std::uint32_t>(data::ivalue(8 + i));
+  const auto x = static_cast<std::uint32_t>(data::ivalue(6));
+  const std::int32_t y = data::ivalue(7);
+  std::uint32_t n;
+  if (data::ivalue_section().size() >= 8) {
+    n = (((x >> 16) ^ static_cast<std::uint32_t>(y)) & 31u) + 3u;
+    for (std::uint32_t i = 0; i < n; ++i) step128(w);
+    static constexpr int swaps[7][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    const std::int32_t r = y % 7;
+    if (r > 0) std::swap(w[swaps[r][0]], w[swaps[r][1]]);
+  } else {
+    n = ((x >> 16) & 31u) + 3u;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) step128(w);
+  if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+    const uid128_t id;
+    for (int i = 0; i < 4; ++i) w[i] = id.words[i];
+  }
+  std::memcpy(floor_seed, w, sizeof w);
+}
+
+double system_t::step_rate() {
+  if (options::skip_enable != 0) return 5.0;
+  const auto node = main_node.lock();
+  if (!node) return 5.0;
+  const battle_hooks_t& hooks = BattleHooks();
+  if (hooks.main_skip_stop && hooks.main_skip_stop(*node)) return 1.0;
+  const bool busy = hooks.main_busy && hooks.main_busy(*node);
+  const double deadline = hooks.main_idle_deadline ? hooks.main_idle_deadline(*node) : 0.0;
+  if (main_values[0] == pc_turn && main_values[1] == en_turn && !busy && GetTime() > deadline) return 1.0;
+  return 5.0;
+}
+
+void system_t::roll_floor_condition(const floor_record_t& r) {
+  std::uint32_t c = 0;
+  floor_condition = 0;
+  const std::uint32_t floor_type = (r.floor_word >> 16) & 0xFFu;
+  if (floor_type == 2 || r.style == 3 || !r.row) return;
+  const terrain_t terrain = floor_terrain(*r.row);
+  if (!terrain.found) return;
+  const auto* record = reinterpret_cast<const unsigned char*>(&terrain.field);
+  if (record[36] & 0x08) c |= 0x0200u;
+  auto attempt = [&](std::uint32_t kind, float p) {
+    if (p <= 0.0f) return false;
+    const std::int32_t m = 1 << kind;
+    const std::int32_t seen = data::ivalue(36);
+    if ((seen & m) == 0) {
+      data::set_ivalue(36, seen | m);
+      c |= 0x0100u;
+      c = (c & ~0xFFu) | kind;
+      return true;
+    }
+    if (floor_type == 3 || p >= 1.0f) {
+      c = (c & ~0xFFu) | kind;
+      return true;
+    }
+    const double u = data::dungeon_section().get_for_update().stream(1).canonical();
+    if (static_cast<double>(p) > u) {
+      c = (c & ~0xFFu) | kind;
+      return true;
+    }
+    return false;
+  };
+  if (attempt(2, row_float(record, 32)))
+    c |= 0x0400u;
+  else if (attempt(1, row_float(record, 28)))
+    c |= 0x0200u;
+  floor_condition = c;
+}
+
+bool system_t::any_alive() {
+  while (!bosses.empty()) {
+    if (const auto boss = bosses.back().lock(); boss && boss->hp() >= 1.0) return true;
+    bosses.pop_back();
+  }
+  return false;
+}
+
+std::int32_t system_t::scaled_amount(std::int32_t base, bool boss_alive) {
+  double v = static_cast<double>(base);
+  if (boss_alive) {
+    if (boss_factor_ < 0.0) boss_factor_ = data::config_t::instance().get_double(52, 1.0);
+    v *= boss_factor_;
+  }
+  const std::int32_t k = warning.stage;
+  if (k >= 0) {
+    if (k != stage_factor_k_) {
+      stage_factor_ = data::config_t::instance().get_double(static_cast<std::uint32_t>(56 + 3 * k), 1.0);
+      stage_factor_k_ = k;
+    }
+    v *= stage_factor_;
+  }
+  const double scaled = static_cast<double>(row_float(difficulty, 24)) * v + 0.5;
+  return saturate_to_int32(std::trunc(scaled));
+}
+
+std::int32_t system_t::scaled_config_amount(std::int32_t id) {
+  const std::int32_t base = data::config_t::instance().get_int(static_cast<std::uint32_t>(id), 1);
+  const bool boss = id == 49 || id == 50 ? false : any_alive();
+  return scaled_amount(base, boss);
+}
+
+std::int32_t system_t::scaled_unit_amount() { return scaled_amount(1, any_alive()); }
+
+std::int32_t system_t::stage_rank() {
+  if (stage_rank_cache != 0) return stage_rank_cache;
+  stage_rank_cache = 1;
+  const std::int32_t dungeon = floor_record.row ? floor_record.row->serial : 0;
+  const stage_rank_answer_t answer = get_stage_rank(dungeon);
+  if (answer.ok && answer.number) stage_rank_cache = std::max(answer.value, 1);
+  return stage_rank_cache;
+}
+
+system_t::race_distributer_t& system_t::make_enemy_table() {
+  auto table = std::make_unique<race_distributer_t>();
+  table->random = seeded_engine(1, 0);
+  table->check_random = seeded_engine(1, 0);
+  enemy_table = std::move(table);
+  return *enemy_table;
+}
+
+std::shared_ptr<unit::unit_t> system_t::find_unit(std::uint32_t serial) const {
+  const auto it = units.find(static_cast<std::int32_t>(serial));
+  if (it == units.end()) return nullptr;
+  return std::dynamic_pointer_cast<unit::unit_t>(it->second);
+}
+
+process::factory_t system_factory(bool resumed, bool mp_raised) {
+  return [resumed, mp_raised]() -> std::shared_ptr<core::core_t> {
+    // The dungeon section must exist before the constructor reads the
+    // game variables it was seeded from.
+    data::dungeon_section();
+    return make_system(resumed, mp_raised);
+  };
+}
+
+std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised) {
+  data::dungeon_section();
+  return pre_shared::make_pre_shared<system_t>(resumed, mp_raised);
+}
+
+system_t* running_system() {
+  auto& wrapper = process::stepping::wrapper();
+  if (!wrapper.body || !wrapper.body->core) return nullptr;
+  return dynamic_cast<system_t*>(wrapper.body->core.get());
+}
+
+stage_rank_answer_t get_stage_rank(std::int32_t dungeon_id) {
+  stage_rank_answer_t answer;
+  const ScriptManager* manager = g_ScriptManager;
+  if (!manager || !manager->state) return answer;
+  lua_State* L = manager->state;
+  lua::call_t call(L);
+  lua_getglobal(L, "BTL_GetStageRank");
+  lua_pushinteger(L, dungeon_id);
+  const lua::call_result_t result = call.call();
+  answer.ok = result.ok && result.count >= 1;
+  if (answer.ok && lua_type(L, result.base + 1) == LUA_TNUMBER) {
+    answer.number = true;
+    answer.value = saturate_to_int32(std::trunc(lua_tonumber(L, result.base + 1)));
+  }
+  return answer;
+}
+
+terrain_t floor_terrain(const info::floorinf_t& row) {
+  char name[25] = {};
+  std::memcpy(name, reinterpret_cast<const unsigned char*>(&row) + 20, 24);
+  terrain_t t;
+  t.field = stratum::find_fieldinf(stratum::stage_path(name).view());
+  t.found = 1;
+  return t;
+}
+
+}  // namespace ostrel::battle

@@ -1,0 +1,237 @@
+// The battle world of one dungeon run: the scene core that the "Battle"
+// process steps while the player is in a dungeon. It owns what exists only
+// while a run lasts: the floor model, the units and floor objects with their
+// indexes, the run's seed and random engines, the turn counters, the global
+// condition state and the switches the scripts set.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "battle/cell_index.h"
+#include "battle/distributer.h"
+#include "battle/stratum/implement.h"
+#include "core/process_wrapper.h"
+#include "core/stepping_core.h"
+#include "data/xorshift.h"
+
+namespace ostrel::info {
+struct difficultyinf_t;
+struct floorinf_t;
+}  // namespace ostrel::info
+
+namespace ostrel::battle {
+
+class main_t;
+
+namespace unit {
+class object_t;
+class unit_t;
+}  // namespace unit
+
+// The current floor: floor word, serial, level, style, row and built size.
+struct floor_record_t {
+  std::uint32_t floor_word = 0;
+  std::uint32_t serial = 0;
+  std::uint32_t level = 0;
+  std::uint32_t style = 0;
+  const info::floorinf_t* row = nullptr;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// The valets' act-order key: keys not held back come first, then by number.
+struct act_key_t {
+  std::uint32_t number = 0;
+  bool held_back = false;
+  friend bool operator<(const act_key_t& a, const act_key_t& b) {
+    if (a.held_back != b.held_back) return !a.held_back;
+    return a.number < b.number;
+  }
+  friend bool operator==(const act_key_t&, const act_key_t&) = default;
+};
+
+class system_t : public core::stepping::core_t {
+ public:
+  // The global condition state: five flag words (0 combined, 1 to 4 fixed),
+  // the listed conditions and the optional records.
+  struct state_t {
+    struct alert_t {
+      std::int32_t count = 0;
+      float rate = 0.0f;
+      std::int32_t value = 0;
+    };
+    struct stop_the_world_t {
+      std::int32_t count = 0;
+      std::shared_ptr<void> handle;
+    };
+
+    std::array<std::uint32_t, 5> flags{};
+    std::uint32_t& fixed1 = flags[1];
+    std::uint32_t& fixed2 = flags[2];
+    std::vector<std::pair<std::int32_t, std::uint32_t>> condition_list;
+    std::uint32_t& fixed3 = flags[3];
+    std::uint32_t& fixed4 = flags[4];
+    std::uint32_t& combined = flags[0];
+    bool debug_flag = false;
+    std::unique_ptr<alert_t> alert;
+    std::unique_ptr<std::int32_t> loss;
+    std::unique_ptr<float> darkness;
+    std::unique_ptr<stop_the_world_t> stop_the_world;
+    std::int32_t turn_stop = 0;
+    std::int32_t last_value = 0;
+
+    // Word 0 = the four fixed words and every listed condition's flags.
+    void merge_flags();
+  };
+
+  struct race_distributer_t : hitcheck_distributer_t<void> {};
+
+  // A floor-row cache of the offset floors.
+  struct floor_cache_t {
+    const info::floorinf_t* row = nullptr;
+    bool valid = false;
+  };
+
+  struct encounter_t {
+    std::set<std::int32_t> seen;
+    std::weak_ptr<unit::unit_t> viewer;
+    std::set<std::int32_t> met;
+  };
+
+  struct warning_t {
+    std::int32_t a = 0, b = 0, c = 0;
+    std::int32_t stage = -1;
+    bool flag = false;
+  };
+
+  system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool mp_raised);
+  ~system_t() override;
+
+  double step_rate() override;
+
+  // Fills floor_seed from the game variables (construction only).
+  void seed_floor();
+  // An engine seeded from floor_seed: first word 0xCBBF7A44, second word
+  // w[k & 3] rotated left by (k & 31), then d steps.
+  Xorshift::xorshift_t<64> seeded_engine(std::uint32_t k, std::uint64_t d) const;
+  void roll_floor_condition(const floor_record_t& record);
+  bool any_alive();
+  std::int32_t scaled_amount(std::int32_t base, bool boss_alive);
+  std::int32_t scaled_config_amount(std::int32_t config_id);
+  std::int32_t scaled_unit_amount();
+  // The floor's stage rank as the scripts report it: asked once, at least 1.
+  std::int32_t stage_rank();
+  // Makes the floor's enemy table (both engines from the seed, selector 1).
+  race_distributer_t& make_enemy_table();
+  // The unit of a serial in the unit list, or null.
+  std::shared_ptr<unit::unit_t> find_unit(std::uint32_t serial) const;
+
+  const info::difficultyinf_t* difficulty = nullptr;
+  std::uint32_t floor_seed[4] = {0, 0, 0, 0};
+  state_t state;
+  stratum::holder_t stratum;
+  std::int32_t stratum_cell = 1;
+  std::unique_ptr<std::set<std::int32_t>> marked_serials;
+  std::weak_ptr<unit::unit_t> active_player_cache;
+  std::map<act_key_t, std::weak_ptr<unit::unit_t>> acting_units;
+  std::int32_t acting_walks = 0;
+  std::map<std::int32_t, act_key_t> act_order;
+  std::map<std::int32_t, std::weak_ptr<unit::unit_t>> valets_by_id;
+  std::map<std::int32_t, std::weak_ptr<unit::unit_t>> objects_by_serial;
+  floor_record_t floor_record;
+  std::uint32_t floor_condition = 0;
+  std::weak_ptr<main_t> main_node;
+  Xorshift::xorshift_t<64> locate_random;
+  Xorshift::xorshift_t<64> trap_random;
+  Xorshift::xorshift_t<64> relocate_random;
+  std::unique_ptr<race_distributer_t> enemy_table;
+  std::shared_ptr<std::int32_t> init_token;
+  std::shared_ptr<std::int32_t> run_token;
+  bool setup_pending;
+  bool mp_raised;
+  std::unique_ptr<std::vector<stratum::grid_no>> boss_cells;
+  std::unique_ptr<std::vector<stratum::grid_no>> marked_cells;
+  warning_t warning;
+  std::set<std::int32_t> lyki_ids;
+  std::set<std::int32_t> lyriki_ids;
+  std::int32_t stage_rank_cache = 0;
+  floor_cache_t item_floor, trap_floor, youkon_floor, youriki_floor;
+  std::map<std::int32_t, std::shared_ptr<unit::object_t>> units;
+  cell_index_t cell_index;
+  Xorshift::xorshift_t<64> item_random;
+  Xorshift::xorshift_t<64> acquire_random;
+  Xorshift::xorshift_t<64> bomb_random;
+  Xorshift::xorshift_t<64>& trap_random_ref = trap_random;
+  std::uint32_t main_values[2] = {0, 0};
+  std::uint32_t pc_turn = 1;
+  std::uint32_t ex_turn = 0;
+  std::uint32_t en_turn = 1;
+  std::uint32_t tw_turn = 0;
+  bool first_turn_flag = true;
+  bool second_turn_flag = true;
+  std::int32_t general_value = -1;
+  floor_record_t& current_floor = floor_record;
+  std::int32_t win_state = 0;
+  std::int32_t win_value = 0;
+  bool zako_reserved = false;
+  std::int32_t mutant_reserved = 0;
+  bool mutant_done = false;
+  state_t& conditions = state;
+  bool floor_intro_pending = true;
+  bool resumed;
+  std::unique_ptr<std::deque<std::int32_t>> hit_queue;
+  std::deque<std::shared_ptr<void>> pending;
+  bool zako_kotodama = true, boss_kotodama = true;
+  bool zako_youkon = true, boss_youkon = true;
+  bool zako_youriki = true, boss_youriki = true;
+  bool finish_asap = false;
+  bool save_disabled = false;
+  encounter_t encounter;
+  std::shared_ptr<void> input_handle;
+  std::int32_t input_values[3] = {0, 0, 0};
+  std::int64_t input_value64 = 0;
+  bool en_is_one = true;
+  std::vector<std::weak_ptr<unit::unit_t>> bosses;
+  std::shared_ptr<void> look_handle;
+  double stop_chance;
+
+ private:
+  double boss_factor_ = -1.0;
+  std::int32_t stage_factor_k_ = -1;
+  double stage_factor_ = 1.0;
+};
+
+// Builds the battle world in one allocation with its own shared reference
+// available to the constructor.
+std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised);
+
+// What the "Battle" process calls once to build its body.
+process::factory_t system_factory(bool resumed, bool mp_raised);
+
+// The running battle world, or null.
+system_t* running_system();
+
+// The stage rank the scripts report for a dungeon id: (called, value).
+struct stage_rank_answer_t {
+  bool ok = false;
+  bool number = false;
+  std::int32_t value = 0;
+};
+stage_rank_answer_t get_stage_rank(std::int32_t dungeon_id);
+
+// The floor's stage field record: the stage's own record or the default
+// one; found is 1 in either case.
+struct terrain_t {
+  stratum::fieldinf_t field{};
+  std::uint8_t found = 0;
+};
+terrain_t floor_terrain(const info::floorinf_t& row);
+
+}  // namespace ostrel::battle

@@ -1,0 +1,170 @@
+#include "battle/logic/placement.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "battle/btSystem.h"
+#include "battle/stratum/implement.h"
+#include "battle/unit/row_bytes.h"
+#include "battle/unit/unit.h"
+#include "data/info_records.h"
+
+namespace ostrel::battle::logic {
+
+namespace {
+
+bool overlaps(const stratum::rect_t& a, const stratum::rect_t& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// No exit of the point's room within Manhattan distance 1; in a corridor, no
+// neighbour inside a room.
+bool near_exit(const stratum::implement_t& floor, stratum::point_t p) {
+  const std::int32_t room = floor.room_of(stratum::to_grid_no(p));
+  if (room == -1) {
+    for (std::int32_t d = 0; d < 8; ++d) {
+      const stratum::point_t o = stratum::dir_offset(d);
+      if (floor.room_of(stratum::to_grid_no({p.x + o.x, p.y + o.y})) != -1) return true;
+    }
+    return false;
+  }
+  for (const stratum::grid_no exit : floor.group_at(room)) {
+    const stratum::point_t e = stratum::from_grid_no(exit);
+    if (std::llabs(static_cast<long long>(e.x) - p.x) + std::llabs(static_cast<long long>(e.y) - p.y) < 2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool stationary(const info::unitinf_t* row) { return (row_field<std::uint8_t>(row, 0x46) & 0x02) != 0; }
+bool passes_stationary(const info::unitinf_t* row) { return (row_field<std::uint8_t>(row, 0x49) & 0x80) != 0; }
+
+bool rect_is_floor(const stratum::implement_t* floor, const stratum::rect_t& rect) {
+  for (std::int32_t y = rect.y0; y < rect.y1; ++y)
+    for (std::int32_t x = rect.x0; x < rect.x1; ++x)
+      if (!floor || floor->cell_at({x, y}).floor == 0) return false;
+  return true;
+}
+
+bool can_place_at(system_t& battle, stratum::point_t point, std::int32_t id, std::int32_t size, std::int32_t kind,
+                  bool not_near_exit, const lower_predicate_t& predicate) {
+  const stratum::rect_t rect{point.x, point.y, point.x + size, point.y + size};
+  const stratum::implement_t* floor = battle.stratum.model;
+  if (!rect_is_floor(floor, rect)) return false;
+  if (kind == 1) {
+    bool looked_up = false;
+    bool passes = false;
+    for (const auto& [serial, object] : battle.units) {
+      const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+      if (!u || !overlaps(u->area, rect)) continue;
+      if (stationary(u->data)) {
+        if (!looked_up) {
+          passes = passes_stationary(fld_t<info::unitinf_t>::instance().find(id));
+          looked_up = true;
+        }
+        if (passes) continue;
+      }
+      return false;
+    }
+  } else if (kind >= 3 && kind <= 11) {
+    const bool lies = battle.cell_index.any_in(
+        rect, [&](const std::shared_ptr<unit::lower_t>& o) { return !predicate || predicate(o); });
+    if (lies) return false;
+    for (const auto& [serial, object] : battle.units) {
+      const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+      if (u && stationary(u->data) && overlaps(u->area, rect)) return false;
+    }
+  }
+  if (not_near_exit && floor && near_exit(*floor, point)) return false;
+  return true;
+}
+
+stratum::point_t spiral_offset(std::uint32_t index, std::uint32_t direction) {
+  if (direction > 8) return stratum::none_point;
+  if (index == 0) return {0, 0};
+  const std::uint32_t t = (direction + 4) % 8;
+  stratum::point_t p;
+  if (index <= 8) {
+    static constexpr stratum::point_t even[8] = {{0, 1}, {-1, 0}, {1, 0}, {0, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, -1}};
+    static constexpr stratum::point_t odd[8] = {{-1, 1}, {-1, -1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+    p = (t % 2 == 0 ? even : odd)[index - 1];
+  } else {
+    const auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(index)));
+    const std::int64_t f = s % 2 == 1 ? s : s - 1;
+    const std::int64_t k = (f + 1) / 2;
+    std::int64_t q = static_cast<std::int64_t>(index) - f * f;  // 0 to 8k - 1
+    // The diagonal order walks the ring from the corner (-k, k): north, east,
+    // south, then west to (-k + 1, k). The orthogonal order is the same walk
+    // begun k cells earlier, at (0, k).
+    if (t % 2 == 0) q = (q + 7 * k) % (8 * k);
+    std::int64_t x, y;
+    if (q < 2 * k) {
+      x = -k, y = k - q;
+    } else if ((q -= 2 * k) < 2 * k) {
+      x = -k + q, y = -k;
+    } else if ((q -= 2 * k) < 2 * k) {
+      x = k, y = -k + q;
+    } else {
+      q -= 2 * k;
+      x = k - q, y = k;
+    }
+    p = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+  }
+  for (std::uint32_t r = 0; r < t / 2; ++r) p = {-p.y, p.x};
+  return p;
+}
+
+stratum::point_t spiral_point(stratum::point_t origin, std::uint32_t index, std::uint32_t direction) {
+  const stratum::point_t o = spiral_offset(index, direction);
+  if (o.x == stratum::none) return stratum::none_point;
+  return {origin.x + o.x, origin.y + o.y};
+}
+
+namespace {
+bool placeable(const placement_t& r, stratum::point_t p) {
+  return r.battle && p.x != stratum::none && can_place_at(*r.battle, p, r.id, r.size, r.kind, r.not_near_exit);
+}
+}  // namespace
+
+place_result_t find_place_near(stratum::point_t origin, std::uint32_t direction, const placement_t& request,
+                               std::uint32_t start, const stratum::point_t* target) {
+  std::uint32_t i = start;
+  if (target) {
+    bool found = false;
+    stratum::point_t best{};
+    std::int64_t best_d = 0;
+    for (; i <= 8; ++i) {
+      const stratum::point_t p = spiral_point(origin, i, direction);
+      if (!placeable(request, p)) continue;
+      const std::int64_t dx = static_cast<std::int64_t>(p.x) - target->x;
+      const std::int64_t dy = static_cast<std::int64_t>(p.y) - target->y;
+      const std::int64_t d = dx * dx + dy * dy;
+      if (!found || d < best_d) {
+        found = true;
+        best = p;
+        best_d = d;
+      }
+    }
+    if (found) return {best, true};
+  }
+  for (; i < 200; ++i) {
+    const stratum::point_t p = spiral_point(origin, i, direction);
+    if (placeable(request, p)) return {p, true};
+  }
+  return {origin, false};
+}
+
+place_result_t find_place_spiral(stratum::point_t origin, std::uint32_t direction, const placement_t& request) {
+  return find_place_near(origin, direction, request, 0, nullptr);
+}
+
+std::int32_t wrap_into(std::int32_t value, std::int32_t low, std::int32_t high) {
+  const std::int64_t d = static_cast<std::int64_t>(value) - low;
+  const std::int64_t n = static_cast<std::int64_t>(high) - low;
+  if (n <= 0) return low;  // an empty range has nothing to wrap into
+  const std::int64_t r = d < 0 ? (n + d % n) % n : d % n;
+  return static_cast<std::int32_t>(low + r);
+}
+
+}  // namespace ostrel::battle::logic

@@ -1,0 +1,66 @@
+// Whether a position of the floor can take a unit or a floor object, and the
+// spiral searches around a point that find the nearest one that can.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "battle/stratum/grid_types.h"
+
+namespace ostrel::info {
+struct unitinf_t;
+}
+namespace ostrel::stratum {
+class implement_t;
+}
+
+namespace ostrel::battle {
+class system_t;
+namespace unit {
+class lower_t;
+}
+}  // namespace ostrel::battle
+
+namespace ostrel::battle::logic {
+
+// A unit that never moves (byte 0x46, bit 1 of its row).
+bool stationary(const info::unitinf_t* row);
+// A unit that may stand where a stationary unit stands (byte 0x49, bit 7).
+bool passes_stationary(const info::unitinf_t* row);
+
+// Every cell of the rectangle walkable (cells outside the grid are not); an
+// empty rectangle is floor. A floor that is not built has no floor cells.
+bool rect_is_floor(const stratum::implement_t* floor, const stratum::rect_t& rect);
+
+struct placement_t {
+  bool not_near_exit = false;
+  std::int32_t kind = 0;  // 1 a unit, 3 to 11 floor objects, else floor only
+  std::int32_t size = 1;
+  std::int32_t id = 0;
+  system_t* battle = nullptr;
+};
+
+using lower_predicate_t = std::function<bool(const std::shared_ptr<unit::lower_t>&)>;
+
+bool can_place_at(system_t& battle, stratum::point_t point, std::int32_t id, std::int32_t size, std::int32_t kind,
+                  bool not_near_exit, const lower_predicate_t& predicate = nullptr);
+
+// The offset of the index-th position of the spiral that starts in the
+// direction (0 to 7; 8 as 0); (none, none) for a direction above 8.
+stratum::point_t spiral_offset(std::uint32_t index, std::uint32_t direction);
+stratum::point_t spiral_point(stratum::point_t origin, std::uint32_t index, std::uint32_t direction);
+
+using place_result_t = std::pair<stratum::point_t, bool>;
+
+// From the start index; with a target, the placeable position of the first
+// nine nearest to it, then the spiral on up to index 199.
+place_result_t find_place_near(stratum::point_t origin, std::uint32_t direction, const placement_t& request,
+                               std::uint32_t start, const stratum::point_t* target = nullptr);
+place_result_t find_place_spiral(stratum::point_t origin, std::uint32_t direction, const placement_t& request);
+
+// value wrapped into [low, high).
+std::int32_t wrap_into(std::int32_t value, std::int32_t low, std::int32_t high);
+
+}  // namespace ostrel::battle::logic

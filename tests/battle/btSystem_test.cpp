@@ -1,0 +1,178 @@
+#include "battle/btSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "battle/options.h"
+#include "core/process_wrapper.h"
+#include "data/data_hooks.h"
+#include "data/game_sections.h"
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/support/fld_tables.h"
+
+namespace {
+
+using battle_test::BattleTest;
+using ostrel::battle::system_t;
+
+void set_vars(std::int32_t floor_word, std::int32_t serial, std::uint32_t w0, std::uint32_t w1, std::uint32_t w2,
+              std::uint32_t w3) {
+  ostrel::data::set_ivalue(6, floor_word);
+  ostrel::data::set_ivalue(7, serial);
+  ostrel::data::set_ivalue(8, static_cast<std::int32_t>(w0));
+  ostrel::data::set_ivalue(9, static_cast<std::int32_t>(w1));
+  ostrel::data::set_ivalue(10, static_cast<std::int32_t>(w2));
+  ostrel::data::set_ivalue(11, static_cast<std::int32_t>(w3));
+}
+
+// The seed rule written out independently of the world.
+struct seed_model {
+  std::uint32_t w[4];
+  void step() {
+    const std::uint32_t t = w[0] ^ (w[0] << 11);
+    w[0] = w[1];
+    w[1] = w[2];
+    w[2] = w[3];
+    w[3] = (w[3] ^ (w[3] >> 19)) ^ (t ^ (t >> 8));
+  }
+};
+
+TEST_F(BattleTest, TheSeedAndTheSixEnginesFollowTheGameVariables) {
+  set_vars(0x00030005, 1001, 11, 22, 33, 44);
+  auto a = ostrel::battle::make_system(false, false);
+  auto b = ostrel::battle::make_system(false, false);
+  EXPECT_TRUE(std::equal(a->floor_seed, a->floor_seed + 4, b->floor_seed));
+  EXPECT_EQ(a->locate_random.state(), b->locate_random.state());
+  EXPECT_EQ(a->bomb_random.state(), b->bomb_random.state());
+  const std::uint64_t locate_start = b->locate_random.state();
+  EXPECT_EQ(a->locate_random(), b->locate_random());
+
+  // (((3) ^ 1001) & 31) + 3 steps, swap by 1001 mod 7 = 0 (none), the same again.
+  seed_model m{{11, 22, 33, 44}};
+  const std::uint32_t n = ((3u ^ 1001u) & 31u) + 3u;
+  for (std::uint32_t i = 0; i < 2 * n; ++i) m.step();
+  EXPECT_EQ(a->floor_seed[0], m.w[0]);
+  EXPECT_EQ(a->floor_seed[3], m.w[3]);
+
+  ostrel::Xorshift::xorshift_t<64> trap;
+  trap.lo = 0xCBBF7A44u;
+  trap.hi = std::rotl(a->floor_seed[30 & 3], 30);
+  trap.discard(13);
+  EXPECT_EQ(b->trap_random.state(), trap.state());
+  ostrel::Xorshift::xorshift_t<64> locate;
+  locate.lo = 0xCBBF7A44u;
+  locate.hi = a->floor_seed[0];
+  locate.discard(3);
+  EXPECT_EQ(locate_start, locate.state());
+}
+
+TEST_F(BattleTest, TheSerialsRemainderChoosesTheSwap) {
+  struct {
+    std::int32_t serial;
+    int i, j;  // -1: no swap
+  } cases[] = {{-3, -1, -1}, {7, -1, -1}, {8, 0, 1}, {13, 2, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.serial);
+    set_vars(0, c.serial, 1, 2, 3, 4);
+    auto world = ostrel::battle::make_system(false, false);
+    seed_model m{{1, 2, 3, 4}};
+    const std::uint32_t n = ((0u ^ static_cast<std::uint32_t>(c.serial)) & 31u) + 3u;
+    for (std::uint32_t i = 0; i < n; ++i) m.step();
+    if (c.i >= 0) std::swap(m.w[c.i], m.w[c.j]);
+    for (std::uint32_t i = 0; i < n; ++i) m.step();
+    EXPECT_TRUE(std::equal(m.w, m.w + 4, world->floor_seed));
+  }
+}
+
+TEST_F(BattleTest, AnAllZeroSeedIsReplacedByAFreshId) {
+  auto world = ostrel::battle::make_system(false, false);
+  EXPECT_NE(world->floor_seed[0] | world->floor_seed[1] | world->floor_seed[2] | world->floor_seed[3], 0u);
+  EXPECT_EQ(ostrel::data::ivalue(21), 4);
+  EXPECT_EQ(world->pc_turn, 1u);
+  EXPECT_TRUE(std::isnan(world->stop_chance));
+}
+
+TEST_F(BattleTest, BossesAreDroppedLazilyFromTheBack) {
+  auto world = ostrel::battle::make_system(false, false);
+  auto row = battle_test::unit_row(1);
+  auto dead = make_unit(&row, {0, 0});
+  auto alive = make_unit(&row, {1, 0});
+  dead->hp_value = 0.0;
+  world->bosses = {dead, alive};
+  EXPECT_TRUE(world->any_alive());
+  EXPECT_EQ(world->bosses.size(), 2u);
+  world->bosses = {alive, dead};
+  EXPECT_TRUE(world->any_alive());
+  EXPECT_EQ(world->bosses.size(), 1u);
+  world->bosses = {dead, dead};
+  EXPECT_FALSE(world->any_alive());
+  EXPECT_TRUE(world->bosses.empty());
+}
+
+TEST_F(BattleTest, ScaledAmountsUseTheDifficultyRate) {
+  ASSERT_TRUE(test_support::put_fld_table("btDifficulty", 180, {test_support::fld_record_t(180).i32(0, 1).f32(24, 1.5f)}));
+  auto world = ostrel::battle::make_system(false, false);
+  auto row = battle_test::unit_row(1);
+  auto boss = make_unit(&row, {0, 0});
+  world->bosses = {boss};
+  EXPECT_EQ(world->scaled_amount(3, false), 5) << "1.5 * 3 + 0.5 truncated";
+  EXPECT_EQ(world->scaled_config_amount(49), 2) << "btConfig 49 absent: base 1, never the boss factor";
+  EXPECT_EQ(world->scaled_unit_amount(), 2);
+}
+
+TEST_F(BattleTest, StepRateIsFullWhileSkipIsEnabled) {
+  auto world = ostrel::battle::make_system(false, false);
+  EXPECT_DOUBLE_EQ(world->step_rate(), 5.0);
+  ostrel::battle::options::skip_enable = 1;
+  EXPECT_DOUBLE_EQ(world->step_rate(), 5.0);
+  ostrel::battle::options::skip_enable = 0;
+}
+
+TEST_F(BattleTest, StageRankIsAskedOnceAndAtLeastOne) {
+  auto world = ostrel::battle::make_system(false, false);
+  EXPECT_EQ(world->stage_rank(), 1) << "no script host";
+  world->stage_rank_cache = 3;
+  EXPECT_EQ(world->stage_rank(), 3);
+}
+
+TEST_F(BattleTest, TheEnemyTableStartsWithTwoEqualEngines) {
+  auto world = ostrel::battle::make_system(false, false);
+  auto& table = world->make_enemy_table();
+  EXPECT_EQ(table.random.state(), table.check_random.state());
+  EXPECT_EQ(table.random.state(), world->seeded_engine(1, 0).state());
+  EXPECT_DOUBLE_EQ(table.check_chance, 0.5);
+}
+
+TEST_F(BattleTest, RestFloorsHaveNoWeather) {
+  auto world = ostrel::battle::make_system(false, false);
+  ostrel::battle::floor_record_t rest;
+  rest.floor_word = 0x00020001;
+  world->roll_floor_condition(rest);
+  EXPECT_EQ(world->floor_condition, 0u);
+  EXPECT_EQ(ostrel::data::ivalue(36), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using battle_test::BattleTest;
+
+TEST_F(BattleTest, TheProcessBuildsTheWorldAndTheDataSeeIt) {
+  ostrel::data::result_section().result = 5;
+  auto& wrapper = ostrel::process::stepping::wrapper();
+  ASSERT_EQ(ostrel::battle::running_system(), nullptr);
+  ASSERT_EQ(wrapper.launch(ostrel::battle::system_factory(true, false)), 1);
+  ostrel::battle::system_t* world = ostrel::battle::running_system();
+  ASSERT_NE(world, nullptr);
+  EXPECT_TRUE(world->resumed);
+  EXPECT_FALSE(world->setup_pending);
+  EXPECT_EQ(ostrel::data::result_section().result, -1);
+  ASSERT_TRUE(ostrel::data::DataHooks().battle_system);
+  EXPECT_TRUE(ostrel::data::DataHooks().battle_system());
+  wrapper.stop();
+  delete wrapper.body;
+  EXPECT_EQ(ostrel::battle::running_system(), nullptr);
+  EXPECT_FALSE(ostrel::data::DataHooks().battle_system);
+}
+
+}  // namespace

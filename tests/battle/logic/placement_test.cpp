@@ -1,0 +1,133 @@
+#include "battle/logic/placement.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+using namespace ostrel::battle::logic;
+using ostrel::stratum::point_t;
+
+TEST(Spiral, SouthOrderOfTheFirstTwoRings) {
+  const point_t expected[25] = {{0, 0},   {0, 1},   {-1, 0}, {1, 0},  {0, -1},  {-1, 1},  {1, -1},
+                                {1, 1},   {-1, -1}, {0, 2},  {-1, 2}, {-2, 2},  {-2, 1},  {-2, 0},
+                                {-2, -1}, {-2, -2}, {-1, -2}, {0, -2}, {1, -2},  {2, -2},  {2, -1},
+                                {2, 0},   {2, 1},   {2, 2},  {1, 2}};
+  for (std::uint32_t i = 0; i < 25; ++i) EXPECT_EQ(spiral_offset(i, 4), expected[i]) << i;
+}
+
+TEST(Spiral, RingOneStartsInTheDirectionAndOffsetsCoverTheRings) {
+  for (std::uint32_t d = 0; d < 8; ++d) {
+    EXPECT_EQ(spiral_offset(0, d), (point_t{0, 0}));
+    const point_t first = spiral_offset(1, d);
+    static constexpr point_t dirs[8] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    EXPECT_EQ(first, dirs[d]) << d;
+    std::set<std::pair<int, int>> seen;
+    for (std::uint32_t i = 0; i < 169; ++i) {
+      const point_t p = spiral_offset(i, d);
+      EXPECT_LE(std::max(std::abs(p.x), std::abs(p.y)), 6);
+      seen.insert({p.x, p.y});
+    }
+    EXPECT_EQ(seen.size(), 169u) << "rings 0 to 6 complete";
+    EXPECT_EQ(std::max(std::abs(spiral_offset(199, d).x), std::abs(spiral_offset(199, d).y)), 7);
+  }
+  EXPECT_EQ(spiral_offset(1, 8), spiral_offset(1, 0));
+  EXPECT_EQ(spiral_offset(3, 9), ostrel::stratum::none_point);
+}
+
+TEST(Spiral, WrapInto) {
+  EXPECT_EQ(wrap_into(-1, 0, 8), 7);
+  EXPECT_EQ(wrap_into(8, 0, 8), 0);
+  EXPECT_EQ(wrap_into(13, 2, 5), 4);
+}
+
+TEST(Placement, NoFloorHasNoFloorCells) {
+  EXPECT_TRUE(rect_is_floor(nullptr, {3, 3, 3, 3})) << "an empty rectangle is floor";
+  EXPECT_FALSE(rect_is_floor(nullptr, {3, 3, 4, 4}));
+}
+
+}  // namespace
+
+#include "battle/btSystem.h"
+#include "battle/stratum/implement.h"
+#include "battle/unit/object.h"
+#include "tests/battle/support/battle_fixture.h"
+
+namespace {
+
+using battle_test::BattleTest;
+
+// A room of 5 x 4 cells from (2, 2) to (6, 5), walls around it.
+class PlacementOnFloor : public BattleTest {
+ protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    world = ostrel::battle::make_system(false, false);
+    ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [](ROGUE::CRogueMap& m) {
+      ostrel::stratum::single_room_layout(m, 5, 4);
+    }));
+  }
+  void TearDown() override {
+    world.reset();
+    ostrel::stratum::set_grid_size(0, 0);
+    BattleTest::TearDown();
+  }
+
+  void put_unit(const ostrel::info::unitinf_t* row, point_t cell) {
+    auto u = make_unit(row, cell, 0x0100, world.get());
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+  }
+
+  std::shared_ptr<ostrel::battle::system_t> world;
+};
+
+TEST_F(PlacementOnFloor, UnitsObjectsAndStationaryUnits) {
+  using namespace ostrel::battle::logic;
+  EXPECT_TRUE(rect_is_floor(world->stratum.model, {2, 2, 7, 6}));
+  EXPECT_FALSE(rect_is_floor(world->stratum.model, {1, 2, 3, 3}));
+  EXPECT_FALSE(can_place_at(*world, {1, 2}, 0, 1, 1, false)) << "a wall";
+  EXPECT_TRUE(can_place_at(*world, {2, 2}, 0, 2, 1, false));
+  EXPECT_FALSE(can_place_at(*world, {6, 2}, 0, 2, 1, false)) << "half outside the room";
+
+  auto plain = battle_test::unit_row(1);
+  put_unit(&plain, {3, 3});
+  EXPECT_FALSE(can_place_at(*world, {2, 2}, 0, 2, 1, false)) << "overlaps a unit";
+  EXPECT_TRUE(can_place_at(*world, {3, 3}, 0, 1, 5, false)) << "floor objects only mind stationary units";
+  EXPECT_TRUE(can_place_at(*world, {3, 3}, 0, 1, 0, false)) << "other kinds only need floor";
+
+  auto post = battle_test::unit_row(2);
+  post.pad70[0] = 0;
+  reinterpret_cast<unsigned char*>(&post)[0x46] = 0x02;
+  put_unit(&post, {5, 4});
+  EXPECT_FALSE(can_place_at(*world, {5, 4}, 0, 1, 4, false)) << "no object under a stationary unit";
+  EXPECT_FALSE(can_place_at(*world, {5, 4}, 0x7777, 1, 1, false));
+
+  ostrel::info::unitinf_t item_row{};
+  item_row.kind = 6;
+  ostrel::battle::unit::object_args_t args;
+  args.data = &item_row;
+  args.serial = ostrel::battle::unit::make_serial(world->stratum_cell);
+  world->cell_index.add(std::make_shared<ostrel::battle::unit::lower_t>(args, point_t{2, 5}));
+  EXPECT_FALSE(can_place_at(*world, {2, 5}, 0, 1, 6, false));
+  EXPECT_TRUE(can_place_at(*world, {2, 5}, 0, 1, 6, false, [](const auto&) { return false; }))
+      << "the predicate decides which objects count";
+  EXPECT_TRUE(can_place_at(*world, {2, 5}, 0, 1, 1, false)) << "units may stand on objects";
+
+  placement_t request{false, 1, 1, 0, world.get()};
+  const auto [cell, found] = find_place_spiral({3, 3}, 4, request);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(cell, (point_t{3, 4})) << "the first placeable spiral position, south first";
+  const point_t target{6, 2};
+  const auto near = find_place_near({3, 3}, 4, request, 0, &target);
+  EXPECT_EQ(near.first, (point_t{4, 2})) << "of ring 1, the placeable cell nearest to the target";
+  const auto far = find_place_near({3, 3}, 4, request, 9, &target);
+  EXPECT_EQ(far.first, (point_t{3, 5})) << "a start above 8 skips the nearest pass";
+  placement_t huge{false, 1, 9, 0, world.get()};
+  const auto none = find_place_spiral({3, 3}, 4, huge);
+  EXPECT_FALSE(none.second);
+  EXPECT_EQ(none.first, (point_t{3, 3}));
+}
+
+}  // namespace

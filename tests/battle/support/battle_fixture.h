@@ -1,0 +1,90 @@
+// Battle world tests: temp roots with small master tables, fresh game data,
+// and a concrete acting unit whose abstract operations answer from fields.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "battle/btSystem.h"
+#include "battle/unit/unit.h"
+#include "data/game_document.h"
+#include "data/info_records.h"
+#include "data/master_tables.h"
+#include "tests/support/temp_roots.h"
+
+namespace battle_test {
+
+class test_unit_t : public ostrel::battle::unit::unit_t {
+ public:
+  using unit_t::unit_t;
+
+  std::int32_t level() const override { return level_value; }
+  std::int32_t record_level() const override { return level_value; }
+  std::int32_t highest_level() const override { return best_level; }
+  std::int32_t level_cap() const override { return 99; }
+  ostrel::info::level_result_t set_level(std::int32_t) override { return {}; }
+  ostrel::info::level_result_t add_exp(std::int32_t) override { return {}; }
+  void settle_exp(bool) override {}
+  double hp() const override { return hp_value; }
+  bool set_hp_capped(double v, bool, double cap) override {
+    hp_value = v < cap ? v : cap;
+    return v > cap;
+  }
+  bool set_hp(double v, bool) override {
+    hp_value = v;
+    return false;
+  }
+  std::pair<std::int32_t, bool> pass_limit() const override { return {0, false}; }
+  void equipment_bonus(ostrel::data::param_block_t& out, const ostrel::data::param_block_t&) const override {
+    out = {0, 0, 0, 0};
+  }
+  void apply_equipment(ostrel::data::param_block_t&, const ostrel::data::param_block_t&) const override {}
+  ostrel::data::passive_map_ptr passives() const override { return passive_table; }
+  ostrel::data::condition_list_t& conditions_for_update() override {
+    ++updates;
+    free_caches();
+    return condition_table;
+  }
+  const ostrel::data::condition_list_t* conditions() const override { return &condition_table; }
+
+  std::int32_t level_value = 1;
+  std::int32_t best_level = 1;
+  double hp_value = 10.0;
+  ostrel::data::passive_map_ptr passive_table = std::make_shared<ostrel::data::passive_map_t>();
+  ostrel::data::condition_list_t condition_table;
+  int updates = 0;
+};
+
+inline ostrel::info::unitinf_t unit_row(std::int32_t id, std::int32_t kind = 12) {
+  ostrel::info::unitinf_t row{};
+  row.id = id;
+  row.kind = kind;
+  const std::int32_t size = 1;
+  std::memcpy(row.pad16, &size, 4);
+  return row;
+}
+
+class BattleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ostrel::info::unload_master_tables();
+    ostrel::data::clear_game_data();
+  }
+  void TearDown() override {
+    ostrel::data::clear_game_data();
+    ostrel::info::unload_master_tables();
+  }
+
+  std::shared_ptr<test_unit_t> make_unit(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,
+                                         std::uint32_t type = 0x0100, ostrel::battle::system_t* world = nullptr) {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    const auto args = ostrel::battle::unit::unit_args_new(world, counter, row, cell, 4, type, table);
+    return std::make_shared<test_unit_t>(args);
+  }
+
+  test_support::temp_roots_t roots_;
+  std::int32_t counter = 1;
+};
+
+}  // namespace battle_test
