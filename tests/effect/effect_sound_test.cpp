@@ -57,6 +57,13 @@ DSSound* SilentBuffer() {
   return SUCCEEDED(DirectSound::CreateBuffer(&buffer, DSBCAPS_CTRLVOLUME, &mono, nullptr, 64)) ? buffer : nullptr;
 }
 
+TimedSound Timed(DSSound* buffer, double duration) {
+  TimedSound entry;
+  entry.buffer = buffer;
+  entry.duration = duration;
+  return entry;
+}
+
 using Played_t = std::vector<std::pair<std::string, LONG>>;
 
 TEST_F(EffectSoundTest, OneNameStartsOnceWithinFiftyMilliseconds) {
@@ -151,9 +158,7 @@ TEST(EffectSoundVolume, CombinesLevelEffectVolumeAndTheEffectSoundLevel) {
 TEST_F(EffectSoundTest, TimedSoundsFadeInAndOutThenEnd) {
   DSSound* buffer = SilentBuffer();
   ASSERT_NE(nullptr, buffer);
-  TimedSound entry;
-  entry.buffer = buffer;
-  entry.duration = 1.0;
+  TimedSound entry = Timed(buffer, 1.0);
   entry.start = -4000;
   entry.current = -4000;
   entry.target = -1000;
@@ -180,9 +185,7 @@ TEST_F(EffectSoundTest, TimedSoundsFadeInAndOutThenEnd) {
 TEST_F(EffectSoundTest, TeardownForgetsRecentSoundsAndReleasesTimedOnes) {
   DSSound* buffer = SilentBuffer();
   ASSERT_NE(nullptr, buffer);
-  TimedSound entry;
-  entry.buffer = buffer;
-  entry.duration = 5;
+  TimedSound entry = Timed(buffer, 5.0);
   TimedSoundList().push_back(entry);
   PlaySoundEffect("ef060", 100, 0);
   DestroyAllEffects();
