@@ -102,14 +102,14 @@ class C3DModel {
   bool ReadVertices(EffectMeshVertex* out) const;
   bool ReadIndices(std::uint16_t* out) const;
 
+  // Runs the writer over the locked vertices (a creator's own vertices
+  // after CreateGrid); false without them.
+  bool EditVertices(const std::function<void(EffectMeshVertex*, UINT)>& write);
+
   std::unique_ptr<EffectMeshRecord> m_mesh;
   std::uint32_t m_segments = 0;
   std::uint32_t m_rings = 0;
   std::uint32_t m_color = 0;
-
- private:
-  // Runs the writer over the locked vertices; false without them.
-  bool EditVertices(const std::function<void(EffectMeshVertex*, UINT)>& write);
 };
 
 struct ModelDesc {
