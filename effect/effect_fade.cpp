@@ -13,7 +13,7 @@ constexpr float kNoAttenuation = std::numeric_limits<float>::max();
 constexpr float kLightRangeScale = 9.869605f;
 constexpr float kLightFalloffScale = 6.2831855f;
 
-void set_dark(D3DLIGHT9& light) {
+void light_set_dark(D3DLIGHT9& light) {
   light.Range = 0;
   light.Attenuation0 = kNoAttenuation;
   light.Attenuation1 = kNoAttenuation;
@@ -26,7 +26,7 @@ bool light_listed(const efEffect::CLight* light) {
 }
 
 // Sets the light at the index and switches it on; false when either fails.
-bool set_device_light(IDirect3DDevice9* device, DWORD index, const D3DLIGHT9& light) {
+bool light_set_on_device(IDirect3DDevice9* device, DWORD index, const D3DLIGHT9& light) {
   return SUCCEEDED(device->SetLight(index, &light)) && SUCCEEDED(device->LightEnable(index, TRUE));
 }
 
@@ -87,7 +87,7 @@ CLight::CLight(const D3DXVECTOR3& position, const float* rgba, float range_facto
   m_light.Ambient = m_light.Diffuse;
   m_light.Position = {position.x, position.y, position.z};
   m_light.Falloff = 1.0f;
-  set_dark(m_light);
+  light_set_dark(m_light);
   EffectLightList().push_back(this);
 }
 
@@ -118,7 +118,7 @@ bool CLight::Update(double) {
     m_light.Attenuation1 = kLightFalloffScale / (f * f);
     m_light.Attenuation2 = m_light.Attenuation1;
   } else {
-    set_dark(m_light);
+    light_set_dark(m_light);
   }
   return true;
 }
@@ -163,7 +163,7 @@ void ApplyEffectLights() {
   const DWORD limit = app->caps.MaxActiveLights;
   for (efEffect::CLight* light : EffectLightList()) {
     if (light->m_index >= 0) {
-      if (!set_device_light(device, static_cast<DWORD>(light->m_index), light->m_light)) light->m_index = -1;
+      if (!light_set_on_device(device, static_cast<DWORD>(light->m_index), light->m_light)) light->m_index = -1;
       continue;
     }
     for (DWORD index = 1; index < limit; ++index) {
@@ -171,7 +171,7 @@ void ApplyEffectLights() {
       const HRESULT hr = device->GetLightEnable(index, &enabled);
       const bool free = hr == D3DERR_INVALIDCALL || (SUCCEEDED(hr) && !enabled);
       if (!free) continue;
-      if (set_device_light(device, index, light->m_light)) light->m_index = static_cast<std::int32_t>(index);
+      if (light_set_on_device(device, index, light->m_light)) light->m_index = static_cast<std::int32_t>(index);
       break;
     }
   }

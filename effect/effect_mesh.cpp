@@ -31,7 +31,7 @@ std::uint32_t mesh_channel_byte(double v) {
 }
 
 template <class Interface>
-bool copy_leading(Interface* from, Interface* to, UINT bytes) {
+bool mesh_copy_leading(Interface* from, Interface* to, UINT bytes) {
   if (bytes == 0) return true;
   void* src = nullptr;
   void* dst = nullptr;
@@ -48,7 +48,7 @@ bool copy_leading(Interface* from, Interface* to, UINT bytes) {
 
 // One buffer to a new count, its leading elements kept.
 template <class Buffer>
-bool resize_buffer(Buffer& buffer, UINT count, UINT element_size) {
+bool mesh_resize_buffer(Buffer& buffer, UINT count, UINT element_size) {
   if (count == buffer.m_count) return true;
   if (count == 0) {
     if (buffer.m_interface) buffer.m_interface->Release();
@@ -59,7 +59,7 @@ bool resize_buffer(Buffer& buffer, UINT count, UINT element_size) {
   auto* made = buffer.Create(count);
   if (!made) return false;
   if (buffer.m_interface && buffer.m_count > 0 &&
-      !copy_leading(buffer.m_interface, made, std::min(buffer.m_count, count) * element_size)) {
+      !mesh_copy_leading(buffer.m_interface, made, std::min(buffer.m_count, count) * element_size)) {
     made->Release();
     return false;
   }
@@ -69,9 +69,9 @@ bool resize_buffer(Buffer& buffer, UINT count, UINT element_size) {
   return true;
 }
 
-double ring_fraction(std::uint32_t r, std::uint32_t rings) { return rings ? static_cast<double>(r) / rings : 0.0; }
+double mesh_ring_fraction(std::uint32_t r, std::uint32_t rings) { return rings ? static_cast<double>(r) / rings : 0.0; }
 
-void unpack_color(std::uint32_t c, float* out) {
+void mesh_unpack_color(std::uint32_t c, float* out) {
   out[0] = ((c >> 16) & 0xFF) * kMeshByteToUnit;
   out[1] = ((c >> 8) & 0xFF) * kMeshByteToUnit;
   out[2] = (c & 0xFF) * kMeshByteToUnit;
@@ -85,7 +85,7 @@ D3DXVECTOR3 mesh_normalized(const D3DXVECTOR3& v) {
 
 // A texture coordinate pair through a texture matrix as the device reads a
 // two-component coordinate: (u, v, 1, 0), so the third row moves it.
-void transform_uv(float& u, float& v, const D3DXMATRIX& m) {
+void mesh_transform_uv(float& u, float& v, const D3DXMATRIX& m) {
   const float nu = u * m._11 + v * m._21 + m._31;
   const float nv = u * m._12 + v * m._22 + m._32;
   u = nu;
@@ -121,8 +121,8 @@ IDirect3DIndexBuffer9* CBasicIndexBuffer::Create(UINT count) {
 
 bool C3DModel::Resize(UINT vertex_count, UINT index_count) {
   if (!m_mesh) m_mesh = std::make_unique<EffectMeshRecord>();
-  const bool vertices = resize_buffer(m_mesh->vertices, vertex_count, m_mesh->vertices.m_stride);
-  const bool indices = resize_buffer(m_mesh->indices, index_count, m_mesh->indices.m_indexSize);
+  const bool vertices = mesh_resize_buffer(m_mesh->vertices, vertex_count, m_mesh->vertices.m_stride);
+  const bool indices = mesh_resize_buffer(m_mesh->indices, index_count, m_mesh->indices.m_indexSize);
   return vertices && indices;
 }
 
@@ -215,7 +215,7 @@ bool C3DModel::SetRingColors(float from_r, float from_g, float from_b, float fro
   return EditVertices([&](EffectMeshVertex* v, UINT count) {
     const std::uint32_t row_length = m_segments + 1;
     for (std::uint32_t r = 0; r <= m_rings; ++r) {
-      const double c = ApplyEase(curve, ring_fraction(r, m_rings));
+      const double c = ApplyEase(curve, mesh_ring_fraction(r, m_rings));
       std::uint32_t argb = 0;
       for (int i = 0; i < 4; ++i) argb = argb << 8 | mesh_channel_byte(from[i] + (to[i] - from[i]) * c);
       for (std::uint32_t s = 0; s < row_length && r * row_length + s < count; ++s) v[r * row_length + s].color = argb;
@@ -227,7 +227,7 @@ bool C3DModel::SetRingAlpha(int from, int to, EaseFunc curve) {
   return EditVertices([&](EffectMeshVertex* v, UINT count) {
     const std::uint32_t row_length = m_segments + 1;
     for (std::uint32_t r = 0; r <= m_rings; ++r) {
-      const double c = ApplyEase(curve, ring_fraction(r, m_rings));
+      const double c = ApplyEase(curve, mesh_ring_fraction(r, m_rings));
       const std::int32_t step = ostrel::saturate_to_int32((static_cast<double>(to) - from) * c);
       const auto alpha = static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t{from} + step, 0, 255));
       for (std::uint32_t s = 0; s < row_length && r * row_length + s < count; ++s) {
@@ -300,7 +300,7 @@ bool C3DModel::Shatter(const char* texture_name, int layer, const D3DXMATRIX* po
       D3DXVec3TransformCoord(&moved, &at, position_matrix);
       p.x = moved.x, p.y = moved.y, p.z = moved.z;
     }
-    if (texture_matrix) transform_uv(p.u, p.v, *texture_matrix);
+    if (texture_matrix) mesh_transform_uv(p.u, p.v, *texture_matrix);
     centre += D3DXVECTOR3(p.x, p.y, p.z);
   }
   centre /= static_cast<float>(vertex_count);
@@ -389,8 +389,8 @@ bool CEffectModel::Update(double) {
   const BillboardTrack& track2 = m_tracks[kModelTrackColor2];
   if (track1.interpolator || track2.interpolator) {
     float base1[4], base2[4];
-    unpack_color(m_base.color1, base1);
-    unpack_color(m_base.color2, base2);
+    mesh_unpack_color(m_base.color1, base1);
+    mesh_unpack_color(m_base.color2, base2);
     float c1[4], c2[4];
     std::memcpy(c1, base1, sizeof c1);
     std::memcpy(c2, base2, sizeof c2);

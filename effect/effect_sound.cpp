@@ -32,7 +32,7 @@ void set_timed_level(TimedSound& entry, std::int32_t level) {
   if (entry.buffer) entry.buffer->SetVolume(level);
 }
 
-std::int32_t fade_level(std::int32_t from, std::int32_t to, double fraction) {
+std::int32_t timed_fade_level(std::int32_t from, std::int32_t to, double fraction) {
   return from + ostrel::saturate_to_int32((static_cast<double>(to) - from) * fraction);
 }
 
@@ -97,7 +97,7 @@ bool StepTimedSound(TimedSound& entry, double dt) {
   if (entry.duration <= entry.elapsed) return false;
   if (entry.fadeIn != 0) {
     if (entry.elapsed < entry.fadeIn) {
-      set_timed_level(entry, fade_level(entry.start, entry.target, entry.elapsed / entry.fadeIn));
+      set_timed_level(entry, timed_fade_level(entry.start, entry.target, entry.elapsed / entry.fadeIn));
     } else {
       set_timed_level(entry, entry.target);
       entry.start = entry.target;
@@ -106,7 +106,7 @@ bool StepTimedSound(TimedSound& entry, double dt) {
   }
   if (entry.fadeOutStart != 0 && entry.fadeOutStart < entry.elapsed && entry.target != entry.end) {
     const double fraction = (entry.elapsed - entry.fadeOutStart) / (entry.duration - entry.fadeOutStart);
-    set_timed_level(entry, fade_level(entry.target, entry.end, fraction));
+    set_timed_level(entry, timed_fade_level(entry.target, entry.end, fraction));
   }
   return true;
 }

@@ -91,7 +91,7 @@ class saved_scene_view_t {
   float perspective_[4] = {};
 };
 
-int prewarm_steps(std::int32_t kind) {
+int scene_prewarm_steps(std::int32_t kind) {
   switch (kind) {
     case 0:
     case 2:
@@ -105,7 +105,7 @@ int prewarm_steps(std::int32_t kind) {
   }
 }
 
-double spawn_interval(const SceneSettings& s) {
+double scene_spawn_interval(const SceneSettings& s) {
   switch (s.kind) {
     case 0:
     case 2:
@@ -119,12 +119,12 @@ double spawn_interval(const SceneSettings& s) {
   }
 }
 
-float unit_draw() { return ostrel::random_real(0.0f, 1.0f); }
+float scene_unit_draw() { return ostrel::random_real(0.0f, 1.0f); }
 
 // (cos b·cos a, sin a, sin b·cos a)
 D3DXVECTOR3 scene_direction(float a, float b) { return DirectionFromAngles(b, a); }
 
-void set_track(BillboardTrack& track, TrackInterpolator interpolator, const float* a, const float* b, int n) {
+void scene_track(BillboardTrack& track, TrackInterpolator interpolator, const float* a, const float* b, int n) {
   track.interpolator = interpolator;
   track.user.curve = EaseLinear;
   for (int i = 0; i < n; ++i) {
@@ -134,26 +134,26 @@ void set_track(BillboardTrack& track, TrackInterpolator interpolator, const floa
 }
 
 // The start of motes, petals and rain: across the area at its top.
-D3DXVECTOR3 top_start(const D3DXVECTOR3& t, const SceneSettings& s) {
-  const float rx = unit_draw();
+D3DXVECTOR3 scene_top_start(const D3DXVECTOR3& t, const SceneSettings& s) {
+  const float rx = scene_unit_draw();
   const float x = t.x + (2 * rx - 1) * s.areaX;
-  const float rz = unit_draw();
+  const float rz = scene_unit_draw();
   const float z = t.z + (2 * rz - 1) * s.areaZ;
   return D3DXVECTOR3(x, t.y + s.areaY, z);
 }
 
-float speed_factor(const SceneSettings& s) {
-  const float r = unit_draw();
+float scene_speed_factor(const SceneSettings& s) {
+  const float r = scene_unit_draw();
   return (0.2f * r + 0.8f) * s.speed;
 }
 
 // The swing of a falling particle: angular speed, amplitude and heading.
-void sway_swing(float* b, float k, const SceneSettings& s, float amplitude) {
+void scene_sway_swing(float* b, float k, const SceneSettings& s, float amplitude) {
   const float pi = static_cast<float>(kEffectPi);
-  const float r = unit_draw();
+  const float r = scene_unit_draw();
   b[0] = (r * pi / 3 + pi / 6) * k / s.speed;
   b[1] = amplitude;
-  const float heading = unit_draw();
+  const float heading = scene_unit_draw();
   b[2] = 2 * pi * heading;
 }
 
@@ -164,23 +164,23 @@ struct falling_start_t {
   double life;
 };
 
-falling_start_t falling_start(const D3DXVECTOR3& t, const SceneSettings& s, double life_scale) {
+falling_start_t scene_falling_start(const D3DXVECTOR3& t, const SceneSettings& s, double life_scale) {
   falling_start_t f;
-  f.start = top_start(t, s);
-  f.k = speed_factor(s);
+  f.start = scene_top_start(t, s);
+  f.k = scene_speed_factor(s);
   f.life = std::fabs(s.areaY - s.floor) / f.k * life_scale;
   return f;
 }
 
 // Width (a·r + a)·size and height (b·r + c)·width, from two draws.
-void stretched_size(const SceneSettings& s, float a, float b, float c, float& w, float& h) {
-  const float rw = unit_draw();
+void scene_stretched_size(const SceneSettings& s, float a, float b, float c, float& w, float& h) {
+  const float rw = scene_unit_draw();
   w = (a * rw + a) * s.size;
-  const float rh = unit_draw();
+  const float rh = scene_unit_draw();
   h = (b * rh + c) * w;
 }
 
-std::uint32_t alpha_from(std::uint32_t low, std::uint32_t span, std::uint32_t n) { return low + n % span; }
+std::uint32_t scene_alpha(std::uint32_t low, std::uint32_t span, std::uint32_t n) { return low + n % span; }
 
 }  // namespace
 
@@ -236,7 +236,7 @@ void CSceneMgr::Start(bool prewarm) {
   m_active = 1;
   m_visible = 1;
   if (!prewarm) return;
-  const int steps = prewarm_steps(g_SceneSettings.kind);
+  const int steps = scene_prewarm_steps(g_SceneSettings.kind);
   for (int i = 0; i < steps; ++i) Update(0.1);
 }
 
@@ -252,72 +252,72 @@ CBillboard* CSceneMgr::SpawnSceneParticle(CBillboard* dead) {
   BillboardTrack tracks[3];  // position, alpha, unused
   switch (s.kind) {
     case 0: {
-      const falling_start_t fall = falling_start(t, s, 0.25);
+      const falling_start_t fall = scene_falling_start(t, s, 0.25);
       start = fall.start;
       life = fall.life;
       const float k = fall.k;
-      const float r = unit_draw();
+      const float r = scene_unit_draw();
       const float w = (0.1f * r + 0.1f) * s.size;
       half_w = half_h = w;
-      color = 0xFFFFFF | alpha_from(102, 102, ostrel::Xorshift::xor128_next()) << 24;
+      color = 0xFFFFFF | scene_alpha(102, 102, ostrel::Xorshift::xor128_next()) << 24;
       const float to[3] = {start.x, t.y + s.floor - (w + 1), start.z};
       float swing[3];
-      sway_swing(swing, k, s, s.size * s.size / (8 * w));
-      set_track(tracks[0], SwayFallVec3, to, swing, 3);
+      scene_sway_swing(swing, k, s, s.size * s.size / (8 * w));
+      scene_track(tracks[0], SwayFallVec3, to, swing, 3);
       break;
     }
     case 1: {
-      const float rx = unit_draw();
-      const float ry = unit_draw();
-      const float rz = unit_draw();
+      const float rx = scene_unit_draw();
+      const float ry = scene_unit_draw();
+      const float rz = scene_unit_draw();
       start = D3DXVECTOR3(t.x + (2 * rx - 1) * s.areaX, t.y + s.floor + ry * (s.areaY - s.floor),
                           t.z + (2 * rz - 1) * s.areaZ);
-      const float k = speed_factor(s);
+      const float k = scene_speed_factor(s);
       const double unit = RandomUnit();
       life = (2 * unit + 2) / k;
-      const float r = unit_draw();
+      const float r = scene_unit_draw();
       half_w = half_h = (0.3f * r + 0.3f) * s.size;
-      color = 0xFFFFFF | alpha_from(160, 95, ostrel::Xorshift::xor128_next()) << 24;
-      const float va = unit_draw();
-      const float vb = unit_draw();
-      const float vr = unit_draw();
+      color = 0xFFFFFF | scene_alpha(160, 95, ostrel::Xorshift::xor128_next()) << 24;
+      const float va = scene_unit_draw();
+      const float vb = scene_unit_draw();
+      const float vr = scene_unit_draw();
       const D3DXVECTOR3 velocity = scene_direction(2 * pi * va, 2 * pi * vb) * s.speed * (0.6f * vr + 0.7f);
-      const float aa = unit_draw();
-      const float ab = unit_draw();
-      const float ar = unit_draw();
+      const float aa = scene_unit_draw();
+      const float ab = scene_unit_draw();
+      const float ar = scene_unit_draw();
       const D3DXVECTOR3 acceleration = scene_direction(2 * pi * aa, 2 * pi * ab) * s.speed * (0.6f * ar + 1.0f);
-      set_track(tracks[0], BallisticVec3, &velocity.x, &acceleration.x, 3);
+      scene_track(tracks[0], BallisticVec3, &velocity.x, &acceleration.x, 3);
       const float in = 0.3f, out = 0.7f;
-      set_track(tracks[1], FadeInOut, &in, &out, 1);
+      scene_track(tracks[1], FadeInOut, &in, &out, 1);
       break;
     }
     case 2: {
-      const falling_start_t fall = falling_start(t, s, 0.1);
+      const falling_start_t fall = scene_falling_start(t, s, 0.1);
       start = fall.start;
       life = fall.life;
       const float k = fall.k;
       float w, h;
-      stretched_size(s, 0.2f, 0.4f, 1.3f, w, h);
+      scene_stretched_size(s, 0.2f, 0.4f, 1.3f, w, h);
       half_w = w;
       half_h = h;
-      color = 200u << 16 | 200u << 8 | 40u | alpha_from(128, 127, ostrel::Xorshift::xor128_next()) << 24;
+      color = 200u << 16 | 200u << 8 | 40u | scene_alpha(128, 127, ostrel::Xorshift::xor128_next()) << 24;
       const float to[3] = {start.x, t.y + s.floor - (h + 1), start.z};
       float swing[3];
-      sway_swing(swing, k, s, s.size * s.size / (6 * w));
-      set_track(tracks[0], SwayFallVec3, to, swing, 3);
+      scene_sway_swing(swing, k, s, s.size * s.size / (6 * w));
+      scene_track(tracks[0], SwayFallVec3, to, swing, 3);
       break;
     }
     default: {
-      const falling_start_t fall = falling_start(t, s, 0.01);
+      const falling_start_t fall = scene_falling_start(t, s, 0.01);
       start = fall.start;
       life = fall.life;
       float w, h;
-      stretched_size(s, 0.025f, 40.0f, 40.0f, w, h);
+      scene_stretched_size(s, 0.025f, 40.0f, 40.0f, w, h);
       half_w = w;
       half_h = h;
-      color = 0x6464C8 | alpha_from(102, 102, ostrel::Xorshift::xor128_next()) << 24;
+      color = 0x6464C8 | scene_alpha(102, 102, ostrel::Xorshift::xor128_next()) << 24;
       const float to[3] = {start.x, t.y + s.floor - (h + 1), start.z};
-      set_track(tracks[0], LerpVec3, to, nullptr, 3);
+      scene_track(tracks[0], LerpVec3, to, nullptr, 3);
       break;
     }
   }
@@ -350,7 +350,7 @@ bool CSceneMgr::Update(double dt) {
   ApplySceneCamera();
   UpdateEffectCamera();
   ApplyEffectLights();
-  const double interval = spawn_interval(g_SceneSettings);
+  const double interval = scene_spawn_interval(g_SceneSettings);
   if (interval != 0) {
     const double wanted = std::trunc(m_time / interval) - std::trunc((m_time - dt) / interval);
     const double room = static_cast<double>(kMaxSceneParticles - std::min(AliveCount(), kMaxSceneParticles));

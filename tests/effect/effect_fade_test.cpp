@@ -67,7 +67,7 @@ TEST_F(EffectDeviceTest, AScreenFadeDrawsUnderItsOwnStatesAndPutsThemBack) {
   EXPECT_EQ(static_cast<DWORD>(TRUE), depth_write);
 }
 
-BOOL Enabled(IDirect3DDevice9* d, DWORD index) {
+BOOL LightOn(IDirect3DDevice9* d, DWORD index) {
   BOOL on = FALSE;
   d->GetLightEnable(index, &on);
   return on;
@@ -84,7 +84,7 @@ TEST_F(EffectDeviceTest, AnAutoLightFadesInHoldsThenFadesOutAndFreesItsIndex) {
   UpdateEffects(0);
   ApplyEffectLights();
   ASSERT_EQ(1, light->m_index);
-  EXPECT_TRUE(Enabled(device(), 1));
+  EXPECT_TRUE(LightOn(device(), 1));
   const float full_range = 2.0f * 9.869605f;
 
   std::vector<float> ranges;
@@ -102,7 +102,7 @@ TEST_F(EffectDeviceTest, AnAutoLightFadesInHoldsThenFadesOutAndFreesItsIndex) {
   // 0.55 s: gone, and its index with it.
   EXPECT_EQ(-1.0f, ranges[10]);
   EXPECT_TRUE(EffectLightList().empty());
-  EXPECT_FALSE(Enabled(device(), 1));
+  EXPECT_FALSE(LightOn(device(), 1));
 }
 
 TEST_F(EffectDeviceTest, LightsBeyondTheFreeIndicesWaitForOne) {
@@ -130,7 +130,7 @@ TEST_F(EffectDeviceTest, LightsBeyondTheFreeIndicesWaitForOne) {
   ASSERT_EQ(3, third->m_index);
   owners[1]->m_light = nullptr;
   delete third;
-  EXPECT_FALSE(Enabled(device(), 3));
+  EXPECT_FALSE(LightOn(device(), 3));
   ApplyEffectLights();
   EXPECT_EQ(3, EffectLightList()[limit - 3]->m_index);
   EXPECT_EQ(-1, EffectLightList()[limit - 2]->m_index);

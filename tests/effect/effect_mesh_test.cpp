@@ -14,13 +14,13 @@ namespace {
 
 using effect_test::EffectDeviceTest;
 
-std::vector<EffectMeshVertex> Vertices(const C3DModel& model) {
+std::vector<EffectMeshVertex> MeshVertices(const C3DModel& model) {
   std::vector<EffectMeshVertex> v(model.VertexCount());
   EXPECT_TRUE(model.ReadVertices(v.data()));
   return v;
 }
 
-std::vector<std::uint16_t> Indices(const C3DModel& model) {
+std::vector<std::uint16_t> MeshIndices(const C3DModel& model) {
   std::vector<std::uint16_t> i(model.IndexCount());
   EXPECT_TRUE(model.ReadIndices(i.data()));
   return i;
@@ -31,7 +31,7 @@ TEST_F(EffectDeviceTest, AGridOfFourByOneHasTenVerticesAndTwentyFourIndices) {
   ASSERT_TRUE(model.CreateGrid(4, 1));
   EXPECT_EQ(10u, model.VertexCount());
   ASSERT_EQ(24u, model.IndexCount());
-  const std::vector<std::uint16_t> i = Indices(model);
+  const std::vector<std::uint16_t> i = MeshIndices(model);
   EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 5, 1, 6, 5}), std::vector<std::uint16_t>(i.begin(), i.begin() + 6));
   EXPECT_EQ((std::vector<std::uint16_t>{3, 4, 8, 4, 9, 8}), std::vector<std::uint16_t>(i.end() - 6, i.end()));
 }
@@ -58,7 +58,7 @@ TEST_F(EffectDeviceTest, ACylinderWithBottomRadiusZeroIsACone) {
   C3DModel model;
   model.m_color = 0x80FF0000;
   ASSERT_TRUE(model.BuildCylinder(16, 1.0f, 0.0f));
-  const std::vector<EffectMeshVertex> v = Vertices(model);
+  const std::vector<EffectMeshVertex> v = MeshVertices(model);
   ASSERT_EQ(34u, v.size());
   for (int s = 0; s <= 16; ++s) {
     const EffectMeshVertex& top = v[s];
@@ -78,7 +78,7 @@ TEST_F(EffectDeviceTest, ACylinderWithBottomRadiusZeroIsACone) {
 TEST_F(EffectDeviceTest, ASphereBandRunsFromItsStartAngleUp) {
   C3DModel model;
   ASSERT_TRUE(model.BuildSphere(8, 2, static_cast<float>(-kEffectPi), 0.0f));
-  const std::vector<EffectMeshVertex> v = Vertices(model);
+  const std::vector<EffectMeshVertex> v = MeshVertices(model);
   // Row 0 at -π/2 (the bottom pole), row 2 at π/2 (the top).
   EXPECT_NEAR(-1.0, v[0].y, 1e-6);
   EXPECT_NEAR(0.0, v[9].y, 1e-6);
@@ -90,7 +90,7 @@ TEST_F(EffectDeviceTest, RingColoursFadeAlongTheRings) {
   C3DModel model;
   ASSERT_TRUE(model.CreateGrid(3, 2));
   ASSERT_TRUE(model.SetRingColors(1, 1, 1, 1, 1, 1, 1, 0, EaseLinear));
-  const std::vector<EffectMeshVertex> v = Vertices(model);
+  const std::vector<EffectMeshVertex> v = MeshVertices(model);
   for (int s = 0; s < 4; ++s) {
     EXPECT_EQ(0xFFFFFFFFu, v[s].color);
     EXPECT_EQ(0x80FFFFFFu, v[4 + s].color);
@@ -99,7 +99,7 @@ TEST_F(EffectDeviceTest, RingColoursFadeAlongTheRings) {
   EXPECT_EQ(0xFFFFFFFFu, model.m_color);
 
   ASSERT_TRUE(model.SetRingAlpha(200, 0, EaseLinear));
-  const std::vector<EffectMeshVertex> w = Vertices(model);
+  const std::vector<EffectMeshVertex> w = MeshVertices(model);
   EXPECT_EQ(200u, w[0].color >> 24);
   EXPECT_EQ(100u, w[4].color >> 24);
   EXPECT_EQ(0u, w[8].color >> 24);
@@ -109,9 +109,9 @@ TEST_F(EffectDeviceTest, RingColoursFadeAlongTheRings) {
 TEST_F(EffectDeviceTest, ResizingKeepsTheLeadingVertices) {
   C3DModel model;
   ASSERT_TRUE(model.BuildCylinder(4, 2.0f, 2.0f));
-  const std::vector<EffectMeshVertex> before = Vertices(model);
+  const std::vector<EffectMeshVertex> before = MeshVertices(model);
   ASSERT_TRUE(model.Resize(4, 6));
-  const std::vector<EffectMeshVertex> after = Vertices(model);
+  const std::vector<EffectMeshVertex> after = MeshVertices(model);
   ASSERT_EQ(4u, after.size());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(before[i].x, after[i].x);
   ASSERT_TRUE(model.Resize(0, 0));
@@ -119,7 +119,7 @@ TEST_F(EffectDeviceTest, ResizingKeepsTheLeadingVertices) {
   EXPECT_FALSE(model.Draw());
 }
 
-ModelDesc Desc(std::uint32_t color1, std::uint32_t color2) {
+ModelDesc TwoColourDesc(std::uint32_t color1, std::uint32_t color2) {
   ModelDesc d;
   d.color1 = color1;
   d.color2 = color2;
@@ -127,7 +127,7 @@ ModelDesc Desc(std::uint32_t color1, std::uint32_t color2) {
 }
 
 TEST_F(EffectDeviceTest, EqualTrackColoursAreWrittenIntoEveryVertex) {
-  auto* effect = new CEffectModel(1.0, Desc(0xFFFF0000, 0xFF0000FF), 4);
+  auto* effect = new CEffectModel(1.0, TwoColourDesc(0xFFFF0000, 0xFF0000FF), 4);
   ASSERT_TRUE(effect->m_model.BuildCylinder(4, 1, 1));
   ASSERT_TRUE(effect->m_model.SetRingColors(1, 0, 0, 1, 0, 0, 1, 1, EaseLinear));
   // Both tracks end on green.
@@ -140,12 +140,12 @@ TEST_F(EffectDeviceTest, EqualTrackColoursAreWrittenIntoEveryVertex) {
   effect->m_time = 1.0 - 1e-9;
   ASSERT_TRUE(effect->Update(0));
   EXPECT_EQ(effect->m_color1, effect->m_color2);
-  for (const EffectMeshVertex& v : Vertices(effect->m_model)) EXPECT_EQ(effect->m_color1, v.color);
+  for (const EffectMeshVertex& v : MeshVertices(effect->m_model)) EXPECT_EQ(effect->m_color1, v.color);
   EXPECT_EQ(effect->m_color1, effect->m_model.m_color);
 }
 
 TEST_F(EffectDeviceTest, TheAlphaTrackScalesBothColoursAlphas) {
-  auto* effect = new CEffectModel(2.0, Desc(0xFF102030, 0x80405060), 4);
+  auto* effect = new CEffectModel(2.0, TwoColourDesc(0xFF102030, 0x80405060), 4);
   ASSERT_TRUE(effect->m_model.BuildCylinder(4, 1, 1));
   BillboardTrack& alpha = effect->m_tracks[kModelTrackAlpha];
   alpha.interpolator = LerpFloat;
@@ -155,7 +155,7 @@ TEST_F(EffectDeviceTest, TheAlphaTrackScalesBothColoursAlphas) {
   ASSERT_TRUE(effect->Update(0));
   EXPECT_EQ(127u, effect->m_color1 >> 24);
   EXPECT_EQ(64u, effect->m_color2 >> 24);
-  const std::vector<EffectMeshVertex> v = Vertices(effect->m_model);
+  const std::vector<EffectMeshVertex> v = MeshVertices(effect->m_model);
   EXPECT_EQ(127u, v[0].color >> 24);
   EXPECT_EQ(64u, v[5].color >> 24);
 }
