@@ -93,6 +93,7 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterMessageFunctions(L);
   RegisterUserIconClass(L);
   script_api::RegisterNetworkFunctions(L);
+  script_api::RegisterSceneFunctions(L);
   RegisterConstants(L);
   tolua_variable(L, "QuietNaN", GetQuietNaN, nullptr);
   tolua_endmodule(L);

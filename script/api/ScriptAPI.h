@@ -26,6 +26,7 @@ void RegisterSoundFunctions(lua_State* L);
 void RegisterChoiceFunctions(lua_State* L);
 void RegisterMessageFunctions(lua_State* L);
 void RegisterNetworkFunctions(lua_State* L);
+void RegisterSceneFunctions(lua_State* L);
 }  // namespace script_api
 
 namespace script_api {
