@@ -4,6 +4,7 @@
 
 #include "effect/effect_camera.h"
 #include "effect/effect_resources.h"
+#include "effect/effect_sound.h"
 #include "effect/effect_state_guard.h"
 #include "platform/d3d/d3d_application.h"
 
@@ -160,8 +161,8 @@ bool UpdateEffects(double dt) {
   EffectFrameTime = dt;
   const std::int32_t count = EffectTable.Count();
   for (std::int32_t i = 0; i < count; ++i) update_one_effect(EffectTable.slots[i]);
-  // TODO: age the recent-sound map and step the timed sound list here once
-  // the effect sounds exist.
+  AgeRecentSounds(dt);
+  if (dt != 0) StepTimedSounds(dt);
   EffectFrameTime = 0;
   return true;
 }
@@ -200,8 +201,8 @@ void DestroyAllEffects() {
   std::fill(std::begin(EffectLayerCounts), std::end(EffectLayerCounts), 0);
   SharedEffectResources().Release();
   ReleaseEffectCameraTexture();
-  // TODO: empty the recent-sound map and the timed sound list once the
-  // effect sounds exist.
+  ClearRecentSounds();
+  ClearTimedSounds();
   EffectVolume = 100;
   ResetCameraAnimation();
 }

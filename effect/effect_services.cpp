@@ -4,6 +4,7 @@
 #include "core/has_3d_services.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
+#include "effect/effect_fade.h"
 
 namespace {
 // The holder's screen layer (-1) is the effects' layer 8.
@@ -25,7 +26,11 @@ bool UpdateEffectsInMode(double dt, std::int32_t mode) {
 void InstallEffectServices() {
   ostrel::core::has_3d_services_t& services = ostrel::core::has_3d_services();
   services.UpdateEffectsFwd = [](double dt) { UpdateEffectsInMode(dt, g_EffectMode); };
-  services.UpdateEffectCamera = [] { UpdateEffectCamera(); };
+  // The holder refreshes the camera before its 3D world: the effect lights go with it.
+  services.UpdateEffectCamera = [] {
+    UpdateEffectCamera();
+    ApplyEffectLights();
+  };
   services.DrawEffectLayer = [](int layer) { DrawEffectLayer(layer < 0 ? kHolderScreenLayer : layer, 0xFFFFFFFF); };
   services.DestroyAllEffects = [] { DestroyAllEffects(); };
 }
