@@ -7,7 +7,10 @@
 #include "effect/billboard.h"
 #include "effect/effect_camera.h"
 #include "effect/effect_random.h"
+#include "effect/effect_mesh.h"
 #include "effect/effect_request.h"
+#include "effect/effect_resources.h"
+#include "effect/effect_sound.h"
 #include "effect/effect_spawn_kit.h"
 #include "effect/vertex_mgr.h"
 
@@ -172,6 +175,31 @@ CBBSprite* spawn_blood_ring(const D3DXVECTOR3& position, float size, bool even_o
   return last;
 }
 
+CEffectModel* spawn_ring_wave(const D3DXVECTOR3& position, std::uint32_t inner, float size, std::uint32_t outer,
+                              float repeat, double duration, bool facing_camera) {
+  const ModelDesc desc =
+      MakeModelDesc(position, D3DXVECTOR3(0, 0, 0), 0, inner, outer, {0, 0, 8, repeat});
+  auto* ring = new CEffectModel(duration, desc, 5);
+  if (!ring->m_model.BuildCylinder(32, 0.5f, 1.0f)) {
+    delete ring;
+    return nullptr;
+  }
+  constexpr float unit = 1.0f / 255.0f;
+  auto channel = [unit](std::uint32_t argb, int shift) { return ((argb >> shift) & 0xFF) * unit; };
+  ring->m_model.SetRingColors(channel(inner, 16), channel(inner, 8), channel(inner, 0), channel(inner, 24),
+                              channel(outer, 16), channel(outer, 8), channel(outer, 0), channel(outer, 24), EaseLinear);
+  D3DTexture* texture = nullptr;
+  GetEffectTexture(&texture, "effect06");
+  ring->SetTexture(texture);
+  SetModelTrack(ring, kModelTrackScale, LerpVec3, EaseSqrt, {size, 0, size});
+  SetModelTrack(ring, kModelTrackAlpha, FadeInOut, EaseLinear, {0}, {0.7f});
+  if (facing_camera) {
+    ring->m_faceCamera = 1;
+    ring->m_depthTest = 0;
+  }
+  return ring;
+}
+
 struct element_row_t {
   std::uint32_t argb, rgb, shade;
 };
@@ -217,6 +245,16 @@ CPrimitive* SpawnTexturedPrimitiveSqrt(const char* texture, const D3DXVECTOR3& p
                                   facing ? *facing : kSpawnUp);
   spawn_grown_piece(p, size, EaseSqrt, true);
   return p;
+}
+
+CEffectModel* SpawnRingWave(const D3DXVECTOR3& position, std::uint32_t inner_color, float size,
+                            std::uint32_t outer_color, float texture_repeat, double duration) {
+  return spawn_ring_wave(position, inner_color, size, outer_color, texture_repeat, duration, false);
+}
+
+CEffectModel* SpawnRingWaveNoDepth(const D3DXVECTOR3& position, std::uint32_t inner_color, float size,
+                                   std::uint32_t outer_color, float texture_repeat, double duration) {
+  return spawn_ring_wave(position, inner_color, size, outer_color, texture_repeat, duration, true);
 }
 
 CPrimitive* SpawnMovingGlow(const D3DXVECTOR3& start, std::uint32_t color, float width, float height,
@@ -334,6 +372,19 @@ CBillboard* SpawnGlowBalls(const D3DXVECTOR3& position, std::uint32_t color, flo
   return last;
 }
 
+void SpawnElementHit(const D3DXVECTOR3& position, std::uint32_t glow_color, float size, std::uint32_t flash_color,
+                     std::uint32_t flash_target) {
+  const thrown_glow_t glow{0.35, 0.15, 0.25f, 0.25f, 1.0f, size, 2.5f, 1.8f, 20.0f};
+  for (int i = 0; i < 16; ++i) spawn_thrown_glow(position, glow_color, glow, 0);
+  SpawnShineFlash(position, flash_color, size, flash_target, 0.2, 0);
+  PlaySoundEffect(size <= 3.0f ? "sb002" : "sb000", 100, 0);
+}
+
+void SpawnElementHitByIndex(const EffectRequest& request) {
+  const int k = ostrel::saturate_to_int32(request.param1.f);
+  SpawnElementHit(request.position, ElementColorARGB(k), request.scale, ElementColorRGB(k), ElementShadeRGB(k));
+}
+
 void SpawnHitStreaks(const D3DXVECTOR3& position, std::uint32_t color, float size, int count, float width,
                      double duration_base, double delay) {
   spawn_hit_streak_family(position, color, size, count, width, duration_base, delay, streak_plane_t::horizontal);
@@ -434,6 +485,11 @@ CBillboard* SpawnHitFlareLarge(const EffectRequest& request, double delay) {
   LerpPositionTo(streak, position + 4 * s * D3DXVECTOR3(std::sin(a), std::cos(a), 0), EaseLinear);
   FadeAlpha(streak, 0.0f, 0.7f);
   return streak;
+}
+
+void SpawnHitFlareLargeWithSound(const EffectRequest& request) {
+  SpawnHitFlareLarge(request, 0);
+  PlaySoundEffect("sb024", 100, 0);
 }
 
 CBBSprite* SpawnBloodSplash(const D3DXVECTOR3& position, float size) {

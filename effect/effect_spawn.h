@@ -13,6 +13,7 @@
 class CBillboard;
 class CPrimitive;
 class CBBSprite;
+class CEffectModel;
 struct EffectRequest;
 
 // The colours of the element numbers 1 to 6; any other number the last row.
@@ -31,6 +32,15 @@ CPrimitive* SpawnTexturedPrimitive(const char* texture, const D3DXVECTOR3& posit
 // On layer 5; a given facing vector tilts the quad onto it.
 CPrimitive* SpawnTexturedPrimitiveSqrt(const char* texture, const D3DXVECTOR3& position, double duration,
                                        float size, std::uint32_t color, const D3DXVECTOR3* facing);
+
+// A flat ring of the mesh effect growing in the ground plane: inner colour
+// at the inner edge, outer colour at the outer, the texture repeated eight
+// times around and F times across; null when its mesh cannot be built.
+CEffectModel* SpawnRingWave(const D3DXVECTOR3& position, std::uint32_t inner_color, float size,
+                            std::uint32_t outer_color, float texture_repeat, double duration);
+// The same ring turned to face the camera, drawn without depth test.
+CEffectModel* SpawnRingWaveNoDepth(const D3DXVECTOR3& position, std::uint32_t inner_color, float size,
+                                   std::uint32_t outer_color, float texture_repeat, double duration);
 
 CPrimitive* SpawnMovingGlow(const D3DXVECTOR3& start, std::uint32_t color, float width, float height,
                             const D3DXVECTOR3& direction, float distance, double duration);
@@ -51,6 +61,12 @@ CBillboard* SpawnShineFlash(const D3DXVECTOR3& position, std::uint32_t color, fl
                             double duration, double delay);
 CBillboard* SpawnGlowBurst(const D3DXVECTOR3& position, std::uint32_t color, float size, double delay);
 CBillboard* SpawnGlowBalls(const D3DXVECTOR3& position, std::uint32_t color, float size);
+// Glows in the glow colour, a flash from the flash colour toward its target
+// and the hit sound of the size.
+void SpawnElementHit(const D3DXVECTOR3& position, std::uint32_t glow_color, float size, std::uint32_t flash_color,
+                     std::uint32_t flash_target);
+// The element hit of the request's element (param1) at its position and scale.
+void SpawnElementHitByIndex(const EffectRequest& request);
 
 // Streaks thrown out from a position (duration base D: each lives 0.35 D).
 void SpawnHitStreaks(const D3DXVECTOR3& position, std::uint32_t color, float size, int count, float width,
@@ -72,6 +88,7 @@ CBillboard* SpawnHitBurst(const D3DXVECTOR3& position, std::uint32_t color, floa
 // The request's param1 is the angle in degrees (mirrored when the request
 // faces left), param2 the colour pair, its scale the size.
 CBillboard* SpawnHitFlareLarge(const EffectRequest& request, double delay);
+void SpawnHitFlareLargeWithSound(const EffectRequest& request);
 
 CBBSprite* SpawnBloodSplash(const D3DXVECTOR3& position, float size);
 CBBSprite* SpawnBloodSpray(const D3DXVECTOR3& position, float size);

@@ -4,6 +4,7 @@
 
 #include "core/util/helpers.h"
 #include "effect/billboard.h"
+#include "effect/effect_mesh.h"
 #include "effect/effect_resources.h"
 
 namespace {
@@ -93,4 +94,35 @@ void AlignStreak(CPrimitive* p, const D3DXVECTOR3& direction) {
 void HoldEffectTexture(EffectResources& resources, const char* name) {
   D3DTexture* texture = nullptr;
   if (GetEffectTexture(&texture, name)) resources.textures.push_back(texture);
+}
+
+ModelDesc MakeModelDesc(const D3DXVECTOR3& position, const D3DXVECTOR3& scale, float rotation, std::uint32_t color1,
+                        std::uint32_t color2, std::initializer_list<float> rect) {
+  ModelDesc desc;
+  desc.position[0] = position.x;
+  desc.position[1] = position.y;
+  desc.position[2] = position.z;
+  desc.scale[0] = scale.x;
+  desc.scale[1] = scale.y;
+  desc.scale[2] = scale.z;
+  desc.rotation = rotation;
+  desc.color1 = color1;
+  desc.color2 = color2;
+  int i = 0;
+  for (float v : rect)
+    if (i < 4) desc.rect[i++] = v;
+  return desc;
+}
+
+void SetModelTrack(CEffectModel* model, int track, TrackInterpolator interpolator, EaseFunc curve,
+                   std::initializer_list<float> a, std::initializer_list<float> b) {
+  BillboardTrack& t = model->m_tracks[track];
+  t.interpolator = interpolator;
+  t.user.curve = curve;
+  int i = 0;
+  for (float v : a)
+    if (i < 4) t.a[i++] = v;
+  i = 0;
+  for (float v : b)
+    if (i < 4) t.b[i++] = v;
 }

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+
+#include "effect/billboard_track.h"
 
 #include "effect/ease.h"
 #include "host/gpu/x/d3dx_math.h"
 
 class CBillboard;
 class CPrimitive;
+class CEffectModel;
+struct ModelDesc;
 struct EffectResources;
 
 // The emissions of period `interval` in the step dt that ended at `time`:
@@ -41,6 +46,14 @@ void MoveWithVelocity(CBillboard* b, const D3DXVECTOR3& velocity, EaseFunc curve
 void ThrowBallistic(CBillboard* b, const D3DXVECTOR3& velocity, const D3DXVECTOR3& gravity, EaseFunc curve);
 // A streak: the quad keeps the direction as its up edge and faces the camera.
 void AlignStreak(CPrimitive* p, const D3DXVECTOR3& direction);
+
+// A mesh effect's description: position, scale, rotation, the two colours
+// and the texture rectangle (u0, v0, u1, v1).
+ModelDesc MakeModelDesc(const D3DXVECTOR3& position, const D3DXVECTOR3& scale, float rotation, std::uint32_t color1,
+                        std::uint32_t color2, std::initializer_list<float> rect);
+// One track of a mesh effect with its values A (and B).
+void SetModelTrack(CEffectModel* model, int track, TrackInterpolator interpolator, EaseFunc curve,
+                   std::initializer_list<float> a, std::initializer_list<float> b = {});
 
 // Keeps the named effect picture loaded in the holder while it lives.
 void HoldEffectTexture(EffectResources& resources, const char* name);

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "effect/billboard.h"
+#include "effect/effect_mesh.h"
 #include "effect/effect_random.h"
+#include "effect/effect_sound.h"
 #include "effect/effect_spawn.h"
 #include "effect/effect_spawn_kit.h"
 #include "effect/status_particles.h"
@@ -17,8 +19,8 @@ constexpr int kEmitterLayer = kEffectLogicLayer;
 
 std::uint32_t emitter_update_mask() { return EffectSpawnGroup2 ? 2u : 1u; }
 
-// A smoke column as the status spawns make it: no drift, emitting every
-// 0.012 s, already 0.2 s into its life.
+// A smoke column as the explosion and the status spawns make it: no drift,
+// emitting every 0.012 s, already 0.2 s into its life.
 void spawn_status_smoke(const D3DXVECTOR3& at, float size, std::uint32_t color, float size_factor) {
   auto* smoke = new efEffect::CSmoke(at, size, color, nullptr, 0.012, size_factor, 0);
   smoke->m_time = 0.2;
@@ -221,7 +223,8 @@ CBatStatus::CBatStatus(const D3DXVECTOR3& centre, std::uint32_t puff_color, std:
   m_updateMask = emitter_update_mask();
   HoldEffectTexture(m_resources, "smoke_00");
   RegisterEffect(this, 1);
-  // TODO: play "ef072" and "ef098" here once the effect sounds are merged.
+  PlaySoundEffect("ef072", 100, 0);
+  PlaySoundEffect("ef098", 100, 0);
 }
 
 bool CBatStatus::Update(double dt) {
@@ -332,10 +335,33 @@ bool CSkill::Update(double dt) {
   for (std::uint64_t i = 0; i < rings && m_ringCount < 4; ++i) {
     SpawnTexturedPrimitive("circle_18", m_position + D3DXVECTOR3(0, 0.3f, 0), 0.3 / m_speed, 1.6f * s,
                            WithAlpha(m_color, 0x78), 5);
-    // TODO: the ring mesh of the aura follows here once the mesh effects are merged.
+    SpawnSkillRing();
     ++m_ringCount;
   }
   return m_ringCount < 4;
+}
+
+void CSkill::SpawnSkillRing() {
+  const float s = m_size;
+  const float r = SpawnFraction();
+  const float rotation = kEmitterTwoPi * r;
+  const std::uint32_t color = WithAlpha(m_color, 0x64);
+  const ModelDesc desc = MakeModelDesc(m_position + D3DXVECTOR3(0, 0.3f, 0), D3DXVECTOR3(0.7f * s, m_height, 0.7f * s),
+                                       rotation, color, color, {0, 0, 3, 1});
+  auto* ring = new CEffectModel(0.3 / m_speed, desc, 5);
+  if (!ring->m_model.BuildCylinder(12, 1.5f, 1.0f)) {
+    delete ring;
+    return;
+  }
+  D3DTexture* texture = nullptr;
+  GetEffectTexture(&texture, "effect09");
+  ring->SetTexture(texture);
+  SetModelTrack(ring, kModelTrackScale, LerpVec3, EaseLinear, {s, 0, s});
+  SetModelTrack(ring, kModelTrackRotation, LerpFloat, EaseLinear, {rotation + 0.15707964f});
+  SetModelTrack(ring, kModelTrackAlpha, FadeInOut, EaseSquare, {0.2f}, {0.6f});
+  // The upper ring stays clear: the alpha runs from 0 there to the faded
+  // alpha at the lower ring.
+  ring->m_base.color1 &= 0xFFFFFFu;
 }
 
 }  // namespace efEffect
@@ -397,6 +423,17 @@ void SpawnExplodeFlame(efEffect::CExplode& explode, const D3DXVECTOR3& position)
   b->m_updateMask = EffectSpawnGroup2 ? 2u : explode.m_flameMasks;
   b->m_drawMask = explode.m_flameMasks;
   b->m_depthTest = explode.m_flameDepthTest;
+}
+
+void SpawnExplosion(const D3DXVECTOR3& centre, std::uint32_t color, float size) {
+  SpawnRingWave(centre, 0x506464C8, 2.4f * size, 0x64C85032, 1.0f, 0.6);
+  if (CEffectModel* second = SpawnRingWave(centre, 0x506464C8, 2.4f * size, 0x64C85032, 1.0f, 0.6))
+    second->m_time = -0.07;
+  for (int i = 0; i < 2; ++i) spawn_status_smoke(centre + D3DXVECTOR3(0, 0.125f * size, 0), 1.2f * size, 0x78F0F0F0, 1.0f);
+  new efEffect::CExplode(centre, size, false, color, 0xFFFFFFFF, false, std::min(0.8, 0.1 * size),
+                         std::min(std::max(0.7f * size, 3.8f), 6.5f), 0);
+  PlaySoundEffect("ef060", 100, 0);
+  PlaySoundEffect("ef061", 100, 0);
 }
 
 void SpawnBatStatusWithSmoke(const D3DXVECTOR3& centre, std::uint32_t puff_color, float height, float smoke_size,

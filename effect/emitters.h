@@ -123,6 +123,8 @@ class CSkill : public CEffect {
   void SetPosition(const D3DXVECTOR3* position) override;
   void SetAlpha(int alpha) override;
   bool Update(double dt) override;
+  // One expanding ring of the aura (none when its mesh cannot be built).
+  void SpawnSkillRing();
 
   std::uint8_t m_ending = 0;
   EffectResources m_resources;
@@ -143,6 +145,10 @@ bool SpawnSmokeBallPuffs(const D3DXVECTOR3& centre, std::uint32_t color, float s
                          double start_time, double speed);
 // One flame of an explosion (counted even when its piece is refused).
 void SpawnExplodeFlame(efEffect::CExplode& explode, const D3DXVECTOR3& position);
+
+// Two ring waves, two smoke bursts, the flames on a ring growing to the
+// size, and the explosion sounds.
+void SpawnExplosion(const D3DXVECTOR3& centre, std::uint32_t color, float size);
 
 void SpawnBatStatusWithSmoke(const D3DXVECTOR3& centre, std::uint32_t puff_color, float height, float smoke_size,
                              std::uint32_t bubble_color, int bubble_layer);

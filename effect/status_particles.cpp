@@ -6,6 +6,7 @@
 #include "effect/effect_random.h"
 #include "effect/effect_spawn.h"
 #include "effect/effect_spawn_kit.h"
+#include "effect/effect_sound.h"
 #include "effect/emitters.h"
 #include "effect/vertex_mgr.h"
 
@@ -135,4 +136,21 @@ bool SpawnWindSwirl(const D3DXVECTOR3& centre, float start_size, float end_size,
   FadeAlpha(b, 0.2f, 0.8f);
   b->m_time = -delay;
   return true;
+}
+
+void SpawnWindColumn(const D3DXVECTOR3& position, float scale, float height, double delay) {
+  for (int i = 0; i < 60; ++i) {
+    const float f = static_cast<float>(i) / 60.0f;
+    const float u1 = SpawnFraction();
+    const float g = (1.1f + 0.3f * u1) * scale * f;
+    const float u2 = SpawnFraction();
+    const double duration = 1.2 + 0.3 * u2;
+    const float radius = std::sin(static_cast<float>(kEffectPi) * f) * scale / 5.0f;
+    const float azimuth = static_cast<float>(4 * kEffectPi) * f;
+    SpawnWindSwirl(position + D3DXVECTOR3(0, f * height, 0), g, g, radius, azimuth, duration, delay);
+    SpawnWindSwirl(position + D3DXVECTOR3(0, (1 - f) * height, 0), g, g, radius, azimuth, duration, delay);
+  }
+  PlaySoundEffect("ef073", 100, delay);
+  PlaySoundEffect("ef810", 100, delay);
+  PlaySoundEffect("ef098", 100, delay);
 }

@@ -25,3 +25,5 @@ CBillboard* SpawnArcGlowPuff(const D3DXVECTOR3& position, std::uint32_t color, f
 // One wind streak orbiting the centre four turns a second; true when made.
 bool SpawnWindSwirl(const D3DXVECTOR3& centre, float start_size, float end_size, float radius, float start_azimuth,
                     double duration, double delay);
+// A whirlwind of 120 swirls, widest at mid-height, with its sounds.
+void SpawnWindColumn(const D3DXVECTOR3& position, float scale, float height, double delay);
