@@ -126,6 +126,26 @@ TEST_F(EffectTest, ASkillAuraAtDoubleSpeedMakesFourRingsThenEnds) {
   delete aura;
 }
 
+TEST_F(EffectTest, ARainbowBurstMakesItsCloudsOnlyWithAHeight) {
+  struct Case {
+    float size;
+    int smokes, clouds;
+  };
+  for (const Case& c : {Case{6.0f, 6, 5}, Case{0.0f, 0, 0}}) {
+    SCOPED_TRACE(c.size);
+    effect_test::ResetEffectState();
+    SpawnBatStatusRainbow(kCentre, c.size);
+    EXPECT_EQ(180, CountPieces()) << "six glow bursts of 30";
+    int smokes = 0, clouds = 0;
+    for (const CEffect* e : EffectTable.slots) {
+      smokes += dynamic_cast<const efEffect::CSmoke*>(e) ? 1 : 0;
+      clouds += dynamic_cast<const efEffect::CBatStatus*>(e) ? 1 : 0;
+    }
+    EXPECT_EQ(c.smokes, smokes);
+    EXPECT_EQ(c.clouds, clouds);
+  }
+}
+
 TEST_F(EffectTest, AMagicSquareHeldByAlphaEndsAfterItsLifeOnceReleased) {
   auto* square = new efEffect::CMagicSquare(kCentre, 0xC86464C8, 2.0f, 3.0f, 0.25);
   square->SetAlpha(255);

@@ -134,6 +134,27 @@ TEST_F(EffectTest, AnExpiredBeamLivesWhileItsBillboardDoes) {
   delete beam;
 }
 
+TEST_F(EffectDeviceTest, ABeamDrawLeavesTheDeviceAndItsBillboardAsItFoundThem) {
+  auto* beam = new CEffectBeam(0xFFFFFFFF, true, 1.0, 0.1f, 0);
+  for (float x : {-0.5f, 0.0f, 0.5f}) beam->AddPoint(D3DXVECTOR3(x, 0, 0.5f));
+  const float rect[4] = {0, 0, 1, 1};
+  auto* glow = new CBillboard(1.0, BillboardDesc(0, kA, 0.2f, 0.2f, 0xFFFFFFFF, rect), 5);
+  beam->AttachBillboard(glow);
+  beam->m_depthTest = 0;
+  device()->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  UpdateEffects(0);
+  UpdateEffects(0.1);
+  DrawEffectLayer(5, 1);
+  DWORD z = 0, op = 0;
+  device()->GetRenderState(D3DRS_ZENABLE, &z);
+  device()->GetTextureStageState(0, D3DTSS_COLOROP, &op);
+  EXPECT_EQ(static_cast<DWORD>(TRUE), z);
+  EXPECT_EQ(static_cast<DWORD>(D3DTOP_MODULATE), op);
+  EXPECT_EQ(D3DXVECTOR3(0.5f, 0, 0.5f), D3DXVECTOR3(glow->m_cur.position)) << "moved to the newest point";
+  EXPECT_EQ(0.2f, glow->m_cur.size[0]) << "its size back after the brighter core";
+}
+
 TEST_F(EffectDeviceTest, AThunderBallFiresItsBoltsAndGlowsInOrder) {
   d3d_test::PictureFiles files;
   effect_test::WriteEffectPictures(files);
