@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 
+#include "base/float_cast.h"
 #include "data/btConfig.h"
+#include "data/btText.h"
 #include "data/info_records.h"
 #include "data/master_rows.h"
 #include "data/passives.h"
@@ -20,6 +23,20 @@ item_t* entry_at(item_list_section& list, std::int32_t index) {
 
 bool is_equipment_kind(const item_t& item) {
   return item.master && (item.master->kind == 7 || item.master->kind == 8 || item.master->kind == 9);
+}
+
+// The skill row whose id is the item's id: what the item does when used.
+const info::skillinf_t* item_skill(const item_t& item) { return fld_t<info::skillinf_t>::instance().find(item.id); }
+
+// A stack that acts on the game data when used outside a dungeon; with
+// `for_use`, the rule of an actual use.
+bool usable_stack(const item_t& entry, bool for_use) {
+  if (!entry.master || entry.single()) return false;
+  const std::int32_t category = entry.master->effect_present;
+  const info::skillinf_t* skill = item_skill(entry);
+  const std::int32_t effect = skill ? skill->effect_type : 0;
+  if (for_use) return (category == 3 || category == 4) && (effect == 15 || (effect == 14 && category == 4));
+  return category == 2 || (category == 3 && effect == 15) || (category == 4 && (effect == 14 || effect == 15));
 }
 
 }  // namespace
@@ -54,6 +71,51 @@ param_block_t io_t::player_base_params() {
   const info::unitinf_t* row = find_unit_row(player_id());
   if (!row) return {};
   return unit_params(pc_section().level, false, false, false, *row);
+}
+
+camp::status_sheet_t io_t::status_sheet(const item_t* preview, bool replace, std::uint32_t colour) {
+  camp::status_sheet_t sheet;
+  const std::int32_t player = player_id();
+  item_list_t& belongings = game_sections().items.get();
+  const param_block_t base = player_base_params();
+  const param_block_t bonus = passive_param_bonus(base);
+  const param_block_t worn = equipment_params(base, player, belongings, nullptr, true);
+  for (int i = 0; i < 4; ++i) sheet.now[i] = saturate_to_int32(base[i] + worn[i] + bonus[i]);
+  if (preview) {
+    const param_block_t with = equipment_params(base, player, belongings, preview, replace);
+    for (int i = 0; i < 4; ++i) {
+      const std::int64_t change = static_cast<std::int64_t>(saturate_to_int32(base[i] + with[i] + bonus[i])) - sheet.now[i];
+      sheet.change[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(change, INT32_MIN, INT32_MAX));
+    }
+  }
+  if (!(preview && replace && preview->single())) colour = 0;
+  if (player == 0) return sheet;
+  for (const item_t& entry : belongings.items) {
+    if (!entry.single() || !entry.master || entry.holder != player) continue;
+    const std::int32_t kind = entry.master->kind;
+    if (kind < 7 || kind > 9) continue;
+    // Naming may decide an undecided identification; the list stays as it is.
+    item_t named = entry;
+    std::string text;
+    if (colour != 0 && entry.id == preview->id) {
+      char mark[48];
+      std::snprintf(mark, sizeof mark, " [%02x%02x%02x]%+d[]", static_cast<unsigned>(colour >> 16 & 0xFF),
+                    static_cast<unsigned>(colour >> 8 & 0xFF), static_cast<unsigned>(colour & 0xFF), preview->level);
+      text = named.name_text(0, 3, 8, 3, 8, true, false, false) + mark;
+    } else {
+      text = named.name_text(0, 3, 8, 3, 8, true, true, false);
+    }
+    sheet.names[kind - 7] = basic_string_t(std::string_view(text));
+  }
+  return sheet;
+}
+
+camp::skill_list_t io_t::player_skill_list() {
+  return valet_master_skills(player_id(), pc_section().best_level, 0);
+}
+
+basic_string_t io_t::name_text(std::int32_t id, const info::skillinf_t*) {
+  return text_t::instance().find_variant(1, id, 1);
 }
 
 bool io_t::can_add_to_belongings(const item_t& item) {
@@ -133,6 +195,26 @@ std::int32_t io_t::move(item_list_section& target, item_list_section& source, st
   return 1;
 }
 
+bool io_t::can_use_item(std::int32_t index) {
+  item_list_section& belongings = game_sections().items;
+  belongings.get_for_update();
+  const item_t* entry = entry_at(belongings, index);
+  return entry && usable_stack(*entry, false);
+}
+
+std::int32_t io_t::use_item(std::int32_t index, inputter::state_t&, const item_t* second, const item_t* third) {
+  item_list_section& belongings = game_sections().items;
+  item_t* entry = entry_at(belongings, index);
+  if (!entry || !second || !third || !usable_stack(*entry, true)) return -1;
+  auto& items = belongings.get_for_update().items;
+  if (entry->count > 1) {
+    --entry->count;
+    return 1;
+  }
+  items.erase(items.begin() + index);
+  return 4;
+}
+
 bool io_t::can_equip(std::int32_t index, bool flag) {
   item_list_section& belongings = game_sections().items;
   item_t* entry = entry_at(belongings, index);
@@ -148,7 +230,7 @@ bool io_t::can_unequip(std::int32_t index, bool flag) {
   return code == kItemAllowed || (code == kItemLocked && flag);
 }
 
-std::int32_t io_t::equip(std::int32_t index, std::int32_t) {
+std::int32_t io_t::equip(std::int32_t index, inputter::state_t&) {
   item_list_section& belongings = game_sections().items;
   if (!entry_at(belongings, index)) return -1;
   item_list_t& items = belongings.get_for_update();

@@ -8,6 +8,8 @@
 #include "data/fld.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/master_tables.h"
+#include "data/passives.h"
 #include "data/random_draws.h"
 
 namespace ostrel::data {
@@ -108,6 +110,74 @@ param_block_t passive_param_bonus(const param_block_t& base) {
     bonus[i] += (row->value + row->factor * base[i]) * count;
   }
   return bonus;
+}
+
+namespace {
+
+// The parameter a kind-1 row names, or -1 (logged) for one outside the block.
+int bonus_parameter(const info::passiveinf_t& row, const char* operation) {
+  const std::int32_t i = row.args[0];
+  if (i >= 0 && i <= 3) return i;
+  print_log("%s: passive row of 0x%08x names parameter %d; skipped", operation, row.owner_id, i);
+  return -1;
+}
+
+}  // namespace
+
+param_block_t apply_parameter_bonuses(const param_block_t& base, const passive_map_t& map) {
+  param_block_t result = base;
+  const auto [first, last] = map.equal_range(1);
+  for (auto it = first; it != last; ++it) {
+    const info::passiveinf_t* row = it->second.first.row;
+    if (!row) continue;
+    const int i = bonus_parameter(*row, "apply_parameter_bonuses");
+    if (i < 0) continue;
+    result[i] += (row->factor * base[i] + row->value) * it->second.second;
+  }
+  return result;
+}
+
+double apply_first_parameter_bonus(double base, const passive_map_t& map) {
+  double result = base;
+  const auto [first, last] = map.equal_range(1);
+  for (auto it = first; it != last; ++it) {
+    const info::passiveinf_t* row = it->second.first.row;
+    if (!row || row->args[0] != 0) continue;
+    result += (row->factor * base + row->value) * it->second.second;
+  }
+  return result;
+}
+
+namespace {
+
+passive_map_ptr own_passives(std::int32_t unit_id, const std::set<std::int32_t>& listed_ids, bool flag) {
+  const info::unitinf_t* row = fld_t<info::unitinf_t>::instance().find(unit_id);
+  if (!row) return nullptr;
+  passive_map_ptr holder;
+  return unit_passives(holder, *row, listed_ids, flag);
+}
+
+}  // namespace
+
+param_block_t unit_parameters_with_passives(const param_block_t& base, std::int32_t unit_id,
+                                            const std::set<std::int32_t>& listed_ids, bool flag) {
+  const passive_map_ptr map = own_passives(unit_id, listed_ids, flag);
+  return map && !map->empty() ? apply_parameter_bonuses(base, *map) : base;
+}
+
+double unit_parameters_with_passives(double base, std::int32_t unit_id, const std::set<std::int32_t>& listed_ids,
+                                     bool flag) {
+  const passive_map_ptr map = own_passives(unit_id, listed_ids, flag);
+  return map && !map->empty() ? apply_first_parameter_bonus(base, *map) : base;
+}
+
+double valet_value_with_passives(double base, std::int32_t valet_id, std::int32_t level, std::int32_t rank) {
+  if (valet_id == 0) return base;
+  std::set<std::int32_t> skills;
+  for (const info::slot_ref_t& ref : valet_master_skills(valet_id, level, rank)) skills.insert(ref.slot->skill_id);
+  // Outside a battle a valet has only its own rows: the party-wide row that a
+  // battle unit may add is not the valet's.
+  return unit_parameters_with_passives(base, valet_id, skills, false);
 }
 
 std::int32_t config_weighted_pick(Xorshift::xorshift_t<64>& generator, bool second_table) {

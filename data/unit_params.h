@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "data/item.h"
@@ -44,6 +45,22 @@ bool signs_agree(const equipment_filter_t& filter, const std::int32_t (&conditio
 // The player's kind-1 passive bonuses; a row naming a parameter outside 0 to
 // 3 is skipped.
 param_block_t passive_param_bonus(const param_block_t& base);
+
+// The base with the kind-1 bonuses of a multimap added, each row's count
+// times; the one-value form takes only the rows of parameter 0. A row naming
+// a parameter outside 0 to 3 is skipped.
+param_block_t apply_parameter_bonuses(const param_block_t& base, const passive_map_t& map);
+double apply_first_parameter_bonus(double base, const passive_map_t& map);
+// The base with the bonuses of a unit's own passives (the rows whose
+// requirement the listed ids meet); the base as it is without a unit row or
+// without passives.
+param_block_t unit_parameters_with_passives(const param_block_t& base, std::int32_t unit_id,
+                                            const std::set<std::int32_t>& listed_ids, bool flag);
+double unit_parameters_with_passives(double base, std::int32_t unit_id, const std::set<std::int32_t>& listed_ids,
+                                     bool flag);
+// A valet's value with its own passives, given the skills its master row
+// offers in the window of a level and a youriki rank.
+double valet_value_with_passives(double base, std::int32_t valet_id, std::int32_t level, std::int32_t rank);
 
 std::int32_t config_weighted_pick(Xorshift::xorshift_t<64>& generator, bool second_table);
 

@@ -282,4 +282,8 @@ void set_valet_status_value(std::int32_t id, double value) {
   status.valets[id].get_for_update().hit_points = value;
 }
 
+double valet_value_at_rank(std::int32_t id, double value) {
+  return valet_value_with_passives(value, id, valet_level(id), valet_youriki_rank(id));
+}
+
 }  // namespace ostrel::data

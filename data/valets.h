@@ -78,5 +78,8 @@ double unit_hp_at_level(const info::unitinf_t& row, std::int32_t level);
 double valet_hp_max(std::int32_t id);
 double valet_status_value(std::int32_t id);
 void set_valet_status_value(std::int32_t id, double value);
+// A value of the valet (its hit points, say) with the bonuses of its own
+// passives at its level (0 without a record) and youriki rank.
+double valet_value_at_rank(std::int32_t id, double value);
 
 }  // namespace ostrel::data

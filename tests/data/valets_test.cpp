@@ -212,4 +212,34 @@ TEST_F(Valets, YourikiLimitsRanksAndSteps) {
   EXPECT_EQ(ivalue(3), 50);
 }
 
+TEST_F(Valets, AValueGetsTheBonusesOfTheSkillsInTheLevelAndRankWindow) {
+  constexpr std::int32_t kStrike = 0x10000001;
+  constexpr std::int32_t kSecret = 0x10000002;
+  fld_record_t master(128);
+  // Strike from level 3 up to 9; the secret skill once the youriki rank is 2.
+  master.i32(0, kValet).i32(8, kStrike).i16(12, 3).i16(14, 9).i32(20, kSecret).i16(24, 32767).i16(26, 2);
+  ASSERT_TRUE(test_support::put_fld_table("btMaster", 128, {master}));
+  // Parameter 0 bonuses: always +1; with the strike +5 and half the base;
+  // without the secret +2; parameter 1 rows never count here.
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btPassive", 48,
+      {items_test::passive_row(kValet, 0, 1, 0, 1.0f),
+       std::move(items_test::passive_row(kValet, 1, 1, 0, 5.0f, 0.5f).i32(8, kStrike)),
+       std::move(items_test::passive_row(kValet, 2, 1, 0, 2.0f, 0.0f, 0x04).i32(8, kSecret)),
+       items_test::passive_row(kValet, 3, 1, 1, 100.0f)}));
+
+  // No record: level 0 offers no skill.
+  EXPECT_DOUBLE_EQ(valet_value_at_rank(kValet, 100.0), 103.0);
+  ASSERT_NE(create_valet(kValet, 99).record, nullptr);
+  ASSERT_EQ(valet_level(kValet), 5);
+  EXPECT_DOUBLE_EQ(valet_value_at_rank(kValet, 100.0), 158.0);
+  game_sections().ryriki.get_for_update()[kValet] = 2;
+  EXPECT_DOUBLE_EQ(valet_value_at_rank(kValet, 100.0), 156.0);
+  set_valet_level(*valet_record_for_update(kValet), 9, false);
+  EXPECT_DOUBLE_EQ(valet_value_at_rank(kValet, 100.0), 101.0);
+  // A unit without a row, and id 0, keep the value as it is.
+  EXPECT_DOUBLE_EQ(valet_value_at_rank(0x01000999, 100.0), 100.0);
+  EXPECT_DOUBLE_EQ(valet_value_at_rank(0, 100.0), 100.0);
+}
+
 }  // namespace
