@@ -7,6 +7,7 @@
 #include "data/game_sections.h"
 #include "data/passives.h"
 #include "data/script_bodies.h"
+#include "data/status_presets.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
@@ -91,6 +92,21 @@ bool ResetItem() {
   return true;
 }
 
+// Arguments 5 and 6 are checked but not used.
+void TestStatus(std::int32_t level, double ratio, std::int32_t magic_points, double real_value, double, double,
+                std::int32_t second_value, std::int32_t valet_level, double valet_ratio) {
+  ostrel::data::test_status(level, ratio, magic_points, static_cast<float>(real_value), second_value, valet_level,
+                            valet_ratio);
+}
+
+// The real value is truncated to a whole number first; argument 9 is checked
+// but not used.
+void TestStatus2(std::int32_t level, double ratio, std::int32_t magic_points, std::int32_t second_value,
+                 std::int32_t real_value, double valet1, double valet2, double valet3, double) {
+  const double ratios[3] = {valet1, valet2, valet3};
+  ostrel::data::test_status2(level, ratio, magic_points, second_value, static_cast<float>(real_value), ratios);
+}
+
 bool ResetGameData() { return ostrel::data::reset_game_data(); }
 
 bool GameVarFalse() { return false; }
@@ -118,6 +134,8 @@ void script_api::RegisterGameVariableFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "BTL_ResetItem", ResetItem);
   SCRIPT_FUNCTION(L, "BTL_ResetGameData", ResetGameData);
   SCRIPT_FUNCTION(L, "BTL_TestLatestValetLevel", GameVarFalseOf);
+  SCRIPT_FUNCTION(L, "_BTL_TestStatus", TestStatus);
+  SCRIPT_FUNCTION(L, "_BTL_TestStatus2", TestStatus2);
   SCRIPT_FUNCTION(L, "_BTL_TestPoint", TestPoint);
   SCRIPT_FUNCTION(L, "_BTL_SetBogy", GameVarFalseOf);
   SCRIPT_FUNCTION(L, "BTL_IsDemoMode", GameVarFalse);

@@ -1,8 +1,11 @@
 // The numbered game variables, the dungeon context, names by game id, the
 // belongings' reset and the functions with a fixed result, seen from Lua.
+#include <cfloat>
+
 #include "data/dropped.h"
 #include "data/game_sections.h"
 #include "data/passives.h"
+#include "data/valets.h"
 #include "tests/script/api/data_api_fixture.h"
 
 namespace script_test {
@@ -91,6 +94,38 @@ TEST_F(GameVariableFunctions, ResetItemIdentifiesUnsealsAndDropsForeignHolders) 
     EXPECT_EQ(item.flags & (item_t::kUnidentified | item_t::kIdentified | item_t::kSealed), item_t::kIdentified);
   }
   EXPECT_TRUE(ostrel::data::dungeon_section().get().identification.get().empty());
+}
+
+TEST_F(GameVariableFunctions, TestStatusPresetsThePartyAndItsPoints) {
+  PutLevels({0, 0, 100, 250, 400});
+  fld_record_t player = items_test::unit_row(10, 1);
+  player.f32(44, 50.0f);
+  fld_record_t first = items_test::unit_row(0x01000101, 1);
+  first.f32(44, 30.0f);
+  fld_record_t second = items_test::unit_row(0x01000102, 1);
+  second.f32(44, 30.0f);
+  PutUnits({player, first, second});
+  ASSERT_NE(ostrel::data::create_valet(0x01000101, 99).record, nullptr);
+  ASSERT_NE(ostrel::data::create_valet(0x01000102, 99).record, nullptr);
+
+  EXPECT_EQ(Eval("_BTL_TestStatus(3, 0.5, 7, 1.5, 0, 0, 9, 2, 0.5)"), "");
+  const auto& status = ostrel::data::status_section().get();
+  EXPECT_EQ(ostrel::data::pc_section().level, 3);
+  EXPECT_DOUBLE_EQ(status.hit_points, 25.0);
+  EXPECT_EQ(status.magic_points, 7);
+  EXPECT_EQ(status.second_value, 9);
+  EXPECT_FLOAT_EQ(status.real_value, 1.5f);
+  EXPECT_EQ(ostrel::data::valet_level(0x01000102), 2);
+  EXPECT_DOUBLE_EQ(ostrel::data::valet_status_value(0x01000101), 15.0);
+
+  EXPECT_EQ(Eval("_BTL_TestStatus2(2, 2.0, 3, 4, 5.7, 1.0, 0.1, 0.5, 0)"), "");
+  EXPECT_EQ(ostrel::data::pc_section().level, 2);
+  EXPECT_EQ(status.hit_points, DBL_MAX);
+  EXPECT_EQ(status.second_value, 4);
+  EXPECT_FLOAT_EQ(status.real_value, 5.0f);
+  EXPECT_EQ(ostrel::data::valet_status_value(0x01000101), DBL_MAX);
+  EXPECT_DOUBLE_EQ(ostrel::data::valet_status_value(0x01000102), 3.0);
+  EXPECT_NE(Eval("_BTL_TestStatus(1, 2, 3, 4, 5, 6, 7, 8)").find("argument #9"), std::string::npos);
 }
 
 TEST_F(GameVariableFunctions, FixedResults) {
