@@ -1,6 +1,8 @@
 #include "data/script_bodies.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -8,6 +10,9 @@
 #include <lua.hpp>
 
 #include "base/random.h"
+#include "data/btText.h"
+#include "data/camp_io.h"
+#include "data/unit_params.h"
 #include "data/info_records.h"
 #include "data/passives.h"
 #include "data/random_draws.h"
@@ -255,6 +260,121 @@ bool has_stack_words(const info::unitinf_t* row) {
 
 }  // namespace
 
+namespace {
+
+// The passive ids whose presence on an item has a text of its own, in the
+// order of their flag bits and texts.
+struct passive_text_t {
+  std::int32_t id;
+  std::int32_t text;
+};
+constexpr passive_text_t kCountedPassives[] = {
+    {0x24000001, 347}, {0x24000002, 348}, {0x24000003, 349}, {0x24000004, 350},
+    {0x24000006, 352}, {0x24000005, 351}, {0x24000008, 353},
+};
+constexpr std::int32_t kPassive14 = 0x24000014;
+
+bool has_entry(const passive_map_t& map, info::passive kind, std::int32_t argument) {
+  const auto [first, last] = map.equal_range(kind);
+  return std::any_of(first, last, [&](const auto& e) { return e.second.first.row && e.second.first.row->args[0] == argument; });
+}
+
+}  // namespace
+
+std::int32_t selected_item_static_flags(const info::unitinf_t* row) {
+  if (!row) return 0;
+  std::int32_t flags = 0;
+  if (row->kind >= 7 && row->kind <= 9) flags |= 0x01;
+  if (row->flags68 & 0x01) flags |= 0x10;
+  if (row->flags68 & 0x04) flags |= 0x20;
+  if (row->kind == 7 || row->kind == 8) {
+    const passive_map_t own = item_t(row, 2).master_passives();
+    if (own.count(21) != 0) flags |= 0x100;
+    if (has_entry(own, 2, kPassive14)) flags |= 0x200;
+    int bit = 10;
+    for (const passive_text_t& p : kCountedPassives) {
+      if (has_entry(own, 2, p.id)) flags |= 1 << bit;
+      ++bit;
+    }
+  }
+  return flags;
+}
+
+bool set_selected_item_flags(std::int32_t w) {
+  item_t* target = selected_item();
+  if (!target) return false;
+  item_selection_t& selection = item_selection();
+  if (!selection.made_item && selection.list) selection.list->get_for_update();
+  auto word = static_cast<std::uint32_t>(w);
+  if (!target->single()) {
+    word &= ~item_t::kSealed;
+  } else {
+    target->appends[0] = 0;
+    target->appends[1] = 0;
+    if (word & 0x100) target->add_append(1);
+    for (int bit = 10; bit <= 16; ++bit) {
+      if (word & (1u << bit)) target->add_append(bit - 7);
+    }
+  }
+  // Only the sealed flag, bit 7, the append-2 mark and bits 17 and up are
+  // the script's to set.
+  constexpr std::uint32_t kKept = 0x0001FD5F;
+  target->flags = (word & ~kKept) | (target->flags & kKept);
+  if (target->single() && selected_item_group() == 1) invalidate_passives();
+  return true;
+}
+
+std::string item_passive_texts(const item_t& item, std::int32_t unit) {
+  const passive_map_t map = item.collect_passives(unit, unit == 0);
+  text_t& texts = text_t::instance();
+  std::string out;
+  bool first_text = true;
+  auto add = [&](std::int32_t id, std::int32_t variant) {
+    if (!first_text) out += ',';
+    first_text = false;
+    out += texts.find_variant(0, id, variant).c_str();
+  };
+  auto each = [&](info::passive kind, std::int32_t argument, std::int32_t text, std::int32_t variant, bool counted) {
+    const auto [first, last] = map.equal_range(kind);
+    for (auto it = first; it != last; ++it) {
+      const info::passiveinf_t* row = it->second.first.row;
+      if (!row || row->args[0] != argument) continue;
+      const std::uint32_t times = counted ? it->second.second : 1;
+      for (std::uint32_t n = 0; n < times; ++n) add(text, variant);
+    }
+  };
+  const auto [first21, last21] = map.equal_range(21);
+  for (auto it = first21; it != last21; ++it) add(290, 1);
+  each(2, kPassive14, 346, 0, false);
+  each(3, kPassive14, 346, 1, false);
+  for (const passive_text_t& p : kCountedPassives) {
+    each(2, p.id, p.text, 0, true);
+    each(3, p.id, p.text, 1, true);
+  }
+  return out;
+}
+
+std::string equip_name(std::int32_t unit, std::int32_t kind, bool short_form, bool with_level) {
+  const auto& items = game_sections().items.get().items;
+  const auto found = std::find_if(items.begin(), items.end(), [&](const item_t& e) {
+    return e.single() && e.holder == unit && e.master && e.master->kind == kind;
+  });
+  if (found == items.end()) return {};
+  // Naming may decide an undecided identification; the list stays as it is.
+  item_t item = *found;
+  std::string text = short_form ? item.name_text(0, 3, 8, 3, 8, false, false, false)
+                                : item.name_text(0, 5, 10, 3, 8, false, false, false);
+  if (with_level) {
+    if ((kind == 7 || kind == 8) && item.level != 0) {
+      char level[16];
+      std::snprintf(level, sizeof level, "%+d", item.level);
+      text += level;
+    }
+    text += item_passive_texts(item, unit);
+  }
+  return text;
+}
+
 std::int32_t selected_item_stack_init(const info::unitinf_t* row) {
   return has_stack_words(row) ? row->initial_stack : 1;
 }
@@ -363,6 +483,59 @@ bool store_all(std::int32_t mode) {
   }
   clear_item_selection();
   return emptied;
+}
+
+namespace {
+
+// The hit points a test status gives a valet at its level.
+double test_valet_hit_points(std::int32_t id, std::int32_t level, double ratio) {
+  if (ratio >= 1.0) return DBL_MAX;
+  const info::unitinf_t* row = find_unit_row(id);
+  const double hp = row ? unit_hp_at_level(*row, level) : 1.0;
+  return std::max(1.0, valet_value_at_rank(id, hp) * ratio);
+}
+
+void test_player_level(std::int32_t level) {
+  info::apply_level(game_sections().pc.get_for_update(), level, info::level_cap(0), 0);
+}
+
+}  // namespace
+
+void test_status(std::int32_t player_level, double player_ratio, std::int32_t magic_points, float real_value,
+                 std::int32_t second_value, std::int32_t valet_level, double valet_ratio) {
+  test_player_level(player_level);
+  status_record_t& status = status_section().get_for_update();
+  if (const info::unitinf_t* row = find_unit_row(10)) {
+    const param_block_t base{row->params[0], row->params[1], row->params[2], row->params[3]};
+    const info::growinf_t* grow = fld_t<info::growinf_t>::instance().find(row->grow_id);
+    const double p = grow ? grow_params(player_level, base, *grow)[0] : base[0];
+    status.hit_points = std::max(1.0, p * player_ratio);
+  }
+  status.magic_points = magic_points;
+  status.second_value = second_value;
+  status.real_value = real_value;
+  for (auto& [id, valet] : game_sections().dvalet.get_for_update()) {
+    if (id == 0) continue;
+    info::apply_level(valet.levels, valet_level, valet_max_level(), 0);
+    set_valet_status_value(id, test_valet_hit_points(id, valet.levels.level, valet_ratio));
+  }
+}
+
+void test_status2(std::int32_t player_level, double player_ratio, std::int32_t magic_points,
+                  std::int32_t second_value, float real_value, const double (&valet_ratios)[3]) {
+  test_player_level(player_level);
+  const double sheet_hp = io_t().status_sheet().now[0];
+  status_record_t& status = status_section().get_for_update();
+  status.hit_points = player_ratio >= 1.0 ? DBL_MAX : std::max(1.0, sheet_hp * player_ratio + 0.5);
+  status.magic_points = magic_points;
+  status.second_value = second_value;
+  status.real_value = real_value;
+  int n = 0;
+  for (const auto& [id, valet] : game_sections().dvalet.get()) {
+    if (id == 0) continue;
+    if (n == 3) break;
+    set_valet_status_value(id, test_valet_hit_points(id, valet.levels.level, valet_ratios[n++]));
+  }
 }
 
 bool read_seeds(const odlNode& map, std::uint8_t (&destination)[16]) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "data/game_sections.h"
 
@@ -40,6 +41,13 @@ bool add_item(item_list_section& list);
 // Removes n items of an id from the belongings, unequipped entries first.
 // True when an entry left the list (not when only a stack got smaller).
 bool erase_items(std::int32_t id, std::int32_t count);
+// The flags a master row gives every item of it: single, the two flag bits
+// of byte 68, and for weapons and shields which of the passives that append
+// texts name the row holds (0 without a row).
+std::int32_t selected_item_static_flags(const info::unitinf_t* row);
+// Sets the target item's appends and changeable flags from a script flags
+// word; false without a target.
+bool set_selected_item_flags(std::int32_t flags);
 std::int32_t selected_item_stack_init(const info::unitinf_t* row);
 std::int32_t selected_item_stack_limit(const info::unitinf_t* row);
 
@@ -47,6 +55,20 @@ std::int32_t selected_item_stack_limit(const info::unitinf_t* row);
 // belongings would not empty) without changing anything; and the walk itself.
 std::int32_t can_store_all(std::int32_t mode);
 bool store_all(std::int32_t mode);
+
+// The name of the first single item of a kind that the unit wears (empty
+// when none); with `with_level`, its level and its passive texts follow.
+std::string equip_name(std::int32_t unit, std::int32_t kind, bool short_form, bool with_level);
+// The texts of an item's passives for a unit, joined with ",".
+std::string item_passive_texts(const item_t& item, std::int32_t unit);
+
+// Test statuses of the scripts: levels and points of the player and the
+// valets as given. The second form sets the hit points of the first three
+// valets (ascending id) from their own ratios and leaves their levels.
+void test_status(std::int32_t player_level, double player_ratio, std::int32_t magic_points, float real_value,
+                 std::int32_t second_value, std::int32_t valet_level, double valet_ratio);
+void test_status2(std::int32_t player_level, double player_ratio, std::int32_t magic_points,
+                  std::int32_t second_value, float real_value, const double (&valet_ratios)[3]);
 
 // The 16 bytes of the "seeds" key of a document map; false leaves the
 // destination as it was.

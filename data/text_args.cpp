@@ -1,9 +1,11 @@
 #include "data/text_args.h"
 
+#include <cstdio>
 #include <regex>
 
 #include "data/btText.h"
 #include "data/gameid.h"
+#include "data/item.h"
 #include "host/text/text.h"
 
 namespace ostrel::battle {
@@ -66,6 +68,18 @@ text_args_t& text_args_t::set_name(std::int32_t id) {
 
 text_args_t& text_args_t::set_skill_name(std::int32_t id) {
   return set_narrow(skill, data::text_t::instance().find(1, id).c_str(), skill_colour);
+}
+
+text_args_t& text_args_t::set_item(const data::item_t& item) {
+  // Naming may decide an undecided identification; the item stays as it is.
+  data::item_t named = item;
+  std::string text = named.name_text(0, 5, 10, 3, 8, true, true, false);
+  if (!item.single() && item.count != 1) {
+    char count[16];
+    std::snprintf(count, sizeof count, " x%d", item.count);
+    text += count;
+  }
+  return set_narrow(text_args_t::item, text.c_str(), item_colour);
 }
 
 text_args_t& text_args_t::set_num(std::int32_t n) {

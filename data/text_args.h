@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace ostrel::data {
+struct item_t;
+}  // namespace ostrel::data
+
 namespace ostrel::battle {
 
 class text_args_t {
@@ -30,6 +34,9 @@ class text_args_t {
   // other kinds leave the message unchanged.
   text_args_t& set_name(std::int32_t id);
   text_args_t& set_skill_name(std::int32_t id);
+  // The item's display name into the item tag, with " x<count>" for a stack
+  // of other than one.
+  text_args_t& set_item(const data::item_t& item);
   text_args_t& set_num(std::int32_t n);
   text_args_t& set_col(const wchar_t* text);
 

@@ -3,6 +3,9 @@
 // the status reset and the store-all walk.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <memory>
+
 #include <lua.hpp>
 
 #include "data/btText.h"
@@ -12,6 +15,8 @@
 #include "data/script_bodies.h"
 #include "data/shared_operations.h"
 #include "data/storage_settings.h"
+#include "data/backuped_resource.h"
+#include "data/passives.h"
 #include "data/valets.h"
 #include "tests/data/items_fixture.h"
 #include "tests/data/storage_script.h"
@@ -250,6 +255,157 @@ TEST_F(ScriptBodies, EraseItemsTakesUnequippedEntriesFirst) {
   EXPECT_TRUE(belongings().items.empty());
   EXPECT_FALSE(erase_items(kSword, 1));
   EXPECT_FALSE(erase_items(0, 1));
+}
+
+TEST_F(ScriptBodies, FindingTheTargetSelectsTheFirstInterchangeableEntry) {
+  EXPECT_FALSE(find_item(game_sections().strage));
+  add_stack(storage(), kKept, 2);
+  add_stack(storage(), kHerb, 4);
+  add_stack(storage(), kHerb, 1);
+  item_selection().made_item = std::make_unique<item_t>(make(kHerb));
+  EXPECT_TRUE(find_item(game_sections().strage));
+  EXPECT_EQ(selected_item_group(), 2);
+  EXPECT_EQ(selected_item(), &storage().items[1]);
+  // From a selected entry to another list, where nothing matches.
+  EXPECT_FALSE(find_item(game_sections().items));
+  EXPECT_EQ(selected_item(), nullptr);
+  EXPECT_EQ(selected_item_group(), 0);
+}
+
+TEST_F(ScriptBodies, StaticFlagsOfAMasterRow) {
+  fld_record_t sword = items_test::unit_row(kSword, 7);
+  sword.u8(68, 0x05);
+  fld_record_t ring = items_test::unit_row(0x09000001, 9);
+  fld_record_t herb = items_test::unit_row(kHerb, 6);
+  herb.u8(68, 0x01);
+  put_units({sword, ring, herb});
+  put_passives({items_test::passive_row(kSword, 0, 21, 0), items_test::passive_row(kSword, 1, 2, 0x24000014),
+                items_test::passive_row(kSword, 2, 2, 0x24000006), items_test::passive_row(kSword, 3, 3, 0x24000001),
+                items_test::passive_row(0x09000001, 0, 21, 0)});
+  EXPECT_EQ(selected_item_static_flags(find_unit_row(kSword)), 0x01 | 0x10 | 0x20 | 0x100 | 0x200 | 0x4000);
+  EXPECT_EQ(selected_item_static_flags(find_unit_row(0x09000001)), 0x01);
+  EXPECT_EQ(selected_item_static_flags(find_unit_row(kHerb)), 0x10);
+  EXPECT_EQ(selected_item_static_flags(nullptr), 0);
+}
+
+TEST_F(ScriptBodies, ScriptFlagsSetTheAppendsAndOnlyTheChangeableBits) {
+  EXPECT_FALSE(set_selected_item_flags(0x200));
+  item_t sword = make(kSword);
+  sword.flags |= 0x20 | 0x40 | 0x80 | 0x100;
+  sword.appends[0] = 3;
+  belongings().items.push_back(sword);
+  add_stack(belongings(), kHerb, 2);
+  game_sections().items.bytes_valid = true;
+  ASSERT_TRUE(select_item(game_sections().items, 1));
+  const std::uint32_t changes = passive_change_count;
+  const std::uint32_t kept_bits = belongings().items[0].flags & 0x1FD5F;
+  game_sections().items.bytes_valid = true;
+
+  EXPECT_TRUE(set_selected_item_flags(0x200 | 0x100000));
+  const item_t& single = belongings().items[0];
+  EXPECT_EQ(single.flags, kept_bits | 0x200 | 0x100000);
+  EXPECT_EQ(single.appends[0], 0);
+  EXPECT_FALSE(game_sections().items.bytes_valid);
+  EXPECT_NE(passive_change_count, changes);
+  // Bit 8 asks for append 1.
+  EXPECT_TRUE(set_selected_item_flags(0x100));
+  EXPECT_EQ(belongings().items[0].appends[0], 1);
+
+  // A stack never takes the sealed bit; bit 7 it does.
+  ASSERT_TRUE(select_item(game_sections().items, 2));
+  const std::uint32_t stack_bits = belongings().items[1].flags;
+  EXPECT_TRUE(set_selected_item_flags(0x20 | 0x80));
+  EXPECT_EQ(belongings().items[1].flags, stack_bits | 0x80);
+}
+
+TEST_F(ScriptBodies, PassiveTextsAndTheNameOfAWornItem) {
+  constexpr std::int32_t kHero = 0x10;
+  put_passives({items_test::passive_row(kSword, 0, 21, 0), items_test::passive_row(kSword, 1, 2, 0x24000014),
+                items_test::passive_row(kSword, 2, 3, 0x24000002), items_test::passive_row(kSword, 3, 2, 0x24000001),
+                items_test::passive_row(kSword, 4, 2, 0x24000001), items_test::passive_row(kSword, 5, 2, 0x24000008)});
+  items_test::put_texts({{0, 290, {"x", "mark"}},
+                         {0, 346, {"resist", "weak"}},
+                         {0, 347, {"fire", "unfire"}},
+                         {0, 348, {"ice", "unice"}},
+                         {1, kSword, {"Sword"}}});
+  item_t sword = make(kSword);
+  sword.holder = kHero;
+  sword.level = 2;
+  belongings().items.push_back(sword);
+  // Text 353 does not exist: its place stays empty.
+  EXPECT_EQ(item_passive_texts(sword, kHero), "mark,resist,fire,fire,unice,");
+  EXPECT_EQ(equip_name(kHero, 7, true, false), "Sword");
+  EXPECT_EQ(equip_name(kHero, 7, false, true), "Sword+2mark,resist,fire,fire,unice,");
+  EXPECT_EQ(equip_name(kHero, 8, true, true), "");
+  EXPECT_EQ(equip_name(0x11, 7, true, true), "");
+}
+
+TEST_F(ScriptBodies, TestStatusesSetLevelsAndPoints) {
+  constexpr std::int32_t kHero = 10;
+  std::vector<fld_record_t> units{items_test::unit_row(kHero, 1).f32(44, 50.0f)};
+  for (std::int32_t n = 1; n <= 4; ++n) {
+    fld_record_t valet = items_test::unit_row(kValet + n, 1);
+    valet.u8(33, 3).f32(44, 30.0f);
+    units.push_back(valet);
+  }
+  put_units(units);
+  for (std::int32_t n = 1; n <= 4; ++n) ASSERT_NE(create_valet(kValet + n, 99).record, nullptr);
+
+  test_status(7, 0.5, 12, 1.5f, 34, 40, 0.5);
+  EXPECT_EQ(pc_section().level, 7);
+  const status_record_t& status = status_section().get();
+  EXPECT_DOUBLE_EQ(status.hit_points, 25.0);
+  EXPECT_EQ(status.magic_points, 12);
+  EXPECT_EQ(status.second_value, 34);
+  EXPECT_EQ(status.real_value, 1.5f);
+  EXPECT_EQ(valet_level(kValet + 1), 20);  // the valet level limit
+  EXPECT_DOUBLE_EQ(valet_status_value(kValet + 4), 15.0);
+  test_status(7, 0.5, 12, 1.5f, 34, 2, 1.0);
+  EXPECT_EQ(valet_level(kValet + 1), 2);
+  EXPECT_EQ(valet_status_value(kValet + 4), DBL_MAX);
+
+  set_ivalue(0, kHero);
+  set_valet_status_value(kValet + 4, 7.0);
+  const double ratios[3] = {0.5, 1.0, 0.01};
+  test_status2(3, 0.5, 5, 6, 2.0f, ratios);
+  EXPECT_EQ(pc_section().level, 3);
+  EXPECT_DOUBLE_EQ(status_section().get().hit_points, 25.5);
+  EXPECT_EQ(status_section().get().second_value, 6);
+  EXPECT_DOUBLE_EQ(valet_status_value(kValet + 1), 15.0);
+  EXPECT_EQ(valet_status_value(kValet + 2), DBL_MAX);
+  EXPECT_DOUBLE_EQ(valet_status_value(kValet + 3), 1.0);
+  EXPECT_DOUBLE_EQ(valet_status_value(kValet + 4), 7.0);
+  EXPECT_EQ(valet_level(kValet + 1), 2);
+}
+
+namespace {
+
+struct resource_t {
+  explicit resource_t(int& alive) : alive(alive) { ++alive; }
+  ~resource_t() { --alive; }
+  int& alive;
+};
+
+}  // namespace
+
+TEST_F(ScriptBodies, TheBattleResourcesLiveAsLongAsTheirGlobal) {
+  int alive = 0;
+  lua_State* L = luaL_newstate();
+  {
+    auto resource = make_backuped_resource({std::make_shared<resource_t>(alive), std::make_shared<resource_t>(alive)});
+    ASSERT_TRUE(keep_backuped_resource(L, resource));
+    EXPECT_EQ(lua_gettop(L), 0);
+  }
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(alive, 2);
+  lua_getglobal(L, kBackupedResourceGlobal);
+  EXPECT_NE(ostrel::lua::full_userdata_t::from_stack(L, -1), nullptr);
+  lua_settop(L, 0);
+  release_backuped_resource(L);
+  EXPECT_EQ(alive, 0);
+  EXPECT_FALSE(keep_backuped_resource(L, nullptr));
+  release_backuped_resource(nullptr);
+  lua_close(L);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// Battle messages naming an item: the display name with its level, and the
+// count of a stack.
+#include "data/text_args.h"
+
+#include <gtest/gtest.h>
+
+#include "data/item.h"
+#include "tests/data/items_fixture.h"
+
+namespace {
+
+using ostrel::battle::text_args_t;
+
+constexpr std::int32_t kHerb = 0x06000001;
+constexpr std::int32_t kSword = 0x07000001;
+
+class TextArgs : public items_test::ItemsTest {};
+
+TEST_F(TextArgs, AnItemTagNamesTheItemAndCountsAStack) {
+  put_units({items_test::unit_row(kHerb, 6).i32(24, 99), items_test::unit_row(kSword, 7)});
+  items_test::put_texts({{2, 1, {"Got <item>."}}, {1, kHerb, {"Herb"}}, {1, kSword, {"Sword"}}});
+  struct case_t {
+    const char* name;
+    std::int32_t id, count_or_level;
+    const char* message;
+  };
+  const case_t cases[] = {
+      {"stack of three", kHerb, 3, "Got [ffff40]{00}Herb x3[]."},
+      {"stack of one", kHerb, 1, "Got [ffff40]{00}Herb[]."},
+      {"empty stack", kHerb, 0, "Got [ffff40]{00}Herb x0[]."},
+      {"refined sword", kSword, 2, "Got [ffff40]{00}Sword +2[]."},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    ostrel::data::item_t item = make(c.id);
+    if (item.single()) {
+      item.level = c.count_or_level;
+    } else {
+      item.set_count(c.count_or_level);
+    }
+    text_args_t message(1, 0);
+    message.set_item(item);
+    EXPECT_EQ(message.to_narrow(), c.message);
+  }
+}
+
+}  // namespace
