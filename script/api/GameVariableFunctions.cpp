@@ -7,7 +7,6 @@
 #include "data/game_sections.h"
 #include "data/passives.h"
 #include "data/script_bodies.h"
-#include "data/status_presets.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
@@ -63,6 +62,10 @@ bool IsMazeLike() { return ostrel::info::dungeon_context().level > 0; }
 std::int32_t GetMazeRank() { return ostrel::info::dungeon_context().level; }
 
 std::string ToName(std::int32_t id) { return std::string(ostrel::data::text_t::instance().find(1, id).view()); }
+
+std::string GetEquipName(std::int32_t unit, std::int32_t kind, bool short_form, bool with_level) {
+  return ostrel::data::equip_name(unit, kind, short_form, with_level);
+}
 
 bool ResetStatus(bool to_first_level) { return ostrel::data::reset_status(to_first_level); }
 
@@ -130,6 +133,7 @@ void script_api::RegisterGameVariableFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "DAT_IsMazeLike", IsMazeLike);
   SCRIPT_FUNCTION(L, "DAT_GetMazeRank", GetMazeRank);
   SCRIPT_FUNCTION(L, "DAT_ToName", ToName);
+  SCRIPT_FUNCTION(L, "_DAT_GetEquipName", GetEquipName);
   SCRIPT_FUNCTION(L, "_BTL_ResetStatus", ResetStatus);
   SCRIPT_FUNCTION(L, "BTL_ResetItem", ResetItem);
   SCRIPT_FUNCTION(L, "BTL_ResetGameData", ResetGameData);

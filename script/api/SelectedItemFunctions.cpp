@@ -1,6 +1,7 @@
 // Script functions of the selected item: the one item the scripts work on,
 // a selected entry of an item list or an item they made.
 #include <climits>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -111,6 +112,11 @@ const ostrel::info::unitinf_t* RowOf(std::int32_t id) {
   return ostrel::data::find_unit_row(id);
 }
 
+std::int32_t GetSelectItemStaticFlags(std::int32_t id) {
+  const ostrel::info::unitinf_t* row = RowOf(id);
+  return row ? ostrel::data::selected_item_static_flags(row) : 0;
+}
+
 std::int32_t GetSelectItemStackInit(std::int32_t id) {
   const ostrel::info::unitinf_t* row = RowOf(id);
   return row ? ostrel::data::selected_item_stack_init(row) : 0;
@@ -149,6 +155,31 @@ bool SetSelectItemLevel(std::int32_t level) {
   return true;
 }
 
+bool SetSelectItemFlags(std::int32_t flags) { return ostrel::data::set_selected_item_flags(flags); }
+
+// A new item of an id becomes the target item (the selected entry is let go).
+bool MakeItem(std::int32_t id, std::int32_t stack, std::int32_t level, std::int32_t flags) {
+  ostrel::data::item_selection_t& selection = ostrel::data::item_selection();
+  selection.list = nullptr;
+  selection.index = 0;
+  const ostrel::info::unitinf_t* row = ostrel::data::find_unit_row(id);
+  if (!row) {
+    selection.made_item.reset();
+    return false;
+  }
+  const int identification = (flags >> 3) & 3;
+  selection.made_item = std::make_unique<item_t>(row, identification);
+  item_t& item = *selection.made_item;
+  if (item.single()) {
+    item.level = level;
+  } else {
+    item.count = stack;
+  }
+  ostrel::data::set_selected_item_flags(flags);
+  if (identification == 2 && item.id != 0) item.flags = (item.flags & ~item_t::kUnidentified) | item_t::kIdentified;
+  return true;
+}
+
 // The level and appends a weapon or armour found on the floor would have.
 bool SetSelectEquipmentAutoLF(std::int32_t floor) {
   item_t* item = TargetForUpdate();
@@ -176,6 +207,7 @@ void script_api::RegisterSelectedItemFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_DAT_GetSelectItemLongName", GetSelectItemLongName);
   SCRIPT_FUNCTION(L, "DAT_GetSelectItemFlags", GetSelectItemFlags);
   SCRIPT_FUNCTION(L, "DAT_GetSelectItemType", GetSelectItemType);
+  SCRIPT_FUNCTION(L, "_DAT_GetSelectItemStaticFlags", GetSelectItemStaticFlags);
   SCRIPT_FUNCTION(L, "_DAT_GetSelectItemStackInit", GetSelectItemStackInit);
   SCRIPT_FUNCTION(L, "_DAT_GetSelectItemStackLimit", GetSelectItemStackLimit);
   SCRIPT_FUNCTION(L, "DAT_GetSelectItemStack", GetSelectItemStack);
@@ -187,5 +219,7 @@ void script_api::RegisterSelectedItemFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "DAT_SetSelectItemStack", SetSelectItemStack);
   SCRIPT_FUNCTION(L, "DAT_SetSelectItemRot", SetSelectItemRot);
   SCRIPT_FUNCTION(L, "DAT_SetSelectItemLevel", SetSelectItemLevel);
+  SCRIPT_FUNCTION(L, "DAT_SetSelectItemFlags", SetSelectItemFlags);
   SCRIPT_FUNCTION(L, "DAT_SetSelectEquopmentAutoLF", SetSelectEquipmentAutoLF);
+  SCRIPT_FUNCTION(L, "_DAT_MakeItem", MakeItem);
 }

@@ -218,6 +218,36 @@ TEST_F(ItemFunctions, StoringEverything) {
   });
 }
 
+TEST_F(ItemFunctions, MadeItemsAreAddedEquippedAndNamed) {
+  items_test::put_texts({{1, kSword, {"Short sword"}}, {1, kHerb, {"Healing herb"}}});
+  const std::string hero = Id(kHero);
+  Expect({
+      {"return _DAT_MakeItem(0x06000999, 1, 0, 16)", "false"},
+      {"return DAT_HasSelectItem()", "false"},
+      {"return _DAT_MakeItem(" + Id(kHerb) + ", 3, 0, 16)", "true"},
+      {"return DAT_GetSelectItemGroup() .. ' ' .. DAT_GetSelectItemStack()", "-1 3"},
+      {"return DAT_GetSelectItemFlags() % 32 >= 16", "true"},
+      {"return DAT_CanEquip(" + hero + ")", "3"},
+      {"return DAT_CanEraseItem()", "3"},
+      {"return _DAT_MakeItem(" + Id(kSword) + ", 0, 2, 16 + 256 + 512)", "true"},
+      {"return DAT_GetSelectItemLevel() .. ' ' .. DAT_GetSelectItemAppends()", "2 1"},
+      {"return DAT_GetSelectItemFlags() % 1024 >= 768", "true"},
+      {"return _DAT_GetSelectItemStaticFlags(QuietNaN) % 2", "1"},
+      {"return _DAT_GetSelectItemShortName() ~= ''", "true"},
+      {"return DAT_CanAddItem()", "0"},
+      {"return DAT_AddItem()", "true"},
+      {"return DAT_GetSelectItemGroup() .. ' ' .. DAT_GetSelectItemIndex()", "1 1"},
+      {"return DAT_Equip(" + hero + ")", "true"},
+      {"return DAT_GetSelectItemOwner()", hero},
+      {"return _DAT_GetEquipName(" + hero + ", 7, false, false)", "Short sword"},
+      {"return _DAT_GetEquipName(" + hero + ", 8, nil, nil) == ''", "true"},
+      {"return DAT_Unequip()", "true"},
+      {"return _DAT_GetEquipName(" + hero + ", 7, false, false) == ''", "true"},
+      {"DAT_SetSelectItemFlags(0) return DAT_GetSelectItemAppends()", "0"},
+  });
+  EXPECT_NE(Eval("_DAT_GetEquipName(1, 7)").find("'boolean' expected"), std::string::npos);
+}
+
 TEST_F(ItemFunctions, Shortcuts) {
   Expect({
       {"return _BTL_SetShortcut(10, 5, 0)", "false"},
