@@ -218,6 +218,4 @@ void floor_fields_t::set_last_monster_serial(data::dungeon_record_t& record, std
   record.value_e = serial;
 }
 
-std::int32_t floor_fields_t::last_monster_serial(const data::dungeon_record_t& record) { return record.value_e; }
-
 }  // namespace ostrel::battle

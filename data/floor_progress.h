@@ -70,7 +70,6 @@ struct floor_fields_t {
   static double monster_draw(data::dungeon_record_t& record);
   static void clear_per_floor(data::dungeon_record_t& record);
   static void set_last_monster_serial(data::dungeon_record_t& record, std::int32_t serial);
-  static std::int32_t last_monster_serial(const data::dungeon_record_t& record);
 };
 
 }  // namespace ostrel::battle

@@ -88,7 +88,12 @@ TEST_F(BattleDataFunctions, FloorsAdvanceThroughTheirPhases) {
   EXPECT_EQ(Floor(), "2 1 21 2001");  // skipping the boss moves on
 
   ostrel::data::set_ivalue(33, 1002);
+  auto& record = ostrel::data::dungeon_section().get_for_update();
+  record.flag_f = true;
+  record.value_g = 5;
   Eval("_BTL_NextFloor(true, false, false, false)");
+  EXPECT_FALSE(record.flag_f);
+  EXPECT_EQ(record.value_g, 0);
   EXPECT_EQ(Floor(), "4 2 12 1002");  // the override names the next row
   EXPECT_EQ(Var(33), "0");
 }
@@ -98,6 +103,23 @@ TEST_F(BattleDataFunctions, EveryNormalFloorHasAMonsterPhaseAtFullChance) {
   Eval("_BTL_InitFloor(1001, 0, 0, false)");
   EXPECT_EQ(Eval("return _BTL_NextFloor(false, true, false, false)"), "true");
   EXPECT_EQ(Floor(), "1 1 11 1001");
+  EXPECT_EQ(ostrel::data::dungeon_section().get().value_e, 1001);  // the last monster phase
+}
+
+TEST_F(BattleDataFunctions, AnEvenChanceDrawsFromTheRunRecordAndRepeatsWithIt) {
+  items_test::put_config({{78, 0.5}});
+  for (unsigned i = 8; i <= 11; ++i) ostrel::data::set_ivalue(i, static_cast<std::int32_t>(0x9E3779B9u * i));
+  std::string first, second;
+  for (std::string* outcome : {&first, &second}) {
+    ostrel::data::replace_dungeon_record();
+    for (int i = 0; i < 16; ++i) {
+      Eval("_BTL_InitFloor(1001, 0, 0, false) _BTL_NextFloor(false, true, false, false)");
+      *outcome += Floor().substr(0, 1);
+    }
+  }
+  EXPECT_EQ(first, second) << first;
+  EXPECT_NE(first.find('1'), std::string::npos) << first;
+  EXPECT_NE(first.find('4'), std::string::npos);  // no monster phase: on to the event row
 }
 
 TEST_F(BattleDataFunctions, TheFloorTable) {
