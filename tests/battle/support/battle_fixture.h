@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "battle/btSystem.h"
+#include "battle/stratum/implement.h"
 #include "battle/unit/unit.h"
 #include "data/game_document.h"
 #include "data/info_records.h"
@@ -85,6 +86,31 @@ class BattleTest : public ::testing::Test {
 
   test_support::temp_roots_t roots_;
   std::int32_t counter = 1;
+};
+
+// A battle world whose floor is one room of w x h cells from (2, 2), walls
+// around it.
+class FloorTest : public BattleTest {
+ protected:
+  void build_room(std::int32_t w, std::int32_t h) {
+    world = ostrel::battle::make_system(false, false);
+    ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [w, h](ROGUE::CRogueMap& m) {
+      ostrel::stratum::single_room_layout(m, w, h);
+    }));
+  }
+  void TearDown() override {
+    world.reset();
+    ostrel::stratum::set_grid_size(0, 0);
+    BattleTest::TearDown();
+  }
+  // A unit of the row at the cell, in the world's unit list.
+  std::shared_ptr<test_unit_t> place(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell) {
+    auto u = make_unit(row, cell, 0x0100, world.get());
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+    return u;
+  }
+
+  std::shared_ptr<ostrel::battle::system_t> world;
 };
 
 }  // namespace battle_test

@@ -51,29 +51,16 @@ TEST_F(BattleTest, AnExpiredTrailEntryGivesWayToTheOneBefore) {
   EXPECT_EQ(effective_area(*u), u->area);
 }
 
-class FreeCell : public BattleTest {
+class FreeCell : public battle_test::FloorTest {
  protected:
   void SetUp() override {
-    BattleTest::SetUp();
-    world = ostrel::battle::make_system(false, false);
-    ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [](ROGUE::CRogueMap& m) {
-      ostrel::stratum::single_room_layout(m, 5, 5);  // cells (2, 2) to (6, 6)
-    }));
+    FloorTest::SetUp();
+    build_room(5, 5);  // cells (2, 2) to (6, 6)
     request = {false, 1, 1, 0, world.get()};
   }
-  void TearDown() override {
-    world.reset();
-    ostrel::stratum::set_grid_size(0, 0);
-    BattleTest::TearDown();
-  }
-  std::shared_ptr<battle_test::test_unit_t> place(point_t p) {
-    auto u = make_unit(&row, p, 0x0100, world.get());
-    world->units[static_cast<std::int32_t>(u->serial)] = u;
-    return u;
-  }
+  std::shared_ptr<battle_test::test_unit_t> place(point_t p) { return FloorTest::place(&row, p); }
 
   ostrel::info::unitinf_t row = battle_test::unit_row(1);
-  std::shared_ptr<ostrel::battle::system_t> world;
   ostrel::battle::logic::placement_t request;
 };
 
