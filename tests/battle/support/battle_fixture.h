@@ -8,6 +8,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/stratum/implement.h"
+#include "battle/unit/npc_unit.h"
 #include "battle/unit/unit.h"
 #include "data/game_document.h"
 #include "data/info_records.h"
@@ -16,9 +17,10 @@
 
 namespace battle_test {
 
-class test_unit_t : public ostrel::battle::unit::unit_t {
+template <class Base>
+class basic_test_unit_t : public Base {
  public:
-  using unit_t::unit_t;
+  using Base::Base;
 
   std::int32_t level() const override { return level_value; }
   std::int32_t record_level() const override { return level_value; }
@@ -44,7 +46,7 @@ class test_unit_t : public ostrel::battle::unit::unit_t {
   ostrel::data::passive_map_ptr passives() const override { return passive_table; }
   ostrel::data::condition_list_t& conditions_for_update() override {
     ++updates;
-    free_caches();
+    this->free_caches();
     return condition_table;
   }
   const ostrel::data::condition_list_t* conditions() const override { return &condition_table; }
@@ -56,6 +58,9 @@ class test_unit_t : public ostrel::battle::unit::unit_t {
   ostrel::data::condition_list_t condition_table;
   int updates = 0;
 };
+
+using test_unit_t = basic_test_unit_t<ostrel::battle::unit::unit_t>;
+using test_npc_t = basic_test_unit_t<ostrel::battle::unit::npc_unit_t>;
 
 inline ostrel::info::unitinf_t unit_row(std::int32_t id, std::int32_t kind = 12) {
   ostrel::info::unitinf_t row{};
