@@ -8,6 +8,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
 #include "ui/balloon.h"
+#include "ui/list_menu.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ frame_hooks_t make_default_hooks() {
   };
   h.update_cursor = &CursorFrame;
   h.take_mouse_button_change = [] { return g_DIApplication && g_DIApplication->TakeMouseButtonChange(); };
+  h.update_menus = &CMenu::Input;
+  h.draw_menus = &CMenu::DrawAll;
   h.reset_balloons = &CBalloon::ResetAll;
   h.draw_balloons = &CBalloon::DrawAll;
   return h;
