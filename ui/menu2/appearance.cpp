@@ -13,6 +13,7 @@
 #include "ui/graphic/state_restorers.h"
 #include "ui/menu2/bokeh.h"
 #include "ui/menu2/frame_metrics.h"
+#include "ui/menu2/image_ref.h"
 #include "ui/menu2/render_scopes.h"
 #include "ui/screen_metrics.h"
 
@@ -327,10 +328,7 @@ bool CImageAppearance::SetPicture(const std::shared_ptr<D3DTexture>& p, const fl
   }
   texture->AddRef();
   const float dw = DisplayWidth(p.get()), dh = DisplayHeight(p.get());
-  const float tw = static_cast<float>(p->surfaceWidth ? p->surfaceWidth : 1);
-  const float th = static_cast<float>(p->surfaceHeight ? p->surfaceHeight : 1);
-  scale_u = std::max(dw > 0 ? (static_cast<float>(p->contentWidth) / tw) / dw : 1.0f, FLT_MIN);
-  scale_v = std::max(dh > 0 ? (static_cast<float>(p->contentHeight) / th) / dh : 1.0f, FLT_MIN);
+  TextureCoordinateScales(*p, &scale_u, &scale_v);
   dirty = true;
   if (rect) {
     std::copy(rect, rect + 4, source);

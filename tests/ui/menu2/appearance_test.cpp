@@ -16,6 +16,7 @@
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/golden.h"
 #include "ui/menu2/font.h"
+#include "ui/menu2/image_ref.h"
 #include "ui/menu2/frame_metrics.h"
 #include "ui/menu2/widgets.h"
 #include "ui/screen_metrics.h"
@@ -220,6 +221,20 @@ TEST_F(AppearanceTest, ButtonKindsCutTheirArrowAndStatesShiftIt) {
   EXPECT_TRUE(button.HitTest(POINT{0, 0}, t));
   button.SetKind(1);  // no "frame5": nothing changes
   EXPECT_EQ(17.0f, button.images[0].source[0]);
+}
+
+TEST_F(AppearanceTest, RebindingKeepsTheRectangleOrLeavesNothingWhenThePictureHasNoTexture) {
+  menu2::image_ref_t ref;
+  const float rect[4] = {2, 2, 10, 12};
+  ASSERT_TRUE(ref.Bind(menu2::GetFrameSetPicture(0), rect));
+  ref.Rebind(menu2::GetFrameSetPicture(1));
+  EXPECT_TRUE(ref.set);
+  EXPECT_EQ(menu2::GetFrameSetPicture(1), ref.holder);
+  EXPECT_EQ(10.0f, ref.rect[2]);
+  EXPECT_FALSE(ref.whole);
+  ref.Rebind(nullptr);
+  EXPECT_EQ(nullptr, ref.texture);
+  EXPECT_EQ(nullptr, ref.holder);
 }
 
 TEST_F(AppearanceTest, ACursorOutsideTheFocusIsInvisible) {
