@@ -6,6 +6,8 @@
 // same order, as a full copy would, at a fraction of the cost.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "battle/stratum/implement.h"
 
@@ -68,6 +70,8 @@ struct route_query_t {
   std::vector<std::uint32_t>& extra_first;  // per node, after sorting
   std::vector<std::int32_t>& distance;
   std::vector<std::int32_t>& next;
+  std::vector<char>& settled;
+  std::vector<std::uint64_t>& heap;
 
   std::int32_t flat_count() const { return static_cast<std::int32_t>(flat_cells.size()); }
   grid_no cell_of(std::int32_t node) const {
@@ -154,6 +158,7 @@ struct route_query_t {
       hops = flat_hops.data();
       return;
     }
+    index_extras();
     const std::size_t count = flat_cells.size() + added.size();
     own_first.assign(count + 1, 0);
     own_hops.clear();
@@ -182,18 +187,47 @@ struct route_query_t {
     hops = own_hops.data();
   }
 
-  // Depth first: an improved node passes its distance on at once, before
-  // the next edge of the node that improved it.
-  void relax(std::int32_t a) {
+  // The rule relaxes depth first from the goal, in ascending order of target
+  // cell, and an improved node passes its distance on at once, before the
+  // next edge of the node that improved it. A node's next step is then the
+  // one of the first relaxation that gives it its shortest distance: a
+  // relaxation from a node whose distance is still too long only gives
+  // distances that are too long again, and those are all overwritten later.
+  // So the shortest distances come first, and one walk of the same order over
+  // the edges that lie on shortest paths sets the same next steps without
+  // following the detours.
+  void shortest_distances(std::int32_t goal) {
+    // Heap entries: the distance in the high half, the node in the low one.
+    auto entry = [](std::int32_t d, std::int32_t node) {
+      return static_cast<std::uint64_t>(d) << 32 | static_cast<std::uint32_t>(node);
+    };
+    heap.clear();
+    heap.push_back(entry(0, goal));
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+      const auto d = static_cast<std::int32_t>(heap.back() >> 32);
+      const auto a = static_cast<std::int32_t>(heap.back() & 0xFFFFFFFFu);
+      heap.pop_back();
+      if (d != distance[static_cast<std::size_t>(a)]) continue;  // an older, longer entry
+      for (std::uint32_t k = first[a], end = first[a + 1]; k < end; ++k) {
+        const hop_t h = hops[k];
+        if (d + h.length < distance[static_cast<std::size_t>(h.to)]) {
+          distance[static_cast<std::size_t>(h.to)] = d + h.length;
+          heap.push_back(entry(d + h.length, h.to));
+          std::push_heap(heap.begin(), heap.end(), std::greater<>());
+        }
+      }
+    }
+  }
+  void settle_from(std::int32_t a) {
+    const std::int32_t d = distance[static_cast<std::size_t>(a)];
     for (std::uint32_t k = first[a], end = first[a + 1]; k < end; ++k) {
       const hop_t h = hops[k];
-      // Read afresh: a cycle through the recursion may have improved a.
-      const std::int32_t through = distance[static_cast<std::size_t>(a)] + h.length;
-      if (through < distance[static_cast<std::size_t>(h.to)]) {
-        distance[static_cast<std::size_t>(h.to)] = through;
-        next[static_cast<std::size_t>(h.to)] = a;
-        relax(h.to);
-      }
+      const auto b = static_cast<std::size_t>(h.to);
+      if (settled[b] || d + h.length != distance[b]) continue;
+      settled[b] = 1;
+      next[b] = a;
+      settle_from(h.to);
     }
   }
 };
@@ -210,6 +244,8 @@ std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const 
     std::vector<std::uint32_t> extra_first;
     std::vector<std::int32_t> distance;
     std::vector<std::int32_t> next;
+    std::vector<char> settled;
+    std::vector<std::uint64_t> heap;
     std::vector<std::uint32_t> own_first;
     std::vector<flat_hop_t> own_hops;
   };
@@ -218,7 +254,8 @@ std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const 
   scratch.extra.clear();
   route_query_t q{*this,           flat_cells_,         flat_first_,      flat_edges_,    corridor_list_,
                   scratch.blocked, scratch.added,       scratch.extra,    scratch.extra_first,
-                  scratch.distance, scratch.next,       scratch.own_first, scratch.own_hops, nullptr, nullptr};
+                  scratch.distance, scratch.next,       scratch.settled, scratch.heap,
+                  scratch.own_first, scratch.own_hops, nullptr, nullptr};
   q.blocked.assign(corridor_list_.size(), 0);
   for (grid_no x : blocked) {
     for (std::size_t c = 0; c < corridor_list_.size(); ++c) {
@@ -230,19 +267,29 @@ std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const 
   q.add_node(goal);
   const std::int32_t s = q.node(start);
   const std::int32_t g = q.node(goal);
-  q.index_extras();
   const bool changed = !q.extra.empty() || std::find(q.blocked.begin(), q.blocked.end(), 1) != q.blocked.end();
   q.prepare_edges(flat_hops_, changed);
   const std::size_t count = flat_cells_.size() + q.added.size();
   q.distance.assign(count, route_far);
   q.next.assign(count, -1);
+  q.settled.assign(count, 0);
   q.distance[static_cast<std::size_t>(g)] = 0;
-  q.relax(g);
+  q.settled[static_cast<std::size_t>(g)] = 1;
+  q.shortest_distances(g);
+  q.settle_from(g);
+  // Next steps always lead closer to the goal; the bound only guards. The
+  // first walk only counts and checks, so the route is allocated once.
+  std::size_t length = 0;
+  std::int32_t last = -1;
+  for (std::int32_t at = s; at != -1 && length <= count; at = q.next[static_cast<std::size_t>(at)]) {
+    ++length;
+    last = at;
+  }
+  if (length == 0 || q.cell_of(last) != goal) return {};
   std::vector<grid_no> route;
-  // Next steps always lead closer to the goal; the bound only guards.
-  for (std::int32_t at = s; at != -1 && route.size() <= count; at = q.next[static_cast<std::size_t>(at)])
+  route.reserve(length);
+  for (std::int32_t at = s; route.size() < length; at = q.next[static_cast<std::size_t>(at)])
     route.push_back(q.cell_of(at));
-  if (route.empty() || route.back() != goal) return {};
   return route;
 }
 
