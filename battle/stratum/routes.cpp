@@ -3,7 +3,11 @@
 // and goal cells joined in, relaxed depth first back from the goal. The
 // working graph is the floor's flat copy of the exit graph plus an overlay of
 // the query's own nodes and edges, which gives the same graph, visited in the
-// same order, as a full copy would, at a fraction of the cost.
+// same order, as a full copy would, at a fraction of the cost. The
+// relaxation itself is replaced by shortest distances and one walk over the
+// edges on shortest paths, which sets the same next steps (see settle_from);
+// for a query that leaves the exit graph as it is, the distances come from
+// the floor's table of distances between its exits.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -22,6 +26,38 @@ struct extra_edge_t {
   std::int32_t to;
   std::int32_t length;
 };
+
+// The exit table of distances is kept only up to this many exits: its size
+// grows with their square.
+constexpr std::size_t route_table_max_nodes = 512;
+
+// Shortest distances from goal over a graph of per-node edge ranges: distance
+// holds route_far for every node but the goal (0) on entry. Like the
+// relaxation, it never sets a distance of route_far or more.
+void route_goal_distances(const std::uint32_t* first, const implement_t::flat_hop_t* hops, std::int32_t goal,
+                          std::vector<std::int32_t>& distance, std::vector<std::uint64_t>& heap) {
+  // Heap entries: the distance in the high half, the node in the low one.
+  auto entry = [](std::int32_t d, std::int32_t node) {
+    return static_cast<std::uint64_t>(d) << 32 | static_cast<std::uint32_t>(node);
+  };
+  heap.clear();
+  heap.push_back(entry(0, goal));
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    const auto d = static_cast<std::int32_t>(heap.back() >> 32);
+    const auto a = static_cast<std::int32_t>(heap.back() & 0xFFFFFFFFu);
+    heap.pop_back();
+    if (d != distance[static_cast<std::size_t>(a)]) continue;  // an older, longer entry
+    for (std::uint32_t k = first[a], end = first[a + 1]; k < end; ++k) {
+      const implement_t::flat_hop_t h = hops[k];
+      if (d + h.length < distance[static_cast<std::size_t>(h.to)]) {
+        distance[static_cast<std::size_t>(h.to)] = d + h.length;
+        heap.push_back(entry(d + h.length, h.to));
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -51,6 +87,20 @@ void implement_t::derive_flat_graph() {
     }
   }
   flat_first_.push_back(static_cast<std::uint32_t>(flat_edges_.size()));
+
+  // Distances between the exits while nothing is blocked, goal by goal.
+  flat_distances_.clear();
+  const std::size_t count = flat_cells_.size();
+  if (count > route_table_max_nodes) return;
+  std::vector<std::int32_t> distance;
+  std::vector<std::uint64_t> heap;
+  flat_distances_.reserve(count * count);
+  for (std::size_t goal = 0; goal < count; ++goal) {
+    distance.assign(count, route_far);
+    distance[goal] = 0;
+    route_goal_distances(flat_first_.data(), flat_hops_.data(), static_cast<std::int32_t>(goal), distance, heap);
+    flat_distances_.insert(flat_distances_.end(), distance.begin(), distance.end());
+  }
 }
 
 namespace {
@@ -196,29 +246,6 @@ struct route_query_t {
   // So the shortest distances come first, and one walk of the same order over
   // the edges that lie on shortest paths sets the same next steps without
   // following the detours.
-  void shortest_distances(std::int32_t goal) {
-    // Heap entries: the distance in the high half, the node in the low one.
-    auto entry = [](std::int32_t d, std::int32_t node) {
-      return static_cast<std::uint64_t>(d) << 32 | static_cast<std::uint32_t>(node);
-    };
-    heap.clear();
-    heap.push_back(entry(0, goal));
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-      const auto d = static_cast<std::int32_t>(heap.back() >> 32);
-      const auto a = static_cast<std::int32_t>(heap.back() & 0xFFFFFFFFu);
-      heap.pop_back();
-      if (d != distance[static_cast<std::size_t>(a)]) continue;  // an older, longer entry
-      for (std::uint32_t k = first[a], end = first[a + 1]; k < end; ++k) {
-        const hop_t h = hops[k];
-        if (d + h.length < distance[static_cast<std::size_t>(h.to)]) {
-          distance[static_cast<std::size_t>(h.to)] = d + h.length;
-          heap.push_back(entry(d + h.length, h.to));
-          std::push_heap(heap.begin(), heap.end(), std::greater<>());
-        }
-      }
-    }
-  }
   void settle_from(std::int32_t a) {
     const std::int32_t d = distance[static_cast<std::size_t>(a)];
     for (std::uint32_t k = first[a], end = first[a + 1]; k < end; ++k) {
@@ -267,15 +294,24 @@ std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const 
   q.add_node(goal);
   const std::int32_t s = q.node(start);
   const std::int32_t g = q.node(goal);
-  const bool changed = !q.extra.empty() || std::find(q.blocked.begin(), q.blocked.end(), 1) != q.blocked.end();
+  // A start or goal that nothing joins is a node of its own too: the flat
+  // edge ranges do not cover it.
+  const bool changed = !q.extra.empty() || !q.added.empty() ||
+                       std::find(q.blocked.begin(), q.blocked.end(), 1) != q.blocked.end();
   q.prepare_edges(flat_hops_, changed);
   const std::size_t count = flat_cells_.size() + q.added.size();
-  q.distance.assign(count, route_far);
   q.next.assign(count, -1);
   q.settled.assign(count, 0);
-  q.distance[static_cast<std::size_t>(g)] = 0;
   q.settled[static_cast<std::size_t>(g)] = 1;
-  q.shortest_distances(g);
+  if (!changed && !flat_distances_.empty()) {
+    // Unchanged, the working graph is the exit graph: its nodes are the flat ones.
+    const auto row = flat_distances_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(g) * count);
+    q.distance.assign(row, row + static_cast<std::ptrdiff_t>(count));
+  } else {
+    q.distance.assign(count, route_far);
+    q.distance[static_cast<std::size_t>(g)] = 0;
+    route_goal_distances(q.first, q.hops, g, q.distance, q.heap);
+  }
   q.settle_from(g);
   // Next steps always lead closer to the goal; the bound only guards. The
   // first walk only counts and checks, so the route is allocated once.
