@@ -246,7 +246,9 @@ struct route_query_t {
   // So the shortest distances come first, and one walk of the same order over
   // the edges that lie on shortest paths sets the same next steps without
   // following the detours.
-  void settle_from(std::int32_t a) {
+  // The walk stops once the start is settled: its next steps lead back up
+  // the walk's own path, whose nodes were all settled before it. True then.
+  bool settle_from(std::int32_t a, std::int32_t start) {
     const std::int32_t d = distance[static_cast<std::size_t>(a)];
     for (std::uint32_t k = first[a], end = first[a + 1]; k < end; ++k) {
       const hop_t h = hops[k];
@@ -254,8 +256,9 @@ struct route_query_t {
       if (settled[b] || d + h.length != distance[b]) continue;
       settled[b] = 1;
       next[b] = a;
-      settle_from(h.to);
+      if (h.to == start || settle_from(h.to, start)) return true;
     }
+    return false;
   }
 };
 
@@ -312,7 +315,7 @@ std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const 
     q.distance[static_cast<std::size_t>(g)] = 0;
     route_goal_distances(q.first, q.hops, g, q.distance, q.heap);
   }
-  q.settle_from(g);
+  if (s != g) q.settle_from(g, s);
   // Next steps always lead closer to the goal; the bound only guards. The
   // first walk only counts and checks, so the route is allocated once.
   std::size_t length = 0;
