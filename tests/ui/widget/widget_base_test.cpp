@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/graphic.h"
+#include "ui/widget/image_box.h"
 #include "ui/widget/image_text.h"
 #include "ui/widget/solid_box.h"
 #include "ui/widget/widget_draw.h"
@@ -68,6 +69,15 @@ TEST(WidgetCounters, SettersChainAndNanAlwaysCounts) {
 }
 
 TEST(WidgetCounters, UniformScaleAndHorizontalAlignmentCompareTheirOwnParts) {
+  ostrel::widget::image_box_t box(static_cast<const ostrel::imageinf_t*>(nullptr), D3DXVECTOR2(0, 0), 1.0, 1.0f);
+  box.set_scale(2.0f, 4.0f);
+  const std::int32_t geometry = box.geometry_count;
+  box.set_scale(2.0f);
+  EXPECT_EQ(box.geometry_count, geometry + 1);
+  EXPECT_EQ(box.scale(), D3DXVECTOR2(2.0f, 2.0f));
+  box.set_scale(2.0f);
+  EXPECT_EQ(box.geometry_count, geometry + 1);
+
   ostrel::widget::image_text_t t(1, D3DXVECTOR2(0, 0), 1.0, 1.0f);
   t.set_align(-1, 2);
   const std::int32_t content = t.content_count;

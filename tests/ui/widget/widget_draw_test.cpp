@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -126,6 +127,36 @@ TEST_F(WidgetDrawTest, PicturesAndPictureGaugesShowTheirCut) {
   EXPECT_EQ(BackBufferPixel(30, 60), 0xFF00FF00u);
   EXPECT_EQ(BackBufferPixel(69, 60), 0xFF00FF00u);
   EXPECT_EQ(BackBufferPixel(71, 60), 0xFF000000u);
+}
+
+TEST_F(WidgetDrawTest, AScaledPictureIsSampledLinearlyAndTheCallersFilterComesBack) {
+  if (!app_) return;
+  // Two texels, black and white, stretched over 32 pixels.
+  host::image::picture_t two = d3d_test::PictureFiles::Solid(2, 1, 0xFF000000u);
+  const D3DCOLOR white = 0xFFFFFFFFu;
+  std::memcpy(&two.bgra[4], &white, 4);
+  files_->Png("bmp\\two.png", two);
+  ASSERT_TRUE(test_support::put_fld_table("btImage", 64, {ImageRecord(1, 0, 0, 0, 0, 2, 1, "two")}));
+  device()->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  device()->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  ostrel::draw::state_t state;
+  ostrel::widget::image_box_t box(1, D3DXVECTOR2(0, 0), 1.0, 16.0f);
+  Show(box, state);
+  int greys = 0;
+  for (int x = 0; x < 32; ++x) {
+    const int v = static_cast<int>(BackBufferPixel(x, 8) & 0xFF);
+    if (v > 20 && v < 235) ++greys;
+  }
+  EXPECT_GE(greys, 8);
+  DWORD filter = 0;
+  device()->GetSamplerState(0, D3DSAMP_MAGFILTER, &filter);
+  EXPECT_EQ(filter, static_cast<DWORD>(D3DTEXF_POINT));
+
+  // At scale 1 the caller's point filter holds: each texel stays whole.
+  ostrel::widget::image_box_t plain(1, D3DXVECTOR2(40, 0), 1.0, 1.0f);
+  Show(plain, state);
+  EXPECT_EQ(BackBufferPixel(40, 0), 0xFF000000u);
+  EXPECT_EQ(BackBufferPixel(41, 0), 0xFFFFFFFFu);
 }
 
 TEST_F(WidgetDrawTest, ALineIsDrawnAntialiasedInItsFadedColour) {
