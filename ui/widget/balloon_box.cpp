@@ -11,16 +11,6 @@
 
 namespace ostrel::widget {
 
-bool decompose_transform(const draw::state_t& state, D3DXVECTOR3& scale, D3DXVECTOR3& translation) {
-  if (is_identity(state)) {
-    scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
-    translation = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    return true;
-  }
-  D3DXQUATERNION rotation;
-  return SUCCEEDED(D3DXMatrixDecompose(&scale, &rotation, &translation, state.transform.get()));
-}
-
 namespace detail {
 
 namespace {

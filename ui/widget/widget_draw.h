@@ -26,6 +26,10 @@ bool is_identity(const draw::state_t& state);
 // One point through the state's transform (no change for the identity).
 D3DXVECTOR2 transform_point(const draw::state_t& state, const D3DXVECTOR2& point);
 
+// The scale and translation of the state's transform (the shared identity
+// without any work); rotation is dropped. False when it does not decompose.
+bool decompose_transform(const draw::state_t& state, D3DXVECTOR3& scale, D3DXVECTOR3& translation);
+
 // Rounded to the nearest whole number, ties to even.
 float snap_pixel(float v);
 
