@@ -60,7 +60,15 @@ void RunPreviewEffects(const floor_preview_t& p) {
 
 void DrawFloorPreview(void*) {
   floor_preview_t* p = g_FloorPreview;
-  if (!p || !g_D3DApplication || !g_D3DApplication->device) return;
+  IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  if (!p || !device) return;
+  // The frame clears the screen only while no script runs, and the sample's
+  // start script keeps running with no process that draws: the preview owns
+  // the screen, so it clears it itself. The depth buffer too, or the
+  // depth-tested effects (the ring wave) meet what a fresh buffer or an
+  // earlier frame left there.
+  const DWORD depth = g_D3DApplication->presentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | depth, 0xFF000000, 1.0f, 0);
   ostrel::draw::state_t state;
   p->drawers.prepare_all(state);
   p->drawers.draw_all(state);
