@@ -8,11 +8,14 @@
 //   main_busy          - the battle main node (its busy query)
 //   main_idle_deadline - the battle main node (its idle deadline)
 //   backup_resources   - the actors' puppets (their resources)
+//   log                - the battle screen facade (its log command)
+//   warning_level      - the battle screen facade (its warning-level command)
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ostrel::battle {
@@ -28,6 +31,11 @@ struct battle_hooks_t {
   std::function<double(const main_t& node)> main_idle_deadline;
   // Adds the resources of every actor's puppet to the list.
   std::function<void(std::vector<std::shared_ptr<void>>& resources)> backup_resources;
+  // Queue on the facade's second command container (priority 0x80000003):
+  // a log line in a colour pair, its text in the program's encoding; the
+  // warning level the screen shows.
+  std::function<void(std::int32_t colour, std::int32_t second_colour, const std::string& text)> log;
+  std::function<void(std::int32_t level, bool silent)> warning_level;
 };
 
 battle_hooks_t& BattleHooks();

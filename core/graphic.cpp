@@ -424,6 +424,13 @@ std::shared_ptr<D3DXMATRIXA16> identity_matrix() {
   return std::shared_ptr<D3DXMATRIXA16>(&identity, [](D3DXMATRIXA16*) {});
 }
 
+std::shared_ptr<const D3DXMATRIX> make_translation(float x, float y) {
+  if (x == 0.0f && y == 0.0f) return identity_matrix();
+  auto m = std::make_shared<D3DXMATRIXA16>();
+  D3DXMatrixTranslation(m.get(), x, y, 0.0f);
+  return m;
+}
+
 D3DXVECTOR3 raw_camera_t::eye() const {
   return D3DXVECTOR3(target.x + distance * std::sin(pitch) * std::sin(yaw), target.y + distance * std::cos(pitch),
                      target.z - distance * std::sin(pitch) * std::cos(yaw));

@@ -244,6 +244,9 @@ struct raw_camera_t {
 std::shared_ptr<raw_camera_t> default_camera();
 
 std::shared_ptr<D3DXMATRIXA16> identity_matrix();
+// A translation by (x, y, 0); the shared identity itself for (0, 0), so
+// drawing under it costs nothing.
+std::shared_ptr<const D3DXMATRIX> make_translation(float x, float y);
 std::shared_ptr<D3DXMATRIXA16> default_view_matrix();
 std::shared_ptr<D3DXMATRIXA16> default_projection_matrix();
 // A perspective matrix whose w scale (row 3, column 4) is neither 0 nor 1 is

@@ -16,6 +16,13 @@ std::uint32_t& draw::detail::container_t::insertion_counter() { return g_draw_co
 std::uint32_t& render::container_t::insertion_counter() { return g_render_counter; }
 std::uint32_t& inputter::container_t::insertion_counter() { return g_inputter_counter; }
 
+void draw::node_t::set_order(std::int32_t new_priority, float new_depth) {
+  if (new_priority == priority && new_depth == depth) return;
+  ++detail::container_t::insertion_counter();
+  priority = new_priority;
+  depth = new_depth;
+}
+
 void inputter::container_t::input_all(state_t& state) {
   sort_if_needed();
   std::shared_ptr<node_t> focused = focus.lock();

@@ -111,6 +111,10 @@ class node_t : ostrel::noncopyable {
   virtual void prepare(state_t& state) {}
   virtual void draw(state_t& state) = 0;
 
+  // Stores a new draw order; a change makes every draw container sort again
+  // before its next pass, an unchanged order costs nothing.
+  void set_order(std::int32_t new_priority, float new_depth);
+
   std::int32_t priority;
   float depth;
 };
