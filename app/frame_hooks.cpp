@@ -8,6 +8,8 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
 #include "ui/balloon.h"
+#include "ui/list_menu.h"
+#include "ui/menu2/widgets.h"
 
 namespace {
 
@@ -45,6 +47,14 @@ frame_hooks_t make_default_hooks() {
   };
   h.update_cursor = &CursorFrame;
   h.take_mouse_button_change = [] { return g_DIApplication && g_DIApplication->TakeMouseButtonChange(); };
+  h.update_menus = &CMenu::Input;
+  h.draw_menus = &CMenu::DrawAll;
+  h.update_widgets = [](double dt) { menu2::CWidgets::GetInstance().Update(dt); };
+  h.frame_widgets = [] {
+    menu2::CWidgets& widgets = menu2::CWidgets::GetInstance();
+    widgets.Frame();
+    widgets.EndFrame();
+  };
   h.reset_balloons = &CBalloon::ResetAll;
   h.draw_balloons = &CBalloon::DrawAll;
   return h;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/cursor.h"
 #include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
 #include "app/floor_preview.h"
@@ -55,6 +56,7 @@
 #include "script/api/ScriptAPI.h"
 #include "ui/list_menu.h"
 #include "ui/screen_metrics.h"
+#include "ui/ui_hooks.h"
 
 double g_ScreenScale = 1.0;
 double g_LetterboxAspect = 1280.0 / 720.0;
@@ -104,6 +106,16 @@ void InstallStartupTimeLine() {
     }
     return hr;
   };
+}
+
+// The menu settings, read every frame, and the pointer's auto-move.
+void InstallUiHooks() {
+  ui::ui_hooks_t& h = ui::UiHooks();
+  h.BalloonEnable = [] { return g_MainSettings.BalloonEnable != 0; };
+  h.BalloonTime = [] { return static_cast<int>(g_MainSettings.BalloonTime); };
+  h.CursorAutoMove = [] { return g_CursorAutoMove != 0; };
+  h.SetCursorTarget = &SetCursorAutoMoveTarget;
+  h.CursorTargetX = [] { return g_CursorTargetX; };
 }
 
 // The scene core's questions to the shell.
@@ -196,7 +208,6 @@ void ComputeLetterbox() {
   m.default_text_height = static_cast<int>(g_ScreenScale * 25);
   ListMenuEnv().back_buffer_width = g_ScreenWidth;
   ListMenuEnv().back_buffer_height = g_ScreenHeight;
-  ListMenuEnv().balloon_time = g_MainSettings.BalloonTime;
 }
 
 // The release sequence: the target of every failed step too.
@@ -253,6 +264,8 @@ void InstallShellServices() {
   };
   s.CMenu_LoadFramePicture = [](const char* path) { CMenu::SetFrameImages(path); };
   s.CMenu_NoneBlocking = &CMenu::NoneBlocking;
+  s.CMenu_WindowMessage = &CMenu::WindowMessage;
+  s.CMenu_InitDefaultStyle = &CMenu::InitDefaultStyle;
 }
 
 std::wstring StartupLogFilePath() {
@@ -374,6 +387,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFrameHooks();
   InstallStartupTimeLine();
   InstallCoreHooks();
+  InstallUiHooks();
   InstallEffectServices();
   InstallFpsOverlay();
   InstallFloorPreview();

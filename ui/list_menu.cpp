@@ -7,26 +7,28 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/core_hooks.h"
+#include "host/win/win_types.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
+#include "platform/input/di_application.h"
 #include "ui/balloon.h"
+#include "ui/list_menu_state.h"
 #include "ui/text_measure.h"
+#include "ui/ui_hooks.h"
+#include "platform/d3d/font_descriptions.h"
 
 namespace {
 
 constexpr std::size_t kMenuListLimit = 0x15555555;
 
-std::list<CMenu*>& Menus() {
-  static std::list<CMenu*> list;
-  return list;
-}
-CMenu*& ActiveMenu() {
-  static CMenu* active = nullptr;
-  return active;
-}
+using ui::list_menu_detail::Shared;
+
+std::list<CMenu*>& Menus() { return Shared().menus; }
+CMenu*& ActiveMenu() { return Shared().active; }
 MainFrameMetrics& Metrics() {
   static MainFrameMetrics metrics{};
   return metrics;
@@ -34,17 +36,6 @@ MainFrameMetrics& Metrics() {
 D3DTexture*& FramePicture(int i) {
   static D3DTexture* pictures[5] = {};
   return pictures[i];
-}
-
-// The program-wide tooltip state of the list menus.
-struct ListMenuTip {
-  CBalloon* balloon = nullptr;
-  double delay = 0.0;
-  double blink = 0.0;
-};
-ListMenuTip& Tip() {
-  static ListMenuTip tip;
-  return tip;
 }
 
 char* CopyMenuText(const char* text) {
@@ -59,6 +50,26 @@ int PictureWidth(const D3DTexture* t) { return t ? static_cast<int>(t->imageWidt
 int PictureHeight(const D3DTexture* t) { return t ? static_cast<int>(t->imageHeight) : 0; }
 
 }  // namespace
+
+namespace ui::list_menu_detail {
+
+shared_t& Shared() {
+  static shared_t shared = [] {
+    shared_t s;
+    s.defaultFont.lfHeight = 25;
+    return s;
+  }();
+  return shared;
+}
+
+// The device keeps a wheel step of 120 (0 without a wheel), its half and the
+// half less one: a movement beyond the half steps the list by whole notches
+// (rounded), and the accumulator returns just inside the threshold.
+int WheelThreshold() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_halfWheelStep) : 0; }
+int WheelStep() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_wheelStep) : 0; }
+int WheelBase() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_halfWheelStepLess1) : 0; }
+
+}  // namespace ui::list_menu_detail
 
 bool ParseMainFrameMetrics(const void* bytes, std::size_t size, MainFrameMetrics* out) {
   MainFrameMetrics m{};
@@ -100,6 +111,7 @@ CMenu::CMenu() {
     LoadListMenuFrameMetrics();
   }
   if (Menus().size() >= kMenuListLimit) throw std::length_error("list too long");
+  wheel = ui::list_menu_detail::WheelBase();
   Menus().push_back(this);
 }
 
@@ -156,6 +168,7 @@ CMenu* CMenu::Create(CMenu* menu, int y, int, int, int rowHeight, CMenuCallback 
       menu->pictures[i] = FramePicture(i);
       if (menu->pictures[i]) menu->pictures[i]->AddRef();
     }
+  menu->SetFont(DefaultFont());
   menu->Layout();
   return menu;
 }
@@ -215,10 +228,11 @@ int CMenu::GetItemRect(RECT* rect, int index) const {
 int CMenu::Notify(int code, intptr_t arg) { return callback ? callback(this, code, arg, user) : 0; }
 
 void CMenu::ResetTip() {
-  Tip().blink = 0.0;
-  Tip().delay = std::max(ListMenuEnv().balloon_time, 0);
-  if (Tip().balloon) Tip().balloon->Destroy();
-  Tip().balloon = nullptr;
+  ui::list_menu_detail::shared_t& s = Shared();
+  s.blink = 0.0;
+  s.delay = ui::BalloonTime();
+  if (s.balloon) s.balloon->Destroy();
+  s.balloon = nullptr;
 }
 
 void CMenu::Activate() {
@@ -229,13 +243,13 @@ void CMenu::Activate() {
   if (Notify(22, current) == 0) Notify(14, current);
   ResetTip();
   flags |= kMovePointer;
-  wheel = 0;
+  wheel = ui::list_menu_detail::WheelBase();
 }
 
 void CMenu::Deactivate() {
   if (ActiveMenu() != this) return;
   ActiveMenu() = nullptr;
-  wheel = 0;
+  wheel = ui::list_menu_detail::WheelBase();
   for (auto it = Menus().rbegin(); it != Menus().rend(); ++it) {
     CMenu* m = *it;
     if (m != this && !m->items.empty() && !(m->flags & 0x8006)) {
@@ -290,7 +304,7 @@ int CMenu::MoveCursor(int delta) {
   if ((current + 1) * row > scroll + visible) scroll = (current + 1) * row - visible;
   if (height != kAuto && height >= autoHeight && scroll >= row) scroll = 0;
   if (current != before) Notify(14, current);
-  if (flags & (kPointerFollows | kPointerOnce)) flags |= kMovePointer;
+  if ((flags & (kPointerFollows | kPointerOnce)) && Shared().drag == 0) flags |= kMovePointer;
   return 1;
 }
 
@@ -341,4 +355,23 @@ void CMenu::ReleaseFrameImages() {
 
 bool CMenu::NoneBlocking() {
   return std::all_of(Menus().begin(), Menus().end(), [](const CMenu* m) { return (m->flags & kHidden) != 0; });
+}
+
+void CMenu::InitDefaultStyle(int textSize) {
+  ui::list_menu_detail::shared_t& s = Shared();
+  s.textSize = textSize;
+  s.defaultFont = GuiFontDescription().variants[0].logFont;
+  s.defaultFont.lfHeight = 25;
+}
+
+const LOGFONTA& CMenu::DefaultFont() { return Shared().defaultFont; }
+
+LRESULT CMenu::WindowMessage(HWND, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    ReleaseFrameImages();
+  } else if (message == WM_MOUSEMOVE && !Menus().empty()) {
+    ostrel::core::core_hooks().set_cursor_mode(1);
+    MouseMove(static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF));
+  }
+  return 0;
 }

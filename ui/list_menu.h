@@ -46,6 +46,20 @@ struct CMenuItem {
   RECT textBox;
 };
 
+// What event 16 hands the callback before an item's text is drawn.
+struct CMenuItemDraw {
+  int index;
+  RECT rect;  // list left, row top, list left + text width, row top + row height
+  CMenuItem* item;
+  int scratch[2];
+  std::uint32_t flags;
+  const char* text;
+  std::uint32_t colour;
+  const char* tip;
+  int value;
+  LONG textLeft, textTop, textRight;
+};
+
 class CMenu : public CVirtual, public CNonCopyable {
  public:
   static constexpr std::uint32_t kDrawn = 0x1, kNoCursor = 0x2, kHidden = 0x4, kSmooth = 0x8, kNoArrows = 0x10,
@@ -71,6 +85,20 @@ class CMenu : public CVirtual, public CNonCopyable {
   int MoveCursor(int delta);
   void ResetTip();
   void Layout();
+  // Draws this menu; 0 when it drew nothing.
+  int Draw();
+  // Once per frame: keys, pad, pointer and wheel for the active menu.
+  static void Input(double dt);
+  // Every list menu, newest behind, the active one in front.
+  static void DrawAll();
+  // The pointer moved to (x, y) in client pixels.
+  static void MouseMove(int x, int y);
+  // WM_DESTROY releases the frame pictures, WM_MOUSEMOVE points; never consumes a message.
+  static LRESULT WindowMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  // The default font of new menus: the GUI font at height 25; the style's
+  // text size is the base text size.
+  static void InitDefaultStyle(int textSize);
+  static const LOGFONTA& DefaultFont();
   static int SetFrameImages(const char* path);
   static void ReleaseFrameImages();
   static bool NoneBlocking();
@@ -107,11 +135,16 @@ class CMenu : public CVirtual, public CNonCopyable {
 
  private:
   bool InList() const;
+  void DrawFrame(double s);
+  void DrawScrollParts(double s);
+  void DrawRows();
+  D3DFont* RowFont(std::size_t index, int textWidth, int textHeight, int visibleHeight);
+  bool outOfRangeLogged_ = false;
 };
 
-// The screen figures and settings the list menus read.
+// The screen figures the list menus read, and the latch that holds a new
+// menu's input until every key was released.
 struct list_menu_env_t {
-  int balloon_time = 500;  // milliseconds before a tooltip shows
   int back_buffer_width = 1280, back_buffer_height = 720;
   int key_release_latch = 0;
 };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/log_capture.h"
+#include "ui/menu2/frame_metrics.h"
 
 namespace {
 
@@ -70,6 +72,20 @@ TEST_F(ListMenuTest, TheFrameSetFileIsReadWhenItIsExactly64Bytes) {
   files_->Raw("data\\mainFrame.dat", MetricsBytes(7, 9) + "extra");
   LoadListMenuFrameMetrics();
   EXPECT_EQ(0, ListMenuFrameMetrics().values[0]);
+}
+
+TEST_F(ListMenuTest, TheGridMenusCopyLogsAWrongSize) {
+  files_->Raw("data\\mainFrame.dat", MetricsBytes(11, 4));
+  menu2::ReloadMainFrameMetrics();
+  EXPECT_EQ(11, menu2::GetMainFrameMetrics().values[0]);
+  EXPECT_EQ(4, menu2::GetMainFrameMetrics().values[15]);
+  test_support::log_capture_t log;
+  files_->Raw("data\\mainFrame.dat", MetricsBytes(11, 4) + "extra");
+  menu2::ReloadMainFrameMetrics();
+  EXPECT_EQ(0, menu2::GetMainFrameMetrics().values[0]);
+  EXPECT_NE(std::string::npos, log.text().find("error: mainFrame size error. 64 != 69"));
+  files_.reset();
+  menu2::ReloadMainFrameMetrics();
 }
 
 TEST_F(ListMenuTest, WrappingPastSkippedRowsStaysOnTheOnlyChoice) {

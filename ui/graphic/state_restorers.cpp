@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_texture.h"
 
 namespace ostrel::graphic {
 
@@ -91,6 +92,9 @@ scissor_rect_restorer_t::~scissor_rect_restorer_t() {
 
 draw_depth_restorer_t::draw_depth_restorer_t() : saved_(g_2DDepth) {}
 draw_depth_restorer_t::~draw_depth_restorer_t() { g_2DDepth = saved_; }
+
+texture_reduce_restorer_t::texture_reduce_restorer_t() : saved_(g_TextureDivisor) { g_TextureDivisor = 1; }
+texture_reduce_restorer_t::~texture_reduce_restorer_t() { g_TextureDivisor = saved_ ? saved_ : 1; }
 
 draw_state_scope_t::draw_state_scope_t(bool linear) : filter_(linear ? D3DTEXF_LINEAR : D3DTEXF_POINT) {
   IDirect3DDevice9* d = restorer_device();

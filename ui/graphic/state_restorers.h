@@ -131,6 +131,17 @@ class draw_depth_restorer_t : ostrel::noncopyable {
   float saved_;
 };
 
+// The texture size divisor, forced to 1 so pictures load at full size; the
+// saved value comes back always (1 when it was 0, which no divisor may be).
+class texture_reduce_restorer_t : ostrel::noncopyable {
+ public:
+  texture_reduce_restorer_t();
+  ~texture_reduce_restorer_t();
+
+ private:
+  UINT saved_;
+};
+
 // The two-dimensional drawing state of the widget toolkits: culling,
 // lighting, depth, blending, alpha test, scissor and stencil set to what the
 // toolkits draw with, wrapped addressing, the chosen filter, no vertex stream
@@ -175,6 +186,7 @@ class draw_state_scope_t : ostrel::noncopyable {
   bool texture_armed_ = false;
   DWORD fvf_ = 0;
   bool fvf_armed_ = false;
+  texture_reduce_restorer_t reduce_;
 };
 
 // Confines drawing to a rectangle: through the scissor test where the device

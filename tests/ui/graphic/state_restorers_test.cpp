@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/graphic.h"
+#include "platform/d3d/d3d_texture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu2/render_scopes.h"
@@ -138,6 +140,53 @@ TEST_F(RestorerTest, ClipScopeUsesTheScissorAndPutsItBack) {
     EXPECT_EQ(5, got.right);
   }
   EXPECT_TRUE(before == ui_test::FullState(device()));
+}
+
+TEST_F(RestorerTest, TheTextureDivisorIsOneInsideAndComesBackNeverAsZero) {
+  const struct {
+    UINT saved, after;
+  } cases[] = {{3, 3}, {1, 1}, {0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    g_TextureDivisor = c.saved;
+    {
+      texture_reduce_restorer_t keep;
+      EXPECT_EQ(1u, g_TextureDivisor);
+    }
+    EXPECT_EQ(c.after, g_TextureDivisor);
+  }
+  g_TextureDivisor = 2;
+  {
+    draw_state_scope_t scope(false);
+    EXPECT_EQ(1u, g_TextureDivisor);
+  }
+  EXPECT_EQ(2u, g_TextureDivisor);
+  g_TextureDivisor = 1;
+}
+
+TEST_F(RestorerTest, ScopedTextureBindsBackWhatWasThereAndDropsItsReference) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(S_OK, device()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+  const auto bound = [this] {
+    IDirect3DBaseTexture9* t = nullptr;
+    device()->GetTexture(0, &t);
+    if (t) t->Release();
+    return t;
+  };
+  // Nothing bound: nothing is bound again.
+  {
+    scoped_texture_t scope;
+    device()->SetTexture(0, texture);
+  }
+  EXPECT_EQ(nullptr, bound());
+  device()->SetTexture(0, texture);
+  {
+    scoped_texture_t scope;
+    EXPECT_EQ(nullptr, bound());
+  }
+  EXPECT_EQ(texture, bound());
+  device()->SetTexture(0, nullptr);
+  EXPECT_EQ(0u, texture->Release());
 }
 
 TEST_F(RestorerTest, DrawDepthAlwaysComesBack) {

@@ -1,0 +1,228 @@
+// The widget container's per-frame update: the settling of new widgets, the
+// logical inputs of the keyboard, the mouse, the wheel and the pad handed
+// front to back, the cursor shape, the toolkit's balloon and the advancables.
+#include <cmath>
+
+#include "base/clock.h"
+#include "core/core_hooks.h"
+#include "core/input_info.h"
+#include "platform/input/di_application.h"
+#include "ui/menu2/widgets.h"
+#include "ui/ui_hooks.h"
+
+namespace menu2 {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kQuarterPi = kTwoPi / 8;
+
+bool WidgetKeyDown(const DIApplication& in, BYTE code) { return (in.m_keys[code] & 0x80) != 0; }
+bool PadDown(const DIApplication& in, int button) {
+  return in.HasPad() && (in.m_padState.joy.rgbButtons[button] & 0x80) != 0;
+}
+
+// Which of the ids 1 to 22 the devices hold this frame.
+void HeldInputs(const DIApplication& in, bool held[25]) {
+  const bool shift = WidgetKeyDown(in, DIK_LSHIFT) || WidgetKeyDown(in, DIK_RSHIFT);
+  int stick = 0;  // 0 none, else an Input_ID of a direction
+  if (in.HasPad()) {
+    const double range_pos = in.m_rangeMax > 0 ? in.m_rangeMax : 1.0;
+    const double range_neg = in.m_rangeMin < 0 ? -static_cast<double>(in.m_rangeMin) : 1.0;
+    const double sx = in.m_padState.dirX / (in.m_padState.dirX >= 0 ? range_pos : range_neg);
+    const double sy = in.m_padState.dirY / (in.m_padState.dirY >= 0 ? range_pos : range_neg);
+    if (std::hypot(sx, sy) >= 0.5) {
+      double angle = std::atan2(sy, sx);
+      if (angle < 0) angle += kTwoPi;
+      if (angle >= kQuarterPi && angle < 3 * kQuarterPi) stick = kInputDown;
+      else if (angle >= 3 * kQuarterPi && angle < 5 * kQuarterPi) stick = kInputLeft;
+      else if (angle >= 5 * kQuarterPi && angle < 7 * kQuarterPi) stick = kInputUp;
+      else stick = kInputRight;
+    }
+  }
+  const auto k = [&in](BYTE code) { return WidgetKeyDown(in, code); };
+  held[kInputUp] = k(DIK_UP) || k(DIK_NUMPAD8) || stick == kInputUp;
+  held[kInputDown] = k(DIK_DOWN) || k(DIK_NUMPAD2) || stick == kInputDown;
+  held[kInputLeft] = k(DIK_LEFT) || k(DIK_NUMPAD4) || stick == kInputLeft;
+  held[kInputRight] = k(DIK_RIGHT) || k(DIK_NUMPAD6) || stick == kInputRight;
+  held[kInputPageUp] = (k(DIK_PRIOR) && !shift) || PadDown(in, 4) || (in.m_mouse.rgbButtons[4] & 0x80);
+  held[kInputPageDown] = (k(DIK_NEXT) && !shift) || PadDown(in, 5) || (in.m_mouse.rgbButtons[3] & 0x80);
+  held[kInputPageLeft] = k(DIK_PRIOR) && shift;
+  held[kInputPageRight] = k(DIK_NEXT) && shift;
+  held[kInputTop] = k(DIK_HOME) && !shift;
+  held[kInputBottom] = k(DIK_END) && !shift;
+  held[kInputFirstColumn] = k(DIK_HOME) && shift;
+  held[kInputLastColumn] = k(DIK_END) && shift;
+  held[kInputPreviousMenu] = (k(DIK_TAB) && shift) || PadDown(in, 6);
+  held[kInputNextMenu] = (k(DIK_TAB) && !shift) || PadDown(in, 7);
+  held[kInputDecide] = k(DIK_RETURN) || k(DIK_NUMPADENTER) || PadDown(in, 0) || PadDown(in, 3);
+  held[kInputCancel] = k(DIK_ESCAPE) || k(DIK_BACK) || k(DIK_SPACE) || PadDown(in, 1) || PadDown(in, 2);
+  held[kInputLeftButton] = (in.m_mouse.rgbButtons[0] & 0x80) != 0;
+  held[kInputRightButton] = (in.m_mouse.rgbButtons[1] & 0x80) != 0;
+  // Opposites pressed together cancel each other.
+  static constexpr int kPairs[][2] = {{1, 2}, {3, 4}, {9, 10}, {11, 12}, {13, 14}, {15, 16}, {17, 18}, {19, 20}, {21, 22}};
+  for (const auto& p : kPairs)
+    if (held[p[0]] && held[p[1]]) held[p[0]] = held[p[1]] = false;
+}
+
+std::uint32_t Modifiers(const DIApplication& in) {
+  std::uint32_t m = 0;
+  if (WidgetKeyDown(in, DIK_LSHIFT) || WidgetKeyDown(in, DIK_RSHIFT)) m |= 1;
+  if (WidgetKeyDown(in, DIK_LCONTROL) || WidgetKeyDown(in, DIK_RCONTROL)) m |= 2;
+  if (WidgetKeyDown(in, DIK_LMENU) || WidgetKeyDown(in, DIK_RMENU)) m |= 4;
+  if (in.m_mouse.rgbButtons[0] & 0x80) m |= 8;
+  if (in.m_mouse.rgbButtons[1] & 0x80) m |= 0x10;
+  if (in.m_mouse.rgbButtons[2] & 0x80) m |= 0x20;
+  return m;
+}
+
+int WidgetWheelBase() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_halfWheelStepLess1) : 0; }
+
+}  // namespace
+
+void CWidgets::ResetInput() {
+  for (int& s : input_states) s = 0;
+  for (double& t : next_repeat) t = 0.0;
+  wheel = WidgetWheelBase();
+  events.clear();
+  resend_pointer = true;
+  if (pointer_over) {
+    if (auto remembered = cursor_widget.lock(); remembered && remembered->cursor) remembered->cursor(false);
+    cursor_widget.reset();
+    pointer_over = false;
+  }
+}
+
+void CWidgets::Post(std::uint32_t id, std::uint32_t modifiers) {
+  if (input_states[id] == 2) {
+    events.push_back(input_event_t{id, modifiers | (3u << 16), last_x, last_y});
+    return;
+  }
+  events.push_back(input_event_t{id, modifiers | (1u << 16), last_x, last_y});
+  events.push_back(input_event_t{id, modifiers, last_x, last_y});
+}
+
+void CWidgets::GatherInput(double) {
+  const DIApplication& in = *g_DIApplication;
+  const std::uint32_t modifiers = Modifiers(in);
+  ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
+  int px = 0, py = 0;
+  const bool have = core.main_window_active() && core.cursor_client_position(px, py);
+  if (!have) px = py = static_cast<int>(0x80000000u);
+  if (px != last_x || py != last_y) {
+    last_x = px;
+    last_y = py;
+    if (have) events.push_back(input_event_t{kInputPointer, modifiers | (1u << 16), px, py});
+    pointer_over = resend_pointer = false;
+  } else if (resend_pointer && have) {
+    events.push_back(input_event_t{kInputPointer, modifiers | (1u << 16) | 0x40000u, px, py});
+    pointer_over = resend_pointer = false;
+  }
+
+  bool held[25] = {};
+  HeldInputs(in, held);
+  const double now = GetTime();
+  for (std::uint32_t id = 1; id <= 22; ++id) {
+    int& state = input_states[id];
+    if (!held[id]) {
+      if (state == 2) events.push_back(input_event_t{id, modifiers, last_x, last_y});
+      state = 1;
+    } else if (state == 1) {
+      state = 2;
+      events.push_back(input_event_t{id, modifiers | (1u << 16), last_x, last_y});
+      next_repeat[id] = now + in.m_firstDelay;
+    } else if (state == 2 && now >= next_repeat[id]) {
+      events.push_back(input_event_t{id, modifiers | (3u << 16), last_x, last_y});
+      const double t = next_repeat[id];
+      next_repeat[id] = t + in.m_repeatInterval + (now - t) * 0.5;
+    }
+  }
+
+  const int threshold = static_cast<int>(in.m_halfWheelStep);
+  if (ostrel::input_info::wheel_enabled() && threshold > 0) {
+    wheel += in.m_mouse.lZ;
+    if (wheel < -threshold) {
+      wheel = WidgetWheelBase();
+      Post(kInputWheelDown, modifiers);
+    } else if (wheel > threshold) {
+      wheel = -WidgetWheelBase();
+      Post(kInputWheelUp, modifiers);
+    }
+  }
+}
+
+void CWidgets::Update(double dt) {
+  if (ui::CursorAutoMove() && ui::CursorTargetX() >= 0) auto_move_frames = 2;
+  if (Count() == 0) {
+    if (input_used) {
+      ResetInput();
+      input_used = false;
+    }
+  } else if (g_DIApplication) {
+    std::lock_guard<std::recursive_mutex> lock(GetLock());
+    input_used = true;
+    if (hold > 0) {
+      bool open = true, any_shown = false, ready = false;
+      CWidget* first = Front();
+      OfferInput(open, any_shown, first ? first->order : 0, ready);
+      if (ready) hold = 0;
+      else if (any_shown) --hold;
+      if (hold <= 0) ClearInputStates();
+    }
+    settle_frames = hold;
+    GatherInput(dt);
+    const bool dispatching = !events.empty();
+    cursor_request = false;
+    std::shared_ptr<CHasChangeMouseCursor> owner;
+    while (!events.empty()) {
+      const input_event_t event = events.front();
+      events.pop_front();
+      CWidget* first = Front();
+      if (!first) break;
+      std::uint32_t result = 0;
+      DispatchInput(first->order, result, event, owner);
+    }
+    if (dispatching) {
+      std::shared_ptr<CHasChangeMouseCursor> remembered = cursor_widget.lock();
+      if (cursor_request) {
+        pointer_over = true;
+        std::shared_ptr<CHasChangeMouseCursor> chosen = owner ? owner : remembered;
+        if (remembered && remembered != chosen && remembered->cursor) remembered->cursor(false);
+        cursor_widget = chosen;
+        const bool handled = chosen && chosen->cursor && chosen->cursor(true);
+        if (!handled) ostrel::core::core_hooks().set_cursor_mode(2);
+      } else {
+        cursor_widget.reset();
+        const bool handled = remembered && remembered->cursor && remembered->cursor(false);
+        if (!handled) ostrel::core::core_hooks().set_cursor_mode(1);
+      }
+    }
+  }
+
+  // The toolkit's balloon.
+  const bool balloons_on = ui::BalloonEnable();
+  if (pending) {
+    pending->delay -= dt;
+    if (pending->delay <= 0) {
+      if (balloons_on) {
+        shown = pending->factory(std::lround(pending->x), std::lround(pending->y));
+        if (shown) shown->flags |= CBalloon::kOwnerDraws;
+        shown_key = shown ? pending->key : 0;
+      } else {
+        shown.reset();
+        shown_key = 0;
+      }
+      pending.reset();
+      balloon_snapshot = version;
+    } else if (version != balloon_snapshot || !balloons_on) {
+      ClearBalloon();
+    }
+  } else if (shown && (version != balloon_snapshot || !balloons_on)) {
+    ClearBalloon();
+  }
+
+  if (CAdvancables::GetInstance().Count() > 0) CAdvancables::GetInstance().Advance(dt);
+  if (ui::CursorTargetX() < 0 && auto_move_frames > 0) --auto_move_frames;
+}
+
+}  // namespace menu2
