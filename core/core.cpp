@@ -53,25 +53,30 @@ void release_all(std::vector<T>& list) {
 
 void detail::reset_fine_step_minimum() { g_min_substeps = 0; }
 
-const draw::matrix_t& screen_transform() {
-  static const draw::matrix_t matrix = [] {
+std::shared_ptr<const D3DXMATRIX> shared_screen_transform() {
+  static const std::shared_ptr<const D3DXMATRIX> matrix = []() -> std::shared_ptr<const D3DXMATRIX> {
     const viewport_t vp = core_hooks().viewport();
-    draw::matrix_t m{};
-    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
     const float sx = static_cast<float>(vp.right - vp.left) / 1280.0f;
     const float sy = static_cast<float>(vp.bottom - vp.top) / 720.0f;
-    if (sx != 1.0f || sy != 1.0f) {
-      m.m[0][0] = sx;
-      m.m[1][1] = sy;
+    const bool scaled = sx != 1.0f || sy != 1.0f;
+    const bool moved = vp.left != 0 || vp.top != 0;
+    if (!scaled && !moved) return graphic::identity_matrix();
+    auto m = std::make_shared<D3DXMATRIXA16>();
+    D3DXMatrixIdentity(m.get());
+    if (scaled) {
+      m->m[0][0] = sx;
+      m->m[1][1] = sy;
     }
-    if (vp.left != 0 || vp.top != 0) {
-      m.m[3][0] = static_cast<float>(vp.left);
-      m.m[3][1] = static_cast<float>(vp.top);
+    if (moved) {
+      m->m[3][0] = static_cast<float>(vp.left);
+      m->m[3][1] = static_cast<float>(vp.top);
     }
     return m;
   }();
   return matrix;
 }
+
+const draw::matrix_t& screen_transform() { return *shared_screen_transform(); }
 
 bool skip_held() {
   auto& hooks = core_hooks();
@@ -370,7 +375,7 @@ void core_t::update(CProcess* body, bool suspended, double dt) {
 void core_t::draw_nodes_2d(std::int32_t low, std::int32_t high, bool whole) {
   graphic::scope_2d_t scope;
   draw::state_t state;
-  state.transform = &screen_transform();
+  state.transform = shared_screen_transform();
   state.requested_filter = graphic::texture_filter();
   state.point_sampling = state.requested_filter < D3DTEXF_LINEAR;
   if (whole) {
@@ -418,7 +423,7 @@ bool core_t::draw(CProcess* body) {
           const std::uint32_t filter = graphic::texture_filter();
           h.set_sampler_filters(filter, filter);
           draw::state_t state;
-          state.transform = &screen_transform();
+          state.transform = shared_screen_transform();
           state.filter = state.requested_filter = filter;
           state.point_sampling = filter < D3DTEXF_LINEAR;
           draw_nodes_->draw_all(state);

@@ -206,6 +206,8 @@ class restore_t : public draw::node_t, public suicider::node_t {
 
 // The screen transform shared by every core: the 1280 x 720 design size
 // scaled and moved onto the viewport; built on the first draw of any core.
+// At the design size with no offset it is the shared identity matrix itself.
+std::shared_ptr<const D3DXMATRIX> shared_screen_transform();
 const draw::matrix_t& screen_transform();
 
 // Fast-forward tests.

@@ -165,6 +165,8 @@ class texture_t : ostrel::noncopyable {
   virtual ~texture_t();
   void ensure_loaded();
   IDirect3DTexture9* device_texture() const { return device_texture_; }
+  // The loaded texture record (its sizes), null before a load or after a failed one.
+  D3DTexture* record() const { return record_.get(); }
   std::int32_t state() const { return state_; }
 
  protected:

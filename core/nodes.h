@@ -7,6 +7,7 @@
 #include "core/noncopyable.h"
 #include "core/ptr_container.h"
 #include "host/gpu/d3d9_types.h"
+#include "host/gpu/x/d3dx_math.h"
 
 namespace ostrel::input_info {
 class input_inf_t;
@@ -86,13 +87,15 @@ namespace ostrel::draw {
 // Row-vector 4x4 transform, as the device takes it.
 using matrix_t = D3DMATRIX;
 
-// What every draw node receives: the screen transform; the sampling filter
+// What every draw node receives: the screen transform, shared (the shared
+// identity matrix itself when nothing is scaled or moved, so a node can skip
+// transforming by comparing the pointer); the sampling filter
 // and blend preset in force (0 and -1 until a holder sets one) beside the
 // ones the pass asks for (the 2D filter and blend preset 1), which the filter
 // and blend holders make effective while a node draws; whether the requested
 // filter samples points; and the opacity the node's parents multiply into.
 struct state_t {
-  const matrix_t* transform = nullptr;
+  std::shared_ptr<const D3DXMATRIX> transform;
   std::uint32_t filter = 0;
   std::uint32_t requested_filter = 0;
   std::int32_t blend = -1;
