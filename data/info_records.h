@@ -118,7 +118,10 @@ struct floorinf_t {
   std::int32_t id;
   std::int32_t level;
   std::int32_t serial;  // a game id of kind 0x25
-  std::uint8_t pad12[24];
+  // Bits 0-15 the floor number shown, 16-23 the floor type, 24-31 its flags.
+  std::uint32_t floor_word;
+  std::int32_t room_key;    // or the single room's width (16) and height (18)
+  char stage_name[16];      // NUL-terminated
   std::int16_t weapon_level[2];  // low, high
   std::int16_t armour_level[2];
   std::uint8_t pad44[124];

@@ -55,6 +55,12 @@ void read_orientation(EffectCamera& camera, const D3DApplication& app) {
 
 EffectCamera& GetEffectCamera() { return g_effect_camera; }
 
+float EffectPixelsPerUnit(const D3DXMATRIX& p, float half_width) {
+  const float denominator = p._24 + p._14 + 1 + p._44;
+  const float numerator = (p._34 != 0 ? p._31 / p._34 : 0.0f) + p._21 + p._11 + p._41;
+  return denominator != 0 ? numerator / denominator * half_width : 0.0f;
+}
+
 void UpdateEffectCamera() {
   EffectCamera& camera = g_effect_camera;
   read_fog(camera.fog);
@@ -67,10 +73,7 @@ void UpdateEffectCamera() {
     camera.offset_x = camera.half_width != 0 ? static_cast<float>(vp.X) / camera.half_width + 1 : 0.0f;
     camera.offset_y = camera.half_height != 0 ? static_cast<float>(vp.Y) / camera.half_height + 1 : 0.0f;
     read_orientation(camera, *app);
-    const D3DXMATRIX& p = app->projection;
-    const float denominator = p._24 + p._14 + 1 + p._44;
-    const float numerator = (p._34 != 0 ? p._31 / p._34 : 0.0f) + p._21 + p._11 + p._41;
-    camera.pixels_per_unit = denominator != 0 ? numerator / denominator * camera.half_width : 0.0f;
+    camera.pixels_per_unit = EffectPixelsPerUnit(app->projection, camera.half_width);
     D3DXMatrixMultiply(&camera.view_projection, &app->view, &app->projection);
   }
   camera.changed[0] = 1;

@@ -36,6 +36,9 @@ struct EffectCamera {
 
 EffectCamera& GetEffectCamera();
 
+// Pixels per world unit at unit depth for a projection and half a viewport width.
+float EffectPixelsPerUnit(const D3DXMATRIX& projection, float half_width);
+
 // Refreshes the snapshot from the device's fog and the renderer's camera.
 void UpdateEffectCamera();
 // Owners clear both flags after their effect update and each draw pass.

@@ -96,5 +96,11 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterSceneFunctions(L);
   RegisterConstants(L);
   tolua_variable(L, "QuietNaN", GetQuietNaN, nullptr);
+  script_api::RegisterBattleDataFunctions(L);
+  script_api::RegisterGameVariableFunctions(L);
+  script_api::RegisterPlayerValetFunctions(L);
+  script_api::RegisterYoukonFunctions(L);
+  script_api::RegisterSelectedItemFunctions(L);
+  script_api::RegisterItemListFunctions(L);
   tolua_endmodule(L);
 }

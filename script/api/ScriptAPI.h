@@ -27,6 +27,12 @@ void RegisterChoiceFunctions(lua_State* L);
 void RegisterMessageFunctions(lua_State* L);
 void RegisterNetworkFunctions(lua_State* L);
 void RegisterSceneFunctions(lua_State* L);
+void RegisterBattleDataFunctions(lua_State* L);
+void RegisterGameVariableFunctions(lua_State* L);
+void RegisterPlayerValetFunctions(lua_State* L);
+void RegisterYoukonFunctions(lua_State* L);
+void RegisterSelectedItemFunctions(lua_State* L);
+void RegisterItemListFunctions(lua_State* L);
 }  // namespace script_api
 
 namespace script_api {

@@ -12,6 +12,7 @@
 #include "core/core_hooks.h"
 #include "core/sound/sound.h"
 #include "core/util/helpers.h"
+#include "host/win/win.h"
 #include "platform/files/data_path.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"

@@ -344,12 +344,12 @@ TEST_F(ScriptBodies, TestStatusesSetLevelsAndPoints) {
   constexpr std::int32_t kHero = 10;
   std::vector<fld_record_t> units{items_test::unit_row(kHero, 1).f32(44, 50.0f)};
   for (std::int32_t n = 1; n <= 4; ++n) {
-    fld_record_t valet = items_test::unit_row(kValet + n, 1);
+    fld_record_t valet = items_test::unit_row(kBodiesValet + n, 1);
     valet.u8(33, 3).f32(44, 30.0f);
     units.push_back(valet);
   }
   put_units(units);
-  for (std::int32_t n = 1; n <= 4; ++n) ASSERT_NE(create_valet(kValet + n, 99).record, nullptr);
+  for (std::int32_t n = 1; n <= 4; ++n) ASSERT_NE(create_valet(kBodiesValet + n, 99).record, nullptr);
 
   test_status(7, 0.5, 12, 1.5f, 34, 40, 0.5);
   EXPECT_EQ(pc_section().level, 7);
@@ -358,24 +358,24 @@ TEST_F(ScriptBodies, TestStatusesSetLevelsAndPoints) {
   EXPECT_EQ(status.magic_points, 12);
   EXPECT_EQ(status.second_value, 34);
   EXPECT_EQ(status.real_value, 1.5f);
-  EXPECT_EQ(valet_level(kValet + 1), 20);  // the valet level limit
-  EXPECT_DOUBLE_EQ(valet_status_value(kValet + 4), 15.0);
+  EXPECT_EQ(valet_level(kBodiesValet + 1), 20);  // the valet level limit
+  EXPECT_DOUBLE_EQ(valet_status_value(kBodiesValet + 4), 15.0);
   test_status(7, 0.5, 12, 1.5f, 34, 2, 1.0);
-  EXPECT_EQ(valet_level(kValet + 1), 2);
-  EXPECT_EQ(valet_status_value(kValet + 4), DBL_MAX);
+  EXPECT_EQ(valet_level(kBodiesValet + 1), 2);
+  EXPECT_EQ(valet_status_value(kBodiesValet + 4), DBL_MAX);
 
   set_ivalue(0, kHero);
-  set_valet_status_value(kValet + 4, 7.0);
+  set_valet_status_value(kBodiesValet + 4, 7.0);
   const double ratios[3] = {0.5, 1.0, 0.01};
   test_status2(3, 0.5, 5, 6, 2.0f, ratios);
   EXPECT_EQ(pc_section().level, 3);
   EXPECT_DOUBLE_EQ(status_section().get().hit_points, 25.5);
   EXPECT_EQ(status_section().get().second_value, 6);
-  EXPECT_DOUBLE_EQ(valet_status_value(kValet + 1), 15.0);
-  EXPECT_EQ(valet_status_value(kValet + 2), DBL_MAX);
-  EXPECT_DOUBLE_EQ(valet_status_value(kValet + 3), 1.0);
-  EXPECT_DOUBLE_EQ(valet_status_value(kValet + 4), 7.0);
-  EXPECT_EQ(valet_level(kValet + 1), 2);
+  EXPECT_DOUBLE_EQ(valet_status_value(kBodiesValet + 1), 15.0);
+  EXPECT_EQ(valet_status_value(kBodiesValet + 2), DBL_MAX);
+  EXPECT_DOUBLE_EQ(valet_status_value(kBodiesValet + 3), 1.0);
+  EXPECT_DOUBLE_EQ(valet_status_value(kBodiesValet + 4), 7.0);
+  EXPECT_EQ(valet_level(kBodiesValet + 1), 2);
 }
 
 namespace {

@@ -11,24 +11,24 @@ namespace {
 
 using ostrel::battle::text_args_t;
 
-constexpr std::int32_t kHerb = 0x06000001;
-constexpr std::int32_t kSword = 0x07000001;
+constexpr std::int32_t kArgsHerb = 0x06000001;
+constexpr std::int32_t kArgsSword = 0x07000001;
 
 class TextArgs : public items_test::ItemsTest {};
 
 TEST_F(TextArgs, AnItemTagNamesTheItemAndCountsAStack) {
-  put_units({items_test::unit_row(kHerb, 6).i32(24, 99), items_test::unit_row(kSword, 7)});
-  items_test::put_texts({{2, 1, {"Got <item>."}}, {1, kHerb, {"Herb"}}, {1, kSword, {"Sword"}}});
+  put_units({items_test::unit_row(kArgsHerb, 6).i32(24, 99), items_test::unit_row(kArgsSword, 7)});
+  items_test::put_texts({{2, 1, {"Got <item>."}}, {1, kArgsHerb, {"Herb"}}, {1, kArgsSword, {"Sword"}}});
   struct case_t {
     const char* name;
     std::int32_t id, count_or_level;
     const char* message;
   };
   const case_t cases[] = {
-      {"stack of three", kHerb, 3, "Got [ffff40]{00}Herb x3[]."},
-      {"stack of one", kHerb, 1, "Got [ffff40]{00}Herb[]."},
-      {"empty stack", kHerb, 0, "Got [ffff40]{00}Herb x0[]."},
-      {"refined sword", kSword, 2, "Got [ffff40]{00}Sword +2[]."},
+      {"stack of three", kArgsHerb, 3, "Got [ffff40]{00}Herb x3[]."},
+      {"stack of one", kArgsHerb, 1, "Got [ffff40]{00}Herb[]."},
+      {"empty stack", kArgsHerb, 0, "Got [ffff40]{00}Herb x0[]."},
+      {"refined sword", kArgsSword, 2, "Got [ffff40]{00}Sword +2[]."},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);

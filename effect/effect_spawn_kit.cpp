@@ -1,0 +1,128 @@
+#include "effect/effect_spawn_kit.h"
+
+#include <cmath>
+
+#include "core/util/helpers.h"
+#include "effect/billboard.h"
+#include "effect/effect_mesh.h"
+#include "effect/effect_resources.h"
+
+namespace {
+
+constexpr float kSpawnByteUnit = 0.003921569f;
+
+// A quotient as an unsigned 64-bit count: NaN and negatives are 0, values
+// past the range its top.
+std::uint64_t quotient_count(double q) {
+  if (!(q > 0)) return 0;
+  if (q >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(q);
+}
+
+void set_track(CBillboard* b, int track, TrackInterpolator interpolator, EaseFunc curve, const float* a,
+               const float* bvalue, int width) {
+  BillboardTrack& t = b->m_tracks[track];
+  t.interpolator = interpolator;
+  t.user.curve = curve;
+  for (int i = 0; i < width; ++i) {
+    t.a[i] = a ? a[i] : 0.0f;
+    t.b[i] = bvalue ? bvalue[i] : 0.0f;
+  }
+}
+
+}  // namespace
+
+std::uint64_t EmissionCount(double time, double dt, double interval) {
+  if (interval == 0) return 0;
+  const std::uint64_t now = quotient_count(time / interval);
+  const std::uint64_t before = quotient_count((time - dt) / interval);
+  return now > before ? now - before : 0;
+}
+
+float SpawnFraction() { return ostrel::random_real(0.0f, 1.0f); }
+
+void LerpPositionTo(CBillboard* b, const D3DXVECTOR3& target, EaseFunc curve) {
+  const float a[3] = {target.x, target.y, target.z};
+  set_track(b, kTrackPosition, LerpVec3, curve, a, nullptr, 3);
+}
+
+void LerpSizeTo(CBillboard* b, float w, float h, EaseFunc curve) {
+  const float a[2] = {w, h};
+  set_track(b, kTrackSize, LerpVec2, curve, a, nullptr, 2);
+}
+
+void LerpOffsetTo(CBillboard* b, float x, float y, EaseFunc curve) {
+  const float a[2] = {x, y};
+  set_track(b, kTrackOffset, LerpVec2, curve, a, nullptr, 2);
+}
+
+void LerpRotationTo(CBillboard* b, float rotation, EaseFunc curve) {
+  set_track(b, kTrackRotation, LerpFloat, curve, &rotation, nullptr, 1);
+}
+
+void LerpColorTo(CBillboard* b, std::uint32_t argb, EaseFunc curve) {
+  const float rgba[4] = {((argb >> 16) & 0xFF) * kSpawnByteUnit, ((argb >> 8) & 0xFF) * kSpawnByteUnit,
+                         (argb & 0xFF) * kSpawnByteUnit, (argb >> 24) * kSpawnByteUnit};
+  LerpColorTo(b, rgba, curve);
+}
+
+void LerpColorTo(CBillboard* b, const float* rgba, EaseFunc curve) {
+  set_track(b, kTrackColor, LerpFloat4, curve, rgba, nullptr, 4);
+}
+
+void FadeAlpha(CBillboard* b, float in, float out, EaseFunc curve) {
+  set_track(b, kTrackAlpha, FadeInOut, curve, &in, &out, 1);
+}
+
+void MoveWithVelocity(CBillboard* b, const D3DXVECTOR3& velocity, EaseFunc curve) {
+  const float a[3] = {velocity.x, velocity.y, velocity.z};
+  set_track(b, kTrackPosition, VelocityVec3, curve, a, nullptr, 3);
+}
+
+void ThrowBallistic(CBillboard* b, const D3DXVECTOR3& velocity, const D3DXVECTOR3& gravity, EaseFunc curve) {
+  const float a[3] = {velocity.x, velocity.y, velocity.z};
+  const float g[3] = {gravity.x, gravity.y, gravity.z};
+  set_track(b, kTrackPosition, BallisticVec3, curve, a, g, 3);
+}
+
+void AlignStreak(CPrimitive* p, const D3DXVECTOR3& direction) {
+  p->m_facing = direction;
+  p->m_axisMode = 1;
+  p->m_faceCamera = 1;
+}
+
+void HoldEffectTexture(EffectResources& resources, const char* name) {
+  D3DTexture* texture = nullptr;
+  if (GetEffectTexture(&texture, name)) resources.textures.push_back(texture);
+}
+
+ModelDesc MakeModelDesc(const D3DXVECTOR3& position, const D3DXVECTOR3& scale, float rotation, std::uint32_t color1,
+                        std::uint32_t color2, std::initializer_list<float> rect) {
+  ModelDesc desc;
+  desc.position[0] = position.x;
+  desc.position[1] = position.y;
+  desc.position[2] = position.z;
+  desc.scale[0] = scale.x;
+  desc.scale[1] = scale.y;
+  desc.scale[2] = scale.z;
+  desc.rotation = rotation;
+  desc.color1 = color1;
+  desc.color2 = color2;
+  int i = 0;
+  for (float v : rect)
+    if (i < 4) desc.rect[i++] = v;
+  return desc;
+}
+
+void SetModelTrack(CEffectModel* model, int track, TrackInterpolator interpolator, EaseFunc curve,
+                   std::initializer_list<float> a, std::initializer_list<float> b) {
+  BillboardTrack& t = model->m_tracks[track];
+  t.interpolator = interpolator;
+  t.user.curve = curve;
+  int i = 0;
+  for (float v : a)
+    if (i < 4) t.a[i++] = v;
+  i = 0;
+  for (float v : b)
+    if (i < 4) t.b[i++] = v;
+}

@@ -1,0 +1,59 @@
+// What every spawning piece of the effects shares: the emission count of a
+// periodic emitter, the fresh random fraction, colour helpers and the set-up
+// of the billboard tracks the spawn functions use again and again.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "effect/billboard_track.h"
+
+#include "effect/ease.h"
+#include "host/gpu/x/d3dx_math.h"
+
+class CBillboard;
+class CPrimitive;
+class CEffectModel;
+struct ModelDesc;
+struct EffectResources;
+
+// The emissions of period `interval` in the step dt that ended at `time`:
+// floor(time / interval) - floor((time - dt) / interval), each quotient as an
+// unsigned 64-bit count. An interval of 0 emits nothing; a negative or NaN
+// quotient counts 0, so a step never emits a wrapped-around count.
+std::uint64_t EmissionCount(double time, double dt, double interval);
+
+// One fresh fraction of the shared engine (0 to 1).
+float SpawnFraction();
+
+// The colour's red, green and blue under a new alpha byte.
+inline std::uint32_t WithAlpha(std::uint32_t argb, std::uint32_t alpha) {
+  return (argb & 0xFFFFFFu) | (alpha & 0xFFu) << 24;
+}
+inline std::uint32_t HalveAlpha(std::uint32_t argb) { return WithAlpha(argb, (argb >> 24) / 2); }
+
+// Track set-up: each track runs from the billboard's description value.
+void LerpPositionTo(CBillboard* b, const D3DXVECTOR3& target, EaseFunc curve);
+void LerpSizeTo(CBillboard* b, float w, float h, EaseFunc curve);
+void LerpOffsetTo(CBillboard* b, float x, float y, EaseFunc curve);
+void LerpRotationTo(CBillboard* b, float rotation, EaseFunc curve);
+// Red, green, blue and alpha as fractions of 255.
+void LerpColorTo(CBillboard* b, std::uint32_t argb, EaseFunc curve);
+void LerpColorTo(CBillboard* b, const float* rgba, EaseFunc curve);
+// Alpha in over the fraction `in` of the life, out from the fraction `out`.
+void FadeAlpha(CBillboard* b, float in, float out, EaseFunc curve = EaseLinear);
+void MoveWithVelocity(CBillboard* b, const D3DXVECTOR3& velocity, EaseFunc curve);
+void ThrowBallistic(CBillboard* b, const D3DXVECTOR3& velocity, const D3DXVECTOR3& gravity, EaseFunc curve);
+// A streak: the quad keeps the direction as its up edge and faces the camera.
+void AlignStreak(CPrimitive* p, const D3DXVECTOR3& direction);
+
+// A mesh effect's description: position, scale, rotation, the two colours
+// and the texture rectangle (u0, v0, u1, v1).
+ModelDesc MakeModelDesc(const D3DXVECTOR3& position, const D3DXVECTOR3& scale, float rotation, std::uint32_t color1,
+                        std::uint32_t color2, std::initializer_list<float> rect);
+// One track of a mesh effect with its values A (and B).
+void SetModelTrack(CEffectModel* model, int track, TrackInterpolator interpolator, EaseFunc curve,
+                   std::initializer_list<float> a, std::initializer_list<float> b = {});
+
+// Keeps the named effect picture loaded in the holder while it lives.
+void HoldEffectTexture(EffectResources& resources, const char* name);

@@ -1,0 +1,455 @@
+#include "effect/lightning.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/float_cast.h"
+#include "base/log_print.h"
+#include "base/random.h"
+#include "base/sys_helpers.h"
+#include "effect/billboard.h"
+#include "effect/effect_camera.h"
+#include "effect/effect_random.h"
+#include "effect/effect_resources.h"
+#include "effect/effect_spawn_kit.h"
+#include "effect/effect_state_guard.h"
+#include "effect/vertex_mgr.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_texture.h"
+
+namespace {
+
+// A strip point on the screen.
+struct strip_point_t {
+  float x, y, depth, rhw, w;
+  bool behind;
+};
+
+// Fixed buffers, one pair for bolts and one for beams, made on first use.
+struct strip_buffers_t {
+  std::vector<strip_point_t> points;
+  std::vector<EffectScreenVertex> vertices;
+};
+
+strip_buffers_t& strip_buffers(int capacity) {
+  static strip_buffers_t bolt, beam;
+  strip_buffers_t& b = capacity > kThunderMaxSegments + 1 ? beam : bolt;
+  if (b.points.empty()) {
+    b.points.resize(static_cast<std::size_t>(capacity));
+    b.vertices.resize(static_cast<std::size_t>(capacity) * 2);
+  }
+  return b;
+}
+
+// The points through the effect camera. A point whose depth before the
+// division is negative, or whose w gives no finite reciprocal, is behind.
+void project_strip(const D3DXVECTOR3* points, int count, strip_point_t* out) {
+  const EffectCamera& camera = GetEffectCamera();
+  for (int i = 0; i < count; ++i) {
+    D3DXVECTOR4 clip;
+    D3DXVec3Transform(&clip, &points[i], &camera.view_projection);
+    strip_point_t& p = out[i];
+    p.rhw = 1.0f / clip.w;
+    p.behind = clip.z < 0 || !std::isfinite(p.rhw);
+    p.depth = clip.z * p.rhw;
+    p.x = (p.rhw * clip.x + camera.offset_x) * camera.half_width;
+    p.y = (camera.offset_y - p.rhw * clip.y) * camera.half_height;
+    p.w = clip.w;
+  }
+}
+
+// The normalised screen direction at point i from its neighbours within
+// [0, count); none (0, 0) where they coincide.
+void strip_direction(const strip_point_t* p, int i, int count, float& dx, float& dy) {
+  const strip_point_t& next = p[std::min(i + 1, count - 1)];
+  const strip_point_t& prev = p[std::max(i - 1, 0)];
+  dx = next.x - prev.x;
+  dy = next.y - prev.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (length > 0 && std::isfinite(length)) {
+    dx /= length;
+    dy /= length;
+  } else {
+    dx = dy = 0;
+  }
+}
+
+// The pixels a world unit covers at unit depth, from the renderer now.
+float strip_pixels_per_unit() {
+  const D3DApplication* app = g_D3DApplication;
+  if (!app) return 0;
+  return EffectPixelsPerUnit(app->projection, static_cast<float>(app->viewport.Width) * 0.5f);
+}
+
+std::uint32_t strip_fog(float w) {
+  const EffectFog& fog = GetEffectCamera().fog;
+  return fog.enabled ? EffectFogFactor(fog, w, 0) : 0;
+}
+
+void strip_set_texture(IDirect3DDevice9* device, D3DTexture* texture) {
+  const HRESULT hr = device->SetTexture(0, texture ? texture->Texture2D() : nullptr);
+  if (FAILED(hr)) print_log("%s: %s", "D3D_SetTexture", HResultToText(hr));
+  device->SetFVF(kScreenVertexFVF);
+}
+
+// Draws the vertex pairs of consecutive points in front of the camera as
+// strips; a point behind it ends the run.
+void draw_strip_runs(IDirect3DDevice9* device, const strip_point_t* points, const EffectScreenVertex* vertices,
+                     int count) {
+  int run_start = 0;
+  for (int i = 0; i <= count; ++i) {
+    if (i < count && !points[i].behind) continue;
+    const int n = i - run_start;
+    if (n >= 2) device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2 * n - 2, &vertices[2 * run_start], sizeof(EffectScreenVertex));
+    run_start = i + 1;
+  }
+}
+
+// The two vertices of a strip point, h pixels to each side of it.
+void strip_pair(EffectScreenVertex* v, const strip_point_t& p, float dx, float dy, float h, std::uint32_t color,
+                std::uint32_t specular, float left, float right, float along) {
+  v[0] = {p.x - h * dy, p.y + h * dx, p.depth, p.rhw, color, specular, left, along};
+  v[1] = {p.x + h * dy, p.y - h * dx, p.depth, p.rhw, color, specular, right, along};
+}
+
+// Point on the quadratic curve from p0 to p2 with control m at u.
+D3DXVECTOR3 bolt_curve(const D3DXVECTOR3& p0, const D3DXVECTOR3& m, const D3DXVECTOR3& p2, float u) {
+  return p0 + 2 * u * (m - p0) + u * u * (p0 - 2 * m + p2);
+}
+
+float bolt_length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The volt's and the run's jitter and segment count from the path when not given.
+void bolt_defaults(CEffectThunder& t, float jitter, int segments) {
+  const float path = bolt_length(t.m_start - t.m_middle) + bolt_length(t.m_end - t.m_middle);
+  t.m_jitter = jitter != 0 ? jitter : path * t.m_halfWidth / 10;
+  t.m_segments = segments != 0 ? segments : ostrel::saturate_to_int32(path / t.m_halfWidth / 5);
+}
+
+}  // namespace
+
+CEffectThunder::CEffectThunder(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, float half_width,
+                               float jitter, float rebuild_step)
+    : CEffect(5, 1, 1, 0.0, 0),
+      m_start(a),
+      m_middle(b),
+      m_end(c),
+      m_halfWidth(half_width),
+      m_jitter(jitter),
+      m_rebuildStep(rebuild_step) {
+  m_updateMask = EffectSpawnGroup2 ? 2u : 1u;
+  RegisterEffect(this, 1);
+}
+
+CEffectThunder::~CEffectThunder() {
+  if (m_texture) m_texture->Release();
+}
+
+bool CEffectThunder::BuildBolt() {
+  m_segments = std::clamp(m_segments, 1, kThunderMaxSegments);
+  const int n = m_segments;
+  if (n != m_pointCount) {
+    const D3DXVECTOR3 across = (m_end - m_start) / 4;
+    for (int i = 0; i <= n; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(n);
+      m_base[i] = t < 0.5f ? bolt_curve(m_start, m_middle - across, m_middle, 2 * t)
+                           : bolt_curve(m_middle, m_middle + across, m_end, 2 * t - 1);
+    }
+    m_pointCount = n;
+  }
+  for (int i = 1; i < n; ++i) {
+    const D3DXVECTOR3 d = RandomDirection();
+    const float r = SpawnFraction();
+    m_bolt[i] = m_base[i] + d * (r * m_jitter);
+  }
+  m_bolt[0] = m_start;
+  m_bolt[n] = m_end;
+  const float r = SpawnFraction();
+  m_texTop += r;
+  m_texBottom += r;
+  return true;
+}
+
+void CEffectThunder::RebuildWhenDue(double dt) {
+  if (m_rebuildStep != 0 && EmissionCount(m_time, dt, m_rebuildStep) != 0) BuildBolt();
+}
+
+bool CEffectThunder::Update(double dt) {
+  RebuildWhenDue(dt);
+  return true;
+}
+
+bool CEffectThunder::Draw() {
+  if (m_pointCount != m_segments || m_segments < 1) return false;
+  int first = std::max(0, std::min(m_firstDrawn, m_lastDrawn));
+  int last = std::min(m_lastDrawn, m_segments);
+  if (first > last) last = first;
+  IDirect3DDevice9* device = EffectDevice();
+  if (!device) return true;
+  const int count = last - first + 1;
+  strip_buffers_t& buffers = strip_buffers(kThunderMaxSegments + 1);
+  strip_set_texture(device, m_texture);
+  SavedRenderState depth(D3DRS_ZENABLE, m_depthTest);
+  strip_point_t* points = buffers.points.data();
+  EffectScreenVertex* vertices = buffers.vertices.data();
+  project_strip(&m_bolt[first], count, points);
+  const float h = m_halfWidth * strip_pixels_per_unit();
+  const float middle = (m_texLeft + m_texRight) / 2;
+  for (int k = 0; k < count; ++k) {
+    const strip_point_t& p = points[k];
+    if (p.behind) continue;
+    const std::uint32_t specular = strip_fog(p.w);
+    const float along = m_texTop + static_cast<float>(k) * (m_texBottom - m_texTop);
+    if (m_taperedEnds && (k == 0 || k == count - 1)) {
+      strip_pair(&vertices[2 * k], p, 0, 0, 0, m_endColor, specular, middle, middle, along);
+      continue;
+    }
+    float dx, dy;
+    strip_direction(points, k, count, dx, dy);
+    strip_pair(&vertices[2 * k], p, dx, dy, h * p.rhw, m_color, specular, m_texLeft, m_texRight, along);
+  }
+  draw_strip_runs(device, points, vertices, count);
+  return true;
+}
+
+CLightningVolt::CLightningVolt(double life, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
+                               float half_width, float jitter, int segments)
+    : CEffectThunder(a, b, c, half_width, 0, 0.03f), m_life(life) {
+  bolt_defaults(*this, jitter, segments);
+  m_lastDrawn = m_segments;
+  BuildBolt();
+}
+
+bool CLightningVolt::Update(double dt) {
+  RebuildWhenDue(dt);
+  if (m_time > m_life) return false;
+  if (!m_texture) GetEffectTexture(&m_texture, m_layer == 6 ? "thunder_10" : "thunder_00");
+  const double f = m_time / m_life;
+  const auto alpha = static_cast<std::uint32_t>(std::clamp(ostrel::saturate_to_int32((1 - f) * 255), 0, 255));
+  m_color = WithAlpha(m_color, alpha);
+  m_endColor = WithAlpha(m_endColor, alpha);
+  if (f > 0.8) m_rebuildStep = 0;
+  return true;
+}
+
+CLightningRun::CLightningRun(double life, float tail, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+                             const D3DXVECTOR3& c, float half_width, float jitter, int segments)
+    : CEffectThunder(a, b, c, half_width, 0, 0.03f), m_life(life), m_tail(tail) {
+  bolt_defaults(*this, jitter, segments);
+  BuildBolt();
+}
+
+bool CLightningRun::Update(double dt) {
+  if (m_time > m_life) return false;
+  const double f = m_time / m_life;
+  const double head = f * (1 + m_tail);
+  const double tail = head - m_tail;
+  m_firstDrawn = std::clamp(ostrel::saturate_to_int32(tail * m_segments), 0, m_segments);
+  m_lastDrawn = std::clamp(ostrel::saturate_to_int32(head * m_segments), 0, m_segments);
+  RebuildWhenDue(dt);
+  return true;
+}
+
+CLightningRun* SpawnLightningRun(const char* texture, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+                                 const D3DXVECTOR3& c, float half_width, float jitter, int segments, double life,
+                                 float tail) {
+  auto* run = new CLightningRun(life, tail, a, b, c, half_width, jitter, segments);
+  GetEffectTexture(&run->m_texture, texture);
+  run->m_taperedEnds = 1;
+  return run;
+}
+
+CEffectBeam::CEffectBeam(std::uint32_t color, bool age_fade, double point_life, float half_width, float scroll_speed)
+    : CEffect(5, 1, 1, 0.0, 0),
+      m_color(color),
+      m_halfWidth(half_width),
+      m_pointLife(point_life),
+      m_scrollSpeed(scroll_speed),
+      m_ageFade(age_fade ? 1 : 0) {
+  m_updateMask = EffectSpawnGroup2 ? 2u : 1u;
+  RegisterEffect(this, 1);
+}
+
+CEffectBeam::~CEffectBeam() {
+  for (CBillboard* b : m_billboards) delete b;
+  if (m_texture) m_texture->Release();
+}
+
+void CEffectBeam::AttachBillboard(CBillboard* billboard) {
+  if (billboard) m_billboards.push_back(billboard);
+}
+
+float CEffectBeam::TexAlongAfter(int i) const {
+  // A beam without width has no texture scale: its coordinate stays put.
+  if (m_halfWidth == 0) return m_texAlong[i - 1];
+  const float distance = bolt_length(m_points[i] - m_points[i - 1]);
+  return m_texAlong[i - 1] + distance * (m_texRight - m_texLeft) / (2 * m_halfWidth);
+}
+
+void CEffectBeam::AddPoint(const D3DXVECTOR3& point) {
+  if (m_newest == kBeamMaxPoints - 1) {
+    std::copy(m_points + 1, m_points + kBeamMaxPoints, m_points);
+    std::copy(m_ages + 1, m_ages + kBeamMaxPoints, m_ages);
+    std::copy(m_texAlong + 1, m_texAlong + kBeamMaxPoints, m_texAlong);
+  } else {
+    ++m_newest;
+  }
+  m_points[m_newest] = point;
+  m_ages[m_newest] = 0;
+  if (m_newest == 0) {
+    m_texAlong[0] = 0;
+    m_expired = 0;
+  } else {
+    m_texAlong[m_newest] = TexAlongAfter(m_newest);
+  }
+}
+
+void CEffectBeam::SetLastPoint(const D3DXVECTOR3& point) {
+  // An empty history has no newest point to move.
+  if (m_newest < 0) return;
+  m_points[m_newest] = point;
+  if (m_newest > 0) m_texAlong[m_newest] = TexAlongAfter(m_newest);
+}
+
+bool CEffectBeam::Update(double dt) {
+  bool all_expired = true;
+  for (int i = 0; i <= m_newest; ++i) {
+    if (m_ages[i] < m_pointLife) {
+      m_ages[i] += dt;
+      m_texAlong[i] += static_cast<float>(m_scrollSpeed * dt);
+    }
+    if (m_ages[i] < m_pointLife) all_expired = false;
+  }
+  if (all_expired) m_expired = 1;
+  bool any = false;
+  for (CBillboard*& b : m_billboards) {
+    if (!b) continue;
+    b->m_time = m_time;
+    if (b->Update(dt)) {
+      any = true;
+    } else {
+      delete b;
+      b = nullptr;
+    }
+  }
+  if (!any) m_billboards.clear();
+  return !(m_expired && m_billboards.empty());
+}
+
+bool CEffectBeam::Draw() {
+  IDirect3DDevice9* device = EffectDevice();
+  if (!device) return true;
+  const int count = m_newest + 1;
+  if (count >= 2) {
+    strip_buffers_t& buffers = strip_buffers(kBeamMaxPoints);
+    strip_set_texture(device, m_texture);
+    SavedRenderState depth(D3DRS_ZENABLE, m_depthTest);
+    strip_point_t* points = buffers.points.data();
+    EffectScreenVertex* vertices = buffers.vertices.data();
+    project_strip(m_points, count, points);
+    const float h = m_halfWidth * strip_pixels_per_unit();
+    const double life = m_pointLife;
+    for (int k = 0; k < count; ++k) {
+      const strip_point_t& p = points[k];
+      if (p.behind) continue;
+      const double age = m_ages[k];
+      std::uint32_t color = m_color;
+      double width = 1;
+      if (m_ageFade) {
+        double b;
+        if (m_time < life)
+          b = (m_time - age) / life;
+        else
+          b = age < life ? 1 - age / life : 0;
+        const double scale = std::clamp(2 * b, 0.0, 1.0);
+        color = WithAlpha(m_color, static_cast<std::uint32_t>((m_color >> 24) * scale));
+      } else {
+        width = std::max(0.0, 1 - age / life);
+      }
+      float dx, dy;
+      strip_direction(points, k, count, dx, dy);
+      strip_pair(&vertices[2 * k], p, dx, dy, static_cast<float>(h * p.rhw * width), color, strip_fog(p.w),
+                 m_texLeft, m_texRight, m_texAlong[k]);
+    }
+    draw_strip_runs(device, points, vertices, count);
+  }
+  if (count < 1) return true;
+  SavedRenderState depth(D3DRS_ZENABLE, m_depthTest);
+  for (CBillboard* b : m_billboards) {
+    if (!b) continue;
+    const D3DXVECTOR3& at = m_points[m_newest];
+    b->m_cur.position[0] = at.x;
+    b->m_cur.position[1] = at.y;
+    b->m_cur.position[2] = at.z;
+    b->DrawImmediate();
+    const float size[2] = {b->m_cur.size[0], b->m_cur.size[1]};
+    b->m_cur.size[0] = size[0] * 0.75f;
+    b->m_cur.size[1] = size[1] * 0.75f;
+    {
+      SavedTextureStageState brighter(D3DTSS_COLOROP, D3DTOP_MODULATE4X);
+      b->DrawImmediate();
+    }
+    b->m_cur.size[0] = size[0];
+    b->m_cur.size[1] = size[1];
+  }
+  return true;
+}
+
+CThunderBall::CThunderBall(const D3DXVECTOR3& centre, float reach, float width_factor, double duration, bool blue)
+    : CEffect(kEffectLogicLayer, 1, 1, 0.0, 0),
+      m_duration(duration),
+      m_centre(centre),
+      m_reach(reach),
+      m_widthFactor(width_factor),
+      m_scale(reach / 18),
+      m_blue(blue ? 1 : 0) {
+  m_updateMask = EffectSpawnGroup2 ? 2u : 1u;
+  RegisterEffect(this, 1);
+}
+
+bool CThunderBall::Update(double dt) {
+  // A duration too short for one bolt still ends after the first.
+  const std::int32_t bolts = std::max(1, ostrel::saturate_to_int32(35 * m_duration));
+  const std::uint64_t n = EmissionCount(m_time, dt, 0.015);
+  const float s = m_scale;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const float rw = SpawnFraction();
+    const float w = (0.6f + 0.4f * rw) * s * m_widthFactor;
+    const float rj = SpawnFraction();
+    const float j = (1.8f + 0.4f * rj) * s;
+    const std::int32_t x = ostrel::random_range(ostrel::random_range_full);
+    const int segments = 5 + x % 4;
+    const double grown = (m_time - dt + 0.03 * static_cast<double>(k)) / (0.5 * m_duration);
+    // A reach that cannot be computed (no duration) is the full reach.
+    const float q = std::isfinite(grown) ? static_cast<float>(std::pow(std::max(0.0, grown), 0.25)) : 1.0f;
+    const D3DXVECTOR3 d = RandomDirection();
+    const D3DXVECTOR3 end = m_centre + d * (m_reach * s * q);
+    const D3DXVECTOR3 middle = (m_centre + end) / 2;
+    auto* volt = new CLightningVolt(0.7, m_centre, middle, end, w, j, segments);
+    volt->m_taperedEnds = 1;
+    volt->m_depthTest = 0;
+    if (!m_blue) GetEffectTexture(&volt->m_texture, "thunder_04");
+    for (int g = 0; g < 2; ++g) {
+      const double duration = 0.5 + 0.3 * RandomUnit();
+      const float rz = SpawnFraction();
+      const float z = (0.8f + 1.6f * rz) * s;
+      const float re = SpawnFraction();
+      const float e = (1.0f + 16.0f * re) * s;
+      const std::uint32_t color = m_blue ? 0xFF6464C8 : 0xFFC86432;
+      CBillboard* glow = AddTexturedBillboard(
+          "ball_02", new CBillboard(duration, BillboardDesc(0, m_centre, z, z, color, nullptr), 5));
+      if (!glow) continue;
+      const D3DXVECTOR3 d2 = RandomDirection();
+      LerpPositionTo(glow, m_centre + e * d2, EaseSqrt);
+      FadeAlpha(glow, 0.0f, 1.0f, EaseFlicker);
+      glow->m_depthTest = 0;
+    }
+    if (++m_boltCount >= bolts) return false;
+  }
+  return true;
+}
+
+CThunderBall* SpawnThunderBall(const D3DXVECTOR3& centre, float reach, float width_factor, double duration,
+                               bool blue) {
+  return new CThunderBall(centre, reach, width_factor, duration, blue);
+}

@@ -1,0 +1,149 @@
+// Text dumps of the pieces the spawn functions and emitters built, for
+// golden comparisons: every billboard held by the layer batchers (kind,
+// layer, description, colour, time, depth, texture, orientation, sheet and
+// tracks), and picture files for the effect textures so their names show.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "base/random.h"
+#include "effect/billboard.h"
+#include "effect/billboard_track.h"
+#include "effect/ease.h"
+#include "effect/vertex_mgr.h"
+#include "platform/d3d/d3d_texture.h"
+#include "tests/platform/d3d/d3d_fixture.h"
+
+namespace effect_test {
+
+inline const char* InterpolatorName(TrackInterpolator f) {
+  struct entry_t {
+    TrackInterpolator f;
+    const char* name;
+  };
+  static const entry_t names[] = {
+      {LerpFloat, "LerpFloat"},         {VelocityFloat, "VelocityFloat"}, {FadeInOut, "FadeInOut"},
+      {LerpVec2, "LerpVec2"},           {LerpVec3, "LerpVec3"},           {BallisticVec3, "BallisticVec3"},
+      {VelocityVec3, "VelocityVec3"},   {LerpFloat4, "LerpFloat4"},       {VelocityFloat4, "VelocityFloat4"},
+      {OrbitVec3, "OrbitVec3"},         {TrackHold, "TrackHold"},
+  };
+  for (const entry_t& e : names)
+    if (e.f == f) return e.name;
+  return "other";
+}
+
+inline const char* CurveName(EaseFunc f) {
+  struct entry_t {
+    EaseFunc f;
+    const char* name;
+  };
+  static const entry_t names[] = {
+      {EaseLinear, "Linear"},     {EaseSqrt, "Sqrt"},       {EaseSqrtSqrt, "SqrtSqrt"}, {EaseSquare, "Square"},
+      {EaseFlicker, "Flicker"},   {EaseRoot8, "Root8"},     {EaseCube, "Cube"},         {nullptr, "none"},
+  };
+  for (const entry_t& e : names)
+    if (e.f == f) return e.name;
+  return "other";
+}
+
+inline void AppendFloats(std::string& out, const char* label, const float* v, int n) {
+  char buffer[48];
+  out += label;
+  out += "(";
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(buffer, sizeof buffer, "%s%.6g", i ? "," : "", static_cast<double>(v[i]));
+    out += buffer;
+  }
+  out += ")";
+}
+
+inline std::string DumpBillboard(const CBillboard& b) {
+  static const int widths[kTrackCount] = {3, 2, 2, 1, 4, 1, 4};
+  static const char* track_names[kTrackCount] = {"pos", "size", "off", "rot", "color", "alpha", "rect"};
+  std::string out;
+  const char* kind = "CBillboard";
+  if (dynamic_cast<const CPRSprite*>(&b)) kind = "CPRSprite";
+  else if (dynamic_cast<const CPrimitive*>(&b)) kind = "CPrimitive";
+  else if (dynamic_cast<const CBBSprite*>(&b)) kind = "CBBSprite";
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "%s L%d d=%.6g t=%.6g c=%08X z=%d ", kind, b.m_layer, b.m_duration, b.m_time,
+                b.m_base.color, b.m_depthTest);
+  out += buffer;
+  const char* texture = b.m_texture ? b.m_texture->LogName() : nullptr;
+  out += "tex=";
+  out += texture ? texture : "-";
+  AppendFloats(out, " p", b.m_base.position, 3);
+  AppendFloats(out, " s", b.m_base.size, 2);
+  AppendFloats(out, " o", b.m_base.offset, 2);
+  AppendFloats(out, " r", &b.m_base.rotation, 1);
+  AppendFloats(out, " uv", b.m_base.rect, 4);
+  if (const auto* p = dynamic_cast<const CPrimitive*>(&b)) {
+    const float facing[3] = {p->m_facing.x, p->m_facing.y, p->m_facing.z};
+    AppendFloats(out, " f", facing, 3);
+    std::snprintf(buffer, sizeof buffer, " axis=%d cam=%d", p->m_axisMode, p->m_faceCamera);
+    out += buffer;
+  }
+  if (const auto* s = dynamic_cast<const CBBSprite*>(&b)) {
+    std::snprintf(buffer, sizeof buffer, " sheet(%d,%g,%g,%g,%u,%u,%d,%d,%s)", s->m_sheet.mode, s->m_sheet.duration,
+                  s->m_sheet.cellWidth, s->m_sheet.cellHeight, s->m_sheet.columns, s->m_sheet.rows,
+                  s->m_sheet.frameCount, s->m_sheet.firstFrame, CurveName(s->m_sheet.curve));
+    out += buffer;
+  }
+  for (int t = 0; t < kTrackCount; ++t) {
+    const BillboardTrack& track = b.m_tracks[t];
+    if (!track.interpolator) continue;
+    out += " ";
+    out += track_names[t];
+    out += "=";
+    out += InterpolatorName(track.interpolator);
+    out += "/";
+    out += CurveName(track.user.curve);
+    AppendFloats(out, "", track.a, widths[t]);
+    AppendFloats(out, "", track.b, widths[t]);
+  }
+  out += "\n";
+  return out;
+}
+
+// Every held billboard, layer by layer in slot order.
+inline std::string DumpPieces() {
+  std::string out;
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer) {
+    const CVertexMgr* mgr = GetVertexMgr(layer);
+    if (!mgr) continue;
+    for (const CBillboard* b : mgr->m_billboards.slots)
+      if (b) out += DumpBillboard(*b);
+  }
+  return out;
+}
+
+inline int CountPieces() {
+  int count = 0;
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer)
+    if (const CVertexMgr* mgr = GetVertexMgr(layer))
+      for (const CBillboard* b : mgr->m_billboards.slots) count += b ? 1 : 0;
+  return count;
+}
+
+// One small picture per effect texture name, so pieces show what they load.
+inline void WriteEffectPictures(d3d_test::PictureFiles& files) {
+  static const char* const names[] = {
+      "ball_02",  "ball_03",  "ball_05",    "hit1",     "hit2",      "shine_00", "circle_11",
+      "circle_18", "circle_30", "smoke",    "smoke_00", "spark_ball", "blood_00", "bubble_00",
+      "explo_00", "s_ring0",  "effect06",   "wind_00",  "thunder_00", "thunder_04", "thunder_10"};
+  for (const char* name : names) files.Png(std::string("bmp\\effect\\") + name + ".png", 4, 4);
+}
+
+// A seed whose first draws already spread over [0, 1).
+inline void SeedSpawnEngine() { ostrel::game_random = ostrel::xorshift128_t{0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0x4B5A6978}; }
+
+// The shared engine's words, which tell how many draws a spawn took.
+inline std::string DumpEngine() {
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, "engine %08X %08X %08X %08X\n", ostrel::game_random.x, ostrel::game_random.y,
+                ostrel::game_random.z, ostrel::game_random.w);
+  return buffer;
+}
+
+}  // namespace effect_test
