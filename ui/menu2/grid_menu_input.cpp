@@ -312,7 +312,7 @@ std::uint32_t CMenu2::Input(const input_event_t& event, std::uint32_t flags) {
         press->button = event.id;
         press->cursor = cursor;
         press->scroll = scroll;
-        press->long_press_time = GetTime() + 0.5;
+        press->long_press_time = GetTime() + (g_DIApplication ? g_DIApplication->m_firstDelay : 0.0);
       } else if (!press || press->button != event.id || !(press->picked == p)) {
         return flags | kActed;
       }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/menu2/widget_fixture.h"
 #include "ui/menu2/text_style.h"
+#include "ui/ui_hooks.h"
 
 namespace {
 
@@ -292,6 +294,86 @@ TEST_F(GridMenuTest, FiltersReplaceIdsBeforeTheyAct) {
   Send(m, menu2::kInputDown, 1);
   EXPECT_EQ(4, m.GetCursor().row);
   EXPECT_EQ(std::vector<int>{2}, seen);
+}
+
+TEST_F(GridMenuTest, DraggingTheThumbMovesCursorAndViewAndPutsThemBackOutsideTheBand) {
+  CMenu2& m = Make({30});
+  m.UpdateParts();
+  ASSERT_TRUE(m.bar_visible[0]);
+  RECT thumb{};
+  m.bars[0].appearance->GetThumbRect(&thumb, m.bars[0].transform);
+  const int tx = (thumb.left + thumb.right) / 2, ty = (thumb.top + thumb.bottom) / 2;
+  ASSERT_EQ((Grid{-2, 0}), m.Pick(POINT{tx, ty}, false));
+  auto* bar = dynamic_cast<menu2::CStandardScrollBarAppearance*>(m.bars[0].appearance.get());
+  ASSERT_NE(nullptr, bar);
+  const float usable = bar->length * (1.0f - bar->page);
+  ASSERT_GT(usable, 0.0f);
+  Send(m, menu2::kInputLeftButton, 1, tx, ty);
+  const int travel = 40;
+  const std::uint32_t r = Send(m, menu2::kInputPointer, 0, tx, ty + travel);
+  EXPECT_EQ(0xBu, r & 0xBu);
+  const float distance = travel * 480.0f / usable;
+  EXPECT_EQ(static_cast<int>(std::nearbyint(distance / 24)), m.GetCursor().row);
+  EXPECT_FLOAT_EQ(std::nearbyint(distance / 24) * 24, m.applied_scroll.y);
+  EXPECT_EQ(menu2::kInputCovered, Send(m, menu2::kInputPointer, 0, tx + 200, ty + travel) & 0xFu);
+  EXPECT_EQ(0, m.GetCursor().row);
+  EXPECT_FLOAT_EQ(0.0f, m.applied_scroll.y);
+  Send(m, menu2::kInputLeftButton, 0, tx + 200, ty + travel);
+  EXPECT_EQ(nullptr, m.press);
+  EXPECT_TRUE(decisions_.empty());
+}
+
+TEST_F(GridMenuTest, TheTrackAfterTheThumbPagesWhileHeld) {
+  CMenu2& m = Make({30});
+  m.UpdateParts();
+  RECT thumb{};
+  m.bars[0].appearance->GetThumbRect(&thumb, m.bars[0].transform);
+  const int px = (thumb.left + thumb.right) / 2, py = thumb.bottom + 4;
+  ASSERT_EQ((Grid{-4, 0}), m.Pick(POINT{px, py}, false));
+  Send(m, menu2::kInputLeftButton, 1, px, py);
+  EXPECT_EQ(10, m.GetCursor().row);
+  EXPECT_FLOAT_EQ(240.0f, m.applied_scroll.y);
+  Send(m, menu2::kInputLeftButton, 3, px, py);  // the thumb has moved: another part, no repeat
+  EXPECT_EQ(10, m.GetCursor().row);
+  Send(m, menu2::kInputLeftButton, 0, px, py);
+  EXPECT_TRUE(decisions_.empty());
+}
+
+TEST_F(GridMenuTest, TheHoveredCellAsksForOneBalloonPerCell) {
+  CMenu2& m = Make({5});
+  std::vector<std::string> asked;
+  m.MakeBalloon = [&asked](const CMenu2&, const CMenu2Item::SBalloonParam& p) {
+    asked.push_back(p.item->text + "@" + std::to_string(static_cast<int>(p.y)));
+    return 7u;
+  };
+  Send(m, menu2::kInputPointer, 0, 50, 5);
+  Send(m, menu2::kInputPointer, 0, 60, 6);
+  Send(m, menu2::kInputPointer, 0, 50, 30);
+  EXPECT_EQ((std::vector<std::string>{"c0r0@0", "c0r1@24"}), asked);
+  EXPECT_EQ(7u, m.balloon_ref.key);
+}
+
+TEST_F(GridMenuTest, DecideKeysOnlyDropsADecideWithoutItsKey) {
+  CMenu2& m = Make({5});
+  m.decide_keys_only = true;
+  Send(m, menu2::kInputDecide, 1);
+  EXPECT_TRUE(decisions_.empty());
+  Send(m, menu2::kInputCancel, 1);
+  EXPECT_EQ(std::vector<std::string>{"cancel()"}, decisions_);
+}
+
+TEST_F(GridMenuTest, ThePointerIsSentToTheCursorCellsLowerRight) {
+  CMenu2& m = Make({30});
+  std::vector<std::pair<int, int>> targets;
+  ui::UiHooks().CursorAutoMove = [] { return true; };
+  ui::UiHooks().SetCursorTarget = [&targets](int px, int py) { targets.emplace_back(px, py); };
+  m.SetCursor(Grid{0, 2}, false);
+  m.MoveMouseToCursor(false, false);
+  m.SetCursor(Grid{0, 20}, false);  // scrolled out of view: the first visible row stands in
+  m.MoveMouseToCursor(false, true);
+  ui::UiHooks() = ui::ui_hooks_t{};
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{94, 69}, {94, 21}}), targets);
+  EXPECT_EQ(0, m.input_state);
 }
 
 }  // namespace
