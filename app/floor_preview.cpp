@@ -8,6 +8,10 @@
 #include "battle/stratum/grid_lines.h"
 #include "battle/stratum/implement.h"
 #include "core/nodes.h"
+#include "effect/effect.h"
+#include "effect/effect_camera.h"
+#include "effect/effect_spawn.h"
+#include "effect/lightning.h"
 #include "platform/d3d/d3d_application.h"
 
 namespace {
@@ -17,6 +21,7 @@ struct floor_preview_t {
   ostrel::stratum::holder_t holder;
   std::shared_ptr<ostrel::stratum::grid_line_t> grid;
   ostrel::stratum::view_record_t view;
+  D3DXVECTOR3 effect_centre{0.0f, 0.0f, 0.0f};
 };
 
 floor_preview_t* g_FloorPreview = nullptr;
@@ -28,22 +33,46 @@ void AimPreviewView(floor_preview_t& p) {
   const D3DXVECTOR3 eye{0.0f, depth * 1.05f, -depth * 0.55f};
   const D3DXVECTOR3 at{0.0f, 0.0f, -depth * 0.04f};
   const D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
+  const float aspect = static_cast<float>(pp.BackBufferWidth) / static_cast<float>(pp.BackBufferHeight);
   D3DXMATRIX view, projection;
   D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-  D3DXMatrixPerspectiveFovLH(&projection, 0.9f,
-                             static_cast<float>(pp.BackBufferWidth) / static_cast<float>(pp.BackBufferHeight), 1.0f,
-                             2000.0f);
+  D3DXMatrixPerspectiveFovLH(&projection, 0.9f, aspect, 1.0f, 2000.0f);
+  // The effects project through the renderer's camera: the same view.
+  g_D3DApplication->SetCamera(&eye, &at, &up);
+  g_D3DApplication->SetPerspective(0.9f, aspect, 1.0f, 2000.0f);
   D3DXMatrixMultiply(&p.view.view_projection, &view, &projection);
   p.view.viewport = {0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
   p.view.change_counter = 1;
 }
 
+// A thunder ball over the explored room and a ring wave under it, started
+// again whenever both have ended.
+void RunPreviewEffects(const floor_preview_t& p) {
+  if (!AnyEffectAlive()) {
+    SpawnRingWave(p.effect_centre, 0xFF4060FF, 30.0f, 0x004060FF, 1.0f, 2.0);
+    SpawnThunderBall(p.effect_centre + D3DXVECTOR3{0.0f, 6.0f, 0.0f}, 30.0f, 1.0f, 2.0, true);
+  }
+  UpdateEffectCamera();
+  UpdateEffects(1.0 / 30.0);
+  for (int layer = 0; layer < 16; ++layer) DrawEffectLayer(layer, 1);
+  ClearEffectCameraChanged();
+}
+
 void DrawFloorPreview(void*) {
   floor_preview_t* p = g_FloorPreview;
-  if (!p || !g_D3DApplication || !g_D3DApplication->device) return;
+  IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  if (!p || !device) return;
+  // The frame clears the screen only while no script runs, and the sample's
+  // start script keeps running with no process that draws: the preview owns
+  // the screen, so it clears it itself. The depth buffer too, or the
+  // depth-tested effects (the ring wave) meet what a fresh buffer or an
+  // earlier frame left there.
+  const DWORD depth = g_D3DApplication->presentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | depth, 0xFF000000, 1.0f, 0);
   ostrel::draw::state_t state;
   p->drawers.prepare_all(state);
   p->drawers.draw_all(state);
+  RunPreviewEffects(*p);
   p->holder.map->draw_minimap(4.0f, false);
 }
 
@@ -70,6 +99,7 @@ void InstallFloorPreview() {
   for (const ostrel::stratum::corridor_t& c : floor.corridors())
     if (c.room_a == 0) explored.insert(explored.end(), c.cells.begin(), c.cells.end());
   floor.touch_cells(explored);
+  preview.effect_centre = ostrel::stratum::rect_to_world(room);
   AimPreviewView(preview);
   ostrel::stratum::field_port().ViewRecord = [] { return &g_FloorPreview->view; };
   preview.grid = floor.grid_lines();

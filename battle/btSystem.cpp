@@ -55,6 +55,10 @@ const info::difficultyinf_t* difficulty_row(std::int32_t level) {
   return table.find_level(level);
 }
 
+// The newest world, which answers the game data's battle question; an older
+// world that ends later leaves the answer alone.
+const system_t* newest_world = nullptr;
+
 }  // namespace
 
 void system_t::state_t::merge_flags() {
@@ -98,6 +102,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   data::set_ivalue(20, static_cast<std::int32_t>(0x80000000u));
   data::set_ivalue(21, 4);
   data::DataHooks().battle_system = [] { return running_system() != nullptr; };
+  newest_world = this;
 }
 
 system_t::~system_t() {
@@ -107,7 +112,10 @@ system_t::~system_t() {
     std::vector<std::shared_ptr<void>> resources;
     backup(resources);
   }
-  data::DataHooks().battle_system = nullptr;
+  if (newest_world == this) {
+    newest_world = nullptr;
+    data::DataHooks().battle_system = nullptr;
+  }
 }
 
 Xorshift::xorshift_t<64> system_t::seeded_engine(std::uint32_t k, std::uint64_t d) const {

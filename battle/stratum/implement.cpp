@@ -130,10 +130,10 @@ void implement_t::derive_rooms() {
 }
 
 void implement_t::walk_corridor(std::int32_t room, point_t p, point_t from, std::vector<point_t>& path,
-                                std::vector<std::pair<point_t, point_t>>& steps) {
+                                corridor_steps_t& steps) {
   static constexpr point_t offsets[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
   path.push_back(p);
-  const std::size_t steps_before = steps.size();
+  const std::size_t steps_before = steps.log.size();
   bool continued = false;
   auto cells_of = [](const std::vector<point_t>& points) {
     std::vector<grid_no> out;
@@ -146,8 +146,8 @@ void implement_t::walk_corridor(std::int32_t room, point_t p, point_t from, std:
     std::sort(entry.sorted.begin(), entry.sorted.end());
     corridors_.insert(std::move(entry));
   };
-  for (point_t d : offsets) {
-    const point_t n{p.x + d.x, p.y + d.y};
+  for (std::uint8_t direction = 0; direction < 4; ++direction) {
+    const point_t n{p.x + offsets[direction].x, p.y + offsets[direction].y};
     if (n == from) continue;
     const tile_t& t = cell_at(n);
     if (t.kind == ROGUE::CRogueMap::tile_wall) continue;
@@ -173,9 +173,12 @@ void implement_t::walk_corridor(std::int32_t room, point_t p, point_t from, std:
       store(std::move(entry));
       continue;
     }
-    const std::pair<point_t, point_t> step{n, p};
-    if (std::find(steps.begin(), steps.end(), step) != steps.end()) continue;
-    steps.push_back(step);
+    // The step into n from p: n is a floor tile, so inside the grid.
+    const auto tile = static_cast<std::uint32_t>(to_grid_no(n));
+    const auto bit = static_cast<std::uint8_t>(1u << direction);
+    if (steps.entered[tile] & bit) continue;
+    steps.entered[tile] |= bit;
+    steps.log.emplace_back(tile, bit);
     walk_corridor(room, n, p, path, steps);
   }
   if (!continued) {
@@ -187,18 +190,21 @@ void implement_t::walk_corridor(std::int32_t room, point_t p, point_t from, std:
     entry.cells = cells_of(path);
     store(std::move(entry));
   }
-  steps.resize(steps_before);
+  while (steps.log.size() > steps_before) {
+    steps.entered[steps.log.back().first] &= static_cast<std::uint8_t>(~steps.log.back().second);
+    steps.log.pop_back();
+  }
   path.pop_back();
 }
 
 void implement_t::derive_corridors() {
   corridors_.clear();
   std::vector<point_t> path;
-  std::vector<std::pair<point_t, point_t>> steps;
+  corridor_steps_t steps;
+  steps.entered.assign(cell_count_, 0);
   for (std::uint32_t r = 0; r < room_count_; ++r) {
     for (grid_no e : room_exits_[r]) {
       path.clear();
-      steps.clear();
       walk_corridor(static_cast<std::int32_t>(r), from_grid_no(e), none_point, path, steps);
     }
   }

@@ -171,8 +171,14 @@ class implement_t {
   void derive_rooms();
   void derive_corridors();
   void derive_exit_graph();
-  void walk_corridor(std::int32_t room, point_t p, point_t from, std::vector<point_t>& path,
-                     std::vector<std::pair<point_t, point_t>>& steps);
+  // The steps taken so far on the way to p: per tile, one bit for each
+  // direction it was entered in, and the log of the bits set, in order, so
+  // a walk can take back its own.
+  struct corridor_steps_t {
+    std::vector<std::uint8_t> entered;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> log;
+  };
+  void walk_corridor(std::int32_t room, point_t p, point_t from, std::vector<point_t>& path, corridor_steps_t& steps);
 
   void derive_flat_graph();
 
@@ -191,6 +197,9 @@ class implement_t {
   std::vector<std::uint32_t> flat_first_;
   std::vector<flat_edge_t> flat_edges_;
   std::vector<flat_hop_t> flat_hops_;  // the same edges without their corridors
+  // Shortest distances over flat_hops_, one row per goal node; empty when
+  // the floor has too many exits to keep them.
+  std::vector<std::int32_t> flat_distances_;
   std::int32_t current_room_ = -1;
   bool map_changed_ = true;
   std::vector<std::uint8_t> map_block_;

@@ -3,9 +3,15 @@
 // and goal cells joined in, relaxed depth first back from the goal. The
 // working graph is the floor's flat copy of the exit graph plus an overlay of
 // the query's own nodes and edges, which gives the same graph, visited in the
-// same order, as a full copy would, at a fraction of the cost.
+// same order, as a full copy would, at a fraction of the cost. The
+// relaxation itself is replaced by shortest distances and one walk over the
+// edges on shortest paths, which sets the same next steps (see settle_from);
+// for a query that leaves the exit graph as it is, the distances come from
+// the floor's table of distances between its exits.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "battle/stratum/implement.h"
 
@@ -20,6 +26,38 @@ struct extra_edge_t {
   std::int32_t to;
   std::int32_t length;
 };
+
+// The exit table of distances is kept only up to this many exits: its size
+// grows with their square.
+constexpr std::size_t route_table_max_nodes = 512;
+
+// Shortest distances from goal over a graph of per-node edge ranges: distance
+// holds route_far for every node but the goal (0) on entry. Like the
+// relaxation, it never sets a distance of route_far or more.
+void route_goal_distances(const std::uint32_t* first, const implement_t::flat_hop_t* hops, std::int32_t goal,
+                          std::vector<std::int32_t>& distance, std::vector<std::uint64_t>& heap) {
+  // Heap entries: the distance in the high half, the node in the low one.
+  auto entry = [](std::int32_t d, std::int32_t node) {
+    return static_cast<std::uint64_t>(d) << 32 | static_cast<std::uint32_t>(node);
+  };
+  heap.clear();
+  heap.push_back(entry(0, goal));
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    const auto d = static_cast<std::int32_t>(heap.back() >> 32);
+    const auto a = static_cast<std::int32_t>(heap.back() & 0xFFFFFFFFu);
+    heap.pop_back();
+    if (d != distance[static_cast<std::size_t>(a)]) continue;  // an older, longer entry
+    for (std::uint32_t k = first[a], end = first[a + 1]; k < end; ++k) {
+      const implement_t::flat_hop_t h = hops[k];
+      if (d + h.length < distance[static_cast<std::size_t>(h.to)]) {
+        distance[static_cast<std::size_t>(h.to)] = d + h.length;
+        heap.push_back(entry(d + h.length, h.to));
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -49,6 +87,20 @@ void implement_t::derive_flat_graph() {
     }
   }
   flat_first_.push_back(static_cast<std::uint32_t>(flat_edges_.size()));
+
+  // Distances between the exits while nothing is blocked, goal by goal.
+  flat_distances_.clear();
+  const std::size_t count = flat_cells_.size();
+  if (count > route_table_max_nodes) return;
+  std::vector<std::int32_t> distance;
+  std::vector<std::uint64_t> heap;
+  flat_distances_.reserve(count * count);
+  for (std::size_t goal = 0; goal < count; ++goal) {
+    distance.assign(count, route_far);
+    distance[goal] = 0;
+    route_goal_distances(flat_first_.data(), flat_hops_.data(), static_cast<std::int32_t>(goal), distance, heap);
+    flat_distances_.insert(flat_distances_.end(), distance.begin(), distance.end());
+  }
 }
 
 namespace {
@@ -68,6 +120,8 @@ struct route_query_t {
   std::vector<std::uint32_t>& extra_first;  // per node, after sorting
   std::vector<std::int32_t>& distance;
   std::vector<std::int32_t>& next;
+  std::vector<char>& settled;
+  std::vector<std::uint64_t>& heap;
 
   std::int32_t flat_count() const { return static_cast<std::int32_t>(flat_cells.size()); }
   grid_no cell_of(std::int32_t node) const {
@@ -154,6 +208,7 @@ struct route_query_t {
       hops = flat_hops.data();
       return;
     }
+    index_extras();
     const std::size_t count = flat_cells.size() + added.size();
     own_first.assign(count + 1, 0);
     own_hops.clear();
@@ -182,19 +237,28 @@ struct route_query_t {
     hops = own_hops.data();
   }
 
-  // Depth first: an improved node passes its distance on at once, before
-  // the next edge of the node that improved it.
-  void relax(std::int32_t a) {
+  // The rule relaxes depth first from the goal, in ascending order of target
+  // cell, and an improved node passes its distance on at once, before the
+  // next edge of the node that improved it. A node's next step is then the
+  // one of the first relaxation that gives it its shortest distance: a
+  // relaxation from a node whose distance is still too long only gives
+  // distances that are too long again, and those are all overwritten later.
+  // So the shortest distances come first, and one walk of the same order over
+  // the edges that lie on shortest paths sets the same next steps without
+  // following the detours.
+  // The walk stops once the start is settled: its next steps lead back up
+  // the walk's own path, whose nodes were all settled before it. True then.
+  bool settle_from(std::int32_t a, std::int32_t start) {
+    const std::int32_t d = distance[static_cast<std::size_t>(a)];
     for (std::uint32_t k = first[a], end = first[a + 1]; k < end; ++k) {
       const hop_t h = hops[k];
-      // Read afresh: a cycle through the recursion may have improved a.
-      const std::int32_t through = distance[static_cast<std::size_t>(a)] + h.length;
-      if (through < distance[static_cast<std::size_t>(h.to)]) {
-        distance[static_cast<std::size_t>(h.to)] = through;
-        next[static_cast<std::size_t>(h.to)] = a;
-        relax(h.to);
-      }
+      const auto b = static_cast<std::size_t>(h.to);
+      if (settled[b] || d + h.length != distance[b]) continue;
+      settled[b] = 1;
+      next[b] = a;
+      if (h.to == start || settle_from(h.to, start)) return true;
     }
+    return false;
   }
 };
 
@@ -210,6 +274,8 @@ std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const 
     std::vector<std::uint32_t> extra_first;
     std::vector<std::int32_t> distance;
     std::vector<std::int32_t> next;
+    std::vector<char> settled;
+    std::vector<std::uint64_t> heap;
     std::vector<std::uint32_t> own_first;
     std::vector<flat_hop_t> own_hops;
   };
@@ -218,7 +284,8 @@ std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const 
   scratch.extra.clear();
   route_query_t q{*this,           flat_cells_,         flat_first_,      flat_edges_,    corridor_list_,
                   scratch.blocked, scratch.added,       scratch.extra,    scratch.extra_first,
-                  scratch.distance, scratch.next,       scratch.own_first, scratch.own_hops, nullptr, nullptr};
+                  scratch.distance, scratch.next,       scratch.settled, scratch.heap,
+                  scratch.own_first, scratch.own_hops, nullptr, nullptr};
   q.blocked.assign(corridor_list_.size(), 0);
   for (grid_no x : blocked) {
     for (std::size_t c = 0; c < corridor_list_.size(); ++c) {
@@ -230,19 +297,38 @@ std::vector<grid_no> implement_t::find_route(grid_no start, grid_no goal, const 
   q.add_node(goal);
   const std::int32_t s = q.node(start);
   const std::int32_t g = q.node(goal);
-  q.index_extras();
-  const bool changed = !q.extra.empty() || std::find(q.blocked.begin(), q.blocked.end(), 1) != q.blocked.end();
+  // A start or goal that nothing joins is a node of its own too: the flat
+  // edge ranges do not cover it.
+  const bool changed = !q.extra.empty() || !q.added.empty() ||
+                       std::find(q.blocked.begin(), q.blocked.end(), 1) != q.blocked.end();
   q.prepare_edges(flat_hops_, changed);
   const std::size_t count = flat_cells_.size() + q.added.size();
-  q.distance.assign(count, route_far);
   q.next.assign(count, -1);
-  q.distance[static_cast<std::size_t>(g)] = 0;
-  q.relax(g);
+  q.settled.assign(count, 0);
+  q.settled[static_cast<std::size_t>(g)] = 1;
+  if (!changed && !flat_distances_.empty()) {
+    // Unchanged, the working graph is the exit graph: its nodes are the flat ones.
+    const auto row = flat_distances_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(g) * count);
+    q.distance.assign(row, row + static_cast<std::ptrdiff_t>(count));
+  } else {
+    q.distance.assign(count, route_far);
+    q.distance[static_cast<std::size_t>(g)] = 0;
+    route_goal_distances(q.first, q.hops, g, q.distance, q.heap);
+  }
+  if (s != g) q.settle_from(g, s);
+  // Next steps always lead closer to the goal; the bound only guards. The
+  // first walk only counts and checks, so the route is allocated once.
+  std::size_t length = 0;
+  std::int32_t last = -1;
+  for (std::int32_t at = s; at != -1 && length <= count; at = q.next[static_cast<std::size_t>(at)]) {
+    ++length;
+    last = at;
+  }
+  if (length == 0 || q.cell_of(last) != goal) return {};
   std::vector<grid_no> route;
-  // Next steps always lead closer to the goal; the bound only guards.
-  for (std::int32_t at = s; at != -1 && route.size() <= count; at = q.next[static_cast<std::size_t>(at)])
+  route.reserve(length);
+  for (std::int32_t at = s; route.size() < length; at = q.next[static_cast<std::size_t>(at)])
     route.push_back(q.cell_of(at));
-  if (route.empty() || route.back() != goal) return {};
   return route;
 }
 

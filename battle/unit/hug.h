@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "battle/stratum/grid_types.h"
 
@@ -19,6 +20,15 @@ struct hug_t {
   };
   side_t holder;
   side_t held;
+  // The holder (shared), or empty; the relation may be empty.
+  static std::shared_ptr<unit_t> lock_first(const std::shared_ptr<hug_t>& relation);
+  static std::shared_ptr<unit_t> lock_held(const std::shared_ptr<hug_t>& relation);
+  // Where the held unit belongs now: where it started while the holder has
+  // not moved, else beside the holder in the relation's direction.
+  stratum::point_t hold_cell() const;
+  // The held unit's rectangle at its hold cell (one cell when it is gone).
+  stratum::rect_t area() const;
+
   stratum::point_t holder_cell{0, 0};
   stratum::point_t holder_start{0, 0};
   stratum::point_t held_start{0, 0};
@@ -46,11 +56,39 @@ namespace ostrel::battle::unit {
 // Ends what both units referred to, then makes the relation: held B beside
 // holder A, the direction from A's centre to B's.
 std::shared_ptr<hug_t> make_hug(unit_t& held, unit_t& holder);
+struct hug_link_t;
+// The unit that holds the link's unit, or empty.
+std::shared_ptr<unit_t> lock_holder(const hug_link_t& link);
+// make_hug, and the opposite of the new direction (-1 when it is not 0 to 7).
+std::pair<std::shared_ptr<hug_t>, std::int32_t> make_hug_dir(unit_t& held, unit_t& holder);
+struct released_hug_t {
+  stratum::point_t cell{0, 0};
+  std::shared_ptr<unit_t> holder;
+  std::shared_ptr<unit_t> held;
+};
+// Ends the relation the link holds: the held unit's hold cell and both units;
+// all empty when the link holds none.
+released_hug_t release_hug(hug_link_t& holder_link);
 // make_hug, then the saved cells and direction of the old relation copied
 // over the new one (the old relation is the holder's link's before).
 void rehug(unit_t& held, unit_t& holder);
 // The rectangle a unit counts as occupying when a hold begins: its last
 // live trail entry's cell with its own size, else its area.
 stratum::rect_t effective_area(unit_t& unit);
+
+}  // namespace ostrel::battle::unit
+
+namespace ostrel::battle::logic {
+struct placement_t;
+}
+
+namespace ostrel::battle::unit {
+
+// The wanted cell when the unit can be placed there, else the nearest free
+// cell on the rings around the unit's area (up to 8), cells at equal
+// distance to the aim point in row order; (the unit's top-left cell, false)
+// when none is free.
+std::pair<stratum::point_t, bool> nearest_free_cell(const logic::placement_t& context, const unit_t& unit,
+                                                    stratum::point_t wanted);
 
 }  // namespace ostrel::battle::unit

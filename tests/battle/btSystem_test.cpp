@@ -173,6 +173,13 @@ TEST_F(BattleTest, TheProcessBuildsTheWorldAndTheDataSeeIt) {
   delete wrapper.body;
   EXPECT_EQ(ostrel::battle::running_system(), nullptr);
   EXPECT_FALSE(ostrel::data::DataHooks().battle_system);
+
+  auto older = ostrel::battle::make_system(false, false);
+  auto newer = ostrel::battle::make_system(false, false);
+  older.reset();
+  EXPECT_TRUE(ostrel::data::DataHooks().battle_system) << "an older world's end leaves the newer one's answer";
+  newer.reset();
+  EXPECT_FALSE(ostrel::data::DataHooks().battle_system);
 }
 
 }  // namespace

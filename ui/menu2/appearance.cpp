@@ -483,8 +483,9 @@ void CStandardScrollBarAppearance::Along(float y0, float y1, RECT* r, STransform
   D3DXVec3TransformCoord(&p0, &p0, m);
   D3DXVec3TransformCoord(&p1, &p1, m);
   // The quarter turn leaves coordinates a hair off whole pixels.
-  *r = RECT{std::lround(std::min(p0.x, p1.x)), std::lround(std::min(p0.y, p1.y)), std::lround(std::max(p0.x, p1.x)),
-            std::lround(std::max(p0.y, p1.y))};
+  const auto whole = [](float v) { return static_cast<LONG>(std::lround(v)); };
+  *r = RECT{whole(std::min(p0.x, p1.x)), whole(std::min(p0.y, p1.y)), whole(std::max(p0.x, p1.x)),
+            whole(std::max(p0.y, p1.y))};
 }
 
 void CStandardScrollBarAppearance::GetThumbRect(RECT* r, STransform& t) {

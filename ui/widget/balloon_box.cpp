@@ -11,16 +11,6 @@
 
 namespace ostrel::widget {
 
-bool decompose_transform(const draw::state_t& state, D3DXVECTOR3& scale, D3DXVECTOR3& translation) {
-  if (is_identity(state)) {
-    scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
-    translation = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    return true;
-  }
-  D3DXQUATERNION rotation;
-  return SUCCEEDED(D3DXMatrixDecompose(&scale, &rotation, &translation, state.transform.get()));
-}
-
 namespace detail {
 
 namespace {
@@ -46,10 +36,11 @@ balloon_box_t<void>& balloon_box_t<void>::set_backdrop(bool flag) {
 }
 
 void balloon_box_t<void>::layout(const rect_t& r, const D3DXVECTOR3& scale, const D3DXVECTOR3& translation) {
-  width_ = std::nearbyint((r.right - r.left) * scale.x);
-  height_ = std::nearbyint((r.bottom - r.top) * scale.y);
-  x_ = std::nearbyint(scale.x * r.left + translation.x);
-  y_ = std::nearbyint(scale.y * r.top + translation.y);
+  const pixel_box_t box = whole_pixel_box(r, scale, translation);
+  width_ = box.width;
+  height_ = box.height;
+  x_ = box.x;
+  y_ = box.y;
   const int w = static_cast<int>(width_), h = static_cast<int>(height_);
   if (balloon_) {
     balloon_->contentWidth = w;
@@ -85,14 +76,8 @@ void balloon_box_t<void>::draw_balloon(const draw::state_t& state, double alpha)
 }  // namespace detail
 
 void balloon_box_t::prepare(draw::state_t& state) {
-  D3DXVECTOR3 scale, translation;
-  bool forced = false;
-  if (decompose_transform(state, scale, translation) && (scale != scale_ || translation != translation_)) {
-    scale_ = scale;
-    translation_ = translation;
-    forced = true;
-  }
-  if (geometry_copy_.take(geometry_count) || forced) layout(rect_, scale_, translation_);
+  const bool geometry = geometry_copy_.take(geometry_count);
+  if (take_transform(state, scale_, translation_) || geometry) layout(rect_, scale_, translation_);
 }
 
 }  // namespace ostrel::widget

@@ -14,10 +14,6 @@ struct CVirtual;
 
 namespace ostrel::widget {
 
-// The scale and translation of a draw state's transform (the shared identity
-// without any work); rotation is dropped. False when it does not decompose.
-bool decompose_transform(const draw::state_t& state, D3DXVECTOR3& scale, D3DXVECTOR3& translation);
-
 namespace detail {
 
 template <class T>

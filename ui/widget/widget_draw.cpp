@@ -28,6 +28,29 @@ D3DXVECTOR2 transform_point(const draw::state_t& state, const D3DXVECTOR2& point
   return out;
 }
 
+bool decompose_transform(const draw::state_t& state, D3DXVECTOR3& scale, D3DXVECTOR3& translation) {
+  if (is_identity(state)) {
+    scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+    translation = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    return true;
+  }
+  D3DXQUATERNION rotation;
+  return SUCCEEDED(D3DXMatrixDecompose(&scale, &rotation, &translation, state.transform.get()));
+}
+
+bool take_transform(const draw::state_t& state, D3DXVECTOR3& scale, D3DXVECTOR3& translation) {
+  D3DXVECTOR3 s, t;
+  if (!decompose_transform(state, s, t) || (s == scale && t == translation)) return false;
+  scale = s;
+  translation = t;
+  return true;
+}
+
+pixel_box_t whole_pixel_box(const rect_t& r, const D3DXVECTOR3& scale, const D3DXVECTOR3& translation) {
+  return pixel_box_t{std::nearbyint((r.right - r.left) * scale.x), std::nearbyint((r.bottom - r.top) * scale.y),
+                     std::nearbyint(scale.x * r.left + translation.x), std::nearbyint(scale.y * r.top + translation.y)};
+}
+
 void rect_corners(const rect_t& r, D3DXVECTOR3 (&corners)[4]) {
   corners[0] = D3DXVECTOR3(r.left, r.top, 0.0f);
   corners[1] = D3DXVECTOR3(r.right, r.top, 0.0f);

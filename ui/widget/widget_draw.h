@@ -26,6 +26,20 @@ bool is_identity(const draw::state_t& state);
 // One point through the state's transform (no change for the identity).
 D3DXVECTOR2 transform_point(const draw::state_t& state, const D3DXVECTOR2& point);
 
+// The scale and translation of the state's transform (the shared identity
+// without any work); rotation is dropped. False when it does not decompose.
+bool decompose_transform(const draw::state_t& state, D3DXVECTOR3& scale, D3DXVECTOR3& translation);
+
+// Takes the state's scale and translation into the cached pair; true when
+// either moved (a transform that does not decompose changes nothing).
+bool take_transform(const draw::state_t& state, D3DXVECTOR3& scale, D3DXVECTOR3& translation);
+
+// A rectangle under a scale and translation, in whole pixels.
+struct pixel_box_t {
+  float width, height, x, y;
+};
+pixel_box_t whole_pixel_box(const rect_t& r, const D3DXVECTOR3& scale, const D3DXVECTOR3& translation);
+
 // Rounded to the nearest whole number, ties to even.
 float snap_pixel(float v);
 

@@ -57,30 +57,13 @@ TEST(Placement, NoFloorHasNoFloorCells) {
 
 namespace {
 
-using battle_test::BattleTest;
-
-// A room of 5 x 4 cells from (2, 2) to (6, 5), walls around it.
-class PlacementOnFloor : public BattleTest {
+class PlacementOnFloor : public battle_test::FloorTest {
  protected:
   void SetUp() override {
-    BattleTest::SetUp();
-    world = ostrel::battle::make_system(false, false);
-    ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [](ROGUE::CRogueMap& m) {
-      ostrel::stratum::single_room_layout(m, 5, 4);
-    }));
+    FloorTest::SetUp();
+    build_room(5, 4);  // cells (2, 2) to (6, 5)
   }
-  void TearDown() override {
-    world.reset();
-    ostrel::stratum::set_grid_size(0, 0);
-    BattleTest::TearDown();
-  }
-
-  void put_unit(const ostrel::info::unitinf_t* row, point_t cell) {
-    auto u = make_unit(row, cell, 0x0100, world.get());
-    world->units[static_cast<std::int32_t>(u->serial)] = u;
-  }
-
-  std::shared_ptr<ostrel::battle::system_t> world;
+  void put_unit(const ostrel::info::unitinf_t* row, point_t cell) { place(row, cell); }
 };
 
 TEST_F(PlacementOnFloor, UnitsObjectsAndStationaryUnits) {

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "battle/btSystem.h"
+#include "battle/stratum/implement.h"
+#include "battle/unit/npc_unit.h"
 #include "battle/unit/unit.h"
 #include "data/game_document.h"
 #include "data/info_records.h"
@@ -15,9 +17,10 @@
 
 namespace battle_test {
 
-class test_unit_t : public ostrel::battle::unit::unit_t {
+template <class Base>
+class basic_test_unit_t : public Base {
  public:
-  using unit_t::unit_t;
+  using Base::Base;
 
   std::int32_t level() const override { return level_value; }
   std::int32_t record_level() const override { return level_value; }
@@ -43,7 +46,7 @@ class test_unit_t : public ostrel::battle::unit::unit_t {
   ostrel::data::passive_map_ptr passives() const override { return passive_table; }
   ostrel::data::condition_list_t& conditions_for_update() override {
     ++updates;
-    free_caches();
+    this->free_caches();
     return condition_table;
   }
   const ostrel::data::condition_list_t* conditions() const override { return &condition_table; }
@@ -55,6 +58,9 @@ class test_unit_t : public ostrel::battle::unit::unit_t {
   ostrel::data::condition_list_t condition_table;
   int updates = 0;
 };
+
+using test_unit_t = basic_test_unit_t<ostrel::battle::unit::unit_t>;
+using test_npc_t = basic_test_unit_t<ostrel::battle::unit::npc_unit_t>;
 
 inline ostrel::info::unitinf_t unit_row(std::int32_t id, std::int32_t kind = 12) {
   ostrel::info::unitinf_t row{};
@@ -85,6 +91,31 @@ class BattleTest : public ::testing::Test {
 
   test_support::temp_roots_t roots_;
   std::int32_t counter = 1;
+};
+
+// A battle world whose floor is one room of w x h cells from (2, 2), walls
+// around it.
+class FloorTest : public BattleTest {
+ protected:
+  void build_room(std::int32_t w, std::int32_t h) {
+    world = ostrel::battle::make_system(false, false);
+    ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [w, h](ROGUE::CRogueMap& m) {
+      ostrel::stratum::single_room_layout(m, w, h);
+    }));
+  }
+  void TearDown() override {
+    world.reset();
+    ostrel::stratum::set_grid_size(0, 0);
+    BattleTest::TearDown();
+  }
+  // A unit of the row at the cell, in the world's unit list.
+  std::shared_ptr<test_unit_t> place(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell) {
+    auto u = make_unit(row, cell, 0x0100, world.get());
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+    return u;
+  }
+
+  std::shared_ptr<ostrel::battle::system_t> world;
 };
 
 }  // namespace battle_test

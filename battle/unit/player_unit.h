@@ -1,0 +1,87 @@
+// The unit the player controls. It keeps almost nothing of its own: its
+// level and experience live in the saved player record, its hit points,
+// magic, TP and DP and its conditions in the saved status record, so that
+// they survive floors, battles and saves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "battle/unit/unit.h"
+
+namespace ostrel::battle::unit {
+
+class player_unit_t : public unit_t {
+ public:
+  static constexpr std::int32_t no_override = 0x22FFFFFF;
+
+  explicit player_unit_t(const unit_args_t& args);
+  ~player_unit_t() override;
+
+  std::int32_t level() const override;
+  std::int32_t record_level() const override;
+  std::int32_t highest_level() const override;
+  std::int32_t level_cap() const override;
+  info::level_result_t set_level(std::int32_t level) override;
+  info::level_result_t add_exp(std::int32_t amount) override;
+  void settle_exp(bool reset) override;
+  std::int32_t effective_sub_id() const override;
+  double hp() const override;
+  bool set_hp_capped(double value, bool heal, double cap) override;
+  bool set_hp(double value, bool heal) override;
+  void attack_profile(attack_profile_t& out, std::int32_t& second) const override;
+  bool has_attack_override() const override;
+  std::pair<std::int32_t, bool> pass_limit() const override;
+  void passive_bonus(data::param_block_t& out, const data::param_block_t& base) const override;
+  void equipment_bonus(data::param_block_t& out, const data::param_block_t& base) const override;
+  void apply_equipment(data::param_block_t& inout, const data::param_block_t& base) const override;
+  bool change_data(const info::unitinf_t* row, bool flag, std::int32_t extra) override;
+  data::passive_map_ptr passives() const override;
+  data::condition_list_t& conditions_for_update() override;
+  void passive_32_ids(std::vector<std::int32_t>& out) const override;
+  const data::condition_list_t* conditions() const override;
+  void free_caches() override;
+
+  // The OR of param1 of the passive-16 rows, cached in the status record.
+  std::int32_t passive_16_mask() const;
+  // Drops the equipment cache and the passive caches (a level passed the
+  // highest one, a form change).
+  void drop_level_caches();
+
+  std::set<std::int32_t> marks;
+  std::uint8_t reserved = 0;
+  std::vector<std::int32_t> list;
+
+ private:
+  struct equipment_cache_t {
+    std::uint32_t stamp = 0;
+    data::param_block_t base{};
+    data::param_block_t bonus{};
+  };
+  const data::param_block_t& cached_bonus(const data::param_block_t& base) const;
+
+  mutable std::unique_ptr<equipment_cache_t> equipment_;
+};
+
+// The saved status record of the player, as the battle rules use it.
+namespace player_status {
+bool set_hp(player_unit_t& player, double value);
+void set_mp(std::int32_t value);
+void set_tp(std::int32_t value);
+void set_dp(float value);
+std::int32_t mp();
+std::int32_t tp();
+float dp();
+std::int32_t mp_within(std::int32_t limit);
+std::int32_t tp_within(std::int32_t limit);
+float dp_within(float limit);
+std::int32_t mp_max();
+std::int32_t tp_max();
+std::int32_t mp_limit();
+std::int32_t tp_limit();
+info::level_result_t set_level(player_unit_t& player, std::int32_t level);
+}  // namespace player_status
+
+}  // namespace ostrel::battle::unit

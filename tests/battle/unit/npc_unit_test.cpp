@@ -1,0 +1,71 @@
+#include "battle/unit/npc_unit.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/support/fld_tables.h"
+
+namespace {
+
+using battle_test::BattleTest;
+using battle_test::test_npc_t;
+using ostrel::battle::unit::unit_args_new;
+using test_support::fld_record_t;
+
+class NpcUnit : public BattleTest {
+ protected:
+  std::shared_ptr<test_npc_t> make_npc(const ostrel::info::unitinf_t* row) {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    return std::make_shared<test_npc_t>(unit_args_new(nullptr, counter, row, {0, 0}, 4, 0x0100, table));
+  }
+};
+
+TEST_F(NpcUnit, IdsOfOneGroupShareTheirResistanceTable) {
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btPassive", 48,
+      {fld_record_t(48).i32(0, 112).i32(12, 3).i32(16, 0x24000001).f32(32, 1.0f).f32(40, 2.0f),
+       fld_record_t(48).i32(0, 112).i32(12, 5).i32(16, 0x24000002).f32(36, 0.5f),
+       fld_record_t(48).i32(0, 312).i32(12, 5).i32(16, 0x24000003).f32(36, 1.5f)}));
+  const auto r112 = battle_test::unit_row(112);
+  const auto r312 = battle_test::unit_row(312);
+  const auto r205 = battle_test::unit_row(205);
+  auto a = make_npc(&r112);
+  auto b = make_npc(&r312);
+  auto c = make_npc(&r205);
+  auto* table = a->complete_resists();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->key, 1);
+  EXPECT_EQ(b->complete_resists(), table);
+  EXPECT_EQ(c->complete_resists(), nullptr);
+
+  const auto* resist112 = table->get(112);
+  ASSERT_NE(resist112, nullptr);
+  EXPECT_TRUE(table->entries[12].computed);
+  EXPECT_EQ(resist112->kind3[0], (std::set<std::int32_t>{0x24000001}));
+  EXPECT_TRUE(resist112->kind3[1].empty());
+  EXPECT_EQ(resist112->kind3[2], (std::set<std::int32_t>{0x24000001}));
+  EXPECT_TRUE(resist112->kind5[1].empty()) << "0.5 resists nothing completely";
+  const auto* resist312 = table->get(312);
+  ASSERT_NE(resist312, nullptr);
+  EXPECT_TRUE(table->entries[2].computed);
+  EXPECT_EQ(resist312->kind5[1], (std::set<std::int32_t>{0x24000003}));
+  EXPECT_EQ(table->get(122), nullptr) << "another group's id";
+  EXPECT_EQ(table->get(113), nullptr) << "no rows";
+}
+
+TEST_F(NpcUnit, AWatchIsEnteredOnlyOnceAsked) {
+  const auto row = battle_test::unit_row(1);
+  auto u = make_npc(&row);
+  const auto before = ostrel::battle::unit::watch_list().size();
+  u->watch();
+  EXPECT_EQ(ostrel::battle::unit::watch_list().size(), before);
+  u->watch_state = -1;
+  u->watch();
+  u->watch();
+  EXPECT_EQ(u->watch_state, 1);
+  EXPECT_EQ(ostrel::battle::unit::watch_list().size(), before + 1);
+  EXPECT_EQ(ostrel::battle::unit::watch_list().back().lock(), u);
+  ostrel::battle::unit::watch_list().pop_back();
+}
+
+}  // namespace
