@@ -996,6 +996,8 @@ int GetSystemMetrics(int index) {
     case SM_CXSCREEN: return primary.right - primary.left;
     case SM_CYSCREEN: return primary.bottom - primary.top;
     case SM_CYVSCROLL: return 17;
+    case SM_CXDRAG:
+    case SM_CYDRAG: return 4;
     default: return 0;
   }
 }

@@ -53,6 +53,8 @@ typedef HMONITOR__* HMONITOR;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CYVSCROLL = 20;
+constexpr int SM_CXDRAG = 68;
+constexpr int SM_CYDRAG = 69;
 constexpr DWORD MONITOR_DEFAULTTONULL = 0;
 constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
