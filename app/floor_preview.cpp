@@ -13,6 +13,7 @@
 #include "effect/effect_spawn.h"
 #include "effect/lightning.h"
 #include "platform/d3d/d3d_application.h"
+#include "ui/list_menu.h"
 
 namespace {
 
@@ -58,6 +59,22 @@ void RunPreviewEffects(const floor_preview_t& p) {
   ClearEffectCameraChanged();
 }
 
+// A list menu of the camp's places beside the floor, active for the keys.
+void OpenPreviewMenu() {
+  static const CMenuItem kRows[] = {
+      {0, "Belongings", 0xFFFFFFFF, "The items you carry", 0, {}},
+      {0, "Companions", 0xFFFFFFFF, "Valets who walk with you", 1, {}},
+      {0, "Status", 0xFFFFFFFF, "Levels and parameters", 2, {}},
+      {0, "Leave the floor", 0xFFFFC080, "Back to the camp", 3, {}},
+  };
+  CMenu* menu = CMenu::Create(new CMenu(), 80, 0, 0, 30, nullptr, nullptr, 0);
+  if (!menu) return;
+  for (const CMenuItem& row : kRows) menu->AddItem(row);
+  menu->x = 60;
+  menu->Layout();
+  menu->Activate();
+}
+
 void DrawFloorPreview(void*) {
   floor_preview_t* p = g_FloorPreview;
   IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
@@ -74,6 +91,9 @@ void DrawFloorPreview(void*) {
   p->drawers.draw_all(state);
   RunPreviewEffects(*p);
   p->holder.map->draw_minimap(4.0f, false);
+  // The frame drew the menus before its callbacks, and the clear above took
+  // them away: put them back over the floor.
+  CMenu::DrawAll();
 }
 
 }  // namespace
@@ -107,4 +127,5 @@ void InstallFloorPreview() {
   print_log("floor preview: %d x %d tiles, %u rooms, %zu corridors", floor.width(), floor.height(), floor.room_count(),
             floor.corridors().size());
   AddFrameCallback(0, &DrawFloorPreview, nullptr);
+  OpenPreviewMenu();
 }
