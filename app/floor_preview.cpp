@@ -14,6 +14,8 @@
 #include "effect/lightning.h"
 #include "platform/d3d/d3d_application.h"
 #include "ui/list_menu.h"
+#include "ui/menu2/grid_menu.h"
+#include "ui/menu2/text_style.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ struct floor_preview_t {
   std::shared_ptr<ostrel::stratum::grid_line_t> grid;
   ostrel::stratum::view_record_t view;
   D3DXVECTOR3 effect_centre{0.0f, 0.0f, 0.0f};
+  std::shared_ptr<menu2::CMenu2> belongings;
 };
 
 floor_preview_t* g_FloorPreview = nullptr;
@@ -75,6 +78,19 @@ void OpenPreviewMenu() {
   menu->Activate();
 }
 
+// A grid menu of what the player carries, under the list menu.
+std::shared_ptr<menu2::CMenu2> MakeBelongingsGrid() {
+  auto grid = std::make_shared<menu2::CMenu2>(60.0f, 240.0f, 240.0f, 112.0f);
+  grid->text_style = menu2::MakeTextStyle(20);
+  grid->fixed_cell_w = 220.0f;
+  grid->fixed_cell_h = 28.0f;
+  grid->row_title_width = 0.0f;
+  grid->column_title_height = 0.0f;
+  for (const char* text : {"Short sword+2", "Healing herb x3", "Leather cap", "Lantern"})
+    grid->EditItems().push_back(menu2::CMenu2Item(0, text));
+  return grid;
+}
+
 void DrawFloorPreview(void*) {
   floor_preview_t* p = g_FloorPreview;
   IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
@@ -94,6 +110,7 @@ void DrawFloorPreview(void*) {
   // The frame drew the menus before its callbacks, and the clear above took
   // them away: put them back over the floor.
   CMenu::DrawAll();
+  if (p->belongings) p->belongings->Draw(false);
 }
 
 }  // namespace
@@ -128,4 +145,5 @@ void InstallFloorPreview() {
             floor.corridors().size());
   AddFrameCallback(0, &DrawFloorPreview, nullptr);
   OpenPreviewMenu();
+  preview.belongings = MakeBelongingsGrid();
 }
