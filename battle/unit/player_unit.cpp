@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "battle/logic/unit_memory.h"
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"
 #include "data/btConfig.h"
@@ -26,6 +27,13 @@ constexpr int kOverride = 2;
 }  // namespace
 
 player_unit_t::player_unit_t(const unit_args_t& args) : unit_t(args) {}
+
+logic::log_t& player_unit_t::get_log() { return get_pc(); }
+
+logic::pc_t& player_unit_t::get_pc() {
+  if (!pc) pc = std::make_shared<logic::pc_t>();
+  return *pc;
+}
 
 player_unit_t::~player_unit_t() = default;
 

@@ -133,6 +133,13 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   explicit unit_t(const unit_args_t& args);
   ~unit_t() override;
 
+  // A unit's own engine does not drift; enemies stir theirs when made.
+  void stir_seeds() override {}
+
+  // The unit's battle memory, made on first use: the player's memory for the
+  // player, the AI memory for an npc unit, else a plain one. Never null.
+  virtual logic::log_t& get_log();
+
   // ---- object slots ----
   bool relink(const serial_map_t& old_to_new, const serial_map_t& new_to_old) override;
   voice_requests_t voice_requests(std::int32_t kind, std::int32_t extra) const override;
@@ -180,6 +187,8 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   virtual bool special_2() const;
   virtual bool special_unless_race() const;
   virtual bool is_hidden() const;
+  // The memory's rest phase, first cleared when the unit lacks passive 28.
+  virtual std::int32_t log_mark();
 
   // ---- passives and conditions ----
   virtual data::passive_map_ptr passives() const = 0;
