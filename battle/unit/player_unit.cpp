@@ -171,18 +171,7 @@ void player_unit_t::apply_equipment(data::param_block_t& inout, const data::para
 }
 
 bool player_unit_t::change_data(const info::unitinf_t* row, bool flag, std::int32_t) {
-  const bool current = (type & 0x04u) != 0;
-  const bool flag_changed = flag != current;
-  if (flag_changed) {
-    type = flag ? (type | 0x04u) : (type & ~0x04u);
-    drop_level_caches();
-  }
-  if (row != data) {
-    data = row;
-    free_caches();
-    return true;
-  }
-  return flag_changed;
+  return change_form(row, flag, 0x04u, [this] { drop_level_caches(); });
 }
 
 data::passive_map_ptr player_unit_t::passives() const { return data::passive_multimap(); }

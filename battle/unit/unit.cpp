@@ -101,7 +101,7 @@ bool unit_t::relink(const serial_map_t& old_to_new, const serial_map_t&) {
   if (const auto it = old_to_new.find(relation.holder.serial); it != old_to_new.end()) relation.holder.serial = it->second;
   if (const auto it = old_to_new.find(relation.held.serial); it != old_to_new.end()) relation.held.serial = it->second;
   if (relation.holder.serial == serial && system) {
-    if (const auto held = system->find_unit(relation.held.serial)) {
+    if (const auto held = system->unit_by_serial(relation.held.serial)) {
       rehug(*held, *this);
       return true;
     }

@@ -237,6 +237,22 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   std::int32_t general;
 
  protected:
+  // A form change: the form bit of the type word follows the flag (then
+  // `form_changed` runs) and the data row becomes current (then the caches
+  // go); true when either changed.
+  template <class F>
+  bool change_form(const info::unitinf_t* row, bool flag, std::uint32_t bit, F form_changed) {
+    const bool flag_changed = flag != ((type & bit) != 0);
+    if (flag_changed) {
+      type = flag ? (type | bit) : (type & ~bit);
+      form_changed();
+    }
+    if (row == data) return flag_changed;
+    data = row;
+    free_caches();
+    return true;
+  }
+
   mutable skill_cache_t cache_a_;
   mutable skill_cache_t cache_b_;
   mutable std::int32_t attack_override_flag_ = 0;
