@@ -8,6 +8,10 @@
 //   main_busy          - the battle main node (its busy query)
 //   main_idle_deadline - the battle main node (its idle deadline)
 //   backup_resources   - the actors' puppets (their resources)
+//   show_unit          - the facade (queues the show of a serial's actor)
+//   remove_actor       - the facade (a callback that removes a serial's actor)
+//   valet_join         - the game data's valet join step
+//   valet_exp          - the game data's valet experience hook
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,12 @@ struct battle_hooks_t {
   std::function<double(const main_t& node)> main_idle_deadline;
   // Adds the resources of every actor's puppet to the list.
   std::function<void(std::vector<std::shared_ptr<void>>& resources)> backup_resources;
+  std::function<void(std::uint32_t serial)> show_unit;
+  std::function<void(std::uint32_t serial)> remove_actor;
+  // Runs once when a valet unit is made.
+  std::function<void(std::int32_t valet_id)> valet_join;
+  // Runs after a valet gained experience.
+  std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
 };
 
 battle_hooks_t& BattleHooks();

@@ -10,6 +10,7 @@
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/valet_unit.h"
 #include "data/game_document.h"
 #include "data/info_records.h"
 #include "data/item.h"
@@ -89,6 +90,8 @@ class BattleTest : public ::testing::Test {
   void SetUp() override {
     ostrel::info::unload_master_tables();
     ostrel::data::clear_game_data();
+    ostrel::battle::data_version = 0;
+    ostrel::battle::unit::alive_changes = 0;
   }
   void TearDown() override {
     ostrel::data::clear_game_data();
