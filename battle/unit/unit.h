@@ -141,6 +141,8 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   virtual logic::log_t& get_log();
 
   // ---- object slots ----
+  // The acting unit's save record (defined with the other unit records).
+  void write(odlWriter& map) const override;
   bool relink(const serial_map_t& old_to_new, const serial_map_t& new_to_old) override;
   voice_requests_t voice_requests(std::int32_t kind, std::int32_t extra) const override;
   void add_voice_request(voice_requests_t& list, std::int32_t kind, std::int32_t extra) const override;

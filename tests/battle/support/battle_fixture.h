@@ -13,6 +13,7 @@
 #include "battle/unit/valet_unit.h"
 #include "data/game_document.h"
 #include "data/info_records.h"
+#include "data/item.h"
 #include "data/master_tables.h"
 #include "tests/support/temp_roots.h"
 
@@ -70,6 +71,18 @@ inline ostrel::info::unitinf_t unit_row(std::int32_t id, std::int32_t kind = 12)
   const std::int32_t size = 1;
   std::memcpy(row.pad16, &size, 4);
   return row;
+}
+
+// An item record as units carry them: single items worn by unit 7 at level 3,
+// stacks of 4.
+inline ostrel::data::item_t test_item(std::int32_t id, bool single) {
+  ostrel::data::item_t item;
+  item.id = id;
+  item.flags = single ? ostrel::data::item_t::kSingle : 0;
+  item.holder = single ? 7 : 0;
+  item.level = single ? 3 : 0;
+  item.count = single ? 0 : 4;
+  return item;
 }
 
 class BattleTest : public ::testing::Test {
