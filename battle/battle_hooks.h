@@ -9,7 +9,6 @@
 //   main_idle_deadline - the battle main node (its idle deadline)
 //   backup_resources   - the actors' puppets (their resources)
 //   show_unit          - the facade (queues the show of a serial's actor)
-//   remove_actor       - the facade (a callback that removes a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
 #pragma once
@@ -33,7 +32,6 @@ struct battle_hooks_t {
   // Adds the resources of every actor's puppet to the list.
   std::function<void(std::vector<std::shared_ptr<void>>& resources)> backup_resources;
   std::function<void(std::uint32_t serial)> show_unit;
-  std::function<void(std::uint32_t serial)> remove_actor;
   // Runs once when a valet unit is made.
   std::function<void(std::int32_t valet_id)> valet_join;
   // Runs after a valet gained experience.

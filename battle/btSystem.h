@@ -39,6 +39,8 @@ class unit_t;
 class npc_unit_t;
 class player_unit_t;
 class valet_unit_t;
+class enemy_unit_t;
+struct enemy_args_t;
 class lower_t;
 }  // namespace unit
 
@@ -179,6 +181,7 @@ class system_t : public core::stepping::core_t {
 
   // ---- factories: build an object; callers enter it in the indexes ----
   std::shared_ptr<unit::player_unit_t> make_player_unit(const unit::unit_args_t& args);
+  std::shared_ptr<unit::enemy_unit_t> make_enemy_unit(const unit::enemy_args_t& args);
   std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::valet_args_t& args);
   std::shared_ptr<unit::lower_t> make_lower(const unit::object_args_t& args, stratum::point_t cell);
   std::shared_ptr<unit::ltrap_t> make_ltrap(const unit::object_args_t& args, stratum::point_t cell, std::int32_t no,

@@ -2,6 +2,7 @@
 // callers enter it in the unit list and the indexes.
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
@@ -12,6 +13,10 @@ std::shared_ptr<unit::player_unit_t> system_t::make_player_unit(const unit::unit
   auto u = std::make_shared<unit::player_unit_t>(args);
   u->get_log();
   return u;
+}
+
+std::shared_ptr<unit::enemy_unit_t> system_t::make_enemy_unit(const unit::enemy_args_t& args) {
+  return std::make_shared<unit::enemy_unit_t>(args);
 }
 
 std::shared_ptr<unit::valet_unit_t> system_t::make_valet_unit(const unit::valet_args_t& args) {

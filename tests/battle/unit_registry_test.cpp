@@ -5,8 +5,10 @@
 
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
+#include "battle/logic/unit_memory.h"
 #include "data/game_sections.h"
 #include "tests/battle/support/battle_fixture.h"
 
@@ -171,6 +173,26 @@ TEST_F(UnitRegistry, ChainRunsAreTheAdjacentPartyMembers) {
   std::shared_ptr<unit_t> previous;
   a->chain_previous(previous, true);
   EXPECT_EQ(previous, p);
+}
+
+TEST_F(UnitRegistry, FactoriesOnlyBuildTheirCallersEnterTheUnits) {
+  ostrel::battle::unit::enemy_args_t e;
+  auto enemy_row = battle_test::unit_row(500);
+  static_cast<ostrel::battle::unit::unit_args_t&>(e) = args(&enemy_row, {5, 4}, 0x0100);
+  auto enemy = world->make_enemy_unit(e);
+  ASSERT_TRUE(enemy);
+  EXPECT_EQ(enemy->shared_from_this(), enemy);
+  EXPECT_TRUE(world->units.empty());
+  EXPECT_EQ(&enemy->get_log(), static_cast<ostrel::battle::logic::log_t*>(&enemy->get_ai()));
+  ostrel::battle::unit::object_args_t o;
+  o.system = world.get();
+  o.data = &enemy_row;
+  auto trap = world->make_ltrap(o, {3, 3}, 4, true, 2);
+  EXPECT_EQ(trap->lt, (ostrel::stratum::point_t{3, 3}));
+  EXPECT_EQ(trap->no, 4);
+  EXPECT_TRUE(trap->ext);
+  EXPECT_EQ(trap->rem, 2);
+  EXPECT_EQ(world->cell_index.entries().size(), 0u);
 }
 
 TEST_F(UnitRegistry, ShowingAUnitGoesToTheFacade) {
