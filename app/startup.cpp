@@ -26,6 +26,7 @@
 #include "app/teardown.h"
 #include "app/window.h"
 #include "app/window_proc.h"
+#include "script/api/BattleDataSeam.h"
 #include "base/log_file.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -392,6 +393,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFpsOverlay();
   InstallFloorPreview();
   InstallScriptHooks();
+  script_api::InstallBattleDataSeam();
   // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);

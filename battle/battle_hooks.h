@@ -10,6 +10,9 @@
 //   backup_resources   - the actors' puppets (their resources)
 //   log                - the battle screen facade (its log command)
 //   warning_level      - the battle screen facade (its warning-level command)
+//   show_unit          - the facade (queues the show of a serial's actor)
+//   valet_join         - the game data's valet join step
+//   valet_exp          - the game data's valet experience hook
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,11 @@ struct battle_hooks_t {
   // warning level the screen shows.
   std::function<void(std::int32_t colour, std::int32_t second_colour, const std::string& text)> log;
   std::function<void(std::int32_t level, bool silent)> warning_level;
+  std::function<void(std::uint32_t serial)> show_unit;
+  // Runs once when a valet unit is made.
+  std::function<void(std::int32_t valet_id)> valet_join;
+  // Runs after a valet gained experience.
+  std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
 };
 
 battle_hooks_t& BattleHooks();

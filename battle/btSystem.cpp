@@ -17,6 +17,7 @@
 #include "battle/unit/unit.h"
 #include "core/process_wrapper.h"
 #include "core/util/lua_call.h"
+#include "data/backuped_resource.h"
 #include "data/btConfig.h"
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
@@ -26,6 +27,8 @@
 #include "script/LuaScript.h"
 
 namespace ostrel::battle {
+
+std::int32_t data_version = 0;
 
 namespace {
 
@@ -97,6 +100,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   // A new run starts without a result.
   data::game_sections().result.get_for_update() = data::result_record_t{};
   data::invalidate_passives();
+  data::game_sections().battle.clear();
   data::dungeon_section().bytes_valid = 0;
   data::set_ivalue(19, static_cast<std::int32_t>(0x80000000u));
   data::set_ivalue(20, static_cast<std::int32_t>(0x80000000u));
@@ -106,16 +110,24 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
 }
 
 system_t::~system_t() {
-  // Resources that the next battle world would load again stay with the
-  // scripts until they let go of them.
-  if (const auto& backup = BattleHooks().backup_resources) {
-    std::vector<std::shared_ptr<void>> resources;
-    backup(resources);
-  }
+  release_survivors(data::game_sections().avalet.get_for_update());
+  backup_resources();
+  // The held battle document belongs to this run.
+  data::game_sections().battle.clear();
   if (newest_world == this) {
     newest_world = nullptr;
     data::DataHooks().battle_system = nullptr;
   }
+}
+
+void system_t::backup_resources() {
+  // Resources that the next battle world would load again stay with the
+  // scripts until they let go of them.
+  std::vector<std::shared_ptr<void>> resources;
+  if (const auto& backup = BattleHooks().backup_resources) backup(resources);
+  const ScriptManager* manager = g_ScriptManager;
+  if (!manager || !manager->state) return;
+  data::keep_backuped_resource(manager->state, data::make_backuped_resource(std::move(resources)));
 }
 
 Xorshift::xorshift_t<64> system_t::seeded_engine(std::uint32_t k, std::uint64_t d) const {
@@ -249,7 +261,7 @@ system_t::race_distributer_t& system_t::make_enemy_table() {
   return *enemy_table;
 }
 
-std::shared_ptr<unit::unit_t> system_t::find_unit(std::uint32_t serial) const {
+std::shared_ptr<unit::unit_t> system_t::unit_by_serial(std::uint32_t serial) const {
   const auto it = units.find(static_cast<std::int32_t>(serial));
   if (it == units.end()) return nullptr;
   return std::dynamic_pointer_cast<unit::unit_t>(it->second);

@@ -8,15 +8,18 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "battle/cell_index.h"
 #include "battle/distributer.h"
 #include "battle/stratum/implement.h"
+#include "battle/unit/valet_unit.h"
 #include "core/process_wrapper.h"
 #include "core/stepping_core.h"
 #include "data/xorshift.h"
@@ -33,7 +36,17 @@ class main_t;
 namespace unit {
 class object_t;
 class unit_t;
+class npc_unit_t;
+class player_unit_t;
+class valet_unit_t;
+class enemy_unit_t;
+struct enemy_args_t;
+class lower_t;
 }  // namespace unit
+
+// The program's data version: advanced whenever the data behind the hit
+// table change (valets made and gone among them).
+extern std::int32_t data_version;
 
 // The current floor: floor word, serial, level, style, row and built size.
 struct floor_record_t {
@@ -131,7 +144,57 @@ class system_t : public core::stepping::core_t {
   // Makes the floor's enemy table (both engines from the seed, selector 1).
   race_distributer_t& make_enemy_table();
   // The unit of a serial in the unit list, or null.
-  std::shared_ptr<unit::unit_t> find_unit(std::uint32_t serial) const;
+  std::shared_ptr<unit::unit_t> unit_by_serial(std::uint32_t serial) const;
+
+  // ---- the unit registry (alive: HP of at least 1) ----
+  std::shared_ptr<unit::player_unit_t> active_player();
+  std::int32_t active_player_serial();
+  bool unit_exists(std::int32_t valet_id, bool alive_only) const;
+  std::shared_ptr<unit::unit_t> find_unit(std::int32_t valet_id, bool alive_only) const;
+  bool any_unit_left(bool alive_only);
+  std::int32_t count_alive_acting();
+  std::vector<std::shared_ptr<unit::npc_unit_t>> collect_acting_units();
+  std::shared_ptr<unit::unit_t> first_acting_unit(bool alive_only);
+  std::shared_ptr<unit::unit_t> first_alive_or_player();
+  std::shared_ptr<unit::unit_t> next_acting_unit(const unit::unit_t& u, bool alive_only);
+  std::shared_ptr<unit::unit_t> previous_acting_unit(const unit::unit_t& u, bool alive_only);
+  act_key_t act_order_key(const unit::unit_t& u) const;
+  const std::vector<stratum::grid_no>& boss_cells();
+  const std::vector<stratum::grid_no>& marked_cells();
+  bool any_cell_marked(const stratum::rect_t& r);
+  // One (unit row id, 0, kind) entry when the active player reacts.
+  std::vector<std::tuple<std::uint32_t, std::int32_t, std::int32_t>> player_event(std::int32_t kind);
+  void show_unit(const unit::unit_t& u);
+
+  // The walks over acting_units: expired entries are erased only by the
+  // outermost walk; each visited unit is held for its visit.
+  bool has_living_acting_unit();
+  void each_acting_unit(const std::function<void(const std::shared_ptr<unit::unit_t>&)>& function, bool alive_only);
+  using acting_iterator = std::map<act_key_t, std::weak_ptr<unit::unit_t>>::iterator;
+  acting_iterator find_entry_of_unit(acting_iterator first, acting_iterator last, const unit::unit_t& u);
+
+  // ---- the valets' act order ----
+  void register_in_act_order(const std::shared_ptr<unit::valet_unit_t>& u);
+  void add_to_act_order(const std::shared_ptr<unit::valet_unit_t>& u);
+  void register_valets(std::vector<std::shared_ptr<unit::valet_unit_t>> list);
+  void renumber_act_order();
+
+  // ---- factories: build an object; callers enter it in the indexes ----
+  std::shared_ptr<unit::player_unit_t> make_player_unit(const unit::unit_args_t& args);
+  std::shared_ptr<unit::enemy_unit_t> make_enemy_unit(const unit::enemy_args_t& args);
+  std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::valet_args_t& args);
+  std::shared_ptr<unit::lower_t> make_lower(const unit::object_args_t& args, stratum::point_t cell);
+  std::shared_ptr<unit::ltrap_t> make_ltrap(const unit::object_args_t& args, stratum::point_t cell, std::int32_t no,
+                                            bool ext, std::int32_t rem);
+  std::shared_ptr<unit::litem_t> make_litem(const unit::object_args_t& args, stratum::point_t cell,
+                                            const data::item_t& item);
+  // Removes every player unit but `keep` from the unit list; the removal of
+  // each one's actor is handed to `removed`.
+  void drop_other_players(const unit::unit_t& keep, const std::function<void(std::uint32_t serial)>& removed);
+
+  // The first two steps of the world's end.
+  void release_survivors(std::set<std::int32_t>& active_valets);
+  void backup_resources();
 
   const info::difficultyinf_t* difficulty = nullptr;
   std::uint32_t floor_seed[4] = {0, 0, 0, 0};
@@ -156,8 +219,8 @@ class system_t : public core::stepping::core_t {
   std::shared_ptr<std::int32_t> run_token;
   bool setup_pending;
   bool mp_raised;
-  std::unique_ptr<std::vector<stratum::grid_no>> boss_cells;
-  std::unique_ptr<std::vector<stratum::grid_no>> marked_cells;
+  std::unique_ptr<std::vector<stratum::grid_no>> boss_cells_cache;
+  std::unique_ptr<std::vector<stratum::grid_no>> marked_cells_cache;
   warning_t warning;
   std::set<std::int32_t> lyki_ids;
   std::set<std::int32_t> lyriki_ids;

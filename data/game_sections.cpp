@@ -160,6 +160,8 @@ constexpr std::uint32_t kHasLevel = 0x04;
 constexpr std::uint32_t kHasAppends = 0x40;
 constexpr std::uint32_t kPresenceBits = kHasHolder | kHasLevel | kHasAppends;
 
+}  // namespace
+
 void write_item(odlWriter& parent, const item_t& item) {
   auto w = odlWriter::BeginArray(parent);
   w.PutInt(item.id);
@@ -207,7 +209,7 @@ item_t read_item(const odlNode& array) {
   return item;
 }
 
-}  // namespace
+void item_t::write(odlWriter& parent) const { write_item(parent, *this); }
 
 void item_list_codec::reset(item_list_t& list) const {
   list.items.clear();

@@ -14,6 +14,9 @@
 #include "data/passives.h"
 #include "data/xorshift.h"
 
+class odlNode;
+class odlWriter;
+
 namespace ostrel::info {
 struct floorinf_t;
 }  // namespace ostrel::info
@@ -112,9 +115,18 @@ struct item_t {
   std::string description();
   std::string append_description();
 
+  // Appends the record (an array) to an open container, in the encoding the
+  // item lists of the saved game use.
+  void write(odlWriter& parent) const;
+
   // ---- The equipment roll ----
   void roll_equipment(const info::floorinf_t& floor, Xorshift::xorshift_t<64>& engine, std::int32_t difficulty);
 };
+
+// Reads a record written by item_t::write; missing or unreadable values keep
+// their defaults.
+item_t read_item(const odlNode& record);
+void write_item(odlWriter& parent, const item_t& item);
 
 // The engine of the equipment rolls: fixed initial state, never saved.
 Xorshift::xorshift_t<64>& item_draw_engine();

@@ -64,6 +64,32 @@ JSON
 printf '{"ai": [1, true, "x", null, [1]], "pc": [2]}' > "$work/cut.json"
 "$tool" odl-build "$work/cut.json" "$here/corpus/unit_memory/cut_short.dat"
 
+# Saved units and floor objects: an enemy with a full block (conditions,
+# three carried items, a form and a stock) that holds another unit, a player
+# with its memory, an enemy with a block of the old five-element form, a trap
+# and an item lying on the floor.
+mkdir -p "$here/corpus/unit_records"
+printf '[[[603979780], [1], [2.5]], 6, 6, 17.5, 0, 501, ["", [[21, 5, 3]], [[22, 0, 4]], [[23, 0, 1]]], 6, 4]' \
+  > "$work/npc.json"
+"$tool" odl-build "$work/npc.json" "$work/npc.dat"
+npc_hex="$(od -An -v -tx1 "$work/npc.dat" | tr -d ' \n')"
+printf '{"unit": 536870917, "race": 500, "x": 3, "z": 4, "dir": 2, "seeds": 81985529216486895, "type": 256,
+ "general": [9], "hug2": [536870918, 536870917, 2, 3, 4, 3, 4, 4, 4], "npc": {"binary": "%s"}}' "$npc_hex" \
+  > "$work/enemy.json"
+"$tool" odl-build "$work/enemy.json" "$here/corpus/unit_records/enemy.dat"
+printf '{"unit": 536870913, "race": 1, "x": 5, "z": 6, "dir": 7, "seeds": 12345, "type": 1, "general": [0],
+ "pc": [1, true, 0, false, [5, -1], true, 4294967295, 1311768467463790320, -1, 4294934528, 1]}' > "$work/player.json"
+"$tool" odl-build "$work/player.json" "$here/corpus/unit_records/player.dat"
+printf '[[], 2, 2, 9.0, 44]' > "$work/old.json"
+"$tool" odl-build "$work/old.json" "$work/old.dat"
+old_hex="$(od -An -v -tx1 "$work/old.dat" | tr -d ' \n')"
+printf '{"unit": 536870919, "race": 500, "type": 256, "npc": {"binary": "%s"}}' "$old_hex" > "$work/old_enemy.json"
+"$tool" odl-build "$work/old_enemy.json" "$here/corpus/unit_records/old_block.dat"
+printf '{"unit": 536870920, "race": 600, "x": 2, "z": 3, "no": 3, "ext": true, "rem": 2}' > "$work/trap.json"
+"$tool" odl-build "$work/trap.json" "$here/corpus/unit_records/trap.dat"
+printf '{"unit": 536870921, "race": 700, "x": 6, "z": 7, "item": [[700, 0, 4, 1.5]]}' > "$work/item.json"
+"$tool" odl-build "$work/item.json" "$here/corpus/unit_records/item.dat"
+
 # Sound files: a mode byte (limit and gain choice) before each file; the Ogg
 # and MP3 ones are the sound tests' committed tone fixtures.
 sound="$here/corpus/sound_decode"

@@ -80,6 +80,11 @@ bool can_place_at(system_t& battle, stratum::point_t point, std::int32_t id, std
   return true;
 }
 
+bool exempt_item_t::operator()(const unit::lower_t& object) const {
+  const std::int32_t kind = object.data_kind();
+  return !(kind >= 6 && kind <= 11 && object.serial == serial);
+}
+
 stratum::point_t spiral_offset(std::uint32_t index, std::uint32_t direction) {
   if (direction > 8) return stratum::none_point;
   if (index == 0) return {0, 0};

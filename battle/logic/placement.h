@@ -47,6 +47,14 @@ using lower_predicate_t = std::function<bool(const std::shared_ptr<unit::lower_t
 bool can_place_at(system_t& battle, stratum::point_t point, std::int32_t id, std::int32_t size, std::int32_t kind,
                   bool not_near_exit, const lower_predicate_t& predicate = nullptr);
 
+// Lets one floor item be ignored by a placement: true (blocking) for every
+// floor object but the item (data kinds 6 to 11) of the serial.
+struct exempt_item_t {
+  std::uint32_t serial = 0;
+  bool operator()(const unit::lower_t& object) const;
+  bool operator()(const std::shared_ptr<unit::lower_t>& object) const { return object && (*this)(*object); }
+};
+
 // The offset of the index-th position of the spiral that starts in the
 // direction (0 to 7; 8 as 0); (none, none) for a direction above 8.
 stratum::point_t spiral_offset(std::uint32_t index, std::uint32_t direction);

@@ -8,6 +8,10 @@
 #include "data/random_draws.h"
 #include "data/xorshift.h"
 
+namespace ostrel::battle::unit {
+class unit_t;
+}
+
 namespace ostrel::battle::logic {
 
 struct seeded_id_t {
@@ -28,6 +32,8 @@ struct seeded_id_t {
   // four steps on; each draw of the two unit-drawn ids continues it, so two
   // uses by one unit differ.
   seeded_id_t(std::int32_t id, data::shared_generator_t& memory_rng, const Xorshift::xorshift_t<64>& unit_seeds);
+  // The same with the unit's own memory (made on first use) and seed engine.
+  seeded_id_t(std::int32_t id, unit::unit_t& unit);
 };
 
 }  // namespace ostrel::battle::logic

@@ -3,7 +3,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
+#include "data/dung2_record.h"
+#include "data/game_sections.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle::unit {
@@ -34,6 +37,39 @@ std::list<std::weak_ptr<npc_unit_t>>& watch_list() {
 npc_unit_t::npc_unit_t(const unit_args_t& args) : unit_t(args) {}
 
 npc_unit_t::~npc_unit_t() = default;
+
+bool npc_unit_t::is_hidden() const { return hidable && ai && ai->hidden; }
+
+std::vector<std::int32_t> npc_unit_t::ai_list() const {
+  if (!ai) return {};
+  return {ai->use_queue.begin(), ai->use_queue.end()};
+}
+
+logic::log_t& npc_unit_t::get_log() { return get_ai(); }
+
+logic::ai_t& npc_unit_t::get_ai() {
+  if (!ai) {
+    // A party unit has answered every party call made before it joined.
+    std::int32_t first = 0, second = 0;
+    if ((type & 0x02u) != 0) {
+      const data::dung2_record& calls = data::dung2_section();
+      first = calls.fourth_value - 1;
+      second = calls.fifth_value - 1;
+    }
+    ai = std::make_shared<logic::ai_t>(seeds, first, second);
+  }
+  return *ai;
+}
+
+void npc_unit_t::stir_all_engines() {
+  seeds.stir();
+  logic::ai_t& memory = get_ai();
+  memory.move_rng.stir();
+  memory.think_rng.stir();
+  memory.action_rng.stir();
+  memory.spare_rng.stir();
+  if (memory.attack_rng) memory.attack_rng->stir();
+}
 
 const npc_unit_t::resist_set_t* npc_unit_t::complete_resist_passives_t::get(std::int32_t id) {
   const int i = resist_entry(id);

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "battle/unit/unit.h"
 
@@ -39,6 +40,19 @@ class npc_unit_t : public unit_t {
 
   explicit npc_unit_t(const unit_args_t& args);
   ~npc_unit_t() override;
+
+  bool is_visible() const override { return !is_hidden(); }
+  // Hidden while its visibility is governed by its AI memory and that
+  // memory says so.
+  bool is_hidden() const override;
+  // The AI memory's use queue, front to back.
+  std::vector<std::int32_t> ai_list() const override;
+  logic::log_t& get_log() override;
+  // The unit's AI memory, made on first use from the unit. Never null.
+  logic::ai_t& get_ai();
+  // Stirs the seed engine, then the AI memory's four engines in order and
+  // its attack engine when it has one (each with its own clock reading).
+  void stir_all_engines();
 
   // The table of the unit's id group; null for ids outside both blocks.
   complete_resist_passives_t* complete_resists();

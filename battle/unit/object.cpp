@@ -116,19 +116,7 @@ void litem_t::write(odlWriter& map) const {
   if (item.id == 0) return;
   map.PutString("item");
   odlWriter outer = odlWriter::BeginArray(map);
-  {
-    // The record's own fields, in their declared order.
-    odlWriter record = odlWriter::BeginArray(outer);
-    record.PutInt(item.id);
-    record.PutUInt(item.flags);
-    record.PutInt(item.holder);
-    record.PutInt(item.level);
-    record.PutInt(item.count);
-    record.PutFloat(item.float_value);
-    record.PutInt(item.appends[0]);
-    record.PutInt(item.appends[1]);
-    record.EndScope();
-  }
+  item.write(outer);
   outer.EndScope();
 }
 

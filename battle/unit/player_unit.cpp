@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "battle/logic/unit_memory.h"
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"
 #include "data/btConfig.h"
@@ -26,6 +27,13 @@ constexpr int kOverride = 2;
 }  // namespace
 
 player_unit_t::player_unit_t(const unit_args_t& args) : unit_t(args) {}
+
+logic::log_t& player_unit_t::get_log() { return get_pc(); }
+
+logic::pc_t& player_unit_t::get_pc() {
+  if (!pc) pc = std::make_shared<logic::pc_t>();
+  return *pc;
+}
 
 player_unit_t::~player_unit_t() = default;
 
@@ -163,18 +171,7 @@ void player_unit_t::apply_equipment(data::param_block_t& inout, const data::para
 }
 
 bool player_unit_t::change_data(const info::unitinf_t* row, bool flag, std::int32_t) {
-  const bool current = (type & 0x04u) != 0;
-  const bool flag_changed = flag != current;
-  if (flag_changed) {
-    type = flag ? (type | 0x04u) : (type & ~0x04u);
-    drop_level_caches();
-  }
-  if (row != data) {
-    data = row;
-    free_caches();
-    return true;
-  }
-  return flag_changed;
+  return change_form(row, flag, 0x04u, [this] { drop_level_caches(); });
 }
 
 data::passive_map_ptr player_unit_t::passives() const { return data::passive_multimap(); }

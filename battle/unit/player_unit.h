@@ -20,6 +20,10 @@ class player_unit_t : public unit_t {
   explicit player_unit_t(const unit_args_t& args);
   ~player_unit_t() override;
 
+  logic::log_t& get_log() override;
+  // The player's memory, made on first use. Never null.
+  logic::pc_t& get_pc();
+
   std::int32_t level() const override;
   std::int32_t record_level() const override;
   std::int32_t highest_level() const override;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "battle/logic/unit_memory.h"
 #include "battle/stratum/grid.h"
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"
@@ -100,7 +101,7 @@ bool unit_t::relink(const serial_map_t& old_to_new, const serial_map_t&) {
   if (const auto it = old_to_new.find(relation.holder.serial); it != old_to_new.end()) relation.holder.serial = it->second;
   if (const auto it = old_to_new.find(relation.held.serial); it != old_to_new.end()) relation.held.serial = it->second;
   if (relation.holder.serial == serial && system) {
-    if (const auto held = system->find_unit(relation.held.serial)) {
+    if (const auto held = system->unit_by_serial(relation.held.serial)) {
       rehug(*held, *this);
       return true;
     }
@@ -181,6 +182,17 @@ bool unit_t::special_unless_race() const {
   return (row_byte(data, 70) & 0x02) != 0 && (row_byte(race, 69) & 0x40) == 0;
 }
 bool unit_t::is_hidden() const { return false; }
+
+logic::log_t& unit_t::get_log() {
+  if (!log) log = std::make_shared<logic::log_t>();
+  return *log;
+}
+
+std::int32_t unit_t::log_mark() {
+  logic::log_t& memory = get_log();
+  if (!has_passive(28)) memory.rest_phase = 0;
+  return memory.rest_phase;
+}
 
 void unit_t::free_caches() {
   cache_a_.list.reset();

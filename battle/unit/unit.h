@@ -133,7 +133,16 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   explicit unit_t(const unit_args_t& args);
   ~unit_t() override;
 
+  // A unit's own engine does not drift; enemies stir theirs when made.
+  void stir_seeds() override {}
+
+  // The unit's battle memory, made on first use: the player's memory for the
+  // player, the AI memory for an npc unit, else a plain one. Never null.
+  virtual logic::log_t& get_log();
+
   // ---- object slots ----
+  // The acting unit's save record (defined with the other unit records).
+  void write(odlWriter& map) const override;
   bool relink(const serial_map_t& old_to_new, const serial_map_t& new_to_old) override;
   voice_requests_t voice_requests(std::int32_t kind, std::int32_t extra) const override;
   void add_voice_request(voice_requests_t& list, std::int32_t kind, std::int32_t extra) const override;
@@ -180,6 +189,8 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   virtual bool special_2() const;
   virtual bool special_unless_race() const;
   virtual bool is_hidden() const;
+  // The memory's rest phase, first cleared when the unit lacks passive 28.
+  virtual std::int32_t log_mark();
 
   // ---- passives and conditions ----
   virtual data::passive_map_ptr passives() const = 0;
@@ -228,6 +239,22 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   std::int32_t general;
 
  protected:
+  // A form change: the form bit of the type word follows the flag (then
+  // `form_changed` runs) and the data row becomes current (then the caches
+  // go); true when either changed.
+  template <class F>
+  bool change_form(const info::unitinf_t* row, bool flag, std::uint32_t bit, F form_changed) {
+    const bool flag_changed = flag != ((type & bit) != 0);
+    if (flag_changed) {
+      type = flag ? (type | bit) : (type & ~bit);
+      form_changed();
+    }
+    if (row == data) return flag_changed;
+    data = row;
+    free_caches();
+    return true;
+  }
+
   mutable skill_cache_t cache_a_;
   mutable skill_cache_t cache_b_;
   mutable std::int32_t attack_override_flag_ = 0;

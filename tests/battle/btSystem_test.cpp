@@ -6,6 +6,9 @@
 #include "core/process_wrapper.h"
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
+#include "battle/battle_hooks.h"
+#include "data/backuped_resource.h"
+#include "script/LuaScript.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
 
@@ -180,6 +183,36 @@ TEST_F(BattleTest, TheProcessBuildsTheWorldAndTheDataSeeIt) {
   EXPECT_TRUE(ostrel::data::DataHooks().battle_system) << "an older world's end leaves the newer one's answer";
   newer.reset();
   EXPECT_FALSE(ostrel::data::DataHooks().battle_system);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleTest, TheWorldsEndLeavesItsResourcesWithTheScriptsAndDropsTheHeldDocument) {
+  g_ScriptManager = new ScriptManager;
+  LuaScript::CreateState();
+  lua_State* L = g_ScriptManager->state;
+  auto resource = std::make_shared<int>(7);
+  ostrel::battle::BattleHooks().backup_resources = [&resource](std::vector<std::shared_ptr<void>>& list) {
+    list.push_back(resource);
+  };
+  ostrel::data::game_sections().battle = {1, 2, 3};
+  auto world = ostrel::battle::make_system(false, false);
+  EXPECT_TRUE(ostrel::data::game_sections().battle.empty()) << "a new world drops the held document";
+  ostrel::data::game_sections().battle = {4};
+  world.reset();
+  EXPECT_TRUE(ostrel::data::game_sections().battle.empty());
+  lua_getglobal(L, ostrel::data::kBackupedResourceGlobal);
+  EXPECT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+  lua_pop(L, 1);
+  EXPECT_EQ(resource.use_count(), 2) << "the global keeps the resource alive";
+  ostrel::data::release_backuped_resource(L);
+  EXPECT_EQ(resource.use_count(), 1);
+  ostrel::battle::BattleHooks() = {};
+  LuaScript::CloseState();
+  delete g_ScriptManager;
+  g_ScriptManager = nullptr;
 }
 
 }  // namespace

@@ -97,6 +97,14 @@ TEST_F(PlacementOnFloor, UnitsObjectsAndStationaryUnits) {
   EXPECT_TRUE(can_place_at(*world, {2, 5}, 0, 1, 6, false, [](const auto&) { return false; }))
       << "the predicate decides which objects count";
   EXPECT_TRUE(can_place_at(*world, {2, 5}, 0, 1, 1, false)) << "units may stand on objects";
+  const ostrel::battle::logic::exempt_item_t exempt{args.serial};
+  EXPECT_TRUE(can_place_at(*world, {2, 5}, 0, 1, 6, false, exempt)) << "the exempt item itself never blocks";
+  EXPECT_FALSE(can_place_at(*world, {2, 5}, 0, 1, 6, false, ostrel::battle::logic::exempt_item_t{args.serial + 1}));
+  ostrel::info::unitinf_t trap_row{};
+  trap_row.kind = 4;
+  args.data = &trap_row;
+  const ostrel::battle::unit::lower_t trap(args, point_t{3, 5});
+  EXPECT_TRUE(exempt(trap)) << "a trap of the exempt serial still blocks";
 
   placement_t request{false, 1, 1, 0, world.get()};
   const auto [cell, found] = find_place_spiral({3, 3}, 4, request);

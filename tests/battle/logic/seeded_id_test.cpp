@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/logic/unit_memory.h"
+#include "tests/battle/support/battle_fixture.h"
+
 namespace {
 
 using ostrel::Xorshift::xorshift_t;
@@ -75,6 +78,27 @@ TEST(SeededId, StirAdvancesAtMostTwelveSteps) {
     }
     EXPECT_LE(steps, 12);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class SeededIdOfUnit : public battle_test::BattleTest {};
+
+TEST_F(SeededIdOfUnit, AUnitDrawsFromItsOwnMemoryOnlyForTheUnitDrawnIds) {
+  using ostrel::battle::logic::seeded_id_t;
+  auto row = battle_test::unit_row(0x21000010);
+  auto u = make_unit(&row, {2, 2});
+  EXPECT_EQ(seeded_id_t(0x22000001, *u).seed, seeded_id_t::default_seed);
+  EXPECT_FALSE(u->log) << "no memory is made for a plain id";
+  const seeded_id_t first(seeded_id_t::unit_drawn_a, *u);
+  const seeded_id_t second(seeded_id_t::unit_drawn_a, *u);
+  ASSERT_TRUE(u->log && u->log->rng);
+  EXPECT_NE(first.seed, second.seed);
+  ostrel::data::shared_generator_t fresh;
+  EXPECT_EQ(seeded_id_t(seeded_id_t::unit_drawn_a, fresh, u->seeds).seed, first.seed);
+  EXPECT_EQ(seeded_id_t(0, *u).seed, 0u);
 }
 
 }  // namespace

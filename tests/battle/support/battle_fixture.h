@@ -10,8 +10,10 @@
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/valet_unit.h"
 #include "data/game_document.h"
 #include "data/info_records.h"
+#include "data/item.h"
 #include "data/master_tables.h"
 #include "tests/support/temp_roots.h"
 
@@ -71,11 +73,25 @@ inline ostrel::info::unitinf_t unit_row(std::int32_t id, std::int32_t kind = 12)
   return row;
 }
 
+// An item record as units carry them: single items worn by unit 7 at level 3,
+// stacks of 4.
+inline ostrel::data::item_t test_item(std::int32_t id, bool single) {
+  ostrel::data::item_t item;
+  item.id = id;
+  item.flags = single ? ostrel::data::item_t::kSingle : 0;
+  item.holder = single ? 7 : 0;
+  item.level = single ? 3 : 0;
+  item.count = single ? 0 : 4;
+  return item;
+}
+
 class BattleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ostrel::info::unload_master_tables();
     ostrel::data::clear_game_data();
+    ostrel::battle::data_version = 0;
+    ostrel::battle::unit::alive_changes = 0;
   }
   void TearDown() override {
     ostrel::data::clear_game_data();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/logic/unit_memory.h"
+#include "data/dung2_record.h"
+#include "data/game_sections.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
 
@@ -66,6 +69,74 @@ TEST_F(NpcUnit, AWatchIsEnteredOnlyOnceAsked) {
   EXPECT_EQ(ostrel::battle::unit::watch_list().size(), before + 1);
   EXPECT_EQ(ostrel::battle::unit::watch_list().back().lock(), u);
   ostrel::battle::unit::watch_list().pop_back();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NpcUnit, TheAiMemoryIsMadeOnceFromTheUnitAndServesAsItsLog) {
+  auto row = battle_test::unit_row(0x21000010);
+  auto u = make_npc(&row);
+  ASSERT_FALSE(u->ai);
+  ostrel::battle::logic::ai_t& memory = u->get_ai();
+  EXPECT_EQ(&u->get_log(), static_cast<ostrel::battle::logic::log_t*>(&memory));
+  EXPECT_EQ(&u->get_ai(), &memory);
+  // The four engines start from the unit's seed, 0 to 3 steps on.
+  auto seed = u->seeds;
+  EXPECT_EQ(memory.move_rng.state(), seed.state());
+  seed.discard(1);
+  EXPECT_EQ(memory.think_rng.state(), seed.state());
+  seed.discard(2);
+  EXPECT_EQ(memory.spare_rng.state(), seed.state());
+  EXPECT_EQ(memory.ack_first, 0);
+}
+
+TEST_F(NpcUnit, APartyUnitHasAnsweredTheCallsMadeBeforeIt) {
+  ostrel::data::dung2_section().fourth_value = 5;
+  ostrel::data::dung2_section().fifth_value = 9;
+  auto row = battle_test::unit_row(0x21000010);
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  auto valetish = std::make_shared<test_npc_t>(unit_args_new(nullptr, counter, &row, {0, 0}, 4, 0x02, table));
+  EXPECT_EQ(valetish->get_ai().ack_first, 4);
+  EXPECT_EQ(valetish->get_ai().ack_second, 8);
+}
+
+TEST_F(NpcUnit, HiddenOnlyWhenHidableAndTheMemorySaysSoAndTheListCopiesTheQueue) {
+  auto row = battle_test::unit_row(0x21000010);
+  auto u = make_npc(&row);
+  EXPECT_FALSE(u->is_hidden());
+  EXPECT_TRUE(u->ai_list().empty());
+  u->get_ai().hidden = true;
+  EXPECT_FALSE(u->is_hidden());
+  u->hidable = true;
+  EXPECT_TRUE(u->is_hidden());
+  EXPECT_FALSE(u->is_visible());
+  u->get_ai().use_queue = {7, 3, 5};
+  EXPECT_EQ(u->ai_list(), (std::vector<std::int32_t>{7, 3, 5}));
+}
+
+TEST_F(NpcUnit, StirringMovesEveryEngineByAtMostTwelveSteps) {
+  auto row = battle_test::unit_row(0x21000010);
+  auto u = make_npc(&row);
+  const auto before = u->seeds;
+  u->stir_all_engines();
+  auto probe = before;
+  bool found = false;
+  for (int i = 0; i <= 12 && !found; ++i, probe.discard(1)) found = probe.state() == u->seeds.state();
+  EXPECT_TRUE(found);
+  // A plain unit's stir leaves its engine alone.
+  const auto after = u->seeds;
+  u->stir_seeds();
+  EXPECT_EQ(u->seeds.state(), after.state());
+}
+
+TEST_F(NpcUnit, TheLogMarkIsClearedWithoutPassive28) {
+  auto row = battle_test::unit_row(0x21000010);
+  auto u = make_npc(&row);
+  u->get_log().rest_phase = 1;
+  EXPECT_EQ(u->log_mark(), 0);
+  EXPECT_EQ(u->get_log().rest_phase, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/logic/unit_memory.h"
 #include "data/btConfig.h"
 #include "data/game_sections.h"
 #include "data/status_record.h"
@@ -93,6 +94,23 @@ TEST_F(PlayerUnit, OverridesAndFormChanges) {
   auto other = battle_test::unit_row(2);
   EXPECT_TRUE(p->change_data(&other, true, 0));
   EXPECT_EQ(p->pass_limit(), std::make_pair(2, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerUnit, ThePlayersMemoryIsItsLogAndAPlainUnitGetsAPlainOne) {
+  auto p = make_player();
+  ostrel::battle::logic::pc_t& memory = p->get_pc();
+  EXPECT_EQ(&p->get_log(), static_cast<ostrel::battle::logic::log_t*>(&memory));
+  EXPECT_EQ(p->pc.get(), &memory);
+  EXPECT_FALSE(p->log);
+  auto plain_row = battle_test::unit_row(0x21000020);
+  auto plain = make_unit(&plain_row, {0, 0});
+  ostrel::battle::logic::log_t& log = plain->get_log();
+  EXPECT_EQ(plain->log.get(), &log);
+  EXPECT_EQ(&plain->get_log(), &log);
 }
 
 }  // namespace

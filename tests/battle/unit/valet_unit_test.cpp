@@ -1,0 +1,81 @@
+#include "battle/unit/valet_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "battle/btSystem.h"
+#include "data/game_sections.h"
+#include "data/status_record.h"
+#include "tests/battle/support/battle_fixture.h"
+
+namespace {
+
+using ostrel::battle::unit::valet_args_t;
+using ostrel::battle::unit::valet_unit_t;
+
+class ValetUnit : public battle_test::BattleTest {
+ protected:
+  std::shared_ptr<valet_unit_t> make_valet() {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    valet_args_t args;
+    static_cast<ostrel::battle::unit::unit_args_t&>(args) =
+        ostrel::battle::unit::unit_args_new(nullptr, counter, &row, {2, 2}, 4, 0x02, table);
+    return std::make_shared<valet_unit_t>(args);
+  }
+  double stored_hp() { return ostrel::data::status_section().get().valets.at(id).get().hit_points; }
+
+  static constexpr std::int32_t id = 0x21000050;
+  ostrel::info::unitinf_t row = battle_test::unit_row(id);
+};
+
+TEST_F(ValetUnit, StoredHitPointsOfZeroComeBackAsOneAndNoRecordMeansFull) {
+  auto fresh = make_valet();
+  EXPECT_EQ(stored_hp(), DBL_MAX);
+  EXPECT_GE(fresh->hp(), 1.0);
+  fresh.reset();
+  ostrel::data::status_section().get_for_update().valets[id].get_for_update().hit_points = 0.0;
+  auto restored = make_valet();
+  EXPECT_EQ(restored->hp(), 1.0);
+}
+
+TEST_F(ValetUnit, AValetSetToZeroIsDeadUntilItsStayEnds) {
+  ostrel::data::game_sections().avalet.get_for_update().insert(id);
+  auto v = make_valet();
+  const std::uint32_t before = ostrel::battle::unit::alive_changes;
+  EXPECT_FALSE(v->set_hp(0.0, false));
+  EXPECT_LT(v->hp(), 1.0);
+  EXPECT_GT(stored_hp(), 0.0);  // the smallest positive value, not "unset"
+  EXPECT_EQ(ostrel::battle::unit::alive_changes, before + 1);
+  v->settle();
+  EXPECT_TRUE(v->dead);
+  EXPECT_EQ(v->hp(), 0.0);
+  EXPECT_EQ(ostrel::data::game_sections().avalet.get().count(id), 0u);
+  EXPECT_EQ(stored_hp(), DBL_MAX);  // back to full for its next call
+}
+
+TEST_F(ValetUnit, ThePassLimitComesFromTheConfigurationAndItsDataVersionMoves) {
+  const std::int32_t version = ostrel::battle::data_version;
+  auto v = make_valet();
+  EXPECT_EQ(ostrel::battle::data_version, version + 1);
+  EXPECT_EQ(v->pass_limit(), std::make_pair(2, false));
+  EXPECT_EQ(v->level(), 1);
+  v.reset();
+  EXPECT_EQ(ostrel::battle::data_version, version + 2);
+}
+
+TEST_F(ValetUnit, AWorldReleasesOnlyTheSurvivorsItKeeps) {
+  auto world = ostrel::battle::make_system(false, false);
+  auto v = make_valet();
+  std::set<std::int32_t> active{id, 99};
+  world->release_survivors(active);  // not in the act order: nothing
+  EXPECT_EQ(active.size(), 2u);
+  world->register_in_act_order(v);
+  world->release_survivors(active);  // standing but not kept: stays active
+  EXPECT_EQ(active.size(), 2u);
+  v->race_flag = true;
+  world->release_survivors(active);
+  EXPECT_EQ(active, (std::set<std::int32_t>{99}));
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "battle/battle_hooks.h"
+#include "battle/btSystem.h"
+#include "battle/unit/enemy_unit.h"
+#include "battle/unit/player_unit.h"
+#include "battle/unit/valet_unit.h"
+#include "battle/logic/unit_memory.h"
+#include "data/game_sections.h"
+#include "tests/battle/support/battle_fixture.h"
+
+namespace {
+
+using ostrel::battle::unit::player_unit_t;
+using ostrel::battle::unit::unit_t;
+using ostrel::battle::unit::valet_unit_t;
+
+class UnitRegistry : public battle_test::FloorTest {
+ protected:
+  void SetUp() override {
+    FloorTest::SetUp();
+    build_room(8, 6);
+  }
+  void TearDown() override {
+    ostrel::battle::BattleHooks() = {};
+    FloorTest::TearDown();
+  }
+  ostrel::battle::unit::unit_args_t args(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,
+                                         std::uint32_t type) {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    return ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, row, cell, 4, type, table);
+  }
+  std::shared_ptr<player_unit_t> player(ostrel::stratum::point_t cell = {2, 2}) {
+    auto p = world->make_player_unit(args(&player_row, cell, 0x01));
+    world->units[static_cast<std::int32_t>(p->serial)] = p;
+    return p;
+  }
+  // A valet filed in the act order.
+  std::shared_ptr<valet_unit_t> valet(ostrel::stratum::point_t cell, std::uint32_t order) {
+    rows.push_back(battle_test::unit_row(0x21000300 + static_cast<std::int32_t>(rows.size())));
+    ostrel::battle::unit::valet_args_t a;
+    static_cast<ostrel::battle::unit::unit_args_t&>(a) = args(&rows.back(), cell, 0x02);
+    a.order = order;
+    auto v = world->make_valet_unit(a);
+    world->units[static_cast<std::int32_t>(v->serial)] = v;
+    world->add_to_act_order(v);
+    return v;
+  }
+  void remove(const std::shared_ptr<unit_t>& u) { world->units.erase(static_cast<std::int32_t>(u->serial)); }
+
+  ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
+  std::deque<ostrel::info::unitinf_t> rows;
+};
+
+TEST_F(UnitRegistry, TheActivePlayerFollowsAReplacedPlayerUnit) {
+  EXPECT_EQ(world->active_player(), nullptr);
+  EXPECT_EQ(world->active_player_serial(), 0);
+  auto first = player();
+  EXPECT_TRUE(first->pc);  // the factory made the player's memory
+  EXPECT_EQ(world->active_player(), first);
+  auto second = player({3, 3});
+  remove(first);
+  first.reset();
+  EXPECT_EQ(world->active_player(), second);
+  EXPECT_EQ(world->active_player_serial(), static_cast<std::int32_t>(second->serial));
+}
+
+TEST_F(UnitRegistry, NeighboursInActOrderEndAtTheLastAndGoBackToThePlayer) {
+  auto p = player();
+  auto a = valet({3, 2}, 1);
+  auto b = valet({4, 2}, 2);
+  EXPECT_EQ(world->previous_acting_unit(*a, false), p);
+  EXPECT_EQ(world->previous_acting_unit(*b, false), a);
+  EXPECT_EQ(world->next_acting_unit(*a, false), b);
+  EXPECT_EQ(world->next_acting_unit(*b, false), nullptr);
+  EXPECT_EQ(world->next_acting_unit(*p, false), nullptr);
+  b->set_hp(0.0, false);
+  EXPECT_EQ(world->next_acting_unit(*a, true), nullptr);
+  EXPECT_EQ(world->count_alive_acting(), 1);
+  EXPECT_TRUE(world->any_unit_left(true));
+  EXPECT_EQ(world->collect_acting_units().size(), 1u);
+  EXPECT_FALSE(world->unit_exists(b->valet_id, true));
+  EXPECT_TRUE(world->unit_exists(b->valet_id, false));
+  EXPECT_EQ(world->find_unit(b->valet_id, true), nullptr);
+  EXPECT_FALSE(world->unit_exists(0, false));
+  a->set_hp(0.0, false);
+  EXPECT_EQ(world->first_alive_or_player(), p);
+  EXPECT_FALSE(world->has_living_acting_unit());
+}
+
+TEST_F(UnitRegistry, OnlyTheOutermostWalkErasesExpiredEntries) {
+  auto a = valet({3, 2}, 1);
+  auto b = valet({4, 2}, 2);
+  remove(b);
+  b.reset();
+  std::size_t inside = 0;
+  world->each_acting_unit(
+      [&](const std::shared_ptr<unit_t>&) {
+        world->each_acting_unit([](const std::shared_ptr<unit_t>&) {}, false);
+        inside = world->acting_units.size();
+      },
+      false);
+  EXPECT_EQ(inside, 2u);
+  EXPECT_EQ(world->acting_units.size(), 1u);
+  EXPECT_EQ(world->acting_walks, 0);
+}
+
+TEST_F(UnitRegistry, ActOrderKeysOfPlayerValetAndStranger) {
+  auto p = player();
+  auto a = valet({3, 2}, 4);
+  auto stranger = make_unit(&player_row, {5, 5}, 0x0100, world.get());
+  EXPECT_EQ(world->act_order_key(*p), (ostrel::battle::act_key_t{0xFFFFFFFFu, false}));
+  EXPECT_EQ(world->act_order_key(*a), (ostrel::battle::act_key_t{4, false}));
+  EXPECT_EQ(world->act_order_key(*stranger), (ostrel::battle::act_key_t{2147483647u, false}));
+}
+
+TEST_F(UnitRegistry, MarkedCellsAndBossCells) {
+  auto marked_row = battle_test::unit_row(0x3F7, 2);
+  ostrel::battle::unit::object_args_t a;
+  a.system = world.get();
+  a.data = &marked_row;
+  world->cell_index.add(world->make_lower(a, {3, 3}));
+  EXPECT_TRUE(world->any_cell_marked({3, 3, 4, 4}));
+  EXPECT_FALSE(world->any_cell_marked({4, 4, 5, 5}));
+  EXPECT_TRUE(world->any_cell_marked({-2, 2, 4, 4}));  // partly outside the grid
+  EXPECT_EQ(world->marked_cells().size(), 1u);
+
+  auto boss_row = battle_test::unit_row(0x21000400);
+  reinterpret_cast<unsigned char*>(&boss_row)[70] = 0x02;
+  auto boss = make_unit(&boss_row, {4, 5}, 0x0200, world.get());
+  world->units[static_cast<std::int32_t>(boss->serial)] = boss;
+  ASSERT_EQ(world->boss_cells().size(), 1u);
+  EXPECT_EQ(world->boss_cells()[0], ostrel::stratum::to_grid_no({4, 5}));
+}
+
+TEST_F(UnitRegistry, ThePlayerReactsOnlyWithTheRowFlagAndWhileStanding) {
+  reinterpret_cast<unsigned char*>(&player_row)[70] = 0x20;
+  auto p = player();
+  ostrel::data::status_section().get_for_update().hit_points = 10.0;
+  using entry_t = std::tuple<std::uint32_t, std::int32_t, std::int32_t>;
+  EXPECT_EQ(world->player_event(3), (std::vector<entry_t>{{1u, 0, 3}}));
+  p->set_hp(0.5, false);
+  EXPECT_TRUE(world->player_event(3).empty());
+  EXPECT_EQ(world->player_event(16).size(), 1u);
+}
+
+TEST_F(UnitRegistry, DroppingOtherPlayersKeepsTheGivenOneAndRemovesTheOthersActors) {
+  auto kept = player();
+  auto other = player({3, 3});
+  auto a = valet({4, 2}, 1);
+  std::vector<std::uint32_t> removed;
+  world->drop_other_players(*kept, [&removed](std::uint32_t serial) { removed.push_back(serial); });
+  EXPECT_EQ(removed, (std::vector<std::uint32_t>{other->serial}));
+  EXPECT_EQ(world->units.size(), 2u);
+  EXPECT_TRUE(world->units.count(static_cast<std::int32_t>(kept->serial)));
+}
+
+TEST_F(UnitRegistry, ChainRunsAreTheAdjacentPartyMembers) {
+  auto p = player({2, 2});
+  auto a = valet({3, 3}, 1);
+  auto b = valet({5, 3}, 2);  // two cells from a
+  auto c = valet({6, 4}, 3);
+  std::pair<std::vector<std::shared_ptr<unit_t>>, std::int32_t> run;
+  b->chain_run(run);
+  EXPECT_EQ(run.first, (std::vector<std::shared_ptr<unit_t>>{b, c}));
+  EXPECT_EQ(run.second, 0);
+  a->chain_run(run);
+  EXPECT_EQ(run.first, (std::vector<std::shared_ptr<unit_t>>{p, a}));
+  EXPECT_EQ(run.second, 1);
+  std::shared_ptr<unit_t> previous;
+  a->chain_previous(previous, true);
+  EXPECT_EQ(previous, p);
+}
+
+TEST_F(UnitRegistry, FactoriesOnlyBuildTheirCallersEnterTheUnits) {
+  ostrel::battle::unit::enemy_args_t e;
+  auto enemy_row = battle_test::unit_row(500);
+  static_cast<ostrel::battle::unit::unit_args_t&>(e) = args(&enemy_row, {5, 4}, 0x0100);
+  auto enemy = world->make_enemy_unit(e);
+  ASSERT_TRUE(enemy);
+  EXPECT_EQ(enemy->shared_from_this(), enemy);
+  EXPECT_TRUE(world->units.empty());
+  EXPECT_EQ(&enemy->get_log(), static_cast<ostrel::battle::logic::log_t*>(&enemy->get_ai()));
+  ostrel::battle::unit::object_args_t o;
+  o.system = world.get();
+  o.data = &enemy_row;
+  auto trap = world->make_ltrap(o, {3, 3}, 4, true, 2);
+  EXPECT_EQ(trap->lt, (ostrel::stratum::point_t{3, 3}));
+  EXPECT_EQ(trap->no, 4);
+  EXPECT_TRUE(trap->ext);
+  EXPECT_EQ(trap->rem, 2);
+  EXPECT_EQ(world->cell_index.entries().size(), 0u);
+}
+
+TEST_F(UnitRegistry, ShowingAUnitGoesToTheFacade) {
+  auto p = player();
+  std::vector<std::uint32_t> shown;
+  ostrel::battle::BattleHooks().show_unit = [&shown](std::uint32_t serial) { shown.push_back(serial); };
+  world->show_unit(*p);
+  EXPECT_EQ(shown, (std::vector<std::uint32_t>{p->serial}));
+}
+
+}  // namespace
