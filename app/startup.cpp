@@ -36,6 +36,7 @@
 #include "core/sound/sound.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
+#include "effect/effect.h"
 #include "effect/effect_services.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
@@ -215,6 +216,9 @@ void ComputeLetterbox() {
 void ReleaseSubsystems() {
   shell_services_t& s = ShellServices();
   Call(s.ResetScenario);
+  // Effects still running when the last screen ended go before the devices
+  // they draw and sound with.
+  DestroyAllEffects();
   Script::Shutdown();
   g_Quitting = true;
   Call(s.Live2DShutdown);

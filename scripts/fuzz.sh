@@ -35,6 +35,8 @@ run_one() {
   local seeds=()
   if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
   local status=0
+  # The same suppressions as the tests: leaks inside system libraries only.
+  LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/findings/${name}-" "$work" "${seeds[@]}" \
     >"$out/$name.log" 2>&1 || status=$?
