@@ -48,6 +48,10 @@ struct menu_part_t {
   float offset_x = 0.0f, offset_y = 0.0f;
 };
 
+// The result of a pointer event with "pointer over the menu" (bit 8) added
+// when over is set.
+std::uint32_t AdjustInputResult(std::uint32_t result, bool over);
+
 class CMenu2 : public CWidget, public CAdvancable, public CHasChangeMouseCursor {
  public:
   // Flag-word bits.

@@ -40,6 +40,8 @@ void ForgetLastPointer() {
 
 }  // namespace
 
+std::uint32_t AdjustInputResult(std::uint32_t result, bool over) { return over ? result | kInputPointerOver : result; }
+
 Grid CMenu2::Pick(POINT pt, bool outside_code) {
   if (ui::CursorAutoMove() && ui::CursorTargetX() >= 0) {
     CWidgets::GetInstance().resend_pointer = true;
@@ -275,8 +277,7 @@ std::uint32_t CMenu2::Input(const input_event_t& event, std::uint32_t flags) {
         const CMenu2Item* item = GetItem(p);
         if (resent || (item && (item->flags & CMenu2Item::kDisabled))) return flags;
         SetCursor(p, true);
-        if (!item || (item->flags & CMenu2Item::kNotOverMenu)) return flags;
-        return flags | kInputPointerOver;
+        return AdjustInputResult(flags, item && !(item->flags & CMenu2Item::kNotOverMenu));
       }
       return flags;
     }
@@ -285,9 +286,9 @@ std::uint32_t CMenu2::Input(const input_event_t& event, std::uint32_t flags) {
     if (cursor_appearance) cursor_appearance->dirty = true;
     if (press->on_cell) {
       const CMenu2Item* item = GetItem(p);
-      return item && !(item->flags & CMenu2Item::kNotOverMenu) ? flags | kInputPointerOver : flags;
+      return AdjustInputResult(flags, item && !(item->flags & CMenu2Item::kNotOverMenu));
     }
-    return press->picked.column != -1 ? flags | kInputPointerOver : flags;
+    return AdjustInputResult(flags, press->picked.column != -1);
   }
 
   if (press && (std::abs(event.x - press->point.x) > GetSystemMetrics(SM_CXDRAG) ||

@@ -376,4 +376,18 @@ TEST_F(GridMenuTest, ThePointerIsSentToTheCursorCellsLowerRight) {
   EXPECT_EQ(0, m.input_state);
 }
 
+TEST_F(GridMenuTest, PointerOverIsReportedOnlyForItemsThatCountAsOverTheMenu) {
+  struct {
+    std::uint32_t result;
+    bool over;
+    std::uint32_t expected;
+  } const cases[] = {{0x0, false, 0x0}, {0x0, true, 0x8}, {0x5, true, 0xD}, {0xD, false, 0xD}, {0x8, true, 0x8}};
+  for (const auto& c : cases) EXPECT_EQ(c.expected, menu2::AdjustInputResult(c.result, c.over));
+  CMenu2& m = Make({3});
+  m.GetItem(Grid{0, 1})->flags |= CMenu2Item::kNotOverMenu;
+  EXPECT_EQ(0u, Send(m, menu2::kInputPointer, 0, 50, 36) & menu2::kInputPointerOver);
+  EXPECT_EQ(1, m.GetCursor().row);  // the cursor still follows the pointer
+  EXPECT_EQ(menu2::kInputPointerOver, Send(m, menu2::kInputPointer, 0, 50, 60) & menu2::kInputPointerOver);
+}
+
 }  // namespace
