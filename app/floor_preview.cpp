@@ -14,8 +14,7 @@
 #include "effect/lightning.h"
 #include "platform/d3d/d3d_application.h"
 #include "ui/list_menu.h"
-#include "ui/menu2/grid_menu.h"
-#include "ui/menu2/text_style.h"
+#include "ui/widget/menu.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ struct floor_preview_t {
   std::shared_ptr<ostrel::stratum::grid_line_t> grid;
   ostrel::stratum::view_record_t view;
   D3DXVECTOR3 effect_centre{0.0f, 0.0f, 0.0f};
-  std::shared_ptr<menu2::CMenu2> belongings;
+  std::shared_ptr<ostrel::widget::menu::menu_t> belongings;
 };
 
 floor_preview_t* g_FloorPreview = nullptr;
@@ -78,17 +77,20 @@ void OpenPreviewMenu() {
   menu->Activate();
 }
 
-// A grid menu of what the player carries, under the list menu.
-std::shared_ptr<menu2::CMenu2> MakeBelongingsGrid() {
-  auto grid = std::make_shared<menu2::CMenu2>(60.0f, 240.0f, 240.0f, 112.0f);
-  grid->text_style = menu2::MakeTextStyle(20);
-  grid->fixed_cell_w = 220.0f;
-  grid->fixed_cell_h = 28.0f;
-  grid->row_title_width = 0.0f;
-  grid->column_title_height = 0.0f;
-  for (const char* text : {"Short sword+2", "Healing herb x3", "Leather cap", "Lantern"})
-    grid->EditItems().push_back(menu2::CMenu2Item(0, text));
-  return grid;
+// A widget menu of what the player carries, under the list menu: drawn by
+// the preview's draw container after the floor.
+std::shared_ptr<ostrel::widget::menu::menu_t> MakeBelongingsMenu(ostrel::draw::container_t& drawers) {
+  const float unset = __builtin_nanf("");
+  auto menu = std::make_shared<ostrel::widget::menu::menu_t>(0, 20, true, D3DXVECTOR2(60.0f, 240.0f), unset, -1, -1, -1);
+  // The font's line is taller than the default 120 % of its size.
+  menu->set_row_height(140);
+  int index = 0;
+  for (const auto& [name, count] : {std::pair<const char*, const char*>{"Short sword+2", "1"},
+                                    {"Healing herb", "3"}, {"Leather cap", "1"}, {"Lantern", "1"}})
+    menu->add_pair(name, count, index++, 0xFFFFFFFFu);
+  menu->set_order(1000, 0.0f);
+  drawers.push(menu);
+  return menu;
 }
 
 void DrawFloorPreview(void*) {
@@ -110,7 +112,6 @@ void DrawFloorPreview(void*) {
   // The frame drew the menus before its callbacks, and the clear above took
   // them away: put them back over the floor.
   CMenu::DrawAll();
-  if (p->belongings) p->belongings->Draw(false);
 }
 
 }  // namespace
@@ -145,5 +146,5 @@ void InstallFloorPreview() {
             floor.corridors().size());
   AddFrameCallback(0, &DrawFloorPreview, nullptr);
   OpenPreviewMenu();
-  preview.belongings = MakeBelongingsGrid();
+  preview.belongings = MakeBelongingsMenu(preview.drawers);
 }
