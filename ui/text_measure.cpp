@@ -12,16 +12,23 @@ namespace {
 
 bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// The pen advance of one character, as the font's drawing moves it: the
+// ANSI sheet's boxes carry two pixels of padding that the pen skips, and a
+// font that is neither ANSI nor proportional advances by whole or half cells.
 float GlyphAdvance(D3DFont* font, std::uint32_t code) {
   D3DFont::SSharedObject* s = font->shared.get();
   if (!s) return 0.0f;
-  if (code >= 0x20 && code < 0x7F && s->ansiSheet && !(s->desc.flags & D3DFont::kNoAnsiSheet)) {
+  const bool ansi_charset = s->desc.logFont.lfCharSet == ANSI_CHARSET;
+  const bool proportional = (s->desc.flags & D3DFont::kProportional) != 0;
+  if (code >= 0x20 && code <= 0x7E && s->ansiSheet) {
     const RECT& r = s->ansi[code - 0x20];
-    return static_cast<float>(r.right - r.left);
+    return ansi_charset || proportional ? static_cast<float>(r.right - r.left - 2) : static_cast<float>(s->cellWidth / 2);
   }
+  if (ansi_charset && !proportional && code > 0xFF) return static_cast<float>(s->cellWidth);
   const int cell = font->RenderGlyph(code);
   if (cell < 0 || static_cast<std::size_t>(cell) >= s->cells.size()) return 0.0f;
-  return s->cells[static_cast<std::size_t>(cell)].advance;
+  if (proportional) return s->cells[static_cast<std::size_t>(cell)].advance;
+  return static_cast<float>(code > 0xFF ? s->cellWidth : s->cellWidth / 2);
 }
 
 }  // namespace
@@ -49,7 +56,7 @@ void MeasureText(D3DFont* font, const char* begin, const char* end, int* width, 
     while (reader.Next(token)) {
       switch (token.kind) {
         case FontToken::Glyph: pen += GlyphAdvance(font, token.code); break;
-        case FontToken::Icon: pen += static_cast<float>(line); break;
+        case FontToken::Icon: pen += static_cast<float>(font->shared ? font->shared->cellWidth : line); break;
         case FontToken::LineBreak:
           widest = std::max(widest, pen);
           pen = 0.0f;

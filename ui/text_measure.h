@@ -13,7 +13,8 @@ namespace ui {
 std::size_t Cp932Prefix(const char* text, std::size_t length, std::size_t count);
 
 // Width and height in pixels of [begin, end): line breaks start new lines,
-// colour tags add nothing, icon tags add one square of the line height.
+// colour tags add nothing, icon tags add one glyph cell; every character
+// advances as the font's drawing moves its pen.
 void MeasureText(D3DFont* font, const char* begin, const char* end, int* width, int* height);
 
 }  // namespace ui

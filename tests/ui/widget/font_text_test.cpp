@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/d3d/d3d_font.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/ui/widget/widget_tables.h"
 #include "ui/menu2/text_style.h"
 
 namespace {
@@ -107,6 +109,20 @@ TEST_F(FontTextTest, AlignmentPlacesTheMeasuredTextAroundTheAnchor) {
     EXPECT_EQ(std::nearbyint(c.x), text.layout_offset().x);
     EXPECT_EQ(std::nearbyint(c.y), text.layout_offset().y);
   }
+}
+
+TEST_F(FontTextTest, IconStripsComeFromThePictureTable) {
+  d3d_test::PictureFiles files;
+  widget_test::ForgetTables();
+  files.Png("bmp\\icons.png", 64, 32);
+  ASSERT_TRUE(test_support::put_fld_table("btImage", 64, {widget_test::ImageRecord(5, 0, 0, 0, 0, 16, 16, "icons")}));
+  const auto icons = font_text_t::make_icons(5);
+  ASSERT_TRUE(icons);
+  EXPECT_EQ(16, icons->size);
+  EXPECT_EQ(4, icons->columns);
+  EXPECT_EQ(2, icons->rows);
+  EXPECT_EQ(nullptr, font_text_t::make_icons(6));
+  widget_test::ForgetTables();
 }
 
 TEST(FontTextEffects, PatternsScaleWithTheFontAndWeighTheirAlpha) {

@@ -315,4 +315,42 @@ TEST_F(WidgetMenuDrawTest, ACentredMenuDrawsItsRowsAroundItsPositionThroughTheTr
   EXPECT_EQ(static_cast<DWORD>(FALSE), scissor);
 }
 
+// The word, then the indent and the number, both from the offsets measured
+// for the word: the number lands one indent to the right of the word's start.
+TEST_F(WidgetMenuDrawTest, BackquotedFieldsAreDrawnFromOnePlace) {
+  StartDevice(160, 120);
+  if (!app_) return;
+  widget_test::ResetWidgets();
+  const char* block = "\x81\xa1";
+  const auto ink = [&](const std::string& text, int* left, int* right) {
+    menu_ = std::make_shared<menu_t>(0, 40, false, D3DXVECTOR2(10.0f, 10.0f), 140.0f, 1, -1, -1);
+    menu_->add(CMenu2Item(0, text), CMenu2Item(), 0);
+    menu2::CMenu2& g = menu_->grid();
+    g.show_frame = g.show_cursor = false;
+    ostrel::draw::state_t state;
+    IDirect3DDevice9* d = device();
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    d->BeginScene();
+    menu_->prepare(state);
+    menu_->draw(state);
+    d->EndScene();
+    *left = *right = -1;
+    for (UINT x = 0; x < 160; ++x)
+      if (Green(x, 34) > 0x40) {
+        if (*left < 0) *left = static_cast<int>(x);
+        *right = static_cast<int>(x);
+      }
+    return g.text_style;
+  };
+  int plain_left, plain_right, split_left, split_right;
+  const auto style = ink(block, &plain_left, &plain_right);
+  if (!style) GTEST_SKIP() << "no font";
+  ink(std::string(block) + "`" + block, &split_left, &split_right);
+  ASSERT_GE(plain_left, 0) << "nothing was drawn";
+  const int indent = menu2::MeasureTextWithFont(*style, "  ").width;
+  ASSERT_GT(indent, 0);
+  EXPECT_EQ(plain_left, split_left);
+  EXPECT_NEAR(plain_right + indent, split_right, 1) << plain_left << " " << plain_right << " " << indent;
+}
+
 }  // namespace
