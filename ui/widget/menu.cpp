@@ -513,7 +513,8 @@ bool menu_t::draw_backdrop(const CMenu2& g, bool mask_pass) const {
   D3DSURFACE_DESC desc{};
   if (FAILED(t->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0) return true;
   rect_t r;
-  if (g.frame_appearance) {
+  // A hidden frame is never placed: its rectangle would be stale.
+  if (g.frame_appearance && g.show_frame) {
     RECT frame{};
     menu2::STransform transform = g.frame_transform;
     g.frame_appearance->GetFrameRect(&frame, transform);
@@ -573,7 +574,7 @@ void menu_t::input(inputter::state_t& state) {
       event_t e = events_.front();
       events_.pop_front();
       bool handled = false;
-      if (input_hook && input_hook(state, *grid_, e.id, e.flags, handled)) {
+      if (input_hook && !input_hook(state, *grid_, e.id, e.flags, handled)) {
         used |= handled;
         continue;
       }

@@ -33,8 +33,9 @@ class menu_t final : public draw::node_t,
   // Items whose text holds a backquote are drawn field by field.
   static constexpr std::int32_t kBackquoted = 0x40000000;
 
-  // May rewrite the input and its flags; true when it handled the event
-  // itself (the grid menu does not get it).
+  // Sees every queued input before the grid menu: it may rewrite the input
+  // and its flags and report the event handled; false keeps the event from
+  // the grid menu.
   using input_hook_t = std::function<bool(inputter::state_t&, menu2::CMenu2&, menu2::Input_ID&, std::uint32_t& flags,
                                           bool& handled)>;
   using layout_hook_t = std::function<void(menu2::CMenu2&)>;

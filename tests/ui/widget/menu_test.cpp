@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
+#include "platform/d3d/d3d_texture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/menu2/widget_fixture.h"
 #include "ui/menu2/text_style.h"
@@ -212,6 +214,36 @@ TEST_F(WidgetMenuTest, QueuedDecideAndCancelReachTheCallbacks) {
   EXPECT_EQ(3u, journal.size());
 }
 
+TEST_F(WidgetMenuTest, TheInputHookSeesQueuedInputFirst) {
+  menu_t& m = Make(false, 200.0f);
+  m.add_line("only", 5);
+  int decides = 0, cancels = 0;
+  m.on_decide = [&](ostrel::inputter::state_t&, const CMenu2Item*, const any::CAny*, int) { ++decides; };
+  m.on_cancel = [&](ostrel::inputter::state_t&, const CMenu2Item*, const any::CAny*, int) { ++cancels; };
+  bool pass = true;
+  m.input_hook = [&](ostrel::inputter::state_t&, menu2::CMenu2&, menu2::Input_ID& id, std::uint32_t&, bool& handled) {
+    if (id == menu2::kInputCancel) id = menu2::kInputDecide;  // cancels decide here
+    handled = true;
+    return pass;
+  };
+  m.prepare(state_);
+  m.push_cancel();
+  Frame(m);
+  ostrel::inputter::state_t input;
+  input.input_ready = true;
+  m.input(input);
+  EXPECT_EQ(1, decides);
+  EXPECT_EQ(0, cancels);
+  EXPECT_FALSE(input.input_ready);  // consumed
+  pass = false;  // kept from the grid menu, still handled
+  m.push_cancel();
+  Frame(m);
+  input.input_ready = true;
+  m.input(input);
+  EXPECT_EQ(1, decides);
+  EXPECT_FALSE(input.input_ready);
+}
+
 TEST_F(WidgetMenuTest, TwoColumnMenusPageWithLeftAndRight) {
   menu_t& m = Make(true);
   const auto& filter = m.grid().InputFilter;
@@ -227,6 +259,10 @@ TEST_F(WidgetMenuTest, TwoColumnMenusPageWithLeftAndRight) {
       {menu2::kInputUp, false, 0},                          {menu2::kInputLeft, true, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.out, filter(m.grid(), c.in, false, false, c.drag)) << c.in;
+  // The cursor never rests on a label.
+  m.add_pair("a", "1", 0, 0xFFFFFFFFu).add_pair("b", "2", 1, 0xFFFFFFFFu);
+  m.grid().SetCursorAt(0, 1, true);
+  EXPECT_EQ((menu2::Grid{1, 1}), m.grid().GetCursor());
 }
 
 TEST_F(WidgetMenuTest, TheTreeDrawsAMenuOnlyWhileNoMenuIsShown) {
@@ -351,6 +387,43 @@ TEST_F(WidgetMenuDrawTest, BackquotedFieldsAreDrawnFromOnePlace) {
   ASSERT_GT(indent, 0);
   EXPECT_EQ(plain_left, split_left);
   EXPECT_NEAR(plain_right + indent, split_right, 1) << plain_left << " " << plain_right << " " << indent;
+}
+
+// The backdrop texture is laid behind the menu's frame, sampled at the
+// screen position; nothing is laid without it.
+TEST_F(WidgetMenuDrawTest, TheBackdropTextureLiesBehindTheMenu) {
+  StartDevice(160, 120);
+  if (!app_) return;
+  widget_test::ResetWidgets();
+  D3DTexture* raw = nullptr;
+  ASSERT_TRUE(SUCCEEDED(D3DTexture::CreateNew(&raw, 160, 120, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)) && raw);
+  std::shared_ptr<D3DTexture> texture(raw, smart_ptr::releaser_t());
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(S_OK, texture->Texture2D()->LockRect(0, &locked, nullptr, 0));
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x)
+      static_cast<std::uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] = 0xFF00FF00u;
+  texture->Texture2D()->UnlockRect(0);
+  menu_ = std::make_shared<menu_t>(0, 20, false, D3DXVECTOR2(80.0f, 60.0f), 80.0f, 2, 0, 0);
+  menu_->add_line("", 0).add_line("", 1);
+  menu2::CMenu2& g = menu_->grid();
+  g.show_frame = g.show_cursor = false;
+  ostrel::draw::state_t state;
+  IDirect3DDevice9* d = device();
+  const auto draw = [&] {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    d->BeginScene();
+    menu_->prepare(state);
+    menu_->draw(state);
+    d->EndScene();
+  };
+  draw();
+  EXPECT_LE(Green(80, 60), 1);  // no backdrop texture yet
+  menu_t::backdrop_texture() = texture;
+  draw();
+  EXPECT_GE(Green(80, 60), 0xFE);
+  EXPECT_LE(Green(5, 5), 1);  // far outside the menu
+  menu_t::backdrop_texture().reset();
 }
 
 }  // namespace
