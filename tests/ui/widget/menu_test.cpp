@@ -125,6 +125,24 @@ TEST_F(WidgetMenuTest, ABackquoteSplitsATextIntoFieldsButNotADoubleByteCharacter
     EXPECT_EQ(expected[r], (m.grid().GetItem({0, r})->flags & menu_t::kBackquoted) != 0) << r;
 }
 
+TEST_F(WidgetMenuTest, DrawingATitleLeavesTheStyleWithoutItsLowFlagBits) {
+  menu_t& m = Make(false);
+  m.add_text("Caption", 0xFFFFFFFFu);
+  auto style = menu2::MakeTextStyle(20);
+  if (!style) GTEST_SKIP() << "no font";
+  const menu2::CMenu2& g = m.grid();
+  struct {
+    int column, row;
+    std::int32_t expected;
+  } const cases[] = {{0, -1, 0x10808}, {-1, 0, 0x10808}, {0, 0, 0x1080F}};
+  for (const auto& c : cases) {
+    style->flags = 0x1080F;
+    const CMenu2Item::SDrawParam p{style.get(), &g.columns[0].title, 0, c.column, c.row, 0, 0, 100, 24, nullptr};
+    g.DrawItem(g, p);
+    EXPECT_EQ(c.expected, style->flags) << c.column << "," << c.row;
+  }
+}
+
 TEST_F(WidgetMenuTest, ACaptionBecomesATitleRowOneRowTaller) {
   menu_t& m = Make(false);
   m.add_line("a", 0).add_line("b", 1);
