@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/act/log_order.h"
 #include "battle/act/run_context.h"
 #include "tests/support/facade_double.h"
 
@@ -237,6 +239,42 @@ TEST_F(act_fixture, TurnEndResetsTheMoveStreakOnlyWhenAsked) {
   reset.reset_streak = true;
   reset.run(context);
   EXPECT_EQ(act::move_streak, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(act_fixture, LogLinesWaitTheirDelayAndNeverHoldBackTheUnit) {
+  facade.container()->push(busy(2, 0.5));
+  act::run_context_t context(&facade);
+  auto suppress = std::make_shared<bool>(false);
+  act::log_t line;
+  line.unit = 2;
+  line.chain = true;
+  line.group = 9;
+  line.text = ostrel::basic_string_t("Struck.");
+  line.delay = 0.25;
+  line.run(context);
+  act::log_t hidden;  // waits for unit 2 as well, so the flag is set by then
+  hidden.unit = 2;
+  hidden.text = ostrel::basic_string_t("Hidden.");
+  hidden.suppress = suppress;
+  hidden.run(context);
+  *suppress = true;
+  probe_t next(*this, "next of unit 2");
+  next.unit = 2;
+  next.chain = true;
+  next.run(context);
+  facade.run(0.25);
+  EXPECT_EQ(marks(), (lines_t{"next of unit 2"}));
+  // The line comes a quarter second after the unit's work, beside the next order.
+  const auto at = std::find(facade.journal.begin(), facade.journal.end(), "show_log(9,\"Struck.\",none)");
+  ASSERT_NE(at, facade.journal.end());
+  EXPECT_EQ(std::count(facade.journal.begin(), facade.journal.end(), "show_log(0,\"Hidden.\",none)"), 0);
+  EXPECT_TRUE(facade.idle());
+  EXPECT_GT(at - facade.journal.begin(), std::find(facade.journal.begin(), facade.journal.end(), "wait(0.25)") -
+                                             facade.journal.begin());
 }
 
 }  // namespace
