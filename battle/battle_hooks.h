@@ -13,6 +13,9 @@
 //   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
+//   make_facade        - the battle screen (its facade for a new battle world)
+//   push_scope_orders  - the order building (a scope's orders)
+//   push_unit_scope    - the turn code (the scope order of a unit)
 #pragma once
 
 #include <cstdint>
@@ -21,9 +24,23 @@
 #include <string>
 #include <vector>
 
+namespace ostrel::Interface {
+class implement_t;
+}
+
 namespace ostrel::battle {
 
 class main_t;
+class system_t;
+namespace act {
+class order_t;
+}
+namespace unit {
+class unit_t;
+}
+namespace logic {
+struct scoped_t;
+}
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -44,6 +61,19 @@ struct battle_hooks_t {
   std::function<void(std::int32_t valet_id)> valet_join;
   // Runs after a valet gained experience.
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
+  // The presentation facade of a new battle world; empty (or null): the
+  // neutral facade, which shows nothing.
+  std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
+  // Appends the orders of what a scope collected (hides, discards, the
+  // blind marker for a changed mode, markers); mode 1 or 2.
+  std::function<void(logic::scoped_t& scope, std::vector<std::shared_ptr<act::order_t>>& orders,
+                     std::vector<std::uint32_t>& serials, bool hide_variant, std::int32_t mode, bool force)>
+      push_scope_orders;
+  // Appends one scope order for the unit with the value and a weak
+  // reference to the counter.
+  std::function<void(std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t& unit, std::int32_t value,
+                     const std::shared_ptr<std::uint32_t>& counter, bool flag)>
+      push_unit_scope;
 };
 
 battle_hooks_t& BattleHooks();
