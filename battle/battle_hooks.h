@@ -24,6 +24,7 @@
 //   collect_sight_changes, collect_sight_changes_all - the ranges' sight
 //                        collection of the player's viewer
 //   preload_party_puppets, present_player - the player presentation set-up
+//   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,9 @@ class lower_t;
 class litem_t;
 class unit_t;
 }  // namespace ostrel::battle::unit
+namespace ostrel::Interface {
+class implement_t;
+}
 
 namespace ostrel::battle {
 
@@ -104,6 +108,9 @@ struct battle_hooks_t {
   std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
   std::function<void(system_t& world)> preload_party_puppets;
   std::function<void(system_t& world)> present_player;
+  // The presentation facade of a new battle world; empty (or null): the
+  // neutral facade, which shows nothing.
+  std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
 };
 
 battle_hooks_t& BattleHooks();
