@@ -99,6 +99,8 @@ TEST_F(PlacementCells, TheLastCellOfTheGridIsNeverATileCandidate) {
   const auto rooms = sorted(placement_cells(*world, 0, false, false, true, nullptr));
   ASSERT_EQ(rooms.size(), 12u);
   EXPECT_EQ(rooms.back(), at(3, 2));
+  ostrel::stratum::set_grid_size(0, 0);  // the last cell lies outside the grid: no tile is a candidate
+  EXPECT_TRUE(placement_cells(*world, 0, false, false, false, nullptr).empty());
 }
 
 TEST_F(PlacementCells, EachCallStepsTheEngineOnceAndTheSeedFixesTheOrder) {

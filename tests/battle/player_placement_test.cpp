@@ -112,6 +112,7 @@ TEST_F(PlayerPlacement, ANewPlayerTakesOverTheHitPoints) {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(ostrel::data::status_section().get().hit_points, c.expected);
     EXPECT_EQ(world->active_player(), player);
+    EXPECT_EQ(player->type, 0x00000001u);
   }
   EXPECT_EQ(ostrel::battle::create_player_unit(*world, 0x01000999, {3, 3}, 4, true), nullptr);
 }
