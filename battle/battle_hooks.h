@@ -24,11 +24,13 @@
 //   collect_sight_changes, collect_sight_changes_all - the ranges' sight
 //                        collection of the player's viewer
 //   preload_party_puppets, present_player - the player presentation set-up
+//   refresh_acting_units - the valet set-up after a player placement
 //   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -108,6 +110,10 @@ struct battle_hooks_t {
   std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
   std::function<void(system_t& world)> preload_party_puppets;
   std::function<void(system_t& world)> present_player;
+  // Clears the entry conditions of every acting unit, behind the handle made
+  // for a new valet when there is one, else in a chain of its own.
+  std::function<void(system_t& world, const std::map<const unit::unit_t*, std::shared_ptr<driver::node_t>>& handles)>
+      refresh_acting_units;
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;

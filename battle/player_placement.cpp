@@ -101,7 +101,7 @@ player_placement_t set_player(system_t& world, std::int32_t c, stratum::point_t 
         create_valet(world, id, false, &player->area, nullptr, false, 0, present_handle_t{}, present_handle_t{});
     if (auto valet = std::dynamic_pointer_cast<unit::valet_unit_t>(made.unit)) {
       result.valets[id] = valet;
-      result.valet_handles[id] = made.handle;
+      result.valet_handles[valet.get()] = made.handle;
     }
   };
   const std::set<std::int32_t>& active = data::game_sections().avalet.get();
@@ -174,23 +174,9 @@ void finish_player_placement(system_t& world, const present_handle_t& handle, co
     present_handle_t h = handle ? handle : new_chain(world);
     refresh_entry_conditions(world, *player, h, true);
   }
-  refresh_acting_units(world, placement.valet_handles);
+  if (const auto& refresh = BattleHooks().refresh_acting_units) refresh(world, placement.valet_handles);
   data::status_record_t& status = data::status_section().get_for_update();
   for (auto& [id, valet] : status.valets) valet.get_for_update().conditions.clear();
-}
-
-void refresh_acting_units(system_t& world, const std::map<std::int32_t, present_handle_t>& valet_handles) {
-  world.each_acting_unit(
-      [&](const std::shared_ptr<unit::unit_t>& u) {
-        present_handle_t h;
-        if (const auto* valet = dynamic_cast<const unit::valet_unit_t*>(u.get())) {
-          const auto it = valet_handles.find(valet->valet_id);
-          if (it != valet_handles.end()) h = it->second;
-        }
-        if (!h) h = new_chain(world);
-        refresh_entry_conditions(world, *u, h, false);
-      },
-      false);
 }
 
 }  // namespace ostrel::battle

@@ -13,6 +13,7 @@
 namespace ostrel::battle {
 
 namespace unit {
+class unit_t;
 class player_unit_t;
 class valet_unit_t;
 }  // namespace unit
@@ -21,8 +22,8 @@ struct player_placement_t {
   bool ok = false;
   std::shared_ptr<unit::player_unit_t> player;
   std::map<std::int32_t, std::shared_ptr<unit::valet_unit_t>> valets;
-  // The handle of each created valet's presentation, by valet id.
-  std::map<std::int32_t, present_handle_t> valet_handles;
+  // The handle of each created valet's presentation.
+  std::map<const unit::unit_t*, present_handle_t> valet_handles;
 };
 
 // The player placement of the set-up scripts: the character in use (the
@@ -46,8 +47,5 @@ std::shared_ptr<unit::player_unit_t> create_player_unit(system_t& world, std::in
 // valets' stored conditions emptied.
 void finish_player_placement(system_t& world, const present_handle_t& handle, const player_placement_t& placement);
 
-// The valet set-up: every acting unit's conditions are cleared, the icons
-// following behind its valet handle or a new chain.
-void refresh_acting_units(system_t& world, const std::map<std::int32_t, present_handle_t>& valet_handles);
 
 }  // namespace ostrel::battle

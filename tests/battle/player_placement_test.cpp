@@ -139,7 +139,12 @@ TEST_F(PlayerPlacement, StoredValetsComeFirstAndEachOnce) {
 
   ostrel::data::status_section().get_for_update().valets[kV1].get_for_update().conditions.emplace(
       0x24000001, ostrel::data::condition_entry_t{});
+  std::size_t refreshed = 0;
+  ostrel::battle::BattleHooks().refresh_acting_units = [&](ostrel::battle::system_t&, const auto& handles) {
+    refreshed = handles.size();
+  };
   ostrel::battle::finish_player_placement(*world, nullptr, first);
+  EXPECT_EQ(refreshed, 3u) << "the valet set-up gets each new valet's handle";
   EXPECT_TRUE(ostrel::data::status_section().get().valets[kV1].get().conditions.empty());
   facade->run();
 
