@@ -26,7 +26,10 @@
 #include "app/teardown.h"
 #include "app/window.h"
 #include "app/window_proc.h"
+#include "battle/rewards/hit_table.h"
+#include "data/reset_hooks.h"
 #include "script/api/BattleDataSeam.h"
+#include "script/api/BattleOwnFunctions.h"
 #include "base/log_file.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -130,6 +133,8 @@ void InstallCoreHooks() {
 // What the script functions reach of the shell.
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
+  Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
+  ostrel::data::ResetHooks().free_hit_table = &ostrel::battle::free_hit_table;
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;

@@ -13,17 +13,37 @@
 //   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
+//   offset_floor_record - the floor set-up (the offset floor rows)
+//   put_item           - the floor-object creation (an item lying on a cell)
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "battle/stratum/grid_types.h"
+
+namespace ostrel::info {
+struct floorinf_t;
+struct unitinf_t;
+}  // namespace ostrel::info
+namespace ostrel::data {
+struct item_t;
+}
+namespace ostrel::driver {
+class node_t;
+}
 
 namespace ostrel::battle {
 
 class main_t;
+class system_t;
+namespace unit {
+class litem_t;
+}
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -44,6 +64,16 @@ struct battle_hooks_t {
   std::function<void(std::int32_t valet_id)> valet_join;
   // Runs after a valet gained experience.
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
+  // The floor row that the difficulty's offsets at the byte (80 items, 84
+  // youkon, 88 youriki) name from the current floor, cached in the world;
+  // null when the current floor has no row.
+  std::function<const info::floorinf_t*(system_t& world, std::size_t offsets)> offset_floor_record;
+  // A new item object of the row on the point, with the handle its set-up
+  // returned; an empty object when it could not be made.
+  std::function<std::pair<std::shared_ptr<unit::litem_t>, std::shared_ptr<driver::node_t>>(
+      system_t& world, const info::unitinf_t* row, stratum::point_t point, const data::item_t& item,
+      const std::shared_ptr<driver::node_t>& handle, bool use_dungeon_knowledge)>
+      put_item;
 };
 
 battle_hooks_t& BattleHooks();

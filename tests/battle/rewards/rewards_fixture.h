@@ -1,0 +1,69 @@
+// A battle world with a script state, battle texts and constants for the
+// reward tests; the offset floor rows answer from rows the test holds.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "battle/battle_hooks.h"
+#include "battle/btSystem.h"
+#include "data/btConfig.h"
+#include "data/btText.h"
+#include "data/info_records.h"
+#include "script/LuaScript.h"
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/data/items_fixture.h"
+
+namespace rewards_test {
+
+// A floor row with the youkon and youriki chances (percent) and amounts.
+inline ostrel::info::floorinf_t chance_row(float first, float second, std::int8_t amount, std::int8_t boss_amount) {
+  ostrel::info::floorinf_t row{};
+  auto* bytes = reinterpret_cast<unsigned char*>(&row);
+  std::memcpy(bytes + 84, &first, 4);
+  std::memcpy(bytes + 88, &second, 4);
+  std::memcpy(bytes + 92, &amount, 1);
+  std::memcpy(bytes + 93, &boss_amount, 1);
+  return row;
+}
+
+class RewardsTest : public battle_test::BattleTest {
+ protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    ostrel::data::config_t::instance().reset();
+    ostrel::data::text_t::instance().reset();
+    g_ScriptManager = new ScriptManager;
+    LuaScript::CreateState();
+    world = ostrel::battle::make_system(false, false);
+    ostrel::battle::BattleHooks().offset_floor_record = [this](ostrel::battle::system_t&, std::size_t offsets) {
+      if (offsets == 84) return youkon_row;
+      if (offsets == 88) return youriki_row;
+      return item_row;
+    };
+  }
+  void TearDown() override {
+    world.reset();
+    ostrel::battle::BattleHooks() = {};
+    LuaScript::CloseState();
+    delete g_ScriptManager;
+    g_ScriptManager = nullptr;
+    ostrel::data::config_t::instance().reset();
+    ostrel::data::text_t::instance().reset();
+    BattleTest::TearDown();
+  }
+  // Runs a chunk in the script state (its results dropped).
+  void Run(const std::string& code) {
+    lua_State* L = g_ScriptManager->state;
+    ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
+    lua_settop(L, 0);
+  }
+
+  std::shared_ptr<ostrel::battle::system_t> world;
+  const ostrel::info::floorinf_t* item_row = nullptr;
+  const ostrel::info::floorinf_t* youkon_row = nullptr;
+  const ostrel::info::floorinf_t* youriki_row = nullptr;
+};
+
+}  // namespace rewards_test
