@@ -15,6 +15,7 @@
 //   valet_exp          - the game data's valet experience hook
 //   offset_floor_record - the floor set-up (the offset floor rows)
 //   put_item           - the floor-object creation (an item lying on a cell)
+//   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ struct item_t;
 }
 namespace ostrel::driver {
 class node_t;
+}
+namespace ostrel::Interface {
+class implement_t;
 }
 
 namespace ostrel::battle {
@@ -74,6 +78,9 @@ struct battle_hooks_t {
       system_t& world, const info::unitinf_t* row, stratum::point_t point, const data::item_t& item,
       const std::shared_ptr<driver::node_t>& handle, bool use_dungeon_knowledge)>
       put_item;
+  // The presentation facade of a new battle world; empty (or null): the
+  // neutral facade, which shows nothing.
+  std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
 };
 
 battle_hooks_t& BattleHooks();
