@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
@@ -14,6 +15,7 @@
 #include "script/LuaScript.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/data/items_fixture.h"
+#include "tests/support/facade_double.h"
 
 namespace rewards_test {
 
@@ -36,6 +38,11 @@ class RewardsTest : public battle_test::BattleTest {
     ostrel::data::text_t::instance().reset();
     g_ScriptManager = new ScriptManager;
     LuaScript::CreateState();
+    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+      auto made = std::make_shared<ostrel::test::facade_double_t>();
+      facade = made.get();
+      return made;
+    };
     world = ostrel::battle::make_system(false, false);
     ostrel::battle::BattleHooks().offset_floor_record = [this](ostrel::battle::system_t&, std::size_t offsets) {
       if (offsets == 84) return youkon_row;
@@ -60,6 +67,13 @@ class RewardsTest : public battle_test::BattleTest {
     lua_settop(L, 0);
   }
 
+  // The journal once everything queued has run.
+  std::vector<std::string> Journal() {
+    facade->run();
+    return facade->journal;
+  }
+
+  ostrel::test::facade_double_t* facade = nullptr;
   std::shared_ptr<ostrel::battle::system_t> world;
   const ostrel::info::floorinf_t* item_row = nullptr;
   const ostrel::info::floorinf_t* youkon_row = nullptr;
