@@ -13,30 +13,41 @@
 //   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
-//   offset_floor_record - the floor set-up (the offset floor rows)
-//   put_item           - the floor-object creation (an item lying on a cell)
+//   set_animation      - the battle's 3D field holder (runs the stage loader)
+//   drawing_mode       - the battle's 3D field holder (its drawing mode)
+//   refresh_view_record - the scene's view record after a stage change
+//   present_lower      - the appearance set-up of a new trap or floor object
+//   present_litem      - the appearance set-up of a new item on the floor
+//   present_enemy_unit - the appearance set-up of a new enemy
+//   present_party_unit - the appearance set-up of a new player or valet
+//   find_valet_place   - the turn rules' valet place search
+//   collect_sight_changes, collect_sight_changes_all - the ranges' sight
+//                        collection of the player's viewer
+//   preload_party_puppets, present_player - the player presentation set-up
 //   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "battle/stratum/grid_types.h"
 
-namespace ostrel::info {
-struct floorinf_t;
-struct unitinf_t;
-}  // namespace ostrel::info
-namespace ostrel::data {
-struct item_t;
+namespace ostrel::stratum {
+struct field_work_t;
 }
 namespace ostrel::driver {
 class node_t;
 }
+namespace ostrel::battle::unit {
+class lower_t;
+class litem_t;
+class unit_t;
+}  // namespace ostrel::battle::unit
 namespace ostrel::Interface {
 class implement_t;
 }
@@ -45,9 +56,14 @@ namespace ostrel::battle {
 
 class main_t;
 class system_t;
-namespace unit {
-class litem_t;
-}
+
+// What a viewer no longer sees and now sees, and its new set of seen serials.
+struct sight_changes_t {
+  std::vector<std::uint32_t> unseen_units;
+  std::vector<std::shared_ptr<void>> unseen_objects;
+  std::set<std::uint32_t> seen_units;
+  std::set<std::int32_t> seen;
+};
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -68,16 +84,30 @@ struct battle_hooks_t {
   std::function<void(std::int32_t valet_id)> valet_join;
   // Runs after a valet gained experience.
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
-  // The floor row that the difficulty's offsets at the byte (80 items, 84
-  // youkon, 88 youriki) name from the current floor, cached in the world;
-  // null when the current floor has no row.
-  std::function<const info::floorinf_t*(system_t& world, std::size_t offsets)> offset_floor_record;
-  // A new item object of the row on the point, with the handle its set-up
-  // returned; an empty object when it could not be made.
-  std::function<std::pair<std::shared_ptr<unit::litem_t>, std::shared_ptr<driver::node_t>>(
-      system_t& world, const info::unitinf_t* row, stratum::point_t point, const data::item_t& item,
-      const std::shared_ptr<driver::node_t>& handle, bool use_dungeon_knowledge)>
-      put_item;
+  // Runs the stage loader on the battle's 3D field holder before it returns.
+  // Empty: the loader runs at once on an empty field work record (the floor
+  // still takes its stage field record; nothing is loaded).
+  std::function<void(const std::function<void(stratum::field_work_t& work)>& loader)> set_animation;
+  std::function<void(std::int32_t mode)> drawing_mode;
+  std::function<void()> refresh_view_record;
+  // The handle of the chain that shows the new object; empty: none.
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::lower_t>& object, bool front)>
+      present_lower;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::litem_t>& object)> present_litem;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit, bool front)>
+      present_enemy_unit;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit)> present_party_unit;
+  // A free place for a unit of the row kind beside the anchor area, searched
+  // from the direction: (found, top-left cell).
+  std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
+      find_valet_place;
+  // The sight change of the viewer with its pass limit, within a room or
+  // over the whole floor.
+  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room, sight_changes_t& out)>
+      collect_sight_changes;
+  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
+  std::function<void(system_t& world)> preload_party_puppets;
+  std::function<void(system_t& world)> present_player;
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;

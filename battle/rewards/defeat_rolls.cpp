@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/floor_setup.h"
 #include "battle/rewards/kotodama.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
@@ -27,9 +27,9 @@ constexpr std::uint32_t kFamilyCounted = 0x0200u;
 constexpr std::uint32_t kBossClass = 0x0400u;
 constexpr std::uint32_t kBossClassLow = 0x000Cu;
 
-const info::floorinf_t* offset_row(system_t& world, std::size_t offsets) {
-  const auto& f = BattleHooks().offset_floor_record;
-  return f ? f(world, offsets) : nullptr;
+const info::floorinf_t* offset_row(system_t& world, std::size_t offsets, system_t::floor_cache_t& cache) {
+  const auto* string = world.difficulty ? reinterpret_cast<const std::int8_t*>(world.difficulty) + offsets : nullptr;
+  return offset_floor_record(world, string, cache);
 }
 
 // The chance of the pair (in percent) as a probability.
@@ -55,8 +55,8 @@ std::int32_t family_base(std::int32_t id) { return id / 10 * 10; }
 
 }  // namespace
 
-const info::floorinf_t* youkon_floor_row(system_t& world) { return offset_row(world, 84); }
-const info::floorinf_t* youriki_floor_row(system_t& world) { return offset_row(world, 88); }
+const info::floorinf_t* youkon_floor_row(system_t& world) { return offset_row(world, 84, world.youkon_floor); }
+const info::floorinf_t* youriki_floor_row(system_t& world) { return offset_row(world, 88, world.youriki_floor); }
 
 std::uint32_t offer_kotodama(system_t& world, std::int32_t n, bool boss) {
   const std::int32_t base = n / 10 * 10;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/floor_setup.h"
 #include "battle/logic/placement.h"
+#include "battle/placement_cells.h"
 #include "battle/rewards/defeat_rolls.h"
 #include "battle/rewards/kotodama.h"
 #include "battle/unit/object.h"
@@ -65,9 +66,7 @@ logic::placement_t placement_of(system_t& world, const info::unitinf_t& row) {
 }
 
 put_result_t put(system_t& world, const info::unitinf_t* row, stratum::point_t cell, const data::item_t& item) {
-  const auto& f = BattleHooks().put_item;
-  if (!f) return {};
-  return f(world, row, cell, item, nullptr, true);
+  return put_item(world, row, cell, item, nullptr, true);
 }
 
 // The difficulty's extra rate for the dungeon of the current floor.
@@ -126,8 +125,7 @@ std::int32_t reward_party_size() { return std::clamp(data::ivalue(13), 1, 3); }
 
 void collect_reward_candidates(system_t& world, reward_bin_t (&bins)[8], std::int32_t party_size,
                                const info::unitinf_t* const (&characters)[3]) {
-  const info::floorinf_t* item_floor =
-      BattleHooks().offset_floor_record ? BattleHooks().offset_floor_record(world, 80) : nullptr;
+  const info::floorinf_t* item_floor = item_floor_record(world);
   const std::int32_t level =
       item_floor ? item_floor->level : static_cast<std::int32_t>(world.floor_record.level);
   auto& units = fld_t<info::unitinf_t>::instance();

@@ -60,7 +60,7 @@ TEST_F(DefeatRolls, YoukonDropsBySwitchLimitAndFloorChance) {
   const auto row = chance_row(30.0f, 60.0f, 3, 9);
   items_test::put_config({{176, 10}});
   EXPECT_EQ(ostrel::battle::roll_youkon(*world, true, false), 0) << "no youkon floor row";
-  youkon_row = &row;
+  set_youkon_row(&row);
   // A boss always drops.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ostrel::battle::roll_youkon(*world, true, i % 2 == 1), 2);
   for (bool second : {false, true}) {
@@ -78,7 +78,7 @@ TEST_F(DefeatRolls, YoukonDropsBySwitchLimitAndFloorChance) {
   EXPECT_EQ(ostrel::battle::roll_youkon(*world, true, false), 0);
   // A zero chance draws nothing.
   const auto none = chance_row(0.0f, 0.0f, 1, 1);
-  youkon_row = &none;
+  set_youkon_row(&none);
   const auto before = stream(ostrel::battle::kYoukonStream);
   EXPECT_EQ(ostrel::battle::roll_youkon(*world, false, false), 0);
   EXPECT_EQ(stream(ostrel::battle::kYoukonStream).x, before.x);
@@ -88,7 +88,7 @@ TEST_F(DefeatRolls, YoukonAmountByRoll) {
   EXPECT_EQ(ostrel::battle::youkon_amount(*world, 1), 1) << "without a floor row";
   EXPECT_EQ(ostrel::battle::youkon_amount(*world, 0), 0);
   const auto row = chance_row(0, 0, 3, -2);
-  youkon_row = &row;
+  set_youkon_row(&row);
   EXPECT_EQ(ostrel::battle::youkon_amount(*world, 0), 0);
   EXPECT_EQ(ostrel::battle::youkon_amount(*world, 1), 3);
   EXPECT_EQ(ostrel::battle::youkon_amount(*world, 2), -2);
@@ -136,7 +136,7 @@ TEST_F(FamilyRolls, AFamilyCountsOnceWhenItsLastMemberFalls) {
 
 TEST_F(FamilyRolls, YourikiDropsForTheRaceUnlessExcludedOrFull) {
   const auto row = chance_row(0.0f, 0.0f, 0, 0);
-  youriki_row = &row;
+  set_youriki_row(&row);
   items_test::put_config({{187, 1}, {188, 5}});
   auto boss = enemy(plain_row, 0x0400);
   auto minion = enemy(plain_row, 0x0100);
@@ -154,7 +154,7 @@ TEST_F(FamilyRolls, YourikiDropsForTheRaceUnlessExcludedOrFull) {
   world->boss_youriki = true;
   ostrel::data::game_sections().vyriki.get_for_update()[1251] = 5;
   EXPECT_EQ(ostrel::battle::roll_youriki(*world, 1251, *boss, false), 0) << "at the youriki limit";
-  youriki_row = nullptr;
+  set_youriki_row(nullptr);
   ostrel::data::game_sections().vyriki.get_for_update().clear();
   EXPECT_EQ(ostrel::battle::roll_youriki(*world, 1251, *boss, false), 0) << "no youriki floor row";
 }

@@ -62,21 +62,14 @@ class RewardItems : public rewards_test::RewardsTest {
     }));
     floor_row.level = 5;
     floor_row.serial = 0x25000001;
-    item_row = &floor_row;
+    set_item_row(&floor_row);
     world->floor_record.row = &floor_row;
     difficulty = ostrel::info::difficultyinf_t::default_record();
     world->difficulty = &difficulty;
-    ostrel::battle::BattleHooks().put_item = [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row,
-                                                    ostrel::stratum::point_t point, const ostrel::data::item_t& item,
-                                                    const ostrel::Interface::handle_t&, bool knowledge) {
-      EXPECT_TRUE(knowledge);
-      ostrel::battle::unit::object_args_t args{&w, 0x20000100u + static_cast<std::uint32_t>(placed.size()), row,
-                                               nullptr};
-      auto object = w.make_litem(args, point, item);
-      w.cell_index.add(object);
+    ostrel::battle::BattleHooks().present_litem = [this](const std::shared_ptr<ostrel::battle::unit::litem_t>& object) {
       objects.push_back(object);
-      placed.push_back({item.id, point.x, point.y, item.flags});
-      return ostrel::battle::put_result_t{object, facade->actor_container()->push()};
+      placed.push_back({object->item.id, object->x, object->y, object->item.flags});
+      return facade->actor_container()->push();
     };
   }
   void TearDown() override {
@@ -166,13 +159,15 @@ TEST_F(RewardItems, ExtraItemsBySureCountAndRemainingChance) {
     EXPECT_GE(n, c.low);
     EXPECT_LE(n, c.high);
     for (const placed_t& p : placed)
-      if (p.id > kSpecial) EXPECT_EQ(p.flags & 0x10u, 0x10u);
+      if (p.id > kSpecial) {
+        EXPECT_EQ(p.flags & 0x10u, 0x10u);
+      }
   }
 }
 
 TEST_F(RewardItems, KotodamaOrBossYoukonComesBack) {
   const auto youkon = rewards_test::chance_row(0.0f, 0.0f, 2, 6);
-  youkon_row = &youkon;
+  set_youkon_row(&youkon);
   Run("opened = 0 function BTL_GetOpenedKotodama(b) return opened end");
   const auto stream = [] { return ostrel::data::dungeon_section().get().stream(ostrel::battle::kYoukonStream).x; };
   EXPECT_EQ(reward(2, 0.0f, 0), 0) << "no check without a kotodama base";
@@ -190,16 +185,17 @@ TEST_F(RewardItems, EachItemIsNamedThenPlacedAndLaunched) {
   reward();
   ASSERT_EQ(placed.size(), 1u);
   const lines_t journal = Journal();
-  const std::string serial = "0x20000100";
+  char serial[16];
+  std::snprintf(serial, sizeof serial, "0x%08x", objects[0]->serial);
   // The name and the placing run on their own; the launch waits for both
   // watches and the wait.
   ASSERT_EQ(journal.size(), 6u);
   auto at = [&journal](const std::string& line) { return std::find(journal.begin(), journal.end(), line) - journal.begin(); };
-  EXPECT_LT(at("footer(" + serial + ",\"\",0,0,0)"), 6);
-  EXPECT_LT(at("make_place_callback(" + serial + ",2)"), at("launch(" + serial + ",1)"));
+  EXPECT_LT(at(std::string("footer(") + serial + ",\"\",0,0,0)"), 6);
+  EXPECT_LT(at(std::string("make_place_callback(") + serial + ",2)"), at(std::string("launch(") + serial + ",1)"));
   EXPECT_LT(at("watch(ref)"), at("watch(null)"));
   EXPECT_LT(at("watch(null)"), at("wait(0)"));
-  EXPECT_EQ(journal.back(), "launch(" + serial + ",1)");
+  EXPECT_EQ(journal.back(), std::string("launch(") + serial + ",1)");
   // The item is identified once laid out.
   EXPECT_EQ(objects[0]->item.flags & 0x18u, 0x10u);
 }

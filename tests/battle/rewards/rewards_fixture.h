@@ -1,5 +1,5 @@
 // A battle world with a script state, battle texts and constants for the
-// reward tests; the offset floor rows answer from rows the test holds.
+// reward tests; the offset floor rows answer from rows the test sets.
 #pragma once
 
 #include <cstring>
@@ -44,11 +44,6 @@ class RewardsTest : public battle_test::BattleTest {
       return made;
     };
     world = ostrel::battle::make_system(false, false);
-    ostrel::battle::BattleHooks().offset_floor_record = [this](ostrel::battle::system_t&, std::size_t offsets) {
-      if (offsets == 84) return youkon_row;
-      if (offsets == 88) return youriki_row;
-      return item_row;
-    };
   }
   void TearDown() override {
     world.reset();
@@ -73,11 +68,13 @@ class RewardsTest : public battle_test::BattleTest {
     return facade->journal;
   }
 
+  // The offset floor rows the world answers (null: none).
+  void set_item_row(const ostrel::info::floorinf_t* row) { world->item_floor = {row, true}; }
+  void set_youkon_row(const ostrel::info::floorinf_t* row) { world->youkon_floor = {row, true}; }
+  void set_youriki_row(const ostrel::info::floorinf_t* row) { world->youriki_floor = {row, true}; }
+
   ostrel::test::facade_double_t* facade = nullptr;
   std::shared_ptr<ostrel::battle::system_t> world;
-  const ostrel::info::floorinf_t* item_row = nullptr;
-  const ostrel::info::floorinf_t* youkon_row = nullptr;
-  const ostrel::info::floorinf_t* youriki_row = nullptr;
 };
 
 }  // namespace rewards_test
