@@ -26,7 +26,10 @@
 #include "app/teardown.h"
 #include "app/window.h"
 #include "app/window_proc.h"
+#include "battle/rewards/hit_table.h"
+#include "data/reset_hooks.h"
 #include "script/api/BattleDataSeam.h"
+#include "script/api/BattleOwnFunctions.h"
 #include "base/log_file.h"
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
@@ -141,6 +144,8 @@ void InstallBattleScreen() {
 // What the script functions reach of the shell.
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
+  Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
+  ostrel::data::ResetHooks().free_hit_table = &ostrel::battle::free_hit_table;
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;

@@ -12,11 +12,11 @@
 #include "battle/battle_hooks.h"
 #include "battle/logic/log_serial.h"
 #include "battle/options.h"
+#include "battle/rewards/script_number.h"
 #include "battle/stratum/room_tables.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "core/process_wrapper.h"
-#include "core/util/lua_call.h"
 #include "data/backuped_resource.h"
 #include "data/btConfig.h"
 #include "data/data_hooks.h"
@@ -292,19 +292,11 @@ system_t* running_system() {
 }
 
 stage_rank_answer_t get_stage_rank(std::int32_t dungeon_id) {
+  const script_number_t call = call_script_number("BTL_GetStageRank", dungeon_id);
   stage_rank_answer_t answer;
-  const ScriptManager* manager = g_ScriptManager;
-  if (!manager || !manager->state) return answer;
-  lua_State* L = manager->state;
-  lua::call_t call(L);
-  lua_getglobal(L, "BTL_GetStageRank");
-  lua_pushinteger(L, dungeon_id);
-  const lua::call_result_t result = call.call();
-  answer.ok = result.ok && result.count >= 1;
-  if (answer.ok && lua_type(L, result.base + 1) == LUA_TNUMBER) {
-    answer.number = true;
-    answer.value = saturate_to_int32(std::trunc(lua_tonumber(L, result.base + 1)));
-  }
+  answer.ok = call.ok;
+  answer.number = call.number;
+  if (call.number) answer.value = saturate_to_int32(std::trunc(call.value));
   return answer;
 }
 

@@ -138,6 +138,10 @@ std::vector<std::int32_t> fixed(std::int32_t level, std::int32_t difficulty,
 
 const dungeon_context_t& dungeon_context() { return g_dungeon; }
 
+void visit_dropped_rows(std::int32_t difficulty, const std::function<void(const dropped_layout_t&)>& visit) {
+  walk_rows(difficulty, visit);
+}
+
 void set_dungeon_context(std::int32_t kind, std::int32_t level, std::int32_t value, bool flag) {
   if (level > 3) level = 3;
   if (level < 1) level = (kind == 1 || kind == 3) ? 1 : 0;

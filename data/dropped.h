@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/basic_string.h"
@@ -43,6 +44,10 @@ const dropped_layout_t* dropped_by_difficulty_find(std::int32_t key, std::int32_
 // Whether the dungeon context selects a row of a difficulty table (the row's
 // selection byte).
 bool dungeon_context_selects(const dropped_layout_t& row);
+
+// Visits the rows a floor draws from: the difficulty's rows that the dungeon
+// context selects, then the dungeon's rows whose key none of those holds.
+void visit_dropped_rows(std::int32_t difficulty, const std::function<void(const dropped_layout_t&)>& visit);
 
 // The key of a category row: 1-9 and 19 (flag set) or +20 (flag clear); 0
 // for any other category.

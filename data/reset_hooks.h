@@ -3,7 +3,6 @@
 // its entry at start-up; an empty entry does nothing. Open entries:
 //   release_process_bodies - the camp and battle process bodies
 //   clear_operation_guide  - the battle screen's operation guide and its queue
-//   free_hit_table         - the battle's hit table
 //   free_battle_documents  - the range and motion documents
 //   clear_rule_cache       - the cached table of the battle rules
 // The master tables unload themselves (every table is known to the table

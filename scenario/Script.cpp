@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/util/lua_call.h"
 #include "host/text/text.h"
 #include "scenario/ScriptVariables.h"
 #include "script/LuaScript.h"
@@ -28,10 +29,16 @@ bool Resolve(const char* script, std::string& out) {
 
 namespace Script {
 
+scenario_hooks_t& ScenarioHooks() {
+  static scenario_hooks_t hooks;
+  return hooks;
+}
+
 bool Startup() {
   if (g_ScriptManager) return true;
   g_ScriptManager = new ScriptManager;
   LuaScript::CreateState();
+  if (const auto& bind = ScenarioHooks().bind_to_global) ostrel::lua::run_once(g_ScriptManager->state, kBindMarker, bind);
   // TODO: install the "Script" process callback as notify once the scenario
   // process exists; until then frame pushes and pops announce nothing.
   LoadScript(script_source::ScriptPathOr("_global").c_str());

@@ -2,9 +2,24 @@
 // entering scripts from the rest of the program.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
+struct lua_State;
+
 namespace Script {
+
+// What the scenario engine's start-up hands to the areas above it; start-up
+// fills the entries, an empty one does nothing.
+struct scenario_hooks_t {
+  // The battle's own script functions: run once per Lua state (a marker
+  // global remembers it), after the state is made.
+  std::function<void(lua_State* L)> bind_to_global;
+};
+scenario_hooks_t& ScenarioHooks();
+
+// The global that marks a state on which bind_to_global has run.
+inline constexpr const char* kBindMarker = "_ostrel::bind_to_global_for_lua";
 
 // The name of the start script in the scripts folder.
 inline constexpr const char* kStartScriptName = "start";

@@ -1,6 +1,8 @@
 #include "script/api/BattleDataSeam.h"
 
 #include "battle/btSystem.h"
+#include "battle/rewards/floor_events.h"
+#include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "core/process_wrapper.h"
 
@@ -31,5 +33,17 @@ void script_api::InstallBattleDataSeam() {
       if (u && (u->type & 0x0200u) != 0 && u->hp() >= 1.0) return true;
     }
     return false;
+  };
+  // The floor start: the difficulty's reveal word, then the item growth and
+  // the reveal it asks for.
+  seam.floor_flag_word = [] {
+    const ostrel::battle::system_t* world = ostrel::battle::running_system();
+    return world ? ostrel::battle::row_field<std::uint32_t>(world->difficulty, 176) : 0u;
+  };
+  seam.floor_entry_items = [] {
+    if (ostrel::battle::system_t* world = ostrel::battle::running_system()) ostrel::battle::grow_items_on_floor(*world);
+  };
+  seam.floor_entry_flags = [] {
+    if (ostrel::battle::system_t* world = ostrel::battle::running_system()) ostrel::battle::reveal_on_floor(*world);
   };
 }

@@ -2,9 +2,8 @@
 // built yet: whether a battle runs, and the in-battle branches of the party
 // functions. Entries are named as the battle names its services; an empty
 // entry answers "not in battle" (false, nothing). Start-up fills them; tests
-// install recording doubles. Open entries (the player switch, the MP display
-// and the floor steps are not built yet): set_active_player, on_change_mp,
-// floor_flag_word, floor_entry_items, floor_entry_flags.
+// install recording doubles. Open entries (the player switch and the MP
+// display are not built yet): set_active_player, on_change_mp.
 #pragma once
 
 #include <cstdint>

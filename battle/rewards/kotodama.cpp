@@ -1,0 +1,13 @@
+#include "battle/rewards/kotodama.h"
+
+namespace ostrel::battle {
+
+std::uint32_t make_kotodama_id(std::uint32_t base, std::int32_t grade) {
+  if (base == 0 || grade == 0) return 0;
+  const std::uint32_t rounded = (base & 0xFFFFFFu) / 10u * 10u;
+  const auto g = static_cast<std::uint32_t>(grade) & 15u;
+  if (g == 0 && rounded == 0) return 0;
+  return (g << 20) | 0x08000000u | rounded;
+}
+
+}  // namespace ostrel::battle
