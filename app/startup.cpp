@@ -27,6 +27,7 @@
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "script/api/BattleDataSeam.h"
+#include "battle/save/battle_save.h"
 #include "base/log_file.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -398,6 +399,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFloorPreview();
   InstallScriptHooks();
   script_api::InstallBattleDataSeam();
+  ostrel::battle::install_save_hooks();
   // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);

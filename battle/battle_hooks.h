@@ -13,17 +13,35 @@
 //   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
+//   initialize, release - the battle lifecycle (a new world; its end)
+//   load_stratum_by_room, load_stratum_by_size - the floor set-up's builds
+//   write_markers, read_markers - the facade's marker store
+//   present_unit, present_floor_object, hide, camera,
+//   make_begin_hug_callback, make_the_world_callback,
+//   queue_time_stop_follow_up, preload_party_puppets, present_player,
+//   show_loss, darkness - the facade's presentation of a restored battle
+//   reveal_on_floor    - the floor-start reveal
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+class odlNode;
+class odlWriter;
 
 namespace ostrel::battle {
 
 class main_t;
+class system_t;
+namespace unit {
+class object_t;
+class lower_t;
+class unit_t;
+}  // namespace unit
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -44,6 +62,45 @@ struct battle_hooks_t {
   std::function<void(std::int32_t valet_id)> valet_join;
   // Runs after a valet gained experience.
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
+
+  // ---- what a restored battle needs ----
+  // Builds a new battle world (a restore passes both flags false); false
+  // when it failed. release ends the battle world.
+  std::function<bool(bool resumed, bool raise_mp)> initialize;
+  std::function<void()> release;
+  // The floor builds of a restore; reload is true.
+  std::function<bool(system_t& world, std::int32_t mode, std::int32_t rank, const std::string& name,
+                     std::int32_t version, bool reload)>
+      load_stratum_by_room;
+  std::function<bool(system_t& world, std::int32_t x, std::int32_t z, const std::string& name, std::int32_t version,
+                     bool reload)>
+      load_stratum_by_size;
+  // The facade's marker store: writes "marker" into the battle document;
+  // reads it back (null when absent) and hands over the saved serials.
+  std::function<void(odlWriter& root_map)> write_markers;
+  std::function<std::set<std::int32_t>(const odlNode* marker)> read_markers;
+  // Presentation of the restored objects on the facade's container of
+  // priority 0x80000002. A handle is where later commands chain; an empty
+  // handle means the container itself.
+  std::function<std::shared_ptr<void>(system_t& world, unit::unit_t& unit, std::int32_t mode)> present_unit;
+  std::function<void(system_t& world, unit::lower_t& object, std::int32_t mode)> present_floor_object;
+  std::function<void(const std::shared_ptr<void>& after, std::uint32_t serial)> hide;
+  // Sets the 3D camera's look-at point (offsets cleared, applied) and chains
+  // the camera command of the serial.
+  std::function<void(const std::shared_ptr<void>& after, float x, float y, float z, std::uint32_t serial)> camera;
+  std::function<void(const std::shared_ptr<void>& after, std::uint32_t held, std::uint32_t holder)>
+      make_begin_hug_callback;
+  // The time-stop presentation; the receiver gets the handle it produces.
+  std::function<void(const std::function<void(const std::shared_ptr<void>& handle)>& receiver)>
+      make_the_world_callback;
+  // Registers the follow-up time-stop command as the 3D field holder's
+  // rendered function, keeping the one registered before.
+  std::function<void(system_t& world)> queue_time_stop_follow_up;
+  std::function<void(system_t& world)> preload_party_puppets;
+  std::function<void(system_t& world)> present_player;
+  std::function<void(bool first, bool second)> show_loss;
+  std::function<void(bool flag)> darkness;
+  std::function<void(system_t& world)> reveal_on_floor;
 };
 
 battle_hooks_t& BattleHooks();
