@@ -21,6 +21,13 @@
 //   queue_time_stop_follow_up, preload_party_puppets, present_player,
 //   show_loss, darkness - the facade's presentation of a restored battle
 //   reveal_on_floor    - the floor-start reveal
+//   item_floor_record, trap_floor_record - the floor set-up's offset floors
+//   scope, reveal_refresh, change_hp, footer_hp, change_mp, change_tp,
+//   change_dp, change_valet_hp, level_display, update_markers - the facade's
+//   commands of the debug commands (container of priority 0x80000003)
+//   put_item, add_initial_items, add_initial_traps_by_floor - placement
+//   defeat_all, run_orders - the turn code's defeat of every enemy, played
+//   save_allowed, set_save_allowed - the game data's save-allowed flag
 #pragma once
 
 #include <cstdint>
@@ -32,6 +39,10 @@
 
 class odlNode;
 class odlWriter;
+
+namespace ostrel::info {
+struct floorinf_t;
+}
 
 namespace ostrel::battle {
 
@@ -101,6 +112,35 @@ struct battle_hooks_t {
   std::function<void(bool first, bool second)> show_loss;
   std::function<void(bool flag)> darkness;
   std::function<void(system_t& world)> reveal_on_floor;
+  // The floor rows that supply the current floor's items, and its traps and
+  // stops; empty: null.
+  std::function<const info::floorinf_t*(system_t& world)> item_floor_record;
+  std::function<const info::floorinf_t*(system_t& world)> trap_floor_record;
+
+  // ---- what the debug commands need ----
+  // The scope overlay over the combined flag word, then the reveal refresh.
+  std::function<void(std::uint32_t combined)> scope;
+  std::function<void(bool flag)> reveal_refresh;
+  std::function<void(double value, double maximum)> change_hp;
+  std::function<void(std::uint32_t serial)> footer_hp;
+  std::function<void(std::int32_t value, std::int32_t maximum)> change_mp;
+  std::function<void(std::int32_t value, std::int32_t maximum)> change_tp;
+  std::function<void(float value, float maximum)> change_dp;
+  std::function<void(std::uint32_t serial, double value, double maximum)> change_valet_hp;
+  std::function<void(std::uint32_t serial, std::int32_t level)> level_display;
+  std::function<void()> update_markers;
+  // Places a new item of the row on the cell; false when nothing was placed.
+  std::function<bool(system_t& world, std::int32_t row_id, std::int32_t x, std::int32_t z,
+                     bool use_dungeon_knowledge)>
+      put_item;
+  std::function<void(system_t& world, bool full)> add_initial_items;
+  std::function<void(system_t& world, bool use_maximum, bool strict)> add_initial_traps_by_floor;
+  // Defeats every enemy that is no boss; the presentation orders it made.
+  std::function<std::vector<std::shared_ptr<void>>(system_t& world)> defeat_all;
+  std::function<void(const std::vector<std::shared_ptr<void>>& orders)> run_orders;
+  // Empty: saving is allowed and the flag does not change.
+  std::function<bool()> save_allowed;
+  std::function<void(bool allowed)> set_save_allowed;
 };
 
 battle_hooks_t& BattleHooks();
