@@ -21,6 +21,7 @@
 //   view_orders        - the turn code (the sight update of the player's cell)
 //   main_input         - the battle input (the main node's per-frame handler)
 //   clear_operation_guide - the battle screen (removes the operation guide)
+//   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@
 
 namespace ostrel::inputter {
 struct state_t;
+}
+namespace ostrel::Interface {
+class implement_t;
 }
 
 namespace ostrel::battle {
@@ -81,6 +85,9 @@ struct battle_hooks_t {
   // The per-frame input handler of the main node.
   std::function<void(main_t& node, inputter::state_t& state)> main_input;
   std::function<void()> clear_operation_guide;
+  // The presentation facade of a new battle world; empty (or null): the
+  // neutral facade, which shows nothing.
+  std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
 };
 
 battle_hooks_t& BattleHooks();
