@@ -4,9 +4,6 @@
 // answers the neutral value, so the battle runs with whatever exists.
 // Open entries:
 //   pass_to_actor      - the actors (a pending item into an actor's list)
-//   main_skip_stop     - the battle main node (its skip-stop flag)
-//   main_busy          - the battle main node (its busy query)
-//   main_idle_deadline - the battle main node (its idle deadline)
 //   backup_resources   - the actors' puppets (their resources)
 //   log                - the battle screen facade (its log command)
 //   warning_level      - the battle screen facade (its warning-level command)
@@ -27,7 +24,19 @@
 //   commands of the debug commands (container of priority 0x80000003)
 //   put_item, add_initial_items, add_initial_traps_by_floor - placement
 //   defeat_all, run_orders - the turn code's defeat of every enemy, played
-//   save_allowed, set_save_allowed - the game data's save-allowed flag
+//   set_save_allowed   - the game data's save-allowed flag
+//   save_allowed       - the scenario engine (whether the game may be saved)
+//   GetData            - the save builder (the automatic save record)
+//   refresh_save_flags - the scenario engine (its save flags)
+//   saved_label        - the script API (the last save point, "file label")
+//   camp_running       - the camp menus (a camp scene runs)
+//   camp_player_changed - the camp menus (the active player id changed)
+//   set_player         - the player placement (places a player character)
+//   create_player_unit - the player placement (a new player unit in place)
+//   view_orders        - the turn code (the sight update of the player's cell)
+//   main_input         - the battle input (the main node's per-frame handler)
+//   clear_operation_guide - the battle screen (removes the operation guide)
+//   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
 #include <cstdint>
@@ -43,6 +52,12 @@ class odlWriter;
 namespace ostrel::info {
 struct floorinf_t;
 }
+namespace ostrel::inputter {
+struct state_t;
+}
+namespace ostrel::Interface {
+class implement_t;
+}
 
 namespace ostrel::battle {
 
@@ -52,15 +67,12 @@ namespace unit {
 class object_t;
 class lower_t;
 class unit_t;
+class player_unit_t;
 }  // namespace unit
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
   std::function<void(std::uint32_t serial, const std::shared_ptr<void>& item)> pass_to_actor;
-  std::function<bool(const main_t& node)> main_skip_stop;
-  std::function<bool(const main_t& node)> main_busy;
-  // Empty: 0, so the deadline has always passed.
-  std::function<double(const main_t& node)> main_idle_deadline;
   // Adds the resources of every actor's puppet to the list.
   std::function<void(std::vector<std::shared_ptr<void>>& resources)> backup_resources;
   // Queue on the facade's second command container (priority 0x80000003):
@@ -138,9 +150,35 @@ struct battle_hooks_t {
   // Defeats every enemy that is no boss; the presentation orders it made.
   std::function<std::vector<std::shared_ptr<void>>(system_t& world)> defeat_all;
   std::function<void(const std::vector<std::shared_ptr<void>>& orders)> run_orders;
-  // Empty: saving is allowed and the flag does not change.
-  std::function<bool()> save_allowed;
+  // Sets whether the game may be saved (read through save_allowed).
   std::function<void(bool allowed)> set_save_allowed;
+  // Whether the scenario allows saving now.
+  std::function<bool()> save_allowed;
+  // Fills the automatic save record with the save name and position (null:
+  // neither given); 0 on success.
+  std::function<int(const char* name, const char* position)> GetData;
+  std::function<void()> refresh_save_flags;
+  // The scenario's last save point as the position text of a save.
+  std::function<std::string()> saved_label;
+  // Whether a camp scene runs, and telling it the new active player id.
+  std::function<bool()> camp_running;
+  std::function<void(std::int32_t id)> camp_player_changed;
+  // Places the player character of the id at the default position facing
+  // the direction; true on success.
+  std::function<bool(system_t& world, std::int32_t id, std::int32_t dir)> set_player;
+  // Makes the new player unit of the id at a cell, facing the direction.
+  std::function<std::shared_ptr<unit::player_unit_t>(system_t& world, std::int32_t id, std::int32_t x,
+                                                     std::int32_t y, std::int32_t dir)>
+      create_player_unit;
+  // Runs the sight update of the player's cell now; true when it produced
+  // presentation orders.
+  std::function<bool(system_t& world, std::int32_t grid_no)> view_orders;
+  // The per-frame input handler of the main node.
+  std::function<void(main_t& node, inputter::state_t& state)> main_input;
+  std::function<void()> clear_operation_guide;
+  // The presentation facade of a new battle world; empty (or null): the
+  // neutral facade, which shows nothing.
+  std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
 };
 
 battle_hooks_t& BattleHooks();

@@ -11,6 +11,7 @@
 #include "base/float_cast.h"
 #include "battle/battle_hooks.h"
 #include "battle/logic/log_serial.h"
+#include "battle/main_node.h"
 #include "battle/options.h"
 #include "battle/stratum/room_tables.h"
 #include "battle/unit/row_bytes.h"
@@ -23,6 +24,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/passives.h"
+#include "interface/neutral_facade.h"
 #include "scenario/ScriptVariables.h"
 #include "script/LuaScript.h"
 
@@ -93,6 +95,9 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   item_random = seeded_engine(2, 5);
   acquire_random = seeded_engine(16, 7);
   bomb_random = seeded_engine(22, 17);
+  if (BattleHooks().make_facade) facade = BattleHooks().make_facade(*this);
+  if (!facade) facade = Interface::make_neutral_facade(advance_nodes());
+  interface = facade.get();
   init_token = std::make_shared<std::int32_t>(0);
   run_token = std::make_shared<std::int32_t>(0);
   keep_alive().add(init_token);
@@ -165,11 +170,10 @@ double system_t::step_rate() {
   if (options::skip_enable != 0) return 5.0;
   const auto node = main_node.lock();
   if (!node) return 5.0;
-  const battle_hooks_t& hooks = BattleHooks();
-  if (hooks.main_skip_stop && hooks.main_skip_stop(*node)) return 1.0;
-  const bool busy = hooks.main_busy && hooks.main_busy(*node);
-  const double deadline = hooks.main_idle_deadline ? hooks.main_idle_deadline(*node) : 0.0;
-  if (main_values[0] == pc_turn && main_values[1] == en_turn && !busy && GetTime() > deadline) return 1.0;
+  // The player's turn ends fast-forwarding.
+  if (node->player_phase) return 1.0;
+  if (main_values[0] == pc_turn && main_values[1] == en_turn && !node->is_busy() && GetTime() > node->idle_deadline)
+    return 1.0;
   return 5.0;
 }
 
