@@ -10,19 +10,15 @@
 //   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
-//   initialize, release - the battle lifecycle (a new world; its end)
-//   load_stratum_by_room, load_stratum_by_size - the floor set-up's builds
-//   write_markers, read_markers - the facade's marker store
 //   present_unit, present_floor_object, hide, camera,
 //   make_begin_hug_callback, make_the_world_callback,
-//   queue_time_stop_follow_up, preload_party_puppets, present_player,
+//   queue_time_stop_follow_up,
 //   show_loss, darkness - the facade's presentation of a restored battle
 //   reveal_on_floor    - the floor-start reveal
-//   item_floor_record, trap_floor_record - the floor set-up's offset floors
 //   scope, reveal_refresh, change_hp, footer_hp, change_mp, change_tp,
 //   change_dp, change_valet_hp, level_display, update_markers - the facade's
 //   commands of the debug commands (container of priority 0x80000003)
-//   put_item, add_initial_items, add_initial_traps_by_floor - placement
+//   add_initial_items, add_initial_traps_by_floor - the floor's population
 //   defeat_all, run_orders - the turn code's defeat of every enemy, played
 //   set_save_allowed   - the game data's save-allowed flag
 //   save_allowed       - the scenario engine (whether the game may be saved)
@@ -36,6 +32,17 @@
 //   view_orders        - the turn code (the sight update of the player's cell)
 //   main_input         - the battle input (the main node's per-frame handler)
 //   clear_operation_guide - the battle screen (removes the operation guide)
+//   set_animation      - the battle's 3D field holder (runs the stage loader)
+//   drawing_mode       - the battle's 3D field holder (its drawing mode)
+//   refresh_view_record - the scene's view record after a stage change
+//   present_lower      - the appearance set-up of a new trap or floor object
+//   present_litem      - the appearance set-up of a new item on the floor
+//   present_enemy_unit - the appearance set-up of a new enemy
+//   present_party_unit - the appearance set-up of a new player or valet
+//   find_valet_place   - the turn rules' valet place search
+//   collect_sight_changes, collect_sight_changes_all - the ranges' sight
+//                        collection of the player's viewer
+//   preload_party_puppets, present_player - the player presentation set-up
 //   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
@@ -44,17 +51,25 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-class odlNode;
-class odlWriter;
-
-namespace ostrel::info {
-struct floorinf_t;
-}
 namespace ostrel::inputter {
 struct state_t;
 }
+#include "battle/stratum/grid_types.h"
+
+namespace ostrel::stratum {
+struct field_work_t;
+}
+namespace ostrel::driver {
+class node_t;
+}
+namespace ostrel::battle::unit {
+class lower_t;
+class litem_t;
+class unit_t;
+}  // namespace ostrel::battle::unit
 namespace ostrel::Interface {
 class implement_t;
 }
@@ -65,10 +80,16 @@ class main_t;
 class system_t;
 namespace unit {
 class object_t;
-class lower_t;
-class unit_t;
 class player_unit_t;
 }  // namespace unit
+
+// What a viewer no longer sees and now sees, and its new set of seen serials.
+struct sight_changes_t {
+  std::vector<std::uint32_t> unseen_units;
+  std::vector<std::shared_ptr<void>> unseen_objects;
+  std::set<std::uint32_t> seen_units;
+  std::set<std::int32_t> seen;
+};
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -87,21 +108,6 @@ struct battle_hooks_t {
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
 
   // ---- what a restored battle needs ----
-  // Builds a new battle world (a restore passes both flags false); false
-  // when it failed. release ends the battle world.
-  std::function<bool(bool resumed, bool raise_mp)> initialize;
-  std::function<void()> release;
-  // The floor builds of a restore; reload is true.
-  std::function<bool(system_t& world, std::int32_t mode, std::int32_t rank, const std::string& name,
-                     std::int32_t version, bool reload)>
-      load_stratum_by_room;
-  std::function<bool(system_t& world, std::int32_t x, std::int32_t z, const std::string& name, std::int32_t version,
-                     bool reload)>
-      load_stratum_by_size;
-  // The facade's marker store: writes "marker" into the battle document;
-  // reads it back (null when absent) and hands over the saved serials.
-  std::function<void(odlWriter& root_map)> write_markers;
-  std::function<std::set<std::int32_t>(const odlNode* marker)> read_markers;
   // Presentation of the restored objects on the facade's container of
   // priority 0x80000002. A handle is where later commands chain; an empty
   // handle means the container itself.
@@ -119,15 +125,9 @@ struct battle_hooks_t {
   // Registers the follow-up time-stop command as the 3D field holder's
   // rendered function, keeping the one registered before.
   std::function<void(system_t& world)> queue_time_stop_follow_up;
-  std::function<void(system_t& world)> preload_party_puppets;
-  std::function<void(system_t& world)> present_player;
   std::function<void(bool first, bool second)> show_loss;
   std::function<void(bool flag)> darkness;
   std::function<void(system_t& world)> reveal_on_floor;
-  // The floor rows that supply the current floor's items, and its traps and
-  // stops; empty: null.
-  std::function<const info::floorinf_t*(system_t& world)> item_floor_record;
-  std::function<const info::floorinf_t*(system_t& world)> trap_floor_record;
 
   // ---- what the debug commands need ----
   // The scope overlay over the combined flag word, then the reveal refresh.
@@ -141,10 +141,6 @@ struct battle_hooks_t {
   std::function<void(std::uint32_t serial, double value, double maximum)> change_valet_hp;
   std::function<void(std::uint32_t serial, std::int32_t level)> level_display;
   std::function<void()> update_markers;
-  // Places a new item of the row on the cell; false when nothing was placed.
-  std::function<bool(system_t& world, std::int32_t row_id, std::int32_t x, std::int32_t z,
-                     bool use_dungeon_knowledge)>
-      put_item;
   std::function<void(system_t& world, bool full)> add_initial_items;
   std::function<void(system_t& world, bool use_maximum, bool strict)> add_initial_traps_by_floor;
   // Defeats every enemy that is no boss; the presentation orders it made.
@@ -176,6 +172,30 @@ struct battle_hooks_t {
   // The per-frame input handler of the main node.
   std::function<void(main_t& node, inputter::state_t& state)> main_input;
   std::function<void()> clear_operation_guide;
+  // Runs the stage loader on the battle's 3D field holder before it returns.
+  // Empty: the loader runs at once on an empty field work record (the floor
+  // still takes its stage field record; nothing is loaded).
+  std::function<void(const std::function<void(stratum::field_work_t& work)>& loader)> set_animation;
+  std::function<void(std::int32_t mode)> drawing_mode;
+  std::function<void()> refresh_view_record;
+  // The handle of the chain that shows the new object; empty: none.
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::lower_t>& object, bool front)>
+      present_lower;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::litem_t>& object)> present_litem;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit, bool front)>
+      present_enemy_unit;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit)> present_party_unit;
+  // A free place for a unit of the row kind beside the anchor area, searched
+  // from the direction: (found, top-left cell).
+  std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
+      find_valet_place;
+  // The sight change of the viewer with its pass limit, within a room or
+  // over the whole floor.
+  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room, sight_changes_t& out)>
+      collect_sight_changes;
+  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
+  std::function<void(system_t& world)> preload_party_puppets;
+  std::function<void(system_t& world)> present_player;
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;

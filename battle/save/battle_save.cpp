@@ -12,6 +12,8 @@
 #include "base/log_print.h"
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/floor_setup.h"
+#include "battle/lifecycle.h"
 #include "battle/stratum/grid.h"
 #include "battle/turn_warnings.h"
 #include "battle/unit/npc_unit.h"
@@ -238,9 +240,11 @@ void refresh_floor_record(system_t& world) {
   record.serial = static_cast<std::uint32_t>(data::ivalue(7));
   record.level = static_cast<std::uint32_t>(data::ivalue(18));
   record.row = find_floor_row(static_cast<std::int32_t>(record.serial));
-  for (system_t::floor_cache_t* cache : {&world.item_floor, &world.trap_floor, &world.youkon_floor, &world.youriki_floor})
-    *cache = system_t::floor_cache_t{};
+  clear_floor_record_caches(world);
 }
+
+// No saved floor is wider or higher than this many cells.
+constexpr std::int32_t saved_floor_side_limit = 256;
 
 // The floor's build request; sizes outside what a floor can hold build
 // nothing.
@@ -254,21 +258,17 @@ void rebuild_floor(system_t& world, const odlNode& root) {
     const basic_string_t text = odl_read_string_or(*n, basic_string_t());
     name.assign(text.data(), text.size());
   }
-  const battle_hooks_t& hooks = BattleHooks();
   if (type == 1) {
-    const std::uint32_t floor_type = floor_type_of(world.floor_record.floor_word);
-    const std::int32_t mode = floor_type == 1 || floor_type == 4 ? 2 : floor_type == 3 ? 1 : 0;
-    if (hooks.load_stratum_by_room)
-      hooks.load_stratum_by_room(world, mode, saved_int_or(source->Find("rank"), 0), name, version, true);
+    load_stratum_by_room(world, floor_build_mode(world.floor_record.floor_word), saved_int_or(source->Find("rank"), 0), name, version, true);
   } else if (type == 2) {
     const std::int32_t x = saved_int_or(source->Find("x"), 0);
     const std::int32_t z = saved_int_or(source->Find("z"), 0);
-    if (x < std::numeric_limits<std::int16_t>::min() || x > std::numeric_limits<std::int16_t>::max() ||
-        z < std::numeric_limits<std::int16_t>::min() || z > std::numeric_limits<std::int16_t>::max()) {
+    // A damaged size must not make the floor build allocate without bound.
+    if (x < 1 || x > saved_floor_side_limit || z < 1 || z > saved_floor_side_limit) {
       print_log("battle save: the saved floor size (%d, %d) is out of range; no floor is built", x, z);
       return;
     }
-    if (hooks.load_stratum_by_size) hooks.load_stratum_by_size(world, x, z, name, version, true);
+    load_stratum_by_size(world, x, z, name, version, true);
   }
 }
 
@@ -312,10 +312,10 @@ void relink_all(system_t& world, const restore_maps_t& maps) {
     if (entry.object) entry.object->relink(maps.old_to_new, maps.new_to_old);
 }
 
-void remap_serials(system_t& world, const restore_maps_t& maps, const std::set<std::int32_t>& saved_marks) {
+void remap_serials(system_t& world, const restore_maps_t& maps, const std::set<std::uint32_t>& saved_marks) {
   world.marked_serials = std::make_unique<std::set<std::int32_t>>();
-  for (const std::int32_t old_serial : saved_marks) {
-    const auto it = maps.old_to_new.find(static_cast<std::uint32_t>(old_serial));
+  for (const std::uint32_t old_serial : saved_marks) {
+    const auto it = maps.old_to_new.find(old_serial);
     if (it != maps.old_to_new.end()) world.marked_serials->insert(static_cast<std::int32_t>(it->second));
   }
   if (world.hit_queue) {
@@ -393,6 +393,12 @@ void present_restored(system_t& world, bool stopped_world) {
 }
 
 }  // namespace
+
+std::int32_t floor_build_mode(std::uint32_t floor_word) {
+  const std::uint32_t type = floor_type_of(floor_word);
+  if (type == 1 || type == 4) return 2;
+  return type == 3 ? 1 : 0;
+}
 
 bool write_save(system_t& world, odlWriter& w) {
   const system_t::state_t& state = world.state;
@@ -483,10 +489,28 @@ bool write_save(system_t& world, odlWriter& w) {
     engines.PutUInt64(world.enemy_table->random.state());
     engines.PutUInt64(world.enemy_table->check_random.state());
   }
-  if (const auto& markers = BattleHooks().write_markers) {
-    markers(w);
+  if (const stratum_source_t& source = world.stratum_source; source.type != 0) {
+    put_key(w, "stratum");
+    auto map = odlWriter::BeginMap(w);
+    put_key(map, "type");
+    map.PutInt(source.type);
+    put_key(map, "ver");
+    map.PutInt(source.version);
+    put_key(map, "name");
+    map.PutString(source.name.data(), static_cast<std::ptrdiff_t>(source.name.size()));
+    if (source.type == 1) {
+      put_key(map, "rank");
+      map.PutInt(source.room_key);
+    } else if (source.type == 2) {
+      put_key(map, "x");
+      map.PutInt(source.width);
+      put_key(map, "z");
+      map.PutInt(source.height);
+    }
+  }
+  if (world.facade) {
+    world.facade->save_markers(w);
   } else {
-    // Nothing is marked while no screen shows markers.
     const std::vector<std::uint8_t> none = odlWriter::BeginRootArray().Finish();
     put_binary(w, "marker", none);
   }
@@ -525,6 +549,7 @@ bool check_battle_document(const odlNode& root) {
 
 bool restore(system_t& world, const odlNode& root) {
   if (!check_battle_document(root)) return false;
+  world.stratum_source = stratum_source_t{};
   restore_maps_t maps;
   restore_turn(world, root);
   restore_general(world, root);
@@ -539,8 +564,7 @@ bool restore(system_t& world, const odlNode& root) {
   refresh_floor_record(world);
   rebuild_floor(world, root);
   const battle_hooks_t& hooks = BattleHooks();
-  const std::set<std::int32_t> saved_marks =
-      hooks.read_markers ? hooks.read_markers(root.Find("marker")) : std::set<std::int32_t>{};
+  const std::set<std::uint32_t> saved_marks = world.facade ? world.facade->load_markers(root) : std::set<std::uint32_t>{};
   if (const odlNode* radar = root.Find("radar"); radar && world.stratum.model)
     world.stratum.model->restore_map(odl_read_binary_range(*radar));
   restore_units(world, root, maps);
@@ -563,12 +587,11 @@ bool restore_from_bytes(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* position = bytes.data();
   const odlNode root = odlParse(position, bytes.data() + bytes.size());
   if (!check_battle_document(root)) return false;
-  const battle_hooks_t& hooks = BattleHooks();
   system_t* world = nullptr;
-  if (hooks.initialize && hooks.initialize(false, false)) world = running_system();
+  if (initialize(false, false)) world = running_system();
   if (!world) {
     print_log("battle save: no battle world could be made for the saved battle");
-    if (hooks.release) hooks.release();
+    release();
     return false;
   }
   return restore(*world, root);

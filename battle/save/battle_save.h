@@ -20,6 +20,10 @@ class system_t;
 // order; always true.
 bool write_save(system_t& world, odlWriter& root_map);
 
+// The room build's mode for a restored floor of the floor word's type:
+// monster and event floors 2, boss floors 1, others 0.
+std::int32_t floor_build_mode(std::uint32_t floor_word);
+
 // Whether a parsed document may be restored: its root is a map and the
 // blocks it carries for the game data decode. False with one log line.
 bool check_battle_document(const odlNode& root);

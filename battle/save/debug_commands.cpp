@@ -12,6 +12,7 @@
 #include "base/log_print.h"
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/placement_cells.h"
 #include "battle/save/floor_report.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/object.h"
@@ -25,6 +26,7 @@
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/master_rows.h"
 #include "data/status_record.h"
 #include "data/valets.h"
 
@@ -441,7 +443,10 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
       debug_report(world, "@SWEETFRUIT");
       const auto player = world.active_player();
       const stratum::point_t cell = player ? player->cell() : stratum::none_point;
-      if (player && hooks.put_item && hooks.put_item(world, 0x06000004, cell.x, cell.y, true)) {
+      const info::unitinf_t* row = data::find_unit_row(0x06000004);
+      const bool placed =
+          player && row && put_item(world, row, cell, data::item_t(row, 0), present_handle_t{}, true).first;
+      if (placed) {
         if (hooks.update_markers) hooks.update_markers();
         debug_play(input, "se001");
         debug_consume(input);

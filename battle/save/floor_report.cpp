@@ -10,6 +10,7 @@
 #include "base/log_print.h"
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/floor_setup.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/grid_cells.h"
@@ -211,9 +212,8 @@ void log_floor_report(system_t& world, const char* prefix) {
   const floor_record_t& record = world.floor_record;
   write_floor_row(os, prefix, record.serial, record.level, record.floor_word);
   os << " style:" << info::dungeon_kind_name(static_cast<std::int32_t>(record.style)).view();
-  const battle_hooks_t& hooks = BattleHooks();
-  os << " item:" << report_row_serial(hooks.item_floor_record ? hooks.item_floor_record(world) : nullptr);
-  os << " trap:" << report_row_serial(hooks.trap_floor_record ? hooks.trap_floor_record(world) : nullptr);
+  os << " item:" << report_row_serial(item_floor_record(world));
+  os << " trap:" << report_row_serial(trap_floor_record(world));
   const info::dungeon_context_t& context = info::dungeon_context();
   if (context.level > 0) {
     os << " maze_like:" << context.level;

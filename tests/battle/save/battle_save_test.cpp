@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "battle/battle_hooks.h"
+#include "battle/floor_setup.h"
+#include "battle/lifecycle.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/player_unit.h"
@@ -54,12 +56,8 @@ class BattleSave : public battle_test::FloorTest {
          test_support::fld_record_t(76).i32(0, valet_race).i32(12, 12).i32(16, 1).f32(44, 40.0f)}));
   }
   void TearDown() override {
+    release();
     BattleHooks() = battle_hooks_t{};
-    auto& wrapper = ostrel::process::stepping::wrapper();
-    if (wrapper.body) {
-      wrapper.stop();
-      delete wrapper.body;
-    }
     FloorTest::TearDown();
   }
   const ostrel::info::unitinf_t* row(std::int32_t id) { return ostrel::data::find_unit_row(id); }
@@ -67,7 +65,8 @@ class BattleSave : public battle_test::FloorTest {
   // A floor of 10 x 10 with the player, a valet, an enemy holding another,
   // a trap and an item, and every optional record of the battle state.
   void populate() {
-    build_room(10, 10);
+    world = make_system(false, false);
+    ASSERT_TRUE(load_stratum_by_size(*world, 10, 10, "", 2, false));
     static const std::uint32_t table[4] = {1, 2, 3, 4};
     auto player = std::make_shared<unit::player_unit_t>(
         unit::unit_args_new(world.get(), world->stratum_cell, row(1), {2, 2}, 3, 0x01, table));
@@ -132,10 +131,11 @@ class BattleSave : public battle_test::FloorTest {
     add(e);
     return e;
   }
-  // A second world on a floor like the first, for the restore.
+  // A second world, which builds its floor from the saved request.
   void fresh_world() {
     world.reset();
-    build_room(10, 10);
+    ostrel::stratum::set_grid_size(0, 0);
+    world = make_system(false, false);
   }
 };
 
@@ -146,7 +146,7 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
   EXPECT_EQ(keys_of(saved.root),
             (std::vector<std::string>{"turn", "general", "gacnd", "alert", "loss", "hi", "radar", "result", "lyki",
                                       "lyriki", "dkfh", "stw", "seeds", "reloc", "rlocate", "ritem", "rtrap", "racq",
-                                      "rbomb", "renemy", "marker", "units", "lowers"}));
+                                      "rbomb", "renemy", "stratum", "marker", "units", "lowers"}));
   const std::uint64_t locate = world->locate_random.state();
 
   fresh_world();
@@ -282,60 +282,54 @@ TEST_F(BattleSave, MissingAndMistypedKeysTakeTheirDefaults) {
 }
 
 TEST_F(BattleSave, TheSavedFloorIsRebuiltWithTheModeOfTheFloorType) {
-  struct case_t {
-    std::uint32_t floor_type;
-    std::int32_t mode;
-  };
-  const case_t cases[] = {{0, 0}, {1, 2}, {2, 0}, {3, 1}, {4, 2}, {5, 0}};
-  for (const case_t& c : cases) {
-    SCOPED_TRACE(c.floor_type);
-    world = make_system(false, false);
-    ostrel::data::set_ivalue(6, static_cast<std::int32_t>(c.floor_type << 16 | 3));
-    std::vector<std::tuple<std::int32_t, std::int32_t, std::string, std::int32_t, bool>> builds;
-    BattleHooks().load_stratum_by_room = [&](system_t&, std::int32_t mode, std::int32_t rank, const std::string& name,
-                                             std::int32_t version, bool reload) {
-      builds.emplace_back(mode, rank, name, version, reload);
-      return true;
-    };
-    const doc_t d = map_of([](odlWriter& w) {
-      w.PutString("stratum");
-      auto m = odlWriter::BeginMap(w);
-      m.PutString("type");
-      m.PutInt(1);
-      m.PutString("ver");
-      m.PutInt(2);
-      m.PutString("name");
-      m.PutString("cave");
-      m.PutString("rank");
-      m.PutInt(14);
-    });
-    ASSERT_TRUE(restore(*world, d.root));
-    EXPECT_EQ(builds, (decltype(builds){{c.mode, 14, "cave", 2, true}}));
-  }
-  // A size beyond what a floor can hold builds nothing.
-  bool built = false;
-  BattleHooks().load_stratum_by_size = [&](auto&&...) { return built = true; };
-  const doc_t huge = map_of([](odlWriter& w) {
+  const std::pair<std::uint32_t, std::int32_t> modes[] = {{0, 0}, {1, 2}, {2, 0}, {3, 1}, {4, 2}, {5, 0}};
+  for (const auto& [type, mode] : modes) EXPECT_EQ(floor_build_mode(type << 16 | 3), mode) << type;
+
+  world = make_system(false, false);
+  ostrel::data::set_ivalue(6, static_cast<std::int32_t>(3u << 16 | 3));
+  const doc_t by_room = map_of([](odlWriter& w) {
     w.PutString("stratum");
     auto m = odlWriter::BeginMap(w);
     m.PutString("type");
-    m.PutInt(2);
-    m.PutString("x");
-    m.PutInt(70000);
+    m.PutInt(1);
+    m.PutString("ver");
+    m.PutInt(1);
+    m.PutString("name");
+    m.PutString("cave");
+    m.PutString("rank");
+    m.PutInt(14);
   });
-  test_support::log_capture_t log;
-  ASSERT_TRUE(restore(*world, huge.root));
-  EXPECT_FALSE(built);
-  EXPECT_NE(log.text().find("out of range"), std::string::npos);
+  ASSERT_TRUE(restore(*world, by_room.root));
+  ASSERT_TRUE(world->stratum.model) << "a boss floor builds one room";
+  EXPECT_EQ(world->stratum_source.type, 1);
+  EXPECT_EQ(world->stratum_source.room_key, 14);
+  EXPECT_EQ(world->stratum_source.version, 1);
+  EXPECT_EQ(world->stratum_source.name.view(), "cave");
+
+  // A size beyond what a floor can hold builds nothing.
+  for (const std::int32_t x : {70000, 0, 257}) {
+    SCOPED_TRACE(x);
+    world.reset();
+    ostrel::stratum::set_grid_size(0, 0);
+    world = make_system(false, false);
+    const doc_t huge = map_of([x](odlWriter& w) {
+      w.PutString("stratum");
+      auto m = odlWriter::BeginMap(w);
+      m.PutString("type");
+      m.PutInt(2);
+      m.PutString("x");
+      m.PutInt(x);
+      m.PutString("z");
+      m.PutInt(8);
+    });
+    test_support::log_capture_t log;
+    ASSERT_TRUE(restore(*world, huge.root));
+    EXPECT_FALSE(world->stratum.model);
+    EXPECT_NE(log.text().find("out of range"), std::string::npos);
+  }
 }
 
 TEST_F(BattleSave, TheHeldBytesAreTakenOnceAndADamagedDocumentChangesNothing) {
-  int made = 0;
-  BattleHooks().initialize = [&](bool resumed, bool raise) {
-    EXPECT_FALSE(resumed || raise);
-    ++made;
-    return ostrel::process::stepping::wrapper().launch(system_factory(false, false)) == 1;
-  };
   EXPECT_FALSE(has_restore());
   EXPECT_FALSE(restore_data());
 
@@ -359,7 +353,7 @@ TEST_F(BattleSave, TheHeldBytesAreTakenOnceAndADamagedDocumentChangesNothing) {
     EXPECT_FALSE(restore_data());
     EXPECT_FALSE(has_restore()) << "the bytes are consumed";
     EXPECT_NE(log.text().find("battle"), std::string::npos);
-    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(running_system()) << "no world is made";
     EXPECT_EQ(ostrel::data::ivalue(40), 3);
     EXPECT_EQ(ostrel::data::result_section().result, 6);
   }
@@ -367,18 +361,10 @@ TEST_F(BattleSave, TheHeldBytesAreTakenOnceAndADamagedDocumentChangesNothing) {
   ostrel::data::game_sections().battle = good;
   EXPECT_TRUE(has_restore());
   EXPECT_TRUE(restore_data());
-  EXPECT_EQ(made, 1);
   ASSERT_TRUE(running_system());
   EXPECT_EQ(running_system()->pc_turn, 5u);
   EXPECT_FALSE(restore_data()) << "a second restore finds nothing";
 
-  // A world that cannot be made releases the battle.
-  bool released = false;
-  BattleHooks().initialize = [](bool, bool) { return false; };
-  BattleHooks().release = [&] { released = true; };
-  ostrel::data::game_sections().battle = good;
-  EXPECT_FALSE(restore_data());
-  EXPECT_TRUE(released);
 }
 
 TEST_F(BattleSave, TheSavedGameCarriesTheRunningBattle) {

@@ -72,15 +72,12 @@ TEST_F(FloorReport, TheReportLineDescribesTheCurrentFloor) {
   world->en_turn = 7;
   world->tw_turn = 2;
   ostrel::info::set_dungeon_context(3, 2, -4, false);
-  ostrel::info::floorinf_t item_row{};
-  item_row.serial = 1006;
-  BattleHooks().item_floor_record = [&](system_t&) { return &item_row; };
   test_support::log_capture_t log;
   log_floor_report(*world, "@CURE");
   const std::string style(ostrel::info::dungeon_kind_name(3).view());
   EXPECT_EQ(log.text(), "@CURE\tserial:" + std::to_string(0x25000003u) +
                             " floor:5 level:6 type:normal:no_rest style:" + style +
-                            " item:1006 trap:0 maze_like:2:-4 difficulty: turn:pc8:ex9:en7:tw2\r\n");
+                            " item:0 trap:0 maze_like:2:-4 difficulty: turn:pc8:ex9:en7:tw2\r\n");
 }
 
 TEST_F(FloorReport, TheFloorPictureShowsWallsAndRooms) {
