@@ -30,6 +30,7 @@
 #include "data/reset_hooks.h"
 #include "script/api/BattleDataSeam.h"
 #include "script/api/BattleOwnFunctions.h"
+#include "battle/save/battle_save.h"
 #include "base/log_file.h"
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
@@ -414,6 +415,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFloorPreview();
   InstallScriptHooks();
   script_api::InstallBattleDataSeam();
+  ostrel::battle::install_save_hooks();
   InstallBattleScreen();
   // ---- end of hook installs ----
 

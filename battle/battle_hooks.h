@@ -4,15 +4,34 @@
 // answers the neutral value, so the battle runs with whatever exists.
 // Open entries:
 //   pass_to_actor      - the actors (a pending item into an actor's list)
-//   main_skip_stop     - the battle main node (its skip-stop flag)
-//   main_busy          - the battle main node (its busy query)
-//   main_idle_deadline - the battle main node (its idle deadline)
 //   backup_resources   - the actors' puppets (their resources)
 //   log                - the battle screen facade (its log command)
 //   warning_level      - the battle screen facade (its warning-level command)
 //   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
+//   present_unit, present_floor_object, hide, camera,
+//   make_begin_hug_callback, make_the_world_callback,
+//   queue_time_stop_follow_up,
+//   show_loss, darkness - the facade's presentation of a restored battle
+//   reveal_on_floor    - the floor-start reveal
+//   scope, reveal_refresh, change_hp, footer_hp, change_mp, change_tp,
+//   change_dp, change_valet_hp, level_display, update_markers - the facade's
+//   commands of the debug commands (container of priority 0x80000003)
+//   add_initial_items, add_initial_traps_by_floor - the floor's population
+//   defeat_all, run_orders - the turn code's defeat of every enemy, played
+//   set_save_allowed   - the game data's save-allowed flag
+//   save_allowed       - the scenario engine (whether the game may be saved)
+//   GetData            - the save builder (the automatic save record)
+//   refresh_save_flags - the scenario engine (its save flags)
+//   saved_label        - the script API (the last save point, "file label")
+//   camp_running       - the camp menus (a camp scene runs)
+//   camp_player_changed - the camp menus (the active player id changed)
+//   set_player         - the player placement (places a player character)
+//   create_player_unit - the player placement (a new player unit in place)
+//   view_orders        - the turn code (the sight update of the player's cell)
+//   main_input         - the battle input (the main node's per-frame handler)
+//   clear_operation_guide - the battle screen (removes the operation guide)
 //   set_animation      - the battle's 3D field holder (runs the stage loader)
 //   drawing_mode       - the battle's 3D field holder (its drawing mode)
 //   refresh_view_record - the scene's view record after a stage change
@@ -39,6 +58,9 @@
 #include <utility>
 #include <vector>
 
+namespace ostrel::inputter {
+struct state_t;
+}
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::stratum {
@@ -64,8 +86,10 @@ namespace act {
 class order_t;
 }
 namespace unit {
+class object_t;
+class player_unit_t;
 class unit_t;
-}
+}  // namespace unit
 namespace logic {
 struct scoped_t;
 }
@@ -81,10 +105,6 @@ struct sight_changes_t {
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
   std::function<void(std::uint32_t serial, const std::shared_ptr<void>& item)> pass_to_actor;
-  std::function<bool(const main_t& node)> main_skip_stop;
-  std::function<bool(const main_t& node)> main_busy;
-  // Empty: 0, so the deadline has always passed.
-  std::function<double(const main_t& node)> main_idle_deadline;
   // Adds the resources of every actor's puppet to the list.
   std::function<void(std::vector<std::shared_ptr<void>>& resources)> backup_resources;
   // Queue on the facade's second command container (priority 0x80000003):
@@ -97,6 +117,72 @@ struct battle_hooks_t {
   std::function<void(std::int32_t valet_id)> valet_join;
   // Runs after a valet gained experience.
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
+
+  // ---- what a restored battle needs ----
+  // Presentation of the restored objects on the facade's container of
+  // priority 0x80000002. A handle is where later commands chain; an empty
+  // handle means the container itself.
+  std::function<std::shared_ptr<void>(system_t& world, unit::unit_t& unit, std::int32_t mode)> present_unit;
+  std::function<void(system_t& world, unit::lower_t& object, std::int32_t mode)> present_floor_object;
+  std::function<void(const std::shared_ptr<void>& after, std::uint32_t serial)> hide;
+  // Sets the 3D camera's look-at point (offsets cleared, applied) and chains
+  // the camera command of the serial.
+  std::function<void(const std::shared_ptr<void>& after, float x, float y, float z, std::uint32_t serial)> camera;
+  std::function<void(const std::shared_ptr<void>& after, std::uint32_t held, std::uint32_t holder)>
+      make_begin_hug_callback;
+  // The time-stop presentation; the receiver gets the handle it produces.
+  std::function<void(const std::function<void(const std::shared_ptr<void>& handle)>& receiver)>
+      make_the_world_callback;
+  // Registers the follow-up time-stop command as the 3D field holder's
+  // rendered function, keeping the one registered before.
+  std::function<void(system_t& world)> queue_time_stop_follow_up;
+  std::function<void(bool first, bool second)> show_loss;
+  std::function<void(bool flag)> darkness;
+  std::function<void(system_t& world)> reveal_on_floor;
+
+  // ---- what the debug commands need ----
+  // The scope overlay over the combined flag word, then the reveal refresh.
+  std::function<void(std::uint32_t combined)> scope;
+  std::function<void(bool flag)> reveal_refresh;
+  std::function<void(double value, double maximum)> change_hp;
+  std::function<void(std::uint32_t serial)> footer_hp;
+  std::function<void(std::int32_t value, std::int32_t maximum)> change_mp;
+  std::function<void(std::int32_t value, std::int32_t maximum)> change_tp;
+  std::function<void(float value, float maximum)> change_dp;
+  std::function<void(std::uint32_t serial, double value, double maximum)> change_valet_hp;
+  std::function<void(std::uint32_t serial, std::int32_t level)> level_display;
+  std::function<void()> update_markers;
+  std::function<void(system_t& world, bool full)> add_initial_items;
+  std::function<void(system_t& world, bool use_maximum, bool strict)> add_initial_traps_by_floor;
+  // Defeats every enemy that is no boss; the presentation orders it made.
+  std::function<std::vector<std::shared_ptr<void>>(system_t& world)> defeat_all;
+  std::function<void(const std::vector<std::shared_ptr<void>>& orders)> run_orders;
+  // Sets whether the game may be saved (read through save_allowed).
+  std::function<void(bool allowed)> set_save_allowed;
+  // Whether the scenario allows saving now.
+  std::function<bool()> save_allowed;
+  // Fills the automatic save record with the save name and position (null:
+  // neither given); 0 on success.
+  std::function<int(const char* name, const char* position)> GetData;
+  std::function<void()> refresh_save_flags;
+  // The scenario's last save point as the position text of a save.
+  std::function<std::string()> saved_label;
+  // Whether a camp scene runs, and telling it the new active player id.
+  std::function<bool()> camp_running;
+  std::function<void(std::int32_t id)> camp_player_changed;
+  // Places the player character of the id at the default position facing
+  // the direction; true on success.
+  std::function<bool(system_t& world, std::int32_t id, std::int32_t dir)> set_player;
+  // Makes the new player unit of the id at a cell, facing the direction.
+  std::function<std::shared_ptr<unit::player_unit_t>(system_t& world, std::int32_t id, std::int32_t x,
+                                                     std::int32_t y, std::int32_t dir)>
+      create_player_unit;
+  // Runs the sight update of the player's cell now; true when it produced
+  // presentation orders.
+  std::function<bool(system_t& world, std::int32_t grid_no)> view_orders;
+  // The per-frame input handler of the main node.
+  std::function<void(main_t& node, inputter::state_t& state)> main_input;
+  std::function<void()> clear_operation_guide;
   // Runs the stage loader on the battle's 3D field holder before it returns.
   // Empty: the loader runs at once on an empty field work record (the floor
   // still takes its stage field record; nothing is loaded).

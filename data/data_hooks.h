@@ -1,7 +1,7 @@
 // Services of later parts of the program that the game data calls. Each part
 // fills its entries at start-up; an empty entry answers the neutral value, so
-// the game data works with whatever exists. Open entries:
-//   save_state        - the battle world (ostrel::battle::system_t::save_state)
+// the game data works with whatever exists. The battle save fills
+// save_state. Open entries:
 //   battle_system     - whether the battle body holds a battle world
 //   imageinf_find     - the image table of the widgets (an item's icon)
 //   mouse_button_state - the input record's mouse-button state

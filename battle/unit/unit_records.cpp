@@ -10,6 +10,7 @@
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/valet_unit.h"
 #include "data/info_records.h"
 #include "data/item.h"
 #include "olib/odlNode.h"
@@ -181,10 +182,17 @@ std::shared_ptr<unit_t> read_acting_unit(const record_context_t& context, const 
   const bool player = (type & 0x01u) != 0;
   const bool valet = !player && (type & 0xFFu) != 0;
   if (valet) {
-    // TODO: rebuild valets with their order, held-back flag and tag once the
-    // valet unit exists.
-    print_log("battle save: valet of race %d cannot be rebuilt yet; refused", row->id);
-    return nullptr;
+    // Every value is read and checked before the valet is made: making it
+    // creates its record in the game data.
+    valet_args_t args;
+    if (!unit_args_saved(args, context.world, context.serial_counter, row, element, type)) return nullptr;
+    args.order = 0xFFFFFFFEu;
+    if (const odlNode* v = element.Find("valet"); v && v->IsArray()) {
+      args.order = saved_uint_or(v->At(0), 0xFFFFFFFEu);
+      args.held_back = v->At(1) && odl_read_bool_or(*v->At(1), false);
+      args.tag = saved_uint_or(v->At(2), 0);
+    }
+    return std::make_shared<valet_unit_t>(args);
   }
   if (!player) {
     if (const odlNode* block = element.Find("npc")) {

@@ -34,6 +34,7 @@ void RegisterYoukonFunctions(lua_State* L);
 void RegisterSelectedItemFunctions(lua_State* L);
 void RegisterItemListFunctions(lua_State* L);
 void RegisterRewardFunctions(lua_State* L);
+void RegisterBattleFunctions(lua_State* L);
 }  // namespace script_api
 
 namespace script_api {

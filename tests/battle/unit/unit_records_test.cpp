@@ -14,6 +14,7 @@
 #include "olib/odlWriter.h"
 #include "olib/odl_read.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/battle/support/saved_doc.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
 
@@ -23,37 +24,16 @@ using namespace ostrel::battle::unit;
 using ostrel::data::item_t;
 using bytes_t = std::vector<std::uint8_t>;
 
-// A parsed document with the bytes it points into.
-struct doc_t {
-  bytes_t bytes;
-  odlNode root;
-};
-
-doc_t parse(bytes_t bytes) {
-  doc_t d{std::move(bytes), {}};
-  const std::uint8_t* p = d.bytes.data();
-  d.root = odlParse(p, d.bytes.data() + d.bytes.size());
-  return d;
-}
+using battle_test::doc_t;
+using battle_test::keys_of;
+using battle_test::map_of;
+using battle_test::parse;
 
 doc_t record_of(const object_t& object) {
   auto w = odlWriter::BeginRootMap();
   object.write(w);
   return parse(w.Finish());
 }
-
-doc_t map_of(const std::function<void(odlWriter&)>& fill) {
-  auto w = odlWriter::BeginRootMap();
-  fill(w);
-  return parse(w.Finish());
-}
-
-std::vector<std::string> keys_of(const odlNode& map) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : *map.GetMap()) keys.emplace_back(key.data(), key.size());
-  return keys;
-}
-
 
 class UnitRecords : public battle_test::FloorTest {
  protected:
@@ -205,7 +185,7 @@ TEST_F(UnitRecords, MissingKeysTakeTheirDefaultsAndTheTypePicksTheClass) {
       {"no type: an enemy", false, 0, false, true},
       {"type 1: the player", true, 0x01, true, true},
       {"type 0x0100: an enemy", true, 0x0100, false, true},
-      {"type 0x02: a valet, not rebuilt yet", true, 0x02, false, false},
+      {"type 0x02: a valet", true, 0x02, false, true},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);

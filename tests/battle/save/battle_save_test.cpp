@@ -1,0 +1,440 @@
+#include "battle/save/battle_save.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "battle/battle_hooks.h"
+#include "battle/floor_setup.h"
+#include "battle/lifecycle.h"
+#include "battle/unit/enemy_unit.h"
+#include "battle/unit/hug.h"
+#include "battle/unit/player_unit.h"
+#include "battle/unit/valet_unit.h"
+#include "core/process_wrapper.h"
+#include "data/data_hooks.h"
+#include "data/game_document.h"
+#include "data/game_sections.h"
+#include "data/master_rows.h"
+#include "data/status_record.h"
+#include "olib/odlNode.h"
+#include "olib/odlWriter.h"
+#include "olib/odl_read.h"
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/battle/support/saved_doc.h"
+#include "tests/support/fld_tables.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using namespace ostrel::battle;
+using bytes_t = std::vector<std::uint8_t>;
+
+constexpr std::int32_t valet_race = 0x21000050;
+
+using battle_test::doc_t;
+using battle_test::keys_of;
+using battle_test::map_of;
+
+bytes_t save_of(system_t& world) {
+  auto w = odlWriter::BeginRootMap();
+  EXPECT_TRUE(write_save(world, w));
+  return w.Finish();
+}
+
+class BattleSave : public battle_test::FloorTest {
+ protected:
+  void SetUp() override {
+    FloorTest::SetUp();
+    ASSERT_TRUE(test_support::put_fld_table(
+        "btUnit", 76,
+        {test_support::fld_record_t(76).i32(0, 1).i32(12, 12).i32(16, 1).f32(44, 30.0f),
+         test_support::fld_record_t(76).i32(0, 500).i32(12, 12).i32(16, 1).f32(44, 50.0f),
+         test_support::fld_record_t(76).i32(0, 600).i32(12, 4),
+         test_support::fld_record_t(76).i32(0, 700).i32(12, 6),
+         test_support::fld_record_t(76).i32(0, valet_race).i32(12, 12).i32(16, 1).f32(44, 40.0f)}));
+  }
+  void TearDown() override {
+    release();
+    BattleHooks() = battle_hooks_t{};
+    FloorTest::TearDown();
+  }
+  const ostrel::info::unitinf_t* row(std::int32_t id) { return ostrel::data::find_unit_row(id); }
+
+  // A floor of 10 x 10 with the player, a valet, an enemy holding another,
+  // a trap and an item, and every optional record of the battle state.
+  void populate() {
+    world = make_system(false, false);
+    ASSERT_TRUE(load_stratum_by_size(*world, 10, 10, "", 2, false));
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    auto player = std::make_shared<unit::player_unit_t>(
+        unit::unit_args_new(world.get(), world->stratum_cell, row(1), {2, 2}, 3, 0x01, table));
+    add(player);
+    unit::valet_args_t va;
+    static_cast<unit::unit_args_t&>(va) =
+        unit::unit_args_new(world.get(), world->stratum_cell, row(valet_race), {3, 2}, 5, 0x02, table);
+    va.order = 1;
+    va.tag = 7;
+    auto valet = std::make_shared<unit::valet_unit_t>(va);
+    add(valet);
+    world->register_in_act_order(valet);
+    auto holder = make_enemy({5, 5});
+    auto held = make_enemy({6, 5});
+    unit::make_hug(*held, *holder);
+    world->active_player_cache = player;
+
+    const auto object_args = [&](std::int32_t race) {
+      unit::object_args_t a;
+      a.system = world.get();
+      a.data = row(race);
+      a.serial = unit::make_serial(world->stratum_cell);
+      return a;
+    };
+    world->cell_index.add(std::make_shared<unit::ltrap_t>(object_args(600), ostrel::stratum::point_t{3, 3},
+                                                          static_cast<std::int32_t>(0x80000001u), true, 2));
+    world->cell_index.add(
+        std::make_shared<unit::litem_t>(object_args(700), ostrel::stratum::point_t{7, 7}, battle_test::test_item(21, false)));
+
+    world->pc_turn = 12;
+    world->en_turn = 11;
+    world->ex_turn = 30;
+    world->tw_turn = 4;
+    world->first_turn_flag = false;
+    world->general_value = 9;
+    world->win_state = 2;
+    world->floor_condition = 0x0402;
+    world->state.condition_list = {{0x24000001, 0x10}, {0x24000002, 0x100}};
+    world->state.alert = std::make_unique<system_t::state_t::alert_t>(system_t::state_t::alert_t{3, 0.5f, 8});
+    world->state.loss = std::make_unique<std::int32_t>(4);
+    world->state.darkness = std::make_unique<float>(0.25f);
+    world->state.stop_the_world = std::make_unique<system_t::state_t::stop_the_world_t>();
+    world->state.stop_the_world->count = 2;
+    world->state.debug_flag = true;
+    world->hit_queue = std::make_unique<std::deque<std::int32_t>>(
+        std::deque<std::int32_t>{static_cast<std::int32_t>(held->serial), static_cast<std::int32_t>(holder->serial)});
+    world->lyki_ids = {5, 3};
+    world->lyriki_ids = {9};
+    world->make_enemy_table().random.discard(3);
+    world->locate_random.discard(5);
+    world->stratum.model->touch({4, 4}, 1);
+    ostrel::data::result_section().result = 2;
+    ostrel::data::game_sections().result.get_for_update().value = 77;
+  }
+  void add(const std::shared_ptr<unit::unit_t>& u) { world->units[static_cast<std::int32_t>(u->serial)] = u; }
+  std::shared_ptr<unit::enemy_unit_t> make_enemy(ostrel::stratum::point_t cell) {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    unit::enemy_args_t args;
+    static_cast<unit::unit_args_t&>(args) =
+        unit::unit_args_new(world.get(), world->stratum_cell, row(500), cell, 2, 0x0300, table);
+    auto e = std::make_shared<unit::enemy_unit_t>(args);
+    add(e);
+    return e;
+  }
+  // A second world, which builds its floor from the saved request.
+  void fresh_world() {
+    world.reset();
+    ostrel::stratum::set_grid_size(0, 0);
+    world = make_system(false, false);
+  }
+};
+
+TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
+  populate();
+  const bytes_t first = save_of(*world);
+  const doc_t saved = battle_test::parse(first);
+  EXPECT_EQ(keys_of(saved.root),
+            (std::vector<std::string>{"turn", "general", "gacnd", "alert", "loss", "hi", "radar", "result", "lyki",
+                                      "lyriki", "dkfh", "stw", "seeds", "reloc", "rlocate", "ritem", "rtrap", "racq",
+                                      "rbomb", "renemy", "stratum", "marker", "units", "lowers"}));
+  const std::uint64_t locate = world->locate_random.state();
+
+  fresh_world();
+  std::vector<std::string> journal;
+  BattleHooks().present_unit = [&](system_t&, unit::unit_t& u, std::int32_t mode) {
+    journal.push_back("unit " + std::to_string(u.race_id()) + " mode " + std::to_string(mode));
+    return std::make_shared<int>(static_cast<int>(u.serial));
+  };
+  BattleHooks().make_begin_hug_callback = [&](const std::shared_ptr<void>& after, std::uint32_t held,
+                                              std::uint32_t holder) {
+    journal.push_back("hug " + std::to_string(held - holder) + " after " +
+                      std::to_string(*static_cast<int*>(after.get()) - static_cast<int>(holder)));
+  };
+  BattleHooks().camera = [&](const std::shared_ptr<void>&, float, float, float, std::uint32_t) {
+    journal.push_back("camera");
+  };
+  BattleHooks().present_floor_object = [&](system_t&, unit::lower_t& o, std::int32_t) {
+    journal.push_back("object " + std::to_string(o.race_id()));
+  };
+  BattleHooks().make_the_world_callback = [&](const auto& receiver) {
+    journal.push_back("the world");
+    receiver(std::make_shared<int>(1));
+  };
+  BattleHooks().present_player = [&](system_t&) { journal.push_back("player"); };
+  BattleHooks().show_loss = [&](bool, bool) { journal.push_back("loss"); };
+  BattleHooks().darkness = [&](bool) { journal.push_back("darkness"); };
+  ostrel::data::game_sections().result.get_for_update() = {};
+
+  ASSERT_TRUE(restore(*world, saved.root));
+  EXPECT_EQ(save_of(*world), first);
+
+  EXPECT_EQ(journal, (std::vector<std::string>{"unit 1 mode 1", "camera", "unit " + std::to_string(valet_race) + " mode 1",
+                                               "unit 500 mode 1", "unit 500 mode 1", "hug 1 after 0", "object 600",
+                                               "object 700", "the world", "player", "loss", "darkness"}));
+  EXPECT_EQ(world->locate_random.state(), locate);
+  EXPECT_TRUE(world->active_player());
+  EXPECT_EQ(world->bosses.size(), 2u);
+  EXPECT_TRUE(world->state.stop_the_world->handle) << "the time stop's handle is kept";
+  EXPECT_EQ(world->act_order.size(), 1u);
+  EXPECT_EQ(ostrel::data::result_section().value, 77);
+  EXPECT_EQ(world->state.combined, 0x110u);
+  EXPECT_FALSE(world->setup_pending);
+}
+
+TEST_F(BattleSave, MissingAndMistypedKeysTakeTheirDefaults) {
+  world = make_system(false, false);
+  world->pc_turn = 9;
+  ostrel::data::set_ivalue(25, 0);
+  struct case_t {
+    const char* name;
+    std::function<void(odlWriter&)> fill;
+    std::function<void(system_t&)> check;
+  };
+  const case_t cases[] = {
+      {"only units and lowers",
+       [](odlWriter& w) {
+         w.PutString("units");
+         { auto a = odlWriter::BeginArray(w); }
+         w.PutString("lowers");
+         { auto a = odlWriter::BeginArray(w); }
+       },
+       [](system_t& s) {
+         EXPECT_EQ(s.pc_turn, 1u);
+         EXPECT_EQ(s.ex_turn, 0u);
+         EXPECT_EQ(s.en_turn, 1u);
+         EXPECT_EQ(s.tw_turn, 0u);
+         EXPECT_TRUE(s.first_turn_flag && s.second_turn_flag && s.en_is_one);
+         EXPECT_EQ(s.general_value, -1);
+         EXPECT_FALSE(s.hit_queue);
+         EXPECT_TRUE(s.units.empty());
+       }},
+      {"turn is a map, general element 7 a boolean",
+       [](odlWriter& w) {
+         w.PutString("turn");
+         { auto m = odlWriter::BeginMap(w); }
+         w.PutString("general");
+         auto a = odlWriter::BeginArray(w);
+         for (int i = 0; i < 7; ++i) a.PutInt(0);
+         a.PutBool(true);
+       },
+       [](system_t& s) {
+         EXPECT_EQ(s.pc_turn, 1u);
+         EXPECT_EQ(s.state.turn_stop, 1);
+         EXPECT_EQ(ostrel::data::ivalue(25), 1);
+       }},
+      {"hit queue of zeros, seeds of 15 bytes",
+       [](odlWriter& w) {
+         w.PutString("hi");
+         {
+           auto a = odlWriter::BeginArray(w);
+           a.PutInt(0);
+           a.PutInt(0);
+         }
+         const std::uint8_t seeds[15] = {1};
+         w.PutString("seeds");
+         w.PutBinary(seeds, seeds + 15);
+       },
+       [](system_t& s) {
+         EXPECT_FALSE(s.hit_queue);
+         EXPECT_NE(s.floor_seed[0], 1u);
+       }},
+      {"a hit on a unit that was not saved, conditions of unequal lengths",
+       [](odlWriter& w) {
+         w.PutString("hi");
+         {
+           auto a = odlWriter::BeginArray(w);
+           a.PutInt(0x20000044);
+         }
+         w.PutString("gacnd");
+         auto both = odlWriter::BeginArray(w);
+         {
+           auto ids = odlWriter::BeginArray(both);
+           ids.PutInt(1);
+           ids.PutInt(2);
+         }
+         auto words = odlWriter::BeginArray(both);
+         words.PutUInt(0x40);
+       },
+       [](system_t& s) {
+         ASSERT_TRUE(s.hit_queue);
+         EXPECT_EQ(*s.hit_queue, std::deque<std::int32_t>{0});
+         EXPECT_EQ(s.state.condition_list.size(), 1u);
+         EXPECT_EQ(s.state.combined & 0x40u, 0x40u);
+       }},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    world = make_system(false, false);
+    const doc_t d = map_of(c.fill);
+    ASSERT_TRUE(restore(*world, d.root));
+    c.check(*world);
+  }
+}
+
+TEST_F(BattleSave, TheSavedFloorIsRebuiltWithTheModeOfTheFloorType) {
+  const std::pair<std::uint32_t, std::int32_t> modes[] = {{0, 0}, {1, 2}, {2, 0}, {3, 1}, {4, 2}, {5, 0}};
+  for (const auto& [type, mode] : modes) EXPECT_EQ(floor_build_mode(type << 16 | 3), mode) << type;
+
+  world = make_system(false, false);
+  ostrel::data::set_ivalue(6, static_cast<std::int32_t>(3u << 16 | 3));
+  const doc_t by_room = map_of([](odlWriter& w) {
+    w.PutString("stratum");
+    auto m = odlWriter::BeginMap(w);
+    m.PutString("type");
+    m.PutInt(1);
+    m.PutString("ver");
+    m.PutInt(1);
+    m.PutString("name");
+    m.PutString("cave");
+    m.PutString("rank");
+    m.PutInt(14);
+  });
+  ASSERT_TRUE(restore(*world, by_room.root));
+  ASSERT_TRUE(world->stratum.model) << "a boss floor builds one room";
+  EXPECT_EQ(world->stratum_source.type, 1);
+  EXPECT_EQ(world->stratum_source.room_key, 14);
+  EXPECT_EQ(world->stratum_source.version, 1);
+  EXPECT_EQ(world->stratum_source.name.view(), "cave");
+
+  // A size beyond what a floor can hold builds nothing.
+  for (const std::int32_t x : {70000, 0, 257}) {
+    SCOPED_TRACE(x);
+    world.reset();
+    ostrel::stratum::set_grid_size(0, 0);
+    world = make_system(false, false);
+    const doc_t huge = map_of([x](odlWriter& w) {
+      w.PutString("stratum");
+      auto m = odlWriter::BeginMap(w);
+      m.PutString("type");
+      m.PutInt(2);
+      m.PutString("x");
+      m.PutInt(x);
+      m.PutString("z");
+      m.PutInt(8);
+    });
+    test_support::log_capture_t log;
+    ASSERT_TRUE(restore(*world, huge.root));
+    EXPECT_FALSE(world->stratum.model);
+    EXPECT_NE(log.text().find("out of range"), std::string::npos);
+  }
+}
+
+TEST_F(BattleSave, TheHeldBytesAreTakenOnceAndADamagedDocumentChangesNothing) {
+  EXPECT_FALSE(has_restore());
+  EXPECT_FALSE(restore_data());
+
+  const bytes_t good = map_of([](odlWriter& w) {
+    w.PutString("turn");
+    auto a = odlWriter::BeginArray(w);
+    a.PutUInt(5);
+  }).bytes;
+  const bytes_t bad_result = map_of([](odlWriter& w) {
+    const std::uint8_t stray[] = {0x47, 0x01};
+    w.PutString("result");
+    w.PutBinary(stray, stray + 2);
+  }).bytes;
+  bytes_t cut = good;
+  cut.resize(cut.size() - 3);
+  for (const bytes_t& damaged : {cut, bad_result, bytes_t{0x04, 0x01}}) {
+    ostrel::data::set_ivalue(40, 3);
+    ostrel::data::result_section().result = 6;
+    ostrel::data::game_sections().battle = damaged;
+    test_support::log_capture_t log;
+    EXPECT_FALSE(restore_data());
+    EXPECT_FALSE(has_restore()) << "the bytes are consumed";
+    EXPECT_NE(log.text().find("battle"), std::string::npos);
+    EXPECT_FALSE(running_system()) << "no world is made";
+    EXPECT_EQ(ostrel::data::ivalue(40), 3);
+    EXPECT_EQ(ostrel::data::result_section().result, 6);
+  }
+
+  ostrel::data::game_sections().battle = good;
+  EXPECT_TRUE(has_restore());
+  EXPECT_TRUE(restore_data());
+  ASSERT_TRUE(running_system());
+  EXPECT_EQ(running_system()->pc_turn, 5u);
+  EXPECT_FALSE(restore_data()) << "a second restore finds nothing";
+
+}
+
+TEST_F(BattleSave, TheSavedGameCarriesTheRunningBattle) {
+  install_save_hooks();
+  bytes_t without;
+  ASSERT_TRUE(ostrel::data::save_sections(without));
+  EXPECT_FALSE(battle_test::parse(without).root.Find("battle"));
+  ASSERT_EQ(ostrel::process::stepping::wrapper().launch(system_factory(false, false)), 1);
+  running_system()->pc_turn = 8;
+  bytes_t with;
+  ASSERT_TRUE(ostrel::data::save_sections(with));
+  const doc_t game = battle_test::parse(with);
+  ASSERT_TRUE(game.root.Find("battle"));
+  const auto block = ostrel::odl_read_binary_range(*game.root.Find("battle"));
+  const doc_t battle = battle_test::parse(bytes_t(block.begin(), block.end()));
+  EXPECT_EQ(ostrel::odl_read_int_or(*battle.root.Find("turn")->At(0), 0), 8);
+}
+
+TEST_F(BattleSave, ARefusedValetLeavesNoRecordInTheGameData) {
+  build_room(10, 10);
+  const doc_t d = map_of([](odlWriter& w) {
+    w.PutString("units");
+    auto units = odlWriter::BeginArray(w);
+    for (const std::int32_t x : {40, 4}) {
+      auto m = odlWriter::BeginMap(units);
+      m.PutString("unit");
+      m.PutInt(0x20000003);
+      m.PutString("race");
+      m.PutInt(valet_race);
+      m.PutString("x");
+      m.PutInt(x);
+      m.PutString("type");
+      m.PutUInt(0x02);
+      if (x == 4) {
+        m.PutString("valet");
+        auto v = odlWriter::BeginArray(m);
+        v.PutUInt(3);
+        v.PutBool(true);
+        v.PutUInt(9);
+      }
+    }
+  });
+  const auto& valets = ostrel::data::status_section().get().valets;
+  {
+    // The first element stands outside the floor; the second is whole.
+    test_support::log_capture_t log;
+    const doc_t first_only = map_of([&](odlWriter& w) {
+      w.PutString("units");
+      auto units = odlWriter::BeginArray(w);
+      auto m = odlWriter::BeginMap(units);
+      m.PutString("race");
+      m.PutInt(valet_race);
+      m.PutString("x");
+      m.PutInt(40);
+      m.PutString("type");
+      m.PutUInt(0x02);
+    });
+    ASSERT_TRUE(restore(*world, first_only.root));
+    EXPECT_TRUE(world->units.empty());
+    EXPECT_EQ(valets.count(valet_race), 0u);
+    EXPECT_NE(log.text().find("outside the floor"), std::string::npos);
+  }
+  ASSERT_TRUE(restore(*world, d.root));
+  ASSERT_EQ(world->units.size(), 1u);
+  const auto v = std::dynamic_pointer_cast<unit::valet_unit_t>(world->units.begin()->second);
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->held_back);
+  EXPECT_EQ(v->tag, 9u);
+  EXPECT_EQ(world->act_order.size(), 1u);
+  EXPECT_EQ(valets.count(valet_race), 1u);
+}
+
+}  // namespace
