@@ -22,10 +22,18 @@
 //   main_input         - the battle input (the main node's per-frame handler)
 //   clear_operation_guide - the battle screen (removes the operation guide)
 //   make_facade        - the battle screen (its facade for a new battle world)
+//   camera_standard    - the 3D field holder (the battle camera's standard view)
+//   present_unit, present_floor_object - the placement step (the actor
+//                        commands of a new unit or floor object in a mode)
+//   refresh_entry_conditions - the placement step (clears a unit's entry
+//                        conditions, refreshing its icons behind the handle)
+//   status_line        - the battle screen's cockpit (the player's status line)
+//   hud_suppressed     - the battle screen (the program-wide HUD suppression)
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,14 +44,30 @@ struct state_t;
 namespace ostrel::Interface {
 class implement_t;
 }
+namespace ostrel::driver {
+class node_t;
+}
 
 namespace ostrel::battle {
 
 class main_t;
 class system_t;
 namespace unit {
+class object_t;
+class unit_t;
 class player_unit_t;
-}
+}  // namespace unit
+
+// The battle camera's standard angles and distance, its distance now, the
+// holder's standard step and the display's aspect ratio over its reference.
+struct camera_standard_t {
+  float yaw = std::numeric_limits<float>::quiet_NaN();
+  float pitch = std::numeric_limits<float>::quiet_NaN();
+  float distance = std::numeric_limits<float>::quiet_NaN();
+  float current_distance = std::numeric_limits<float>::quiet_NaN();
+  float step = 0.0f;
+  double aspect_quotient = 1.0;
+};
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -85,6 +109,21 @@ struct battle_hooks_t {
   // The per-frame input handler of the main node.
   std::function<void(main_t& node, inputter::state_t& state)> main_input;
   std::function<void()> clear_operation_guide;
+  std::function<camera_standard_t()> camera_standard;
+  std::function<std::shared_ptr<driver::node_t>(system_t& world, const std::shared_ptr<unit::object_t>& object,
+                                                std::int32_t mode)>
+      present_unit;
+  std::function<std::shared_ptr<driver::node_t>(system_t& world, const std::shared_ptr<unit::object_t>& object,
+                                                std::int32_t mode)>
+      present_floor_object;
+  std::function<void(system_t& world, unit::unit_t& unit, const std::shared_ptr<driver::node_t>& handle,
+                     bool floor_phase)>
+      refresh_entry_conditions;
+  // The player's data id, the saved player record's first word, the unit
+  // and the floor number shown.
+  std::function<void(system_t& world, const unit::player_unit_t& player, bool mp_lowered, std::uint32_t floor_number)>
+      status_line;
+  std::function<bool()> hud_suppressed;
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
