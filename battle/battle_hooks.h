@@ -21,6 +21,17 @@
 //   view_orders        - the turn code (the sight update of the player's cell)
 //   main_input         - the battle input (the main node's per-frame handler)
 //   clear_operation_guide - the battle screen (removes the operation guide)
+//   set_animation      - the battle's 3D field holder (runs the stage loader)
+//   drawing_mode       - the battle's 3D field holder (its drawing mode)
+//   refresh_view_record - the scene's view record after a stage change
+//   present_lower      - the appearance set-up of a new trap or floor object
+//   present_litem      - the appearance set-up of a new item on the floor
+//   present_enemy_unit - the appearance set-up of a new enemy
+//   present_party_unit - the appearance set-up of a new player or valet
+//   find_valet_place   - the turn rules' valet place search
+//   collect_sight_changes, collect_sight_changes_all - the ranges' sight
+//                        collection of the player's viewer
+//   preload_party_puppets, present_player - the player presentation set-up
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   camera_standard    - the 3D field holder (the battle camera's standard view)
 //   present_unit, present_floor_object - the placement step (the actor
@@ -35,17 +46,29 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "battle/stratum/grid_types.h"
 
 namespace ostrel::inputter {
 struct state_t;
 }
-namespace ostrel::Interface {
-class implement_t;
+namespace ostrel::stratum {
+struct field_work_t;
 }
 namespace ostrel::driver {
 class node_t;
+}
+namespace ostrel::battle::unit {
+class lower_t;
+class litem_t;
+class unit_t;
+}  // namespace ostrel::battle::unit
+namespace ostrel::Interface {
+class implement_t;
 }
 
 namespace ostrel::battle {
@@ -67,6 +90,14 @@ struct camera_standard_t {
   float current_distance = std::numeric_limits<float>::quiet_NaN();
   float step = 0.0f;
   double aspect_quotient = 1.0;
+};
+
+// What a viewer no longer sees and now sees, and its new set of seen serials.
+struct sight_changes_t {
+  std::vector<std::uint32_t> unseen_units;
+  std::vector<std::shared_ptr<void>> unseen_objects;
+  std::set<std::uint32_t> seen_units;
+  std::set<std::int32_t> seen;
 };
 
 struct battle_hooks_t {
@@ -124,6 +155,30 @@ struct battle_hooks_t {
   std::function<void(system_t& world, const unit::player_unit_t& player, bool mp_lowered, std::uint32_t floor_number)>
       status_line;
   std::function<bool()> hud_suppressed;
+  // Runs the stage loader on the battle's 3D field holder before it returns.
+  // Empty: the loader runs at once on an empty field work record (the floor
+  // still takes its stage field record; nothing is loaded).
+  std::function<void(const std::function<void(stratum::field_work_t& work)>& loader)> set_animation;
+  std::function<void(std::int32_t mode)> drawing_mode;
+  std::function<void()> refresh_view_record;
+  // The handle of the chain that shows the new object; empty: none.
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::lower_t>& object, bool front)>
+      present_lower;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::litem_t>& object)> present_litem;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit, bool front)>
+      present_enemy_unit;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit)> present_party_unit;
+  // A free place for a unit of the row kind beside the anchor area, searched
+  // from the direction: (found, top-left cell).
+  std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
+      find_valet_place;
+  // The sight change of the viewer with its pass limit, within a room or
+  // over the whole floor.
+  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room, sight_changes_t& out)>
+      collect_sight_changes;
+  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
+  std::function<void(system_t& world)> preload_party_puppets;
+  std::function<void(system_t& world)> present_player;
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
