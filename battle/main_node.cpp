@@ -117,6 +117,8 @@ void main_t::update_phase(inputter::state_t& state) {
 }
 
 void main_t::check_floor_end(inputter::state_t& state) {
+  // A defeat may remove the node from its core; it ends after this call.
+  const auto keep = self.lock();
   const bool was_phase = player_phase;
   update_phase(state);
   if (floor_start_pending && ready && !player_phase && !world.active_player()) {

@@ -5,6 +5,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/camera_looks.h"
+#include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
@@ -74,6 +75,22 @@ bool IsRainFloor() { return (FloorCondition() & 0xFFu) == 1; }
 bool IsSnowFloor() { return (FloorCondition() & 0xFFu) == 2; }
 bool IsAccelHungry() { return (FloorCondition() & 0x0400u) != 0; }
 
+bool LoadStratum(script::bind::optional<bool> reload) {
+  system_t* world = running_system();
+  return world && ostrel::battle::load_stratum(*world, reload.value_or(false));
+}
+
+bool LoadRawStratum(std::int32_t room_key, script::bind::optional<const char*> stage,
+                    script::bind::optional<bool> reload) {
+  system_t* world = running_system();
+  const char* name = stage.value_or(nullptr);
+  return world && ostrel::battle::load_stratum_by_room(*world, 0, room_key, name ? name : "", 2, reload.value_or(false));
+}
+
+std::int32_t GetOppositeDir(std::int32_t x, std::int32_t z, std::uint32_t unit_id) {
+  return ostrel::battle::facing_dir_to_player(x, z, unit_id);
+}
+
 bool LookPlayer(float time) {
   system_t* world = running_system();
   return world && ostrel::battle::look_player(*world, time);
@@ -120,6 +137,9 @@ void script_api::RegisterBattleFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "BTL_IsRainFloor", IsRainFloor);
   SCRIPT_FUNCTION(L, "BTL_IsSnowFloor", IsSnowFloor);
   SCRIPT_FUNCTION(L, "BTL_IsAccelHungry", IsAccelHungry);
+  SCRIPT_FUNCTION(L, "_BTL_LoadStratum", LoadStratum);
+  SCRIPT_FUNCTION(L, "_BTL_LoadRawStratum", LoadRawStratum);
+  SCRIPT_FUNCTION(L, "_Btl_GetOppositeDir", GetOppositeDir);
   SCRIPT_FUNCTION(L, "_BTL_LookPlayer", LookPlayer);
   SCRIPT_FUNCTION(L, "_BTL_LookBoss", LookBoss);
 }
