@@ -47,10 +47,19 @@
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   push_scope_orders  - the order building (a scope's orders)
 //   push_unit_scope    - the turn code (the scope order of a unit)
+//   make_facade        - the battle screen (its facade for a new battle world)
+//   camera_standard    - the 3D field holder (the battle camera's standard view)
+//   present_unit, present_floor_object - the placement step (the actor
+//                        commands of a new unit or floor object in a mode)
+//   refresh_entry_conditions - the placement step (clears a unit's entry
+//                        conditions, refreshing its icons behind the handle)
+//   status_line        - the battle screen's cockpit (the player's status line)
+//   hud_suppressed     - the battle screen (the program-wide HUD suppression)
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,11 +67,11 @@
 #include <utility>
 #include <vector>
 
+#include "battle/stratum/grid_types.h"
+
 namespace ostrel::inputter {
 struct state_t;
 }
-#include "battle/stratum/grid_types.h"
-
 namespace ostrel::stratum {
 struct field_work_t;
 }
@@ -94,6 +103,17 @@ namespace logic {
 struct scoped_t;
 }
 
+// The battle camera's standard angles and distance, its distance now, the
+// holder's standard step and the display's aspect ratio over its reference.
+struct camera_standard_t {
+  float yaw = std::numeric_limits<float>::quiet_NaN();
+  float pitch = std::numeric_limits<float>::quiet_NaN();
+  float distance = std::numeric_limits<float>::quiet_NaN();
+  float current_distance = std::numeric_limits<float>::quiet_NaN();
+  float step = 0.0f;
+  double aspect_quotient = 1.0;
+};
+
 // What a viewer no longer sees and now sees, and its new set of seen serials.
 struct sight_changes_t {
   std::vector<std::uint32_t> unseen_units;
@@ -122,8 +142,8 @@ struct battle_hooks_t {
   // Presentation of the restored objects on the facade's container of
   // priority 0x80000002. A handle is where later commands chain; an empty
   // handle means the container itself.
-  std::function<std::shared_ptr<void>(system_t& world, unit::unit_t& unit, std::int32_t mode)> present_unit;
-  std::function<void(system_t& world, unit::lower_t& object, std::int32_t mode)> present_floor_object;
+  std::function<std::shared_ptr<void>(system_t& world, unit::unit_t& unit, std::int32_t mode)> present_restored_unit;
+  std::function<void(system_t& world, unit::lower_t& object, std::int32_t mode)> present_restored_floor_object;
   std::function<void(const std::shared_ptr<void>& after, std::uint32_t serial)> hide;
   // Sets the 3D camera's look-at point (offsets cleared, applied) and chains
   // the camera command of the serial.
@@ -183,6 +203,21 @@ struct battle_hooks_t {
   // The per-frame input handler of the main node.
   std::function<void(main_t& node, inputter::state_t& state)> main_input;
   std::function<void()> clear_operation_guide;
+  std::function<camera_standard_t()> camera_standard;
+  std::function<std::shared_ptr<driver::node_t>(system_t& world, const std::shared_ptr<unit::object_t>& object,
+                                                std::int32_t mode)>
+      present_unit;
+  std::function<std::shared_ptr<driver::node_t>(system_t& world, const std::shared_ptr<unit::object_t>& object,
+                                                std::int32_t mode)>
+      present_floor_object;
+  std::function<void(system_t& world, unit::unit_t& unit, const std::shared_ptr<driver::node_t>& handle,
+                     bool floor_phase)>
+      refresh_entry_conditions;
+  // The player's data id, the saved player record's first word, the unit
+  // and the floor number shown.
+  std::function<void(system_t& world, const unit::player_unit_t& player, bool mp_lowered, std::uint32_t floor_number)>
+      status_line;
+  std::function<bool()> hud_suppressed;
   // Runs the stage loader on the battle's 3D field holder before it returns.
   // Empty: the loader runs at once on an empty field work record (the floor
   // still takes its stage field record; nothing is loaded).

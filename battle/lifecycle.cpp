@@ -14,7 +14,9 @@
 #include "core/process.h"
 #include "core/process_wrapper.h"
 #include "data/dropped.h"
+#include "data/floor_progress.h"
 #include "data/game_sections.h"
+#include "interface/implement.h"
 #include "script/LuaScript.h"
 
 namespace ostrel::battle {
@@ -103,8 +105,22 @@ void finish_initialization(system_t& world) {
   world.init_token.reset();
   const auto player = world.active_player();
   if (!player) return;
+  Interface::interface_t& screen = *world.interface;
+  const auto& driver = screen.actor_container();
+  driver->push(screen.opening());
+  if (world.marked_serials) {
+    Interface::implement_t::serials_t serials;
+    for (const std::int32_t serial : *world.marked_serials) serials.insert(static_cast<std::uint32_t>(serial));
+    screen.restore_markers(serials);
+  }
   ++logic::show_log_serial;
-  if (const auto& view = BattleHooks().view_orders) view(world, stratum::to_grid_no(player->cell()));
+  const auto& view = BattleHooks().view_orders;
+  if (view && view(world, stratum::to_grid_no(player->cell()))) {
+    // The first sight of the floor plays before the run starts; a bounded
+    // number of steps keeps a presentation that never ends from hanging.
+    for (int i = 0; i < 100000 && driver->drive_now(0.5); ++i) {
+    }
+  }
 }
 
 void start(system_t& world) {
@@ -117,7 +133,25 @@ void start(system_t& world) {
     const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
     if (u && (u->type & 0x01u) != 0) has_player = true;
   }
-  if (!has_player) return;
+  Interface::interface_t& screen = *world.interface;
+  const auto& driver = screen.actor_container();
+  if (!has_player) {
+    driver->push(screen.wait_drive({}));
+    return;
+  }
+  // The caption stays while the hold lives: three seconds.
+  auto hold = std::make_shared<std::int32_t>(0);
+  Interface::handle_t h = driver->push(screen.caption(floor_name(data::ivalue(7)), hold, 0));
+  h = screen.push_chain(h, {screen.wait(3.0), screen.callback(std::shared_ptr<void>(std::move(hold)))});
+  if (world.state.alert) h = screen.push_after(h, screen.show_alert(true));
+  h = screen.push_after(h, screen.radar(data::ivalue(5)));
+  std::weak_ptr<core::core_t> weak = world.shared_from_this();
+  system_t* raw = &world;
+  screen.push_after(h, screen.wait_drive([raw, weak] {
+    const auto self = weak.lock();
+    if (!self || !raw->main_node.expired()) return;
+    raw->main_node = make_main(*raw, self, raw->main_values);
+  }));
   autosave_pending = true;
 }
 
@@ -186,6 +220,14 @@ void autosave(bool now, bool refresh, bool with_position) {
     if (refresh && hooks.refresh_save_flags) hooks.refresh_save_flags();
   }
   autosave_pending = false;
+}
+
+void on_change_mp() {
+  system_t* world = running_system();
+  if (!world || !world->active_player()) return;
+  const std::int32_t maximum = data::ivalue(14);
+  const std::int32_t mp = std::max(std::min(data::status_section().get().magic_points, maximum), 0);
+  world->interface->actor_container()->push(world->interface->make_mp_callback(mp, maximum, false));
 }
 
 bool set_active_player(std::int32_t id) {

@@ -2,10 +2,12 @@
 
 #include <sstream>
 
+#include "base/checked_format.h"
 #include "base/clock.h"
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/lifecycle.h"
+#include "battle/logic/log_serial.h"
 #include "battle/stratum/grid.h"
 #include "battle/turn_warnings.h"
 #include "battle/unit/player_unit.h"
@@ -16,7 +18,10 @@
 #include "core/input_info.h"
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
+#include "data/btText.h"
 #include "data/keycfg.h"
+#include "data/text_args.h"
+#include "interface/implement.h"
 
 namespace ostrel::battle {
 
@@ -66,6 +71,7 @@ main_t::~main_t() {
   pointing_owner.reset();
   stored_direction.reset();
   open_windows.clear();
+  held_windows.clear();
   debug_lines.clear();
 }
 
@@ -82,7 +88,9 @@ void main_t::input(inputter::state_t& state) {
 }
 
 bool main_t::is_busy() {
+  std::erase_if(held_windows, [](const auto& window) { return !window->is_open(); });
   while (!open_windows.empty() && open_windows.back().expired()) open_windows.pop_back();
+  if (!world.interface->actor_container()->is_idle()) return true;
   return !open_windows.empty();
 }
 
@@ -109,10 +117,16 @@ void main_t::update_phase(inputter::state_t& state) {
 }
 
 void main_t::check_floor_end(inputter::state_t& state) {
+  // A defeat may remove the node from its core; it ends after this call.
+  const auto keep = self.lock();
   const bool was_phase = player_phase;
   update_phase(state);
   if (floor_start_pending && ready && !player_phase && !world.active_player()) {
     floor_start_pending = false;
+    ask_defeat();
+    Interface::interface_t& screen = *world.interface;
+    screen.set_radar_mode(screen.radar_mode());
+    screen.radar_hidden = 1;
     update_phase(state);
   }
   if (world.win_state != 0 && player_phase && (!was_phase || world.win_state > 1)) {
@@ -121,8 +135,61 @@ void main_t::check_floor_end(inputter::state_t& state) {
       return;
     }
     world.win_state = 0;
+    raise_win_event();
     update_phase(state);
   }
+}
+
+void main_t::ask_defeat() {
+  Interface::interface_t& screen = *world.interface;
+  if (world.finish_asap) {
+    screen.actor_container()->push();
+    suicide();
+    return;
+  }
+  auto& texts = data::text_t::instance();
+  std::string question;
+  format_checked(question, texts.find(0, 40).c_str(), {texts.find(1, data::ivalue(0)).c_str()});
+  std::weak_ptr<main_t> weak = self;
+  auto box = screen.query_msgbox(question, texts.find(0, 41).c_str(), "se001", [weak](bool) {
+    if (const auto node = weak.lock()) node->suicide();
+  });
+  if (!box) {
+    screen.actor_container()->push();
+    suicide();
+    return;
+  }
+  hold_window(box);
+}
+
+void main_t::hold_window(const std::shared_ptr<Interface::window_t>& window) {
+  if (!window) return;
+  held_windows.push_back(window);
+  open_windows.push_back(window);
+}
+
+void main_t::raise_win_event() {
+  Interface::interface_t& screen = *world.interface;
+  if (!world.finish_asap) {
+    screen.push_chain(screen.actor_container()->push(screen.wait(0.0)), {screen.call_script("win_event", {})});
+    return;
+  }
+  // Finishing as soon as possible: the run ends with the event.
+  std::weak_ptr<core::core_t> weak_world = world.shared_from_this();
+  std::weak_ptr<main_t> weak = self;
+  screen.push_chain(screen.actor_container()->push(screen.wait(2.0)),
+                    {screen.call_script("win_event", [weak_world, weak] {
+                      const auto alive = weak_world.lock();
+                      const auto node = weak.lock();
+                      if (alive && node) node->suicide();
+                    })});
+}
+
+void main_t::announce_monster_floor() {
+  const std::string text = text_args_t(6, 0).to_narrow();
+  Interface::interface_t& screen = *world.interface;
+  screen.actor_container()->push(screen.log(logic::show_log_serial, text));
+  hold_window(screen.notice_msgbox(text));
 }
 
 void main_t::release_bindings() {
@@ -174,6 +241,7 @@ void main_t::cell_line(std::string& text) const {
 std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::core_t>& self,
                                   std::uint32_t (&main_values)[2]) {
   auto node = std::make_shared<main_t>(world, main_values);
+  node->self = node;
   self->input_nodes().push(std::static_pointer_cast<inputter::node_t>(node));
   node->attach(self->registry(), node);
   self->keep_alive().add(node);
@@ -183,6 +251,7 @@ std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::c
     node->debug_lines.push_back(debug->raw_push([raw](std::string& out) { raw->grid_line(out); }));
     node->debug_lines.push_back(debug->raw_push([raw](std::string& out) { raw->cell_line(out); }));
   }
+  if (current_floor_type(world) == kFloorMonster) node->announce_monster_floor();
   return node;
 }
 

@@ -29,6 +29,9 @@ class supplier_t;
 namespace ostrel::core {
 class core_t;
 }
+namespace ostrel::Interface {
+class window_t;
+}
 
 namespace ostrel::battle {
 
@@ -94,6 +97,11 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // The defeat question and the win event.
   void check_floor_end(inputter::state_t& state);
   void release_bindings();
+  // The floor's opening message of a monster floor: a log line and a box.
+  void announce_monster_floor();
+  // Counts the window among the open ones; the node keeps it until it closes,
+  // since the screen only hands it out.
+  void hold_window(const std::shared_ptr<Interface::window_t>& window);
 
   // The three debug text lines.
   void screen_line(std::string& out) const;
@@ -141,6 +149,13 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   double idle_deadline = 0;
   std::int32_t bindings[3] = {0, 0, 0};
   std::unique_ptr<continuation_t> continuation;
+  // The node itself, for completions that must not keep it alive.
+  std::weak_ptr<main_t> self;
+  std::vector<std::shared_ptr<Interface::window_t>> held_windows;
+
+ private:
+  void ask_defeat();
+  void raise_win_event();
 };
 
 // Makes the main node and enters it into the world's core: weakly into the

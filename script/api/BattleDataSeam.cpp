@@ -27,6 +27,7 @@ void script_api::InstallBattleDataSeam() {
   seam.battle_body = [] { return ostrel::process::stepping::wrapper().body != nullptr; };
   seam.running_battle = [] { return ostrel::battle::running_system() != nullptr; };
   seam.set_active_player = ostrel::battle::set_active_player;
+  seam.on_change_mp = ostrel::battle::on_change_mp;
   seam.boss_alive = [] {
     ostrel::battle::system_t* world = ostrel::battle::running_system();
     if (!world) return false;

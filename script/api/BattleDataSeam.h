@@ -2,8 +2,7 @@
 // built yet: whether a battle runs, and the in-battle branches of the party
 // functions. Entries are named as the battle names its services; an empty
 // entry answers "not in battle" (false, nothing). Start-up fills them; tests
-// install recording doubles. Open entry (the MP display is not built yet):
-// on_change_mp.
+// install recording doubles.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +32,7 @@ struct battle_data_seam_t {
 battle_data_seam_t& BattleDataSeam();
 
 // Fills the entries the battle world answers now: whether the body and the
-// world exist, whether a boss stands, and the player switch.
+// world exist, whether a boss stands, the player switch and the MP display.
 void InstallBattleDataSeam();
 
 // Whether the stepping process "Battle" holds its world.

@@ -1,7 +1,11 @@
 // Script functions of the battle's life: creating, running and releasing the
 // battle world, its visibility and activity, the switches the scripts set on
 // a running world and the floor's weather queries.
+#include <limits>
+
 #include "battle/btSystem.h"
+#include "battle/camera_looks.h"
+#include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
@@ -71,6 +75,43 @@ bool IsRainFloor() { return (FloorCondition() & 0xFFu) == 1; }
 bool IsSnowFloor() { return (FloorCondition() & 0xFFu) == 2; }
 bool IsAccelHungry() { return (FloorCondition() & 0x0400u) != 0; }
 
+bool LoadStratum(script::bind::optional<bool> reload) {
+  system_t* world = running_system();
+  return world && ostrel::battle::load_stratum(*world, reload.value_or(false));
+}
+
+bool LoadRawStratum(std::int32_t room_key, script::bind::optional<const char*> stage,
+                    script::bind::optional<bool> reload) {
+  system_t* world = running_system();
+  const char* name = stage.value_or(nullptr);
+  return world && ostrel::battle::load_stratum_by_room(*world, 0, room_key, name ? name : "", 2, reload.value_or(false));
+}
+
+std::int32_t GetOppositeDir(std::int32_t x, std::int32_t z, std::uint32_t unit_id) {
+  return ostrel::battle::facing_dir_to_player(x, z, unit_id);
+}
+
+bool LookPlayer(float time) {
+  system_t* world = running_system();
+  return world && ostrel::battle::look_player(*world, time);
+}
+
+// Degrees to radians in single precision; NaN stays NaN.
+float Radians(script::bind::optional<float> degrees) {
+  return degrees.value_or(std::numeric_limits<float>::quiet_NaN()) * 0.017453292f;
+}
+
+float OrNaN(script::bind::optional<float> value) { return value.value_or(std::numeric_limits<float>::quiet_NaN()); }
+
+bool LookBoss(std::int32_t target, float x, float y, float z, script::bind::optional<float> yaw,
+              script::bind::optional<float> pitch, script::bind::optional<float> distance,
+              script::bind::optional<float> view, script::bind::optional<float> effect,
+              script::bind::optional<float> time) {
+  system_t* world = running_system();
+  return world && ostrel::battle::look_boss(*world, target, x, y, z, Radians(yaw), Radians(pitch), OrNaN(distance),
+                                            Radians(view), OrNaN(effect), OrNaN(time));
+}
+
 }  // namespace
 
 void script_api::RegisterBattleFunctions(lua_State* L) {
@@ -96,4 +137,9 @@ void script_api::RegisterBattleFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "BTL_IsRainFloor", IsRainFloor);
   SCRIPT_FUNCTION(L, "BTL_IsSnowFloor", IsSnowFloor);
   SCRIPT_FUNCTION(L, "BTL_IsAccelHungry", IsAccelHungry);
+  SCRIPT_FUNCTION(L, "_BTL_LoadStratum", LoadStratum);
+  SCRIPT_FUNCTION(L, "_BTL_LoadRawStratum", LoadRawStratum);
+  SCRIPT_FUNCTION(L, "_Btl_GetOppositeDir", GetOppositeDir);
+  SCRIPT_FUNCTION(L, "_BTL_LookPlayer", LookPlayer);
+  SCRIPT_FUNCTION(L, "_BTL_LookBoss", LookBoss);
 }

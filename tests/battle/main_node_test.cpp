@@ -9,6 +9,7 @@
 #include "battle/unit/player_unit.h"
 #include "core/nodes.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/facade_double.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ class MainNode : public battle_test::FloorTest {
  protected:
   void SetUp() override {
     FloorTest::SetUp();
+    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) { return screen; };
     build_room(8, 6);
     world->main_values[0] = world->pc_turn;
     world->main_values[1] = world->en_turn;
@@ -48,9 +50,83 @@ class MainNode : public battle_test::FloorTest {
 
   ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
   ostrel::info::unitinf_t enemy_row = battle_test::unit_row(0x21000001);
+  std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<ostrel::test::facade_double_t>();
   std::unique_ptr<main_t> node;
   ostrel::inputter::state_t state;
 };
+
+using lines_t = std::vector<std::string>;
+
+// A node that lives in the world's core, as the run makes it.
+class FloorEnd : public MainNode {
+ protected:
+  void SetUp() override {
+    MainNode::SetUp();
+    node.reset();
+    live = ostrel::battle::make_main(*world, world, world->main_values);
+    world->main_node = live;
+  }
+  void TearDown() override {
+    live.reset();
+    MainNode::TearDown();
+  }
+  std::weak_ptr<main_t> live_ref() const { return live; }
+
+  std::shared_ptr<main_t> live;
+};
+
+TEST_F(FloorEnd, AWinRaisesTheWinEventOnceNoHostileUnitIsLeft) {
+  auto p = player();
+  world->win_state = 2;
+  live->check_floor_end(state);
+  EXPECT_EQ(world->win_state, 0);
+  EXPECT_EQ(screen->journal, (lines_t{"wait(0)", "call_script(\"win_event\",none,none)"}));
+}
+
+TEST_F(FloorEnd, FinishingAsSoonAsPossibleWaitsTwoSecondsBeforeTheWinEvent) {
+  auto p = player();
+  world->finish_asap = true;
+  world->win_state = 1;
+  live->check_floor_end(state);
+  EXPECT_EQ(screen->journal, (lines_t{"wait(2)"}));
+  screen->advance(2.0);
+  EXPECT_EQ(screen->journal, (lines_t{"wait(2)", "call_script(\"win_event\",fn,none)"}));
+}
+
+TEST_F(FloorEnd, ADefeatAsksTheQuestionAndItsAnswerEndsTheNode) {
+  live->check_floor_end(state);
+  ASSERT_EQ(screen->journal.size(), 1u);
+  EXPECT_EQ(screen->journal[0], "query_msgbox(\"\",\"\",\"se001\")");
+  EXPECT_FALSE(live->floor_start_pending);
+  EXPECT_EQ(screen->radar_hidden, 1);
+  EXPECT_TRUE(live->is_busy()) << "the box is open";
+  live->check_floor_end(state);
+  EXPECT_EQ(screen->journal.size(), 1u) << "asked once";
+
+  std::weak_ptr<main_t> weak = live;
+  live.reset();
+  screen->answers.push_back(true);
+  screen->advance(0.0);
+  EXPECT_TRUE(weak.expired()) << "the answer removes the node";
+}
+
+TEST_F(FloorEnd, ADefeatWhileFinishingAsSoonAsPossibleEndsWithoutABox) {
+  world->finish_asap = true;
+  std::weak_ptr<main_t> weak = live;
+  live->check_floor_end(state);
+  live.reset();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(screen->journal.empty());
+}
+
+TEST_F(FloorEnd, AMonsterFloorOpensWithItsMessageAsLogLineAndNotice) {
+  world->current_floor.floor_word = 0x00010003;
+  auto second = ostrel::battle::make_main(*world, world, world->main_values);
+  ASSERT_EQ(screen->journal.size(), 2u);
+  EXPECT_EQ(screen->journal[0].rfind("log(", 0), 0u);
+  EXPECT_EQ(screen->journal[1].rfind("notice_msgbox(", 0), 0u);
+  EXPECT_TRUE(second->is_busy()) << "until the notice closes";
+}
 
 TEST_F(MainNode, TheCellLineShowsTheTurnCounters) {
   struct {

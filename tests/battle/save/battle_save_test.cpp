@@ -151,7 +151,7 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
 
   fresh_world();
   std::vector<std::string> journal;
-  BattleHooks().present_unit = [&](system_t&, unit::unit_t& u, std::int32_t mode) {
+  BattleHooks().present_restored_unit = [&](system_t&, unit::unit_t& u, std::int32_t mode) {
     journal.push_back("unit " + std::to_string(u.race_id()) + " mode " + std::to_string(mode));
     return std::make_shared<int>(static_cast<int>(u.serial));
   };
@@ -163,7 +163,7 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
   BattleHooks().camera = [&](const std::shared_ptr<void>&, float, float, float, std::uint32_t) {
     journal.push_back("camera");
   };
-  BattleHooks().present_floor_object = [&](system_t&, unit::lower_t& o, std::int32_t) {
+  BattleHooks().present_restored_floor_object = [&](system_t&, unit::lower_t& o, std::int32_t) {
     journal.push_back("object " + std::to_string(o.race_id()));
   };
   BattleHooks().make_the_world_callback = [&](const auto& receiver) {

@@ -1,0 +1,107 @@
+// A dungeon run driven from Lua as a scenario drives it: initialise, build
+// the floor, place the player, run, let the main node see a few frames, win
+// and release; the battle screen's journal is kept as a golden.
+#include <gtest/gtest.h>
+
+#include "battle/battle_hooks.h"
+#include "battle/btSystem.h"
+#include "battle/main_node.h"
+#include "battle/unit/player_unit.h"
+#include "core/core_hooks.h"
+#include "core/process.h"
+#include "core/process_wrapper.h"
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/script/api/data_api_fixture.h"
+#include "tests/support/facade_double.h"
+#include "tests/support/golden.h"
+
+namespace script_test {
+namespace {
+
+using ostrel::process::stepping::wrapper;
+
+class BattleFunctions : public DataApi {
+ protected:
+  void SetUp() override {
+    DataApi::SetUp();
+    ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {battle_test::floor_row(1001, 1, 0)}));
+    ASSERT_TRUE(test_support::put_fld_table("btRoom", 68, {battle_test::room_record(1)}));
+    battle_test::set_floor_vars(1, 1001);
+    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) { return screen; };
+    ostrel::core::core_hooks().main_window_active = [] { return true; };
+  }
+  void TearDown() override {
+    Eval("_BTL_Release()");
+    ostrel::battle::BattleHooks() = {};
+    ostrel::core::core_hooks().main_window_active = nullptr;
+    ostrel::stratum::set_grid_size(0, 0);
+    DataApi::TearDown();
+  }
+  // One frame: the screen's commands, then the battle's own step.
+  void Frame() {
+    screen->advance(0.5);
+    if (wrapper().body) wrapper().body->Update(0.5);
+  }
+
+  std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<ostrel::test::facade_double_t>();
+  ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
+};
+
+TEST_F(BattleFunctions, ARunFromInitialisationToRelease) {
+  Expect({
+      {"return BTL_IsActive()", "false"},
+      {"return _BTL_Run()", "false"},
+      {"return _BTL_Initialize()", "true"},
+      {"return BTL_IsVisible() or BTL_IsActive()", "false"},
+      {"return _BTL_LoadStratum()", "true"},
+  });
+  ostrel::battle::system_t* world = ostrel::battle::running_system();
+  ASSERT_NE(world, nullptr);
+  // The player stands in the first room (placed as the placement does it).
+  const ostrel::stratum::rect_t room = world->stratum.floor->room_rect(0);
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  auto player = world->make_player_unit(ostrel::battle::unit::unit_args_new(
+      world, world->stratum_cell, &player_row, {room.x0, room.y0}, 4, 0x01, table));
+  world->units[static_cast<std::int32_t>(player->serial)] = player;
+  player.reset();
+
+  Expect({
+      {"BTL_Initialized() return BTL_IsActive()", "false"},
+      {"return _BTL_Run()", "true"},
+      {"BTL_SetVisible(true) return BTL_IsVisible() and BTL_IsActive()", "true"},
+  });
+  EXPECT_EQ(GetTopProcess(), wrapper().body);
+  // The turns as the battle input records them once it has caught up.
+  world->main_values[0] = world->pc_turn;
+  world->main_values[1] = world->en_turn;
+  for (int i = 0; i < 8; ++i) Frame();
+  const auto node = world->main_node.lock();
+  ASSERT_NE(node, nullptr) << "the run made the main node";
+  EXPECT_TRUE(node->player_phase);
+
+  world->win_state = 2;
+  Frame();
+  EXPECT_EQ(world->win_state, 0);
+  EXPECT_EQ(Eval("_BTL_SetActive(false, true) return BTL_IsActive()"), "false");
+  Eval("_BTL_Release()");
+  EXPECT_EQ(wrapper().body, nullptr);
+  EXPECT_EQ(Eval("return BTL_IsVisible()"), "false");
+
+  std::string text;
+  for (const std::string& line : screen->journal) text += line + "\n";
+  test_support::expect_golden("tests/script/api/golden/battle_run.txt", text);
+}
+
+TEST_F(BattleFunctions, TheLooksAnswerFalseWithoutAWorldAndCheckTheirArguments) {
+  Expect({
+      {"return _BTL_LookPlayer(1)", "false"},
+      {"return _BTL_LookBoss(1, 0, 0, 0)", "false"},
+      {"return BTL_FinishAsSoonAsPossible()", "false"},
+      {"return BTL_IsRainFloor()", "false"},
+  });
+  EXPECT_NE(Eval("return _BTL_LookBoss(1)").find("error in function '_BTL_LookBoss'"), std::string::npos);
+  EXPECT_NE(Eval("return _BTL_SetActive(true)").find("error in function '_BTL_SetActive'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace script_test
