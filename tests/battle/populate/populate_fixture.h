@@ -52,6 +52,15 @@ inline fld_record_t unit_record(std::int32_t id, std::int32_t kind = 1) {
   return row;
 }
 
+// A dropped-table row: weight in percent for levels 1 to 99, optionally placed
+// at every level.
+inline fld_record_t drop(std::int32_t key, std::int16_t percent, bool fixed = false) {
+  fld_record_t r(36);
+  r.i32(0, key).i16(4, fixed ? 1 : 0).i16(6, fixed ? 99 : -1).i32(8, 1);
+  r.i16(16, 1).i16(18, 99).i16(20, percent).i16(22, percent);
+  return r;
+}
+
 class PopulateTest : public battle_test::FloorTest {
  protected:
   void SetUp() override {
@@ -118,6 +127,17 @@ class PopulateTest : public battle_test::FloorTest {
       }
       return false;
     };
+    // A given cell is taken; otherwise the first free room candidate.
+    hooks.choose_cell = [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row,
+                               ostrel::stratum::point_t& cell, std::int32_t& dir, std::int32_t radius, bool excl,
+                               double balance) {
+      calls.push_back("choose(" + std::to_string(radius) + "," + std::to_string(excl) + ")");
+      if (dir > 7) dir = 4;
+      if (cell.x != ostrel::stratum::none && cell.y != ostrel::stratum::none) return true;
+      return ostrel::battle::BattleHooks().choose_item_cell(w, row, cell, dir, candidates, balance);
+    };
+    hooks.offset_floor_record = [this](ostrel::battle::system_t& w, std::size_t) { return w.current_floor.row; };
+    hooks.item_floor_record = [this](ostrel::battle::system_t& w) { return w.current_floor.row; };
     hooks.create_enemy_unit = [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row,
                                      ostrel::stratum::point_t cell, std::int32_t dir, std::int32_t level_mode,
                                      std::int32_t level, bool boss, bool mutant, bool no_present,
@@ -149,6 +169,23 @@ class PopulateTest : public battle_test::FloorTest {
       auto object = w.make_lower(args, point);
       lowers.push_back(object);
       return object;
+    };
+  }
+
+  void install_item_double() {
+    ostrel::battle::BattleHooks().put_item =
+        [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row, ostrel::stratum::point_t point,
+               const ostrel::data::item_t& item, const ostrel::battle::presentation_handle_t&, bool knowledge)
+        -> std::pair<std::shared_ptr<ostrel::battle::unit::litem_t>, ostrel::battle::presentation_handle_t> {
+      calls.push_back("item(" + std::to_string(row->id) + "," + cell_text(point) + "," + std::to_string(item.count) +
+                      "," + std::to_string(knowledge) + ")");
+      ostrel::battle::unit::object_args_t args;
+      args.system = &w;
+      args.serial = ostrel::battle::unit::make_serial(w.stratum_cell);
+      args.data = row;
+      auto object = w.make_litem(args, point, item);
+      lowers.push_back(object);
+      return {object, nullptr};
     };
   }
 
