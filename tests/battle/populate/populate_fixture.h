@@ -71,8 +71,10 @@ class PopulateTest : public battle_test::FloorTest {
   }
   void TearDown() override {
     ostrel::battle::BattleHooks() = saved_;
-    ostrel::data::config_t::instance().reset();
     FloorTest::TearDown();
+    // The world's end and the game data's reset may read btConfig: the table
+    // of this test's roots goes last, so no later test sees it.
+    ostrel::data::config_t::instance().reset();
   }
 
   // btConfig with the given doubles (every other entry 0).
