@@ -18,6 +18,7 @@
 //                      - the placement step, floor-object creation and the
 //                        floor rows of the floor set-up
 //   refresh_actor      - the facade (re-shows a unit's actor in a new state)
+//   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,9 @@ struct unitinf_t;
 }  // namespace ostrel::info
 namespace ostrel::data {
 struct item_t;
+}
+namespace ostrel::Interface {
+class implement_t;
 }
 
 namespace ostrel::battle {
@@ -97,6 +101,9 @@ struct battle_hooks_t {
   std::function<const info::floorinf_t*(system_t& world)> item_floor_record;
   // Appends to the handle the refresh of the serial's actor as `actor_id`.
   std::function<void(const presentation_handle_t& handle, std::uint32_t serial, std::int32_t actor_id)> refresh_actor;
+  // The presentation facade of a new battle world; empty (or null): the
+  // neutral facade, which shows nothing.
+  std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
 };
 
 battle_hooks_t& BattleHooks();
