@@ -19,15 +19,29 @@
 //                        floor rows of the floor set-up
 //   refresh_actor      - the facade (re-shows a unit's actor in a new state)
 //   make_facade        - the battle screen (its facade for a new battle world)
+//   set_animation      - the battle's 3D field holder (runs the stage loader)
+//   drawing_mode       - the battle's 3D field holder (its drawing mode)
+//   refresh_view_record - the scene's view record after a stage change
+//   present_lower      - the appearance set-up of a new trap or floor object
+//   present_litem      - the appearance set-up of a new item on the floor
+//   present_enemy_unit - the appearance set-up of a new enemy
+//   present_party_unit - the appearance set-up of a new player or valet
+//   find_valet_place   - the turn rules' valet place search
+//   collect_sight_changes, collect_sight_changes_all - the ranges' sight
+//                        collection of the player's viewer
+//   preload_party_puppets, present_player - the player presentation set-up
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/populate/populate_types.h"
+#include "battle/stratum/grid_types.h"
 
 namespace ostrel::info {
 struct floorinf_t;
@@ -40,14 +54,30 @@ namespace ostrel::Interface {
 class implement_t;
 }
 
+namespace ostrel::stratum {
+struct field_work_t;
+}
+namespace ostrel::driver {
+class node_t;
+}
+namespace ostrel::battle::unit {
+class lower_t;
+class litem_t;
+class unit_t;
+}  // namespace ostrel::battle::unit
+
 namespace ostrel::battle {
 
 class main_t;
 class system_t;
-namespace unit {
-class lower_t;
-class litem_t;
-}  // namespace unit
+
+// What a viewer no longer sees and now sees, and its new set of seen serials.
+struct sight_changes_t {
+  std::vector<std::uint32_t> unseen_units;
+  std::vector<std::shared_ptr<void>> unseen_objects;
+  std::set<std::uint32_t> seen_units;
+  std::set<std::int32_t> seen;
+};
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -104,6 +134,30 @@ struct battle_hooks_t {
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
+  // Runs the stage loader on the battle's 3D field holder before it returns.
+  // Empty: the loader runs at once on an empty field work record (the floor
+  // still takes its stage field record; nothing is loaded).
+  std::function<void(const std::function<void(stratum::field_work_t& work)>& loader)> set_animation;
+  std::function<void(std::int32_t mode)> drawing_mode;
+  std::function<void()> refresh_view_record;
+  // The handle of the chain that shows the new object; empty: none.
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::lower_t>& object, bool front)>
+      present_lower;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::litem_t>& object)> present_litem;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit, bool front)>
+      present_enemy_unit;
+  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit)> present_party_unit;
+  // A free place for a unit of the row kind beside the anchor area, searched
+  // from the direction: (found, top-left cell).
+  std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
+      find_valet_place;
+  // The sight change of the viewer with its pass limit, within a room or
+  // over the whole floor.
+  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room, sight_changes_t& out)>
+      collect_sight_changes;
+  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
+  std::function<void(system_t& world)> preload_party_puppets;
+  std::function<void(system_t& world)> present_player;
 };
 
 battle_hooks_t& BattleHooks();

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/basic_string.h"
 #include "battle/cell_index.h"
 #include "battle/distributer.h"
 #include "battle/stratum/implement.h"
@@ -58,6 +59,17 @@ struct floor_record_t {
   const info::floorinf_t* row = nullptr;
   std::int32_t width = 0;
   std::int32_t height = 0;
+};
+
+// What the current floor model was built from, so that a restored battle
+// rebuilds the same floor: type 1 from a room key, type 2 from a size.
+struct stratum_source_t {
+  std::int32_t type = 0;
+  std::int32_t version = 2;
+  std::int32_t room_key = 0;
+  std::int16_t width = 0;
+  std::int16_t height = 0;
+  basic_string_t name;
 };
 
 // The valets' act-order key: keys not held back come first, then by number.
@@ -268,6 +280,7 @@ class system_t : public core::stepping::core_t {
   // The battle screen, and the facade every presentation order calls.
   std::shared_ptr<Interface::implement_t> facade;
   Interface::interface_t* interface = nullptr;
+  stratum_source_t stratum_source;
 
  private:
   double boss_factor_ = -1.0;

@@ -12,9 +12,12 @@
 #include "battle/unit/unit.h"
 #include "battle/unit/valet_unit.h"
 #include "data/game_document.h"
+#include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/item.h"
 #include "data/master_tables.h"
+#include "battle/stratum/room_tables.h"
+#include "tests/support/fld_tables.h"
 #include "tests/support/temp_roots.h"
 
 namespace battle_test {
@@ -133,5 +136,50 @@ class FloorTest : public BattleTest {
 
   std::shared_ptr<ostrel::battle::system_t> world;
 };
+
+// The tiny dungeon: floor rows of one dungeon and the room table they use.
+inline constexpr std::int32_t tiny_dungeon_id = 0x25000001;
+
+// A btFloor row: serial, level, dungeon id, floor word (number, type, flags),
+// the room key (or, with sized floors, width and height at 16 and 18) and
+// the stage name.
+inline test_support::fld_record_t floor_row(std::int32_t serial, std::uint32_t number, std::uint32_t type,
+                                            std::uint32_t flags = 0, std::int32_t room_key = 1,
+                                            const char* stage = "cave") {
+  test_support::fld_record_t r(168);
+  r.i32(0, serial).i32(4, 10 + serial % 1000).i32(8, tiny_dungeon_id).u32(12, number | type << 16 | flags << 24);
+  r.i32(16, room_key);
+  for (std::size_t i = 0; stage[i] != '\0' && i < 40; ++i) r.u8(20 + i, static_cast<std::uint8_t>(stage[i]));
+  return r;
+}
+
+// A btRoom record of the default room profile for the floor number, with
+// the given single-room size.
+inline test_support::fld_record_t room_record(std::uint32_t floor_number, std::int32_t single_w = 21,
+                                              std::int32_t single_h = 15) {
+  ostrel::stratum::room_params_t p{};
+  p.single_room_width = single_w;
+  p.single_room_height = single_h;
+  const std::int32_t values[16] = {p.columns,          p.rows,           p.room_min_width,   p.room_min_height,
+                                   p.room_max_width,   p.room_max_height, p.rooms_min,        p.rooms_max,
+                                   p.column_min_width, p.row_min_height,  p.column_max_width, p.row_max_height,
+                                   p.room_min_tile_width, p.room_min_tile_height, p.single_room_width,
+                                   p.single_room_height};
+  test_support::fld_record_t r(68);
+  r.u32(0, floor_number);
+  for (std::size_t i = 0; i < 16; ++i) r.i32(4 + 4 * i, values[i]);
+  return r;
+}
+
+// Enters a floor row into the floor game variables as the scripts leave
+// them (6 the floor word, 7 the serial, 18 the level) with a fixed run seed
+// (8 to 11), so that a new battle world gets the same floor seed each time.
+inline void set_floor_vars(std::uint32_t floor_word, std::int32_t serial, std::int32_t level = 1,
+                           std::int32_t seed = 0x1234567) {
+  for (unsigned i = 0; i < 4; ++i) ostrel::data::set_ivalue(8 + i, seed + static_cast<std::int32_t>(i));
+  ostrel::data::set_ivalue(6, static_cast<std::int32_t>(floor_word));
+  ostrel::data::set_ivalue(7, serial);
+  ostrel::data::set_ivalue(18, level);
+}
 
 }  // namespace battle_test

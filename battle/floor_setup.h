@@ -1,0 +1,53 @@
+// Turning the current floor of the game variables into the battle world's
+// floor model and stage, and the floor-row look-ups that the placements of a
+// floor use. The floor state itself (which floor, which phase) lives in the
+// game variables and is changed without a battle world (data/floor_progress).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "battle/btSystem.h"
+
+namespace ostrel::info {
+struct floorinf_t;
+}
+
+namespace ostrel::battle {
+
+// Refreshes the current-floor record from the game variables, rolls the
+// floor condition, forgets the floor-row caches and the enemy table's rows,
+// then builds the floor by the current floor type. False without a floor row
+// or when the build fails (a world that already holds a floor refuses).
+bool load_stratum(system_t& world, bool reload);
+
+// Mode 0 generates the floor from the room key's room table, mode 1 builds
+// one room of the room record's size, mode 2 one room of a size drawn from
+// the battle constants (21 x 15 without a room record). Then the stage.
+bool load_stratum_by_room(system_t& world, std::int32_t mode, std::int32_t room_key, std::string_view name,
+                          std::int32_t version, bool reload);
+// One room of exactly width x height cells, then the stage.
+bool load_stratum_by_size(system_t& world, std::int32_t width, std::int32_t height, std::string_view name,
+                          std::int32_t version, bool reload);
+// Loads the stage's environment and pieces over the built floor and sets the
+// field's drawing mode from the stage's field record. Always true.
+bool apply_stage_environment(system_t& world, std::string_view name, std::int32_t version, bool reload);
+
+// The floor row that supplies a floor's settings, moved from the current
+// floor by the signed offset of the dungeon in a four-byte offset string
+// (byte 0 normal dungeons, 1 to 3 the three special ones), staying within
+// the current serial's thousand. Cached until the next floor is loaded.
+const info::floorinf_t* offset_floor_record(system_t& world, const std::int8_t* offsets,
+                                            system_t::floor_cache_t& cache);
+// The difficulty's item offsets (byte 80) and trap and stop offsets (byte 76).
+const info::floorinf_t* item_floor_record(system_t& world);
+const info::floorinf_t* trap_floor_record(system_t& world);
+void clear_floor_record_caches(system_t& world);
+
+// The direction (0 to 7) that a unit of the unit id standing at the script
+// position (x, z) faces to look at the active player; 4 without a battle or
+// player, -1 when the point is the player's centre.
+std::int32_t facing_dir_to_player(std::int32_t x, std::int32_t z, std::uint32_t unit_id);
+std::int32_t facing_dir_to_player(system_t* world, std::int32_t x, std::int32_t z, std::uint32_t unit_id);
+
+}  // namespace ostrel::battle
