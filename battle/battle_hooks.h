@@ -13,10 +13,8 @@
 //   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
-//   placement_cells, choose_item_cell, choose_cell, create_enemy_unit,
-//   put_lower, put_item, offset_floor_record, item_floor_record
-//                      - the placement step, floor-object creation and the
-//                        floor rows of the floor set-up
+//   choose_item_cell, choose_cell, create_enemy_unit
+//                      - the placement step and the enemy creation
 //   refresh_actor      - the facade (re-shows a unit's actor in a new state)
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   set_animation      - the battle's 3D field holder (runs the stage loader)
@@ -100,10 +98,6 @@ struct battle_hooks_t {
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
 
   // ---- what the floor population places things with ----
-  // Candidate cells for new objects, shuffled (empty: nothing fits).
-  std::function<cell_list_t(system_t& world, std::int32_t radius, bool exclude_player_room, bool corridors_only,
-                            bool rooms_only, const stratum::rect_t* exclude_rect)>
-      placement_cells;
   // One cell out of the candidates (taken from the end); false: none fits.
   std::function<bool(system_t& world, const info::unitinf_t* row, stratum::point_t& cell, std::int32_t& dir,
                      const cell_list_t& cells, double balance)>
@@ -114,23 +108,10 @@ struct battle_hooks_t {
       choose_cell;
   std::function<spawned_t(system_t& world, const info::unitinf_t* row, stratum::point_t cell, std::int32_t dir,
                           std::int32_t level_mode, std::int32_t level, bool boss, bool mutant, bool no_present,
-                          const presentation_handle_t& handle, bool hide_flag, unit_id_set_t* ids)>
+                          const present_handle_t& handle, bool hide_flag, unit_id_set_t* ids)>
       create_enemy_unit;
-  std::function<std::shared_ptr<unit::lower_t>(system_t& world, const info::unitinf_t* row, stratum::point_t point,
-                                               std::int32_t number, std::int32_t ext_mode,
-                                               const presentation_handle_t& handle)>
-      put_lower;
-  std::function<std::pair<std::shared_ptr<unit::litem_t>, presentation_handle_t>(
-      system_t& world, const info::unitinf_t* row, stratum::point_t point, const data::item_t& item,
-      const presentation_handle_t& handle, bool use_dungeon_knowledge)>
-      put_item;
-  // The floor row of the trap and stop settings: the difficulty row's
-  // offsets at byte `offsets_at` (76 traps and stops) applied to the current
-  // floor; null when the current floor has no row.
-  std::function<const info::floorinf_t*(system_t& world, std::size_t offsets_at)> offset_floor_record;
-  std::function<const info::floorinf_t*(system_t& world)> item_floor_record;
   // Appends to the handle the refresh of the serial's actor as `actor_id`.
-  std::function<void(const presentation_handle_t& handle, std::uint32_t serial, std::int32_t actor_id)> refresh_actor;
+  std::function<void(const present_handle_t& handle, std::uint32_t serial, std::int32_t actor_id)> refresh_actor;
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;

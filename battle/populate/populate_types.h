@@ -11,6 +11,10 @@
 
 #include "battle/stratum/grid_types.h"
 
+namespace ostrel::driver {
+class node_t;
+}
+
 namespace ostrel::battle {
 
 template <class V>
@@ -20,9 +24,9 @@ namespace unit {
 class unit_t;
 }
 
-// A shared pointer to a command chain of the battle screen; null when the
-// object is made without a presentation step.
-using presentation_handle_t = std::shared_ptr<void>;
+// A command chain of the battle screen; null when the object is made without
+// a presentation step.
+using present_handle_t = std::shared_ptr<driver::node_t>;
 
 // Candidate cells; consumers take them from the end.
 using cell_list_t = std::vector<stratum::grid_no>;
@@ -35,7 +39,7 @@ using unit_id_set_t = std::set<std::int32_t>;
 // A new unit and its presentation handle, or two empty pointers.
 struct spawned_t {
   std::shared_ptr<unit::unit_t> unit;
-  presentation_handle_t handle;
+  present_handle_t handle;
 };
 
 // Whether a new enemy of the race becomes a mutant.

@@ -1,14 +1,15 @@
 #include "battle/populate/services.h"
 
 #include "battle/battle_hooks.h"
+#include "battle/floor_setup.h"
+#include "battle/placement_cells.h"
 #include "battle/unit/object.h"
 
 namespace ostrel::battle::populate {
 
 cell_list_t placement_cells(system_t& world, std::int32_t radius, bool exclude_player_room, bool corridors_only,
                             bool rooms_only, const stratum::rect_t* exclude_rect) {
-  const auto& f = BattleHooks().placement_cells;
-  return f ? f(world, radius, exclude_player_room, corridors_only, rooms_only, exclude_rect) : cell_list_t{};
+  return battle::placement_cells(world, radius, exclude_player_room, corridors_only, rooms_only, exclude_rect);
 }
 
 bool choose_item_cell(system_t& world, const info::unitinf_t* row, stratum::point_t& cell, std::int32_t& dir,
@@ -25,7 +26,7 @@ bool choose_cell(system_t& world, const info::unitinf_t* row, stratum::point_t& 
 
 spawned_t create_enemy_unit(system_t& world, const info::unitinf_t* row, stratum::point_t cell, std::int32_t dir,
                             std::int32_t level_mode, std::int32_t level, bool boss, bool mutant, bool no_present,
-                            const presentation_handle_t& handle, bool hide_flag, unit_id_set_t* ids) {
+                            const present_handle_t& handle, bool hide_flag, unit_id_set_t* ids) {
   const auto& f = BattleHooks().create_enemy_unit;
   if (!f) return {};
   return f(world, row, cell, dir, level_mode, level, boss, mutant, no_present, handle, hide_flag, ids);
@@ -33,30 +34,25 @@ spawned_t create_enemy_unit(system_t& world, const info::unitinf_t* row, stratum
 
 std::shared_ptr<unit::lower_t> put_lower(system_t& world, const info::unitinf_t* row, stratum::point_t point,
                                          std::int32_t number, std::int32_t ext_mode,
-                                         const presentation_handle_t& handle) {
-  const auto& f = BattleHooks().put_lower;
-  return f ? f(world, row, point, number, ext_mode, handle) : nullptr;
+                                         const present_handle_t& handle) {
+  return battle::put_lower(world, row, point, number, ext_mode, handle);
 }
 
-std::pair<std::shared_ptr<unit::litem_t>, presentation_handle_t> put_item(system_t& world,
+std::pair<std::shared_ptr<unit::litem_t>, present_handle_t> put_item(system_t& world,
                                                                           const info::unitinf_t* row,
                                                                           stratum::point_t point,
                                                                           const data::item_t& item,
-                                                                          const presentation_handle_t& handle,
+                                                                          const present_handle_t& handle,
                                                                           bool use_dungeon_knowledge) {
-  const auto& f = BattleHooks().put_item;
-  if (!f) return {};
-  return f(world, row, point, item, handle, use_dungeon_knowledge);
+  return battle::put_item(world, row, point, item, handle, use_dungeon_knowledge);
 }
 
 const info::floorinf_t* trap_floor_record(system_t& world) {
-  const auto& f = BattleHooks().offset_floor_record;
-  return f ? f(world, 76) : nullptr;
+  return battle::trap_floor_record(world);
 }
 
 const info::floorinf_t* item_floor_record(system_t& world) {
-  const auto& f = BattleHooks().item_floor_record;
-  return f ? f(world) : nullptr;
+  return battle::item_floor_record(world);
 }
 
 }  // namespace ostrel::battle::populate

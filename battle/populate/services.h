@@ -35,15 +35,15 @@ bool choose_cell(system_t& world, const info::unitinf_t* row, stratum::point_t& 
                  std::int32_t radius, bool exclude_player_room, double balance);
 spawned_t create_enemy_unit(system_t& world, const info::unitinf_t* row, stratum::point_t cell, std::int32_t dir,
                             std::int32_t level_mode, std::int32_t level, bool boss, bool mutant, bool no_present,
-                            const presentation_handle_t& handle, bool hide_flag, unit_id_set_t* ids);
+                            const present_handle_t& handle, bool hide_flag, unit_id_set_t* ids);
 std::shared_ptr<unit::lower_t> put_lower(system_t& world, const info::unitinf_t* row, stratum::point_t point,
                                          std::int32_t number, std::int32_t ext_mode,
-                                         const presentation_handle_t& handle);
-std::pair<std::shared_ptr<unit::litem_t>, presentation_handle_t> put_item(system_t& world,
+                                         const present_handle_t& handle);
+std::pair<std::shared_ptr<unit::litem_t>, present_handle_t> put_item(system_t& world,
                                                                           const info::unitinf_t* row,
                                                                           stratum::point_t point,
                                                                           const data::item_t& item,
-                                                                          const presentation_handle_t& handle,
+                                                                          const present_handle_t& handle,
                                                                           bool use_dungeon_knowledge);
 // The floor row of the trap and stop settings.
 const info::floorinf_t* trap_floor_record(system_t& world);

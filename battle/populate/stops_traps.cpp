@@ -197,7 +197,7 @@ bool add_initial_traps_by_floor(system_t& world, bool use_maximum, bool strict) 
 }
 
 std::int32_t add_initial_trap(system_t& world, const info::floorinf_t* row, std::int32_t count, bool strict,
-                              bool with_fixed, bool regular_only, const presentation_handle_t& handle) {
+                              bool with_fixed, bool regular_only, const present_handle_t& handle) {
   if (!row) row = populate::trap_floor_record(world);
   if (!row) return 0;
   const cell_list_t cells = populate::placement_cells(world, 1, false, false, true);

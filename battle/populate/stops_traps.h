@@ -38,7 +38,7 @@ void add_initial_stops(system_t& world, stop_range_t range, bool corridors, bool
 bool add_initial_traps_by_floor(system_t& world, bool use_maximum, bool strict);
 // The number of traps placed; a row of null takes the floor's own.
 std::int32_t add_initial_trap(system_t& world, const info::floorinf_t* row, std::int32_t count, bool strict,
-                              bool with_fixed, bool regular_only, const presentation_handle_t& handle);
+                              bool with_fixed, bool regular_only, const present_handle_t& handle);
 
 // The script-given mixture: ids with their weights, by ascending id.
 using stop_weights_t = std::vector<std::pair<std::int32_t, double>>;

@@ -51,7 +51,6 @@ TEST_F(InitialEnemies, TheFloorDecidesTheCountWithinItsAttempts) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
   ostrel::fld_t<ostrel::info::floorinf_t>::instance().unload();
   world->current_floor.row = ostrel::fld_t<ostrel::info::floorinf_t>::instance().find(1001);
-  room_candidates(6, 6);
   EXPECT_TRUE(add_initial_enemies(*world, 0, floor_decides_count));
   EXPECT_EQ(enemies().size(), 3u);
   EXPECT_EQ(choices, 3);
@@ -60,16 +59,13 @@ TEST_F(InitialEnemies, TheFloorDecidesTheCountWithinItsAttempts) {
   EXPECT_DOUBLE_EQ(balances[0], 0.0);
   EXPECT_DOUBLE_EQ(balances[1], std::sqrt(1.0 / 3.0));
   EXPECT_DOUBLE_EQ(balances[2], std::sqrt(2.0 / 3.0));
-  EXPECT_EQ(calls.front(), "cells(6,0,0,1)") << "the spawner makes its rooms-only list once";
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("cells", 0) == 0; }),
-            1);
+  EXPECT_EQ(offered, (std::vector<std::size_t>{36, 35, 34})) << "one list of the room, less each used cell";
 }
 
 TEST_F(InitialEnemies, FailedSpawnsOnlyUseAttempts) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
   make_floor(6, 6, 1001);
-  room_candidates(6, 6);
   refuse_units = true;
   EXPECT_FALSE(add_initial_enemies(*world, 0, floor_decides_count));
   EXPECT_EQ(choices, 9) << "5 + trunc(1.5 * 3) attempts";
@@ -80,7 +76,6 @@ TEST_F(InitialEnemies, DefaultCountsAndCountsBelowOne) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
   make_floor(6, 6, 1001);
-  room_candidates(6, 6);
   EXPECT_FALSE(add_initial_enemies(*world, 0, 0));
   EXPECT_FALSE(add_initial_enemies(*world, 0, -5));
   EXPECT_TRUE(calls.empty()) << "a count below 1 adds nothing";
@@ -94,7 +89,6 @@ TEST_F(InitialEnemies, DefaultCountsAndCountsBelowOne) {
 TEST_F(InitialEnemies, KindOneMakesTheFirstEnemyAMutantAndIgnoresTheReservation) {
   put_tables();
   make_floor(6, 6, 1002);
-  room_candidates(6, 6);
   world->mutant_reserved = 1;
   ostrel::data::game_sections().kill.get_for_update().insert(kRaceA);
   EXPECT_TRUE(add_initial_enemies(*world, 1, 3));
@@ -127,7 +121,6 @@ TEST_F(InitialEnemies, TheReservationNeedsADefeatedCapturableRace) {
     if (c.defeated) ostrel::data::game_sections().kill.get_for_update().insert(kRaceA);
     ostrel::data::dungeon_section().get_for_update().first_value = 0;
     make_floor(6, 6, 1002);
-    room_candidates(6, 6);
     world->mutant_reserved = 1;
     ASSERT_TRUE(add_initial_enemies(*world, 0, 2));
     std::string mutants;
@@ -144,7 +137,6 @@ TEST_F(InitialEnemies, SummonsStopAtTheFloorsHostileLimit) {
   put_tables();
   put_config({{88, 2.0}});
   make_floor(6, 6, 1002);
-  room_candidates(6, 6);
   // One room: the limit is round(2.0 * 1) = 2 living hostile units.
   ostrel::battle::add_initial_enemies(*world, 0, 2);
   ASSERT_EQ(enemies().size(), 2u);

@@ -24,7 +24,6 @@ class InitialItems : public PopulateTest {
   void SetUp() override {
     PopulateTest::SetUp();
     ostrel::info::reset_dungeon_context();
-    install_item_double();
     ASSERT_TRUE(test_support::put_fld_table(
         "btUnit", 76, {unit_record(kHerb, 6).i32(28, 3), unit_record(kFixed, 6), unit_record(kStone, 10)}));
     ASSERT_TRUE(test_support::put_fld_table("btDropped", 36,
@@ -37,25 +36,25 @@ class InitialItems : public PopulateTest {
     row.u8(56, static_cast<std::uint8_t>(herb_lo)).u8(57, static_cast<std::uint8_t>(herb_hi));
     ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {row}));
     make_floor(6, 6, 1001);
-    room_candidates(6, 6);
   }
-  std::vector<std::int32_t> placed_ids() const {
-    std::vector<std::int32_t> ids;
-    for (const auto& c : calls)
-      if (c.rfind("item(", 0) == 0) ids.push_back(std::stoi(c.substr(5)));
-    return ids;
+  std::vector<std::int32_t> placed_ids() const { return floor_object_ids(); }
+  std::vector<std::shared_ptr<ostrel::battle::unit::litem_t>> items() const {
+    std::vector<std::shared_ptr<ostrel::battle::unit::litem_t>> list;
+    for (const auto& o : floor_objects())
+      if (auto i = std::dynamic_pointer_cast<ostrel::battle::unit::litem_t>(o)) list.push_back(i);
+    return list;
   }
 };
 
 TEST_F(InitialItems, ATotalOfZeroPlacesNothingUnlessTheCallIsFull) {
   floor_with(0, 0, 2, 2);
   EXPECT_FALSE(add_initial_items(*world, false));
-  EXPECT_TRUE(calls.empty()) << "not even the fixed items, nor a candidate list";
+  EXPECT_TRUE(placed_ids().empty()) << "not even the fixed items";
+  EXPECT_EQ(choices, 0);
   EXPECT_TRUE(add_initial_items(*world, true));
   // Full: the fixed item, then one of every drop entry whose category has a count.
   EXPECT_EQ(placed_ids(), (std::vector<std::int32_t>{kFixed, kHerb}));
-  EXPECT_EQ(calls[0], "cells(1,0,0,1)");
-  EXPECT_EQ(calls[1].substr(calls[1].size() - 3), ",1)") << "dungeon knowledge is used";
+  EXPECT_EQ(offered.front(), 36u) << "the room's cells";
 }
 
 TEST_F(InitialItems, CountsComeFromTheRowAndCategoryThirteenNeverCounts) {
@@ -66,9 +65,8 @@ TEST_F(InitialItems, CountsComeFromTheRowAndCategoryThirteenNeverCounts) {
   EXPECT_EQ(std::count(ids.begin(), ids.end(), kHerb), 5);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), kStone), 0);
   EXPECT_EQ(ids.front(), kFixed);
-  for (const auto& c : calls) {
-    if (c.rfind("item(" + std::to_string(kHerb), 0) == 0)
-      EXPECT_EQ(c.substr(c.size() - 5), ",3,1)") << "stackable kinds take the row's stack size";
+  for (const auto& item : items()) {
+    if (item->data_id() == kHerb) EXPECT_EQ(item->item.count, 3) << "stackable kinds take the row's stack size";
   }
 }
 

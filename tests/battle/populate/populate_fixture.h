@@ -1,10 +1,11 @@
 // Floor population tests: a one-room floor, small unit, floor and capture
 // tables, btConfig values, and recording doubles for the placement step and
-// the creation of units and floor objects.
+// the creation of enemies.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,13 +13,17 @@
 
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/floor_setup.h"
+#include "battle/placement_cells.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
+#include "core/driver/driver.h"
 #include "data/btConfig.h"
 #include "data/fld.h"
 #include "data/info_records.h"
 #include "olib/odlWriter.h"
+#include "tests/battle/stratum/ascii_floor.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
 
@@ -101,25 +106,31 @@ class PopulateTest : public battle_test::FloorTest {
     world->current_floor.level = 1;
   }
 
+  // A floor from a picture (see the ASCII floor builder).
+  void make_ascii_floor(const std::string& picture, std::int32_t serial) {
+    world = ostrel::battle::make_system(false, false);
+    ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [picture](ROGUE::CRogueMap& m) {
+      stratum_test::fill_ascii_floor(m, picture);
+    }));
+    world->current_floor.row = ostrel::fld_t<ostrel::info::floorinf_t>::instance().find(serial);
+    world->current_floor.level = 1;
+  }
+
   static std::string cell_text(ostrel::stratum::point_t p) {
     return std::to_string(p.x) + "," + std::to_string(p.y);
   }
 
   void install_doubles() {
     auto& hooks = ostrel::battle::BattleHooks();
-    hooks.placement_cells = [this](ostrel::battle::system_t&, std::int32_t radius, bool excl, bool corridors,
-                                   bool rooms, const ostrel::stratum::rect_t*) {
-      calls.push_back("cells(" + std::to_string(radius) + "," + std::to_string(excl) + "," +
-                      std::to_string(corridors) + "," + std::to_string(rooms) + ")");
-      return candidates;
-    };
     // The last candidate no unit or floor object stands on.
     hooks.choose_item_cell = [this](ostrel::battle::system_t&, const ostrel::info::unitinf_t*,
                                     ostrel::stratum::point_t& cell, std::int32_t& dir,
                                     const ostrel::battle::cell_list_t& cells, double balance) {
       ++choices;
       balances.push_back(balance);
+      offered.push_back(cells.size());
       if (dir > 7) dir = 4;
+      if (refuse_cells) return false;
       if (cell.x != ostrel::stratum::none && cell.y != ostrel::stratum::none) return true;
       for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
         const ostrel::stratum::point_t p = ostrel::stratum::from_grid_no(*it);
@@ -136,14 +147,13 @@ class PopulateTest : public battle_test::FloorTest {
       calls.push_back("choose(" + std::to_string(radius) + "," + std::to_string(excl) + ")");
       if (dir > 7) dir = 4;
       if (cell.x != ostrel::stratum::none && cell.y != ostrel::stratum::none) return true;
-      return ostrel::battle::BattleHooks().choose_item_cell(w, row, cell, dir, candidates, balance);
+      const auto cells = ostrel::battle::placement_cells(w, radius, excl, false, true, nullptr);
+      return ostrel::battle::BattleHooks().choose_item_cell(w, row, cell, dir, cells, balance);
     };
-    hooks.offset_floor_record = [this](ostrel::battle::system_t& w, std::size_t) { return w.current_floor.row; };
-    hooks.item_floor_record = [this](ostrel::battle::system_t& w) { return w.current_floor.row; };
     hooks.create_enemy_unit = [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row,
                                      ostrel::stratum::point_t cell, std::int32_t dir, std::int32_t level_mode,
                                      std::int32_t level, bool boss, bool mutant, bool no_present,
-                                     const ostrel::battle::presentation_handle_t&, bool,
+                                     const ostrel::battle::present_handle_t&, bool,
                                      ostrel::battle::unit_id_set_t*) -> ostrel::battle::spawned_t {
       calls.push_back("enemy(" + std::to_string(row->id) + "," + cell_text(cell) + "," + std::to_string(dir) + "," +
                       std::to_string(level_mode) + "," + std::to_string(level == ostrel::stratum::none ? -1 : level) +
@@ -156,46 +166,15 @@ class PopulateTest : public battle_test::FloorTest {
       args.level = 1;
       auto u = w.make_enemy_unit(args);
       w.units[static_cast<std::int32_t>(u->serial)] = u;
-      return {u, no_present ? nullptr : std::make_shared<int>(0)};
-    };
-    hooks.put_lower = [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row,
-                             ostrel::stratum::point_t point, std::int32_t number, std::int32_t ext_mode,
-                             const ostrel::battle::presentation_handle_t&) -> std::shared_ptr<ostrel::battle::unit::lower_t> {
-      calls.push_back("lower(" + std::to_string(row->id) + "," + cell_text(point) + "," + std::to_string(number) +
-                      "," + std::to_string(ext_mode) + ")");
-      if (row->kind >= 6 && row->kind <= 11) return nullptr;
-      ostrel::battle::unit::object_args_t args;
-      args.system = &w;
-      args.serial = ostrel::battle::unit::make_serial(w.stratum_cell);
-      args.data = row;
-      auto object = w.make_lower(args, point);
-      lowers.push_back(object);
-      return object;
-    };
-  }
-
-  void install_item_double() {
-    ostrel::battle::BattleHooks().put_item =
-        [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row, ostrel::stratum::point_t point,
-               const ostrel::data::item_t& item, const ostrel::battle::presentation_handle_t&, bool knowledge)
-        -> std::pair<std::shared_ptr<ostrel::battle::unit::litem_t>, ostrel::battle::presentation_handle_t> {
-      calls.push_back("item(" + std::to_string(row->id) + "," + cell_text(point) + "," + std::to_string(item.count) +
-                      "," + std::to_string(knowledge) + ")");
-      ostrel::battle::unit::object_args_t args;
-      args.system = &w;
-      args.serial = ostrel::battle::unit::make_serial(w.stratum_cell);
-      args.data = row;
-      auto object = w.make_litem(args, point, item);
-      lowers.push_back(object);
-      return {object, nullptr};
+      return {u, no_present ? nullptr : std::make_shared<ostrel::driver::node_t>()};
     };
   }
 
   bool occupied(ostrel::stratum::point_t p) const {
     for (const auto& [serial, object] : world->units)
       if (object && object->cell().x == p.x && object->cell().y == p.y) return true;
-    for (const auto& object : lowers)
-      if (object->cell().x == p.x && object->cell().y == p.y) return true;
+    for (const auto& entry : world->cell_index.entries())
+      if (entry.object && entry.object->cell().x == p.x && entry.object->cell().y == p.y) return true;
     return false;
   }
 
@@ -206,20 +185,28 @@ class PopulateTest : public battle_test::FloorTest {
     return list;
   }
 
-  // Every cell of the room from (2, 2), row by row.
-  void room_candidates(std::int32_t w, std::int32_t h) {
-    candidates.clear();
-    for (std::int32_t y = 2; y < 2 + h; ++y)
-      for (std::int32_t x = 2; x < 2 + w; ++x) candidates.push_back(ostrel::stratum::to_grid_no({x, y}));
+  // The floor objects of the cell index in the order they were made.
+  std::vector<std::shared_ptr<ostrel::battle::unit::object_t>> floor_objects() const {
+    std::vector<std::shared_ptr<ostrel::battle::unit::object_t>> list;
+    for (const auto& entry : world->cell_index.entries())
+      if (entry.object) list.push_back(entry.object);
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->serial < b->serial; });
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
+  }
+  std::vector<std::int32_t> floor_object_ids() const {
+    std::vector<std::int32_t> ids;
+    for (const auto& o : floor_objects()) ids.push_back(o->data_id());
+    return ids;
   }
 
   ostrel::battle::battle_hooks_t saved_;
-  ostrel::battle::cell_list_t candidates;
+  std::vector<std::size_t> offered;
   std::vector<std::string> calls;
   std::vector<double> balances;
-  std::vector<std::shared_ptr<ostrel::battle::unit::lower_t>> lowers;
   int choices = 0;
   bool refuse_units = false;
+  bool refuse_cells = false;
 };
 
 }  // namespace populate_test

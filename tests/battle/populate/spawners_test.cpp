@@ -31,7 +31,6 @@ class Spawners : public PopulateTest {
 TEST_F(Spawners, EnemiesFromTheListTakeDistinctCellsAndFaceSouth) {
   put_tables();
   make_floor(4, 4, 1001);
-  room_candidates(4, 4);
   shared_cells_t cells;
   const spawned_t a = spawn(ostrel::stratum::none_point, cells);
   ASSERT_TRUE(cells.has_value());
@@ -42,7 +41,7 @@ TEST_F(Spawners, EnemiesFromTheListTakeDistinctCellsAndFaceSouth) {
   EXPECT_EQ(cells->size(), 14u) << "each used cell leaves the batch's list";
   EXPECT_NE(cell_text(a.unit->cell()), cell_text(b.unit->cell()));
   EXPECT_EQ(a.unit->dir, 4);
-  EXPECT_EQ(calls.front(), "cells(6,0,0,1)");
+  EXPECT_EQ(offered.front(), 16u) << "the room's cells";
   EXPECT_TRUE(a.handle) << "the initial enemies are presented";
 }
 
@@ -60,26 +59,23 @@ TEST_F(Spawners, AnEnemyBesideAGivenCellFacesIt) {
 
 TEST_F(Spawners, AFullNeighbourhoodFallsBackToTheWholeFloorOnce) {
   put_tables();
-  make_floor(1, 1, 1001);
-  place(ostrel::fld_t<ostrel::info::unitinf_t>::instance().find(kRace), {2, 2});
-  candidates = {ostrel::stratum::to_grid_no({3, 3})};
+  make_floor(5, 5, 1001);
+  // Nothing around a cell far off the floor can take the enemy.
   shared_cells_t cells;
-  const spawned_t first = spawn({2, 2}, cells);
+  const spawned_t first = spawn({200, 200}, cells);
   ASSERT_TRUE(first.unit);
-  EXPECT_EQ(cell_text(first.unit->cell()), "3,3");
   EXPECT_EQ(first.unit->dir, 4);
-  EXPECT_EQ(calls.front(), "cells(0,0,0,0)") << "every walkable cell";
-  // The list exists (now empty) and is never refilled, with or without a cell.
-  EXPECT_FALSE(spawn({2, 2}, cells).unit);
-  EXPECT_FALSE(spawn(ostrel::stratum::none_point, cells).unit);
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("cells", 0) == 0; }),
-            1);
+  ASSERT_TRUE(cells.has_value());
+  // The list of every walkable cell, kept for the batch (a rooms-only list
+  // made afresh would hold all 25 cells again).
+  EXPECT_TRUE(spawn(ostrel::stratum::none_point, cells).unit);
+  EXPECT_EQ(offered, (std::vector<std::size_t>{25, 24}));
+  EXPECT_EQ(cells->size(), 23u);
 }
 
 TEST_F(Spawners, SummonsTakeTheGatesRaceAndNoPresentation) {
   put_tables();
   make_floor(4, 4, 1001);
-  room_candidates(4, 4);
   shared_cells_t cells;
   spawned_t out;
   ostrel::battle::spawn_summon(*world, out, ostrel::stratum::none_point, 0,

@@ -24,6 +24,14 @@ constexpr std::int32_t kStopUnit = 0x26000002;
 constexpr std::int32_t kMarkedRace = 0x10000020;
 
 
+// Two rooms joined by a long corridor.
+constexpr const char* kCorridorFloor =
+    "##############################\n"
+    "##111######################222#\n"
+    "##111......................222#\n"
+    "##111######################222#\n"
+    "##############################\n";
+
 class StopsAndTraps : public PopulateTest {
  protected:
   void SetUp() override {
@@ -36,10 +44,10 @@ class StopsAndTraps : public PopulateTest {
     field.u8(38, kinds);
     ASSERT_TRUE(test_support::put_fld_table("btField", 40, {field}));
   }
+  // The floor objects made so far, in order.
   std::vector<std::string> placed() const {
     std::vector<std::string> out;
-    for (const auto& c : calls)
-      if (c.rfind("lower(", 0) == 0 || c.rfind("enemy(", 0) == 0) out.push_back(c.substr(0, c.find(',')));
+    for (const std::int32_t id : floor_object_ids()) out.push_back(lower(id));
     return out;
   }
   static std::string lower(std::int32_t id) {
@@ -56,15 +64,16 @@ TEST_F(StopsAndTraps, AnEmptyStopListLeavesOnlyTheFixedStopsOfTheCorridorPass) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {row}));
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kPlainStop, 3), unit_record(kStopUnit, 1)}));
   ASSERT_TRUE(test_support::put_fld_table("btDropped", 36, {drop(kPlainStop, 0, true), drop(kStopUnit, 0, true)}));
-  make_floor(5, 5, 1001);
-  room_candidates(5, 5);
+  make_ascii_floor(kCorridorFloor, 1001);
   EXPECT_TRUE(ostrel::battle::add_initial_stops_by_floor(*world));
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[0], "cells(1,0,0,1)") << "the room pass";
-  EXPECT_EQ(calls[1], "cells(1,0,1,0)") << "the corridor pass";
-  EXPECT_EQ(calls[2].substr(0, calls[2].find(',')), "enemy(" + std::to_string(kStopUnit));
-  EXPECT_EQ(calls[2].substr(calls[2].size() - 14), ",4,0,-1,0,0,0)") << "facing 4, no level given";
-  EXPECT_EQ(calls[3].substr(0, calls[3].find(',')), lower(kPlainStop));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].substr(0, calls[0].find(',')), "enemy(" + std::to_string(kStopUnit));
+  EXPECT_EQ(calls[0].substr(calls[0].size() - 14), ",4,0,-1,0,0,0)") << "facing 4, no level given";
+  EXPECT_EQ(placed(), std::vector<std::string>{lower(kPlainStop)});
+  // Both from the corridor list: the room pass had nothing to place.
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0], offered[1]);
+  EXPECT_GE(offered[0], 10u);
 }
 
 TEST_F(StopsAndTraps, TheStageFieldAndTheFloorsRacesDecideKind1014) {
@@ -92,18 +101,17 @@ TEST_F(StopsAndTraps, TheStageFieldAndTheFloorsRacesDecideKind1014) {
     ASSERT_TRUE(test_support::put_fld_table("btUnit", 76,
                                             {unit_record(kStop1012, 3), unit_record(kStop1014, 3), race}));
     ASSERT_TRUE(test_support::put_fld_table("btDropped", 36, {drop(kStop1012, 0, true), drop(kStop1014, 50, true)}));
-    make_floor(5, 5, 1001);
-    room_candidates(5, 5);
-    calls.clear();
-    lowers.clear();
+    make_ascii_floor(kCorridorFloor, 1001);
     stop_context_t context;
     ostrel::battle::add_initial_stops(*world, {2, 2}, false, true, false, context);
-    EXPECT_EQ(placed(), std::vector<std::string>(c.drawn, lower(kStop1014)));
+    const auto rooms = placed();
+    EXPECT_EQ(rooms, std::vector<std::string>(c.drawn, lower(kStop1014)));
     EXPECT_EQ(context.placed, c.drawn > 0);
     // The corridor pass never has kind 1014, fixed or drawn; kind 1012 is always on.
-    calls.clear();
     ostrel::battle::add_initial_stops(*world, {0, 0}, true, false, true, context);
-    EXPECT_EQ(placed(), std::vector<std::string>{lower(kStop1012)});
+    const auto all = placed();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(rooms.size()), all.end()),
+              std::vector<std::string>{lower(kStop1012)});
     world.reset();
   }
 }
@@ -129,9 +137,6 @@ TEST_F(StopsAndTraps, AtMostOneUniqueTrapPerCall) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     make_floor(6, 6, 1001);
-    room_candidates(6, 6);
-    calls.clear();
-    lowers.clear();
     const std::int32_t n =
         ostrel::battle::add_initial_trap(*world, nullptr, 12, c.strict, false, c.regular_only, nullptr);
     EXPECT_EQ(n, 12);
@@ -150,10 +155,10 @@ TEST_F(StopsAndTraps, TheTrapCountComesFromTheFloorRow) {
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kTrap, 3)}));
   ASSERT_TRUE(test_support::put_fld_table("btDropped", 36, {drop(kTrap, 10)}));
   make_floor(6, 6, 1001);
-  room_candidates(6, 6);
   EXPECT_TRUE(ostrel::battle::add_initial_traps_by_floor(*world, true, false));
   EXPECT_EQ(placed().size(), 4u) << "the maximum";
   world->current_floor.row = nullptr;
+  ostrel::battle::clear_floor_record_caches(*world);
   EXPECT_FALSE(ostrel::battle::add_initial_traps_by_floor(*world, true, false)) << "no floor row";
 }
 
@@ -204,7 +209,6 @@ TEST_F(StopsSp, EntriesGiveWeightsByAscendingId) {
 TEST_F(StopsSp, HalfTheCellsAlternateByWeight) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {floor_row(1001, 0, 0)}));
   make_floor(4, 5, 1001);
-  room_candidates(4, 5);
   EXPECT_EQ(ostrel::battle::place_stops_sp(*world, 50, {{3001, 1.0}, {3002, 2.5}}), 10);
   const auto list = placed();
   ASSERT_EQ(list.size(), 10u);
@@ -214,14 +218,15 @@ TEST_F(StopsSp, HalfTheCellsAlternateByWeight) {
 TEST_F(StopsSp, HugeWeightsPlaceTheSameAsTheirCappedLists) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {floor_row(1001, 0, 0)}));
   make_floor(4, 5, 1001);
-  room_candidates(4, 5);
   EXPECT_EQ(ostrel::battle::place_stops_sp(*world, 100, {{3001, 1e300}, {3002, 1.0}}), 20);
   const auto list = placed();
   EXPECT_EQ(std::count(list.begin(), list.end(), lower(3001)), 20) << "3002 comes after 40 entries of 3001";
-  calls.clear();
+  choices = 0;
+  const auto engine = world->locate_random.state();
   EXPECT_EQ(ostrel::battle::place_stops_sp(*world, 0, {{3001, 1.0}}), 0);
   EXPECT_EQ(ostrel::battle::place_stops_sp(*world, 50, {{3001, 0.5}, {9999, 3.0}}), 0);
-  EXPECT_TRUE(calls.empty()) << "no row of weight 1 or more: no candidates are drawn";
+  EXPECT_EQ(choices, 0);
+  EXPECT_EQ(world->locate_random.state(), engine) << "no row of weight 1 or more: no candidates are drawn";
 }
 
 TEST_F(StopsAndTraps, AnyUnitAtAGivenCellOrSearchedWithAShrinkingRadius) {
@@ -230,21 +235,24 @@ TEST_F(StopsAndTraps, AnyUnitAtAGivenCellOrSearchedWithAShrinkingRadius) {
   ASSERT_TRUE(test_support::put_fld_table(
       "btUnit", 76, {unit_record(kStopUnit, 1), unit_record(kTrap, 3).i32(20, 1), unit_record(0x26000009, 2)}));
   make_floor(4, 4, 1001);
-  room_candidates(4, 4);
   // Script positions are grid positions minus 2.
   const std::uint32_t serial = ostrel::battle::add_any_unit(*world, kStopUnit, 1, 0, 2, 7, 3);
   EXPECT_NE(serial, 0u);
   EXPECT_EQ(calls.back(), "enemy(" + std::to_string(kStopUnit) + ",3,2,2,0,7,1,1,0)");
   calls.clear();
-  candidates.clear();
+  refuse_cells = true;
   const std::int32_t none = ostrel::stratum::none;
   EXPECT_EQ(ostrel::battle::add_any_unit(*world, kTrap, none, none, 9, 0, 0), 0u);
   EXPECT_EQ(calls, (std::vector<std::string>{"choose(6,0)", "choose(5,0)", "choose(4,0)", "choose(3,0)",
                                               "choose(2,0)", "choose(1,0)", "choose(0,0)"}));
-  room_candidates(4, 4);
-  calls.clear();
-  EXPECT_NE(ostrel::battle::add_any_unit(*world, kTrap, none, none, 9, 5, -1), 0u);
-  EXPECT_EQ(calls.back(), lower(kTrap) + ",5,5,5,-1)") << "the level as the number, the flags as the ext mode";
+  refuse_cells = false;
+  const std::uint32_t trap = ostrel::battle::add_any_unit(*world, kTrap, none, none, 9, 5, -1);
+  ASSERT_NE(trap, 0u);
+  const auto object = std::dynamic_pointer_cast<ostrel::battle::unit::ltrap_t>(floor_objects().back());
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->serial, trap);
+  EXPECT_EQ(object->no, 5) << "the level as the number";
+  EXPECT_FALSE(object->ext) << "ext mode -1 on a row that may not be exposed";
   EXPECT_EQ(ostrel::battle::add_any_unit(*world, 0x26000009, 0, 0, 0, 0, 0), 0u) << "kind 2 makes nothing";
   EXPECT_EQ(ostrel::battle::add_any_unit(*world, 0x7777, 0, 0, 0, 0, 0), 0u) << "no row";
 }
