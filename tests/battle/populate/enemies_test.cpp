@@ -153,3 +153,31 @@ TEST_F(InitialEnemies, SummonsStopAtTheFloorsHostileLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InitialEnemies, RacesThatSleepStartAsleepWithTheirChance) {
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 2, 2, {1.0f})}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
+  // Passive 84 with the chance 1.0 (two rows: the largest counts); the
+  // condition brings one passive row of its own.
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btPassive", 48, {fld_record_t(48).i32(0, kRaceA).i32(12, 84).f32(32, 0.25f),
+                        fld_record_t(48).i32(0, kRaceA).i32(12, 84).f32(32, 1.0f),
+                        fld_record_t(48).i32(0, 0x24000019).i32(12, 50)}));
+  ASSERT_TRUE(test_support::put_fld_table("btCondition", 54, {fld_record_t(54).i32(0, 0x24000019)}));
+  std::vector<std::string> refreshed;
+  ostrel::battle::BattleHooks().refresh_actor = [&](const ostrel::battle::present_handle_t& handle,
+                                                    std::uint32_t serial, std::int32_t actor) {
+    refreshed.push_back(std::to_string(handle != nullptr) + "," + std::to_string(serial) + "," + std::to_string(actor));
+  };
+  make_floor(6, 6, 1001);
+  ASSERT_TRUE(add_initial_enemies(*world, 0, floor_decides_count));
+  ASSERT_EQ(enemies().size(), 2u);
+  for (const auto& e : enemies()) EXPECT_TRUE(e->find_condition(0x24000019));
+  ASSERT_EQ(refreshed.size(), 2u);
+  EXPECT_EQ(refreshed[0], "1," + std::to_string(enemies()[0]->serial) + "," + std::to_string(kRaceA))
+      << "the row's own id stands for the actor id 0x21FFFFFF";
+}
+
+}  // namespace
