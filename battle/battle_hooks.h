@@ -14,7 +14,8 @@
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
 //   choose_item_cell, choose_cell, create_enemy_unit
-//                      - the placement step and the enemy creation
+//                      - the placement step and the enemy creation as the
+//                        floor population calls them (empty: the real ones)
 //   refresh_actor      - the facade (re-shows a unit's actor in a new state)
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   set_animation      - the battle's 3D field holder (runs the stage loader)

@@ -277,10 +277,10 @@ class system_t : public core::stepping::core_t {
   std::vector<std::weak_ptr<unit::unit_t>> bosses;
   std::shared_ptr<void> look_handle;
   double stop_chance;
+  stratum_source_t stratum_source;
   // The battle screen, and the facade every presentation order calls.
   std::shared_ptr<Interface::implement_t> facade;
   Interface::interface_t* interface = nullptr;
-  stratum_source_t stratum_source;
 
  private:
   double boss_factor_ = -1.0;

@@ -88,6 +88,20 @@ bool load_stratum(system_t& world, bool reload) {
   }
 }
 
+bool rebuild_stratum(system_t& world, const stratum_source_t& source) {
+  const std::string name(source.name.view());
+  if (source.type == 2) return load_stratum_by_size(world, source.width, source.height, name, source.version, true);
+  if (source.type != 1) return false;
+  std::int32_t mode = 0;
+  switch (floor_type_of(world.current_floor.floor_word)) {
+    case kFloorMonster:
+    case kFloorEvent: mode = 2; break;
+    case kFloorBoss: mode = 1; break;
+    default: mode = 0; break;
+  }
+  return load_stratum_by_room(world, mode, source.room_key, name, source.version, true);
+}
+
 bool load_stratum_by_room(system_t& world, std::int32_t mode, std::int32_t room_key, std::string_view name,
                           std::int32_t version, bool reload) {
   world.current_floor.width = 0;

@@ -29,6 +29,11 @@ bool load_stratum_by_room(system_t& world, std::int32_t mode, std::int32_t room_
 // One room of exactly width x height cells, then the stage.
 bool load_stratum_by_size(system_t& world, std::int32_t width, std::int32_t height, std::string_view name,
                           std::int32_t version, bool reload);
+// Builds the floor again from a saved source record (reload set): a size
+// record one room of that size, a room-key record by the mode that the
+// current floor type implies, as load_stratum chose it.
+bool rebuild_stratum(system_t& world, const stratum_source_t& source);
+
 // Loads the stage's environment and pieces over the built floor and sets the
 // field's drawing mode from the stage's field record. Always true.
 bool apply_stage_environment(system_t& world, std::string_view name, std::int32_t version, bool reload);

@@ -64,21 +64,29 @@ constexpr std::size_t kMinimumCells = 10;
 void index_object(system_t& world, const std::shared_ptr<unit::lower_t>& object) { world.cell_index.add(object); }
 
 // The new object's appearance set-up; with the caller's handle, the
-// commands that show its actor follow behind that handle.
+// commands that show its actor follow behind that handle, and the actor
+// counts as busy while that chain runs.
+void show_behind(system_t& world, std::uint32_t serial, const present_handle_t& handle) {
+  if (!handle || !world.interface) return;
+  Interface::interface_t& facade = *world.interface;
+  present_handle_t h = facade.push_after(handle, facade.make_hide_callback(serial, handle, false, false, -1));
+  facade.push_after(h, facade.attach_to_actor(serial, handle));
+}
+
 present_handle_t present_lower_object(system_t& world, const std::shared_ptr<unit::lower_t>& object,
                                       const present_handle_t& handle) {
-  (void)world;
-  (void)handle;
   const battle_hooks_t& hooks = BattleHooks();
-  return hooks.present_lower ? hooks.present_lower(object, false) : present_handle_t{};
+  present_handle_t shown = hooks.present_lower ? hooks.present_lower(object, false) : present_handle_t{};
+  show_behind(world, object->serial, handle);
+  return shown;
 }
 
 present_handle_t present_item_object(system_t& world, const std::shared_ptr<unit::litem_t>& object,
                                      const present_handle_t& handle) {
-  (void)world;
-  (void)handle;
   const battle_hooks_t& hooks = BattleHooks();
-  return hooks.present_litem ? hooks.present_litem(object) : present_handle_t{};
+  present_handle_t shown = hooks.present_litem ? hooks.present_litem(object) : present_handle_t{};
+  show_behind(world, object->serial, handle);
+  return shown;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "battle/spawn.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::driver {
@@ -35,12 +36,6 @@ using shared_cells_t = std::optional<cell_list_t>;
 
 // The unit ids a batch of spawns has made (the spawner's bookkeeping).
 using unit_id_set_t = std::set<std::int32_t>;
-
-// A new unit and its presentation handle, or two empty pointers.
-struct spawned_t {
-  std::shared_ptr<unit::unit_t> unit;
-  present_handle_t handle;
-};
 
 // Whether a new enemy of the race becomes a mutant.
 using mutant_rule_t = std::function<bool(std::int32_t race)>;

@@ -3,6 +3,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/floor_setup.h"
 #include "battle/placement_cells.h"
+#include "battle/spawn.h"
 #include "battle/unit/object.h"
 
 namespace ostrel::battle::populate {
@@ -14,22 +15,24 @@ cell_list_t placement_cells(system_t& world, std::int32_t radius, bool exclude_p
 
 bool choose_item_cell(system_t& world, const info::unitinf_t* row, stratum::point_t& cell, std::int32_t& dir,
                       const cell_list_t& cells, double balance) {
-  const auto& f = BattleHooks().choose_item_cell;
-  return f && f(world, row, cell, dir, cells, balance);
+  if (const auto& f = BattleHooks().choose_item_cell) return f(world, row, cell, dir, cells, balance);
+  return row && battle::choose_item_cell(world, *row, cell, dir, cells, balance);
 }
 
 bool choose_cell(system_t& world, const info::unitinf_t* row, stratum::point_t& cell, std::int32_t& dir,
                  std::int32_t radius, bool exclude_player_room, double balance) {
-  const auto& f = BattleHooks().choose_cell;
-  return f && f(world, row, cell, dir, radius, exclude_player_room, balance);
+  if (const auto& f = BattleHooks().choose_cell) return f(world, row, cell, dir, radius, exclude_player_room, balance);
+  return row && battle::choose_cell(world, *row, cell, dir, radius, exclude_player_room, balance);
 }
 
 spawned_t create_enemy_unit(system_t& world, const info::unitinf_t* row, stratum::point_t cell, std::int32_t dir,
                             std::int32_t level_mode, std::int32_t level, bool boss, bool mutant, bool no_present,
                             const present_handle_t& handle, bool hide_flag, unit_id_set_t* ids) {
-  const auto& f = BattleHooks().create_enemy_unit;
-  if (!f) return {};
-  return f(world, row, cell, dir, level_mode, level, boss, mutant, no_present, handle, hide_flag, ids);
+  if (const auto& f = BattleHooks().create_enemy_unit)
+    return f(world, row, cell, dir, level_mode, level, boss, mutant, no_present, handle, hide_flag, ids);
+  if (!row) return {};
+  return battle::create_enemy_unit(world, *row, cell, dir, level_mode, level, boss, mutant, no_present, handle,
+                                   hide_flag, ids);
 }
 
 std::shared_ptr<unit::lower_t> put_lower(system_t& world, const info::unitinf_t* row, stratum::point_t point,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,23 @@ TEST_F(FloorSetup, TheFacingDirectionLooksAtThePlayer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
     EXPECT_EQ(ostrel::battle::facing_dir_to_player(world.get(), c.x, c.z, 0), c.dir);
+  }
+}
+
+TEST_F(FloorSetup, TheSavedSourceRebuildsTheSameFloor) {
+  for (const std::uint32_t w : {word(1, 0), word(1, 1), word(3, 3), word(2, 0, 0x20)}) {
+    SCOPED_TRACE(w);
+    ASSERT_TRUE(load(w, w == word(3, 3) ? 1003 : w == word(2, 0, 0x20) ? 1002 : 1001));
+    const ostrel::battle::stratum_source_t source = world->stratum_source;
+    const auto tiles = std::vector<ostrel::stratum::tile_t>(world->stratum.model->tiles().begin(),
+                                                            world->stratum.model->tiles().end());
+    const auto record = world->current_floor;
+    world = ostrel::battle::make_system(false, false);
+    world->current_floor = record;
+    ASSERT_TRUE(ostrel::battle::rebuild_stratum(*world, source));
+    EXPECT_EQ(world->stratum_source.type, source.type);
+    EXPECT_TRUE(std::equal(tiles.begin(), tiles.end(), world->stratum.model->tiles().begin(),
+                           world->stratum.model->tiles().end()));
   }
 }
 

@@ -30,22 +30,8 @@ const std::string two_rooms =
     "#1111##############22#\n"
     "######################\n";
 
-class PlacementCells : public battle_test::FloorTest {
+class PlacementCells : public battle_test::FacadeFloorTest {
  protected:
-  void SetUp() override {
-    FloorTest::SetUp();
-    saved_ = ostrel::battle::BattleHooks();
-  }
-  void TearDown() override {
-    ostrel::battle::BattleHooks() = saved_;
-    FloorTest::TearDown();
-  }
-  void build_picture(const std::string& picture) {
-    world = ostrel::battle::make_system(false, false);
-    ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [picture](ROGUE::CRogueMap& m) {
-      stratum_test::fill_ascii_floor(m, picture);
-    }));
-  }
   void put_player(point_t cell) {
     player_row_ = battle_test::unit_row(0x01000001);
     player_ = make_unit(&player_row_, cell, 0x0001, world.get());
@@ -57,7 +43,6 @@ class PlacementCells : public battle_test::FloorTest {
   }
   static grid_no at(std::int32_t x, std::int32_t y) { return ostrel::stratum::to_grid_no({x, y}); }
 
-  ostrel::battle::battle_hooks_t saved_;
   ostrel::info::unitinf_t player_row_{};
   std::shared_ptr<battle_test::test_unit_t> player_;
 };
@@ -114,6 +99,8 @@ TEST_F(PlacementCells, TheLastCellOfTheGridIsNeverATileCandidate) {
   const auto rooms = sorted(placement_cells(*world, 0, false, false, true, nullptr));
   ASSERT_EQ(rooms.size(), 12u);
   EXPECT_EQ(rooms.back(), at(3, 2));
+  ostrel::stratum::set_grid_size(0, 0);  // the last cell lies outside the grid: no tile is a candidate
+  EXPECT_TRUE(placement_cells(*world, 0, false, false, false, nullptr).empty());
 }
 
 TEST_F(PlacementCells, EachCallStepsTheEngineOnceAndTheSeedFixesTheOrder) {
@@ -245,6 +232,18 @@ TEST_F(PlacementCells, PutItemDecidesTheIdentification) {
     EXPECT_EQ(object->cell(), (point_t{4, 3}));
   }
   EXPECT_EQ(world->cell_index.entries().size(), 5u);
+}
+
+TEST_F(PlacementCells, ACallersChainShowsTheNewObjectAndKeepsItsActorBusy) {
+  build_room(6, 5);
+  const auto plain = object_row(0x0A000001, 12);
+  const auto caller = facade->wait(0.0);
+  const auto object = ostrel::battle::put_lower(*world, &plain, {3, 3}, 0, 0, caller);
+  ASSERT_NE(object, nullptr);
+  facade->journal.clear();
+  facade->push_after(nullptr, caller);
+  facade->run();
+  EXPECT_EQ(ops(), (std::vector<std::string>{"wait", "make_hide_callback", "attach_to_actor"}));
 }
 
 }  // namespace

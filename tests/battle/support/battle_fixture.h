@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "battle/btSystem.h"
 #include "battle/stratum/implement.h"
@@ -17,6 +19,10 @@
 #include "data/item.h"
 #include "data/master_tables.h"
 #include "battle/stratum/room_tables.h"
+#include "battle/battle_hooks.h"
+#include "data/btConfig.h"
+#include "tests/battle/stratum/ascii_floor.h"
+#include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/temp_roots.h"
 
@@ -122,6 +128,13 @@ class FloorTest : public BattleTest {
       ostrel::stratum::single_room_layout(m, w, h);
     }));
   }
+  // A battle world whose floor is drawn as a picture (see ascii_floor.h).
+  void build_picture(const std::string& picture) {
+    world = ostrel::battle::make_system(false, false);
+    ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [picture](ROGUE::CRogueMap& m) {
+      stratum_test::fill_ascii_floor(m, picture);
+    }));
+  }
   void TearDown() override {
     world.reset();
     ostrel::stratum::set_grid_size(0, 0);
@@ -135,6 +148,38 @@ class FloorTest : public BattleTest {
   }
 
   std::shared_ptr<ostrel::battle::system_t> world;
+};
+
+// A floor test whose battle worlds present through a recording facade, with
+// the battle hooks and the battle constants restored afterwards.
+class FacadeFloorTest : public FloorTest {
+ protected:
+  void SetUp() override {
+    FloorTest::SetUp();
+    saved_hooks_ = ostrel::battle::BattleHooks();
+    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+      facade = std::make_shared<ostrel::test::facade_double_t>();
+      return facade;
+    };
+    ostrel::data::config_t::instance().reset();
+  }
+  void TearDown() override {
+    ostrel::battle::BattleHooks() = saved_hooks_;
+    FloorTest::TearDown();
+    facade.reset();
+    ostrel::data::config_t::instance().reset();
+  }
+  // The operation names of the facade's journal, in order.
+  std::vector<std::string> ops() const {
+    std::vector<std::string> out;
+    for (const std::string& line : facade->journal) out.push_back(line.substr(0, line.find('(')));
+    return out;
+  }
+
+  std::shared_ptr<ostrel::test::facade_double_t> facade;
+
+ private:
+  ostrel::battle::battle_hooks_t saved_hooks_;
 };
 
 // The tiny dungeon: floor rows of one dungeon and the room table they use.
