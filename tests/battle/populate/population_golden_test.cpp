@@ -34,6 +34,11 @@ class PopulationGolden : public PopulateTest {
   void SetUp() override {
     PopulateTest::SetUp();
     SetClockSource(golden_fixed_clock);
+    // The world's own placement step and enemy creation, not the doubles.
+    auto& hooks = ostrel::battle::BattleHooks();
+    hooks.choose_item_cell = nullptr;
+    hooks.choose_cell = nullptr;
+    hooks.create_enemy_unit = nullptr;
     saved_uid_ = ostrel::set_uid_source([](std::uint32_t (&w)[4]) { w[0] = 1, w[1] = 2, w[2] = 3, w[3] = 4; });
     ostrel::info::reset_dungeon_context();
     // Floor 1001 of the tiny dungeon: 3 to 5 enemies of two races, 2 to 3
