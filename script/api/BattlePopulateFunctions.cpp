@@ -1,7 +1,5 @@
 // Script functions that furnish a floor of the running battle: its enemies,
-// stops, traps and items, single units or objects, and the switches the
-// set-up scripts turn before the run (rewards of minor enemies and bosses,
-// the reservations of a minor enemy and of a mutant). Without a battle world
+// stops, traps and items, and single units or objects. Without a battle world
 // each answers false (or 0) and changes nothing.
 #include <cstdint>
 
@@ -49,35 +47,6 @@ std::uint32_t AddAnyUnit(std::int32_t x, std::int32_t z, std::int32_t id, std::i
   return world ? ostrel::battle::add_any_unit(*world, id, x, z, dir, level, flags) : 0;
 }
 
-template <class F>
-bool WithWorld(F change) {
-  system_t* world = running_system();
-  if (!world) return false;
-  change(*world);
-  return true;
-}
-
-bool ZakoKotodamaCanceller() {
-  return WithWorld([](system_t& w) { w.zako_kotodama = false; });
-}
-bool ZakoYoukonCanceller() {
-  return WithWorld([](system_t& w) { w.zako_youkon = false; });
-}
-bool ZakoYourikiCanceller() {
-  return WithWorld([](system_t& w) { w.zako_youriki = false; });
-}
-bool BossGrabCanceller() {
-  return WithWorld([](system_t& w) { w.boss_kotodama = w.boss_youkon = w.boss_youriki = false; });
-}
-bool ReserveZako() {
-  return WithWorld([](system_t& w) { w.zako_reserved = true; });
-}
-bool ReserveMutant() {
-  return WithWorld([](system_t& w) {
-    if (w.mutant_reserved == 0) w.mutant_reserved = 1;
-  });
-}
-
 }  // namespace
 
 void script_api::RegisterBattlePopulateFunctions(lua_State* L) {
@@ -87,10 +56,4 @@ void script_api::RegisterBattlePopulateFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "BTL_AddInitialTrap_", AddInitialTrap);
   SCRIPT_FUNCTION(L, "BTL_AddInitialItem", AddInitialItem);
   SCRIPT_FUNCTION(L, "_BTL_AddAnyUnit", AddAnyUnit);
-  SCRIPT_FUNCTION(L, "_BTL_ZakoKotodamaCanceller", ZakoKotodamaCanceller);
-  SCRIPT_FUNCTION(L, "_BTL_ZakoYoukonCanceller", ZakoYoukonCanceller);
-  SCRIPT_FUNCTION(L, "_BTL_ZakoYourikiCanceller", ZakoYourikiCanceller);
-  SCRIPT_FUNCTION(L, "_BTL_BossGrabCanceller", BossGrabCanceller);
-  SCRIPT_FUNCTION(L, "BTL_ReserveZako", ReserveZako);
-  SCRIPT_FUNCTION(L, "BTL_ReserveMutant", ReserveMutant);
 }

@@ -13,8 +13,6 @@ TEST_F(BattlePopulateFunctions, WithoutABattleWorldNothingIsAdded) {
   const char* const calls[] = {
       "_BTL_AddInitialEnemy(0, 0/0)", "_BTL_AddInitialRescueEnemy(5)", "BTL_AddInitialStop()",
       "BTL_AddInitialTrap_()",        "BTL_AddInitialTrap_(true)",      "BTL_AddInitialItem()",
-      "_BTL_ZakoKotodamaCanceller()", "_BTL_ZakoYoukonCanceller()",     "_BTL_ZakoYourikiCanceller()",
-      "_BTL_BossGrabCanceller()",     "BTL_ReserveZako()",              "BTL_ReserveMutant()",
   };
   for (const char* call : calls) {
     SCOPED_TRACE(call);
