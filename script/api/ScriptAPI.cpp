@@ -104,5 +104,6 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterItemListFunctions(L);
   script_api::RegisterRewardFunctions(L);
   script_api::RegisterBattleFunctions(L);
+  script_api::RegisterBattlePopulateFunctions(L);
   tolua_endmodule(L);
 }

@@ -35,6 +35,7 @@ void RegisterSelectedItemFunctions(lua_State* L);
 void RegisterItemListFunctions(lua_State* L);
 void RegisterRewardFunctions(lua_State* L);
 void RegisterBattleFunctions(lua_State* L);
+void RegisterBattlePopulateFunctions(lua_State* L);
 }  // namespace script_api
 
 namespace script_api {

@@ -15,7 +15,7 @@ namespace {
 using lines_t = std::vector<std::string>;
 using test_support::fld_record_t;
 
-constexpr std::int32_t kPlayer = 0x00000101;
+constexpr std::int32_t kEventsPlayer = 0x00000101;
 constexpr std::int32_t kSeed = 0x06000010;    // grows into kFruit
 constexpr std::int32_t kFruit = 0x06000011;
 constexpr std::int32_t kBud = 0x06000012;     // names a successor that does not exist
@@ -34,7 +34,7 @@ class FloorEvents : public rewards_test::RewardsTest {
   }
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player() {
     static const std::uint32_t table[4] = {1, 2, 3, 4};
-    const auto* row = ostrel::fld_t<ostrel::info::unitinf_t>::instance().find(kPlayer);
+    const auto* row = ostrel::fld_t<ostrel::info::unitinf_t>::instance().find(kEventsPlayer);
     auto p = world->make_player_unit(
         ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, row, {2, 2}, 4, 0x01, table));
     world->units[static_cast<std::int32_t>(p->serial)] = p;
@@ -72,15 +72,15 @@ TEST_F(FloorEvents, ItemsOfPassive110ChangeByTheirGrowthThenGrow) {
   fld_record_t seed = items_test::unit_row(kSeed, 6);
   seed.u8(68, 0x01);  // identified by itself
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76,
-                                          {items_test::unit_row(kPlayer, 1), seed, items_test::unit_row(kFruit, 6),
+                                          {items_test::unit_row(kEventsPlayer, 1), seed, items_test::unit_row(kFruit, 6),
                                            items_test::unit_row(kBud, 6), items_test::unit_row(kBlade, 7)}));
   ASSERT_TRUE(test_support::put_fld_table(
       "btPassive", 48,
-      {items_test::passive_row(kPlayer, 0, 110, kSeed, 0.5f, 50.0f).i32(20, kFruit),
-       items_test::passive_row(kPlayer, 1, 110, kBud, 0.5f, 50.0f).i32(20, 0x06000099),
-       items_test::passive_row(kPlayer, 2, 110, kBlade, 0.5f, 50.0f).i32(20, kFruit)}));
+      {items_test::passive_row(kEventsPlayer, 0, 110, kSeed, 0.5f, 50.0f).i32(20, kFruit),
+       items_test::passive_row(kEventsPlayer, 1, 110, kBud, 0.5f, 50.0f).i32(20, 0x06000099),
+       items_test::passive_row(kEventsPlayer, 2, 110, kBlade, 0.5f, 50.0f).i32(20, kFruit)}));
   items_test::put_texts({{2, 265, {"<item> changed"}}});
-  ostrel::data::set_ivalue(0, kPlayer);
+  ostrel::data::set_ivalue(0, kEventsPlayer);
   ostrel::data::invalidate_passives();
   auto& items = ostrel::data::game_sections().items.get_for_update().items;
   items = {stack(kSeed, 100.0f), stack(kSeed, 0.0f), stack(kBud, 0.0f), stack(kBud, 49.8f), stack(kSeed, 120.0f)};

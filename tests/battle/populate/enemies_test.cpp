@@ -1,0 +1,183 @@
+#include "battle/populate/enemies.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "battle/populate/spawners.h"
+#include "data/game_sections.h"
+#include "tests/battle/populate/populate_fixture.h"
+
+namespace {
+
+using namespace populate_test;
+using ostrel::battle::add_initial_enemies;
+using ostrel::battle::floor_decides_count;
+
+// Race ids travel through floats: these are exact.
+constexpr std::int32_t kRaceA = 0x10000020;
+constexpr std::int32_t kRaceB = 0x10000040;
+
+class InitialEnemies : public PopulateTest {
+ protected:
+  // Floor 1001: three enemies exactly, both races; floor 1002: 1 to 4, race A.
+  void put_tables() {
+    ASSERT_TRUE(test_support::put_fld_table(
+        "btFloor", 168,
+        {race_row({kRaceA, 0, kRaceB}), floor_row(1001, 3, 3, {2.0f, 5.0f, 1.0f}), floor_row(1002, 1, 4, {1.0f})}));
+    ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA), unit_record(kRaceB)}));
+  }
+};
+
+TEST_F(InitialEnemies, TheEnemyTableTakesTheWeightedColumnsOfTheFloor) {
+  put_tables();
+  make_floor(6, 6, 1001);
+  auto& table = ostrel::battle::race_distributer(*world);
+  // The column of race 0 has weight 5 but no race: it is entered as 0 and
+  // only the draw's fallback tells them apart; columns of weight 0 are left out.
+  ASSERT_EQ(table.entries.size(), 3u);
+  EXPECT_DOUBLE_EQ(table.entries.back().weight, 5.0) << "the heaviest entry goes last";
+  double total = 0.0;
+  for (const auto& e : table.entries) total += e.weight;
+  EXPECT_DOUBLE_EQ(total, 8.0);
+  // A filled table is not filled again.
+  EXPECT_EQ(&ostrel::battle::race_distributer(*world), &table);
+  EXPECT_EQ(table.entries.size(), 3u);
+}
+
+TEST_F(InitialEnemies, TheFloorDecidesTheCountWithinItsAttempts) {
+  put_tables();
+  make_floor(6, 6, 1001);
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
+  ostrel::fld_t<ostrel::info::floorinf_t>::instance().unload();
+  world->current_floor.row = ostrel::fld_t<ostrel::info::floorinf_t>::instance().find(1001);
+  EXPECT_TRUE(add_initial_enemies(*world, 0, floor_decides_count));
+  EXPECT_EQ(enemies().size(), 3u);
+  EXPECT_EQ(choices, 3);
+  // The balance is sqrt(placed / count) before each spawn.
+  ASSERT_EQ(balances.size(), 3u);
+  EXPECT_DOUBLE_EQ(balances[0], 0.0);
+  EXPECT_DOUBLE_EQ(balances[1], std::sqrt(1.0 / 3.0));
+  EXPECT_DOUBLE_EQ(balances[2], std::sqrt(2.0 / 3.0));
+  EXPECT_EQ(offered, (std::vector<std::size_t>{36, 35, 34})) << "one list of the room, less each used cell";
+}
+
+TEST_F(InitialEnemies, FailedSpawnsOnlyUseAttempts) {
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
+  make_floor(6, 6, 1001);
+  refuse_units = true;
+  EXPECT_FALSE(add_initial_enemies(*world, 0, floor_decides_count));
+  EXPECT_EQ(choices, 9) << "5 + trunc(1.5 * 3) attempts";
+  EXPECT_EQ(ostrel::battle::spawn_attempts(2147483647), 5 + 3221225470LL) << "no overflow for huge counts";
+}
+
+TEST_F(InitialEnemies, DefaultCountsAndCountsBelowOne) {
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
+  make_floor(6, 6, 1001);
+  EXPECT_FALSE(add_initial_enemies(*world, 0, 0));
+  EXPECT_FALSE(add_initial_enemies(*world, 0, -5));
+  EXPECT_TRUE(calls.empty()) << "a count below 1 adds nothing";
+  // Without a floor row: rooms - 1, at least 1; nor is there an enemy
+  // table, so the one spawn finds no race.
+  world->current_floor.row = nullptr;
+  EXPECT_FALSE(add_initial_enemies(*world, 0, floor_decides_count));
+  EXPECT_EQ(choices, 0);
+}
+
+TEST_F(InitialEnemies, KindOneMakesTheFirstEnemyAMutantAndIgnoresTheReservation) {
+  put_tables();
+  make_floor(6, 6, 1002);
+  world->mutant_reserved = 1;
+  ostrel::data::game_sections().kill.get_for_update().insert(kRaceA);
+  EXPECT_TRUE(add_initial_enemies(*world, 1, 3));
+  std::vector<std::string> mutants;
+  for (const auto& c : calls)
+    if (c.rfind("enemy(", 0) == 0) mutants.push_back(c.substr(c.size() - 4, 1));
+  EXPECT_EQ(mutants, (std::vector<std::string>{"1", "0", "0"}));
+  EXPECT_EQ(ostrel::data::dungeon_section().get().first_value, 0) << "forced mutants are not counted";
+}
+
+TEST_F(InitialEnemies, TheReservationNeedsADefeatedCapturableRace) {
+  put_tables();
+  ASSERT_TRUE(test_support::put_fld_table("btCapture", 32, {fld_record_t(32).i32(0, kRaceA)}));
+  // p = 1: the reserved mutant's chance 1 / 1^(n + 1) is certain.
+  put_config({{112, 1}, {113, 55}, {114, 1.0}, {115, 1.0}});
+  struct case_t {
+    const char* name;
+    bool defeated;
+    std::size_t enemies;
+    const char* mutants;
+  };
+  const case_t cases[] = {
+      {"never defeated: no mutant", false, 2, "00"},
+      {"defeated: one mutant on top", true, 3, "100"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    ostrel::data::game_sections().kill.get_for_update().clear();
+    if (c.defeated) ostrel::data::game_sections().kill.get_for_update().insert(kRaceA);
+    ostrel::data::dungeon_section().get_for_update().first_value = 0;
+    make_floor(6, 6, 1002);
+    world->mutant_reserved = 1;
+    ASSERT_TRUE(add_initial_enemies(*world, 0, 2));
+    std::string mutants;
+    for (const auto& call : calls)
+      if (call.rfind("enemy(", 0) == 0) mutants += call.substr(call.size() - 4, 1);
+    EXPECT_EQ(mutants, c.mutants);
+    EXPECT_EQ(enemies().size(), c.enemies);
+    EXPECT_EQ(ostrel::data::dungeon_section().get().first_value, c.defeated ? 1 : 0);
+    world.reset();
+  }
+}
+
+TEST_F(InitialEnemies, SummonsStopAtTheFloorsHostileLimit) {
+  put_tables();
+  put_config({{88, 2.0}});
+  make_floor(6, 6, 1002);
+  // One room: the limit is round(2.0 * 1) = 2 living hostile units.
+  ostrel::battle::add_initial_enemies(*world, 0, 2);
+  ASSERT_EQ(enemies().size(), 2u);
+  calls.clear();
+  EXPECT_TRUE(ostrel::battle::spawn_units(*world, ostrel::stratum::none_point, 4, 3, 0, false, 0.0f).empty());
+  EXPECT_TRUE(calls.empty());
+  const auto forced = ostrel::battle::spawn_units(*world, ostrel::stratum::none_point, 4, 2, 0, true, 1.0f);
+  ASSERT_EQ(forced.size(), 2u);
+  for (const auto& c : calls)
+    if (c.rfind("enemy(", 0) == 0) EXPECT_EQ(c.substr(c.size() - 5), ",1,1)") << "mutant and without presentation";
+  // A dead hostile unit does not count.
+  for (const auto& e : enemies()) e->set_hp(0.0, false);
+  EXPECT_EQ(ostrel::battle::spawn_units(*world, ostrel::stratum::none_point, 4, 1, 0, false, 0.0f).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InitialEnemies, RacesThatSleepStartAsleepWithTheirChance) {
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 2, 2, {1.0f})}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
+  // Passive 84 with the chance 1.0 (two rows: the largest counts); the
+  // condition brings one passive row of its own.
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btPassive", 48, {fld_record_t(48).i32(0, kRaceA).i32(12, 84).f32(32, 0.25f),
+                        fld_record_t(48).i32(0, kRaceA).i32(12, 84).f32(32, 1.0f),
+                        fld_record_t(48).i32(0, 0x24000019).i32(12, 50)}));
+  ASSERT_TRUE(test_support::put_fld_table("btCondition", 54, {fld_record_t(54).i32(0, 0x24000019)}));
+  std::vector<std::string> refreshed;
+  ostrel::battle::BattleHooks().refresh_actor = [&](const ostrel::battle::present_handle_t& handle,
+                                                    std::uint32_t serial, std::int32_t actor) {
+    refreshed.push_back(std::to_string(handle != nullptr) + "," + std::to_string(serial) + "," + std::to_string(actor));
+  };
+  make_floor(6, 6, 1001);
+  ASSERT_TRUE(add_initial_enemies(*world, 0, floor_decides_count));
+  ASSERT_EQ(enemies().size(), 2u);
+  for (const auto& e : enemies()) EXPECT_TRUE(e->find_condition(0x24000019));
+  ASSERT_EQ(refreshed.size(), 2u);
+  EXPECT_EQ(refreshed[0], "1," + std::to_string(enemies()[0]->serial) + "," + std::to_string(kRaceA))
+      << "the row's own id stands for the actor id 0x21FFFFFF";
+}
+
+}  // namespace
