@@ -28,6 +28,9 @@
 #include "app/window_proc.h"
 #include "script/api/BattleDataSeam.h"
 #include "base/log_file.h"
+#include "battle/battle_hooks.h"
+#include "battle/btSystem.h"
+#include "interface/neutral_facade.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
@@ -125,6 +128,14 @@ void InstallCoreHooks() {
   ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
   core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
   core.reset_sound_buffer_levels = &ostrel::sound::reset_effective_volumes;
+}
+
+// Until the battle screen exists, a battle world presents through the
+// neutral facade, which shows nothing and lets every sequence finish.
+void InstallBattleScreen() {
+  ostrel::battle::BattleHooks().make_facade = [](ostrel::battle::system_t& world) {
+    return ostrel::Interface::make_neutral_facade(world.advance_nodes());
+  };
 }
 
 // What the script functions reach of the shell.
@@ -398,6 +409,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFloorPreview();
   InstallScriptHooks();
   script_api::InstallBattleDataSeam();
+  InstallBattleScreen();
   // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);

@@ -13,6 +13,7 @@
 //   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
+//   make_facade        - the battle screen (its facade for a new battle world)
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,14 @@
 #include <string>
 #include <vector>
 
+namespace ostrel::Interface {
+class implement_t;
+}
+
 namespace ostrel::battle {
 
 class main_t;
+class system_t;
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -44,6 +50,9 @@ struct battle_hooks_t {
   std::function<void(std::int32_t valet_id)> valet_join;
   // Runs after a valet gained experience.
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
+  // The presentation facade of a new battle world; empty (or null): the
+  // neutral facade, which shows nothing.
+  std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
 };
 
 battle_hooks_t& BattleHooks();

@@ -23,6 +23,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/passives.h"
+#include "interface/neutral_facade.h"
 #include "scenario/ScriptVariables.h"
 #include "script/LuaScript.h"
 
@@ -93,6 +94,9 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   item_random = seeded_engine(2, 5);
   acquire_random = seeded_engine(16, 7);
   bomb_random = seeded_engine(22, 17);
+  if (BattleHooks().make_facade) facade = BattleHooks().make_facade(*this);
+  if (!facade) facade = Interface::make_neutral_facade(advance_nodes());
+  interface = facade.get();
   init_token = std::make_shared<std::int32_t>(0);
   run_token = std::make_shared<std::int32_t>(0);
   keep_alive().add(init_token);

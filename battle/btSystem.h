@@ -23,6 +23,7 @@
 #include "core/process_wrapper.h"
 #include "core/stepping_core.h"
 #include "data/xorshift.h"
+#include "interface/implement.h"
 
 namespace ostrel::info {
 struct difficultyinf_t;
@@ -264,6 +265,9 @@ class system_t : public core::stepping::core_t {
   std::vector<std::weak_ptr<unit::unit_t>> bosses;
   std::shared_ptr<void> look_handle;
   double stop_chance;
+  // The battle screen, and the facade every presentation order calls.
+  std::shared_ptr<Interface::implement_t> facade;
+  Interface::interface_t* interface = nullptr;
 
  private:
   double boss_factor_ = -1.0;

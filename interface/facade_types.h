@@ -1,0 +1,82 @@
+// Plain records the battle hands to its screen facade. The facade never sees
+// battle objects: units reach it as serials and these views.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ostrel::Interface {
+
+struct cell_t {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const cell_t&, const cell_t&) = default;
+};
+
+// What the screen needs of a unit it presents.
+struct unit_view_t {
+  std::uint32_t serial = 0;
+  std::int32_t data_id = 0;
+  std::uint32_t type = 0;  // the unit type word
+  cell_t cell;
+  std::int32_t direction = 0;
+  std::int32_t size = 1;
+  double hp = 0.0;
+  double max_hp = 0.0;
+  std::string name;
+};
+
+// The description of a new actor (one per actor, made shared).
+struct unit_actor_init_t {
+  virtual ~unit_actor_init_t() = default;
+  std::int32_t first = 0;
+  std::uint32_t serial = 0;
+  std::int32_t actor_id = 0;
+  std::int32_t actor_kind = 0;
+  std::int32_t area_size = 1;
+  double stage_value = 0.0;
+  float scale = 1.0f;
+  std::uint8_t first_flag = 0;
+  std::uint8_t second_flag = 1;
+  std::int32_t mode = 0;
+  float mode_value = 1.0f;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t direction = 0;
+  std::uint8_t third_flag = 0;
+  std::uint8_t fourth_flag = 0;
+};
+
+// A look effect over the screen: kind, three strengths, scale and reach,
+// faded in and out.
+struct look_record_t {
+  std::int32_t kind = 0;
+  float strength[3] = {0.0f, 0.0f, 0.0f};
+  float scale = 1.0f;
+  float reach = 0.0f;
+  double fade_in = 0.5;
+  double fade_out = 0.5;
+};
+
+// A fade request: the fader keeps it while the token lives.
+struct visibility_t {
+  std::shared_ptr<void> token;
+  bool flag1 = false;
+  bool flag2 = false;
+  std::int32_t mode = 0;
+};
+
+// A window the facade opened (message boxes, the log history, the manual).
+class window_t {
+ public:
+  virtual ~window_t() = default;
+  bool is_open() const { return open_; }
+  void close() { open_ = false; }
+
+ private:
+  bool open_ = true;
+};
+
+}  // namespace ostrel::Interface

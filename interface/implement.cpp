@@ -1,0 +1,407 @@
+#include "interface/implement.h"
+
+#include <utility>
+
+#include "core/nodes.h"
+#include "interface/describe.h"
+#include "olib/odlNode.h"
+#include "olib/odlWriter.h"
+#include "olib/odl_read.h"
+
+namespace ostrel::Interface {
+
+namespace {
+
+// A body that lets go of the references when it runs.
+implement_t::function_t release_body(implement_t::refs_t refs) {
+  auto held = std::make_shared<implement_t::refs_t>(std::move(refs));
+  return [held] {
+    implement_t::refs_t gone;
+    gone.swap(*held);
+  };
+}
+
+}  // namespace
+
+implement_t::implement_t(advancer::container_t& advancers)
+    : advancers_(advancers),
+      actor_container_(driver::make_driver(advancers, actor_container_priority)),
+      container_(driver::make_driver(advancers, free_container_priority)) {}
+
+implement_t::~implement_t() = default;
+
+handle_t implement_t::push_after(const handle_t& after, handle_t node) {
+  if (after) return after->push(std::move(node));
+  return container_->push(std::move(node));
+}
+
+handle_t implement_t::push_chain(handle_t after, std::initializer_list<handle_t> nodes) {
+  for (const handle_t& node : nodes) after = push_after(after, node);
+  return after;
+}
+
+// ---- time and flow ------------------------------------------------------------------
+
+handle_t implement_t::wait(double seconds) { return make_wait(describe("wait", seconds), seconds); }
+
+handle_t implement_t::watch(std::weak_ptr<void> token) {
+  return make_watch(describe("watch", token), [token] { return token.expired(); });
+}
+
+handle_t implement_t::watch(const handle_t& node) {
+  std::weak_ptr<driver::node_t> watched = node;
+  return make_watch(describe("watch", node), [watched] {
+    handle_t live = watched.lock();
+    return !live || live->finished();
+  });
+}
+
+handle_t implement_t::watch2(std::weak_ptr<void> token) {
+  return make_watch(describe("watch2", token), [token] { return token.expired(); });
+}
+
+handle_t implement_t::odd(std::weak_ptr<void> token) {
+  return make_watch(describe("odd", token), [token] { return token.expired(); });
+}
+
+handle_t implement_t::callback(function_t function) {
+  std::string line = describe("callback", function);
+  return make_command(std::move(line), std::move(function));
+}
+
+handle_t implement_t::callback(std::shared_ptr<void> held) {
+  std::string line = describe("callback", held);
+  return make_command(std::move(line), release_body({std::move(held)}));
+}
+
+handle_t implement_t::callback2(std::shared_ptr<void> held) {
+  std::string line = describe("callback2", held);
+  return make_command(std::move(line), release_body({std::move(held)}));
+}
+
+handle_t implement_t::call_script(std::string event, function_t function, function_t second) {
+  return make_command(describe("call_script", event, function, second), {});
+}
+
+handle_t implement_t::wait_drive(function_t function) {
+  std::string line = describe("wait_drive", function);
+  return make_command(std::move(line), std::move(function));
+}
+
+handle_t implement_t::opening() { return make_command(describe("opening"), {}); }
+
+// ---- log, caption, cockpit ------------------------------------------------------------
+
+handle_t implement_t::log(std::uint64_t log_serial, std::string text) {
+  return make_command(describe("log", log_serial, text), {});
+}
+
+handle_t implement_t::log(std::int32_t colour, std::int32_t second_colour, std::string text) {
+  return make_command(describe("log", colour, second_colour, text), {});
+}
+
+handle_t implement_t::show_log(std::uint64_t log_serial, std::string text, std::weak_ptr<void> link,
+                               std::shared_ptr<bool> suppress) {
+  // Whether the line is suppressed is decided when the node runs.
+  return make_command(describe("show_log", log_serial, text, link), {},
+                      [suppress] { return !suppress || !*suppress; });
+}
+
+handle_t implement_t::make_log_callback(std::uint64_t log_serial, std::string text) {
+  return make_command(describe("make_log_callback", log_serial, text), {});
+}
+
+handle_t implement_t::caption(std::string text, std::shared_ptr<void> hold, std::int32_t mode) {
+  std::string line = describe("caption", text, hold, mode);
+  return make_command(std::move(line), release_body({std::move(hold)}));
+}
+
+handle_t implement_t::show_alert(bool on) { return make_command(describe("show_alert", on), {}); }
+
+handle_t implement_t::show_loss(bool on, std::int32_t value) {
+  return make_command(describe("show_loss", on, value), {});
+}
+
+handle_t implement_t::radar(std::int32_t kind) { return make_command(describe("radar", kind), {}); }
+
+handle_t implement_t::warning_level(std::int32_t level, bool silent) {
+  return make_command(describe("warning_level", level, silent), {});
+}
+
+handle_t implement_t::scope(std::uint32_t flags) { return make_command(describe("scope", flags), {}); }
+
+handle_t implement_t::scope(std::int32_t kind, std::weak_ptr<void> owner, bool on) {
+  return make_command(describe("scope", kind, owner, on), {});
+}
+
+handle_t implement_t::change_hp(double hp, double max_hp, std::int32_t value) {
+  return make_command(describe("change_hp", hp, max_hp, value), {});
+}
+
+handle_t implement_t::change_mp(double mp, double max_mp, bool flash) {
+  return make_command(describe("change_mp", mp, max_mp, flash), {});
+}
+
+handle_t implement_t::change_tp(std::uint32_t serial, double tp, double max_tp) {
+  return make_command(describe("change_tp", serial, tp, max_tp), {});
+}
+
+handle_t implement_t::change_valet_hp(std::uint32_t serial, double hp, double max_hp) {
+  return make_command(describe("change_valet_hp", serial, hp, max_hp), {});
+}
+
+handle_t implement_t::make_mp_callback(double mp, double max_mp, bool flash) {
+  return make_command(describe("make_mp_callback", mp, max_mp, flash), {});
+}
+
+handle_t implement_t::make_tp_callback(double tp, double max_tp, std::uint32_t serial) {
+  return make_command(describe("make_tp_callback", tp, max_tp, serial), {});
+}
+
+handle_t implement_t::make_pc_level_callback(std::int32_t level) {
+  return make_command(describe("make_pc_level_callback", level), {});
+}
+
+handle_t implement_t::make_valet_level_callback(std::uint32_t serial, std::int32_t level) {
+  return make_command(describe("make_valet_level_callback", serial, level), {});
+}
+
+handle_t implement_t::make_cockpit_character_callback(std::int32_t character_id) {
+  return make_command(describe("make_cockpit_character_callback", character_id), {});
+}
+
+handle_t implement_t::add_valet_cockpit(std::uint32_t serial, std::int32_t data_id, std::int32_t valet_no, double hp,
+                                        double max_hp, std::int32_t panel_value, bool panel_flag) {
+  return make_command(describe("add_valet_cockpit", serial, data_id, valet_no, hp, max_hp, panel_value, panel_flag), {});
+}
+
+handle_t implement_t::refresh_party() { return make_command(describe("refresh_party"), {}); }
+
+handle_t implement_t::pop_exclamation(cell_t cell) { return make_command(describe("pop_exclamation", cell), {}); }
+
+handle_t implement_t::make_kotodama_popup_callback(std::int32_t kotodama_id, cell_t cell) {
+  return make_command(describe("make_kotodama_popup_callback", kotodama_id, cell), {});
+}
+
+handle_t implement_t::make_youkon_popup_callback(std::int32_t amount, cell_t cell) {
+  return make_command(describe("make_youkon_popup_callback", amount, cell), {});
+}
+
+handle_t implement_t::reset_counter() { return make_command(describe("reset_counter"), {}); }
+
+// ---- camera, looks, overlays, sound ------------------------------------------------------
+
+handle_t implement_t::camera(double x, double y, double z, std::uint32_t serial, double seconds) {
+  return make_command(describe("camera", x, y, z, serial, seconds), {});
+}
+
+handle_t implement_t::camera_angles(double yaw, double pitch, double distance, double seconds) {
+  return make_command(describe("camera_angles", yaw, pitch, distance, seconds), {});
+}
+
+handle_t implement_t::camera_view(double angle, double seconds) {
+  return make_command(describe("camera_view", angle, seconds), {});
+}
+
+handle_t implement_t::camera_to_unit(std::uint32_t serial) {
+  return make_command(describe("camera_to_unit", serial), {});
+}
+
+handle_t implement_t::look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look) {
+  return make_command(describe("look_effect", look), {});
+}
+
+handle_t implement_t::end_look_effect(std::shared_ptr<std::shared_ptr<void>> holder) {
+  return make_command(describe("end_look_effect"), [holder] {
+    if (holder) holder->reset();
+  });
+}
+
+handle_t implement_t::sound() { return make_command(describe("sound"), {}); }
+
+handle_t implement_t::se(std::string name, double volume) {
+  return make_command(describe("se", name, volume), {});
+}
+
+handle_t implement_t::make_dark_callback(float darkness, std::int32_t mode) {
+  return make_command(describe("make_dark_callback", darkness, mode), {});
+}
+
+handle_t implement_t::raise_effect() { return make_command(describe("raise_effect"), {}); }
+
+handle_t implement_t::reveal(bool on) { return make_command(describe("reveal", on), {}); }
+
+handle_t implement_t::make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver) {
+  // Without a screen there is no time-stop presentation to keep alive.
+  return make_command(describe("make_the_world_callback"), [receiver] {
+    if (receiver) receiver(nullptr);
+  });
+}
+
+handle_t implement_t::time_stop_follow() { return make_command(describe("time_stop_follow"), {}); }
+
+handle_t implement_t::make_update_marker_callback() {
+  return make_command(describe("make_update_marker_callback"), {});
+}
+
+handle_t implement_t::marker(serials_t serials) { return make_command(describe("marker", serials), {}); }
+
+handle_t implement_t::reset_actor_timers() { return make_command(describe("reset_actor_timers"), {}); }
+
+// ---- actors ---------------------------------------------------------------------------------
+
+handle_t implement_t::add_actor(std::shared_ptr<unit_actor_init_t> init) {
+  if (!init) return nullptr;
+  return make_command(describe("add_actor", *init), {});
+}
+
+handle_t implement_t::add_lower_actor(std::uint32_t serial, std::int32_t data_id, std::string description) {
+  return make_command(describe("add_lower_actor", serial, data_id, description), {});
+}
+
+handle_t implement_t::set_player_actor(const unit_view_t& unit) {
+  return make_command(describe("set_player_actor", unit), {});
+}
+
+handle_t implement_t::with_actor(std::uint32_t serial, std::int32_t direction, bool screen_side, bool at_once) {
+  return make_command(describe("with_actor", serial, direction, screen_side, at_once), {});
+}
+
+handle_t implement_t::make_move_callback(std::uint32_t serial, cell_t cell) {
+  return make_command(describe("make_move_callback", serial, cell), {});
+}
+
+handle_t implement_t::make_place_callback(std::uint32_t serial, double height) {
+  return make_command(describe("make_place_callback", serial, height), {});
+}
+
+handle_t implement_t::launch(std::uint32_t serial, double value) {
+  return make_command(describe("launch", serial, value), {});
+}
+
+handle_t implement_t::actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys) {
+  return make_command(describe("actor_condition", serial, keys), {});
+}
+
+handle_t implement_t::show(std::uint32_t serial, std::weak_ptr<void> token) {
+  return make_command(describe("show", serial, token), {});
+}
+
+handle_t implement_t::hide(std::uint32_t serial, bool flag, std::int32_t counter, std::int32_t flags) {
+  return make_command(describe("hide", serial, flag, counter, flags), {});
+}
+
+handle_t implement_t::hide(std::uint32_t serial, visibility_t request) {
+  return make_command(describe("hide", serial, request), {});
+}
+
+handle_t implement_t::make_hide_callback(std::uint32_t serial, handle_t handle, bool flag1, bool flag2,
+                                         std::int32_t mode) {
+  return make_command(describe("make_hide_callback", serial, handle, flag1, flag2, mode), {});
+}
+
+handle_t implement_t::attach_to_actor(std::uint32_t serial, handle_t handle) {
+  return make_command(describe("attach_to_actor", serial, handle), {});
+}
+
+handle_t implement_t::footer(std::uint32_t serial, std::string text, double hp, double max_hp, std::int32_t danger) {
+  return make_command(describe("footer", serial, text, hp, max_hp, danger), {});
+}
+
+handle_t implement_t::footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger) {
+  return make_command(describe("footer_hp", serial, hp, max_hp, danger), {});
+}
+
+handle_t implement_t::enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp) {
+  return make_command(describe("enemy_plate", serial, name, in_danger, max_hp, hp), {});
+}
+
+handle_t implement_t::make_modify_actor_callback(std::uint32_t serial, std::int32_t actor_id) {
+  return make_command(describe("make_modify_actor_callback", serial, actor_id), {});
+}
+
+handle_t implement_t::make_ignite_callback(std::uint32_t serial, bool hidden, bool second) {
+  return make_command(describe("make_ignite_callback", serial, hidden, second), {});
+}
+
+handle_t implement_t::make_aura_callback(std::uint32_t serial, double value) {
+  return make_command(describe("make_aura_callback", serial, value), {});
+}
+
+handle_t implement_t::make_begin_hug_callback(std::uint32_t holder, std::uint32_t held, bool flag) {
+  return make_command(describe("make_begin_hug_callback", holder, held, flag), {});
+}
+
+handle_t implement_t::make_end_hug_callback(std::uint32_t serial) {
+  return make_command(describe("make_end_hug_callback", serial), {});
+}
+
+handle_t implement_t::voice(std::uint32_t serial, std::int32_t kind) {
+  return make_command(describe("voice", serial, kind), {});
+}
+
+handle_t implement_t::make_callback(std::uint32_t serial) {
+  return make_command(describe("make_callback", serial), {});
+}
+
+handle_t implement_t::discard_objects(refs_t objects) {
+  const std::size_t count = objects.size();
+  return make_command(describe("discard_objects", count), release_body(std::move(objects)));
+}
+
+handle_t implement_t::make_discard_callback(refs_t items) {
+  const std::size_t count = items.size();
+  return make_command(describe("make_discard_callback", count), release_body(std::move(items)));
+}
+
+bool implement_t::is_actor_busy(std::uint32_t) { return false; }
+
+void implement_t::preload(std::int32_t actor_id) { note(describe("preload", actor_id)); }
+
+// ---- windows ----------------------------------------------------------------------------------
+
+std::shared_ptr<window_t> implement_t::notice_msgbox(std::string text) {
+  return make_window(describe("notice_msgbox", text), {});
+}
+
+std::shared_ptr<window_t> implement_t::query_msgbox(std::string question, std::string second_line, std::string sound,
+                                                    std::function<void(bool)> completion) {
+  return make_window(describe("query_msgbox", question, second_line, sound), std::move(completion));
+}
+
+std::shared_ptr<window_t> implement_t::show_log_history(std::int32_t steps) {
+  return make_window(describe("show_log_history", steps), {});
+}
+
+std::shared_ptr<window_t> implement_t::manual() { return make_window(describe("manual"), {}); }
+
+void implement_t::remove_guide() { note(describe("remove_guide")); }
+
+void implement_t::set_radar_mode(std::int32_t mode) {
+  if (mode >= 1 && mode <= 3) radar_mode_ = mode;
+}
+
+// ---- markers ----------------------------------------------------------------------------------
+
+void implement_t::save_markers(odlWriter& map) {
+  const std::vector<std::uint8_t>& bytes = markers_.encoded();
+  map.PutString("marker");
+  map.PutBinary(bytes.data(), bytes.data() + bytes.size());
+}
+
+implement_t::serials_t implement_t::load_markers(const odlNode& root) {
+  const odlNode* block = root.Find("marker");
+  if (!block) return markers_.take_decoded({});
+  return markers_.take_decoded(odl_read_binary_range(*block));
+}
+
+void implement_t::restore_markers(const serials_t& serials) {
+  markers_.clear();
+  note(describe("restore_markers", serials));
+}
+
+void implement_t::refresh_markers() { note(describe("refresh_markers")); }
+
+void implement_t::note(const std::string&) {}
+
+}  // namespace ostrel::Interface

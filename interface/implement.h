@@ -1,0 +1,208 @@
+// The battle screen facade: every presentation the battle asks for is a
+// command node made here and queued on one of the facade's two driver
+// containers (or behind a handle). The class is abstract: the real battle
+// screen, the neutral facade of a program without one, and the recording
+// double of the tests derive from it. Each operation has a default body made
+// of four primitives (a moment command, a timed wait, a watch, a window), so
+// a derived facade overrides what it presents and inherits the rest.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/driver/driver.h"
+#include "interface/command.h"
+#include "interface/facade_types.h"
+#include "interface/marker_store.h"
+
+namespace ostrel::advancer {
+class container_t;
+}
+
+class odlWriter;
+class odlNode;
+
+namespace ostrel::Interface {
+
+// Priority keys of the two driver containers.
+inline constexpr std::int32_t actor_container_priority = static_cast<std::int32_t>(0x80000002u);
+inline constexpr std::int32_t free_container_priority = static_cast<std::int32_t>(0x80000003u);
+
+class implement_t {
+ public:
+  using function_t = std::function<void()>;
+  using refs_t = std::vector<std::shared_ptr<void>>;
+  using serials_t = std::set<std::uint32_t>;
+
+  // The driver containers register with the given advancers.
+  explicit implement_t(advancer::container_t& advancers);
+  virtual ~implement_t();
+  implement_t(const implement_t&) = delete;
+  implement_t& operator=(const implement_t&) = delete;
+
+  // ---- containers and chaining ----------------------------------------------
+  // The first container (0x80000002): the actors' work.
+  const std::shared_ptr<driver::container_t>& actor_container() const { return actor_container_; }
+  // The second container (0x80000003): free-running presentation.
+  const std::shared_ptr<driver::container_t>& container() const { return container_; }
+  // Queues the node behind `after` (or starts it on the second container when
+  // `after` is empty) and returns the node's handle for further chaining.
+  handle_t push_after(const handle_t& after, handle_t node);
+  // Queues the nodes one behind the other after `after`; returns the last.
+  handle_t push_chain(handle_t after, std::initializer_list<handle_t> nodes);
+
+  // ---- time and flow ----------------------------------------------------------
+  virtual handle_t wait(double seconds);
+  // Finishes once the token has expired (at once for an empty one).
+  virtual handle_t watch(std::weak_ptr<void> token);
+  // Finishes once the node has ended (at once for an empty handle).
+  virtual handle_t watch(const handle_t& node);
+  virtual handle_t watch2(std::weak_ptr<void> token);
+  // A wait that lasts while the token lives, counted as pending for every unit.
+  virtual handle_t odd(std::weak_ptr<void> token);
+  virtual handle_t callback(function_t function);
+  // Holds the reference and lets go of it when it runs.
+  virtual handle_t callback(std::shared_ptr<void> held);
+  virtual handle_t callback2(std::shared_ptr<void> held);
+  // Raises the named script event; the script side calls the functions.
+  virtual handle_t call_script(std::string event, function_t function, function_t second = {});
+  // Runs the function when the driver reaches it (the run's own start-up).
+  virtual handle_t wait_drive(function_t function);
+  virtual handle_t opening();
+
+  // ---- log, caption, cockpit --------------------------------------------------
+  virtual handle_t log(std::uint64_t log_serial, std::string text);
+  virtual handle_t log(std::int32_t colour, std::int32_t second_colour, std::string text);
+  virtual handle_t show_log(std::uint64_t log_serial, std::string text, std::weak_ptr<void> link,
+                            std::shared_ptr<bool> suppress);
+  virtual handle_t make_log_callback(std::uint64_t log_serial, std::string text);
+  // The floor caption, shown while the hold lives.
+  virtual handle_t caption(std::string text, std::shared_ptr<void> hold, std::int32_t mode);
+  virtual handle_t show_alert(bool on);
+  virtual handle_t show_loss(bool on, std::int32_t value);
+  virtual handle_t radar(std::int32_t kind);
+  virtual handle_t warning_level(std::int32_t level, bool silent);
+  virtual handle_t scope(std::uint32_t flags);
+  virtual handle_t scope(std::int32_t kind, std::weak_ptr<void> owner, bool on);
+  virtual handle_t change_hp(double hp, double max_hp, std::int32_t value = 0);
+  virtual handle_t change_mp(double mp, double max_mp, bool flash);
+  virtual handle_t change_tp(std::uint32_t serial, double tp, double max_tp);
+  virtual handle_t change_valet_hp(std::uint32_t serial, double hp, double max_hp);
+  virtual handle_t make_mp_callback(double mp, double max_mp, bool flash);
+  virtual handle_t make_tp_callback(double tp, double max_tp, std::uint32_t serial = 0);
+  virtual handle_t make_pc_level_callback(std::int32_t level);
+  virtual handle_t make_valet_level_callback(std::uint32_t serial, std::int32_t level);
+  virtual handle_t make_cockpit_character_callback(std::int32_t character_id);
+  virtual handle_t add_valet_cockpit(std::uint32_t serial, std::int32_t data_id, std::int32_t valet_no, double hp,
+                                     double max_hp, std::int32_t panel_value, bool panel_flag);
+  virtual handle_t refresh_party();
+  virtual handle_t pop_exclamation(cell_t cell);
+  virtual handle_t make_kotodama_popup_callback(std::int32_t kotodama_id, cell_t cell);
+  virtual handle_t make_youkon_popup_callback(std::int32_t amount, cell_t cell);
+  // Clears cockpit counter 13.
+  virtual handle_t reset_counter();
+
+  // ---- camera, looks, overlays, sound ----------------------------------------
+  // Look-at point (NaN: the standard target), following the serial's actor
+  // when it is not 0.
+  virtual handle_t camera(double x, double y, double z, std::uint32_t serial, double seconds);
+  virtual handle_t camera_angles(double yaw, double pitch, double distance, double seconds);
+  virtual handle_t camera_view(double angle, double seconds);
+  virtual handle_t camera_to_unit(std::uint32_t serial);
+  // The look effect lives while `holder` holds what it stores there.
+  virtual handle_t look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look);
+  virtual handle_t end_look_effect(std::shared_ptr<std::shared_ptr<void>> holder);
+  // Drops the held camera regard.
+  virtual handle_t sound();
+  virtual handle_t se(std::string name, double volume = 1.0);
+  virtual handle_t make_dark_callback(float darkness, std::int32_t mode);
+  virtual handle_t raise_effect();
+  virtual handle_t reveal(bool on);
+  // Hands the receiver the reference that keeps the time stop alive.
+  virtual handle_t make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver);
+  virtual handle_t time_stop_follow();
+  virtual handle_t make_update_marker_callback();
+  virtual handle_t marker(serials_t serials);
+  virtual handle_t reset_actor_timers();
+
+  // ---- actors ---------------------------------------------------------------------
+  // Empty when no actor was added.
+  virtual handle_t add_actor(std::shared_ptr<unit_actor_init_t> init);
+  virtual handle_t add_lower_actor(std::uint32_t serial, std::int32_t data_id, std::string description);
+  virtual handle_t set_player_actor(const unit_view_t& unit);
+  virtual handle_t with_actor(std::uint32_t serial, std::int32_t direction, bool screen_side, bool at_once);
+  virtual handle_t make_move_callback(std::uint32_t serial, cell_t cell);
+  virtual handle_t make_place_callback(std::uint32_t serial, double height);
+  virtual handle_t launch(std::uint32_t serial, double value);
+  virtual handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys);
+  virtual handle_t show(std::uint32_t serial, std::weak_ptr<void> token);
+  virtual handle_t hide(std::uint32_t serial, bool flag = false, std::int32_t counter = 0, std::int32_t flags = 0);
+  virtual handle_t hide(std::uint32_t serial, visibility_t request);
+  virtual handle_t make_hide_callback(std::uint32_t serial, handle_t handle, bool flag1, bool flag2, std::int32_t mode);
+  virtual handle_t attach_to_actor(std::uint32_t serial, handle_t handle);
+  virtual handle_t footer(std::uint32_t serial, std::string text, double hp, double max_hp, std::int32_t danger);
+  virtual handle_t footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger);
+  virtual handle_t enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp);
+  virtual handle_t make_modify_actor_callback(std::uint32_t serial, std::int32_t actor_id);
+  virtual handle_t make_ignite_callback(std::uint32_t serial, bool hidden, bool second);
+  virtual handle_t make_aura_callback(std::uint32_t serial, double value);
+  virtual handle_t make_begin_hug_callback(std::uint32_t holder, std::uint32_t held, bool flag);
+  virtual handle_t make_end_hug_callback(std::uint32_t serial);
+  virtual handle_t voice(std::uint32_t serial, std::int32_t kind);
+  // Removes the serial's actor.
+  virtual handle_t make_callback(std::uint32_t serial);
+  virtual handle_t discard_objects(refs_t objects);
+  virtual handle_t make_discard_callback(refs_t items);
+  virtual bool is_actor_busy(std::uint32_t serial);
+  virtual void preload(std::int32_t actor_id);
+
+  // ---- windows ------------------------------------------------------------------
+  virtual std::shared_ptr<window_t> notice_msgbox(std::string text);
+  // The completion gets the answer (true: yes).
+  virtual std::shared_ptr<window_t> query_msgbox(std::string question, std::string second_line, std::string sound,
+                                                 std::function<void(bool)> completion);
+  virtual std::shared_ptr<window_t> show_log_history(std::int32_t steps);
+  virtual std::shared_ptr<window_t> manual();
+  virtual void remove_guide();
+  // The radar's mode (1 to 3) and its hidden byte.
+  std::int32_t radar_mode() const { return radar_mode_; }
+  void set_radar_mode(std::int32_t mode);
+  std::uint8_t radar_hidden = 0;
+
+  // ---- markers --------------------------------------------------------------------
+  // Writes the key "marker" into the battle document's map.
+  void save_markers(odlWriter& map);
+  // Reads the key "marker" of the document's root map and hands the set over.
+  serials_t load_markers(const odlNode& root);
+  // Marks exactly those units.
+  virtual void restore_markers(const serials_t& serials);
+  virtual void refresh_markers();
+  marker_store_t& markers() { return markers_; }
+
+ protected:
+  // The four primitives every default body is made of. The line describes
+  // the operation as `op(args)`. A command whose `when` answers false as it
+  // runs presents nothing.
+  virtual handle_t make_command(std::string line, function_t body, std::function<bool()> when = {}) = 0;
+  virtual handle_t make_wait(std::string line, double seconds) = 0;
+  virtual handle_t make_watch(std::string line, std::function<bool()> done) = 0;
+  virtual std::shared_ptr<window_t> make_window(std::string line, std::function<void(bool)> answer) = 0;
+  // An operation that makes no node.
+  virtual void note(const std::string& line);
+
+ private:
+  advancer::container_t& advancers_;
+  std::shared_ptr<driver::container_t> actor_container_;
+  std::shared_ptr<driver::container_t> container_;
+  marker_store_t markers_;
+  std::int32_t radar_mode_ = 1;
+};
+
+// The battle's orders call the facade under this name.
+using interface_t = implement_t;
+
+}  // namespace ostrel::Interface
