@@ -14,6 +14,7 @@
 #include "core/nodes.h"
 #include "data/game_sections.h"
 #include "data/keycfg.h"
+#include "interface/implement.h"
 #include "platform/input/di_application.h"
 #include "battle/input/input_tests.h"
 
@@ -240,7 +241,10 @@ bool step_continuation(system_t& world, input_fields_t& node, const main_link_t&
     if (!u) continue;
     u->dir = stratum::angle_dir(stratum::offset_angle(cell.x - u->area.x0, cell.y - u->area.y0));
     u->move_to(cell);
-    if (hooks().move_actor) hooks().move_actor(*u, cell);
+    if (Interface::interface_t* screen = world.interface) {
+      const auto actor = screen->actor_container()->push(screen->with_actor(u->serial, u->dir, false, false));
+      screen->push_after(actor, screen->make_move_callback(u->serial, {cell.x, cell.y}));
+    }
   }
   c.moves.clear();
   if (c.remaining > 0) {
@@ -295,7 +299,8 @@ void step_exclamation(system_t& world, const main_link_t& link) {
   if (!player) return;
   const stratum::point_t cell = top_left(*player);
   if (hooks().is_open_cell && hooks().is_open_cell(world, cell)) {
-    if (hooks().pop_exclamation) hooks().pop_exclamation(cell);
+    if (Interface::interface_t* screen = world.interface)
+      screen->push_after({}, screen->pop_exclamation({cell.x, cell.y}));
     link.set_idle_deadline(GetTime() + exclamation_idle);
   }
 }
@@ -320,14 +325,16 @@ void step_condition_icons(system_t& world, const inputter::state_t& state) {
   set_icon_timer(world, t);
   if (!(t > condition_icon_delay)) return;
   set_icon_timer(world, -std::numeric_limits<double>::infinity());
-  if (!hooks().actor_condition) return;
+  Interface::interface_t* screen = world.interface;
+  if (!screen) return;
   for (const auto& [serial, object] : world.units) {
     const auto u = as_unit(object);
-    if (u && u->hp() >= 1.0 && !u->is_hidden()) hooks().actor_condition(*u);
+    if (u && u->hp() >= 1.0 && !u->is_hidden())
+      screen->actor_container()->push(screen->actor_condition(u->serial, u->sorted_keys()));
   }
 }
 
-void step_log_history(input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+void step_log_history(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
   if (!link.ready()) return;
   std::int32_t n = 0;
   if (state.input_ready) {
@@ -348,10 +355,10 @@ void step_log_history(input_fields_t& node, const main_link_t& link, inputter::s
   if (n == 0) return;
   node.right_press_armed = false;
   node.open_log_request = false;
-  adopt_window(node, link, state, hooks().show_log_history ? hooks().show_log_history(n) : nullptr);
+  adopt_window(node, link, state, world.interface ? world.interface->show_log_history(n) : nullptr);
 }
 
-void step_radar(input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+void step_radar(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
   std::int32_t delta = mouse_button_pressed(g_DIApplication, kMouseMiddle) ? 1 : 0;
   if (pressed(8).fired) --delta;
   if (pressed(9).fired) ++delta;
@@ -360,7 +367,11 @@ void step_radar(input_fields_t& node, const main_link_t& link, inputter::state_t
   const std::int32_t old_mode = stored != 0 ? stored : 2;
   const std::int32_t mode = next_radar_mode(old_mode, delta);
   data::set_ivalue(kRadarVariable, mode);
-  const std::int32_t shown = hooks().set_radar_mode ? hooks().set_radar_mode(mode) : 1;
+  std::int32_t shown = 1;
+  if (Interface::interface_t* screen = world.interface) {
+    screen->set_radar_mode(mode);
+    shown = screen->radar_mode();
+  }
   if (shown == old_mode) return;
   after_window(link, state, true);
   if (hooks().autosave) hooks().autosave(true, true, false);
@@ -394,7 +405,7 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
 
   if (hooks().autosave_pending && hooks().autosave_pending() && phase && !handled) {
     if (hooks().autosave) hooks().autosave(true, true, false);
-    if (hooks().reset_actor_timers) hooks().reset_actor_timers();
+    if (Interface::interface_t* screen = world.interface) screen->actor_container()->push(screen->reset_actor_timers());
   }
 
   if (menu_input(node, link, state, false).value != 0)
@@ -407,14 +418,14 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
                  hooks().make_facilitator ? hooks().make_facilitator(10, slot.value - 1) : nullptr);
   }
 
-  step_log_history(node, link, state);
+  step_log_history(world, node, link, state);
 
   if (link.player_phase()) {
     if (link.no_result() && state.input_ready && key_just_pressed(app, kKeyF2)) {
       node.right_press_armed = false;
-      adopt_window(node, link, state, hooks().open_manual ? hooks().open_manual() : nullptr);
+      adopt_window(node, link, state, world.interface ? world.interface->manual() : nullptr);
     }
-    if (link.no_result() && state.input_ready) step_radar(node, link, state);
+    if (link.no_result() && state.input_ready) step_radar(world, node, link, state);
   }
 
   const press_t look = node.look_around;

@@ -10,9 +10,7 @@
 //     aftermath_step, move_entry, rearm_bindings, valet_step
 //   turn and range rules: step_direction, find_first_target, reach_target,
 //     reach_cells, is_open_cell, pc_auto_flag
-//   battle screen: show_log_history, open_manual, set_radar_mode,
-//     pop_exclamation, actor_condition, reset_actor_timers, register_drawing,
-//     cursor_shape, move_actor
+//   battle screen: register_drawing, cursor_shape
 //   core input record: debug_modifier_held, pad_modifier_state,
 //     mouse_control, clear_pending_directions, clear_drag_list, mouse_captured
 //   elsewhere: play_se, autosave, autosave_pending, run_debug_commands,
@@ -88,19 +86,9 @@ struct input_hooks_t {
   // passive 27); false without one.
   std::function<bool(unit::player_unit_t& player)> pc_auto_flag;
 
-  // ---- the battle screen ----
-  std::function<std::shared_ptr<void>(std::int32_t steps)> show_log_history;
-  std::function<std::shared_ptr<void>()> open_manual;
-  // Sets the radar's mode; answers the radar's mode afterwards (1 with no
-  // radar).
-  std::function<std::int32_t(std::int32_t mode)> set_radar_mode;
-  std::function<void(stratum::point_t cell)> pop_exclamation;
-  std::function<void(const unit::unit_t& u)> actor_condition;
-  std::function<void()> reset_actor_timers;
+  // ---- the battle screen (what its facade does not offer yet) ----
   std::function<void(const std::shared_ptr<void>& drawing)> register_drawing;
   std::function<std::shared_ptr<void>(std::int32_t kind)> cursor_shape;
-  // Queues the unit's actor moving to the cell.
-  std::function<void(const unit::unit_t& u, stratum::point_t cell)> move_actor;
 
   // ---- the core input record ----
   std::function<bool()> debug_modifier_held;

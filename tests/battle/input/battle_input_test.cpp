@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "battle/battle_hooks.h"
 #include "battle/unit/player_unit.h"
 #include "core/nodes.h"
 #include "data/game_sections.h"
 #include "data/keycfg.h"
 #include "platform/input/di_application.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/facade_double.h"
 
 namespace {
 
@@ -82,6 +85,10 @@ class BattleInput : public battle_test::FloorTest {
     kc::keycfg_t::instance().assign(kc::keycfg_t{});
     InputHooks() = {};
     ostrel::battle::reset_direction_arming();
+    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+      screen = std::make_shared<ostrel::test::facade_double_t>();
+      return screen;
+    };
     build_room(8, 6);
     static const std::uint32_t table[4] = {1, 2, 3, 4};
     const auto args = ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, &player_row, {4, 4}, 4,
@@ -98,6 +105,7 @@ class BattleInput : public battle_test::FloorTest {
   }
   void TearDown() override {
     InputHooks() = {};
+    ostrel::battle::BattleHooks() = {};
     ostrel::battle::release_bindings(node);
     player.reset();
     DIApplication::Uninitialize();
@@ -117,11 +125,6 @@ class BattleInput : public battle_test::FloorTest {
     h.open_menu = [this](ostrel::battle::system_t&) { return opened("menu"); };
     h.make_facilitator = [this](std::int32_t kind, std::int32_t index) {
       return opened("place " + std::to_string(kind) + ":" + std::to_string(index));
-    };
-    h.show_log_history = [this](std::int32_t n) { return opened("log " + std::to_string(n)); };
-    h.set_radar_mode = [this](std::int32_t mode) {
-      journal.push_back("radar " + std::to_string(mode));
-      return mode;
     };
     h.autosave = [this](bool, bool, bool) { journal.push_back("autosave"); };
     h.play_se = [this](const char* name) { journal.push_back(name); };
@@ -164,6 +167,7 @@ class BattleInput : public battle_test::FloorTest {
   }
 
   ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
+  std::shared_ptr<ostrel::test::facade_double_t> screen;
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
   ostrel::input_info::input_inf_t cursor;
   ostrel::inputter::state_t state;
@@ -350,7 +354,8 @@ TEST_F(BattleInput, TheRadarModeCycles) {
     EXPECT_EQ(shown, c.expected);
     const std::int32_t old = c.stored != 0 ? c.stored : 2;
     if (c.expected != old) {
-      EXPECT_EQ(journal, (std::vector<std::string>{"radar " + std::to_string(c.expected), "se001", "autosave"}));
+      EXPECT_EQ(journal, (std::vector<std::string>{"se001", "autosave"}));
+      EXPECT_EQ(screen->radar_mode(), c.expected);
       EXPECT_TRUE(node.swallow_next);
     } else {
       EXPECT_TRUE(journal.empty());
@@ -366,21 +371,22 @@ TEST_F(BattleInput, TheWheelAndTheLogBindingsStepTheLogHistory) {
     std::vector<std::string> expected;
   };
   const case_t cases[] = {
-      {"wheel up", 1, {}, {"log -1", "se001"}},
-      {"wheel down", -1, {}, {"log 1", "se001"}},
+      {"wheel up", 1, {}, {"show_log_history(-1)"}},
+      {"wheel down", -1, {}, {"show_log_history(1)"}},
       {"wheel up and forward key cancel", 1, {kPageDown}, {}},
-      {"forward key", 0, {kPageDown}, {"log 1", "se001"}},
+      {"forward key", 0, {kPageDown}, {"show_log_history(1)"}},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    journal.clear();
+    screen->journal.clear();
     main.windows.clear();
     cursor.wheel.total = 0;
     node.wheel_base = 0;
     frame({});
     cursor.wheel.total = c.wheel;
     frame(c.keys);
-    EXPECT_EQ(journal, c.expected);
+    EXPECT_EQ(screen->journal, c.expected);
+    EXPECT_EQ(main.windows.size(), c.expected.size());
   }
 }
 
@@ -423,28 +429,34 @@ TEST_F(BattleInput, AnAftermathThatNeverSettlesStopsWithinTheFrame) {
 }
 
 TEST_F(BattleInput, ConditionIconsRefreshOnceAQuarterSecondAfterATurnChange) {
-  std::vector<std::uint32_t> refreshed;
-  InputHooks().actor_condition = [&refreshed](const ostrel::battle::unit::unit_t& u) { refreshed.push_back(u.serial); };
+  const auto refreshed = [this] {
+    screen->advance(0.0);
+    std::vector<std::string> lines;
+    for (const auto& line : screen->journal)
+      if (line.rfind("actor_condition(", 0) == 0) lines.push_back(line);
+    return lines;
+  };
   player->set_hp(10.0, false);
   world->ex_turn = 3;
   state.dt = 0.1;
   frame({});  // the change is noticed and the timer starts
   frame({});
   frame({});
-  EXPECT_TRUE(refreshed.empty());
+  EXPECT_TRUE(refreshed().empty());
   frame({});  // 0.3 s of frame time
-  EXPECT_EQ(refreshed, (std::vector<std::uint32_t>{player->serial}));
+  const auto lines = refreshed();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.front(), "actor_condition(0x20000001,[])");
   for (int i = 0; i < 5; ++i) frame({});
-  EXPECT_EQ(refreshed.size(), 1u);
+  EXPECT_EQ(refreshed().size(), 1u);
 }
 
 TEST_F(BattleInput, TheExclamationHoldsTheNodeAfterANewEncounter) {
   InputHooks().is_open_cell = [](ostrel::battle::system_t&, ostrel::stratum::point_t) { return true; };
-  std::vector<ostrel::stratum::point_t> popped;
-  InputHooks().pop_exclamation = [&popped](ostrel::stratum::point_t c) { popped.push_back(c); };
   world->encounter.met.insert(7);
   frame({});
-  EXPECT_EQ(popped, (std::vector<ostrel::stratum::point_t>{{4, 4}}));
+  screen->advance(0.0);
+  EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "pop_exclamation((4,4))"), 1);
   EXPECT_NEAR(main.idle_deadline, GetTime() + 0.8, 1e-9);
   EXPECT_TRUE(world->encounter.met.empty());
 }
