@@ -11,6 +11,7 @@
 #include "base/float_cast.h"
 #include "battle/battle_hooks.h"
 #include "battle/logic/log_serial.h"
+#include "battle/main_node.h"
 #include "battle/options.h"
 #include "battle/stratum/room_tables.h"
 #include "battle/unit/row_bytes.h"
@@ -169,11 +170,10 @@ double system_t::step_rate() {
   if (options::skip_enable != 0) return 5.0;
   const auto node = main_node.lock();
   if (!node) return 5.0;
-  const battle_hooks_t& hooks = BattleHooks();
-  if (hooks.main_skip_stop && hooks.main_skip_stop(*node)) return 1.0;
-  const bool busy = hooks.main_busy && hooks.main_busy(*node);
-  const double deadline = hooks.main_idle_deadline ? hooks.main_idle_deadline(*node) : 0.0;
-  if (main_values[0] == pc_turn && main_values[1] == en_turn && !busy && GetTime() > deadline) return 1.0;
+  // The player's turn ends fast-forwarding.
+  if (node->player_phase) return 1.0;
+  if (main_values[0] == pc_turn && main_values[1] == en_turn && !node->is_busy() && GetTime() > node->idle_deadline)
+    return 1.0;
   return 5.0;
 }
 

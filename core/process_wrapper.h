@@ -93,6 +93,9 @@ class process_t : public common::process_t {
   void sleep();
   // Moves the body to the top and switches it on; false without a body.
   bool wake();
+  // Drops the wrapper's reference on its body (the body ends with its last
+  // reference).
+  void release() { release_body(); }
 
   bool awake = false;
   // The battle's own resume step, run after every wake.

@@ -1,6 +1,7 @@
 #include "script/api/BattleDataSeam.h"
 
 #include "battle/btSystem.h"
+#include "battle/lifecycle.h"
 #include "battle/unit/unit.h"
 #include "core/process_wrapper.h"
 
@@ -23,6 +24,7 @@ void script_api::InstallBattleDataSeam() {
   battle_data_seam_t& seam = BattleDataSeam();
   seam.battle_body = [] { return ostrel::process::stepping::wrapper().body != nullptr; };
   seam.running_battle = [] { return ostrel::battle::running_system() != nullptr; };
+  seam.set_active_player = ostrel::battle::set_active_player;
   seam.boss_alive = [] {
     ostrel::battle::system_t* world = ostrel::battle::running_system();
     if (!world) return false;

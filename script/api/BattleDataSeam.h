@@ -2,9 +2,9 @@
 // built yet: whether a battle runs, and the in-battle branches of the party
 // functions. Entries are named as the battle names its services; an empty
 // entry answers "not in battle" (false, nothing). Start-up fills them; tests
-// install recording doubles. Open entries (the player switch, the MP display
-// and the floor steps are not built yet): set_active_player, on_change_mp,
-// floor_flag_word, floor_entry_items, floor_entry_flags.
+// install recording doubles. Open entries (the MP display and the floor
+// steps are not built yet): on_change_mp, floor_flag_word, floor_entry_items,
+// floor_entry_flags.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct battle_data_seam_t {
 battle_data_seam_t& BattleDataSeam();
 
 // Fills the entries the battle world answers now: whether the body and the
-// world exist, and whether a boss stands.
+// world exist, whether a boss stands, and the player switch.
 void InstallBattleDataSeam();
 
 // Whether the stepping process "Battle" holds its world.

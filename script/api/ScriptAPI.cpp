@@ -102,5 +102,6 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterYoukonFunctions(L);
   script_api::RegisterSelectedItemFunctions(L);
   script_api::RegisterItemListFunctions(L);
+  script_api::RegisterBattleFunctions(L);
   tolua_endmodule(L);
 }

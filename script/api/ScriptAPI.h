@@ -33,6 +33,7 @@ void RegisterPlayerValetFunctions(lua_State* L);
 void RegisterYoukonFunctions(lua_State* L);
 void RegisterSelectedItemFunctions(lua_State* L);
 void RegisterItemListFunctions(lua_State* L);
+void RegisterBattleFunctions(lua_State* L);
 }  // namespace script_api
 
 namespace script_api {

@@ -30,8 +30,7 @@ class UnitRegistry : public battle_test::FloorTest {
   }
   ostrel::battle::unit::unit_args_t args(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,
                                          std::uint32_t type) {
-    static const std::uint32_t table[4] = {1, 2, 3, 4};
-    return ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, row, cell, 4, type, table);
+    return world_unit_args(row, cell, type);
   }
   std::shared_ptr<player_unit_t> player(ostrel::stratum::point_t cell = {2, 2}) {
     auto p = world->make_player_unit(args(&player_row, cell, 0x01));

@@ -131,6 +131,13 @@ class FloorTest : public BattleTest {
     return u;
   }
 
+  // Unit arguments for a unit of the world: serial from the world's counter.
+  ostrel::battle::unit::unit_args_t world_unit_args(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,
+                                                    std::uint32_t type) {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    return ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, row, cell, 4, type, table);
+  }
+
   std::shared_ptr<ostrel::battle::system_t> world;
 };
 

@@ -1,0 +1,51 @@
+// Handing new objects and the player's state to the battle screen: where a
+// new unit's or floor object's appearance is queued (directly while the
+// floor is set up, in a chain of its own afterwards, in front for enemies and
+// floor objects that must show at once), the player's display set-up after a
+// placement or restore, and the refresh of the acting units' conditions.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "interface/command.h"
+
+namespace ostrel::driver {
+class has_push_t;
+}
+
+namespace ostrel::battle {
+
+class system_t;
+namespace unit {
+class object_t;
+class unit_t;
+class player_unit_t;
+class lower_t;
+class litem_t;
+}  // namespace unit
+
+// 0 while the floor is being set up (the world's init_token exists), else 2.
+std::int32_t creation_mode(const system_t& world);
+
+// Each returns the handle of the command chain that shows the object (empty
+// when nothing could be built).
+Interface::handle_t present_party_unit(system_t& world, const std::shared_ptr<unit::unit_t>& unit);
+Interface::handle_t present_enemy_unit(system_t& world, const std::shared_ptr<unit::unit_t>& unit, bool front);
+Interface::handle_t present_lower(system_t& world, const std::shared_ptr<unit::lower_t>& object, bool front);
+Interface::handle_t present_litem(system_t& world, const std::shared_ptr<unit::litem_t>& object);
+
+// Clears the entry conditions of every acting unit, chained behind the
+// handle made for a new valet when there is one.
+void refresh_acting_units(system_t& world,
+                          const std::map<const unit::unit_t*, Interface::handle_t>& valet_handles);
+
+// The player's display set-up: status line, scope, marker, the MP raise of a
+// new battle, and the party's gauges.
+void present_player(system_t& world, const std::shared_ptr<unit::player_unit_t>& player);
+void refresh_party_gauges(system_t& world, std::shared_ptr<driver::has_push_t> target);
+void preload_party_puppets(system_t& world);
+void queue_time_stop_follow_up(system_t& world);
+
+}  // namespace ostrel::battle

@@ -1,0 +1,174 @@
+// The battle's main node: while a dungeon run is played it takes the player's
+// input, decides when the player may act, and notices when the floor is won
+// or the player is lost. It lives in the battle world's core as a
+// self-removing input node and counts as one of the core's live tokens, so
+// its removal ends a run whose world tokens are already gone.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "battle/stratum/grid_types.h"
+#include "core/noncopyable.h"
+#include "core/nodes.h"
+#include "core/suicider.h"
+
+namespace ostrel::data::KEYCFG {
+class keycfg_t;
+}
+namespace ostrel::debugdraw {
+class supplier_t;
+}
+namespace ostrel::core {
+class core_t;
+}
+namespace ostrel::Interface {
+class window_t;
+}
+
+namespace ostrel::battle {
+
+class system_t;
+
+class main_t : public suicider::node_t, public suicider::has_on_suicide, public inputter::node_t {
+ public:
+  // Where the mouse points (filled by the ground picking).
+  struct pointing_t {
+    static constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    static constexpr std::int32_t none = static_cast<std::int32_t>(0x80000000u);
+    float screen[2] = {nan, nan};
+    float world[3] = {nan, nan, nan};
+    float grid[2] = {nan, nan};
+    std::int32_t cell[2] = {none, none};
+    float player[2] = {nan, nan};
+    float offset[2] = {0.0f, 0.0f};
+    std::int32_t cell_offset[2] = {0, 0};
+    float angle = nan;
+    std::int32_t dir = -1;
+    float previous_screen[2] = {nan, nan};
+    bool captured = false;
+    bool on_screen = false;
+  };
+  // The unit or area under the mouse and its markers.
+  struct target_preview_t {
+    bool valid = false;
+    std::vector<std::shared_ptr<void>> markers;
+    std::int32_t last_cell[2] = {pointing_t::none, pointing_t::none};
+    stratum::rect_t rect{};
+    bool on_self = false;
+  };
+  // The rest of a multi-step player action.
+  struct continuation_t {
+    std::int32_t remaining = 0;
+    std::uint8_t flag = 0;
+    std::int32_t last_cell[2] = {0, 0};
+    std::map<std::int32_t, stratum::point_t> moves;
+  };
+  // The floor objects whose contact with the player is still to be played.
+  struct lowers_t;
+  template <class T>
+  struct latch_t {
+    double time = -DBL_MAX;
+    T value{};
+    bool flag = false;
+  };
+
+  main_t(system_t& world, std::uint32_t (&main_values)[2]);
+  ~main_t() override;
+
+  void on_suicide(bool) override {}
+  // The per-frame handler of the battle input.
+  void input(inputter::state_t& state) override;
+
+  // Busy while the presentation runs, a window it opened lives, or the
+  // scripts hold the battle.
+  bool is_busy();
+  // The turns it recorded are the world's, nothing is busy and the idle
+  // deadline has passed.
+  bool is_ready();
+  void update_phase(inputter::state_t& state);
+  // The defeat question and the win event.
+  void check_floor_end(inputter::state_t& state);
+  void release_bindings();
+  // The floor's opening message of a monster floor: a log line and a box.
+  void announce_monster_floor();
+  // Counts the window among the open ones; the node keeps it until it closes,
+  // since the screen only hands it out.
+  void hold_window(const std::shared_ptr<Interface::window_t>& window);
+
+  // The three debug text lines.
+  void screen_line(std::string& out) const;
+  void grid_line(std::string& out) const;
+  void cell_line(std::string& out) const;
+
+  data::KEYCFG::keycfg_t& keys;
+  system_t& world;
+  std::vector<std::shared_ptr<debugdraw::supplier_t>> debug_lines;
+  std::vector<std::weak_ptr<void>> open_windows;
+  std::int32_t wheel_base = 0;
+  double last_step_time = 0;
+  std::uint32_t (&recorded_turns)[2];
+  std::unique_ptr<std::pair<std::int32_t, std::int32_t>> stored_direction;
+  bool ready = false;
+  bool player_phase = false;
+  bool open_log_request = false;
+  bool no_result = true;
+  bool floor_start_pending = true;
+  std::int32_t mouse_hold_mode = 0;
+  std::int32_t step_state = 0;
+  std::shared_ptr<lowers_t> pending_lowers;
+  bool right_press_armed = false;
+  std::unique_ptr<pointing_t> pointing_owner;
+  pointing_t* pointing;
+  target_preview_t target;
+  bool auto_face_pending = false;
+  float last_facing[2] = {-1.0f, -1.0f};
+  bool turn_only_held = false;
+  std::unique_ptr<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>> turn_only_overlay;
+  std::uint8_t look_around[2] = {0, 0};
+  bool diagonal_only_held = false;
+  std::unique_ptr<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>> diagonal_overlay;
+  std::vector<std::pair<stratum::rect_t, bool>> contacts;
+  double reach_time = 0;
+  std::int32_t reach_dir = -1;
+  std::shared_ptr<void> reach_handle;
+  bool latched_input_pending = false;
+  bool swallow_next = false;
+  latch_t<std::uint16_t> click_latch;
+  latch_t<std::uint16_t> decide_latch;
+  latch_t<std::uint16_t> menu_latch;
+  latch_t<std::int32_t> shortcut_latch;
+  latch_t<std::int32_t> quick_use_latch;
+  double idle_deadline = 0;
+  std::int32_t bindings[3] = {0, 0, 0};
+  std::unique_ptr<continuation_t> continuation;
+  // The node itself, for completions that must not keep it alive.
+  std::weak_ptr<main_t> self;
+  std::vector<std::shared_ptr<Interface::window_t>> held_windows;
+
+ private:
+  void ask_defeat();
+  void raise_win_event();
+};
+
+// Makes the main node and enters it into the world's core: weakly into the
+// input container, owned by the core's registry, weakly into the tokens.
+std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::core_t>& self,
+                                  std::uint32_t (&main_values)[2]);
+
+// The world's main node is there and ready for input.
+bool is_main_ready(system_t& world);
+// The world's main node holds the rest of a multi-step action.
+bool has_main_continuation(system_t& world);
+
+// Fills the battle hooks the main node answers (skip stop, busy, deadline).
+void install_main_node_hooks();
+
+}  // namespace ostrel::battle

@@ -1,0 +1,125 @@
+// Script functions of the battle's life: creating, running and releasing the
+// battle world, its visibility and activity, the switches the scripts set on
+// a running world and the floor's weather queries.
+#include <limits>
+
+#include "battle/btSystem.h"
+#include "battle/camera_looks.h"
+#include "battle/lifecycle.h"
+#include "script/ScriptBinding.h"
+#include "script/api/ScriptAPI.h"
+
+namespace {
+
+using ostrel::battle::running_system;
+using ostrel::battle::system_t;
+
+bool Initialize(script::bind::optional<bool> resumed) {
+  return ostrel::battle::initialize(resumed.value_or(false), true);
+}
+
+void Initialized() { ostrel::battle::initialized(); }
+bool Run() { return ostrel::battle::run(); }
+void Release() { ostrel::battle::release(); }
+void SetVisible(bool visible) { ostrel::battle::set_visible(visible); }
+bool IsVisible() { return ostrel::battle::is_visible(); }
+void SetActive(bool active, bool hold) { ostrel::battle::set_active(active, hold); }
+bool IsActive() { return ostrel::battle::is_active(); }
+
+// A switch of the running world: set, and true; false without a world.
+template <bool system_t::*Field, bool Value>
+bool Switch() {
+  system_t* world = running_system();
+  if (!world) return false;
+  world->*Field = Value;
+  return true;
+}
+
+bool BossGrabCanceller() {
+  system_t* world = running_system();
+  if (!world) return false;
+  world->boss_kotodama = world->boss_youkon = world->boss_youriki = false;
+  return true;
+}
+
+bool ReserveMutant() {
+  system_t* world = running_system();
+  if (!world) return false;
+  if (world->mutant_reserved == 0) world->mutant_reserved = 1;
+  return true;
+}
+
+bool IsFinishAsSoonAsPossible() {
+  const system_t* world = running_system();
+  return world && world->finish_asap;
+}
+
+std::int32_t GetRoomSizeX() {
+  const system_t* world = running_system();
+  return world ? world->floor_record.width : 0;
+}
+
+std::int32_t GetRoomSizeZ() {
+  const system_t* world = running_system();
+  return world ? world->floor_record.height : 0;
+}
+
+// The floor condition word: byte 0 the weather, byte 1 flags.
+std::uint32_t FloorCondition() {
+  const system_t* world = running_system();
+  return world ? world->floor_condition : 0;
+}
+
+bool IsRainFloor() { return (FloorCondition() & 0xFFu) == 1; }
+bool IsSnowFloor() { return (FloorCondition() & 0xFFu) == 2; }
+bool IsAccelHungry() { return (FloorCondition() & 0x0400u) != 0; }
+
+bool LookPlayer(float time) {
+  system_t* world = running_system();
+  return world && ostrel::battle::look_player(*world, time);
+}
+
+// Degrees to radians in single precision; NaN stays NaN.
+float Radians(script::bind::optional<float> degrees) {
+  return degrees.value_or(std::numeric_limits<float>::quiet_NaN()) * 0.017453292f;
+}
+
+float OrNaN(script::bind::optional<float> value) { return value.value_or(std::numeric_limits<float>::quiet_NaN()); }
+
+bool LookBoss(std::int32_t target, float x, float y, float z, script::bind::optional<float> yaw,
+              script::bind::optional<float> pitch, script::bind::optional<float> distance,
+              script::bind::optional<float> view, script::bind::optional<float> effect,
+              script::bind::optional<float> time) {
+  system_t* world = running_system();
+  return world && ostrel::battle::look_boss(*world, target, x, y, z, Radians(yaw), Radians(pitch), OrNaN(distance),
+                                            Radians(view), OrNaN(effect), OrNaN(time));
+}
+
+}  // namespace
+
+void script_api::RegisterBattleFunctions(lua_State* L) {
+  SCRIPT_FUNCTION(L, "_BTL_Initialize", Initialize);
+  SCRIPT_FUNCTION(L, "BTL_Initialized", Initialized);
+  SCRIPT_FUNCTION(L, "_BTL_Run", Run);
+  SCRIPT_FUNCTION(L, "_BTL_Release", Release);
+  SCRIPT_FUNCTION(L, "BTL_SetVisible", SetVisible);
+  SCRIPT_FUNCTION(L, "BTL_IsVisible", IsVisible);
+  SCRIPT_FUNCTION(L, "_BTL_SetActive", SetActive);
+  SCRIPT_FUNCTION(L, "BTL_IsActive", IsActive);
+  SCRIPT_FUNCTION(L, "_BTL_ZakoKotodamaCanceller", (Switch<&system_t::zako_kotodama, false>));
+  SCRIPT_FUNCTION(L, "_BTL_ZakoYoukonCanceller", (Switch<&system_t::zako_youkon, false>));
+  SCRIPT_FUNCTION(L, "_BTL_ZakoYourikiCanceller", (Switch<&system_t::zako_youriki, false>));
+  SCRIPT_FUNCTION(L, "_BTL_BossGrabCanceller", BossGrabCanceller);
+  SCRIPT_FUNCTION(L, "BTL_ReserveZako", (Switch<&system_t::zako_reserved, true>));
+  SCRIPT_FUNCTION(L, "BTL_ReserveMutant", ReserveMutant);
+  SCRIPT_FUNCTION(L, "BTL_FinishAsSoonAsPossible", (Switch<&system_t::finish_asap, true>));
+  SCRIPT_FUNCTION(L, "BTL_IsFinishAsSoonAsPossible", IsFinishAsSoonAsPossible);
+  SCRIPT_FUNCTION(L, "BTL_DisableSave", (Switch<&system_t::save_disabled, true>));
+  SCRIPT_FUNCTION(L, "BTL_GetRoomSizeX", GetRoomSizeX);
+  SCRIPT_FUNCTION(L, "BTL_GetRoomSizeZ", GetRoomSizeZ);
+  SCRIPT_FUNCTION(L, "BTL_IsRainFloor", IsRainFloor);
+  SCRIPT_FUNCTION(L, "BTL_IsSnowFloor", IsSnowFloor);
+  SCRIPT_FUNCTION(L, "BTL_IsAccelHungry", IsAccelHungry);
+  SCRIPT_FUNCTION(L, "_BTL_LookPlayer", LookPlayer);
+  SCRIPT_FUNCTION(L, "_BTL_LookBoss", LookBoss);
+}

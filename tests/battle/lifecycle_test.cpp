@@ -1,0 +1,199 @@
+#include "battle/lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include "battle/battle_hooks.h"
+#include "battle/btSystem.h"
+#include "core/process.h"
+#include "core/process_wrapper.h"
+#include "data/dropped.h"
+#include "data/game_sections.h"
+#include "tests/battle/support/battle_fixture.h"
+
+namespace {
+
+using ostrel::battle::running_system;
+using ostrel::process::stepping::wrapper;
+
+class Lifecycle : public battle_test::BattleTest {
+ protected:
+  void TearDown() override {
+    ostrel::battle::release();
+    ostrel::battle::BattleHooks() = {};
+    ostrel::battle::autosave_pending = false;
+    BattleTest::TearDown();
+  }
+};
+
+TEST_F(Lifecycle, InitializeReplacesTheWorldAndReleaseEndsIt) {
+  EXPECT_TRUE(ostrel::battle::initialize(false, false));
+  ostrel::battle::system_t* first = running_system();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(wrapper().body->active);
+  EXPECT_FALSE(wrapper().body->visible);
+  EXPECT_EQ(wrapper().body->run_mode, 0);
+  std::weak_ptr<ostrel::core::core_t> first_alive = wrapper().body->core;
+
+  ostrel::data::game_sections().battle = {1, 2};
+  EXPECT_TRUE(ostrel::battle::initialize(true, false));
+  EXPECT_TRUE(first_alive.expired()) << "the first world ends before the second is built";
+  ASSERT_NE(running_system(), nullptr);
+  EXPECT_TRUE(running_system()->resumed);
+  EXPECT_TRUE(ostrel::data::game_sections().battle.empty());
+
+  ostrel::info::set_dungeon_context(1, 2, 5, true);
+  ostrel::battle::release();
+  EXPECT_EQ(wrapper().body, nullptr);
+  EXPECT_EQ(ostrel::info::dungeon_context().kind, 0);
+  EXPECT_EQ(ostrel::info::dungeon_context().value, 0);
+  EXPECT_TRUE(ostrel::info::dungeon_context().plain);
+}
+
+TEST_F(Lifecycle, AnotherHolderKeepsTheOldBodyAndNoNewWorldIsMade) {
+  ASSERT_TRUE(ostrel::battle::initialize(false, false));
+  CProcess* body = wrapper().body;
+  ++body->refcount;
+  EXPECT_TRUE(ostrel::battle::initialize(false, false));
+  EXPECT_EQ(wrapper().body, body);
+  ReleaseProcess(body);
+  EXPECT_EQ(wrapper().body, nullptr);
+}
+
+TEST_F(Lifecycle, InitializeRaisesTheMagicPointsByOneBelowTheMaximum) {
+  struct {
+    const char* name;
+    std::int32_t maximum, mp, expected;
+    bool raised;
+  } cases[] = {
+      {"at the maximum", 20, 20, 20, false},
+      {"one below", 20, 19, 20, true},
+      {"above the maximum", 20, 35, 35, false},
+      {"maximum 0 counts as 1", 0, 0, 1, true},
+      {"negative points start from 0", 20, -4, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ostrel::data::set_ivalue(14, c.maximum);
+    ostrel::data::status_section().get_for_update().magic_points = c.mp;
+    ostrel::data::dungeon_section().get_for_update().value_d = 9;
+    ASSERT_TRUE(ostrel::battle::initialize(false, true));
+    EXPECT_EQ(ostrel::data::status_section().get().magic_points, c.expected);
+    EXPECT_EQ(running_system()->mp_raised, c.raised);
+    EXPECT_EQ(ostrel::data::dungeon_section().get().value_d, 0);
+  }
+}
+
+TEST_F(Lifecycle, SetActiveFollowsItsTableAndVisibilityIsTheBodys) {
+  ostrel::battle::set_active(true, false);  // no body: nothing
+  EXPECT_FALSE(ostrel::battle::is_active());
+  EXPECT_FALSE(ostrel::battle::is_visible());
+  ASSERT_TRUE(ostrel::battle::initialize(false, false));
+  struct {
+    bool active, hold;
+    int run_mode;
+    bool suspended, body_active;
+  } cases[] = {{true, false, 1, false, true}, {true, true, 1, false, true}, {false, true, -1, true, true},
+               {false, false, 0, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.active << c.hold);
+    ostrel::battle::set_active(c.active, c.hold);
+    EXPECT_EQ(wrapper().body->run_mode, c.run_mode);
+    EXPECT_EQ(wrapper().body->suspended, c.suspended);
+    EXPECT_EQ(wrapper().body->active, c.body_active);
+    EXPECT_EQ(ostrel::battle::is_active(), c.run_mode == 1);
+  }
+  ostrel::battle::set_visible(true);
+  EXPECT_TRUE(ostrel::battle::is_visible());
+}
+
+TEST_F(Lifecycle, RunMovesTheBodyToTheTopAndSwitchesItOnOnce) {
+  EXPECT_FALSE(ostrel::battle::run());
+  ASSERT_TRUE(ostrel::battle::initialize(false, false));
+  CProcess script("Script");
+  ASSERT_EQ(GetTopProcess(), &script);
+  ostrel::battle::system_t* world = running_system();
+  EXPECT_TRUE(ostrel::battle::run());
+  EXPECT_EQ(GetTopProcess(), wrapper().body);
+  EXPECT_TRUE(wrapper().body->active);
+  EXPECT_EQ(wrapper().body->run_mode, 1);
+  EXPECT_EQ(world->init_token, nullptr) << "the readiness step ran";
+  EXPECT_EQ(world->run_token, nullptr);
+  EXPECT_FALSE(ostrel::battle::autosave_pending) << "a floor without a player starts no run";
+
+  ostrel::battle::set_active(false, true);
+  EXPECT_TRUE(ostrel::battle::run());
+  EXPECT_EQ(wrapper().body->run_mode, -1) << "a run already started is not switched on again";
+  wrapper().stop();
+  EXPECT_EQ(wrapper().body->run_mode, 0);
+  EXPECT_TRUE(ostrel::battle::run());
+  EXPECT_EQ(wrapper().body->run_mode, 1);
+}
+
+TEST_F(Lifecycle, AutosaveWaitsOrSavesWhereSavingIsAllowed) {
+  std::vector<std::string> saves;
+  bool allowed = true;
+  auto& hooks = ostrel::battle::BattleHooks();
+  hooks.save_allowed = [&] { return allowed; };
+  hooks.saved_label = [] { return std::string("dungeon top"); };
+  hooks.GetData = [&](const char* name, const char* position) {
+    saves.push_back(std::string(name ? name : "-") + "|" + (position ? position : "-"));
+    return 0;
+  };
+  int refreshed = 0;
+  hooks.refresh_save_flags = [&] { ++refreshed; };
+
+  ostrel::battle::autosave(false, true, true);
+  EXPECT_TRUE(ostrel::battle::autosave_pending);
+  EXPECT_TRUE(saves.empty());
+
+  ostrel::battle::autosave(true, true, true);  // no world: only the scenario decides, no position
+  ASSERT_TRUE(ostrel::battle::initialize(false, false));
+  ostrel::battle::autosave(true, false, true);
+  ostrel::battle::autosave(true, true, false);
+  allowed = false;
+  ostrel::battle::autosave(true, false, true);  // a world without the scenario's permission: no position
+  running_system()->save_disabled = true;
+  ostrel::battle::autosave_pending = true;
+  ostrel::battle::autosave(true, true, true);
+  EXPECT_FALSE(ostrel::battle::autosave_pending);
+  EXPECT_EQ(saves, (std::vector<std::string>{"-|-", "*|dungeon top", "-|-", "-|-"}));
+  EXPECT_EQ(refreshed, 2);
+
+  allowed = true;
+  ostrel::battle::initialized();  // save disabled: no closing save
+  EXPECT_EQ(saves.size(), 4u);
+  running_system()->save_disabled = false;
+  ostrel::battle::initialized();
+  EXPECT_EQ(saves.back(), "-|-");
+  EXPECT_EQ(refreshed, 3);
+}
+
+TEST_F(Lifecycle, ThePlayerSwitchWithoutAWorldSetsTheVariable) {
+  std::vector<std::int32_t> told;
+  auto& hooks = ostrel::battle::BattleHooks();
+  hooks.camp_running = [] { return true; };
+  hooks.camp_player_changed = [&](std::int32_t id) { told.push_back(id); };
+  EXPECT_FALSE(ostrel::battle::set_active_player(0));
+  EXPECT_TRUE(ostrel::battle::set_active_player(7));
+  EXPECT_EQ(ostrel::data::ivalue(0), 7);
+  EXPECT_EQ(told, (std::vector<std::int32_t>{7}));
+}
+
+TEST_F(Lifecycle, ThePlayerSwitchInABattleWaitsForTheMainNodeOrTheCamp) {
+  ASSERT_TRUE(ostrel::battle::initialize(false, false));
+  std::vector<std::int32_t> placed;
+  auto& hooks = ostrel::battle::BattleHooks();
+  hooks.set_player = [&](ostrel::battle::system_t&, std::int32_t id, std::int32_t dir) {
+    placed.push_back(id * 10 + dir);
+    return id != 9;
+  };
+  EXPECT_FALSE(ostrel::battle::set_active_player(3)) << "no main node, no camp";
+  bool camp = true;
+  hooks.camp_running = [&] { return camp; };
+  EXPECT_TRUE(ostrel::battle::set_active_player(3));
+  EXPECT_FALSE(ostrel::battle::set_active_player(9));
+  EXPECT_EQ(placed, (std::vector<std::int32_t>{34, 94}));
+  EXPECT_EQ(ostrel::data::ivalue(0), 0) << "inside a battle the placement owns the variable";
+}
+
+}  // namespace
