@@ -30,6 +30,7 @@
 #include "base/log_file.h"
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/input/main_input.h"
 #include "interface/neutral_facade.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -410,6 +411,7 @@ int RunProgram(const startup_options_t& options) {
   InstallScriptHooks();
   script_api::InstallBattleDataSeam();
   InstallBattleScreen();
+  ostrel::battle::install_battle_input();
   // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);

@@ -449,6 +449,8 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
 
 }  // namespace
 
+input_fields_t::~input_fields_t() { release_bindings(*this); }
+
 void reset_direction_arming() { g_direction_arming = 0.0; }
 
 std::int32_t wheel_accumulator(const input_info::input_inf_t& cursor) {

@@ -85,6 +85,12 @@ struct continuation_t {
 
 // The input's fields of the battle main node.
 struct input_fields_t {
+  input_fields_t() = default;
+  input_fields_t(const input_fields_t&) = delete;
+  input_fields_t& operator=(const input_fields_t&) = delete;
+  // Takes the node's entries off the program-wide binding stacks.
+  ~input_fields_t();
+
   std::optional<std::int32_t> wheel_base;
   double last_step_time = 0.0;
   std::optional<input_info::direction_t> stored_direction;
