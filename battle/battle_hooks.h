@@ -29,6 +29,8 @@
 //                        conditions, refreshing its icons behind the handle)
 //   status_line        - the battle screen's cockpit (the player's status line)
 //   hud_suppressed     - the battle screen (the program-wide HUD suppression)
+//   push_scope_orders  - the order building (a scope's orders)
+//   push_unit_scope    - the turn code (the scope order of a unit)
 #pragma once
 
 #include <cstdint>
@@ -68,6 +70,15 @@ struct camera_standard_t {
   float step = 0.0f;
   double aspect_quotient = 1.0;
 };
+namespace act {
+class order_t;
+}
+namespace unit {
+class unit_t;
+}
+namespace logic {
+struct scoped_t;
+}
 
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
@@ -127,6 +138,16 @@ struct battle_hooks_t {
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
+  // Appends the orders of what a scope collected (hides, discards, the
+  // blind marker for a changed mode, markers); mode 1 or 2.
+  std::function<void(logic::scoped_t& scope, std::vector<std::shared_ptr<act::order_t>>& orders,
+                     std::vector<std::uint32_t>& serials, bool hide_variant, std::int32_t mode, bool force)>
+      push_scope_orders;
+  // Appends one scope order for the unit with the value and a weak
+  // reference to the counter.
+  std::function<void(std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t& unit, std::int32_t value,
+                     const std::shared_ptr<std::uint32_t>& counter, bool flag)>
+      push_unit_scope;
 };
 
 battle_hooks_t& BattleHooks();

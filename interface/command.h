@@ -2,6 +2,7 @@
 // one of these, and the facade's two driver containers run them over frames.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,11 @@ class command_t : public driver::node_t {
  public:
   virtual void start() {}
   virtual void stop() {}
+
+  // The unit whose actor the command works on (0: none); a command pending
+  // for every unit counts in every unit's join.
+  std::uint32_t actor = 0;
+  bool every_actor = false;
 
  private:
   void on_start() final { start(); }

@@ -15,6 +15,15 @@ struct cell_t {
   friend bool operator==(const cell_t&, const cell_t&) = default;
 };
 
+// Cells x0 to x1 - 1 and y0 to y1 - 1.
+struct rect_t {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+  friend bool operator==(const rect_t&, const rect_t&) = default;
+};
+
 // What the screen needs of a unit it presents.
 struct unit_view_t {
   std::uint32_t serial = 0;

@@ -40,6 +40,58 @@ handle_t implement_t::push_chain(handle_t after, std::initializer_list<handle_t>
   return after;
 }
 
+handle_t implement_t::bind_actor(std::uint32_t serial, handle_t node) {
+  if (auto* command = dynamic_cast<command_t*>(node.get())) command->actor = serial;
+  return node;
+}
+
+namespace {
+
+driver::predicate_t bound_to(std::vector<std::uint32_t> serials) {
+  return [serials = std::move(serials)](const driver::node_t& node) {
+    const auto* command = dynamic_cast<const command_t*>(&node);
+    if (!command) return false;
+    if (command->every_actor) return true;
+    if (command->actor == 0) return false;
+    for (std::uint32_t serial : serials) {
+      if (serial != 0 && serial == command->actor) return true;
+    }
+    return false;
+  };
+}
+
+}  // namespace
+
+handle_t implement_t::has_actor_node(std::uint32_t serial) { return actor_container_->push_after(bound_to({serial})); }
+
+handle_t implement_t::has_actor_node2(std::uint32_t serial) { return container_->push_after(bound_to({serial})); }
+
+handle_t implement_t::has_actors_node(const std::vector<std::uint32_t>& serials) {
+  return actor_container_->push_after(bound_to(serials));
+}
+
+handle_t implement_t::has_actors_node2(const std::vector<std::uint32_t>& serials) {
+  return container_->push_after(bound_to(serials));
+}
+
+handle_t implement_t::has_actors_nodes(std::uint32_t first, std::uint32_t second) {
+  return actor_container_->push_after(bound_to({first, second}));
+}
+
+handle_t implement_t::has_actor_nodes(std::uint32_t first, std::uint32_t second) {
+  return container_->push_after(bound_to({first, second}));
+}
+
+handle_t implement_t::collect_actor_nodes(std::uint32_t unit, std::uint32_t other,
+                                          const std::vector<std::uint32_t>& targets, bool first_container) {
+  std::vector<std::uint32_t> serials{unit, other};
+  serials.insert(serials.end(), targets.begin(), targets.end());
+  driver::container_t& where = first_container ? *actor_container_ : *container_;
+  return where.push_after(bound_to(std::move(serials)));
+}
+
+handle_t implement_t::actors_idle() { return actor_container_->push(); }
+
 // ---- time and flow ------------------------------------------------------------------
 
 handle_t implement_t::wait(double seconds) { return make_wait(describe("wait", seconds), seconds); }
@@ -61,7 +113,9 @@ handle_t implement_t::watch2(std::weak_ptr<void> token) {
 }
 
 handle_t implement_t::odd(std::weak_ptr<void> token) {
-  return make_watch(describe("odd", token), [token] { return token.expired(); });
+  handle_t node = make_watch(describe("odd", token), [token] { return token.expired(); });
+  if (auto* command = dynamic_cast<command_t*>(node.get())) command->every_actor = true;
+  return node;
 }
 
 handle_t implement_t::callback(function_t function) {
@@ -172,7 +226,8 @@ handle_t implement_t::make_cockpit_character_callback(std::int32_t character_id)
 
 handle_t implement_t::add_valet_cockpit(std::uint32_t serial, std::int32_t data_id, std::int32_t valet_no, double hp,
                                         double max_hp, std::int32_t panel_value, bool panel_flag) {
-  return make_command(describe("add_valet_cockpit", serial, data_id, valet_no, hp, max_hp, panel_value, panel_flag), {});
+  return make_command(
+      describe("add_valet_cockpit", serial, data_id, valet_no, hp, max_hp, panel_value, panel_flag), {});
 }
 
 handle_t implement_t::refresh_party() { return make_command(describe("refresh_party"), {}); }
@@ -206,6 +261,14 @@ handle_t implement_t::camera_view(double angle, double seconds) {
 handle_t implement_t::camera_to_unit(std::uint32_t serial) {
   return make_command(describe("camera_to_unit", serial), {});
 }
+
+handle_t implement_t::camera_to_cell(rect_t area, std::int32_t param, float height) {
+  const cell_t low{area.x0, area.y0};
+  const cell_t high{area.x1, area.y1};
+  return make_command(describe("camera_to_cell", low, high, param, height), {});
+}
+
+handle_t implement_t::make_unfocus_callback() { return make_command(describe("make_unfocus_callback"), {}); }
 
 handle_t implement_t::look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look) {
   return make_command(describe("look_effect", look), {});
@@ -256,92 +319,98 @@ handle_t implement_t::add_actor(std::shared_ptr<unit_actor_init_t> init) {
 }
 
 handle_t implement_t::add_lower_actor(std::uint32_t serial, std::int32_t data_id, std::string description) {
-  return make_command(describe("add_lower_actor", serial, data_id, description), {});
+  return bind_actor(serial, make_command(describe("add_lower_actor", serial, data_id, description), {}));
 }
 
 handle_t implement_t::set_player_actor(const unit_view_t& unit) {
   return make_command(describe("set_player_actor", unit), {});
 }
 
+handle_t implement_t::hold(std::uint32_t serial, handle_t target, std::shared_ptr<std::int32_t> token) {
+  // The node keeps the token's weak side only: the hold ends with the token.
+  std::weak_ptr<std::int32_t> held = token;
+  return bind_actor(serial, make_watch(describe("hold", serial, target, token), [held] { return held.expired(); }));
+}
+
 handle_t implement_t::with_actor(std::uint32_t serial, std::int32_t direction, bool screen_side, bool at_once) {
-  return make_command(describe("with_actor", serial, direction, screen_side, at_once), {});
+  return bind_actor(serial, make_command(describe("with_actor", serial, direction, screen_side, at_once), {}));
 }
 
 handle_t implement_t::make_move_callback(std::uint32_t serial, cell_t cell) {
-  return make_command(describe("make_move_callback", serial, cell), {});
+  return bind_actor(serial, make_command(describe("make_move_callback", serial, cell), {}));
 }
 
 handle_t implement_t::make_place_callback(std::uint32_t serial, double height) {
-  return make_command(describe("make_place_callback", serial, height), {});
+  return bind_actor(serial, make_command(describe("make_place_callback", serial, height), {}));
 }
 
 handle_t implement_t::launch(std::uint32_t serial, double value) {
-  return make_command(describe("launch", serial, value), {});
+  return bind_actor(serial, make_command(describe("launch", serial, value), {}));
 }
 
 handle_t implement_t::actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys) {
-  return make_command(describe("actor_condition", serial, keys), {});
+  return bind_actor(serial, make_command(describe("actor_condition", serial, keys), {}));
 }
 
 handle_t implement_t::show(std::uint32_t serial, std::weak_ptr<void> token) {
-  return make_command(describe("show", serial, token), {});
+  return bind_actor(serial, make_command(describe("show", serial, token), {}));
 }
 
 handle_t implement_t::hide(std::uint32_t serial, bool flag, std::int32_t counter, std::int32_t flags) {
-  return make_command(describe("hide", serial, flag, counter, flags), {});
+  return bind_actor(serial, make_command(describe("hide", serial, flag, counter, flags), {}));
 }
 
 handle_t implement_t::hide(std::uint32_t serial, visibility_t request) {
-  return make_command(describe("hide", serial, request), {});
+  return bind_actor(serial, make_command(describe("hide", serial, request), {}));
 }
 
 handle_t implement_t::make_hide_callback(std::uint32_t serial, handle_t handle, bool flag1, bool flag2,
                                          std::int32_t mode) {
-  return make_command(describe("make_hide_callback", serial, handle, flag1, flag2, mode), {});
+  return bind_actor(serial, make_command(describe("make_hide_callback", serial, handle, flag1, flag2, mode), {}));
 }
 
 handle_t implement_t::attach_to_actor(std::uint32_t serial, handle_t handle) {
-  return make_command(describe("attach_to_actor", serial, handle), {});
+  return bind_actor(serial, make_command(describe("attach_to_actor", serial, handle), {}));
 }
 
 handle_t implement_t::footer(std::uint32_t serial, std::string text, double hp, double max_hp, std::int32_t danger) {
-  return make_command(describe("footer", serial, text, hp, max_hp, danger), {});
+  return bind_actor(serial, make_command(describe("footer", serial, text, hp, max_hp, danger), {}));
 }
 
 handle_t implement_t::footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger) {
-  return make_command(describe("footer_hp", serial, hp, max_hp, danger), {});
+  return bind_actor(serial, make_command(describe("footer_hp", serial, hp, max_hp, danger), {}));
 }
 
 handle_t implement_t::enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp) {
-  return make_command(describe("enemy_plate", serial, name, in_danger, max_hp, hp), {});
+  return bind_actor(serial, make_command(describe("enemy_plate", serial, name, in_danger, max_hp, hp), {}));
 }
 
 handle_t implement_t::make_modify_actor_callback(std::uint32_t serial, std::int32_t actor_id) {
-  return make_command(describe("make_modify_actor_callback", serial, actor_id), {});
+  return bind_actor(serial, make_command(describe("make_modify_actor_callback", serial, actor_id), {}));
 }
 
 handle_t implement_t::make_ignite_callback(std::uint32_t serial, bool hidden, bool second) {
-  return make_command(describe("make_ignite_callback", serial, hidden, second), {});
+  return bind_actor(serial, make_command(describe("make_ignite_callback", serial, hidden, second), {}));
 }
 
 handle_t implement_t::make_aura_callback(std::uint32_t serial, double value) {
-  return make_command(describe("make_aura_callback", serial, value), {});
+  return bind_actor(serial, make_command(describe("make_aura_callback", serial, value), {}));
 }
 
 handle_t implement_t::make_begin_hug_callback(std::uint32_t holder, std::uint32_t held, bool flag) {
-  return make_command(describe("make_begin_hug_callback", holder, held, flag), {});
+  return bind_actor(holder, make_command(describe("make_begin_hug_callback", holder, held, flag), {}));
 }
 
 handle_t implement_t::make_end_hug_callback(std::uint32_t serial) {
-  return make_command(describe("make_end_hug_callback", serial), {});
+  return bind_actor(serial, make_command(describe("make_end_hug_callback", serial), {}));
 }
 
 handle_t implement_t::voice(std::uint32_t serial, std::int32_t kind) {
-  return make_command(describe("voice", serial, kind), {});
+  return bind_actor(serial, make_command(describe("voice", serial, kind), {}));
 }
 
 handle_t implement_t::make_callback(std::uint32_t serial) {
-  return make_command(describe("make_callback", serial), {});
+  return bind_actor(serial, make_command(describe("make_callback", serial), {}));
 }
 
 handle_t implement_t::discard_objects(refs_t objects) {

@@ -54,6 +54,27 @@ class implement_t {
   handle_t push_after(const handle_t& after, handle_t node);
   // Queues the nodes one behind the other after `after`; returns the last.
   handle_t push_chain(handle_t after, std::initializer_list<handle_t> nodes);
+  // Binds a command to the serial's actor, so the joins of that unit wait
+  // for it; returns the handle.
+  static handle_t bind_actor(std::uint32_t serial, handle_t node);
+
+  // Joins: a handle that fires once every queued node of the units has
+  // finished (on the next pass when none is queued). "node" joins look in the
+  // first container, "node2"/"nodes" joins in the second.
+  handle_t has_actor_node(std::uint32_t serial);
+  handle_t has_actor_node2(std::uint32_t serial);
+  handle_t has_actors_node(const std::vector<std::uint32_t>& serials);
+  handle_t has_actors_node2(const std::vector<std::uint32_t>& serials);
+  // Two units (the second may be 0): in the first container ...
+  handle_t has_actors_nodes(std::uint32_t first, std::uint32_t second);
+  // ... and in the second.
+  handle_t has_actor_nodes(std::uint32_t first, std::uint32_t second);
+  // Every node bound to the unit, the other unit or one of the targets, in
+  // the given container.
+  handle_t collect_actor_nodes(std::uint32_t unit, std::uint32_t other, const std::vector<std::uint32_t>& targets,
+                               bool first_container);
+  // Everything queued in the first container.
+  handle_t actors_idle();
 
   // ---- time and flow ----------------------------------------------------------
   virtual handle_t wait(double seconds);
@@ -113,6 +134,10 @@ class implement_t {
   virtual handle_t camera_angles(double yaw, double pitch, double distance, double seconds);
   virtual handle_t camera_view(double angle, double seconds);
   virtual handle_t camera_to_unit(std::uint32_t serial);
+  // To the centre of the rectangle; a NaN height offset is none.
+  virtual handle_t camera_to_cell(rect_t area, std::int32_t param, float height);
+  // Clears the focused actor, so the camera stops following it.
+  virtual handle_t make_unfocus_callback();
   // The look effect lives while `holder` holds what it stores there.
   virtual handle_t look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look);
   virtual handle_t end_look_effect(std::shared_ptr<std::shared_ptr<void>> holder);
@@ -134,6 +159,8 @@ class implement_t {
   virtual handle_t add_actor(std::shared_ptr<unit_actor_init_t> init);
   virtual handle_t add_lower_actor(std::uint32_t serial, std::int32_t data_id, std::string description);
   virtual handle_t set_player_actor(const unit_view_t& unit);
+  // Keeps the unit's actor held while the token lives.
+  virtual handle_t hold(std::uint32_t serial, handle_t target, std::shared_ptr<std::int32_t> token);
   virtual handle_t with_actor(std::uint32_t serial, std::int32_t direction, bool screen_side, bool at_once);
   virtual handle_t make_move_callback(std::uint32_t serial, cell_t cell);
   virtual handle_t make_place_callback(std::uint32_t serial, double height);

@@ -169,6 +169,11 @@ class ai_t : public log_t {
   std::map<std::int32_t, std::int32_t> followers;
   std::array<std::int32_t, 2> use_stamp{};
   std::shared_ptr<ai_planner_t> planner;
+  // The gates of the passive-122 filter (one read for friendly units, one
+  // for the others) and the outcome drawn once per row id.
+  bool friendly_gate = false;
+  bool other_gate = false;
+  std::map<std::int32_t, bool> chance_memo;
 };
 
 // The memories of one restored unit: the plain log always empty, the AI and
