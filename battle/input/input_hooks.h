@@ -9,7 +9,8 @@
 //     open_menu, make_facilitator, capture_flow, youkon_flow, kotodama_flow,
 //     aftermath_step, move_entry, rearm_bindings, valet_step
 //   turn and range rules: step_direction, find_first_target, reach_target,
-//     reach_cells, is_open_cell, pc_auto_flag
+//     reach_cells, is_open_cell, pc_auto_flag, update_player,
+//     update_lower_contact, contact_orders
 //   battle screen: register_drawing, cursor_shape
 //   core input record: debug_modifier_held, pad_modifier_state,
 //     mouse_control, clear_pending_directions, clear_drag_list, mouse_captured
@@ -38,6 +39,9 @@ namespace unit {
 class unit_t;
 class player_unit_t;
 }  // namespace unit
+namespace act {
+class order_t;
+}
 
 using pass_limit_t = std::pair<std::int32_t, bool>;
 
@@ -85,6 +89,16 @@ struct input_hooks_t {
   // The player's pc memory auto flag (cleared when the player lacks
   // passive 27); false without one.
   std::function<bool(unit::player_unit_t& player)> pc_auto_flag;
+  // The rules' update of a player unit (as when one is made).
+  std::function<void(system_t& world, unit::player_unit_t& player)> update_player;
+  // The floor-contact check on the player with its battle log; calls back
+  // with the new contact state when it changed.
+  std::function<void(system_t& world, unit::player_unit_t& player, const std::function<void(bool contact)>& changed)>
+      update_lower_contact;
+  // Appends the turn code's contact orders of the player for the state.
+  std::function<void(system_t& world, unit::player_unit_t& player, bool contact,
+                     std::vector<std::shared_ptr<act::order_t>>& orders)>
+      contact_orders;
 
   // ---- the battle screen (what its facade does not offer yet) ----
   std::function<void(const std::shared_ptr<void>& drawing)> register_drawing;

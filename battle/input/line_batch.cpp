@@ -1,6 +1,10 @@
 #include "battle/input/line_batch.h"
 
+#include "battle/act/log_order.h"
+#include "battle/act/run_context.h"
 #include "battle/btSystem.h"
+#include "battle/input/input_hooks.h"
+#include "battle/unit/player_unit.h"
 #include "battle/logic/log_serial.h"
 #include "battle/unit/object.h"
 #include "data/btText.h"
@@ -62,12 +66,43 @@ Interface::handle_t line_batch_t::queue_default(Interface::handle_t h, const std
   return queue(std::move(h), suppress);
 }
 
+void line_batch_t::prepend_orders(std::vector<std::shared_ptr<act::order_t>>& orders,
+                                  const std::shared_ptr<bool>& suppress) {
+  if (lines_.empty()) return;
+  std::vector<std::shared_ptr<act::order_t>> front;
+  front.reserve(lines_.size());
+  for (const auto& line : lines_) {
+    auto order = std::make_shared<act::log_t>();
+    order->group = log_serial_;
+    order->text = basic_string_t(std::string_view(*line));
+    order->suppress = suppress;
+    front.push_back(std::move(order));
+  }
+  orders.insert(orders.begin(), front.begin(), front.end());
+  queued_ = true;
+  lines_.clear();
+}
+
 void line_batch_t::flush(const Interface::handle_t& h) {
   if (!queued_) return;
   queued_ = false;
   if (!interface_) return;
   const Interface::handle_t wait = interface_->push_after(h, interface_->wait(kFlushWait));
   system_->keep_alive().add(std::weak_ptr<void>(wait));
+}
+
+void update_player_contact(system_t& world) {
+  const auto player = world.active_player();
+  if (!player) return;
+  const input_hooks_t& h = InputHooks();
+  if (h.update_player) h.update_player(world, *player);
+  std::vector<std::shared_ptr<act::order_t>> orders;
+  if (h.update_lower_contact) {
+    h.update_lower_contact(world, *player, [&](bool contact) {
+      if (h.contact_orders) h.contact_orders(world, *player, contact, orders);
+    });
+  }
+  if (!orders.empty()) act::run_orders_now(world.interface, orders);
 }
 
 }  // namespace ostrel::battle

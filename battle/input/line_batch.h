@@ -22,6 +22,9 @@ class system_t;
 namespace unit {
 class object_t;
 }
+namespace act {
+class order_t;
+}
 
 class line_batch_t {
  public:
@@ -42,6 +45,9 @@ class line_batch_t {
   // The same, starting on the facade's free-running container when `h` is
   // empty.
   Interface::handle_t queue_default(Interface::handle_t h, const std::shared_ptr<bool>& suppress);
+  // Puts one log order per line at the front of the list, the first line
+  // first; the lines are handed on.
+  void prepend_orders(std::vector<std::shared_ptr<act::order_t>>& orders, const std::shared_ptr<bool>& suppress);
   // After lines were handed on: a wait of 0.5 seconds behind `h`, which the
   // world's core counts as a live token until it has run.
   void flush(const Interface::handle_t& h);
@@ -57,5 +63,11 @@ class line_batch_t {
   bool queued_ = false;
   std::uint64_t log_serial_;
 };
+
+// Re-checks the active player's contact with the floor after the objects
+// under it changed: the player update of the rules, then the floor-contact
+// check, whose change of contact brings the turn code's contact orders,
+// run at once in one run context.
+void update_player_contact(system_t& world);
 
 }  // namespace ostrel::battle

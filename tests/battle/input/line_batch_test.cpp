@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "battle/act/log_order.h"
 #include "battle/battle_hooks.h"
+#include "battle/input/input_hooks.h"
+#include "battle/unit/player_unit.h"
 #include "battle/logic/log_serial.h"
 #include "battle/unit/object.h"
 #include "data/btText.h"
 #include "olib/odlWriter.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/fld_tables.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -32,6 +38,7 @@ class LineBatch : public battle_test::BattleTest {
     ostrel::battle::logic::show_log_serial = 41;
   }
   void TearDown() override {
+    ostrel::battle::InputHooks() = {};
     world.reset();
     ostrel::battle::BattleHooks() = {};
     ostrel::data::text_t::instance().reset();
@@ -159,6 +166,71 @@ TEST_F(LineBatch, ASuppressedLineShowsNothing) {
   const auto suppress = std::make_shared<bool>(true);
   batch.queue({}, suppress);
   EXPECT_TRUE(logged().empty());
+}
+
+std::vector<std::string> texts(const std::vector<std::shared_ptr<ostrel::battle::act::order_t>>& orders) {
+  std::vector<std::string> out;
+  for (const auto& o : orders) {
+    const auto* log = dynamic_cast<const ostrel::battle::act::log_t*>(o.get());
+    out.push_back(log ? std::string(log->text.c_str()) : "other");
+  }
+  return out;
+}
+
+TEST_F(LineBatch, ASecondBatchOfOrdersGoesInFrontOfTheFirst) {
+  std::vector<std::shared_ptr<ostrel::battle::act::order_t>> orders{std::make_shared<ostrel::battle::act::turnend_t>()};
+  line_batch_t first(*world);
+  first.add_line("a");
+  first.add_line("b");
+  first.prepend_orders(orders, nullptr);
+  line_batch_t second(*world);
+  second.add_line("c");
+  second.prepend_orders(orders, nullptr);
+  EXPECT_EQ(texts(orders), (std::vector<std::string>{"c", "a", "b", "other"}));
+  EXPECT_TRUE(first.queued());
+  EXPECT_TRUE(first.lines().empty());
+  const auto* log = dynamic_cast<const ostrel::battle::act::log_t*>(orders[1].get());
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->group, 41u);
+}
+
+TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
+  int updates = 0;
+  bool changes = false;
+  auto& h = ostrel::battle::InputHooks();
+  h.update_player = [&updates](ostrel::battle::system_t&, ostrel::battle::unit::player_unit_t&) { ++updates; };
+  h.update_lower_contact = [&changes](ostrel::battle::system_t&, ostrel::battle::unit::player_unit_t&,
+                                      const std::function<void(bool)>& changed) {
+    if (changes) changed(true);
+  };
+  h.contact_orders = [](ostrel::battle::system_t&, ostrel::battle::unit::player_unit_t&, bool contact,
+                        std::vector<std::shared_ptr<ostrel::battle::act::order_t>>& orders) {
+    auto log = std::make_shared<ostrel::battle::act::log_t>();
+    log->text = ostrel::basic_string_t(contact ? "on it" : "off it");
+    orders.push_back(log);
+  };
+  const auto shown = [this] {
+    screen->run();
+    return std::count_if(screen->journal.begin(), screen->journal.end(),
+                         [](const std::string& l) { return l.find("on it") != std::string::npos; });
+  };
+
+  ostrel::battle::update_player_contact(*world);  // no player
+  EXPECT_EQ(updates, 0);
+
+  rows.push_back(battle_test::unit_row(0x00000001));
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  const auto args =
+      ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, &rows.back(), {3, 3}, 4, 0x01, table);
+  const auto player = world->make_player_unit(args);
+  world->units[static_cast<std::int32_t>(player->serial)] = player;
+  screen->run();
+  ostrel::battle::update_player_contact(*world);
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(shown(), 0);
+  changes = true;
+  ostrel::battle::update_player_contact(*world);
+  EXPECT_EQ(shown(), 1);
 }
 
 }  // namespace
