@@ -36,6 +36,7 @@
 #include "battle/appearance.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
+#include "battle/input/main_input.h"
 #include "interface/neutral_facade.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -445,6 +446,7 @@ int RunProgram(const startup_options_t& options) {
   ostrel::battle::install_save_hooks();
   InstallBattleScreen();
   InstallBattleLifecycle();
+  ostrel::battle::install_battle_input();
   // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/input/battle_input.h"
 #include "battle/stratum/grid_types.h"
 #include "core/noncopyable.h"
 #include "core/nodes.h"
@@ -149,6 +150,8 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   double idle_deadline = 0;
   std::int32_t bindings[3] = {0, 0, 0};
   std::unique_ptr<continuation_t> continuation;
+  // The battle input's own fields, which its per-frame handler keeps.
+  input_fields_t input_side;
   // The node itself, for completions that must not keep it alive.
   std::weak_ptr<main_t> self;
   std::vector<std::shared_ptr<Interface::window_t>> held_windows;

@@ -108,6 +108,15 @@ const basic_string_t& text_t::find(std::int32_t group, std::int32_t id) {
   return t == g->second.texts.end() ? empty_text() : t->second;
 }
 
+std::int32_t text_t::variant_count(std::int32_t group, std::int32_t id) {
+  load_btText();
+  const auto g = groups_.find(group);
+  if (g == groups_.end()) return 0;
+  const auto v = g->second.variants.find(id);
+  if (v != g->second.variants.end()) return static_cast<std::int32_t>(v->second.size());
+  return g->second.texts.contains(id) ? 1 : 0;
+}
+
 const basic_string_t& text_t::find_variant(std::int32_t group, std::int32_t id, std::int32_t variant) {
   if (variant == 0) return find(group, id);
   load_btText();

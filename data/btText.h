@@ -25,6 +25,9 @@ class text_t {
   // Variant 0 is the main text; variant n >= 1 the n-th element of the
   // entry's array (counted from 0); empty when there is none.
   const basic_string_t& find_variant(std::int32_t group, std::int32_t id, std::int32_t variant);
+  // How many variants (group, id) holds, counting a single text as one
+  // (variant 0); 0 when there is no text.
+  std::int32_t variant_count(std::int32_t group, std::int32_t id);
   // Empties the store and marks it for loading (the reset of the game data).
   void reset();
 

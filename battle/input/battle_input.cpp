@@ -1,0 +1,845 @@
+#include "battle/input/battle_input.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "base/log_print.h"
+#include "battle/btSystem.h"
+#include "battle/stratum/grid.h"
+#include "battle/turn_warnings.h"
+#include "battle/unit/hug.h"
+#include "battle/unit/player_unit.h"
+#include "battle/unit/unit.h"
+#include "core/nodes.h"
+#include "data/game_sections.h"
+#include "data/keycfg.h"
+#include "interface/implement.h"
+#include "platform/input/di_application.h"
+#include "battle/input/input_tests.h"
+
+namespace ostrel::battle {
+
+namespace {
+
+namespace kc = data::KEYCFG;
+
+constexpr std::int32_t kKeyEscape = 1;
+constexpr std::int32_t kKeyF2 = 60;
+constexpr std::int32_t kMouseLeft = 0;
+constexpr std::int32_t kMouseRight = 1;
+constexpr std::int32_t kMouseMiddle = 2;
+constexpr std::int32_t kMouseFourth = 3;
+constexpr std::int32_t kPassiveSeesHidden = 0x85;
+constexpr std::int32_t kConditionNoLookAround = 0x24000006;
+constexpr std::int32_t kRadarVariable = 5;
+constexpr std::uint32_t kReachColour = 0xFFFFD680u;
+constexpr std::int32_t kQuickUseFirst = 0x10000050;
+// The aftermath catch-up stops after this many steps in one frame, so a step
+// that never settles the turn counters cannot hang the frame.
+constexpr int kMaxAftermathSteps = 256;
+
+// The primary direction input's arming time, shared by every main node.
+double g_direction_arming = 0.0;
+
+input_hooks_t& hooks() { return InputHooks(); }
+
+bool armed() {
+  const bool debug = hooks().debug_modifier_held && hooks().debug_modifier_held();
+  const std::int32_t pad = hooks().pad_modifier_state ? hooks().pad_modifier_state() : 0;
+  return !debug && pad == 0;
+}
+
+kc::enables_t enables(bool flag) { return kc::enables_from(flag); }
+
+// Bindings numbered as the key-name text numbers them: 1 and 2, then the
+// twelve middle records as 3 to 14.
+kc::binding_t& action(std::int32_t n) {
+  kc::keycfg_t& cfg = kc::keycfg_t::instance();
+  if (n == 1) return cfg.first;
+  if (n == 2) return cfg.second;
+  return cfg.middle[static_cast<std::size_t>(n - 3)];
+}
+
+kc::fire_t pressed(std::int32_t n, bool flag = armed(), bool forced = false) {
+  return action(n).poll(enables(flag), forced);
+}
+
+bool held(std::int32_t n) { return action(n).held_or_consume(enables(armed()), false); }
+
+void rearm_binding(std::int32_t n) {
+  const bool flag = armed();
+  const kc::enables_t e = enables(flag);
+  action(n).rearm(kc::keyboard, e.keyboard != 0, false);
+  action(n).rearm(kc::pad, e.pad != 0, false);
+}
+
+void rearm_all() {
+  if (hooks().rearm_bindings) hooks().rearm_bindings(armed());
+}
+
+void clear_pending_directions() {
+  if (hooks().clear_pending_directions) hooks().clear_pending_directions();
+}
+
+bool mouse_control() { return hooks().mouse_control && hooks().mouse_control(); }
+
+void play_se(const char* name) {
+  if (hooks().play_se) hooks().play_se(name);
+}
+
+bool is_odd(std::int32_t d) { return (d & 1) != 0; }
+
+bool diagonal_allows(const input_fields_t& node, std::int32_t d) { return !node.diagonal_only_held || is_odd(d); }
+
+bool inside(const stratum::rect_t& r, stratum::point_t p) {
+  return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1;
+}
+
+stratum::point_t top_left(const unit::unit_t& u) { return {u.area.x0, u.area.y0}; }
+
+stratum::point_t step_cell(const unit::unit_t& u, std::int32_t direction) {
+  const stratum::point_t o = stratum::dir_offset(direction);
+  return {u.area.x0 + o.x, u.area.y0 + o.y};
+}
+
+// The direction from the centre of one area to the centre of another.
+std::int32_t direction_between(const stratum::rect_t& from, const stratum::rect_t& to) {
+  const stratum::float_point_t a = stratum::rect_centre(from);
+  const stratum::float_point_t b = stratum::rect_centre(to);
+  return stratum::angle_dir(stratum::dir_angle(b.x - a.x, b.y - a.y));
+}
+
+std::shared_ptr<unit::unit_t> as_unit(const std::shared_ptr<unit::object_t>& o) {
+  return std::dynamic_pointer_cast<unit::unit_t>(o);
+}
+
+// A unit counts as standing on the cell when its area covers it and the
+// player could not simply walk there: the player sees hidden units, or the
+// unit is hidden.
+bool unit_blocks(system_t& world, const unit::unit_t& player, stratum::point_t cell) {
+  for (const auto& [serial, object] : world.units) {
+    const auto u = as_unit(object);
+    if (!u || !inside(u->area, cell)) continue;
+    if (player.has_passive(kPassiveSeesHidden) || u->is_hidden()) return true;
+  }
+  return false;
+}
+
+bool same_position(stratum::float_point_t a, stratum::float_point_t b) {
+  const auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  return same(a.x, b.x) && same(a.y, b.y);
+}
+
+std::int32_t step_direction(system_t& world, const unit::unit_t& player, std::int32_t wanted, float analogue) {
+  return hooks().step_direction ? hooks().step_direction(world, player, wanted, analogue) : -1;
+}
+
+void turn_facing(system_t& world, std::int32_t direction) {
+  if (hooks().turn_facing) hooks().turn_facing(world, direction);
+}
+
+stratum::implement_t* floor_model(system_t& world) { return world.stratum.model; }
+
+overlay_t make_overlay(system_t& world, const unit::unit_t* player, bool diagonal) {
+  overlay_t o;
+  stratum::implement_t* model = floor_model(world);
+  if (!model) return o;
+  o.lines = model->grid_lines();
+  if (player) {
+    o.rays = diagonal ? std::shared_ptr<void>(model->acquire_grid_oblique(player->area))
+                      : std::shared_ptr<void>(model->acquire_grid_dir(player->area, player->dir));
+  }
+  if (hooks().register_drawing && o.lines) hooks().register_drawing(o.lines);
+  return o;
+}
+
+void clear_latches(input_fields_t& node) {
+  node.click.value = 0;
+  node.decide.value = 0;
+  node.menu.value = {};
+  node.shortcut.value = {};
+  node.quick_use.value = {};
+}
+
+// A sampled press goes into its latch, except a release-type press while
+// the next one is to be swallowed: that one is dropped.
+void latch_press(input_fields_t& node, latch_t<press_t>& l, const press_t& p) {
+  if (p.value == 0) return;
+  if (p.release && node.swallow_next) {
+    node.swallow_next = false;
+    return;
+  }
+  latch(node, l, p);
+}
+
+bool may_take(const main_link_t& link, const inputter::state_t& state) {
+  return link.player_phase() && link.no_result() && state.input_ready;
+}
+
+void push_stack(std::vector<input_info::binding_entry_t>& stack, std::int32_t& id, std::uint32_t word) {
+  input_info::binding_entry_t entry;
+  entry.id = stack.empty() ? 1 : stack.back().id + 1;
+  for (int i = 0; i < 4; ++i) entry.codes[static_cast<std::size_t>(i)] = static_cast<std::int32_t>((word >> (8 * i)) & 0xFF);
+  stack.push_back(entry);
+  id = entry.id;
+}
+
+void drop_from_stack(std::vector<input_info::binding_entry_t>& stack, std::int32_t& id) {
+  if (id == 0) return;
+  std::erase_if(stack, [id](const input_info::binding_entry_t& e) { return e.id == id; });
+  id = 0;
+}
+
+double icon_timer(const system_t& world) { return std::bit_cast<double>(world.input_value64); }
+void set_icon_timer(system_t& world, double v) { world.input_value64 = std::bit_cast<std::int64_t>(v); }
+
+// ---- the steps of the frame ----
+
+void step_bindings(system_t& world, input_fields_t& node, const inputter::state_t& state) {
+  if (!(state.on_top && world.running())) {
+    release_bindings(node);
+    return;
+  }
+  const kc::keycfg_t& cfg = kc::keycfg_t::instance();
+  if (node.binding_ids[1] == 0) {
+    rearm_all();
+    push_stack(input_info::arrow_bindings(), node.binding_ids[1], cfg.direction_word(0));
+  }
+  if (node.binding_ids[2] == 0) {
+    rearm_all();
+    push_stack(input_info::diagonal_bindings(), node.binding_ids[2], cfg.direction_word(1));
+  }
+}
+
+void step_latching(input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+  if (!link.windows_open() && link.script_hold_free()) {
+    if (!state.input_enabled) return;
+    if (node.swallow_next && !link.is_busy()) node.swallow_next = false;
+    if (pressed(2).fired) latch(node, node.decide, std::uint16_t{1});
+    if (node.pointing.on_screen && mouse_button_pressed(g_DIApplication, kMouseLeft))
+      latch(node, node.click, std::uint16_t{1});
+    latch_press(node, node.menu, menu_input(node, link, state, true));
+    latch_press(node, node.shortcut, shortcut_input(node, link, state, true));
+    latch_press(node, node.quick_use, quick_use_input(node, link, state, true));
+    return;
+  }
+  if (node.latched_pending) {
+    node.latched_pending = false;
+    clear_latches(node);
+  }
+}
+
+// The continuation: true when the frame goes on with the script flows, false
+// when it goes on with the aftermath catch-up.
+bool step_continuation(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+  link.check_floor_end(state);
+  if (!(state.window_active && state.input_enabled && link.is_ready())) return false;
+  continuation_t& c = *node.continuation;
+  for (const auto& [serial, cell] : c.moves) {
+    const auto u = world.unit_by_serial(static_cast<std::uint32_t>(serial));
+    if (!u) continue;
+    u->dir = stratum::angle_dir(stratum::offset_angle(cell.x - u->area.x0, cell.y - u->area.y0));
+    u->move_to(cell);
+    if (Interface::interface_t* screen = world.interface) {
+      const auto actor = screen->actor_container()->push(screen->with_actor(u->serial, u->dir, false, false));
+      screen->push_after(actor, screen->make_move_callback(u->serial, {cell.x, cell.y}));
+    }
+  }
+  c.moves.clear();
+  if (c.remaining > 0) {
+    --c.remaining;
+    if (const auto player = world.active_player()) {
+      if (top_left(*player) != c.last_cell) {
+        c.last_cell = top_left(*player);
+        if (link.add_contact) link.add_contact(player->area);
+      }
+      node.last_step_time = GetTime();
+      node.stored_direction.reset();
+      const bool auto_flag = hooks().pc_auto_flag && hooks().pc_auto_flag(*player);
+      if (hooks().move_entry) hooks().move_entry(world, *player, auto_flag, state, player->dir);
+    }
+    return true;
+  }
+  node.continuation.reset();
+  if (hooks().aftermath_step) hooks().aftermath_step(world);
+  return false;
+}
+
+void step_aftermath(system_t& world, const main_link_t& link, const inputter::state_t& state) {
+  if (!state.input_enabled || !hooks().aftermath_step) return;
+  for (int n = 0;; ++n) {
+    const bool events = link.events_pending && link.events_pending();
+    if (!events && (link.turns_recorded() || link.is_busy())) return;
+    if (n == kMaxAftermathSteps) {
+      print_log("battle input: the aftermath did not settle within %d steps", kMaxAftermathSteps);
+      return;
+    }
+    hooks().aftermath_step(world);
+  }
+}
+
+void step_flows(system_t& world, const main_link_t& link, const inputter::state_t& state) {
+  if (state.window_active && state.input_enabled && link.is_ready()) {
+    const std::function<bool(system_t&)>* flows[] = {&hooks().capture_flow, &hooks().youkon_flow,
+                                                     &hooks().kotodama_flow};
+    for (const auto* flow : flows) {
+      const bool started = *flow && (*flow)(world);
+      if (started && !link.ready()) break;
+    }
+  }
+  world.encounter.seen.clear();
+}
+
+void step_exclamation(system_t& world, const main_link_t& link) {
+  if (world.encounter.met.empty() || !world.encounter.viewer.expired()) return;
+  world.encounter.met.clear();
+  world.encounter.seen.clear();
+  const auto player = world.active_player();
+  if (!player) return;
+  const stratum::point_t cell = top_left(*player);
+  if (hooks().is_open_cell && hooks().is_open_cell(world, cell)) {
+    if (Interface::interface_t* screen = world.interface)
+      screen->push_after({}, screen->pop_exclamation({cell.x, cell.y}));
+    link.set_idle_deadline(GetTime() + exclamation_idle);
+  }
+}
+
+void step_upkeep(system_t& world) {
+  world.input_handle.reset();
+  if (world.input_values[0] != static_cast<std::int32_t>(world.ex_turn)) check_turn_warnings(world, false);
+  if (world.en_is_one) {
+    world.en_is_one = false;
+    const auto player = world.active_player();
+    if (world.en_turn == 1 && player && hooks().update_visibility) hooks().update_visibility(world, *player);
+  }
+}
+
+void step_condition_icons(system_t& world, const inputter::state_t& state) {
+  if (world.input_values[2] != static_cast<std::int32_t>(world.ex_turn)) {
+    world.input_values[2] = static_cast<std::int32_t>(world.ex_turn);
+    set_icon_timer(world, 0.0);
+    return;
+  }
+  const double t = icon_timer(world) + state.dt;
+  set_icon_timer(world, t);
+  if (!(t > condition_icon_delay)) return;
+  set_icon_timer(world, -std::numeric_limits<double>::infinity());
+  Interface::interface_t* screen = world.interface;
+  if (!screen) return;
+  for (const auto& [serial, object] : world.units) {
+    const auto u = as_unit(object);
+    if (u && u->hp() >= 1.0 && !u->is_hidden())
+      screen->actor_container()->push(screen->actor_condition(u->serial, u->sorted_keys()));
+  }
+}
+
+void step_log_history(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+  if (!link.ready()) return;
+  std::int32_t n = 0;
+  if (state.input_ready) {
+    if (node.open_log_request) {
+      n = -1;
+    } else if (state.cursor) {
+      const std::int32_t wheel = wheel_accumulator(*state.cursor);
+      if (!node.wheel_base || *node.wheel_base != wheel) {
+        const std::int32_t base = node.wheel_base.value_or(wheel);
+        node.wheel_base = wheel;
+        if (wheel > base) n = -1;
+        if (wheel < base) n = 1;
+      }
+    }
+    if (pressed(10).fired) --n;
+    if (pressed(11).fired) ++n;
+  }
+  if (n == 0) return;
+  node.right_press_armed = false;
+  node.open_log_request = false;
+  adopt_window(node, link, state, world.interface ? world.interface->show_log_history(n) : nullptr);
+}
+
+void step_radar(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+  std::int32_t delta = mouse_button_pressed(g_DIApplication, kMouseMiddle) ? 1 : 0;
+  if (pressed(8).fired) --delta;
+  if (pressed(9).fired) ++delta;
+  if (delta == 0) return;
+  const std::int32_t stored = data::ivalue(kRadarVariable);
+  const std::int32_t old_mode = stored != 0 ? stored : 2;
+  const std::int32_t mode = next_radar_mode(old_mode, delta);
+  data::set_ivalue(kRadarVariable, mode);
+  std::int32_t shown = 1;
+  if (Interface::interface_t* screen = world.interface) {
+    screen->set_radar_mode(mode);
+    shown = screen->radar_mode();
+  }
+  if (shown == old_mode) return;
+  after_window(link, state, true);
+  if (hooks().autosave) hooks().autosave(true, true, false);
+  node.swallow_next = true;
+}
+
+void step_commands(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state,
+                   bool& handled) {
+  const bool phase = link.player_phase();
+  if (phase && !link.no_result()) link.remove();
+
+  const DIApplication* app = g_DIApplication;
+  if (state.cursor && state.cursor->right.fire != 0) {
+    node.turn_only_held = true;
+    node.look_around = {};
+  } else {
+    node.turn_only_held = held(5) || mouse_button_down(app, kMouseFourth);
+    const bool debug = hooks().debug_modifier_held && hooks().debug_modifier_held();
+    const bool forced = node.turn_only_held && mouse_button_pressed(app, kMouseFourth);
+    const kc::fire_t f = pressed(6, node.turn_only_held && !debug && armed(), forced);
+    node.look_around = {f.fired, f.second != 0};
+  }
+  node.diagonal_only_held = held(4);
+  update_target_preview(world, node);
+
+  const command_t command = command_input(world, node, link, state);
+  if (command.kind != 0) handled = hooks().execute_command && hooks().execute_command(world, command);
+
+  const press_t quick = quick_use_input(node, link, state, false);
+  if (quick.value != 0 && !handled) handled = hooks().quick_use && hooks().quick_use(world, quick.value);
+
+  if (hooks().autosave_pending && hooks().autosave_pending() && phase && !handled) {
+    if (hooks().autosave) hooks().autosave(true, true, false);
+    if (Interface::interface_t* screen = world.interface) screen->actor_container()->push(screen->reset_actor_timers());
+  }
+
+  if (menu_input(node, link, state, false).value != 0)
+    adopt_window(node, link, state, hooks().open_menu ? hooks().open_menu(world) : nullptr);
+
+  const press_t slot = shortcut_input(node, link, state, false);
+  if (slot.value != 0) {
+    node.right_press_armed = false;
+    adopt_window(node, link, state,
+                 hooks().make_facilitator ? hooks().make_facilitator(10, slot.value - 1) : nullptr);
+  }
+
+  step_log_history(world, node, link, state);
+
+  if (link.player_phase()) {
+    if (link.no_result() && state.input_ready && key_just_pressed(app, kKeyF2)) {
+      node.right_press_armed = false;
+      adopt_window(node, link, state, world.interface ? world.interface->manual() : nullptr);
+    }
+    if (link.no_result() && state.input_ready) step_radar(world, node, link, state);
+  }
+
+  const press_t look = node.look_around;
+  const auto [d, from_mouse] = direction_input(world, node, link, state);
+  if (d != -1) {
+    const auto player = world.active_player();
+    if (player && d != player->dir && look.value == 0 && node.turn_only_held) rearm_binding(5);
+    turn_facing(world, d);
+  }
+
+  update_target_marks(world, node, link);
+
+  if (link.player_phase() && link.no_result() && node.diagonal_only_held) {
+    if (!node.diagonal_overlay) node.diagonal_overlay = make_overlay(world, world.active_player().get(), true);
+  } else {
+    node.diagonal_overlay.reset();
+  }
+  update_turn_overlay(world, node, link);
+  update_reach_preview(world, node, handled || !link.player_phase());
+}
+
+}  // namespace
+
+input_fields_t::~input_fields_t() { release_bindings(*this); }
+
+void reset_direction_arming() { g_direction_arming = 0.0; }
+
+std::int32_t wheel_accumulator(const input_info::input_inf_t& cursor) {
+  return static_cast<std::int32_t>(static_cast<std::uint64_t>(cursor.wheel.total));
+}
+
+void release_bindings(input_fields_t& node) {
+  node.binding_ids[0] = 0;
+  drop_from_stack(input_info::arrow_bindings(), node.binding_ids[1]);
+  drop_from_stack(input_info::diagonal_bindings(), node.binding_ids[2]);
+}
+
+std::pair<std::int32_t, bool> pass_limit_here(const unit::unit_t& u) {
+  std::pair<std::int32_t, bool> p = u.pass_limit();
+  system_t* world = running_system();
+  if (world && hooks().is_open_cell && hooks().is_open_cell(*world, u.cell())) p.second = true;
+  return p;
+}
+
+std::int32_t next_radar_mode(std::int32_t mode, std::int32_t delta) {
+  if (mode < 1 || mode > 3) return mode;
+  if (delta > 0) return mode % 3 + 1;
+  return (mode + 1) % 3 + 1;
+}
+
+void after_window(const main_link_t& link, inputter::state_t& state, bool with_sound) {
+  if (with_sound) play_se("se001");
+  state.input_ready = false;
+  link.check_floor_end(state);
+}
+
+bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
+                  const std::shared_ptr<void>& window) {
+  if (!window) return false;
+  link.add_window(window);
+  after_window(link, state, true);
+  node.swallow_next = true;
+  return true;
+}
+
+bool adopt_window_quietly(const main_link_t& link, const std::shared_ptr<void>& window) {
+  if (!window) return false;
+  link.add_window(window);
+  play_se("se001");
+  return true;
+}
+
+press_t menu_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample) {
+  const DIApplication* app = g_DIApplication;
+  const bool was_armed = node.right_press_armed;
+  bool cleared = false;
+  if (node.right_press_armed && !mouse_button_down(app, kMouseRight)) {
+    node.right_press_armed = false;
+    cleared = true;
+  }
+  if (!sample) {
+    if (!may_take(link, state)) return {};
+    return take_latch(node.menu).value_or(press_t{});
+  }
+  bool forced = false;
+  if (node.pointing.on_screen) {
+    if (!was_armed) {
+      if (mouse_button_pressed(app, kMouseRight)) node.right_press_armed = true;
+    } else if (cleared && mouse_button_released(app, kMouseRight)) {
+      forced = true;
+    }
+  }
+  if (key_just_pressed(app, kKeyEscape)) forced = true;
+  const kc::fire_t f = pressed(7, armed(), forced);
+  if (!f.fired) return {};
+  return {node.turn_only_held ? 0 : 1, f.second != 0};
+}
+
+press_t shortcut_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample) {
+  if (!sample) {
+    if (!may_take(link, state)) return {};
+    return take_latch(node.shortcut).value_or(press_t{});
+  }
+  kc::keycfg_t& cfg = kc::keycfg_t::instance();
+  const bool flag = armed();
+  press_t result;
+  for (std::size_t i = 0; i < cfg.numbered.size(); ++i) {
+    kc::binding_t& b = cfg.numbered[i];
+    const kc::fire_t f = b.just_pressed(kc::keyboard, flag);
+    b.rearm(kc::keyboard, flag, false);
+    if (f.fired && result.value == 0) result = {static_cast<std::int32_t>(i) + 1, f.second != 0};
+  }
+  if (result.value != 0) return result;
+  const DIApplication* app = g_DIApplication;
+  const std::int32_t modifier = hooks().pad_modifier_state ? hooks().pad_modifier_state() : 0;
+  if (!app || (modifier != 1 && modifier != 2)) return {};
+  const std::int32_t base = modifier == 1 ? 0 : 5;
+  for (int button = 0; button < 4; ++button) {
+    if (app->PadButtonPressed(button)) return {base + button + 1, false};
+  }
+  if (app->PadButtonPressed(4) || app->PadButtonPressed(5)) return {base + 5, false};
+  return {};
+}
+
+press_t quick_use_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample) {
+  if (!sample) {
+    if (!may_take(link, state)) return {};
+    return take_latch(node.quick_use).value_or(press_t{});
+  }
+  for (std::int32_t i = 0; i < 3; ++i) {
+    const kc::fire_t f = pressed(12 + i);
+    if (f.fired) return {kQuickUseFirst + i, f.second != 0};
+  }
+  return {};
+}
+
+command_t command_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+  const double now = GetTime();
+  static const input_info::direction_t no_direction;
+  const input_info::direction_t& primary = state.cursor ? state.cursor->main : no_direction;
+  const bool primary_active = primary.fire != 0 && primary.index8 != -1;
+  if (!primary_active) {
+    g_direction_arming = 0.0;
+  } else if (g_direction_arming == 0.0) {
+    g_direction_arming = now + direction_arming_delay + state.dt;
+  }
+  if (!may_take(link, state)) return {};
+
+  const bool decided = take_latch(node.decide).has_value();
+  if (decided || held(2)) {
+    const bool stay = held(1) || held(3);
+    return {stay ? 2 : 3, -1};
+  }
+
+  const auto player = world.active_player();
+  if (!node.turn_only_held && primary_active && now > g_direction_arming && player) {
+    const std::int32_t wanted = primary.index8;
+    const std::int32_t d = step_direction(world, *player, wanted, primary.magnitude);
+    if (d != -1 && diagonal_allows(node, d)) {
+      clear_pending_directions();
+      node.target.last_cell = stratum::none_point;
+      return {1, d};
+    }
+    if (unit_blocks(world, *player, step_cell(*player, wanted))) {
+      rearm_all();
+      rearm_all();
+      clear_pending_directions();
+      node.stored_direction.reset();
+      node.target.last_cell = stratum::none_point;
+      return {2, wanted};
+    }
+    if (wanted >= 0 && wanted <= 7 && diagonal_allows(node, wanted)) node.stored_direction = primary;
+  }
+
+  const DIApplication* app = g_DIApplication;
+  const bool clicked = take_latch(node.click).has_value();
+  const bool click_mode = node.mouse_hold_mode == 0 || node.mouse_hold_mode == 3;
+  if (clicked && click_mode && player &&
+      ((node.target.valid && !node.target.on_self) || (node.turn_only_held && !node.target.valid))) {
+    if (!node.auto_face_pending && !node.target.markers.empty() && node.target.rect != player->area)
+      turn_facing(world, direction_between(player->area, node.target.rect));
+    return {3, -1};
+  }
+
+  if (!mouse_button_down(app, kMouseLeft)) {
+    node.mouse_hold_mode = 0;
+    return {};
+  }
+  if (node.mouse_hold_mode == 0 && !(node.pointing.on_screen && mouse_button_pressed(app, kMouseLeft))) return {};
+  if (!player) return {};
+  if (mouse_button_down(app, kMouseRight)) return click_mode ? command_t{3, -1} : command_t{};
+
+  if (!node.target.valid || !node.target.on_self) {
+    const std::int32_t pointed = node.pointing.direction;
+    if (pointed == -1 || node.turn_only_held) return {};
+    const std::int32_t mode = node.mouse_hold_mode;
+    if (mode == 0 || mode == 1 || mode == 5) {
+      const std::int32_t d = step_direction(world, *player, pointed, 0.0f);
+      if (d != -1 && diagonal_allows(node, d)) {
+        if (hooks().clear_drag_list) hooks().clear_drag_list();
+        return {1, d};
+      }
+    }
+    if (unit_blocks(world, *player, step_cell(*player, pointed))) return {2, -1};
+    return {};
+  }
+  if (node.mouse_hold_mode == 0 || node.mouse_hold_mode == 2) return {2, -1};
+  return {};
+}
+
+std::int32_t take_direction(input_fields_t& node, const input_info::direction_t& input, bool strict) {
+  if (input.fire == 0 || input.index8 == -1) return -1;
+  if (input.fire != 2 && !(GetTime() > node.last_step_time + direction_repeat_delay)) return -1;
+  if (!strict && !diagonal_allows(node, input.index8)) return -1;
+  clear_pending_directions();
+  node.target.last_cell = stratum::none_point;
+  return input.index8;
+}
+
+std::pair<std::int32_t, bool> direction_input(system_t& world, input_fields_t& node, const main_link_t& link,
+                                              inputter::state_t& state) {
+  const press_t look = node.look_around;
+  node.look_around = {};
+  const stratum::float_point_t previous = node.pointing.previous_screen;
+  node.pointing.previous_screen = node.pointing.screen;
+  if (!(link.player_phase() && link.no_result())) return {-1, false};
+
+  if (state.input_ready && state.cursor) {
+    std::int32_t d = -1;
+    bool from_primary = false;
+    if (node.turn_only_held) {
+      d = take_direction(node, state.cursor->main, false);
+      if (d != -1) {
+        node.stored_direction.reset();
+        from_primary = true;
+      }
+    }
+    if (!from_primary) {
+      if (node.stored_direction) {
+        const input_info::direction_t stored = *node.stored_direction;
+        node.stored_direction.reset();
+        d = take_direction(node, stored, false);
+      }
+      if (d == -1) d = take_direction(node, state.cursor->right, true);
+    }
+    if (d != -1) return {d, false};
+  }
+
+  const auto player = world.active_player();
+  if (look.value != 0 && player && !player->find_condition(kConditionNoLookAround) && hooks().find_first_target) {
+    const pass_limit_t pass = pass_limit_here(*player);
+    for (const std::int32_t kind : {8, 7, 1}) {
+      std::vector<std::pair<std::int32_t, std::shared_ptr<unit::unit_t>>> found;
+      for (std::int32_t i = 1; i <= 8; ++i) {
+        const std::int32_t dir = stratum::turn_dir(player->dir, i);
+        if (dir == -1) continue;
+        if (auto t = hooks().find_first_target(world, *player, kind, dir, pass)) found.emplace_back(dir, std::move(t));
+      }
+      if (found.empty()) continue;
+      std::int32_t chosen = found.front().first;
+      if (found.size() == 8) {
+        float best = std::numeric_limits<float>::infinity();
+        for (const auto& [dir, t] : found) {
+          const stratum::float_point_t c = stratum::rect_centre(t->area);
+          const stratum::point_t next = step_cell(*player, dir);
+          const float dx = c.x - static_cast<float>(next.x);
+          const float dy = c.y - static_cast<float>(next.y);
+          const float distance = std::sqrt(dx * dx + dy * dy);
+          if (distance < best) {
+            best = distance;
+            chosen = dir;
+          }
+        }
+      }
+      clear_pending_directions();
+      node.target.last_cell = stratum::none_point;
+      return {chosen, false};
+    }
+  }
+
+  const std::int32_t pointed = node.pointing.direction;
+  if (pointed != -1 && !same_position(node.pointing.screen, previous) && mouse_control() && node.auto_face_pending &&
+      diagonal_allows(node, pointed))
+    return {pointed, true};
+  return {-1, false};
+}
+
+void update_target_preview(system_t& world, input_fields_t& node) {
+  target_preview_t& t = node.target;
+  if (!mouse_control()) {
+    t.valid = false;
+    return;
+  }
+  const stratum::point_t cell = node.pointing.cell;
+  if (cell == t.last_cell) return;
+  t.last_cell = cell;
+  const auto player = world.active_player();
+  if (!player) {
+    t.valid = false;
+    return;
+  }
+  if (inside(player->area, cell)) {
+    t.valid = true;
+    t.on_self = true;
+    t.rect = player->area;
+    return;
+  }
+  const auto target =
+      hooks().reach_target ? hooks().reach_target(world, *player, cell, pass_limit_here(*player)) : nullptr;
+  if (!target || target->special_condition()) {
+    t.valid = false;
+    return;
+  }
+  t.valid = true;
+  t.on_self = false;
+  const auto holder = unit::lock_holder(target->hug);
+  t.rect = holder ? holder->area : target->area;
+}
+
+void update_target_marks(system_t& world, input_fields_t& node, const main_link_t& link) {
+  node.auto_face_pending = true;
+  target_preview_t& t = node.target;
+  if (!link.player_phase() || !link.no_result() || !t.valid) {
+    t.markers.clear();
+    return;
+  }
+  t.markers.clear();
+  if (stratum::implement_t* model = floor_model(world)) t.markers.push_back(model->acquire_grid_enclosed(t.rect));
+  const auto player = world.active_player();
+  if (player && player->area != t.rect) {
+    const std::int32_t d = direction_between(player->area, t.rect);
+    if (d != -1) {
+      if (!same_position(node.pointing.screen, node.last_facing_position)) {
+        turn_facing(world, d);
+        node.last_facing_position = node.pointing.screen;
+      }
+      node.auto_face_pending = false;
+      if (hooks().cursor_shape) t.markers.push_back(hooks().cursor_shape(3));
+      return;
+    }
+  }
+  if (hooks().cursor_shape) t.markers.push_back(hooks().cursor_shape(2));
+}
+
+void update_turn_overlay(system_t& world, input_fields_t& node, const main_link_t& link) {
+  if (link.player_phase() && link.no_result() && node.turn_only_held) {
+    if (!node.turn_overlay) node.turn_overlay = make_overlay(world, world.active_player().get(), false);
+  } else {
+    node.turn_overlay.reset();
+  }
+}
+
+void refresh_turn_overlay(system_t& world, input_fields_t& node) {
+  if (!node.turn_overlay) return;
+  overlay_t fresh = make_overlay(world, world.active_player().get(), false);
+  node.turn_overlay = std::move(fresh);
+}
+
+void update_reach_preview(system_t& world, input_fields_t& node, bool hide) {
+  auto& r = node.reach;
+  if (hide) {
+    if (r.time != 0.0) {
+      r.time = 0.0;
+      r.handle.reset();
+    }
+    return;
+  }
+  const double now = GetTime();
+  if (r.time == 0.0) {
+    r.time = now + reach_preview_delay;
+    if (r.time == 0.0) r.time = std::numeric_limits<double>::denorm_min();
+    return;
+  }
+  const auto player = world.active_player();
+  if (!player || (player->dir == r.direction && !(now > r.time))) return;
+  r.direction = player->dir;
+  r.time = DBL_MAX;
+  const std::vector<stratum::point_t> cells =
+      hooks().reach_cells ? hooks().reach_cells(world, *player, player->dir, pass_limit_here(*player))
+                          : std::vector<stratum::point_t>{};
+  stratum::implement_t* model = floor_model(world);
+  if (cells.empty() || !model) {
+    r.handle.reset();
+    return;
+  }
+  r.handle = model->acquire_grid_pts(cells, kReachColour);
+}
+
+bool run_battle_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+  step_bindings(world, node, state);
+  step_latching(node, link, state);
+  if (hooks().valet_step) hooks().valet_step(world);
+
+  bool flows_next = false;
+  if (node.continuation) flows_next = step_continuation(world, node, link, state);
+  if (!flows_next) step_aftermath(world, link, state);
+  step_flows(world, link, state);
+  step_exclamation(world, link);
+  link.check_floor_end(state);
+
+  const auto player = world.active_player();
+  if (state.cursor) {
+    const bool captured = hooks().mouse_captured && hooks().mouse_captured();
+    update_pointing(node.pointing, *state.cursor, captured, player.get());
+  }
+  if (link.player_phase()) {
+    step_upkeep(world);
+    step_condition_icons(world, state);
+  }
+
+  if (hooks().run_debug_commands && hooks().run_debug_commands(world, state)) return false;
+  bool handled = false;
+  step_commands(world, node, link, state, handled);
+  return handled;
+}
+
+}  // namespace ostrel::battle

@@ -1,0 +1,56 @@
+#include "battle/input/input_tests.h"
+
+#include <cstring>
+
+#include "platform/input/di_application.h"
+
+namespace ostrel::battle {
+
+namespace {
+
+bool mouse_byte(const BYTE (&buttons)[8], std::int32_t index) {
+  return index >= 0 && index < 8 && (buttons[index] & 0x80) != 0;
+}
+
+char fold_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool mouse_button_released(const DIApplication* app, std::int32_t index) {
+  return app && mouse_byte(app->m_mousePrev.rgbButtons, index) && !mouse_byte(app->m_mouse.rgbButtons, index);
+}
+
+bool mouse_button_pressed(const DIApplication* app, std::int32_t index) {
+  return app && mouse_byte(app->m_mouse.rgbButtons, index) && !mouse_byte(app->m_mousePrev.rgbButtons, index);
+}
+
+bool mouse_button_down(const DIApplication* app, std::int32_t index) {
+  return app && mouse_byte(app->m_mouse.rgbButtons, index);
+}
+
+bool pad_button_held(const DIApplication* app, std::int32_t index) {
+  return app && index >= 0 && index < 128 && (app->m_padState.joy.rgbButtons[index] & 0x80) != 0;
+}
+
+bool key_just_pressed(const DIApplication* app, std::int32_t code) {
+  return app && code > 0 && code < 256 && (app->m_keys[code] & 0x80) != 0 && (app->m_keysPrev[code] & 0x80) == 0;
+}
+
+bool take_typed_suffix(char (&buffer)[typed_text_size], const char* text) {
+  if (!text) {
+    std::memset(buffer, 0, sizeof buffer);
+    return false;
+  }
+  // The buffer is NUL-terminated by its writer; a full one is read to its end.
+  const std::size_t typed = strnlen(buffer, typed_text_size);
+  const std::size_t wanted = std::strlen(text);
+  if (wanted > typed) return false;
+  const char* tail = buffer + (typed - wanted);
+  for (std::size_t i = 0; i < wanted; ++i) {
+    if (fold_ascii(tail[i]) != fold_ascii(text[i])) return false;
+  }
+  buffer[0] = '\0';
+  return true;
+}
+
+}  // namespace ostrel::battle

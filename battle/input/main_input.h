@@ -1,0 +1,19 @@
+// The battle input as the main node's per-frame handler: the node keeps the
+// input's fields, and the handler links them to the node's own phase,
+// windows and turn records.
+#pragma once
+
+namespace ostrel::inputter {
+struct state_t;
+}
+
+namespace ostrel::battle {
+
+class main_t;
+
+void handle_main_input(main_t& node, inputter::state_t& state);
+
+// Makes the battle input the main node's handler (start-up).
+void install_battle_input();
+
+}  // namespace ostrel::battle

@@ -1,0 +1,477 @@
+#include "battle/input/battle_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "battle/battle_hooks.h"
+#include "battle/unit/player_unit.h"
+#include "core/nodes.h"
+#include "data/game_sections.h"
+#include "data/keycfg.h"
+#include "platform/input/di_application.h"
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/support/facade_double.h"
+
+namespace {
+
+using ostrel::battle::command_t;
+using ostrel::battle::InputHooks;
+namespace kc = ostrel::data::KEYCFG;
+
+constexpr int kEnter = 0x1C;   // action 2: decide
+constexpr int kTab = 0x0F;     // action 5: turn-only (held)
+constexpr int kShift = 0x2A;   // action 4: diagonal-only
+constexpr int kSpace = 0x39;   // action 7: menu (shared with action 3, fires on release)
+constexpr int kHome = 0xC7;      // action 8: radar backward
+constexpr int kEnd = 0xCF;       // action 9: radar forward
+constexpr int kPageDown = 0xD1;  // action 11: log history forward
+constexpr int kMouseRight = 1;
+constexpr int kMouseMiddle = 2;
+
+std::int64_t g_now_ns = 0;
+bool input_test_clock(std::int64_t& ns) {
+  ns = g_now_ns;
+  return true;
+}
+
+// The main node as the input sees it, with every answer settable.
+struct fake_main_t {
+  bool phase = true;
+  bool ready = true;
+  bool busy = false;
+  bool no_result = true;
+  bool hold_free = true;
+  bool turns_recorded = true;
+  bool events = false;
+  double idle_deadline = 0.0;
+  int floor_checks = 0;
+  bool removed = false;
+  std::vector<std::shared_ptr<void>> windows;
+
+  ostrel::battle::main_link_t link() {
+    ostrel::battle::main_link_t l;
+    l.is_busy = [this] { return busy || !windows.empty(); };
+    l.is_ready = [this] { return ready; };
+    l.check_floor_end = [this](ostrel::inputter::state_t&) { ++floor_checks; };
+    l.update_phase = [](ostrel::inputter::state_t&) {};
+    l.player_phase = [this] { return phase; };
+    l.ready = [this] { return ready; };
+    l.no_result = [this] { return no_result; };
+    l.windows_open = [this] { return !windows.empty(); };
+    l.add_window = [this](const std::shared_ptr<void>& w) { windows.push_back(w); };
+    l.script_hold_free = [this] { return hold_free; };
+    l.set_idle_deadline = [this](double d) { idle_deadline = d; };
+    l.turns_recorded = [this] { return turns_recorded; };
+    l.events_pending = [this] { return events; };
+    l.remove = [this] { removed = true; };
+    l.add_contact = [](const ostrel::stratum::rect_t&) {};
+    return l;
+  }
+};
+
+class BattleInput : public battle_test::FloorTest {
+ protected:
+  void SetUp() override {
+    FloorTest::SetUp();
+    g_now_ns = 1'000'000'000;
+    SetClockSource(&input_test_clock);
+    ASSERT_EQ(DIApplication::Initialize(), S_OK);
+    kc::keycfg_t::instance().assign(kc::keycfg_t{});
+    InputHooks() = {};
+    ostrel::battle::reset_direction_arming();
+    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+      screen = std::make_shared<ostrel::test::facade_double_t>();
+      return screen;
+    };
+    build_room(8, 6);
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    const auto args = ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, &player_row, {4, 4}, 4,
+                                                          0x01, table);
+    player = world->make_player_unit(args);
+    world->units[static_cast<std::int32_t>(player->serial)] = player;
+    install_fakes();
+    state.window_active = true;
+    state.on_top = true;
+    state.input_enabled = true;
+    state.input_ready = true;
+    state.cursor = &cursor;
+    cursor.cursor.done = cursor.cursor.wanted;
+  }
+  void TearDown() override {
+    InputHooks() = {};
+    ostrel::battle::BattleHooks() = {};
+    ostrel::battle::release_bindings(node);
+    player.reset();
+    DIApplication::Uninitialize();
+    SetClockSource(nullptr);
+    FloorTest::TearDown();
+  }
+
+  void install_fakes() {
+    auto& h = InputHooks();
+    h.execute_command = [this](ostrel::battle::system_t&, const command_t& c) {
+      commands.push_back(c);
+      return true;
+    };
+    h.turn_facing = [this](ostrel::battle::system_t&, std::int32_t d) { facings.push_back(d); };
+    h.step_direction = [](ostrel::battle::system_t&, const ostrel::battle::unit::unit_t&, std::int32_t wanted,
+                          float) { return wanted; };
+    h.open_menu = [this](ostrel::battle::system_t&) { return opened("menu"); };
+    h.make_facilitator = [this](std::int32_t kind, std::int32_t index) {
+      return opened("place " + std::to_string(kind) + ":" + std::to_string(index));
+    };
+    h.autosave = [this](bool, bool, bool) { journal.push_back("autosave"); };
+    h.play_se = [this](const char* name) { journal.push_back(name); };
+    h.pad_modifier_state = [this] { return pad_modifier; };
+  }
+
+  std::shared_ptr<void> opened(const std::string& what) {
+    journal.push_back(what);
+    return std::make_shared<int>(0);
+  }
+
+  // One poll: the keys and mouse buttons down now; the previous poll keeps
+  // what was down before.
+  static void poll(std::initializer_list<int> keys, std::initializer_list<int> mouse = {},
+                   std::initializer_list<int> pad = {}) {
+    DIApplication* app = g_DIApplication;
+    std::memcpy(app->m_keysPrev, app->m_keys, sizeof app->m_keys);
+    std::memcpy(&app->m_mousePrev, &app->m_mouse, sizeof app->m_mouse);
+    std::memcpy(app->m_padPrev.joy.rgbButtons, app->m_padState.joy.rgbButtons, sizeof app->m_padState.joy.rgbButtons);
+    std::memset(app->m_keys, 0, sizeof app->m_keys);
+    std::memset(app->m_mouse.rgbButtons, 0, sizeof app->m_mouse.rgbButtons);
+    std::memset(app->m_padState.joy.rgbButtons, 0, sizeof app->m_padState.joy.rgbButtons);
+    for (const int k : keys) app->m_keys[k] = 0x80;
+    for (const int b : mouse) app->m_mouse.rgbButtons[b] = 0x80;
+    for (const int b : pad) app->m_padState.joy.rgbButtons[b] = 0x80;
+  }
+
+  void advance(double seconds) { g_now_ns += static_cast<std::int64_t>(seconds * 1e9); }
+
+  bool frame(std::initializer_list<int> keys, std::initializer_list<int> mouse = {},
+             std::initializer_list<int> pad = {}) {
+    poll(keys, mouse, pad);
+    state.input_ready = true;
+    return ostrel::battle::run_battle_input(*world, node, main.link(), state);
+  }
+
+  void primary(std::int32_t direction, std::int32_t fire = 2) {
+    cursor.main.index8 = direction;
+    cursor.main.fire = fire;
+  }
+
+  ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
+  std::shared_ptr<ostrel::test::facade_double_t> screen;
+  std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
+  ostrel::input_info::input_inf_t cursor;
+  ostrel::inputter::state_t state;
+  ostrel::battle::input_fields_t node;
+  fake_main_t main;
+  std::int32_t pad_modifier = 0;
+  std::vector<command_t> commands;
+  std::vector<std::int32_t> facings;
+  std::vector<std::string> journal;
+};
+
+TEST_F(BattleInput, ADecideMadeWhileBusyRunsWhenReadyWithinTheLatchLifetime) {
+  struct case_t {
+    const char* name;
+    double wait;
+    std::vector<command_t> expected;
+  };
+  const case_t cases[] = {
+      {"ready after 0.2 s", 0.2, {{3, -1}}},
+      {"ready after 0.4 s", 0.4, {}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    commands.clear();
+    main.phase = main.ready = false;
+    frame({});
+    frame({kEnter});
+    EXPECT_TRUE(commands.empty());
+    advance(c.wait);
+    main.phase = main.ready = true;
+    frame({});
+    EXPECT_EQ(commands, c.expected);
+    frame({});  // a latch is taken once
+    EXPECT_EQ(commands, c.expected);
+  }
+}
+
+TEST_F(BattleInput, DecideWithStayHeldStaysInPlace) {
+  frame({kEnter, 0x1D});  // action 1 (Ctrl) held
+  EXPECT_EQ(commands, (std::vector<command_t>{{2, -1}}));
+}
+
+TEST_F(BattleInput, AnOpenWindowClearsTheLatches) {
+  main.phase = main.ready = false;
+  frame({kEnter});
+  main.windows.push_back(std::make_shared<int>(0));
+  frame({});
+  main.windows.clear();
+  main.phase = main.ready = true;
+  frame({});
+  EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(BattleInput, TheReleaseOfTheKeyThatOpenedAWindowIsSwallowedOnce) {
+  // The menu key shares its key with another binding, so it fires on release.
+  main.busy = true;
+  main.phase = false;
+  node.swallow_next = true;
+  frame({kSpace});
+  frame({});
+  EXPECT_FALSE(node.swallow_next);
+  EXPECT_EQ(node.menu.value.value, 0);
+  frame({kSpace});
+  frame({});
+  EXPECT_EQ(node.menu.value.value, 1);
+  main.busy = false;
+  main.phase = true;
+  frame({});
+  EXPECT_EQ(journal, (std::vector<std::string>{"menu", "se001"}));
+  EXPECT_TRUE(node.swallow_next);
+  EXPECT_FALSE(state.input_ready);  // the window took the keys
+}
+
+TEST_F(BattleInput, ARightClickOpensTheMenuOnlyWhenItStartedOnTheField) {
+  struct case_t {
+    const char* name;
+    bool on_screen;
+    std::vector<std::string> expected;
+  };
+  const case_t cases[] = {
+      {"on the field", true, {"menu", "se001"}},
+      {"off the field", false, {}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    main.windows.clear();
+    node.right_press_armed = false;
+    state.cursor = nullptr;  // the pointing stays as set here
+    node.pointing.on_screen = c.on_screen;
+    frame({}, {kMouseRight});
+    node.pointing.on_screen = true;  // the pointer moved onto the field meanwhile
+    frame({});
+    EXPECT_EQ(journal, c.expected);
+  }
+}
+
+TEST_F(BattleInput, DiagonalOnlyRefusesStraightStepsAndTurns) {
+  struct case_t {
+    const char* name;
+    std::int32_t direction;
+    std::vector<command_t> expected;
+  };
+  const case_t cases[] = {
+      {"east", 2, {}},
+      {"north-east", 1, {{1, 1}}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    commands.clear();
+    facings.clear();
+    ostrel::battle::reset_direction_arming();
+    primary(c.direction);
+    frame({kShift});
+    advance(0.1);  // past the arming delay
+    frame({kShift});
+    EXPECT_EQ(commands, c.expected);
+    EXPECT_TRUE(facings.empty());
+    EXPECT_FALSE(node.stored_direction.has_value());
+  }
+}
+
+TEST_F(BattleInput, TheFirstDirectionFrameOnlyArmsTheInput) {
+  primary(4);
+  frame({});
+  EXPECT_TRUE(commands.empty());
+  advance(0.06);
+  frame({});
+  EXPECT_EQ(commands, (std::vector<command_t>{{1, 4}}));
+}
+
+TEST_F(BattleInput, TurnOnlyTurnsThePlayerWithoutATurn) {
+  primary(6);
+  frame({kTab});
+  advance(0.1);
+  frame({kTab});
+  EXPECT_TRUE(commands.empty());
+  EXPECT_FALSE(facings.empty());
+  EXPECT_EQ(facings.front(), 6);
+  EXPECT_TRUE(node.turn_only_held);
+}
+
+TEST_F(BattleInput, WithNoStepPossibleTheDirectionIsKeptForFacing) {
+  InputHooks().step_direction = [](ostrel::battle::system_t&, const ostrel::battle::unit::unit_t&, std::int32_t,
+                                   float) { return -1; };
+  const auto row = battle_test::unit_row(0x11000001);
+  counter = 100;  // clear of the player's serial
+  const auto other = place(&row, {5, 4});
+  ASSERT_FALSE(other->is_hidden());
+  primary(2);
+  frame({});
+  advance(0.1);
+  frame({});
+  // A visible unit does not count as standing there: the kept direction
+  // turns the player in the same frame.
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(facings, (std::vector<std::int32_t>{2}));
+  EXPECT_FALSE(node.stored_direction.has_value());
+}
+
+TEST_F(BattleInput, TheRadarModeCycles) {
+  struct case_t {
+    const char* name;
+    std::int32_t stored;
+    std::initializer_list<int> keys;
+    std::initializer_list<int> mouse;
+    std::int32_t expected;
+  };
+  const case_t cases[] = {
+      {"absent, middle click", 0, {}, {kMouseMiddle}, 3},
+      {"absent, backward", 0, {kHome}, {}, 1},
+      {"3 forward", 3, {kEnd}, {}, 1},
+      {"1 backward", 1, {kHome}, {}, 3},
+      {"click and backward cancel", 2, {kHome}, {kMouseMiddle}, 2},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    ostrel::data::set_ivalue(5, c.stored);
+    journal.clear();
+    node.swallow_next = false;
+    frame({});
+    frame(c.keys, c.mouse);
+    const std::int32_t shown = ostrel::data::ivalue(5) != 0 ? ostrel::data::ivalue(5) : 2;
+    EXPECT_EQ(shown, c.expected);
+    const std::int32_t old = c.stored != 0 ? c.stored : 2;
+    if (c.expected != old) {
+      EXPECT_EQ(journal, (std::vector<std::string>{"se001", "autosave"}));
+      EXPECT_EQ(screen->radar_mode(), c.expected);
+      EXPECT_TRUE(node.swallow_next);
+    } else {
+      EXPECT_TRUE(journal.empty());
+    }
+  }
+}
+
+TEST_F(BattleInput, TheWheelAndTheLogBindingsStepTheLogHistory) {
+  struct case_t {
+    const char* name;
+    std::int64_t wheel;
+    std::initializer_list<int> keys;
+    std::vector<std::string> expected;
+  };
+  const case_t cases[] = {
+      {"wheel up", 1, {}, {"show_log_history(-1)"}},
+      {"wheel down", -1, {}, {"show_log_history(1)"}},
+      {"wheel up and forward key cancel", 1, {kPageDown}, {}},
+      {"forward key", 0, {kPageDown}, {"show_log_history(1)"}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen->journal.clear();
+    main.windows.clear();
+    cursor.wheel.total = 0;
+    node.wheel_base = 0;
+    frame({});
+    cursor.wheel.total = c.wheel;
+    frame(c.keys);
+    EXPECT_EQ(screen->journal, c.expected);
+    EXPECT_EQ(main.windows.size(), c.expected.size());
+  }
+}
+
+TEST_F(BattleInput, PadShortcutsFollowThePadModifier) {
+  struct case_t {
+    std::int32_t modifier;
+    int button;
+    std::string expected;
+  };
+  const case_t cases[] = {{1, 0, "place 10:0"}, {1, 5, "place 10:4"}, {2, 2, "place 10:7"}, {2, 4, "place 10:9"}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.expected);
+    journal.clear();
+    main.windows.clear();
+    pad_modifier = c.modifier;
+    frame({});
+    frame({}, {}, {c.button});
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front(), c.expected);
+  }
+  journal.clear();
+  main.windows.clear();
+  pad_modifier = 0;
+  frame({});
+  frame({}, {}, {0});
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(BattleInput, AnAftermathThatNeverSettlesStopsWithinTheFrame) {
+  int steps = 0;
+  InputHooks().aftermath_step = [&steps](ostrel::battle::system_t&) { ++steps; };
+  main.turns_recorded = false;
+  frame({});
+  EXPECT_GT(steps, 0);
+  EXPECT_LE(steps, 256);
+  const int first = steps;
+  main.turns_recorded = true;
+  frame({});
+  EXPECT_EQ(steps, first);
+}
+
+TEST_F(BattleInput, ConditionIconsRefreshOnceAQuarterSecondAfterATurnChange) {
+  const auto refreshed = [this] {
+    screen->advance(0.0);
+    std::vector<std::string> lines;
+    for (const auto& line : screen->journal)
+      if (line.rfind("actor_condition(", 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  player->set_hp(10.0, false);
+  world->ex_turn = 3;
+  state.dt = 0.1;
+  frame({});  // the change is noticed and the timer starts
+  frame({});
+  frame({});
+  EXPECT_TRUE(refreshed().empty());
+  frame({});  // 0.3 s of frame time
+  const auto lines = refreshed();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.front(), "actor_condition(0x20000001,[])");
+  for (int i = 0; i < 5; ++i) frame({});
+  EXPECT_EQ(refreshed().size(), 1u);
+}
+
+TEST_F(BattleInput, TheExclamationHoldsTheNodeAfterANewEncounter) {
+  InputHooks().is_open_cell = [](ostrel::battle::system_t&, ostrel::stratum::point_t) { return true; };
+  world->encounter.met.insert(7);
+  frame({});
+  screen->advance(0.0);
+  EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "pop_exclamation((4,4))"), 1);
+  EXPECT_NEAR(main.idle_deadline, GetTime() + 0.8, 1e-9);
+  EXPECT_TRUE(world->encounter.met.empty());
+}
+
+TEST_F(BattleInput, TheDirectionBindingsJoinTheStacksWhileOnTopAndLeaveOtherwise) {
+  frame({});
+  ASSERT_FALSE(ostrel::input_info::arrow_bindings().empty());
+  EXPECT_EQ(ostrel::input_info::arrow_bindings().back().codes, (std::array<std::int32_t, 4>{0xCB, 0xC8, 0xCD, 0xD0}));
+  const std::size_t diagonals = ostrel::input_info::diagonal_bindings().size();
+  frame({});  // registered once
+  EXPECT_EQ(ostrel::input_info::diagonal_bindings().size(), diagonals);
+  state.on_top = false;
+  frame({});
+  EXPECT_TRUE(ostrel::input_info::arrow_bindings().empty());
+  EXPECT_EQ(node.binding_ids[1], 0);
+}
+
+}  // namespace
