@@ -96,15 +96,21 @@ inline ostrel::data::item_t test_item(std::int32_t id, bool single) {
 
 class BattleTest : public ::testing::Test {
  protected:
+  // Clearing the game data reads btConfig (the belongings capacity), so the
+  // table is forgotten after it, never before.
   void SetUp() override {
     ostrel::info::unload_master_tables();
     ostrel::data::clear_game_data();
     ostrel::battle::data_version = 0;
     ostrel::battle::unit::alive_changes = 0;
+    ostrel::data::config_t::instance().reset();
+    ostrel::battle::BattleHooks() = {};
   }
   void TearDown() override {
     ostrel::data::clear_game_data();
     ostrel::info::unload_master_tables();
+    ostrel::data::config_t::instance().reset();
+    ostrel::battle::BattleHooks() = {};
   }
 
   std::shared_ptr<test_unit_t> make_unit(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,
