@@ -16,7 +16,8 @@ grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 6 
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" ||
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
-grep -q 'battle: run started true' "$log" && grep -q 'battle: released, visible false' "$log" ||
+grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true' "$log" &&
+  grep -q 'battle: released, visible false' "$log" ||
   { echo "the start script did not run a battle"; cat "$log"; exit 1; }
 grep -q 'mismatch config id' "$log" && { echo "btConfig checkers failed"; cat "$log"; exit 1; }
 # The devices start in order, and the start-up time is logged once.
