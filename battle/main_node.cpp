@@ -61,7 +61,7 @@ main_t::main_t(system_t& world, std::uint32_t (&main_values)[2])
 
 main_t::~main_t() {
   release_bindings();
-  continuation.reset();
+  input_side.continuation.reset();
   pending_lowers.reset();
   contacts.clear();
   diagonal_overlay.reset();
@@ -262,7 +262,7 @@ bool is_main_ready(system_t& world) {
 
 bool has_main_continuation(system_t& world) {
   const auto node = world.main_node.lock();
-  return node && node->continuation != nullptr;
+  return node && node->input_side.continuation != nullptr;
 }
 
 }  // namespace ostrel::battle

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,13 +63,6 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
     std::int32_t last_cell[2] = {pointing_t::none, pointing_t::none};
     stratum::rect_t rect{};
     bool on_self = false;
-  };
-  // The rest of a multi-step player action.
-  struct continuation_t {
-    std::int32_t remaining = 0;
-    std::uint8_t flag = 0;
-    std::int32_t last_cell[2] = {0, 0};
-    std::map<std::int32_t, stratum::point_t> moves;
   };
   // The floor objects whose contact with the player is still to be played.
   struct lowers_t;
@@ -149,8 +141,8 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   latch_t<std::int32_t> quick_use_latch;
   double idle_deadline = 0;
   std::int32_t bindings[3] = {0, 0, 0};
-  std::unique_ptr<continuation_t> continuation;
-  // The battle input's own fields, which its per-frame handler keeps.
+  // The battle input's own fields (among them the rest of a multi-step
+  // player action, which the input steps), which its per-frame handler keeps.
   input_fields_t input_side;
   // The node itself, for completions that must not keep it alive.
   std::weak_ptr<main_t> self;

@@ -6,11 +6,13 @@
 
 #include "base/log_print.h"
 #include "battle/btSystem.h"
+#include "battle/save/debug_commands.h"
 #include "battle/stratum/grid.h"
 #include "battle/turn_warnings.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
+#include "core/debugdraw.h"
 #include "core/nodes.h"
 #include "data/game_sections.h"
 #include "data/keycfg.h"
@@ -814,6 +816,34 @@ void update_reach_preview(system_t& world, input_fields_t& node, bool hide) {
   r.handle = model->acquire_grid_pts(cells, kReachColour);
 }
 
+namespace {
+
+// The typed debug commands on this poll's input: the typed text, the Apps
+// key, the presses that leave a resumed battle and the cell under the
+// pointer. A command consumes the poll's input.
+bool step_debug_commands(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+  constexpr std::int32_t kKeyApps = 0xDD;
+  constexpr std::int32_t kPadSecond = 1;
+  const DIApplication* app = g_DIApplication;
+  debug_input_t input;
+  input.typed = debugdraw::services().typed_text ? debugdraw::services().typed_text() : nullptr;
+  input.unconsumed = state.input_ready;
+  input.player_phase = link.player_phase && link.player_phase();
+  input.apps_held = app && (app->m_keys[kKeyApps] & 0x80) != 0;
+  input.escape_pressed = key_just_pressed(app, kKeyEscape);
+  input.right_button_pressed = mouse_button_pressed(app, kMouseRight);
+  input.pad_second_pressed = app && app->PadButtonPressed(kPadSecond);
+  input.shortcut_modifier_held = hooks().pad_modifier_state && hooks().pad_modifier_state() != 0;
+  input.pointer_cell = node.pointing.cell;
+  if (hooks().play_se) input.play_se = hooks().play_se;
+  input.remove_node = link.remove;
+  const bool handled = run_debug_commands(world, input);
+  if (!input.unconsumed) state.input_ready = false;
+  return handled;
+}
+
+}  // namespace
+
 bool run_battle_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
   step_bindings(world, node, state);
   step_latching(node, link, state);
@@ -836,7 +866,7 @@ bool run_battle_input(system_t& world, input_fields_t& node, const main_link_t& 
     step_condition_icons(world, state);
   }
 
-  if (hooks().run_debug_commands && hooks().run_debug_commands(world, state)) return false;
+  if (step_debug_commands(world, node, link, state)) return false;
   bool handled = false;
   step_commands(world, node, link, state, handled);
   return handled;

@@ -14,6 +14,16 @@ bool mouse_byte(const BYTE (&buttons)[8], std::int32_t index) {
 
 char fold_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// The typed text ends with `text`, ASCII letters compared without case.
+bool typed_ends_with(std::string_view typed, std::string_view text) {
+  if (text.size() > typed.size()) return false;
+  const std::string_view tail = typed.substr(typed.size() - text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (fold_ascii(tail[i]) != fold_ascii(text[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool mouse_button_released(const DIApplication* app, std::int32_t index) {
@@ -42,14 +52,17 @@ bool take_typed_suffix(char (&buffer)[typed_text_size], const char* text) {
     return false;
   }
   // The buffer is NUL-terminated by its writer; a full one is read to its end.
-  const std::size_t typed = strnlen(buffer, typed_text_size);
-  const std::size_t wanted = std::strlen(text);
-  if (wanted > typed) return false;
-  const char* tail = buffer + (typed - wanted);
-  for (std::size_t i = 0; i < wanted; ++i) {
-    if (fold_ascii(tail[i]) != fold_ascii(text[i])) return false;
-  }
+  if (!typed_ends_with(std::string_view(buffer, strnlen(buffer, typed_text_size)), text)) return false;
   buffer[0] = '\0';
+  return true;
+}
+
+bool take_typed_suffix(std::string* typed, std::string_view text) {
+  if (!typed || text.empty()) return false;
+  const std::string_view all(*typed);
+  if (!typed_ends_with(all.substr(all.size() > typed_text_size - 1 ? all.size() - (typed_text_size - 1) : 0), text))
+    return false;
+  typed->clear();
   return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class DIApplication;
 
@@ -28,5 +30,8 @@ bool key_just_pressed(const DIApplication* app, std::int32_t code);
 // text ends with `text` (ASCII letters compared without case); the buffer is
 // then emptied. A text longer than what was typed never matches.
 bool take_typed_suffix(char (&buffer)[typed_text_size], const char* text);
+// The same test on the window's typed text as a string, of which only the
+// last 79 characters count; a null buffer or an empty text never matches.
+bool take_typed_suffix(std::string* typed, std::string_view text);
 
 }  // namespace ostrel::battle

@@ -19,8 +19,6 @@ namespace ostrel::battle {
 
 namespace {
 
-constexpr std::int32_t kChanceListA[8] = {0x06300001, 0x06300002, 0x06300003, 0x06300004,
-                                          0x06300005, 0x06300006, 0x06300007, 0x06300008};
 constexpr std::int32_t kChanceListB[2] = {0x0620000A, 0x0620000B};
 
 const info::unitinf_t* item_row(std::int32_t id) { return fld_t<info::unitinf_t>::instance().find(id); }
@@ -149,7 +147,7 @@ bool add_initial_items(system_t& world, bool full) {
     data::rdrp_t& sources = data::game_sections().rdrp.get_for_update();
     if (!test_chance_source(second ? sources.b : sources.a, p)) continue;
     const std::uint32_t index = Xorshift::uniform_index64(world.item_random, second ? 2u : 8u);
-    const std::int32_t id = second ? kChanceListB[index] : kChanceListA[index];
+    const std::int32_t id = second ? kChanceListB[index] : chance_list_a[index];
     if (const info::unitinf_t* r = item_row(id)) placer.place(r);
   }
 

@@ -15,6 +15,11 @@ namespace ostrel::battle {
 
 class system_t;
 
+// The dungeon's special items ("chance list A"): drawn for the items lying
+// on a new floor and for the extra items of a reward.
+inline constexpr std::array<std::int32_t, 8> chance_list_a = {0x06300001, 0x06300002, 0x06300003, 0x06300004,
+                                                              0x06300005, 0x06300006, 0x06300007, 0x06300008};
+
 // A full call places one of every allowed drop entry and ignores the total.
 bool add_initial_items(system_t& world, bool full);
 

@@ -7,6 +7,7 @@
 #include "battle/floor_setup.h"
 #include "battle/logic/placement.h"
 #include "battle/placement_cells.h"
+#include "battle/populate/initial_items.h"
 #include "battle/rewards/defeat_rolls.h"
 #include "battle/rewards/kotodama.h"
 #include "battle/unit/object.h"
@@ -23,9 +24,6 @@ namespace {
 
 constexpr std::int32_t kCharacterRows[3] = {10, 20, 30};
 constexpr std::int32_t kPotionKinds[3] = {0x21000060, 0x21000061, 0x21000062};
-// The dungeon's special items that extra rewards draw from.
-constexpr std::int32_t kChanceListA[8] = {0x06300001, 0x06300002, 0x06300003, 0x06300004,
-                                          0x06300005, 0x06300006, 0x06300007, 0x06300008};
 
 // Quotas of bins 0 to 7 and the bins of the nine slots, by party size.
 constexpr std::uint32_t kQuotas[3][8] = {
@@ -83,7 +81,7 @@ double extra_rate(const system_t& world) {
 // One special item of chance list A near the reward's point.
 void place_extra_item(system_t& world, stratum::point_t cell, std::uint32_t dir) {
   const std::uint32_t index = Xorshift::uniform_index64(world.item_random, 8);
-  const info::unitinf_t* row = fld_t<info::unitinf_t>::instance().find(kChanceListA[index]);
+  const info::unitinf_t* row = fld_t<info::unitinf_t>::instance().find(chance_list_a[index]);
   if (!row) return;
   const logic::place_result_t place = logic::find_place_near(cell, dir, placement_of(world, *row), 0);
   if (!place.second) return;

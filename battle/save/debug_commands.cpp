@@ -12,6 +12,7 @@
 #include "base/log_print.h"
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/input/input_tests.h"
 #include "battle/placement_cells.h"
 #include "battle/save/floor_report.h"
 #include "battle/stratum/grid.h"
@@ -301,7 +302,7 @@ bool resource_commands(system_t& world, debug_input_t& input) {
     debug_consume(input);
   };
   bool any = false;
-  if (typed_command(typed, "dying")) {
+  if (take_typed_suffix(typed, "dying")) {
     act("@DYING");
     if (player) {
       unit::player_status::set_hp(*player, 1.0);
@@ -310,7 +311,7 @@ bool resource_commands(system_t& world, debug_input_t& input) {
     }
     any = true;
   }
-  if (typed_command(typed, "barely")) {
+  if (take_typed_suffix(typed, "barely")) {
     act("@BARELY");
     world.each_acting_unit(
         [&](const std::shared_ptr<unit::unit_t>& u) {
@@ -321,26 +322,26 @@ bool resource_commands(system_t& world, debug_input_t& input) {
         false);
     any = true;
   }
-  if (typed_command(typed, "flabby")) {
+  if (take_typed_suffix(typed, "flabby")) {
     act("@FLABBY");
     unit::player_status::set_mp(0);
     if (hooks.change_mp) hooks.change_mp(0, unit::player_status::mp_max());
     any = true;
   }
-  if (typed_command(typed, "denied")) {
+  if (take_typed_suffix(typed, "denied")) {
     act("@DENIED");
     if (unit::player_status::dp() > 0.0f) unit::player_status::set_dp(0.0f);
     if (hooks.change_dp) hooks.change_dp(unit::player_status::dp(), 32767.0f);
     any = true;
   }
-  if (typed_command(typed, "hungry")) {
+  if (take_typed_suffix(typed, "hungry")) {
     act("@HUNGRY");
     unit::player_status::set_tp(0);
     if (hooks.change_tp) hooks.change_tp(0, unit::player_status::tp_max());
     any = true;
   }
   for (const bool up : {true, false}) {
-    if (!typed_command(typed, up ? "spup" : "spdn")) continue;
+    if (!take_typed_suffix(typed, up ? "spup" : "spdn")) continue;
     act(up ? "@SPUP" : "@SPDN");
     const std::int32_t m = unit::player_status::mp_within(unit::player_status::mp_max());
     const std::int64_t limit = data::ivalue(14);
@@ -355,23 +356,9 @@ bool resource_commands(system_t& world, debug_input_t& input) {
 
 }  // namespace
 
-bool typed_command(std::string* typed, std::string_view word) {
-  if (!typed || word.empty()) return false;
-  // Only the last 79 characters count, as the window keeps them.
-  const std::string_view text =
-      std::string_view(*typed).substr(typed->size() > 79 ? typed->size() - 79 : 0);
-  if (text.size() < word.size()) return false;
-  const std::string_view tail = text.substr(text.size() - word.size());
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(tail[i])) != std::tolower(static_cast<unsigned char>(word[i])))
-      return false;
-  typed->clear();
-  return true;
-}
-
 bool result_command(system_t& world, debug_input_t& input, std::string_view word, std::int32_t code,
                     std::int32_t value) {
-  if (!typed_command(input.typed, word)) return false;
+  if (!take_typed_suffix(input.typed, word)) return false;
   debug_consume(input);
   debug_play(input, "se001");
   data::result_record_t& record = data::game_sections().result.get_for_update();
@@ -390,7 +377,7 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
   if (typed && input.apps_held) {
     bool jumped = false;
     if (floor_jump(world, input, jumped)) return jumped;
-    if (typed_command(typed, "log")) {
+    if (take_typed_suffix(typed, "log")) {
       debug_report(world, "@LOG");
       log_battle_dump(world);
       debug_play(input, "se001");
@@ -414,8 +401,8 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
       debug_remove(input);
       return true;
     }
-    if (typed_command(typed, "win")) return win_command(world, input);
-    if (typed_command(typed, "save")) {
+    if (take_typed_suffix(typed, "win")) return win_command(world, input);
+    if (take_typed_suffix(typed, "save")) {
       const battle_hooks_t& hooks = BattleHooks();
       if (world.save_disabled) {
         debug_play(input, "se003");
@@ -427,19 +414,19 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
       }
     }
     for (const reveal_word_t& r : reveal_words)
-      if (typed_command(typed, r.word)) toggle_reveal(world, input, r);
-    if (typed_command(typed, "cure")) {
+      if (take_typed_suffix(typed, r.word)) toggle_reveal(world, input, r);
+    if (take_typed_suffix(typed, "cure")) {
       debug_report(world, "@CURE");
       recover = true;
     }
-    if (typed_command(typed, "full")) {
+    if (take_typed_suffix(typed, "full")) {
       debug_report(world, "@FULL");
       if (!level_locked(world)) raise_levels(world);
       recover = true;
     }
     resource_commands(world, input);
     const battle_hooks_t& hooks = BattleHooks();
-    if (typed_command(typed, "sweetfruit")) {
+    if (take_typed_suffix(typed, "sweetfruit")) {
       debug_report(world, "@SWEETFRUIT");
       const auto player = world.active_player();
       const stratum::point_t cell = player ? player->cell() : stratum::none_point;
@@ -454,21 +441,21 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
         debug_play(input, "se003");
       }
     }
-    if (typed_command(typed, "itm")) {
+    if (take_typed_suffix(typed, "itm")) {
       debug_report(world, "@ITM");
       if (hooks.add_initial_items) hooks.add_initial_items(world, true);
       if (hooks.update_markers) hooks.update_markers();
       debug_play(input, "se001");
       debug_consume(input);
     }
-    if (typed_command(typed, "trp")) {
+    if (take_typed_suffix(typed, "trp")) {
       debug_report(world, "@TRP");
       if (hooks.add_initial_traps_by_floor) hooks.add_initial_traps_by_floor(world, true, false);
       if (hooks.update_markers) hooks.update_markers();
       debug_play(input, "se001");
       debug_consume(input);
     }
-    if (typed_command(typed, "route")) {
+    if (take_typed_suffix(typed, "route")) {
       debug_report(world, "@ROUTE");
       if (const auto player = world.active_player()) {
         log_route(world, *player, input.pointer_cell);
@@ -476,21 +463,21 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
         debug_consume(input);
       }
     }
-    if (typed_command(typed, "lvu")) {
+    if (take_typed_suffix(typed, "lvu")) {
       world.state.debug_flag = true;
       level_delta = 1;
       level_prefix = "@LVU";
     }
-    if (typed_command(typed, "lvd")) {
+    if (take_typed_suffix(typed, "lvd")) {
       world.state.debug_flag = true;
       level_delta = -1;
       level_prefix = "@LVD";
     }
   } else if (typed && world.state.debug_flag) {
-    if (typed_command(typed, "uu")) {
+    if (take_typed_suffix(typed, "uu")) {
       level_delta = 1;
       level_prefix = "@UU";
-    } else if (typed_command(typed, "nn")) {
+    } else if (take_typed_suffix(typed, "nn")) {
       level_delta = -1;
       level_prefix = "@NN";
     }

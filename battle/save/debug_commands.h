@@ -51,8 +51,5 @@ bool run_debug_commands(system_t& world, debug_input_t& input);
 bool result_command(system_t& world, debug_input_t& input, std::string_view word, std::int32_t code,
                     std::int32_t value);
 
-// The suffix test: the buffer ends with the word, without regard to case;
-// a match empties the buffer.
-bool typed_command(std::string* typed, std::string_view word);
 
 }  // namespace ostrel::battle

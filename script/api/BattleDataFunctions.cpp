@@ -99,8 +99,6 @@ std::string GetDropInfName() {
 
 // ---- Set-up ----
 
-bool HasRestore() { return !game_sections().battle.empty(); }
-
 std::int32_t ZeroRate() { return 0; }
 void IgnoreRate(double) {}
 void IgnoreCameraAt(double, double, double) {}
@@ -169,7 +167,6 @@ void script_api::RegisterBattleDataFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_BTL_GetFloorNo", GetFloorNo);
   SCRIPT_FUNCTION(L, "_BTL_GetFloorLevel", GetFloorLevel);
   // Set-up.
-  SCRIPT_FUNCTION(L, "BTL_HasRestore", HasRestore);
   SCRIPT_FUNCTION(L, "BTL_GetCurseRate", ZeroRate);
   SCRIPT_FUNCTION(L, "BTL_SetCurseRate", IgnoreRate);
   SCRIPT_FUNCTION(L, "BTL_GetMutantRate", ZeroRate);

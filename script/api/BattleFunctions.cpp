@@ -7,6 +7,8 @@
 #include "battle/camera_looks.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
+#include "battle/player_placement.h"
+#include "battle/save/battle_save.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
@@ -112,6 +114,12 @@ bool LookBoss(std::int32_t target, float x, float y, float z, script::bind::opti
                                             Radians(view), OrNaN(effect), OrNaN(time));
 }
 
+// The party's placement at a script position; false without a world.
+bool SetPlayer(std::int32_t x, std::int32_t z, std::int32_t dir) { return ostrel::battle::script_set_player(x, z, dir); }
+
+bool RestoreData() { return ostrel::battle::restore_data(); }
+bool HasRestore() { return ostrel::battle::has_restore(); }
+
 }  // namespace
 
 void script_api::RegisterBattleFunctions(lua_State* L) {
@@ -140,6 +148,9 @@ void script_api::RegisterBattleFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_BTL_LoadStratum", LoadStratum);
   SCRIPT_FUNCTION(L, "_BTL_LoadRawStratum", LoadRawStratum);
   SCRIPT_FUNCTION(L, "_Btl_GetOppositeDir", GetOppositeDir);
+  SCRIPT_FUNCTION(L, "_BTL_SetPlayer", SetPlayer);
+  SCRIPT_FUNCTION(L, "BTL_RestoreData", RestoreData);
+  SCRIPT_FUNCTION(L, "BTL_HasRestore", HasRestore);
   SCRIPT_FUNCTION(L, "_BTL_LookPlayer", LookPlayer);
   SCRIPT_FUNCTION(L, "_BTL_LookBoss", LookBoss);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "battle/populate/stops_traps.h"
 #include "data/game_sections.h"
 #include "data/valets.h"
 #include "data/youkon.h"
@@ -95,9 +96,7 @@ int DoNothing(lua_State* L) {
 
 int AddInitialStopSp(lua_State* L) {
   if (lua_gettop(L) < 1) lua_settop(L, 1);
-  if (const auto& add = BattleOwnSeam().add_initial_stops_sp) add(L, 1);
-  lua_settop(L, 0);
-  return 0;
+  return ostrel::battle::add_initial_stops_sp(L);
 }
 
 int AddValet(lua_State* L) {

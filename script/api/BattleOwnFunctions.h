@@ -15,16 +15,14 @@ namespace script_api {
 // scenario engine runs it once per state through the bind-once helper).
 void BindBattleOwnFunctions(lua_State* L);
 
-// Empty entries answer false and do nothing. Open entries: launch (the camp
-// places), add_initial_stops_sp (the special stops of the floor furnishing).
+// Empty entries answer false and do nothing. Open entry: launch (the camp
+// places).
 struct battle_own_seam_t {
   // Builds the camp place of the kind (1 the camp, 2 a shop of the goods in
   // mode 0, 3 the refinery, 4 the storage, 5 the delivery, 6 a shop of the
   // goods in mode 2, 7 the barn) on the saved-data game-state interface and
   // launches it as its own scene; the launcher's answer.
   std::function<bool(std::int32_t kind, const std::vector<std::int32_t>& goods)> launch;
-  // Places the mixture of objects that the table at the stack index asks for.
-  std::function<void(lua_State* L, int table)> add_initial_stops_sp;
 };
 battle_own_seam_t& BattleOwnSeam();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/battle_hooks.h"
+#include "battle/input/input_tests.h"
 #include "battle/unit/object.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
@@ -207,8 +208,8 @@ TEST_F(DebugCommands, OnlyTheLast79TypedCharactersCountAndAResumedBattleLeavesWi
   result() = {};
   const std::string long_word(80, 'q');
   std::string buffer = "a" + long_word;
-  EXPECT_FALSE(typed_command(&buffer, long_word)) << "a word longer than the buffer never matches";
-  EXPECT_TRUE(typed_command(&buffer, long_word.substr(1)));
+  EXPECT_FALSE(take_typed_suffix(&buffer, long_word)) << "a word longer than the buffer never matches";
+  EXPECT_TRUE(take_typed_suffix(&buffer, long_word.substr(1)));
   EXPECT_TRUE(buffer.empty());
 
   typed.clear();

@@ -10,10 +10,13 @@
 #include "core/core_hooks.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
+#include "data/game_sections.h"
+#include "script/api/BattleOwnFunctions.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/script/api/data_api_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/golden.h"
+#include "tests/support/log_capture.h"
 
 namespace script_test {
 namespace {
@@ -101,6 +104,43 @@ TEST_F(BattleFunctions, TheLooksAnswerFalseWithoutAWorldAndCheckTheirArguments) 
   });
   EXPECT_NE(Eval("return _BTL_LookBoss(1)").find("error in function '_BTL_LookBoss'"), std::string::npos);
   EXPECT_NE(Eval("return _BTL_SetActive(true)").find("error in function '_BTL_SetActive'"), std::string::npos);
+}
+
+TEST_F(BattleFunctions, PlacementAndRestoreWithoutAWorld) {
+  Expect({
+      {"return _BTL_SetPlayer(0, 0, 4)", "false"},
+      {"return _BTL_SetPlayer(0/0, 0/0, -1)", "false"},
+      {"return BTL_HasRestore()", "false"},
+      {"return BTL_RestoreData()", "false"},
+  });
+  struct bad_call_t {
+    const char* call;
+    const char* report;
+  };
+  const bad_call_t bad[] = {
+      {"return _BTL_SetPlayer(0, 0)", "error in function '_BTL_SetPlayer'."},
+      {"return BTL_RestoreData(1)", "error in function 'BTL_RestoreData'.\n     argument #1 is 'number'"},
+      {"return BTL_HasRestore(true)", "error in function 'BTL_HasRestore'.\n     argument #1 is 'boolean'"},
+  };
+  for (const bad_call_t& b : bad) EXPECT_NE(Eval(b.call).find(b.report), std::string::npos) << b.call;
+
+  // Damaged held bytes are taken and refused; no battle world is left.
+  ostrel::data::game_sections().battle = {1, 2, 3};
+  Expect({
+      {"return BTL_HasRestore()", "true"},
+      {"return BTL_RestoreData()", "false"},
+      {"return BTL_HasRestore()", "false"},
+  });
+  EXPECT_EQ(ostrel::battle::running_system(), nullptr);
+}
+
+TEST_F(BattleFunctions, SpecialStopsReadTheirTableOnTheRunningWorld) {
+  script_api::BindBattleOwnFunctions(L());
+  Expect({{"return _BTL_Initialize() and _BTL_LoadStratum()", "true"}});
+  test_support::log_capture_t log;
+  EXPECT_EQ(Eval("return select('#', BTL_AddInitialStopSp({50, {}, 'x'}))"), "0");
+  EXPECT_NE(log.text().find("BTL_AddInitialStopSp: empty x[2]"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("BTL_AddInitialStopSp: unknown x[3]"), std::string::npos) << log.text();
 }
 
 }  // namespace

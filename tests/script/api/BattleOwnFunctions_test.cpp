@@ -10,6 +10,7 @@
 #include "data/youkon.h"
 #include "scenario/Script.h"
 #include "tests/script/api/data_api_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace script_test {
 namespace {
@@ -118,15 +119,11 @@ TEST_F(BattleOwnFunctions, CampPlacesGoToTheLauncherWithTheirGoods) {
   EXPECT_EQ(Eval("return _DAT_Camp(1)"), "false");
 }
 
-TEST_F(BattleOwnFunctions, SpecialStopsHandTheTableOn) {
-  std::string seen;
-  script_api::BattleOwnSeam().add_initial_stops_sp = [&](lua_State* L, int table) {
-    lua_rawgeti(L, table, 1);
-    seen = std::to_string(lua_tointeger(L, -1));
-    lua_pop(L, 1);
-  };
-  EXPECT_EQ(Eval("return all(BTL_AddInitialStopSp({50, 3001}))"), "");
-  EXPECT_EQ(seen, "50");
+TEST_F(BattleOwnFunctions, SpecialStopsWithoutABattleWorldReadNothing) {
+  test_support::log_capture_t log;
+  EXPECT_EQ(Eval("return all(BTL_AddInitialStopSp({50, {}}))"), "");
+  EXPECT_EQ(Eval("return all(BTL_AddInitialStopSp())"), "");
+  EXPECT_EQ(log.text().find("BTL_AddInitialStopSp"), std::string::npos) << log.text();
 }
 
 TEST_F(BattleOwnFunctions, RegistrationRunsOncePerState) {
