@@ -14,11 +14,9 @@
 //   make_begin_hug_callback, make_the_world_callback,
 //   queue_time_stop_follow_up,
 //   show_loss, darkness - the facade's presentation of a restored battle
-//   reveal_on_floor    - the floor-start reveal
 //   scope, reveal_refresh, change_hp, footer_hp, change_mp, change_tp,
 //   change_dp, change_valet_hp, level_display, update_markers - the facade's
 //   commands of the debug commands (container of priority 0x80000003)
-//   add_initial_items, add_initial_traps_by_floor - the floor's population
 //   defeat_all, run_orders - the turn code's defeat of every enemy, played
 //   set_save_allowed   - the game data's save-allowed flag
 //   save_allowed       - the scenario engine (whether the game may be saved)
@@ -172,7 +170,6 @@ struct battle_hooks_t {
   std::function<void(system_t& world)> queue_time_stop_follow_up;
   std::function<void(bool first, bool second)> show_loss;
   std::function<void(bool flag)> darkness;
-  std::function<void(system_t& world)> reveal_on_floor;
 
   // ---- what the debug commands need ----
   // The scope overlay over the combined flag word, then the reveal refresh.
@@ -186,8 +183,6 @@ struct battle_hooks_t {
   std::function<void(std::uint32_t serial, double value, double maximum)> change_valet_hp;
   std::function<void(std::uint32_t serial, std::int32_t level)> level_display;
   std::function<void()> update_markers;
-  std::function<void(system_t& world, bool full)> add_initial_items;
-  std::function<void(system_t& world, bool use_maximum, bool strict)> add_initial_traps_by_floor;
   // Defeats every enemy that is no boss; the presentation orders it made.
   std::function<std::vector<std::shared_ptr<void>>(system_t& world)> defeat_all;
   std::function<void(const std::vector<std::shared_ptr<void>>& orders)> run_orders;

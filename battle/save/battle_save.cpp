@@ -14,6 +14,7 @@
 #include "battle/btSystem.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
+#include "battle/rewards/floor_events.h"
 #include "battle/stratum/grid.h"
 #include "battle/turn_warnings.h"
 #include "battle/unit/npc_unit.h"
@@ -575,7 +576,7 @@ bool restore(system_t& world, const odlNode& root) {
   world.input_values[0] = static_cast<std::int32_t>(world.ex_turn);
   world.warning.a = 0;
   check_turn_warnings(world, true);
-  if (hooks.reveal_on_floor) hooks.reveal_on_floor(world);
+  reveal_on_floor(world);
   return true;
 }
 
