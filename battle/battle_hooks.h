@@ -41,11 +41,10 @@
 //   present_lower      - the appearance set-up of a new trap or floor object
 //   present_litem      - the appearance set-up of a new item on the floor
 //   present_enemy_unit - the appearance set-up of a new enemy
-//   present_party_unit - the appearance set-up of a new player or valet
 //   find_valet_place   - the turn rules' valet place search
 //   collect_sight_changes, collect_sight_changes_all - the ranges' sight
 //                        collection of the player's viewer
-//   preload_party_puppets, present_player - the player presentation set-up
+//   present_player     - the player presentation set-up
 //   refresh_acting_units - the valet set-up after a player placement
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   push_scope_orders  - the order building (a scope's orders)
@@ -254,7 +253,6 @@ struct battle_hooks_t {
   std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::litem_t>& object)> present_litem;
   std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit, bool front)>
       present_enemy_unit;
-  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit)> present_party_unit;
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
   std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
@@ -264,7 +262,6 @@ struct battle_hooks_t {
   std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room, sight_changes_t& out)>
       collect_sight_changes;
   std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
-  std::function<void(system_t& world)> preload_party_puppets;
   std::function<void(system_t& world)> present_player;
   // Clears the entry conditions of every acting unit, behind the handle made
   // for a new valet when there is one, else in a chain of its own.

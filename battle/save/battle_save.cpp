@@ -1,4 +1,5 @@
 #include "battle/save/battle_save.h"
+#include "battle/appearance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -386,7 +387,7 @@ void present_restored(system_t& world, bool stopped_world) {
   if (world.setup_pending) {
     world.setup_pending = false;
     world.mp_raised = false;
-    if (hooks.preload_party_puppets) hooks.preload_party_puppets(world);
+    preload_party_puppets(world);
     if (hooks.present_player) hooks.present_player(world);
     if (world.state.loss && hooks.show_loss) hooks.show_loss(true, true);
     if (world.state.darkness && hooks.darkness) hooks.darkness(true);
