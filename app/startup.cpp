@@ -162,12 +162,7 @@ void InstallBattleLifecycle() {
     system_t* world = running_system();
     return world ? present_enemy_unit(*world, u, front) : nullptr;
   };
-  hooks.present_party_unit = [](const std::shared_ptr<unit::unit_t>& u) {
-    system_t* world = running_system();
-    return world ? present_party_unit(*world, u) : nullptr;
-  };
   hooks.present_player = [](system_t& world) { present_player(world, world.active_player()); };
-  hooks.preload_party_puppets = [](system_t& world) { preload_party_puppets(world); };
 }
 
 // What the script functions reach of the shell.

@@ -14,11 +14,9 @@
 //   make_begin_hug_callback, make_the_world_callback,
 //   queue_time_stop_follow_up,
 //   show_loss, darkness - the facade's presentation of a restored battle
-//   reveal_on_floor    - the floor-start reveal
 //   scope, reveal_refresh, change_hp, footer_hp, change_mp, change_tp,
 //   change_dp, change_valet_hp, level_display, update_markers - the facade's
 //   commands of the debug commands (container of priority 0x80000003)
-//   add_initial_items, add_initial_traps_by_floor - the floor's population
 //   defeat_all, run_orders - the turn code's defeat of every enemy, played
 //   set_save_allowed   - the game data's save-allowed flag
 //   save_allowed       - the scenario engine (whether the game may be saved)
@@ -43,11 +41,10 @@
 //   present_lower      - the appearance set-up of a new trap or floor object
 //   present_litem      - the appearance set-up of a new item on the floor
 //   present_enemy_unit - the appearance set-up of a new enemy
-//   present_party_unit - the appearance set-up of a new player or valet
 //   find_valet_place   - the turn rules' valet place search
 //   collect_sight_changes, collect_sight_changes_all - the ranges' sight
 //                        collection of the player's viewer
-//   preload_party_puppets, present_player - the player presentation set-up
+//   present_player     - the player presentation set-up
 //   refresh_acting_units - the valet set-up after a player placement
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   push_scope_orders  - the order building (a scope's orders)
@@ -172,7 +169,6 @@ struct battle_hooks_t {
   std::function<void(system_t& world)> queue_time_stop_follow_up;
   std::function<void(bool first, bool second)> show_loss;
   std::function<void(bool flag)> darkness;
-  std::function<void(system_t& world)> reveal_on_floor;
 
   // ---- what the debug commands need ----
   // The scope overlay over the combined flag word, then the reveal refresh.
@@ -186,8 +182,6 @@ struct battle_hooks_t {
   std::function<void(std::uint32_t serial, double value, double maximum)> change_valet_hp;
   std::function<void(std::uint32_t serial, std::int32_t level)> level_display;
   std::function<void()> update_markers;
-  std::function<void(system_t& world, bool full)> add_initial_items;
-  std::function<void(system_t& world, bool use_maximum, bool strict)> add_initial_traps_by_floor;
   // Defeats every enemy that is no boss; the presentation orders it made.
   std::function<std::vector<std::shared_ptr<void>>(system_t& world)> defeat_all;
   std::function<void(const std::vector<std::shared_ptr<void>>& orders)> run_orders;
@@ -259,7 +253,6 @@ struct battle_hooks_t {
   std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::litem_t>& object)> present_litem;
   std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit, bool front)>
       present_enemy_unit;
-  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit)> present_party_unit;
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
   std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
@@ -269,7 +262,6 @@ struct battle_hooks_t {
   std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room, sight_changes_t& out)>
       collect_sight_changes;
   std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
-  std::function<void(system_t& world)> preload_party_puppets;
   std::function<void(system_t& world)> present_player;
   // Clears the entry conditions of every acting unit, behind the handle made
   // for a new valet when there is one, else in a chain of its own.

@@ -1,4 +1,5 @@
 #include "battle/player_placement.h"
+#include "battle/appearance.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -113,7 +114,7 @@ player_placement_t set_player(system_t& world, std::int32_t c, stratum::point_t 
   if (world.setup_pending) {
     world.setup_pending = false;
     const battle_hooks_t& hooks = BattleHooks();
-    if (hooks.preload_party_puppets) hooks.preload_party_puppets(world);
+    preload_party_puppets(world);
     if (hooks.present_player) hooks.present_player(world);
   }
   result.ok = true;
@@ -138,7 +139,7 @@ std::shared_ptr<unit::player_unit_t> create_player_unit(system_t& world, std::in
   world.units[static_cast<std::int32_t>(player->serial)] = player;
 
   const battle_hooks_t& hooks = BattleHooks();
-  present_handle_t handle = hooks.present_party_unit ? hooks.present_party_unit(player) : present_handle_t{};
+  present_handle_t handle = present_party_unit(world, player);
   if (world.interface) {
     Interface::interface_t& facade = *world.interface;
     chain_after(world, handle, facade.set_player_actor(view_of(*player)));

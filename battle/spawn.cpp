@@ -1,4 +1,5 @@
 #include "battle/spawn.h"
+#include "battle/appearance.h"
 
 #include <algorithm>
 #include <bit>
@@ -251,7 +252,7 @@ spawned_t create_valet(system_t& world, std::int32_t id, bool keep_dir, const st
   enter_unit(world, valet);
   valet->watch();
   const battle_hooks_t& hooks = BattleHooks();
-  const present_handle_t shown = hooks.present_party_unit ? hooks.present_party_unit(valet) : present_handle_t{};
+  const present_handle_t shown = present_party_unit(world, valet);
   if (cockpit_handle && world.interface) {
     present_handle_t h = append(world, shown, world.interface->watch(cockpit_handle));
     const info::level_record_t& record = valet->valet_record();

@@ -1,4 +1,5 @@
 #include "battle/save/battle_save.h"
+#include "battle/appearance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "battle/btSystem.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
+#include "battle/rewards/floor_events.h"
 #include "battle/stratum/grid.h"
 #include "battle/turn_warnings.h"
 #include "battle/unit/npc_unit.h"
@@ -385,7 +387,7 @@ void present_restored(system_t& world, bool stopped_world) {
   if (world.setup_pending) {
     world.setup_pending = false;
     world.mp_raised = false;
-    if (hooks.preload_party_puppets) hooks.preload_party_puppets(world);
+    preload_party_puppets(world);
     if (hooks.present_player) hooks.present_player(world);
     if (world.state.loss && hooks.show_loss) hooks.show_loss(true, true);
     if (world.state.darkness && hooks.darkness) hooks.darkness(true);
@@ -575,7 +577,7 @@ bool restore(system_t& world, const odlNode& root) {
   world.input_values[0] = static_cast<std::int32_t>(world.ex_turn);
   world.warning.a = 0;
   check_turn_warnings(world, true);
-  if (hooks.reveal_on_floor) hooks.reveal_on_floor(world);
+  reveal_on_floor(world);
   return true;
 }
 

@@ -14,6 +14,9 @@
 #include "battle/btSystem.h"
 #include "battle/input/input_tests.h"
 #include "battle/placement_cells.h"
+#include "battle/populate/initial_items.h"
+#include "battle/populate/stops_traps.h"
+#include "battle/rewards/floor_events.h"
 #include "battle/save/floor_report.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/object.h"
@@ -272,7 +275,7 @@ void toggle_reveal(system_t& world, debug_input_t& input, const reveal_word_t& r
   const battle_hooks_t& hooks = BattleHooks();
   if (hooks.scope) hooks.scope(world.state.combined);
   if (hooks.reveal_refresh) hooks.reveal_refresh(false);
-  if (hooks.reveal_on_floor) hooks.reveal_on_floor(world);
+  reveal_on_floor(world);
   debug_play(input, on ? "se001" : "se002");
   debug_consume(input);
 }
@@ -443,14 +446,14 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
     }
     if (take_typed_suffix(typed, "itm")) {
       debug_report(world, "@ITM");
-      if (hooks.add_initial_items) hooks.add_initial_items(world, true);
+      add_initial_items(world, true);
       if (hooks.update_markers) hooks.update_markers();
       debug_play(input, "se001");
       debug_consume(input);
     }
     if (take_typed_suffix(typed, "trp")) {
       debug_report(world, "@TRP");
-      if (hooks.add_initial_traps_by_floor) hooks.add_initial_traps_by_floor(world, true, false);
+      add_initial_traps_by_floor(world, true, false);
       if (hooks.update_markers) hooks.update_markers();
       debug_play(input, "se001");
       debug_consume(input);
