@@ -4,6 +4,7 @@
 
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/spawn.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
@@ -23,9 +24,16 @@ enum class kind_t { unit, floor_object };
 // front when asked, else at the end of a chain of its own.
 Interface::handle_t appear(system_t& world, const std::shared_ptr<unit::object_t>& object, kind_t kind, bool front) {
   const battle_hooks_t& hooks = BattleHooks();
+  if (!object) return nullptr;
   const auto& build = kind == kind_t::unit ? hooks.present_unit : hooks.present_floor_object;
-  if (!build || !object) return nullptr;
-  Interface::handle_t command = build(world, object, creation_mode(world));
+  Interface::handle_t command;
+  if (build) {
+    command = build(world, object, creation_mode(world));
+  } else if (kind == kind_t::unit) {
+    if (auto* u = dynamic_cast<unit::unit_t*>(object.get())) command = present_unit(world, *u, creation_mode(world));
+  } else if (auto* o = dynamic_cast<unit::lower_t*>(object.get())) {
+    command = present_floor_object(world, *o, creation_mode(world));
+  }
   if (!command) return nullptr;
   Interface::interface_t& screen = *world.interface;
   if (world.init_token) return screen.actor_container()->push(std::move(command));
@@ -67,7 +75,11 @@ void refresh_acting_units(system_t& world,
     Interface::handle_t handle;
     if (const auto found = valet_handles.find(unit.get()); found != valet_handles.end()) handle = found->second;
     if (!handle) handle = world.interface->container()->push();
-    if (refresh) refresh(world, *unit, handle, false);
+    if (refresh) {
+      refresh(world, *unit, handle, false);
+    } else {
+      refresh_entry_conditions(world, *unit, handle, false);
+    }
     ++it;
   }
   --world.acting_walks;

@@ -8,6 +8,7 @@
 #include "battle/logic/log_serial.h"
 #include "battle/stratum/grid.h"
 #include "battle/main_node.h"
+#include "battle/player_placement.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
 #include "core/core.h"
@@ -242,13 +243,17 @@ bool set_active_player(std::int32_t id) {
   const battle_hooks_t& hooks = BattleHooks();
   const auto player = world->active_player();
   if (!player) {
-    if (!hooks.set_player || !hooks.set_player(*world, id, 4)) return false;
+    const bool placed = hooks.set_player ? hooks.set_player(*world, id, 4)
+                                         : set_player(*world, id, stratum::none_point, 4).ok;
+    if (!placed) return false;
     tell_camp(id);
     return true;
   }
-  if (!hooks.create_player_unit) return false;
   const stratum::point_t cell = player->cell();
-  if (!hooks.create_player_unit(*world, id, cell.x, cell.y, player->dir)) return false;
+  const bool created = hooks.create_player_unit
+                           ? hooks.create_player_unit(*world, id, cell.x, cell.y, player->dir) != nullptr
+                           : create_player_unit(*world, id, cell, player->dir, false) != nullptr;
+  if (!created) return false;
   autosave(false, false, false);
   tell_camp(id);
   return true;

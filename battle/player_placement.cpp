@@ -175,7 +175,11 @@ void finish_player_placement(system_t& world, const present_handle_t& handle, co
     present_handle_t h = handle ? handle : new_chain(world);
     refresh_entry_conditions(world, *player, h, true);
   }
-  if (const auto& refresh = BattleHooks().refresh_acting_units) refresh(world, placement.valet_handles);
+  if (const auto& refresh = BattleHooks().refresh_acting_units) {
+    refresh(world, placement.valet_handles);
+  } else {
+    refresh_acting_units(world, placement.valet_handles);
+  }
   data::status_record_t& status = data::status_section().get_for_update();
   for (auto& [id, valet] : status.valets) valet.get_for_update().conditions.clear();
 }

@@ -1,5 +1,6 @@
 #include "battle/save/battle_save.h"
 #include "battle/appearance.h"
+#include "battle/spawn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -339,7 +340,8 @@ void present_restored(system_t& world, bool stopped_world) {
   for (const auto& [serial, object] : units) {
     auto* u = dynamic_cast<unit::unit_t*>(object.get());
     if (!u) continue;
-    std::shared_ptr<void> handle = hooks.present_restored_unit ? hooks.present_restored_unit(world, *u, 1) : nullptr;
+    std::shared_ptr<void> handle =
+        hooks.present_restored_unit ? hooks.present_restored_unit(world, *u, 1) : present_unit(world, *u, 1);
     if (u->is_hidden() && dynamic_cast<unit::npc_unit_t*>(u) && hooks.hide) hooks.hide(handle, u->serial);
     if ((u->type & 0x01u) != 0 && hooks.camera) {
       const stratum::point_t& cell = u->cell();
@@ -374,7 +376,11 @@ void present_restored(system_t& world, bool stopped_world) {
   }
   const auto entries = world.cell_index.entries();
   for (const auto& entry : entries)
-    if (entry.object && hooks.present_restored_floor_object) hooks.present_restored_floor_object(world, *entry.object, 1);
+    if (entry.object && hooks.present_restored_floor_object) {
+      hooks.present_restored_floor_object(world, *entry.object, 1);
+    } else if (entry.object) {
+      present_floor_object(world, *entry.object, 1);
+    }
   if (stopped_world) {
     if (hooks.make_the_world_callback) {
       system_t* w = &world;
