@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/float_cast.h"
 #include "battle/battle_hooks.h"
+#include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
 #include "battle/main_node.h"
 #include "battle/options.h"
@@ -109,6 +110,12 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   data::invalidate_passives();
   data::game_sections().battle.clear();
   data::dungeon_section().bytes_valid = 0;
+  // An automatic save during this run resumes at the scenario's last save
+  // point as it was when the run began.
+  if (const auto& label = BattleHooks().saved_label)
+    autosave_point = std::make_shared<const std::string>(label());
+  else
+    autosave_point = nullptr;
   data::set_ivalue(19, static_cast<std::int32_t>(0x80000000u));
   data::set_ivalue(20, static_cast<std::int32_t>(0x80000000u));
   data::set_ivalue(21, 4);

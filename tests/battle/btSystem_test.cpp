@@ -7,6 +7,7 @@
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
 #include "battle/battle_hooks.h"
+#include "battle/lifecycle.h"
 #include "data/backuped_resource.h"
 #include "script/LuaScript.h"
 #include "tests/battle/support/battle_fixture.h"
@@ -264,6 +265,27 @@ TEST_F(BattleTest, TheWorldHoldsTheScriptStateCollectsItAndBacksUpTheLoadedModel
   LuaScript::CloseState();
   delete g_ScriptManager;
   g_ScriptManager = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleTest, TheWorldTakesTheScenariosLastSavePointAsItsAutosavePoint) {
+  auto& point = ostrel::battle::autosave_point;
+  point = std::make_shared<const std::string>("stale");
+  auto world = ostrel::battle::make_system(false, false);
+  EXPECT_EQ(point, nullptr) << "no save point to copy";
+
+  std::string label = "gate";
+  ostrel::battle::BattleHooks().saved_label = [&label] { return label; };
+  world = ostrel::battle::make_system(false, false);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(*point, "gate");
+  label = "later";
+  EXPECT_EQ(*point, "gate") << "a copy, not a view of the scenario's record";
+  ostrel::battle::BattleHooks() = {};
+  point = nullptr;
 }
 
 }  // namespace
