@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/float_cast.h"
 #include "battle/battle_hooks.h"
+#include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
 #include "battle/main_node.h"
 #include "battle/options.h"
@@ -17,6 +18,8 @@
 #include "battle/stratum/room_tables.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "core/core_hooks.h"
+#include "core/graphic.h"
 #include "core/process_wrapper.h"
 #include "data/backuped_resource.h"
 #include "data/btConfig.h"
@@ -73,13 +76,13 @@ void system_t::state_t::merge_flags() {
 }
 
 system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool mp_raised)
-    : core::stepping::core_t(self, nullptr, nullptr),
+    : core::stepping::core_t(self, this, nullptr),
+      core::has_adv_t(g_ScriptManager ? g_ScriptManager->state : nullptr),
       setup_pending(!resumed),
       mp_raised(mp_raised),
       resumed(resumed),
       stop_chance(std::numeric_limits<double>::quiet_NaN()) {
-  if (const ScriptManager* manager = g_ScriptManager; manager && manager->state)
-    lua_gc(manager->state, LUA_GCCOLLECT, 0);
+  collect_garbage();
   difficulty = difficulty_row(Script::GetVar("Difficulty"));
   seed_floor();
   data::set_ivalue(25, 0);
@@ -107,9 +110,22 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   data::invalidate_passives();
   data::game_sections().battle.clear();
   data::dungeon_section().bytes_valid = 0;
+  // An automatic save during this run resumes at the scenario's last save
+  // point as it was when the run began.
+  if (const auto& label = BattleHooks().saved_label)
+    autosave_point = std::make_shared<const std::string>(label());
+  else
+    autosave_point = nullptr;
   data::set_ivalue(19, static_cast<std::int32_t>(0x80000000u));
   data::set_ivalue(20, static_cast<std::int32_t>(0x80000000u));
   data::set_ivalue(21, 4);
+  // Placeholders until a camera look sets the real view.
+  auto& scene = *has_3d_t::impl->scene;
+  scene.shared_camera = std::make_shared<graphic::raw_camera_t>(
+      graphic::raw_camera_t{D3DXVECTOR3(11.0f, 11.0f, 11.0f), 11.0f, 11.0f, 11.0f});
+  scene.shared_perspective = std::make_shared<core::_FLDPERS>(core::_FLDPERS{11.0f, 11.0f, 11.0f, 11.0f});
+  if (holder_3d()) holder_3d()->attach(*this);
+  core::core_hooks().poll_mouse_buttons();
   data::DataHooks().battle_system = [] { return running_system() != nullptr; };
   newest_world = this;
 }
@@ -129,6 +145,7 @@ void system_t::backup_resources() {
   // Resources that the next battle world would load again stay with the
   // scripts until they let go of them.
   std::vector<std::shared_ptr<void>> resources;
+  for (const auto& model : has_3d_t::impl->models) resources.push_back(model);
   if (const auto& backup = BattleHooks().backup_resources) backup(resources);
   const ScriptManager* manager = g_ScriptManager;
   if (!manager || !manager->state) return;

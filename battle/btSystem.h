@@ -21,6 +21,8 @@
 #include "battle/distributer.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/valet_unit.h"
+#include "core/has_3d.h"
+#include "core/has_adv.h"
 #include "core/process_wrapper.h"
 #include "core/stepping_core.h"
 #include "data/xorshift.h"
@@ -83,7 +85,7 @@ struct act_key_t {
   friend bool operator==(const act_key_t&, const act_key_t&) = default;
 };
 
-class system_t : public core::stepping::core_t {
+class system_t : public core::stepping::core_t, public core::has_3d_t, public core::has_adv_t {
  public:
   // The global condition state: five flag words (0 combined, 1 to 4 fixed),
   // the listed conditions and the optional records.

@@ -23,12 +23,9 @@
 namespace ostrel::battle {
 
 bool autosave_pending = false;
+std::shared_ptr<const std::string> autosave_point;
 
 namespace {
-
-// The scenario's save point when the world was built: where an automatic
-// save resumes.
-std::string autosave_point;
 
 process::common::process_t::body_t* battle_body() { return process::stepping::wrapper().body; }
 
@@ -82,10 +79,7 @@ bool initialize(bool resumed, bool raise_mp) {
   }
   // A body that another holder still keeps makes the launch refuse; the old
   // world then stays, which the scripts cannot tell apart from a new one.
-  if (process::stepping::launch(system_factory(resumed, mp_raised)) == 1) {
-    const auto& label = BattleHooks().saved_label;
-    autosave_point = label ? label() : std::string();
-  }
+  process::stepping::launch(system_factory(resumed, mp_raised));
   return true;
 }
 
@@ -216,7 +210,7 @@ void autosave(bool now, bool refresh, bool with_position) {
     const bool allowed = hooks.save_allowed && hooks.save_allowed();
     std::string position;
     const bool named = with_position && allowed && world;
-    if (named) position = autosave_point;
+    if (named && autosave_point) position = *autosave_point;
     if (hooks.GetData) hooks.GetData(named ? "*" : nullptr, named ? position.c_str() : nullptr);
     if (refresh && hooks.refresh_save_flags) hooks.refresh_save_flags();
   }

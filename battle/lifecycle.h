@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace ostrel::battle {
 
@@ -13,6 +15,9 @@ class system_t;
 // Set when an automatic save is wanted but must wait for a safe moment; the
 // battle input performs it.
 extern bool autosave_pending;
+// Where an automatic save resumes: a copy of the scenario's last save point
+// taken when the battle world is built (null when there is none).
+extern std::shared_ptr<const std::string> autosave_point;
 
 // Ends the previous battle world (its body's reference), clears what the
 // last run left behind, raises the player's MP by one when asked, then

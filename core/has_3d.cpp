@@ -127,6 +127,9 @@ has_3d_t::implement_t::~implement_t() {
 }
 
 void has_3d_t::implement_t::attach(core_t& owner, const std::shared_ptr<implement_t>& self) {
+  // A core attaches its holder when built and again when started; the
+  // nodes join it once.
+  if (core == &owner) return;
   core = &owner;
   owner.advance_nodes().push(std::shared_ptr<advancer::node_t>(self, static_cast<advancer::node_t*>(self.get())));
   owner.input_nodes().push(std::shared_ptr<inputter::node_t>(self, static_cast<inputter::node_t*>(self.get())));

@@ -7,6 +7,7 @@
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
 #include "battle/battle_hooks.h"
+#include "battle/lifecycle.h"
 #include "data/backuped_resource.h"
 #include "script/LuaScript.h"
 #include "tests/battle/support/battle_fixture.h"
@@ -213,6 +214,78 @@ TEST_F(BattleTest, TheWorldsEndLeavesItsResourcesWithTheScriptsAndDropsTheHeldDo
   LuaScript::CloseState();
   delete g_ScriptManager;
   g_ScriptManager = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleTest, TheWorldIsBuiltOnTheSceneHoldersWithPlaceholderViewRecords) {
+  auto world = ostrel::battle::make_system(false, false);
+  ostrel::core::has_3d_t* holder = world.get();
+  EXPECT_EQ(world->holder_3d(), holder);
+  EXPECT_EQ(world->lua_state(), nullptr) << "no script host: no hold and no collection";
+  const auto& scene = *world->has_3d_t::impl->scene;
+  const auto& camera = *scene.shared_camera;
+  for (float v : {camera.target.x, camera.target.y, camera.target.z, camera.yaw, camera.pitch, camera.distance})
+    EXPECT_EQ(v, 11.0f);
+  const auto& perspective = *scene.shared_perspective;
+  for (float v : {perspective.fov, perspective.aspect, perspective.znear, perspective.zfar}) EXPECT_EQ(v, 11.0f);
+  EXPECT_EQ(world->has_3d_t::impl->core, world.get()) << "the holder is attached when the world is built";
+  const auto nodes = world->advance_nodes().size();
+  world->start();
+  EXPECT_EQ(world->advance_nodes().size(), nodes) << "starting attaches nothing twice";
+}
+
+TEST_F(BattleTest, TheWorldHoldsTheScriptStateCollectsItAndBacksUpTheLoadedModels) {
+  g_ScriptManager = new ScriptManager;
+  LuaScript::CreateState();
+  lua_State* L = g_ScriptManager->state;
+  {
+    lua_newtable(L);
+    lua_pop(L, 1);
+    const int before = lua_gc(L, LUA_GCCOUNTB, 0) + 1024 * lua_gc(L, LUA_GCCOUNT, 0);
+    for (int i = 0; i < 200; ++i) {
+      lua_newtable(L);
+      lua_pop(L, 1);
+    }
+    ASSERT_GT(lua_gc(L, LUA_GCCOUNTB, 0) + 1024 * lua_gc(L, LUA_GCCOUNT, 0), before);
+    auto world = ostrel::battle::make_system(false, false);
+    EXPECT_EQ(world->lua_state(), L);
+    EXPECT_LE(lua_gc(L, LUA_GCCOUNTB, 0) + 1024 * lua_gc(L, LUA_GCCOUNT, 0), before) << "a full collection ran";
+    auto model = std::shared_ptr<D3DObject>(reinterpret_cast<D3DObject*>(new int(5)), [](D3DObject* p) {
+      delete reinterpret_cast<int*>(p);
+    });
+    world->has_3d_t::impl->models.push_back(model);
+    world.reset();
+    EXPECT_EQ(model.use_count(), 2) << "the loaded model stays with the scripts";
+    ostrel::data::release_backuped_resource(L);
+    EXPECT_EQ(model.use_count(), 1);
+  }
+  LuaScript::CloseState();
+  delete g_ScriptManager;
+  g_ScriptManager = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleTest, TheWorldTakesTheScenariosLastSavePointAsItsAutosavePoint) {
+  auto& point = ostrel::battle::autosave_point;
+  point = std::make_shared<const std::string>("stale");
+  auto world = ostrel::battle::make_system(false, false);
+  EXPECT_EQ(point, nullptr) << "no save point to copy";
+
+  std::string label = "gate";
+  ostrel::battle::BattleHooks().saved_label = [&label] { return label; };
+  world = ostrel::battle::make_system(false, false);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(*point, "gate");
+  label = "later";
+  EXPECT_EQ(*point, "gate") << "a copy, not a view of the scenario's record";
+  ostrel::battle::BattleHooks() = {};
+  point = nullptr;
 }
 
 }  // namespace
