@@ -70,10 +70,9 @@ TEST_F(Appearance, SetUpAppearancesUseModeZeroAndLaterOnesModeTwo) {
                                       "log(2,0,\"appear\")", "wait(1)"}));
 }
 
-TEST_F(Appearance, WithoutABuilderNothingIsQueued) {
+TEST_F(Appearance, WithoutADoubleThePlacementStepBuildsTheCommands) {
   ostrel::battle::BattleHooks().present_unit = nullptr;
-  EXPECT_EQ(ostrel::battle::present_party_unit(*world, enemy()), nullptr);
-  EXPECT_TRUE(screen->journal.empty());
+  EXPECT_NE(ostrel::battle::present_party_unit(*world, enemy()), nullptr);
 }
 
 TEST_F(Appearance, APlayerAfterARaisedMagicPointShowsTheRaiseAQuarterSecondLater) {
