@@ -182,6 +182,12 @@ std::shared_ptr<unit_t> read_acting_unit(const record_context_t& context, const 
   const bool player = (type & 0x01u) != 0;
   const bool valet = !player && (type & 0xFFu) != 0;
   if (valet) {
+    // The form bit (0x08) comes and goes with the valet's form condition; a
+    // type whose low byte holds nothing else would save as an enemy.
+    if ((type & 0xF7u & 0xFFu) == 0) {
+      print_log("battle save: a saved valet's type 0x%X holds only its form bit; refused", type);
+      return nullptr;
+    }
     // Every value is read and checked before the valet is made: making it
     // creates its record in the game data.
     valet_args_t args;

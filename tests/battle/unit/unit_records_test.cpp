@@ -276,6 +276,18 @@ TEST_F(UnitRecords, DamagedRecordsAreRefusedWithoutUsingASerial) {
     EXPECT_EQ(counter, before);
     EXPECT_NE(log.text().find("refused"), std::string::npos) << log.text();
   }
+  {
+    // A valet's form bit alone would save as an enemy on its way back.
+    const doc_t form_only = map_of([](odlWriter& w) {
+      w.PutString("type");
+      w.PutUInt(0x08);
+    });
+    const std::int32_t before = counter;
+    test_support::log_capture_t log;
+    EXPECT_EQ(read(enemy_row, form_only.root), nullptr);
+    EXPECT_EQ(counter, before);
+    EXPECT_NE(log.text().find("refused"), std::string::npos) << log.text();
+  }
   test_support::log_capture_t log;
   EXPECT_EQ(read(enemy_row, parse(block([](odlWriter& w) { w.PutInt(1); })).root), nullptr) << "no map";
   EXPECT_EQ(read(nullptr, map_of([](odlWriter&) {}).root), nullptr) << "no row";

@@ -80,7 +80,10 @@ TEST_F(SoundFunctions, MusicPlaysByTrackNumberOnce) {
   DSSound* music = WaitForMusic();
   ASSERT_TRUE(music);
   EXPECT_EQ(GetMusicLevel(), 4000);  // 80 % of the music level
-  EXPECT_EQ(music->m_volume, ostrel::sound::scale_to_attenuation(0.4));
+  // The streaming thread sets the volume as it starts the track.
+  const LONG expected = ostrel::sound::scale_to_attenuation(0.4);
+  for (int i = 0; i < 400 && music->m_volume != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(music->m_volume, expected);
   const DWORD number = music->m_number;
   Eval("_playmusic(3, 1, 50)");  // the track that plays: nothing happens
   EXPECT_EQ(Listed().front()->m_number, number);
