@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "battle/logic/logic_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"
@@ -23,6 +24,47 @@ data::status_record_t& status_for_update() { return data::status_section().get_f
 constexpr int kPassLimit = 0;
 constexpr int kMask16 = 1;
 constexpr int kOverride = 2;
+
+// Counts every counting trap of the floor-object index down; a trap whose
+// count ends leaves the index.
+void tick_traps(system_t& world, advance_conditions_result_ex& result) {
+  std::vector<std::uint32_t> ended;
+  for (const cell_index_t::entry_t& entry : world.cell_index.entries()) {
+    auto* trap = dynamic_cast<ltrap_t*>(entry.object.get());
+    if (!trap || trap->rem > 0x7FFFFFFE) continue;
+    --trap->rem;
+    if (trap->rem > 0) {
+      result.ticking_traps.push_back(entry.object);
+    } else {
+      result.removed_traps.push_back(entry.object);
+      result.removals = true;
+      ended.push_back(trap->serial);
+    }
+  }
+  for (const std::uint32_t serial : ended) world.cell_index.erase_serial(serial);
+  if (!ended.empty()) world.cell_index.bump();
+}
+
+// One turn off every timed state flag; an entry that falls below 0 turns
+// goes (tested before the step, so a saved INT_MIN cannot wrap).
+void run_down_state_flags(system_t::state_t& state, advance_conditions_result_ex& result) {
+  bool ran_out = false;
+  auto& list = state.condition_list;
+  for (auto it = list.begin(); it != list.end();) {
+    if (it->first > 0) {
+      --it->first;
+      ++it;
+      continue;
+    }
+    if (!ran_out) {
+      ran_out = true;
+      result.flags_changed = true;
+      for (const auto& [turns, flags] : list) result.previous_flags |= flags;
+    }
+    it = list.erase(it);
+  }
+  if (ran_out) state.merge_flags();
+}
 
 }  // namespace
 
@@ -141,6 +183,23 @@ std::pair<std::int32_t, bool> player_unit_t::pass_limit() const {
     cached = v;
   }
   return {cached, false};
+}
+
+std::unique_ptr<advance_conditions_result_t> player_unit_t::advance_conditions() {
+  auto result = std::make_unique<advance_conditions_result_ex>();
+  advance_unit_conditions(*result);
+  if (system) {
+    ++system->ex_turn;
+    if (system->state.last_value != 0) ++system->tw_turn;
+  }
+  data::set_ivalue(32, data::ivalue(32) + 1);
+  if (const auto& clear = logic::LogicHooks().clear_per_turn_set) clear();
+  logic::pc_t& memory = get_pc();
+  memory.slow_phase = passive_27_state() != 0 && !memory.slow_phase;
+  if (!system) return result;
+  if (system->state.last_value == 0) tick_traps(*system, *result);
+  run_down_state_flags(system->state, *result);
+  return result;
 }
 
 void player_unit_t::passive_bonus(data::param_block_t& out, const data::param_block_t& base) const {

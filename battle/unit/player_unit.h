@@ -38,6 +38,10 @@ class player_unit_t : public unit_t {
   void attack_profile(attack_profile_t& out, std::int32_t& second) const override;
   bool has_attack_override() const override;
   std::pair<std::int32_t, bool> pass_limit() const override;
+  // Also moves the world on by one player turn: its turn counters, the turn
+  // variable, the slow phase, the traps that count down and the timed state
+  // flags.
+  std::unique_ptr<advance_conditions_result_t> advance_conditions() override;
   void passive_bonus(data::param_block_t& out, const data::param_block_t& base) const override;
   void equipment_bonus(data::param_block_t& out, const data::param_block_t& base) const override;
   void apply_equipment(data::param_block_t& inout, const data::param_block_t& base) const override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "battle/stratum/grid_types.h"
+#include "battle/unit/advance_conditions.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/object.h"
 #include "data/conditions.h"
@@ -175,6 +176,8 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   virtual attack_profile_t attack_profile_main() const;
   virtual bool has_attack_override() const;
   virtual std::pair<std::int32_t, bool> pass_limit() const = 0;
+  // One turn of the unit's timed conditions and of its passive-28 rest.
+  virtual std::unique_ptr<advance_conditions_result_t> advance_conditions();
 
   // ---- parameters and equipment ----
   virtual void passive_bonus(data::param_block_t& out, const data::param_block_t& base) const;
@@ -224,6 +227,10 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   table_change_t drop_marked_conditions();
   table_change_t remove_condition(std::int32_t condition_id);
   table_change_t tick_conditions();
+
+  // Counts the timed conditions down (filling the result when the list
+  // changed), then alternates the memory's rest phase by passive 28.
+  void advance_unit_conditions(advance_conditions_result_t& result);
 
   // The base parameters at the unit's level (cached by level and type).
   const data::param_block_t& parameters() const;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "battle/btSystem.h"
+#include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/info_records.h"
@@ -325,6 +326,29 @@ table_change_t unit_t::tick_conditions() {
     e.remaining -= 1.0;
     return e.remaining < -0.1;
   });
+}
+
+// ---- the turn advance ----
+
+std::unique_ptr<advance_conditions_result_t> unit_t::advance_conditions() {
+  auto result = std::make_unique<advance_conditions_result_t>();
+  advance_unit_conditions(*result);
+  return result;
+}
+
+void unit_t::advance_unit_conditions(advance_conditions_result_t& result) {
+  const data::condition_list_t* list = conditions();
+  if (list && !list->empty()) {
+    const bool half_speed = find_condition(0x24000009);
+    const auto speed_rows = passive_entries(56);
+    data::condition_change_t change = data::tick_conditions(conditions_for_update(), speed_rows, half_speed);
+    result.changed = change.removed;
+    result.previous = std::move(change.ids_before);
+  }
+  // A resting turn is followed by one that is not.
+  const std::int32_t state = passive_28_state();
+  logic::log_t& memory = get_log();
+  memory.rest_phase = (state == 0 || memory.rest_phase != 0) ? 0 : state;
 }
 
 }  // namespace ostrel::battle::unit

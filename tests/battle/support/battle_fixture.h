@@ -20,6 +20,7 @@
 #include "data/master_tables.h"
 #include "battle/stratum/room_tables.h"
 #include "battle/battle_hooks.h"
+#include "battle/logic/logic_hooks.h"
 #include "data/btConfig.h"
 #include "tests/battle/stratum/ascii_floor.h"
 #include "tests/support/facade_double.h"
@@ -105,12 +106,14 @@ class BattleTest : public ::testing::Test {
     ostrel::battle::unit::alive_changes = 0;
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
+    ostrel::battle::logic::LogicHooks() = {};
   }
   void TearDown() override {
     ostrel::data::clear_game_data();
     ostrel::info::unload_master_tables();
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
+    ostrel::battle::logic::LogicHooks() = {};
   }
 
   std::shared_ptr<test_unit_t> make_unit(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,
