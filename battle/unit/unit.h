@@ -109,6 +109,8 @@ struct attack_profile_t {
 // unit's own copies).
 struct skill_list_t {
   std::vector<info::slot_ref_t> entries;
+  // The largest reach radius of the entries.
+  std::int32_t range_info = 0;
 };
 
 struct skill_cache_t {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "battle/btSystem.h"
+#include "battle/logic/skill_range.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
@@ -266,6 +267,7 @@ const skill_list_t& unit_t::build_skill_list(skill_cache_t& block, std::int32_t 
     const std::int32_t extra = rank == 2 ? 0x100801B2 : rank == 3 ? 0x100801B3 : 0;
     if (extra != 0) list->entries.push_back({add_entry(extra), 1});
   }
+  list->range_info = logic::skill_range_info(list->entries, *this);
   block.list = std::move(list);
   return *block.list;
 }

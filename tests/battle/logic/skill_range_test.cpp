@@ -1,0 +1,121 @@
+#include "battle/logic/skill_range.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <tuple>
+#include <vector>
+
+#include "battle/logic/logic_hooks.h"
+#include "data/info_records.h"
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/support/fld_tables.h"
+
+namespace {
+
+using battle_test::BattleTest;
+using ostrel::battle::logic::LogicHooks;
+using ostrel::battle::logic::skill_range_info;
+using test_support::fld_record_t;
+
+constexpr std::int32_t pattern_id = 0x22000100;
+
+class SkillRange : public BattleTest {
+ protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    // Skills 1 to 5: a pattern, the whole room, none, a straight pattern, a
+    // pattern usable by enemies.
+    ASSERT_TRUE(test_support::put_fld_table(
+        "btSkill", 88,
+        {fld_record_t(88).i32(0, 0x10000001).i32(12, pattern_id),
+         fld_record_t(88).i32(0, 0x10000002).i32(12, 0x220000F0),
+         fld_record_t(88).i32(0, 0x10000003).i32(12, 0x22FFFFFF),
+         fld_record_t(88).i32(0, 0x10000004).i32(12, pattern_id + 1).u8(80, 0x04),
+         fld_record_t(88).i32(0, 0x10000005).i32(12, pattern_id).u8(84, 0x20)}));
+    LogicHooks().range_offsets_by_size = [this](std::int32_t id, std::int32_t size) {
+      asked.emplace_back(id, size, -1);
+      return reinterpret_cast<const ostrel::battle::logic::rangeinf_t*>(static_cast<std::intptr_t>(id));
+    };
+    LogicHooks().all_direction_offsets = [this](const ostrel::battle::logic::rangeinf_t* entry, std::int32_t mode) {
+      std::get<2>(asked.back()) = mode;
+      const auto id = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(entry));
+      return id == pattern_id ? std::vector<ostrel::stratum::point_t>{{0, -5}, {2, 1}}
+                              : std::vector<ostrel::stratum::point_t>{{-7, 0}};
+    };
+  }
+  std::vector<ostrel::info::slot_ref_t> slots(std::initializer_list<std::int32_t> ids) {
+    std::vector<ostrel::info::slot_ref_t> out;
+    for (std::int32_t id : ids) {
+      store.push_back({});
+      store.back().skill_id = id;
+    }
+    for (std::size_t i = store.size() - ids.size(); i < store.size(); ++i) out.push_back({&store[i]});
+    return out;
+  }
+
+  std::deque<ostrel::info::skill_slot_t> store;
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> asked;
+};
+
+TEST_F(SkillRange, TheLargestReachOfTheSkills) {
+  struct case_t {
+    const char* name;
+    std::initializer_list<std::int32_t> skills;
+    std::uint32_t type;
+    std::uint8_t row_flags72;
+    std::int32_t expected;
+  };
+  const case_t cases[] = {
+      {"no skill: the near radius", {}, 0x02, 0, 3},
+      {"a pattern", {0x10000001}, 0x02, 0, 5},
+      {"the largest of two patterns", {0x10000001, 0x10000004}, 0x02, 0, 7},
+      {"the reach bonus", {0x10000001}, 0x02, 0x08, 7},
+      {"the whole room: the far radius", {0x10000001, 0x10000002}, 0x02, 0, 10},
+      {"the far radius takes no bonus", {0x10000002}, 0x02, 0x08, 10},
+      {"no range is skipped", {0x10000003}, 0x02, 0, 3},
+      {"an unknown skill is skipped", {0x10000077}, 0x02, 0, 3},
+      {"enemies only count skills marked for them", {0x10000002, 0x10000004}, 0x0100, 0, 3},
+      {"an enemy's marked skill", {0x10000005}, 0x0100, 0, 5},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto row = battle_test::unit_row(1);
+    row.flags72 = c.row_flags72;
+    auto u = make_unit(&row, {0, 0}, c.type);
+    EXPECT_EQ(skill_range_info(slots(c.skills), *u), c.expected);
+  }
+}
+
+TEST_F(SkillRange, PatternsAreAskedForTheUnitSizeInTheSkillsMode) {
+  auto row = battle_test::unit_row(1);
+  const std::int32_t size = 2;
+  std::memcpy(row.pad16, &size, 4);
+  auto valet = make_unit(&row, {0, 0}, 0x02);
+  skill_range_info(slots({0x10000001, 0x10000004}), *valet);
+  using asked_t = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
+  EXPECT_EQ(asked, (std::vector<asked_t>{{pattern_id, 2, 1}, {pattern_id + 1, 2, 0}}));
+  asked.clear();
+  auto player = make_unit(&row, {0, 0}, 0x01);
+  skill_range_info(slots({0x10000001}), *player);
+  EXPECT_EQ(asked, (std::vector<asked_t>{{pattern_id, 2, 0}})) << "the player strikes in every direction";
+}
+
+TEST_F(SkillRange, WithoutTheRangeTableOnlyTheNearRadiusIsKnown) {
+  LogicHooks() = {};
+  auto row = battle_test::unit_row(1);
+  auto u = make_unit(&row, {0, 0}, 0x02);
+  EXPECT_EQ(skill_range_info(slots({0x10000001}), *u), 3);
+}
+
+TEST_F(SkillRange, TheSkillListCarriesItsReach) {
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btMaster", 128, {fld_record_t(128).i32(0, 1).i32(8, 0x10000001).i16(12, 1).i16(14, 99)}));
+  auto row = battle_test::unit_row(1);
+  auto u = make_unit(&row, {0, 0}, 0x02);
+  u->best_level = 5;
+  EXPECT_EQ(u->skill_list().range_info, 5);
+}
+
+}  // namespace
