@@ -326,4 +326,27 @@ terrain_t floor_terrain(const info::floorinf_t& row) {
   return t;
 }
 
+void system_t::companion_use_query(companion_flags_t& flags, const info::skillinf_t& record) {
+  bool stopped = false;
+  each_acting_unit(
+      [&](const std::shared_ptr<unit::unit_t>& u) {
+        if (stopped || u->hp() < 1.0) return;
+        const auto* valet = dynamic_cast<const unit::valet_unit_t*>(u.get());
+        if (!(valet && valet->race_flag) && !u->has_passive(134)) return;
+        flags.found_any = true;
+        if (valet && static_cast<std::int32_t>(valet->tag) == record.id) {
+          flags.found_named = true;
+          stopped = true;
+        }
+      },
+      false);
+}
+
+bool system_t::companion_has_condition() {
+  bool found = false;
+  each_acting_unit([&found](const std::shared_ptr<unit::unit_t>& u) { found = found || u->find_condition(0x24000028); },
+                   false);
+  return found;
+}
+
 }  // namespace ostrel::battle

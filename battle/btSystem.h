@@ -31,6 +31,7 @@
 namespace ostrel::info {
 struct difficultyinf_t;
 struct floorinf_t;
+struct skillinf_t;
 }  // namespace ostrel::info
 
 namespace ostrel::battle {
@@ -174,6 +175,16 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   std::shared_ptr<unit::unit_t> next_acting_unit(const unit::unit_t& u, bool alive_only);
   std::shared_ptr<unit::unit_t> previous_acting_unit(const unit::unit_t& u, bool alive_only);
   act_key_t act_order_key(const unit::unit_t& u) const;
+  // Over the living companions that count as party members (their race flag
+  // or passive 134): whether there is one, and whether one carries the
+  // skill of the record (the walk stops there).
+  struct companion_flags_t {
+    bool found_any = false;
+    bool found_named = false;
+  };
+  void companion_use_query(companion_flags_t& flags, const info::skillinf_t& record);
+  // Whether a companion, alive or not, carries condition 0x24000028.
+  bool companion_has_condition();
   const std::vector<stratum::grid_no>& boss_cells();
   const std::vector<stratum::grid_no>& marked_cells();
   bool any_cell_marked(const stratum::rect_t& r);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "battle/btSystem.h"
+#include "battle/logic/use_context.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
@@ -161,6 +162,17 @@ place_result_t find_place_near(stratum::point_t origin, std::uint32_t direction,
 }
 
 place_result_t find_place_spiral(stratum::point_t origin, std::uint32_t direction, const placement_t& request) {
+  return find_place_near(origin, direction, request, 0, nullptr);
+}
+
+place_result_t find_place_for(stratum::point_t origin, std::uint32_t direction, const use_context_t& use) {
+  const std::shared_ptr<unit::object_t> subject = use.used_object.lock();
+  if (!subject || !subject->system || !subject->data) return {origin, false};
+  placement_t request;
+  request.kind = subject->data->kind;
+  request.size = row_field<std::int32_t>(subject->data, 16);
+  request.id = subject->data->id;
+  request.battle = subject->system;
   return find_place_near(origin, direction, request, 0, nullptr);
 }
 

@@ -68,6 +68,12 @@ place_result_t find_place_near(stratum::point_t origin, std::uint32_t direction,
                                std::uint32_t start, const stratum::point_t* target = nullptr);
 place_result_t find_place_spiral(stratum::point_t origin, std::uint32_t direction, const placement_t& request);
 
+struct use_context_t;
+// Where the object of a use lands when its wanted cell cannot take it: the
+// spiral from the origin for the used object's row, in its battle world.
+// (origin, false) when the object is gone.
+place_result_t find_place_for(stratum::point_t origin, std::uint32_t direction, const use_context_t& use);
+
 // value wrapped into [low, high).
 std::int32_t wrap_into(std::int32_t value, std::int32_t low, std::int32_t high);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "battle/options.h"
 #include "core/process_wrapper.h"
 #include "data/data_hooks.h"
@@ -286,6 +288,64 @@ TEST_F(BattleTest, TheWorldTakesTheScenariosLastSavePointAsItsAutosavePoint) {
   EXPECT_EQ(*point, "gate") << "a copy, not a view of the scenario's record";
   ostrel::battle::BattleHooks() = {};
   point = nullptr;
+}
+
+class Companions : public battle_test::FloorTest {
+ protected:
+  void SetUp() override {
+    FloorTest::SetUp();
+    build_room(8, 6);
+  }
+  // A valet in the act order; `party` sets its race flag, `tag` the skill it
+  // carries.
+  std::shared_ptr<ostrel::battle::unit::valet_unit_t> valet(bool party, std::uint32_t tag) {
+    rows.push_back(battle_test::unit_row(0x21000300 + static_cast<std::int32_t>(rows.size())));
+    if (party) rows.back().flags72 |= 0x0400;
+    ostrel::battle::unit::valet_args_t a;
+    static_cast<ostrel::battle::unit::unit_args_t&>(a) =
+        world_unit_args(&rows.back(), {2 + static_cast<std::int32_t>(rows.size()), 3}, 0x02);
+    a.order = static_cast<std::uint32_t>(rows.size());
+    a.tag = tag;
+    auto v = world->make_valet_unit(a);
+    world->units[static_cast<std::int32_t>(v->serial)] = v;
+    world->add_to_act_order(v);
+    return v;
+  }
+  std::deque<ostrel::info::unitinf_t> rows;
+};
+
+TEST_F(Companions, TheUseQueryCountsLivingPartyCompanionsAndFindsTheSkill) {
+  ostrel::info::skillinf_t record{};
+  record.id = 0x10000050;
+  system_t::companion_flags_t none;
+  world->companion_use_query(none, record);
+  EXPECT_FALSE(none.found_any);
+  auto outsider = valet(false, 0x10000050);
+  system_t::companion_flags_t flags;
+  world->companion_use_query(flags, record);
+  EXPECT_FALSE(flags.found_any) << "neither the race flag nor passive 134";
+  auto member = valet(true, 0x10000051);
+  world->companion_use_query(flags, record);
+  EXPECT_TRUE(flags.found_any);
+  EXPECT_FALSE(flags.found_named);
+  auto carrier = valet(true, 0x10000050);
+  world->companion_use_query(flags, record);
+  EXPECT_TRUE(flags.found_named);
+  system_t::companion_flags_t fallen;
+  member->set_hp(0.0, false);
+  carrier->set_hp(0.0, false);
+  world->companion_use_query(fallen, record);
+  EXPECT_FALSE(fallen.found_any) << "fallen companions do not count";
+}
+
+TEST_F(Companions, AConditionOfAnyCompanionIsFoundAliveOrNot) {
+  auto v = valet(true, 0);
+  EXPECT_FALSE(world->companion_has_condition());
+  static ostrel::info::passiveinf_t row{};
+  row.owner_id = 0x24000028;
+  v->conditions_for_update().emplace(0, ostrel::data::condition_entry_t{0x24000028, 0, &row, nullptr, 3.0});
+  v->set_hp(0.0, false);
+  EXPECT_TRUE(world->companion_has_condition());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "battle/logic/placement.h"
 
+#include "battle/logic/use_context.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -119,6 +121,29 @@ TEST_F(PlacementOnFloor, UnitsObjectsAndStationaryUnits) {
   const auto none = find_place_spiral({3, 3}, 4, huge);
   EXPECT_FALSE(none.second);
   EXPECT_EQ(none.first, (point_t{3, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlacementOnFloor, TheObjectOfAUseLandsOnTheNearestCellThatTakesIt) {
+  using namespace ostrel::battle::unit;
+  using namespace ostrel::battle::logic;
+  ostrel::info::unitinf_t item_row = battle_test::unit_row(0x300, 6);
+  object_args_t args;
+  args.system = world.get();
+  args.data = &item_row;
+  args.serial = make_serial(world->stratum_cell);
+  world->cell_index.add(std::make_shared<lower_t>(args, point_t{3, 3}));
+  args.serial = make_serial(world->stratum_cell);
+  std::shared_ptr<object_t> thrown = std::make_shared<litem_t>(args, point_t{0, 0}, battle_test::test_item(0x300, true));
+  const use_context_t use(thrown, nullptr, 0);
+  EXPECT_EQ(find_place_for({3, 3}, 4, use), (place_result_t{{3, 4}, true})) << "south of the lying item";
+  EXPECT_EQ(find_place_for({3, 3}, 2, use), (place_result_t{{4, 3}, true})) << "the spiral follows the facing";
+  EXPECT_EQ(find_place_for({4, 4}, 4, use), (place_result_t{{4, 4}, true}));
+  thrown.reset();
+  EXPECT_EQ(find_place_for({3, 3}, 4, use), (place_result_t{{3, 3}, false})) << "the object is gone";
 }
 
 }  // namespace
