@@ -8,6 +8,7 @@
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"
 #include "data/btConfig.h"
+#include "data/deviltry.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/item.h"
@@ -289,6 +290,18 @@ std::int32_t tp_max() {
 }
 std::int32_t mp_limit() { return mp_within(mp_max()); }
 std::int32_t tp_limit() { return tp_within(tp_max()); }
+
+info::deviltry_table_holder& dp_table() {
+  static info::deviltry_table_holder holder;
+  return holder;
+}
+
+void reset_dp_table() { dp_table().reset(info::deviltry_table(99)); }
+
+maxima_t maxima(const player_unit_t& player) {
+  const info::deviltry_table_t* table = dp_table().get();
+  return {player.max_hp(), mp_max(), tp_max(), table ? static_cast<float>(table->max_group) : 0.0f};
+}
 
 info::level_result_t set_level(player_unit_t& player, std::int32_t level) {
   info::level_record_t& record = data::pc_section();

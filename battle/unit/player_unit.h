@@ -11,6 +11,10 @@
 
 #include "battle/unit/unit.h"
 
+namespace ostrel::info {
+class deviltry_table_holder;
+}
+
 namespace ostrel::battle::unit {
 
 class player_unit_t : public unit_t {
@@ -90,6 +94,20 @@ std::int32_t tp_max();
 std::int32_t mp_limit();
 std::int32_t tp_limit();
 info::level_result_t set_level(player_unit_t& player, std::int32_t level);
+// The highest values the player's status may take: the player unit's
+// maximum HP, the MP and TP maxima and the DP maximum (the largest skill
+// group of the DP table; 0 before the table is built).
+struct maxima_t {
+  double hp = 0.0;
+  std::int32_t mp = 0;
+  std::int32_t tp = 0;
+  float dp = 0.0f;
+};
+maxima_t maxima(const player_unit_t& player);
+// The program-wide DP table and its rebuild. The table points into the
+// master tables, so whoever unloads them resets it first.
+info::deviltry_table_holder& dp_table();
+void reset_dp_table();
 }  // namespace player_status
 
 }  // namespace ostrel::battle::unit

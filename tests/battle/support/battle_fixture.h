@@ -11,6 +11,7 @@
 #include "battle/btSystem.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
+#include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/valet_unit.h"
 #include "data/game_document.h"
@@ -22,6 +23,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/logic/logic_hooks.h"
 #include "data/btConfig.h"
+#include "data/deviltry.h"
 #include "tests/battle/stratum/ascii_floor.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
@@ -107,6 +109,7 @@ class BattleTest : public ::testing::Test {
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
     ostrel::battle::logic::LogicHooks() = {};
+    ostrel::battle::unit::player_status::dp_table().reset();
   }
   void TearDown() override {
     ostrel::data::clear_game_data();
@@ -114,6 +117,7 @@ class BattleTest : public ::testing::Test {
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
     ostrel::battle::logic::LogicHooks() = {};
+    ostrel::battle::unit::player_status::dp_table().reset();
   }
 
   std::shared_ptr<test_unit_t> make_unit(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,

@@ -113,4 +113,21 @@ TEST_F(PlayerUnit, ThePlayersMemoryIsItsLogAndAPlainUnitGetsAPlainOne) {
   EXPECT_EQ(&plain->get_log(), &log);
 }
 
+TEST_F(PlayerUnit, MaximaTakeTheDpMaximumFromTheDpTable) {
+  auto p = make_player();
+  ostrel::data::set_ivalue(14, 40);
+  const auto before = player_status::maxima(*p);
+  EXPECT_DOUBLE_EQ(before.hp, p->max_hp());
+  EXPECT_EQ(before.mp, 40);
+  EXPECT_EQ(before.tp, player_status::tp_max());
+  EXPECT_EQ(before.dp, 0.0f) << "no table yet";
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btSkill", 88, {fld_record_t(88).i32(0, 0x10000001).i16(6, 1), fld_record_t(88).i32(0, 0x10000003).i16(6, 3)}));
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btDeviltry", 28,
+      {fld_record_t(28).i32(0, 0x10000001).u16(10, 2).i32(12, 1), fld_record_t(28).i32(0, 0x10000003).u16(6, 5).i32(12, 1)}));
+  player_status::reset_dp_table();
+  EXPECT_EQ(player_status::maxima(*p).dp, 3.0f) << "the largest skill group";
+}
+
 }  // namespace
