@@ -136,25 +136,18 @@ bool floor_jump(system_t& world, debug_input_t& input, bool& result) {
 // "win": a way out on the floor decides the result; otherwise every enemy
 // that is no boss is defeated. Returns the run's result.
 bool win_command(system_t& world, debug_input_t& input) {
-  std::int32_t code = -1;
-  std::int32_t value = 0;
-  for (const auto& entry : world.cell_index.entries()) {
-    const auto* trap = dynamic_cast<const unit::ltrap_t*>(entry.object.get());
-    if (!trap || !trap->data || row_field<std::int32_t>(trap->data, 20) != 2) continue;
-    const auto no = static_cast<std::uint32_t>(trap->no);
-    if (no == 0x80000001u) {
-      if (!(code == 4 && value == way_skip)) code = 4, value = trap->no;
-    } else if (no == 0x80000002u) {
-      code = 4, value = trap->no;
-    } else if (no == 0x80000003u || no == 0x80000005u || no == 0x80000007u) {
-      code = 4, value = trap->no;
-      break;
-    }
-  }
-  if (code != -1) {
+  const data::result_record_t& current = data::result_section();
+  const trap_trigger_t pick =
+      world
+          .pending_trap_trigger({current.result, current.value, static_cast<std::int32_t>(current.flags),
+                                 current.boss_alive})
+          .trigger;
+  if (pick.kind != -1) {
     data::result_record_t& record = data::game_sections().result.get_for_update();
-    record.result = code;
-    record.value = value;
+    record.result = pick.kind;
+    record.value = pick.state;
+    record.flags = static_cast<std::uint32_t>(pick.value);
+    record.boss_alive = pick.flag;
     debug_report(world, "@WIN");
     debug_consume(input);
     debug_play(input, "se001");
