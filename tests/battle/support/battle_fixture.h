@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/btSystem.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/unit.h"
@@ -105,12 +106,16 @@ class BattleTest : public ::testing::Test {
     ostrel::battle::unit::alive_changes = 0;
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
+    ostrel::battle::logic::RulesHooks() = {};
+    ostrel::battle::unit::watch_list().clear();
   }
   void TearDown() override {
     ostrel::data::clear_game_data();
     ostrel::info::unload_master_tables();
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
+    ostrel::battle::logic::RulesHooks() = {};
+    ostrel::battle::unit::watch_list().clear();
   }
 
   std::shared_ptr<test_unit_t> make_unit(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,

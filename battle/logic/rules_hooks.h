@@ -1,0 +1,57 @@
+// Services of the battle rules that the units and the battle input call
+// before the rules themselves exist: the concealment of companions and
+// enemies and the order scope of the player's step. An empty entry does
+// nothing and answers the neutral value (no change, no orders), so the
+// battle runs with whatever exists; tests install recording doubles.
+// Open entries:
+//   concealment_change   - the ranges' concealment decision (0 nothing,
+//                          1 reveal, 2 conceal)
+//   push_show_unit, push_hide_unit_order
+//                        - the ranges' reveal and conceal orders of a unit
+//   update_player_after_step
+//                        - the turn code's order scope of the player's cell
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "battle/stratum/grid_types.h"
+
+namespace ostrel::battle {
+namespace act {
+class order_t;
+}
+namespace unit {
+class unit_t;
+class npc_unit_t;
+class player_unit_t;
+}  // namespace unit
+}  // namespace ostrel::battle
+
+namespace ostrel::battle::logic {
+
+struct rules_hooks_t {
+  // Whether a hidable unit is to be revealed (1) or concealed (2) now; the
+  // force flag conceals without waiting.
+  std::function<std::int32_t(unit::npc_unit_t& unit, bool force)> concealment_change;
+  // The reveal orders of a concealed unit (with a short flash of its actor
+  // when with_show is set); the acting unit may be null.
+  std::function<void(unit::npc_unit_t& unit, std::vector<std::shared_ptr<act::order_t>>& orders, bool with_show,
+                     unit::unit_t* user)>
+      push_show_unit;
+  // The conceal order of a unit; the acting unit may be null.
+  std::function<void(unit::npc_unit_t& unit, std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t* user)>
+      push_hide_unit_order;
+  // Runs the player's order scope at the cell with its pass limit, adding
+  // what the player now sees and no longer sees to the orders.
+  std::function<void(std::vector<std::shared_ptr<act::order_t>>& orders, unit::player_unit_t& player,
+                     stratum::point_t cell, std::pair<std::int32_t, bool> pass, bool with_user, bool for_turn)>
+      update_player_after_step;
+};
+
+rules_hooks_t& RulesHooks();
+
+}  // namespace ostrel::battle::logic
