@@ -249,8 +249,6 @@ std::vector<std::tuple<std::uint32_t, std::int32_t, std::int32_t>> system_t::pla
   return {{static_cast<std::uint32_t>(p->data_id()), 0, kind}};
 }
 
-void system_t::show_unit(const unit::unit_t& u) {
-  if (const auto& show = BattleHooks().show_unit) show(u.serial);
-}
+void system_t::show_unit(const unit::unit_t& u) { interface->container()->push(interface->show(u.serial, {})); }
 
 }  // namespace ostrel::battle
