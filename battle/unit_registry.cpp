@@ -283,8 +283,6 @@ pending_trap_t system_t::pending_trap_trigger(const trap_trigger_t& start) {
 
 pending_trap_t system_t::pending_trap_trigger() { return pending_trap_trigger(trap_trigger_t{}); }
 
-void system_t::show_unit(const unit::unit_t& u) {
-  if (const auto& show = BattleHooks().show_unit) show(u.serial);
-}
+void system_t::show_unit(const unit::unit_t& u) { interface->container()->push(interface->show(u.serial, {})); }
 
 }  // namespace ostrel::battle

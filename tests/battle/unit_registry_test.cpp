@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "battle/battle_hooks.h"
@@ -264,11 +266,14 @@ TEST_F(UnitRegistry, ThePendingTrapTriggerTakesTheStateOfHighestPriority) {
 }
 
 TEST_F(UnitRegistry, ShowingAUnitGoesToTheFacade) {
+  const auto facade = std::make_shared<ostrel::test::facade_double_t>();
+  ostrel::battle::BattleHooks().make_facade = [facade](ostrel::battle::system_t&) { return facade; };
+  build_room(8, 6);
   auto p = player();
-  std::vector<std::uint32_t> shown;
-  ostrel::battle::BattleHooks().show_unit = [&shown](std::uint32_t serial) { shown.push_back(serial); };
   world->show_unit(*p);
-  EXPECT_EQ(shown, (std::vector<std::uint32_t>{p->serial}));
+  char line[32];
+  std::snprintf(line, sizeof line, "show(0x%08X,none)", p->serial);
+  EXPECT_EQ(facade->journal, (std::vector<std::string>{line}));
 }
 
 }  // namespace
