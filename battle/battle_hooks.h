@@ -5,18 +5,8 @@
 // Open entries:
 //   pass_to_actor      - the actors (a pending item into an actor's list)
 //   backup_resources   - the actors' puppets (their resources)
-//   log                - the battle screen facade (its log command)
-//   warning_level      - the battle screen facade (its warning-level command)
-//   show_unit          - the facade (queues the show of a serial's actor)
 //   valet_join         - the game data's valet join step
 //   valet_exp          - the game data's valet experience hook
-//   present_unit, present_floor_object, hide, camera,
-//   make_begin_hug_callback, make_the_world_callback,
-//   queue_time_stop_follow_up,
-//   show_loss, darkness - the facade's presentation of a restored battle
-//   scope, reveal_refresh, change_hp, footer_hp, change_mp, change_tp,
-//   change_dp, change_valet_hp, level_display, update_markers - the facade's
-//   commands of the debug commands (container of priority 0x80000003)
 //   defeat_all, run_orders - the turn code's defeat of every enemy, played
 //   set_save_allowed   - the game data's save-allowed flag
 //   save_allowed       - the scenario engine (whether the game may be saved)
@@ -138,50 +128,12 @@ struct battle_hooks_t {
   std::function<void(std::uint32_t serial, const std::shared_ptr<void>& item)> pass_to_actor;
   // Adds the resources of every actor's puppet to the list.
   std::function<void(std::vector<std::shared_ptr<void>>& resources)> backup_resources;
-  // Queue on the facade's second command container (priority 0x80000003):
-  // a log line in a colour pair, its text in the program's encoding; the
-  // warning level the screen shows.
-  std::function<void(std::int32_t colour, std::int32_t second_colour, const std::string& text)> log;
-  std::function<void(std::int32_t level, bool silent)> warning_level;
-  std::function<void(std::uint32_t serial)> show_unit;
   // Runs once when a valet unit is made.
   std::function<void(std::int32_t valet_id)> valet_join;
   // Runs after a valet gained experience.
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
 
-  // ---- what a restored battle needs ----
-  // Presentation of the restored objects on the facade's container of
-  // priority 0x80000002. A handle is where later commands chain; an empty
-  // handle means the container itself.
-  std::function<std::shared_ptr<void>(system_t& world, unit::unit_t& unit, std::int32_t mode)> present_restored_unit;
-  std::function<void(system_t& world, unit::lower_t& object, std::int32_t mode)> present_restored_floor_object;
-  std::function<void(const std::shared_ptr<void>& after, std::uint32_t serial)> hide;
-  // Sets the 3D camera's look-at point (offsets cleared, applied) and chains
-  // the camera command of the serial.
-  std::function<void(const std::shared_ptr<void>& after, float x, float y, float z, std::uint32_t serial)> camera;
-  std::function<void(const std::shared_ptr<void>& after, std::uint32_t held, std::uint32_t holder)>
-      make_begin_hug_callback;
-  // The time-stop presentation; the receiver gets the handle it produces.
-  std::function<void(const std::function<void(const std::shared_ptr<void>& handle)>& receiver)>
-      make_the_world_callback;
-  // Registers the follow-up time-stop command as the 3D field holder's
-  // rendered function, keeping the one registered before.
-  std::function<void(system_t& world)> queue_time_stop_follow_up;
-  std::function<void(bool first, bool second)> show_loss;
-  std::function<void(bool flag)> darkness;
-
   // ---- what the debug commands need ----
-  // The scope overlay over the combined flag word, then the reveal refresh.
-  std::function<void(std::uint32_t combined)> scope;
-  std::function<void(bool flag)> reveal_refresh;
-  std::function<void(double value, double maximum)> change_hp;
-  std::function<void(std::uint32_t serial)> footer_hp;
-  std::function<void(std::int32_t value, std::int32_t maximum)> change_mp;
-  std::function<void(std::int32_t value, std::int32_t maximum)> change_tp;
-  std::function<void(float value, float maximum)> change_dp;
-  std::function<void(std::uint32_t serial, double value, double maximum)> change_valet_hp;
-  std::function<void(std::uint32_t serial, std::int32_t level)> level_display;
-  std::function<void()> update_markers;
   // Defeats every enemy that is no boss; the presentation orders it made.
   std::function<std::vector<std::shared_ptr<void>>(system_t& world)> defeat_all;
   std::function<void(const std::vector<std::shared_ptr<void>>& orders)> run_orders;

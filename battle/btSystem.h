@@ -20,6 +20,7 @@
 #include "battle/cell_index.h"
 #include "battle/distributer.h"
 #include "battle/stratum/implement.h"
+#include "battle/unit_registry.h"
 #include "battle/unit/valet_unit.h"
 #include "core/has_3d.h"
 #include "core/has_adv.h"
@@ -190,6 +191,10 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   bool any_cell_marked(const stratum::rect_t& r);
   // One (unit row id, 0, kind) entry when the active player reacts.
   std::vector<std::tuple<std::uint32_t, std::int32_t, std::int32_t>> player_event(std::int32_t kind);
+  // The trap of the floor whose pending state has the highest priority, with
+  // the record it makes of the start; the short form starts from no result.
+  pending_trap_t pending_trap_trigger(const trap_trigger_t& start);
+  pending_trap_t pending_trap_trigger();
   void show_unit(const unit::unit_t& u);
 
   // The walks over acting_units: expired entries are erased only by the

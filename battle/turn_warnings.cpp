@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "data/btConfig.h"
 #include "data/floor_progress.h"
 #include "data/text_args.h"
+#include "interface/implement.h"
 
 namespace ostrel::battle {
 
@@ -64,12 +64,9 @@ void announce_turn_warning(system_t& world, std::int32_t level, std::uint32_t el
   system_t::warning_t& w = world.warning;
   w.b = 0;
   w.a = static_cast<std::int32_t>(elapsed);
-  battle_hooks_t& hooks = BattleHooks();
-  if (!silent && hooks.log) {
-    const std::string text = text_args_t(kFirstWarningText + level, 0).to_narrow();
-    hooks.log(1, 0, text);
-  }
-  if (hooks.warning_level) hooks.warning_level(level, silent);
+  Interface::interface_t& screen = *world.interface;
+  if (!silent) screen.container()->push(screen.log(1, 0, text_args_t(kFirstWarningText + level, 0).to_narrow()));
+  screen.container()->push(screen.warning_level(level, silent));
   w.flag = count != 0 && level + 1 >= count;
   w.stage = level;
 }

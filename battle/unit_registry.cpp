@@ -7,6 +7,7 @@
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/npc_unit.h"
+#include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/valet_unit.h"
@@ -249,8 +250,39 @@ std::vector<std::tuple<std::uint32_t, std::int32_t, std::int32_t>> system_t::pla
   return {{static_cast<std::uint32_t>(p->data_id()), 0, kind}};
 }
 
-void system_t::show_unit(const unit::unit_t& u) {
-  if (const auto& show = BattleHooks().show_unit) show(u.serial);
+pending_trap_t system_t::pending_trap_trigger(const trap_trigger_t& start) {
+  constexpr auto exit_skip = static_cast<std::int32_t>(0x80000002u);
+  pending_trap_t pick{nullptr, start};
+  auto select = [&pick](const std::shared_ptr<unit::ltrap_t>& trap) {
+    pick.trap = trap;
+    pick.trigger.kind = 4;
+    pick.trigger.state = trap->no;
+  };
+  for (const auto& entry : cell_index.entries()) {
+    auto trap = std::dynamic_pointer_cast<unit::ltrap_t>(entry.object);
+    if (!trap || !trap->data || row_field<std::int32_t>(trap->data, 20) != 2) continue;
+    switch (static_cast<std::uint32_t>(trap->no)) {
+      case 0x80000003u:
+      case 0x80000005u:
+      case 0x80000007u:
+        select(trap);
+        return pick;
+      case 0x80000002u:
+        select(trap);
+        break;
+      case 0x80000001u:
+        // A pending skip outranks it.
+        if (!(pick.trigger.kind == 4 && pick.trigger.state == exit_skip)) select(trap);
+        break;
+      default:
+        break;
+    }
+  }
+  return pick;
 }
+
+pending_trap_t system_t::pending_trap_trigger() { return pending_trap_trigger(trap_trigger_t{}); }
+
+void system_t::show_unit(const unit::unit_t& u) { interface->container()->push(interface->show(u.serial, {})); }
 
 }  // namespace ostrel::battle

@@ -204,6 +204,14 @@ handle_t implement_t::change_valet_hp(std::uint32_t serial, double hp, double ma
   return make_command(describe("change_valet_hp", serial, hp, max_hp), {});
 }
 
+handle_t implement_t::change_valet_hp_by_id(std::int32_t valet_id, double hp, double max_hp) {
+  return make_command(describe("change_valet_hp_by_id", valet_id, hp, max_hp), {});
+}
+
+handle_t implement_t::change_dp(double dp, bool immediate) {
+  return make_command(describe("change_dp", dp, immediate), {});
+}
+
 handle_t implement_t::make_mp_callback(double mp, double max_mp, bool flash) {
   return make_command(describe("make_mp_callback", mp, max_mp, flash), {});
 }
@@ -305,6 +313,10 @@ handle_t implement_t::time_stop_follow() { return make_command(describe("time_st
 
 handle_t implement_t::make_update_marker_callback() {
   return make_command(describe("make_update_marker_callback"), {});
+}
+
+handle_t implement_t::update_markers() {
+  return make_command(describe("update_markers"), [this] { refresh_markers(); });
 }
 
 handle_t implement_t::marker(serials_t serials) { return make_command(describe("marker", serials), {}); }

@@ -113,6 +113,10 @@ class implement_t {
   virtual handle_t change_mp(double mp, double max_mp, bool flash);
   virtual handle_t change_tp(std::uint32_t serial, double tp, double max_tp);
   virtual handle_t change_valet_hp(std::uint32_t serial, double hp, double max_hp);
+  // The companion's panel found by its valet id (the companion need not be
+  // on the floor).
+  virtual handle_t change_valet_hp_by_id(std::int32_t valet_id, double hp, double max_hp);
+  virtual handle_t change_dp(double dp, bool immediate);
   virtual handle_t make_mp_callback(double mp, double max_mp, bool flash);
   virtual handle_t make_tp_callback(double tp, double max_tp, std::uint32_t serial = 0);
   virtual handle_t make_pc_level_callback(std::int32_t level);
@@ -151,6 +155,8 @@ class implement_t {
   virtual handle_t make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver);
   virtual handle_t time_stop_follow();
   virtual handle_t make_update_marker_callback();
+  // Refreshes every marker when it runs (refresh_markers).
+  virtual handle_t update_markers();
   virtual handle_t marker(serials_t serials);
   virtual handle_t reset_actor_timers();
 

@@ -5,7 +5,10 @@
 #include <limits>
 
 #include "base/log_print.h"
+#include "battle/act/run_context.h"
 #include "battle/btSystem.h"
+#include "battle/logic/rules_hooks.h"
+#include "battle/logic/watched_units.h"
 #include "battle/save/debug_commands.h"
 #include "battle/stratum/grid.h"
 #include "battle/turn_warnings.h"
@@ -307,13 +310,25 @@ void step_exclamation(system_t& world, const main_link_t& link) {
   }
 }
 
+// The watched npc units' visibility orders for the player, seen from the
+// player's cell and run at once.
+void refresh_visibility_for_player(system_t& world, unit::player_unit_t& player) {
+  std::vector<std::shared_ptr<act::order_t>> orders;
+  logic::refresh_watched_units(orders, &player);
+  if (orders.empty()) return;
+  const logic::rules_hooks_t& rules = logic::RulesHooks();
+  if (rules.update_player_after_step)
+    rules.update_player_after_step(orders, player, top_left(player), player.pass_limit(), false, false);
+  act::run_orders_now(world.interface, orders);
+}
+
 void step_upkeep(system_t& world) {
   world.input_handle.reset();
   if (world.input_values[0] != static_cast<std::int32_t>(world.ex_turn)) check_turn_warnings(world, false);
   if (world.en_is_one) {
     world.en_is_one = false;
     const auto player = world.active_player();
-    if (world.en_turn == 1 && player && hooks().update_visibility) hooks().update_visibility(world, *player);
+    if (world.en_turn == 1 && player) refresh_visibility_for_player(world, *player);
   }
 }
 

@@ -14,7 +14,7 @@
 //   battle screen: register_drawing, cursor_shape
 //   core input record: debug_modifier_held, pad_modifier_state,
 //     mouse_control, clear_pending_directions, clear_drag_list, mouse_captured
-//   elsewhere: play_se, autosave, autosave_pending, update_visibility
+//   elsewhere: play_se, autosave, autosave_pending
 #pragma once
 
 #include <cstdint>
@@ -116,8 +116,6 @@ struct input_hooks_t {
   std::function<void(const char* name)> play_se;
   std::function<void(bool now, bool refresh, bool with_position)> autosave;
   std::function<bool()> autosave_pending;
-  // The watched npc units' visibility orders for the player, run at once.
-  std::function<void(system_t& world, unit::player_unit_t& player)> update_visibility;
 };
 
 input_hooks_t& InputHooks();

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "battle/logic/logic_hooks.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/btConfig.h"
@@ -64,7 +64,7 @@ std::int32_t skill_range_info(const std::vector<info::slot_ref_t>& slots, const 
     patterns.emplace_back(range_id, plain_strike_mode(row, unit));
   }
   std::int32_t r = config.get_int(172, 3);
-  const logic_hooks_t& hooks = LogicHooks();
+  const rules_hooks_t& hooks = RulesHooks();
   if (hooks.range_offsets_by_size && hooks.all_direction_offsets) {
     const std::int32_t size = row_field<std::int32_t>(unit.data, 16);
     for (const auto& [range_id, mode] : patterns) {

@@ -30,6 +30,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/master_rows.h"
+#include "interface/implement.h"
 #include "olib/odlNode.h"
 #include "olib/odlTag.h"
 #include "olib/odlWriter.h"
@@ -331,7 +332,13 @@ void remap_serials(system_t& world, const restore_maps_t& maps, const std::set<s
 
 void present_restored(system_t& world, bool stopped_world) {
   const battle_hooks_t& hooks = BattleHooks();
-  std::map<const unit::unit_t*, std::shared_ptr<void>> handles;
+  Interface::interface_t& screen = *world.interface;
+  const std::shared_ptr<driver::container_t>& actors = screen.actor_container();
+  // Behind the handle, or at once on the actors' container without one.
+  const auto chain = [&actors](const Interface::handle_t& after, Interface::handle_t node) {
+    return after ? after->push(std::move(node)) : actors->push(std::move(node));
+  };
+  std::map<const unit::unit_t*, Interface::handle_t> handles;
   std::vector<std::shared_ptr<unit::hug_t>> holds;
   const auto remember_hold = [&holds](const std::shared_ptr<unit::hug_t>& h) {
     if (h && std::find(holds.begin(), holds.end(), h) == holds.end()) holds.push_back(h);
@@ -340,16 +347,17 @@ void present_restored(system_t& world, bool stopped_world) {
   for (const auto& [serial, object] : units) {
     auto* u = dynamic_cast<unit::unit_t*>(object.get());
     if (!u) continue;
-    std::shared_ptr<void> handle =
-        hooks.present_restored_unit ? hooks.present_restored_unit(world, *u, 1) : present_unit(world, *u, 1);
-    if (u->is_hidden() && dynamic_cast<unit::npc_unit_t*>(u) && hooks.hide) hooks.hide(handle, u->serial);
-    if ((u->type & 0x01u) != 0 && hooks.camera) {
+    Interface::handle_t handle = present_unit(world, *u, 1);
+    if (handle) handle = actors->push(std::move(handle));
+    if (u->is_hidden() && dynamic_cast<unit::npc_unit_t*>(u)) chain(handle, screen.hide(u->serial));
+    if ((u->type & 0x01u) != 0) {
       const stratum::point_t& cell = u->cell();
       const float nan = std::numeric_limits<float>::quiet_NaN();
       const float x = cell.x == stratum::none ? nan : static_cast<float>(cell.x);
       const float z = cell.y == stratum::none ? nan : static_cast<float>(cell.y);
-      hooks.camera(handle, stratum::axis_to_world(x, static_cast<std::int32_t>(stratum::grid_width), false), 0.0f,
-                   stratum::axis_to_world(z, static_cast<std::int32_t>(stratum::grid_height), true), u->serial);
+      chain(handle, screen.camera(stratum::axis_to_world(x, static_cast<std::int32_t>(stratum::grid_width), false), 0.0,
+                                  stratum::axis_to_world(z, static_cast<std::int32_t>(stratum::grid_height), true),
+                                  u->serial, 0.0));
     }
     const std::shared_ptr<unit::hug_t> holding = u->hug.hug;
     const std::shared_ptr<unit::hug_t> held_in = u->hug.lock();
@@ -361,42 +369,45 @@ void present_restored(system_t& world, bool stopped_world) {
     if ((u->type & 0x0200u) != 0)
       world.bosses.push_back(std::static_pointer_cast<unit::unit_t>(u->shared_from_this()));
   }
+  // A hold starts once both units' actors are there: behind the holder's
+  // chain and the held unit's.
+  const auto handle_of = [&handles](const unit::unit_t* u) {
+    const auto found = handles.find(u);
+    return found == handles.end() ? Interface::handle_t{} : found->second;
+  };
   for (const auto& h : holds) {
     const auto holder = h->holder.unit.lock();
     const auto held = h->held.unit.lock();
     if (!holder || !held) continue;
-    const auto holder_handle = handles.find(holder.get());
-    const auto held_handle = handles.find(held.get());
-    std::shared_ptr<void> after;
-    if (holder_handle != handles.end() && holder_handle->second)
-      after = holder_handle->second;
-    else if (held_handle != handles.end())
-      after = held_handle->second;
-    if (hooks.make_begin_hug_callback) hooks.make_begin_hug_callback(after, held->serial, holder->serial);
+    const Interface::handle_t holder_handle = handle_of(holder.get());
+    const Interface::handle_t held_handle = handle_of(held.get());
+    Interface::handle_t after;
+    if (holder_handle && held_handle)
+      after = holder_handle->push(screen.watch(held_handle));
+    else
+      after = holder_handle ? holder_handle : held_handle;
+    chain(after, screen.make_begin_hug_callback(holder->serial, held->serial, false));
   }
   const auto entries = world.cell_index.entries();
-  for (const auto& entry : entries)
-    if (entry.object && hooks.present_restored_floor_object) {
-      hooks.present_restored_floor_object(world, *entry.object, 1);
-    } else if (entry.object) {
-      present_floor_object(world, *entry.object, 1);
-    }
+  for (const auto& entry : entries) {
+    if (!entry.object) continue;
+    if (Interface::handle_t shown = present_floor_object(world, *entry.object, 1)) actors->push(std::move(shown));
+  }
   if (stopped_world) {
-    if (hooks.make_the_world_callback) {
-      system_t* w = &world;
-      hooks.make_the_world_callback([w](const std::shared_ptr<void>& handle) {
-        if (w->state.stop_the_world) w->state.stop_the_world->handle = handle;
-      });
-    }
-    if (hooks.queue_time_stop_follow_up) hooks.queue_time_stop_follow_up(world);
+    system_t* w = &world;
+    actors->push(screen.make_the_world_callback([w](std::shared_ptr<void> handle) {
+      if (w->state.stop_the_world) w->state.stop_the_world->handle = std::move(handle);
+    }));
+    // Without a 3D field holder to render for, the follow-up is queued at once.
+    queue_time_stop_follow_up(world);
   }
   if (world.setup_pending) {
     world.setup_pending = false;
     world.mp_raised = false;
     preload_party_puppets(world);
     if (hooks.present_player) hooks.present_player(world);
-    if (world.state.loss && hooks.show_loss) hooks.show_loss(true, true);
-    if (world.state.darkness && hooks.darkness) hooks.darkness(true);
+    if (world.state.loss) actors->push(screen.show_loss(true, 1));
+    if (world.state.darkness) actors->push(screen.make_dark_callback(*world.state.darkness, 1));
   }
 }
 
@@ -571,7 +582,6 @@ bool restore(system_t& world, const odlNode& root) {
   restore_engines(world, root);
   refresh_floor_record(world);
   rebuild_floor(world, root);
-  const battle_hooks_t& hooks = BattleHooks();
   const std::set<std::uint32_t> saved_marks = world.facade ? world.facade->load_markers(root) : std::set<std::uint32_t>{};
   if (const odlNode* radar = root.Find("radar"); radar && world.stratum.model)
     world.stratum.model->restore_map(odl_read_binary_range(*radar));

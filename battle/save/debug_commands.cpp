@@ -33,6 +33,7 @@
 #include "data/master_rows.h"
 #include "data/status_record.h"
 #include "data/valets.h"
+#include "interface/implement.h"
 
 namespace ostrel::battle {
 
@@ -52,6 +53,14 @@ void debug_consume(debug_input_t& input) { input.unconsumed = false; }
 
 void debug_remove(const debug_input_t& input) {
   if (input.remove_node) input.remove_node();
+}
+
+// The displays of the debug commands run on the facade's free-running
+// container.
+void debug_show(system_t& world, Interface::handle_t node) { world.interface->container()->push(std::move(node)); }
+
+void debug_show_footer(system_t& world, const unit::unit_t& u) {
+  debug_show(world, world.interface->footer_hp(u.serial, u.hp(), u.max_hp(), u.in_danger() ? 1 : 0));
 }
 
 bool debug_boss_alive(const system_t& world) {
@@ -136,25 +145,18 @@ bool floor_jump(system_t& world, debug_input_t& input, bool& result) {
 // "win": a way out on the floor decides the result; otherwise every enemy
 // that is no boss is defeated. Returns the run's result.
 bool win_command(system_t& world, debug_input_t& input) {
-  std::int32_t code = -1;
-  std::int32_t value = 0;
-  for (const auto& entry : world.cell_index.entries()) {
-    const auto* trap = dynamic_cast<const unit::ltrap_t*>(entry.object.get());
-    if (!trap || !trap->data || row_field<std::int32_t>(trap->data, 20) != 2) continue;
-    const auto no = static_cast<std::uint32_t>(trap->no);
-    if (no == 0x80000001u) {
-      if (!(code == 4 && value == way_skip)) code = 4, value = trap->no;
-    } else if (no == 0x80000002u) {
-      code = 4, value = trap->no;
-    } else if (no == 0x80000003u || no == 0x80000005u || no == 0x80000007u) {
-      code = 4, value = trap->no;
-      break;
-    }
-  }
-  if (code != -1) {
+  const data::result_record_t& current = data::result_section();
+  const trap_trigger_t pick =
+      world
+          .pending_trap_trigger({current.result, current.value, static_cast<std::int32_t>(current.flags),
+                                 current.boss_alive})
+          .trigger;
+  if (pick.kind != -1) {
     data::result_record_t& record = data::game_sections().result.get_for_update();
-    record.result = code;
-    record.value = value;
+    record.result = pick.kind;
+    record.value = pick.state;
+    record.flags = static_cast<std::uint32_t>(pick.value);
+    record.boss_alive = pick.flag;
     debug_report(world, "@WIN");
     debug_consume(input);
     debug_play(input, "se001");
@@ -176,26 +178,26 @@ bool win_command(system_t& world, debug_input_t& input) {
 // The player's HP, MP, TP and DP to their maxima, every valet to its full
 // HP, then every stored valet still standing.
 void full_recovery(system_t& world, debug_input_t& input) {
-  const battle_hooks_t& hooks = BattleHooks();
+  Interface::interface_t& screen = *world.interface;
   if (const auto player = world.active_player()) {
     const double max_hp = player->max_hp();
     unit::player_status::set_hp(*player, max_hp);
-    if (hooks.change_hp) hooks.change_hp(player->hp(), max_hp);
-    if (hooks.footer_hp) hooks.footer_hp(player->serial);
+    debug_show(world, screen.change_hp(player->hp(), max_hp));
+    debug_show_footer(world, *player);
     const std::int32_t mp_max = unit::player_status::mp_max();
     const std::int32_t tp_max = unit::player_status::tp_max();
     unit::player_status::set_mp(mp_max);
     unit::player_status::set_tp(tp_max);
     unit::player_status::set_dp(32767.0f);
-    if (hooks.change_mp) hooks.change_mp(unit::player_status::mp(), mp_max);
-    if (hooks.change_tp) hooks.change_tp(unit::player_status::tp(), tp_max);
-    if (hooks.change_dp) hooks.change_dp(unit::player_status::dp(), 32767.0f);
+    debug_show(world, screen.change_mp(unit::player_status::mp(), mp_max, false));
+    debug_show(world, screen.change_tp(player->serial, unit::player_status::tp(), tp_max));
+    debug_show(world, screen.change_dp(unit::player_status::dp(), false));
   }
   world.each_acting_unit(
       [&](const std::shared_ptr<unit::unit_t>& u) {
         u->set_hp(u->max_hp(), true);
-        if (hooks.change_valet_hp) hooks.change_valet_hp(u->serial, u->hp(), u->max_hp());
-        if (hooks.footer_hp) hooks.footer_hp(u->serial);
+        debug_show(world, screen.change_valet_hp(u->serial, u->hp(), u->max_hp()));
+        debug_show_footer(world, *u);
       },
       false);
   auto& valets = data::status_section().get_for_update().valets;
@@ -203,18 +205,22 @@ void full_recovery(system_t& world, debug_input_t& input) {
     if (status.get().hit_points < 1.0) continue;
     if (const auto u = world.find_unit(id, false)) {
       u->set_hp(u->max_hp(), true);
-      if (hooks.change_valet_hp) hooks.change_valet_hp(u->serial, u->hp(), u->max_hp());
+      debug_show(world, screen.change_valet_hp(u->serial, u->hp(), u->max_hp()));
     } else {
       status.get_for_update().hit_points = DBL_MAX;
-      if (hooks.change_valet_hp) hooks.change_valet_hp(0, DBL_MAX, DBL_MAX);
+      debug_show(world, screen.change_valet_hp_by_id(id, DBL_MAX, DBL_MAX));
     }
   }
   debug_consume(input);
   debug_play(input, "se001");
 }
 
-void show_level(const unit::unit_t& u, std::int32_t before) {
-  if (u.level() != before && BattleHooks().level_display) BattleHooks().level_display(u.serial, u.level());
+// The player's level shows on the player panel, a valet's on its own.
+void show_level(system_t& world, const unit::unit_t& u, std::int32_t before) {
+  if (u.level() == before) return;
+  Interface::interface_t& screen = *world.interface;
+  debug_show(world, (u.type & 0x01u) != 0 ? screen.make_pc_level_callback(u.level())
+                                          : screen.make_valet_level_callback(u.serial, u.level()));
 }
 
 // "full": the player to the configured top level, every valet to the valet
@@ -223,14 +229,14 @@ void raise_levels(system_t& world) {
   if (const auto player = world.active_player()) {
     const std::int32_t before = player->level();
     unit::player_status::set_level(*player, data::config_t::instance().get_int(6, 99));
-    show_level(*player, before);
+    show_level(world, *player, before);
   }
   const std::int32_t limit = std::min(data::valet_max_level(), 99);
   world.each_acting_unit(
       [&](const std::shared_ptr<unit::unit_t>& u) {
         const std::int32_t before = u->level();
         if (before < limit) u->set_level(limit);
-        show_level(*u, before);
+        show_level(world, *u, before);
       },
       false);
   for (auto& [id, record] : data::game_sections().dvalet.get_for_update()) {
@@ -248,7 +254,7 @@ void change_level(system_t& world, std::int32_t delta, const char* prefix) {
   unit::player_status::set_level(
       *player, static_cast<std::int32_t>(std::clamp<std::int64_t>(level, std::numeric_limits<std::int32_t>::min(),
                                                                    std::numeric_limits<std::int32_t>::max())));
-  show_level(*player, before);
+  show_level(world, *player, before);
 }
 
 struct reveal_word_t {
@@ -272,9 +278,8 @@ void toggle_reveal(system_t& world, debug_input_t& input, const reveal_word_t& r
   const std::string prefix = std::string("@") + r.word + " " + (on ? "on " : "off");
   debug_report(world, prefix.c_str());
   world.state.merge_flags();
-  const battle_hooks_t& hooks = BattleHooks();
-  if (hooks.scope) hooks.scope(world.state.combined);
-  if (hooks.reveal_refresh) hooks.reveal_refresh(false);
+  Interface::interface_t& screen = *world.interface;
+  screen.push_after(screen.container()->push(screen.scope(world.state.combined)), screen.reveal(false));
   reveal_on_floor(world);
   debug_play(input, on ? "se001" : "se002");
   debug_consume(input);
@@ -296,7 +301,7 @@ void log_route(system_t& world, const unit::unit_t& player, stratum::point_t goa
 // The commands that only change the player's resources: word, report and
 // the change.
 bool resource_commands(system_t& world, debug_input_t& input) {
-  const battle_hooks_t& hooks = BattleHooks();
+  Interface::interface_t& screen = *world.interface;
   std::string* typed = input.typed;
   const auto player = world.active_player();
   const auto act = [&](const char* prefix) {
@@ -309,8 +314,8 @@ bool resource_commands(system_t& world, debug_input_t& input) {
     act("@DYING");
     if (player) {
       unit::player_status::set_hp(*player, 1.0);
-      if (hooks.change_hp) hooks.change_hp(player->hp(), player->max_hp());
-      if (hooks.footer_hp) hooks.footer_hp(player->serial);
+      debug_show(world, screen.change_hp(player->hp(), player->max_hp()));
+      debug_show_footer(world, *player);
     }
     any = true;
   }
@@ -319,8 +324,8 @@ bool resource_commands(system_t& world, debug_input_t& input) {
     world.each_acting_unit(
         [&](const std::shared_ptr<unit::unit_t>& u) {
           u->set_hp(1.0, false);
-          if (hooks.change_valet_hp) hooks.change_valet_hp(u->serial, u->hp(), u->max_hp());
-          if (hooks.footer_hp) hooks.footer_hp(u->serial);
+          debug_show(world, screen.change_valet_hp(u->serial, u->hp(), u->max_hp()));
+          debug_show_footer(world, *u);
         },
         false);
     any = true;
@@ -328,19 +333,19 @@ bool resource_commands(system_t& world, debug_input_t& input) {
   if (take_typed_suffix(typed, "flabby")) {
     act("@FLABBY");
     unit::player_status::set_mp(0);
-    if (hooks.change_mp) hooks.change_mp(0, unit::player_status::mp_max());
+    debug_show(world, screen.change_mp(0, unit::player_status::mp_max(), false));
     any = true;
   }
   if (take_typed_suffix(typed, "denied")) {
     act("@DENIED");
     if (unit::player_status::dp() > 0.0f) unit::player_status::set_dp(0.0f);
-    if (hooks.change_dp) hooks.change_dp(unit::player_status::dp(), 32767.0f);
+    debug_show(world, screen.change_dp(unit::player_status::dp(), false));
     any = true;
   }
   if (take_typed_suffix(typed, "hungry")) {
     act("@HUNGRY");
     unit::player_status::set_tp(0);
-    if (hooks.change_tp) hooks.change_tp(0, unit::player_status::tp_max());
+    debug_show(world, screen.change_tp(player ? player->serial : 0u, 0, unit::player_status::tp_max()));
     any = true;
   }
   for (const bool up : {true, false}) {
@@ -351,7 +356,7 @@ bool resource_commands(system_t& world, debug_input_t& input) {
     data::set_ivalue(14, static_cast<std::int32_t>(up ? std::min<std::int64_t>(limit + 2, INT32_MAX)
                                                       : std::max<std::int64_t>(limit - 2, 2)));
     unit::player_status::set_mp(m);
-    if (hooks.change_mp) hooks.change_mp(unit::player_status::mp(), unit::player_status::mp_max());
+    debug_show(world, screen.change_mp(unit::player_status::mp(), unit::player_status::mp_max(), false));
     any = true;
   }
   return any;
@@ -428,7 +433,6 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
       recover = true;
     }
     resource_commands(world, input);
-    const battle_hooks_t& hooks = BattleHooks();
     if (take_typed_suffix(typed, "sweetfruit")) {
       debug_report(world, "@SWEETFRUIT");
       const auto player = world.active_player();
@@ -437,7 +441,7 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
       const bool placed =
           player && row && put_item(world, row, cell, data::item_t(row, 0), present_handle_t{}, true).first;
       if (placed) {
-        if (hooks.update_markers) hooks.update_markers();
+        debug_show(world, world.interface->update_markers());
         debug_play(input, "se001");
         debug_consume(input);
       } else {
@@ -447,14 +451,14 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
     if (take_typed_suffix(typed, "itm")) {
       debug_report(world, "@ITM");
       add_initial_items(world, true);
-      if (hooks.update_markers) hooks.update_markers();
+      debug_show(world, world.interface->update_markers());
       debug_play(input, "se001");
       debug_consume(input);
     }
     if (take_typed_suffix(typed, "trp")) {
       debug_report(world, "@TRP");
       add_initial_traps_by_floor(world, true, false);
-      if (hooks.update_markers) hooks.update_markers();
+      debug_show(world, world.interface->update_markers());
       debug_play(input, "se001");
       debug_consume(input);
     }

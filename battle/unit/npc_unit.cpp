@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
 #include "data/dung2_record.h"
@@ -120,6 +121,23 @@ void npc_unit_t::watch() {
   auto& list = watch_list();
   if (list.size() >= 0x0FFFFFFFu) throw std::length_error("list too long");
   list.push_back(std::static_pointer_cast<npc_unit_t>(shared_from_this()));
+}
+
+void npc_unit_t::update_visibility(std::vector<std::shared_ptr<act::order_t>>& orders,
+                                   const visibility_context_t& context) {
+  if (!hidable) return;
+  watch();
+  const logic::rules_hooks_t& rules = logic::RulesHooks();
+  const std::int32_t decision = rules.concealment_change ? rules.concealment_change(*this, false) : 0;
+  if (decision == 1) {
+    if (rules.push_show_unit) rules.push_show_unit(*this, orders, context.kind == 1, context.user);
+  } else if (decision == 2) {
+    if (rules.push_hide_unit_order) rules.push_hide_unit_order(*this, orders, context.user);
+  }
+}
+
+void npc_unit_t::update_visibility_hide(std::vector<std::shared_ptr<act::order_t>>& orders) {
+  update_visibility(orders, visibility_context_t{});
 }
 
 }  // namespace ostrel::battle::unit

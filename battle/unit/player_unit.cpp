@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "battle/logic/logic_hooks.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"
@@ -194,7 +194,7 @@ std::unique_ptr<advance_conditions_result_t> player_unit_t::advance_conditions()
     if (system->state.last_value != 0) ++system->tw_turn;
   }
   data::set_ivalue(32, data::ivalue(32) + 1);
-  if (const auto& clear = logic::LogicHooks().clear_per_turn_set) clear();
+  if (const auto& clear = logic::RulesHooks().clear_per_turn_set) clear();
   logic::pc_t& memory = get_pc();
   memory.slow_phase = passive_27_state() != 0 && !memory.slow_phase;
   if (!system) return result;

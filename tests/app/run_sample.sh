@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the game headless on the packed sample data for a few frames and checks
-# that start-up wrote its log and ran the start script from the archive, then
-# that the command-line screenshot and an unusable write folder are reported.
+# that start-up wrote its log and ran the start script from the archive (its
+# battle on a furnished floor among it), then that the command-line
+# screenshot and an unusable write folder are reported.
 set -euo pipefail
 exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
@@ -19,6 +20,14 @@ grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears S
 grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true' "$log" &&
   grep -q 'battle: released, visible false' "$log" ||
   { echo "the start script did not run a battle"; cat "$log"; exit 1; }
+# The floor is furnished before the run: the player, the enemies, traps and
+# items of the floor row and the drop tables, and two units asked for by id.
+grep -q '^battle: Wanderer placed true' "$log" &&
+  grep -q "^battle: the floor's enemies placed true, traps true, items true" "$log" &&
+  grep -q '^battle: placed by name: Bat true, Pit true' "$log" ||
+  { echo "the start script did not furnish the floor"; cat "$log"; exit 1; }
+grep -E 'File not found.*\\bt(Floor|Unit|Grow|Dropped[a-z]*)\.dat' "$log" && { echo "a table of the floor is missing"; exit 1; }
+grep -q 'data: then Mossy Cave 2F' "$log" || { echo "the party did not go on after the battle"; cat "$log"; exit 1; }
 grep -q 'mismatch config id' "$log" && { echo "btConfig checkers failed"; cat "$log"; exit 1; }
 # The devices start in order, and the start-up time is logged once.
 order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "$log" | cut -d: -f2 | tr -d '\r' | tr '\n' ' ')

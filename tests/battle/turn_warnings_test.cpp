@@ -12,6 +12,7 @@
 #include "data/floor_progress.h"
 #include "olib/odlWriter.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 
 namespace {
@@ -27,13 +28,7 @@ class TurnWarnings : public battle_test::BattleTest {
     config_t::instance().reset();
     ostrel::data::text_t::instance().reset();
     saved_ = ostrel::battle::BattleHooks();
-    auto& hooks = ostrel::battle::BattleHooks();
-    hooks.log = [this](std::int32_t a, std::int32_t b, const std::string& text) {
-      calls.push_back("log(" + std::to_string(a) + "," + std::to_string(b) + "," + text + ")");
-    };
-    hooks.warning_level = [this](std::int32_t level, bool silent) {
-      calls.push_back("level(" + std::to_string(level) + "," + (silent ? "silent" : "shown") + ")");
-    };
+    ostrel::battle::BattleHooks().make_facade = [this](system_t&) { return facade; };
     put_texts();
   }
   void TearDown() override {
@@ -92,7 +87,9 @@ class TurnWarnings : public battle_test::BattleTest {
   }
 
   std::shared_ptr<system_t> world;
-  std::vector<std::string> calls;
+  std::shared_ptr<ostrel::test::facade_double_t> facade = std::make_shared<ostrel::test::facade_double_t>();
+  // What the world queued on the facade.
+  std::vector<std::string>& calls = facade->journal;
   ostrel::battle::battle_hooks_t saved_;
 };
 
@@ -119,7 +116,7 @@ TEST_F(TurnWarnings, AJumpPastTwoThresholdsAnnouncesOnlyTheHigher) {
   put_config(3, {10, 20, 30});
   make_world();
   check_at(25);
-  EXPECT_EQ((std::vector<std::string>{"log(1,0,Level one)", "level(1,shown)"}), calls);
+  EXPECT_EQ((std::vector<std::string>{"log(1,0,\"Level one\")", "warning_level(1,false)"}), calls);
   EXPECT_EQ(1, world->warning.stage);
   EXPECT_FALSE(world->warning.flag);
   EXPECT_EQ(25, world->warning.a);
@@ -133,7 +130,7 @@ TEST_F(TurnWarnings, AJumpPastTwoThresholdsAnnouncesOnlyTheHigher) {
   EXPECT_EQ(2, world->warning.c);
 
   check_at(30);
-  EXPECT_EQ((std::vector<std::string>{"log(1,0,Level two)", "level(2,shown)"}), calls);
+  EXPECT_EQ((std::vector<std::string>{"log(1,0,\"Level two\")", "warning_level(2,false)"}), calls);
   EXPECT_TRUE(world->warning.flag);
   EXPECT_EQ(2, world->warning.stage);
 }
@@ -147,7 +144,7 @@ TEST_F(TurnWarnings, ALateRecordedLevelIsAnnouncedAndSkipsTheOneBetween) {
   EXPECT_EQ(0, world->warning.c);
 
   check_at(25);
-  EXPECT_EQ((std::vector<std::string>{"log(1,0,Level zero)", "level(0,shown)"}), calls);
+  EXPECT_EQ((std::vector<std::string>{"log(1,0,\"Level zero\")", "warning_level(0,false)"}), calls);
   EXPECT_EQ(0, world->warning.stage);
 
   calls.clear();
@@ -161,7 +158,7 @@ TEST_F(TurnWarnings, SilentCheckAppliesTheHighestReachedLevelWithoutAMessage) {
   put_config(3, {10, 20, 30});
   make_world();
   check_at(25, true);
-  EXPECT_EQ((std::vector<std::string>{"level(1,silent)"}), calls);
+  EXPECT_EQ((std::vector<std::string>{"warning_level(1,true)"}), calls);
   EXPECT_EQ(1, world->warning.stage);
   EXPECT_EQ(25, world->warning.a);
 }
@@ -176,10 +173,10 @@ TEST_F(TurnWarnings, NegativeThresholdCountsAsZeroAndIsNeverReached) {
   EXPECT_EQ(1, world->warning.c);
 }
 
-TEST_F(TurnWarnings, ElapsedIsCountedUnsignedAndEmptyHooksAreQuiet) {
+TEST_F(TurnWarnings, ElapsedIsCountedUnsignedAndTheNeutralFacadeIsQuiet) {
   put_config(1, {10});
-  make_world();
   ostrel::battle::BattleHooks() = {};
+  make_world();
   world->tw_turn = 0xFFFFFFFEu;
   world->ex_turn = 9;  // 11 turns after the counter wrapped
   check_turn_warnings(*world, false);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "battle/battle_hooks.h"
@@ -194,12 +196,84 @@ TEST_F(UnitRegistry, FactoriesOnlyBuildTheirCallersEnterTheUnits) {
   EXPECT_EQ(world->cell_index.entries().size(), 0u);
 }
 
+TEST_F(UnitRegistry, ThePendingTrapTriggerTakesTheStateOfHighestPriority) {
+  auto trap_row = battle_test::unit_row(600);
+  trap_row.weapon_mask = 2;  // the word that marks a trap's row
+  auto other_row = battle_test::unit_row(601);
+  other_row.weapon_mask = 3;
+  ostrel::battle::unit::object_args_t o;
+  o.system = world.get();
+  std::int32_t x = 2;
+  auto add = [&](const ostrel::info::unitinf_t* row, std::uint32_t no) {
+    o.data = row;
+    o.serial = ostrel::battle::unit::make_serial(counter);
+    auto trap = world->make_ltrap(o, {x++, 3}, static_cast<std::int32_t>(no), false, 1);
+    world->cell_index.add(trap);
+    return trap;
+  };
+  struct case_t {
+    const char* name;
+    std::vector<std::uint32_t> states;
+    int picked;  // index into states, -1 none
+  };
+  const case_t cases[] = {
+      {"0x80000003 stops the walk", {0x80000002u, 0x80000003u, 0x80000005u}, 1},
+      {"0x80000005 stops the walk", {0x80000001u, 0x80000005u, 0x80000007u}, 1},
+      {"0x80000007 stops the walk", {0x80000007u, 0x80000002u}, 0},
+      {"a later 0x80000002 replaces", {0x80000002u, 0x80000001u, 0x80000002u}, 2},
+      {"0x80000001 does not replace 0x80000002", {0x80000002u, 0x80000001u}, 0},
+      {"0x80000002 replaces 0x80000001", {0x80000001u, 0x80000002u}, 1},
+      {"a later 0x80000001 replaces", {0x80000001u, 0x80000001u}, 1},
+      {"other states are skipped", {0u, 0x80000004u, 0x80000006u, 0x80000000u}, -1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    world->cell_index.clear();
+    x = 2;
+    // Objects the walk passes by though their state would stop it: a trap
+    // whose row is no trap's, and a plain floor object of a trap's row.
+    add(&other_row, 0x80000003u);
+    o.data = &trap_row;
+    o.serial = ostrel::battle::unit::make_serial(counter);
+    world->cell_index.add(std::make_shared<ostrel::battle::unit::lower_t>(o, ostrel::stratum::point_t{x++, 3}));
+    std::vector<std::shared_ptr<ostrel::battle::unit::ltrap_t>> traps;
+    for (const std::uint32_t no : c.states) traps.push_back(add(&trap_row, no));
+
+    const ostrel::battle::trap_trigger_t start{7, 11, 13, true};
+    const ostrel::battle::pending_trap_t pick = world->pending_trap_trigger(start);
+    const ostrel::battle::pending_trap_t short_pick = world->pending_trap_trigger();
+    if (c.picked < 0) {
+      EXPECT_EQ(pick.trap, nullptr);
+      EXPECT_EQ(pick.trigger.kind, 7);
+      EXPECT_EQ(pick.trigger.state, 11);
+      EXPECT_EQ(short_pick.trap, nullptr);
+      EXPECT_EQ(short_pick.trigger.kind, -1);
+      EXPECT_EQ(short_pick.trigger.state, 0);
+    } else {
+      const auto& trap = traps[static_cast<std::size_t>(c.picked)];
+      EXPECT_EQ(pick.trap, trap);
+      EXPECT_EQ(pick.trigger.kind, 4);
+      EXPECT_EQ(pick.trigger.state, trap->no);
+      EXPECT_EQ(short_pick.trap, trap);
+      EXPECT_EQ(short_pick.trigger.kind, 4);
+      EXPECT_EQ(short_pick.trigger.state, trap->no);
+      EXPECT_EQ(short_pick.trigger.value, 0);
+      EXPECT_FALSE(short_pick.trigger.flag);
+    }
+    EXPECT_EQ(pick.trigger.value, 13) << "the third value and the flag come back as given";
+    EXPECT_TRUE(pick.trigger.flag);
+  }
+}
+
 TEST_F(UnitRegistry, ShowingAUnitGoesToTheFacade) {
+  const auto facade = std::make_shared<ostrel::test::facade_double_t>();
+  ostrel::battle::BattleHooks().make_facade = [facade](ostrel::battle::system_t&) { return facade; };
+  build_room(8, 6);
   auto p = player();
-  std::vector<std::uint32_t> shown;
-  ostrel::battle::BattleHooks().show_unit = [&shown](std::uint32_t serial) { shown.push_back(serial); };
   world->show_unit(*p);
-  EXPECT_EQ(shown, (std::vector<std::uint32_t>{p->serial}));
+  char line[32];
+  std::snprintf(line, sizeof line, "show(0x%08X,none)", p->serial);
+  EXPECT_EQ(facade->journal, (std::vector<std::string>{line}));
 }
 
 }  // namespace

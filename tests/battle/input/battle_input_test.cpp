@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "battle/act/order.h"
 #include "battle/battle_hooks.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/unit/player_unit.h"
 #include "core/nodes.h"
 #include "data/game_sections.h"
@@ -459,6 +461,79 @@ TEST_F(BattleInput, TheExclamationHoldsTheNodeAfterANewEncounter) {
   EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "pop_exclamation((4,4))"), 1);
   EXPECT_NEAR(main.idle_deadline, GetTime() + 0.8, 1e-9);
   EXPECT_TRUE(world->encounter.met.empty());
+}
+
+// An order that notes in the journal that it ran.
+class noted_order_t : public ostrel::battle::act::order_t {
+ public:
+  noted_order_t(std::vector<std::string>& journal, std::string text) : journal_(journal), text_(std::move(text)) {}
+  void run(ostrel::battle::act::run_context_t&) override { journal_.push_back("ran " + text_); }
+
+ private:
+  std::vector<std::string>& journal_;
+  std::string text_;
+};
+
+TEST_F(BattleInput, TheFirstEnemyTurnRefreshesTheWatchedUnitsForThePlayer) {
+  using ostrel::battle::unit::npc_unit_t;
+  using orders_t = std::vector<std::shared_ptr<ostrel::battle::act::order_t>>;
+  auto& rules = ostrel::battle::logic::RulesHooks();
+  std::int32_t decision = 2;
+  rules.concealment_change = [&decision](npc_unit_t&, bool) { return decision; };
+  rules.push_hide_unit_order = [this](npc_unit_t& u, orders_t& orders, ostrel::battle::unit::unit_t* user) {
+    const std::string text = "hide " + std::to_string(u.serial) + (user == player.get() ? " for the player" : "");
+    journal.push_back(text);
+    orders.push_back(std::make_shared<noted_order_t>(journal, text));
+  };
+  rules.update_player_after_step = [this](orders_t& orders, ostrel::battle::unit::player_unit_t& p,
+                                          ostrel::stratum::point_t cell, std::pair<std::int32_t, bool> pass, bool,
+                                          bool) {
+    EXPECT_EQ(&p, player.get());
+    EXPECT_EQ(pass, p.pass_limit());
+    const std::string text = "scope " + std::to_string(cell.x) + "," + std::to_string(cell.y);
+    journal.push_back(text);
+    orders.push_back(std::make_shared<noted_order_t>(journal, text));
+  };
+  const auto row = battle_test::unit_row(0x21000300);
+  std::vector<std::shared_ptr<battle_test::test_npc_t>> units;
+  for (const ostrel::stratum::point_t cell : {ostrel::stratum::point_t{2, 2}, {3, 2}, {5, 5}}) {
+    units.push_back(std::make_shared<battle_test::test_npc_t>(world_unit_args(&row, cell, 0x0100)));
+    units.back()->hidable = true;
+    units.back()->watch_state = -1;
+    units.back()->watch();
+  }
+  const std::string a = std::to_string(units[0]->serial);
+  const std::string c = std::to_string(units[2]->serial);
+  units[1].reset();  // gone: its entry is dropped by the walk
+
+  struct case_t {
+    const char* name;
+    std::uint32_t en_turn;
+    std::int32_t decision;
+    std::vector<std::string> journal;
+  };
+  const case_t cases[] = {
+      {"a later enemy turn", 2, 2, {}},
+      {"nothing to change", 1, 0, {}},
+      {"the first enemy turn",
+       1,
+       2,
+       {"hide " + a + " for the player", "hide " + c + " for the player", "scope 4,4",
+        "ran hide " + a + " for the player", "ran hide " + c + " for the player", "ran scope 4,4"}},
+  };
+  for (const case_t& k : cases) {
+    SCOPED_TRACE(k.name);
+    journal.clear();
+    decision = k.decision;
+    world->en_turn = k.en_turn;
+    world->en_is_one = true;
+    frame({});
+    EXPECT_FALSE(world->en_is_one);
+    EXPECT_EQ(journal, k.journal);
+    frame({});
+    EXPECT_EQ(journal, k.journal) << "once per first enemy turn";
+  }
+  EXPECT_EQ(ostrel::battle::unit::watch_list().size(), 2u);
 }
 
 TEST_F(BattleInput, TheDirectionBindingsJoinTheStacksWhileOnTopAndLeaveOtherwise) {

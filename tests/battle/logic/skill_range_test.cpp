@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "battle/logic/logic_hooks.h"
+#include "battle/logic/rules_hooks.h"
 #include "data/info_records.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
@@ -15,7 +15,7 @@
 namespace {
 
 using battle_test::BattleTest;
-using ostrel::battle::logic::LogicHooks;
+using ostrel::battle::logic::RulesHooks;
 using ostrel::battle::logic::skill_range_info;
 using test_support::fld_record_t;
 
@@ -34,11 +34,11 @@ class SkillRange : public BattleTest {
          fld_record_t(88).i32(0, 0x10000003).i32(12, 0x22FFFFFF),
          fld_record_t(88).i32(0, 0x10000004).i32(12, pattern_id + 1).u8(80, 0x04),
          fld_record_t(88).i32(0, 0x10000005).i32(12, pattern_id).u8(84, 0x20)}));
-    LogicHooks().range_offsets_by_size = [this](std::int32_t id, std::int32_t size) {
+    RulesHooks().range_offsets_by_size = [this](std::int32_t id, std::int32_t size) {
       asked.emplace_back(id, size, -1);
       return reinterpret_cast<const ostrel::battle::logic::rangeinf_t*>(static_cast<std::intptr_t>(id));
     };
-    LogicHooks().all_direction_offsets = [this](const ostrel::battle::logic::rangeinf_t* entry, std::int32_t mode) {
+    RulesHooks().all_direction_offsets = [this](const ostrel::battle::logic::rangeinf_t* entry, std::int32_t mode) {
       std::get<2>(asked.back()) = mode;
       const auto id = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(entry));
       return id == pattern_id ? std::vector<ostrel::stratum::point_t>{{0, -5}, {2, 1}}
@@ -103,7 +103,7 @@ TEST_F(SkillRange, PatternsAreAskedForTheUnitSizeInTheSkillsMode) {
 }
 
 TEST_F(SkillRange, WithoutTheRangeTableOnlyTheNearRadiusIsKnown) {
-  LogicHooks() = {};
+  RulesHooks() = {};
   auto row = battle_test::unit_row(1);
   auto u = make_unit(&row, {0, 0}, 0x02);
   EXPECT_EQ(skill_range_info(slots({0x10000001}), *u), 3);

@@ -2,22 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "battle/battle_hooks.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
+#include "battle/spawn.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
+#include "battle/stratum/grid.h"
 #include "core/process_wrapper.h"
 #include "data/data_hooks.h"
 #include "data/game_document.h"
 #include "data/game_sections.h"
 #include "data/master_rows.h"
 #include "data/status_record.h"
+#include "interface/describe.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
 #include "olib/odl_read.h"
@@ -43,10 +50,27 @@ bytes_t save_of(system_t& world) {
   return w.Finish();
 }
 
-class BattleSave : public battle_test::FloorTest {
+// A screen whose time-stop presentation hands out a live reference.
+class time_stop_double_t : public ostrel::test::facade_double_t {
+ public:
+  ostrel::Interface::handle_t make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver) override {
+    return facade_double_t::make_the_world_callback([receiver](std::shared_ptr<void>) {
+      if (receiver) receiver(std::make_shared<int>(1));
+    });
+  }
+};
+
+// The facade operations a restore presents with.
+const std::set<std::string> restore_ops = {"add_actor",        "camera",
+                                           "hide",             "watch",
+                                           "make_begin_hug_callback", "make_the_world_callback",
+                                           "time_stop_follow", "show_loss",
+                                           "make_dark_callback"};
+
+class BattleSave : public battle_test::FacadeFloorTest {
  protected:
   void SetUp() override {
-    FloorTest::SetUp();
+    FacadeFloorTest::SetUp();
     ASSERT_TRUE(test_support::put_fld_table(
         "btUnit", 76,
         {test_support::fld_record_t(76).i32(0, 1).i32(12, 12).i32(16, 1).f32(44, 30.0f),
@@ -57,8 +81,7 @@ class BattleSave : public battle_test::FloorTest {
   }
   void TearDown() override {
     release();
-    BattleHooks() = battle_hooks_t{};
-    FloorTest::TearDown();
+    FacadeFloorTest::TearDown();
   }
   const ostrel::info::unitinf_t* row(std::int32_t id) { return ostrel::data::find_unit_row(id); }
 
@@ -95,6 +118,11 @@ class BattleSave : public battle_test::FloorTest {
                                                           static_cast<std::int32_t>(0x80000001u), true, 2));
     world->cell_index.add(
         std::make_shared<unit::litem_t>(object_args(700), ostrel::stratum::point_t{7, 7}, battle_test::test_item(21, false)));
+
+    // Everything has been on screen, as in a running battle (which leaves
+    // its marks: the units' memories, the items' names).
+    for (const auto& [serial, object] : world->units) present_unit(*world, static_cast<unit::unit_t&>(*object), 0);
+    for (const auto& entry : world->cell_index.entries()) present_floor_object(*world, *entry.object, 0);
 
     world->pc_turn = 12;
     world->en_turn = 11;
@@ -149,42 +177,46 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
                                       "rbomb", "renemy", "stratum", "marker", "units", "lowers"}));
   const std::uint64_t locate = world->locate_random.state();
 
+  BattleHooks().make_facade = [this](system_t&) {
+    facade = std::make_shared<time_stop_double_t>();
+    return facade;
+  };
   fresh_world();
-  std::vector<std::string> journal;
-  BattleHooks().present_restored_unit = [&](system_t&, unit::unit_t& u, std::int32_t mode) {
-    journal.push_back("unit " + std::to_string(u.race_id()) + " mode " + std::to_string(mode));
-    return std::make_shared<int>(static_cast<int>(u.serial));
-  };
-  BattleHooks().make_begin_hug_callback = [&](const std::shared_ptr<void>& after, std::uint32_t held,
-                                              std::uint32_t holder) {
-    journal.push_back("hug " + std::to_string(held - holder) + " after " +
-                      std::to_string(*static_cast<int*>(after.get()) - static_cast<int>(holder)));
-  };
-  BattleHooks().camera = [&](const std::shared_ptr<void>&, float, float, float, std::uint32_t) {
-    journal.push_back("camera");
-  };
-  BattleHooks().present_restored_floor_object = [&](system_t&, unit::lower_t& o, std::int32_t) {
-    journal.push_back("object " + std::to_string(o.race_id()));
-  };
-  BattleHooks().make_the_world_callback = [&](const auto& receiver) {
-    journal.push_back("the world");
-    receiver(std::make_shared<int>(1));
-  };
-  BattleHooks().present_player = [&](system_t&) { journal.push_back("player"); };
-  BattleHooks().show_loss = [&](bool, bool) { journal.push_back("loss"); };
-  BattleHooks().darkness = [&](bool) { journal.push_back("darkness"); };
   ostrel::data::game_sections().result.get_for_update() = {};
 
   ASSERT_TRUE(restore(*world, saved.root));
   EXPECT_EQ(save_of(*world), first);
 
-  EXPECT_EQ(journal, (std::vector<std::string>{"unit 1 mode 1", "camera", "unit " + std::to_string(valet_race) + " mode 1",
-                                               "unit 500 mode 1", "unit 500 mode 1", "hug 1 after 0", "object 600",
-                                               "object 700", "the world", "player", "loss", "darkness"}));
+  // The actors come first, the player's with the camera on it, then the
+  // hold once both actors of the pair are there, the floor objects, the time
+  // stop and the overlays of the battle state.
+  std::vector<std::string> shown;
+  for (const std::string& op : ops())
+    if (restore_ops.count(op) != 0) shown.push_back(op);
+  EXPECT_EQ(shown, (std::vector<std::string>{"add_actor", "camera", "add_actor", "add_actor", "add_actor", "watch",
+                                             "make_begin_hug_callback", "add_actor", "add_actor",
+                                             "make_the_world_callback", "time_stop_follow", "show_loss",
+                                             "make_dark_callback"}));
+  const auto player = world->active_player();
+  ASSERT_TRUE(player);
+  const auto has = [&](const std::string& line) {
+    return std::find(facade->journal.begin(), facade->journal.end(), line) != facade->journal.end();
+  };
+  const auto width = static_cast<std::int32_t>(ostrel::stratum::grid_width);
+  const auto height = static_cast<std::int32_t>(ostrel::stratum::grid_height);
+  EXPECT_TRUE(has(ostrel::Interface::describe("camera", ostrel::stratum::axis_to_world(2.0f, width, false), 0.0,
+                                              ostrel::stratum::axis_to_world(2.0f, height, true), player->serial, 0.0)));
+  std::vector<std::uint32_t> enemies;
+  for (const auto& [serial, object] : world->units)
+    if (std::dynamic_pointer_cast<unit::enemy_unit_t>(object)) enemies.push_back(object->serial);
+  ASSERT_EQ(enemies.size(), 2u);
+  EXPECT_TRUE(has(ostrel::Interface::describe("make_begin_hug_callback", enemies[0], enemies[1], false)));
+  EXPECT_TRUE(has("show_loss(true,1)"));
+  EXPECT_TRUE(has("make_dark_callback(0.25,1)"));
   EXPECT_EQ(world->locate_random.state(), locate);
   EXPECT_TRUE(world->active_player());
   EXPECT_EQ(world->bosses.size(), 2u);
-  EXPECT_TRUE(world->state.stop_the_world->handle) << "the time stop's handle is kept";
+  EXPECT_TRUE(world->state.stop_the_world->handle) << "the time stop's presentation is kept";
   EXPECT_EQ(world->act_order.size(), 1u);
   EXPECT_EQ(ostrel::data::result_section().value, 77);
   EXPECT_EQ(world->state.combined, 0x110u);

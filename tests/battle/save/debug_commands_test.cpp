@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "battle/battle_hooks.h"
 #include "battle/input/input_tests.h"
 #include "battle/unit/object.h"
+#include "battle/unit/player_unit.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
 #include "data/master_rows.h"
+#include "data/status_record.h"
+#include "interface/describe.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
@@ -19,23 +26,25 @@ namespace {
 
 using namespace ostrel::battle;
 
-class DebugCommands : public battle_test::FloorTest {
+class DebugCommands : public battle_test::FacadeFloorTest {
  protected:
   void SetUp() override {
-    FloorTest::SetUp();
+    FacadeFloorTest::SetUp();
     // Floors 11 and 6011 exist; their rows name level 5 and floor 12.
     ASSERT_TRUE(test_support::put_fld_table(
         "btFloor", 168,
         {test_support::fld_record_t(168).i32(0, 11).i32(4, 5).i32(8, 0x25000001).i32(12, 12),
          test_support::fld_record_t(168).i32(0, 6011).i32(4, 5).i32(8, 0x25000002).i32(12, 12)}));
-    ASSERT_TRUE(test_support::put_fld_table("btUnit", 76,
-                                            {test_support::fld_record_t(76).i32(0, 600).i32(12, 4).i32(20, 2)}));
+    ASSERT_TRUE(test_support::put_fld_table(
+        "btUnit", 76,
+        {test_support::fld_record_t(76).i32(0, 1).i32(12, 12).i32(16, 1).f32(44, 30.0f),
+         test_support::fld_record_t(76).i32(0, 600).i32(12, 4).i32(20, 2)}));
     build_room(6, 6);
   }
   void TearDown() override {
     BattleHooks() = battle_hooks_t{};
     ostrel::info::reset_dungeon_context();
-    FloorTest::TearDown();
+    FacadeFloorTest::TearDown();
   }
   // Types the text with the Apps key held (or not) and runs the check.
   bool type(const std::string& text, bool apps = true) {
@@ -147,8 +156,6 @@ TEST_F(DebugCommands, WordsWithoutTheAppsKeyWaitForTheDebugFlag) {
 }
 
 TEST_F(DebugCommands, RevealTogglesSaveAndTheMagicPointLimit) {
-  std::vector<std::uint32_t> scopes;
-  BattleHooks().scope = [&](std::uint32_t combined) { scopes.push_back(combined); };
   world->state.fixed4 = 0x02;
   type("opm");
   EXPECT_EQ(world->state.fixed4, 0u) << "a non-zero word is cleared";
@@ -157,7 +164,12 @@ TEST_F(DebugCommands, RevealTogglesSaveAndTheMagicPointLimit) {
   type("rmap");
   EXPECT_EQ(world->state.fixed4, 0xFFFFFFFEu);
   EXPECT_EQ(sounds, (std::vector<std::string>{"se002", "se001", "se002"}));
-  EXPECT_EQ(scopes.back(), world->state.combined);
+  // Each toggle shows the scope over the new flag word, then refreshes the reveal.
+  const auto scope = std::find(facade->journal.rbegin(), facade->journal.rend(),
+                               ostrel::Interface::describe("scope", world->state.combined));
+  ASSERT_NE(scope, facade->journal.rend());
+  ASSERT_NE(scope, facade->journal.rbegin());
+  EXPECT_EQ(*std::prev(scope), "reveal(false)");
 
   bool allowed = true;
   BattleHooks().save_allowed = [&] { return allowed; };
@@ -225,6 +237,60 @@ TEST_F(DebugCommands, OnlyTheLast79TypedCharactersCountAndAResumedBattleLeavesWi
   EXPECT_TRUE(run_debug_commands(*world, input));
   EXPECT_EQ(result().result, 1);
   EXPECT_EQ(sounds, std::vector<std::string>{"se002"});
+}
+
+TEST_F(DebugCommands, ResourceWordsShowTheNewValuesOnTheFacade) {
+  using ostrel::Interface::describe;
+  namespace status = ostrel::battle::unit::player_status;
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  const auto player = std::make_shared<unit::player_unit_t>(unit::unit_args_new(
+      world.get(), world->stratum_cell, ostrel::data::find_unit_row(1), {2, 2}, 3, 0x01, table));
+  world->units[static_cast<std::int32_t>(player->serial)] = player;
+  ostrel::data::set_ivalue(14, 8);
+  // A companion that is not on the floor, still standing.
+  constexpr std::int32_t stored_valet = 0x21000050;
+  ostrel::data::status_section().get_for_update().valets[stored_valet].get_for_update().hit_points = 5.0;
+
+  const std::uint32_t serial = player->serial;
+  const auto footer = [&] {
+    return describe("footer_hp", serial, player->hp(), player->max_hp(), player->in_danger() ? 1 : 0);
+  };
+  const auto mp = [] { return describe("change_mp", double(status::mp()), double(status::mp_max()), false); };
+  struct case_t {
+    const char* word;
+    std::function<std::vector<std::string>()> lines;
+  };
+  const case_t cases[] = {
+      {"dying", [&] { return std::vector<std::string>{describe("change_hp", 1.0, player->max_hp(), 0), footer()}; }},
+      {"flabby", [&] { return std::vector<std::string>{mp()}; }},
+      {"denied", [&] { return std::vector<std::string>{describe("change_dp", 0.0, false)}; }},
+      {"hungry", [&] { return std::vector<std::string>{describe("change_tp", serial, 0.0, double(status::tp_max()))}; }},
+      {"spup", [&] { return std::vector<std::string>{mp()}; }},
+      {"cure",
+       [&] {
+         return std::vector<std::string>{describe("change_hp", player->max_hp(), player->max_hp(), 0), footer(), mp(),
+                                         describe("change_tp", serial, double(status::tp_max()), double(status::tp_max())),
+                                         describe("change_dp", 32767.0, false),
+                                         describe("change_valet_hp_by_id", stored_valet, DBL_MAX, DBL_MAX)};
+       }},
+      {"itm", [] { return std::vector<std::string>{"update_markers()", "refresh_markers()"}; }},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.word);
+    status::set_dp(5.0f);
+    facade->journal.clear();
+    type(c.word);
+    EXPECT_TRUE(typed.empty());
+    EXPECT_EQ(facade->journal, c.lines());
+  }
+
+  // "full" shows the player's new level before the recovery.
+  status::set_level(*player, 3);
+  facade->journal.clear();
+  type("full");
+  ASSERT_FALSE(facade->journal.empty());
+  EXPECT_EQ(facade->journal.front(), describe("make_pc_level_callback", player->level()));
+  EXPECT_EQ(facade->journal[1].substr(0, 10), "change_hp(");
 }
 
 }  // namespace

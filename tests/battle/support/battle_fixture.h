@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/btSystem.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
@@ -21,7 +22,6 @@
 #include "data/master_tables.h"
 #include "battle/stratum/room_tables.h"
 #include "battle/battle_hooks.h"
-#include "battle/logic/logic_hooks.h"
 #include "data/btConfig.h"
 #include "data/deviltry.h"
 #include "tests/battle/stratum/ascii_floor.h"
@@ -108,7 +108,8 @@ class BattleTest : public ::testing::Test {
     ostrel::battle::unit::alive_changes = 0;
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
-    ostrel::battle::logic::LogicHooks() = {};
+    ostrel::battle::logic::RulesHooks() = {};
+    ostrel::battle::unit::watch_list().clear();
     ostrel::battle::unit::player_status::dp_table().reset();
   }
   void TearDown() override {
@@ -116,7 +117,8 @@ class BattleTest : public ::testing::Test {
     ostrel::info::unload_master_tables();
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
-    ostrel::battle::logic::LogicHooks() = {};
+    ostrel::battle::logic::RulesHooks() = {};
+    ostrel::battle::unit::watch_list().clear();
     ostrel::battle::unit::player_status::dp_table().reset();
   }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/logic/logic_hooks.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/player_unit.h"
 #include "data/game_sections.h"
@@ -91,7 +91,7 @@ TEST_F(AdvanceConditions, Passive28RestsEveryOtherTurn) {
 TEST_F(AdvanceConditions, ThePlayerMovesTheWorldOnByOneTurn) {
   auto p = make_player();
   int cleared = 0;
-  ostrel::battle::logic::LogicHooks().clear_per_turn_set = [&cleared] { ++cleared; };
+  ostrel::battle::logic::RulesHooks().clear_per_turn_set = [&cleared] { ++cleared; };
   ostrel::data::set_ivalue(32, 6);
   as_ex(p->advance_conditions());
   EXPECT_EQ(world->ex_turn, 1u);

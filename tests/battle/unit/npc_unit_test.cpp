@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/act/order.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "data/dung2_record.h"
 #include "data/game_sections.h"
@@ -137,6 +139,71 @@ TEST_F(NpcUnit, TheLogMarkIsClearedWithoutPassive28) {
   u->get_log().rest_phase = 1;
   EXPECT_EQ(u->log_mark(), 0);
   EXPECT_EQ(u->get_log().rest_phase, 0);
+}
+
+TEST_F(NpcUnit, AVisibilityRefreshBuildsTheOrdersTheRulesDecide) {
+  using ostrel::battle::unit::npc_unit_t;
+  using orders_t = std::vector<std::shared_ptr<ostrel::battle::act::order_t>>;
+  const auto row = battle_test::unit_row(1);
+  auto user = make_npc(&row);
+  std::vector<std::string> calls;
+  std::int32_t decision = 0;
+  auto& rules = ostrel::battle::logic::RulesHooks();
+  rules.concealment_change = [&](npc_unit_t&, bool force) {
+    calls.push_back(force ? "decide forced" : "decide");
+    return decision;
+  };
+  const auto who = [&user](const ostrel::battle::unit::unit_t* u) { return u == user.get() ? "user" : "none"; };
+  rules.push_show_unit = [&](npc_unit_t&, orders_t& orders, bool with_show, ostrel::battle::unit::unit_t* u) {
+    calls.push_back(std::string(with_show ? "show flash " : "show ") + who(u));
+    orders.push_back(nullptr);
+  };
+  rules.push_hide_unit_order = [&](npc_unit_t&, orders_t& orders, ostrel::battle::unit::unit_t* u) {
+    calls.push_back(std::string("hide ") + who(u));
+    orders.push_back(nullptr);
+  };
+  struct case_t {
+    const char* name;
+    bool hidable;
+    std::int32_t decision;
+    bool hide_form;  // update_visibility_hide instead of a refresh of kind 1
+    std::vector<std::string> calls;
+  };
+  const case_t cases[] = {
+      {"not hidable", false, 1, false, {}},
+      {"revealed with a flash", true, 1, false, {"decide", "show flash user"}},
+      {"concealed", true, 2, false, {"decide", "hide user"}},
+      {"no change", true, 0, false, {"decide"}},
+      {"another answer", true, 3, false, {"decide"}},
+      {"revealed without a flash", true, 1, true, {"decide", "show none"}},
+      {"concealed for no one", true, 2, true, {"decide", "hide none"}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    ostrel::battle::unit::watch_list().clear();
+    calls.clear();
+    decision = c.decision;
+    auto u = make_npc(&row);
+    u->hidable = c.hidable;
+    u->watch_state = c.hidable ? -1 : 1;
+    orders_t orders;
+    if (c.hide_form)
+      u->update_visibility_hide(orders);
+    else
+      u->update_visibility(orders, {1, user.get()});
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(orders.size(), c.calls.size() > 1 ? 1u : 0u);
+    EXPECT_EQ(ostrel::battle::unit::watch_list().size(), c.hidable ? 1u : 0u) << "a hidable unit is watched";
+  }
+  // Nothing is decided while the rules are missing.
+  ostrel::battle::logic::RulesHooks() = {};
+  auto u = make_npc(&row);
+  u->hidable = true;
+  u->watch_state = -1;
+  orders_t orders;
+  u->update_visibility(orders, {1, nullptr});
+  EXPECT_TRUE(orders.empty());
+  EXPECT_EQ(u->watch_state, 1);
 }
 
 }  // namespace
