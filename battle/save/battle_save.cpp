@@ -394,7 +394,7 @@ void present_restored(system_t& world, bool stopped_world) {
     world.setup_pending = false;
     world.mp_raised = false;
     preload_party_puppets(world);
-    if (hooks.present_player) hooks.present_player(world);
+    present_player(world, world.active_player());
     if (world.state.loss && hooks.show_loss) hooks.show_loss(true, true);
     if (world.state.darkness && hooks.darkness) hooks.darkness(true);
   }

@@ -170,7 +170,7 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
     journal.push_back("the world");
     receiver(std::make_shared<int>(1));
   };
-  BattleHooks().present_player = [&](system_t&) { journal.push_back("player"); };
+  BattleHooks().status_line = [&](system_t&, const unit::player_unit_t&, bool, std::uint32_t) { journal.push_back("player"); };
   BattleHooks().show_loss = [&](bool, bool) { journal.push_back("loss"); };
   BattleHooks().darkness = [&](bool) { journal.push_back("darkness"); };
   ostrel::data::game_sections().result.get_for_update() = {};
