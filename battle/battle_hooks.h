@@ -28,10 +28,6 @@
 //   view_orders        - the turn code (the sight update of the player's cell)
 //   main_input         - the battle input (the main node's per-frame handler)
 //   clear_operation_guide - the battle screen (removes the operation guide)
-//   choose_item_cell, choose_cell, create_enemy_unit
-//                      - the placement step and the enemy creation as the
-//                        floor population calls them (empty: the real ones)
-//   refresh_actor      - the facade (re-shows a unit's actor in a new state)
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   set_animation      - the battle's 3D field holder (runs the stage loader)
 //   drawing_mode       - the battle's 3D field holder (its drawing mode)
@@ -56,7 +52,6 @@
 #include <utility>
 #include <vector>
 
-#include "battle/populate/populate_types.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::inputter {
@@ -197,21 +192,6 @@ struct battle_hooks_t {
   std::function<void(system_t& world, const unit::player_unit_t& player, bool mp_lowered, std::uint32_t floor_number)>
       status_line;
   std::function<bool()> hud_suppressed;
-  // ---- what the floor population places things with ----
-  // One cell out of the candidates (taken from the end); false: none fits.
-  std::function<bool(system_t& world, const info::unitinf_t* row, stratum::point_t& cell, std::int32_t& dir,
-                     const cell_list_t& cells, double balance)>
-      choose_item_cell;
-  // The same over fresh room candidates within a search radius.
-  std::function<bool(system_t& world, const info::unitinf_t* row, stratum::point_t& cell, std::int32_t& dir,
-                     std::int32_t radius, bool exclude_player_room, double balance)>
-      choose_cell;
-  std::function<spawned_t(system_t& world, const info::unitinf_t* row, stratum::point_t cell, std::int32_t dir,
-                          std::int32_t level_mode, std::int32_t level, bool boss, bool mutant, bool no_present,
-                          const present_handle_t& handle, bool hide_flag, unit_id_set_t* ids)>
-      create_enemy_unit;
-  // Appends to the handle the refresh of the serial's actor as `actor_id`.
-  std::function<void(const present_handle_t& handle, std::uint32_t serial, std::int32_t actor_id)> refresh_actor;
   // Runs the stage loader on the battle's 3D field holder before it returns.
   // Empty: the loader runs at once on an empty field work record (the floor
   // still takes its stage field record; nothing is loaded).
