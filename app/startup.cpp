@@ -33,7 +33,6 @@
 #include "battle/save/battle_save.h"
 #include "base/log_file.h"
 #include "battle/battle_hooks.h"
-#include "battle/appearance.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
 #include "battle/input/main_input.h"
@@ -143,26 +142,6 @@ void InstallBattleScreen() {
   ostrel::battle::BattleHooks().make_facade = [](ostrel::battle::system_t& world) {
     return ostrel::Interface::make_neutral_facade(world.advance_nodes());
   };
-}
-
-// The appearance set-up and the player's display set-up that the placements
-// reach.
-void InstallBattleLifecycle() {
-  using namespace ostrel::battle;
-  battle_hooks_t& hooks = BattleHooks();
-  hooks.present_lower = [](const std::shared_ptr<unit::lower_t>& object, bool front) {
-    system_t* world = running_system();
-    return world ? present_lower(*world, object, front) : nullptr;
-  };
-  hooks.present_litem = [](const std::shared_ptr<unit::litem_t>& object) {
-    system_t* world = running_system();
-    return world ? present_litem(*world, object) : nullptr;
-  };
-  hooks.present_enemy_unit = [](const std::shared_ptr<unit::unit_t>& u, bool front) {
-    system_t* world = running_system();
-    return world ? present_enemy_unit(*world, u, front) : nullptr;
-  };
-  hooks.present_player = [](system_t& world) { present_player(world, world.active_player()); };
 }
 
 // What the script functions reach of the shell.
@@ -440,7 +419,6 @@ int RunProgram(const startup_options_t& options) {
   script_api::InstallBattleDataSeam();
   ostrel::battle::install_save_hooks();
   InstallBattleScreen();
-  InstallBattleLifecycle();
   ostrel::battle::install_battle_input();
   // ---- end of hook installs ----
 

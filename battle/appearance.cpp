@@ -23,13 +23,9 @@ enum class kind_t { unit, floor_object };
 // Queues the object's commands: directly while the floor is set up, in
 // front when asked, else at the end of a chain of its own.
 Interface::handle_t appear(system_t& world, const std::shared_ptr<unit::object_t>& object, kind_t kind, bool front) {
-  const battle_hooks_t& hooks = BattleHooks();
-  if (!object) return nullptr;
-  const auto& build = kind == kind_t::unit ? hooks.present_unit : hooks.present_floor_object;
+  if (!object || !world.interface) return nullptr;
   Interface::handle_t command;
-  if (build) {
-    command = build(world, object, creation_mode(world));
-  } else if (kind == kind_t::unit) {
+  if (kind == kind_t::unit) {
     if (auto* u = dynamic_cast<unit::unit_t*>(object.get())) command = present_unit(world, *u, creation_mode(world));
   } else if (auto* o = dynamic_cast<unit::lower_t*>(object.get())) {
     command = present_floor_object(world, *o, creation_mode(world));
@@ -63,7 +59,6 @@ Interface::handle_t present_litem(system_t& world, const std::shared_ptr<unit::l
 
 void refresh_acting_units(system_t& world,
                           const std::map<const unit::unit_t*, Interface::handle_t>& valet_handles) {
-  const auto& refresh = BattleHooks().refresh_entry_conditions;
   const bool outermost = world.acting_walks == 0;
   ++world.acting_walks;
   for (auto it = world.acting_units.begin(); it != world.acting_units.end();) {
@@ -75,11 +70,7 @@ void refresh_acting_units(system_t& world,
     Interface::handle_t handle;
     if (const auto found = valet_handles.find(unit.get()); found != valet_handles.end()) handle = found->second;
     if (!handle) handle = world.interface->container()->push();
-    if (refresh) {
-      refresh(world, *unit, handle, false);
-    } else {
-      refresh_entry_conditions(world, *unit, handle, false);
-    }
+    refresh_entry_conditions(world, *unit, handle, false);
     ++it;
   }
   --world.acting_walks;

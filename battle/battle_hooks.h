@@ -15,36 +15,19 @@
 //   saved_label        - the script API (the last save point, "file label")
 //   camp_running       - the camp menus (a camp scene runs)
 //   camp_player_changed - the camp menus (the active player id changed)
-//   set_player         - the player placement (places a player character)
-//   create_player_unit - the player placement (a new player unit in place)
 //   view_orders        - the turn code (the sight update of the player's cell)
 //   main_input         - the battle input (the main node's per-frame handler)
 //   clear_operation_guide - the battle screen (removes the operation guide)
-//   choose_item_cell, choose_cell, create_enemy_unit
-//                      - the placement step and the enemy creation as the
-//                        floor population calls them (empty: the real ones)
-//   refresh_actor      - the facade (re-shows a unit's actor in a new state)
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   set_animation      - the battle's 3D field holder (runs the stage loader)
 //   drawing_mode       - the battle's 3D field holder (its drawing mode)
 //   refresh_view_record - the scene's view record after a stage change
-//   present_lower      - the appearance set-up of a new trap or floor object
-//   present_litem      - the appearance set-up of a new item on the floor
-//   present_enemy_unit - the appearance set-up of a new enemy
 //   find_valet_place   - the turn rules' valet place search
 //   collect_sight_changes, collect_sight_changes_all - the ranges' sight
 //                        collection of the player's viewer
-//   present_player     - the player presentation set-up
-//   refresh_acting_units - the valet set-up after a player placement
-//   make_facade        - the battle screen (its facade for a new battle world)
 //   push_scope_orders  - the order building (a scope's orders)
 //   push_unit_scope    - the turn code (the scope order of a unit)
-//   make_facade        - the battle screen (its facade for a new battle world)
 //   camera_standard    - the 3D field holder (the battle camera's standard view)
-//   present_unit, present_floor_object - the placement step (the actor
-//                        commands of a new unit or floor object in a mode)
-//   refresh_entry_conditions - the placement step (clears a unit's entry
-//                        conditions, refreshing its icons behind the handle)
 //   status_line        - the battle screen's cockpit (the player's status line)
 //   hud_suppressed     - the battle screen (the program-wide HUD suppression)
 #pragma once
@@ -59,7 +42,6 @@
 #include <utility>
 #include <vector>
 
-#include "battle/populate/populate_types.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::inputter {
@@ -150,13 +132,6 @@ struct battle_hooks_t {
   // Whether a camp scene runs, and telling it the new active player id.
   std::function<bool()> camp_running;
   std::function<void(std::int32_t id)> camp_player_changed;
-  // Places the player character of the id at the default position facing
-  // the direction; true on success.
-  std::function<bool(system_t& world, std::int32_t id, std::int32_t dir)> set_player;
-  // Makes the new player unit of the id at a cell, facing the direction.
-  std::function<std::shared_ptr<unit::player_unit_t>(system_t& world, std::int32_t id, std::int32_t x,
-                                                     std::int32_t y, std::int32_t dir)>
-      create_player_unit;
   // Runs the sight update of the player's cell now; true when it produced
   // presentation orders.
   std::function<bool(system_t& world, std::int32_t grid_no)> view_orders;
@@ -164,47 +139,17 @@ struct battle_hooks_t {
   std::function<void(main_t& node, inputter::state_t& state)> main_input;
   std::function<void()> clear_operation_guide;
   std::function<camera_standard_t()> camera_standard;
-  std::function<std::shared_ptr<driver::node_t>(system_t& world, const std::shared_ptr<unit::object_t>& object,
-                                                std::int32_t mode)>
-      present_unit;
-  std::function<std::shared_ptr<driver::node_t>(system_t& world, const std::shared_ptr<unit::object_t>& object,
-                                                std::int32_t mode)>
-      present_floor_object;
-  std::function<void(system_t& world, unit::unit_t& unit, const std::shared_ptr<driver::node_t>& handle,
-                     bool floor_phase)>
-      refresh_entry_conditions;
   // The player's data id, the saved player record's first word, the unit
   // and the floor number shown.
   std::function<void(system_t& world, const unit::player_unit_t& player, bool mp_lowered, std::uint32_t floor_number)>
       status_line;
   std::function<bool()> hud_suppressed;
-  // ---- what the floor population places things with ----
-  // One cell out of the candidates (taken from the end); false: none fits.
-  std::function<bool(system_t& world, const info::unitinf_t* row, stratum::point_t& cell, std::int32_t& dir,
-                     const cell_list_t& cells, double balance)>
-      choose_item_cell;
-  // The same over fresh room candidates within a search radius.
-  std::function<bool(system_t& world, const info::unitinf_t* row, stratum::point_t& cell, std::int32_t& dir,
-                     std::int32_t radius, bool exclude_player_room, double balance)>
-      choose_cell;
-  std::function<spawned_t(system_t& world, const info::unitinf_t* row, stratum::point_t cell, std::int32_t dir,
-                          std::int32_t level_mode, std::int32_t level, bool boss, bool mutant, bool no_present,
-                          const present_handle_t& handle, bool hide_flag, unit_id_set_t* ids)>
-      create_enemy_unit;
-  // Appends to the handle the refresh of the serial's actor as `actor_id`.
-  std::function<void(const present_handle_t& handle, std::uint32_t serial, std::int32_t actor_id)> refresh_actor;
   // Runs the stage loader on the battle's 3D field holder before it returns.
   // Empty: the loader runs at once on an empty field work record (the floor
   // still takes its stage field record; nothing is loaded).
   std::function<void(const std::function<void(stratum::field_work_t& work)>& loader)> set_animation;
   std::function<void(std::int32_t mode)> drawing_mode;
   std::function<void()> refresh_view_record;
-  // The handle of the chain that shows the new object; empty: none.
-  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::lower_t>& object, bool front)>
-      present_lower;
-  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::litem_t>& object)> present_litem;
-  std::function<std::shared_ptr<driver::node_t>(const std::shared_ptr<unit::unit_t>& unit, bool front)>
-      present_enemy_unit;
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
   std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
@@ -214,11 +159,6 @@ struct battle_hooks_t {
   std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room, sight_changes_t& out)>
       collect_sight_changes;
   std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
-  std::function<void(system_t& world)> present_player;
-  // Clears the entry conditions of every acting unit, behind the handle made
-  // for a new valet when there is one, else in a chain of its own.
-  std::function<void(system_t& world, const std::map<const unit::unit_t*, std::shared_ptr<driver::node_t>>& handles)>
-      refresh_acting_units;
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;

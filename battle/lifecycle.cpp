@@ -234,19 +234,15 @@ bool set_active_player(std::int32_t id) {
     return true;
   }
   if (!is_main_ready(*world) && !camp_running()) return false;
-  const battle_hooks_t& hooks = BattleHooks();
   const auto player = world->active_player();
   if (!player) {
-    const bool placed = hooks.set_player ? hooks.set_player(*world, id, 4)
-                                         : set_player(*world, id, stratum::none_point, 4).ok;
+    const bool placed = set_player(*world, id, stratum::none_point, 4).ok;
     if (!placed) return false;
     tell_camp(id);
     return true;
   }
   const stratum::point_t cell = player->cell();
-  const bool created = hooks.create_player_unit
-                           ? hooks.create_player_unit(*world, id, cell.x, cell.y, player->dir) != nullptr
-                           : create_player_unit(*world, id, cell, player->dir, false) != nullptr;
+  const bool created = create_player_unit(*world, id, cell, player->dir, false) != nullptr;
   if (!created) return false;
   autosave(false, false, false);
   tell_camp(id);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "battle/battle_hooks.h"
+#include "battle/appearance.h"
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/object.h"
@@ -75,16 +75,14 @@ void show_behind(system_t& world, std::uint32_t serial, const present_handle_t& 
 
 present_handle_t present_lower_object(system_t& world, const std::shared_ptr<unit::lower_t>& object,
                                       const present_handle_t& handle) {
-  const battle_hooks_t& hooks = BattleHooks();
-  present_handle_t shown = hooks.present_lower ? hooks.present_lower(object, false) : present_handle_t{};
+  present_handle_t shown = present_lower(world, object, false);
   show_behind(world, object->serial, handle);
   return shown;
 }
 
 present_handle_t present_item_object(system_t& world, const std::shared_ptr<unit::litem_t>& object,
                                      const present_handle_t& handle) {
-  const battle_hooks_t& hooks = BattleHooks();
-  present_handle_t shown = hooks.present_litem ? hooks.present_litem(object) : present_handle_t{};
+  present_handle_t shown = present_litem(world, object);
   show_behind(world, object->serial, handle);
   return shown;
 }

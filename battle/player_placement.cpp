@@ -6,7 +6,6 @@
 #include <set>
 
 #include "base/log_print.h"
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/spawn.h"
 #include "battle/stratum/grid.h"
@@ -113,9 +112,8 @@ player_placement_t set_player(system_t& world, std::int32_t c, stratum::point_t 
 
   if (world.setup_pending) {
     world.setup_pending = false;
-    const battle_hooks_t& hooks = BattleHooks();
     preload_party_puppets(world);
-    if (hooks.present_player) hooks.present_player(world);
+    present_player(world, world.active_player());
   }
   result.ok = true;
   result.player = player;
@@ -138,7 +136,6 @@ std::shared_ptr<unit::player_unit_t> create_player_unit(system_t& world, std::in
   world.active_player_cache = player;
   world.units[static_cast<std::int32_t>(player->serial)] = player;
 
-  const battle_hooks_t& hooks = BattleHooks();
   present_handle_t handle = present_party_unit(world, player);
   if (world.interface) {
     Interface::interface_t& facade = *world.interface;
@@ -175,11 +172,7 @@ void finish_player_placement(system_t& world, const present_handle_t& handle, co
     present_handle_t h = handle ? handle : new_chain(world);
     refresh_entry_conditions(world, *player, h, true);
   }
-  if (const auto& refresh = BattleHooks().refresh_acting_units) {
-    refresh(world, placement.valet_handles);
-  } else {
-    refresh_acting_units(world, placement.valet_handles);
-  }
+  refresh_acting_units(world, placement.valet_handles);
   data::status_record_t& status = data::status_section().get_for_update();
   for (auto& [id, valet] : status.valets) valet.get_for_update().conditions.clear();
 }

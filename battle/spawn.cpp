@@ -200,8 +200,7 @@ spawned_t create_enemy_unit(system_t& world, const info::unitinf_t& race, stratu
   }
   spawned_t out{enemy, {}};
   if (!no_present) {
-    const battle_hooks_t& hooks = BattleHooks();
-    out.handle = hooks.present_enemy_unit ? hooks.present_enemy_unit(enemy, handle != nullptr) : present_handle_t{};
+    out.handle = present_enemy_unit(world, enemy, handle != nullptr);
     if (handle && world.interface) {
       out.handle = append(world, out.handle, world.interface->make_hide_callback(enemy->serial, handle, true,
                                                                                  hide_flag, -1));
@@ -251,7 +250,6 @@ spawned_t create_valet(system_t& world, std::int32_t id, bool keep_dir, const st
   world.add_to_act_order(valet);
   enter_unit(world, valet);
   valet->watch();
-  const battle_hooks_t& hooks = BattleHooks();
   const present_handle_t shown = present_party_unit(world, valet);
   if (cockpit_handle && world.interface) {
     present_handle_t h = append(world, shown, world.interface->watch(cockpit_handle));

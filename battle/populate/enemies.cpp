@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "base/float_cast.h"
-#include "battle/battle_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/populate/services.h"
 #include "battle/populate/spawners.h"
@@ -17,6 +16,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/random_draws.h"
+#include "interface/implement.h"
 
 namespace ostrel::battle {
 
@@ -60,8 +60,9 @@ double reserved_mutant_chance(std::uint32_t met, std::int32_t level) {
 }
 
 // Some races may start asleep: the chance is the largest of their passive-84
-// values, drawn from the unit's own seeded engine.
-void apply_sleep_rule(const spawned_t& spawned) {
+// values, drawn from the unit's own seeded engine. The sleeper's actor takes
+// its new look behind the spawn's presentation.
+void apply_sleep_rule(system_t& world, const spawned_t& spawned) {
   unit::unit_t& u = *spawned.unit;
   if ((u.type & 0x0C) != 0 || (u.type & 0x0600) != 0) return;
   if (!u.has_passive(84)) return;
@@ -78,7 +79,8 @@ void apply_sleep_rule(const spawned_t& spawned) {
   u.free_caches();
   const std::int32_t alias = row_field<std::int32_t>(u.data, 8);
   const std::int32_t actor_id = alias == 0x21FFFFFF ? u.data_id() : alias;
-  if (const auto& refresh = BattleHooks().refresh_actor) refresh(spawned.handle, u.serial, actor_id);
+  if (Interface::interface_t* screen = world.interface)
+    screen->push_after(spawned.handle, screen->make_modify_actor_callback(u.serial, actor_id));
 }
 
 }  // namespace
@@ -149,7 +151,7 @@ bool add_initial_enemies(system_t& world, std::int32_t kind, std::int32_t count)
     spawned_t out;
     spawn_enemy(world, out, stratum::none_point, mutant_rule, &ids, cells, balance);
     if (!out.unit) continue;
-    if (out.handle) apply_sleep_rule(out);
+    if (out.handle) apply_sleep_rule(world, out);
     if (++placed >= count) return true;
   }
   return placed > 0;

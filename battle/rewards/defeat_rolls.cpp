@@ -6,6 +6,7 @@
 #include "battle/btSystem.h"
 #include "battle/floor_setup.h"
 #include "battle/rewards/kotodama.h"
+#include "battle/rewards/script_number.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/btConfig.h"
@@ -60,7 +61,7 @@ const info::floorinf_t* youriki_floor_row(system_t& world) { return offset_row(w
 
 std::uint32_t offer_kotodama(system_t& world, std::int32_t n, bool boss) {
   const std::int32_t base = n / 10 * 10;
-  const script_number_t opened = get_opened_kotodama(base);
+  const script_number_t opened = read_script_number(get_opened_kotodama(battle_script_state(), base));
   // A failed call counts as opened: nothing is offered.
   if (!opened.ok || !opened.number || opened.value != 0.0) return 0;
   const std::uint32_t id = make_kotodama_id(static_cast<std::uint32_t>(base), 1);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "battle/rewards/script_number.h"
+#include "core/util/lua_call.h"
 
 namespace ostrel::battle {
 
@@ -14,10 +14,10 @@ namespace ostrel::battle {
 std::uint32_t make_kotodama_id(std::uint32_t base, std::int32_t grade);
 inline std::int32_t kotodama_grade(std::uint32_t id) { return static_cast<std::int32_t>((id >> 20) & 15u); }
 
-// The answer of the script function "BTL_GetOpenedKotodama" for a base; a
-// number 0 means the kotodama may still be given.
-inline script_number_t get_opened_kotodama(std::int32_t base) {
-  return call_script_number("BTL_GetOpenedKotodama", base);
-}
+// Calls "BTL_GetOpenedKotodama" (base) on the state; the result owns the
+// script's answers until it goes out of scope, and a first answer of the
+// number 0 means the kotodama may still be given. Without a state: no state,
+// index -1, no results, failed.
+lua::call_result_t get_opened_kotodama(lua_State* L, std::int32_t base);
 
 }  // namespace ostrel::battle

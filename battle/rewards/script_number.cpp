@@ -5,21 +5,28 @@
 
 namespace ostrel::battle {
 
-script_number_t call_script_number(const char* global, std::int32_t argument) {
-  script_number_t answer;
+lua_State* battle_script_state() {
   const ScriptManager* manager = g_ScriptManager;
-  if (!manager || !manager->state) return answer;
-  lua_State* L = manager->state;
+  return manager ? manager->state : nullptr;
+}
+
+script_number_t read_script_number(const lua::call_result_t& result) {
+  script_number_t answer;
+  answer.ok = result.L && result.ok && result.count >= 1;
+  if (answer.ok && lua_type(result.L, result.base + 1) == LUA_TNUMBER) {
+    answer.number = true;
+    answer.value = lua_tonumber(result.L, result.base + 1);
+  }
+  return answer;
+}
+
+script_number_t call_script_number(const char* global, std::int32_t argument) {
+  lua_State* L = battle_script_state();
+  if (!L) return {};
   lua::call_t call(L);
   lua_getglobal(L, global);
   lua_pushinteger(L, argument);
-  const lua::call_result_t result = call.call();
-  answer.ok = result.ok && result.count >= 1;
-  if (answer.ok && lua_type(L, result.base + 1) == LUA_TNUMBER) {
-    answer.number = true;
-    answer.value = lua_tonumber(L, result.base + 1);
-  }
-  return answer;
+  return read_script_number(call.call());
 }
 
 }  // namespace ostrel::battle

@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+struct lua_State;
+namespace ostrel::lua {
+class call_result_t;
+}
+
 namespace ostrel::battle {
 
 // ok when the call succeeded with at least one result, number when that
@@ -13,5 +18,9 @@ struct script_number_t {
   double value = 0.0;
 };
 script_number_t call_script_number(const char* global, std::int32_t argument);
+// The first of a call's results read the same way.
+script_number_t read_script_number(const lua::call_result_t& result);
+// The script state the battle calls into; null before the scripts run.
+lua_State* battle_script_state();
 
 }  // namespace ostrel::battle

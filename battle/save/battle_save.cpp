@@ -331,7 +331,6 @@ void remap_serials(system_t& world, const restore_maps_t& maps, const std::set<s
 }
 
 void present_restored(system_t& world, bool stopped_world) {
-  const battle_hooks_t& hooks = BattleHooks();
   Interface::interface_t& screen = *world.interface;
   const std::shared_ptr<driver::container_t>& actors = screen.actor_container();
   // Behind the handle, or at once on the actors' container without one.
@@ -405,7 +404,7 @@ void present_restored(system_t& world, bool stopped_world) {
     world.setup_pending = false;
     world.mp_raised = false;
     preload_party_puppets(world);
-    if (hooks.present_player) hooks.present_player(world);
+    present_player(world, world.active_player());
     if (world.state.loss) actors->push(screen.show_loss(true, 1));
     if (world.state.darkness) actors->push(screen.make_dark_callback(*world.state.darkness, 1));
   }

@@ -15,19 +15,27 @@ namespace {
 using lines_t = std::vector<std::string>;
 using ostrel::Interface::describe;
 
+// The screen takes a second of play to bring in a new actor, so the
+// container that holds it stays busy.
+class slow_actor_facade_t : public ostrel::test::facade_double_t {
+ public:
+  ostrel::Interface::handle_t add_actor(std::shared_ptr<ostrel::Interface::unit_actor_init_t> init) override {
+    ostrel::Interface::handle_t made = facade_double_t::add_actor(std::move(init));
+    if (made) made->push(wait(1.0));
+    return made;
+  }
+};
+
 class Appearance : public battle_test::FloorTest {
  protected:
   void SetUp() override {
     FloorTest::SetUp();
     auto& hooks = ostrel::battle::BattleHooks();
     hooks.make_facade = [this](ostrel::battle::system_t&) { return screen; };
-    // A unit's appearance: a log line naming the mode, then a second of play.
-    hooks.present_unit = [this](ostrel::battle::system_t&, const std::shared_ptr<ostrel::battle::unit::object_t>&,
-                                std::int32_t mode) {
-      auto command = screen->log(mode, 0, "appear");
-      command->push(screen->wait(1.0));
-      return command;
-    };
+    // What the player sees changes by one unit: a marker follows the
+    // appearances made during the run, none those of the floor set-up.
+    hooks.collect_sight_changes = [](ostrel::battle::unit::unit_t&, std::int32_t, std::int32_t,
+                                     ostrel::battle::sight_changes_t& out) { out.seen_units = {7}; };
     build_room(8, 6);
   }
   void TearDown() override {
@@ -47,18 +55,28 @@ class Appearance : public battle_test::FloorTest {
 
   ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
   ostrel::info::unitinf_t enemy_row = battle_test::unit_row(0x21000002);
-  std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<ostrel::test::facade_double_t>();
+  std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<slow_actor_facade_t>();
 };
 
+// The operation names of the journal, in order.
+lines_t ops(const lines_t& journal) {
+  lines_t out;
+  for (const std::string& line : journal) out.push_back(line.substr(0, line.find('(')));
+  return out;
+}
+
 TEST_F(Appearance, SetUpAppearancesUseModeZeroAndLaterOnesModeTwo) {
+  player();
   EXPECT_EQ(ostrel::battle::creation_mode(*world), 0);
   EXPECT_NE(ostrel::battle::present_enemy_unit(*world, enemy(), true), nullptr);
   EXPECT_TRUE(actor_busy()) << "while the floor is set up even front ones go on the first container";
   EXPECT_FALSE(free_busy());
   screen->run();
+  EXPECT_EQ(ops(screen->journal), (lines_t{"add_actor", "wait", "actor_condition"})) << "no sight change while set up";
 
   world->init_token.reset();
   EXPECT_EQ(ostrel::battle::creation_mode(*world), 2);
+  screen->journal.clear();
   ostrel::battle::present_enemy_unit(*world, enemy(), true);
   EXPECT_TRUE(free_busy()) << "in front";
   EXPECT_FALSE(actor_busy());
@@ -66,13 +84,29 @@ TEST_F(Appearance, SetUpAppearancesUseModeZeroAndLaterOnesModeTwo) {
   ostrel::battle::present_party_unit(*world, enemy());
   EXPECT_TRUE(actor_busy()) << "a chain of its own";
   screen->run();
-  EXPECT_EQ(screen->journal, (lines_t{"log(0,0,\"appear\")", "wait(1)", "log(2,0,\"appear\")", "wait(1)",
-                                      "log(2,0,\"appear\")", "wait(1)"}));
+  EXPECT_EQ(ops(screen->journal),
+            (lines_t{"add_actor", "wait", "actor_condition", "marker", "add_actor", "wait", "actor_condition", "marker"}));
+  EXPECT_EQ(ostrel::battle::present_party_unit(*world, nullptr), nullptr);
 }
 
-TEST_F(Appearance, WithoutADoubleThePlacementStepBuildsTheCommands) {
-  ostrel::battle::BattleHooks().present_unit = nullptr;
-  EXPECT_NE(ostrel::battle::present_party_unit(*world, enemy()), nullptr);
+TEST_F(Appearance, EveryActingUnitHasItsConditionsClearedBehindItsOwnHandle) {
+  world->init_token.reset();
+  auto first = enemy(), second = enemy();
+  std::uint32_t number = 0;
+  for (const auto& u : {first, second}) {
+    u->condition_table.emplace(0x24000001, ostrel::data::condition_entry_t{});
+    world->acting_units[{number++, false}] = u;
+  }
+  // The second's handle waits a second; the first gets a chain of its own.
+  const auto held = screen->actor_container()->push(screen->wait(1.0));
+  ostrel::battle::refresh_acting_units(*world, {{second.get(), held}});
+  EXPECT_TRUE(first->condition_table.empty());
+  EXPECT_TRUE(second->condition_table.empty());
+  const std::string cleared = describe("actor_condition", first->serial, std::vector<std::int32_t>{});
+  for (int frame = 0; frame < 3; ++frame) screen->advance(0.1);
+  EXPECT_EQ(screen->journal, (lines_t{"wait(1)", cleared}));
+  screen->run();
+  EXPECT_EQ(screen->journal.back(), describe("actor_condition", second->serial, std::vector<std::int32_t>{}));
 }
 
 TEST_F(Appearance, APlayerAfterARaisedMagicPointShowsTheRaiseAQuarterSecondLater) {

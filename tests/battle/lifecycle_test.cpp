@@ -8,7 +8,10 @@
 #include "core/process_wrapper.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
+#include "battle/stratum/grid.h"
+#include "battle/unit/player_unit.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/fld_tables.h"
 
 namespace {
 
@@ -180,20 +183,33 @@ TEST_F(Lifecycle, ThePlayerSwitchWithoutAWorldSetsTheVariable) {
 }
 
 TEST_F(Lifecycle, ThePlayerSwitchInABattleWaitsForTheMainNodeOrTheCamp) {
+  constexpr std::int32_t kHero = 0x01000001, kUnknown = 0x01000009;
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btUnit", 76, {test_support::fld_record_t(76).i32(0, kHero).i32(8, 0x21FFFFFF).i32(12, 1).i32(16, 1)}));
   ASSERT_TRUE(ostrel::battle::initialize(false, false));
-  std::vector<std::int32_t> placed;
-  auto& hooks = ostrel::battle::BattleHooks();
-  hooks.set_player = [&](ostrel::battle::system_t&, std::int32_t id, std::int32_t dir) {
-    placed.push_back(id * 10 + dir);
-    return id != 9;
-  };
-  EXPECT_FALSE(ostrel::battle::set_active_player(3)) << "no main node, no camp";
+  ostrel::battle::system_t& world = *running_system();
+  // One room of 5 x 4 at (2, 2): its middle is (4, 3).
+  ASSERT_TRUE(ostrel::stratum::build(world.stratum, nullptr, nullptr, nullptr, [](ROGUE::CRogueMap& m) {
+    ostrel::stratum::single_room_layout(m, 5, 4);
+  }));
+  const auto room = world.stratum.model->room_rect(0);
+  const ostrel::stratum::point_t middle{room.x0 + (room.x1 - room.x0) / 2, room.y0 + (room.y1 - room.y0) / 2};
+  EXPECT_FALSE(ostrel::battle::set_active_player(kHero)) << "no main node, no camp";
+  EXPECT_EQ(world.active_player(), nullptr);
   bool camp = true;
-  hooks.camp_running = [&] { return camp; };
-  EXPECT_TRUE(ostrel::battle::set_active_player(3));
-  EXPECT_FALSE(ostrel::battle::set_active_player(9));
-  EXPECT_EQ(placed, (std::vector<std::int32_t>{34, 94}));
-  EXPECT_EQ(ostrel::data::ivalue(0), 0) << "inside a battle the placement owns the variable";
+  ostrel::battle::BattleHooks().camp_running = [&] { return camp; };
+  EXPECT_FALSE(ostrel::battle::set_active_player(kUnknown)) << "no unit row: nothing placed";
+  EXPECT_EQ(world.active_player(), nullptr);
+  ASSERT_TRUE(ostrel::battle::set_active_player(kHero));
+  const auto player = world.active_player();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->data_id(), kHero);
+  EXPECT_EQ(player->cell(), middle) << "the middle of a room";
+  EXPECT_EQ(player->dir, 4);
+  EXPECT_EQ(ostrel::data::ivalue(0), kHero) << "inside a battle the placement owns the variable";
+  // With a player on the floor the switch makes a new unit in its place.
+  EXPECT_FALSE(ostrel::battle::set_active_player(kUnknown));
+  EXPECT_EQ(world.active_player(), player);
 }
 
 }  // namespace

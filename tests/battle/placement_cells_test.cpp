@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/object.h"
 #include "data/dungeon_record.h"
@@ -146,12 +145,6 @@ TEST_F(PlacementCells, PutLowerMakesTrapsAndObjects) {
   const auto trap = object_row(0x03000001, 3, 5, true);
   const auto quiet_trap = object_row(0x03000002, 4, 1, false);
   const auto item = object_row(0x07000001, 7);
-  std::vector<std::string> shown;
-  ostrel::battle::BattleHooks().present_lower = [&](const std::shared_ptr<ostrel::battle::unit::lower_t>& o,
-                                                    bool front) {
-    shown.push_back(std::to_string(o->serial & 0xFFFFFF) + (front ? " front" : ""));
-    return ostrel::battle::present_handle_t{};
-  };
   struct {
     const char* what;
     const ostrel::info::unitinf_t* row;
@@ -191,6 +184,13 @@ TEST_F(PlacementCells, PutLowerMakesTrapsAndObjects) {
       EXPECT_EQ(t->rem, c.rem);
     }
   }
+  // Each made object's actor is added, none of them in front.
+  EXPECT_TRUE(facade->container()->is_idle());
+  facade->run();
+  std::vector<std::string> shown;
+  for (const std::string& line : facade->journal)
+    if (line.rfind("add_lower_actor(", 0) == 0)
+      shown.push_back(std::to_string(std::stoul(line.substr(16), nullptr, 16) & 0xFFFFFF));
   EXPECT_EQ(shown, (std::vector<std::string>{"5", "6", "7", "8", "9"})) << "serials from the world's counter";
   EXPECT_EQ(world->stratum_cell, 10);
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "battle/battle_hooks.h"
+#include "interface/describe.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
@@ -18,6 +20,7 @@
 
 namespace {
 
+using ostrel::Interface::describe;
 using ostrel::stratum::none;
 using ostrel::stratum::point_t;
 
@@ -119,8 +122,12 @@ TEST_F(PlayerPlacement, ANewPlayerTakesOverTheHitPoints) {
 
 TEST_F(PlayerPlacement, StoredValetsComeFirstAndEachOnce) {
   build_room(8, 6);
-  int set_ups = 0;
-  ostrel::battle::BattleHooks().present_player = [&](ostrel::battle::system_t&) { ++set_ups; };
+  // The player's display set-up is the one queuing the scope.
+  const auto set_ups = [this] {
+    facade->run();
+    return std::count_if(facade->journal.begin(), facade->journal.end(),
+                         [](const std::string& line) { return line.rfind("scope(", 0) == 0; });
+  };
   ostrel::data::unit_entry_map()[kV2] = {};
   ostrel::data::unit_entry_map()[kHero] = {};
   ostrel::data::game_sections().avalet.get_for_update() = {kV1, kV2, kV3};
@@ -134,24 +141,24 @@ TEST_F(PlayerPlacement, StoredValetsComeFirstAndEachOnce) {
   }
   EXPECT_EQ(order, (std::vector<std::int32_t>{kV2, kV1, kV3}));
   EXPECT_EQ(first.valets.size(), 3u);
-  EXPECT_EQ(set_ups, 1);
+  ASSERT_EQ(first.valet_handles.size(), 3u) << "each new valet's presentation handle";
+  for (const auto& [valet, handle] : first.valet_handles) EXPECT_NE(handle, nullptr);
   EXPECT_FALSE(world->setup_pending);
 
   ostrel::data::status_section().get_for_update().valets[kV1].get_for_update().conditions.emplace(
       0x24000001, ostrel::data::condition_entry_t{});
-  std::size_t refreshed = 0;
-  ostrel::battle::BattleHooks().refresh_acting_units = [&](ostrel::battle::system_t&, const auto& handles) {
-    refreshed = handles.size();
-  };
   ostrel::battle::finish_player_placement(*world, nullptr, first);
-  EXPECT_EQ(refreshed, 3u) << "the valet set-up gets each new valet's handle";
   EXPECT_TRUE(ostrel::data::status_section().get().valets[kV1].get().conditions.empty());
-  facade->run();
+  EXPECT_EQ(set_ups(), 1);
+  const std::string cleared =
+      describe("actor_condition", first.valets.at(kV1)->serial, std::vector<std::int32_t>{});
+  EXPECT_EQ(std::count(facade->journal.begin(), facade->journal.end(), cleared), 2)
+      << "shown with the new actor, then again once the stored condition was cleared";
 
   const auto again = ostrel::battle::set_player(*world, kHero, {3, 3}, 4);
   ASSERT_TRUE(again.ok);
   EXPECT_TRUE(again.valets.empty()) << "registered valets are not made twice";
-  EXPECT_EQ(set_ups, 1);
+  EXPECT_EQ(set_ups(), 1);
 }
 
 }  // namespace

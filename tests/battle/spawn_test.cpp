@@ -212,25 +212,33 @@ TEST_F(Spawn, TheEnemySeedRotatesTheFloorSeedByItsCell) {
 
 TEST_F(Spawn, APresentedEnemyIsFiledBehindTheCallersChain) {
   build_room(6, 5);
-  std::vector<std::string> asked;
-  ostrel::battle::present_handle_t root;
-  ostrel::battle::BattleHooks().present_enemy_unit = [&](const std::shared_ptr<ostrel::battle::unit::unit_t>& u,
-                                                         bool front) {
-    asked.push_back(front ? "front" : "queued");
-    root = ostrel::battle::present_unit(*world, *u, 0);
-    return root;
-  };
+  world->init_token.reset();
+  // Without a caller's chain the enemy is shown in a chain of its own, on
+  // the next frame.
+  const auto alone = ostrel::battle::create_enemy_unit(*world, row(kMutant), {2, 3}, 4, 0, 1, false, false, false,
+                                                       nullptr, true, nullptr);
+  ASSERT_NE(alone.handle, nullptr);
+  EXPECT_TRUE(facade->journal.empty());
+  facade->run();
+  EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "actor_condition"}));
+
+  facade->journal.clear();
   const auto caller = facade->wait(0.0);
   const auto made = ostrel::battle::create_enemy_unit(*world, row(kMutant), {3, 3}, 4, 0, 1, false, false, false,
                                                       caller, true, nullptr);
   ASSERT_NE(made.unit, nullptr);
-  EXPECT_EQ(asked, (std::vector<std::string>{"front"}));
-  ASSERT_NE(root, nullptr);
-  EXPECT_NE(made.handle, root) << "the last appended command";
-  facade->journal.clear();
-  facade->push_after(nullptr, root);
+  ASSERT_NE(made.handle, nullptr);
+  EXPECT_FALSE(facade->journal.empty()) << "a caller's chain puts the enemy in front, at once";
   facade->run();
   EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "actor_condition", "make_hide_callback", "attach_to_actor"}));
+
+  facade->journal.clear();
+  const auto quiet = ostrel::battle::create_enemy_unit(*world, row(kMutant), {4, 3}, 4, 0, 1, false, false, true,
+                                                       caller, true, nullptr);
+  ASSERT_NE(quiet.unit, nullptr);
+  EXPECT_EQ(quiet.handle, nullptr);
+  facade->run();
+  EXPECT_TRUE(facade->journal.empty()) << "made without a presentation";
 }
 
 TEST_F(Spawn, ValetsGoBesideThePlayerOnce) {

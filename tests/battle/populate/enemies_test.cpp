@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "battle/populate/spawners.h"
 #include "data/game_sections.h"
+#include "interface/describe.h"
 #include "tests/battle/populate/populate_fixture.h"
 
 namespace {
@@ -52,23 +55,51 @@ TEST_F(InitialEnemies, TheFloorDecidesTheCountWithinItsAttempts) {
   ostrel::fld_t<ostrel::info::floorinf_t>::instance().unload();
   world->current_floor.row = ostrel::fld_t<ostrel::info::floorinf_t>::instance().find(1001);
   EXPECT_TRUE(add_initial_enemies(*world, 0, floor_decides_count));
+  ASSERT_EQ(enemies().size(), 3u);
+  std::set<std::string> cells;
+  for (const auto& e : enemies()) {
+    cells.insert(cell_text(e->cell()));
+    EXPECT_EQ(world->stratum.model->room_of(ostrel::stratum::to_grid_no(e->cell())), 0);
+  }
+  EXPECT_EQ(cells.size(), 3u) << "one list of the room, less each used cell";
+}
+
+// The number of draws (of a number in [0, 1)) from one engine state to
+// another (-1: more than the limit).
+int draws_between(ostrel::Xorshift::xorshift_t<64> from, const ostrel::Xorshift::xorshift_t<64>& to, int limit = 64) {
+  for (int n = 0; n <= limit; ++n, from.canonical())
+    if (from.state() == to.state()) return n;
+  return -1;
+}
+
+TEST_F(InitialEnemies, OnlyAnEnemyAfterTheFirstMayPreferTheLeastFilledRoom) {
+  // Three rooms: the balance sqrt(placed / count) is 0 for the first enemy,
+  // which draws no room preference; the other two draw one each.
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
+  make_ascii_floor("###################\n"
+                   "#111..222...333####\n"
+                   "#111##222###333####\n"
+                   "#111##222###333####\n"
+                   "###################\n",
+                   1001);
+  const auto before = world->relocate_random;
+  EXPECT_TRUE(add_initial_enemies(*world, 0, floor_decides_count));
   EXPECT_EQ(enemies().size(), 3u);
-  EXPECT_EQ(choices, 3);
-  // The balance is sqrt(placed / count) before each spawn.
-  ASSERT_EQ(balances.size(), 3u);
-  EXPECT_DOUBLE_EQ(balances[0], 0.0);
-  EXPECT_DOUBLE_EQ(balances[1], std::sqrt(1.0 / 3.0));
-  EXPECT_DOUBLE_EQ(balances[2], std::sqrt(2.0 / 3.0));
-  EXPECT_EQ(offered, (std::vector<std::size_t>{36, 35, 34})) << "one list of the room, less each used cell";
+  EXPECT_EQ(draws_between(before, world->relocate_random), 2);
 }
 
 TEST_F(InitialEnemies, FailedSpawnsOnlyUseAttempts) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
+  // A race too big for the room: no attempt finds a cell.
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA).i32(16, 9)}));
   make_floor(6, 6, 1001);
-  refuse_units = true;
+  const auto before = ostrel::battle::race_distributer(*world).random;
   EXPECT_FALSE(add_initial_enemies(*world, 0, floor_decides_count));
-  EXPECT_EQ(choices, 9) << "5 + trunc(1.5 * 3) attempts";
+  EXPECT_TRUE(enemies().empty());
+  EXPECT_EQ(draws_between(before, ostrel::battle::race_distributer(*world).random), 9)
+      << "5 + trunc(1.5 * 3) attempts, one race drawn each";
   EXPECT_EQ(ostrel::battle::spawn_attempts(2147483647), 5 + 3221225470LL) << "no overflow for huge counts";
 }
 
@@ -78,12 +109,12 @@ TEST_F(InitialEnemies, DefaultCountsAndCountsBelowOne) {
   make_floor(6, 6, 1001);
   EXPECT_FALSE(add_initial_enemies(*world, 0, 0));
   EXPECT_FALSE(add_initial_enemies(*world, 0, -5));
-  EXPECT_TRUE(calls.empty()) << "a count below 1 adds nothing";
+  EXPECT_TRUE(enemies().empty()) << "a count below 1 adds nothing";
   // Without a floor row: rooms - 1, at least 1; nor is there an enemy
   // table, so the one spawn finds no race.
   world->current_floor.row = nullptr;
   EXPECT_FALSE(add_initial_enemies(*world, 0, floor_decides_count));
-  EXPECT_EQ(choices, 0);
+  EXPECT_TRUE(enemies().empty());
 }
 
 TEST_F(InitialEnemies, KindOneMakesTheFirstEnemyAMutantAndIgnoresTheReservation) {
@@ -92,10 +123,7 @@ TEST_F(InitialEnemies, KindOneMakesTheFirstEnemyAMutantAndIgnoresTheReservation)
   world->mutant_reserved = 1;
   ostrel::data::game_sections().kill.get_for_update().insert(kRaceA);
   EXPECT_TRUE(add_initial_enemies(*world, 1, 3));
-  std::vector<std::string> mutants;
-  for (const auto& c : calls)
-    if (c.rfind("enemy(", 0) == 0) mutants.push_back(c.substr(c.size() - 4, 1));
-  EXPECT_EQ(mutants, (std::vector<std::string>{"1", "0", "0"}));
+  EXPECT_EQ(mutant_flags(), "100");
   EXPECT_EQ(ostrel::data::dungeon_section().get().first_value, 0) << "forced mutants are not counted";
 }
 
@@ -116,17 +144,13 @@ TEST_F(InitialEnemies, TheReservationNeedsADefeatedCapturableRace) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    calls.clear();
     ostrel::data::game_sections().kill.get_for_update().clear();
     if (c.defeated) ostrel::data::game_sections().kill.get_for_update().insert(kRaceA);
     ostrel::data::dungeon_section().get_for_update().first_value = 0;
     make_floor(6, 6, 1002);
     world->mutant_reserved = 1;
     ASSERT_TRUE(add_initial_enemies(*world, 0, 2));
-    std::string mutants;
-    for (const auto& call : calls)
-      if (call.rfind("enemy(", 0) == 0) mutants += call.substr(call.size() - 4, 1);
-    EXPECT_EQ(mutants, c.mutants);
+    EXPECT_EQ(mutant_flags(), c.mutants);
     EXPECT_EQ(enemies().size(), c.enemies);
     EXPECT_EQ(ostrel::data::dungeon_section().get().first_value, c.defeated ? 1 : 0);
     world.reset();
@@ -140,13 +164,12 @@ TEST_F(InitialEnemies, SummonsStopAtTheFloorsHostileLimit) {
   // One room: the limit is round(2.0 * 1) = 2 living hostile units.
   ostrel::battle::add_initial_enemies(*world, 0, 2);
   ASSERT_EQ(enemies().size(), 2u);
-  calls.clear();
   EXPECT_TRUE(ostrel::battle::spawn_units(*world, ostrel::stratum::none_point, 4, 3, 0, false, 0.0f).empty());
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(enemies().size(), 2u);
   const auto forced = ostrel::battle::spawn_units(*world, ostrel::stratum::none_point, 4, 2, 0, true, 1.0f);
   ASSERT_EQ(forced.size(), 2u);
-  for (const auto& c : calls)
-    if (c.rfind("enemy(", 0) == 0) EXPECT_EQ(c.substr(c.size() - 5), ",1,1)") << "mutant and without presentation";
+  EXPECT_EQ(mutant_flags(), "0011");
+  for (const auto& u : forced) EXPECT_FALSE(presented(u->serial)) << "a summon is made without presentation";
   // A dead hostile unit does not count.
   for (const auto& e : enemies()) e->set_hp(0.0, false);
   EXPECT_EQ(ostrel::battle::spawn_units(*world, ostrel::stratum::none_point, 4, 1, 0, false, 0.0f).size(), 1u);
@@ -166,18 +189,19 @@ TEST_F(InitialEnemies, RacesThatSleepStartAsleepWithTheirChance) {
                         fld_record_t(48).i32(0, kRaceA).i32(12, 84).f32(32, 1.0f),
                         fld_record_t(48).i32(0, 0x24000019).i32(12, 50)}));
   ASSERT_TRUE(test_support::put_fld_table("btCondition", 54, {fld_record_t(54).i32(0, 0x24000019)}));
-  std::vector<std::string> refreshed;
-  ostrel::battle::BattleHooks().refresh_actor = [&](const ostrel::battle::present_handle_t& handle,
-                                                    std::uint32_t serial, std::int32_t actor) {
-    refreshed.push_back(std::to_string(handle != nullptr) + "," + std::to_string(serial) + "," + std::to_string(actor));
-  };
   make_floor(6, 6, 1001);
   ASSERT_TRUE(add_initial_enemies(*world, 0, floor_decides_count));
   ASSERT_EQ(enemies().size(), 2u);
-  for (const auto& e : enemies()) EXPECT_TRUE(e->find_condition(0x24000019));
-  ASSERT_EQ(refreshed.size(), 2u);
-  EXPECT_EQ(refreshed[0], "1," + std::to_string(enemies()[0]->serial) + "," + std::to_string(kRaceA))
-      << "the row's own id stands for the actor id 0x21FFFFFF";
+  facade->run();
+  for (const auto& e : enemies()) {
+    EXPECT_TRUE(e->find_condition(0x24000019));
+    // The row's own id stands for the actor id 0x21FFFFFF.
+    const std::string refreshed = ostrel::Interface::describe("make_modify_actor_callback", e->serial, kRaceA);
+    const auto shown = actor_added(e->serial);
+    const auto at = std::find(facade->journal.cbegin(), facade->journal.cend(), refreshed);
+    ASSERT_NE(at, facade->journal.cend()) << refreshed;
+    EXPECT_LT(shown, at) << "the refresh follows the enemy's appearance";
+  }
 }
 
 }  // namespace

@@ -50,11 +50,12 @@ TEST_F(InitialItems, ATotalOfZeroPlacesNothingUnlessTheCallIsFull) {
   floor_with(0, 0, 2, 2);
   EXPECT_FALSE(add_initial_items(*world, false));
   EXPECT_TRUE(placed_ids().empty()) << "not even the fixed items";
-  EXPECT_EQ(choices, 0);
   EXPECT_TRUE(add_initial_items(*world, true));
   // Full: the fixed item, then one of every drop entry whose category has a count.
   EXPECT_EQ(placed_ids(), (std::vector<std::int32_t>{kFixed, kHerb}));
-  EXPECT_EQ(offered.front(), 36u) << "the room's cells";
+  const auto list = items();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_NE(cell_text(list[0]->cell()), cell_text(list[1]->cell())) << "cells of the room, each used once";
 }
 
 TEST_F(InitialItems, CountsComeFromTheRowAndCategoryThirteenNeverCounts) {

@@ -1,11 +1,12 @@
 // Floor population tests: a one-room floor, small unit, floor and capture
-// tables, btConfig values, and recording doubles for the placement step and
-// the creation of enemies.
+// tables, btConfig values, and a recording screen for what the population
+// presents.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,13 +19,13 @@
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
-#include "core/driver/driver.h"
 #include "data/btConfig.h"
 #include "data/fld.h"
 #include "data/info_records.h"
 #include "olib/odlWriter.h"
 #include "tests/battle/stratum/ascii_floor.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 
 namespace populate_test {
@@ -72,7 +73,10 @@ class PopulateTest : public battle_test::FloorTest {
     FloorTest::SetUp();
     ostrel::data::config_t::instance().reset();
     saved_ = ostrel::battle::BattleHooks();
-    install_doubles();
+    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+      facade = std::make_shared<ostrel::test::facade_double_t>();
+      return facade;
+    };
   }
   void TearDown() override {
     ostrel::battle::BattleHooks() = saved_;
@@ -120,70 +124,29 @@ class PopulateTest : public battle_test::FloorTest {
     return std::to_string(p.x) + "," + std::to_string(p.y);
   }
 
-  void install_doubles() {
-    auto& hooks = ostrel::battle::BattleHooks();
-    // The last candidate no unit or floor object stands on.
-    hooks.choose_item_cell = [this](ostrel::battle::system_t&, const ostrel::info::unitinf_t*,
-                                    ostrel::stratum::point_t& cell, std::int32_t& dir,
-                                    const ostrel::battle::cell_list_t& cells, double balance) {
-      ++choices;
-      balances.push_back(balance);
-      offered.push_back(cells.size());
-      if (dir > 7) dir = 4;
-      if (refuse_cells) return false;
-      if (cell.x != ostrel::stratum::none && cell.y != ostrel::stratum::none) return true;
-      for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-        const ostrel::stratum::point_t p = ostrel::stratum::from_grid_no(*it);
-        if (occupied(p)) continue;
-        cell = p;
-        return true;
-      }
-      return false;
-    };
-    // A given cell is taken; otherwise the first free room candidate.
-    hooks.choose_cell = [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row,
-                               ostrel::stratum::point_t& cell, std::int32_t& dir, std::int32_t radius, bool excl,
-                               double balance) {
-      calls.push_back("choose(" + std::to_string(radius) + "," + std::to_string(excl) + ")");
-      if (dir > 7) dir = 4;
-      if (cell.x != ostrel::stratum::none && cell.y != ostrel::stratum::none) return true;
-      const auto cells = ostrel::battle::placement_cells(w, radius, excl, false, true, nullptr);
-      return ostrel::battle::BattleHooks().choose_item_cell(w, row, cell, dir, cells, balance);
-    };
-    hooks.create_enemy_unit = [this](ostrel::battle::system_t& w, const ostrel::info::unitinf_t* row,
-                                     ostrel::stratum::point_t cell, std::int32_t dir, std::int32_t level_mode,
-                                     std::int32_t level, bool boss, bool mutant, bool no_present,
-                                     const ostrel::battle::present_handle_t&, bool,
-                                     ostrel::battle::unit_id_set_t*) -> ostrel::battle::spawned_t {
-      calls.push_back("enemy(" + std::to_string(row->id) + "," + cell_text(cell) + "," + std::to_string(dir) + "," +
-                      std::to_string(level_mode) + "," + std::to_string(level == ostrel::stratum::none ? -1 : level) +
-                      "," + std::to_string(boss) + "," + std::to_string(mutant) + "," +
-                      std::to_string(no_present) + ")");
-      if (refuse_units) return {};
-      ostrel::battle::unit::enemy_args_t args;
-      static_cast<ostrel::battle::unit::unit_args_t&>(args) = ostrel::battle::unit::unit_args_new(
-          &w, w.stratum_cell, row, cell, dir, mutant ? 0x0D00u : 0x0100u, w.floor_seed);
-      args.level = 1;
-      auto u = w.make_enemy_unit(args);
-      w.units[static_cast<std::int32_t>(u->serial)] = u;
-      return {u, no_present ? nullptr : std::make_shared<ostrel::driver::node_t>()};
-    };
-  }
-
-  bool occupied(ostrel::stratum::point_t p) const {
-    for (const auto& [serial, object] : world->units)
-      if (object && object->cell().x == p.x && object->cell().y == p.y) return true;
-    for (const auto& entry : world->cell_index.entries())
-      if (entry.object && entry.object->cell().x == p.x && entry.object->cell().y == p.y) return true;
-    return false;
-  }
-
   std::vector<std::shared_ptr<ostrel::battle::unit::enemy_unit_t>> enemies() const {
     std::vector<std::shared_ptr<ostrel::battle::unit::enemy_unit_t>> list;
     for (const auto& [serial, object] : world->units)
       if (auto e = std::dynamic_pointer_cast<ostrel::battle::unit::enemy_unit_t>(object)) list.push_back(e);
     return list;
   }
+
+  // The enemies' mutant flags in the order they were made ("1" a mutant).
+  std::string mutant_flags() const {
+    std::string flags;
+    for (const auto& e : enemies()) flags += (e->type & 0x0C00u) != 0 ? '1' : '0';
+    return flags;
+  }
+  // Where the screen was asked to add the serial's actor in the journal
+  // (its end: never).
+  std::vector<std::string>::const_iterator actor_added(std::uint32_t serial) {
+    facade->run();
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "add_actor({0x%08x,", serial);
+    return std::find_if(facade->journal.begin(), facade->journal.end(),
+                        [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+  }
+  bool presented(std::uint32_t serial) { return actor_added(serial) != facade->journal.end(); }
 
   // The floor objects of the cell index in the order they were made.
   std::vector<std::shared_ptr<ostrel::battle::unit::object_t>> floor_objects() const {
@@ -201,12 +164,7 @@ class PopulateTest : public battle_test::FloorTest {
   }
 
   ostrel::battle::battle_hooks_t saved_;
-  std::vector<std::size_t> offered;
-  std::vector<std::string> calls;
-  std::vector<double> balances;
-  int choices = 0;
-  bool refuse_units = false;
-  bool refuse_cells = false;
+  std::shared_ptr<ostrel::test::facade_double_t> facade;
 };
 
 }  // namespace populate_test

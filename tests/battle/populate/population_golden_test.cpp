@@ -34,11 +34,6 @@ class PopulationGolden : public PopulateTest {
   void SetUp() override {
     PopulateTest::SetUp();
     SetClockSource(golden_fixed_clock);
-    // The world's own placement step and enemy creation, not the doubles.
-    auto& hooks = ostrel::battle::BattleHooks();
-    hooks.choose_item_cell = nullptr;
-    hooks.choose_cell = nullptr;
-    hooks.create_enemy_unit = nullptr;
     saved_uid_ = ostrel::set_uid_source([](std::uint32_t (&w)[4]) { w[0] = 1, w[1] = 2, w[2] = 3, w[3] = 4; });
     ostrel::info::reset_dungeon_context();
     // Floor 1001 of the tiny dungeon: 3 to 5 enemies of two races, 2 to 3
@@ -60,7 +55,6 @@ class PopulationGolden : public PopulateTest {
 
   // A new world on floor 1001, populated; its report.
   std::string populate() {
-    calls.clear();
     battle_test::set_floor_vars(1, 1001);
     world = ostrel::battle::make_system(false, false);
     EXPECT_TRUE(ostrel::battle::load_stratum(*world, false));

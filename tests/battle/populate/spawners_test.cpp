@@ -37,12 +37,12 @@ TEST_F(Spawners, EnemiesFromTheListTakeDistinctCellsAndFaceSouth) {
   const std::size_t after_first = cells->size();
   const spawned_t b = spawn(ostrel::stratum::none_point, cells);
   ASSERT_TRUE(a.unit && b.unit);
-  EXPECT_EQ(after_first, 15u);
+  EXPECT_EQ(after_first, 15u) << "the room's 16 cells less the one used";
   EXPECT_EQ(cells->size(), 14u) << "each used cell leaves the batch's list";
   EXPECT_NE(cell_text(a.unit->cell()), cell_text(b.unit->cell()));
   EXPECT_EQ(a.unit->dir, 4);
-  EXPECT_EQ(offered.front(), 16u) << "the room's cells";
   EXPECT_TRUE(a.handle) << "the initial enemies are presented";
+  EXPECT_TRUE(presented(a.unit->serial));
 }
 
 TEST_F(Spawners, AnEnemyBesideAGivenCellFacesIt) {
@@ -69,8 +69,7 @@ TEST_F(Spawners, AFullNeighbourhoodFallsBackToTheWholeFloorOnce) {
   // The list of every walkable cell, kept for the batch (a rooms-only list
   // made afresh would hold all 25 cells again).
   EXPECT_TRUE(spawn(ostrel::stratum::none_point, cells).unit);
-  EXPECT_EQ(offered, (std::vector<std::size_t>{25, 24}));
-  EXPECT_EQ(cells->size(), 23u);
+  EXPECT_EQ(cells->size(), 23u) << "25 cells, less the two used";
 }
 
 TEST_F(Spawners, SummonsTakeTheGatesRaceAndNoPresentation) {
@@ -86,7 +85,8 @@ TEST_F(Spawners, SummonsTakeTheGatesRaceAndNoPresentation) {
                                cells, 0.75);
   ASSERT_TRUE(out.unit);
   EXPECT_FALSE(out.handle);
-  EXPECT_EQ(calls.back().substr(calls.back().size() - 5), ",1,1)");
+  EXPECT_FALSE(presented(out.unit->serial));
+  EXPECT_EQ(mutant_flags(), "1");
 }
 
 }  // namespace

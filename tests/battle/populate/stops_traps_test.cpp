@@ -65,15 +65,21 @@ TEST_F(StopsAndTraps, AnEmptyStopListLeavesOnlyTheFixedStopsOfTheCorridorPass) {
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kPlainStop, 3), unit_record(kStopUnit, 1)}));
   ASSERT_TRUE(test_support::put_fld_table("btDropped", 36, {drop(kPlainStop, 0, true), drop(kStopUnit, 0, true)}));
   make_ascii_floor(kCorridorFloor, 1001);
+  world->current_floor.level = 6;
   EXPECT_TRUE(ostrel::battle::add_initial_stops_by_floor(*world));
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].substr(0, calls[0].find(',')), "enemy(" + std::to_string(kStopUnit));
-  EXPECT_EQ(calls[0].substr(calls[0].size() - 14), ",4,0,-1,0,0,0)") << "facing 4, no level given";
+  ASSERT_EQ(enemies().size(), 1u);
+  const auto unit = enemies()[0];
+  EXPECT_EQ(unit->data_id(), kStopUnit);
+  EXPECT_EQ(unit->dir, 4);
+  EXPECT_EQ(unit->level(), 6) << "no level given: the floor's";
+  EXPECT_EQ(mutant_flags(), "0");
+  EXPECT_TRUE(world->bosses.empty());
+  EXPECT_TRUE(presented(unit->serial));
   EXPECT_EQ(placed(), std::vector<std::string>{lower(kPlainStop)});
-  // Both from the corridor list: the room pass had nothing to place.
-  ASSERT_EQ(offered.size(), 2u);
-  EXPECT_EQ(offered[0], offered[1]);
-  EXPECT_GE(offered[0], 10u);
+  // Both on the corridor: the room pass had nothing to place.
+  const auto& floor = *world->stratum.model;
+  EXPECT_LT(floor.room_of(ostrel::stratum::to_grid_no(unit->cell())), 0);
+  EXPECT_LT(floor.room_of(ostrel::stratum::to_grid_no(floor_objects().at(0)->cell())), 0);
 }
 
 TEST_F(StopsAndTraps, TheStageFieldAndTheFloorsRacesDecideKind1014) {
@@ -221,31 +227,39 @@ TEST_F(StopsSp, HugeWeightsPlaceTheSameAsTheirCappedLists) {
   EXPECT_EQ(ostrel::battle::place_stops_sp(*world, 100, {{3001, 1e300}, {3002, 1.0}}), 20);
   const auto list = placed();
   EXPECT_EQ(std::count(list.begin(), list.end(), lower(3001)), 20) << "3002 comes after 40 entries of 3001";
-  choices = 0;
   const auto engine = world->locate_random.state();
   EXPECT_EQ(ostrel::battle::place_stops_sp(*world, 0, {{3001, 1.0}}), 0);
   EXPECT_EQ(ostrel::battle::place_stops_sp(*world, 50, {{3001, 0.5}, {9999, 3.0}}), 0);
-  EXPECT_EQ(choices, 0);
+  EXPECT_EQ(placed().size(), 20u);
   EXPECT_EQ(world->locate_random.state(), engine) << "no row of weight 1 or more: no candidates are drawn";
 }
 
 TEST_F(StopsAndTraps, AnyUnitAtAGivenCellOrSearchedWithAShrinkingRadius) {
   constexpr std::int32_t kTrap = 0x01000005;
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {floor_row(1001, 0, 0)}));
+  constexpr std::int32_t kHugeTrap = 0x01000006;
   ASSERT_TRUE(test_support::put_fld_table(
-      "btUnit", 76, {unit_record(kStopUnit, 1), unit_record(kTrap, 3).i32(20, 1), unit_record(0x26000009, 2)}));
+      "btUnit", 76, {unit_record(kStopUnit, 1), unit_record(kTrap, 3).i32(20, 1), unit_record(0x26000009, 2),
+                     unit_record(kHugeTrap, 3).i32(20, 1).i32(16, 9)}));
   make_floor(4, 4, 1001);
   // Script positions are grid positions minus 2.
   const std::uint32_t serial = ostrel::battle::add_any_unit(*world, kStopUnit, 1, 0, 2, 7, 3);
-  EXPECT_NE(serial, 0u);
-  EXPECT_EQ(calls.back(), "enemy(" + std::to_string(kStopUnit) + ",3,2,2,0,7,1,1,0)");
-  calls.clear();
-  refuse_cells = true;
+  ASSERT_NE(serial, 0u);
+  ASSERT_EQ(enemies().size(), 1u);
+  const auto unit = enemies()[0];
+  EXPECT_EQ(unit->serial, serial);
+  EXPECT_EQ(unit->cell(), (ostrel::stratum::point_t{3, 2}));
+  EXPECT_EQ(unit->dir, 2);
+  EXPECT_EQ(unit->level(), 7);
+  EXPECT_EQ(mutant_flags(), "1") << "flag 2";
+  EXPECT_EQ(world->bosses.size(), 1u) << "flag 1";
+  EXPECT_TRUE(presented(serial));
+  // A trap that no cell can take: every radius down to 0 is searched, then
+  // nothing is made.
   const std::int32_t none = ostrel::stratum::none;
-  EXPECT_EQ(ostrel::battle::add_any_unit(*world, kTrap, none, none, 9, 0, 0), 0u);
-  EXPECT_EQ(calls, (std::vector<std::string>{"choose(6,0)", "choose(5,0)", "choose(4,0)", "choose(3,0)",
-                                              "choose(2,0)", "choose(1,0)", "choose(0,0)"}));
-  refuse_cells = false;
+  const std::size_t objects = floor_objects().size();
+  EXPECT_EQ(ostrel::battle::add_any_unit(*world, kHugeTrap, none, none, 9, 0, 0), 0u);
+  EXPECT_EQ(floor_objects().size(), objects);
   const std::uint32_t trap = ostrel::battle::add_any_unit(*world, kTrap, none, none, 9, 5, -1);
   ASSERT_NE(trap, 0u);
   const auto object = std::dynamic_pointer_cast<ostrel::battle::unit::ltrap_t>(floor_objects().back());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "battle/rewards/defeat_rolls.h"
@@ -66,21 +67,33 @@ class RewardItems : public rewards_test::RewardsTest {
     world->floor_record.row = &floor_row;
     difficulty = ostrel::info::difficultyinf_t::default_record();
     world->difficulty = &difficulty;
-    ostrel::battle::BattleHooks().present_litem = [this](const std::shared_ptr<ostrel::battle::unit::litem_t>& object) {
-      objects.push_back(object);
-      placed.push_back({object->item.id, object->x, object->y, object->item.flags});
-      return facade->actor_container()->push();
-    };
   }
   void TearDown() override {
-    objects.clear();
     ostrel::stratum::set_grid_size(0, 0);
     RewardsTest::TearDown();
   }
   void set_extra_rate(float rate) { std::memcpy(reinterpret_cast<unsigned char*>(&difficulty) + 92, &rate, 4); }
+  // The items on the floor that came after the last forget(), in the order
+  // they were made.
+  std::vector<std::shared_ptr<ostrel::battle::unit::litem_t>> objects() const {
+    std::vector<std::shared_ptr<ostrel::battle::unit::litem_t>> out;
+    for (const auto& entry : world->cell_index.entries())
+      if (auto item = std::dynamic_pointer_cast<ostrel::battle::unit::litem_t>(entry.object))
+        if (!forgotten.contains(item->serial)) out.push_back(item);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial < b->serial; });
+    return out;
+  }
+  std::vector<placed_t> placed() const {
+    std::vector<placed_t> out;
+    for (const auto& object : objects()) out.push_back({object->item.id, object->x, object->y, object->item.flags});
+    return out;
+  }
+  void forget() {
+    for (const auto& object : objects()) forgotten.insert(object->serial);
+  }
   std::vector<std::int32_t> ids() const {
     std::vector<std::int32_t> out;
-    for (const placed_t& p : placed) out.push_back(p.id);
+    for (const placed_t& p : placed()) out.push_back(p.id);
     return out;
   }
   std::int32_t reward(std::int32_t dir = 2, float extra = 0.0f, std::int32_t kotodama = 0) {
@@ -89,8 +102,7 @@ class RewardItems : public rewards_test::RewardsTest {
 
   ostrel::info::floorinf_t floor_row{};
   ostrel::info::difficultyinf_t difficulty{};
-  std::vector<placed_t> placed;
-  std::vector<std::shared_ptr<ostrel::battle::unit::litem_t>> objects;
+  std::set<std::uint32_t> forgotten;
 };
 
 TEST_F(RewardItems, TheDefaultPointIsTheMiddleOfRoomOne) {
@@ -117,7 +129,7 @@ TEST_F(RewardItems, SlotsFollowThePartySize) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.variable);
     ostrel::data::set_ivalue(13, c.variable);
-    placed.clear();
+    forget();
     EXPECT_EQ(reward(), 0);
     EXPECT_EQ(ids(), c.ids);
   }
@@ -129,15 +141,15 @@ TEST_F(RewardItems, TheSameWorldStateGivesTheSameReward) {
   const auto item_before = world->item_random.state();
   const auto acquire_before = world->acquire_random.state();
   reward(4);
-  const std::vector<placed_t> first = placed;
+  const std::vector<placed_t> first = placed();
   EXPECT_EQ(world->item_random.state(), item_before);
   EXPECT_EQ(world->acquire_random.state(), acquire_before);
   for (std::int32_t dir : {9, -1, 4}) {
     SCOPED_TRACE(dir);
-    for (const auto& object : objects) world->cell_index.erase_serial(object->serial);
-    placed.clear();
+    for (const auto& object : objects()) world->cell_index.erase_serial(object->serial);
+    forget();
     reward(dir);
-    EXPECT_EQ(placed, first) << "a direction outside 0 to 7 is 4";
+    EXPECT_EQ(placed(), first) << "a direction outside 0 to 7 is 4";
   }
   EXPECT_FALSE(first.empty());
 }
@@ -152,13 +164,14 @@ TEST_F(RewardItems, ExtraItemsBySureCountAndRemainingChance) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.rate);
     set_extra_rate(c.rate);
-    placed.clear();
+    forget();
     reward(2, c.extra);
-    const auto n = static_cast<std::size_t>(std::count_if(placed.begin(), placed.end(),
+    const std::vector<placed_t> made = placed();
+    const auto n = static_cast<std::size_t>(std::count_if(made.begin(), made.end(),
                                                           [](const placed_t& p) { return p.id > kSpecial; }));
     EXPECT_GE(n, c.low);
     EXPECT_LE(n, c.high);
-    for (const placed_t& p : placed)
+    for (const placed_t& p : made)
       if (p.id > kSpecial) {
         EXPECT_EQ(p.flags & 0x10u, 0x10u);
       }
@@ -183,21 +196,27 @@ TEST_F(RewardItems, KotodamaOrBossYoukonComesBack) {
 TEST_F(RewardItems, EachItemIsNamedThenPlacedAndLaunched) {
   ASSERT_TRUE(test_support::put_fld_table("btDropped", 36, {drop(kRing, 100)}));
   reward();
-  ASSERT_EQ(placed.size(), 1u);
+  ASSERT_EQ(placed().size(), 1u);
   const lines_t journal = Journal();
   char serial[16];
-  std::snprintf(serial, sizeof serial, "0x%08x", objects[0]->serial);
-  // The name and the placing run on their own; the launch waits for both
-  // watches and the wait.
-  ASSERT_EQ(journal.size(), 6u);
+  std::snprintf(serial, sizeof serial, "0x%08x", objects()[0]->serial);
+  // The item's actor comes first; the name and the placing run on their own;
+  // the launch waits for both watches and the wait.
+  ASSERT_EQ(journal.size(), 8u);
   auto at = [&journal](const std::string& line) { return std::find(journal.begin(), journal.end(), line) - journal.begin(); };
-  EXPECT_LT(at(std::string("footer(") + serial + ",\"\",0,0,0)"), 6);
+  auto starting = [&journal](const std::string& prefix) {
+    return std::find_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+           journal.begin();
+  };
+  EXPECT_LT(starting("add_actor("), starting(std::string("add_lower_actor(") + serial));
+  EXPECT_LT(starting(std::string("add_lower_actor(") + serial), at(std::string("make_place_callback(") + serial + ",2)"));
+  EXPECT_LT(at(std::string("footer(") + serial + ",\"\",0,0,0)"), 8);
   EXPECT_LT(at(std::string("make_place_callback(") + serial + ",2)"), at(std::string("launch(") + serial + ",1)"));
   EXPECT_LT(at("watch(ref)"), at("watch(null)"));
   EXPECT_LT(at("watch(null)"), at("wait(0)"));
-  EXPECT_EQ(journal.back(), std::string("launch(") + serial + ",1)");
+  EXPECT_LT(at("wait(0)"), at(std::string("launch(") + serial + ",1)"));
   // The item is identified once laid out.
-  EXPECT_EQ(objects[0]->item.flags & 0x18u, 0x10u);
+  EXPECT_EQ(objects()[0]->item.flags & 0x18u, 0x10u);
 }
 
 TEST(RewardItemOrder, IdsThenFlagsThenContent) {
