@@ -54,4 +54,31 @@ void write_options() {
   }
 }
 
+void init_options_page(options_page_t& page) {
+  page.set_check(1336, options::skip_enable != 0);
+  page.set_check(1337, options::text_visible != 0);
+  // The page has no control for reopening; ticking it changes nothing.
+  page.set_check(1338, options::reopen != 0);
+  page.set_check(1358, options::exclamation != 0);
+  for (const char* entry : {"整頓しない", "ダンジョンでは整頓しない", "整頓できる", "自動で整頓する"})
+    page.add_combo_entry(1359, entry);
+  page.select_combo(1359, static_cast<std::int32_t>(options::sort_mode));
+  for (const std::int32_t control : {1334, 1335}) {
+    page.enable(control, false);
+    page.show(control, false);
+  }
+  page.show(1318, false);
+  page.set_help_text(1336, "敵と接近中や、何かの上に乗ってもスキップ状態を解除しません。");
+  page.set_help_text(1337, "敵の残りＨＰや、罠の名前などを常に表示します。");
+  page.set_help_text(1338, "ターンを消費しない行動を行った後、コマンドメニューを開きなおします。");
+  page.set_help_text(1359,
+                     "道具を整頓するかどうかを決めます。\n\n"
+                     "整頓しない\t\t整頓コマンドが表示されません。\n"
+                     "ダンジョンでは整頓しない\tダンジョン内では整頓コマンドが表示されません。\n"
+                     "整頓できる\t\t整頓コマンドが表示されます。\n"
+                     "自動で整頓する\t\t道具一覧を開くたびに自動で整頓します。\n\n"
+                     "Shiftキーを押しながら道具一覧を開いたときは この設定を無視し、整頓コマンドを表示します。");
+  page.set_help_text(1358, "通路で敵と遭遇した時に、！マークを表示し一瞬立ち止まります。");
+}
+
 }  // namespace ostrel::battle

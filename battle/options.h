@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ostrel::battle {
 
@@ -26,5 +27,21 @@ void reset_defaults();
 
 void read_options();
 void write_options();
+
+// The battle page of the preferences dialog as the dialog lends it while it
+// opens: its controls by id, and the dialog's help-text hook.
+class options_page_t {
+ public:
+  virtual ~options_page_t() = default;
+  virtual void set_check(std::int32_t control, bool checked) = 0;
+  virtual void add_combo_entry(std::int32_t control, const std::string& text) = 0;
+  virtual void select_combo(std::int32_t control, std::int32_t index) = 0;
+  virtual void enable(std::int32_t control, bool enabled) = 0;
+  virtual void show(std::int32_t control, bool shown) = 0;
+  virtual void set_help_text(std::int32_t control, const std::string& text) = 0;
+};
+
+// Fills the page from the options when the dialog opens it.
+void init_options_page(options_page_t& page);
 
 }  // namespace ostrel::battle
