@@ -1,0 +1,48 @@
+// A script host with a battle world running on a one-room floor, its screen
+// a recording facade: for script functions that act on the running battle.
+#pragma once
+
+#include <memory>
+
+#include "battle/battle_hooks.h"
+#include "battle/btSystem.h"
+#include "battle/unit/player_unit.h"
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/script/api/data_api_fixture.h"
+#include "tests/support/facade_double.h"
+
+namespace script_test {
+
+class RunningBattle : public DataApi {
+ protected:
+  void SetUp() override {
+    DataApi::SetUp();
+    ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {battle_test::floor_row(1001, 1, 0)}));
+    ASSERT_TRUE(test_support::put_fld_table("btRoom", 68, {battle_test::room_record(1)}));
+    battle_test::set_floor_vars(1, 1001);
+    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) { return screen; };
+    Expect({{"return _BTL_Initialize() and _BTL_LoadStratum()", "true"}});
+    world = ostrel::battle::running_system();
+    ASSERT_NE(world, nullptr);
+    room = world->stratum.floor->room_rect(0);
+  }
+  void TearDown() override {
+    Eval("_BTL_Release()");
+    ostrel::battle::BattleHooks() = {};
+    ostrel::stratum::set_grid_size(0, 0);
+    DataApi::TearDown();
+  }
+  void PlacePlayer(ostrel::stratum::point_t at) {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    auto player = world->make_player_unit(
+        ostrel::battle::unit::unit_args_new(world, world->stratum_cell, &player_row, at, 4, 0x01, table));
+    world->units[static_cast<std::int32_t>(player->serial)] = player;
+  }
+
+  std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<ostrel::test::facade_double_t>();
+  ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
+  ostrel::battle::system_t* world = nullptr;
+  ostrel::stratum::rect_t room{};
+};
+
+}  // namespace script_test
