@@ -164,9 +164,11 @@ void clear_latches(input_fields_t& node) {
 }
 
 // A sampled press goes into its latch, except a release-type press while
-// the next one is to be swallowed: that one is dropped.
+// the next one is to be swallowed: that one is dropped. A release-type press
+// without a value (the menu key while turn-only is held) still counts as the
+// dropped one.
 void latch_press(input_fields_t& node, latch_t<press_t>& l, const press_t& p) {
-  if (p.value == 0) return;
+  if (p.value == 0 && !p.release) return;
   if (p.release && node.swallow_next) {
     node.swallow_next = false;
     return;

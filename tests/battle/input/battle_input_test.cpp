@@ -245,6 +245,19 @@ TEST_F(BattleInput, TheReleaseOfTheKeyThatOpenedAWindowIsSwallowedOnce) {
   EXPECT_FALSE(state.input_ready);  // the window took the keys
 }
 
+TEST_F(BattleInput, AMenuReleaseWhileTurnOnlyIsHeldIsTheSwallowedPressButOpensNothing) {
+  frame({});
+  main.busy = true;  // keeps the swallow from ending by itself
+  node.swallow_next = true;
+  frame({kTab});
+  frame({kTab, kSpace});
+  frame({kTab});
+  EXPECT_FALSE(node.swallow_next);
+  main.busy = false;
+  frame({});
+  EXPECT_TRUE(journal.empty());
+}
+
 TEST_F(BattleInput, ARightClickOpensTheMenuOnlyWhenItStartedOnTheField) {
   struct case_t {
     const char* name;
