@@ -35,6 +35,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
+#include "battle/input/input_hooks.h"
 #include "battle/input/main_input.h"
 #include "interface/neutral_facade.h"
 #include "base/log_print.h"
@@ -420,6 +421,7 @@ int RunProgram(const startup_options_t& options) {
   ostrel::battle::install_save_hooks();
   InstallBattleScreen();
   ostrel::battle::install_battle_input();
+  ostrel::battle::install_input_services();
   // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);

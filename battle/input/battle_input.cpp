@@ -7,6 +7,7 @@
 #include "base/log_print.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
+#include "battle/lifecycle.h"
 #include "battle/logic/rules_hooks.h"
 #include "battle/logic/watched_units.h"
 #include "battle/save/debug_commands.h"
@@ -72,16 +73,11 @@ kc::fire_t pressed(std::int32_t n, bool flag = armed(), bool forced = false) {
 
 bool held(std::int32_t n) { return action(n).held_or_consume(enables(armed()), false); }
 
-void rearm_binding(std::int32_t n) {
-  const bool flag = armed();
-  const kc::enables_t e = enables(flag);
-  action(n).rearm(kc::keyboard, e.keyboard != 0, false);
-  action(n).rearm(kc::pad, e.pad != 0, false);
-}
+// Re-arming gives a binding the armed pair: a key held now is marked used,
+// so neither it nor a binding sharing it fires on that key's release.
+void rearm_binding(std::int32_t n) { action(n).mark_held_both(enables(armed())); }
 
-void rearm_all() {
-  if (hooks().rearm_bindings) hooks().rearm_bindings(armed());
-}
+void rearm_all() { kc::keycfg_t::instance().mark_all_held(armed()); }
 
 void clear_pending_directions() {
   if (hooks().clear_pending_directions) hooks().clear_pending_directions();
@@ -168,9 +164,11 @@ void clear_latches(input_fields_t& node) {
 }
 
 // A sampled press goes into its latch, except a release-type press while
-// the next one is to be swallowed: that one is dropped.
+// the next one is to be swallowed: that one is dropped. A release-type press
+// without a value (the menu key while turn-only is held) still counts as the
+// dropped one.
 void latch_press(input_fields_t& node, latch_t<press_t>& l, const press_t& p) {
-  if (p.value == 0) return;
+  if (p.value == 0 && !p.release) return;
   if (p.release && node.swallow_next) {
     node.swallow_next = false;
     return;
@@ -420,7 +418,7 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   const press_t quick = quick_use_input(node, link, state, false);
   if (quick.value != 0 && !handled) handled = hooks().quick_use && hooks().quick_use(world, quick.value);
 
-  if (hooks().autosave_pending && hooks().autosave_pending() && phase && !handled) {
+  if (autosave_pending && phase && !handled) {
     if (hooks().autosave) hooks().autosave(true, true, false);
     if (Interface::interface_t* screen = world.interface) screen->actor_container()->push(screen->reset_actor_timers());
   }

@@ -7,14 +7,15 @@
 // Open entries: all of them, until their services land:
 //   battle game-state interface: execute_command, turn_facing, quick_use,
 //     open_menu, make_facilitator, capture_flow, youkon_flow, kotodama_flow,
-//     aftermath_step, move_entry, rearm_bindings, valet_step
+//     aftermath_step, move_entry, valet_step
 //   turn and range rules: step_direction, find_first_target, reach_target,
 //     reach_cells, is_open_cell, pc_auto_flag, update_player,
 //     update_lower_contact, contact_orders
 //   battle screen: register_drawing, cursor_shape
 //   core input record: debug_modifier_held, pad_modifier_state,
 //     mouse_control, clear_pending_directions, clear_drag_list, mouse_captured
-//   elsewhere: play_se, autosave, autosave_pending
+// The sound and the automatic save are filled at start-up
+// (install_input_services); tests replace them.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +62,6 @@ struct input_hooks_t {
   std::function<void(system_t& world, unit::player_unit_t& player, bool auto_flag, inputter::state_t& state,
                      std::int32_t direction)>
       move_entry;
-  // Re-arms every binding of the key configuration with the flag.
-  std::function<void(bool armed)> rearm_bindings;
   // Takes a pending companion request of the saved dungeon record through
   // the valet step and runs the orders it returned.
   std::function<void(system_t& world)> valet_step;
@@ -112,12 +111,14 @@ struct input_hooks_t {
   std::function<void()> clear_drag_list;
   std::function<bool()> mouse_captured;
 
-  // ---- elsewhere ----
+  // ---- elsewhere (filled by install_input_services) ----
   std::function<void(const char* name)> play_se;
   std::function<void(bool now, bool refresh, bool with_position)> autosave;
-  std::function<bool()> autosave_pending;
 };
 
 input_hooks_t& InputHooks();
+// Fills the entries whose services exist: the sound effects and the
+// automatic save.
+void install_input_services();
 
 }  // namespace ostrel::battle

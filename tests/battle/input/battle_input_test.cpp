@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "battle/act/order.h"
 #include "battle/battle_hooks.h"
+#include "battle/lifecycle.h"
 #include "battle/logic/rules_hooks.h"
 #include "battle/unit/player_unit.h"
 #include "core/nodes.h"
@@ -225,6 +226,7 @@ TEST_F(BattleInput, AnOpenWindowClearsTheLatches) {
 
 TEST_F(BattleInput, TheReleaseOfTheKeyThatOpenedAWindowIsSwallowedOnce) {
   // The menu key shares its key with another binding, so it fires on release.
+  frame({});  // a key held when the node takes its bindings never fires
   main.busy = true;
   main.phase = false;
   node.swallow_next = true;
@@ -241,6 +243,19 @@ TEST_F(BattleInput, TheReleaseOfTheKeyThatOpenedAWindowIsSwallowedOnce) {
   EXPECT_EQ(journal, (std::vector<std::string>{"menu", "se001"}));
   EXPECT_TRUE(node.swallow_next);
   EXPECT_FALSE(state.input_ready);  // the window took the keys
+}
+
+TEST_F(BattleInput, AMenuReleaseWhileTurnOnlyIsHeldIsTheSwallowedPressButOpensNothing) {
+  frame({});
+  main.busy = true;  // keeps the swallow from ending by itself
+  node.swallow_next = true;
+  frame({kTab});
+  frame({kTab, kSpace});
+  frame({kTab});
+  EXPECT_FALSE(node.swallow_next);
+  main.busy = false;
+  frame({});
+  EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(BattleInput, ARightClickOpensTheMenuOnlyWhenItStartedOnTheField) {
@@ -310,6 +325,74 @@ TEST_F(BattleInput, TurnOnlyTurnsThePlayerWithoutATurn) {
   EXPECT_FALSE(facings.empty());
   EXPECT_EQ(facings.front(), 6);
   EXPECT_TRUE(node.turn_only_held);
+}
+
+// A key shared by two bindings fires the second on release, unless the key
+// was already held when the node took its bindings, or was used to turn the
+// player while it held the turn-only binding.
+TEST_F(BattleInput, AKeyUsedOrHeldBeforehandDoesNotFireItsPartnerOnRelease) {
+  struct case_t {
+    const char* name;
+    int key;
+    bool held_before;
+    bool turn;
+    std::vector<std::string> expected;
+  };
+  const case_t cases[] = {
+      {"pressed and released", kSpace, false, false, {"menu", "se001"}},
+      {"held when the bindings were taken", kSpace, true, false, {}},
+      {"turn-only key released untouched", kTab, false, false, {"se001", "autosave"}},
+      {"turn-only key used to turn", kTab, false, true, {}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    kc::keycfg_t::instance().assign(kc::keycfg_t{});
+    // The radar's forward step on Tab too.
+    if (c.key == kTab) ASSERT_TRUE(kc::keycfg_t::instance().set_keyboard_key(8, kTab));
+    journal.clear();
+    main.windows.clear();
+    facings.clear();
+    primary(-1, 0);
+    ostrel::battle::release_bindings(node);
+    if (c.held_before) {
+      frame({c.key});
+    } else {
+      frame({});
+      frame({c.key});
+    }
+    if (c.turn) {
+      primary(6);
+      frame({c.key});
+      EXPECT_EQ(facings, (std::vector<std::int32_t>{6}));
+      primary(-1, 0);
+    }
+    frame({});
+    EXPECT_EQ(journal, c.expected);
+  }
+}
+
+TEST_F(BattleInput, APendingAutomaticSaveRunsOnlyInTheFreePlayerPhase) {
+  struct case_t {
+    const char* name;
+    bool phase;
+    std::initializer_list<int> keys;
+    bool saved;
+  };
+  const case_t cases[] = {
+      {"player phase, nothing handled", true, {}, true},
+      {"a command was handled", true, {kEnter}, false},
+      {"not the player phase", false, {}, false},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    main.phase = c.phase;
+    ostrel::battle::autosave_pending = true;
+    frame(c.keys);
+    EXPECT_EQ(journal == std::vector<std::string>{"autosave"}, c.saved);
+    ostrel::battle::autosave_pending = false;
+    frame({});
+  }
 }
 
 TEST_F(BattleInput, WithNoStepPossibleTheDirectionIsKeptForFacing) {
