@@ -35,7 +35,6 @@
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
-#include "battle/input/main_input.h"
 #include "interface/neutral_facade.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -419,7 +418,6 @@ int RunProgram(const startup_options_t& options) {
   script_api::InstallBattleDataSeam();
   ostrel::battle::install_save_hooks();
   InstallBattleScreen();
-  ostrel::battle::install_battle_input();
   // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);
