@@ -7,8 +7,10 @@
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/input/input_hooks.h"
+#include "battle/lifecycle.h"
 #include "battle/unit/player_unit.h"
 #include "core/core.h"
+#include "core/has_3d.h"
 #include "core/nodes.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
@@ -355,6 +357,26 @@ TEST_F(MainNode, ABossFloorVoicesItsHostileUnitsOnceAndAPendingFloorVoiceThePlay
   node->update_phase(state);
   EXPECT_FALSE(world->floor_intro_pending);
   EXPECT_EQ(dungeon.get().value_n, 78u);
+}
+
+TEST_F(MainNode, FinishingTheInitialisationSnapsTheCameraToItsTarget) {
+  auto& scene = *world->impl->scene;
+  scene.smoothing[0] = scene.smoothing[3] = 8.0f;
+  scene.target_camera.target = {4.0f, 1.0f, -3.0f};
+  scene.target_camera.yaw = 0.5f;
+  scene.target_camera.pitch = 0.25f;
+  scene.target_camera.distance = 30.0f;
+  ostrel::battle::finish_initialization(*world);
+  EXPECT_NE(scene.camera.distance, 30.0f) << "no player: nothing is presented";
+  auto p = player();
+  world->init_token = std::make_shared<int>(1);
+  ostrel::battle::finish_initialization(*world);
+  EXPECT_EQ(scene.camera.target.x, 4.0f);
+  EXPECT_EQ(scene.camera.target.y, 1.0f);
+  EXPECT_EQ(scene.camera.target.z, -3.0f);
+  EXPECT_EQ(scene.camera.yaw, 0.5f);
+  EXPECT_EQ(scene.camera.pitch, 0.25f);
+  EXPECT_EQ(scene.camera.distance, 30.0f);
 }
 
 }  // namespace
