@@ -36,7 +36,6 @@
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
 #include "battle/input/input_hooks.h"
-#include "battle/input/main_input.h"
 #include "interface/neutral_facade.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -420,7 +419,6 @@ int RunProgram(const startup_options_t& options) {
   script_api::InstallBattleDataSeam();
   ostrel::battle::install_save_hooks();
   InstallBattleScreen();
-  ostrel::battle::install_battle_input();
   ostrel::battle::install_input_services();
   // ---- end of hook installs ----
 

@@ -16,7 +16,6 @@
 //   camp_running       - the camp menus (a camp scene runs)
 //   camp_player_changed - the camp menus (the active player id changed)
 //   view_orders        - the turn code (the sight update of the player's cell)
-//   main_input         - the battle input (the main node's per-frame handler)
 //   clear_operation_guide - the battle screen (removes the operation guide)
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   set_animation      - the battle's 3D field holder (runs the stage loader)
@@ -30,6 +29,8 @@
 //   camera_standard    - the 3D field holder (the battle camera's standard view)
 //   status_line        - the battle screen's cockpit (the player's status line)
 //   hud_suppressed     - the battle screen (the program-wide HUD suppression)
+//   cursor_drag_held, cancel_cursor_drag - the core input record (the
+//                        program-wide drag record of the cursor)
 #pragma once
 
 #include <cstdint>
@@ -135,8 +136,6 @@ struct battle_hooks_t {
   // Runs the sight update of the player's cell now; true when it produced
   // presentation orders.
   std::function<bool(system_t& world, std::int32_t grid_no)> view_orders;
-  // The per-frame input handler of the main node.
-  std::function<void(main_t& node, inputter::state_t& state)> main_input;
   std::function<void()> clear_operation_guide;
   std::function<camera_standard_t()> camera_standard;
   // The player's data id, the saved player record's first word, the unit
@@ -172,6 +171,11 @@ struct battle_hooks_t {
   std::function<void(std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t& unit, std::int32_t value,
                      const std::shared_ptr<std::uint32_t>& counter, bool flag)>
       push_unit_scope;
+  // The cursor's program-wide drag record holds a drag (an owner and an
+  // index not negative); the cancel empties it (indices -1, value 0, times
+  // -1).
+  std::function<bool()> cursor_drag_held;
+  std::function<void()> cancel_cursor_drag;
 };
 
 battle_hooks_t& BattleHooks();

@@ -12,6 +12,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
 #include "core/core.h"
+#include "core/has_3d.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
 #include "data/dropped.h"
@@ -103,6 +104,15 @@ void finish_initialization(system_t& world) {
   Interface::interface_t& screen = *world.interface;
   const auto& driver = screen.actor_container();
   driver->push(screen.opening());
+  // The first picture shows the camera where it is meant to be, not on its
+  // way there.
+  if (world.impl && world.impl->scene) {
+    core::scene_t& scene = *world.impl->scene;
+    scene.camera.target = scene.target_camera.target;
+    scene.camera.yaw = scene.target_camera.yaw;
+    scene.camera.pitch = scene.target_camera.pitch;
+    scene.camera.distance = scene.target_camera.distance;
+  }
   if (world.marked_serials) {
     Interface::implement_t::serials_t serials;
     for (const std::int32_t serial : *world.marked_serials) serials.insert(static_cast<std::uint32_t>(serial));

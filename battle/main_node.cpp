@@ -5,6 +5,9 @@
 #include "base/checked_format.h"
 #include "base/clock.h"
 #include "battle/battle_hooks.h"
+#include "battle/input/input_hooks.h"
+#include "battle/input/input_tests.h"
+#include "battle/input/main_input.h"
 #include "battle/btSystem.h"
 #include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
@@ -14,11 +17,16 @@
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "core/core.h"
+#include "core/process.h"
+#include "core/process_wrapper.h"
+#include "core/sound/sound.h"
 #include "core/debugdraw.h"
 #include "core/input_info.h"
+#include "data/dungeon_record.h"
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
 #include "data/btText.h"
+#include "platform/input/di_application.h"
 #include "data/keycfg.h"
 #include "data/text_args.h"
 #include "interface/implement.h"
@@ -50,7 +58,40 @@ bool has_hostile_unit(const system_t& world) {
 
 bool result_recorded() { return data::result_section().result != -1; }
 
+// The dungeon record's last floor whose boss spoke, and its byte that asks
+// the player to speak on the next floor.
+std::uint32_t& boss_voice_floor(data::dungeon_record_t& record) { return record.value_n; }
+std::uint8_t& floor_voice_pending(data::dungeon_record_t& record) { return record.flag_j; }
+
 }  // namespace
+
+unit::voice_requests_t floor_intro_voices(system_t& world) {
+  unit::voice_requests_t voices;
+  auto& dungeon = data::dungeon_section();
+  if (current_floor_type(world) == kFloorBoss && boss_voice_floor(dungeon.get()) != world.current_floor.serial) {
+    boss_voice_floor(dungeon.get_for_update()) = world.current_floor.serial;
+    for (const auto& [serial, object] : world.units) {
+      const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+      if (!u || (row_field<std::uint8_t>(u->data, 70) & 0x20u) == 0) continue;
+      if ((((u->type >> 8) & 0xFFu) & 2u) == 0) continue;
+      u->add_voice_request(voices, 1, 0);
+    }
+    return voices;
+  }
+  if (floor_voice_pending(dungeon.get()) != 0) {
+    floor_voice_pending(dungeon.get_for_update()) = 0;
+    for (const auto& [id, reserved, kind] : world.player_event(1))
+      voices.push_back({static_cast<std::int32_t>(id), reserved, kind});
+  }
+  return voices;
+}
+
+void play_voice_requests(const unit::voice_requests_t& voices) {
+  std::vector<sound::voice_key_t> keys;
+  keys.reserve(voices.size());
+  for (const auto& v : voices) keys.push_back({v.id, v.reserved, v.kind});
+  sound::play_voice(keys);
+}
 
 main_t::main_t(system_t& world, std::uint32_t (&main_values)[2])
     : keys(data::KEYCFG::keycfg_t::instance()),
@@ -75,23 +116,28 @@ main_t::~main_t() {
   debug_lines.clear();
 }
 
-void main_t::input(inputter::state_t& state) {
-  if (const auto& handler = BattleHooks().main_input) {
-    handler(*this, state);
-    return;
-  }
-  // Without the battle input the node still keeps the floor's bookkeeping:
-  // the floor-end check and the turn warnings of the player phase.
-  check_floor_end(state);
-  if (player_phase && static_cast<std::uint32_t>(world.input_values[0]) != world.ex_turn)
-    check_turn_warnings(world, false);
-}
+void main_t::input(inputter::state_t& state) { handle_main_input(*this, state); }
 
 bool main_t::is_busy() {
   std::erase_if(held_windows, [](const auto& window) { return !window->is_open(); });
+  const bool had_windows = !open_windows.empty();
   while (!open_windows.empty() && open_windows.back().expired()) open_windows.pop_back();
+  // The last window closed: the screen must be drawn anew.
+  if (had_windows && open_windows.empty()) world.state_maker().redraw = true;
   if (!world.interface->actor_container()->is_idle()) return true;
-  return !open_windows.empty();
+  if (!open_windows.empty()) return true;
+  return !script_hold_free();
+}
+
+bool main_t::script_hold_free() {
+  if (world.busy != 0) return false;
+  if (world.top_process) {
+    // The scripts asked for the battle to be on top before it goes on.
+    const auto* top = dynamic_cast<const process::common::process_t::body_t*>(GetTopProcess());
+    if (!top || top->core.get() != static_cast<core::core_t*>(&world)) return false;
+    world.top_process = false;
+  }
+  return true;
 }
 
 bool main_t::is_ready() {
@@ -104,13 +150,27 @@ void main_t::update_phase(inputter::state_t& state) {
   bool phase = now_ready && (!world.active_player_cache.expired() || world.active_player() != nullptr);
   if (now_ready && !ready && state.cursor) wheel_base = static_cast<std::int32_t>(state.cursor->wheel.total);
   ready = now_ready;
+  // A drag the cursor still holds from before is dropped first; the phase
+  // begins with the next frame.
+  const auto& hooks = BattleHooks();
+  if (phase && !player_phase && hooks.cursor_drag_held && hooks.cursor_drag_held()) {
+    if (hooks.cancel_cursor_drag) hooks.cancel_cursor_drag();
+    phase = false;
+  }
   if (phase && !player_phase) {
     last_step_time = 0;
     look_around[0] = look_around[1] = 0;
     stored_direction.reset();
     target.last_cell[0] = target.last_cell[1] = pointing_t::none;
-    mouse_hold_mode = 0;
-    if (world.floor_intro_pending) world.floor_intro_pending = false;
+    const auto& input = InputHooks();
+    // A key held as the phase begins must not fire on its release.
+    data::KEYCFG::keycfg_t::instance().mark_all_held(!(input.debug_modifier_held && input.debug_modifier_held()));
+    if (!mouse_button_down(g_DIApplication, 0)) mouse_hold_mode = 0;
+    if (world.floor_intro_pending) {
+      world.floor_intro_pending = false;
+      const unit::voice_requests_t voices = floor_intro_voices(world);
+      if (!voices.empty()) play_voice_requests(voices);
+    }
   }
   player_phase = phase;
   no_result = !result_recorded();

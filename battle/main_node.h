@@ -16,6 +16,7 @@
 
 #include "battle/input/battle_input.h"
 #include "battle/stratum/grid_types.h"
+#include "battle/unit/object.h"
 #include "core/noncopyable.h"
 #include "core/nodes.h"
 #include "core/suicider.h"
@@ -83,6 +84,9 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // Busy while the presentation runs, a window it opened lives, or the
   // scripts hold the battle.
   bool is_busy();
+  // The scripts do not hold the battle: their busy word is 0 and, when they
+  // asked for it, the battle's own process is on top (which settles the ask).
+  bool script_hold_free();
   // The turns it recorded are the world's, nothing is busy and the idle
   // deadline has passed.
   bool is_ready();
@@ -158,12 +162,15 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
 std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::core_t>& self,
                                   std::uint32_t (&main_values)[2]);
 
+// The voices that open a floor when the player phase first begins: the
+// voiced hostile units of a boss floor the first time it is met, else the
+// active player's when the dungeon record asks for it. Marks the record.
+unit::voice_requests_t floor_intro_voices(system_t& world);
+void play_voice_requests(const unit::voice_requests_t& voices);
+
 // The world's main node is there and ready for input.
 bool is_main_ready(system_t& world);
 // The world's main node holds the rest of a multi-step action.
 bool has_main_continuation(system_t& world);
-
-// Fills the battle hooks the main node answers (skip stop, busy, deadline).
-void install_main_node_hooks();
 
 }  // namespace ostrel::battle

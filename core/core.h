@@ -174,6 +174,8 @@ class core_t::state_maker_t {
   std::uint32_t seen_poll_serial = 0;
   std::weak_ptr<void> input_blocker;
   std::deque<std::weak_ptr<void>> boost_blockers;
+  // Set by readers of the blockers that want the screen drawn anew.
+  bool redraw = false;
   inputter::state_t* current_state = nullptr;
 };
 

@@ -1,6 +1,5 @@
 #include "battle/input/main_input.h"
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/input/battle_input.h"
 #include "battle/input/input_tests.h"
@@ -78,9 +77,7 @@ void handle_main_input(main_t& node, inputter::state_t& state) {
     return !node.open_windows.empty();
   };
   link.add_window = [&node](const std::shared_ptr<void>& w) { node.open_windows.push_back(w); };
-  // TODO: ask the world's script hold once the battle world keeps one; until
-  // then nothing holds the battle from the scripts' side.
-  link.script_hold_free = [] { return true; };
+  link.script_hold_free = [&node] { return node.script_hold_free(); };
   link.set_idle_deadline = [&node](double d) { node.idle_deadline = d; };
   link.turns_recorded = [&node, &world] {
     return node.recorded_turns[0] == world.pc_turn && node.recorded_turns[1] == world.en_turn;
@@ -92,7 +89,5 @@ void handle_main_input(main_t& node, inputter::state_t& state) {
   run_battle_input(world, in, link, state);
   if (node.pointing) copy_pointing(in.pointing, *node.pointing);
 }
-
-void install_battle_input() { BattleHooks().main_input = &handle_main_input; }
 
 }  // namespace ostrel::battle

@@ -13,7 +13,4 @@ class main_t;
 
 void handle_main_input(main_t& node, inputter::state_t& state);
 
-// Makes the battle input the main node's handler (start-up).
-void install_battle_input();
-
 }  // namespace ostrel::battle

@@ -6,8 +6,17 @@
 
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/input/input_hooks.h"
+#include "battle/lifecycle.h"
 #include "battle/unit/player_unit.h"
+#include "core/core.h"
+#include "core/has_3d.h"
 #include "core/nodes.h"
+#include "core/process.h"
+#include "core/process_wrapper.h"
+#include "data/dungeon_record.h"
+#include "data/game_sections.h"
+#include "platform/input/di_application.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 
@@ -29,6 +38,7 @@ class MainNode : public battle_test::FloorTest {
   void TearDown() override {
     node.reset();
     ostrel::battle::BattleHooks() = {};
+    ostrel::battle::InputHooks() = {};
     FloorTest::TearDown();
   }
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player() {
@@ -226,6 +236,142 @@ TEST_F(MainNode, AReservedWinWaitsForTheLastHostileUnit) {
   state.window_active = true;
   node->check_floor_end(state);
   EXPECT_EQ(world->win_state, 0);
+}
+
+TEST_F(MainNode, TheScriptsHoldTheBattleByTheirBusyWordAndTheTopProcess) {
+  ostrel::process::stepping::process_t wrapper("Battle");
+  enum top_t { none, other, own };
+  struct {
+    std::int32_t busy;
+    bool top_flag;
+    top_t top;
+    bool busy_result;
+    bool flag_after;
+  } cases[] = {
+      {0, false, none, false, false}, {1, false, own, true, false},  {0, true, none, true, true},
+      {0, true, other, true, true},   {0, true, own, false, false}, {2, true, own, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.busy << " " << c.top_flag << " " << c.top);
+    std::unique_ptr<CProcess> process;
+    if (c.top == other) process = std::make_unique<CProcess>("Script");
+    if (c.top == own) process = std::make_unique<ostrel::process::common::process_t::body_t>(&wrapper, world);
+    world->busy = c.busy;
+    world->top_process = c.top_flag;
+    EXPECT_EQ(node->is_busy(), c.busy_result);
+    EXPECT_EQ(world->top_process, c.flag_after);
+  }
+  world->busy = 0;
+  world->top_process = false;
+}
+
+TEST_F(MainNode, TheLastWindowToCloseAsksForARedraw) {
+  auto& maker = world->state_maker();
+  maker.redraw = false;
+  node->is_busy();
+  EXPECT_FALSE(maker.redraw) << "no window was open";
+  auto window = std::make_shared<int>(0);
+  node->open_windows.push_back(window);
+  node->is_busy();
+  EXPECT_FALSE(maker.redraw);
+  window.reset();
+  node->is_busy();
+  EXPECT_TRUE(maker.redraw);
+  maker.redraw = false;
+}
+
+TEST_F(MainNode, APlayerPhaseBeginsWithoutADrag) {
+  auto p = player();
+  bool drag = true;
+  int cancels = 0;
+  bool debug = true;
+  ostrel::battle::BattleHooks().cursor_drag_held = [&drag] { return drag; };
+  ostrel::battle::BattleHooks().cancel_cursor_drag = [&drag, &cancels] {
+    drag = false;
+    ++cancels;
+  };
+  ostrel::battle::InputHooks().debug_modifier_held = [&debug] { return debug; };
+  node->mouse_hold_mode = 4;
+  node->update_phase(state);
+  EXPECT_TRUE(node->ready);
+  EXPECT_FALSE(node->player_phase) << "the drag is dropped first";
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(node->mouse_hold_mode, 4);
+  node->update_phase(state);
+  EXPECT_TRUE(node->player_phase);
+  EXPECT_EQ(node->mouse_hold_mode, 0) << "no application: the left button is up";
+  node->update_phase(state);
+  EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(MainNode, AHeldLeftButtonKeepsTheMouseHoldMode) {
+  ASSERT_EQ(DIApplication::Initialize(), S_OK);
+  auto p = player();
+  for (const bool held : {true, false}) {
+    node->player_phase = false;
+    node->mouse_hold_mode = 5;
+    g_DIApplication->m_mouse.rgbButtons[0] = held ? 0x80 : 0;
+    node->update_phase(state);
+    ASSERT_TRUE(node->player_phase);
+    EXPECT_EQ(node->mouse_hold_mode, held ? 5 : 0);
+  }
+  DIApplication::Uninitialize();
+}
+
+TEST_F(MainNode, ABossFloorVoicesItsHostileUnitsOnceAndAPendingFloorVoiceThePlayers) {
+  const auto row70 = [](ostrel::info::unitinf_t& row) -> unsigned char& {
+    return reinterpret_cast<unsigned char*>(&row)[70];
+  };
+  row70(enemy_row) = 0x20;
+  row70(player_row) = 0x20;
+  ostrel::info::unitinf_t quiet_row = battle_test::unit_row(0x21000002);
+  ostrel::info::unitinf_t friend_row = battle_test::unit_row(0x21000003);
+  row70(friend_row) = 0x20;
+  auto p = player();
+  auto boss = std::make_shared<battle_test::test_unit_t>(world_unit_args(&enemy_row, {6, 5}, 0x0200));
+  auto quiet = std::make_shared<battle_test::test_unit_t>(world_unit_args(&quiet_row, {6, 4}, 0x0200));
+  auto side = std::make_shared<battle_test::test_unit_t>(world_unit_args(&friend_row, {6, 3}, 0x0100));
+  for (const auto& u : {boss, quiet, side}) world->units[static_cast<std::int32_t>(u->serial)] = u;
+  auto& dungeon = ostrel::data::dungeon_section();
+
+  world->current_floor.floor_word = 0x00030002;
+  world->current_floor.serial = 77;
+  using requests_t = ostrel::battle::unit::voice_requests_t;
+  EXPECT_EQ(ostrel::battle::floor_intro_voices(*world), (requests_t{{0x21000001, 0, 1}}));
+  EXPECT_EQ(dungeon.get().value_n, 77u);
+  EXPECT_TRUE(ostrel::battle::floor_intro_voices(*world).empty()) << "the boss spoke on this floor";
+
+  dungeon.get_for_update().flag_j = 1;
+  EXPECT_EQ(ostrel::battle::floor_intro_voices(*world), (requests_t{{0x00000001, 0, 1}}));
+  EXPECT_EQ(dungeon.get().flag_j, 0);
+  EXPECT_TRUE(ostrel::battle::floor_intro_voices(*world).empty());
+
+  // The player phase plays them once, when the floor's intro is pending.
+  world->current_floor.serial = 78;
+  world->floor_intro_pending = true;
+  node->update_phase(state);
+  EXPECT_FALSE(world->floor_intro_pending);
+  EXPECT_EQ(dungeon.get().value_n, 78u);
+}
+
+TEST_F(MainNode, FinishingTheInitialisationSnapsTheCameraToItsTarget) {
+  auto& scene = *world->impl->scene;
+  scene.smoothing[0] = scene.smoothing[3] = 8.0f;
+  scene.target_camera.target = {4.0f, 1.0f, -3.0f};
+  scene.target_camera.yaw = 0.5f;
+  scene.target_camera.pitch = 0.25f;
+  scene.target_camera.distance = 30.0f;
+  ostrel::battle::finish_initialization(*world);
+  EXPECT_NE(scene.camera.distance, 30.0f) << "no player: nothing is presented";
+  auto p = player();
+  world->init_token = std::make_shared<int>(1);
+  ostrel::battle::finish_initialization(*world);
+  EXPECT_EQ(scene.camera.target.x, 4.0f);
+  EXPECT_EQ(scene.camera.target.y, 1.0f);
+  EXPECT_EQ(scene.camera.target.z, -3.0f);
+  EXPECT_EQ(scene.camera.yaw, 0.5f);
+  EXPECT_EQ(scene.camera.pitch, 0.25f);
+  EXPECT_EQ(scene.camera.distance, 30.0f);
 }
 
 }  // namespace

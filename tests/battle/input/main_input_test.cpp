@@ -35,7 +35,6 @@ class MainInput : public battle_test::FloorTest {
     ASSERT_EQ(DIApplication::Initialize(), S_OK);
     ostrel::data::KEYCFG::keycfg_t::instance().assign(ostrel::data::KEYCFG::keycfg_t{});
     ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) { return screen; };
-    ostrel::battle::install_battle_input();
     ostrel::battle::InputHooks().execute_command = [this](ostrel::battle::system_t&,
                                                           const ostrel::battle::command_t& c) {
       commands.push_back(c);
