@@ -389,7 +389,7 @@ void step_radar(system_t& world, input_fields_t& node, const main_link_t& link, 
   }
   if (shown == old_mode) return;
   after_window(link, state, true);
-  if (hooks().autosave) hooks().autosave(true, true, false);
+  autosave(true, true, false);
   node.swallow_next = true;
 }
 
@@ -419,7 +419,7 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   if (quick.value != 0 && !handled) handled = hooks().quick_use && hooks().quick_use(world, quick.value);
 
   if (autosave_pending && phase && !handled) {
-    if (hooks().autosave) hooks().autosave(true, true, false);
+    autosave(true, true, false);
     if (Interface::interface_t* screen = world.interface) screen->actor_container()->push(screen->reset_actor_timers());
   }
 

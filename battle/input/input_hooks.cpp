@@ -13,7 +13,6 @@ input_hooks_t& InputHooks() {
 void install_input_services() {
   input_hooks_t& h = InputHooks();
   h.play_se = [](const char* name) { sound::play_se(name); };
-  h.autosave = &autosave;
 }
 
 }  // namespace ostrel::battle

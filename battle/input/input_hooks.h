@@ -14,7 +14,7 @@
 //   battle screen: register_drawing, cursor_shape
 //   core input record: debug_modifier_held, pad_modifier_state,
 //     mouse_control, clear_pending_directions, clear_drag_list, mouse_captured
-// The sound and the automatic save are filled at start-up
+// The sound is filled at start-up
 // (install_input_services); tests replace them.
 #pragma once
 
@@ -113,12 +113,10 @@ struct input_hooks_t {
 
   // ---- elsewhere (filled by install_input_services) ----
   std::function<void(const char* name)> play_se;
-  std::function<void(bool now, bool refresh, bool with_position)> autosave;
 };
 
 input_hooks_t& InputHooks();
-// Fills the entries whose services exist: the sound effects and the
-// automatic save.
+// Fills the entries whose services exist: the sound effects.
 void install_input_services();
 
 }  // namespace ostrel::battle

@@ -41,7 +41,7 @@ bool AddInitialItem() {
   return world && ostrel::battle::add_initial_items(*world, false);
 }
 
-std::uint32_t AddAnyUnit(std::int32_t x, std::int32_t z, std::int32_t id, std::int32_t dir, std::int32_t level,
+std::uint32_t AddAnyUnit(std::int32_t id, std::int32_t x, std::int32_t z, std::int32_t dir, std::int32_t level,
                          std::int32_t flags, optional<double>, optional<double>) {
   system_t* world = running_system();
   return world ? ostrel::battle::add_any_unit(*world, id, x, z, dir, level, flags) : 0;

@@ -68,7 +68,8 @@ class ScriptHost : public ::testing::Test {
     std::string out;
     if (luaL_loadbuffer(L(), code.data(), code.size(), "=test") != 0 ||
         lua_pcall(L(), 0, 1, 0) != 0) {
-      out = std::string("ERROR: ") + lua_tostring(L(), -1);
+      const char* message = lua_tostring(L(), -1);
+      out = std::string("ERROR: ") + (message ? message : luaL_typename(L(), -1));
     } else if (!lua_isnil(L(), -1)) {
       lua_getglobal(L(), "tostring");
       lua_pushvalue(L(), -2);

@@ -129,7 +129,13 @@ class BattleInput : public battle_test::FloorTest {
     h.make_facilitator = [this](std::int32_t kind, std::int32_t index) {
       return opened("place " + std::to_string(kind) + ":" + std::to_string(index));
     };
-    h.autosave = [this](bool, bool, bool) { journal.push_back("autosave"); };
+    // The automatic save reaches the save builder (the test's world is not
+    // the running one, so the scenario's permission decides).
+    ostrel::battle::BattleHooks().save_allowed = [] { return true; };
+    ostrel::battle::BattleHooks().GetData = [this](const char*, const char*) {
+      journal.push_back("autosave");
+      return 0;
+    };
     h.play_se = [this](const char* name) { journal.push_back(name); };
     h.pad_modifier_state = [this] { return pad_modifier; };
   }

@@ -14,6 +14,7 @@
 #include "script/api/BattleOwnFunctions.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/script/api/data_api_fixture.h"
+#include "tests/script/api/running_battle_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/golden.h"
 #include "tests/support/log_capture.h"
@@ -27,16 +28,14 @@ class BattleFunctions : public DataApi {
  protected:
   void SetUp() override {
     DataApi::SetUp();
-    ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {battle_test::floor_row(1001, 1, 0)}));
-    ASSERT_TRUE(test_support::put_fld_table("btRoom", 68, {battle_test::room_record(1)}));
-    battle_test::set_floor_vars(1, 1001);
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) { return screen; };
+    ASSERT_NO_FATAL_FAILURE(PrepareOneRoomFloor(screen));
+    saved_window_active = ostrel::core::core_hooks().main_window_active;
     ostrel::core::core_hooks().main_window_active = [] { return true; };
   }
   void TearDown() override {
     Eval("_BTL_Release()");
     ostrel::battle::BattleHooks() = {};
-    ostrel::core::core_hooks().main_window_active = nullptr;
+    ostrel::core::core_hooks().main_window_active = saved_window_active;
     ostrel::stratum::set_grid_size(0, 0);
     DataApi::TearDown();
   }
@@ -48,6 +47,7 @@ class BattleFunctions : public DataApi {
 
   std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<ostrel::test::facade_double_t>();
   ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
+  std::function<bool()> saved_window_active;
 };
 
 TEST_F(BattleFunctions, ARunFromInitialisationToRelease) {

@@ -21,19 +21,19 @@ TEST_F(BattlePopulateFunctions, WithoutABattleWorldNothingIsAdded) {
     SCOPED_TRACE(call);
     EXPECT_EQ(Eval(std::string("return ") + call), "false");
   }
-  EXPECT_EQ(Eval("return _BTL_AddAnyUnit(0, 0, 0x26000001, 4, 1, 0, 0, 0)"), "0");
-  EXPECT_EQ(Eval("return _BTL_AddAnyUnit(0, 0, 0x26000001, 4, 1, 0)"), "0") << "the last two may be left out";
+  EXPECT_EQ(Eval("return _BTL_AddAnyUnit(0x26000001, 0, 0, 4, 1, 0, 0, 0)"), "0");
+  EXPECT_EQ(Eval("return _BTL_AddAnyUnit(0x26000001, 0, 0, 4, 1, 0)"), "0") << "the last two may be left out";
 }
 
 class BattlePopulateFunctionsInBattle : public RunningBattle {};
 
-TEST_F(BattlePopulateFunctionsInBattle, AnyUnitTakesItsPositionBeforeItsId) {
+TEST_F(BattlePopulateFunctionsInBattle, AnyUnitTakesItsIdThenItsScriptPosition) {
   constexpr std::int32_t kTrap = 0x01000005;
   PutUnits({fld_record_t(76).i32(0, kTrap).i32(12, 3).i32(16, 1).i32(20, 1)});
   const std::int32_t x = room.x0 + 1;
   const std::int32_t z = room.y0 + 2;
-  const std::string call = "return _BTL_AddAnyUnit(" + std::to_string(x - 2) + ", " + std::to_string(z - 2) + ", " +
-                           std::to_string(kTrap) + ", 4, 5, 0)";
+  const std::string call = "return _BTL_AddAnyUnit(" + std::to_string(kTrap) + ", " + std::to_string(x - 2) + ", " +
+                           std::to_string(z - 2) + ", 4, 5, 0)";
   const std::string serial = Eval(call);
   ASSERT_NE(serial, "0");
   bool found = false;
@@ -43,7 +43,7 @@ TEST_F(BattlePopulateFunctionsInBattle, AnyUnitTakesItsPositionBeforeItsId) {
     EXPECT_EQ(entry.object->cell(), (ostrel::stratum::point_t{x, z}));
   }
   EXPECT_TRUE(found);
-  EXPECT_EQ(Eval("return _BTL_AddAnyUnit(0, 0, 0x7777, 4, 5, 0)"), "0") << "no row";
+  EXPECT_EQ(Eval("return _BTL_AddAnyUnit(0x7777, 0, 0, 4, 5, 0)"), "0") << "no row";
 }
 
 }  // namespace

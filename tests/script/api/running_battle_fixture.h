@@ -13,14 +13,20 @@
 
 namespace script_test {
 
+// The tables of a one-room first floor, and the screen every new battle
+// world gets.
+inline void PrepareOneRoomFloor(const std::shared_ptr<ostrel::test::facade_double_t>& screen) {
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {battle_test::floor_row(1001, 1, 0)}));
+  ASSERT_TRUE(test_support::put_fld_table("btRoom", 68, {battle_test::room_record(1)}));
+  battle_test::set_floor_vars(1, 1001);
+  ostrel::battle::BattleHooks().make_facade = [screen](ostrel::battle::system_t&) { return screen; };
+}
+
 class RunningBattle : public DataApi {
  protected:
   void SetUp() override {
     DataApi::SetUp();
-    ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {battle_test::floor_row(1001, 1, 0)}));
-    ASSERT_TRUE(test_support::put_fld_table("btRoom", 68, {battle_test::room_record(1)}));
-    battle_test::set_floor_vars(1, 1001);
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) { return screen; };
+    ASSERT_NO_FATAL_FAILURE(PrepareOneRoomFloor(screen));
     Expect({{"return _BTL_Initialize() and _BTL_LoadStratum()", "true"}});
     world = ostrel::battle::running_system();
     ASSERT_NE(world, nullptr);
