@@ -30,6 +30,7 @@
 //   camera_standard    - the 3D field holder (the battle camera's standard view)
 //   status_line        - the battle screen's cockpit (the player's status line)
 //   hud_suppressed     - the battle screen (the program-wide HUD suppression)
+//   rendered_function  - the battle's 3D field holder (its rendered-function)
 #pragma once
 
 #include <cstdint>
@@ -172,6 +173,10 @@ struct battle_hooks_t {
   std::function<void(std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t& unit, std::int32_t value,
                      const std::shared_ptr<std::uint32_t>& counter, bool flag)>
       push_unit_scope;
+  // Registers a function that the battle's 3D field holder calls after it
+  // has rendered, keeping the one registered before. Empty: the caller runs
+  // the function's work at once.
+  std::function<void(std::function<void()> function)> rendered_function;
 };
 
 battle_hooks_t& BattleHooks();

@@ -410,8 +410,16 @@ void present_restored(system_t& world, bool stopped_world) {
     actors->push(screen.make_the_world_callback([w](std::shared_ptr<void> handle) {
       if (w->state.stop_the_world) w->state.stop_the_world->handle = std::move(handle);
     }));
-    // Without a 3D field holder to render for, the follow-up is queued at once.
-    queue_time_stop_follow_up(world);
+    // The follow-up waits for the field's first picture with the stopped
+    // actors; without a holder to render for it is queued at once.
+    if (const auto& rendered = BattleHooks().rendered_function) {
+      const std::weak_ptr<core::core_t> alive = world.weak_from_this();
+      rendered([alive] {
+        if (const auto w = alive.lock()) queue_time_stop_follow_up(static_cast<system_t&>(*w));
+      });
+    } else {
+      queue_time_stop_follow_up(world);
+    }
   }
   if (world.setup_pending) {
     world.setup_pending = false;

@@ -326,6 +326,33 @@ TEST_F(BattleSave, MissingAndMistypedKeysTakeTheirDefaults) {
   }
 }
 
+TEST_F(BattleSave, AStoppedWorldFollowsUpOnceTheFieldHasRendered) {
+  std::vector<std::function<void()>> registered;
+  BattleHooks().rendered_function = [&registered](std::function<void()> f) { registered.push_back(std::move(f)); };
+  const doc_t d = map_of([](odlWriter& w) {
+    w.PutString("stw");
+    auto a = odlWriter::BeginArray(w);
+    a.PutInt(3);
+  });
+  const auto follow_ups = [this] {
+    const std::vector<std::string> all = ops();
+    return std::count(all.begin(), all.end(), "time_stop_follow");
+  };
+  world = make_system(false, false);
+  ASSERT_TRUE(restore(*world, d.root));
+  ASSERT_TRUE(world->state.stop_the_world);
+  EXPECT_EQ(world->state.stop_the_world->count, 3);
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(follow_ups(), 0) << "nothing follows before the field has rendered";
+  registered.front()();
+  EXPECT_EQ(follow_ups(), 1);
+
+  // A function that outlives its battle world does nothing.
+  release();
+  world.reset();
+  registered.front()();
+}
+
 TEST_F(BattleSave, TheSavedFloorIsRebuiltWithTheModeOfTheFloorType) {
   const std::pair<std::uint32_t, std::int32_t> modes[] = {{0, 0}, {1, 2}, {2, 0}, {3, 1}, {4, 2}, {5, 0}};
   for (const auto& [type, mode] : modes) EXPECT_EQ(floor_build_mode(type << 16 | 3), mode) << type;
