@@ -31,6 +31,7 @@
 //   hud_suppressed     - the battle screen (the program-wide HUD suppression)
 //   cursor_drag_held, cancel_cursor_drag - the core input record (the
 //                        program-wide drag record of the cursor)
+//   rendered_function  - the battle's 3D field holder (its rendered-function)
 #pragma once
 
 #include <cstdint>
@@ -176,6 +177,10 @@ struct battle_hooks_t {
   // -1).
   std::function<bool()> cursor_drag_held;
   std::function<void()> cancel_cursor_drag;
+  // Registers a function that the battle's 3D field holder calls after it
+  // has rendered, keeping the one registered before. Empty: the caller runs
+  // the function's work at once.
+  std::function<void(std::function<void()> function)> rendered_function;
 };
 
 battle_hooks_t& BattleHooks();

@@ -330,6 +330,18 @@ void remap_serials(system_t& world, const restore_maps_t& maps, const std::set<s
   }
 }
 
+// The field camera starts on the restored player at once, so the first
+// frames do not show the floor from wherever the camera was left.
+void look_at_restored_player(system_t& world, float x, float z) {
+  core::has_3d_t* holder = world.holder_3d();
+  if (!holder || !holder->impl || !holder->impl->scene) return;
+  core::scene_t& scene = *holder->impl->scene;
+  const D3DXVECTOR3 target(x, 0.0f, z);
+  holder->impl->own_camera().target = target;
+  scene.camera.target = target;
+  scene.target_camera.target = target;
+}
+
 void present_restored(system_t& world, bool stopped_world) {
   Interface::interface_t& screen = *world.interface;
   const std::shared_ptr<driver::container_t>& actors = screen.actor_container();
@@ -354,9 +366,10 @@ void present_restored(system_t& world, bool stopped_world) {
       const float nan = std::numeric_limits<float>::quiet_NaN();
       const float x = cell.x == stratum::none ? nan : static_cast<float>(cell.x);
       const float z = cell.y == stratum::none ? nan : static_cast<float>(cell.y);
-      chain(handle, screen.camera(stratum::axis_to_world(x, static_cast<std::int32_t>(stratum::grid_width), false), 0.0,
-                                  stratum::axis_to_world(z, static_cast<std::int32_t>(stratum::grid_height), true),
-                                  u->serial, 0.0));
+      const float world_x = stratum::axis_to_world(x, static_cast<std::int32_t>(stratum::grid_width), false);
+      const float world_z = stratum::axis_to_world(z, static_cast<std::int32_t>(stratum::grid_height), true);
+      look_at_restored_player(world, world_x, world_z);
+      chain(handle, screen.camera(world_x, 0.0, world_z, u->serial, 0.0));
     }
     const std::shared_ptr<unit::hug_t> holding = u->hug.hug;
     const std::shared_ptr<unit::hug_t> held_in = u->hug.lock();
@@ -397,8 +410,16 @@ void present_restored(system_t& world, bool stopped_world) {
     actors->push(screen.make_the_world_callback([w](std::shared_ptr<void> handle) {
       if (w->state.stop_the_world) w->state.stop_the_world->handle = std::move(handle);
     }));
-    // Without a 3D field holder to render for, the follow-up is queued at once.
-    queue_time_stop_follow_up(world);
+    // The follow-up waits for the field's first picture with the stopped
+    // actors; without a holder to render for it is queued at once.
+    if (const auto& rendered = BattleHooks().rendered_function) {
+      const std::weak_ptr<core::core_t> alive = world.weak_from_this();
+      rendered([alive] {
+        if (const auto w = alive.lock()) queue_time_stop_follow_up(static_cast<system_t&>(*w));
+      });
+    } else {
+      queue_time_stop_follow_up(world);
+    }
   }
   if (world.setup_pending) {
     world.setup_pending = false;

@@ -18,6 +18,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
 #include "battle/stratum/grid.h"
+#include "core/has_3d.h"
 #include "core/process_wrapper.h"
 #include "data/data_hooks.h"
 #include "data/game_document.h"
@@ -206,6 +207,18 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
   const auto height = static_cast<std::int32_t>(ostrel::stratum::grid_height);
   EXPECT_TRUE(has(ostrel::Interface::describe("camera", ostrel::stratum::axis_to_world(2.0f, width, false), 0.0,
                                               ostrel::stratum::axis_to_world(2.0f, height, true), player->serial, 0.0)));
+  // The field camera looks at the player at once, not only once the screen
+  // has played the camera command.
+  ASSERT_TRUE(world->holder_3d() && world->holder_3d()->impl->scene);
+  const ostrel::core::scene_t& scene = *world->holder_3d()->impl->scene;
+  const float player_x = ostrel::stratum::axis_to_world(2.0f, width, false);
+  const float player_z = ostrel::stratum::axis_to_world(2.0f, height, true);
+  for (const ostrel::graphic::raw_camera_t* camera :
+       {&scene.camera, &scene.target_camera, static_cast<const ostrel::graphic::raw_camera_t*>(scene.shared_camera.get())}) {
+    EXPECT_FLOAT_EQ(camera->target.x, player_x);
+    EXPECT_FLOAT_EQ(camera->target.y, 0.0f);
+    EXPECT_FLOAT_EQ(camera->target.z, player_z);
+  }
   std::vector<std::uint32_t> enemies;
   for (const auto& [serial, object] : world->units)
     if (std::dynamic_pointer_cast<unit::enemy_unit_t>(object)) enemies.push_back(object->serial);
@@ -311,6 +324,33 @@ TEST_F(BattleSave, MissingAndMistypedKeysTakeTheirDefaults) {
     ASSERT_TRUE(restore(*world, d.root));
     c.check(*world);
   }
+}
+
+TEST_F(BattleSave, AStoppedWorldFollowsUpOnceTheFieldHasRendered) {
+  std::vector<std::function<void()>> registered;
+  BattleHooks().rendered_function = [&registered](std::function<void()> f) { registered.push_back(std::move(f)); };
+  const doc_t d = map_of([](odlWriter& w) {
+    w.PutString("stw");
+    auto a = odlWriter::BeginArray(w);
+    a.PutInt(3);
+  });
+  const auto follow_ups = [this] {
+    const std::vector<std::string> all = ops();
+    return std::count(all.begin(), all.end(), "time_stop_follow");
+  };
+  world = make_system(false, false);
+  ASSERT_TRUE(restore(*world, d.root));
+  ASSERT_TRUE(world->state.stop_the_world);
+  EXPECT_EQ(world->state.stop_the_world->count, 3);
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(follow_ups(), 0) << "nothing follows before the field has rendered";
+  registered.front()();
+  EXPECT_EQ(follow_ups(), 1);
+
+  // A function that outlives its battle world does nothing.
+  release();
+  world.reset();
+  registered.front()();
 }
 
 TEST_F(BattleSave, TheSavedFloorIsRebuiltWithTheModeOfTheFloorType) {

@@ -15,6 +15,7 @@
 #include "battle/unit/player_unit.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
+#include "data/info_records.h"
 #include "data/master_rows.h"
 #include "data/status_record.h"
 #include "interface/describe.h"
@@ -291,6 +292,44 @@ TEST_F(DebugCommands, ResourceWordsShowTheNewValuesOnTheFacade) {
   ASSERT_FALSE(facade->journal.empty());
   EXPECT_EQ(facade->journal.front(), describe("make_pc_level_callback", player->level()));
   EXPECT_EQ(facade->journal[1].substr(0, 10), "change_hp(");
+}
+
+TEST_F(DebugCommands, TheLevelLockKeepsTheLevelAndOnlyTheRecoveryWordsStillHeal) {
+  namespace status = ostrel::battle::unit::player_status;
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  const auto player = std::make_shared<unit::player_unit_t>(unit::unit_args_new(
+      world.get(), world->stratum_cell, ostrel::data::find_unit_row(1), {2, 2}, 3, 0x01, table));
+  world->units[static_cast<std::int32_t>(player->serial)] = player;
+  world->active_player_cache = player;
+  ostrel::info::difficultyinf_t difficulty{};
+  world->difficulty = &difficulty;
+  const auto healed = [this] {
+    return std::any_of(facade->journal.begin(), facade->journal.end(),
+                       [](const std::string& line) { return line.rfind("change_hp(", 0) == 0; });
+  };
+  struct case_t {
+    const char* word;
+    bool apps;
+    bool locked;
+    std::int32_t level_step;
+    bool heals;
+  };
+  const case_t cases[] = {
+      {"lvu", true, false, 1, true},  {"nn", false, false, -1, true}, {"lvu", true, true, 0, false},
+      {"uu", false, true, 0, false},  {"full", true, true, 0, true},  {"cure", true, true, 0, true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + (c.locked ? " locked" : ""));
+    difficulty.flags = c.locked ? 0x40 : 0;
+    status::set_level(*player, 10);
+    const std::int32_t saved_level = ostrel::data::pc_section().level;
+    facade->journal.clear();
+    type(c.word, c.apps);
+    EXPECT_TRUE(typed.empty());
+    EXPECT_EQ(player->level(), c.level_step == 0 ? 10 : saved_level + c.level_step);
+    EXPECT_EQ(healed(), c.heals);
+  }
+  EXPECT_TRUE(world->state.debug_flag);
 }
 
 }  // namespace
