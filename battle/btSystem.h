@@ -185,6 +185,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   pending_trap_t pending_trap_trigger(const trap_trigger_t& start);
   pending_trap_t pending_trap_trigger();
   void show_unit(const unit::unit_t& u);
+  // Marks the AI memory of every enemy on the floor as alerted.
+  void alert_enemies();
 
   // The walks over acting_units: expired entries are erased only by the
   // outermost walk; each visited unit is held for its visit.

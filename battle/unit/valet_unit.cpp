@@ -104,7 +104,8 @@ void valet_unit_t::settle() {
     joined = false;
     dead = hp() < 1.0;
   }
-  if (data::valet_status_content_t* status = valet_status(valet_id)) data::remove_conditions(status->conditions, condition_form);
+  // Through the update path, so that the next save writes the table again.
+  if (find_condition(condition_form)) remove_condition(condition_form);
   if (hp() < 1.0 && valet_id != 0) data::game_sections().avalet.get_for_update().erase(valet_id);
   if (valet_id != 0) {
     const data::valet_status_content_t* status = valet_status(valet_id);

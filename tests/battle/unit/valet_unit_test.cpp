@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "battle/btSystem.h"
@@ -76,6 +77,26 @@ TEST_F(ValetUnit, AWorldReleasesOnlyTheSurvivorsItKeeps) {
   v->race_flag = true;
   world->release_survivors(active);
   EXPECT_EQ(active, (std::set<std::int32_t>{99}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ValetUnit, TheFormConditionDroppedAtTheEndOfAStayIsGoneFromTheNextSave) {
+  auto v = make_valet();
+  v->conditions_for_update().emplace(0, ostrel::data::condition_entry_t{0x24000012, 0, nullptr, nullptr, 3.0});
+  auto& section = ostrel::data::status_section();
+  const auto has_form = [&] {
+    const auto& conditions = section.get().valets.at(id).get().conditions;
+    return std::any_of(conditions.begin(), conditions.end(), [](const auto& e) { return e.second.id == 0x24000012; });
+  };
+  section.set_bytes(std::vector<std::uint8_t>(section.encode()));
+  ASSERT_TRUE(has_form());
+  v->settle();
+  EXPECT_FALSE(has_form());
+  section.set_bytes(std::vector<std::uint8_t>(section.encode()));
+  EXPECT_FALSE(has_form());
 }
 
 }  // namespace
