@@ -5,8 +5,8 @@
 // Open entries:
 //   pass_to_actor      - the actors (a pending item into an actor's list)
 //   backup_resources   - the actors' puppets (their resources)
-//   valet_join         - the game data's valet join step
-//   valet_exp          - the game data's valet experience hook
+//   valet_join_step    - the game data's valet bookkeeping: its join step
+//   valet_experience_hook - the same: its step after experience was added
 //   defeat_all, run_orders - the turn code's defeat of every enemy, played
 //   set_save_allowed   - the game data's save-allowed flag
 //   save_allowed       - the scenario engine (whether the game may be saved)
@@ -113,9 +113,9 @@ struct battle_hooks_t {
   // Adds the resources of every actor's puppet to the list.
   std::function<void(std::vector<std::shared_ptr<void>>& resources)> backup_resources;
   // Runs once when a valet unit is made.
-  std::function<void(std::int32_t valet_id)> valet_join;
+  std::function<void(std::int32_t valet_id)> valet_join_step;
   // Runs after a valet gained experience.
-  std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_exp;
+  std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_experience_hook;
 
   // ---- what the debug commands need ----
   // Defeats every enemy that is no boss; the presentation orders it made.

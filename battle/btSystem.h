@@ -196,6 +196,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   pending_trap_t pending_trap_trigger(const trap_trigger_t& start);
   pending_trap_t pending_trap_trigger();
   void show_unit(const unit::unit_t& u);
+  // Marks the AI memory of every enemy on the floor as alerted.
+  void alert_enemies();
 
   // The walks over acting_units: expired entries are erased only by the
   // outermost walk; each visited unit is held for its visit.
@@ -211,14 +213,14 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   void renumber_act_order();
 
   // ---- factories: build an object; callers enter it in the indexes ----
-  std::shared_ptr<unit::player_unit_t> make_player_unit(const unit::unit_args_t& args);
-  std::shared_ptr<unit::enemy_unit_t> make_enemy_unit(const unit::enemy_args_t& args);
-  std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::valet_args_t& args);
-  std::shared_ptr<unit::lower_t> make_lower(const unit::object_args_t& args, stratum::point_t cell);
-  std::shared_ptr<unit::ltrap_t> make_ltrap(const unit::object_args_t& args, stratum::point_t cell, std::int32_t no,
-                                            bool ext, std::int32_t rem);
-  std::shared_ptr<unit::litem_t> make_litem(const unit::object_args_t& args, stratum::point_t cell,
-                                            const data::item_t& item);
+  static std::shared_ptr<unit::player_unit_t> make_player_unit(const unit::unit_args_t& args);
+  static std::shared_ptr<unit::enemy_unit_t> make_enemy_unit(const unit::enemy_args_t& args);
+  static std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::valet_args_t& args);
+  static std::shared_ptr<unit::lower_t> make_lower(const unit::object_args_t& args, stratum::point_t cell);
+  static std::shared_ptr<unit::ltrap_t> make_ltrap(const unit::object_args_t& args, stratum::point_t cell,
+                                                   std::int32_t no, bool ext, std::int32_t rem);
+  static std::shared_ptr<unit::litem_t> make_litem(const unit::object_args_t& args, stratum::point_t cell,
+                                                   const data::item_t& item);
   // Removes every player unit but `keep` from the unit list; the removal of
   // each one's actor is handed to `removed`.
   void drop_other_players(const unit::unit_t& keep, const std::function<void(std::uint32_t serial)>& removed);

@@ -6,6 +6,8 @@
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
+#include "battle/logic/unit_memory.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
@@ -282,6 +284,11 @@ pending_trap_t system_t::pending_trap_trigger(const trap_trigger_t& start) {
 }
 
 pending_trap_t system_t::pending_trap_trigger() { return pending_trap_trigger(trap_trigger_t{}); }
+
+void system_t::alert_enemies() {
+  for (const auto& [serial, object] : units)
+    if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(object.get())) enemy->get_ai().alerted = true;
+}
 
 void system_t::show_unit(const unit::unit_t& u) { interface->container()->push(interface->show(u.serial, {})); }
 

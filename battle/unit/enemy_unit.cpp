@@ -222,14 +222,8 @@ void enemy_unit_t::write(odlWriter& map) const {
 
 void enemy_unit_t::stir_seeds() {
   if ((type & hostile_special) == 0) return;
-  engine.stir();
-  if (ai) {
-    ai->move_rng.stir();
-    ai->think_rng.stir();
-    ai->action_rng.stir();
-    ai->spare_rng.stir();
-    if (ai->attack_rng) ai->attack_rng->stir();
-  }
+  // The AI memory is made here when missing, so its engines drift too.
+  stir_all_engines();
 }
 
 // ---- levels ----

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/log_print.h"
+#include "battle/btSystem.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
@@ -198,7 +199,7 @@ std::shared_ptr<unit_t> read_acting_unit(const record_context_t& context, const 
       args.held_back = v->At(1) && odl_read_bool_or(*v->At(1), false);
       args.tag = saved_uint_or(v->At(2), 0);
     }
-    return std::make_shared<valet_unit_t>(args);
+    return system_t::make_valet_unit(args);
   }
   if (!player) {
     if (const odlNode* block = element.Find("npc")) {
@@ -215,13 +216,13 @@ std::shared_ptr<unit_t> read_acting_unit(const record_context_t& context, const 
   if (player) {
     unit_args_t args;
     if (!unit_args_saved(args, context.world, context.serial_counter, row, element, type)) return nullptr;
-    return std::make_shared<player_unit_t>(args);
+    return system_t::make_player_unit(args);
   }
   enemy_args_t args;
   if (!unit_args_saved(args, context.world, context.serial_counter, row, element, type)) return nullptr;
   args.is_new = false;
   args.npc = std::move(npc);
-  return std::make_shared<enemy_unit_t>(args);
+  return system_t::make_enemy_unit(args);
 }
 
 std::shared_ptr<lower_t> read_floor_object(const record_context_t& context, const info::unitinf_t* row,
@@ -240,14 +241,14 @@ std::shared_ptr<lower_t> read_floor_object(const record_context_t& context, cons
     data::item_t item;
     if (const odlNode* value = element.Find("item"); value && value->At(0) && value->At(0)->IsArray())
       item = data::read_item(*value->At(0));
-    return std::make_shared<litem_t>(args, cell, item);
+    return system_t::make_litem(args, cell, item);
   }
   if (row->kind >= 3 && row->kind <= 5) {
     const odlNode* ext = element.Find("ext");
-    return std::make_shared<ltrap_t>(args, cell, record_int(element, "no", 0), ext && odl_read_bool_or(*ext, false),
-                                     record_int(element, "rem", ltrap_t::no_count));
+    return system_t::make_ltrap(args, cell, record_int(element, "no", 0), ext && odl_read_bool_or(*ext, false),
+                                record_int(element, "rem", ltrap_t::no_count));
   }
-  return std::make_shared<lower_t>(args, cell);
+  return system_t::make_lower(args, cell);
 }
 
 }  // namespace ostrel::battle::unit

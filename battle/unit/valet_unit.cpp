@@ -63,7 +63,7 @@ valet_unit_t::valet_unit_t(const valet_args_t& args)
   }
   if (!joined) {
     joined = true;
-    if (const auto& join = BattleHooks().valet_join) join(valet_id);
+    if (const auto& join = BattleHooks().valet_join_step) join(valet_id);
   }
   if (find_condition(condition_form)) {
     type |= 0x08u;
@@ -104,7 +104,8 @@ void valet_unit_t::settle() {
     joined = false;
     dead = hp() < 1.0;
   }
-  if (data::valet_status_content_t* status = valet_status(valet_id)) data::remove_conditions(status->conditions, condition_form);
+  // Through the update path, so that the next save writes the table again.
+  if (find_condition(condition_form)) remove_condition(condition_form);
   if (hp() < 1.0 && valet_id != 0) data::game_sections().avalet.get_for_update().erase(valet_id);
   if (valet_id != 0) {
     const data::valet_status_content_t* status = valet_status(valet_id);
@@ -139,7 +140,7 @@ info::level_result_t valet_unit_t::add_exp(std::int32_t amount) {
   const info::level_result_t result = data::add_valet_exp(*record, amount);
   if (result.kind == 2) free_caches();
   if (amount > 0) {
-    if (const auto& hook = BattleHooks().valet_exp) hook(valet_id, amount);
+    if (const auto& hook = BattleHooks().valet_experience_hook) hook(valet_id, amount);
   }
   return result;
 }
@@ -154,7 +155,9 @@ double valet_unit_t::hp() const {
   return status ? std::max(0.0, status->hit_points) : 0.0;
 }
 
-bool valet_unit_t::set_hp_capped(double value, bool heal, double cap) { return set_hp(std::min(value, cap), heal); }
+// Like the player's, a valet's stored HP takes the value as given: the rules
+// bound it before they store it.
+bool valet_unit_t::set_hp_capped(double value, bool heal, double) { return set_hp(value, heal); }
 
 bool valet_unit_t::set_hp(double value, bool) {
   data::valet_status_content_t& status = valet_status_for_update(valet_id);

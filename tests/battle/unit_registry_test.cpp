@@ -277,3 +277,23 @@ TEST_F(UnitRegistry, ShowingAUnitGoesToTheFacade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitRegistry, AlertingTheEnemiesMarksEveryEnemyMemoryAndNoOtherUnit) {
+  auto p = player();
+  auto v = valet({3, 2}, 1);
+  auto enemy_row = battle_test::unit_row(500);
+  std::vector<std::shared_ptr<ostrel::battle::unit::enemy_unit_t>> enemies;
+  for (const ostrel::stratum::point_t cell : {ostrel::stratum::point_t{5, 4}, ostrel::stratum::point_t{6, 4}}) {
+    ostrel::battle::unit::enemy_args_t e;
+    static_cast<ostrel::battle::unit::unit_args_t&>(e) = args(&enemy_row, cell, 0x0100);
+    enemies.push_back(world->make_enemy_unit(e));
+    world->units[static_cast<std::int32_t>(enemies.back()->serial)] = enemies.back();
+  }
+  world->alert_enemies();
+  for (const auto& enemy : enemies) EXPECT_TRUE(enemy->get_ai().alerted);
+  EXPECT_FALSE(v->get_ai().alerted);
+}
+
+}  // namespace

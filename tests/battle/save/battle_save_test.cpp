@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "battle/battle_hooks.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
@@ -169,6 +170,12 @@ class BattleSave : public battle_test::FacadeFloorTest {
 };
 
 TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
+  // A restored AI memory advances its engines by the program clock; a clock
+  // held at 0 keeps the bytes comparable whatever ran before.
+  SetClockSource([](std::int64_t& ns) { return ns = 0, true; });
+  struct clock_back_t {
+    ~clock_back_t() { SetClockSource(nullptr); }
+  } clock_back;
   populate();
   const bytes_t first = save_of(*world);
   const doc_t saved = battle_test::parse(first);

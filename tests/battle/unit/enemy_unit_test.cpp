@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "battle/logic/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
 
 namespace {
@@ -156,6 +157,25 @@ TEST_F(EnemyUnit, AFormChangeIsRecordedAgainstTheRaceRow) {
   EXPECT_TRUE(e->change_data(&row, true, 0));
   EXPECT_EQ(e->race_data().form, 0);
   EXPECT_NE(e->type & 0x0400u, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnemyUnit, OnlyASpecialEnemyStirsItsEnginesAndItsAiMemoryWhenMade) {
+  EXPECT_EQ(make_enemy(1, 0x0100)->ai, nullptr);
+  const auto special = make_enemy(1, 0x0300);
+  ASSERT_NE(special->ai, nullptr);
+  // Each engine drifted at most twelve steps from where the stirred seed puts it.
+  const auto within = [](ostrel::Xorshift::xorshift_t<64> from, std::uint64_t state, int skip) {
+    from.discard(skip);
+    for (int i = 0; i <= 12; ++i, from.discard(1))
+      if (from.state() == state) return true;
+    return false;
+  };
+  EXPECT_TRUE(within(special->seeds, special->ai->think_rng.state(), 1));
+  EXPECT_TRUE(within(special->seeds, special->ai->spare_rng.state(), 3));
 }
 
 }  // namespace

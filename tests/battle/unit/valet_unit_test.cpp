@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <string>
+#include <vector>
 
+#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "data/game_sections.h"
 #include "data/status_record.h"
@@ -76,6 +80,65 @@ TEST_F(ValetUnit, AWorldReleasesOnlyTheSurvivorsItKeeps) {
   v->race_flag = true;
   world->release_survivors(active);
   EXPECT_EQ(active, (std::set<std::int32_t>{99}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ValetUnit, TheFormConditionDroppedAtTheEndOfAStayIsGoneFromTheNextSave) {
+  auto v = make_valet();
+  v->conditions_for_update().emplace(0, ostrel::data::condition_entry_t{0x24000012, 0, nullptr, nullptr, 3.0});
+  auto& section = ostrel::data::status_section();
+  const auto has_form = [&] {
+    const auto& conditions = section.get().valets.at(id).get().conditions;
+    return std::any_of(conditions.begin(), conditions.end(), [](const auto& e) { return e.second.id == 0x24000012; });
+  };
+  section.set_bytes(std::vector<std::uint8_t>(section.encode()));
+  ASSERT_TRUE(has_form());
+  v->settle();
+  EXPECT_FALSE(has_form());
+  section.set_bytes(std::vector<std::uint8_t>(section.encode()));
+  EXPECT_FALSE(has_form());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ValetUnit, BothHitPointSettersStoreTheValueAsGiven) {
+  auto v = make_valet();
+  struct case_t {
+    double value;
+    bool heal;
+    double stored;
+  };
+  for (const case_t& c : {case_t{40.0, true, 40.0}, case_t{7.5, false, 7.5}, case_t{0.0, true, DBL_MIN}}) {
+    EXPECT_FALSE(v->set_hp_capped(c.value, c.heal, 10.0));
+    EXPECT_EQ(stored_hp(), c.stored) << c.value;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ValetUnit, TheJoinStepRunsOnceAndTheExperienceStepOnlyForAGain) {
+  auto& hooks = ostrel::battle::BattleHooks();
+  std::vector<std::string> calls;
+  hooks.valet_join_step = [&](std::int32_t valet) { calls.push_back("join " + std::to_string(valet)); };
+  hooks.valet_experience_hook = [&](std::int32_t valet, std::int32_t amount) {
+    calls.push_back("exp " + std::to_string(valet) + " " + std::to_string(amount));
+  };
+  ostrel::data::valet_record_t record;
+  record.id = id;
+  ostrel::data::game_sections().dvalet.get_for_update()[id] = record;
+  auto v = make_valet();
+  v->add_exp(5);
+  v->add_exp(-3);
+  v->add_exp(0);
+  hooks = {};
+  EXPECT_EQ(calls, (std::vector<std::string>{"join " + std::to_string(id), "exp " + std::to_string(id) + " 5"}));
 }
 
 }  // namespace
