@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "battle/battle_hooks.h"
 #include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/btSystem.h"
@@ -72,6 +73,21 @@ void run_down_state_flags(system_t::state_t& state, advance_conditions_result_ex
 player_unit_t::player_unit_t(const unit_args_t& args) : unit_t(args) {}
 
 logic::log_t& player_unit_t::get_log() { return get_pc(); }
+
+void player_unit_t::flush_to_actor() {
+  if (pc && pc->entry_cell) {
+    if (const auto& pass = BattleHooks().pass_to_actor) pass(serial, pc->entry_cell);
+  }
+  unit_t::flush_to_actor();
+}
+
+void player_unit_t::chain_previous(std::shared_ptr<unit_t>& out, bool) { out.reset(); }
+
+void player_unit_t::chain_next(std::shared_ptr<unit_t>& out, bool alive_only) {
+  out = system ? system->first_acting_unit(alive_only) : nullptr;
+}
+
+void player_unit_t::chain_run(chain_run_t& out) { party_run(*this, out); }
 
 logic::pc_t& player_unit_t::get_pc() {
   if (!pc) pc = std::make_shared<logic::pc_t>();

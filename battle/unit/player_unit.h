@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_chain.h"
 
 namespace ostrel::info {
 class deviltry_table_holder;
@@ -17,7 +18,7 @@ class deviltry_table_holder;
 
 namespace ostrel::battle::unit {
 
-class player_unit_t : public unit_t {
+class player_unit_t : public unit_t, public has_unit_chain_t {
  public:
   static constexpr std::int32_t no_override = 0x22FFFFFF;
 
@@ -25,6 +26,14 @@ class player_unit_t : public unit_t {
   ~player_unit_t() override;
 
   logic::log_t& get_log() override;
+  // Hands the scope holder of the player's memory to the player's actor
+  // first, then what the object itself holds.
+  void flush_to_actor() override;
+  // The player heads the party chain: nothing before it, the first acting
+  // unit after it.
+  void chain_previous(std::shared_ptr<unit_t>& out, bool alive_only) override;
+  void chain_next(std::shared_ptr<unit_t>& out, bool alive_only) override;
+  void chain_run(chain_run_t& out) override;
   // The player's memory, made on first use. Never null.
   logic::pc_t& get_pc();
 

@@ -231,21 +231,6 @@ void valet_unit_t::chain_next(std::shared_ptr<unit_t>& out, bool alive_only) {
   out = system ? system->next_acting_unit(*this, alive_only) : nullptr;
 }
 
-void valet_unit_t::chain_run(std::pair<std::vector<std::shared_ptr<unit_t>>, std::int32_t>& out) {
-  out = {{}, -1};
-  if (!system) return;
-  std::vector<std::shared_ptr<unit_t>> list;
-  if (auto player = system->active_player(); player && player->hp() >= 1.0) list.push_back(player);
-  system->each_acting_unit([&list](const std::shared_ptr<unit_t>& u) { list.push_back(u); }, true);
-  const auto it = std::find_if(list.begin(), list.end(), [this](const auto& u) { return u.get() == this; });
-  if (it == list.end()) return;
-  auto adjacent = [](const unit_t& a, const unit_t& b) { return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1; };
-  auto first = it;
-  while (first != list.begin() && adjacent(**std::prev(first), **first)) --first;
-  auto last = std::next(it);
-  while (last != list.end() && adjacent(**std::prev(last), **last)) ++last;
-  out.second = static_cast<std::int32_t>(it - first);
-  out.first.assign(first, last);
-}
+void valet_unit_t::chain_run(chain_run_t& out) { party_run(*this, out); }
 
 }  // namespace ostrel::battle::unit

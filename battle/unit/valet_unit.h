@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/unit/npc_unit.h"
+#include "battle/unit/unit_chain.h"
 #include "data/passives.h"
 
 namespace ostrel::data {
@@ -23,17 +24,6 @@ class player_unit_t;
 // Counts every change of a party unit between standing (HP of at least 1)
 // and fallen.
 extern std::uint32_t alive_changes;
-
-// The party chain in which the player and the valets move and act.
-class has_unit_chain_t {
- public:
-  virtual ~has_unit_chain_t() = default;
-  virtual void chain_previous(std::shared_ptr<unit_t>& out, bool alive_only) = 0;
-  virtual void chain_next(std::shared_ptr<unit_t>& out, bool alive_only) = 0;
-  // The run of adjacent party members around this unit, and its index in
-  // it; (empty, -1) when the unit is not in the party list.
-  virtual void chain_run(std::pair<std::vector<std::shared_ptr<unit_t>>, std::int32_t>& out) = 0;
-};
 
 // A new or restored valet's place in the act order.
 struct valet_args_t : unit_args_t {
@@ -72,7 +62,7 @@ class valet_unit_t : public npc_unit_t, public has_unit_chain_t {
 
   void chain_previous(std::shared_ptr<unit_t>& out, bool alive_only) override;
   void chain_next(std::shared_ptr<unit_t>& out, bool alive_only) override;
-  void chain_run(std::pair<std::vector<std::shared_ptr<unit_t>>, std::int32_t>& out) override;
+  void chain_run(chain_run_t& out) override;
 
   // Ends the valet's stay: records whether it fell, drops its form change,
   // leaves the active set when fallen, and a fallen valet's stored HP goes

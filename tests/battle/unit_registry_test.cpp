@@ -174,6 +174,30 @@ TEST_F(UnitRegistry, ChainRunsAreTheAdjacentPartyMembers) {
   std::shared_ptr<unit_t> previous;
   a->chain_previous(previous, true);
   EXPECT_EQ(previous, p);
+  // The player heads the chain.
+  p->chain_run(run);
+  EXPECT_EQ(run.first, (std::vector<std::shared_ptr<unit_t>>{p, a}));
+  EXPECT_EQ(run.second, 0);
+  p->chain_previous(previous, true);
+  EXPECT_EQ(previous, nullptr);
+  std::shared_ptr<unit_t> next;
+  p->chain_next(next, true);
+  EXPECT_EQ(next, a);
+}
+
+TEST_F(UnitRegistry, ThePlayersFlushHandsItsScopeHolderBeforeItsOwnItem) {
+  auto p = player();
+  std::vector<std::pair<std::uint32_t, const void*>> passed;
+  ostrel::battle::BattleHooks().pass_to_actor = [&passed](std::uint32_t serial, const std::shared_ptr<void>& item) {
+    passed.emplace_back(serial, item.get());
+  };
+  p->flush_to_actor();
+  EXPECT_TRUE(passed.empty()) << "nothing pending";
+  p->get_pc().entry_cell = std::make_shared<std::uint32_t>(7);
+  p->pending = std::make_shared<int>(1);
+  p->flush_to_actor();
+  EXPECT_EQ(passed, (std::vector<std::pair<std::uint32_t, const void*>>{{p->serial, p->get_pc().entry_cell.get()},
+                                                                         {p->serial, p->pending.get()}}));
 }
 
 TEST_F(UnitRegistry, FactoriesOnlyBuildTheirCallersEnterTheUnits) {
