@@ -69,10 +69,18 @@ const std::set<std::string> restore_ops = {"add_actor",        "camera",
                                            "time_stop_follow", "show_loss",
                                            "make_dark_callback"};
 
+// The program clock held at 0: a restore then advances no AI engine, so
+// the saved bytes come back whatever time the test takes.
+bool save_test_clock(std::int64_t& ns) {
+  ns = 0;
+  return true;
+}
+
 class BattleSave : public battle_test::FacadeFloorTest {
  protected:
   void SetUp() override {
     FacadeFloorTest::SetUp();
+    SetClockSource(&save_test_clock);
     ASSERT_TRUE(test_support::put_fld_table(
         "btUnit", 76,
         {test_support::fld_record_t(76).i32(0, 1).i32(12, 12).i32(16, 1).f32(44, 30.0f),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "battle/btSystem.h"
 #include "battle/logic/rules_hooks.h"
 #include "battle/stratum/implement.h"
@@ -102,6 +103,10 @@ class BattleTest : public ::testing::Test {
   // Clearing the game data reads btConfig (the belongings capacity), so the
   // table is forgotten after it, never before.
   void SetUp() override {
+    // The program clock counts from its first reading, so a test run after
+    // others would otherwise see the seconds they took (restored AI engines
+    // are advanced by it): every test starts it again from 0.
+    SetClockSource(nullptr);
     ostrel::info::unload_master_tables();
     ostrel::data::clear_game_data();
     ostrel::battle::data_version = 0;
@@ -113,6 +118,7 @@ class BattleTest : public ::testing::Test {
     ostrel::battle::unit::player_status::dp_table().reset();
   }
   void TearDown() override {
+    SetClockSource(nullptr);
     ostrel::data::clear_game_data();
     ostrel::info::unload_master_tables();
     ostrel::data::config_t::instance().reset();
