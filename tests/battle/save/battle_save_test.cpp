@@ -178,12 +178,6 @@ class BattleSave : public battle_test::FacadeFloorTest {
 };
 
 TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
-  // A restored AI memory advances its engines by the program clock; a clock
-  // held at 0 keeps the bytes comparable whatever ran before.
-  SetClockSource([](std::int64_t& ns) { return ns = 0, true; });
-  struct clock_back_t {
-    ~clock_back_t() { SetClockSource(nullptr); }
-  } clock_back;
   populate();
   const bytes_t first = save_of(*world);
   const doc_t saved = battle_test::parse(first);
