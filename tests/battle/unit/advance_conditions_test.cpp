@@ -138,7 +138,8 @@ TEST_F(AdvanceConditions, CountingTrapsTickAndEndedOnesLeaveTheIndex) {
   EXPECT_NE(world->cell_index.change_counter(), counter);
 
   world->state.last_value = 1;
-  const auto& frozen = as_ex(p->advance_conditions());
+  const auto frozen_result = p->advance_conditions();
+  const auto& frozen = as_ex(frozen_result);
   EXPECT_FALSE(frozen.removals) << "traps stand still under the player's state";
   EXPECT_TRUE(frozen.ticking_traps.empty());
   EXPECT_EQ(ticking->rem, 1);
