@@ -73,7 +73,7 @@ unit::voice_requests_t floor_intro_voices(system_t& world) {
     for (const auto& [serial, object] : world.units) {
       const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
       if (!u || (row_field<std::uint8_t>(u->data, 70) & 0x20u) == 0) continue;
-      if ((((u->type >> 8) & 0xFFu) & 2u) == 0) continue;
+      if ((u->type & 0x0200u) == 0) continue;  // bosses and special enemies
       u->add_voice_request(voices, 1, 0);
     }
     return voices;
