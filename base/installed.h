@@ -1,0 +1,62 @@
+// Program-wide services and hook tables that start-up installs and tests
+// replace. A service not built yet is a class whose virtual bodies are
+// neutral; `installed_t` holds the one object its accessor answers, never
+// null: the neutral object until something is installed. Every holder and
+// table registers how it goes back to its first state, so the test main can
+// restore them all after each test and no test resets them by hand.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace ostrel {
+
+// Adds a step to the program-wide restore list (run in the order added).
+void on_restore(std::function<void()> step);
+// Puts every registered service and table back to its first state.
+void restore_installed();
+
+// The one installed object of a service class S (S itself is the neutral
+// implementation: its virtual bodies do nothing and answer the neutral value).
+template <class S>
+class installed_t {
+ public:
+  installed_t() = default;
+  installed_t(const installed_t&) = delete;
+  installed_t& operator=(const installed_t&) = delete;
+
+  S& get() {
+    register_once();
+    return current_ ? *current_ : neutral_;
+  }
+  // Installs the service; null puts the neutral object back.
+  void install(std::shared_ptr<S> service) {
+    register_once();
+    current_ = std::move(service);
+  }
+  // The installed object, or null while the neutral one answers.
+  const std::shared_ptr<S>& installed() const { return current_; }
+
+ private:
+  void register_once() {
+    if (registered_) return;
+    registered_ = true;
+    on_restore([this] { current_.reset(); });
+  }
+
+  S neutral_;
+  std::shared_ptr<S> current_;
+  bool registered_ = false;
+};
+
+// A program-wide table of entries (a struct of std::function): made once by
+// `make` and restored to a fresh `make()` by restore_installed().
+template <class T>
+T& restorable_table(T& table, T (*make)()) {
+  static const bool registered = (on_restore([&table, make] { table = make(); }), true);
+  (void)registered;
+  return table;
+}
+
+}  // namespace ostrel
