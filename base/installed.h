@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -58,5 +59,14 @@ T& restorable_table(T& table, T (*make)()) {
   (void)registered;
   return table;
 }
+
+// One entry of a table as start-up checks it: its name and whether it is filled.
+struct table_entry_t {
+  const char* name;
+  bool filled;
+};
+// Logs one line per empty entry of the table ("<table>: no <entry>") and
+// answers how many were empty. Start-up calls it for every table it fills.
+int report_empty_entries(const char* table, std::initializer_list<table_entry_t> entries);
 
 }  // namespace ostrel

@@ -47,4 +47,9 @@ TEST(Installed, ATableGoesBackToItsFirstEntries) {
   EXPECT_EQ(table().entry(), 1);
 }
 
+TEST(Installed, EmptyEntriesAreCounted) {
+  EXPECT_EQ(ostrel::report_empty_entries("t", {{"a", true}, {"b", false}, {"c", false}}), 2);
+  EXPECT_EQ(ostrel::report_empty_entries("t", {{"a", true}}), 0);
+}
+
 }  // namespace
