@@ -28,15 +28,12 @@
 #include "app/window_proc.h"
 #include "battle/rewards/hit_table.h"
 #include "data/reset_hooks.h"
-#include "script/api/BattleDataSeam.h"
 #include "script/api/BattleOwnFunctions.h"
 #include "battle/save/battle_save.h"
 #include "base/log_file.h"
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
 #include "battle/input/input_hooks.h"
-#include "interface/neutral_facade.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
@@ -134,14 +131,6 @@ void InstallCoreHooks() {
   ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
   core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
   core.reset_sound_buffer_levels = &ostrel::sound::reset_effective_volumes;
-}
-
-// Until the battle screen exists, a battle world presents through the
-// neutral facade, which shows nothing and lets every sequence finish.
-void InstallBattleScreen() {
-  ostrel::battle::BattleHooks().make_facade = [](ostrel::battle::system_t& world) {
-    return ostrel::Interface::make_neutral_facade(world.advance_nodes());
-  };
 }
 
 // What the script functions reach of the shell.
@@ -416,9 +405,7 @@ int RunProgram(const startup_options_t& options) {
   InstallFpsOverlay();
   InstallFloorPreview();
   InstallScriptHooks();
-  script_api::InstallBattleDataSeam();
   ostrel::battle::install_save_hooks();
-  InstallBattleScreen();
   ostrel::battle::install_input_services();
   // ---- end of hook installs ----
 

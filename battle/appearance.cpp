@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/spawn.h"
 #include "battle/unit/object.h"
@@ -81,8 +80,15 @@ void present_player(system_t& world, const std::shared_ptr<unit::player_unit_t>&
   if (player) {
     const bool raised = world.mp_raised;
     world.mp_raised = false;
-    if (const auto& line = BattleHooks().status_line)
-      line(world, *player, raised, world.current_floor.floor_word & 0xFFFFu);
+    Interface::status_line_t line;
+    line.data_id = player->data_id();
+    line.level = data::pc_section().level;
+    line.hp = player->hp();
+    line.mp = unit::player_status::mp() - (raised ? 1 : 0);
+    line.tp = unit::player_status::tp();
+    line.dp = unit::player_status::dp();
+    line.floor_number = world.current_floor.floor_word & 0xFFFFu;
+    screen.status_line(line);
     screen.push_after(screen.actor_container()->push(screen.scope(world.state.combined)),
                       screen.make_update_marker_callback());
     if (raised) {
@@ -96,9 +102,8 @@ void present_player(system_t& world, const std::shared_ptr<unit::player_unit_t>&
 }
 
 void refresh_party_gauges(system_t& world, std::shared_ptr<driver::has_push_t> target) {
-  const battle_hooks_t& hooks = BattleHooks();
-  if (hooks.hud_suppressed && hooks.hud_suppressed()) return;
   Interface::interface_t& screen = *world.interface;
+  if (screen.hud_suppressed()) return;
   const auto player = world.active_player();
   if (!player && data::unit_entry_map().empty()) return;
   if (player) {

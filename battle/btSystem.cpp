@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "base/uid.h"
 #include "base/clock.h"
 #include "base/float_cast.h"
-#include "battle/battle_hooks.h"
+#include "base/installed.h"
 #include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
 #include "battle/main_node.h"
@@ -29,6 +31,7 @@
 #include "data/passives.h"
 #include "interface/neutral_facade.h"
 #include "scenario/ScriptVariables.h"
+#include "scenario/scenario_engine.h"
 #include "script/LuaScript.h"
 
 namespace ostrel::battle {
@@ -36,6 +39,13 @@ namespace ostrel::battle {
 std::int32_t data_version = 0;
 
 namespace {
+
+facade_maker_t& facade_maker() {
+  static facade_maker_t maker;
+  static const bool registered = (on_restore([] { maker = nullptr; }), true);
+  (void)registered;
+  return maker;
+}
 
 float row_float(const void* row, std::size_t offset) { return row_field<float>(row, offset); }
 std::uint32_t row_u32(const void* row, std::size_t offset) { return row_field<std::uint32_t>(row, offset); }
@@ -98,7 +108,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   item_random = seeded_engine(2, 5);
   acquire_random = seeded_engine(16, 7);
   bomb_random = seeded_engine(22, 17);
-  if (BattleHooks().make_facade) facade = BattleHooks().make_facade(*this);
+  if (const facade_maker_t& make = facade_maker()) facade = make(*this);
   if (!facade) facade = Interface::make_neutral_facade(advance_nodes());
   interface = facade.get();
   init_token = std::make_shared<std::int32_t>(0);
@@ -112,8 +122,8 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   data::dungeon_section().bytes_valid = 0;
   // An automatic save during this run resumes at the scenario's last save
   // point as it was when the run began.
-  if (const auto& label = BattleHooks().saved_label)
-    autosave_point = std::make_shared<const std::string>(label());
+  if (const std::optional<std::string> label = Script::scenario_engine().saved_label())
+    autosave_point = std::make_shared<const std::string>(*label);
   else
     autosave_point = nullptr;
   data::set_ivalue(19, static_cast<std::int32_t>(0x80000000u));
@@ -146,7 +156,7 @@ void system_t::backup_resources() {
   // scripts until they let go of them.
   std::vector<std::shared_ptr<void>> resources;
   for (const auto& model : has_3d_t::impl->models) resources.push_back(model);
-  if (const auto& backup = BattleHooks().backup_resources) backup(resources);
+  if (interface) interface->backup_resources(resources);
   const ScriptManager* manager = g_ScriptManager;
   if (!manager || !manager->state) return;
   data::keep_backuped_resource(manager->state, data::make_backuped_resource(std::move(resources)));
@@ -301,6 +311,8 @@ std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised) {
   data::dungeon_section();
   return pre_shared::make_pre_shared<system_t>(resumed, mp_raised);
 }
+
+void set_facade_maker(facade_maker_t maker) { facade_maker() = std::move(maker); }
 
 system_t* running_system() {
   auto& wrapper = process::stepping::wrapper();

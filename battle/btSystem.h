@@ -312,6 +312,14 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
 // available to the constructor.
 std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised);
 
+// Makes the presentation facade of a new world.
+using facade_maker_t = std::function<std::shared_ptr<Interface::implement_t>(system_t& world)>;
+// The one way to give new worlds another facade, for tests and benchmarks
+// (the recording double, the neutral facade of their own advancers). Null:
+// every world makes the neutral facade, until the battle screen exists. The
+// test main puts it back after every test.
+void set_facade_maker(facade_maker_t maker);
+
 // What the "Battle" process calls once to build its body.
 process::factory_t system_factory(bool resumed, bool mp_raised);
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
@@ -18,11 +17,6 @@ namespace {
 
 using holder_t = std::shared_ptr<void>;
 
-camera_standard_t camera_standard() {
-  const auto& standard = BattleHooks().camera_standard;
-  return standard ? standard() : camera_standard_t{};
-}
-
 bool is_nan(float v) { return std::isnan(v); }
 
 // Drops the camera's held regard; the look's commands follow behind it.
@@ -35,7 +29,7 @@ Interface::handle_t drop_regard(Interface::interface_t& screen) {
 bool look_player(system_t& world, float time) {
   if (core::skip_held()) time = 0.0f;
   Interface::interface_t& screen = *world.interface;
-  const camera_standard_t standard = camera_standard();
+  const Interface::camera_standard_t standard = screen.camera_standard();
   Interface::handle_t h = drop_regard(screen);
   if (world.look_handle) {
     auto holder = std::static_pointer_cast<holder_t>(std::move(world.look_handle));
@@ -59,7 +53,7 @@ bool look_boss(system_t& world, std::int32_t target, float x, float y, float z, 
                float distance, float view, float effect, float time) {
   if (core::skip_held()) time = 0.0f;
   Interface::interface_t& screen = *world.interface;
-  const camera_standard_t standard = camera_standard();
+  const Interface::camera_standard_t standard = screen.camera_standard();
   D3DXVECTOR3 at(0.0f, 0.0f, 0.0f);
   std::uint32_t serial = 0;
   if (target == 0) {

@@ -11,6 +11,7 @@
 #include "battle/player_placement.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
+#include "camp/camp_service.h"
 #include "core/core.h"
 #include "core/has_3d.h"
 #include "core/process.h"
@@ -19,6 +20,7 @@
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
 #include "interface/implement.h"
+#include "scenario/scenario_engine.h"
 #include "script/LuaScript.h"
 
 namespace ostrel::battle {
@@ -40,29 +42,26 @@ void clear_backup() {
 }
 
 bool may_save(const system_t* world) {
-  if (!world) {
-    const auto& allowed = BattleHooks().save_allowed;
-    return allowed && allowed();
-  }
+  if (!world) return Script::scenario_engine().save_allowed();
   return !world->save_disabled;
 }
 
 void tell_camp(std::int32_t id) {
-  const battle_hooks_t& hooks = BattleHooks();
-  if (hooks.camp_running && hooks.camp_running() && hooks.camp_player_changed) hooks.camp_player_changed(id);
+  camp::camp_service_t& camp = camp::camp_service();
+  if (camp.camp_running()) camp.camp_player_changed(id);
 }
 
-bool camp_running() {
-  const auto& running = BattleHooks().camp_running;
-  return running && running();
+// The battle screen's operation guide goes with the world that showed it.
+void clear_operation_guide() {
+  if (system_t* world = running_system()) world->interface->clear_operation_guide();
 }
 
 }  // namespace
 
 bool initialize(bool resumed, bool raise_mp) {
   process::stepping::process_t& holder = process::stepping::wrapper();
+  clear_operation_guide();
   if (holder.body) holder.release();
-  if (const auto& guide = BattleHooks().clear_operation_guide) guide();
   data::game_sections().battle.clear();
   bool mp_raised = false;
   if (raise_mp) {
@@ -89,8 +88,9 @@ void initialized() {
   clear_backup();
   const system_t* world = running_system();
   if (may_save(world)) {
-    if (const auto& fill = BattleHooks().GetData) fill(nullptr, nullptr);
-    if (const auto& refresh = BattleHooks().refresh_save_flags) refresh();
+    Script::scenario_engine_t& engine = Script::scenario_engine();
+    engine.GetData(nullptr, nullptr);
+    engine.refresh_save_flags();
   }
   autosave_pending = false;
 }
@@ -171,8 +171,8 @@ bool run() {
 
 void release() {
   process::stepping::process_t& holder = process::stepping::wrapper();
+  clear_operation_guide();
   if (holder.body) holder.release();
-  if (const auto& guide = BattleHooks().clear_operation_guide) guide();
   clear_backup();
   info::reset_dungeon_context();
 }
@@ -209,6 +209,18 @@ bool is_active() {
   return body && body->run_mode == 1;
 }
 
+bool body_exists() { return battle_body() != nullptr; }
+
+bool boss_alive() {
+  const system_t* world = running_system();
+  if (!world) return false;
+  for (const auto& [serial, object] : world->units) {
+    const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+    if (u && (u->type & 0x0200u) != 0 && u->hp() >= 1.0) return true;
+  }
+  return false;
+}
+
 void autosave(bool now, bool refresh, bool with_position) {
   if (!now) {
     autosave_pending = true;
@@ -216,13 +228,13 @@ void autosave(bool now, bool refresh, bool with_position) {
   }
   const system_t* world = running_system();
   if (may_save(world)) {
-    const battle_hooks_t& hooks = BattleHooks();
-    const bool allowed = hooks.save_allowed && hooks.save_allowed();
+    Script::scenario_engine_t& engine = Script::scenario_engine();
+    const bool allowed = engine.save_allowed();
     std::string position;
     const bool named = with_position && allowed && world;
     if (named && autosave_point) position = *autosave_point;
-    if (hooks.GetData) hooks.GetData(named ? "*" : nullptr, named ? position.c_str() : nullptr);
-    if (refresh && hooks.refresh_save_flags) hooks.refresh_save_flags();
+    engine.GetData(named ? "*" : nullptr, named ? position.c_str() : nullptr);
+    if (refresh) engine.refresh_save_flags();
   }
   autosave_pending = false;
 }
@@ -243,7 +255,7 @@ bool set_active_player(std::int32_t id) {
     tell_camp(id);
     return true;
   }
-  if (!is_main_ready(*world) && !camp_running()) return false;
+  if (!is_main_ready(*world) && !camp::camp_service().camp_running()) return false;
   const auto player = world->active_player();
   if (!player) {
     const bool placed = set_player(*world, id, stratum::none_point, 4).ok;

@@ -53,5 +53,10 @@ bool set_active_player(std::int32_t id);
 void set_visible(bool visible);
 bool is_visible();
 bool is_active();
+// Whether the battle body exists (it may not hold its world yet).
+bool body_exists();
+// Whether a boss of the running world still stands (at least 1.0 hit
+// points); false without a world.
+bool boss_alive();
 
 }  // namespace ostrel::battle

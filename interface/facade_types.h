@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,30 @@ struct visibility_t {
   bool flag1 = false;
   bool flag2 = false;
   std::int32_t mode = 0;
+};
+
+// What the cockpit's status line shows of the player: its data id, the level
+// of the saved player record, its status values (MP one lower while a raise
+// is still to be presented) and the floor number.
+struct status_line_t {
+  std::int32_t data_id = 0;
+  std::int32_t level = 0;
+  double hp = 0.0;
+  std::int32_t mp = 0;
+  std::int32_t tp = 0;
+  float dp = 0.0f;
+  std::uint32_t floor_number = 0;
+};
+
+// The battle camera's standard angles and distance, its distance now, the
+// holder's standard step and the display's aspect ratio over its reference.
+struct camera_standard_t {
+  float yaw = std::numeric_limits<float>::quiet_NaN();
+  float pitch = std::numeric_limits<float>::quiet_NaN();
+  float distance = std::numeric_limits<float>::quiet_NaN();
+  float current_distance = std::numeric_limits<float>::quiet_NaN();
+  float step = 0.0f;
+  double aspect_quotient = 1.0;
 };
 
 // A window the facade opened (message boxes, the log history, the manual).

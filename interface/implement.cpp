@@ -439,6 +439,16 @@ bool implement_t::is_actor_busy(std::uint32_t) { return false; }
 
 void implement_t::preload(std::int32_t actor_id) { note(describe("preload", actor_id)); }
 
+void implement_t::push_actor_node(std::uint32_t serial, handle_t node) {
+  note(describe("push_actor_node", serial, node));
+}
+
+void implement_t::push_actor_scope(std::uint32_t serial, std::shared_ptr<std::uint32_t> holder) {
+  note(describe("push_actor_scope", serial, holder));
+}
+
+void implement_t::backup_resources(refs_t&) {}
+
 // ---- windows ----------------------------------------------------------------------------------
 
 std::shared_ptr<window_t> implement_t::notice_msgbox(std::string text) {
@@ -457,6 +467,16 @@ std::shared_ptr<window_t> implement_t::show_log_history(std::int32_t steps) {
 std::shared_ptr<window_t> implement_t::manual() { return make_window(describe("manual"), {}); }
 
 void implement_t::remove_guide() { note(describe("remove_guide")); }
+
+// The battle screen's state: without a screen there is nothing to clear or
+// show, and nothing suppresses the gauges.
+void implement_t::clear_operation_guide() {}
+
+void implement_t::status_line(const status_line_t&) {}
+
+bool implement_t::hud_suppressed() { return false; }
+
+camera_standard_t implement_t::camera_standard() { return {}; }
 
 void implement_t::set_radar_mode(std::int32_t mode) {
   if (mode >= 1 && mode <= 3) radar_mode_ = mode;

@@ -192,6 +192,14 @@ class implement_t {
   virtual handle_t make_discard_callback(refs_t items);
   virtual bool is_actor_busy(std::uint32_t serial);
   virtual void preload(std::int32_t actor_id);
+  // Appends a presentation node to the pending nodes of the serial's actor
+  // (nothing when the unit has no actor).
+  virtual void push_actor_node(std::uint32_t serial, handle_t node);
+  // Appends a scope holder to the scope holders of the serial's actor.
+  virtual void push_actor_scope(std::uint32_t serial, std::shared_ptr<std::uint32_t> holder);
+  // Adds what every actor's puppet holds to the list, so the next world
+  // finds it still loaded.
+  virtual void backup_resources(refs_t& resources);
 
   // ---- windows ------------------------------------------------------------------
   virtual std::shared_ptr<window_t> notice_msgbox(std::string text);
@@ -201,6 +209,17 @@ class implement_t {
   virtual std::shared_ptr<window_t> show_log_history(std::int32_t steps);
   virtual std::shared_ptr<window_t> manual();
   virtual void remove_guide();
+
+  // ---- battle screen state --------------------------------------------------------
+  // Removes every operation-guide overlay at once.
+  virtual void clear_operation_guide();
+  // Hands the player's status line straight to the cockpit (no command).
+  virtual void status_line(const status_line_t& line);
+  // The program-wide HUD suppression: the party gauges are left alone.
+  virtual bool hud_suppressed();
+  // The battle camera's standard view (NaN angles and distance until a
+  // camera exists).
+  virtual camera_standard_t camera_standard();
   // The radar's mode (1 to 3) and its hidden byte.
   std::int32_t radar_mode() const { return radar_mode_; }
   void set_radar_mode(std::int32_t mode);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "base/installed.h"
 
@@ -13,6 +15,25 @@ namespace Script {
 class scenario_engine_t {
  public:
   virtual ~scenario_engine_t() = default;
+
+  // ---- save points and the save record, as the battle asks for them ----
+  // Whether the game may be saved now (the scenario's save-allowed system
+  // flag). Nothing forbids saving before the engine exists.
+  virtual bool save_allowed() { return true; }
+  virtual void set_save_allowed(bool allowed) { (void)allowed; }
+  // Builds the regular save record of the current game state without
+  // writing it: the save name ("*" keeps the previous one) and the position
+  // label, null for none; 0 on success.
+  virtual int GetData(const char* name, const char* label) {
+    (void)name;
+    (void)label;
+    return 0;
+  }
+  // Refreshes the save-state flags after an automatic save.
+  virtual void refresh_save_flags() {}
+  // The last save point (script and label) as the position text of a save;
+  // none before the first save point.
+  virtual std::optional<std::string> saved_label() { return std::nullopt; }
 };
 
 inline ostrel::installed_t<scenario_engine_t>& scenario_engine_slot() {

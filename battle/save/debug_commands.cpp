@@ -34,6 +34,7 @@
 #include "data/status_record.h"
 #include "data/valets.h"
 #include "interface/implement.h"
+#include "scenario/scenario_engine.h"
 
 namespace ostrel::battle {
 
@@ -411,12 +412,12 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
     }
     if (take_typed_suffix(typed, "win")) return win_command(world, input);
     if (take_typed_suffix(typed, "save")) {
-      const battle_hooks_t& hooks = BattleHooks();
       if (world.save_disabled) {
         debug_play(input, "se003");
       } else {
-        const bool allowed = !(hooks.save_allowed ? hooks.save_allowed() : true);
-        if (hooks.set_save_allowed) hooks.set_save_allowed(allowed);
+        Script::scenario_engine_t& engine = Script::scenario_engine();
+        const bool allowed = !engine.save_allowed();
+        engine.set_save_allowed(allowed);
         debug_report(world, allowed ? "@SAVE on " : "@SAVE off");
         debug_play(input, allowed ? "se001" : "se002");
       }

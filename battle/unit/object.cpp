@@ -1,6 +1,6 @@
 #include "battle/unit/object.h"
 
-#include "battle/battle_hooks.h"
+#include "battle/btSystem.h"
 #include "battle/unit/unit.h"
 #include "data/btText.h"
 #include "data/info_records.h"
@@ -43,8 +43,7 @@ void object_t::write(odlWriter& map) const {
 bool object_t::relink(const serial_map_t&, const serial_map_t&) { return false; }
 
 void object_t::flush_to_actor() {
-  if (!pending) return;
-  if (const auto& pass = BattleHooks().pass_to_actor) pass(serial, pending);
+  if (pending && system) system->interface->push_actor_node(serial, pending);
 }
 
 basic_string_t object_t::name() const { return data::text_t::instance().find(1, data_id()); }

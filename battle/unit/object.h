@@ -20,6 +20,9 @@ class odlWriter;
 namespace ostrel::info {
 struct unitinf_t;
 }
+namespace ostrel::driver {
+class node_t;
+}
 
 namespace ostrel::battle {
 class system_t;
@@ -50,7 +53,8 @@ struct object_args_t {
   system_t* system = nullptr;
   std::uint32_t serial = 0;
   const info::unitinf_t* data = nullptr;
-  std::shared_ptr<void> pending;
+  // A presentation node waiting for the object's actor.
+  std::shared_ptr<driver::node_t> pending;
 };
 
 class object_t : public std::enable_shared_from_this<object_t>, ostrel::noncopyable {
@@ -83,7 +87,7 @@ class object_t : public std::enable_shared_from_this<object_t>, ostrel::noncopya
 
   system_t* system;
   const std::uint32_t serial;
-  std::shared_ptr<void> pending;
+  std::shared_ptr<driver::node_t> pending;
   const info::unitinf_t* const race;
   const info::unitinf_t* data;
 };

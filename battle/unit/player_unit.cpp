@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "battle/battle_hooks.h"
 #include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/btSystem.h"
@@ -75,9 +74,7 @@ player_unit_t::player_unit_t(const unit_args_t& args) : unit_t(args) {}
 logic::log_t& player_unit_t::get_log() { return get_pc(); }
 
 void player_unit_t::flush_to_actor() {
-  if (pc && pc->entry_cell) {
-    if (const auto& pass = BattleHooks().pass_to_actor) pass(serial, pc->entry_cell);
-  }
+  if (pc && pc->entry_cell && system) system->interface->push_actor_scope(serial, pc->entry_cell);
   unit_t::flush_to_actor();
 }
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <set>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
@@ -13,6 +12,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/status_record.h"
+#include "data/valet_bookkeeping.h"
 #include "data/valets.h"
 #include "olib/odlWriter.h"
 
@@ -63,7 +63,7 @@ valet_unit_t::valet_unit_t(const valet_args_t& args)
   }
   if (!joined) {
     joined = true;
-    if (const auto& join = BattleHooks().valet_join_step) join(valet_id);
+    data::valet_bookkeeping().join_step(valet_id);
   }
   if (find_condition(condition_form)) {
     type |= 0x08u;
@@ -139,9 +139,7 @@ info::level_result_t valet_unit_t::add_exp(std::int32_t amount) {
   if (!record || amount == 0) return {};
   const info::level_result_t result = data::add_valet_exp(*record, amount);
   if (result.kind == 2) free_caches();
-  if (amount > 0) {
-    if (const auto& hook = BattleHooks().valet_experience_hook) hook(valet_id, amount);
-  }
+  if (amount > 0) data::valet_bookkeeping().experience_hook(valet_id, amount);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "battle/lifecycle.h"
 #include "battle/stratum/room_tables.h"
 #include "data/dropped.h"
 #include "data/fld.h"
@@ -16,7 +17,6 @@
 #include "data/item.h"
 #include "scenario/ScriptVariables.h"
 #include "script/ScriptBinding.h"
-#include "script/api/BattleDataSeam.h"
 #include "script/api/ScriptAPI.h"
 
 namespace {
@@ -108,11 +108,11 @@ void IgnoreCameraAt(double, double, double) {}
 // A missing result (-1) reads as 0 while a battle body exists.
 std::int32_t GetLatestResult() {
   const std::int32_t result = ostrel::data::result_section().result;
-  return result == -1 && script_api::BattleBodyExists() ? 0 : result;
+  return result == -1 && ostrel::battle::body_exists() ? 0 : result;
 }
 
 bool LatestMissingInBattle() {
-  return ostrel::data::result_section().result == -1 && script_api::BattleBodyExists();
+  return ostrel::data::result_section().result == -1 && ostrel::battle::body_exists();
 }
 
 std::int32_t GetLatestValue() { return LatestMissingInBattle() ? 0 : ostrel::data::result_section().value; }

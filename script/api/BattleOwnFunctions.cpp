@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/populate/stops_traps.h"
+#include "camp/camp_service.h"
 #include "data/game_sections.h"
 #include "data/valets.h"
 #include "data/youkon.h"
@@ -60,7 +61,7 @@ int Camp(lua_State* L) {
   lua_settop(L, 0);
   bool result = false;
   if (kind >= 1 && kind <= 7) {
-    if (const auto& launch = BattleOwnSeam().launch) result = launch(kind, goods);
+    result = ostrel::camp::camp_service().launch(kind, goods);
   }
   lua_pushboolean(L, result ? 1 : 0);
   return 1;
@@ -139,11 +140,6 @@ int TryAddValetYourikiRank(lua_State* L) {
 }
 
 }  // namespace
-
-battle_own_seam_t& BattleOwnSeam() {
-  static battle_own_seam_t seam;
-  return seam;
-}
 
 void BindBattleOwnFunctions(lua_State* L) {
   lua_register(L, "BTL_GetZakoLevel", GetZakoLevel);

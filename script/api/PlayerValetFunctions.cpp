@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "battle/btSystem.h"
+#include "battle/lifecycle.h"
+#include "battle/rewards/floor_events.h"
+#include "battle/unit/row_bytes.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/master_rows.h"
@@ -11,7 +15,6 @@
 #include "data/script_bodies.h"
 #include "data/valets.h"
 #include "script/ScriptBinding.h"
-#include "script/api/BattleDataSeam.h"
 #include "script/api/ScriptAPI.h"
 
 namespace {
@@ -39,10 +42,7 @@ std::int32_t GetActivePlayer() { return ostrel::data::ivalue(0); }
 // the battle switches its acting unit.
 bool SetActivePlayer(std::int32_t id) {
   if (id == 0) return false;
-  if (script_api::BattleRunning()) {
-    auto& f = script_api::BattleDataSeam().set_active_player;
-    return f && f(id);
-  }
+  if (ostrel::battle::running_system()) return ostrel::battle::set_active_player(id);
   return ostrel::data::set_ivalue(0, id);
 }
 
@@ -78,9 +78,7 @@ bool IsPlayerAlive() {
 bool IsBossAlive() {
   const auto& result = ostrel::data::result_section();
   if (result.result != -1) return result.boss_alive;
-  if (!script_api::BattleRunning()) return false;
-  auto& f = script_api::BattleDataSeam().boss_alive;
-  return f && f();
+  return ostrel::battle::boss_alive();
 }
 
 std::int32_t GetPlayerLevel() { return ostrel::data::pc_section().level; }
@@ -106,18 +104,18 @@ void OnChangeMP(std::int32_t amount) {
     const std::int64_t sum = static_cast<std::int64_t>(current) + amount;
     status.magic_points = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
   }
-  if (script_api::BattleRunning()) {
-    if (auto& f = script_api::BattleDataSeam().on_change_mp) f();
-  }
+  if (ostrel::battle::running_system()) ostrel::battle::on_change_mp();
 }
 
 void OnInitializedFloor() {
-  if (!script_api::BattleRunning()) return;
-  auto& seam = script_api::BattleDataSeam();
-  const std::uint32_t word = seam.floor_flag_word ? seam.floor_flag_word() : 0;
-  ostrel::data::dungeon_section().get_for_update().floor_word = word;
-  if (seam.floor_entry_items) seam.floor_entry_items();
-  if (seam.floor_entry_flags) seam.floor_entry_flags();
+  ostrel::battle::system_t* world = ostrel::battle::running_system();
+  if (!world) return;
+  // The floor start: the difficulty's reveal word, then the item growth and
+  // the reveal it asks for.
+  ostrel::data::dungeon_section().get_for_update().floor_word =
+      ostrel::battle::row_field<std::uint32_t>(world->difficulty, 176);
+  ostrel::battle::grow_items_on_floor(*world);
+  ostrel::battle::reveal_on_floor(*world);
 }
 
 // ---- Valets ----
@@ -164,7 +162,7 @@ std::int32_t GetTenderExp(std::int32_t id) {
 std::int32_t GetValetCount() { return static_cast<std::int32_t>(ostrel::data::unit_entry_map().size()); }
 
 bool SetValetActive(std::int32_t id, bool active) {
-  if (script_api::BattleRunning()) return false;
+  if (ostrel::battle::running_system()) return false;
   auto& s = game_sections();
   if (ostrel::data::valet_record(id)) {
     auto& set = s.avalet.get_for_update();

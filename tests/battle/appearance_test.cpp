@@ -24,6 +24,10 @@ class slow_actor_facade_t : public ostrel::test::facade_double_t {
     if (made) made->push(wait(1.0));
     return made;
   }
+  void status_line(const ostrel::Interface::status_line_t& line) override { lines.push_back(line); }
+  bool hud_suppressed() override { return suppress_hud; }
+  std::vector<ostrel::Interface::status_line_t> lines;
+  bool suppress_hud = false;
 };
 
 class Appearance : public battle_test::FloorTest {
@@ -31,7 +35,7 @@ class Appearance : public battle_test::FloorTest {
   void SetUp() override {
     FloorTest::SetUp();
     auto& hooks = ostrel::battle::BattleHooks();
-    hooks.make_facade = [this](ostrel::battle::system_t&) { return screen; };
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) { return screen; });
     // What the player sees changes by one unit: a marker follows the
     // appearances made during the run, none those of the floor set-up.
     hooks.collect_sight_changes = [](ostrel::battle::unit::unit_t&, std::int32_t, std::int32_t,
@@ -115,9 +119,15 @@ TEST_F(Appearance, APlayerAfterARaisedMagicPointShowsTheRaiseAQuarterSecondLater
   ostrel::data::status_section().get_for_update().hit_points = 25.75;
   world->mp_raised = true;
   world->state.combined = 0x40;
+  world->current_floor.floor_word = 0x00070003u;
   auto p = player();
   ostrel::battle::present_player(*world, p);
   EXPECT_FALSE(world->mp_raised) << "taken once";
+  const auto& lines = std::static_pointer_cast<slow_actor_facade_t>(screen)->lines;
+  ASSERT_EQ(lines.size(), 1u) << "the status line goes straight to the cockpit";
+  EXPECT_EQ(lines[0].data_id, p->data_id());
+  EXPECT_EQ(lines[0].mp, 11) << "one lower while the raise is still to be shown";
+  EXPECT_EQ(lines[0].floor_number, 3u);
   const lines_t first = {describe("scope", 0x40u), "make_update_marker_callback()", "wait(0.25)",
                          describe("change_hp", 25.0, p->max_hp(), 1), "refresh_party()"};
   EXPECT_EQ(screen->journal, first);
@@ -133,7 +143,7 @@ TEST_F(Appearance, PartyGaugesNeedAPlayerOrStoredPartyEntries) {
   ostrel::data::unit_entry_map()[0x01000101];
   ostrel::battle::refresh_party_gauges(*world, screen->actor_container());
   EXPECT_EQ(screen->journal, (lines_t{"refresh_party()"}));
-  ostrel::battle::BattleHooks().hud_suppressed = [] { return true; };
+  std::static_pointer_cast<slow_actor_facade_t>(screen)->suppress_hud = true;
   ostrel::battle::refresh_party_gauges(*world, screen->actor_container());
   EXPECT_EQ(screen->journal.size(), 1u);
 }

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
+#include <string>
 
 #include "battle/options.h"
 #include "core/process_wrapper.h"
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
-#include "battle/battle_hooks.h"
 #include "battle/lifecycle.h"
 #include "data/backuped_resource.h"
+#include "scenario/scenario_engine.h"
 #include "script/LuaScript.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 
 namespace {
@@ -192,14 +195,23 @@ TEST_F(BattleTest, TheProcessBuildsTheWorldAndTheDataSeeIt) {
 
 namespace {
 
+// A screen whose actors' puppets hold one resource.
+class puppet_facade_t : public ostrel::test::facade_double_t {
+ public:
+  explicit puppet_facade_t(std::shared_ptr<int> resource) : resource_(std::move(resource)) {}
+  void backup_resources(refs_t& resources) override { resources.push_back(resource_); }
+
+ private:
+  std::shared_ptr<int> resource_;
+};
+
 TEST_F(BattleTest, TheWorldsEndLeavesItsResourcesWithTheScriptsAndDropsTheHeldDocument) {
   g_ScriptManager = new ScriptManager;
   LuaScript::CreateState();
   lua_State* L = g_ScriptManager->state;
   auto resource = std::make_shared<int>(7);
-  ostrel::battle::BattleHooks().backup_resources = [&resource](std::vector<std::shared_ptr<void>>& list) {
-    list.push_back(resource);
-  };
+  ostrel::battle::set_facade_maker(
+      [&resource](ostrel::battle::system_t&) { return std::make_shared<puppet_facade_t>(resource); });
   ostrel::data::game_sections().battle = {1, 2, 3};
   auto world = ostrel::battle::make_system(false, false);
   EXPECT_TRUE(ostrel::data::game_sections().battle.empty()) << "a new world drops the held document";
@@ -212,7 +224,6 @@ TEST_F(BattleTest, TheWorldsEndLeavesItsResourcesWithTheScriptsAndDropsTheHeldDo
   EXPECT_EQ(resource.use_count(), 2) << "the global keeps the resource alive";
   ostrel::data::release_backuped_resource(L);
   EXPECT_EQ(resource.use_count(), 1);
-  ostrel::battle::BattleHooks() = {};
   LuaScript::CloseState();
   delete g_ScriptManager;
   g_ScriptManager = nullptr;
@@ -273,20 +284,27 @@ TEST_F(BattleTest, TheWorldHoldsTheScriptStateCollectsItAndBacksUpTheLoadedModel
 
 namespace {
 
+// A scenario engine whose last save point is the label.
+class save_point_engine_t : public Script::scenario_engine_t {
+ public:
+  std::optional<std::string> saved_label() override { return label; }
+  std::string label;
+};
+
 TEST_F(BattleTest, TheWorldTakesTheScenariosLastSavePointAsItsAutosavePoint) {
   auto& point = ostrel::battle::autosave_point;
   point = std::make_shared<const std::string>("stale");
   auto world = ostrel::battle::make_system(false, false);
   EXPECT_EQ(point, nullptr) << "no save point to copy";
 
-  std::string label = "gate";
-  ostrel::battle::BattleHooks().saved_label = [&label] { return label; };
+  const auto engine = std::make_shared<save_point_engine_t>();
+  engine->label = "gate";
+  Script::scenario_engine_slot().install(engine);
   world = ostrel::battle::make_system(false, false);
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(*point, "gate");
-  label = "later";
+  engine->label = "later";
   EXPECT_EQ(*point, "gate") << "a copy, not a view of the scenario's record";
-  ostrel::battle::BattleHooks() = {};
   point = nullptr;
 }
 

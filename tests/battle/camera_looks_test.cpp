@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
@@ -21,27 +20,27 @@ using lines_t = std::vector<std::string>;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr double dnan = std::numeric_limits<double>::quiet_NaN();
 
+// A screen whose camera has a standard view to fall back on.
+class standard_view_facade_t : public ostrel::test::facade_double_t {
+ public:
+  ostrel::Interface::camera_standard_t camera_standard() override {
+    ostrel::Interface::camera_standard_t standard;
+    standard.yaw = 0.5f;
+    standard.pitch = 0.25f;
+    standard.distance = 20.0f;
+    standard.current_distance = 30.0f;
+    standard.step = 0.4f;
+    standard.aspect_quotient = 1.5;
+    return standard;
+  }
+};
+
 class CameraLooks : public battle_test::FloorTest {
  protected:
   void SetUp() override {
     FloorTest::SetUp();
-    auto& hooks = ostrel::battle::BattleHooks();
-    hooks.make_facade = [this](ostrel::battle::system_t&) { return screen; };
-    hooks.camera_standard = [] {
-      ostrel::battle::camera_standard_t standard;
-      standard.yaw = 0.5f;
-      standard.pitch = 0.25f;
-      standard.distance = 20.0f;
-      standard.current_distance = 30.0f;
-      standard.step = 0.4f;
-      standard.aspect_quotient = 1.5;
-      return standard;
-    };
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) { return screen; });
     build_room(10, 8);
-  }
-  void TearDown() override {
-    ostrel::battle::BattleHooks() = {};
-    FloorTest::TearDown();
   }
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player(ostrel::stratum::point_t cell) {
     auto p = world->make_player_unit(world_unit_args(&player_row, cell, 0x01));
@@ -58,7 +57,7 @@ class CameraLooks : public battle_test::FloorTest {
 
   ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
   ostrel::info::unitinf_t boss_row = battle_test::unit_row(0x21000009);
-  std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<ostrel::test::facade_double_t>();
+  std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<standard_view_facade_t>();
 };
 
 TEST_F(CameraLooks, LookPlayerEndsTheLookEffectAndReturnsToTheStandardView) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle_hooks.h"
+#include <string>
+#include <vector>
+
 #include "battle/btSystem.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
@@ -10,7 +12,10 @@
 #include "data/game_sections.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
+#include "camp/camp_service.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/battle/support/scenario_engine_double.h"
+#include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 
 namespace {
@@ -18,11 +23,27 @@ namespace {
 using ostrel::battle::running_system;
 using ostrel::process::stepping::wrapper;
 
+// A camp scene that runs while `running` is set and notes the player ids
+// it is told.
+class camp_double_t : public ostrel::camp::camp_service_t {
+ public:
+  bool camp_running() override { return running; }
+  void camp_player_changed(std::int32_t id) override { told.push_back(id); }
+  bool running = true;
+  std::vector<std::int32_t> told;
+};
+
+// A screen that counts how often its operation guide was cleared.
+class guide_facade_t : public ostrel::test::facade_double_t {
+ public:
+  void clear_operation_guide() override { ++cleared; }
+  int cleared = 0;
+};
+
 class Lifecycle : public battle_test::BattleTest {
  protected:
   void TearDown() override {
     ostrel::battle::release();
-    ostrel::battle::BattleHooks() = {};
     ostrel::battle::autosave_pending = false;
     BattleTest::TearDown();
   }
@@ -50,6 +71,21 @@ TEST_F(Lifecycle, InitializeReplacesTheWorldAndReleaseEndsIt) {
   EXPECT_EQ(ostrel::info::dungeon_context().kind, 0);
   EXPECT_EQ(ostrel::info::dungeon_context().value, 0);
   EXPECT_TRUE(ostrel::info::dungeon_context().plain);
+}
+
+TEST_F(Lifecycle, TheOutgoingWorldsScreenDropsItsOperationGuide) {
+  std::vector<std::shared_ptr<guide_facade_t>> screens;
+  ostrel::battle::set_facade_maker([&screens](ostrel::battle::system_t&) {
+    screens.push_back(std::make_shared<guide_facade_t>());
+    return screens.back();
+  });
+  ASSERT_TRUE(ostrel::battle::initialize(false, false));
+  ASSERT_TRUE(ostrel::battle::initialize(false, false));
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0]->cleared, 1) << "the first world's guide goes before the second world is built";
+  EXPECT_EQ(screens[1]->cleared, 0);
+  ostrel::battle::release();
+  EXPECT_EQ(screens[1]->cleared, 1);
 }
 
 TEST_F(Lifecycle, AnotherHolderKeepsTheOldBodyAndNoNewWorldIsMade) {
@@ -133,53 +169,48 @@ TEST_F(Lifecycle, RunMovesTheBodyToTheTopAndSwitchesItOnOnce) {
 }
 
 TEST_F(Lifecycle, AutosaveWaitsOrSavesWhereSavingIsAllowed) {
-  std::vector<std::string> saves;
-  bool allowed = true;
-  auto& hooks = ostrel::battle::BattleHooks();
-  hooks.save_allowed = [&] { return allowed; };
-  hooks.saved_label = [] { return std::string("dungeon top"); };
-  hooks.GetData = [&](const char* name, const char* position) {
-    saves.push_back(std::string(name ? name : "-") + "|" + (position ? position : "-"));
-    return 0;
-  };
-  int refreshed = 0;
-  hooks.refresh_save_flags = [&] { ++refreshed; };
+  const auto engine = std::make_shared<battle_test::scenario_engine_double_t>();
+  engine->label = "dungeon top";
+  Script::scenario_engine_slot().install(engine);
 
   ostrel::battle::autosave(false, true, true);
   EXPECT_TRUE(ostrel::battle::autosave_pending);
-  EXPECT_TRUE(saves.empty());
+  EXPECT_TRUE(engine->journal.empty());
 
   ostrel::battle::autosave(true, true, true);  // no world: only the scenario decides, no position
   ASSERT_TRUE(ostrel::battle::initialize(false, false));
   ostrel::battle::autosave(true, false, true);
   ostrel::battle::autosave(true, true, false);
-  allowed = false;
+  engine->allowed = false;
   ostrel::battle::autosave(true, false, true);  // a world without the scenario's permission: no position
   running_system()->save_disabled = true;
   ostrel::battle::autosave_pending = true;
   ostrel::battle::autosave(true, true, true);
   EXPECT_FALSE(ostrel::battle::autosave_pending);
-  EXPECT_EQ(saves, (std::vector<std::string>{"-|-", "*|dungeon top", "-|-", "-|-"}));
-  EXPECT_EQ(refreshed, 2);
+  const std::vector<std::string> saved = {"GetData(-,-)", "refresh_save_flags()", "GetData(*,dungeon top)",
+                                          "GetData(-,-)", "refresh_save_flags()", "GetData(-,-)"};
+  EXPECT_EQ(engine->journal, saved);
 
-  allowed = true;
+  engine->allowed = true;
   ostrel::battle::initialized();  // save disabled: no closing save
-  EXPECT_EQ(saves.size(), 4u);
+  EXPECT_EQ(engine->journal, saved);
   running_system()->save_disabled = false;
   ostrel::battle::initialized();
-  EXPECT_EQ(saves.back(), "-|-");
-  EXPECT_EQ(refreshed, 3);
+  std::vector<std::string> closed = saved;
+  closed.insert(closed.end(), {"GetData(-,-)", "refresh_save_flags()"});
+  EXPECT_EQ(engine->journal, closed);
 }
 
 TEST_F(Lifecycle, ThePlayerSwitchWithoutAWorldSetsTheVariable) {
-  std::vector<std::int32_t> told;
-  auto& hooks = ostrel::battle::BattleHooks();
-  hooks.camp_running = [] { return true; };
-  hooks.camp_player_changed = [&](std::int32_t id) { told.push_back(id); };
+  const auto camp = std::make_shared<camp_double_t>();
+  ostrel::camp::camp_service_slot().install(camp);
   EXPECT_FALSE(ostrel::battle::set_active_player(0));
   EXPECT_TRUE(ostrel::battle::set_active_player(7));
   EXPECT_EQ(ostrel::data::ivalue(0), 7);
-  EXPECT_EQ(told, (std::vector<std::int32_t>{7}));
+  EXPECT_EQ(camp->told, (std::vector<std::int32_t>{7}));
+  camp->running = false;
+  EXPECT_TRUE(ostrel::battle::set_active_player(8));
+  EXPECT_EQ(camp->told, (std::vector<std::int32_t>{7})) << "no camp scene, nobody to tell";
 }
 
 TEST_F(Lifecycle, ThePlayerSwitchInABattleWaitsForTheMainNodeOrTheCamp) {
@@ -196,8 +227,8 @@ TEST_F(Lifecycle, ThePlayerSwitchInABattleWaitsForTheMainNodeOrTheCamp) {
   const ostrel::stratum::point_t middle{room.x0 + (room.x1 - room.x0) / 2, room.y0 + (room.y1 - room.y0) / 2};
   EXPECT_FALSE(ostrel::battle::set_active_player(kHero)) << "no main node, no camp";
   EXPECT_EQ(world.active_player(), nullptr);
-  bool camp = true;
-  ostrel::battle::BattleHooks().camp_running = [&] { return camp; };
+  const auto camp = std::make_shared<camp_double_t>();
+  ostrel::camp::camp_service_slot().install(camp);
   EXPECT_FALSE(ostrel::battle::set_active_player(kUnknown)) << "no unit row: nothing placed";
   EXPECT_EQ(world.active_player(), nullptr);
   ASSERT_TRUE(ostrel::battle::set_active_player(kHero));

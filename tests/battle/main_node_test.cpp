@@ -28,7 +28,7 @@ class MainNode : public battle_test::FloorTest {
  protected:
   void SetUp() override {
     FloorTest::SetUp();
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) { return screen; };
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) { return screen; });
     build_room(8, 6);
     world->main_values[0] = world->pc_turn;
     world->main_values[1] = world->en_turn;

@@ -28,7 +28,7 @@ class TurnWarnings : public battle_test::BattleTest {
     config_t::instance().reset();
     ostrel::data::text_t::instance().reset();
     saved_ = ostrel::battle::BattleHooks();
-    ostrel::battle::BattleHooks().make_facade = [this](system_t&) { return facade; };
+    ostrel::battle::set_facade_maker([this](system_t&) { return facade; });
     put_texts();
   }
   void TearDown() override {

@@ -185,19 +185,30 @@ TEST_F(UnitRegistry, ChainRunsAreTheAdjacentPartyMembers) {
   EXPECT_EQ(next, a);
 }
 
-TEST_F(UnitRegistry, ThePlayersFlushHandsItsScopeHolderBeforeItsOwnItem) {
-  auto p = player();
+// Records what the units hand to their actors, by serial and object.
+class actor_lists_facade_t : public ostrel::test::facade_double_t {
+ public:
+  void push_actor_node(std::uint32_t serial, ostrel::Interface::handle_t node) override {
+    passed.emplace_back(serial, node.get());
+  }
+  void push_actor_scope(std::uint32_t serial, std::shared_ptr<std::uint32_t> holder) override {
+    passed.emplace_back(serial, holder.get());
+  }
   std::vector<std::pair<std::uint32_t, const void*>> passed;
-  ostrel::battle::BattleHooks().pass_to_actor = [&passed](std::uint32_t serial, const std::shared_ptr<void>& item) {
-    passed.emplace_back(serial, item.get());
-  };
+};
+
+TEST_F(UnitRegistry, ThePlayersFlushHandsItsScopeHolderBeforeItsOwnItem) {
+  const auto facade = std::make_shared<actor_lists_facade_t>();
+  ostrel::battle::set_facade_maker([facade](ostrel::battle::system_t&) { return facade; });
+  build_room(8, 6);
+  auto p = player();
   p->flush_to_actor();
-  EXPECT_TRUE(passed.empty()) << "nothing pending";
+  EXPECT_TRUE(facade->passed.empty()) << "nothing pending";
   p->get_pc().entry_cell = std::make_shared<std::uint32_t>(7);
-  p->pending = std::make_shared<int>(1);
+  p->pending = std::make_shared<ostrel::Interface::callback_t>(nullptr);
   p->flush_to_actor();
-  EXPECT_EQ(passed, (std::vector<std::pair<std::uint32_t, const void*>>{{p->serial, p->get_pc().entry_cell.get()},
-                                                                         {p->serial, p->pending.get()}}));
+  EXPECT_EQ(facade->passed, (std::vector<std::pair<std::uint32_t, const void*>>{
+                                {p->serial, p->get_pc().entry_cell.get()}, {p->serial, p->pending.get()}}));
 }
 
 TEST_F(UnitRegistry, FactoriesOnlyBuildTheirCallersEnterTheUnits) {
@@ -291,7 +302,7 @@ TEST_F(UnitRegistry, ThePendingTrapTriggerTakesTheStateOfHighestPriority) {
 
 TEST_F(UnitRegistry, ShowingAUnitGoesToTheFacade) {
   const auto facade = std::make_shared<ostrel::test::facade_double_t>();
-  ostrel::battle::BattleHooks().make_facade = [facade](ostrel::battle::system_t&) { return facade; };
+  ostrel::battle::set_facade_maker([facade](ostrel::battle::system_t&) { return facade; });
   build_room(8, 6);
   auto p = player();
   world->show_unit(*p);

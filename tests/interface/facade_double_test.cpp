@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,25 @@ TEST(NeutralFacade, FinishesEverythingAtOnceButStillRunsCallbacks) {
   auto box = facade->query_msgbox("Q", "", "se001", [&](bool yes) { answers += yes ? 10 : 1; });
   EXPECT_FALSE(box->is_open());
   EXPECT_EQ(answers, 1);
+}
+
+TEST(NeutralFacade, WithoutAScreenNothingIsHeldOrSuppressed) {
+  ostrel::advancer::container_t advancers;
+  std::shared_ptr<ostrel::Interface::implement_t> facade = ostrel::Interface::make_neutral_facade(advancers);
+  ostrel::Interface::implement_t::refs_t resources;
+  facade->backup_resources(resources);
+  EXPECT_TRUE(resources.empty()) << "no actors, no puppets to keep";
+  EXPECT_FALSE(facade->hud_suppressed());
+  const ostrel::Interface::camera_standard_t standard = facade->camera_standard();
+  EXPECT_TRUE(std::isnan(standard.yaw) && std::isnan(standard.pitch) && std::isnan(standard.distance));
+  EXPECT_EQ(standard.step, 0.0f);
+}
+
+TEST(FacadeDouble, ItemsHandedToActorsAreJournaled) {
+  ostrel::test::facade_double_t facade;
+  facade.push_actor_node(0x20000005u, facade.wait(1.0));
+  facade.push_actor_scope(0x20000005u, nullptr);
+  EXPECT_EQ(facade.journal, (lines_t{"push_actor_node(0x20000005,ref)", "push_actor_scope(0x20000005,null)"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "data/game_sections.h"
 #include "data/keycfg.h"
 #include "platform/input/di_application.h"
+#include "scenario/scenario_engine.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 
@@ -78,6 +79,19 @@ struct fake_main_t {
   }
 };
 
+// A scenario engine that notes every save record it builds in the journal.
+class autosave_engine_t : public Script::scenario_engine_t {
+ public:
+  explicit autosave_engine_t(std::vector<std::string>& journal) : journal_(journal) {}
+  int GetData(const char*, const char*) override {
+    journal_.push_back("autosave");
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>& journal_;
+};
+
 class BattleInput : public battle_test::FloorTest {
  protected:
   void SetUp() override {
@@ -88,10 +102,10 @@ class BattleInput : public battle_test::FloorTest {
     kc::keycfg_t::instance().assign(kc::keycfg_t{});
     InputHooks() = {};
     ostrel::battle::reset_direction_arming();
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       screen = std::make_shared<ostrel::test::facade_double_t>();
       return screen;
-    };
+    });
     build_room(8, 6);
     static const std::uint32_t table[4] = {1, 2, 3, 4};
     const auto args = ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, &player_row, {4, 4}, 4,
@@ -131,11 +145,7 @@ class BattleInput : public battle_test::FloorTest {
     };
     // The automatic save reaches the save builder (the test's world is not
     // the running one, so the scenario's permission decides).
-    ostrel::battle::BattleHooks().save_allowed = [] { return true; };
-    ostrel::battle::BattleHooks().GetData = [this](const char*, const char*) {
-      journal.push_back("autosave");
-      return 0;
-    };
+    Script::scenario_engine_slot().install(std::make_shared<autosave_engine_t>(journal));
     h.play_se = [this](const char* name) { journal.push_back(name); };
     h.pad_modifier_state = [this] { return pad_modifier; };
   }

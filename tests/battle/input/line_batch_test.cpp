@@ -30,10 +30,10 @@ class LineBatch : public battle_test::BattleTest {
   void SetUp() override {
     BattleTest::SetUp();
     ostrel::data::text_t::instance().reset();
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       screen = std::make_shared<ostrel::test::facade_double_t>();
       return screen;
-    };
+    });
     world = ostrel::battle::make_system(false, false);
     ostrel::battle::logic::show_log_serial = 41;
   }

@@ -34,7 +34,7 @@ class MainInput : public battle_test::FloorTest {
     SetClockSource(&wired_clock);
     ASSERT_EQ(DIApplication::Initialize(), S_OK);
     ostrel::data::KEYCFG::keycfg_t::instance().assign(ostrel::data::KEYCFG::keycfg_t{});
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) { return screen; };
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) { return screen; });
     ostrel::battle::InputHooks().execute_command = [this](ostrel::battle::system_t&,
                                                           const ostrel::battle::command_t& c) {
       commands.push_back(c);

@@ -73,10 +73,10 @@ class PopulateTest : public battle_test::FloorTest {
     FloorTest::SetUp();
     ostrel::data::config_t::instance().reset();
     saved_ = ostrel::battle::BattleHooks();
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       facade = std::make_shared<ostrel::test::facade_double_t>();
       return facade;
-    };
+    });
   }
   void TearDown() override {
     ostrel::battle::BattleHooks() = saved_;

@@ -38,11 +38,11 @@ class RewardsTest : public battle_test::BattleTest {
     ostrel::data::text_t::instance().reset();
     g_ScriptManager = new ScriptManager;
     LuaScript::CreateState();
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       auto made = std::make_shared<ostrel::test::facade_double_t>();
       facade = made.get();
       return made;
-    };
+    });
     world = ostrel::battle::make_system(false, false);
   }
   void TearDown() override {

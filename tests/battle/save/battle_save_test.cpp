@@ -187,10 +187,10 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
                                       "rbomb", "renemy", "stratum", "marker", "units", "lowers"}));
   const std::uint64_t locate = world->locate_random.state();
 
-  BattleHooks().make_facade = [this](system_t&) {
+  ostrel::battle::set_facade_maker([this](system_t&) {
     facade = std::make_shared<time_stop_double_t>();
     return facade;
-  };
+  });
   fresh_world();
   ostrel::data::game_sections().result.get_for_update() = {};
 

@@ -20,6 +20,7 @@
 #include "data/status_record.h"
 #include "interface/describe.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/battle/support/scenario_engine_double.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
 
@@ -172,15 +173,15 @@ TEST_F(DebugCommands, RevealTogglesSaveAndTheMagicPointLimit) {
   ASSERT_NE(scope, facade->journal.rbegin());
   EXPECT_EQ(*std::prev(scope), "reveal(false)");
 
-  bool allowed = true;
-  BattleHooks().save_allowed = [&] { return allowed; };
-  BattleHooks().set_save_allowed = [&](bool a) { allowed = a; };
+  const auto engine = std::make_shared<battle_test::scenario_engine_double_t>();
+  Script::scenario_engine_slot().install(engine);
   sounds.clear();
   type("save");
-  EXPECT_FALSE(allowed);
+  EXPECT_FALSE(engine->allowed);
   world->save_disabled = true;
   type("save");
-  EXPECT_FALSE(allowed);
+  EXPECT_FALSE(engine->allowed);
+  EXPECT_EQ(engine->journal, (std::vector<std::string>{"set_save_allowed(false)"}));
   EXPECT_EQ(sounds, (std::vector<std::string>{"se002", "se003"}));
 
   ostrel::data::set_ivalue(14, 3);

@@ -185,10 +185,10 @@ class FacadeFloorTest : public FloorTest {
   void SetUp() override {
     FloorTest::SetUp();
     saved_hooks_ = ostrel::battle::BattleHooks();
-    ostrel::battle::BattleHooks().make_facade = [this](ostrel::battle::system_t&) {
+    ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       facade = std::make_shared<ostrel::test::facade_double_t>();
       return facade;
-    };
+    });
     ostrel::data::config_t::instance().reset();
   }
   void TearDown() override {

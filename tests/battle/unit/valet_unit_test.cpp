@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "data/game_sections.h"
 #include "data/status_record.h"
+#include "data/valet_bookkeeping.h"
 #include "tests/battle/support/battle_fixture.h"
 
 namespace {
@@ -123,13 +123,19 @@ TEST_F(ValetUnit, BothHitPointSettersStoreTheValueAsGiven) {
 
 namespace {
 
-TEST_F(ValetUnit, TheJoinStepRunsOnceAndTheExperienceStepOnlyForAGain) {
-  auto& hooks = ostrel::battle::BattleHooks();
-  std::vector<std::string> calls;
-  hooks.valet_join_step = [&](std::int32_t valet) { calls.push_back("join " + std::to_string(valet)); };
-  hooks.valet_experience_hook = [&](std::int32_t valet, std::int32_t amount) {
+// Journals the game data's valet steps.
+class bookkeeping_double_t : public ostrel::data::valet_bookkeeping_t {
+ public:
+  void join_step(std::int32_t valet) override { calls.push_back("join " + std::to_string(valet)); }
+  void experience_hook(std::int32_t valet, std::int32_t amount) override {
     calls.push_back("exp " + std::to_string(valet) + " " + std::to_string(amount));
-  };
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(ValetUnit, TheJoinStepRunsOnceAndTheExperienceStepOnlyForAGain) {
+  const auto bookkeeping = std::make_shared<bookkeeping_double_t>();
+  ostrel::data::valet_bookkeeping_slot().install(bookkeeping);
   ostrel::data::valet_record_t record;
   record.id = id;
   ostrel::data::game_sections().dvalet.get_for_update()[id] = record;
@@ -137,8 +143,7 @@ TEST_F(ValetUnit, TheJoinStepRunsOnceAndTheExperienceStepOnlyForAGain) {
   v->add_exp(5);
   v->add_exp(-3);
   v->add_exp(0);
-  hooks = {};
-  EXPECT_EQ(calls, (std::vector<std::string>{"join " + std::to_string(id), "exp " + std::to_string(id) + " 5"}));
+  EXPECT_EQ(bookkeeping->calls,
+            (std::vector<std::string>{"join " + std::to_string(id), "exp " + std::to_string(id) + " 5"}));
 }
-
 }  // namespace

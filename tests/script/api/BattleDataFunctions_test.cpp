@@ -176,11 +176,15 @@ TEST_F(BattleDataFunctions, LatestResultReadsZeroForNoneWhileABattleBodyExists) 
       {"return BTL_IsSacrifice()", "false"},
       {"BTL_SetLatestFlags(512) return BTL_IsSacrifice()", "true"},
   });
-  script_api::BattleDataSeam().battle_body = [] { return true; };
+  // A new battle starts without a result; what is set after it stands.
   Expect({
-      {"return BTL_GetLatestResult() .. BTL_GetLatestValue() .. BTL_GetLatestFlags()", "000"},
+      {"return _BTL_Initialize()", "true"},
+      {"BTL_SetLatestValue(7) BTL_SetLatestFlags(512) "
+       "return BTL_GetLatestResult() .. BTL_GetLatestValue() .. BTL_GetLatestFlags()",
+       "000"},
       {"BTL_SetLatestResult(3) return BTL_GetLatestResult() .. ' ' .. BTL_GetLatestFlags()", "3 512"},
   });
+  Eval("_BTL_Release()");
 }
 
 TEST_F(BattleDataFunctions, KeptBattleAndFixedAnswers) {

@@ -2,9 +2,11 @@
 // state, the valet and youriki questions, the camp places and the no-ops.
 #include "script/api/BattleOwnFunctions.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "camp/camp_service.h"
 #include "core/util/lua_call.h"
 #include "data/valets.h"
 #include "data/youkon.h"
@@ -34,10 +36,6 @@ class BattleOwnFunctions : public DataApi {
         "return table.concat(t, ',') end "
         "function list(t) local o = {} for i, v in ipairs(t) do o[i] = tostring(v) end "
         "return '{' .. table.concat(o, ',') .. '}' end");
-  }
-  void TearDown() override {
-    script_api::BattleOwnSeam() = {};
-    DataApi::TearDown();
   }
   std::string v = std::to_string(kOwnValet);
 };
@@ -96,14 +94,22 @@ TEST_F(BattleOwnFunctions, YourikiRankStepsComeBackAsStatusTargetNeededCost) {
                 "," + std::to_string(one.cost));
 }
 
-TEST_F(BattleOwnFunctions, CampPlacesGoToTheLauncherWithTheirGoods) {
-  std::vector<std::string> calls;
-  script_api::BattleOwnSeam().launch = [&](std::int32_t kind, const std::vector<std::int32_t>& goods) {
+// A camp launcher that notes each place with its goods and refuses the
+// storage.
+class launcher_double_t : public ostrel::camp::camp_service_t {
+ public:
+  bool launch(std::int32_t kind, const std::vector<std::int32_t>& goods) override {
     std::string line = std::to_string(kind) + ":";
     for (std::int32_t g : goods) line += std::to_string(g) + " ";
     calls.push_back(line);
     return kind != 4;
-  };
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(BattleOwnFunctions, CampPlacesGoToTheLauncherWithTheirGoods) {
+  const auto camp = std::make_shared<launcher_double_t>();
+  ostrel::camp::camp_service_slot().install(camp);
   Expect({
       {"return _DAT_Camp(2, {5, 'x', 6.7, {}, 8})", "true"},
       {"return _DAT_Camp(6, 9)", "true"},
@@ -114,9 +120,9 @@ TEST_F(BattleOwnFunctions, CampPlacesGoToTheLauncherWithTheirGoods) {
       {"return _DAT_Camp(0)", "false"},
       {"return _DAT_Camp()", "false"},
   });
-  EXPECT_EQ(calls, (std::vector<std::string>{"2:5 6 8 ", "6:9 ", "3:", "4:", "2:"}));
-  script_api::BattleOwnSeam() = {};
-  EXPECT_EQ(Eval("return _DAT_Camp(1)"), "false");
+  EXPECT_EQ(camp->calls, (std::vector<std::string>{"2:5 6 8 ", "6:9 ", "3:", "4:", "2:"}));
+  ostrel::camp::camp_service_slot().install(nullptr);
+  EXPECT_EQ(Eval("return _DAT_Camp(1)"), "false") << "no camp: nothing opens";
 }
 
 TEST_F(BattleOwnFunctions, SpecialStopsWithoutABattleWorldReadNothing) {

@@ -1,12 +1,17 @@
 // The party functions seen from Lua: players and the active one, the
 // player's level, valets with their levels and activation, and the in-battle
-// branches through the battle seam.
+// branches on a running battle world.
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "camp/camp_service.h"
 #include "data/game_sections.h"
 #include "data/valets.h"
+#include "interface/describe.h"
 #include "tests/script/api/data_api_fixture.h"
+#include "tests/script/api/running_battle_fixture.h"
 
 namespace script_test {
 namespace {
@@ -50,21 +55,6 @@ TEST_F(PlayerValetFunctions, PlayersEnterLeaveAndTakeTurnsOutsideABattle) {
   });
 }
 
-TEST_F(PlayerValetFunctions, DuringABattleTheWorldSwitchesThePlayer) {
-  std::vector<std::int32_t> asked;
-  auto& seam = script_api::BattleDataSeam();
-  seam.running_battle = [] { return true; };
-  seam.set_active_player = [&](std::int32_t id) { return asked.push_back(id), id != 7; };
-  Eval("BTL_EnterPlayer(3) BTL_EnterPlayer(7)");
-  Expect({
-      {"return _BTL_SetActivePlayer(3)", "true"},
-      {"return BTL_GetActivePlayer()", "0"},
-      {"return BTL_NextActivePlayer()", "3"},
-      {"return _BTL_SetActivePlayer(7)", "false"},
-  });
-  EXPECT_EQ(asked, (std::vector<std::int32_t>{3, 3, 7}));
-}
-
 TEST_F(PlayerValetFunctions, PlayerLevelAndExperience) {
   Expect({
       {"return BTL_SetPlayerLevel(3)", "2"},
@@ -93,41 +83,19 @@ TEST_F(PlayerValetFunctions, HitAndMagicPointsOfTheStatusRecord) {
   EXPECT_EQ(Eval("return BTL_IsPlayerAlive()"), "true");
   Eval("BTL_OnChangeMP(30)");
   EXPECT_EQ(status.magic_points, 50);  // clamped to the cap 20, then 30 added
-
-  int refreshed = 0;
-  script_api::BattleDataSeam().on_change_mp = [&] { ++refreshed; };
-  Eval("BTL_OnChangeMP(0)");
-  EXPECT_EQ(refreshed, 0);  // no battle runs
-  script_api::BattleDataSeam().running_battle = [] { return true; };
-  Eval("BTL_OnChangeMP(0)");
-  EXPECT_EQ(refreshed, 1);
+  Eval("BTL_OnChangeMP(0)");  // no battle runs: nothing to refresh
   EXPECT_EQ(status.magic_points, 50);
 }
 
-TEST_F(PlayerValetFunctions, BossAliveReadsTheResultBeforeTheWorld) {
-  auto& seam = script_api::BattleDataSeam();
-  seam.boss_alive = [] { return true; };
+TEST_F(PlayerValetFunctions, WithoutABattleNoBossStandsAndNoFloorStarts) {
   EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "false");
-  seam.running_battle = [] { return true; };
-  EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "true");
   auto& result = game_sections().result.get_for_update();
   result.result = 2;
-  result.boss_alive = false;
-  EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "false");
-}
-
-TEST_F(PlayerValetFunctions, FloorInitialisationCopiesTheFlagWordThenRunsTheEntrySteps) {
-  std::vector<std::string> calls;
-  auto& seam = script_api::BattleDataSeam();
-  seam.floor_flag_word = [] { return 0x1234u; };
-  seam.floor_entry_items = [&] { calls.push_back("items"); };
-  seam.floor_entry_flags = [&] { calls.push_back("flags"); };
+  result.boss_alive = true;
+  EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "true") << "a finished battle's result answers";
+  ostrel::data::dungeon_section().get_for_update().floor_word = 0x55u;
   Eval("BTL_OnInitializedFloor()");
-  EXPECT_TRUE(calls.empty());
-  seam.running_battle = [] { return true; };
-  Eval("BTL_OnInitializedFloor()");
-  EXPECT_EQ(calls, (std::vector<std::string>{"items", "flags"}));
-  EXPECT_EQ(ostrel::data::dungeon_section().get().floor_word, 0x1234u);
+  EXPECT_EQ(ostrel::data::dungeon_section().get().floor_word, 0x55u);
 }
 
 TEST_F(PlayerValetFunctions, AValetGrowsAndLeaves) {
@@ -164,10 +132,81 @@ TEST_F(PlayerValetFunctions, AValetGrowsAndLeaves) {
   EXPECT_EQ(game_sections().bexp.get().at(kPartyValet), 599);
 }
 
-TEST_F(PlayerValetFunctions, ActivationIsRefusedDuringABattle) {
-  MakeValet();
-  script_api::BattleDataSeam().running_battle = [] { return true; };
-  EXPECT_EQ(Eval("return BTL_SetValetActive(" + Id(kPartyValet) + ", true)"), "false");
+// The in-battle branches, on a running battle world.
+class PlayerValetInBattle : public RunningBattle {
+ protected:
+  // A camp scene that runs, so the world lets the player switch before its
+  // main node is ready.
+  class open_camp_t : public ostrel::camp::camp_service_t {
+   public:
+    bool camp_running() override { return true; }
+  };
+};
+
+TEST_F(PlayerValetInBattle, TheWorldSwitchesThePlayer) {
+  constexpr std::int32_t kHero = 0x01000003, kNoRow = 0x01000007;
+  PutUnits({fld_record_t(76).i32(0, kHero).i32(8, 0x21FFFFFF).i32(12, 1).i32(16, 1)});
+  Eval("BTL_EnterPlayer(" + std::to_string(kHero) + ") BTL_EnterPlayer(" + std::to_string(kNoRow) + ")");
+  const std::string set_hero = "return _BTL_SetActivePlayer(" + std::to_string(kHero) + ")";
+  EXPECT_EQ(Eval(set_hero), "false") << "no main node and no camp: the world refuses";
+  EXPECT_EQ(Eval("return BTL_GetActivePlayer()"), "0");
+  ostrel::camp::camp_service_slot().install(std::make_shared<open_camp_t>());
+  Expect({
+      {set_hero, "true"},
+      {"return BTL_GetActivePlayer()", std::to_string(kHero)},
+      {"return BTL_NextActivePlayer()", "0"},
+      {"return _BTL_SetActivePlayer(" + std::to_string(kNoRow) + ")", "false"},
+  });
+  const auto player = world->active_player();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->data_id(), kHero);
+}
+
+TEST_F(PlayerValetInBattle, AMagicPointChangeRefreshesTheGauge) {
+  ostrel::data::set_ivalue(14, 20);
+  ostrel::data::status_section().get_for_update().magic_points = 5;
+  screen->run();
+  screen->journal.clear();
+  Eval("BTL_OnChangeMP(0)");
+  screen->run();
+  EXPECT_TRUE(screen->journal.empty()) << "no player on the floor";
+  PlacePlayer({room.x0, room.y0});
+  Eval("BTL_OnChangeMP(3)");
+  screen->run();
+  EXPECT_EQ(screen->journal, (std::vector<std::string>{ostrel::Interface::describe("make_mp_callback", 8.0, 20.0, false)}));
+}
+
+TEST_F(PlayerValetInBattle, BossAliveReadsTheResultBeforeTheWorld) {
+  EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "false");
+  ostrel::info::unitinf_t row{};
+  row.id = 0x21000500;
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  auto boss = std::make_shared<ostrel::battle::unit::player_unit_t>(ostrel::battle::unit::unit_args_new(
+      world, world->stratum_cell, &row, {room.x0, room.y0}, 4, 0x0200, table));
+  world->units[static_cast<std::int32_t>(boss->serial)] = boss;
+  ostrel::data::status_section().get_for_update().hit_points = 5.0;
+  EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "true");
+  ostrel::data::status_section().get_for_update().hit_points = 0.5;
+  EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "false") << "below one hit point";
+  ostrel::data::status_section().get_for_update().hit_points = 5.0;
+  auto& result = game_sections().result.get_for_update();
+  result.result = 2;
+  result.boss_alive = false;
+  EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "false");
+}
+
+TEST_F(PlayerValetInBattle, FloorInitialisationCopiesTheDifficultysRevealWord) {
+  auto difficulty = ostrel::info::difficultyinf_t::default_record();
+  const std::uint32_t word = 0x1234u;
+  std::memcpy(reinterpret_cast<unsigned char*>(&difficulty) + 176, &word, sizeof word);
+  world->difficulty = &difficulty;
+  Eval("BTL_OnInitializedFloor()");
+  EXPECT_EQ(ostrel::data::dungeon_section().get().floor_word, word);
+  world->difficulty = nullptr;
+}
+
+TEST_F(PlayerValetInBattle, ActivationIsRefusedDuringABattle) {
+  EXPECT_EQ(Eval("return BTL_SetValetActive(1, true)"), "false");
   EXPECT_TRUE(game_sections().avalet.get().empty());
   EXPECT_NE(Eval("BTL_SetValetActive(1)").find("'boolean' expected"), std::string::npos);
 }

@@ -1,6 +1,6 @@
 // A script host over a clean new game in fresh temp roots: the game data
 // script functions run against master tables, texts and constants the test
-// writes, and the battle seam is empty (no battle) unless a test fills it.
+// writes, and no battle runs unless a test starts one.
 #pragma once
 
 #include <string>
@@ -13,7 +13,6 @@
 #include "data/game_sections.h"
 #include "data/item.h"
 #include "data/valets.h"
-#include "script/api/BattleDataSeam.h"
 #include "tests/data/items_fixture.h"
 #include "tests/script/api/api_fixture.h"
 #include "tests/support/fld_tables.h"
@@ -42,7 +41,6 @@ class DataApi : public ApiHost {
     ostrel::data::text_t::instance().reset();
     ostrel::data::reset_item_draw_engine();
     ostrel::data::reset_valet_max_level();
-    script_api::BattleDataSeam() = {};
   }
 
   // Runs each {chunk, expected first result} in order.

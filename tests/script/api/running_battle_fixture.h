@@ -19,7 +19,7 @@ inline void PrepareOneRoomFloor(const std::shared_ptr<ostrel::test::facade_doubl
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {battle_test::floor_row(1001, 1, 0)}));
   ASSERT_TRUE(test_support::put_fld_table("btRoom", 68, {battle_test::room_record(1)}));
   battle_test::set_floor_vars(1, 1001);
-  ostrel::battle::BattleHooks().make_facade = [screen](ostrel::battle::system_t&) { return screen; };
+  ostrel::battle::set_facade_maker([screen](ostrel::battle::system_t&) { return screen; });
 }
 
 class RunningBattle : public DataApi {
