@@ -18,9 +18,6 @@
 //   view_orders        - the turn code (the sight update of the player's cell)
 //   clear_operation_guide - the battle screen (removes the operation guide)
 //   make_facade        - the battle screen (its facade for a new battle world)
-//   set_animation      - the battle's 3D field holder (runs the stage loader)
-//   drawing_mode       - the battle's 3D field holder (its drawing mode)
-//   refresh_view_record - the scene's view record after a stage change
 //   find_valet_place   - the turn rules' valet place search
 //   collect_sight_changes, collect_sight_changes_all - the ranges' sight
 //                        collection of the player's viewer
@@ -31,7 +28,6 @@
 //   hud_suppressed     - the battle screen (the program-wide HUD suppression)
 //   cursor_drag_held, cancel_cursor_drag - the core input record (the
 //                        program-wide drag record of the cursor)
-//   rendered_function  - the battle's 3D field holder (its rendered-function)
 #pragma once
 
 #include <cstdint>
@@ -60,9 +56,6 @@ namespace ostrel::Interface {
 class implement_t;
 }
 
-namespace ostrel::stratum {
-struct field_work_t;
-}
 namespace ostrel::driver {
 class node_t;
 }
@@ -144,12 +137,6 @@ struct battle_hooks_t {
   std::function<void(system_t& world, const unit::player_unit_t& player, bool mp_lowered, std::uint32_t floor_number)>
       status_line;
   std::function<bool()> hud_suppressed;
-  // Runs the stage loader on the battle's 3D field holder before it returns.
-  // Empty: the loader runs at once on an empty field work record (the floor
-  // still takes its stage field record; nothing is loaded).
-  std::function<void(const std::function<void(stratum::field_work_t& work)>& loader)> set_animation;
-  std::function<void(std::int32_t mode)> drawing_mode;
-  std::function<void()> refresh_view_record;
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
   std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
@@ -177,10 +164,6 @@ struct battle_hooks_t {
   // -1).
   std::function<bool()> cursor_drag_held;
   std::function<void()> cancel_cursor_drag;
-  // Registers a function that the battle's 3D field holder calls after it
-  // has rendered, keeping the one registered before. Empty: the caller runs
-  // the function's work at once.
-  std::function<void(std::function<void()> function)> rendered_function;
 };
 
 battle_hooks_t& BattleHooks();
