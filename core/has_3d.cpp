@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/installed.h"
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
-#include "base/installed.h"
 #include "core/core.h"
 #include "core/field3d.h"
 #include "core/has_3d_services.h"
