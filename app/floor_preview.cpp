@@ -1,12 +1,13 @@
 #include "app/floor_preview.h"
 
+#include <memory>
 #include <utility>
 
 #include "app/frame.h"
 #include "base/log_print.h"
-#include "battle/stratum/field_port.h"
 #include "battle/stratum/grid_lines.h"
 #include "battle/stratum/implement.h"
+#include "core/field3d.h"
 #include "core/nodes.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
@@ -22,12 +23,18 @@ struct floor_preview_t {
   ostrel::draw::container_t drawers;
   ostrel::stratum::holder_t holder;
   std::shared_ptr<ostrel::stratum::grid_line_t> grid;
-  ostrel::stratum::view_record_t view;
+  ostrel::core::view_record_t view;
   D3DXVECTOR3 effect_centre{0.0f, 0.0f, 0.0f};
   std::shared_ptr<ostrel::widget::menu::menu_t> belongings;
 };
 
 floor_preview_t* g_FloorPreview = nullptr;
+
+// The view the floor's overlays project with, until the 3D field gives one.
+class preview_field_t : public ostrel::core::field3d_t {
+ public:
+  const ostrel::core::view_record_t* ViewRecord() override { return &g_FloorPreview->view; }
+};
 
 // Looking down on the floor's centre from the south, the whole floor in view.
 void AimPreviewView(floor_preview_t& p) {
@@ -139,7 +146,7 @@ void InstallFloorPreview() {
   floor.touch_cells(explored);
   preview.effect_centre = ostrel::stratum::rect_to_world(room);
   AimPreviewView(preview);
-  ostrel::stratum::field_port().ViewRecord = [] { return &g_FloorPreview->view; };
+  ostrel::core::field3d_slot().install(std::make_shared<preview_field_t>());
   preview.grid = floor.grid_lines();
   g_FloorPreview = &preview;
   print_log("floor preview: %d x %d tiles, %u rooms, %zu corridors", floor.width(), floor.height(), floor.room_count(),

@@ -5,9 +5,6 @@
 // Open entries:
 //   defeat_all, run_orders - the turn code's defeat of every enemy, played
 //   view_orders        - the turn code (the sight update of the player's cell)
-//   set_animation      - the battle's 3D field holder (runs the stage loader)
-//   drawing_mode       - the battle's 3D field holder (its drawing mode)
-//   refresh_view_record - the scene's view record after a stage change
 //   find_valet_place   - the turn rules' valet place search
 //   collect_sight_changes, collect_sight_changes_all - the ranges' sight
 //                        collection of the player's viewer
@@ -15,7 +12,6 @@
 //   push_unit_scope    - the turn code (the scope order of a unit)
 //   cursor_drag_held, cancel_cursor_drag - the core input record (the
 //                        program-wide drag record of the cursor)
-//   rendered_function  - the battle's 3D field holder (its rendered-function)
 #pragma once
 
 #include <cstdint>
@@ -40,9 +36,6 @@ namespace ostrel::data {
 struct item_t;
 }
 
-namespace ostrel::stratum {
-struct field_work_t;
-}
 namespace ostrel::driver {
 class node_t;
 }
@@ -84,12 +77,6 @@ struct battle_hooks_t {
   // Runs the sight update of the player's cell now; true when it produced
   // presentation orders.
   std::function<bool(system_t& world, std::int32_t grid_no)> view_orders;
-  // Runs the stage loader on the battle's 3D field holder before it returns.
-  // Empty: the loader runs at once on an empty field work record (the floor
-  // still takes its stage field record; nothing is loaded).
-  std::function<void(const std::function<void(stratum::field_work_t& work)>& loader)> set_animation;
-  std::function<void(std::int32_t mode)> drawing_mode;
-  std::function<void()> refresh_view_record;
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
   std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
@@ -114,10 +101,6 @@ struct battle_hooks_t {
   // -1).
   std::function<bool()> cursor_drag_held;
   std::function<void()> cancel_cursor_drag;
-  // Registers a function that the battle's 3D field holder calls after it
-  // has rendered, keeping the one registered before. Empty: the caller runs
-  // the function's work at once.
-  std::function<void(std::function<void()> function)> rendered_function;
 };
 
 battle_hooks_t& BattleHooks();

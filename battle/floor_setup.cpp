@@ -7,12 +7,11 @@
 #include <utility>
 
 #include "base/basic_string.h"
-#include "battle/battle_hooks.h"
-#include "battle/stratum/field_port.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "core/field3d.h"
 #include "data/btConfig.h"
 #include "data/fld.h"
 #include "data/floor_progress.h"
@@ -141,19 +140,13 @@ bool load_stratum_by_size(system_t& world, std::int32_t width, std::int32_t heig
 bool apply_stage_environment(system_t& world, std::string_view name, std::int32_t version, bool reload) {
   stratum::implement_t* floor = world.stratum.model;
   const std::string stage(name);
-  const auto loader = [floor, &world, &stage, version, reload](stratum::field_work_t& work) {
+  core::field3d_t& field = core::field3d();
+  field.set_animation([floor, &world, &stage, version, reload](core::field_work_t& work) {
     if (floor) floor->load_environment(work, world.floor_seed, version, stage, reload);
-  };
-  const battle_hooks_t& hooks = BattleHooks();
-  if (hooks.set_animation) {
-    hooks.set_animation(loader);
-  } else {
-    stratum::field_work_t work;
-    loader(work);
-  }
+  });
   const bool lit = floor && (floor->field().flags & 0x01u) != 0;
-  if (hooks.drawing_mode) hooks.drawing_mode(lit ? 5 : 1);
-  if (hooks.refresh_view_record) hooks.refresh_view_record();
+  field.drawing_mode(lit ? 5 : 1);
+  field.refresh_view_record();
   return true;
 }
 

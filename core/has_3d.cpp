@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/installed.h"
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
 #include "core/core.h"
+#include "core/field3d.h"
 #include "core/has_3d_services.h"
 #include "core/process.h"
 #include "platform/d3d/d3d_application.h"
@@ -16,6 +18,7 @@
 
 std::int32_t g_EffectMode = -1;
 bool g_FieldRendering = false;
+std::string g_PendingMessage;
 
 namespace ostrel::core {
 
@@ -72,8 +75,31 @@ void apply_preset(std::size_t index) {
   if (index < presets.size() && presets[index]) presets[index]->apply();
 }
 
-void draw_effect_layer(int layer) {
-  if (auto& f = has_3d_services().DrawEffectLayer) f(layer);
+void draw_effect_layer(int layer) { has_3d_services().DrawEffectLayer(layer); }
+
+// Width over height of the back buffer the field is drawn into; 16:9 while
+// its size is not known.
+double screen_aspect() {
+  const UINT width = g_PresentParameters.BackBufferWidth, height = g_PresentParameters.BackBufferHeight;
+  return width && height ? static_cast<double>(width) / height : kWideAspect;
+}
+
+// The entries before start-up fills them: no effect system, nothing to do.
+void no_effect_update(double) {}
+void no_effect_camera() {}
+void no_effect_layer(int) {}
+void no_effects_to_destroy() {}
+
+has_3d_services_t neutral_services() {
+  return {&no_effect_update, &no_effect_camera, &no_effect_layer, &no_effects_to_destroy};
+}
+
+// Filled: set, and not the neutral body.
+template <typename F, typename... A>
+bool filled(const std::function<F>& entry, void (*neutral)(A...)) {
+  if (!entry) return false;
+  const auto* target = entry.template target<void (*)(A...)>();
+  return !target || *target != neutral;
 }
 
 void update_snapshot(scene_t& scene, const D3DApplication& app) {
@@ -95,8 +121,15 @@ void update_snapshot(scene_t& scene, const D3DApplication& app) {
 }  // namespace
 
 has_3d_services_t& has_3d_services() {
-  static has_3d_services_t services;
-  return services;
+  static has_3d_services_t services = neutral_services();
+  return restorable_table(services, &neutral_services);
+}
+
+int report_empty(const has_3d_services_t& s) {
+  return report_empty_entries("has_3d_services", {{"UpdateEffectsFwd", filled(s.UpdateEffectsFwd, &no_effect_update)},
+                                                  {"UpdateEffectCamera", filled(s.UpdateEffectCamera, &no_effect_camera)},
+                                                  {"DrawEffectLayer", filled(s.DrawEffectLayer, &no_effect_layer)},
+                                                  {"DestroyAllEffects", filled(s.DestroyAllEffects, &no_effects_to_destroy)}});
 }
 
 has_3d_t::implement_t*& current_3d_holder() {
@@ -123,7 +156,7 @@ has_3d_t::implement_t::implement_t()
 
 has_3d_t::implement_t::~implement_t() {
   if (current_3d_holder() == this) current_3d_holder() = nullptr;
-  if (auto& destroy_effects = has_3d_services().DestroyAllEffects) destroy_effects();
+  has_3d_services().DestroyAllEffects();
 }
 
 void has_3d_t::implement_t::attach(core_t& owner, const std::shared_ptr<implement_t>& self) {
@@ -169,34 +202,32 @@ void has_3d_t::implement_t::advance(inputter::state_t& state) {
   auto& services = has_3d_services();
   std::int32_t mode = 2;
   if (override.expired()) {
-    if (field_map && services.AdvanceFieldMap) services.AdvanceFieldMap(field_map, dt);
+    if (field_map) field3d().AdvanceFieldMap(*field_map, dt);
     mode = -1;
     CProcess* top = GetTopProcess();
     CProcess* own = core ? core->current_process() : nullptr;
     if (top && own && top != own && top->is_named("Script")) mode = 2147483647;
   }
-  if (services.UpdateEffectCamera) services.UpdateEffectCamera();
-  if (services.UpdateEffectsFwd) {
-    if (mode == -1) {
-      services.UpdateEffectsFwd(dt);
-    } else {
-      scoped_value_t<std::int32_t> effect_mode(g_EffectMode, mode);
-      scoped_value_t<bool> rendering(g_FieldRendering, true);
-      services.UpdateEffectsFwd(dt);
-    }
+  services.UpdateEffectCamera();
+  if (mode == -1) {
+    services.UpdateEffectsFwd(dt);
+  } else {
+    scoped_value_t<std::int32_t> effect_mode(g_EffectMode, mode);
+    scoped_value_t<bool> rendering(g_FieldRendering, true);
+    services.UpdateEffectsFwd(dt);
   }
-  if (services.ClearPendingMessage) services.ClearPendingMessage();
+  if (!g_PendingMessage.empty()) g_PendingMessage.clear();
 }
 
 bool has_3d_t::implement_t::load_field(const field_work_t& work) {
   models.clear();
-  auto& services = has_3d_services();
-  field_map = services.CFieldMap ? services.CFieldMap() : nullptr;
+  field3d_t& field = field3d();
+  field_map = field.NewFieldMap();
   const bool ok = work ? work(*scene, field_map, models) : false;
   _FLDPERS perspective = *scene->shared_perspective;
   graphic::raw_camera_t camera = scene->camera;
-  if (services.FieldSettingCamera && services.FieldSettingCamera(camera, perspective)) {
-    const double aspect = services.ScreenAspect ? services.ScreenAspect() : kWideAspect;
+  if (field.FieldSettingCamera(camera, perspective)) {
+    const double aspect = screen_aspect();
     if (aspect < kWideAspect && aspect > 0)
       perspective.fov = static_cast<float>(perspective.fov * (kWideAspect / aspect));
     scene->camera = scene->target_camera = camera;
@@ -310,6 +341,7 @@ void has_3d_t::implement_t::call_layer(int layer) {
 void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const std::function<void()>& overlay) {
   scoped_value_t<bool> rendering(g_FieldRendering, true);
   auto& services = has_3d_services();
+  field3d_t& field = field3d();
   IDirect3DDevice9* d = device();
   if (g_D3DApplication) {
     const graphic::raw_camera_t& c = scene->camera;
@@ -320,7 +352,8 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
     const _FLDPERS& p = *scene->shared_perspective;
     g_D3DApplication->SetPerspective(p.fov, p.aspect, p.znear, p.zfar);
     set_screen_world();
-    if (d && services.FieldSettingSpecular) d->SetRenderState(D3DRS_SPECULARENABLE, services.FieldSettingSpecular());
+    if (const auto specular = field.FieldSettingSpecular(); d && specular)
+      d->SetRenderState(D3DRS_SPECULARENABLE, *specular);
     update_snapshot(*scene, *g_D3DApplication);
   }
   ++frame_serial;
@@ -328,11 +361,11 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
   if (overlay) overlay();
   DWORD fog = 0;
   fog_enabled = d && SUCCEEDED(d->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog != 0;
-  if (services.UpdateEffectCamera) services.UpdateEffectCamera();
-  if (field_map && services.DrawFieldMap) {
+  services.UpdateEffectCamera();
+  if (field_map) {
     layer_callback = layer;
     D3DVIEWPORT9 viewport{0, 0, g_PresentParameters.BackBufferWidth, g_PresentParameters.BackBufferHeight, 0, 1};
-    services.DrawFieldMap(field_map, viewport);
+    field.DrawFieldMap(*field_map, viewport);
   } else {
     {
       if (d && g_D3DApplication) d->SetTransform(D3DTS_WORLD, &g_D3DApplication->view);

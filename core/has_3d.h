@@ -15,6 +15,7 @@
 #include "core/nodes.h"
 #include "host/gpu/d3d9_types.h"
 
+class CFieldMap;
 struct D3DObject;
 
 // Program-wide values the effect update reads while the holder runs it: the
@@ -22,6 +23,9 @@ struct D3DObject;
 // while the "Script" process is on top) and whether the field is rendering.
 extern std::int32_t g_EffectMode;
 extern bool g_FieldRendering;
+// The program-wide pending-message text: what is left for the next step; the
+// holder clears it after each step.
+extern std::string g_PendingMessage;
 
 namespace ostrel::core {
 
@@ -77,7 +81,8 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
  public:
   using model_t = std::shared_ptr<D3DObject>;
   // (scene record, new field map, models) → success.
-  using field_work_t = std::function<bool(scene_t&, const std::shared_ptr<void>& field_map, std::vector<model_t>&)>;
+  using field_work_t =
+      std::function<bool(scene_t&, const std::shared_ptr<CFieldMap>& field_map, std::vector<model_t>&)>;
 
   implement_t();
   ~implement_t() override;
@@ -108,7 +113,7 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   void call_layer(int layer);
 
   core_t* core = nullptr;
-  std::shared_ptr<void> field_map;
+  std::shared_ptr<CFieldMap> field_map;
   bool fog_enabled = false;
   std::uint32_t frame_serial = 0;
   std::string model_names[2];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/float_cast.h"
+#include "core/field3d.h"
 #include "host/gpu/x/d3dx_frame.h"
 #include "platform/files/data_path.h"
 
@@ -57,25 +58,20 @@ bool ensure_vertex_colors(D3DXMESHCONTAINER* container) {
 }
 
 void walk_model(EffectFieldModel& holder) {
-  auto& walk = effect_field_services().walk_mesh_containers;
-  if (!holder.model || !walk) return;
-  walk(holder.model, [&holder](D3DXMESHCONTAINER* container) { ApplyFieldModelFade(container, holder); });
+  if (!holder.model) return;
+  ostrel::core::field3d().WalkMeshContainers(
+      *holder.model, [&holder](D3DXMESHCONTAINER* container) { ApplyFieldModelFade(container, holder); });
 }
 
 }  // namespace
 
-effect_field_services_t& effect_field_services() {
-  static effect_field_services_t services;
-  return services;
-}
-
 EffectFieldModel::~EffectFieldModel() { ReleaseEffectFieldModel(*this); }
 
 void ReleaseEffectFieldModel(EffectFieldModel& holder) {
-  void* model = holder.model;
+  CFieldMap* model = holder.model;
   holder.model = nullptr;
   holder.storedColors.clear();
-  if (model && effect_field_services().release) effect_field_services().release(model);
+  if (model) ostrel::core::field3d().Release(*model);
 }
 
 bool LoadEffectFieldModel(EffectFieldModel& holder, const char* name, int path_entry, bool bypass_cache) {
@@ -83,18 +79,18 @@ bool LoadEffectFieldModel(EffectFieldModel& holder, const char* name, int path_e
   if (!name) return false;
   const char* path = DataPathA(g_PathTableA, path_entry, name);
   if (!path) return false;
-  effect_field_services_t& field = effect_field_services();
-  if (!bypass_cache && field.find) {
-    if (void* cached = field.find(path)) {
-      if (field.add_ref) field.add_ref(cached);
+  ostrel::core::field3d_t& field = ostrel::core::field3d();
+  if (!bypass_cache) {
+    if (CFieldMap* cached = field.Find(path)) {
+      field.AddRef(*cached);
       holder.model = cached;
     }
   }
-  if (!holder.model && field.load) holder.model = field.load(path);
+  if (!holder.model) holder.model = field.LoadFieldModel(path);
   if (!holder.model) return false;
   holder.boxMin = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
   holder.boxMax = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-  if (field.bounding_box) field.bounding_box(holder.model, holder.boxMin, holder.boxMax);
+  field.ComputeBoundingBox(*holder.model, holder.boxMin, holder.boxMax);
   return true;
 }
 

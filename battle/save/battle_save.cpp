@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/log_print.h"
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
@@ -25,6 +24,7 @@
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_records.h"
 #include "battle/unit/valet_unit.h"
+#include "core/field3d.h"
 #include "data/data_hooks.h"
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
@@ -412,14 +412,10 @@ void present_restored(system_t& world, bool stopped_world) {
     }));
     // The follow-up waits for the field's first picture with the stopped
     // actors; without a holder to render for it is queued at once.
-    if (const auto& rendered = BattleHooks().rendered_function) {
-      const std::weak_ptr<core::core_t> alive = world.weak_from_this();
-      rendered([alive] {
-        if (const auto w = alive.lock()) queue_time_stop_follow_up(static_cast<system_t&>(*w));
-      });
-    } else {
-      queue_time_stop_follow_up(world);
-    }
+    const std::weak_ptr<core::core_t> alive = world.weak_from_this();
+    core::field3d().rendered_function([alive] {
+      if (const auto w = alive.lock()) queue_time_stop_follow_up(static_cast<system_t&>(*w));
+    });
   }
   if (world.setup_pending) {
     world.setup_pending = false;

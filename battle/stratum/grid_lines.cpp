@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "battle/stratum/field_port.h"
 #include "battle/stratum/grid_enclosed.h"
 #include "battle/stratum/implement.h"
+#include "core/field3d.h"
 #include "core/graphic.h"
 #include "platform/d3d/d3d_application.h"
 
@@ -82,8 +82,7 @@ void grid_line_t::join(draw::container_t* drawers) {
 }
 
 void grid_line_t::prepare(draw::state_t&) {
-  const auto& source = field_port().ViewRecord;
-  const view_record_t* view = source ? source() : nullptr;
+  const core::view_record_t* view = core::field3d().ViewRecord();
   if (!view || points_->empty() || view->change_counter == view_snapshot_) return;
   view_snapshot_ = view->change_counter;
   view_projection_ = view->view_projection;
@@ -108,8 +107,7 @@ void grid_line_t::prepare(draw::state_t&) {
 
 void grid_line_t::drawer_t::draw(draw::state_t&) {
   IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
-  const auto& source = field_port().ViewRecord;
-  const view_record_t* view = source ? source() : nullptr;
+  const core::view_record_t* view = core::field3d().ViewRecord();
   if (!device || !view || owner_->visible_.empty()) return;
   // Lines one pixel wide through the device, projected here; each polyline's
   // consecutive points make its segments.
@@ -235,8 +233,7 @@ void raw_grid_box_t::join(draw::container_t* drawers, advancer::container_t* adv
 }
 
 void raw_grid_box_t::prepare(draw::state_t&) {
-  const auto& source = field_port().ViewRecord;
-  const view_record_t* view = source ? source() : nullptr;
+  const core::view_record_t* view = core::field3d().ViewRecord();
   if (!view || view->change_counter == view_snapshot_) return;
   view_snapshot_ = view->change_counter;
   D3DXVec3ProjectArray(projected_.data(), sizeof(D3DXVECTOR3), corners_.data(), sizeof(D3DXVECTOR3), &view->viewport,

@@ -28,9 +28,12 @@ namespace ostrel::draw {
 class container_t;
 }
 
+namespace ostrel::core {
+struct field_work_t;
+}
+
 namespace ostrel::stratum {
 
-struct field_work_t;
 class grid_line_t;
 class raw_grid_pts_t;
 class raw_grid_dir_t;
@@ -119,7 +122,7 @@ class implement_t {
   // seed; version selects the variant rule. False when something needed was
   // missing or failed to load (loading goes on regardless), or when the
   // stage name would reach outside the map mesh folder.
-  bool load_environment(field_work_t& work, const void* seed16, std::int32_t version, std::string_view stage_name,
+  bool load_environment(core::field_work_t& work, const void* seed16, std::int32_t version, std::string_view stage_name,
                         bool reload);
 
   // The whole floor's tile grid overlay: the live one while a caller holds

@@ -11,19 +11,16 @@
 #include "base/log_print.h"
 #include "host/text/text.h"
 #include "base/random.h"
-#include "battle/stratum/field_port.h"
 #include "battle/stratum/implement.h"
+#include "core/field3d.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 
 namespace ostrel::stratum {
 
-field_port_t& field_port() {
-  static field_port_t port{{}, {}, {}, [](const char* path) { return FileExists(path, nullptr, nullptr); }, {}};
-  return port;
-}
-
 namespace {
+
+using core::field_work_t;
 
 constexpr std::int32_t piece_floor = 5;
 constexpr std::int32_t piece_solid = 14;
@@ -63,8 +60,7 @@ class stage_loader_t {
     return DataPathA(g_PathTableA, 22, file);
   }
   bool exists(const std::string& path) const {
-    const auto& probe = field_port().FileExists;
-    return probe && probe(path.c_str());
+    return FileExists(path.c_str(), nullptr, nullptr);
   }
   neighbourhood_t look(std::int32_t x, std::int32_t y) const;
   std::int32_t variant(std::int32_t piece, std::int32_t count);
@@ -148,8 +144,7 @@ std::int32_t stage_loader_t::variant(std::int32_t piece, std::int32_t count) {
 bool stage_loader_t::load_at(const std::string& path, float x, float y, float z) {
   D3DXMATRIX world;
   D3DXMatrixTranslation(&world, x, y, z);
-  std::shared_ptr<void> model;
-  if (const auto& load = field_port().Load) model = load(work_.loader, path.c_str(), world);
+  std::shared_ptr<CModel> model = core::field3d().Load(work_.loader, path.c_str(), world);
   if (!model) {
     result_ = false;
     return false;
@@ -202,9 +197,9 @@ std::pair<std::int32_t, char> corridor_rule(const neighbourhood_t& n, bool shape
 bool stage_loader_t::run(const void* seed16) {
   floor_.set_field(find_fieldinf(folder_ + "\\" + name_));
   const std::string env_path = DataPathA(g_PathTableA, 22, (folder_ + "\\" + name_ + "_env.txt").c_str());
-  const auto& read = field_port().LoadFieldDefinition;
-  if (!read || read(work_.setting, env_path.c_str()) == 0) {
-    if (const auto& reset = field_port().ResetFieldSetting) reset(work_.setting, 0.8726646f, 70.0f, 0.4363323f);
+  core::field3d_t& field = core::field3d();
+  if (field.LoadFieldDefinition(work_.setting, env_path.c_str()) == 0) {
+    field.ResetFieldSetting(work_.setting, 0.8726646f, 70.0f, 0.4363323f);
     result_ = false;
   }
   bool any_piece = false;
@@ -268,7 +263,7 @@ bool stage_loader_t::run(const void* seed16) {
 
 }  // namespace
 
-bool implement_t::load_environment(field_work_t& work, const void* seed16, std::int32_t version,
+bool implement_t::load_environment(core::field_work_t& work, const void* seed16, std::int32_t version,
                                    std::string_view stage_name, bool reload) {
   (void)reload;  // the pieces are placed afresh either way
   if (!stage_name_confined(stage_name)) {

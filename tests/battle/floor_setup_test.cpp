@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "battle/battle_hooks.h"
-#include "battle/stratum/field_port.h"
 #include "battle/stratum/grid.h"
 #include "data/btConfig.h"
 #include "data/floor_progress.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/data/items_fixture.h"
+#include "tests/support/field_double.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -126,17 +126,15 @@ TEST_F(FloorSetup, FailuresReturnFalse) {
 }
 
 TEST_F(FloorSetup, TheStageSetsTheDrawingModeThroughTheHolder) {
-  std::vector<std::string> calls;
-  auto& hooks = ostrel::battle::BattleHooks();
-  hooks.set_animation = [&](const std::function<void(ostrel::stratum::field_work_t&)>& loader) {
-    calls.push_back("set_animation");
-    ostrel::stratum::field_work_t work;
-    loader(work);
-  };
-  hooks.drawing_mode = [&](std::int32_t mode) { calls.push_back("drawing_mode " + std::to_string(mode)); };
-  hooks.refresh_view_record = [&] { calls.push_back("refresh_view_record"); };
+  const auto field = ostrel::test::field_double_t::install();
   ASSERT_TRUE(load(word(1, 2), 1001));
-  EXPECT_EQ(calls, (std::vector<std::string>{"set_animation", "drawing_mode 1", "refresh_view_record"}));
+  // What the stage loader asked of the field in between is its own business.
+  std::vector<std::string> calls;
+  for (const std::string& line : field->journal)
+    if (line.rfind("set_animation", 0) == 0 || line.rfind("drawing_mode", 0) == 0 ||
+        line.rfind("refresh_view_record", 0) == 0)
+      calls.push_back(line);
+  EXPECT_EQ(calls, (std::vector<std::string>{"set_animation()", "drawing_mode(1)", "refresh_view_record()"}));
 }
 
 TEST_F(FloorSetup, OffsetFloorRowsStayInTheirThousandAndAreCached) {

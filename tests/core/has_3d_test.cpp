@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/take_along.h"
 #include "platform/d3d/d3d_application.h"
 #include "tests/core/core_fixture.h"
+#include "tests/support/field_double.h"
 
 namespace {
 
@@ -19,10 +21,6 @@ using core_test::CoreTest;
 
 class Has3dTest : public CoreTest {
  protected:
-  void TearDown() override {
-    ostrel::core::has_3d_services() = {};
-    CoreTest::TearDown();
-  }
   ostrel::core::has_3d_t holder;
   ostrel::core::has_3d_t::implement_t& impl = *holder.impl;
 };
@@ -33,17 +31,18 @@ TEST_F(Has3dTest, LoadFieldWidensTheViewOfNarrowScreens) {
     float aspect, fov;
   } cases[] = {{"4:3", 4.0f / 3.0f, 0.8f * (16.0f / 9.0f) / (4.0f / 3.0f)}, {"16:9", 16.0f / 9.0f, 0.8f},
                {"21:9", 21.0f / 9.0f, 0.8f}};
+  const auto field = ostrel::test::field_double_t::install();
+  field->camera = ostrel::graphic::raw_camera_t{};
+  field->camera->target = D3DXVECTOR3(1, 2, 3);
+  field->perspective = ostrel::core::_FLDPERS{0.8f, 1.5f, 1.0f, 500.0f};
+  const D3DPRESENT_PARAMETERS saved = g_PresentParameters;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& s = ostrel::core::has_3d_services();
-    s.ScreenAspect = [&] { return c.aspect; };
-    s.FieldSettingCamera = [](ostrel::graphic::raw_camera_t& camera, ostrel::core::_FLDPERS& p) {
-      camera.target = D3DXVECTOR3(1, 2, 3);
-      p = {0.8f, 1.5f, 1.0f, 500.0f};
-      return true;
-    };
+    // The back buffer the field is drawn into: 720 lines at the case's aspect.
+    g_PresentParameters.BackBufferHeight = 720;
+    g_PresentParameters.BackBufferWidth = static_cast<UINT>(std::lround(720 * c.aspect));
     auto shared = impl.scene->shared_perspective;  // someone else still holds the old record
-    const bool ok = impl.load_field([](ostrel::core::scene_t&, const std::shared_ptr<void>&,
+    const bool ok = impl.load_field([](ostrel::core::scene_t&, const std::shared_ptr<CFieldMap>&,
                                        std::vector<ostrel::core::has_3d_t::implement_t::model_t>& models) {
       models.emplace_back();  // an empty entry is dropped
       return true;
@@ -55,6 +54,7 @@ TEST_F(Has3dTest, LoadFieldWidensTheViewOfNarrowScreens) {
     EXPECT_TRUE(impl.models.empty());
     EXPECT_EQ(&impl, ostrel::core::current_3d_holder());
   }
+  g_PresentParameters = saved;
 }
 
 TEST_F(Has3dTest, CameraSmoothingAndShakes) {

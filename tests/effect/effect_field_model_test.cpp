@@ -8,12 +8,13 @@
 
 #include "host/gpu/x/d3dx_frame.h"
 #include "tests/effect/effect_fixture.h"
+#include "tests/support/field_double.h"
 
 namespace {
 
 using effect_test::EffectDeviceTest;
 
-// A field model of one mesh container, 2 units tall, behind recording seams.
+// A field model of one mesh container, 2 units tall, from a recording field.
 class FieldModelTest : public EffectDeviceTest {
  protected:
   void SetUp() override {
@@ -29,29 +30,10 @@ class FieldModelTest : public EffectDeviceTest {
     material_.MatD3D.Diffuse.a = 1;
     container_.pMaterials = &material_;
     container_.NumMaterials = 1;
-    saved_ = effect_field_services();
-    auto& s = effect_field_services();
-    s.find = [this](const char* path) -> void* {
-      log_.push_back(std::string("find ") + path);
-      return cached_ ? &container_ : nullptr;
-    };
-    s.load = [this](const char* path) -> void* {
-      log_.push_back(std::string("load ") + path);
-      return &container_;
-    };
-    s.add_ref = [this](void*) { log_.push_back("add_ref"); };
-    s.release = [this](void*) { log_.push_back("release"); };
-    s.bounding_box = [](void*, D3DXVECTOR3& min, D3DXVECTOR3& max) {
-      min = D3DXVECTOR3(0, 0, 0);
-      max = D3DXVECTOR3(1, 2, 0);
-    };
-    s.walk_mesh_containers = [this](void*, const std::function<void(D3DXMESHCONTAINER*)>& visit) {
-      log_.push_back("walk");
-      visit(&container_);
-    };
+    field_->box_max = D3DXVECTOR3(1, 2, 0);
+    field_->containers = {&container_};
   }
   void TearDown() override {
-    effect_field_services() = saved_;
     if (container_.MeshData.pMesh) container_.MeshData.pMesh->Release();
     EffectDeviceTest::TearDown();
   }
@@ -71,9 +53,8 @@ class FieldModelTest : public EffectDeviceTest {
   ID3DXMesh* mesh_ = nullptr;
   D3DXMESHCONTAINER container_;
   D3DXMATERIAL material_{};
-  bool cached_ = false;
-  std::vector<std::string> log_;
-  effect_field_services_t saved_;
+  std::shared_ptr<ostrel::test::field_double_t> field_ = ostrel::test::field_double_t::install();
+  std::vector<std::string>& log_ = field_->journal;
 };
 
 TEST_F(FieldModelTest, AGradientFadesAlongTheHeight) {
@@ -87,7 +68,7 @@ TEST_F(FieldModelTest, AGradientFadesAlongTheHeight) {
 }
 
 TEST_F(FieldModelTest, OneAlphaForTheWholeModelWalksOncePerValue) {
-  cached_ = true;
+  field_->cached = true;
   {
     EffectFieldModel model;
     ASSERT_TRUE(LoadEffectFieldModel(model, "prop", 22, false));
@@ -98,16 +79,16 @@ TEST_F(FieldModelTest, OneAlphaForTheWholeModelWalksOncePerValue) {
     EXPECT_FLOAT_EQ(1.0f, material_.MatD3D.Diffuse.a);
   }
   ASSERT_EQ(5u, log_.size());
-  EXPECT_EQ(0u, log_[0].rfind("find ", 0));
+  EXPECT_EQ(0u, log_[0].rfind("Find(", 0));
   EXPECT_NE(std::string::npos, log_[0].find("prop"));
-  EXPECT_EQ("add_ref", log_[1]);
-  EXPECT_EQ("walk", log_[2]);
-  EXPECT_EQ("walk", log_[3]);
-  EXPECT_EQ("release", log_[4]);
+  EXPECT_EQ("AddRef()", log_[1]);
+  EXPECT_EQ("WalkMeshContainers()", log_[2]);
+  EXPECT_EQ("WalkMeshContainers()", log_[3]);
+  EXPECT_EQ("Release()", log_[4]);
 }
 
 TEST_F(FieldModelTest, WithoutAFieldRendererNothingIsHeld) {
-  effect_field_services() = effect_field_services_t{};
+  ostrel::core::field3d_slot().install(nullptr);  // the neutral field: no renderer
   EffectFieldModel model;
   EXPECT_FALSE(LoadEffectFieldModel(model, "prop", 22, true));
   SetFieldModelAlpha(model, 0.5f);  // no model: nothing to walk

@@ -180,14 +180,13 @@ TEST_F(EffectTest, TheHoldersModeBecomesTheUpdateMaskForOneCall) {
   UpdateEffectsInMode(0.1, -1);
   EXPECT_DOUBLE_EQ(0.1, ordinary->steps.back());
 
-  ostrel::core::has_3d_services_t saved = ostrel::core::has_3d_services();
+  // Before start-up every entry is the neutral one; the install fills them all.
+  EXPECT_EQ(4, ostrel::core::report_empty(ostrel::core::has_3d_services()));
   InstallEffectServices();
-  EXPECT_TRUE(ostrel::core::has_3d_services().UpdateEffectsFwd);
-  EXPECT_TRUE(ostrel::core::has_3d_services().DrawEffectLayer);
+  EXPECT_EQ(0, ostrel::core::report_empty(ostrel::core::has_3d_services()));
   new RecordingEffect(16, 1, 0, 1);
   ostrel::core::has_3d_services().DestroyAllEffects();
   EXPECT_FALSE(AnyEffectAlive());
-  ostrel::core::has_3d_services() = saved;
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "olib/odl_read.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/support/saved_doc.h"
+#include "tests/support/field_double.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
 
@@ -336,8 +337,8 @@ TEST_F(BattleSave, MissingAndMistypedKeysTakeTheirDefaults) {
 }
 
 TEST_F(BattleSave, AStoppedWorldFollowsUpOnceTheFieldHasRendered) {
-  std::vector<std::function<void()>> registered;
-  BattleHooks().rendered_function = [&registered](std::function<void()> f) { registered.push_back(std::move(f)); };
+  const auto field = ostrel::test::field_double_t::install();
+  const std::vector<std::function<void()>>& registered = field->rendered;
   const doc_t d = map_of([](odlWriter& w) {
     w.PutString("stw");
     auto a = odlWriter::BeginArray(w);

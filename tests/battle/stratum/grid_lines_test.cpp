@@ -4,16 +4,17 @@
 
 #include <cmath>
 
-#include "battle/stratum/field_port.h"
 #include "battle/stratum/grid_enclosed.h"
 #include "battle/stratum/implement.h"
 #include "core/graphic.h"
 #include "tests/battle/stratum/floor_cases.h"
 #include "tests/battle/stratum/stratum_fixture.h"
+#include "tests/support/field_double.h"
 
 namespace {
 
 using namespace ostrel::stratum;
+using ostrel::core::view_record_t;
 
 // A view straight down on the floor: world x to screen x, world z to screen
 // y, 4 pixels per world unit around the screen's centre.
@@ -32,10 +33,6 @@ view_record_t top_down_view() {
 
 class GridLines : public stratum_test::floor_state_test {
  protected:
-  void TearDown() override {
-    field_port().ViewRecord = nullptr;
-    floor_state_test::TearDown();
-  }
   std::size_t segments_of(const std::string& picture) {
     holder_t holder;
     EXPECT_TRUE(stratum_test::build_ascii(holder, picture));
@@ -94,7 +91,7 @@ TEST_F(GridLines, ProjectionIsRedoneOnlyWhenTheViewMoves) {
   holder_t holder;
   ASSERT_TRUE(stratum_test::build_ascii(holder, stratum_test::straight_corridor));
   view_record_t view = top_down_view();
-  field_port().ViewRecord = [&view]() { return &view; };
+  ostrel::test::field_double_t::install()->view = &view;
   auto lines = holder.floor->grid_lines();
   ostrel::draw::state_t state;
   lines->prepare(state);
@@ -191,7 +188,7 @@ TEST_F(GridLines, BoxesPulseAndKeepTheirIndicesToTheVisibleQuads) {
   EXPECT_EQ(drawer.pulsed_color() >> 24, 83u);  // 95 * 0.8776 rounded
 
   view_record_t view = top_down_view();
-  field_port().ViewRecord = [&view]() { return &view; };
+  ostrel::test::field_double_t::install()->view = &view;
   ostrel::draw::state_t state;
   box->prepare(state);
   EXPECT_EQ(box->vertices().size(), 8u);

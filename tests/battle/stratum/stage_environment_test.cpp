@@ -8,11 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "battle/stratum/field_port.h"
 #include "battle/stratum/implement.h"
+#include "host/fs/fs.h"
 #include "tests/battle/stratum/floor_cases.h"
 #include "tests/battle/stratum/stratum_fixture.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/field_double.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"
 
@@ -36,37 +37,50 @@ struct placed_t {
   float x, y, z;
 };
 
+// The recording field, keeping each placed piece with its position and each
+// reset of the field setting.
+class stage_field_t : public ostrel::test::field_double_t {
+ public:
+  std::shared_ptr<CModel> Load(FieldLoadContext* loader, const char* path, const D3DXMATRIX& m) override {
+    placed.push_back({stage_file(path), m._41, m._42, m._43});
+    return field_double_t::Load(loader, path, m);
+  }
+  void ResetFieldSetting(SFieldSetting* setting, float a, float d, float s) override {
+    resets.push_back({"reset", a, d, s});
+    field_double_t::ResetFieldSetting(setting, a, d, s);
+  }
+  std::vector<placed_t> placed;
+  std::vector<placed_t> resets;
+};
+
 class StageEnvironment : public stratum_test::floor_state_test {
  protected:
   void SetUp() override {
     floor_state_test::SetUp();
-    saved_ = field_port();
-    field_port().FileExists = [this](const char* path) {
-      probes_.push_back(stage_file(path));
-      return files_.count(stage_file(path)) != 0;
-    };
-    field_port().Load = [this](void*, const char* path, const D3DXMATRIX& m) -> std::shared_ptr<void> {
-      placed_.push_back({stage_file(path), m._41, m._42, m._43});
-      if (failing_.count(stage_file(path))) return nullptr;
-      return std::make_shared<int>(0);
-    };
-    field_port().LoadFieldDefinition = [this](void*, const char* path) { return files_.count(stage_file(path)) ? 1 : 0; };
-    field_port().ResetFieldSetting = [this](void*, float a, float d, float s) { resets_.push_back({"reset", a, d, s}); };
+    ostrel::core::field3d_slot().install(field_);
+    field_->readable = [this](const std::string& path) { return files_.count(stage_file(path)) != 0; };
+    field_->load_fails = [this](const std::string& path) { return failing_.count(stage_file(path)) != 0; };
     work_.objects = &objects_;
   }
-  void TearDown() override {
-    field_port() = saved_;
-    floor_state_test::TearDown();
-  }
-  // Main pieces 0-14 with the given number of variants each.
+  // Main pieces 0-14 with the given number of variants each, as files of
+  // the map mesh folder (the environment file is read through the field).
   void give_pieces(int variants, bool corridors, bool water) {
     files_.insert("D01\\D01_env.txt");
     for (int p = 0; p < 15; ++p)
-      for (int v = 0; v < variants; ++v) files_.insert(file("D01\\D01_%02d%c", p, 'a' + v));
+      for (int v = 0; v < variants; ++v) give(file("D01\\D01_%02d%c", p, 'a' + v));
     if (corridors)
       for (int s = 1; s <= 5; ++s)
-        for (char l = 'a'; l <= 'd'; ++l) files_.insert(file("D01\\D01_bg%02d%c", s, l));
-    if (water) files_.insert("D01\\D01_water01a");
+        for (char l = 'a'; l <= 'd'; ++l) give(file("D01\\D01_bg%02d%c", s, l));
+    if (water) give("D01\\D01_water01a");
+  }
+  // One model file of the map mesh folder.
+  void give(const std::string& name) {
+    files_.insert(name);
+    std::string path = roots_.root(host::fs::folder_t::data) + "mesh/map/" + name + ".x";
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    host::fs::create_folders(host::fs::parent_path(path));
+    std::ofstream(path) << "x";
   }
   static std::string file(const char* format, int n, int letter) {
     char text[64];
@@ -88,14 +102,13 @@ class StageEnvironment : public stratum_test::floor_state_test {
   }
 
   test_support::temp_roots_t roots_;
-  field_port_t saved_;
+  std::shared_ptr<stage_field_t> field_ = std::make_shared<stage_field_t>();
   std::set<std::string> files_;
   std::set<std::string> failing_;
-  std::vector<std::string> probes_;
-  std::vector<placed_t> placed_;
-  std::vector<placed_t> resets_;
-  std::vector<std::shared_ptr<void>> objects_;
-  field_work_t work_;
+  std::vector<placed_t>& placed_ = field_->placed;
+  std::vector<placed_t>& resets_ = field_->resets;
+  std::vector<std::shared_ptr<CModel>> objects_;
+  ostrel::core::field_work_t work_;
 };
 
 TEST_F(StageEnvironment, WallPiecesFollowTheWalkableNeighbours) {
@@ -175,7 +188,7 @@ TEST_F(StageEnvironment, StageNamesReachingOutsideTheMapFolderAreRefused) {
     EXPECT_FALSE(load(*holder.floor, 0, name));
     EXPECT_NE(log.text().find("refused stage name"), std::string::npos);
   }
-  EXPECT_TRUE(probes_.empty());
+  EXPECT_TRUE(field_->journal.empty()) << "nothing read, looked for or loaded";
   EXPECT_TRUE(placed_.empty());
 }
 

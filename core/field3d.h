@@ -1,0 +1,121 @@
+// The 3D field as the rest of the program calls it before the field exists:
+// its field definitions, field maps and models, the view it projects with,
+// and the battle's 3D field holder that runs the stage loader on it. The
+// scene cores, the effects and the floors sit below the field, so the class
+// is declared here; the field derives it when it lands and no caller changes.
+// Its bodies are neutral: nothing is read or loaded, there is no field map,
+// no view and no field camera.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/installed.h"
+#include "host/gpu/d3d9_types.h"
+#include "host/gpu/x/d3dx_math.h"
+
+// The field's own records, completed by the field.
+struct SFieldSetting;     // a field definition: camera, perspective, lights, fog
+struct FieldLoadContext;  // what the model loader collects while a map loads
+class CFieldMap;          // a counted field map holding one model
+class CModel;             // a model instance placed in a field
+struct D3DXMESHCONTAINER;
+
+namespace ostrel::graphic {
+struct raw_camera_t;
+}
+
+namespace ostrel::core {
+
+struct _FLDPERS;
+
+// The field work record the battle hands to the stage loader: the field
+// setting to fill, the loader's context, and the list that receives every
+// placed model instance. Any may be null (nothing is kept of that part).
+struct field_work_t {
+  SFieldSetting* setting = nullptr;
+  FieldLoadContext* loader = nullptr;
+  std::vector<std::shared_ptr<CModel>>* objects = nullptr;
+};
+
+// The scene's view record: what the floor overlays project with. The change
+// counter moves whenever the view does.
+struct view_record_t {
+  std::int32_t change_counter = 0;
+  D3DVIEWPORT9 viewport{};
+  D3DXMATRIX view_projection{};
+};
+
+class field3d_t {
+ public:
+  virtual ~field3d_t() = default;
+
+  // ---- field definitions ----
+  // Reads a field-definition keyword file into the setting; 0 when the file
+  // cannot be read.
+  virtual int LoadFieldDefinition(SFieldSetting* /*setting*/, const char* /*path*/) { return 0; }
+  // The setting back to its defaults, then its three view values (default
+  // 20 degrees, 80 and pi/16) set to the given ones.
+  virtual void ResetFieldSetting(SFieldSetting* /*setting*/, float /*angle*/, float /*distance*/, float /*spread*/) {}
+  // The loaded field definition's camera and perspective; false (nothing
+  // written) while there is none.
+  virtual bool FieldSettingCamera(graphic::raw_camera_t& /*camera*/, _FLDPERS& /*perspective*/) { return false; }
+  // Its specular-enable render state; none while there is no definition.
+  virtual std::optional<std::uint32_t> FieldSettingSpecular() { return std::nullopt; }
+
+  // ---- field maps (the scene cores' 3D holder) ----
+  // A new field map (the map's constructor); null while there is no field.
+  virtual std::shared_ptr<CFieldMap> NewFieldMap() { return nullptr; }
+  virtual void AdvanceFieldMap(CFieldMap& /*map*/, double /*dt*/) {}
+  virtual void DrawFieldMap(CFieldMap& /*map*/, const D3DVIEWPORT9& /*viewport*/) {}
+
+  // ---- models ----
+  // Loads a model into the loader's map, placed by the world matrix; null on
+  // failure.
+  virtual std::shared_ptr<CModel> Load(FieldLoadContext* /*loader*/, const char* /*path*/,
+                                       const D3DXMATRIX& /*world*/) {
+    return nullptr;
+  }
+  // The loaded field map of the path (no reference taken), or null.
+  virtual CFieldMap* Find(const char* /*path*/) { return nullptr; }
+  // A new field map loaded from the path with its field definition (one
+  // reference), or null.
+  virtual CFieldMap* LoadFieldModel(const char* /*path*/) { return nullptr; }
+  virtual void AddRef(CFieldMap& /*map*/) {}
+  virtual void Release(CFieldMap& /*map*/) {}  // the map deletes itself at zero
+  // Grows the box over the map's meshes.
+  virtual void ComputeBoundingBox(CFieldMap& /*map*/, D3DXVECTOR3& /*min*/, D3DXVECTOR3& /*max*/) {}
+  virtual void WalkMeshContainers(CFieldMap& /*map*/, const std::function<void(D3DXMESHCONTAINER*)>& /*visit*/) {}
+
+  // ---- the view ----
+  // The current view record; null while there is no 3D view.
+  virtual const view_record_t* ViewRecord() { return nullptr; }
+  // Takes the current viewport and view into the view record.
+  virtual void refresh_view_record() {}
+
+  // ---- the battle's 3D field holder ----
+  // Runs the stage loader on the holder's field map before it returns;
+  // without a field it runs at once on an empty work record.
+  virtual void set_animation(const std::function<void(field_work_t& work)>& loader) {
+    field_work_t work;
+    loader(work);
+  }
+  // The holder's drawing mode (5 for lit stages, else 1).
+  virtual void drawing_mode(std::int32_t /*mode*/) {}
+  // Registers a function that the holder calls after it has rendered,
+  // keeping the one registered before; without a holder that renders it
+  // runs at once.
+  virtual void rendered_function(std::function<void()> function) { function(); }
+};
+
+inline installed_t<field3d_t>& field3d_slot() {
+  static installed_t<field3d_t> slot;
+  return slot;
+}
+// The installed field, or the neutral one.
+inline field3d_t& field3d() { return field3d_slot().get(); }
+
+}  // namespace ostrel::core

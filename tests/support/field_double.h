@@ -1,0 +1,125 @@
+// A recording 3D field for tests: every operation that loads, changes or
+// registers something appends one journal line `op(args)`; the questions
+// (view record, field camera, specular, bounding box) answer from the
+// fields below without a line. Install it with install() (the test main puts
+// the neutral field back after each test).
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/field3d.h"
+#include "core/has_3d.h"
+#include "core/graphic.h"
+
+namespace ostrel::test {
+
+class field_double_t : public core::field3d_t {
+ public:
+  // Makes a double and installs it as the program's field.
+  static std::shared_ptr<field_double_t> install() {
+    auto field = std::make_shared<field_double_t>();
+    core::field3d_slot().install(field);
+    return field;
+  }
+
+  // A field map the double hands out: the callers only pass it back, so it
+  // is a token that is never looked into.
+  CFieldMap* map_token() { return reinterpret_cast<CFieldMap*>(&token_); }
+
+  int LoadFieldDefinition(SFieldSetting*, const char* path) override {
+    journal.push_back("LoadFieldDefinition(" + std::string(path) + ")");
+    return readable && readable(path) ? 1 : 0;
+  }
+  void ResetFieldSetting(SFieldSetting*, float angle, float distance, float spread) override {
+    journal.push_back("ResetFieldSetting(" + number(angle) + ", " + number(distance) + ", " + number(spread) + ")");
+  }
+  bool FieldSettingCamera(graphic::raw_camera_t& out_camera, core::_FLDPERS& out_perspective) override {
+    if (!camera || !perspective) return false;
+    out_camera = *camera;
+    out_perspective = *perspective;
+    return true;
+  }
+  std::optional<std::uint32_t> FieldSettingSpecular() override { return specular; }
+
+  std::shared_ptr<CFieldMap> NewFieldMap() override {
+    journal.push_back("NewFieldMap()");
+    return nullptr;
+  }
+  void AdvanceFieldMap(CFieldMap&, double dt) override { journal.push_back("AdvanceFieldMap(" + number(dt) + ")"); }
+  void DrawFieldMap(CFieldMap&, const D3DVIEWPORT9& v) override {
+    journal.push_back("DrawFieldMap(" + std::to_string(v.Width) + ", " + std::to_string(v.Height) + ")");
+  }
+
+  // Answers a model (a token) unless load_fails says otherwise.
+  std::shared_ptr<CModel> Load(FieldLoadContext*, const char* path, const D3DXMATRIX& world) override {
+    journal.push_back("Load(" + std::string(path) + ", " + number(world._41) + ", " + number(world._42) + ", " +
+                      number(world._43) + ")");
+    if (load_fails && load_fails(path)) return nullptr;
+    return std::shared_ptr<CModel>(std::make_shared<int>(0), reinterpret_cast<CModel*>(&token_));
+  }
+  CFieldMap* Find(const char* path) override {
+    journal.push_back("Find(" + std::string(path) + ")");
+    return cached ? map_token() : nullptr;
+  }
+  CFieldMap* LoadFieldModel(const char* path) override {
+    journal.push_back("LoadFieldModel(" + std::string(path) + ")");
+    return loads ? map_token() : nullptr;
+  }
+  void AddRef(CFieldMap&) override { journal.push_back("AddRef()"); }
+  void Release(CFieldMap&) override { journal.push_back("Release()"); }
+  void ComputeBoundingBox(CFieldMap&, D3DXVECTOR3& min, D3DXVECTOR3& max) override {
+    min = box_min;
+    max = box_max;
+  }
+  void WalkMeshContainers(CFieldMap&, const std::function<void(D3DXMESHCONTAINER*)>& visit) override {
+    journal.push_back("WalkMeshContainers()");
+    for (D3DXMESHCONTAINER* container : containers) visit(container);
+  }
+
+  const core::view_record_t* ViewRecord() override { return view; }
+  void refresh_view_record() override { journal.push_back("refresh_view_record()"); }
+
+  // Runs the loader on the work record below.
+  void set_animation(const std::function<void(core::field_work_t& work)>& loader) override {
+    journal.push_back("set_animation()");
+    loader(work);
+  }
+  void drawing_mode(std::int32_t mode) override { journal.push_back("drawing_mode(" + std::to_string(mode) + ")"); }
+  // Keeps the function for the test to run, as a holder that has not yet
+  // rendered would.
+  void rendered_function(std::function<void()> function) override {
+    journal.push_back("rendered_function()");
+    rendered.push_back(std::move(function));
+  }
+
+  std::vector<std::string> journal;
+  // Answers.
+  std::function<bool(const std::string& path)> readable;    // field definitions read
+  std::function<bool(const std::string& path)> load_fails;  // models that fail
+  bool cached = false;  // Find answers the token
+  bool loads = true;    // LoadFieldModel answers the token
+  D3DXVECTOR3 box_min{0, 0, 0}, box_max{0, 0, 0};
+  std::vector<D3DXMESHCONTAINER*> containers;
+  const core::view_record_t* view = nullptr;
+  std::optional<graphic::raw_camera_t> camera;
+  std::optional<core::_FLDPERS> perspective;
+  std::optional<std::uint32_t> specular;
+  core::field_work_t work;
+  std::vector<std::function<void()>> rendered;
+
+ private:
+  static std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+  }
+  int token_ = 0;
+};
+
+}  // namespace ostrel::test
