@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "scenario/Script.h"
-#include "scenario/ScriptVariables.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 #include "tests/support/log_capture.h"
@@ -45,9 +43,10 @@ class ScriptHost : public ::testing::Test {
   }
 
   void TearDown() override {
-    Script::Shutdown();
+    LuaScript::CloseState();
+    delete g_ScriptManager;
+    g_ScriptManager = nullptr;
     LuaScript::ScriptHooks() = {};
-    Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;
     recorder = nullptr;

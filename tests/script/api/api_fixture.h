@@ -1,6 +1,8 @@
 // A script host whose states carry the script functions.
 #pragma once
 
+#include "scenario/Script.h"
+#include "scenario/ScriptVariables.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/script/script_fixture.h"
 
@@ -9,6 +11,12 @@ namespace script_test {
 class ApiHost : public ScriptHost {
  protected:
   ApiHost() { api_opener_ = &OpenScriptAPI; }
+  // The script functions keep the scenario's variables: they end with the host.
+  void TearDown() override {
+    Script::Shutdown();
+    Script::InitGlobalVar();
+    ScriptHost::TearDown();
+  }
 };
 
 }  // namespace script_test

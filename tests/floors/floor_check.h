@@ -1,0 +1,42 @@
+// The floors check: every include from one area into another runs along an
+// edge the build declares (its solmarch_add_area line), a header's include
+// along a public one (DEPENDS), none runs up a floor, nothing in the game
+// includes tests/, bench/ or fuzz/, and only host/ includes the window, GL,
+// text, network and POSIX headers it wraps. Edges are not transitive: an area
+// that includes another names it, even when an area it names already uses it.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace floors {
+
+struct area_t {
+  int floor = 0;
+  std::string list_file;  // the CMake file of the area's line, from the source root
+};
+
+struct graph_t {
+  std::map<std::string, area_t> areas;  // by folder
+  // (area, used area) -> true for a public edge (DEPENDS), false for a private one.
+  std::map<std::pair<std::string, std::string>, bool> edges;
+};
+
+// Reads the table the configure step writes ("area <folder> <floor> <file>",
+// "uses <folder> <used folder> public|private", "#" comments). False with a
+// reason for a malformed table or an edge to an undeclared area or up a floor.
+bool read_graph(std::istream& in, graph_t& graph, std::string& error);
+
+struct result_t {
+  int files = 0;
+  int breaches = 0;
+};
+
+// Checks every .h, .cpp and .c file below the areas' folders under root;
+// writes one line per breach to out.
+result_t check_tree(const std::filesystem::path& root, const graph_t& graph, std::ostream& out);
+
+}  // namespace floors
