@@ -5,7 +5,6 @@
 
 #include "app/frame.h"
 #include "app/settings.h"
-#include "app/shell_services.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
@@ -16,6 +15,7 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
+#include "settings/preferences.h"
 
 std::vector<CursorRecord> g_CursorTable;
 std::int32_t& g_CursorKind = g_MainSettings.CursorImage;
@@ -115,7 +115,7 @@ void ReleaseCursorImages() {
   g_cursorImage = nullptr;
 }
 
-bool HardwareCursor() { return ShellServices().HWCursor && ShellServices().HWCursor(); }
+bool HardwareCursor() { return ostrel::settings::preferences().HWCursor(); }
 
 bool ClientCursor(POINT& p) {
   if (!GetCursorPos(&p)) return false;

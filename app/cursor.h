@@ -26,7 +26,7 @@ static_assert(sizeof(CursorRecord) == 360);
 extern std::vector<CursorRecord> g_CursorTable;
 // The settings "CursorImage", "CursorAutoMove" and "CursorSpeed", kept with
 // the other main settings. The hardware cursor is the display setting
-// "HWCursor" (the shell's HWCursor service).
+// "HWCursor" of the preferences.
 extern std::int32_t& g_CursorKind;
 extern std::int32_t& g_CursorAutoMove;
 extern std::int32_t& g_CursorSpeed;

@@ -1,11 +1,18 @@
-// The shell's input and cursor services, served by the input object and the
-// cursor.
+// The shell's input and cursor set-up: the cursor table, the input object
+// with its pad, and the scene cores' cursor requests.
 #pragma once
 
-struct shell_services_t;
+#include "host/base/win_types.h"
 
-// Fills the shell's input and cursor entries with the input object and the
-// cursor (the start-up order tests record these entries instead).
-void FillInputShellServices(shell_services_t& shell);
+// Loads the cursor table "mainCursor.dat" (waiting for the archives' index)
+// and limits "CursorImage" to it from above; a table that did not load keeps
+// the kind.
+void LoadCursorTableAndLimitKind();
+// Makes the input object with the wheel setting; releases it with the input layer.
+void InitializeInput();
+void UninitializeInput();
+// Opens a pad by its identity (16 bytes of a device instance, or null) or a
+// controller number (0xFFFFFFFF: none); true when a pad was opened.
+bool OpenPadDevice(HWND window, const BYTE* identity, DWORD index);
 // Gives the scene cores' cursor requests to the cursor.
 void InstallInputServices();

@@ -2,12 +2,14 @@
 
 #include <string>
 
-#include "app/shell_services.h"
+#include "app/information_page.h"
+#include "app/online_services.h"
 #include "base/sys_helpers.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
 #include "platform/files/pak_archive.h"
+#include "settings/preferences.h"
 
 loading_dialog_state_t g_LoadingDialog;
 std::function<bool()> g_ArchivesIndexed = [] { return PakIndexed(); };
@@ -61,13 +63,12 @@ void RegisterLoadingDialogTemplates() {
 
 INT_PTR InfoNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      // Without the information service there is no page to open.
-      if (!ShellServices().InformationPageAddress) ShowWindow(GetDlgItem(hwnd, kInfoPageOpenButton), SW_HIDE);
-      return 1;
+    case WM_INITDIALOG: return 1;
     case WM_COMMAND:
       if (LOWORD(wparam) == kInfoPageOpenButton) {
-        const std::string address = CallOr(ShellServices().InformationPageAddress, std::string());
+        // The address goes to the opener of web pages, so only the service's
+        // page, with the network allowed, goes this way.
+        const std::string address = IsNetworkAllowed() ? InformationPageAddress() : std::string();
         if (!address.empty()) ShellExecuteA(hwnd, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
       }
       return 1;
@@ -81,7 +82,7 @@ HWND CreateDialogFromResource(HWND parent, int index, LPARAM init_param) {
   switch (index) {
     case 0:
       return CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kInfoPageResource), dialog, &InfoNoticeDlgProc, init_param);
-    case 1: return CallOr(ShellServices().CreateMainSettingsPage, static_cast<HWND>(nullptr), dialog, LPARAM{0});
+    case 1: return ostrel::settings::preferences().CreateMainSettingsPage(dialog, LPARAM{0});
     default: return nullptr;
   }
 }
@@ -102,7 +103,7 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       SendMessageA(tab, TCM_SETCURSEL, 0, 0);
       g_LoadingDialog = {};
       show_page(hwnd, 0, 0);
-      Call(ShellServices().DisplayPageProc, hwnd);
+      ostrel::settings::preferences().DisplayPageProc(hwnd);
       SetDlgItemTextA(hwnd, IDOK, loading_text("データを読み込んでいます...").c_str());
       EnableWindow(GetDlgItem(hwnd, IDOK), FALSE);
       g_LoadingDialog.ready_timer = SetTimer(hwnd, kReadyTimer, 100, nullptr);
@@ -132,7 +133,7 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       const int id = LOWORD(wparam);
       g_LoadingDialog.last_command = id;
       if (id == IDOK) {
-        if (CallOr(ShellServices().FullScreenModesEmpty, false)) {
+        if (ostrel::settings::preferences().FullScreenModesEmpty()) {
           if (g_LoadingDialog.current_tab != 1) {
             SendDlgItemMessageA(hwnd, kLoadingTabControl, TCM_SETCURSEL, 1, 0);
             show_page(hwnd, 1, 1);

@@ -41,6 +41,5 @@ int main(int argc, char** argv) {
   if (!parse_options(argc, argv, options)) return 2;
   // The one headless choice: every host family reads it from here on.
   host::set_headless(options.headless);
-  InstallShellServices();
   return RunProgram(options);
 }

@@ -4,9 +4,7 @@
 
 #include "app/information_page.h"
 #include "app/online_ui.h"
-#include "app/screenshot_upload.h"
 #include "app/settings.h"
-#include "app/shell_services.h"
 #include "app/update_check.h"
 #include "app/window_proc.h"
 #include "base/registry_store.h"
@@ -50,13 +48,5 @@ void InstallOnlineServices() {
     return InfoServiceRequest(path, extra, answer);
   };
   hooks.IsLogin = [] { return IsNetworkAllowed() && IsLoggedIn(); };
-
 }
 
-void FillOnlineShellServices(shell_services_t& shell) {
-  shell.RunUpdateCheck = &RunUpdateCheck;
-  shell.UploadDialog = [](HWND owner, const char* path) { ShowScreenshotUpload(owner, path ? path : ""); };
-  // The shell opens this address through the opener of web pages, so only
-  // the service's page goes this way.
-  shell.InformationPageAddress = [] { return IsNetworkAllowed() ? InformationPageAddress() : std::string(); };
-}

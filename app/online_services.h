@@ -23,9 +23,5 @@ std::string ReadUserAccount();
 bool IsLoggedIn();
 void SetLoggedIn(bool logged_in);
 
-// Fills the script functions' network entries and the shell's online
-// entries with these services.
+// Fills the script functions' network entries with these services.
 void InstallOnlineServices();
-// The shell's entries for the update check, the upload and the page address.
-struct shell_services_t;
-void FillOnlineShellServices(shell_services_t& shell);

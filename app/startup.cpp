@@ -21,9 +21,9 @@
 #include "app/safety_notice.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
-#include "app/shell_services.h"
 #include "app/system_info.h"
 #include "app/teardown.h"
+#include "app/update_check.h"
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "battle/rewards/hit_table.h"
@@ -32,6 +32,7 @@
 #include "battle/save/battle_save.h"
 #include "base/log_file.h"
 #include "battle/btSystem.h"
+#include "battle/options.h"
 #include "battle/unit/player_unit.h"
 #include "battle/input/input_hooks.h"
 #include "base/log_print.h"
@@ -57,11 +58,16 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/pak_archive.h"
+#include "platform/input/di_application.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
 #include "scenario/Script.h"
+#include "scenario/scenario_engine.h"
 #include "script/LuaScript.h"
+#include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
+#include "settings/preferences.h"
+#include "system/system_screens.h"
 #include "ui/list_menu.h"
 #include "ui/screen_metrics.h"
 #include "ui/ui_hooks.h"
@@ -141,11 +147,6 @@ void InstallScriptHooks() {
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
-  h.ShowPreferencesDialog = [](int command) {
-    EnableDialogBox(true);
-    Call(ShellServices().ShowPreferencesDialog, command);
-    EnableDialogBox(false);
-  };
   h.HSceneSkip = [] { return g_MainSettings.HSceneSkip; };
 }
 
@@ -178,7 +179,6 @@ void ReadNetworkConsent() {
 // The pad: the stored device first, else the default one.
 void OpenPad() {
   g_PadState = 0;
-  shell_services_t& s = ShellServices();
   const bool enabled = RegReadMainDword("PadEnable", 1) != 0;
   if (!enabled) return;
   bool opened = false;
@@ -189,16 +189,13 @@ void OpenPad() {
       if (size == 4) {
         DWORD index = 0;
         std::memcpy(&index, identity, 4);
-        opened = CallOr(s.DIApplication_SetPadDevice, false, g_MainWindow, static_cast<const BYTE*>(nullptr), index);
+        opened = OpenPadDevice(g_MainWindow, nullptr, index);
       } else if (size == 16) {
-        opened = CallOr(s.DIApplication_SetPadDevice, false, g_MainWindow, static_cast<const BYTE*>(identity),
-                        DWORD{0xFFFFFFFF});
+        opened = OpenPadDevice(g_MainWindow, identity, 0xFFFFFFFF);
       }
     }
   }
-  if (!opened)
-    opened = CallOr(s.DIApplication_SetPadDevice, false, g_MainWindow, static_cast<const BYTE*>(nullptr),
-                    DWORD{0xFFFFFFFF});
+  if (!opened) opened = OpenPadDevice(g_MainWindow, nullptr, 0xFFFFFFFF);
   g_PadState = opened ? 1 : 0;
 }
 
@@ -222,23 +219,23 @@ void ComputeLetterbox() {
 
 // The release sequence: the target of every failed step too.
 void ReleaseSubsystems() {
-  shell_services_t& s = ShellServices();
-  Call(s.ResetScenario);
+  Script::scenario_engine().ResetScenario();
   // Effects still running when the last screen ended go before the devices
   // they draw and sound with.
   DestroyAllEffects();
   Script::Shutdown();
   g_Quitting = true;
-  Call(s.Live2DShutdown);
-  Call(s.ReleaseCursor);
+  Script::scenario_engine().Live2DShutdown();
+  ReleaseCursor();
   GdiplusUninit();
-  Call(s.DIApplication_Uninitialize);
+  UninitializeInput();
   host::ui::shutdown();
   if (g_D3DApplication) {
     g_D3DApplication->Destroy();
     g_D3DApplication = nullptr;
   }
-  Call(s.DirectSound_Release);
+  DestroyMusicWindow();
+  DirectSound::Shutdown();
   if (g_MainMenu) {
     DestroyMenu(g_MainMenu);
     g_MainMenu = nullptr;
@@ -258,28 +255,6 @@ int EndRun(int status, const char* failure = nullptr) {
 }
 
 }  // namespace
-
-void InstallShellServices() {
-  shell_services_t& s = ShellServices();
-  FillOnlineShellServices(s);
-  FillInputShellServices(s);
-  s.DirectSound_Initialize = [] { DirectSound::Initialize(); };
-  s.CreateMusicWindow = [](DWORD device) { CreateMusicWindow(device); };
-  s.PauseMusic = [](bool pause) { PauseMusic(pause); };
-  // The commands' sound effects, once from the sound folder at the effect level.
-  s.PlayOnce = [](const char* name) {
-    const char* path = DataPathA(g_PathTableA, 9, name);
-    DirectSound::PlayOnce(path, ostrel::sound::volume_levels().se - 10000, 0x80, 1.0f);
-  };
-  s.DirectSound_Release = [] {
-    DestroyMusicWindow();
-    DirectSound::Shutdown();
-  };
-  s.CMenu_LoadFramePicture = [](const char* path) { CMenu::SetFrameImages(path); };
-  s.CMenu_NoneBlocking = &CMenu::NoneBlocking;
-  s.CMenu_WindowMessage = &CMenu::WindowMessage;
-  s.CMenu_InitDefaultStyle = &CMenu::InitDefaultStyle;
-}
 
 std::wstring StartupLogFilePath() {
   std::wstring buffer(kDataPathSize, L'\0');
@@ -319,13 +294,13 @@ int RunProgram(const startup_options_t& options) {
   g_MainSettings = main_settings_t{};
   g_MainSettings.EnableImageCache = ImageCacheDefault(system->memory.ullTotalPhys);
   ReadMainSettings(g_MainSettings);
-  Call(ShellServices().LoadBattleOptions);
+  ostrel::battle::read_options();
   ClampVolumes(g_MainSettings);
-  Call(ShellServices().UpdateVolumeLevels);
+  ostrel::settings::preferences().UpdateVolumeLevels();
   g_CaptureFormat = static_cast<DWORD>(g_MainSettings.CaptureFormat);
   ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
   ImageCache::Instance().SetEnabled(g_MainSettings.EnableImageCache != 0);
-  Call(ShellServices().LoadCursorTable);
+  LoadCursorTableAndLimitKind();
   g_DefaultCursorImage = g_MainSettings.CursorImage;
 
   // The online services (update check, upload, information page, the
@@ -333,7 +308,7 @@ int RunProgram(const startup_options_t& options) {
   InstallOnlineServices();
   ReadNetworkConsent();
   if (g_MainSettings.ConnectNetwork && g_MainSettings.AutoUpdate &&
-      CallOr(ShellServices().RunUpdateCheck, 0, static_cast<HWND>(nullptr)) != 0)
+      RunUpdateCheck(nullptr) != 0)
     return EndRun(0);
 
   // The launcher; the game starts when the player says so.
@@ -343,7 +318,7 @@ int RunProgram(const startup_options_t& options) {
   g_SavedScreenWidth = g_ScreenWidth;
   g_SavedScreenHeight = g_ScreenHeight;
   g_BaseTextSize = static_cast<int>(std::min(g_ScreenWidth / 1280.0, g_ScreenHeight / 720.0) * 25);
-  Call(ShellServices().LoadMessageFontSetting);
+  ostrel::settings::preferences().LoadMessageFontSetting();
 
   // From here to the end of the loop the run counts as in progress.
   RegWriteDword("main", "SafetyQuit", 1);
@@ -352,8 +327,8 @@ int RunProgram(const startup_options_t& options) {
   FitWindowToMonitor();
 
   print_log("\r\n[DirectSound]");
-  Call(ShellServices().DirectSound_Initialize);
-  Call(ShellServices().CreateMusicWindow, static_cast<DWORD>(g_MainSettings.MusicDevice));
+  DirectSound::Initialize();
+  CreateMusicWindow(static_cast<DWORD>(g_MainSettings.MusicDevice));
   ostrel::sound::volume_levels().voice_power = g_MainSettings.VoicePower != 0;
 
   print_log("\r\n[Direct3D]");
@@ -378,23 +353,25 @@ int RunProgram(const startup_options_t& options) {
   g_WindowReady = true;
 
   print_log("\r\n[DirectInput]");
-  Call(ShellServices().DIApplication_Initialize);
-  Call(ShellServices().DIApplication_SetMouseDevice, g_MainWindow);
-  Call(ShellServices().DIApplication_SetKeyboardDevice, g_MainWindow);
+  InitializeInput();
+  if (g_DIApplication) {
+    g_DIApplication->SetMouseDevice(g_MainWindow);
+    g_DIApplication->SetKeyboardDevice(g_MainWindow);
+  }
   OpenPad();
 
   if (!GdiplusInit()) {
     print_log("GdiplusInit: %s", "the text rasteriser could not start");
     return EndRun(1, "the text rasteriser could not start");
   }
-  Call(ShellServices().CMenu_LoadFramePicture, DataPathA(g_PathTableA, 18, "frame.png"));
-  Call(ShellServices().CMenu_InitDefaultStyle, g_BaseTextSize);
+  CMenu::SetFrameImages(DataPathA(g_PathTableA, 18, "frame.png"));
+  CMenu::InitDefaultStyle(g_BaseTextSize);
   g_MainSettings.TextureFilterMin = static_cast<std::int32_t>(RegReadMainDword("TextureFilterMin", 1));
   g_MainSettings.TextureFilterMag = static_cast<std::int32_t>(RegReadMainDword("TextureFilterMag", 1));
   ostrel::graphic::set_model_filters(static_cast<std::uint32_t>(g_MainSettings.TextureFilterMin),
                                      static_cast<std::uint32_t>(g_MainSettings.TextureFilterMag));
   ApplyScreenMode();
-  Call(ShellServices().Live2DStartUp);
+  Script::scenario_engine().Live2DStartUp();
 
   // ---- Hook installs (each part's services for the others) ----
   InstallFrameHooks();
@@ -408,13 +385,15 @@ int RunProgram(const startup_options_t& options) {
   ostrel::battle::install_save_hooks();
   ostrel::battle::install_input_services();
   // ---- end of hook installs ----
+  script_api::report_empty(script_api::SystemHooks());
+  report_empty(NetworkHooks());
 
-  Call(ShellServices().InitSaveData);
-  Call(ShellServices().StartScenario, true, false);
-  Call(ShellServices().LoadVoiceSettings);
+  ostrel::system::system_screens().InitSaveData();
+  Script::scenario_engine().StartScenario(true, false);
+  Script::scenario_engine().LoadVoiceSettings();
   RegisterRelease("VoiceSettingsTable", [] {
-    if (const auto* table = CallOr(ShellServices().VoiceSettingsTable, static_cast<const std::map<int, std::string>*>(nullptr)))
-      WriteVoiceSettings(*table, CallOr(ShellServices().VoiceGroupNames, std::vector<std::string>{}));
+    if (const auto* table = Script::scenario_engine().VoiceSettingsTable())
+      WriteVoiceSettings(*table, Script::scenario_engine().VoiceGroupNames());
   });
 
   // The master data the scripts will build on, read from the archives

@@ -23,9 +23,3 @@ std::wstring StartupLogFilePath();
 
 // Runs the program; the process's exit code.
 int RunProgram(const startup_options_t& options);
-
-// Fills the shell's entries for the services that exist (sound, input,
-// online), so
-// the program runs on them; the start-up order tests record these entries
-// instead.
-void InstallShellServices();

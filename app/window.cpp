@@ -6,8 +6,8 @@
 
 #include "app/dialog_mode.h"
 #include "app/frame.h"
+#include "app/cursor.h"
 #include "app/main_menu.h"
-#include "app/shell_services.h"
 #include "app/window_proc.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -17,6 +17,8 @@
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/files/data_path.h"
+#include "platform/input/di_application.h"
+#include "settings/preferences.h"
 
 HMENU g_MainMenu = nullptr;
 int g_BorderlessFullScreen = 0;
@@ -155,7 +157,7 @@ void RestoreWindowRect(int type) {
   SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_FRAMECHANGED);
   ShowWindow(w, SW_SHOWNORMAL);
   SetForegroundWindow(w);
-  Call(ShellServices().LoadDisplaySettings);
+  ostrel::settings::preferences().LoadDisplaySettings();
   if (type == 2 && !framed)
     SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_FRAMECHANGED);
 }
@@ -201,7 +203,7 @@ bool SwitchScreenMode(int type) {
   if (type == 2 && !device_full_screen()) type = 0;
   if (device_full_screen()) {
     if (GetMenu(g_MainWindow)) {
-      Call(ShellServices().SetCursorVisibleState, 1, true);
+      SetCursorVisibleState(1, true);
       SetMenu(g_MainWindow, nullptr);
       DrawMenuBar(g_MainWindow);
       EnableDialogBox(false);
@@ -209,7 +211,7 @@ bool SwitchScreenMode(int type) {
     if (device_full_screen() && !(g_D3DApplication->deviceSupport & 2)) return false;
   }
   if (device_exists() && g_D3DApplication->device->TestCooperativeLevel() == D3DERR_DEVICELOST) return false;
-  Call(ShellServices().DIApplication_SetAcquire, 7, false);
+  if (g_DIApplication) g_DIApplication->SetAcquire(7, false);
   const BOOL windowed_before = g_PresentParameters.Windowed;
   g_PresentParameters.Windowed = type != 1 ? TRUE : FALSE;
   if (type == 2) {
@@ -232,7 +234,7 @@ bool SwitchScreenMode(int type) {
   EnableDialogBox(true);
   EnableDialogBox(false);
   InvalidateRect(nullptr, nullptr, FALSE);
-  if (CallOr(ShellServices().InputExists, false)) PostMessageA(g_MainWindow, kReacquireInputMessage, 0, 0);
+  if (g_DIApplication) PostMessageA(g_MainWindow, kReacquireInputMessage, 0, 0);
   return true;
 }
 
@@ -298,7 +300,9 @@ bool OpenHelpLink(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESU
 
 void ReacquireInputTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   if (!g_Running) return;
-  Call(ShellServices().DIApplication_SetAcquire, 7, true);
-  Call(ShellServices().DIApplication_PollMouseButtons);
+  if (g_DIApplication) {
+    g_DIApplication->SetAcquire(7, true);
+    g_DIApplication->PollMouseButtons();
+  }
   KillTimer(nullptr, id);
 }

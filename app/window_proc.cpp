@@ -6,24 +6,33 @@
 #include <memory>
 #include <thread>
 
+#include "app/cursor.h"
 #include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
 #include "app/frame.h"
 #include "app/main_menu.h"
 #include "app/safety_notice.h"
 #include "app/screenshot.h"
+#include "app/screenshot_upload.h"
 #include "app/settings.h"
-#include "app/shell_services.h"
 #include "app/window.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "core/process.h"
+#include "core/sound/sound.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/files/data_path.h"
+#include "platform/input/di_application.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/Music.h"
+#include "scenario/scenario_engine.h"
+#include "settings/preferences.h"
+#include "system/system_screens.h"
+#include "ui/list_menu.h"
 
 bool g_Closing = false;
 char g_TypedChars[80] = {};
@@ -39,11 +48,19 @@ namespace {
 
 constexpr WPARAM VK_SNAPSHOT_KEY = VK_SNAPSHOT;
 
-shell_services_t& svc() { return ShellServices(); }
+using Script::scenario_engine;
+using ostrel::settings::preferences;
+using ostrel::system::system_screens;
+
 std::string wp_text(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
 
-void play(const char* name) { Call(svc().PlayOnce, name); }
-void poll_mouse_buttons() { Call(svc().DIApplication_PollMouseButtons); }
+// The commands' sound effects, once from the sound folder at the effect level.
+void play(const char* name) {
+  DirectSound::PlayOnce(DataPathA(g_PathTableA, 9, name), ostrel::sound::volume_levels().se - 10000, 0x80, 1.0f);
+}
+void poll_mouse_buttons() {
+  if (g_DIApplication) g_DIApplication->PollMouseButtons();
+}
 
 bool device_record_exists() { return g_D3DApplication != nullptr; }
 
@@ -60,7 +77,7 @@ void activate(HWND hwnd, bool active) {
       g_Running = 1;
       set_safety_pause(0);
     } else {
-      ShowWindow(hwnd, CallOr(svc().DisguiseShowCommand, static_cast<int>(SW_SHOWMINIMIZED), SW_SHOWMINIMIZED));
+      ShowWindow(hwnd, system_screens().DisguiseShowCommand(SW_SHOWMINIMIZED));
     }
   } else if (active) {
     g_Running = 1;
@@ -80,14 +97,14 @@ void activate(HWND hwnd, bool active) {
     g_DialogMode = 1;
   else if (!g_Disguise)
     g_DialogMode = 0;
-  Call(svc().PauseMusic, g_DialogMode != 0);
-  Call(svc().LoopingSounds, g_DialogMode == 0);
+  PauseMusic(g_DialogMode != 0);
+  scenario_engine().LoopingSounds(g_DialogMode == 0);
   if (g_DialogMode) {
-    Call(svc().StopBackVoices);
-    Call(svc().StopVoice);
+    scenario_engine().StopBackVoices();
+    scenario_engine().StopVoice();
   }
-  if (CallOr(svc().InputExists, false)) {
-    Call(svc().DIApplication_SetAcquire, 7, active);
+  if (g_DIApplication) {
+    g_DIApplication->SetAcquire(7, active);
     if (active) poll_mouse_buttons();
   }
 }
@@ -98,11 +115,11 @@ bool save_screenshot(bool offer_upload, HWND hwnd) {
   std::wstring name(kScreenshotNameSize, L'\0');
   const bool saved = SaveScreenshot(name.data());
   if (!offer_upload || !saved) return saved;
-  if (!g_MainSettings.ConnectNetwork || g_UserAccount.empty() || !CallOr(svc().UploadAllowed, false)) return saved;
+  if (!g_MainSettings.ConnectNetwork || g_UserAccount.empty() || !scenario_engine().UploadAllowed()) return saved;
   std::string path;
   host::text::wide_to_cp932(name.c_str(), path);
   EnableDialogBox(true);
-  Call(svc().UploadDialog, hwnd, path.c_str());
+  ShowScreenshotUpload(hwnd, path);
   EnableDialogBox(false);
   return saved;
 }
@@ -129,7 +146,7 @@ void store_capture_format(DWORD format) {
 }
 
 void toggle_disguise_command(HWND hwnd) {
-  Call(svc().ToggleDisguise);
+  system_screens().ToggleDisguise();
   if (!g_Disguise) {
     g_DialogMode = 0;
     CloseImeForWindow(hwnd);
@@ -159,7 +176,7 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (leave_full_screen_first(hwnd)) SendSupportMail(hwnd);
       return def();
     case ID_DISGUISE:
-      if (!g_Disguise && !CallOr(svc().CanDisguise, false)) return def();
+      if (!g_Disguise && !system_screens().CanDisguise()) return def();
       toggle_disguise_command(hwnd);
       return 0;
     case ID_DISGUISE_END:
@@ -167,7 +184,7 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       toggle_disguise_command(hwnd);
       return 0;
     case ID_RESTART:
-      Call(svc().RestartScenario);
+      scenario_engine().RestartScenario();
       return 0;
     case ID_FULLSCREEN_MENU:
       if (g_FullScreenMenu) {
@@ -193,9 +210,9 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (disguised) return def();
   switch (id) {
-    case ID_QUICK_LOAD: Call(svc().OnSaveLoadCommand, ID_LOAD_FIRST, 1, -1); return 0;
-    case ID_QUICK_SAVE: Call(svc().OnSaveLoadCommand, ID_SAVE_FIRST, -1, -1); return 0;
-    case ID_RETURN_TO_TITLE: Call(svc().ConfirmReturnToTitle); return 0;
+    case ID_QUICK_LOAD: system_screens().OnSaveLoadCommand(ID_LOAD_FIRST, 1, -1); return 0;
+    case ID_QUICK_SAVE: system_screens().OnSaveLoadCommand(ID_SAVE_FIRST, -1, -1); return 0;
+    case ID_RETURN_TO_TITLE: system_screens().ConfirmReturnToTitle(); return 0;
     case ID_SCREEN_MODE:
       SaveWindowRect();
       ToggleScreenMode();
@@ -211,20 +228,20 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case ID_FPS_OVERLAY:
       g_FpsOverlay = g_FpsOverlay ? 0 : 1;
       return def();
-    case ID_SKIP: Call(svc().ToggleSkip); return 0;
-    case ID_AUTO: Call(svc().ToggleAuto); return 0;
-    case ID_BACKLOG: Call(svc().BacklogButton); return 0;
-    case ID_SYSTEM_MENU: play(CallOr(svc().OpenSystemMenu, false) ? "se001" : "se003"); return 0;
+    case ID_SKIP: scenario_engine().ToggleSkip(); return 0;
+    case ID_AUTO: scenario_engine().ToggleAuto(); return 0;
+    case ID_BACKLOG: scenario_engine().BacklogButton(); return 0;
+    case ID_SYSTEM_MENU: play(system_screens().OpenSystemMenu() ? "se001" : "se003"); return 0;
     case ID_ABOUT:
       EnableDialogBox(true);
-      Call(svc().ShowAboutDialog);
+      preferences().ShowAboutDialog();
       EnableDialogBox(false);
       poll_mouse_buttons();
       return 0;
     default: break;
   }
   if (id >= ID_PREFERENCES_FIRST && id <= ID_PREFERENCES_LAST) {
-    Call(svc().ShowPreferencesDialog, static_cast<int>(id));
+    preferences().ShowPreferencesDialog(static_cast<int>(id));
     poll_mouse_buttons();
     return 0;
   }
@@ -232,7 +249,7 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (OpenHelpLink(hwnd, message, wparam, lparam, &result)) return result;
   const WORD note = HIWORD(wparam);
   const int mode = note == kSaveLoadPositive ? 1 : note == kSaveLoadNegative ? -1 : 0;
-  Call(svc().OnSaveLoadCommand, static_cast<int>(id), mode, 0);
+  system_screens().OnSaveLoadCommand(static_cast<int>(id), mode, 0);
   return 0;
 }
 
@@ -264,11 +281,10 @@ void build_full_screen_menu() {
 }
 
 void mouse_move(HWND hwnd, LPARAM lparam) {
-  if (CallOr(svc().CursorHasImage, false)) {
-    if (CallOr(svc().HWCursor, false)) {
-      Call(svc().SetCursorVisibleState, 1, true);
-      Call(svc().SetCursorPosition, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
-    }
+  if (CursorHasImage() && preferences().HWCursor()) {
+    SetCursorVisibleState(1, true);
+    if (g_D3DApplication && g_D3DApplication->device)
+      g_D3DApplication->device->SetCursorPosition(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), 0);
   }
   if (g_Windowed || GET_Y_LPARAM(lparam) > 0) return;
   if (GetAsyncKeyState(VK_LBUTTON) || GetAsyncKeyState(VK_RBUTTON)) return;
@@ -320,12 +336,12 @@ bool first_table(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT&
     case WM_ACTIVATEAPP: SendMessageA(hwnd, WM_APP_ACTIVATE, wparam, 0); break;
     case WM_GETMINMAXINFO: result = 0; return true;
     case WM_NCMOUSEMOVE:
-      if (CallOr(svc().HWCursor, false)) Call(svc().SetCursorVisibleState, 0, true);
+      if (preferences().HWCursor()) SetCursorVisibleState(0, true);
       result = 0;
       return true;
     case WM_INPUT:
-      if (CallOr(svc().InputExists, false)) {
-        const LRESULT taken = CallOr(svc().DIApplication_RawInput, LRESULT{0}, hwnd, wparam, lparam);
+      if (g_DIApplication) {
+        const LRESULT taken = g_DIApplication->OnRawInput(reinterpret_cast<HRAWINPUT>(lparam));
         if (taken) {
           result = taken;
           return true;
@@ -372,12 +388,12 @@ bool first_table(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT&
         const int w = want.right - want.left, h = want.bottom - want.top;
         if (now.right - now.left != w || now.bottom - now.top != h)
           SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, w, h, SWP_NOMOVE | SWP_FRAMECHANGED);
-        if (g_Disguise) Call(svc().DisguiseNotify);
+        if (g_Disguise) system_screens().DisguiseNotify();
       }
       break;
     case WM_APP_ACTIVATE: activate(hwnd, wparam != 0); break;
     case WM_APP_REACQUIRE_INPUT:
-      if (CallOr(svc().InputExists, false)) SetTimer(nullptr, 0, 10, &ReacquireInputTimerProc);
+      if (g_DIApplication) SetTimer(nullptr, 0, 10, &ReacquireInputTimerProc);
       result = 0;
       return true;
     case WM_APP_CLOSE_IME:
@@ -402,8 +418,8 @@ void UpdateMenuStates(HMENU popup) {
                 wp_text(windowed ? "フルスクリーンにする" : "ウィンドウ表示にする").c_str());
   ModifyMenuA(g_MainMenu, ID_SCREEN_MODE, MF_BYCOMMAND | MF_STRING, ID_SCREEN_MODE, text);
   auto check = [](UINT id, bool on) { CheckMenuItem(g_MainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
-  check(ID_SKIP, CallOr(svc().SkipMode, false));
-  check(ID_AUTO, CallOr(svc().AutoMode, false));
+  check(ID_SKIP, scenario_engine().SkipMode());
+  check(ID_AUTO, scenario_engine().AutoMode());
   check(ID_DISGUISE, g_Disguise != nullptr);
   check(ID_FORMAT_JPEG, g_CaptureFormat == 1);
   check(ID_FORMAT_PNG, g_CaptureFormat == 3);
@@ -418,45 +434,46 @@ void UpdateMenuStates(HMENU popup) {
   }
   if (bar_popup)
     for (int i = 0; i < GetMenuItemCount(popup); ++i) EnableMenuItem(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
-  const bool blocked = CallOr(svc().IsMessageBoxOpen, false);
-  const bool load_ok = CallOr(svc().LoadAllowed, true);
-  const bool save_ok = CallOr(svc().SaveAllowed, true);
-  const bool save_load_open = CallOr(svc().IsSaveLoadMenuOpen, false);
+  Script::scenario_engine_t& scenario = scenario_engine();
+  ostrel::system::system_screens_t& screens = system_screens();
+  const bool blocked = screens.IsMessageBoxOpen();
+  const bool load_ok = scenario.LoadAllowed();
+  const bool save_ok = scenario.SaveAllowed();
+  const bool save_load_open = screens.IsSaveLoadMenuOpen();
   HMENU file = GetSubMenu(g_MainMenu, 0);
   enable(file, 0, MF_BYPOSITION, load_ok && !save_load_open && !blocked);
   enable(file, 1, MF_BYPOSITION, save_ok && !save_load_open && !blocked);
-  enable(file, 3, MF_BYPOSITION, load_ok && !save_load_open && CallOr(svc().QuickSaveExists, false) && !blocked);
+  enable(file, 3, MF_BYPOSITION, load_ok && !save_load_open && screens.QuickSaveExists() && !blocked);
   enable(file, 4, MF_BYPOSITION, save_ok && !save_load_open && !blocked);
-  enable(file, 6, MF_BYPOSITION, CallOr(svc().TitleAllowed, true) && !blocked);
-  enable(file, 8, MF_BYPOSITION, !CallOr(svc().IsQuitBoxOpen, false));
+  enable(file, 6, MF_BYPOSITION, scenario.TitleAllowed() && !blocked);
+  enable(file, 8, MF_BYPOSITION, !screens.IsQuitBoxOpen());
   const bool script_top = top_process_name() == "Script";
-  const int top_level = CallOr(svc().TopLevelCount, 0);
-  const bool backlog_open = CallOr(svc().BacklogOpen, false);
+  const int top_level = screens.TopLevelCount();
+  const bool backlog_open = scenario.BacklogOpen();
   enable(g_MainMenu, ID_BACKLOG, MF_BYCOMMAND,
-         script_top && top_level == 0 && !save_load_open && !CallOr(svc().ScenarioBusy, false, 1) &&
-             !CallOr(svc().ScenarioBusy, false, 2) && CallOr(svc().BacklogHasEntries, false));
-  enable(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND, CallOr(svc().IsSystemMenuActive, false));
+         script_top && top_level == 0 && !save_load_open && !scenario.ScenarioBusy(1) &&
+             !scenario.ScenarioBusy(2) && scenario.BacklogHasEntries());
+  enable(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND, screens.IsSystemMenuActive());
   enable(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND, !blocked);
-  const bool list_blocks = !CallOr(svc().CMenu_NoneBlocking, true);
-  const bool auto_busy = !script_top || top_level != 0 || save_load_open || CallOr(svc().ScenarioBusy, false, 1) ||
+  const bool list_blocks = !CMenu::NoneBlocking();
+  const bool auto_busy = !script_top || top_level != 0 || save_load_open || scenario.ScenarioBusy(1) ||
                          backlog_open || list_blocks;
-  enable(g_MainMenu, ID_AUTO, MF_BYCOMMAND, CallOr(svc().AutoMode, false) || !auto_busy);
+  enable(g_MainMenu, ID_AUTO, MF_BYCOMMAND, scenario.AutoMode() || !auto_busy);
   enable(g_MainMenu, ID_SKIP, MF_BYCOMMAND,
-         CallOr(svc().SkipMode, false) || !(auto_busy || CallOr(svc().ScenarioBusy, false, 3)));
+         scenario.SkipMode() || !(auto_busy || scenario.ScenarioBusy(3)));
   // Greyed only: the command itself still answers when it may not be used.
-  EnableMenuItem(g_MainMenu, ID_DISGUISE, MF_BYCOMMAND | (CallOr(svc().CanDisguise, false) ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(g_MainMenu, ID_DISGUISE, MF_BYCOMMAND | (screens.CanDisguise() ? MF_ENABLED : MF_GRAYED));
   enable(g_MainMenu, ID_SCREEN_MODE, MF_BYCOMMAND, windowed);
   enable(g_MainMenu, ID_UPLOAD_SCREENSHOT, MF_BYCOMMAND,
-         g_MainSettings.ConnectNetwork && !g_UserAccount.empty() && CallOr(svc().UploadAllowed, false));
-  Call(svc().UpdateSaveMenuTexts, popup);
+         g_MainSettings.ConnectNetwork && !g_UserAccount.empty() && scenario.UploadAllowed());
+  screens.UpdateSaveMenuTexts(popup);
 }
 
 LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (g_Disguise && svc().DisguiseWindowMessage && svc().DisguiseWindowMessage(hwnd, message, wparam, lparam) == 0)
-    return 0;
+  if (g_Disguise && system_screens().DisguiseWindowMessage(hwnd, message, wparam, lparam) == 0) return 0;
   LRESULT result = 0;
   if (first_table(hwnd, message, wparam, lparam, result)) return result;
-  Call(svc().CMenu_WindowMessage, hwnd, message, wparam, lparam);
+  CMenu::WindowMessage(hwnd, message, wparam, lparam);
   if (CProcess* top = GetTopProcess(); top && top->WindowMessage(hwnd, message, wparam, lparam) == 0) return 0;
 
   switch (message) {
@@ -478,7 +495,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_CLOSE:
       if (g_Disguise) {
-        const int answer = CallOr(svc().AskQuit, 2);
+        const int answer = system_screens().AskQuit();
         if (answer == 1) {
           g_Closing = false;
           return 0;
@@ -487,11 +504,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
       if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
-      if (svc().ConfirmQuit)
-        svc().ConfirmQuit();
-      else
-        // Until the system screens ask, a close quits as the confirmed question would.
-        PostMessageA(hwnd, WM_APP_QUIT, 0, 0);
+      system_screens().ConfirmQuit();
       g_Closing = false;
       return 0;
     case WM_KEYDOWN:
@@ -509,7 +522,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYUP:
       if (wparam == VK_SNAPSHOT_KEY) {
         if (GetAsyncKeyState(VK_SHIFT) & 0x8000) {
-          Call(svc().DumpScriptState);
+          scenario_engine().DumpScriptState();
           return 0;
         }
         PostMessageA(hwnd, WM_COMMAND, (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? ID_UPLOAD_SCREENSHOT : ID_SAVE_SCREENSHOT,
@@ -523,7 +536,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_INITMENUPOPUP: UpdateMenuStates(reinterpret_cast<HMENU>(wparam)); return 0;
     case WM_ENTERMENULOOP:
       g_DialogMode = 1;
-      Call(svc().DIApplication_SetAcquire, 7, false);
+      if (g_DIApplication) g_DIApplication->SetAcquire(7, false);
       DrawMenuBar(hwnd);
       return 0;
     case WM_EXITMENULOOP:
@@ -553,7 +566,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_APP_SCREEN_MODE_ERROR: {
       EnableDialogBox(true);
-      const int answer = CallOr(svc().ShowDisplayErrorDialog, 0, static_cast<int>(lparam));
+      const int answer = preferences().ShowDisplayErrorDialog(static_cast<int>(lparam));
       EnableDialogBox(false);
       if (answer == IDNO) PostMessageA(hwnd, WM_APP_QUIT, 0, 0);
       return 0;
@@ -564,7 +577,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (request) {
         request->state = 1;
         EnableDialogBox(true);
-        Call(svc().InputTextDialog, request);
+        scenario_engine().InputTextDialog(request);
         EnableDialogBox(false);
         request->state = 3;
       }

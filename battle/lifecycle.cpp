@@ -42,7 +42,7 @@ void clear_backup() {
 }
 
 bool may_save(const system_t* world) {
-  if (!world) return Script::scenario_engine().save_allowed();
+  if (!world) return Script::scenario_engine().SaveAllowed();
   return !world->save_disabled;
 }
 
@@ -229,7 +229,7 @@ void autosave(bool now, bool refresh, bool with_position) {
   const system_t* world = running_system();
   if (may_save(world)) {
     Script::scenario_engine_t& engine = Script::scenario_engine();
-    const bool allowed = engine.save_allowed();
+    const bool allowed = engine.SaveAllowed();
     std::string position;
     const bool named = with_position && allowed && world;
     if (named && autosave_point) position = *autosave_point;

@@ -5,16 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cursor.h"
-#include "app/shell_services.h"
 #include "fuzz/fuzz_device.h"
 #include "fuzz/fuzz_roots.h"
 #include "host/fs/fs.h"
+#include "settings/preferences.h"
 
 namespace {
+
+// The display setting "HWCursor" as the input asks for it.
+bool g_hardware = false;
+struct fuzz_preferences_t : ostrel::settings::preferences_t {
+  bool HWCursor() override { return g_hardware; }
+};
 
 // A null device and one 64 x 64 sheet "bmp\sheet.png", made once.
 bool SetUpOnce() {
@@ -23,19 +30,16 @@ bool SetUpOnce() {
     const std::string png = fuzz::GreyPng(64);
     if (png.empty() || !host::fs::create_folders(root + "bmp") || !host::fs::replace_file(root + "bmp/sheet.png", png))
       return false;
+    ostrel::settings::preferences_slot().install(std::make_shared<fuzz_preferences_t>());
     return fuzz::MakeNullDevice();
   }();
   return ready;
 }
 
-// The display setting "HWCursor" as the input asks for it.
-bool g_hardware = false;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!SetUpOnce()) __builtin_trap();
-  ShellServices().HWCursor = [] { return g_hardware; };
   SetCursorTable(data, size);
   // Most records name the sheet, so the cell and hotspot checks run.
   for (CursorRecord& r : g_CursorTable)

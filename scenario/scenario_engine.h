@@ -4,11 +4,17 @@
 // engine derives it when it lands; no caller changes.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/installed.h"
+
+// The scripts' text-input request (made and answered by the shell).
+struct INPUTTEXTINFO;
 
 namespace Script {
 
@@ -16,10 +22,67 @@ class scenario_engine_t {
  public:
   virtual ~scenario_engine_t() = default;
 
+  // ---- Start-up and shut-down (the shell) ----
+  virtual void ResetScenario() {}
+  // Start-up calls it once with (true, false).
+  virtual void StartScenario(bool, bool) {}
+  virtual void RestartScenario() {}
+  virtual void Live2DStartUp() {}
+  virtual void Live2DShutdown() {}
+  // The speakers' voice settings: read at start-up, written back at exit.
+  virtual void LoadVoiceSettings() {}
+  // The recorded speaker of each voice group (null when the table was never
+  // used this run) and the voice group names in table order.
+  virtual const std::map<int, std::string>* VoiceSettingsTable() { return nullptr; }
+  virtual std::vector<std::string> VoiceGroupNames() { return {}; }
+  virtual void DumpScriptState() {}
+
+  // ---- Reading modes, backlog and permissions (the window's menus) ----
+  virtual void ToggleSkip() {}
+  virtual void ToggleAuto() {}
+  virtual bool SkipMode() { return false; }
+  virtual bool AutoMode() { return false; }
+  // True when the backlog opened.
+  virtual bool BacklogButton() { return false; }
+  virtual bool BacklogOpen() { return false; }
+  virtual bool BacklogHasEntries() { return false; }
+  // The scenario's system flags the menus read (neutral: allowed; an upload
+  // only when the scenario allows it).
+  virtual bool LoadAllowed() { return true; }
+  virtual bool SaveAllowed() { return true; }
+  virtual bool TitleAllowed() { return true; }
+  virtual bool UploadAllowed() { return false; }
+  // One of the scenario's busy states (1, 2 or 3).
+  virtual bool ScenarioBusy(int /*which*/) { return false; }
+  // Dialog 118 for a text-input request.
+  virtual void InputTextDialog(const std::shared_ptr<INPUTTEXTINFO>& /*request*/) {}
+
+  // ---- Voices and sounds (the shell and the sound script functions) ----
+  // Plays (looping) or stops every looping sound-effect buffer.
+  virtual void LoopingSounds(bool /*play*/) {}
+  virtual void StopBackVoices() {}
+  // Non-zero when the voice started.
+  virtual int PlayVoice(const char* /*voice*/, int /*flag*/) { return 0; }
+  virtual void StopVoice() {}
+  // Seconds of a voice (null: the current one).
+  virtual double GetVoiceTime(const char* /*voice*/) { return 0.0; }
+  virtual void RecordBacklogVoice(const char* /*voice*/) {}
+  virtual bool IsBacklogReplay() { return false; }
+  virtual void SetBackVoiceTimers(double /*timer*/) {}
+  // The replay after a load: whether it runs, and the music request it keeps
+  // for its end (cleared by a stop, its volume changed by _volume).
+  virtual bool IsReplaying() { return false; }
+  virtual void SetReplayMusic(std::int32_t /*track*/, std::uint32_t /*mode*/, std::int32_t /*volume*/) {}
+  virtual void ClearReplayMusic() {}
+  virtual void SetReplayMusicVolume(std::int32_t /*volume*/) {}
+  // The flag that makes the next music request restart the same track.
+  virtual bool MusicForce() { return false; }
+  virtual void ClearMusicForce() {}
+  // The script-variable debug window: refreshed when open.
+  virtual void RefreshVariableWindow() {}
+
   // ---- save points and the save record, as the battle asks for them ----
-  // Whether the game may be saved now (the scenario's save-allowed system
-  // flag). Nothing forbids saving before the engine exists.
-  virtual bool save_allowed() { return true; }
+  // Sets the scenario's save-allowed system flag (read through SaveAllowed).
   virtual void set_save_allowed(bool allowed) { (void)allowed; }
   // Builds the regular save record of the current game state without
   // writing it: the save name ("*" keeps the previous one) and the position

@@ -1,19 +1,53 @@
 // What the shell and the battle ask of the system screens (the system menu,
-// the save and load screens, the title, the message and quit boxes) before
-// they exist: one class whose bodies are neutral (no screen open, nothing
-// saved), reached through system_screens(). The screens derive it when they
-// land; no caller changes.
+// the save and load screens, the title, the message and quit boxes, the
+// screen disguise) before they exist: one class whose bodies are neutral (no
+// screen open, nothing saved, no disguise), reached through system_screens().
+// The screens derive it when they land; no caller changes.
 #pragma once
 
 #include <memory>
 
 #include "base/installed.h"
+#include "base/main_window.h"
+#include "host/base/win_types.h"
+#include "host/win/win.h"
 
 namespace ostrel::system {
 
 class system_screens_t {
  public:
   virtual ~system_screens_t() = default;
+
+  // ---- Save data, the title and the quit question (the window procedure) ----
+  virtual void InitSaveData() {}
+  // A save or load slot command (mode 1 positive, -1 negative, 0 none).
+  virtual void OnSaveLoadCommand(int /*command*/, int /*mode*/, int /*slot*/) {}
+  virtual void ConfirmReturnToTitle() {}
+  // Asks whether to quit; a yes posts the quit request (WM_USER+10) to the
+  // main window. Without the question a close is confirmed at once.
+  virtual void ConfirmQuit() { PostMessageA(g_MainWindow, WM_USER + 10, 0, 0); }
+  // True when the system menu opened.
+  virtual bool OpenSystemMenu() { return false; }
+  virtual bool IsSaveLoadMenuOpen() { return false; }
+  virtual bool IsSystemMenuActive() { return false; }
+  virtual bool IsMessageBoxOpen() { return false; }
+  virtual bool IsQuitBoxOpen() { return false; }
+  virtual bool QuickSaveExists() { return false; }
+  // The load and save slot items' texts of the popup about to open.
+  virtual void UpdateSaveMenuTexts(HMENU /*popup*/) {}
+  // The number of open top-level system screens.
+  virtual int TopLevelCount() { return 0; }
+
+  // ---- The screen disguise (active while g_Disguise is set) ----
+  virtual bool CanDisguise() { return false; }
+  virtual void ToggleDisguise() {}
+  // 1 keep running, 2 close normally, other: quit at once.
+  virtual int AskQuit() { return 2; }
+  // 0 when the disguise consumed the message (the neutral one consumes none).
+  virtual LRESULT DisguiseWindowMessage(HWND, UINT, WPARAM, LPARAM) { return 1; }
+  // The show command to use instead of `show`.
+  virtual int DisguiseShowCommand(int show) { return show; }
+  virtual void DisguiseNotify() {}
 };
 
 inline installed_t<system_screens_t>& system_screens_slot() {

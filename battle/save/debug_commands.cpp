@@ -416,7 +416,7 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
         debug_play(input, "se003");
       } else {
         Script::scenario_engine_t& engine = Script::scenario_engine();
-        const bool allowed = !engine.save_allowed();
+        const bool allowed = !engine.SaveAllowed();
         engine.set_save_allowed(allowed);
         debug_report(world, allowed ? "@SAVE on " : "@SAVE off");
         debug_play(input, allowed ? "se001" : "se002");

@@ -1,4 +1,5 @@
 #include "core/sound/sound.h"
+#include "core/sound/sound_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,15 +63,9 @@ LONG device_pan(float pan) {
   return static_cast<LONG>(std::clamp(std::trunc(kRule * std::log10(1.0 + pan)), -10000.0, 0.0));
 }
 
-int voice_volume(const char* name) {
-  auto& f = sound_seams().GetVoiceVolume;
-  return f ? f(name) : 0;
-}
+int voice_volume(const char* name) { return speaker_volumes().GetVoiceVolume(name); }
 
-std::int32_t draw(std::int32_t lo, std::int32_t hi) {
-  auto& f = sound_seams().uniform_int;
-  return f ? f(lo, hi) : lo;
-}
+std::int32_t draw(std::int32_t lo, std::int32_t hi) { return program_random().uniform_int(lo, hi); }
 
 // ---- The voice table ------------------------------------------------------------------
 
@@ -91,11 +86,6 @@ voice_table_t& voice_table() {
 volume_levels_t& volume_levels() {
   static volume_levels_t levels;
   return levels;
-}
-
-sound_seams_t& sound_seams() {
-  static sound_seams_t seams;
-  return seams;
 }
 
 // ---- buffer_t -------------------------------------------------------------------------------
@@ -329,9 +319,8 @@ volume_scope_t::volume_scope_t(float factor) {
     levels.se = 0;
     levels.voice = 0;
   } else if (factor < 1.0f) {
-    const sound_seams_t& seams = sound_seams();
-    levels.se = seams.GetSoundVolumeLevel ? seams.GetSoundVolumeLevel(factor * 100.0) : 0;
-    levels.voice = seams.GetVoiceVolumeLevel ? seams.GetVoiceVolumeLevel(factor * 100.0) : 0;
+    levels.se = volume_settings().GetSoundVolumeLevel(factor * 100.0);
+    levels.voice = volume_settings().GetVoiceVolumeLevel(factor * 100.0);
   }
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,17 +31,6 @@ struct volume_levels_t {
 };
 volume_levels_t& volume_levels();
 
-// Services of later parts: the speaker's voice volume of the scenario, the
-// volume settings' levels for a percentage, and the draws of the game data's
-// 32-bit engine. An empty entry answers 0.
-struct sound_seams_t {
-  std::function<int(const char* name)> GetVoiceVolume;
-  std::function<int(double percent)> GetSoundVolumeLevel;
-  std::function<int(double percent)> GetVoiceVolumeLevel;
-  // A uniform integer in [lo, hi].
-  std::function<std::int32_t(std::int32_t lo, std::int32_t hi)> uniform_int;
-};
-sound_seams_t& sound_seams();
 
 // One decoded sound, always owned through shared pointers.
 class buffer_t {

@@ -54,15 +54,11 @@ const char* QueryName(std::int32_t n) {
 // The encoders' results are bounded as the scripts always had them.
 constexpr std::size_t kMaxScriptText = 4096;
 
-bool IsLogin() {
-  auto& is_login = NetworkHooks().IsLogin;
-  return is_login && is_login();
-}
+bool IsLogin() { return NetworkHooks().IsLogin(); }
 
 std::string RequestGameServer(const char* path, const char* query) {
   std::string answer;
-  auto& request = NetworkHooks().info_page_url;
-  if (!request || !request(path, query, answer)) return {};
+  if (!NetworkHooks().info_page_url(path, query, answer)) return {};
   return answer;
 }
 
@@ -73,10 +69,7 @@ std::string EncodeBase64Text(const char* text, bool url) {
 
 std::string UrlEncodeText(const char* text) { return text ? UrlEncode(text, kMaxScriptText) : std::string(); }
 
-bool CheckUpdate() {
-  auto& check = NetworkHooks().CheckForUpdate;
-  return check && check();
-}
+bool CheckUpdate() { return NetworkHooks().CheckForUpdate(); }
 
 bool Never() { return false; }
 void SetBattleSkipMode(std::int32_t) {}

@@ -1,6 +1,5 @@
 // The network services that the script functions reach in the program shell,
-// a floor above them; start-up fills the entries. An empty entry answers no:
-// no update, no login, no answer.
+// a floor above them; start-up fills every entry.
 #pragma once
 
 #include <functional>
@@ -17,3 +16,5 @@ struct network_hooks_t {
 };
 
 network_hooks_t& NetworkHooks();
+// Logs one line per empty entry; answers how many are empty.
+int report_empty(const network_hooks_t& hooks);

@@ -40,15 +40,16 @@ void RegisterBattlePopulateFunctions(lua_State* L);
 
 namespace script_api {
 
-// The services of the program shell the system functions reach; start-up
-// fills them. Empty entries answer the neutral value.
+// What the system functions reach of the program shell, a floor above them;
+// start-up fills every entry.
 struct system_hooks_t {
   std::function<bool(int type)> SwitchScreenMode;
   std::function<const char*(const char* key)> FindLoginParam;
-  std::function<void(int command)> ShowPreferencesDialog;
-  // The settings "HSceneSkip" and "AdvEffectEnable" as the program holds them.
+  // The setting "HSceneSkip" as the program holds it.
   std::function<int()> HSceneSkip;
 };
 system_hooks_t& SystemHooks();
+// Logs one line per empty entry; answers how many are empty.
+int report_empty(const system_hooks_t& hooks);
 
 }  // namespace script_api

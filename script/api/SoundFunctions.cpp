@@ -11,45 +11,36 @@
 #include "base/registry_store.h"
 #include "core/core_hooks.h"
 #include "core/sound/sound.h"
+#include "core/sound/sound_services.h"
 #include "core/util/helpers.h"
 #include "host/win/win.h"
 #include "platform/files/data_path.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
 #include "scenario/ScriptVariables.h"
+#include "scenario/scenario_engine.h"
 #include "script/ScriptBinding.h"
-#include "script/api/ScenarioSoundSeam.h"
 #include "script/api/ScriptAPI.h"
-
-script_api::scenario_sound_seam_t& script_api::ScenarioSoundSeam() {
-  static scenario_sound_seam_t seam;
-  return seam;
-}
 
 namespace {
 
 constexpr double kBackVoiceRestart = -2.2250738585072014e-308;
 
-bool Replaying() {
-  auto& f = script_api::ScenarioSoundSeam().IsReplaying;
-  return f && f();
-}
+bool Replaying() { return Script::scenario_engine().IsReplaying(); }
 
 bool SkipMode() { return ostrel::core::core_hooks().skip_mode(); }
 
-void RefreshVariableWindow() {
-  if (auto& f = script_api::ScenarioSoundSeam().RefreshVariableWindow) f();
-}
+void RefreshVariableWindow() { Script::scenario_engine().RefreshVariableWindow(); }
 
 // ---- Music ---------------------------------------------------------------------------------
 
 void PlayMusicCommand(std::int32_t track, std::uint32_t mode, std::int32_t volume) {
-  auto& seam = script_api::ScenarioSoundSeam();
-  const bool force = seam.MusicForce && seam.MusicForce();
-  if (!Replaying() && seam.ClearMusicForce) seam.ClearMusicForce();
+  Script::scenario_engine_t& scenario = Script::scenario_engine();
+  const bool force = scenario.MusicForce();
+  if (!Replaying()) scenario.ClearMusicForce();
   if (track != 0 && track == Script::GetVar("MusicNo") && !force) return;
   if (Replaying()) {
-    if (seam.SetReplayMusic) seam.SetReplayMusic(track, mode, volume);
+    scenario.SetReplayMusic(track, mode, volume);
     Script::SetVar("MusicNo", track);
     return;
   }
@@ -75,7 +66,7 @@ void PlayMusicCommand(std::int32_t track, std::uint32_t mode, std::int32_t volum
 
 void StopMusicCommand() {
   if (Replaying()) {
-    if (auto& f = script_api::ScenarioSoundSeam().ClearReplayMusic) f();
+    Script::scenario_engine().ClearReplayMusic();
     Script::SetVar("MusicNo", 0);
     return;
   }
@@ -86,7 +77,7 @@ void StopMusicCommand() {
 
 void MusicVolumeCommand(std::int32_t volume, double seconds) {
   if (Replaying()) {
-    if (auto& f = script_api::ScenarioSoundSeam().SetReplayMusicVolume) f(volume);
+    Script::scenario_engine().SetReplayMusicVolume(volume);
     return;
   }
   const std::int64_t level = static_cast<std::int64_t>(volume) * ostrel::sound::volume_levels().music / 100;
@@ -178,39 +169,34 @@ void FadeSound(const char* name, std::int32_t volume, double seconds) {
 
 // ---- Voices ---------------------------------------------------------------------------------
 
-void RestartBackVoices() {
-  if (auto& f = script_api::ScenarioSoundSeam().SetBackVoiceTimers) f(kBackVoiceRestart);
-}
+void RestartBackVoices() { Script::scenario_engine().SetBackVoiceTimers(kBackVoiceRestart); }
 
 bool PlayVoiceCommand(const char* voice, bool force) {
-  auto& seam = script_api::ScenarioSoundSeam();
-  if (!(seam.IsBacklogReplay && seam.IsBacklogReplay()) && seam.RecordBacklogVoice) seam.RecordBacklogVoice(voice);
+  Script::scenario_engine_t& scenario = Script::scenario_engine();
+  if (!scenario.IsBacklogReplay()) scenario.RecordBacklogVoice(voice);
   if (Replaying()) return true;
   RestartBackVoices();
-  if (!seam.PlayVoice) return false;
   auto& hooks = ostrel::core::core_hooks();
   const bool unskip = force && hooks.skip_mode();
   if (unskip) hooks.set_skip_mode(false);
-  const int played = seam.PlayVoice(voice, 0);
+  const int played = scenario.PlayVoice(voice, 0);
   if (unskip) hooks.set_skip_mode(true);
   return played != 0;
 }
 
 void StopVoiceCommand() {
-  if (auto& f = script_api::ScenarioSoundSeam().StopVoice) f();
+  Script::scenario_engine().StopVoice();
   RestartBackVoices();
 }
 
 double GetVoiceTimeCommand(script::bind::optional<const char*> voice) {
   const char* v = voice.value_or(nullptr);
   if (v && std::string(v) == "*") v = nullptr;
-  auto& f = script_api::ScenarioSoundSeam().GetVoiceTime;
-  return f ? f(v) : 0.0;
+  return Script::scenario_engine().GetVoiceTime(v);
 }
 
 std::int32_t GetVoiceVolumeCommand(const char* speaker) {
-  auto& f = ostrel::sound::sound_seams().GetVoiceVolume;
-  return f ? f(speaker ? speaker : "") : 0;
+  return ostrel::sound::speaker_volumes().GetVoiceVolume(speaker ? speaker : "");
 }
 
 // {value, weight} pairs, kept until _clearlot.

@@ -4,11 +4,13 @@
 // group, which does nothing here.
 #include <algorithm>
 
+#include "base/installed.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
 #include "host/win/win.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
+#include "settings/preferences.h"
 
 namespace {
 
@@ -37,26 +39,16 @@ std::int32_t GetVersion() {
 }
 bool IsFullScreen() { return !g_Windowed; }
 
-const char* GetLoginParam(const char* key) {
-  const auto& find = script_api::SystemHooks().FindLoginParam;
-  return find && key ? find(key) : nullptr;
-}
+const char* GetLoginParam(const char* key) { return key ? script_api::SystemHooks().FindLoginParam(key) : nullptr; }
 
-bool IsHSceneSkip() {
-  const auto& setting = script_api::SystemHooks().HSceneSkip;
-  return setting ? setting() != 0 : true;
-}
+bool IsHSceneSkip() { return script_api::SystemHooks().HSceneSkip() != 0; }
 
 // The preference page of the menu item "環境設定(&E)...".
-void OpenConfig() {
-  if (const auto& show = script_api::SystemHooks().ShowPreferencesDialog) show(41012);
-}
+void OpenConfig() { ostrel::settings::preferences().ShowPreferencesDialog(41012); }
 
 // Between the framed window and full screen: the switch takes the current
 // window flag (1, full screen, while framed; 0, framed, otherwise).
-void ChangeScreen() {
-  if (const auto& change = script_api::SystemHooks().SwitchScreenMode) change(g_Windowed ? 1 : 0);
-}
+void ChangeScreen() { script_api::SystemHooks().SwitchScreenMode(g_Windowed ? 1 : 0); }
 
 // The program's own quit request (WM_USER + 10) ends at once; WM_CLOSE quits
 // as the player would.
@@ -81,7 +73,13 @@ void ResetImportData() {}
 
 script_api::system_hooks_t& script_api::SystemHooks() {
   static system_hooks_t hooks;
-  return hooks;
+  return ostrel::restorable_table(hooks, +[] { return system_hooks_t{}; });
+}
+
+int script_api::report_empty(const system_hooks_t& h) {
+  return ostrel::report_empty_entries("system_hooks", {{"SwitchScreenMode", static_cast<bool>(h.SwitchScreenMode)},
+                                                       {"FindLoginParam", static_cast<bool>(h.FindLoginParam)},
+                                                       {"HSceneSkip", static_cast<bool>(h.HSceneSkip)}});
 }
 
 void script_api::RegisterSystemFunctions(lua_State* L) {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/shell_services.h"
 #include "base/main_window.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "platform/files/data_path.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/service_doubles.h"
 
 namespace {
 
@@ -40,7 +40,6 @@ HCURSOR Arrow() { return LoadCursorA(nullptr, IDC_ARROW); }
 void ResetCursor(HWND main_window) {
   ReleaseCursor();
   g_CursorTable.clear();
-  ShellServices().HWCursor = nullptr;
   g_CursorKind = 2;
   g_CursorState = 0;
   g_MainWindow = main_window;
@@ -53,8 +52,7 @@ class CursorTest : public ::testing::Test {
     g_MainWindow = nullptr;
     g_CursorKind = 0;
     g_CursorState = 1;
-    ShellServices().HWCursor = nullptr;
-    g_Disguise = nullptr;
+      g_Disguise = nullptr;
     g_Paused = 0;
   }
   void TearDown() override { ResetCursor(saved_window_); }
@@ -156,7 +154,7 @@ TEST_F(CursorImageTest, HardwareCursorShowsItsCellAndHidesForStateZero) {
   r.hotspot[1][0] = 3;
   r.animation[1] = {2, 100};
   UseTable({r});
-  ShellServices().HWCursor = [] { return true; };
+  ostrel::test::preferences_double_t::install()->hardware_cursor = true;
   SetCursorVisibleState(1, true);  // the pointer is over the client area
   EXPECT_EQ(UpdateCursor(0), 1);
   EXPECT_TRUE(DeviceCursorShown());
@@ -193,7 +191,6 @@ TEST_F(CursorDraw, TheSoftwareCursorIsDrawnAtThePointerLessItsHotspot) {
   StartDevice(64, 64);
   if (IsSkipped()) return;
   g_MainWindow = nullptr;
-  ShellServices().HWCursor = nullptr;
   g_Paused = 0;
   g_Disguise = nullptr;
   files_ = std::make_unique<d3d_test::PictureFiles>();

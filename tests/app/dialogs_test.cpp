@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/information_page.h"
 #include "app/loading_dialog.h"
 #include "app/safety_notice.h"
 #include "app/teardown.h"
@@ -15,6 +16,8 @@
 #include "host/text/text.h"
 #include "host/win/headless/headless_win.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/online_settings.h"
+#include "tests/support/service_doubles.h"
 
 namespace shell_test {
 namespace {
@@ -92,9 +95,8 @@ TEST_F(Dialogs, TheStartButtonWaitsForTheIndexing) {
 }
 
 TEST_F(Dialogs, NoFullScreenModesAsksOnTheSettingsTabAndNoKeepsTheDialog) {
-  std::vector<LPARAM> pages;
-  ShellServices().FullScreenModesEmpty = [] { return true; };
-  ShellServices().CreateMainSettingsPage = [&](HWND, LPARAM init) { return pages.push_back(init), nullptr; };
+  auto preferences = ostrel::test::preferences_double_t::install();
+  preferences->full_screen_modes_empty = true;
   host::ui::answerer().push_message_box(IDNO);
   host::ui::answerer().push_dialog_step([](HWND dialog) {
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -105,13 +107,16 @@ TEST_F(Dialogs, NoFullScreenModesAsksOnTheSettingsTabAndNoKeepsTheDialog) {
   });
   EXPECT_FALSE(ShowLoadingDialog());
   // The settings page always gets the creation parameter 0.
-  EXPECT_EQ(pages, std::vector<LPARAM>{0});
+  EXPECT_EQ(preferences->journal(), (std::vector<std::string>{"DisplayPageProc()", "CreateMainSettingsPage(0)"}));
   ASSERT_EQ(host::ui::answerer().asked().size(), 2u);
   EXPECT_EQ(host::ui::answerer().asked()[1].type, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
 }
 
 TEST_F(Dialogs, TheInformationTabOpensThePageInTheBrowser) {
-  ShellServices().InformationPageAddress = [] { return std::string("https://news.vorleskworks.example/"); };
+  test_support::online_settings_t settings;
+  settings.set(true, "", "https://news.vorleskworks.example/", "");
+  const std::string address = InformationPageAddress();
+  ASSERT_EQ(address.rfind("https://news.vorleskworks.example/", 0), 0u) << address;
   g_ArchivesIndexed = [] { return false; };
   host::ui::answerer().push_dialog_step([](HWND dialog) {
     EXPECT_NE(g_LoadingDialog.current_page, nullptr);
@@ -121,7 +126,7 @@ TEST_F(Dialogs, TheInformationTabOpensThePageInTheBrowser) {
     return true;
   });
   EXPECT_FALSE(ShowLoadingDialog());
-  EXPECT_EQ(host::win::headless::opened_urls(), std::vector<std::string>{"https://news.vorleskworks.example/"});
+  EXPECT_EQ(host::win::headless::opened_urls(), std::vector<std::string>{address});
   EXPECT_EQ(g_LoadingDialog.current_page, nullptr);
 }
 

@@ -1,4 +1,4 @@
-// The shell's input and cursor services as start-up uses them: the cursor
+// The shell's input and cursor set-up as start-up uses it: the cursor
 // table with the cursor kind limited to it, and the pad opened by its stored
 // identity or found on its own.
 #include "app/input_setup.h"
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/cursor.h"
-#include "app/shell_services.h"
 #include "base/registry_store.h"
 #include "host/fs/fs.h"
 #include "host/input/headless/headless_input.h"
@@ -21,18 +20,11 @@ namespace {
 
 class InputSetup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = ShellServices();
-    ShellServices() = shell_services_t{};
-    FillInputShellServices(ShellServices());
-    InstallInputServices();
-  }
+  void SetUp() override { InstallInputServices(); }
   void TearDown() override {
     g_CursorTable.clear();
     g_CursorKind = 2;
-    ShellServices() = saved_;
   }
-  shell_services_t saved_;
 };
 
 TEST_F(InputSetup, TheCursorKindIsLimitedToTheTableThatLoaded) {
@@ -58,20 +50,19 @@ TEST_F(InputSetup, TheCursorKindIsLimitedToTheTableThatLoaded) {
       ASSERT_TRUE(host::fs::replace_file(folder + "/mainCursor.dat", std::string(static_cast<std::size_t>(r.bytes), '\0')));
     }
     g_CursorKind = r.kind_before;
-    ShellServices().LoadCursorTable();
+    LoadCursorTableAndLimitKind();
     EXPECT_EQ(g_CursorTable.size(), r.records);
     EXPECT_EQ(g_CursorKind, r.kind);
-    EXPECT_FALSE(ShellServices().CursorHasImage());
+    EXPECT_FALSE(CursorHasImage());
   }
 }
 
 TEST_F(InputSetup, APadOpensByItsStoredIdentityOrOnItsOwn) {
   namespace scripted = host::input::headless;
-  shell_services_t& s = ShellServices();
   // Two twin sticks and a controller; the input layer's shut-down at the end
   // unplugs them.
-  s.DIApplication_Initialize();
-  ASSERT_TRUE(s.InputExists());
+  InitializeInput();
+  ASSERT_NE(g_DIApplication, nullptr);
   scripted::pad_description_t stick;
   stick.controller = false;
   scripted::plug_pad(stick);
@@ -83,18 +74,18 @@ TEST_F(InputSetup, APadOpensByItsStoredIdentityOrOnItsOwn) {
   BYTE identity[16];
   std::memcpy(identity, &second, sizeof identity);
 
-  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, identity, 0xFFFFFFFF));
+  EXPECT_TRUE(OpenPadDevice(nullptr, identity, 0xFFFFFFFF));
   EXPECT_TRUE(g_DIApplication->m_padInstance == second);
-  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, nullptr, 0));  // an XInput user
+  EXPECT_TRUE(OpenPadDevice(nullptr, nullptr, 0));  // an XInput user
   EXPECT_TRUE(g_DIApplication->IsXInputPad());
-  EXPECT_TRUE(s.DIApplication_SetPadDevice(nullptr, nullptr, 0xFFFFFFFF));  // the controller comes first
+  EXPECT_TRUE(OpenPadDevice(nullptr, nullptr, 0xFFFFFFFF));  // the controller comes first
   EXPECT_TRUE(g_DIApplication->IsXInputPad());
   identity[0] ^= 0xFF;  // a pad that is not there
-  EXPECT_FALSE(s.DIApplication_SetPadDevice(nullptr, identity, 0xFFFFFFFF));
+  EXPECT_FALSE(OpenPadDevice(nullptr, identity, 0xFFFFFFFF));
   EXPECT_FALSE(g_DIApplication->HasPad());
 
-  s.DIApplication_Uninitialize();
-  EXPECT_FALSE(s.InputExists());
+  UninitializeInput();
+  EXPECT_EQ(g_DIApplication, nullptr);
   EXPECT_TRUE(host::input::enum_game_controllers().empty());
 }
 

@@ -1,10 +1,12 @@
 // The program shell under test: temp folders for settings, log and data, the
 // headless window layer and dialog answers, the null device, and recording
-// doubles in the shell services (each call appends its name to the trace).
+// doubles of the services not built yet (each call appends `op(args)` to the
+// trace).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,6 @@
 #include "app/frame.h"
 #include "app/frame_hooks.h"
 #include "app/settings.h"
-#include "app/shell_services.h"
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "core/core_hooks.h"
@@ -21,6 +22,7 @@
 #include "host/ui/ui.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
+#include "tests/support/service_doubles.h"
 #include "tests/support/temp_roots.h"
 
 namespace shell_test {
@@ -30,13 +32,11 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     host::win::shutdown();
     host::gpu::set_backend_name("null");
-    saved_services_ = ShellServices();
     saved_frame_hooks_ = FrameHooks();
     saved_core_hooks_ = ostrel::core::core_hooks();
     saved_present_ = g_PresentParameters;
     reset_globals();
     host::ui::answerer().clear();
-    ShellServices() = shell_services_t{};
   }
 
   void TearDown() override {
@@ -47,7 +47,6 @@ class ShellTest : public ::testing::Test {
     if (g_MainMenu) DestroyMenu(g_MainMenu);
     g_MainMenu = nullptr;
     host::win::shutdown();
-    ShellServices() = saved_services_;
     FrameHooks() = saved_frame_hooks_;
     ostrel::core::core_hooks() = saved_core_hooks_;
     g_PresentParameters = saved_present_;
@@ -103,49 +102,23 @@ class ShellTest : public ::testing::Test {
     }
   }
 
-  // Fills every entry the start-up and shut-down sequences call with a
-  // double that records its name.
+  // Records every call of the start-up and shut-down sequences to the
+  // services not built yet, in one trace.
   void record_sequence_services() {
-    shell_services_t& s = ShellServices();
-    auto rec = [this](const char* name) { return [this, name](auto&&...) { trace.push_back(name); }; };
-    s.LoadBattleOptions = rec("LoadBattleOptions");
-    s.UpdateVolumeLevels = rec("UpdateVolumeLevels");
-    s.LoadCursorTable = rec("LoadCursorTable");
-    s.RunUpdateCheck = [this](HWND) { return trace.push_back("RunUpdateCheck"), 0; };
-    s.DisplayPageProc = rec("DisplayPageProc");
-    s.LoadMessageFontSetting = rec("LoadMessageFontSetting");
-    s.LoadDisplaySettings = rec("LoadDisplaySettings");
-    s.DirectSound_Initialize = rec("DirectSound_Initialize");
-    s.CreateMusicWindow = rec("CreateMusicWindow");
-    s.DIApplication_Initialize = rec("DIApplication_Initialize");
-    s.DIApplication_SetMouseDevice = rec("DIApplication_SetMouseDevice");
-    s.DIApplication_SetKeyboardDevice = rec("DIApplication_SetKeyboardDevice");
-    s.DIApplication_SetPadDevice = [this](HWND, const BYTE*, DWORD) {
-      return trace.push_back("DIApplication_SetPadDevice"), true;
-    };
-    s.CMenu_LoadFramePicture = rec("CMenu_LoadFramePicture");
-    s.CMenu_InitDefaultStyle = rec("CMenu_InitDefaultStyle");
-    s.Live2DStartUp = rec("Live2DStartUp");
-    s.InitSaveData = rec("InitSaveData");
-    s.StartScenario = rec("StartScenario");
-    s.LoadVoiceSettings = rec("LoadVoiceSettings");
-    s.ResetScenario = rec("ResetScenario");
-    s.Live2DShutdown = rec("Live2DShutdown");
-    s.ReleaseCursor = rec("ReleaseCursor");
-    s.DIApplication_Uninitialize = rec("DIApplication_Uninitialize");
-    s.DirectSound_Release = rec("DirectSound_Release");
-    s.VoiceSettingsTable = [this]() -> const std::map<int, std::string>* {
-      trace.push_back("VoiceSettingsTable");
-      return nullptr;
-    };
+    scenario = ostrel::test::scenario_engine_double_t::install(shared_trace);
+    screens = ostrel::test::system_screens_double_t::install(shared_trace);
+    preferences = ostrel::test::preferences_double_t::install(shared_trace);
   }
 
   test_support::temp_roots_t roots;
-  std::vector<std::string> trace;
+  std::shared_ptr<std::vector<std::string>> shared_trace = std::make_shared<std::vector<std::string>>();
+  std::vector<std::string>& trace = *shared_trace;
+  std::shared_ptr<ostrel::test::scenario_engine_double_t> scenario;
+  std::shared_ptr<ostrel::test::system_screens_double_t> screens;
+  std::shared_ptr<ostrel::test::preferences_double_t> preferences;
   bool quit = false;
 
  private:
-  shell_services_t saved_services_;
   frame_hooks_t saved_frame_hooks_;
   ostrel::core::core_hooks_t saved_core_hooks_;
   D3DPRESENT_PARAMETERS saved_present_{};

@@ -1,15 +1,23 @@
 // The whole life of the program in this process: start-up in order, the
 // loop, and shut-down in order, with recording doubles for the services of
-// later parts; the crash marker and the safety notice around it.
+// later parts and the devices each finds in place; the crash marker and the
+// safety notice around it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/cursor.h"
 #include "app/startup.h"
 #include "base/registry_store.h"
+#include "battle/options.h"
 #include "host/fs/fs.h"
+#include "platform/input/di_application.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/Music.h"
+#include "script/api/NetworkHooks.h"
+#include "script/api/ScriptAPI.h"
 #include "tests/app/shell_fixture.h"
 
 namespace shell_test {
@@ -30,25 +38,77 @@ startup_options_t two_frames() {
   return o;
 }
 
+// What exists when a service is called, as one trace line: the battle
+// options, the cursor table, the sound device, the music window and the
+// input object.
+std::string devices() {
+  return "devices(sort mode " + std::to_string(ostrel::battle::options::sort_mode) + ", cursors " +
+         std::to_string(g_CursorTable.size()) + (g_DirectSound ? ", sound" : "") + (g_musicWindow ? ", music" : "") +
+         (g_DIApplication ? ", input" : "") + ")";
+}
+
+struct observing_scenario_t : ostrel::test::scenario_engine_double_t {
+  using scenario_engine_double_t::scenario_engine_double_t;
+  void Live2DStartUp() override {
+    scenario_engine_double_t::Live2DStartUp();
+    journal().push_back(devices());
+  }
+  void StartScenario(bool a, bool b) override {
+    scenario_engine_double_t::StartScenario(a, b);
+    marker_during_run = RegReadDwordOr("main", "SafetyQuit");
+  }
+  void ResetScenario() override {
+    scenario_engine_double_t::ResetScenario();
+    journal().push_back(devices());
+  }
+  DWORD marker_during_run = 99;
+};
+
+struct observing_preferences_t : ostrel::test::preferences_double_t {
+  using preferences_double_t::preferences_double_t;
+  void UpdateVolumeLevels() override {
+    preferences_double_t::UpdateVolumeLevels();
+    journal().push_back(devices());
+  }
+  void LoadDisplaySettings() override {
+    preferences_double_t::LoadDisplaySettings();
+    journal().push_back(devices());
+  }
+};
+
 TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   record_sequence_services();
-  DWORD marker_during_run = 99;
-  ShellServices().StartScenario = [&](bool, bool) {
-    trace.push_back("StartScenario");
-    marker_during_run = RegReadDwordOr("main", "SafetyQuit");
-  };
+  auto observed = std::make_shared<observing_scenario_t>(shared_trace);
+  Script::scenario_engine_slot().install(observed);
+  ostrel::settings::preferences_slot().install(std::make_shared<observing_preferences_t>(shared_trace));
+  RegWriteDword("main", "BtlSortMode", 3);
+  const std::string data = roots.root(host::fs::folder_t::data) + "data";
+  ASSERT_TRUE(host::fs::create_folders(data));
+  ASSERT_TRUE(host::fs::replace_file(data + "/mainCursor.dat", std::string(2 * sizeof(CursorRecord), '\0')));
   EXPECT_EQ(RunProgram(two_frames()), 0);
 
+  // The window's activations pause and resume the looping sounds whenever
+  // they come; they are not steps of the sequence.
+  std::erase(trace, "LoopingSounds(true)");
   const std::vector<std::string> expected = {
-      "LoadBattleOptions", "UpdateVolumeLevels", "LoadCursorTable", "RunUpdateCheck", "DisplayPageProc",
-      "LoadMessageFontSetting", "LoadDisplaySettings", "DirectSound_Initialize", "CreateMusicWindow",
-      "DIApplication_Initialize", "DIApplication_SetMouseDevice", "DIApplication_SetKeyboardDevice",
-      "DIApplication_SetPadDevice", "CMenu_LoadFramePicture", "CMenu_InitDefaultStyle", "Live2DStartUp", "InitSaveData", "StartScenario", "LoadVoiceSettings",
-      // shut-down
-      "ResetScenario", "Live2DShutdown", "ReleaseCursor", "DIApplication_Uninitialize", "DirectSound_Release",
+      // The battle options, then the volume levels, then the cursor table.
+      "UpdateVolumeLevels()", "devices(sort mode 3, cursors 0)", "DisplayPageProc()", "LoadMessageFontSetting()",
+      // The window, then the sound, the input and the menus.
+      "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
+      "devices(sort mode 3, cursors 2, sound, music, input)", "InitSaveData()", "StartScenario(true, false)",
+      "LoadVoiceSettings()",
+      // shut-down: the scenario first, then the devices
+      "ResetScenario()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()",
       // the program's objects
-      "VoiceSettingsTable"};
+      "VoiceSettingsTable()"};
   EXPECT_EQ(trace, expected);
+  EXPECT_EQ(devices(), "devices(sort mode 3, cursors 2)");
+  ostrel::battle::options::reset_defaults();
+  g_CursorTable.clear();
+  // Start-up left no entry of the script functions' tables empty.
+  EXPECT_EQ(script_api::report_empty(script_api::SystemHooks()), 0);
+  EXPECT_EQ(report_empty(NetworkHooks()), 0);
+  const DWORD marker_during_run = observed->marker_during_run;
 
   // The crash marker is set while the run is in progress and cleared at its end.
   EXPECT_EQ(marker_during_run, 1u);
@@ -90,7 +150,8 @@ TEST_F(StartupSequence, AnUncleanLastExitShowsTheNoticeAndItsCancelEndsAtOnce) {
   EXPECT_EQ(host::ui::answerer().asked()[0].dialog_id, 116);
   // Nothing else started: no log, no service; the marker stays for next time.
   EXPECT_TRUE(read_log().empty());
-  EXPECT_TRUE(std::find(trace.begin(), trace.end(), "LoadBattleOptions") == trace.end());
+  // Only the release sequence, which ends every run.
+  EXPECT_EQ(trace, (std::vector<std::string>{"ResetScenario()", "Live2DShutdown()"}));
   EXPECT_EQ(RegReadDwordOr("main", "SafetyQuit"), 1u);
   EXPECT_EQ(RegReadDwordOr("main", "PauseInactive"), 1u);
 }
@@ -114,13 +175,15 @@ TEST_F(StartupSequence, CancellingTheLoadingDialogEndsWithoutTheMarker) {
   host::ui::answerer().push_dialog_press(IDCANCEL);
   EXPECT_EQ(RunProgram(two_frames()), 0);
   EXPECT_FALSE(RegValueExists("main", "SafetyQuit"));
-  EXPECT_TRUE(std::find(trace.begin(), trace.end(), "DirectSound_Initialize") == trace.end());
+  EXPECT_TRUE(std::find(trace.begin(), trace.end(), "LoadDisplaySettings()") == trace.end());
+  EXPECT_EQ(g_DirectSound, nullptr);
 }
 
 TEST_F(StartupSequence, TheVoiceSettingsAreWrittenAtExit) {
   const std::map<int, std::string> table = {{0, "Aya"}, {1, ""}, {7, "Nobody"}};
-  ShellServices().VoiceSettingsTable = [&] { return &table; };
-  ShellServices().VoiceGroupNames = [] { return std::vector<std::string>{"AYA", "MOB"}; };
+  auto scenario = ostrel::test::scenario_engine_double_t::install();
+  scenario->voice_settings = &table;
+  scenario->voice_groups = {"AYA", "MOB"};
   EXPECT_EQ(RunProgram(two_frames()), 0);
   char text[16] = {};
   DWORD size = 0;

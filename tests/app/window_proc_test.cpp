@@ -12,9 +12,12 @@
 #include "app/screenshot.h"
 #include "base/registry_store.h"
 #include "core/process.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/Music.h"
 #include "host/text/text.h"
 #include "host/win/headless/headless_win.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/platform/sound/sound_fixture.h"
 
 namespace shell_test {
 namespace {
@@ -22,6 +25,12 @@ namespace {
 std::vector<WORD>* g_commands = nullptr;
 LRESULT command_probe(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_COMMAND && g_commands) g_commands->push_back(LOWORD(w));
+  return DefWindowProcA(h, m, w, l);
+}
+
+std::vector<bool>* g_pauses = nullptr;
+LRESULT music_probe(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_MUSIC_PAUSE && g_pauses) g_pauses->push_back(w != 0);
   return DefWindowProcA(h, m, w, l);
 }
 
@@ -95,30 +104,35 @@ TEST_F(WindowProc, TheAcceleratorTableMapsEveryKeyToItsCommand) {
 }
 
 TEST_F(WindowProc, AltF4AsksTheQuitQuestionAndItsAnswerEndsTheLoop) {
-  int asked = 0;
-  ShellServices().ConfirmQuit = [&] {
-    ++asked;
-    PostMessageA(g_MainWindow, WM_APP_QUIT, 0, 0);
+  struct yes_t : ostrel::test::system_screens_double_t {
+    void ConfirmQuit() override {
+      system_screens_double_t::ConfirmQuit();
+      PostMessageA(g_MainWindow, WM_APP_QUIT, 0, 0);
+    }
   };
+  auto screens = std::make_shared<yes_t>();
+  ostrel::system::system_screens_slot().install(screens);
   key(VK_MENU);
   key(VK_F4);
   drain(accelerators);
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(screens->journal(), std::vector<std::string>{"ConfirmQuit()"});
+  EXPECT_TRUE(quit);
+  EXPECT_FALSE(IsWindow(g_MainWindow));
+}
+
+TEST_F(WindowProc, WithoutTheQuitQuestionACloseQuits) {
+  SendMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+  drain();
   EXPECT_TRUE(quit);
   EXPECT_FALSE(IsWindow(g_MainWindow));
 }
 
 TEST_F(WindowProc, CommandsReachTheirServices) {
-  std::vector<std::string> calls;
-  shell_services_t& s = ShellServices();
-  s.OnSaveLoadCommand = [&](int c, int mode, int slot) {
-    calls.push_back("save_load " + std::to_string(c) + " " + std::to_string(mode) + " " + std::to_string(slot));
-  };
-  s.ToggleSkip = [&] { calls.push_back("skip"); };
-  s.BacklogButton = [&] { return calls.push_back("backlog"), true; };
-  s.OpenSystemMenu = [&] { return calls.push_back("system menu"), false; };
-  s.PlayOnce = [&](const char* name) { calls.push_back(name); };
-  s.ShowPreferencesDialog = [&](int c) { calls.push_back("preferences " + std::to_string(c)); };
+  record_sequence_services();
+  // The system menu's sound: the only sound file there is.
+  ASSERT_EQ(DirectSound::Initialize(), S_OK);
+  sound_test::WriteAll(roots.root(host::fs::folder_t::data) + "sound/se003.wav",
+                       sound_test::WavBytes(std::vector<std::int16_t>(4410, 1000)));
   command(ID_QUICK_LOAD);
   command(ID_QUICK_SAVE);
   command(ID_SKIP);
@@ -127,10 +141,15 @@ TEST_F(WindowProc, CommandsReachTheirServices) {
   command(41013);
   command(40403, kSaveLoadPositive);
   command(40205, kSaveLoadNegative);
+  const std::size_t playing = g_DirectSound->m_buffers.size();
   command(40250);
-  EXPECT_EQ(calls, (std::vector<std::string>{"save_load 40200 1 -1", "save_load 40400 -1 -1", "skip", "backlog",
-                                             "system menu", "se003", "preferences 41013", "save_load 40403 1 0",
-                                             "save_load 40205 -1 0", "save_load 40250 0 0"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"OnSaveLoadCommand(40200, 1, -1)", "OnSaveLoadCommand(40400, -1, -1)",
+                                             "ToggleSkip()", "BacklogButton()", "OpenSystemMenu()",
+                                             "ShowPreferencesDialog(41013)", "OnSaveLoadCommand(40403, 1, 0)",
+                                             "OnSaveLoadCommand(40205, -1, 0)", "OnSaveLoadCommand(40250, 0, 0)"}));
+  // The system menu did not open: "se003" plays.
+  EXPECT_EQ(playing, 1u);
+  DirectSound::Shutdown();
 }
 
 TEST_F(WindowProc, CaptureFormatAndBattleTextAreStored) {
@@ -157,10 +176,10 @@ TEST_F(WindowProc, CaptureFormatAndBattleTextAreStored) {
 }
 
 TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
-  bool load_allowed = false;
-  ShellServices().LoadAllowed = [&] { return load_allowed; };
-  ShellServices().QuickSaveExists = [] { return true; };
-  ShellServices().SkipMode = [] { return true; };
+  record_sequence_services();
+  scenario->load_allowed = false;
+  screens->quick_save_exists = true;
+  scenario->skip_mode = true;
   HMENU file = GetSubMenu(g_MainMenu, 0);
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_EQ(item_text(ID_SCREEN_MODE), "フルスクリーンにする\tAlt+Enter");
@@ -173,11 +192,11 @@ TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
   // Without a system menu to open, its item is greyed.
   EXPECT_TRUE(greyed(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND));
 
-  load_allowed = true;
-  ShellServices().IsMessageBoxOpen = [] { return true; };
+  scenario->load_allowed = true;
+  screens->message_box_open = true;
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_TRUE(greyed(file, 0, MF_BYPOSITION));
-  ShellServices().IsMessageBoxOpen = nullptr;
+  screens->message_box_open = false;
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_FALSE(greyed(file, 0, MF_BYPOSITION));
 
@@ -209,8 +228,14 @@ TEST_F(WindowProc, PauseFreezesAndSpaceRunsOneFixedStep) {
 }
 
 TEST_F(WindowProc, AVisibleFramedWindowRunsInTheBackgroundUnlessPauseInactive) {
+  // The music window as the pauses reach it.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &music_probe;
+  wc.lpszClassName = "music_probe";
+  RegisterClassA(&wc);
+  g_musicWindow = CreateWindowExA(0, "music_probe", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   std::vector<bool> music;
-  ShellServices().PauseMusic = [&](bool pause) { music.push_back(pause); };
+  g_pauses = &music;
   SendMessageA(g_MainWindow, WM_APP_ACTIVATE, 0, 0);
   EXPECT_EQ(g_Running, 1);
   EXPECT_EQ(RegReadDwordOr("main", "SafetyPause"), 1u);
@@ -223,6 +248,9 @@ TEST_F(WindowProc, AVisibleFramedWindowRunsInTheBackgroundUnlessPauseInactive) {
   EXPECT_EQ(g_Running, 1);
   EXPECT_EQ(g_DialogMode, 0);
   EXPECT_EQ(music, (std::vector<bool>{false, true, false}));
+  DestroyWindow(g_musicWindow);
+  g_musicWindow = nullptr;
+  g_pauses = nullptr;
 }
 
 TEST_F(WindowProc, AMessageBoxRequestQuitsOnItsQuitAnswer) {
@@ -302,17 +330,21 @@ TEST_F(WindowProc, AFailedSwitchGoesBackAndShowsTheErrorDialog) {
   EXPECT_EQ(g_ScreenModeRequest, 1);
   held->Release();
 
-  std::vector<int> shown;
-  ShellServices().ShowDisplayErrorDialog = [&](int type) {
-    EXPECT_EQ(g_DialogMode, 1);
-    shown.push_back(type);
-    return IDNO;
+  struct display_error_t : ostrel::test::preferences_double_t {
+    int ShowDisplayErrorDialog(int type) override {
+      EXPECT_EQ(g_DialogMode, 1);
+      return preferences_double_t::ShowDisplayErrorDialog(type);
+    }
   };
+  auto preferences = std::make_shared<display_error_t>();
+  preferences->display_error_answer = IDNO;
+  ostrel::settings::preferences_slot().install(preferences);
   FrameHooks().switch_screen_mode = &SwitchScreenMode;
   RunFrame(true);
   EXPECT_EQ(g_ScreenModeRequest, 0);
   drain();
-  EXPECT_EQ(shown, std::vector<int>{0});
+  // The retry lays the window out anew before the error is shown.
+  EXPECT_EQ(preferences->journal(), (std::vector<std::string>{"LoadDisplaySettings()", "ShowDisplayErrorDialog(0)"}));
   // "ゲームを終了" quits.
   EXPECT_TRUE(quit);
 }

@@ -14,7 +14,7 @@ namespace battle_test {
 
 class scenario_engine_double_t : public Script::scenario_engine_t {
  public:
-  bool save_allowed() override { return allowed; }
+  bool SaveAllowed() override { return allowed; }
   void set_save_allowed(bool value) override {
     allowed = value;
     journal.push_back(value ? "set_save_allowed(true)" : "set_save_allowed(false)");

@@ -4,9 +4,11 @@
 #include "core/sound/sound.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/sound/sound_services.h"
 #include "platform/sound/attenuation.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/log_capture.h"
@@ -17,6 +19,28 @@ namespace {
 using ostrel::sound::keep_list_t;
 using ostrel::sound::voice_key_t;
 
+// The speakers' volumes and the engine's draws as the test sets them, each
+// question recorded.
+struct speakers_double_t : ostrel::sound::speaker_volumes_t {
+  int GetVoiceVolume(const char* name) override {
+    asked.push_back(name);
+    return volume;
+  }
+  int volume = 100;
+  std::vector<std::string> asked;
+};
+struct random_double_t : ostrel::sound::program_random_t {
+  std::int32_t uniform_int(std::int32_t lo, std::int32_t hi) override {
+    asked.push_back({lo, hi});
+    if (draws.empty()) return lo;
+    const std::int32_t d = draws.front();
+    draws.erase(draws.begin());
+    return d;
+  }
+  std::vector<std::int32_t> draws;
+  std::vector<std::pair<std::int32_t, std::int32_t>> asked;
+};
+
 class SoundPlayback : public SoundDevice {
  protected:
   void SetUp() override {
@@ -24,26 +48,14 @@ class SoundPlayback : public SoundDevice {
     ostrel::sound::clear_cache();
     ostrel::sound::release_voice_table();
     saved_levels_ = ostrel::sound::volume_levels();
-    saved_seams_ = ostrel::sound::sound_seams();
     ostrel::sound::volume_levels() = {};
-    auto& seams = ostrel::sound::sound_seams();
-    seams.GetVoiceVolume = [this](const char* name) {
-      voice_volume_asked_.push_back(name);
-      return voice_volume_;
-    };
-    seams.uniform_int = [this](std::int32_t lo, std::int32_t hi) {
-      draws_asked_.push_back({lo, hi});
-      if (draws_.empty()) return lo;
-      const std::int32_t d = draws_.front();
-      draws_.erase(draws_.begin());
-      return d;
-    };
+    ostrel::sound::speaker_volumes_slot().install(speakers_);
+    ostrel::sound::program_random_slot().install(random_);
   }
   void TearDown() override {
     ostrel::sound::clear_cache();
     ostrel::sound::release_voice_table();
     ostrel::sound::volume_levels() = saved_levels_;
-    ostrel::sound::sound_seams() = saved_seams_;
     SoundDevice::TearDown();
   }
 
@@ -73,12 +85,13 @@ class SoundPlayback : public SoundDevice {
     return {g_DirectSound->m_buffers.begin(), g_DirectSound->m_buffers.end()};
   }
 
-  int voice_volume_ = 100;
-  std::vector<std::string> voice_volume_asked_;
-  std::vector<std::int32_t> draws_;
-  std::vector<std::pair<std::int32_t, std::int32_t>> draws_asked_;
+  std::shared_ptr<speakers_double_t> speakers_ = std::make_shared<speakers_double_t>();
+  std::shared_ptr<random_double_t> random_ = std::make_shared<random_double_t>();
+  int& voice_volume_ = speakers_->volume;
+  std::vector<std::string>& voice_volume_asked_ = speakers_->asked;
+  std::vector<std::int32_t>& draws_ = random_->draws;
+  std::vector<std::pair<std::int32_t, std::int32_t>>& draws_asked_ = random_->asked;
   ostrel::sound::volume_levels_t saved_levels_;
-  ostrel::sound::sound_seams_t saved_seams_;
 };
 
 TEST_F(SoundPlayback, NamesDifferingInCaseShareOneDecodedSound) {
@@ -257,9 +270,11 @@ TEST_F(SoundPlayback, AlternativesAreDrawnSecondFirst) {
 }
 
 TEST_F(SoundPlayback, VolumeScopeScalesAndRestoresTheLevels) {
-  auto& seams = ostrel::sound::sound_seams();
-  seams.GetSoundVolumeLevel = [](double p) { return static_cast<int>(p * 10); };
-  seams.GetVoiceVolumeLevel = [](double p) { return static_cast<int>(p * 20); };
+  struct levels_double_t : ostrel::sound::volume_settings_t {
+    int GetSoundVolumeLevel(double p) override { return static_cast<int>(p * 10); }
+    int GetVoiceVolumeLevel(double p) override { return static_cast<int>(p * 20); }
+  };
+  ostrel::sound::volume_settings_slot().install(std::make_shared<levels_double_t>());
   auto& levels = ostrel::sound::volume_levels();
   levels.se = 9000;
   levels.voice = 8000;

@@ -1,35 +1,38 @@
 // The network script functions, driven from Lua: the encoders, and the
-// requests that reach the loopback server through the shell's services.
-#include "app/online_services.h"
-#include "app/online_ui.h"
-#include "app/shell_services.h"
-#include "platform/net/url_encoding.h"
+// requests that reach the shell's network services (doubles here: the
+// services themselves are tested with the shell).
+#include <string>
+#include <vector>
+
 #include "script/api/NetworkHooks.h"
 #include "tests/script/api/api_fixture.h"
-#include "tests/support/https_server.h"
-#include "tests/support/online_settings.h"
-#include "tests/support/temp_roots.h"
 
 namespace script_test {
 namespace {
 
-using test_support::http_answer_t;
-using test_support::http_request_t;
-using test_support::https_server_t;
-
 class NetworkFunctions : public ApiHost {
  protected:
-  void TearDown() override {
-    NetworkHooks() = {};
-    OnlineUi() = {};
-    ShellServices().RunUpdateCheck = nullptr;
-    ShellServices().UploadDialog = nullptr;
-    ShellServices().InformationPageAddress = nullptr;
-    SetLoggedIn(false);
-    ApiHost::TearDown();
+  // Services that answer no, recording every request.
+  void SetUp() override {
+    ApiHost::SetUp();
+    network_hooks_t& hooks = NetworkHooks();
+    hooks.CheckForUpdate = [this] {
+      asked.push_back("CheckForUpdate");
+      return update;
+    };
+    hooks.info_page_url = [this](const char* path, const char* extra, std::string& text) {
+      asked.push_back(std::string("info_page_url(") + path + ", " + extra + ")");
+      if (!answer) return false;
+      text = answer;
+      return true;
+    };
+    hooks.IsLogin = [this] { return logged_in; };
   }
 
-  test_support::online_settings_t settings;
+  std::vector<std::string> asked;
+  bool update = false;
+  bool logged_in = false;
+  const char* answer = nullptr;
 };
 
 TEST_F(NetworkFunctions, Encoders) {
@@ -57,65 +60,21 @@ TEST_F(NetworkFunctions, Encoders) {
   EXPECT_NE(Eval("return _UrlEncode()").find("argument #1 is '[no object]'"), std::string::npos);
 }
 
-TEST_F(NetworkFunctions, WithoutTheShellsServicesNothingAnswers) {
+TEST_F(NetworkFunctions, ServicesThatAnswerNoGiveNoAndTheEmptyText) {
   EXPECT_EQ(Eval("return IsLogin()"), "false");
   EXPECT_EQ(Eval("return CheckUpdate()"), "false");
   EXPECT_EQ(Eval("return _RequestGameServer('news.php', 'x=1')"), "");
+  EXPECT_EQ(asked, (std::vector<std::string>{"CheckForUpdate", "info_page_url(news.php, x=1)"}));
 }
 
-TEST_F(NetworkFunctions, RequestsReachTheServiceWithTheAccountInTheirBody) {
-  test_support::temp_roots_t roots;
-  https_server_t server([](const http_request_t& r) {
-    http_answer_t a;
-    if (r.target.rfind("/update", 0) == 0) a.body = "101\nname=X\n";
-    else a.body = "news for " + r.target;
-    return a;
-  });
-  ASSERT_TRUE(server.ok());
-  InstallOnlineServices();
-  settings.set(true, server.url("/update"), server.url("/info/"), "player:secret");
-
-  const std::string answer = Eval("return _RequestGameServer('news.php', 'page=2')");
-  EXPECT_EQ(answer.rfind("news for /info/solmarch_21/news.php?product=solmarch_21&type=", 0), 0u) << answer;
-  EXPECT_NE(answer.find("&page=2"), std::string::npos);
-  EXPECT_EQ(Eval("return CheckUpdate()"), "true");
-  ASSERT_EQ(server.requests().size(), 2u);
-  const http_request_t info = server.requests()[0];
-  EXPECT_EQ(info.method, "POST");
-  EXPECT_EQ(info.body, "account=" + UrlEncode(EncodeBase64("player:secret", 13, false)));
-  for (const http_request_t& r : server.requests()) EXPECT_EQ(r.target.find("account"), std::string::npos);
-
-  // Login comes from the account's login test; consent is needed as well.
-  EXPECT_EQ(Eval("return IsLogin()"), "false");
-  SetLoggedIn(true);
+TEST_F(NetworkFunctions, RequestsGiveTheServicesAnswers) {
+  update = true;
+  logged_in = true;
+  answer = "news for page 2";
   EXPECT_EQ(Eval("return IsLogin()"), "true");
-  settings.set(false, server.url("/update"), server.url("/info/"), "player:secret");
-  EXPECT_EQ(Eval("return IsLogin()"), "false");
-  // Without consent, without an account or without an address nothing is sent.
-  EXPECT_EQ(Eval("return _RequestGameServer('news.php', '')"), "");
-  settings.set(true, server.url("/update"), server.url("/info/"), "");
-  EXPECT_EQ(Eval("return _RequestGameServer('news.php', '')"), "");
-  settings.set(true, "", "", "player:secret");
-  EXPECT_EQ(Eval("return _RequestGameServer('news.php', '')"), "");
-  EXPECT_EQ(Eval("return CheckUpdate()"), "false");
-  EXPECT_EQ(server.requests().size(), 2u);
-}
-
-TEST_F(NetworkFunctions, AServiceThatFailsGivesTheEmptyText) {
-  test_support::temp_roots_t roots;
-  https_server_t server([](const http_request_t& r) {
-    http_answer_t a;
-    a.status = r.target.find("gone") != std::string::npos ? 404 : 200;
-    a.body = std::string(r.target.find("big") != std::string::npos ? 5000 : 10, 'x');
-    return a;
-  });
-  ASSERT_TRUE(server.ok());
-  InstallOnlineServices();
-  settings.set(true, server.url("/gone"), server.url("/info/"), "player");
-  EXPECT_EQ(Eval("return _RequestGameServer('gone.php', '')"), "");
-  EXPECT_EQ(Eval("return _RequestGameServer('big.php', '')"), "");
-  EXPECT_EQ(Eval("return _RequestGameServer('ok.php', '')"), "xxxxxxxxxx");
-  EXPECT_EQ(Eval("return CheckUpdate()"), "false");
+  EXPECT_EQ(Eval("return CheckUpdate()"), "true");
+  EXPECT_EQ(Eval("return _RequestGameServer('news.php', 'page=2')"), "news for page 2");
+  EXPECT_EQ(asked, (std::vector<std::string>{"CheckForUpdate", "info_page_url(news.php, page=2)"}));
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 // The music, sound and voice script functions, driven from Lua over a sound
 // device on a headless message layer and a streaming music window.
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/sound/sound.h"
+#include "core/sound/sound_services.h"
 #include "host/fs/fs.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "platform/sound/Music.h"
 #include "platform/sound/attenuation.h"
-#include "script/api/ScenarioSoundSeam.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/script/api/api_fixture.h"
+#include "tests/support/service_doubles.h"
 
 namespace script_test {
 namespace {
@@ -48,8 +52,6 @@ class SoundFunctions : public ApiHost {
     g_MainWindow = nullptr;
     host::win::shutdown();
     ostrel::sound::volume_levels() = {};
-    script_api::ScenarioSoundSeam() = {};
-    ostrel::sound::sound_seams() = {};
     ApiHost::TearDown();
   }
 
@@ -89,15 +91,12 @@ TEST_F(SoundFunctions, MusicPlaysByTrackNumberOnce) {
   EXPECT_EQ(Listed().front()->m_number, number);
   EXPECT_EQ(GetMusicLevel(), 4000);
   // A replay only records the request.
-  std::vector<int> recorded;
-  script_api::ScenarioSoundSeam().IsReplaying = [] { return true; };
-  script_api::ScenarioSoundSeam().SetReplayMusic = [&](std::int32_t t, std::uint32_t, std::int32_t) {
-    recorded.push_back(t);
-  };
+  auto scenario = ostrel::test::scenario_engine_double_t::install();
+  scenario->replaying = true;
   EXPECT_EQ(Eval("_playmusic(4, 1, 100); return GetVar('MusicNo')"), "4");
-  EXPECT_EQ(recorded, std::vector<int>{4});
+  EXPECT_EQ(scenario->journal(), std::vector<std::string>{"SetReplayMusic(4, 1, 100)"});
   EXPECT_EQ(Listed().front()->m_number, number);
-  script_api::ScenarioSoundSeam().IsReplaying = nullptr;
+  scenario->replaying = false;
   EXPECT_EQ(Eval("_playmusic(0, 1, 100); return GetVar('MusicNo')"), "0");
   EXPECT_TRUE(Listed().empty());
 }
@@ -150,30 +149,32 @@ TEST_F(SoundFunctions, NamedSoundsLoopUntilStoppedAndUnnamedOnesPlayOnce) {
 }
 
 TEST_F(SoundFunctions, VoicesGoThroughTheScenario) {
-  std::vector<std::string> calls;
-  auto& seam = script_api::ScenarioSoundSeam();
-  seam.RecordBacklogVoice = [&](const char* v) { calls.push_back(std::string("backlog ") + v); };
-  seam.SetBackVoiceTimers = [&](double t) { calls.push_back(t < 0 ? "back restart" : "back ?"); };
-  seam.PlayVoice = [&](const char* v, int) {
-    calls.push_back(std::string("play ") + v);
-    return std::string(v) == "ok" ? 1 : 0;
+  // A speaker with nothing configured speaks at full volume.
+  EXPECT_EQ(Eval("return _getvoicevolume('hero')"), "100");
+  auto scenario = ostrel::test::scenario_engine_double_t::install();
+  scenario->played["ok"] = true;
+  scenario->voice_time = 2.5;
+  scenario->current_voice_time = 1.25;
+  struct speakers_t : ostrel::sound::speaker_volumes_t {
+    int GetVoiceVolume(const char* name) override { return name[0] == '_' ? 100 : 40; }
   };
-  seam.StopVoice = [&] { calls.push_back("stop"); };
-  seam.GetVoiceTime = [&](const char* v) { return v ? 2.5 : 1.25; };
-  ostrel::sound::sound_seams().GetVoiceVolume = [](const char* name) { return name[0] == '_' ? 100 : 40; };
+  ostrel::sound::speaker_volumes_slot().install(std::make_shared<speakers_t>());
   EXPECT_EQ(Eval("return _playvoice('ok', false)"), "true");
   EXPECT_EQ(Eval("return _playvoice('missing', false)"), "false");
   Eval("_stopvoice()");
-  const std::vector<std::string> expected = {"backlog ok",      "back restart", "play ok", "backlog missing",
-                                             "back restart",    "play missing", "stop",    "back restart"};
-  EXPECT_EQ(calls, expected);
+  // The back voices restart with the smallest negative timer.
+  const std::string restart = "SetBackVoiceTimers(" + std::to_string(-2.2250738585072014e-308) + ")";
+  const std::vector<std::string> expected = {"RecordBacklogVoice(ok)",      restart, "PlayVoice(ok, 0)",
+                                             "RecordBacklogVoice(missing)", restart, "PlayVoice(missing, 0)",
+                                             "StopVoice()",                 restart};
+  EXPECT_EQ(scenario->journal(), expected);
   EXPECT_EQ(Eval("return _getvoicetime('v01') .. ',' .. _getvoicetime('*') .. ',' .. _getvoicetime()"),
             "2.5,1.25,1.25");
   EXPECT_EQ(Eval("return _getvoicevolume('hero') .. ',' .. _getvoicevolume('_sys')"), "40,100");
-  seam.IsReplaying = [] { return true; };
-  calls.clear();
+  scenario->replaying = true;
+  scenario->journal().clear();
   EXPECT_EQ(Eval("return _playvoice('missing', false)"), "true");
-  EXPECT_EQ(calls, std::vector<std::string>{"backlog missing"});
+  EXPECT_EQ(scenario->journal(), std::vector<std::string>{"RecordBacklogVoice(missing)"});
 }
 
 TEST_F(SoundFunctions, ArgumentsAreChecked) {

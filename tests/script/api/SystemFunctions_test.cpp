@@ -8,6 +8,7 @@
 #include "host/win/win.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/script/api/api_fixture.h"
+#include "tests/support/service_doubles.h"
 
 namespace script_test {
 namespace {
@@ -16,19 +17,16 @@ class SystemFunctions : public ApiHost {
  protected:
   void SetUp() override {
     ApiHost::SetUp();
-    saved_hooks_ = script_api::SystemHooks();
     saved_letterbox_ = g_LetterboxRect;
     saved_windowed_ = g_Windowed;
   }
   void TearDown() override {
-    script_api::SystemHooks() = saved_hooks_;
     g_LetterboxRect = saved_letterbox_;
     g_Windowed = saved_windowed_;
     ApiHost::TearDown();
   }
 
  private:
-  script_api::system_hooks_t saved_hooks_;
   RECT saved_letterbox_{};
   bool saved_windowed_ = true;
 };
@@ -50,21 +48,19 @@ TEST_F(SystemFunctions, LoginParametersComeFromTheAccountsList) {
   EXPECT_EQ(Eval("return _GetLoginParam('name')"), "Rin");
   EXPECT_EQ(Eval("return _GetLoginParam('none') == nil"), "true");
   EXPECT_EQ(asked, (std::vector<std::string>{"name", "none"}));
-  script_api::SystemHooks().FindLoginParam = nullptr;
-  EXPECT_EQ(Eval("return _GetLoginParam('name') == nil"), "true");
 }
 
 TEST_F(SystemFunctions, ChangeScreenSwitchesByTheWindowFlagAndConfigOpensThePage) {
-  std::vector<int> switched, pages;
+  std::vector<int> switched;
   script_api::SystemHooks().SwitchScreenMode = [&](int type) { return switched.push_back(type), true; };
-  script_api::SystemHooks().ShowPreferencesDialog = [&](int command) { pages.push_back(command); };
+  auto preferences = ostrel::test::preferences_double_t::install();
   g_Windowed = true;
   Eval("_ChangeScreen()");
   g_Windowed = false;
   Eval("_ChangeScreen()");
   Eval("_OpenConfig()");
   EXPECT_EQ(switched, (std::vector<int>{1, 0}));
-  EXPECT_EQ(pages, (std::vector<int>{41012}));
+  EXPECT_EQ(preferences->journal(), std::vector<std::string>{"ShowPreferencesDialog(41012)"});
   EXPECT_EQ(Eval("_ChangeScreen(1)").rfind("ERROR:", 0), 0u);
 }
 

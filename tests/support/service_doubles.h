@@ -1,0 +1,171 @@
+// Recording doubles of the services the shell and the script functions call
+// before they are built: the scenario engine, the system screens and the
+// preferences. Every command appends one line `op(args)` to a journal (one
+// journal may be shared, so a test sees the order across services); the
+// questions answer from public fields without a line. install() makes the
+// double the service until the test ends.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "scenario/scenario_engine.h"
+#include "settings/preferences.h"
+#include "system/system_screens.h"
+
+namespace ostrel::test {
+
+inline std::string journal_args() { return {}; }
+template <class A, class... R>
+std::string journal_args(const A& first, const R&... rest) {
+  std::string text;
+  if constexpr (std::is_same_v<A, bool>) {
+    text = first ? "true" : "false";
+  } else if constexpr (std::is_convertible_v<A, const char*>) {
+    text = first ? first : "null";
+  } else {
+    text = std::to_string(first);
+  }
+  if constexpr (sizeof...(rest) > 0) text += ", " + journal_args(rest...);
+  return text;
+}
+
+class journaling_t {
+ public:
+  explicit journaling_t(std::shared_ptr<std::vector<std::string>> journal)
+      : journal_(journal ? std::move(journal) : std::make_shared<std::vector<std::string>>()) {}
+  std::vector<std::string>& journal() { return *journal_; }
+  const std::shared_ptr<std::vector<std::string>>& shared_journal() const { return journal_; }
+
+ protected:
+  template <class... A>
+  void line(const char* op, const A&... args) {
+    journal_->push_back(std::string(op) + "(" + journal_args(args...) + ")");
+  }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> journal_;
+};
+
+class scenario_engine_double_t : public Script::scenario_engine_t, public journaling_t {
+ public:
+  explicit scenario_engine_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
+      : journaling_t(std::move(journal)) {}
+  static std::shared_ptr<scenario_engine_double_t> install(std::shared_ptr<std::vector<std::string>> journal = nullptr) {
+    auto d = std::make_shared<scenario_engine_double_t>(std::move(journal));
+    Script::scenario_engine_slot().install(d);
+    return d;
+  }
+
+  void ResetScenario() override { line("ResetScenario"); }
+  void StartScenario(bool a, bool b) override { line("StartScenario", a, b); }
+  void RestartScenario() override { line("RestartScenario"); }
+  void Live2DStartUp() override { line("Live2DStartUp"); }
+  void Live2DShutdown() override { line("Live2DShutdown"); }
+  void LoadVoiceSettings() override { line("LoadVoiceSettings"); }
+  const std::map<int, std::string>* VoiceSettingsTable() override {
+    line("VoiceSettingsTable");
+    return voice_settings;
+  }
+  std::vector<std::string> VoiceGroupNames() override { return voice_groups; }
+  void DumpScriptState() override { line("DumpScriptState"); }
+  void ToggleSkip() override { line("ToggleSkip"); }
+  void ToggleAuto() override { line("ToggleAuto"); }
+  bool SkipMode() override { return skip_mode; }
+  bool AutoMode() override { return auto_mode; }
+  bool BacklogButton() override {
+    line("BacklogButton");
+    return backlog_opens;
+  }
+  bool LoadAllowed() override { return load_allowed; }
+  bool SaveAllowed() override { return save_allowed; }
+  bool UploadAllowed() override { return upload_allowed; }
+  void LoopingSounds(bool play) override { line("LoopingSounds", play); }
+  void StopBackVoices() override { line("StopBackVoices"); }
+  int PlayVoice(const char* voice, int flag) override {
+    line("PlayVoice", voice, flag);
+    return voice && played.count(voice) ? 1 : 0;
+  }
+  void StopVoice() override { line("StopVoice"); }
+  double GetVoiceTime(const char* voice) override { return voice ? voice_time : current_voice_time; }
+  void RecordBacklogVoice(const char* voice) override { line("RecordBacklogVoice", voice); }
+  bool IsBacklogReplay() override { return backlog_replay; }
+  void SetBackVoiceTimers(double timer) override { line("SetBackVoiceTimers", timer); }
+  bool IsReplaying() override { return replaying; }
+  void SetReplayMusic(std::int32_t track, std::uint32_t mode, std::int32_t volume) override {
+    line("SetReplayMusic", track, mode, volume);
+  }
+  void ClearReplayMusic() override { line("ClearReplayMusic"); }
+  void SetReplayMusicVolume(std::int32_t volume) override { line("SetReplayMusicVolume", volume); }
+
+  const std::map<int, std::string>* voice_settings = nullptr;
+  std::vector<std::string> voice_groups;
+  bool skip_mode = false, auto_mode = false, backlog_opens = false, backlog_replay = false, replaying = false;
+  bool load_allowed = true, save_allowed = true, upload_allowed = false;
+  // The voices that start when played.
+  std::map<std::string, bool> played;
+  double voice_time = 0.0, current_voice_time = 0.0;
+};
+
+class system_screens_double_t : public system::system_screens_t, public journaling_t {
+ public:
+  explicit system_screens_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
+      : journaling_t(std::move(journal)) {}
+  static std::shared_ptr<system_screens_double_t> install(std::shared_ptr<std::vector<std::string>> journal = nullptr) {
+    auto d = std::make_shared<system_screens_double_t>(std::move(journal));
+    system::system_screens_slot().install(d);
+    return d;
+  }
+
+  void InitSaveData() override { line("InitSaveData"); }
+  void OnSaveLoadCommand(int command, int mode, int slot) override { line("OnSaveLoadCommand", command, mode, slot); }
+  void ConfirmReturnToTitle() override { line("ConfirmReturnToTitle"); }
+  // Records the question; a test that wants the yes posts the quit itself.
+  void ConfirmQuit() override { line("ConfirmQuit"); }
+  bool OpenSystemMenu() override {
+    line("OpenSystemMenu");
+    return system_menu_opens;
+  }
+  bool IsMessageBoxOpen() override { return message_box_open; }
+  bool QuickSaveExists() override { return quick_save_exists; }
+
+  bool system_menu_opens = false, message_box_open = false, quick_save_exists = false;
+};
+
+class preferences_double_t : public settings::preferences_t, public journaling_t {
+ public:
+  explicit preferences_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
+      : journaling_t(std::move(journal)) {}
+  static std::shared_ptr<preferences_double_t> install(std::shared_ptr<std::vector<std::string>> journal = nullptr) {
+    auto d = std::make_shared<preferences_double_t>(std::move(journal));
+    settings::preferences_slot().install(d);
+    return d;
+  }
+
+  void ShowPreferencesDialog(int command) override { line("ShowPreferencesDialog", command); }
+  void ShowAboutDialog() override { line("ShowAboutDialog"); }
+  int ShowDisplayErrorDialog(int type) override {
+    line("ShowDisplayErrorDialog", type);
+    return display_error_answer;
+  }
+  void DisplayPageProc(HWND) override { line("DisplayPageProc"); }
+  bool FullScreenModesEmpty() override { return full_screen_modes_empty; }
+  HWND CreateMainSettingsPage(HWND, LPARAM init) override {
+    line("CreateMainSettingsPage", static_cast<long long>(init));
+    return nullptr;
+  }
+  void LoadDisplaySettings() override { line("LoadDisplaySettings"); }
+  void LoadMessageFontSetting() override { line("LoadMessageFontSetting"); }
+  void UpdateVolumeLevels() override { line("UpdateVolumeLevels"); }
+  bool HWCursor() override { return hardware_cursor; }
+
+  int display_error_answer = 0;
+  bool full_screen_modes_empty = false, hardware_cursor = false;
+};
+
+}  // namespace ostrel::test
