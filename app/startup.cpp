@@ -35,7 +35,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
-#include "battle/input/input_hooks.h"
+#include "battle/logic/rules.h"
 #include "interface/neutral_facade.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -149,6 +149,7 @@ void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
   ostrel::data::ResetHooks().free_hit_table = &ostrel::battle::free_hit_table;
+  ostrel::data::ResetHooks().clear_rule_cache = &ostrel::battle::logic::clear_running_rule_cache;
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
@@ -419,7 +420,6 @@ int RunProgram(const startup_options_t& options) {
   script_api::InstallBattleDataSeam();
   ostrel::battle::install_save_hooks();
   InstallBattleScreen();
-  ostrel::battle::install_input_services();
   // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);

@@ -7,7 +7,6 @@
 //   backup_resources   - the actors' puppets (their resources)
 //   valet_join_step    - the game data's valet bookkeeping: its join step
 //   valet_experience_hook - the same: its step after experience was added
-//   defeat_all, run_orders - the turn code's defeat of every enemy, played
 //   set_save_allowed   - the game data's save-allowed flag
 //   save_allowed       - the scenario engine (whether the game may be saved)
 //   GetData            - the save builder (the automatic save record)
@@ -15,22 +14,14 @@
 //   saved_label        - the script API (the last save point, "file label")
 //   camp_running       - the camp menus (a camp scene runs)
 //   camp_player_changed - the camp menus (the active player id changed)
-//   view_orders        - the turn code (the sight update of the player's cell)
 //   clear_operation_guide - the battle screen (removes the operation guide)
 //   make_facade        - the battle screen (its facade for a new battle world)
 //   set_animation      - the battle's 3D field holder (runs the stage loader)
 //   drawing_mode       - the battle's 3D field holder (its drawing mode)
 //   refresh_view_record - the scene's view record after a stage change
-//   find_valet_place   - the turn rules' valet place search
-//   collect_sight_changes, collect_sight_changes_all - the ranges' sight
-//                        collection of the player's viewer
-//   push_scope_orders  - the order building (a scope's orders)
-//   push_unit_scope    - the turn code (the scope order of a unit)
 //   camera_standard    - the 3D field holder (the battle camera's standard view)
 //   status_line        - the battle screen's cockpit (the player's status line)
 //   hud_suppressed     - the battle screen (the program-wide HUD suppression)
-//   cursor_drag_held, cancel_cursor_drag - the core input record (the
-//                        program-wide drag record of the cursor)
 //   rendered_function  - the battle's 3D field holder (its rendered-function)
 #pragma once
 
@@ -99,14 +90,6 @@ struct camera_standard_t {
   double aspect_quotient = 1.0;
 };
 
-// What a viewer no longer sees and now sees, and its new set of seen serials.
-struct sight_changes_t {
-  std::vector<std::uint32_t> unseen_units;
-  std::vector<std::shared_ptr<void>> unseen_objects;
-  std::set<std::uint32_t> seen_units;
-  std::set<std::int32_t> seen;
-};
-
 struct battle_hooks_t {
   // Appends the item to the pending list of the actor of the serial.
   std::function<void(std::uint32_t serial, const std::shared_ptr<void>& item)> pass_to_actor;
@@ -117,10 +100,6 @@ struct battle_hooks_t {
   // Runs after a valet gained experience.
   std::function<void(std::int32_t valet_id, std::int32_t amount)> valet_experience_hook;
 
-  // ---- what the debug commands need ----
-  // Defeats every enemy that is no boss; the presentation orders it made.
-  std::function<std::vector<std::shared_ptr<void>>(system_t& world)> defeat_all;
-  std::function<void(const std::vector<std::shared_ptr<void>>& orders)> run_orders;
   // Sets whether the game may be saved (read through save_allowed).
   std::function<void(bool allowed)> set_save_allowed;
   // Whether the scenario allows saving now.
@@ -134,9 +113,6 @@ struct battle_hooks_t {
   // Whether a camp scene runs, and telling it the new active player id.
   std::function<bool()> camp_running;
   std::function<void(std::int32_t id)> camp_player_changed;
-  // Runs the sight update of the player's cell now; true when it produced
-  // presentation orders.
-  std::function<bool(system_t& world, std::int32_t grid_no)> view_orders;
   std::function<void()> clear_operation_guide;
   std::function<camera_standard_t()> camera_standard;
   // The player's data id, the saved player record's first word, the unit
@@ -150,33 +126,9 @@ struct battle_hooks_t {
   std::function<void(const std::function<void(stratum::field_work_t& work)>& loader)> set_animation;
   std::function<void(std::int32_t mode)> drawing_mode;
   std::function<void()> refresh_view_record;
-  // A free place for a unit of the row kind beside the anchor area, searched
-  // from the direction: (found, top-left cell).
-  std::function<std::pair<bool, stratum::point_t>(std::int32_t dir, std::int32_t kind, const stratum::rect_t& anchor)>
-      find_valet_place;
-  // The sight change of the viewer with its pass limit, within a room or
-  // over the whole floor.
-  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room, sight_changes_t& out)>
-      collect_sight_changes;
-  std::function<void(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out)> collect_sight_changes_all;
   // The presentation facade of a new battle world; empty (or null): the
   // neutral facade, which shows nothing.
   std::function<std::shared_ptr<Interface::implement_t>(system_t& world)> make_facade;
-  // Appends the orders of what a scope collected (hides, discards, the
-  // blind marker for a changed mode, markers); mode 1 or 2.
-  std::function<void(logic::scoped_t& scope, std::vector<std::shared_ptr<act::order_t>>& orders,
-                     std::vector<std::uint32_t>& serials, bool hide_variant, std::int32_t mode, bool force)>
-      push_scope_orders;
-  // Appends one scope order for the unit with the value and a weak
-  // reference to the counter.
-  std::function<void(std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t& unit, std::int32_t value,
-                     const std::shared_ptr<std::uint32_t>& counter, bool flag)>
-      push_unit_scope;
-  // The cursor's program-wide drag record holds a drag (an owner and an
-  // index not negative); the cancel empties it (indices -1, value 0, times
-  // -1).
-  std::function<bool()> cursor_drag_held;
-  std::function<void()> cancel_cursor_drag;
   // Registers a function that the battle's 3D field holder calls after it
   // has rendered, keeping the one registered before. Empty: the caller runs
   // the function's work at once.

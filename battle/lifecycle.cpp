@@ -119,8 +119,7 @@ void finish_initialization(system_t& world) {
     screen.restore_markers(serials);
   }
   ++logic::show_log_serial;
-  const auto& view = BattleHooks().view_orders;
-  if (view && view(world, stratum::to_grid_no(player->cell()))) {
+  if (world.rules.turn->view_orders(world, stratum::to_grid_no(player->cell()))) {
     // The first sight of the floor plays before the run starts; a bounded
     // number of steps keeps a presentation that never ends from hanging.
     for (int i = 0; i < 100000 && driver->drive_now(0.5); ++i) {

@@ -458,6 +458,13 @@ std::shared_ptr<window_t> implement_t::manual() { return make_window(describe("m
 
 void implement_t::remove_guide() { note(describe("remove_guide")); }
 
+void implement_t::register_drawing(const std::shared_ptr<draw::node_t>&) { note(describe("register_drawing")); }
+
+std::shared_ptr<std::int32_t> implement_t::cursor_shape(std::int32_t kind) {
+  note(describe("cursor_shape", kind));
+  return nullptr;
+}
+
 void implement_t::set_radar_mode(std::int32_t mode) {
   if (mode >= 1 && mode <= 3) radar_mode_ = mode;
 }

@@ -9,6 +9,7 @@
 #include "interface/describe.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ class Appearance : public battle_test::FloorTest {
     hooks.make_facade = [this](ostrel::battle::system_t&) { return screen; };
     // What the player sees changes by one unit: a marker follows the
     // appearances made during the run, none those of the floor set-up.
-    hooks.collect_sight_changes = [](ostrel::battle::unit::unit_t&, std::int32_t, std::int32_t,
-                                     ostrel::battle::sight_changes_t& out) { out.seen_units = {7}; };
+    const auto rules = std::make_shared<ostrel::test::rules_double_t>();
+    rules->sight.emplace().seen_units = {7};
+    ostrel::test::rules_double_t::install_for_new_worlds(rules);
     build_room(8, 6);
   }
   void TearDown() override {

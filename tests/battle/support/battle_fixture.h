@@ -10,7 +10,6 @@
 
 #include "base/clock.h"
 #include "battle/btSystem.h"
-#include "battle/logic/rules_hooks.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
@@ -113,7 +112,6 @@ class BattleTest : public ::testing::Test {
     ostrel::battle::unit::alive_changes = 0;
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
-    ostrel::battle::logic::RulesHooks() = {};
     ostrel::battle::unit::watch_list().clear();
     ostrel::battle::unit::player_status::dp_table().reset();
   }
@@ -123,7 +121,6 @@ class BattleTest : public ::testing::Test {
     ostrel::info::unload_master_tables();
     ostrel::data::config_t::instance().reset();
     ostrel::battle::BattleHooks() = {};
-    ostrel::battle::logic::RulesHooks() = {};
     ostrel::battle::unit::watch_list().clear();
     ostrel::battle::unit::player_status::dp_table().reset();
   }
