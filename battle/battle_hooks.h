@@ -30,7 +30,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,17 +66,11 @@ namespace ostrel::battle {
 
 class main_t;
 class system_t;
-namespace act {
-class order_t;
-}
 namespace unit {
 class object_t;
 class player_unit_t;
 class unit_t;
 }  // namespace unit
-namespace logic {
-struct scoped_t;
-}
 
 // The battle camera's standard angles and distance, its distance now, the
 // holder's standard step and the display's aspect ratio over its reference.

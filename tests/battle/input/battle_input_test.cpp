@@ -425,6 +425,9 @@ TEST_F(BattleInput, TurnOnlyTurnsThePlayerWithoutATurn) {
   EXPECT_FALSE(facings.empty());
   EXPECT_EQ(facings.front(), 6);
   EXPECT_TRUE(node.turn_only_held);
+  ASSERT_TRUE(node.turn_overlay.has_value());
+  EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "register_drawing()"), 1)
+      << "the overlay's grid lines are drawn by the screen";
 }
 
 // A key shared by two bindings fires the second on release, unless the key
