@@ -34,7 +34,7 @@
 #include "battle/btSystem.h"
 #include "battle/options.h"
 #include "battle/unit/player_unit.h"
-#include "battle/input/input_hooks.h"
+#include "battle/logic/rules.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
@@ -144,6 +144,7 @@ void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
   ostrel::data::ResetHooks().free_hit_table = &ostrel::battle::free_hit_table;
+  ostrel::data::ResetHooks().clear_rule_cache = &ostrel::battle::logic::clear_running_rule_cache;
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
@@ -383,7 +384,6 @@ int RunProgram(const startup_options_t& options) {
   InstallFloorPreview();
   InstallScriptHooks();
   ostrel::battle::install_save_hooks();
-  ostrel::battle::install_input_services();
   // ---- end of hook installs ----
   script_api::report_empty(script_api::SystemHooks());
   report_empty(NetworkHooks());

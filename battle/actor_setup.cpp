@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/spawn.h"
 #include "battle/unit/enemy_unit.h"
@@ -151,21 +151,19 @@ void present_sight_change(system_t& world, present_handle_t& handle, std::int32_
   if (mode != present_during_run || !world.interface) return;
   const std::shared_ptr<unit::player_unit_t> player = world.active_player();
   if (!player) return;
-  const battle_hooks_t& hooks = BattleHooks();
+  logic::range_rules_t& ranges = *world.rules.ranges;
   sight_changes_t changes;
   const std::int32_t limit = player->pass_limit().first;
   const stratum::implement_t* floor = world.stratum.model;
   const std::int32_t room = floor ? floor->grid_index({player->area.x0, player->area.y0}).first : -1;
-  if (room >= 0) {
-    if (!hooks.collect_sight_changes) return;
-    hooks.collect_sight_changes(*player, limit, room, changes);
-  } else {
-    if (!hooks.collect_sight_changes_all) return;
-    hooks.collect_sight_changes_all(*player, limit, changes);
-  }
+  const bool collected = room >= 0 ? ranges.collect_sight_changes(*player, limit, room, changes)
+                                   : ranges.collect_sight_changes_all(*player, limit, changes);
+  if (!collected) return;
   Interface::interface_t& facade = *world.interface;
   for (const std::uint32_t serial : changes.unseen_units) chain(world, handle, facade.hide(serial));
-  if (!changes.unseen_objects.empty()) chain(world, handle, facade.discard_objects(changes.unseen_objects));
+  if (!changes.unseen_objects.empty())
+    chain(world, handle,
+          facade.discard_objects({changes.unseen_objects.begin(), changes.unseen_objects.end()}));
   if (!changes.seen_units.empty()) chain(world, handle, facade.marker(changes.seen_units));
   player->get_pc().mark_set = changes.seen;
 }

@@ -19,6 +19,7 @@
 #include "base/basic_string.h"
 #include "battle/cell_index.h"
 #include "battle/distributer.h"
+#include "battle/logic/rules.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit_registry.h"
 #include "battle/unit/valet_unit.h"
@@ -301,6 +302,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   // The battle screen, and the facade every presentation order calls.
   std::shared_ptr<Interface::implement_t> facade;
   Interface::interface_t* interface = nullptr;
+  // The turn code, the action rules and the ranges this world asks (tests
+  // give a world a recording double through the rules maker).
+  logic::rules_t rules = logic::rules_maker_slot().get().make(*this);
 
  private:
   double boss_factor_ = -1.0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/logic/log_serial.h"
 #include "battle/stratum/grid.h"
@@ -119,8 +118,7 @@ void finish_initialization(system_t& world) {
     screen.restore_markers(serials);
   }
   ++logic::show_log_serial;
-  const auto& view = BattleHooks().view_orders;
-  if (view && view(world, stratum::to_grid_no(player->cell()))) {
+  if (world.rules.turn->view_orders(world, stratum::to_grid_no(player->cell()))) {
     // The first sight of the floor plays before the run starts; a bounded
     // number of steps keeps a presentation that never ends from hanging.
     for (int i = 0; i < 100000 && driver->drive_now(0.5); ++i) {

@@ -4,8 +4,6 @@
 
 #include "base/checked_format.h"
 #include "base/clock.h"
-#include "battle/battle_hooks.h"
-#include "battle/input/input_hooks.h"
 #include "battle/input/input_tests.h"
 #include "battle/input/main_input.h"
 #include "battle/btSystem.h"
@@ -22,6 +20,7 @@
 #include "core/sound/sound.h"
 #include "core/debugdraw.h"
 #include "core/input_info.h"
+#include "core/input_layer.h"
 #include "data/dungeon_record.h"
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
@@ -152,9 +151,9 @@ void main_t::update_phase(inputter::state_t& state) {
   ready = now_ready;
   // A drag the cursor still holds from before is dropped first; the phase
   // begins with the next frame.
-  const auto& hooks = BattleHooks();
-  if (phase && !player_phase && hooks.cursor_drag_held && hooks.cursor_drag_held()) {
-    if (hooks.cancel_cursor_drag) hooks.cancel_cursor_drag();
+  input_info::input_layer_t& input = input_info::input_layer();
+  if (phase && !player_phase && input.cursor_drag_held()) {
+    input.cancel_cursor_drag();
     phase = false;
   }
   if (phase && !player_phase) {
@@ -162,9 +161,8 @@ void main_t::update_phase(inputter::state_t& state) {
     look_around[0] = look_around[1] = 0;
     stored_direction.reset();
     target.last_cell[0] = target.last_cell[1] = pointing_t::none;
-    const auto& input = InputHooks();
     // A key held as the phase begins must not fire on its release.
-    data::KEYCFG::keycfg_t::instance().mark_all_held(!(input.debug_modifier_held && input.debug_modifier_held()));
+    data::KEYCFG::keycfg_t::instance().mark_all_held(!input.debug_modifier_held());
     if (!mouse_button_down(g_DIApplication, 0)) mouse_hold_mode = 0;
     if (world.floor_intro_pending) {
       world.floor_intro_pending = false;
@@ -225,7 +223,7 @@ void main_t::ask_defeat() {
 void main_t::hold_window(const std::shared_ptr<Interface::window_t>& window) {
   if (!window) return;
   held_windows.push_back(window);
-  open_windows.push_back(window);
+  open_windows.push_back({window, {}});
 }
 
 void main_t::raise_win_event() {

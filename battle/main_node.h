@@ -108,7 +108,7 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   data::KEYCFG::keycfg_t& keys;
   system_t& world;
   std::vector<std::shared_ptr<debugdraw::supplier_t>> debug_lines;
-  std::vector<std::weak_ptr<void>> open_windows;
+  std::vector<open_window_t> open_windows;
   std::int32_t wheel_base = 0;
   double last_step_time = 0;
   std::uint32_t (&recorded_turns)[2];

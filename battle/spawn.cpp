@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "battle/actor_setup.h"
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/logic/placement.h"
 #include "battle/stratum/grid.h"
@@ -231,8 +230,8 @@ spawned_t create_valet(system_t& world, std::int32_t id, bool keep_dir, const st
   stratum::point_t place = stratum::none_point;
   if (cell && cell_given(*cell)) {
     place = *cell;
-  } else if (const auto& search = BattleHooks().find_valet_place) {
-    const auto [found, p] = search(search_dir, row->kind, anchor ? *anchor : player->area);
+  } else {
+    const auto [found, p] = world.rules.turn->find_valet_place(search_dir, row->kind, anchor ? *anchor : player->area);
     if (found) place = p;
   }
   if (!cell_given(place)) return {};

@@ -1,6 +1,5 @@
 // The battle world's factories: every object of a floor is built here; the
 // callers enter it in the unit list and the indexes.
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"

@@ -3,7 +3,6 @@
 // units die during a walk.
 #include <algorithm>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
 #include "battle/logic/unit_memory.h"

@@ -1,14 +1,19 @@
 // What the battle and the script functions ask of the camp scene before the
 // camp exists: whether a camp scene runs, telling it the new active player,
-// and opening a camp place. The class is the neutral camp (no scene runs,
+// and opening a camp place (as its own scene, or inside a dungeon). The class is the neutral camp (no scene runs,
 // nothing opens), reached through camp_service(); the camp derives it when
 // it lands, and tests install a recording double.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/installed.h"
+
+namespace ostrel::core {
+class core_t;
+}
 
 namespace ostrel::camp {
 
@@ -27,6 +32,14 @@ class camp_service_t {
     (void)kind;
     (void)goods;
     return false;
+  }
+  // Opens the camp place of the kind inside a dungeon (1 the camp command
+  // menu, 10 the shortcut place of the slot given as the index) and answers
+  // its camp scene; null: nothing was opened.
+  virtual std::shared_ptr<core::core_t> make_facilitator(std::int32_t kind, std::int32_t index) {
+    (void)kind;
+    (void)index;
+    return nullptr;
   }
 };
 

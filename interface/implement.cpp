@@ -477,6 +477,12 @@ void implement_t::status_line(const status_line_t&) {}
 bool implement_t::hud_suppressed() { return false; }
 
 camera_standard_t implement_t::camera_standard() { return {}; }
+void implement_t::register_drawing(const std::shared_ptr<draw::node_t>&) { note(describe("register_drawing")); }
+
+std::shared_ptr<std::int32_t> implement_t::cursor_shape(std::int32_t kind) {
+  note(describe("cursor_shape", kind));
+  return nullptr;
+}
 
 void implement_t::set_radar_mode(std::int32_t mode) {
   if (mode >= 1 && mode <= 3) radar_mode_ = mode;

@@ -22,6 +22,9 @@
 namespace ostrel::advancer {
 class container_t;
 }
+namespace ostrel::draw {
+class node_t;
+}
 
 class odlWriter;
 class odlNode;
@@ -220,6 +223,13 @@ class implement_t {
   // The battle camera's standard view (NaN angles and distance until a
   // camera exists).
   virtual camera_standard_t camera_standard();
+  // ---- floor drawings and the cursor ----------------------------------------------
+  // Hands a floor drawing (the grid lines of an overlay) to the screen's
+  // draw pass; the screen keeps it while the caller holds it.
+  virtual void register_drawing(const std::shared_ptr<draw::node_t>& drawing);
+  // Asks for the cursor shape of the kind (2 the plain pointer, 3 the target
+  // pointer) while the caller keeps the answer; null: the shape stays.
+  virtual std::shared_ptr<std::int32_t> cursor_shape(std::int32_t kind);
   // The radar's mode (1 to 3) and its hidden byte.
   std::int32_t radar_mode() const { return radar_mode_; }
   void set_radar_mode(std::int32_t mode);

@@ -8,16 +8,20 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/lifecycle.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/watched_units.h"
 #include "battle/save/debug_commands.h"
 #include "battle/stratum/grid.h"
+#include "battle/stratum/grid_lines.h"
 #include "battle/turn_warnings.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
+#include "camp/camp_service.h"
 #include "core/debugdraw.h"
+#include "core/input_layer.h"
 #include "core/nodes.h"
+#include "core/sound/sound.h"
 #include "data/game_sections.h"
 #include "data/keycfg.h"
 #include "interface/implement.h"
@@ -48,13 +52,11 @@ constexpr int kMaxAftermathSteps = 256;
 // The primary direction input's arming time, shared by every main node.
 double g_direction_arming = 0.0;
 
-input_hooks_t& hooks() { return InputHooks(); }
+using logic::pass_limit_t;
 
-bool armed() {
-  const bool debug = hooks().debug_modifier_held && hooks().debug_modifier_held();
-  const std::int32_t pad = hooks().pad_modifier_state ? hooks().pad_modifier_state() : 0;
-  return !debug && pad == 0;
-}
+input_info::input_layer_t& input_layer() { return input_info::input_layer(); }
+
+bool armed() { return !input_layer().debug_modifier_held() && input_layer().pad_modifier_state() == 0; }
 
 kc::enables_t enables(bool flag) { return kc::enables_from(flag); }
 
@@ -79,15 +81,11 @@ void rearm_binding(std::int32_t n) { action(n).mark_held_both(enables(armed()));
 
 void rearm_all() { kc::keycfg_t::instance().mark_all_held(armed()); }
 
-void clear_pending_directions() {
-  if (hooks().clear_pending_directions) hooks().clear_pending_directions();
-}
+void clear_pending_directions() { input_layer().clear_pending_directions(); }
 
-bool mouse_control() { return hooks().mouse_control && hooks().mouse_control(); }
+bool mouse_control() { return input_layer().mouse_control(); }
 
-void play_se(const char* name) {
-  if (hooks().play_se) hooks().play_se(name);
-}
+void play_se(const char* name) { sound::play_se(name); }
 
 bool is_odd(std::int32_t d) { return (d & 1) != 0; }
 
@@ -133,12 +131,10 @@ bool same_position(stratum::float_point_t a, stratum::float_point_t b) {
 }
 
 std::int32_t step_direction(system_t& world, const unit::unit_t& player, std::int32_t wanted, float analogue) {
-  return hooks().step_direction ? hooks().step_direction(world, player, wanted, analogue) : -1;
+  return world.rules.turn->step_direction(world, player, wanted, analogue);
 }
 
-void turn_facing(system_t& world, std::int32_t direction) {
-  if (hooks().turn_facing) hooks().turn_facing(world, direction);
-}
+void turn_facing(system_t& world, std::int32_t direction) { world.rules.turn->turn_facing(world, direction); }
 
 stratum::implement_t* floor_model(system_t& world) { return world.stratum.model; }
 
@@ -151,7 +147,7 @@ overlay_t make_overlay(system_t& world, const unit::unit_t* player, bool diagona
     o.rays = diagonal ? std::shared_ptr<void>(model->acquire_grid_oblique(player->area))
                       : std::shared_ptr<void>(model->acquire_grid_dir(player->area, player->dir));
   }
-  if (hooks().register_drawing && o.lines) hooks().register_drawing(o.lines);
+  if (o.lines && world.interface) world.interface->register_drawing(o.lines);
   return o;
 }
 
@@ -259,18 +255,19 @@ bool step_continuation(system_t& world, input_fields_t& node, const main_link_t&
       }
       node.last_step_time = GetTime();
       node.stored_direction.reset();
-      const bool auto_flag = hooks().pc_auto_flag && hooks().pc_auto_flag(*player);
-      if (hooks().move_entry) hooks().move_entry(world, *player, auto_flag, state, player->dir);
+      logic::turn_rules_t& turn = *world.rules.turn;
+      const bool auto_flag = turn.pc_auto_flag(*player);
+      turn.move_entry(world, *player, auto_flag, state, player->dir);
     }
     return true;
   }
   node.continuation.reset();
-  if (hooks().aftermath_step) hooks().aftermath_step(world);
+  world.rules.turn->aftermath_step(world);
   return false;
 }
 
 void step_aftermath(system_t& world, const main_link_t& link, const inputter::state_t& state) {
-  if (!state.input_enabled || !hooks().aftermath_step) return;
+  if (!state.input_enabled) return;
   for (int n = 0;; ++n) {
     const bool events = link.events_pending && link.events_pending();
     if (!events && (link.turns_recorded() || link.is_busy())) return;
@@ -278,16 +275,19 @@ void step_aftermath(system_t& world, const main_link_t& link, const inputter::st
       print_log("battle input: the aftermath did not settle within %d steps", kMaxAftermathSteps);
       return;
     }
-    hooks().aftermath_step(world);
+    // Rules with no step to take leave the aftermath as it is.
+    if (!world.rules.turn->aftermath_step(world)) return;
   }
 }
 
 void step_flows(system_t& world, const main_link_t& link, const inputter::state_t& state) {
   if (state.window_active && state.input_enabled && link.is_ready()) {
-    const std::function<bool(system_t&)>* flows[] = {&hooks().capture_flow, &hooks().youkon_flow,
-                                                     &hooks().kotodama_flow};
-    for (const auto* flow : flows) {
-      const bool started = *flow && (*flow)(world);
+    using flow_t = bool (logic::turn_rules_t::*)(system_t&);
+    const flow_t flows[] = {&logic::turn_rules_t::capture_flow, &logic::turn_rules_t::youkon_flow,
+                            &logic::turn_rules_t::kotodama_flow};
+    logic::turn_rules_t& turn = *world.rules.turn;
+    for (const flow_t flow : flows) {
+      const bool started = (turn.*flow)(world);
       if (started && !link.ready()) break;
     }
   }
@@ -301,7 +301,7 @@ void step_exclamation(system_t& world, const main_link_t& link) {
   const auto player = world.active_player();
   if (!player) return;
   const stratum::point_t cell = top_left(*player);
-  if (hooks().is_open_cell && hooks().is_open_cell(world, cell)) {
+  if (world.rules.ranges->is_open_cell(world, cell)) {
     if (Interface::interface_t* screen = world.interface)
       screen->push_after({}, screen->pop_exclamation({cell.x, cell.y}));
     link.set_idle_deadline(GetTime() + exclamation_idle);
@@ -314,9 +314,7 @@ void refresh_visibility_for_player(system_t& world, unit::player_unit_t& player)
   std::vector<std::shared_ptr<act::order_t>> orders;
   logic::refresh_watched_units(orders, &player);
   if (orders.empty()) return;
-  const logic::rules_hooks_t& rules = logic::RulesHooks();
-  if (rules.update_player_after_step)
-    rules.update_player_after_step(orders, player, top_left(player), player.pass_limit(), false, false);
+  world.rules.turn->update_player_after_step(orders, player, top_left(player), player.pass_limit(), false, false);
   act::run_orders_now(world.interface, orders);
 }
 
@@ -370,7 +368,8 @@ void step_log_history(system_t& world, input_fields_t& node, const main_link_t& 
   if (n == 0) return;
   node.right_press_armed = false;
   node.open_log_request = false;
-  adopt_window(node, link, state, world.interface ? world.interface->show_log_history(n) : nullptr);
+  adopt_window(node, link, state,
+               world.interface ? world.interface->show_log_history(n) : std::shared_ptr<Interface::window_t>());
 }
 
 void step_radar(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
@@ -404,7 +403,7 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
     node.look_around = {};
   } else {
     node.turn_only_held = held(5) || mouse_button_down(app, kMouseFourth);
-    const bool debug = hooks().debug_modifier_held && hooks().debug_modifier_held();
+    const bool debug = input_layer().debug_modifier_held();
     const bool forced = node.turn_only_held && mouse_button_pressed(app, kMouseFourth);
     const kc::fire_t f = pressed(6, node.turn_only_held && !debug && armed(), forced);
     node.look_around = {f.fired, f.second != 0};
@@ -413,10 +412,10 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   update_target_preview(world, node);
 
   const command_t command = command_input(world, node, link, state);
-  if (command.kind != 0) handled = hooks().execute_command && hooks().execute_command(world, command);
+  if (command.kind != 0) handled = world.rules.turn->execute_command(world, command);
 
   const press_t quick = quick_use_input(node, link, state, false);
-  if (quick.value != 0 && !handled) handled = hooks().quick_use && hooks().quick_use(world, quick.value);
+  if (quick.value != 0 && !handled) handled = world.rules.actions->quick_use(world, quick.value);
 
   if (autosave_pending && phase && !handled) {
     autosave(true, true, false);
@@ -424,13 +423,12 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   }
 
   if (menu_input(node, link, state, false).value != 0)
-    adopt_window(node, link, state, hooks().open_menu ? hooks().open_menu(world) : nullptr);
+    adopt_window(node, link, state, world.rules.turn->open_menu(world));
 
   const press_t slot = shortcut_input(node, link, state, false);
   if (slot.value != 0) {
     node.right_press_armed = false;
-    adopt_window(node, link, state,
-                 hooks().make_facilitator ? hooks().make_facilitator(10, slot.value - 1) : nullptr);
+    adopt_window(node, link, state, camp::camp_service().make_facilitator(10, slot.value - 1));
   }
 
   step_log_history(world, node, link, state);
@@ -438,7 +436,8 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   if (link.player_phase()) {
     if (link.no_result() && state.input_ready && key_just_pressed(app, kKeyF2)) {
       node.right_press_armed = false;
-      adopt_window(node, link, state, world.interface ? world.interface->manual() : nullptr);
+      adopt_window(node, link, state,
+                   world.interface ? world.interface->manual() : std::shared_ptr<Interface::window_t>());
     }
     if (link.no_result() && state.input_ready) step_radar(world, node, link, state);
   }
@@ -481,7 +480,7 @@ void release_bindings(input_fields_t& node) {
 std::pair<std::int32_t, bool> pass_limit_here(const unit::unit_t& u) {
   std::pair<std::int32_t, bool> p = u.pass_limit();
   system_t* world = running_system();
-  if (world && hooks().is_open_cell && hooks().is_open_cell(*world, u.cell())) p.second = true;
+  if (world && world->rules.ranges->is_open_cell(*world, u.cell())) p.second = true;
   return p;
 }
 
@@ -497,18 +496,30 @@ void after_window(const main_link_t& link, inputter::state_t& state, bool with_s
   link.check_floor_end(state);
 }
 
-bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
-                  const std::shared_ptr<void>& window) {
-  if (!window) return false;
+namespace {
+
+bool adopt(input_fields_t& node, const main_link_t& link, inputter::state_t& state, const open_window_t& window) {
   link.add_window(window);
   after_window(link, state, true);
   node.swallow_next = true;
   return true;
 }
 
-bool adopt_window_quietly(const main_link_t& link, const std::shared_ptr<void>& window) {
+}  // namespace
+
+bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
+                  const std::shared_ptr<Interface::window_t>& window) {
+  return window && adopt(node, link, state, {window, {}});
+}
+
+bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
+                  const std::shared_ptr<core::core_t>& scene) {
+  return scene && adopt(node, link, state, {{}, scene});
+}
+
+bool adopt_window_quietly(const main_link_t& link, const std::shared_ptr<Interface::window_t>& window) {
   if (!window) return false;
-  link.add_window(window);
+  link.add_window({window, {}});
   play_se("se001");
   return true;
 }
@@ -555,7 +566,7 @@ press_t shortcut_input(input_fields_t& node, const main_link_t& link, inputter::
   }
   if (result.value != 0) return result;
   const DIApplication* app = g_DIApplication;
-  const std::int32_t modifier = hooks().pad_modifier_state ? hooks().pad_modifier_state() : 0;
+  const std::int32_t modifier = input_layer().pad_modifier_state();
   if (!app || (modifier != 1 && modifier != 2)) return {};
   const std::int32_t base = modifier == 1 ? 0 : 5;
   for (int button = 0; button < 4; ++button) {
@@ -640,7 +651,7 @@ command_t command_input(system_t& world, input_fields_t& node, const main_link_t
     if (mode == 0 || mode == 1 || mode == 5) {
       const std::int32_t d = step_direction(world, *player, pointed, 0.0f);
       if (d != -1 && diagonal_allows(node, d)) {
-        if (hooks().clear_drag_list) hooks().clear_drag_list();
+        input_layer().clear_drag_list();
         return {1, d};
       }
     }
@@ -690,14 +701,15 @@ std::pair<std::int32_t, bool> direction_input(system_t& world, input_fields_t& n
   }
 
   const auto player = world.active_player();
-  if (look.value != 0 && player && !player->find_condition(kConditionNoLookAround) && hooks().find_first_target) {
+  if (look.value != 0 && player && !player->find_condition(kConditionNoLookAround)) {
     const pass_limit_t pass = pass_limit_here(*player);
     for (const std::int32_t kind : {8, 7, 1}) {
       std::vector<std::pair<std::int32_t, std::shared_ptr<unit::unit_t>>> found;
       for (std::int32_t i = 1; i <= 8; ++i) {
         const std::int32_t dir = stratum::turn_dir(player->dir, i);
         if (dir == -1) continue;
-        if (auto t = hooks().find_first_target(world, *player, kind, dir, pass)) found.emplace_back(dir, std::move(t));
+        if (auto t = world.rules.ranges->find_first_target(world, *player, kind, dir, pass))
+          found.emplace_back(dir, std::move(t));
       }
       if (found.empty()) continue;
       std::int32_t chosen = found.front().first;
@@ -748,8 +760,7 @@ void update_target_preview(system_t& world, input_fields_t& node) {
     t.rect = player->area;
     return;
   }
-  const auto target =
-      hooks().reach_target ? hooks().reach_target(world, *player, cell, pass_limit_here(*player)) : nullptr;
+  const auto target = world.rules.ranges->reach_target(world, *player, cell, pass_limit_here(*player));
   if (!target || target->special_condition()) {
     t.valid = false;
     return;
@@ -778,11 +789,11 @@ void update_target_marks(system_t& world, input_fields_t& node, const main_link_
         node.last_facing_position = node.pointing.screen;
       }
       node.auto_face_pending = false;
-      if (hooks().cursor_shape) t.markers.push_back(hooks().cursor_shape(3));
+      if (world.interface) t.markers.push_back(world.interface->cursor_shape(3));
       return;
     }
   }
-  if (hooks().cursor_shape) t.markers.push_back(hooks().cursor_shape(2));
+  if (world.interface) t.markers.push_back(world.interface->cursor_shape(2));
 }
 
 void update_turn_overlay(system_t& world, input_fields_t& node, const main_link_t& link) {
@@ -819,8 +830,7 @@ void update_reach_preview(system_t& world, input_fields_t& node, bool hide) {
   r.direction = player->dir;
   r.time = DBL_MAX;
   const std::vector<stratum::point_t> cells =
-      hooks().reach_cells ? hooks().reach_cells(world, *player, player->dir, pass_limit_here(*player))
-                          : std::vector<stratum::point_t>{};
+      world.rules.ranges->reach_cells(world, *player, player->dir, pass_limit_here(*player));
   stratum::implement_t* model = floor_model(world);
   if (cells.empty() || !model) {
     r.handle.reset();
@@ -846,9 +856,8 @@ bool step_debug_commands(system_t& world, input_fields_t& node, const main_link_
   input.escape_pressed = key_just_pressed(app, kKeyEscape);
   input.right_button_pressed = mouse_button_pressed(app, kMouseRight);
   input.pad_second_pressed = app && app->PadButtonPressed(kPadSecond);
-  input.shortcut_modifier_held = hooks().pad_modifier_state && hooks().pad_modifier_state() != 0;
+  input.shortcut_modifier_held = input_layer().pad_modifier_state() != 0;
   input.pointer_cell = node.pointing.cell;
-  if (hooks().play_se) input.play_se = hooks().play_se;
   input.remove_node = link.remove;
   const bool handled = run_debug_commands(world, input);
   if (!input.unconsumed) state.input_ready = false;
@@ -860,7 +869,7 @@ bool step_debug_commands(system_t& world, input_fields_t& node, const main_link_
 bool run_battle_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
   step_bindings(world, node, state);
   step_latching(node, link, state);
-  if (hooks().valet_step) hooks().valet_step(world);
+  world.rules.actions->valet_step(world);
 
   bool flows_next = false;
   if (node.continuation) flows_next = step_continuation(world, node, link, state);
@@ -871,7 +880,7 @@ bool run_battle_input(system_t& world, input_fields_t& node, const main_link_t& 
 
   const auto player = world.active_player();
   if (state.cursor) {
-    const bool captured = hooks().mouse_captured && hooks().mouse_captured();
+    const bool captured = input_layer().mouse_captured();
     update_pointing(node.pointing, *state.cursor, captured, player.get());
   }
   if (link.player_phase()) {

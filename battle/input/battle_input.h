@@ -19,13 +19,21 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "battle/input/input_hooks.h"
 #include "battle/input/pointing.h"
 #include "battle/stratum/grid_types.h"
 #include "core/input_info.h"
 
 namespace ostrel::inputter {
 struct state_t;
+}
+namespace ostrel::core {
+class core_t;
+}
+namespace ostrel::Interface {
+class window_t;
+}
+namespace ostrel::stratum {
+class grid_line_t;
 }
 
 namespace ostrel::battle {
@@ -61,7 +69,7 @@ struct press_t {
 
 // Floor grid lines and the rays drawn over them.
 struct overlay_t {
-  std::shared_ptr<void> lines;
+  std::shared_ptr<stratum::grid_line_t> lines;
   std::shared_ptr<void> rays;
 };
 
@@ -122,6 +130,15 @@ struct input_fields_t {
   std::unique_ptr<continuation_t> continuation;
 };
 
+// A window the main node keeps open: a facade window (a message box, the
+// log history, the manual) or a camp scene (the camp menu, a shortcut
+// place). The node is busy while one of them lives.
+struct open_window_t {
+  std::weak_ptr<Interface::window_t> box;
+  std::weak_ptr<core::core_t> scene;
+  bool expired() const { return box.expired() && scene.expired(); }
+};
+
 // What the handler needs of the main node it belongs to.
 struct main_link_t {
   std::function<bool()> is_busy;
@@ -135,7 +152,7 @@ struct main_link_t {
   // Any window the node opened is still open.
   std::function<bool()> windows_open;
   // Prunes the core's weak queue and keeps a weak reference to the window.
-  std::function<void(const std::shared_ptr<void>& window)> add_window;
+  std::function<void(const open_window_t& window)> add_window;
   // The world's script hold is not busy and its top-process check passes.
   std::function<bool()> script_hold_free;
   std::function<void(double deadline)> set_idle_deadline;
@@ -190,11 +207,14 @@ std::int32_t take_direction(input_fields_t& node, const input_info::direction_t&
 // Plays the window sound when asked, takes the keys from the other layers
 // and runs the floor-end check.
 void after_window(const main_link_t& link, inputter::state_t& state, bool with_sound);
-// Adopts a live window as one of the node's open windows; false for none.
+// Adopts a live window or camp scene as one of the node's open windows;
+// false for none.
 bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
-                  const std::shared_ptr<void>& window);
+                  const std::shared_ptr<Interface::window_t>& window);
+bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
+                  const std::shared_ptr<core::core_t>& scene);
 // The same without the after-window step, with its sound.
-bool adopt_window_quietly(const main_link_t& link, const std::shared_ptr<void>& window);
+bool adopt_window_quietly(const main_link_t& link, const std::shared_ptr<Interface::window_t>& window);
 // The radar mode after one step forward (delta > 0) or backward.
 std::int32_t next_radar_mode(std::int32_t mode, std::int32_t delta);
 

@@ -3,7 +3,6 @@
 #include "battle/act/log_order.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
-#include "battle/input/input_hooks.h"
 #include "battle/unit/player_unit.h"
 #include "battle/logic/log_serial.h"
 #include "battle/unit/object.h"
@@ -94,14 +93,10 @@ void line_batch_t::flush(const Interface::handle_t& h) {
 void update_player_contact(system_t& world) {
   const auto player = world.active_player();
   if (!player) return;
-  const input_hooks_t& h = InputHooks();
-  if (h.update_player) h.update_player(world, *player);
+  world.rules.ranges->update_player(world, *player);
+  logic::turn_rules_t& turn = *world.rules.turn;
   std::vector<std::shared_ptr<act::order_t>> orders;
-  if (h.update_lower_contact) {
-    h.update_lower_contact(world, *player, [&](bool contact) {
-      if (h.contact_orders) h.contact_orders(world, *player, contact, orders);
-    });
-  }
+  turn.update_lower_contact(world, *player, [&](bool contact) { turn.contact_orders(world, *player, contact, orders); });
   if (!orders.empty()) act::run_orders_now(world.interface, orders);
 }
 

@@ -76,7 +76,7 @@ void handle_main_input(main_t& node, inputter::state_t& state) {
     while (!node.open_windows.empty() && node.open_windows.back().expired()) node.open_windows.pop_back();
     return !node.open_windows.empty();
   };
-  link.add_window = [&node](const std::shared_ptr<void>& w) { node.open_windows.push_back(w); };
+  link.add_window = [&node](const open_window_t& w) { node.open_windows.push_back(w); };
   link.script_hold_free = [&node] { return node.script_hold_free(); };
   link.set_idle_deadline = [&node](double d) { node.idle_deadline = d; };
   link.turns_recorded = [&node, &world] {

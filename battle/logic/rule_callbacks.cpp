@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "battle/battle_hooks.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/unit.h"
 #include "data/info_records.h"
@@ -22,14 +22,13 @@ std::int32_t passive_row_word(const info::passiveinf_t& row, std::size_t offset)
 }  // namespace
 
 void scope_callback_t::operator()(scoped_t&& scope) const {
-  if (!BattleHooks().push_scope_orders) return;
   const std::int32_t mode = pass_limit.second ? 1 : 2;
-  BattleHooks().push_scope_orders(scope, orders, serials, hide_variant, mode, force);
+  ranges.push_scope_orders(scope, orders, serials, hide_variant, mode, force);
 }
 
 void unit_scope_callback_t::operator()(unit::unit_t& unit, std::int32_t value,
                                        const std::shared_ptr<std::uint32_t>& counter, bool flag) const {
-  if (BattleHooks().push_unit_scope) BattleHooks().push_unit_scope(orders, unit, value, counter, flag);
+  rules_of(unit).turn->push_unit_scope(orders, unit, value, counter, flag);
 }
 
 bool passive117_visitor_t::operator()(const info::passiveinf_t& row) const {

@@ -25,14 +25,17 @@ class unit_t;
 namespace ostrel::battle::logic {
 
 class ai_t;
+class range_rules_t;
 struct scoped_t;
 
 using orders_t = std::vector<std::shared_ptr<act::order_t>>;
 using id_set_t = std::set<std::int32_t>;
 
-// Turns what a scope collected into orders, with mode 1 when the player's
-// pass-limit flag is set and 2 otherwise.
+// Turns what a scope collected into orders through the ranges' order
+// building, with mode 1 when the player's pass-limit flag is set and 2
+// otherwise.
 struct scope_callback_t {
+  range_rules_t& ranges;
   orders_t& orders;
   std::vector<std::uint32_t>& serials;
   bool& hide_variant;
@@ -41,7 +44,7 @@ struct scope_callback_t {
   void operator()(scoped_t&& scope) const;
 };
 
-// Appends the scope order of a unit.
+// Appends the scope order of a unit through its world's turn code.
 struct unit_scope_callback_t {
   orders_t& orders;
   void operator()(unit::unit_t& unit, std::int32_t value, const std::shared_ptr<std::uint32_t>& counter,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/log_print.h"
-#include "battle/battle_hooks.h"
+#include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/input/input_tests.h"
 #include "battle/placement_cells.h"
@@ -164,11 +164,10 @@ bool win_command(system_t& world, debug_input_t& input) {
     debug_remove(input);
     return true;
   }
-  const battle_hooks_t& hooks = BattleHooks();
-  const std::vector<std::shared_ptr<void>> orders = hooks.defeat_all ? hooks.defeat_all(world) : decltype(orders){};
+  const logic::orders_t orders = world.rules.turn->defeat_all(world);
   if (!orders.empty()) {
     debug_report(world, "@WIN massacre");
-    if (hooks.run_orders) hooks.run_orders(orders);
+    act::run_orders_now(world.interface, orders);
     debug_play(input, "se001");
   } else {
     debug_play(input, "se003");

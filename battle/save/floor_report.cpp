@@ -8,7 +8,6 @@
 
 #include "base/log_file.h"
 #include "base/log_print.h"
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/floor_setup.h"
 #include "battle/logic/unit_memory.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
 #include "data/dung2_record.h"
@@ -127,12 +127,12 @@ void npc_unit_t::update_visibility(std::vector<std::shared_ptr<act::order_t>>& o
                                    const visibility_context_t& context) {
   if (!hidable) return;
   watch();
-  const logic::rules_hooks_t& rules = logic::RulesHooks();
-  const std::int32_t decision = rules.concealment_change ? rules.concealment_change(*this, false) : 0;
+  logic::range_rules_t& ranges = *logic::rules_of(*this).ranges;
+  const std::int32_t decision = ranges.concealment_change(*this, false);
   if (decision == 1) {
-    if (rules.push_show_unit) rules.push_show_unit(*this, orders, context.kind == 1, context.user);
+    ranges.push_show_unit(*this, orders, context.kind == 1, context.user);
   } else if (decision == 2) {
-    if (rules.push_hide_unit_order) rules.push_hide_unit_order(*this, orders, context.user);
+    ranges.push_hide_unit_order(*this, orders, context.user);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"
@@ -12,6 +11,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/item.h"
+#include "data/per_turn_record.h"
 #include "data/status_record.h"
 
 namespace ostrel::battle::unit {
@@ -207,7 +207,7 @@ std::unique_ptr<advance_conditions_result_t> player_unit_t::advance_conditions()
     if (system->state.last_value != 0) ++system->tw_turn;
   }
   data::set_ivalue(32, data::ivalue(32) + 1);
-  if (const auto& clear = logic::RulesHooks().clear_per_turn_set) clear();
+  data::per_turn_record().clear_per_turn_set();
   logic::pc_t& memory = get_pc();
   memory.slow_phase = passive_27_state() != 0 && !memory.slow_phase;
   if (!system) return result;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/spawn.h"
 #include "battle/unit/object.h"
@@ -15,6 +14,7 @@
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/data/items_fixture.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -141,24 +141,29 @@ TEST_F(ActorSetup, OnlyObjectsAppearingDuringTheRunRefreshTheSight) {
   auto player = world->make_player_unit(args);
   world->units[static_cast<std::int32_t>(player->serial)] = player;
   world->active_player_cache = player;
-  std::vector<std::int32_t> rooms;
-  ostrel::battle::BattleHooks().collect_sight_changes = [&](ostrel::battle::unit::unit_t&, std::int32_t,
-                                                            std::int32_t room, ostrel::battle::sight_changes_t& out) {
-    rooms.push_back(room);
-    out.unseen_units = {0x20000077};
-    out.seen_units = {0x20000078};
-    out.seen = {0x20000078};
+  const auto rules = std::make_shared<ostrel::test::rules_double_t>();
+  ostrel::battle::sight_changes_t& sight = rules->sight.emplace();
+  sight.unseen_units = {0x20000077};
+  sight.seen_units = {0x20000078};
+  sight.seen = {0x20000078};
+  ostrel::test::rules_double_t::install(*world, rules);
+  const auto rooms = [&rules] {
+    std::vector<std::int32_t> out;
+    for (const std::string& line : rules->journal) {
+      if (line.rfind("collect_sight_changes(", 0) == 0) out.push_back(std::stoi(line.substr(line.rfind(',') + 1)));
+    }
+    return out;
   };
   const auto plain = row_of(0x0A000001, 12);
   const auto object = ostrel::battle::put_lower(*world, &plain, {4, 4}, 0, 0, nullptr);
   ostrel::battle::present_handle_t h;
   ostrel::battle::present_sight_change(*world, h, 0);
-  EXPECT_TRUE(rooms.empty());
+  EXPECT_TRUE(rooms().empty());
   EXPECT_EQ(h, nullptr);
   facade->journal.clear();
   facade->push_after(nullptr, ostrel::battle::present_floor_object(*world, *object, ostrel::battle::present_during_run));
   facade->run();
-  EXPECT_EQ(rooms, (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(rooms(), (std::vector<std::int32_t>{0}));
   EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "add_lower_actor", "hide", "marker"}));
   EXPECT_EQ(player->get_pc().mark_set, (std::set<std::int32_t>{0x20000078}));
 }

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
 #include "data/game_sections.h"
 #include "interface/describe.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -34,16 +34,15 @@ class Appearance : public battle_test::FloorTest {
  protected:
   void SetUp() override {
     FloorTest::SetUp();
-    auto& hooks = ostrel::battle::BattleHooks();
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) { return screen; });
     // What the player sees changes by one unit: a marker follows the
     // appearances made during the run, none those of the floor set-up.
-    hooks.collect_sight_changes = [](ostrel::battle::unit::unit_t&, std::int32_t, std::int32_t,
-                                     ostrel::battle::sight_changes_t& out) { out.seen_units = {7}; };
+    const auto rules = std::make_shared<ostrel::test::rules_double_t>();
+    rules->sight.emplace().seen_units = {7};
+    ostrel::test::rules_double_t::install_for_new_worlds(rules);
     build_room(8, 6);
   }
   void TearDown() override {
-    ostrel::battle::BattleHooks() = {};
     FloorTest::TearDown();
   }
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player() {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/stratum/grid.h"
 #include "data/btConfig.h"
 #include "data/floor_progress.h"
@@ -25,7 +24,6 @@ class FloorSetup : public battle_test::BattleTest {
  protected:
   void SetUp() override {
     BattleTest::SetUp();
-    saved_ = ostrel::battle::BattleHooks();
     ostrel::data::config_t::instance().reset();
     // Serials 1001 to 1003 and 1005, and 999 and 2001 in other thousands.
     ASSERT_TRUE(test_support::put_fld_table(
@@ -37,7 +35,6 @@ class FloorSetup : public battle_test::BattleTest {
   void TearDown() override {
     world.reset();
     ostrel::stratum::set_grid_size(0, 0);
-    ostrel::battle::BattleHooks() = saved_;
     ostrel::data::config_t::instance().reset();
     BattleTest::TearDown();
   }
@@ -47,8 +44,6 @@ class FloorSetup : public battle_test::BattleTest {
     world = ostrel::battle::make_system(false, false);
     return ostrel::battle::load_stratum(*world, false);
   }
-
-  ostrel::battle::battle_hooks_t saved_;
   std::shared_ptr<system_t> world;
 };
 

@@ -4,18 +4,18 @@
 
 #include <deque>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
-#include "battle/input/input_hooks.h"
 #include "battle/lifecycle.h"
 #include "battle/unit/player_unit.h"
 #include "core/core.h"
 #include "core/has_3d.h"
+#include "core/input_layer.h"
 #include "core/nodes.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
+#include "interface/facade_types.h"
 #include "platform/input/di_application.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
@@ -37,8 +37,6 @@ class MainNode : public battle_test::FloorTest {
   }
   void TearDown() override {
     node.reset();
-    ostrel::battle::BattleHooks() = {};
-    ostrel::battle::InputHooks() = {};
     FloorTest::TearDown();
   }
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player() {
@@ -187,8 +185,8 @@ TEST_F(MainNode, TheDebugLinesPrintPointsCellsAndTheirNumbers) {
 
 TEST_F(MainNode, ReadinessNeedsTheWorldsTurnsAndNoOpenWindow) {
   EXPECT_TRUE(node->is_ready());
-  auto window = std::make_shared<int>(0);
-  node->open_windows.push_back(window);
+  auto window = std::make_shared<ostrel::Interface::window_t>();
+  node->open_windows.push_back({window, {}});
   EXPECT_TRUE(node->is_busy());
   window.reset();
   EXPECT_FALSE(node->is_busy()) << "an expired window is dropped";
@@ -270,8 +268,8 @@ TEST_F(MainNode, TheLastWindowToCloseAsksForARedraw) {
   maker.redraw = false;
   node->is_busy();
   EXPECT_FALSE(maker.redraw) << "no window was open";
-  auto window = std::make_shared<int>(0);
-  node->open_windows.push_back(window);
+  auto window = std::make_shared<ostrel::Interface::window_t>();
+  node->open_windows.push_back({window, {}});
   node->is_busy();
   EXPECT_FALSE(maker.redraw);
   window.reset();
@@ -282,15 +280,20 @@ TEST_F(MainNode, TheLastWindowToCloseAsksForARedraw) {
 
 TEST_F(MainNode, APlayerPhaseBeginsWithoutADrag) {
   auto p = player();
-  bool drag = true;
-  int cancels = 0;
-  bool debug = true;
-  ostrel::battle::BattleHooks().cursor_drag_held = [&drag] { return drag; };
-  ostrel::battle::BattleHooks().cancel_cursor_drag = [&drag, &cancels] {
-    drag = false;
-    ++cancels;
+  // The cursor holds a drag from before, and the debug modifier is held.
+  struct dragging_input_t : ostrel::input_info::input_layer_t {
+    bool debug_modifier_held() override { return true; }
+    bool cursor_drag_held() override { return drag; }
+    void cancel_cursor_drag() override {
+      drag = false;
+      ++cancels;
+    }
+    bool drag = true;
+    int cancels = 0;
   };
-  ostrel::battle::InputHooks().debug_modifier_held = [&debug] { return debug; };
+  const auto input = std::make_shared<dragging_input_t>();
+  ostrel::input_info::input_layer_slot().install(input);
+  const int& cancels = input->cancels;
   node->mouse_hold_mode = 4;
   node->update_phase(state);
   EXPECT_TRUE(node->ready);

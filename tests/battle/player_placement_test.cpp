@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "interface/describe.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
@@ -17,6 +16,7 @@
 #include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -35,14 +35,26 @@ const std::string hero_floor =
     "#1111###222#\n"
     "############\n";
 
+// Valets find their places in a row east of the anchor, one cell further for
+// each valet already in the act order.
+class valet_row_rules_t : public ostrel::test::rules_double_t {
+ public:
+  explicit valet_row_rules_t(const std::shared_ptr<ostrel::battle::system_t>& world) : world_(world) {}
+  std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
+                                            const ostrel::stratum::rect_t& a) override {
+    rules_double_t::find_valet_place(dir, kind, a);
+    return {true, {a.x0 + 1 + static_cast<std::int32_t>(world_->acting_units.size()), a.y0}};
+  }
+
+ private:
+  const std::shared_ptr<ostrel::battle::system_t>& world_;
+};
+
 class PlayerPlacement : public battle_test::FacadeFloorTest {
  protected:
   void SetUp() override {
     FacadeFloorTest::SetUp();
-    ostrel::battle::BattleHooks().find_valet_place = [this](std::int32_t, std::int32_t,
-                                                            const ostrel::stratum::rect_t& a) {
-      return std::pair<bool, point_t>{true, {a.x0 + 1 + static_cast<std::int32_t>(world->acting_units.size()), a.y0}};
-    };
+    ostrel::test::rules_double_t::install_for_new_worlds(std::make_shared<valet_row_rules_t>(world));
     std::vector<test_support::fld_record_t> rows;
     for (std::int32_t id : {kHero, kHeroine, kV1, kV2, kV3})
       rows.push_back(test_support::fld_record_t(76).i32(0, id).i32(8, 0x21FFFFFF).i32(12, 1).i32(16, 1));

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
@@ -19,6 +18,7 @@
 #include "tests/data/items_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -243,11 +243,20 @@ TEST_F(Spawn, APresentedEnemyIsFiledBehindTheCallersChain) {
 
 TEST_F(Spawn, ValetsGoBesideThePlayerOnce) {
   build_room(8, 6);
-  std::vector<std::int32_t> searched;
-  ostrel::battle::BattleHooks().find_valet_place = [&](std::int32_t dir, std::int32_t, const ostrel::stratum::rect_t& a) {
-    searched.push_back(dir);
-    return std::pair<bool, point_t>{true, {a.x0 + 1, a.y0}};
+  // Valets find their place east of the anchor, and the searches' directions
+  // are kept.
+  struct beside_rules_t : ostrel::test::rules_double_t {
+    std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
+                                              const ostrel::stratum::rect_t& a) override {
+      rules_double_t::find_valet_place(dir, kind, a);
+      searched.push_back(dir);
+      return {true, {a.x0 + 1, a.y0}};
+    }
+    std::vector<std::int32_t> searched;
   };
+  const auto rules = std::make_shared<beside_rules_t>();
+  ostrel::test::rules_double_t::install(*world, rules);
+  const std::vector<std::int32_t>& searched = rules->searched;
   EXPECT_EQ(ostrel::battle::create_valet(*world, kValet, false, nullptr, nullptr, false, 0, nullptr, nullptr).unit,
             nullptr)
       << "no player";

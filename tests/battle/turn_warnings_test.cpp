@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "data/btConfig.h"
 #include "data/btText.h"
@@ -27,12 +26,10 @@ class TurnWarnings : public battle_test::BattleTest {
     BattleTest::SetUp();
     config_t::instance().reset();
     ostrel::data::text_t::instance().reset();
-    saved_ = ostrel::battle::BattleHooks();
     ostrel::battle::set_facade_maker([this](system_t&) { return facade; });
     put_texts();
   }
   void TearDown() override {
-    ostrel::battle::BattleHooks() = saved_;
     world.reset();
     config_t::instance().reset();
     ostrel::data::text_t::instance().reset();
@@ -90,7 +87,6 @@ class TurnWarnings : public battle_test::BattleTest {
   std::shared_ptr<ostrel::test::facade_double_t> facade = std::make_shared<ostrel::test::facade_double_t>();
   // What the world queued on the facade.
   std::vector<std::string>& calls = facade->journal;
-  ostrel::battle::battle_hooks_t saved_;
 };
 
 TEST_F(TurnWarnings, NoLevelsAnnounceNothing) {
@@ -175,7 +171,6 @@ TEST_F(TurnWarnings, NegativeThresholdCountsAsZeroAndIsNeverReached) {
 
 TEST_F(TurnWarnings, ElapsedIsCountedUnsignedAndTheNeutralFacadeIsQuiet) {
   put_config(1, {10});
-  ostrel::battle::BattleHooks() = {};
   make_world();
   world->tw_turn = 0xFFFFFFFEu;
   world->ex_turn = 9;  // 11 turns after the counter wrapped

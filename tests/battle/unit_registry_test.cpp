@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
@@ -27,7 +26,6 @@ class UnitRegistry : public battle_test::FloorTest {
     build_room(8, 6);
   }
   void TearDown() override {
-    ostrel::battle::BattleHooks() = {};
     FloorTest::TearDown();
   }
   ostrel::battle::unit::unit_args_t args(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,

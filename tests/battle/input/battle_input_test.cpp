@@ -10,22 +10,29 @@
 
 #include "base/clock.h"
 #include "battle/act/order.h"
-#include "battle/battle_hooks.h"
 #include "battle/lifecycle.h"
-#include "battle/logic/rules_hooks.h"
 #include "battle/unit/player_unit.h"
+#include "camp/camp_service.h"
+#include "core/input_layer.h"
 #include "core/nodes.h"
+#include "core/sound/sound.h"
 #include "data/game_sections.h"
 #include "data/keycfg.h"
+#include "host/fs/fs.h"
+#include "host/win/headless/headless_win.h"
+#include "host/win/win.h"
+#include "interface/facade_types.h"
 #include "platform/input/di_application.h"
+#include "platform/sound/DirectSound.h"
 #include "scenario/scenario_engine.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
 using ostrel::battle::command_t;
-using ostrel::battle::InputHooks;
 namespace kc = ostrel::data::KEYCFG;
 
 constexpr int kEnter = 0x1C;   // action 2: decide
@@ -56,7 +63,8 @@ struct fake_main_t {
   double idle_deadline = 0.0;
   int floor_checks = 0;
   bool removed = false;
-  std::vector<std::shared_ptr<void>> windows;
+  // The windows the input adopted, kept open until the test closes them.
+  std::vector<std::pair<std::shared_ptr<ostrel::Interface::window_t>, std::shared_ptr<ostrel::core::core_t>>> windows;
 
   ostrel::battle::main_link_t link() {
     ostrel::battle::main_link_t l;
@@ -68,7 +76,7 @@ struct fake_main_t {
     l.ready = [this] { return ready; };
     l.no_result = [this] { return no_result; };
     l.windows_open = [this] { return !windows.empty(); };
-    l.add_window = [this](const std::shared_ptr<void>& w) { windows.push_back(w); };
+    l.add_window = [this](const ostrel::battle::open_window_t& w) { windows.emplace_back(w.box.lock(), w.scene.lock()); };
     l.script_hold_free = [this] { return hold_free; };
     l.set_idle_deadline = [this](double d) { idle_deadline = d; };
     l.turns_recorded = [this] { return turns_recorded; };
@@ -79,17 +87,60 @@ struct fake_main_t {
   }
 };
 
-// A scenario engine that notes every save record it builds in the journal.
+// The rules as the input tests see them: the commands and facings are kept,
+// every wanted step can be taken, and the camp menu opens (the test's world
+// stands for its camp scene).
+class input_rules_t : public ostrel::test::rules_double_t {
+ public:
+  bool execute_command(ostrel::battle::system_t& world, const command_t& c) override {
+    rules_double_t::execute_command(world, c);
+    commands.push_back(c);
+    return true;
+  }
+  void turn_facing(ostrel::battle::system_t& world, std::int32_t d) override {
+    rules_double_t::turn_facing(world, d);
+    facings.push_back(d);
+  }
+  std::shared_ptr<ostrel::core::core_t> open_menu(ostrel::battle::system_t& world) override {
+    rules_double_t::open_menu(world);
+    opened("menu");
+    return scene();
+  }
+  std::vector<command_t> commands;
+  std::vector<std::int32_t> facings;
+  std::function<void(const std::string&)> opened;
+  std::function<std::shared_ptr<ostrel::core::core_t>()> scene;
+};
+
+// The camp's place factory: the places it opens are noted.
+class noted_places_t : public ostrel::camp::camp_service_t {
+ public:
+  std::shared_ptr<ostrel::core::core_t> make_facilitator(std::int32_t kind, std::int32_t index) override {
+    opened("place " + std::to_string(kind) + ":" + std::to_string(index));
+    return scene();
+  }
+  std::function<void(const std::string&)> opened;
+  std::function<std::shared_ptr<ostrel::core::core_t>()> scene;
+};
+
+// The pad's modifier as the test sets it.
+class pad_input_t : public ostrel::input_info::input_layer_t {
+ public:
+  std::int32_t pad_modifier_state() override { return modifier; }
+  std::int32_t modifier = 0;
+};
+
+// A scenario engine that notes every save record it builds.
 class autosave_engine_t : public Script::scenario_engine_t {
  public:
-  explicit autosave_engine_t(std::vector<std::string>& journal) : journal_(journal) {}
+  explicit autosave_engine_t(std::function<void()> noted) : noted_(std::move(noted)) {}
   int GetData(const char*, const char*) override {
-    journal_.push_back("autosave");
+    noted_();
     return 0;
   }
 
  private:
-  std::vector<std::string>& journal_;
+  std::function<void()> noted_;
 };
 
 class BattleInput : public battle_test::FloorTest {
@@ -100,8 +151,17 @@ class BattleInput : public battle_test::FloorTest {
     SetClockSource(&input_test_clock);
     ASSERT_EQ(DIApplication::Initialize(), S_OK);
     kc::keycfg_t::instance().assign(kc::keycfg_t{});
-    InputHooks() = {};
     ostrel::battle::reset_direction_arming();
+    open_sound_device();
+    rules->steps_as_wanted = true;
+    rules->opened = [this](const std::string& what) { note(what); };
+    rules->scene = [this] { return std::shared_ptr<ostrel::core::core_t>(world); };
+    ostrel::test::rules_double_t::install_for_new_worlds(rules);
+    const auto places = std::make_shared<noted_places_t>();
+    places->opened = rules->opened;
+    places->scene = rules->scene;
+    ostrel::camp::camp_service_slot().install(places);
+    ostrel::input_info::input_layer_slot().install(pad);
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       screen = std::make_shared<ostrel::test::facade_double_t>();
       return screen;
@@ -121,38 +181,62 @@ class BattleInput : public battle_test::FloorTest {
     cursor.cursor.done = cursor.cursor.wanted;
   }
   void TearDown() override {
-    InputHooks() = {};
-    ostrel::battle::BattleHooks() = {};
     ostrel::battle::release_bindings(node);
     player.reset();
+    main.windows.clear();
     DIApplication::Uninitialize();
+    close_sound_device();
     SetClockSource(nullptr);
     FloorTest::TearDown();
   }
 
   void install_fakes() {
-    auto& h = InputHooks();
-    h.execute_command = [this](ostrel::battle::system_t&, const command_t& c) {
-      commands.push_back(c);
-      return true;
-    };
-    h.turn_facing = [this](ostrel::battle::system_t&, std::int32_t d) { facings.push_back(d); };
-    h.step_direction = [](ostrel::battle::system_t&, const ostrel::battle::unit::unit_t&, std::int32_t wanted,
-                          float) { return wanted; };
-    h.open_menu = [this](ostrel::battle::system_t&) { return opened("menu"); };
-    h.make_facilitator = [this](std::int32_t kind, std::int32_t index) {
-      return opened("place " + std::to_string(kind) + ":" + std::to_string(index));
-    };
     // The automatic save reaches the save builder (the test's world is not
     // the running one, so the scenario's permission decides).
-    Script::scenario_engine_slot().install(std::make_shared<autosave_engine_t>(journal));
-    h.play_se = [this](const char* name) { journal.push_back(name); };
-    h.pad_modifier_state = [this] { return pad_modifier; };
+    Script::scenario_engine_slot().install(std::make_shared<autosave_engine_t>([this] { note("autosave"); }));
   }
 
-  std::shared_ptr<void> opened(const std::string& what) {
+  // The sounds play on a headless sound device; each one's file has its own
+  // length, which names it in the journal.
+  void open_sound_device() {
+    host::win::shutdown();
+    ASSERT_TRUE(host::win::install_backend(host::win::create_headless_backend()));
+    host::win::headless::set_manual_clock(true);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &DefWindowProcA;
+    wc.lpszClassName = "battle_input_test";
+    RegisterClassA(&wc);
+    g_MainWindow = CreateWindowExA(0, "battle_input_test", "main", 0, 0, 0, 640, 360, nullptr, nullptr, nullptr,
+                                   nullptr);
+    ASSERT_EQ(DirectSound::Initialize(), S_OK);
+    ostrel::sound::clear_cache();
+    const std::string data = roots_.root(host::fs::folder_t::data);
+    for (std::size_t i = 0; i < sound_names.size(); ++i) {
+      sound_test::WriteAll(data + "sound/" + sound_names[i] + ".wav",
+                           sound_test::WavBytes(std::vector<std::int16_t>(100 * (i + 1), 1000)));
+    }
+  }
+  void close_sound_device() {
+    ostrel::sound::clear_cache();
+    DirectSound::Shutdown();
+    g_MainWindow = nullptr;
+    host::win::shutdown();
+  }
+  // Notes the sounds started since the last note, in the order they started.
+  void note_sounds() {
+    std::vector<DSSound*> fresh;
+    for (DSSound* s : g_DirectSound->m_buffers)
+      if (s->m_serial > last_sound_) fresh.push_back(s);
+    std::sort(fresh.begin(), fresh.end(), [](const DSSound* a, const DSSound* b) { return a->m_serial < b->m_serial; });
+    for (const DSSound* s : fresh) {
+      last_sound_ = s->m_serial;
+      const std::size_t n = s->m_bytes / 200;
+      journal.push_back(n >= 1 && n <= sound_names.size() ? sound_names[n - 1] : "unknown sound");
+    }
+  }
+  void note(const std::string& what) {
+    note_sounds();
     journal.push_back(what);
-    return std::make_shared<int>(0);
   }
 
   // One poll: the keys and mouse buttons down now; the previous poll keeps
@@ -177,7 +261,9 @@ class BattleInput : public battle_test::FloorTest {
              std::initializer_list<int> pad = {}) {
     poll(keys, mouse, pad);
     state.input_ready = true;
-    return ostrel::battle::run_battle_input(*world, node, main.link(), state);
+    const bool handled = ostrel::battle::run_battle_input(*world, node, main.link(), state);
+    note_sounds();
+    return handled;
   }
 
   void primary(std::int32_t direction, std::int32_t fire = 2) {
@@ -192,10 +278,16 @@ class BattleInput : public battle_test::FloorTest {
   ostrel::inputter::state_t state;
   ostrel::battle::input_fields_t node;
   fake_main_t main;
-  std::int32_t pad_modifier = 0;
-  std::vector<command_t> commands;
-  std::vector<std::int32_t> facings;
+  const std::shared_ptr<input_rules_t> rules = std::make_shared<input_rules_t>();
+  const std::shared_ptr<pad_input_t> pad = std::make_shared<pad_input_t>();
+  std::int32_t& pad_modifier = pad->modifier;
+  std::vector<command_t>& commands = rules->commands;
+  std::vector<std::int32_t>& facings = rules->facings;
   std::vector<std::string> journal;
+  const std::vector<std::string> sound_names{"se001", "se002", "se003"};
+
+ private:
+  std::uint64_t last_sound_ = 0;
 };
 
 TEST_F(BattleInput, ADecideMadeWhileBusyRunsWhenReadyWithinTheLatchLifetime) {
@@ -232,7 +324,7 @@ TEST_F(BattleInput, DecideWithStayHeldStaysInPlace) {
 TEST_F(BattleInput, AnOpenWindowClearsTheLatches) {
   main.phase = main.ready = false;
   frame({kEnter});
-  main.windows.push_back(std::make_shared<int>(0));
+  main.windows.emplace_back(std::make_shared<ostrel::Interface::window_t>(), nullptr);
   frame({});
   main.windows.clear();
   main.phase = main.ready = true;
@@ -341,6 +433,9 @@ TEST_F(BattleInput, TurnOnlyTurnsThePlayerWithoutATurn) {
   EXPECT_FALSE(facings.empty());
   EXPECT_EQ(facings.front(), 6);
   EXPECT_TRUE(node.turn_only_held);
+  ASSERT_TRUE(node.turn_overlay.has_value());
+  EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "register_drawing()"), 1)
+      << "the overlay's grid lines are drawn by the screen";
 }
 
 // A key shared by two bindings fires the second on release, unless the key
@@ -412,8 +507,7 @@ TEST_F(BattleInput, APendingAutomaticSaveRunsOnlyInTheFreePlayerPhase) {
 }
 
 TEST_F(BattleInput, WithNoStepPossibleTheDirectionIsKeptForFacing) {
-  InputHooks().step_direction = [](ostrel::battle::system_t&, const ostrel::battle::unit::unit_t&, std::int32_t,
-                                   float) { return -1; };
+  rules->steps_as_wanted = false;  // every step answers -1
   const auto row = battle_test::unit_row(0x11000001);
   counter = 100;  // clear of the player's serial
   const auto other = place(&row, {5, 4});
@@ -517,16 +611,20 @@ TEST_F(BattleInput, PadShortcutsFollowThePadModifier) {
 }
 
 TEST_F(BattleInput, AnAftermathThatNeverSettlesStopsWithinTheFrame) {
+  rules->aftermath_stepped = true;
+  const auto steps_taken = [this] {
+    return static_cast<int>(std::count(rules->journal.begin(), rules->journal.end(), "aftermath_step()"));
+  };
   int steps = 0;
-  InputHooks().aftermath_step = [&steps](ostrel::battle::system_t&) { ++steps; };
   main.turns_recorded = false;
   frame({});
+  steps = steps_taken();
   EXPECT_GT(steps, 0);
   EXPECT_LE(steps, 256);
   const int first = steps;
   main.turns_recorded = true;
   frame({});
-  EXPECT_EQ(steps, first);
+  EXPECT_EQ(steps_taken(), first);
 }
 
 TEST_F(BattleInput, ConditionIconsRefreshOnceAQuarterSecondAfterATurnChange) {
@@ -553,7 +651,7 @@ TEST_F(BattleInput, ConditionIconsRefreshOnceAQuarterSecondAfterATurnChange) {
 }
 
 TEST_F(BattleInput, TheExclamationHoldsTheNodeAfterANewEncounter) {
-  InputHooks().is_open_cell = [](ostrel::battle::system_t&, ostrel::stratum::point_t) { return true; };
+  rules->open_cell = true;
   world->encounter.met.insert(7);
   frame({});
   screen->advance(0.0);
@@ -575,24 +673,32 @@ class noted_order_t : public ostrel::battle::act::order_t {
 
 TEST_F(BattleInput, TheFirstEnemyTurnRefreshesTheWatchedUnitsForThePlayer) {
   using ostrel::battle::unit::npc_unit_t;
-  using orders_t = std::vector<std::shared_ptr<ostrel::battle::act::order_t>>;
-  auto& rules = ostrel::battle::logic::RulesHooks();
-  std::int32_t decision = 2;
-  rules.concealment_change = [&decision](npc_unit_t&, bool) { return decision; };
-  rules.push_hide_unit_order = [this](npc_unit_t& u, orders_t& orders, ostrel::battle::unit::unit_t* user) {
-    const std::string text = "hide " + std::to_string(u.serial) + (user == player.get() ? " for the player" : "");
-    journal.push_back(text);
-    orders.push_back(std::make_shared<noted_order_t>(journal, text));
+  // The ranges conceal every watched unit, and the player's scope follows;
+  // each order notes that it ran.
+  struct watch_rules_t : ostrel::test::rules_double_t {
+    watch_rules_t(std::vector<std::string>& journal, const ostrel::battle::unit::player_unit_t& player)
+        : journal_(journal), player_(player) {}
+    void push_hide_unit_order(npc_unit_t& u, orders_t& orders, ostrel::battle::unit::unit_t* user) override {
+      rules_double_t::push_hide_unit_order(u, orders, user);
+      const std::string text = "hide " + std::to_string(u.serial) + (user == &player_ ? " for the player" : "");
+      journal_.push_back(text);
+      orders.push_back(std::make_shared<noted_order_t>(journal_, text));
+    }
+    void update_player_after_step(orders_t& orders, ostrel::battle::unit::player_unit_t& p, point_t cell,
+                                  pass_limit_t pass, bool with_user, bool for_turn) override {
+      rules_double_t::update_player_after_step(orders, p, cell, pass, with_user, for_turn);
+      EXPECT_EQ(&p, &player_);
+      EXPECT_EQ(pass, p.pass_limit());
+      const std::string text = "scope " + std::to_string(cell.x) + "," + std::to_string(cell.y);
+      journal_.push_back(text);
+      orders.push_back(std::make_shared<noted_order_t>(journal_, text));
+    }
+    std::vector<std::string>& journal_;
+    const ostrel::battle::unit::player_unit_t& player_;
   };
-  rules.update_player_after_step = [this](orders_t& orders, ostrel::battle::unit::player_unit_t& p,
-                                          ostrel::stratum::point_t cell, std::pair<std::int32_t, bool> pass, bool,
-                                          bool) {
-    EXPECT_EQ(&p, player.get());
-    EXPECT_EQ(pass, p.pass_limit());
-    const std::string text = "scope " + std::to_string(cell.x) + "," + std::to_string(cell.y);
-    journal.push_back(text);
-    orders.push_back(std::make_shared<noted_order_t>(journal, text));
-  };
+  const auto watch_rules = std::make_shared<watch_rules_t>(journal, *player);
+  ostrel::test::rules_double_t::install(*world, watch_rules);
+  std::int32_t& decision = watch_rules->concealment;
   const auto row = battle_test::unit_row(0x21000300);
   std::vector<std::shared_ptr<battle_test::test_npc_t>> units;
   for (const ostrel::stratum::point_t cell : {ostrel::stratum::point_t{2, 2}, {3, 2}, {5, 5}}) {

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "battle/act/log_order.h"
-#include "battle/battle_hooks.h"
-#include "battle/input/input_hooks.h"
 #include "battle/unit/player_unit.h"
 #include "battle/logic/log_serial.h"
 #include "battle/unit/object.h"
@@ -19,6 +17,7 @@
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
+#include "tests/support/rules_double.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -38,9 +37,7 @@ class LineBatch : public battle_test::BattleTest {
     ostrel::battle::logic::show_log_serial = 41;
   }
   void TearDown() override {
-    ostrel::battle::InputHooks() = {};
     world.reset();
-    ostrel::battle::BattleHooks() = {};
     ostrel::data::text_t::instance().reset();
     BattleTest::TearDown();
   }
@@ -195,19 +192,21 @@ TEST_F(LineBatch, ASecondBatchOfOrdersGoesInFrontOfTheFirst) {
 }
 
 TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
-  int updates = 0;
-  bool changes = false;
-  auto& h = ostrel::battle::InputHooks();
-  h.update_player = [&updates](ostrel::battle::system_t&, ostrel::battle::unit::player_unit_t&) { ++updates; };
-  h.update_lower_contact = [&changes](ostrel::battle::system_t&, ostrel::battle::unit::player_unit_t&,
-                                      const std::function<void(bool)>& changed) {
-    if (changes) changed(true);
+  // The contact orders are one log line telling the new state.
+  struct contact_rules_t : ostrel::test::rules_double_t {
+    void contact_orders(ostrel::battle::system_t& w, ostrel::battle::unit::player_unit_t& p, bool contact,
+                        orders_t& orders) override {
+      rules_double_t::contact_orders(w, p, contact, orders);
+      auto log = std::make_shared<ostrel::battle::act::log_t>();
+      log->text = ostrel::basic_string_t(contact ? "on it" : "off it");
+      orders.push_back(log);
+    }
   };
-  h.contact_orders = [](ostrel::battle::system_t&, ostrel::battle::unit::player_unit_t&, bool contact,
-                        std::vector<std::shared_ptr<ostrel::battle::act::order_t>>& orders) {
-    auto log = std::make_shared<ostrel::battle::act::log_t>();
-    log->text = ostrel::basic_string_t(contact ? "on it" : "off it");
-    orders.push_back(log);
+  const auto rules = std::make_shared<contact_rules_t>();
+  ostrel::test::rules_double_t::install(*world, rules);
+  const auto updates = [&rules] {
+    return std::count_if(rules->journal.begin(), rules->journal.end(),
+                         [](const std::string& l) { return l.rfind("update_player(", 0) == 0; });
   };
   const auto shown = [this] {
     screen->run();
@@ -216,7 +215,7 @@ TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
   };
 
   ostrel::battle::update_player_contact(*world);  // no player
-  EXPECT_EQ(updates, 0);
+  EXPECT_EQ(updates(), 0);
 
   rows.push_back(battle_test::unit_row(0x00000001));
   static const std::uint32_t table[4] = {1, 2, 3, 4};
@@ -226,9 +225,9 @@ TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
   world->units[static_cast<std::int32_t>(player->serial)] = player;
   screen->run();
   ostrel::battle::update_player_contact(*world);
-  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(updates(), 1);
   EXPECT_EQ(shown(), 0);
-  changes = true;
+  rules->contact_change = true;
   ostrel::battle::update_player_contact(*world);
   EXPECT_EQ(shown(), 1);
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/clock.h"
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/input/battle_input.h"
 #include "battle/main_node.h"
@@ -17,6 +17,7 @@
 #include "platform/input/di_application.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -35,11 +36,8 @@ class MainInput : public battle_test::FloorTest {
     ASSERT_EQ(DIApplication::Initialize(), S_OK);
     ostrel::data::KEYCFG::keycfg_t::instance().assign(ostrel::data::KEYCFG::keycfg_t{});
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) { return screen; });
-    ostrel::battle::InputHooks().execute_command = [this](ostrel::battle::system_t&,
-                                                          const ostrel::battle::command_t& c) {
-      commands.push_back(c);
-      return true;
-    };
+    rules->command_handled = true;
+    ostrel::test::rules_double_t::install_for_new_worlds(rules);
     build_room(8, 6);
     world->main_values[0] = world->pc_turn;
     world->main_values[1] = world->en_turn;
@@ -54,8 +52,6 @@ class MainInput : public battle_test::FloorTest {
   }
   void TearDown() override {
     node.reset();
-    ostrel::battle::InputHooks() = {};
-    ostrel::battle::BattleHooks() = {};
     DIApplication::Uninitialize();
     SetClockSource(nullptr);
     FloorTest::TearDown();
@@ -76,13 +72,21 @@ class MainInput : public battle_test::FloorTest {
   std::unique_ptr<ostrel::battle::main_t> node;
   ostrel::input_info::input_inf_t cursor;
   ostrel::inputter::state_t state;
-  std::vector<ostrel::battle::command_t> commands;
+  std::shared_ptr<ostrel::test::rules_double_t> rules = std::make_shared<ostrel::test::rules_double_t>();
 };
+
+// The commands the rules were asked to run, as their journal lines.
+std::vector<std::string> commands_of(const ostrel::test::rules_double_t& rules) {
+  std::vector<std::string> out;
+  for (const std::string& line : rules.journal)
+    if (line.rfind("execute_command(", 0) == 0) out.push_back(line);
+  return out;
+}
 
 TEST_F(MainInput, TheMainNodeHandsItsFramesToTheBattleInput) {
   frame({0x1C});  // decide
   EXPECT_TRUE(node->player_phase);
-  EXPECT_EQ(commands, (std::vector<ostrel::battle::command_t>{{3, -1}}));
+  EXPECT_EQ(commands_of(*rules), std::vector<std::string>{"execute_command(3,-1)"});
 }
 
 TEST_F(MainInput, ThePlayerPhaseChecksTheTurnWarningsAfterATurn) {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "battle/act/order.h"
-#include "battle/battle_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -41,13 +41,33 @@ TEST(PassiveVisitors, HpBandBarsOutsideLowExclusiveHighInclusive) {
   }
 }
 
+// The order building and the turn code's unit scope as the sight callbacks
+// reach them: each hands what it was given to the test.
+class scope_rules_t : public ostrel::test::rules_double_t {
+ public:
+  void push_scope_orders(logic::scoped_t& scope, logic::orders_t& list, std::vector<std::uint32_t>& s, bool hide,
+                         std::int32_t mode, bool forced) override {
+    rules_double_t::push_scope_orders(scope, list, s, hide, mode, forced);
+    scope_orders(list, s, hide, mode, forced);
+  }
+  void push_unit_scope(logic::orders_t& list, ostrel::battle::unit::unit_t& u, std::int32_t value,
+                       const std::shared_ptr<std::uint32_t>& c, bool flag) override {
+    rules_double_t::push_unit_scope(list, u, value, c, flag);
+    unit_scope(list, u, value, c, flag);
+  }
+  std::function<void(logic::orders_t&, std::vector<std::uint32_t>&, bool, std::int32_t, bool)> scope_orders;
+  std::function<void(logic::orders_t&, ostrel::battle::unit::unit_t&, std::int32_t,
+                     const std::shared_ptr<std::uint32_t>&, bool)>
+      unit_scope;
+};
+
 class RuleCallbacks : public battle_test::BattleTest {
  protected:
   void TearDown() override {
-    ostrel::battle::BattleHooks().push_unit_scope = nullptr;
-    ostrel::battle::BattleHooks().push_scope_orders = nullptr;
+    world.reset();
     BattleTest::TearDown();
   }
+  std::shared_ptr<ostrel::battle::system_t> world;
   ostrel::info::unitinf_t row = battle_test::unit_row(1);
 };
 
@@ -121,16 +141,18 @@ TEST_F(RuleCallbacks, SightCallbacksHandTheirArgumentsToTheOrderBuilding) {
   std::pair<std::int32_t, bool> pass_limit{4, true};
   bool force = true;
   std::vector<std::int32_t> modes;
-  ostrel::battle::BattleHooks().push_scope_orders = [&](logic::scoped_t&, logic::orders_t& list,
-                                                          std::vector<std::uint32_t>& s, bool hide, std::int32_t mode,
-                                                          bool forced) {
+  world = ostrel::battle::make_system(false, false);
+  const auto rules = std::make_shared<scope_rules_t>();
+  ostrel::test::rules_double_t::install(*world, rules);
+  rules->scope_orders = [&](logic::orders_t& list, std::vector<std::uint32_t>& s, bool hide, std::int32_t mode,
+                            bool forced) {
     EXPECT_EQ(&list, &orders);
     EXPECT_EQ(s, serials);
     EXPECT_FALSE(hide);
     EXPECT_TRUE(forced);
     modes.push_back(mode);
   };
-  logic::scope_callback_t scope{orders, serials, hide_variant, pass_limit, force};
+  logic::scope_callback_t scope{*rules, orders, serials, hide_variant, pass_limit, force};
   // The callback only passes the scope on; the record is never read here.
   alignas(16) unsigned char record[64] = {};
   auto& scoped = *reinterpret_cast<logic::scoped_t*>(record);
@@ -139,12 +161,11 @@ TEST_F(RuleCallbacks, SightCallbacksHandTheirArgumentsToTheOrderBuilding) {
   scope(std::move(scoped));
   EXPECT_EQ(modes, (std::vector<std::int32_t>{1, 2}));
 
-  auto unit = make_unit(&row, {2, 2});
+  auto unit = make_unit(&row, {2, 2}, 0x0100, world.get());
   auto counter = std::make_shared<std::uint32_t>(4);
   int calls = 0;
-  ostrel::battle::BattleHooks().push_unit_scope = [&](logic::orders_t& list, ostrel::battle::unit::unit_t& u,
-                                                        std::int32_t value, const std::shared_ptr<std::uint32_t>& c,
-                                                        bool flag) {
+  rules->unit_scope = [&](logic::orders_t& list, ostrel::battle::unit::unit_t& u, std::int32_t value,
+                          const std::shared_ptr<std::uint32_t>& c, bool flag) {
     EXPECT_EQ(&list, &orders);
     EXPECT_EQ(&u, unit.get());
     EXPECT_EQ(value, 4);

@@ -7,19 +7,38 @@
 #include <tuple>
 #include <vector>
 
-#include "battle/logic/rules_hooks.h"
 #include "data/info_records.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
 using battle_test::BattleTest;
-using ostrel::battle::logic::RulesHooks;
 using ostrel::battle::logic::skill_range_info;
 using test_support::fld_record_t;
 
 constexpr std::int32_t pattern_id = 0x22000100;
+
+// The range table of the tests: an entry is its range id, and every pattern
+// id but one has a single offset 7 cells west.
+class range_table_t : public ostrel::test::rules_double_t {
+ public:
+  const ostrel::battle::logic::rangeinf_t* range_offsets_by_size(std::int32_t id, std::int32_t size) override {
+    rules_double_t::range_offsets_by_size(id, size);
+    asked.emplace_back(id, size, -1);
+    return reinterpret_cast<const ostrel::battle::logic::rangeinf_t*>(static_cast<std::intptr_t>(id));
+  }
+  std::vector<ostrel::stratum::point_t> all_direction_offsets(const ostrel::battle::logic::rangeinf_t* entry,
+                                                              std::int32_t mode) override {
+    rules_double_t::all_direction_offsets(entry, mode);
+    std::get<2>(asked.back()) = mode;
+    const auto id = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(entry));
+    return id == pattern_id ? std::vector<ostrel::stratum::point_t>{{0, -5}, {2, 1}}
+                            : std::vector<ostrel::stratum::point_t>{{-7, 0}};
+  }
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> asked;
+};
 
 class SkillRange : public BattleTest {
  protected:
@@ -34,16 +53,16 @@ class SkillRange : public BattleTest {
          fld_record_t(88).i32(0, 0x10000003).i32(12, 0x22FFFFFF),
          fld_record_t(88).i32(0, 0x10000004).i32(12, pattern_id + 1).u8(80, 0x04),
          fld_record_t(88).i32(0, 0x10000005).i32(12, pattern_id).u8(84, 0x20)}));
-    RulesHooks().range_offsets_by_size = [this](std::int32_t id, std::int32_t size) {
-      asked.emplace_back(id, size, -1);
-      return reinterpret_cast<const ostrel::battle::logic::rangeinf_t*>(static_cast<std::intptr_t>(id));
-    };
-    RulesHooks().all_direction_offsets = [this](const ostrel::battle::logic::rangeinf_t* entry, std::int32_t mode) {
-      std::get<2>(asked.back()) = mode;
-      const auto id = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(entry));
-      return id == pattern_id ? std::vector<ostrel::stratum::point_t>{{0, -5}, {2, 1}}
-                              : std::vector<ostrel::stratum::point_t>{{-7, 0}};
-    };
+    world = ostrel::battle::make_system(false, false);
+    ostrel::test::rules_double_t::install(*world, rules);
+  }
+  void TearDown() override {
+    world.reset();
+    BattleTest::TearDown();
+  }
+  // A unit of the world whose rules are the test's range table.
+  std::shared_ptr<battle_test::test_unit_t> unit(const ostrel::info::unitinf_t* row, std::uint32_t type) {
+    return make_unit(row, {0, 0}, type, world.get());
   }
   std::vector<ostrel::info::slot_ref_t> slots(std::initializer_list<std::int32_t> ids) {
     std::vector<ostrel::info::slot_ref_t> out;
@@ -56,7 +75,9 @@ class SkillRange : public BattleTest {
   }
 
   std::deque<ostrel::info::skill_slot_t> store;
-  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> asked;
+  std::shared_ptr<ostrel::battle::system_t> world;
+  std::shared_ptr<range_table_t> rules = std::make_shared<range_table_t>();
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>>& asked = rules->asked;
 };
 
 TEST_F(SkillRange, TheLargestReachOfTheSkills) {
@@ -83,7 +104,7 @@ TEST_F(SkillRange, TheLargestReachOfTheSkills) {
     SCOPED_TRACE(c.name);
     auto row = battle_test::unit_row(1);
     row.flags72 = c.row_flags72;
-    auto u = make_unit(&row, {0, 0}, c.type);
+    auto u = unit(&row, c.type);
     EXPECT_EQ(skill_range_info(slots(c.skills), *u), c.expected);
   }
 }
@@ -92,20 +113,20 @@ TEST_F(SkillRange, PatternsAreAskedForTheUnitSizeInTheSkillsMode) {
   auto row = battle_test::unit_row(1);
   const std::int32_t size = 2;
   std::memcpy(row.pad16, &size, 4);
-  auto valet = make_unit(&row, {0, 0}, 0x02);
+  auto valet = unit(&row, 0x02);
   skill_range_info(slots({0x10000001, 0x10000004}), *valet);
   using asked_t = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
   EXPECT_EQ(asked, (std::vector<asked_t>{{pattern_id, 2, 1}, {pattern_id + 1, 2, 0}}));
   asked.clear();
-  auto player = make_unit(&row, {0, 0}, 0x01);
+  auto player = unit(&row, 0x01);
   skill_range_info(slots({0x10000001}), *player);
   EXPECT_EQ(asked, (std::vector<asked_t>{{pattern_id, 2, 0}})) << "the player strikes in every direction";
 }
 
 TEST_F(SkillRange, WithoutTheRangeTableOnlyTheNearRadiusIsKnown) {
-  RulesHooks() = {};
+  world->rules = ostrel::battle::logic::make_rules();
   auto row = battle_test::unit_row(1);
-  auto u = make_unit(&row, {0, 0}, 0x02);
+  auto u = unit(&row, 0x02);
   EXPECT_EQ(skill_range_info(slots({0x10000001}), *u), 3);
 }
 
@@ -113,7 +134,7 @@ TEST_F(SkillRange, TheSkillListCarriesItsReach) {
   ASSERT_TRUE(test_support::put_fld_table(
       "btMaster", 128, {fld_record_t(128).i32(0, 1).i32(8, 0x10000001).i16(12, 1).i16(14, 99)}));
   auto row = battle_test::unit_row(1);
-  auto u = make_unit(&row, {0, 0}, 0x02);
+  auto u = unit(&row, 0x02);
   u->best_level = 5;
   EXPECT_EQ(u->skill_list().range_info, 5);
 }

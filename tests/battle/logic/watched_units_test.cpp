@@ -3,32 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "battle/act/order.h"
-#include "battle/logic/rules_hooks.h"
 #include "battle/unit/npc_unit.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
 class WatchedUnits : public battle_test::BattleTest {
  protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    world = ostrel::battle::make_system(false, false);
+    ostrel::test::rules_double_t::install(*world, rules);
+  }
+  void TearDown() override {
+    world.reset();
+    BattleTest::TearDown();
+  }
   std::shared_ptr<battle_test::test_npc_t> make_npc(const ostrel::info::unitinf_t* row) {
     static const std::uint32_t table[4] = {1, 2, 3, 4};
     return std::make_shared<battle_test::test_npc_t>(
-        ostrel::battle::unit::unit_args_new(nullptr, counter, row, {0, 0}, 4, 0x0100, table));
+        ostrel::battle::unit::unit_args_new(world.get(), counter, row, {0, 0}, 4, 0x0100, table));
   }
+  std::shared_ptr<ostrel::battle::system_t> world;
+  std::shared_ptr<ostrel::test::rules_double_t> rules = std::make_shared<ostrel::test::rules_double_t>();
 };
 
 TEST_F(WatchedUnits, TheRefreshOfWatchedUnitsDropsTheGoneAndVisitsTheRestInOrder) {
-  using ostrel::battle::unit::npc_unit_t;
   const auto row = battle_test::unit_row(1);
-  std::vector<std::uint32_t> visited;
-  ostrel::battle::logic::RulesHooks().concealment_change = [&visited](npc_unit_t& u, bool) {
-    visited.push_back(u.serial);
-    return 0;
-  };
   auto a = make_npc(&row);
   auto gone = make_npc(&row);
   auto b = make_npc(&row);
@@ -40,7 +46,8 @@ TEST_F(WatchedUnits, TheRefreshOfWatchedUnitsDropsTheGoneAndVisitsTheRestInOrder
   gone.reset();
   std::vector<std::shared_ptr<ostrel::battle::act::order_t>> orders;
   ostrel::battle::logic::refresh_watched_units(orders, nullptr);
-  EXPECT_EQ(visited, (std::vector<std::uint32_t>{a->serial, b->serial}));
+  const auto visit = [](const auto& u) { return "concealment_change(" + std::to_string(u->serial) + ",false)"; };
+  EXPECT_EQ(rules->journal, (std::vector<std::string>{visit(a), visit(b)}));
   EXPECT_EQ(ostrel::battle::unit::watch_list().size(), 2u);
 }
 

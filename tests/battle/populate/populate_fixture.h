@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/floor_setup.h"
 #include "battle/placement_cells.h"
@@ -72,14 +71,12 @@ class PopulateTest : public battle_test::FloorTest {
   void SetUp() override {
     FloorTest::SetUp();
     ostrel::data::config_t::instance().reset();
-    saved_ = ostrel::battle::BattleHooks();
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       facade = std::make_shared<ostrel::test::facade_double_t>();
       return facade;
     });
   }
   void TearDown() override {
-    ostrel::battle::BattleHooks() = saved_;
     FloorTest::TearDown();
     // The world's end and the game data's reset may read btConfig: the table
     // of this test's roots goes last, so no later test sees it.
@@ -162,8 +159,6 @@ class PopulateTest : public battle_test::FloorTest {
     for (const auto& o : floor_objects()) ids.push_back(o->data_id());
     return ids;
   }
-
-  ostrel::battle::battle_hooks_t saved_;
   std::shared_ptr<ostrel::test::facade_double_t> facade;
 };
 

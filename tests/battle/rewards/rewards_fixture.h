@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "data/btConfig.h"
 #include "data/btText.h"
@@ -47,7 +46,6 @@ class RewardsTest : public battle_test::BattleTest {
   }
   void TearDown() override {
     world.reset();
-    ostrel::battle::BattleHooks() = {};
     LuaScript::CloseState();
     delete g_ScriptManager;
     g_ScriptManager = nullptr;

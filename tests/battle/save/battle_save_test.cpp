@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "battle/battle_hooks.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
 #include "battle/spawn.h"

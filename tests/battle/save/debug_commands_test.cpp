@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hooks.h"
+#include "battle/act/order.h"
 #include "battle/input/input_tests.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
@@ -23,6 +23,7 @@
 #include "tests/battle/support/scenario_engine_double.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ class DebugCommands : public battle_test::FacadeFloorTest {
     build_room(6, 6);
   }
   void TearDown() override {
-    BattleHooks() = battle_hooks_t{};
     ostrel::info::reset_dungeon_context();
     FacadeFloorTest::TearDown();
   }
@@ -192,15 +192,30 @@ TEST_F(DebugCommands, RevealTogglesSaveAndTheMagicPointLimit) {
   EXPECT_EQ(ostrel::data::ivalue(14), 4);
 }
 
+// An order that counts its runs.
+class counted_order_t : public ostrel::battle::act::order_t {
+ public:
+  explicit counted_order_t(int& runs) : runs_(runs) {}
+  void run(ostrel::battle::act::run_context_t&) override { ++runs_; }
+
+ private:
+  int& runs_;
+};
+
 TEST_F(DebugCommands, WinTakesTheWayOutOrDefeatsTheEnemies) {
-  int defeats = 0;
-  BattleHooks().defeat_all = [&](system_t&) {
-    ++defeats;
-    return std::vector<std::shared_ptr<void>>{};
-  };
+  const auto rules = std::make_shared<ostrel::test::rules_double_t>();
+  ostrel::test::rules_double_t::install(*world, rules);
   EXPECT_FALSE(type("win"));
-  EXPECT_EQ(defeats, 1);
+  EXPECT_EQ(rules->journal, std::vector<std::string>{"defeat_all()"});
   EXPECT_EQ(sounds, std::vector<std::string>{"se003"}) << "nothing to defeat";
+  int runs = 0;
+  rules->defeated = {std::make_shared<counted_order_t>(runs)};
+  sounds.clear();
+  EXPECT_FALSE(type("win"));
+  EXPECT_EQ(runs, 1) << "the defeats play at once";
+  EXPECT_EQ(sounds, std::vector<std::string>{"se001"});
+  rules->defeated.clear();
+  sounds.clear();
   for (const std::uint32_t no : {0x80000001u, 0x80000005u, 0x80000002u}) {
     ostrel::battle::unit::object_args_t a;
     a.system = world.get();

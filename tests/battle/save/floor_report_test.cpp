@@ -5,7 +5,6 @@
 #include <sstream>
 #include <string>
 
-#include "battle/battle_hooks.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "data/dropped.h"
@@ -58,7 +57,6 @@ TEST(DumpStream, WordsWrapPastTheWidthAndFlushGoesToTheLog) {
 class FloorReport : public battle_test::FloorTest {
  protected:
   void TearDown() override {
-    BattleHooks() = battle_hooks_t{};
     ostrel::info::reset_dungeon_context();
     FloorTest::TearDown();
   }

@@ -10,7 +10,6 @@
 
 #include "base/clock.h"
 #include "battle/btSystem.h"
-#include "battle/logic/rules_hooks.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
@@ -22,7 +21,6 @@
 #include "data/item.h"
 #include "data/master_tables.h"
 #include "battle/stratum/room_tables.h"
-#include "battle/battle_hooks.h"
 #include "data/btConfig.h"
 #include "data/deviltry.h"
 #include "tests/battle/stratum/ascii_floor.h"
@@ -112,8 +110,6 @@ class BattleTest : public ::testing::Test {
     ostrel::battle::data_version = 0;
     ostrel::battle::unit::alive_changes = 0;
     ostrel::data::config_t::instance().reset();
-    ostrel::battle::BattleHooks() = {};
-    ostrel::battle::logic::RulesHooks() = {};
     ostrel::battle::unit::watch_list().clear();
     ostrel::battle::unit::player_status::dp_table().reset();
   }
@@ -122,8 +118,6 @@ class BattleTest : public ::testing::Test {
     ostrel::data::clear_game_data();
     ostrel::info::unload_master_tables();
     ostrel::data::config_t::instance().reset();
-    ostrel::battle::BattleHooks() = {};
-    ostrel::battle::logic::RulesHooks() = {};
     ostrel::battle::unit::watch_list().clear();
     ostrel::battle::unit::player_status::dp_table().reset();
   }
@@ -184,7 +178,6 @@ class FacadeFloorTest : public FloorTest {
  protected:
   void SetUp() override {
     FloorTest::SetUp();
-    saved_hooks_ = ostrel::battle::BattleHooks();
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       facade = std::make_shared<ostrel::test::facade_double_t>();
       return facade;
@@ -192,7 +185,6 @@ class FacadeFloorTest : public FloorTest {
     ostrel::data::config_t::instance().reset();
   }
   void TearDown() override {
-    ostrel::battle::BattleHooks() = saved_hooks_;
     FloorTest::TearDown();
     facade.reset();
     ostrel::data::config_t::instance().reset();
@@ -207,7 +199,6 @@ class FacadeFloorTest : public FloorTest {
   std::shared_ptr<ostrel::test::facade_double_t> facade;
 
  private:
-  ostrel::battle::battle_hooks_t saved_hooks_;
 };
 
 // The tiny dungeon: floor rows of one dungeon and the room table they use.

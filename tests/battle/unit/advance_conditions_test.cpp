@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/player_unit.h"
 #include "data/game_sections.h"
+#include "data/per_turn_record.h"
 #include "data/status_record.h"
 #include "tests/battle/support/battle_fixture.h"
 
 namespace {
 
 using namespace ostrel::battle::unit;
+
+// Counts the emptyings of the per-turn set.
+struct counted_per_turn_record_t : ostrel::data::per_turn_record_t {
+  void clear_per_turn_set() override { ++cleared; }
+  int cleared = 0;
+};
 
 ostrel::info::passiveinf_t timed_row(std::int32_t owner, std::int32_t kind, std::int32_t p1) {
   ostrel::info::passiveinf_t r{};
@@ -90,8 +96,9 @@ TEST_F(AdvanceConditions, Passive28RestsEveryOtherTurn) {
 
 TEST_F(AdvanceConditions, ThePlayerMovesTheWorldOnByOneTurn) {
   auto p = make_player();
-  int cleared = 0;
-  ostrel::battle::logic::RulesHooks().clear_per_turn_set = [&cleared] { ++cleared; };
+  const auto record = std::make_shared<counted_per_turn_record_t>();
+  ostrel::data::per_turn_record_slot().install(record);
+  const int& cleared = record->cleared;
   ostrel::data::set_ivalue(32, 6);
   as_ex(p->advance_conditions());
   EXPECT_EQ(world->ex_turn, 1u);

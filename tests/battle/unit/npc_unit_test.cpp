@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "battle/act/order.h"
-#include "battle/logic/rules_hooks.h"
 #include "battle/logic/unit_memory.h"
 #include "data/dung2_record.h"
 #include "data/game_sections.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -19,10 +19,44 @@ using test_support::fld_record_t;
 
 class NpcUnit : public BattleTest {
  protected:
+  void TearDown() override {
+    world.reset();
+    BattleTest::TearDown();
+  }
   std::shared_ptr<test_npc_t> make_npc(const ostrel::info::unitinf_t* row) {
     static const std::uint32_t table[4] = {1, 2, 3, 4};
-    return std::make_shared<test_npc_t>(unit_args_new(nullptr, counter, row, {0, 0}, 4, 0x0100, table));
+    return std::make_shared<test_npc_t>(unit_args_new(world.get(), counter, row, {0, 0}, 4, 0x0100, table));
   }
+  // Units made after this belong to a world.
+  std::shared_ptr<ostrel::battle::system_t> world;
+};
+
+// Rules whose concealment decision is the test's and whose show and hide
+// orders are noted by who asked for them.
+class visibility_rules_t : public ostrel::test::rules_double_t {
+ public:
+  std::int32_t concealment_change(ostrel::battle::unit::npc_unit_t& u, bool force) override {
+    rules_double_t::concealment_change(u, force);
+    calls.push_back(force ? "decide forced" : "decide");
+    return decision;
+  }
+  void push_show_unit(ostrel::battle::unit::npc_unit_t& u, orders_t& orders, bool with_show,
+                      ostrel::battle::unit::unit_t* by) override {
+    rules_double_t::push_show_unit(u, orders, with_show, by);
+    calls.push_back(std::string(with_show ? "show flash " : "show ") + who(by));
+    orders.push_back(nullptr);
+  }
+  void push_hide_unit_order(ostrel::battle::unit::npc_unit_t& u, orders_t& orders,
+                            ostrel::battle::unit::unit_t* by) override {
+    rules_double_t::push_hide_unit_order(u, orders, by);
+    calls.push_back(std::string("hide ") + who(by));
+    orders.push_back(nullptr);
+  }
+  const char* who(const ostrel::battle::unit::unit_t* u) const { return u && u == user ? "user" : "none"; }
+
+  std::int32_t decision = 0;
+  const ostrel::battle::unit::unit_t* user = nullptr;
+  std::vector<std::string> calls;
 };
 
 TEST_F(NpcUnit, IdsOfOneGroupShareTheirResistanceTable) {
@@ -142,26 +176,15 @@ TEST_F(NpcUnit, TheLogMarkIsClearedWithoutPassive28) {
 }
 
 TEST_F(NpcUnit, AVisibilityRefreshBuildsTheOrdersTheRulesDecide) {
-  using ostrel::battle::unit::npc_unit_t;
   using orders_t = std::vector<std::shared_ptr<ostrel::battle::act::order_t>>;
+  world = ostrel::battle::make_system(false, false);
+  const auto rules = std::make_shared<visibility_rules_t>();
+  ostrel::test::rules_double_t::install(*world, rules);
   const auto row = battle_test::unit_row(1);
   auto user = make_npc(&row);
-  std::vector<std::string> calls;
-  std::int32_t decision = 0;
-  auto& rules = ostrel::battle::logic::RulesHooks();
-  rules.concealment_change = [&](npc_unit_t&, bool force) {
-    calls.push_back(force ? "decide forced" : "decide");
-    return decision;
-  };
-  const auto who = [&user](const ostrel::battle::unit::unit_t* u) { return u == user.get() ? "user" : "none"; };
-  rules.push_show_unit = [&](npc_unit_t&, orders_t& orders, bool with_show, ostrel::battle::unit::unit_t* u) {
-    calls.push_back(std::string(with_show ? "show flash " : "show ") + who(u));
-    orders.push_back(nullptr);
-  };
-  rules.push_hide_unit_order = [&](npc_unit_t&, orders_t& orders, ostrel::battle::unit::unit_t* u) {
-    calls.push_back(std::string("hide ") + who(u));
-    orders.push_back(nullptr);
-  };
+  rules->user = user.get();
+  std::vector<std::string>& calls = rules->calls;
+  std::int32_t& decision = rules->decision;
   struct case_t {
     const char* name;
     bool hidable;
@@ -195,8 +218,8 @@ TEST_F(NpcUnit, AVisibilityRefreshBuildsTheOrdersTheRulesDecide) {
     EXPECT_EQ(orders.size(), c.calls.size() > 1 ? 1u : 0u);
     EXPECT_EQ(ostrel::battle::unit::watch_list().size(), c.hidable ? 1u : 0u) << "a hidable unit is watched";
   }
-  // Nothing is decided while the rules are missing.
-  ostrel::battle::logic::RulesHooks() = {};
+  // Nothing is decided by the neutral rules.
+  world->rules = ostrel::battle::logic::make_rules();
   auto u = make_npc(&row);
   u->hidable = true;
   u->watch_state = -1;

@@ -3,7 +3,6 @@
 // and release; the battle screen's journal is kept as a golden.
 #include <gtest/gtest.h>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/main_node.h"
 #include "battle/unit/player_unit.h"
@@ -34,7 +33,6 @@ class BattleFunctions : public DataApi {
   }
   void TearDown() override {
     Eval("_BTL_Release()");
-    ostrel::battle::BattleHooks() = {};
     ostrel::core::core_hooks().main_window_active = saved_window_active;
     ostrel::stratum::set_grid_size(0, 0);
     DataApi::TearDown();

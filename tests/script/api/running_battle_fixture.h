@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "battle/battle_hooks.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
 #include "tests/battle/support/battle_fixture.h"
@@ -34,7 +33,6 @@ class RunningBattle : public DataApi {
   }
   void TearDown() override {
     Eval("_BTL_Release()");
-    ostrel::battle::BattleHooks() = {};
     ostrel::stratum::set_grid_size(0, 0);
     DataApi::TearDown();
   }

@@ -1,0 +1,74 @@
+#include "battle/logic/rules.h"
+
+#include "battle/btSystem.h"
+#include "battle/unit/object.h"
+
+namespace ostrel::battle::logic {
+
+bool turn_rules_t::execute_command(system_t&, const command_t&) { return false; }
+void turn_rules_t::turn_facing(system_t&, std::int32_t) {}
+std::shared_ptr<core::core_t> turn_rules_t::open_menu(system_t&) { return nullptr; }
+bool turn_rules_t::capture_flow(system_t&) { return false; }
+bool turn_rules_t::youkon_flow(system_t&) { return false; }
+bool turn_rules_t::kotodama_flow(system_t&) { return false; }
+bool turn_rules_t::aftermath_step(system_t&) { return false; }
+void turn_rules_t::move_entry(system_t&, unit::player_unit_t&, bool, inputter::state_t&, std::int32_t) {}
+std::int32_t turn_rules_t::step_direction(system_t&, const unit::unit_t&, std::int32_t, float) { return -1; }
+bool turn_rules_t::pc_auto_flag(unit::player_unit_t&) { return false; }
+void turn_rules_t::update_lower_contact(system_t&, unit::player_unit_t&, const std::function<void(bool)>&) {}
+void turn_rules_t::contact_orders(system_t&, unit::player_unit_t&, bool, orders_t&) {}
+orders_t turn_rules_t::defeat_all(system_t&) { return {}; }
+bool turn_rules_t::view_orders(system_t&, std::int32_t) { return false; }
+void turn_rules_t::update_player_after_step(orders_t&, unit::player_unit_t&, stratum::point_t, pass_limit_t, bool,
+                                            bool) {}
+void turn_rules_t::push_unit_scope(orders_t&, unit::unit_t&, std::int32_t, const std::shared_ptr<std::uint32_t>&,
+                                   bool) {}
+std::pair<bool, stratum::point_t> turn_rules_t::find_valet_place(std::int32_t, std::int32_t, const stratum::rect_t&) {
+  return {false, stratum::none_point};
+}
+
+bool action_rules_t::quick_use(system_t&, std::int32_t) { return false; }
+void action_rules_t::valet_step(system_t&) {}
+void action_rules_t::clear_rule_cache() {}
+
+const rangeinf_t* range_rules_t::range_offsets_by_size(std::int32_t, std::int32_t) { return nullptr; }
+std::vector<stratum::point_t> range_rules_t::all_direction_offsets(const rangeinf_t*, std::int32_t) { return {}; }
+bool range_rules_t::is_open_cell(system_t&, stratum::point_t) { return false; }
+std::shared_ptr<unit::unit_t> range_rules_t::find_first_target(system_t&, const unit::unit_t&, std::int32_t,
+                                                               std::int32_t, pass_limit_t) {
+  return nullptr;
+}
+std::shared_ptr<unit::unit_t> range_rules_t::reach_target(system_t&, const unit::unit_t&, stratum::point_t,
+                                                          pass_limit_t) {
+  return nullptr;
+}
+std::vector<stratum::point_t> range_rules_t::reach_cells(system_t&, const unit::unit_t&, std::int32_t, pass_limit_t) {
+  return {};
+}
+void range_rules_t::update_player(system_t&, unit::player_unit_t&) {}
+bool range_rules_t::collect_sight_changes(unit::unit_t&, std::int32_t, std::int32_t, sight_changes_t&) {
+  return false;
+}
+bool range_rules_t::collect_sight_changes_all(unit::unit_t&, std::int32_t, sight_changes_t&) { return false; }
+void range_rules_t::push_scope_orders(scoped_t&, orders_t&, std::vector<std::uint32_t>&, bool, std::int32_t, bool) {}
+std::int32_t range_rules_t::concealment_change(unit::npc_unit_t&, bool) { return 0; }
+void range_rules_t::push_show_unit(unit::npc_unit_t&, orders_t&, bool, unit::unit_t*) {}
+void range_rules_t::push_hide_unit_order(unit::npc_unit_t&, orders_t&, unit::unit_t*) {}
+
+rules_t make_rules() {
+  return {std::make_shared<turn_rules_t>(), std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>()};
+}
+
+rules_t rules_maker_t::make(system_t&) { return make_rules(); }
+
+void clear_running_rule_cache() {
+  if (system_t* world = running_system()) world->rules.actions->clear_rule_cache();
+}
+
+const rules_t& rules_of(const unit::object_t& unit) {
+  static const rules_t neutral{std::make_shared<turn_rules_t>(), std::make_shared<action_rules_t>(),
+                               std::make_shared<range_rules_t>()};
+  return unit.system ? unit.system->rules : neutral;
+}
+
+}  // namespace ostrel::battle::logic

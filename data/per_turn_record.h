@@ -1,0 +1,27 @@
+// What the battle's turn asks of the dungeon run record that the record does
+// not hold yet: its per-turn id set with that set's flag, emptied at every
+// advance of the player. One class whose body is neutral (nothing to empty),
+// reached through per_turn_record(); the record derives it when the set
+// lands; no caller changes.
+#pragma once
+
+#include "base/installed.h"
+
+namespace ostrel::data {
+
+class per_turn_record_t {
+ public:
+  virtual ~per_turn_record_t() = default;
+  // Empties the per-turn id set and clears its flag and the section's mark
+  // when either is set.
+  virtual void clear_per_turn_set() {}
+};
+
+inline installed_t<per_turn_record_t>& per_turn_record_slot() {
+  static installed_t<per_turn_record_t> slot;
+  return slot;
+}
+// The installed record, or the neutral one.
+inline per_turn_record_t& per_turn_record() { return per_turn_record_slot().get(); }
+
+}  // namespace ostrel::data

@@ -1,0 +1,236 @@
+// A recording double of a battle world's rules for tests: every operation of
+// the turn code, the action rules and the ranges appends one journal line
+// `op(args)` and answers from a field the test sets (the neutral answer until
+// it does). A test that needs an answer computed from the arguments derives
+// the double and overrides the operation, calling the double's own first so
+// the journal keeps the call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "battle/btSystem.h"
+#include "battle/input/battle_input.h"
+#include "battle/logic/rules.h"
+#include "battle/unit/object.h"
+
+namespace ostrel::test {
+
+class rules_double_t : public battle::logic::turn_rules_t,
+                       public battle::logic::action_rules_t,
+                       public battle::logic::range_rules_t {
+ public:
+  using orders_t = battle::logic::orders_t;
+  using pass_limit_t = battle::logic::pass_limit_t;
+  using point_t = stratum::point_t;
+
+  // Gives the world this double as every part of its rules.
+  static void install(battle::system_t& world, const std::shared_ptr<rules_double_t>& rules) {
+    world.rules = {rules, rules, rules};
+  }
+  // Gives every world made from now until the test ends this double.
+  static void install_for_new_worlds(const std::shared_ptr<rules_double_t>& rules) {
+    struct maker_t : battle::logic::rules_maker_t {
+      explicit maker_t(std::shared_ptr<rules_double_t> r) : rules(std::move(r)) {}
+      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules, rules}; }
+      std::shared_ptr<rules_double_t> rules;
+    };
+    battle::logic::rules_maker_slot().install(std::make_shared<maker_t>(rules));
+  }
+
+  std::vector<std::string> journal;
+
+  // ---- answers ----
+  bool command_handled = false;
+  // The scene open_menu answers.
+  std::shared_ptr<core::core_t> menu_scene;
+  bool flow_started = false;
+  bool aftermath_stepped = false;
+  // step_direction answers the wanted direction when set, else step_answer.
+  bool steps_as_wanted = false;
+  std::int32_t step_answer = -1;
+  bool auto_flag = false;
+  // update_lower_contact calls back with this state when it is set.
+  std::optional<bool> contact_change;
+  orders_t defeated;
+  bool view_produced = false;
+  std::pair<bool, point_t> valet_place{false, stratum::none_point};
+  bool quick_handled = false;
+  bool open_cell = false;
+  std::shared_ptr<battle::unit::unit_t> first_target;
+  std::shared_ptr<battle::unit::unit_t> reached;
+  std::vector<point_t> reach;
+  // collect_sight_changes (within a room) and collect_sight_changes_all hand
+  // these out, and answer true, when set.
+  std::optional<battle::sight_changes_t> sight;
+  std::optional<battle::sight_changes_t> sight_all;
+  std::int32_t concealment = 0;
+
+  // ---- the turn code ----
+  bool execute_command(battle::system_t&, const battle::command_t& command) override {
+    note("execute_command", command.kind, command.direction);
+    return command_handled;
+  }
+  void turn_facing(battle::system_t&, std::int32_t direction) override { note("turn_facing", direction); }
+  std::shared_ptr<core::core_t> open_menu(battle::system_t&) override {
+    note("open_menu");
+    return menu_scene;
+  }
+  bool capture_flow(battle::system_t&) override {
+    note("capture_flow");
+    return flow_started;
+  }
+  bool youkon_flow(battle::system_t&) override {
+    note("youkon_flow");
+    return flow_started;
+  }
+  bool kotodama_flow(battle::system_t&) override {
+    note("kotodama_flow");
+    return flow_started;
+  }
+  bool aftermath_step(battle::system_t&) override {
+    note("aftermath_step");
+    return aftermath_stepped;
+  }
+  void move_entry(battle::system_t&, battle::unit::player_unit_t& player, bool flag, inputter::state_t&,
+                  std::int32_t direction) override {
+    note("move_entry", serial_of(player), flag, direction);
+  }
+  std::int32_t step_direction(battle::system_t&, const battle::unit::unit_t&, std::int32_t wanted,
+                              float analogue) override {
+    note("step_direction", wanted, analogue);
+    return steps_as_wanted ? wanted : step_answer;
+  }
+  bool pc_auto_flag(battle::unit::player_unit_t& player) override {
+    note("pc_auto_flag", serial_of(player));
+    return auto_flag;
+  }
+  void update_lower_contact(battle::system_t&, battle::unit::player_unit_t& player,
+                            const std::function<void(bool)>& changed) override {
+    note("update_lower_contact", serial_of(player));
+    if (contact_change) changed(*contact_change);
+  }
+  void contact_orders(battle::system_t&, battle::unit::player_unit_t& player, bool contact, orders_t&) override {
+    note("contact_orders", serial_of(player), contact);
+  }
+  orders_t defeat_all(battle::system_t&) override {
+    note("defeat_all");
+    return defeated;
+  }
+  bool view_orders(battle::system_t&, std::int32_t grid_no) override {
+    note("view_orders", grid_no);
+    return view_produced;
+  }
+  void update_player_after_step(orders_t&, battle::unit::player_unit_t& player, point_t cell, pass_limit_t pass,
+                                bool with_user, bool for_turn) override {
+    note("update_player_after_step", serial_of(player), cell, pass.first, pass.second, with_user, for_turn);
+  }
+  void push_unit_scope(orders_t&, battle::unit::unit_t& unit, std::int32_t value,
+                       const std::shared_ptr<std::uint32_t>& counter, bool flag) override {
+    note("push_unit_scope", serial_of(unit), value, counter ? static_cast<std::int64_t>(*counter) : -1, flag);
+  }
+  std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
+                                            const stratum::rect_t& anchor) override {
+    note("find_valet_place", dir, kind, point_t{anchor.x0, anchor.y0}, point_t{anchor.x1, anchor.y1});
+    return valet_place;
+  }
+
+  // ---- the action rules ----
+  bool quick_use(battle::system_t&, std::int32_t id) override {
+    note("quick_use", id);
+    return quick_handled;
+  }
+  void valet_step(battle::system_t&) override { note("valet_step"); }
+  void clear_rule_cache() override { note("clear_rule_cache"); }
+
+  // ---- the ranges ----
+  const battle::logic::rangeinf_t* range_offsets_by_size(std::int32_t range_id, std::int32_t size) override {
+    note("range_offsets_by_size", range_id, size);
+    return nullptr;
+  }
+  std::vector<point_t> all_direction_offsets(const battle::logic::rangeinf_t*, std::int32_t mode) override {
+    note("all_direction_offsets", mode);
+    return {};
+  }
+  bool is_open_cell(battle::system_t&, point_t cell) override {
+    note("is_open_cell", cell);
+    return open_cell;
+  }
+  std::shared_ptr<battle::unit::unit_t> find_first_target(battle::system_t&, const battle::unit::unit_t&,
+                                                          std::int32_t kind, std::int32_t direction,
+                                                          pass_limit_t pass) override {
+    note("find_first_target", kind, direction, pass.first, pass.second);
+    return first_target;
+  }
+  std::shared_ptr<battle::unit::unit_t> reach_target(battle::system_t&, const battle::unit::unit_t&, point_t cell,
+                                                     pass_limit_t pass) override {
+    note("reach_target", cell, pass.first, pass.second);
+    return reached;
+  }
+  std::vector<point_t> reach_cells(battle::system_t&, const battle::unit::unit_t&, std::int32_t direction,
+                                   pass_limit_t pass) override {
+    note("reach_cells", direction, pass.first, pass.second);
+    return reach;
+  }
+  void update_player(battle::system_t&, battle::unit::player_unit_t& player) override {
+    note("update_player", serial_of(player));
+  }
+  bool collect_sight_changes(battle::unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room,
+                             battle::sight_changes_t& out) override {
+    note("collect_sight_changes", serial_of(viewer), pass_limit, room);
+    if (sight) out = *sight;
+    return sight.has_value();
+  }
+  bool collect_sight_changes_all(battle::unit::unit_t& viewer, std::int32_t pass_limit,
+                                 battle::sight_changes_t& out) override {
+    note("collect_sight_changes_all", serial_of(viewer), pass_limit);
+    if (sight_all) out = *sight_all;
+    return sight_all.has_value();
+  }
+  void push_scope_orders(battle::logic::scoped_t&, orders_t&, std::vector<std::uint32_t>& serials, bool hide_variant,
+                         std::int32_t mode, bool force) override {
+    note("push_scope_orders", serials.size(), hide_variant, mode, force);
+  }
+  std::int32_t concealment_change(battle::unit::npc_unit_t& unit, bool force) override {
+    note("concealment_change", serial_of(unit), force);
+    return concealment;
+  }
+  void push_show_unit(battle::unit::npc_unit_t& unit, orders_t&, bool with_show, battle::unit::unit_t* user) override {
+    note("push_show_unit", serial_of(unit), with_show, user ? serial_of(*user) : 0u);
+  }
+  void push_hide_unit_order(battle::unit::npc_unit_t& unit, orders_t&, battle::unit::unit_t* user) override {
+    note("push_hide_unit_order", serial_of(unit), user ? serial_of(*user) : 0u);
+  }
+
+ protected:
+  template <class... A>
+  void note(const char* op, const A&... args) {
+    std::ostringstream out;
+    out << op << '(';
+    bool first = true;
+    ((out << (first ? "" : ","), put(out, args), first = false), ...);
+    out << ')';
+    journal.push_back(out.str());
+  }
+
+ private:
+  static std::uint32_t serial_of(const battle::unit::object_t& object) { return object.serial; }
+  template <class T>
+  static void put(std::ostringstream& out, const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+      out << (value ? "true" : "false");
+    } else if constexpr (std::is_same_v<T, point_t>) {
+      out << '(' << value.x << ',' << value.y << ')';
+    } else {
+      out << value;
+    }
+  }
+};
+
+}  // namespace ostrel::test
