@@ -26,7 +26,8 @@
 #include "app/teardown.h"
 #include "app/window.h"
 #include "app/window_proc.h"
-#include "battle/rewards/hit_table.h"
+#include "battle/data_reset.h"
+#include "data/data_hooks.h"
 #include "data/reset_hooks.h"
 #include "script/api/BattleDataSeam.h"
 #include "script/api/BattleOwnFunctions.h"
@@ -148,7 +149,6 @@ void InstallBattleScreen() {
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
-  ostrel::data::ResetHooks().free_hit_table = &ostrel::battle::free_hit_table;
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
@@ -159,6 +159,40 @@ void InstallScriptHooks() {
   };
   h.HSceneSkip = [] { return g_MainSettings.HSceneSkip; };
 }
+
+}  // namespace
+
+// Each part's services for the others.
+void InstallHooks() {
+  InstallFrameHooks();
+  InstallStartupTimeLine();
+  InstallCoreHooks();
+  InstallUiHooks();
+  InstallEffectServices();
+  InstallFpsOverlay();
+  InstallScriptHooks();
+  script_api::InstallBattleDataSeam();
+  ostrel::battle::install_data_hooks();
+  ostrel::battle::install_reset_hooks();
+  InstallBattleScreen();
+  ostrel::battle::install_input_services();
+}
+
+int ReportEmptyTables() {
+  // Every table that start-up fills, one report each.
+  const int empty[] = {
+      ui::report_empty(ui::UiHooks()),
+      ostrel::data::report_empty(ostrel::data::DataHooks()),
+      ostrel::data::report_empty(ostrel::data::ResetHooks()),
+      Script::report_empty(Script::ScenarioHooks()),
+      LuaScript::report_empty(LuaScript::ScriptHooks()),
+  };
+  int total = 0;
+  for (const int n : empty) total += n;
+  return total;
+}
+
+namespace {
 
 // ---- Start-up steps --------------------------------------------------------------
 
@@ -407,20 +441,9 @@ int RunProgram(const startup_options_t& options) {
   ApplyScreenMode();
   Call(ShellServices().Live2DStartUp);
 
-  // ---- Hook installs (each part's services for the others) ----
-  InstallFrameHooks();
-  InstallStartupTimeLine();
-  InstallCoreHooks();
-  InstallUiHooks();
-  InstallEffectServices();
-  InstallFpsOverlay();
+  InstallHooks();
+  ReportEmptyTables();
   InstallFloorPreview();
-  InstallScriptHooks();
-  script_api::InstallBattleDataSeam();
-  ostrel::battle::install_save_hooks();
-  InstallBattleScreen();
-  ostrel::battle::install_input_services();
-  // ---- end of hook installs ----
 
   Call(ShellServices().InitSaveData);
   Call(ShellServices().StartScenario, true, false);

@@ -22,6 +22,7 @@
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "tests/support/temp_roots.h"
+#include "tests/support/ui_tables.h"
 
 namespace shell_test {
 
@@ -37,6 +38,8 @@ class ShellTest : public ::testing::Test {
     reset_globals();
     host::ui::answerer().clear();
     ShellServices() = shell_services_t{};
+    // The frames run the menus, which ask the shell's settings.
+    test_support::fill_ui_tables();
   }
 
   void TearDown() override {

@@ -20,6 +20,8 @@ class ScriptHostStart : public ::testing::Test {
  protected:
   void SetUp() override {
     LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
+    // The battle's own functions are not what these tests run.
+    Script::ScenarioHooks().bind_to_global = [](lua_State*) {};
     script_source::SetSource(
         {[](const char* name) { return std::string("\\g\\script\\") + name + ".scb"; },
          [this](const char* path, std::string& bytes) {
@@ -31,7 +33,6 @@ class ScriptHostStart : public ::testing::Test {
   }
   void TearDown() override {
     Script::Shutdown();
-    LuaScript::ScriptHooks() = {};
     Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;
@@ -128,6 +129,7 @@ namespace {
 // the path table and the file layer.
 TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
+  Script::ScenarioHooks().bind_to_global = [](lua_State*) {};
   test_support::temp_roots_t roots;
   test_support::log_capture_t log;
   const std::string folder = roots.root(host::fs::folder_t::data) + "script/";
@@ -149,7 +151,6 @@ TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
   EXPECT_EQ(Script::GetVar("stepped"), 1);
   EXPECT_EQ(Script::ScriptFrameLabel(), nullptr);  // returned from the only frame
   Script::Shutdown();
-  LuaScript::ScriptHooks() = {};
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ class ScriptHost : public ::testing::Test {
     };
     script_source::SetSource(std::move(source));
     g_ScriptManager = new ScriptManager;
-    LuaScript::ScriptHooks().open_api = api_opener_;
+    // A host without the script functions opens nothing above itself.
+    LuaScript::ScriptHooks().open_api = api_opener_ ? api_opener_ : [](lua_State*) {};
     LuaScript::CreateState();
     g_ScriptManager->notify = &ScriptHost::Record;
     g_ScriptManager->notify_user = 0;
@@ -46,7 +47,6 @@ class ScriptHost : public ::testing::Test {
 
   void TearDown() override {
     Script::Shutdown();
-    LuaScript::ScriptHooks() = {};
     Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;

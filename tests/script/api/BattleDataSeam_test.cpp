@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/btSystem.h"
+#include "battle/data_reset.h"
+#include "battle/save/battle_save.h"
 #include "battle/unit/player_unit.h"
 #include "core/process_wrapper.h"
 #include "data/game_document.h"
@@ -14,7 +16,11 @@ namespace {
 
 class BattleDataSeamFill : public ::testing::Test {
  protected:
-  void SetUp() override { ostrel::data::clear_game_data(); }
+  void SetUp() override {
+    ostrel::battle::install_data_hooks();
+    ostrel::battle::install_reset_hooks();
+    ostrel::data::clear_game_data();
+  }
   void TearDown() override {
     script_api::BattleDataSeam() = {};
     auto& wrapper = ostrel::process::stepping::wrapper();

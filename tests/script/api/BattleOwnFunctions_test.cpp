@@ -143,7 +143,6 @@ TEST_F(BattleOwnFunctions, RegistrationRunsOncePerState) {
   Script::Shutdown();
   Script::Startup();
   EXPECT_EQ(runs, 2);
-  Script::ScenarioHooks() = {};
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The network script functions, driven from Lua: the encoders, and the
 // requests that reach the loopback server through the shell's services.
 #include "app/online_services.h"
-#include "app/online_ui.h"
 #include "app/shell_services.h"
 #include "platform/net/url_encoding.h"
 #include "script/api/NetworkHooks.h"
@@ -21,7 +20,6 @@ class NetworkFunctions : public ApiHost {
  protected:
   void TearDown() override {
     NetworkHooks() = {};
-    OnlineUi() = {};
     ShellServices().RunUpdateCheck = nullptr;
     ShellServices().UploadDialog = nullptr;
     ShellServices().InformationPageAddress = nullptr;
