@@ -37,7 +37,7 @@ bool IsLoggedIn() { return g_logged_in; }
 void SetLoggedIn(bool logged_in) { g_logged_in = logged_in; }
 
 void InstallOnlineServices() {
-  InstallOnlineDialogs();
+  RegisterOnlineDialogs();
   network_hooks_t& hooks = NetworkHooks();
   hooks.CheckForUpdate = [] {
     HttpClient client;

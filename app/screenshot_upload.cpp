@@ -5,12 +5,14 @@
 #include "app/online_ui.h"
 #include "base/log_print.h"
 #include "host/text/text.h"
+#include "host/ui/ui.h"
 #include "host/win/win_types.h"
 #include "platform/net/http_client.h"
 
 namespace {
 
-using namespace online_ui;
+using online_ui::Format;
+using online_ui::Text;
 
 constexpr std::size_t kMaxUploadAnswer = 4095;
 constexpr std::size_t kMaxTitleBytes = 4096;
@@ -25,7 +27,9 @@ std::string ConnectionMessage() {
 // The title as typed, at most 140 characters even where the edit control
 // does not stop the typing there.
 std::string ReadTitle(HWND hwnd) {
-  std::string title = GetDlgItemText(hwnd, kUploadTitleEdit);
+  char text[kMaxTitleBytes] = {};
+  const UINT length = GetDlgItemTextA(hwnd, kUploadTitleEdit, text, sizeof text);
+  std::string title(text, length);
   title.resize(host::text::cut_at_boundary(title, kMaxTitleBytes));
   std::size_t end = 0;
   for (int n = 0; n < kUploadMaxTitle && end < title.size(); ++n) end += host::text::char_length(title, end);
@@ -36,18 +40,18 @@ std::string ReadTitle(HWND hwnd) {
 void Send(HWND hwnd) {
   std::string title = ReadTitle(hwnd);
   if (title.empty()) {
-    MessageBox(hwnd, Text("タイトルを入力してください。"), Text("お知らせ").c_str(), MB_OK);
+    MessageBoxA(hwnd, Text("タイトルを入力してください。").c_str(), Text("お知らせ").c_str(), MB_OK);
     return;
   }
-  const bool spoiler = IsDlgButtonChecked(hwnd, kUploadSpoilerCheck);
+  const bool spoiler = IsDlgButtonChecked(hwnd, kUploadSpoilerCheck) == BST_CHECKED;
   const std::string question =
       Format("%s\r\n%s\r\n%s", title.c_str(), Text(spoiler ? "ネタバレ属性：あり" : "ネタバレ属性：なし").c_str(),
              Text("この内容でアップロードしてもよろしいですか？").c_str());
-  if (MessageBox(hwnd, question, Text("確認").c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
+  if (MessageBoxA(hwnd, question.c_str(), Text("確認").c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
 
-  EnableDlgItem(hwnd, kUploadTitleLabel, false);
-  EnableDlgItem(hwnd, kUploadTitleEdit, false);
-  SetDlgItemText(hwnd, kUploadRulesText, Text("\nデータをアップロード中です..."));
+  EnableWindow(GetDlgItem(hwnd, kUploadTitleLabel), FALSE);
+  EnableWindow(GetDlgItem(hwnd, kUploadTitleEdit), FALSE);
+  SetDlgItemTextA(hwnd, kUploadRulesText, Text("\nデータをアップロード中です...").c_str());
   title = ReadTitle(hwnd);
 
   HttpForm form;
@@ -58,17 +62,17 @@ void Send(HWND hwnd) {
   const bool sent = PostToInfoService(form, answer);
   int status = 0;
   std::string message;
-  online_ui::EndDialog(hwnd, 1);
+  EndDialog(hwnd, 1);
   if (!sent) {
-    MessageBox(hwnd, ConnectionMessage(), Text("エラー").c_str(), MB_OK);
+    MessageBoxA(hwnd, ConnectionMessage().c_str(), Text("エラー").c_str(), MB_OK);
   } else if (!ReadUploadAnswer(answer, status, message)) {
-    MessageBox(hwnd, "Error", Text("エラー").c_str(), MB_OK);
+    MessageBoxA(hwnd, "Error", Text("エラー").c_str(), MB_OK);
   } else if (status == 100) {
-    MessageBox(hwnd, message, Text("お知らせ").c_str(), MB_OK);
+    MessageBoxA(hwnd, message.c_str(), Text("お知らせ").c_str(), MB_OK);
   } else if (status > 100) {
-    MessageBox(hwnd, message, Text("エラー").c_str(), MB_OK);
+    MessageBoxA(hwnd, message.c_str(), Text("エラー").c_str(), MB_OK);
   } else {
-    MessageBox(hwnd, ConnectionMessage(), Text("エラー").c_str(), MB_OK);
+    MessageBoxA(hwnd, ConnectionMessage().c_str(), Text("エラー").c_str(), MB_OK);
   }
 }
 
@@ -103,18 +107,18 @@ INT_PTR UploadDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       g_upload_path = path ? path : "";
       std::string rules;
       if (!InfoServiceRequest("../ss_regulation.php", nullptr, rules)) {
-        online_ui::EndDialog(hwnd, -1);
-        MessageBox(hwnd, ConnectionMessage(), Text("エラー").c_str(), MB_OK);
+        EndDialog(hwnd, -1);
+        MessageBoxA(hwnd, ConnectionMessage().c_str(), Text("エラー").c_str(), MB_OK);
         return 1;
       }
       if (rules.empty() || rules[0] != '*') {
-        online_ui::EndDialog(hwnd, -1);
-        MessageBox(hwnd, rules, Text("エラー").c_str(), MB_OK);
+        EndDialog(hwnd, -1);
+        MessageBoxA(hwnd, rules.c_str(), Text("エラー").c_str(), MB_OK);
         return 1;
       }
-      SetDlgItemText(hwnd, kUploadRulesText, rules);
-      SendDlgItemMessage(hwnd, kUploadTitleEdit, EM_LIMITTEXT, kUploadMaxTitle, 0);
-      SetDlgItemFocus(hwnd, kUploadTitleEdit);
+      SetDlgItemTextA(hwnd, kUploadRulesText, rules.c_str());
+      SendDlgItemMessageA(hwnd, kUploadTitleEdit, EM_LIMITTEXT, kUploadMaxTitle, 0);
+      SetFocus(GetDlgItem(hwnd, kUploadTitleEdit));
       return 1;
     }
     case WM_COMMAND:
@@ -123,13 +127,13 @@ INT_PTR UploadDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
           Send(hwnd);
           return 1;
         case IDCANCEL:
-          online_ui::EndDialog(hwnd, -1);
+          EndDialog(hwnd, -1);
           return 1;
         default:
           return 0;
       }
     case WM_CLOSE:
-      online_ui::EndDialog(hwnd, -1);
+      EndDialog(hwnd, -1);
       return 1;
     default:
       return 0;
@@ -138,7 +142,8 @@ INT_PTR UploadDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 bool ShowScreenshotUpload(HWND owner, const std::string& path) {
   if (!IsNetworkAllowed() || ReadUserAccount().empty()) return false;
-  DialogBoxParam(owner, kUploadDialogId, &UploadDlgProc, reinterpret_cast<LPARAM>(path.c_str()));
+  DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kUploadDialogId), owner, &UploadDlgProc,
+                  reinterpret_cast<LPARAM>(path.c_str()));
   g_upload_path.clear();
   return true;
 }

@@ -26,7 +26,8 @@
 #include "app/update_check.h"
 #include "app/window.h"
 #include "app/window_proc.h"
-#include "battle/rewards/hit_table.h"
+#include "battle/data_reset.h"
+#include "data/data_hooks.h"
 #include "data/reset_hooks.h"
 #include "script/api/BattleOwnFunctions.h"
 #include "battle/save/battle_save.h"
@@ -143,13 +144,45 @@ void InstallCoreHooks() {
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
-  ostrel::data::ResetHooks().free_hit_table = &ostrel::battle::free_hit_table;
-  ostrel::data::ResetHooks().clear_rule_cache = &ostrel::battle::logic::clear_running_rule_cache;
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
   h.HSceneSkip = [] { return g_MainSettings.HSceneSkip; };
 }
+
+}  // namespace
+
+// Each part's services for the others.
+void InstallHooks() {
+  InstallFrameHooks();
+  InstallStartupTimeLine();
+  InstallCoreHooks();
+  InstallUiHooks();
+  InstallEffectServices();
+  InstallFpsOverlay();
+  InstallScriptHooks();
+  ostrel::battle::install_data_hooks();
+  ostrel::battle::install_reset_hooks();
+}
+
+int ReportEmptyTables() {
+  // Every table that start-up fills, one report each.
+  const int empty[] = {
+      ui::report_empty(ui::UiHooks()),
+      ostrel::data::report_empty(ostrel::data::DataHooks()),
+      ostrel::data::report_empty(ostrel::data::ResetHooks()),
+      Script::report_empty(Script::ScenarioHooks()),
+      LuaScript::report_empty(LuaScript::ScriptHooks()),
+      script_api::report_empty(script_api::SystemHooks()),
+      report_empty(NetworkHooks()),
+      ostrel::core::report_empty(ostrel::core::has_3d_services()),
+  };
+  int total = 0;
+  for (const int n : empty) total += n;
+  return total;
+}
+
+namespace {
 
 // ---- Start-up steps --------------------------------------------------------------
 
@@ -374,19 +407,9 @@ int RunProgram(const startup_options_t& options) {
   ApplyScreenMode();
   Script::scenario_engine().Live2DStartUp();
 
-  // ---- Hook installs (each part's services for the others) ----
-  InstallFrameHooks();
-  InstallStartupTimeLine();
-  InstallCoreHooks();
-  InstallUiHooks();
-  InstallEffectServices();
-  InstallFpsOverlay();
+  InstallHooks();
+  ReportEmptyTables();
   InstallFloorPreview();
-  InstallScriptHooks();
-  ostrel::battle::install_save_hooks();
-  // ---- end of hook installs ----
-  script_api::report_empty(script_api::SystemHooks());
-  report_empty(NetworkHooks());
 
   ostrel::system::system_screens().InitSaveData();
   Script::scenario_engine().StartScenario(true, false);

@@ -21,5 +21,11 @@ extern int g_PadState;
 // The log file's path: "solmarch_21.log" in the write folder.
 std::wstring StartupLogFilePath();
 
+// Fills every hook table and installs every service that start-up gives the
+// parts of the program; needs no window.
+void InstallHooks();
+// Logs one line per entry the hook tables still leave empty; how many.
+int ReportEmptyTables();
+
 // Runs the program; the process's exit code.
 int RunProgram(const startup_options_t& options);

@@ -10,12 +10,14 @@
 #include "base/sys_helpers.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
+#include "host/ui/ui.h"
 #include "host/win/win.h"
 #include "host/win/win_types.h"
 
 namespace {
 
-using namespace online_ui;
+using online_ui::Format;
+using online_ui::Text;
 
 constexpr const char* kUpdateKeyNames[kUpdateKeyCount] = {"name", "major", "minor", "revision", "file", "exec"};
 // Answers of 4,096 bytes or more are no answer of the service.
@@ -298,8 +300,8 @@ void RefreshProgress(HWND hwnd, update_download_t* job) {
     text = job->progress_text;
     per_thousand = job->per_thousand;
   }
-  if (changed) SetDlgItemText(hwnd, kUpdateProgressText, text);
-  SendDlgItemMessage(hwnd, kUpdateProgressBar, PBM_SETPOS, static_cast<WPARAM>(per_thousand), 0);
+  if (changed) SetDlgItemTextA(hwnd, kUpdateProgressText, text.c_str());
+  SendDlgItemMessageA(hwnd, kUpdateProgressBar, PBM_SETPOS, static_cast<WPARAM>(per_thousand), 0);
 }
 
 void FinishDialog(HWND hwnd, update_download_t* job) {
@@ -316,18 +318,18 @@ void FinishDialog(HWND hwnd, update_download_t* job) {
   }
   if (state == update_download_t::kFailed && !message.empty()) {
     print_log_s(message.c_str());
-    MessageBox(hwnd, message, Text("エラー").c_str(), MB_ICONERROR);
+    MessageBoxA(hwnd, message.c_str(), Text("エラー").c_str(), MB_ICONERROR);
   }
-  online_ui::EndDialog(hwnd, state == update_download_t::kComplete ? 1 : 3);
+  EndDialog(hwnd, state == update_download_t::kComplete ? 1 : 3);
 }
 
 void AskCancel(HWND hwnd, update_download_t* job) {
   if (job->ended || job->cancel) return;
-  if (MessageBox(hwnd, Text("アップデートを中断しますか？"), Text("確認").c_str(),
+  if (MessageBoxA(hwnd, Text("アップデートを中断しますか？").c_str(), Text("確認").c_str(),
                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
     return;
-  MessageBox(hwnd, Text("環境設定でアップデートのチェックを行わないようにすることが出来ます。"),
-             Text("お知らせ").c_str(), MB_ICONINFORMATION);
+  MessageBoxA(hwnd, Text("環境設定でアップデートのチェックを行わないようにすることが出来ます。").c_str(),
+              Text("お知らせ").c_str(), MB_ICONINFORMATION);
   job->cancel = true;
 }
 
@@ -338,16 +340,16 @@ INT_PTR UpdateProgressDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_INITDIALOG: {
       auto* job = reinterpret_cast<update_download_t*>(lparam);
       if (!job) {
-        online_ui::EndDialog(hwnd, 3);
+        EndDialog(hwnd, 3);
         return 1;
       }
       {
         std::lock_guard lock(g_dialog_jobs_mutex);
         g_dialog_jobs[hwnd] = job;
       }
-      SetWindowText(hwnd, job->title);
-      SendDlgItemMessage(hwnd, kUpdateProgressBar, PBM_SETRANGE, 0, static_cast<LPARAM>(1000) << 16);
-      SendDlgItemMessage(hwnd, kUpdateProgressBar, PBM_SETSTEP, 1, 0);
+      SetWindowTextA(hwnd, job->title.c_str());
+      SendDlgItemMessageA(hwnd, kUpdateProgressBar, PBM_SETRANGE, 0, static_cast<LPARAM>(1000) << 16);
+      SendDlgItemMessageA(hwnd, kUpdateProgressBar, PBM_SETSTEP, 1, 0);
       job->cancel = false;
       job->state = update_download_t::kRunning;
       job->thread = std::thread(&UpdateDownloadThread, job);
@@ -395,9 +397,9 @@ int RunUpdateCheck(HWND owner) {
   const std::string name = answer.first(kUpdateName);
   const std::string question = Format(Text("%s ver.%d.%02d%c が見つかりました。\nアップデートを行いますか？").c_str(),
                                       name.c_str(), major, minor, letter);
-  if (MessageBox(owner, question, Text("確認").c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    MessageBox(owner, Text("環境設定でアップデートのチェックを行わないようにすることが出来ます。"),
-               Text("お知らせ").c_str(), MB_ICONINFORMATION);
+  if (MessageBoxA(owner, question.c_str(), Text("確認").c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    MessageBoxA(owner, Text("環境設定でアップデートのチェックを行わないようにすることが出来ます。").c_str(),
+                Text("お知らせ").c_str(), MB_ICONINFORMATION);
     return 0;
   }
   update_download_t job;
@@ -407,7 +409,8 @@ int RunUpdateCheck(HWND owner) {
     return 0;
   }
   job.title = Format(Text("%s ver.%d.%02d%c をダウンロードしています...").c_str(), name.c_str(), major, minor, letter);
-  const INT_PTR result = DialogBoxParam(owner, kUpdateDialogId, &UpdateProgressDlgProc, reinterpret_cast<LPARAM>(&job));
+  const INT_PTR result = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kUpdateDialogId), owner, &UpdateProgressDlgProc,
+                                         reinterpret_cast<LPARAM>(&job));
   // A dialog that never ran its procedure's end still has a thread to join.
   job.cancel = true;
   if (job.thread.joinable()) job.thread.join();

@@ -25,7 +25,6 @@
 #include "core/process_wrapper.h"
 #include "data/backuped_resource.h"
 #include "data/btConfig.h"
-#include "data/data_hooks.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/passives.h"
@@ -72,10 +71,6 @@ const info::difficultyinf_t* difficulty_row(std::int32_t level) {
   if (level < 1 && table.begin() != table.end()) return table.begin();
   return table.find_level(level);
 }
-
-// The newest world, which answers the game data's battle question; an older
-// world that ends later leaves the answer alone.
-const system_t* newest_world = nullptr;
 
 }  // namespace
 
@@ -136,8 +131,6 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   scene.shared_perspective = std::make_shared<core::_FLDPERS>(core::_FLDPERS{11.0f, 11.0f, 11.0f, 11.0f});
   if (holder_3d()) holder_3d()->attach(*this);
   core::core_hooks().poll_mouse_buttons();
-  data::DataHooks().battle_system = [] { return running_system() != nullptr; };
-  newest_world = this;
 }
 
 system_t::~system_t() {
@@ -145,10 +138,6 @@ system_t::~system_t() {
   backup_resources();
   // The held battle document belongs to this run.
   data::game_sections().battle.clear();
-  if (newest_world == this) {
-    newest_world = nullptr;
-    data::DataHooks().battle_system = nullptr;
-  }
 }
 
 void system_t::backup_resources() {

@@ -1,20 +1,21 @@
 #include "data/data_hooks.h"
-#include "data/reset_hooks.h"
+
+#include "base/installed.h"
 
 namespace ostrel::data {
+
+namespace {
+data_hooks_t make_data_hooks() { return {}; }
+}  // namespace
 
 data_hooks_t& DataHooks() {
-  static data_hooks_t hooks;
-  return hooks;
+  static data_hooks_t hooks = make_data_hooks();
+  return restorable_table(hooks, make_data_hooks);
 }
 
-}  // namespace ostrel::data
-
-namespace ostrel::data {
-
-reset_hooks_t& ResetHooks() {
-  static reset_hooks_t hooks;
-  return hooks;
+int report_empty(const data_hooks_t& hooks) {
+  return report_empty_entries("data_hooks_t",
+                              {{"save_state", bool(hooks.save_state)}, {"battle_system", bool(hooks.battle_system)}});
 }
 
 }  // namespace ostrel::data

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/log_print.h"
+#include "core/process_wrapper.h"
 #include "core/sound/sound.h"
 #include "data/btText.h"
 #include "data/data_hooks.h"
@@ -126,9 +127,11 @@ void reset_sections() {
 void clear_game_data() {
   game_sections_t& s = game_sections();
   const reset_hooks_t& hooks = ResetHooks();
-  if (hooks.release_process_bodies) hooks.release_process_bodies();
+  // The camp's and the battle's bodies end with their last reference.
+  process::immediate::wrapper().release();
+  process::stepping::wrapper().release();
   s.battle.clear();
-  if (hooks.clear_operation_guide) hooks.clear_operation_guide();
+  hooks.clear_operation_guide();
   s.result.reset_new();
   invalidate_passives();
   s.dungeon.reset();
@@ -137,15 +140,15 @@ void clear_game_data() {
   set_ivalue(32, 0);
   reset_sections();
   info::unload_master_tables();
-  if (hooks.free_hit_table) hooks.free_hit_table();
+  hooks.free_hit_table();
   info::set_param_document(nullptr);
   ask_storage_settings();
   info::reset_dungeon_context();
   sound::clear_cache();
   text_t::instance().reset();
-  if (hooks.free_battle_documents) hooks.free_battle_documents();
+  hooks.free_battle_documents();
   reset_level_value_table();
-  if (hooks.clear_rule_cache) hooks.clear_rule_cache();
+  hooks.clear_rule_cache();
 }
 
 bool load_sections(const std::uint8_t* data, std::size_t size) {
@@ -197,10 +200,8 @@ bool save_sections(std::vector<std::uint8_t>& out) {
     write_dung2(root, *s.dung2);
   }
   put_binary(root, "result", s.result.encode());
-  if (const auto& save_state = DataHooks().save_state) {
-    auto battle = odlWriter::BeginRootMap();
-    if (save_state(battle)) put_binary(root, "battle", battle.Finish());
-  }
+  auto battle = odlWriter::BeginRootMap();
+  if (DataHooks().save_state(battle)) put_binary(root, "battle", battle.Finish());
   root.FinishInto(out);
   return true;
 }

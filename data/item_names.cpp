@@ -10,9 +10,9 @@
 #include "base/uid.h"
 #include "data/btConfig.h"
 #include "data/btText.h"
-#include "data/data_hooks.h"
 #include "data/dropped.h"
 #include "data/fld.h"
+#include "data/image_table.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/item.h"
@@ -339,8 +339,9 @@ std::string item_t::name_text(int n, int wf, int sf, int wo, int so, bool icon, 
   bool close_colour = false;
   if (icon) {
     const std::int32_t alias = master ? (master->alias_id != 0 ? master->alias_id : id) : 0;
-    const auto& find = DataHooks().imageinf_find;
-    const std::int32_t number = master && find ? find(alias) : 0;
+    // The icon number is the second word of the alias's picture row.
+    const imageinf_t* picture = master ? find_image(alias) : nullptr;
+    const std::int32_t number = picture ? picture->second_word : 0;
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "{%02x}", static_cast<unsigned>(number));
     out += buffer;

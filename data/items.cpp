@@ -54,8 +54,7 @@ void item_t::roll_identified(Xorshift::xorshift_t<64>& engine) {
     return;
   }
   if (flags & (kUnidentified | kIdentified)) return;
-  const auto& battle_system = DataHooks().battle_system;
-  if (!battle_system || !battle_system()) {
+  if (!DataHooks().battle_system()) {
     set_identified(true);
     return;
   }

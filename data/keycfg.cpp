@@ -6,8 +6,8 @@
 
 #include "base/log_print.h"
 #include "core/input_info.h"
+#include "core/input_state.h"
 #include "data/btText.h"
-#include "data/data_hooks.h"
 #include "host/text/text.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
@@ -98,8 +98,7 @@ bool key_down(std::int32_t device, std::int32_t code) {
 bool key_released(std::int32_t code) { return keycfg_key_before(code) && !keycfg_key_now(code); }
 
 enables_t enables_from(bool flag) {
-  const auto& state = DataHooks().mouse_button_state;
-  const bool mouse_idle = !state || state() == 0;
+  const bool mouse_idle = input_info::input_state().mouse_button_state() == 0;
   return {static_cast<std::uint8_t>(flag), static_cast<std::uint8_t>(flag && mouse_idle)};
 }
 

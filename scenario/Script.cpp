@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/installed.h"
 #include "core/util/lua_call.h"
 #include "host/text/text.h"
 #include "scenario/ScriptVariables.h"
@@ -29,16 +30,24 @@ bool Resolve(const char* script, std::string& out) {
 
 namespace Script {
 
+namespace {
+scenario_hooks_t make_scenario_hooks() { return {}; }
+}  // namespace
+
 scenario_hooks_t& ScenarioHooks() {
-  static scenario_hooks_t hooks;
-  return hooks;
+  static scenario_hooks_t hooks = make_scenario_hooks();
+  return ostrel::restorable_table(hooks, make_scenario_hooks);
+}
+
+int report_empty(const scenario_hooks_t& hooks) {
+  return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)}});
 }
 
 bool Startup() {
   if (g_ScriptManager) return true;
   g_ScriptManager = new ScriptManager;
   LuaScript::CreateState();
-  if (const auto& bind = ScenarioHooks().bind_to_global) ostrel::lua::run_once(g_ScriptManager->state, kBindMarker, bind);
+  ostrel::lua::run_once(g_ScriptManager->state, kBindMarker, ScenarioHooks().bind_to_global);
   // TODO: install the "Script" process callback as notify once the scenario
   // process exists; until then frame pushes and pops announce nothing.
   LoadScript(script_source::ScriptPathOr("_global").c_str());

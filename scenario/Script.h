@@ -10,13 +10,15 @@ struct lua_State;
 namespace Script {
 
 // What the scenario engine's start-up hands to the areas above it; start-up
-// fills the entries, an empty one does nothing.
+// fills every entry (and logs any it left empty).
 struct scenario_hooks_t {
   // The battle's own script functions: run once per Lua state (a marker
   // global remembers it), after the state is made.
   std::function<void(lua_State* L)> bind_to_global;
 };
 scenario_hooks_t& ScenarioHooks();
+// Logs one line per empty entry; how many were empty.
+int report_empty(const scenario_hooks_t& hooks);
 
 // The global that marks a state on which bind_to_global has run.
 inline constexpr const char* kBindMarker = "_ostrel::bind_to_global_for_lua";

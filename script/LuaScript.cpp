@@ -8,6 +8,7 @@
 
 #include "base/log_file.h"
 #include "base/log_print.h"
+#include "base/installed.h"
 #include "core/util/lua_call.h"
 #include "host/text/text.h"
 #include "script/FpuPrecisionGuard.h"
@@ -203,9 +204,17 @@ void ConfineModules(lua_State* L) {
 
 namespace LuaScript {
 
+namespace {
+script_hooks_t make_script_hooks() { return {}; }
+}  // namespace
+
 script_hooks_t& ScriptHooks() {
-  static script_hooks_t hooks;
-  return hooks;
+  static script_hooks_t hooks = make_script_hooks();
+  return ostrel::restorable_table(hooks, make_script_hooks);
+}
+
+int report_empty(const script_hooks_t& hooks) {
+  return ostrel::report_empty_entries("script_hooks_t", {{"open_api", bool(hooks.open_api)}});
 }
 
 bool CreateState() {
@@ -223,7 +232,7 @@ bool CreateState() {
     lua_atpanic(L, Print);
     OpenBitLibraries(L);
     lua_register(L, "coroutine_resume", CoroutineResume);
-    if (const auto& open_api = ScriptHooks().open_api) open_api(L);
+    ScriptHooks().open_api(L);
   } else {
     print_log("%s : %s : %s", kScriptHostSource, "creating state", "not enough memory.");
   }

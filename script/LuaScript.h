@@ -54,14 +54,16 @@ inline constexpr const char* kScriptHostSource = "script\\LuaScript";
 
 namespace LuaScript {
 
-// What the script host calls above itself; start-up fills the entries, and an
-// empty entry does nothing.
+// What the script host calls above itself; start-up fills every entry (and
+// logs any it left empty).
 struct script_hooks_t {
   // Registers the script functions in a fresh state. The script API lives
   // above the host; scripts can rebuild the state, so every new state calls it.
   std::function<void(lua_State* L)> open_api;
 };
 script_hooks_t& ScriptHooks();
+// Logs one line per empty entry; how many were empty.
+int report_empty(const script_hooks_t& hooks);
 
 // Builds a fresh state with the standard libraries, the added globals and the
 // script API. Needs g_ScriptManager. Always true.

@@ -1,9 +1,7 @@
 // What the menus need of the shell above them: the menu settings of the
 // subkey "main", read every frame because the preference pages change them,
-// and the automatic pointer movement. Start-up fills the entries; an empty
-// entry answers the setting's default (balloons on after 500 ms, no
-// automatic pointer movement) and moves nothing. The wheel setting is the
-// input layer's.
+// and the automatic pointer movement. Start-up fills every entry (and logs
+// any it left empty); the wheel setting is the input layer's.
 #pragma once
 
 #include <functional>
@@ -22,6 +20,8 @@ struct ui_hooks_t {
 };
 
 ui_hooks_t& UiHooks();
+// Logs one line per empty entry; how many were empty.
+int report_empty(const ui_hooks_t& hooks);
 
 bool BalloonEnable();
 int BalloonTime();

@@ -638,11 +638,13 @@ bool restore_data() {
   return restore_from_bytes(bytes);
 }
 
-void install_save_hooks() {
-  data::DataHooks().save_state = [](odlWriter& root_map) {
+void install_data_hooks() {
+  data::data_hooks_t& hooks = data::DataHooks();
+  hooks.save_state = [](odlWriter& root_map) {
     system_t* world = running_system();
     return world && write_save(*world, root_map);
   };
+  hooks.battle_system = [] { return running_system() != nullptr; };
 }
 
 }  // namespace ostrel::battle

@@ -44,7 +44,8 @@ bool restore_data();
 // Restores from the given bytes as restore_data does from the held ones.
 bool restore_from_bytes(std::span<const std::uint8_t> bytes);
 
-// Lets the saved game writer ask the running battle world for its document.
-void install_save_hooks();
+// Fills the game data's questions to the battle: the running battle world's
+// document for the saved game, and whether a battle world runs.
+void install_data_hooks();
 
 }  // namespace ostrel::battle

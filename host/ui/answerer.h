@@ -14,13 +14,26 @@
 
 namespace host::ui {
 
+// A dialog's control as the dialog ended.
+struct control_shown_t {
+  int id = 0;
+  std::string text;  // CP932
+  bool enabled = true;
+  bool checked = false;
+  size_t text_limit = 0;
+  int progress_pos = 0;
+  int progress_max = 100;
+};
+
 struct asked_t {
   enum kind_t { message_box, dialog, popup_menu } kind = message_box;
   std::string text;     // message box text (CP932)
-  std::string caption;  // message box caption or dialog caption (CP932)
+  std::string caption;  // message box caption, or dialog caption as it ended (CP932)
   UINT type = 0;        // message box type
   int dialog_id = 0;    // dialog template id
   int answer = 0;       // what was answered (button, end result or command)
+  std::vector<control_shown_t> controls;  // a dialog's controls as it ended
+  int focus_id = 0;     // the control that held the focus as the dialog ended
 };
 
 // A scripted step of a modal dialog: called once per turn of its loop with
@@ -43,6 +56,7 @@ class answerer_t {
   // Used by the back end.
   int answer_message_box(UINT type);
   bool take_dialog_step(dialog_step_t& out);
+  bool has_dialog_steps() const { return !steps_.empty(); }
   void put_back_dialog_step(dialog_step_t step);
   UINT answer_popup();
   void record(asked_t a) { asked_.push_back(std::move(a)); }

@@ -89,6 +89,10 @@ std::vector<HWND>& modal_stack() {
   static std::vector<HWND> s;
   return s;
 }
+HWND& focus() {
+  static HWND f = nullptr;
+  return f;
+}
 std::function<void()>& repaint_fn() {
   static std::function<void()> f;
   return f;
@@ -147,13 +151,37 @@ LRESULT CALLBACK_control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       if (c->tab_selection < 0) c->tab_selection = 0;
       return static_cast<LRESULT>(at);
     }
+    case BM_GETCHECK: return c->checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK: c->checked = wparam == BST_CHECKED; return 0;
+    case EM_LIMITTEXT: c->text_limit = static_cast<size_t>(wparam); return 0;
+    case PBM_SETRANGE: {
+      const LRESULT before = MAKELONG(c->progress_min, c->progress_max);
+      c->progress_min = static_cast<int>(lparam & 0xFFFF);
+      c->progress_max = static_cast<int>((lparam >> 16) & 0xFFFF);
+      c->progress_pos = std::clamp(c->progress_pos, c->progress_min, std::max(c->progress_min, c->progress_max));
+      return before;
+    }
+    case PBM_SETPOS: {
+      const int before = c->progress_pos;
+      c->progress_pos = std::clamp(static_cast<int>(wparam), c->progress_min, std::max(c->progress_min, c->progress_max));
+      return before;
+    }
+    case PBM_SETSTEP: {
+      const int before = c->progress_step;
+      c->progress_step = static_cast<int>(wparam);
+      return before;
+    }
+    case PBM_GETPOS: return c->progress_pos;
     case TCM_GETCURSEL: return c->tab_selection;
     case TCM_SETCURSEL: {
       const int before = c->tab_selection;
       if (wparam < c->tab_items.size()) c->tab_selection = static_cast<int>(wparam);
       return before;
     }
-    case WM_NCDESTROY: controls().erase(hwnd); return 0;
+    case WM_NCDESTROY:
+      if (focus() == hwnd) focus() = nullptr;
+      controls().erase(hwnd);
+      return 0;
     default: return DefWindowProcA(hwnd, message, wparam, lparam);
   }
 }
@@ -190,7 +218,6 @@ HWND make_dialog(int id, HWND owner, DLGPROC proc, bool modal) {
   d.template_id = id;
   d.proc = proc;
   d.modal = modal;
-  d.caption = t->caption;
   d.width = t->width;
   d.height = t->height;
   for (const control_template_t& ct : t->controls) {
@@ -215,6 +242,18 @@ HWND default_button(dialog_t& d) {
   return GetDlgItem(d.hwnd, IDOK);
 }
 
+// What the headless answerer keeps of a dialog as it ends.
+void record_controls(const dialog_t& d, asked_t& a) {
+  a.caption = caption_of(d);
+  a.controls.clear();
+  for (HWND h : d.controls) {
+    const control_t* c = find_control(h);
+    if (!c) continue;
+    a.controls.push_back({c->tmpl.id, c->text, c->enabled, c->checked, c->text_limit, c->progress_pos, c->progress_max});
+    if (h == focus()) a.focus_id = c->tmpl.id;
+  }
+}
+
 }  // namespace
 
 dialog_t* find_dialog(HWND hwnd) {
@@ -225,6 +264,12 @@ dialog_t* find_dialog(HWND hwnd) {
 control_t* find_control(HWND hwnd) {
   auto it = controls().find(hwnd);
   return it == controls().end() ? nullptr : &it->second;
+}
+
+std::string caption_of(const dialog_t& d) {
+  char title[1024];
+  const int n = GetWindowTextA(d.hwnd, title, sizeof title);
+  return std::string(title, static_cast<size_t>(n));
 }
 
 std::vector<dialog_t*> open_dialogs() {
@@ -243,6 +288,7 @@ std::vector<dialog_t*> pages_of(HWND dialog) {
 
 void press_control(control_t& c) {
   if (!c.enabled || !IsWindowVisible(c.hwnd)) return;
+  if (c.tmpl.kind == control_kind_t::check) c.checked = !c.checked;
   SendMessageA(c.dialog, WM_COMMAND, MAKEWPARAM(c.tmpl.id, BN_CLICKED), reinterpret_cast<LPARAM>(c.hwnd));
 }
 
@@ -317,7 +363,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC pro
     host::ui::asked_t a;
     a.kind = host::ui::asked_t::dialog;
     a.dialog_id = id;
-    a.caption = find_dialog(hwnd)->caption;
+    a.caption = host::ui::caption_of(*find_dialog(hwnd));
     answerer().record(std::move(a));
   }
   HWND focus = nullptr;
@@ -353,6 +399,8 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC pro
       MSG m;
       const bool got = PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) ||
                        (host::win::timer_pending() && GetMessageA(&m, nullptr, 0, 0) >= 0 && m.message != 0);
+      // The next scripted step may move the dialog on by itself.
+      if (!got && answerer().has_dialog_steps()) continue;
       if (!got) {
         // Nothing can change the dialog any more: it is cancelled.
         host::log("DialogBox: dialog %d cannot go on without an answer; cancelled", id);
@@ -374,7 +422,11 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC pro
   }
   INT_PTR result = IDCANCEL;
   if (dialog_t* d = find_dialog(hwnd)) result = d->result;
-  if (headless) answerer().asked_at(asked_index).answer = static_cast<int>(result);
+  if (headless) {
+    host::ui::asked_t& a = answerer().asked_at(asked_index);
+    a.answer = static_cast<int>(result);
+    if (dialog_t* d = find_dialog(hwnd)) host::ui::record_controls(*d, a);
+  }
   std::erase(host::ui::modal_stack(), hwnd);
   DestroyWindow(hwnd);
   if (!headless) host::ui::draw::end_modal();
@@ -441,6 +493,26 @@ BOOL IsWindowEnabled(HWND hwnd) {
   if (control_t* c = find_control(hwnd)) return c->enabled ? TRUE : FALSE;
   return IsWindow(hwnd);
 }
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  return static_cast<UINT>(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return FALSE;
+  SendMessageA(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+HWND SetFocus(HWND control) {
+  const HWND before = host::ui::focus();
+  host::ui::focus() = control;
+  if (control_t* c = find_control(control)) c->take_focus = true;
+  return before;
+}
+
+HWND GetFocus() { return host::ui::focus(); }
 
 HWND GetParent(HWND hwnd) {
   if (control_t* c = find_control(hwnd)) return c->dialog;

@@ -90,6 +90,21 @@ constexpr UINT TCIF_TEXT = 0x0001;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+// Check boxes: pressing one flips its check before the dialog hears of it.
+constexpr UINT BST_UNCHECKED = 0;
+constexpr UINT BST_CHECKED = 1;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+// Edit fields: the most bytes the user may type (0: no limit); text set by
+// the program is not cut.
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+// Progress bars: a range (low word minimum, high word maximum of lparam,
+// 0..100 until set), a position clamped to it and a step; each answers the
+// previous value.
+constexpr UINT PBM_SETRANGE = 0x0401;
+constexpr UINT PBM_SETPOS = 0x0402;
+constexpr UINT PBM_SETSTEP = 0x0404;
+constexpr UINT PBM_GETPOS = 0x0408;
 
 struct NMHDR {
   HWND hwndFrom;
@@ -117,6 +132,8 @@ enum class control_kind_t {
   button,       // push button
   link,         // a text that acts like a button
   tab,          // tab strip; the selected page draws below it
+  check,        // check box (pressing it flips the check)
+  progress,     // progress bar
 };
 
 struct control_template_t {
@@ -182,3 +199,9 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LP
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 HWND GetParent(HWND hwnd);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+// The keyboard focus among the controls of the open dialogs (an edit field
+// with the focus takes the typing when it draws); the previous focus.
+HWND SetFocus(HWND control);
+HWND GetFocus();

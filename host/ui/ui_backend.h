@@ -31,6 +31,13 @@ struct control_t {
   std::vector<std::string> tab_items;
   int tab_selection = -1;
   std::string edit_buffer;  // UTF-8 working copy of an editable field
+  size_t text_limit = 0;    // EM_LIMITTEXT: the most bytes typed, 0 for no limit
+  bool checked = false;
+  int progress_min = 0;
+  int progress_max = 100;
+  int progress_pos = 0;
+  int progress_step = 10;
+  bool take_focus = false;  // SetFocus asked; the drawing gives it the keyboard once
 };
 
 struct dialog_t {
@@ -41,7 +48,6 @@ struct dialog_t {
   bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
-  std::string caption;
   int width = 0;
   int height = 0;
   std::vector<HWND> controls;  // in template order
@@ -49,6 +55,8 @@ struct dialog_t {
 
 // The records, main thread only.
 dialog_t* find_dialog(HWND hwnd);
+// A dialog's caption: its window's title, which SetWindowTextA changes.
+std::string caption_of(const dialog_t& d);
 control_t* find_control(HWND hwnd);
 // Modal dialogs from the oldest to the newest; pages (modeless children) of
 // a dialog draw inside it.

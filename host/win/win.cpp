@@ -630,6 +630,18 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
   return TRUE;
 }
 
+int GetWindowTextA(HWND hwnd, LPSTR text, int capacity) {
+  if (!text || capacity <= 0) return 0;
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  const target_t* t = l.find(hwnd);
+  const std::string title = t ? t->title : std::string();
+  const size_t n = std::min(title.size(), static_cast<size_t>(capacity) - 1);
+  std::memcpy(text, title.data(), n);
+  text[n] = '\0';
+  return static_cast<int>(n);
+}
+
 namespace {
 BOOL set_paint(HWND hwnd, bool pending) {
   layer_t& l = layer();

@@ -43,6 +43,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+// The title (a dialog's caption), cut to capacity - 1 bytes; its length.
+int GetWindowTextA(HWND hwnd, LPSTR text, int capacity);
 
 // Geometry. Window rectangles are outer rectangles in screen pixels: the
 // client area plus the rows of a menu strip above it (the frame drawn by the

@@ -15,6 +15,7 @@
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/ui_tables.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ class FrameTest : public ::testing::Test {
     ASSERT_NE(g_MainWindow, nullptr);
     drain_messages();
 
+    // The frames run the menus, which ask the shell's settings.
+    test_support::fill_ui_tables();
     saved_hooks_ = FrameHooks();
     frame_hooks_t h;
     h.get_time = [this] {

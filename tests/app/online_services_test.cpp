@@ -23,7 +23,6 @@ using test_support::https_server_t;
 class OnlineServices : public ::testing::Test {
  protected:
   void TearDown() override {
-    OnlineUi() = {};
     SetLoggedIn(false);
   }
 

@@ -6,14 +6,14 @@
 
 #include "host/fs/fs.h"
 #include "platform/net/url_encoding.h"
-#include "tests/app/online_ui_double.h"
+#include "tests/app/online_dialogs.h"
 #include "tests/support/https_server.h"
 #include "tests/support/online_settings.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
 
-using online_test::ui_double_t;
+using online_test::dialogs_t;
 using test_support::http_answer_t;
 using test_support::http_request_t;
 using test_support::https_server_t;
@@ -53,16 +53,16 @@ class ScreenshotUpload : public ::testing::Test {
 
   // Types a title, sets the spoiler box and presses Send.
   void Fill(const std::string& title, bool spoiler) {
-    ui.steps.push_back([this, title, spoiler](HWND) {
-      ui.texts[kUploadTitleEdit] = title;
-      ui.checked[kUploadSpoilerCheck] = spoiler;
+    ui.step([title, spoiler](HWND hwnd) {
+      SetDlgItemTextA(hwnd, kUploadTitleEdit, host::text::utf8_to_cp932(title).c_str());
+      CheckDlgButton(hwnd, kUploadSpoilerCheck, spoiler ? BST_CHECKED : BST_UNCHECKED);
     });
     ui.press(1);
   }
 
   test_support::temp_roots_t roots;
   test_support::online_settings_t settings;
-  ui_double_t ui;
+  dialogs_t ui;
   const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
   std::string path;
 };
@@ -76,21 +76,19 @@ TEST_F(ScreenshotUpload, PostsThePictureUnderItsBaseNameWithTheAccountInTheBody)
   });
   ASSERT_TRUE(server.ok());
   settings.set(true, "", server.url("/info/"), "player:secret");
-  ui.answers = {IDYES, IDOK};
+  ui.answer({IDYES, IDOK});
   Fill("My title", true);
   ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
 
-  EXPECT_EQ(ui.dialogs, std::vector<int>{kUploadDialogId});
-  EXPECT_EQ(ui.focus, kUploadTitleEdit);
-  ASSERT_FALSE(ui.sent.empty());
-  EXPECT_EQ(ui.sent[0].message, online_ui::EM_LIMITTEXT);
-  EXPECT_EQ(ui.sent[0].wparam, 140u);
+  EXPECT_EQ(ui.dialogs(), std::vector<int>{kUploadDialogId});
+  EXPECT_EQ(ui.focus(), kUploadTitleEdit);
+  EXPECT_EQ(ui.control(kUploadTitleEdit).text_limit, 140u);
   EXPECT_EQ(ui.text_of(kUploadRulesText), "\nデータをアップロード中です...");
-  EXPECT_TRUE(ui.disabled[kUploadTitleEdit]);
-  ASSERT_EQ(ui.boxes.size(), 2u);
-  EXPECT_EQ(ui.boxes[0].text, "My title\r\nネタバレ属性：あり\r\nこの内容でアップロードしてもよろしいですか？");
-  EXPECT_EQ(ui.boxes[1].text, "Thank you");
-  EXPECT_EQ(ui.boxes[1].caption, "お知らせ");
+  EXPECT_FALSE(ui.control(kUploadTitleEdit).enabled);
+  ASSERT_EQ(ui.boxes().size(), 2u);
+  EXPECT_EQ(ui.boxes()[0].text, "My title\r\nネタバレ属性：あり\r\nこの内容でアップロードしてもよろしいですか？");
+  EXPECT_EQ(ui.boxes()[1].text, "Thank you");
+  EXPECT_EQ(ui.boxes()[1].caption, "お知らせ");
 
   ASSERT_EQ(server.requests().size(), 2u);
   const http_request_t rules = server.requests()[0];
@@ -134,13 +132,13 @@ TEST_F(ScreenshotUpload, AnswersDecideTheClosingMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     upload_answer = c.answer;
-    ui.boxes.clear();
-    ui.answers = {IDYES, IDOK};
+    ui.forget();
+    ui.answer({IDYES, IDOK});
     Fill("t", false);
     ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].text, c.text);
-    EXPECT_EQ(ui.boxes[1].caption, c.caption);
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    EXPECT_EQ(ui.boxes()[1].text, c.text);
+    EXPECT_EQ(ui.boxes()[1].caption, c.caption);
   }
 }
 
@@ -158,36 +156,36 @@ TEST_F(ScreenshotUpload, RefusalsBeforeAnyUpload) {
   EXPECT_FALSE(ShowScreenshotUpload(nullptr, path));
   settings.set(true, "", server.url("/info/"), "");
   EXPECT_FALSE(ShowScreenshotUpload(nullptr, path));
-  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_TRUE(ui.dialogs().empty());
 
   // A rules answer without its star is shown as the service's refusal.
   settings.set(true, "", server.url("/info/"), "player");
   ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
-  EXPECT_EQ(ui.result, -1);
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text, "no star");
+  EXPECT_EQ(ui.result(), -1);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, "no star");
 
   // An empty title is refused and the dialog stays until Cancel; No to the
   // question keeps it open too.
   rules = "*rules";
-  ui.boxes.clear();
-  ui.answers = {IDOK, IDNO};
+  ui.forget();
+  ui.answer({IDOK, IDNO});
   Fill("", false);
   Fill("title", false);
   ui.press(IDCANCEL);
   ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
-  EXPECT_EQ(ui.result, -1);
-  ASSERT_EQ(ui.boxes.size(), 2u);
-  EXPECT_EQ(ui.boxes[0].text, "タイトルを入力してください。");
-  EXPECT_EQ(ui.boxes[1].caption, "確認");
+  EXPECT_EQ(ui.result(), -1);
+  ASSERT_EQ(ui.boxes().size(), 2u);
+  EXPECT_EQ(ui.boxes()[0].text, "タイトルを入力してください。");
+  EXPECT_EQ(ui.boxes()[1].caption, "確認");
   EXPECT_EQ(server.requests().size(), 2u);  // the two rules requests, no upload
 
   // Without a service address the connection message closes the dialog.
   settings.set(true, "", "", "player");
-  ui.boxes.clear();
+  ui.forget();
   ASSERT_TRUE(ShowScreenshotUpload(nullptr, path));
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].caption, "エラー");
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].caption, "エラー");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "tests/support/service_doubles.h"
 #include "tests/support/temp_roots.h"
+#include "tests/support/ui_tables.h"
 
 namespace shell_test {
 
@@ -37,6 +38,8 @@ class ShellTest : public ::testing::Test {
     saved_present_ = g_PresentParameters;
     reset_globals();
     host::ui::answerer().clear();
+    // The frames run the menus, which ask the shell's settings.
+    test_support::fill_ui_tables();
   }
 
   void TearDown() override {

@@ -15,4 +15,13 @@ TEST(Startup, LogFileLivesInTheWriteFolder) {
             roots.root(host::fs::folder_t::write) + "solmarch_21.log");
 }
 
+// Start-up fills every hook table completely: the report that start-up logs
+// finds no empty entry once the hooks are installed (and finds the holes
+// before).
+TEST(Startup, InstallingTheHooksLeavesNoTableEntryEmpty) {
+  EXPECT_GT(ReportEmptyTables(), 0);
+  InstallHooks();
+  EXPECT_EQ(ReportEmptyTables(), 0);
+}
+
 }  // namespace

@@ -13,7 +13,7 @@
 #include "host/ui/answerer.h"
 #include "host/win/win.h"
 #include "host/win/headless/headless_win.h"
-#include "tests/app/online_ui_double.h"
+#include "tests/app/online_dialogs.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/online_settings.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using online_test::ui_double_t;
+using online_test::dialogs_t;
 using test_support::http_answer_t;
 using test_support::http_request_t;
 using test_support::https_server_t;
@@ -79,7 +79,7 @@ class UpdateCheck : public ::testing::Test {
 
   test_support::temp_roots_t roots;
   test_support::online_settings_t settings;
-  ui_double_t ui;
+  dialogs_t ui;
   std::string base_;
   std::string file_;
 };
@@ -101,7 +101,7 @@ TEST_F(UpdateCheck, NoAddressNoUpdateOrANoSendNothingFurther) {
 
   settings.set(true, server.url("/update/"), "", "");
   EXPECT_EQ(RunUpdateCheck(nullptr), 0);
-  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(ui.boxes().empty());
   ASSERT_EQ(server.requests().size(), 1u);
   const VS_FIXEDFILEINFO* v = GetProgramVersion();
   EXPECT_EQ(server.requests()[0].target,
@@ -111,14 +111,14 @@ TEST_F(UpdateCheck, NoAddressNoUpdateOrANoSendNothingFurther) {
                 "&revision=" + std::to_string(v->dwProductVersionLS >> 16));
 
   status = "101";
-  ui.answers = {IDNO};
+  ui.answer({IDNO});
   EXPECT_EQ(RunUpdateCheck(nullptr), 0);
-  ASSERT_EQ(ui.boxes.size(), 2u);
-  EXPECT_EQ(ui.boxes[0].text, "Solmarch ver.1.02a が見つかりました。\nアップデートを行いますか？");
-  EXPECT_EQ(ui.boxes[0].caption, "確認");
-  EXPECT_EQ(ui.boxes[0].type, MB_YESNO | MB_ICONQUESTION);
-  EXPECT_EQ(ui.boxes[1].caption, "お知らせ");
-  EXPECT_TRUE(ui.dialogs.empty());
+  ASSERT_EQ(ui.boxes().size(), 2u);
+  EXPECT_EQ(ui.boxes()[0].text, "Solmarch ver.1.02a が見つかりました。\nアップデートを行いますか？");
+  EXPECT_EQ(ui.boxes()[0].caption, "確認");
+  EXPECT_EQ(ui.boxes()[0].type, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_EQ(ui.boxes()[1].caption, "お知らせ");
+  EXPECT_TRUE(ui.dialogs().empty());
   EXPECT_EQ(requests, 2);
 }
 
@@ -139,20 +139,19 @@ TEST_F(UpdateCheck, YesDownloadsEveryFileInOrderAndShowsTheFolder) {
   settings.set(true, server.url("/update"), "", "");
   ASSERT_TRUE(host::fs::replace_file(Downloads() + "setup.bin", "the user's own file"));
 
-  ui.answers = {IDYES};
+  ui.answer({IDYES});
   EXPECT_EQ(RunUpdateCheck(nullptr), 1);
-  EXPECT_EQ(ui.dialogs, std::vector<int>{kUpdateDialogId});
-  EXPECT_EQ(ui.result, 1);
-  EXPECT_EQ(ui.title, "Solmarch ver.2.00  をダウンロードしています...");
+  EXPECT_EQ(ui.dialogs(), std::vector<int>{kUpdateDialogId});
+  EXPECT_EQ(ui.result(), 1);
+  EXPECT_EQ(ui.title(), "Solmarch ver.2.00  をダウンロードしています...");
   // The user's file stays; the new one takes a free name.
   EXPECT_EQ(DownloadedNames(), (std::vector<std::string>{"data.pak", "setup (1).bin", "setup.bin"}));
   EXPECT_EQ(Read("setup.bin"), "the user's own file");
   EXPECT_EQ(Read("setup (1).bin"), std::string(3000, 's'));
   EXPECT_EQ(Read("data.pak"), std::string(1000, 'd'));
   EXPECT_EQ(ui.text_of(kUpdateProgressText), "data.pak をダウンロードしています(1000byte/1000byte)\n100.0% 完了しました。");
-  ASSERT_FALSE(ui.sent.empty());
-  EXPECT_EQ(ui.sent.back().message, online_ui::PBM_SETPOS);
-  EXPECT_EQ(ui.sent.back().wparam, 1000u);
+  EXPECT_EQ(ui.control(kUpdateProgressBar).progress_max, 1000);
+  EXPECT_EQ(ui.control(kUpdateProgressBar).progress_pos, 1000);
   // Sizes first, then the files in answer order.
   std::vector<std::string> order;
   for (const http_request_t& r : server.requests()) order.push_back(r.method + " " + r.target);
@@ -181,16 +180,16 @@ TEST_F(UpdateCheck, CancellingRemovesOnlyTheFilesOfThisDownload) {
   ASSERT_TRUE(host::fs::replace_file(Downloads() + "notes.txt", "keep"));
 
   // Yes to the update; once the second file hangs, Cancel, Yes to stopping.
-  ui.answers = {IDYES, IDYES, IDOK};
-  ui.steps.push_back([&](HWND hwnd) {
+  ui.answer({IDYES, IDYES, IDOK});
+  ui.step([&](HWND hwnd) {
     while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     UpdateProgressDlgProc(hwnd, WM_COMMAND, IDCANCEL, 0);
   });
   EXPECT_EQ(RunUpdateCheck(nullptr), 0);
-  EXPECT_EQ(ui.result, 3);
-  ASSERT_EQ(ui.boxes.size(), 3u);
-  EXPECT_EQ(ui.boxes[1].text, "アップデートを中断しますか？");
-  EXPECT_EQ(ui.boxes[1].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  EXPECT_EQ(ui.result(), 3);
+  ASSERT_EQ(ui.boxes().size(), 3u);
+  EXPECT_EQ(ui.boxes()[1].text, "アップデートを中断しますか？");
+  EXPECT_EQ(ui.boxes()[1].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   EXPECT_EQ(DownloadedNames(), std::vector<std::string>{"notes.txt"});
   EXPECT_TRUE(host::win::headless::opened_urls().empty());
 }
@@ -224,17 +223,17 @@ TEST_F(UpdateCheck, FailedDownloadsSayWhyAndLeaveNothingBehind) {
     SCOPED_TRACE(row.name);
     file_ = row.file.empty() ? "http://127.0.0.1:" + std::to_string(server.port()) + "/plain.bin"
                              : server.url(row.file);
-    ui.boxes.clear();
-    ui.answers = {IDYES, IDOK};
+    ui.forget();
+    ui.answer({IDYES, IDOK});
     test_support::log_capture_t log;
     EXPECT_EQ(RunUpdateCheck(nullptr), 0);
-    EXPECT_EQ(ui.result, 3);
+    EXPECT_EQ(ui.result(), 3);
     if (row.box) {
-      ASSERT_EQ(ui.boxes.size(), 2u);
-      EXPECT_NE(ui.boxes[1].text.find(row.box), std::string::npos) << ui.boxes[1].text;
-      EXPECT_EQ(ui.boxes[1].caption, "エラー");
+      ASSERT_EQ(ui.boxes().size(), 2u);
+      EXPECT_NE(ui.boxes()[1].text.find(row.box), std::string::npos) << ui.boxes()[1].text;
+      EXPECT_EQ(ui.boxes()[1].caption, "エラー");
     } else {
-      EXPECT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes().size(), 1u);
       EXPECT_NE(log.text().find("Connect failed("), std::string::npos);
     }
     EXPECT_TRUE(DownloadedNames().empty());
@@ -255,7 +254,7 @@ TEST(UpdateCheckDialogs, RunInTheWindowsDialogs) {
   ASSERT_TRUE(server.ok());
   base = server.url("");
   settings.set(true, server.url("/update"), "", "");
-  InstallOnlineDialogs();
+  RegisterOnlineDialogs();
   host::ui::answerer().clear();
   host::ui::answerer().push_message_box(IDYES);
   host::ui::answerer().push_dialog_step([](HWND) { return false; });  // wait for the timer to end it
@@ -269,7 +268,6 @@ TEST(UpdateCheckDialogs, RunInTheWindowsDialogs) {
   EXPECT_TRUE(host::fs::read_file(roots.root(host::fs::folder_t::downloads) + "f.bin", data));
   EXPECT_EQ(data, "bytes");
   host::ui::answerer().clear();
-  OnlineUi() = {};
   host::win::shutdown();
 }
 

@@ -1,4 +1,5 @@
 #include "battle/btSystem.h"
+#include "battle/save/battle_save.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
+#include "tests/support/script_tables.h"
 
 namespace {
 
@@ -170,25 +172,26 @@ TEST_F(BattleTest, TheProcessBuildsTheWorldAndTheDataSeeIt) {
   ostrel::data::result_section().result = 5;
   auto& wrapper = ostrel::process::stepping::wrapper();
   ASSERT_EQ(ostrel::battle::running_system(), nullptr);
+  EXPECT_FALSE(ostrel::data::DataHooks().battle_system());
   ASSERT_EQ(wrapper.launch(ostrel::battle::system_factory(true, false)), 1);
   ostrel::battle::system_t* world = ostrel::battle::running_system();
   ASSERT_NE(world, nullptr);
   EXPECT_TRUE(world->resumed);
   EXPECT_FALSE(world->setup_pending);
   EXPECT_EQ(ostrel::data::result_section().result, -1);
-  ASSERT_TRUE(ostrel::data::DataHooks().battle_system);
   EXPECT_TRUE(ostrel::data::DataHooks().battle_system());
   wrapper.stop();
   delete wrapper.body;
   EXPECT_EQ(ostrel::battle::running_system(), nullptr);
-  EXPECT_FALSE(ostrel::data::DataHooks().battle_system);
+  EXPECT_FALSE(ostrel::data::DataHooks().battle_system());
 
   auto older = ostrel::battle::make_system(false, false);
-  auto newer = ostrel::battle::make_system(false, false);
+  ASSERT_EQ(wrapper.launch(ostrel::battle::system_factory(false, false)), 1);
   older.reset();
-  EXPECT_TRUE(ostrel::data::DataHooks().battle_system) << "an older world's end leaves the newer one's answer";
-  newer.reset();
-  EXPECT_FALSE(ostrel::data::DataHooks().battle_system);
+  EXPECT_TRUE(ostrel::data::DataHooks().battle_system()) << "an older world's end leaves the newer one's answer";
+  wrapper.stop();
+  delete wrapper.body;
+  EXPECT_FALSE(ostrel::data::DataHooks().battle_system());
 }
 
 }  // namespace
@@ -207,6 +210,7 @@ class puppet_facade_t : public ostrel::test::facade_double_t {
 
 TEST_F(BattleTest, TheWorldsEndLeavesItsResourcesWithTheScriptsAndDropsTheHeldDocument) {
   g_ScriptManager = new ScriptManager;
+  test_support::fill_script_tables();
   LuaScript::CreateState();
   lua_State* L = g_ScriptManager->state;
   auto resource = std::make_shared<int>(7);
@@ -252,6 +256,7 @@ TEST_F(BattleTest, TheWorldIsBuiltOnTheSceneHoldersWithPlaceholderViewRecords) {
 
 TEST_F(BattleTest, TheWorldHoldsTheScriptStateCollectsItAndBacksUpTheLoadedModels) {
   g_ScriptManager = new ScriptManager;
+  test_support::fill_script_tables();
   LuaScript::CreateState();
   lua_State* L = g_ScriptManager->state;
   {

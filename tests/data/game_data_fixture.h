@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "data/data_hooks.h"
 #include "data/game_document.h"
 #include "data/section_io.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
+#include "tests/support/data_tables.h"
 
 namespace game_data_test {
 
@@ -23,12 +23,11 @@ using bytes_t = std::vector<std::uint8_t>;
 class GameDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ostrel::data::DataHooks() = {};
+    test_support::fill_data_tables();
     ostrel::data::clear_game_data();
     ostrel::data::acknowledge_failed_load();
   }
   void TearDown() override {
-    ostrel::data::DataHooks() = {};
     ostrel::data::clear_game_data();
     ostrel::data::acknowledge_failed_load();
   }

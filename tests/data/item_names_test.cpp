@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/data_hooks.h"
+#include "data/image_table.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/item.h"
@@ -61,6 +62,11 @@ class ItemNames : public items_test::ItemsTest {
     };
     for (int id = 330; id <= 338; ++id) texts.push_back({0, id, variants("T" + std::to_string(id), 12)});
     items_test::put_texts(texts);
+  }
+  void TearDown() override {
+    // The picture table stays loaded once read; the next test reads its own.
+    ostrel::image_table_t::instance().unload();
+    ItemsTest::TearDown();
   }
 };
 
@@ -136,7 +142,9 @@ TEST_F(ItemNames, AReplacingPickKeepsTheStateRightAfterThePick) {
 }
 
 TEST_F(ItemNames, NamesInTheirForms) {
-  ostrel::data::DataHooks().imageinf_find = [](std::int32_t id) { return id == kSword ? 0x1f : 0; };
+  // The sword's picture row carries icon 0x1f; no other item has a row.
+  ostrel::image_table_t::instance().unload();
+  ASSERT_TRUE(test_support::put_fld_table("btImage", 64, {std::move(test_support::fld_record_t(64).i32(0, kSword).i32(4, 0x1f))}));
   item_t blade = make(kBlade);
   blade.appends[0] = 3;
   blade.appends[1] = 4;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/btText.h"
-#include "data/data_hooks.h"
+#include "core/input_state.h"
 #include "host/fs/fs.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
@@ -29,14 +29,12 @@ constexpr std::uint8_t kSpace = 0x39;
 class KeyCfg : public ::testing::Test {
  protected:
   void SetUp() override {
-    ostrel::data::DataHooks() = {};
     ostrel::data::text_t::instance().reset();
     ASSERT_EQ(DIApplication::Initialize(), S_OK);
   }
   void TearDown() override {
     DIApplication::Uninitialize();
     ostrel::data::text_t::instance().reset();
-    ostrel::data::DataHooks() = {};
   }
 
   static std::wstring path() { return DataPathW(g_PathTableW, 1, 910); }
@@ -271,7 +269,11 @@ TEST_F(KeyCfg, MarkAllHeldKeepsHeldKeysFromFiringAndTheMouseBlocksThePad) {
   frame({}, {});
   EXPECT_EQ(r.binding(6)->poll(on_, false), (fire_t{0, 0}));
 
-  ostrel::data::DataHooks().mouse_button_state = [] { return 1; };
+  // A mouse button holds the input: the pad is left out.
+  struct held_t : ostrel::input_info::input_state_t {
+    std::int32_t mouse_button_state() override { return 1; }
+  };
+  ostrel::input_info::input_state_slot().install(std::make_shared<held_t>());
   EXPECT_EQ(enables_from(true).keyboard, 1);
   EXPECT_EQ(enables_from(true).pad, 0);
   frame({kSpace}, {2});

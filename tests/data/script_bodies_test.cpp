@@ -8,6 +8,8 @@
 
 #include <lua.hpp>
 
+#include "core/core.h"
+#include "core/process_wrapper.h"
 #include "data/btText.h"
 #include "data/game_document.h"
 #include "data/game_sections.h"
@@ -47,7 +49,6 @@ class ScriptBodies : public items_test::ItemsTest {
     reset_valet_max_level();
   }
   void TearDown() override {
-    ResetHooks() = {};
     ItemsTest::TearDown();
     reset_valet_max_level();
   }
@@ -116,16 +117,30 @@ TEST_F(ScriptBodies, StorageSettingsNeedThreeNumbersFromTheScript) {
   }
 }
 
-TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
-  std::vector<std::string> journal;
-  ResetHooks().release_process_bodies = [&] {
+// A scene core whose end the journal records, with the game data as it
+// was then.
+struct journaled_core_t : ostrel::core::core_t {
+  journaled_core_t(const std::shared_ptr<ostrel::core::core_t>& self, std::vector<std::string>& journal)
+      : ostrel::core::core_t(self, nullptr, nullptr), journal(journal) {}
+  ~journaled_core_t() override {
     journal.push_back("bodies");
     EXPECT_EQ(ivalue(3), 500);  // before the sections are touched
-  };
-  ResetHooks().clear_operation_guide = [&] { journal.push_back("guide"); };
-  ResetHooks().free_hit_table = [&] { journal.push_back("hit table"); };
-  ResetHooks().free_battle_documents = [&] { journal.push_back("documents"); };
-  ResetHooks().clear_rule_cache = [&] { journal.push_back("rule cache"); };
+  }
+  std::vector<std::string>& journal;
+};
+
+TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
+  // The journal outlives the test body: the fixture's own clearing runs the
+  // entries again.
+  static std::vector<std::string> journal;
+  journal.clear();
+  ASSERT_EQ(ostrel::process::immediate::wrapper().launch(
+                [] { return ostrel::pre_shared::make_pre_shared<journaled_core_t>(journal); }),
+            1);
+  ResetHooks().clear_operation_guide = [] { journal.push_back("guide"); };
+  ResetHooks().free_hit_table = [] { journal.push_back("hit table"); };
+  ResetHooks().free_battle_documents = [] { journal.push_back("documents"); };
+  ResetHooks().clear_rule_cache = [] { journal.push_back("rule cache"); };
   set_ivalue(3, 500);
   create_valet(kBodiesValet, 99);
   ASSERT_NE(find_unit_row(kSword), nullptr);

@@ -8,6 +8,7 @@
 
 #include "data/storage_settings.h"
 #include "script/LuaScript.h"
+#include "tests/support/script_tables.h"
 
 namespace game_data_test {
 
@@ -16,6 +17,7 @@ class storage_script_t {
   // `body` is the function's body, e.g. "return 10, 50, 5".
   explicit storage_script_t(const std::string& body) {
     g_ScriptManager = new ScriptManager;
+    test_support::fill_script_tables();
     LuaScript::CreateState();
     const std::string chunk = "function DAT_GetStorageSettings() " + body + " end";
     EXPECT_EQ(luaL_dostring(g_ScriptManager->state, chunk.c_str()), 0);

@@ -19,7 +19,9 @@ namespace scenario_test {
 class ScriptHostStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    LuaScript::ScriptHooks().open_api = open_api_;
+    LuaScript::ScriptHooks().open_api = open_api_ ? open_api_ : [](lua_State*) {};
+    // The battle's own functions are not what these tests run.
+    Script::ScenarioHooks().bind_to_global = [](lua_State*) {};
     script_source::SetSource(
         {[](const char* name) { return std::string("\\g\\script\\") + name + ".scb"; },
          [this](const char* path, std::string& bytes) {
@@ -31,7 +33,6 @@ class ScriptHostStart : public ::testing::Test {
   }
   void TearDown() override {
     Script::Shutdown();
-    LuaScript::ScriptHooks() = {};
     Script::InitGlobalVar();
     script_source::SetSource({});
     ScriptErrorCount = 0;

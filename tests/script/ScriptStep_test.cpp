@@ -1,6 +1,7 @@
 // The script frames and the script step: call, execute, jump and return across
 // files and labels, the three script functions, and failures that stop the step.
 #include "tests/script/script_fixture.h"
+#include "tests/support/script_tables.h"
 
 namespace script_test {
 namespace {
@@ -59,6 +60,7 @@ TEST_F(ScriptStep, LoopResultsAndTheirEffects) {
     EXPECT_EQ(Frames(), c.frames);
     EXPECT_EQ(Trace(), c.trace);
     EXPECT_EQ(ScriptErrorCount, 0u);
+    test_support::fill_script_tables();
     LuaScript::CreateState();
     g_ScriptManager->notify = &ScriptHost::Record;
   }

@@ -35,7 +35,8 @@ class ScriptHost : public ::testing::Test {
     };
     script_source::SetSource(std::move(source));
     g_ScriptManager = new ScriptManager;
-    LuaScript::ScriptHooks().open_api = api_opener_;
+    // A host without the script functions opens nothing above itself.
+    LuaScript::ScriptHooks().open_api = api_opener_ ? api_opener_ : [](lua_State*) {};
     LuaScript::CreateState();
     g_ScriptManager->notify = &ScriptHost::Record;
     g_ScriptManager->notify_user = 0;
@@ -46,7 +47,6 @@ class ScriptHost : public ::testing::Test {
     LuaScript::CloseState();
     delete g_ScriptManager;
     g_ScriptManager = nullptr;
-    LuaScript::ScriptHooks() = {};
     script_source::SetSource({});
     ScriptErrorCount = 0;
     recorder = nullptr;

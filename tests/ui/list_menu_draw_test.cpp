@@ -11,6 +11,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/list_menu.h"
 #include "ui/ui_hooks.h"
+#include "tests/support/ui_tables.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ CMenu* MakeDrawnMenu(int rows, int width) {
 
 class ListMenuDrawHygiene : public d3d_test::DeviceTest {
  protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    test_support::fill_ui_tables();
+  }
   void TearDown() override {
     while (!CMenu::List().empty()) delete CMenu::List().back();
     CMenu::ReleaseFrameImages();
@@ -70,6 +75,7 @@ class ListMenuBarDrawTest : public d3d_test::GlDeviceTest {
 TEST_F(ListMenuBarDrawTest, TheCursorBarAddsBlueByItsPulsingAlpha) {
   StartDevice(320, 240);
   if (!app_) return;
+  test_support::fill_ui_tables();
   ui::UiHooks().BalloonEnable = [] { return false; };
   ListMenuEnv().back_buffer_width = 320;
   ListMenuEnv().back_buffer_height = 240;
@@ -88,7 +94,6 @@ TEST_F(ListMenuBarDrawTest, TheCursorBarAddsBlueByItsPulsingAlpha) {
   CMenu::DrawAll();
   const int blue = static_cast<int>(BackBufferPixel(x, y) & 0xFF);
   EXPECT_NEAR(0xA0 * 127 / 255, blue, 1);
-  ui::UiHooks() = ui::ui_hooks_t{};
   ListMenuEnv() = list_menu_env_t{};
 }
 

@@ -19,6 +19,7 @@
 #include "tests/support/log_capture.h"
 #include "ui/list_menu.h"
 #include "ui/ui_hooks.h"
+#include "tests/support/ui_tables.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
     in_->m_halfWheelStep = 60;
     in_->m_halfWheelStepLess1 = 59;
     ListMenuEnv() = list_menu_env_t{};
-    ui::UiHooks() = ui::ui_hooks_t{};
+    test_support::fill_ui_tables();
     ui::UiHooks().BalloonEnable = [] { return false; };
     saved_core_ = ostrel::core::core_hooks();
     ostrel::core::core_hooks().main_window_active = [] { return true; };
@@ -74,7 +75,6 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
     DIApplication::Uninitialize();
     ostrel::core::core_hooks() = saved_core_;
     ostrel::input_info::wheel_enabled() = saved_wheel_;
-    ui::UiHooks() = ui::ui_hooks_t{};
     DeviceTest::TearDown();
   }
   // One frame: the poll at the frame's clock, the test's changes to what was

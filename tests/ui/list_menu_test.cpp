@@ -12,6 +12,7 @@
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
 #include "ui/menu2/frame_metrics.h"
+#include "tests/support/ui_tables.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class ListMenuTest : public d3d_test::DeviceTest {
     DeviceTest::SetUp();
     files_ = std::make_unique<d3d_test::PictureFiles>();
     ListMenuEnv() = list_menu_env_t{};
+    test_support::fill_ui_tables();
   }
   void TearDown() override {
     while (!CMenu::List().empty()) delete CMenu::List().back();

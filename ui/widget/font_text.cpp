@@ -14,7 +14,7 @@
 #include "ui/menu2/font.h"
 #include "ui/menu2/text_style.h"
 #include "ui/screen_metrics.h"
-#include "ui/widget/image_table.h"
+#include "data/image_table.h"
 #include "ui/widget/widget_draw.h"
 
 namespace ostrel::widget {

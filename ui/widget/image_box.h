@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/nodes.h"
-#include "ui/widget/image_table.h"
+#include "data/image_table.h"
 #include "ui/widget/widget_base.h"
 #include "ui/widget/widget_draw.h"
 

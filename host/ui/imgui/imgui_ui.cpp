@@ -267,6 +267,10 @@ void draw_control(control_t& c, bool interactive) {
     case control_kind_t::edit: {
       ImGuiInputTextFlags flags = c.tmpl.read_only ? ImGuiInputTextFlags_ReadOnly : 0;
       bool changed = false;
+      if (c.take_focus && interactive) {
+        ImGui::SetKeyboardFocusHere();
+        c.take_focus = false;
+      }
       if (c.tmpl.multi_line) {
         changed = ImGui::InputTextMultiline(id.c_str(), &c.edit_buffer, ImVec2(-1.0f, ImGui::GetTextLineHeight() * 9),
                                             flags);
@@ -280,7 +284,32 @@ void draw_control(control_t& c, bool interactive) {
         SDL_Rect r{static_cast<int>(at.x), static_cast<int>(at.y), 1, static_cast<int>(ImGui::GetItemRectSize().y)};
         SDL_SetTextInputRect(&r);
       }
-      if (changed && !c.tmpl.read_only) c.text = host::text::utf8_to_cp932(c.edit_buffer);
+      if (changed && !c.tmpl.read_only) {
+        c.text = host::text::utf8_to_cp932(c.edit_buffer);
+        // The limit stops the typing at a whole character.
+        if (c.text_limit > 0 && c.text.size() > c.text_limit) {
+          c.text.resize(host::text::cut_at_boundary(c.text, c.text_limit));
+          c.edit_buffer = host::text::cp932_to_utf8(c.text);
+        }
+      }
+      break;
+    }
+    case control_kind_t::check: {
+      bool checked = c.checked;
+      const std::string label = label_of(c.text) + id;
+      if (ImGui::Checkbox(label.c_str(), &checked) && interactive) {
+        control_t* target = &c;
+        HWND hwnd = c.hwnd;
+        g_after.push_back([hwnd, target] {
+          if (find_control(hwnd) == target) press_control(*target);
+        });
+      }
+      break;
+    }
+    case control_kind_t::progress: {
+      const int span = c.progress_max - c.progress_min;
+      const float fraction = span > 0 ? static_cast<float>(c.progress_pos - c.progress_min) / static_cast<float>(span) : 0.0f;
+      ImGui::ProgressBar(fraction, ImVec2(-1.0f, 0.0f), "");
       break;
     }
     case control_kind_t::tab: {
@@ -365,7 +394,7 @@ void draw_dialogs(int width, int height, bool own) {
     }
     if (top) ImGui::SetNextWindowFocus();
     bool keep = true;
-    const std::string title = label_of(d.caption) + "##d" + std::to_string(reinterpret_cast<std::uintptr_t>(d.hwnd));
+    const std::string title = label_of(caption_of(d)) + "##d" + std::to_string(reinterpret_cast<std::uintptr_t>(d.hwnd));
     ImGui::BeginDisabled(!top);
     if (ImGui::Begin(title.c_str(), own ? nullptr : &keep, flags)) draw_controls(d, top);
     ImGui::End();
@@ -510,7 +539,7 @@ void drop_own_surface() {
 }
 
 bool draw_own(const dialog_t& top) {
-  const std::string title = host::text::cp932_to_utf8(top.caption);
+  const std::string title = host::text::cp932_to_utf8(caption_of(top));
   if (!ensure_own_surface(top.width, top.height, title)) return false;
   SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
   SDL_GLContext previous_gl = SDL_GL_GetCurrentContext();

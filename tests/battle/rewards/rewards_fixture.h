@@ -15,6 +15,7 @@
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/data/items_fixture.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/script_tables.h"
 
 namespace rewards_test {
 
@@ -36,6 +37,7 @@ class RewardsTest : public battle_test::BattleTest {
     ostrel::data::config_t::instance().reset();
     ostrel::data::text_t::instance().reset();
     g_ScriptManager = new ScriptManager;
+    test_support::fill_script_tables();
     LuaScript::CreateState();
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
       auto made = std::make_shared<ostrel::test::facade_double_t>();

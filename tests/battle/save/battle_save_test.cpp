@@ -449,7 +449,6 @@ TEST_F(BattleSave, TheHeldBytesAreTakenOnceAndADamagedDocumentChangesNothing) {
 }
 
 TEST_F(BattleSave, TheSavedGameCarriesTheRunningBattle) {
-  install_save_hooks();
   bytes_t without;
   ASSERT_TRUE(ostrel::data::save_sections(without));
   EXPECT_FALSE(battle_test::parse(without).root.Find("battle"));

@@ -10,6 +10,8 @@
 
 #include "base/clock.h"
 #include "battle/btSystem.h"
+#include "battle/data_reset.h"
+#include "battle/save/battle_save.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
@@ -105,6 +107,9 @@ class BattleTest : public ::testing::Test {
     // others would otherwise see the seconds they took (restored AI engines
     // are advanced by it): every test starts it again from 0.
     SetClockSource(nullptr);
+    // The game data's questions to the battle, as start-up fills them.
+    ostrel::battle::install_data_hooks();
+    ostrel::battle::install_reset_hooks();
     ostrel::info::unload_master_tables();
     ostrel::data::clear_game_data();
     ostrel::battle::data_version = 0;

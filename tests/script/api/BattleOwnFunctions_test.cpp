@@ -149,7 +149,6 @@ TEST_F(BattleOwnFunctions, RegistrationRunsOncePerState) {
   Script::Shutdown();
   Script::Startup();
   EXPECT_EQ(runs, 2);
-  Script::ScenarioHooks() = {};
 }
 
 }  // namespace

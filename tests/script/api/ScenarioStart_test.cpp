@@ -58,6 +58,8 @@ TEST_F(ScriptHostStart, StartupLoadsGlobalAndRunsInitOncePerRun) {
 // the path table and the file layer.
 TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
+  // The battle's own functions are not what this test runs.
+  Script::ScenarioHooks().bind_to_global = [](lua_State*) {};
   test_support::temp_roots_t roots;
   test_support::log_capture_t log;
   const std::string folder = roots.root(host::fs::folder_t::data) + "script/";
@@ -79,7 +81,6 @@ TEST(ScriptHostFiles, StartScriptRunsFromTheDataFolder) {
   EXPECT_EQ(Script::GetVar("stepped"), 1);
   EXPECT_EQ(Script::ScriptFrameLabel(), nullptr);  // returned from the only frame
   Script::Shutdown();
-  LuaScript::ScriptHooks() = {};
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/script/api/api_fixture.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/temp_roots.h"
+#include "tests/support/data_tables.h"
 
 namespace script_test {
 
@@ -34,7 +35,7 @@ class DataApi : public ApiHost {
   }
 
   static void Reset() {
-    ostrel::data::DataHooks() = {};
+    test_support::fill_data_tables();
     ostrel::data::clear_game_data();
     ostrel::data::acknowledge_failed_load();
     ostrel::data::config_t::instance().reset();

@@ -14,6 +14,7 @@
 #include "tests/ui/menu2/widget_fixture.h"
 #include "ui/menu2/text_style.h"
 #include "ui/ui_hooks.h"
+#include "tests/support/ui_tables.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class GridMenuTest : public d3d_test::DeviceTest {
   void SetUp() override {
     DeviceTest::SetUp();
     widget_test::ResetWidgets();
+    test_support::fill_ui_tables();
     g_grid_clock_ns = 0;
     SetClockSource(&GridTestClock);
   }
@@ -365,13 +367,13 @@ TEST_F(GridMenuTest, DecideKeysOnlyDropsADecideWithoutItsKey) {
 TEST_F(GridMenuTest, ThePointerIsSentToTheCursorCellsLowerRight) {
   CMenu2& m = Make({30});
   std::vector<std::pair<int, int>> targets;
+  test_support::fill_ui_tables();
   ui::UiHooks().CursorAutoMove = [] { return true; };
   ui::UiHooks().SetCursorTarget = [&targets](int px, int py) { targets.emplace_back(px, py); };
   m.SetCursor(Grid{0, 2}, false);
   m.MoveMouseToCursor(false, false);
   m.SetCursor(Grid{0, 20}, false);  // scrolled out of view: the first visible row stands in
   m.MoveMouseToCursor(false, true);
-  ui::UiHooks() = ui::ui_hooks_t{};
   EXPECT_EQ((std::vector<std::pair<int, int>>{{94, 69}, {94, 21}}), targets);
   EXPECT_EQ(0, m.input_state);
 }

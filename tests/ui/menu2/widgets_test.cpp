@@ -14,6 +14,7 @@
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/menu2/widget_fixture.h"
 #include "ui/ui_hooks.h"
+#include "tests/support/ui_tables.h"
 
 namespace {
 
@@ -32,12 +33,11 @@ class WidgetsTest : public d3d_test::DeviceTest {
     g_PresentParameters.AutoDepthStencilFormat = depth_format_;
     DeviceTest::SetUp();
     widget_test::ResetWidgets();
-    ui::UiHooks() = ui::ui_hooks_t{};
+    test_support::fill_ui_tables();
   }
   void TearDown() override {
     widgets_.clear();
     widget_test::ResetWidgets();
-    ui::UiHooks() = ui::ui_hooks_t{};
     DeviceTest::TearDown();
     g_PresentParameters = saved_pp_;
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/fld_tables.h"
-#include "ui/widget/image_table.h"
+#include "data/image_table.h"
 #include "ui/widget/image_text.h"
 
 namespace widget_test {
