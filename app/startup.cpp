@@ -40,6 +40,7 @@
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
 #include "core/core_hooks.h"
+#include "core/has_3d_services.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
 #include "data/btConfig.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/online_services.h"
 #include "host/fs/fs.h"
 #include "tests/support/temp_roots.h"
 
@@ -20,6 +21,9 @@ TEST(Startup, LogFileLivesInTheWriteFolder) {
 // before).
 TEST(Startup, InstallingTheHooksLeavesNoTableEntryEmpty) {
   EXPECT_GT(ReportEmptyTables(), 0);
+  // The online services come first (the network consent asks them before
+  // the other parts are installed).
+  InstallOnlineServices();
   InstallHooks();
   EXPECT_EQ(ReportEmptyTables(), 0);
 }
