@@ -14,7 +14,7 @@
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
 #include "tests/battle/support/battle_fixture.h"
-#include "tests/battle/support/scenario_engine_double.h"
+#include "tests/support/service_doubles.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 
@@ -169,36 +169,36 @@ TEST_F(Lifecycle, RunMovesTheBodyToTheTopAndSwitchesItOnOnce) {
 }
 
 TEST_F(Lifecycle, AutosaveWaitsOrSavesWhereSavingIsAllowed) {
-  const auto engine = std::make_shared<battle_test::scenario_engine_double_t>();
+  const auto engine = std::make_shared<ostrel::test::scenario_engine_double_t>();
   engine->label = "dungeon top";
   Script::scenario_engine_slot().install(engine);
 
   ostrel::battle::autosave(false, true, true);
   EXPECT_TRUE(ostrel::battle::autosave_pending);
-  EXPECT_TRUE(engine->journal.empty());
+  EXPECT_TRUE(engine->journal().empty());
 
   ostrel::battle::autosave(true, true, true);  // no world: only the scenario decides, no position
   ASSERT_TRUE(ostrel::battle::initialize(false, false));
   ostrel::battle::autosave(true, false, true);
   ostrel::battle::autosave(true, true, false);
-  engine->allowed = false;
+  engine->save_allowed = false;
   ostrel::battle::autosave(true, false, true);  // a world without the scenario's permission: no position
   running_system()->save_disabled = true;
   ostrel::battle::autosave_pending = true;
   ostrel::battle::autosave(true, true, true);
   EXPECT_FALSE(ostrel::battle::autosave_pending);
-  const std::vector<std::string> saved = {"GetData(-,-)", "refresh_save_flags()", "GetData(*,dungeon top)",
-                                          "GetData(-,-)", "refresh_save_flags()", "GetData(-,-)"};
-  EXPECT_EQ(engine->journal, saved);
+  const std::vector<std::string> saved = {"GetData(null, null)", "refresh_save_flags()", "GetData(*, dungeon top)",
+                                          "GetData(null, null)", "refresh_save_flags()", "GetData(null, null)"};
+  EXPECT_EQ(engine->journal(), saved);
 
-  engine->allowed = true;
+  engine->save_allowed = true;
   ostrel::battle::initialized();  // save disabled: no closing save
-  EXPECT_EQ(engine->journal, saved);
+  EXPECT_EQ(engine->journal(), saved);
   running_system()->save_disabled = false;
   ostrel::battle::initialized();
   std::vector<std::string> closed = saved;
-  closed.insert(closed.end(), {"GetData(-,-)", "refresh_save_flags()"});
-  EXPECT_EQ(engine->journal, closed);
+  closed.insert(closed.end(), {"GetData(null, null)", "refresh_save_flags()"});
+  EXPECT_EQ(engine->journal(), closed);
 }
 
 TEST_F(Lifecycle, ThePlayerSwitchWithoutAWorldSetsTheVariable) {

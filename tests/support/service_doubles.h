@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -102,7 +103,19 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
   }
   void ClearReplayMusic() override { line("ClearReplayMusic"); }
   void SetReplayMusicVolume(std::int32_t volume) override { line("SetReplayMusicVolume", volume); }
+  void set_save_allowed(bool value) override {
+    save_allowed = value;
+    line("set_save_allowed", value);
+  }
+  int GetData(const char* name, const char* position) override {
+    line("GetData", name, position);
+    return 0;
+  }
+  void refresh_save_flags() override { line("refresh_save_flags"); }
+  std::optional<std::string> saved_label() override { return label; }
 
+  // The last save point the engine answers (none before the first).
+  std::optional<std::string> label;
   const std::map<int, std::string>* voice_settings = nullptr;
   std::vector<std::string> voice_groups;
   bool skip_mode = false, auto_mode = false, backlog_opens = false, backlog_replay = false, replaying = false;

@@ -20,7 +20,7 @@
 #include "data/status_record.h"
 #include "interface/describe.h"
 #include "tests/battle/support/battle_fixture.h"
-#include "tests/battle/support/scenario_engine_double.h"
+#include "tests/support/service_doubles.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/rules_double.h"
@@ -173,15 +173,15 @@ TEST_F(DebugCommands, RevealTogglesSaveAndTheMagicPointLimit) {
   ASSERT_NE(scope, facade->journal.rbegin());
   EXPECT_EQ(*std::prev(scope), "reveal(false)");
 
-  const auto engine = std::make_shared<battle_test::scenario_engine_double_t>();
+  const auto engine = std::make_shared<ostrel::test::scenario_engine_double_t>();
   Script::scenario_engine_slot().install(engine);
   sounds.clear();
   type("save");
-  EXPECT_FALSE(engine->allowed);
+  EXPECT_FALSE(engine->save_allowed);
   world->save_disabled = true;
   type("save");
-  EXPECT_FALSE(engine->allowed);
-  EXPECT_EQ(engine->journal, (std::vector<std::string>{"set_save_allowed(false)"}));
+  EXPECT_FALSE(engine->save_allowed);
+  EXPECT_EQ(engine->journal(), (std::vector<std::string>{"set_save_allowed(false)"}));
   EXPECT_EQ(sounds, (std::vector<std::string>{"se002", "se003"}));
 
   ostrel::data::set_ivalue(14, 3);
