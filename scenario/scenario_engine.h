@@ -13,6 +13,16 @@ namespace Script {
 class scenario_engine_t {
  public:
   virtual ~scenario_engine_t() = default;
+
+  // ---- The scene cores' skip mode ----
+  // (The same two operations the shell's menus use.)
+  virtual void ToggleSkip() {}
+  virtual bool SkipMode() { return false; }
+
+  // ---- The frame's save-snapshot capture ----
+  // Takes the save thumbnail when the scenario has asked for one (its
+  // snapshot request), and clears the request. Neutral: never asked.
+  virtual void CaptureSnapshot() {}
 };
 
 inline ostrel::installed_t<scenario_engine_t>& scenario_engine_slot() {

@@ -14,6 +14,11 @@ namespace ostrel::system {
 class system_screens_t {
  public:
   virtual ~system_screens_t() = default;
+
+  // ---- The frame's screen disguise ----
+  // Draws the active disguise's cover over the finished frame and answers
+  // whether the frame may be presented. Neutral: no cover, the frame shows.
+  virtual bool DrawDisguise() { return true; }
 };
 
 inline installed_t<system_screens_t>& system_screens_slot() {
