@@ -10,7 +10,6 @@
 
 #include "app/dialog_mode.h"
 #include "app/frame.h"
-#include "app/frame_hooks.h"
 #include "app/settings.h"
 #include "app/shell_services.h"
 #include "app/window.h"
@@ -31,7 +30,6 @@ class ShellTest : public ::testing::Test {
     host::win::shutdown();
     host::gpu::set_backend_name("null");
     saved_services_ = ShellServices();
-    saved_frame_hooks_ = FrameHooks();
     saved_core_hooks_ = ostrel::core::core_hooks();
     saved_present_ = g_PresentParameters;
     reset_globals();
@@ -48,7 +46,6 @@ class ShellTest : public ::testing::Test {
     g_MainMenu = nullptr;
     host::win::shutdown();
     ShellServices() = saved_services_;
-    FrameHooks() = saved_frame_hooks_;
     ostrel::core::core_hooks() = saved_core_hooks_;
     g_PresentParameters = saved_present_;
     host::ui::answerer().clear();
@@ -146,7 +143,6 @@ class ShellTest : public ::testing::Test {
 
  private:
   shell_services_t saved_services_;
-  frame_hooks_t saved_frame_hooks_;
   ostrel::core::core_hooks_t saved_core_hooks_;
   D3DPRESENT_PARAMETERS saved_present_{};
 };

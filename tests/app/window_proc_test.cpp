@@ -308,7 +308,6 @@ TEST_F(WindowProc, AFailedSwitchGoesBackAndShowsTheErrorDialog) {
     shown.push_back(type);
     return IDNO;
   };
-  FrameHooks().switch_screen_mode = &SwitchScreenMode;
   RunFrame(true);
   EXPECT_EQ(g_ScreenModeRequest, 0);
   drain();

@@ -1,6 +1,6 @@
 // A main window on the headless window layer, for tests that read the
 // pointer and the active window through the real calls: a visible popup at
-// the screen's origin made g_MainWindow and given the focus. The pointer
+// (200, 200) on the screen made g_MainWindow and given the focus. The pointer
 // moves in its client pixels. The previous main window comes back at the end.
 #pragma once
 
@@ -13,6 +13,10 @@ namespace test_support {
 
 class main_window_t {
  public:
+  // Where the window sits on the screen: room for a pointer left of or above it.
+  static constexpr int kLeft = 200;
+  static constexpr int kTop = 200;
+
   main_window_t() {
     host::win::shutdown();
     host::win::install_backend(host::win::create_headless_backend());
@@ -21,7 +25,7 @@ class main_window_t {
     wc.lpszClassName = "test_main_window";
     RegisterClassA(&wc);
     saved_ = g_MainWindow;
-    g_MainWindow = CreateWindowExA(0, "test_main_window", "main", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 720, nullptr,
+    g_MainWindow = CreateWindowExA(0, "test_main_window", "main", WS_POPUP | WS_VISIBLE, kLeft, kTop, 1280, 720, nullptr,
                                    nullptr, nullptr, nullptr);
     // The window system gives it the focus.
     host::win::event_t focus;
