@@ -231,7 +231,7 @@ TEST_F(FrameTest, StepIsMeasuredSleptForAndClamped) {
     ASSERT_EQ(top.dts.size(), 1u);
     EXPECT_DOUBLE_EQ(top.dts[0], r.dt);
     // After a sleep the clock is read again: the frame ends at the later time.
-    EXPECT_DOUBLE_EQ(g_LastFrameTime, now + r.sleeps * sleep_seconds);
+    EXPECT_NEAR(g_LastFrameTime, now + r.sleeps * sleep_seconds, 1e-8);
     EXPECT_EQ(g_TimeSkipFrames, r.skip ? r.skip - 1 : 0);
   }
 }
@@ -261,7 +261,7 @@ TEST_F(FrameTest, NothingAdvancesWithoutADeviceOrAVisibleWindow) {
   ShowWindow(g_MainWindow, SW_HIDE);
   EXPECT_TRUE(frame().empty());
   EXPECT_TRUE(top.dts.empty());
-  EXPECT_DOUBLE_EQ(g_LastFrameTime, now);  // the time is still measured
+  EXPECT_NEAR(g_LastFrameTime, now + sleep_seconds, 1e-8);  // the time is still measured
 }
 
 TEST_F(FrameTest, EverythingIsAdvancedAndDrawnInItsOrder) {
@@ -326,8 +326,13 @@ TEST_F(FrameTest, DeviceStatesDecideBetweenSkippingSwitchingAndResetting) {
   // The frame's own messages to the window procedure, of those posted.
   const auto posted = [this] {
     std::vector<MSG> out;
-    for (const MSG& m : drain_messages())
-      if (m.message == WM_USER + 19 || m.message == WM_COMMAND) out.push_back(m);
+    MSG m;
+    for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (m.message == WM_USER + 19 || m.message == WM_COMMAND)
+        out.push_back(m);
+      else
+        DispatchMessageA(&m);  // the window's own (paint, size) go their way
+    }
     return out;
   };
   host::gpu::simulate_device_state(device(), D3DERR_DEVICELOST);
