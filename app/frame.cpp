@@ -9,6 +9,7 @@
 #include "app/fps_overlay.h"
 #include "app/window.h"
 #include "base/clock.h"
+#include "base/installed.h"
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
 #include "core/devices.h"
@@ -84,9 +85,11 @@ void set_overlay_states(IDirect3DDevice9* d) {
 }
 
 // The one line of the start-up time: from the process's start to the first
-// frame on the screen.
+// frame on the screen (once per run; each test counts as a run).
 void log_first_frame() {
   static bool logged = false;
+  static const bool registered = (ostrel::on_restore([] { logged = false; }), true);
+  (void)registered;
   if (logged) return;
   logged = true;
   print_log("Startup: %lld ms to the first frame", host::sys::process_age_ms());
