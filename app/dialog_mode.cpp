@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "app/cursor.h"
 #include "app/frame.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
-#include "core/core_hooks.h"
 #include "core/graphic.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
@@ -55,7 +55,7 @@ HRESULT EnableDialogBox(bool enable) {
   HRESULT hr = E_FAIL;
   if (g_D3DApplication && g_D3DApplication->device)
     hr = g_D3DApplication->device->SetDialogBoxMode(enable ? TRUE : FALSE);
-  ostrel::core::core_hooks().set_cursor_mode(4);
+  SetCursorMode(4);
   if (FAILED(hr))
     log_bracket(enable, "error", hr);
   else if (hr == S_FALSE)

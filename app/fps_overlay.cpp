@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "app/frame.h"
-#include "app/frame_hooks.h"
-#include "core/core_hooks.h"
+#include "core/devices.h"
 #include "host/win/win.h"
 #include "base/smart_ptr.h"
 #include "platform/d3d/d3d_application.h"
@@ -70,7 +69,7 @@ void DrawFpsOverlay() {
   v.display_format = mode.Format;
   v.depth_format = pp.AutoDepthStencilFormat;
   int x = 0, y = 0;
-  if (ostrel::core::core_hooks().cursor_client_position(x, y)) {
+  if (ostrel::core::cursor_client_position(x, y)) {
     v.cursor_x = x;
     v.cursor_y = y;
   }
@@ -83,4 +82,3 @@ void DrawFpsOverlay() {
   font->Draw(left, top, nullptr, 0, begin, end, nullptr, 0, 0xFF00FF00, nullptr, nullptr, nullptr);
 }
 
-void InstallFpsOverlay() { FrameHooks().draw_fps_overlay = &DrawFpsOverlay; }

@@ -13,9 +13,6 @@ extern int g_FpsOverlay;
 // per-frame callbacks). Skipped silently when its font cannot be made.
 void DrawFpsOverlay();
 
-// Puts DrawFpsOverlay into the frame's services.
-void InstallFpsOverlay();
-
 // The values the overlay shows.
 struct fps_overlay_values_t {
   unsigned frames = 0;   // frame count of the last measuring window

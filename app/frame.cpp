@@ -5,14 +5,29 @@
 #include <string>
 #include <thread>
 
-#include "app/frame_hooks.h"
+#include "app/cursor.h"
+#include "app/fps_overlay.h"
+#include "app/window.h"
 #include "base/clock.h"
+#include "base/installed.h"
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
-#include "core/core_hooks.h"
+#include "core/devices.h"
 #include "core/process.h"
+#include "core/top_level.h"
 #include "host/gpu/d3d9.h"
+#include "host/sys/sys.h"
 #include "host/win/win.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_plane.h"
+#include "platform/input/di_application.h"
+#include "scenario/Script.h"
+#include "scenario/scenario_engine.h"
+#include "scenario/sprites.h"
+#include "system/system_screens.h"
+#include "ui/balloon.h"
+#include "ui/list_menu.h"
+#include "ui/menu2/widgets.h"
 
 double g_LastFrameTime = 0.0;
 int g_DialogMode = 0;
@@ -43,31 +58,41 @@ constexpr double kTinyStep = 2.2250738585072014e-308;
 constexpr WPARAM kOpenSystemMenuCommand = 41020;
 constexpr UINT kScreenModeErrorMessage = WM_USER + 19;
 
-template <class F, class... A>
-void call(const F& f, A... args) {
-  if (f) f(args...);
-}
-
 std::string top_name() {
   CProcess* top = GetTopProcess();
   return top && top->name ? std::string(top->name) : std::string();
 }
 
-bool device_ready(frame_hooks_t& h) { return h.has_device && h.has_device(); }
+// The device of the device record (null before start-up made it).
+IDirect3DDevice9* device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
 
-double read_clock(frame_hooks_t& h) { return h.get_time ? h.get_time() : GetTime(); }
-
-void sleep_ms(frame_hooks_t& h, DWORD ms) {
-  if (h.sleep)
-    h.sleep(ms);
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void end_scene() {
+  const HRESULT hr = device() ? device()->EndScene() : E_FAIL;
+  if (FAILED(hr)) print_log("D3D_EndScene %s", HResultToText(hr));
 }
 
-void end_scene(frame_hooks_t& h) {
-  if (!h.end_scene) return;
-  const HRESULT hr = h.end_scene();
-  if (FAILED(hr)) print_log("D3D_EndScene %s", HResultToText(hr));
+// Point filtering on stage 0; z-write, z-test and fog off; alpha blending on
+// with source alpha over inverse source alpha.
+void set_overlay_states(IDirect3DDevice9* d) {
+  d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+// The one line of the start-up time: from the process's start to the first
+// frame on the screen (once per run; each test counts as a run).
+void log_first_frame() {
+  static bool logged = false;
+  static const bool registered = (ostrel::on_restore([] { logged = false; }), true);
+  (void)registered;
+  if (logged) return;
+  logged = true;
+  print_log("Startup: %lld ms to the first frame", host::sys::process_age_ms());
 }
 
 // Steps the processes: the "SystemMenu" process first when there is one
@@ -102,9 +127,9 @@ void step_processes(std::string before, double dt) {
   }
 }
 
-void run_frame_callbacks(frame_hooks_t& h) {
+void run_frame_callbacks() {
   if (g_FrameCallbacks.empty()) return;
-  if (ostrel::core::core_hooks().top_level_open()) return;
+  if (ostrel::core::top_level_open()) return;
   for (auto it = g_FrameCallbacks.begin(); it != g_FrameCallbacks.end();) {
     if (it->function) {
       it->function(it->argument);
@@ -135,13 +160,12 @@ FrameCallback& AddFrameCallback(int priority, void (*function)(void*), void* arg
 }
 
 void PresentFrame(bool real_frame) {
-  frame_hooks_t& h = FrameHooks();
   std::string before = top_name();
 
   if (!g_DialogMode && g_Disguise) g_DialogMode = 1;
 
   // Measure the step.
-  double t = read_clock(h);
+  double t = GetTime();
   const double measured = t;
   double base = g_LastFrameTime;
   const bool skip_time = g_TimeSkipFrames > 0;
@@ -152,15 +176,15 @@ void PresentFrame(bool real_frame) {
   }
   double dt = t - base;
   if (dt < kMinStep) {
-    sleep_ms(h, 1);
-    t = read_clock(h);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t = GetTime();
     base = (g_LastFrameTime == 0.0 || !g_Running || g_DialogMode) ? t : g_LastFrameTime;
     dt = t - base;
   }
   g_LastFrameTime = t;
   if (dt > 0.0) dt = std::clamp(dt, kMinStep, kMaxStep);
 
-  if (!device_ready(h) || IsIconic(g_MainWindow) || !IsWindowVisible(g_MainWindow)) return;
+  if (!device() || IsIconic(g_MainWindow) || !IsWindowVisible(g_MainWindow)) return;
 
   if (real_frame && !(dt > 0.0)) dt = kTinyStep;
   if (g_Paused || g_DialogMode || !real_frame) dt = 0.0;
@@ -171,24 +195,15 @@ void PresentFrame(bool real_frame) {
 
   // Device state: a lost device skips the frame; anything else that is wrong
   // (or a pending request) switches the screen mode first.
-  const HRESULT cooperative = h.test_cooperative_level ? h.test_cooperative_level() : S_OK;
+  const HRESULT cooperative = device()->TestCooperativeLevel();
   if (FAILED(cooperative) || g_ScreenModeRequest != 0) {
     if (cooperative == D3DERR_DEVICELOST) return;
     const int mode = g_ScreenModeRequest < 0   ? 1
                      : g_ScreenModeRequest > 0 ? 0
                      : g_Windowed              ? 0
                                                : 1;
-    if (h.switch_screen_mode) {
-      h.switch_screen_mode(mode);
-    } else if (cooperative == D3DERR_DEVICENOTRESET) {
-      // TODO: drop this branch once start-up installs the screen-mode switch,
-      // which resets the device itself. Until then the device record's reset
-      // brings the device back; a frame drawn on a device that still needs
-      // one would only fail and log.
-      call(h.reset_device);
-      if (h.test_cooperative_level && FAILED(h.test_cooperative_level())) return;
-    }
-    ostrel::core::core_hooks().set_cursor_mode(4);
+    SwitchScreenMode(mode);
+    SetCursorMode(4);
     if (g_ScreenModeRequest != 0) {
       g_ScreenModeRequest = 0;
       PostMessageA(g_MainWindow, kScreenModeErrorMessage, 0, mode);
@@ -196,60 +211,63 @@ void PresentFrame(bool real_frame) {
   }
 
   // Advance.
-  ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
-  core.advance_input_clock(dt);
-  if (real_frame && core.poll_input(7))
+  ostrel::core::advance_input_clock(dt);
+  if (real_frame && ostrel::core::poll_input(7))
     PostMessageA(g_MainWindow, WM_COMMAND, kOpenSystemMenuCommand, 0);
-  call(h.update_sprites, dt);
-  call(h.update_planes, dt);
-  call(h.update_menus, dt);
-  call(h.update_widgets, dt);
-  call(h.reset_balloons);
-  call(h.begin_scene);
+  Script::sprites().StepAll(dt);
+  D3DPlane::UpdateAll(dt);
+  CMenu::Input(dt);
+  menu2::CWidgets::GetInstance().Update(dt);
+  CBalloon::ResetAll();
+  if (device()) device()->BeginScene();
 
   step_processes(std::move(before), dt);
 
   if (g_SkipDraw) {
     g_SkipDraw = 0;
-    end_scene(h);
+    end_scene();
     return;
   }
 
   // Draw. While no script runs, no process draws.
-  if (!h.scripts_running || !h.scripts_running()) {
-    call(h.clear_black);
+  if (Script::ScriptFrameScript(0) == nullptr) {
+    if (device()) device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   } else if (CProcess* top = GetTopProcess(); top && top->visible) {
     top->Draw();
   }
-  call(h.set_overlay_states);
-  call(h.draw_planes);
-  call(h.draw_sprites);
-  call(h.draw_menus);
-  call(h.frame_widgets);
-  call(h.draw_balloons);
-  run_frame_callbacks(h);
-  call(h.capture_snapshot);
+  if (device()) set_overlay_states(device());
+  D3DPlane::DrawAll();
+  Script::sprites().DrawAll();
+  CMenu::DrawAll();
+  menu2::CWidgets& widgets = menu2::CWidgets::GetInstance();
+  widgets.Frame();
+  widgets.EndFrame();
+  CBalloon::DrawAll();
+  run_frame_callbacks();
+  Script::scenario_engine().CaptureSnapshot();
   if (g_FpsWindowStart == 0.0) g_FpsWindowStart = measured;
   g_FixedStepRequest = 0;
-  call(h.draw_fps_overlay);
+  DrawFpsOverlay();
   count_frame(measured);
-  call(h.update_cursor, dt);
-  const bool show = !g_Disguise || !h.draw_disguise || h.draw_disguise();
-  end_scene(h);
+  CursorFrame(dt);
+  const bool show = !g_Disguise || ostrel::system::system_screens().DrawDisguise();
+  end_scene();
 
   if (!show) return;
-  if (!device_ready(h) || !h.present) {
+  if (!device()) {
     print_log("D3D_Present %s", HResultToText(E_FAIL));
     return;
   }
-  const HRESULT hr = h.present();
+  const HRESULT hr = device()->Present(nullptr, nullptr, nullptr, nullptr);
   if (FAILED(hr)) {
     log_fail(hr, "D3DApplication::Present");
     if (hr == D3DERR_DRIVERINTERNALERROR)
-      call(h.reset_device);
+      g_D3DApplication->Reset(&g_PresentParameters);
     else
       print_log("D3D_Present %s", HResultToText(hr));
+    return;
   }
+  log_first_frame();
 }
 
 // The x87 precision scope of the original compiles to nothing here: x86-64
@@ -282,7 +300,6 @@ int RunMessageLoop(HACCEL accelerators, long frame_limit) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    frame_hooks_t& h = FrameHooks();
-    if (h.take_mouse_button_change && h.take_mouse_button_change() && frame()) return 0;
+    if (g_DIApplication && g_DIApplication->TakeMouseButtonChange() && frame()) return 0;
   }
 }

@@ -36,7 +36,3 @@ bool OpenPadDevice(HWND window, const BYTE* identity, DWORD index) {
   return SUCCEEDED(g_DIApplication->SetPadDevice(window, identity ? &instance : nullptr, index));
 }
 
-void InstallInputServices() {
-  // The scene cores' cursor requests reach the cursor.
-  ostrel::core::core_hooks().set_cursor_mode = &SetCursorMode;
-}

@@ -14,5 +14,3 @@ void UninitializeInput();
 // Opens a pad by its identity (16 bytes of a device instance, or null) or a
 // controller number (0xFFFFFFFF: none); true when a pad was opened.
 bool OpenPadDevice(HWND window, const BYTE* identity, DWORD index);
-// Gives the scene cores' cursor requests to the cursor.
-void InstallInputServices();

@@ -12,7 +12,6 @@
 #include "app/fps_overlay.h"
 #include "app/floor_preview.h"
 #include "app/frame.h"
-#include "app/frame_hooks.h"
 #include "app/input_setup.h"
 #include "app/loading_dialog.h"
 #include "app/log_header.h"
@@ -41,6 +40,7 @@
 #include "base/sys_helpers.h"
 #include "core/core_hooks.h"
 #include "core/has_3d_services.h"
+#include "core/debugdraw.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
 #include "data/btConfig.h"
@@ -100,30 +100,6 @@ void SayOnStderr(const char* what, const std::string& name = {}) {
 
 // ---- Hook installs: the services each part gives the others ----------------------
 
-// The frame's services of the device layer and the scenes.
-void InstallFrameHooks() {
-  FrameHooks().update_planes = &D3DPlane::UpdateAll;
-  FrameHooks().draw_planes = &D3DPlane::DrawAll;
-  FrameHooks().switch_screen_mode = &SwitchScreenMode;
-  // Processes draw only while the script host has running scripts.
-  FrameHooks().scripts_running = [] { return Script::ScriptFrameScript(0) != nullptr; };
-}
-
-// The one line of the start-up time: from the process's start to the first
-// frame on the screen.
-void InstallStartupTimeLine() {
-  auto present = FrameHooks().present;
-  auto logged = std::make_shared<bool>(false);
-  FrameHooks().present = [present, logged]() {
-    const HRESULT hr = present ? present() : E_FAIL;
-    if (!*logged && SUCCEEDED(hr)) {
-      *logged = true;
-      print_log("Startup: %lld ms to the first frame", host::sys::process_age_ms());
-    }
-    return hr;
-  };
-}
-
 // The menu settings, read every frame, and the pointer's auto-move.
 void InstallUiHooks() {
   ui::ui_hooks_t& h = ui::UiHooks();
@@ -134,11 +110,31 @@ void InstallUiHooks() {
   h.CursorTargetX = [] { return g_CursorTargetX; };
 }
 
-// The scene core's questions to the shell.
+// The scene core's questions to the shell, the scenario and the script host.
 void InstallCoreHooks() {
   ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
   core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
-  core.reset_sound_buffer_levels = &ostrel::sound::reset_effective_volumes;
+  core.set_cursor_mode = &SetCursorMode;
+  core.skip_mode = [] { return Script::scenario_engine().SkipMode(); };
+  core.set_skip_mode = [](bool on) {
+    Script::scenario_engine_t& engine = Script::scenario_engine();
+    if (engine.SkipMode() != on) engine.ToggleSkip();
+  };
+  core.script_stack = [] {
+    std::vector<std::string> names;
+    if (g_ScriptManager)
+      for (const ScriptFrame& frame : g_ScriptManager->frames) names.push_back(frame.name);
+    return names;
+  };
+  core.call_script = [](const std::string& path, const std::string& label) {
+    return CallScript(path.c_str(), label.c_str()) ? 1 : 0;
+  };
+  core.collect_script_garbage = [] {
+    if (g_ScriptManager && g_ScriptManager->state) lua_gc(g_ScriptManager->state, LUA_GCCOLLECT, 0);
+  };
+  // The window keeps its typed characters in its own fixed buffer; the debug
+  // panel's typed text keeps its neutral answer (none) until that buffer is
+  // the program-wide text the panel and the battle's debug commands read.
 }
 
 // What the script functions reach of the shell.
@@ -155,12 +151,9 @@ void InstallScriptHooks() {
 
 // Each part's services for the others.
 void InstallHooks() {
-  InstallFrameHooks();
-  InstallStartupTimeLine();
   InstallCoreHooks();
   InstallUiHooks();
   InstallEffectServices();
-  InstallFpsOverlay();
   InstallScriptHooks();
   ostrel::battle::install_data_hooks();
   ostrel::battle::install_reset_hooks();
@@ -177,6 +170,8 @@ int ReportEmptyTables() {
       script_api::report_empty(script_api::SystemHooks()),
       report_empty(NetworkHooks()),
       ostrel::core::report_empty(ostrel::core::has_3d_services()),
+      ostrel::core::report_empty(ostrel::core::core_hooks()),
+      ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
   };
   int total = 0;
   for (const int n : empty) total += n;
@@ -299,7 +294,6 @@ std::wstring StartupLogFilePath() {
 
 int RunProgram(const startup_options_t& options) {
   InstallHostLogSink();
-  InstallInputServices();
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
   RegisterRelease("archives", &PakUnmountAll);

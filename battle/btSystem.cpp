@@ -20,7 +20,7 @@
 #include "battle/stratum/room_tables.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
-#include "core/core_hooks.h"
+#include "core/devices.h"
 #include "core/graphic.h"
 #include "core/process_wrapper.h"
 #include "data/backuped_resource.h"
@@ -130,7 +130,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
       graphic::raw_camera_t{D3DXVECTOR3(11.0f, 11.0f, 11.0f), 11.0f, 11.0f, 11.0f});
   scene.shared_perspective = std::make_shared<core::_FLDPERS>(core::_FLDPERS{11.0f, 11.0f, 11.0f, 11.0f});
   if (holder_3d()) holder_3d()->attach(*this);
-  core::core_hooks().poll_mouse_buttons();
+  core::poll_mouse_buttons();
 }
 
 system_t::~system_t() {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/clock.h"
+#include "core/core_hooks.h"
 #include "core/cursor_owner.h"
 #include "core/debugdraw.h"
 #include "core/graphic.h"
@@ -13,6 +14,8 @@
 #include "core/input_info.h"
 #include "core/process.h"
 #include "core/script_queue.h"
+#include "core/sound/sound.h"
+#include "core/top_level.h"
 #include "host/win/win_types.h"
 
 namespace ostrel::core {
@@ -35,9 +38,8 @@ std::weak_ptr<core_t::state_maker_t>& shared_state_maker_slot() {
 
 // One tick of the input layer for an extra pass: the same poll the frame does.
 void tick_input() {
-  auto& hooks = core_hooks();
-  hooks.advance_input_clock(tiny_step);
-  if (hooks.poll_input(7)) hooks.post_to_main_window(WM_COMMAND, kOpenSystemMenu, 0);
+  advance_input_clock(tiny_step);
+  if (poll_input(7)) post_to_main_window(WM_COMMAND, kOpenSystemMenu, 0);
 }
 
 template <class T>
@@ -55,7 +57,7 @@ void detail::reset_fine_step_minimum() { g_min_substeps = 0; }
 
 std::shared_ptr<const D3DXMATRIX> shared_screen_transform() {
   static const std::shared_ptr<const D3DXMATRIX> matrix = []() -> std::shared_ptr<const D3DXMATRIX> {
-    const viewport_t vp = core_hooks().viewport();
+    const viewport_t vp = viewport();
     const float sx = static_cast<float>(vp.right - vp.left) / 1280.0f;
     const float sy = static_cast<float>(vp.bottom - vp.top) / 720.0f;
     const bool scaled = sx != 1.0f || sy != 1.0f;
@@ -79,13 +81,12 @@ std::shared_ptr<const D3DXMATRIX> shared_screen_transform() {
 const draw::matrix_t& screen_transform() { return *shared_screen_transform(); }
 
 bool skip_held() {
-  auto& hooks = core_hooks();
-  return hooks.ctrl_or_pad_held() || (hooks.skip_mode() && IsTopProcess("Script"));
+  return ctrl_or_pad_held() || (core_hooks().skip_mode() && IsTopProcess("Script"));
 }
 
 // ---- state maker --------------------------------------------------------------
 
-core_t::state_maker_t::state_maker_t() : window_active(core_hooks().main_window_active()) {}
+core_t::state_maker_t::state_maker_t() : window_active(main_window_active()) {}
 
 std::shared_ptr<core_t::state_maker_t> core_t::state_maker_t::shared() {
   auto& slot = shared_state_maker_slot();
@@ -120,9 +121,9 @@ void core_t::advance_booster_t::advance(inputter::state_t& state) {
   suicide();
 }
 
-void letterbox_t::draw(draw::state_t&) { core_hooks().clear(2, rects, 3, 0xFF000000u, 0.0f, 0); }
+void letterbox_t::draw(draw::state_t&) { core::clear(2, rects, 3, 0xFF000000u, 0.0f, 0); }
 
-void restore_t::draw(draw::state_t&) { core_hooks().set_world_transform(screen_transform()); }
+void restore_t::draw(draw::state_t&) { set_world_transform(screen_transform()); }
 
 // ---- core -----------------------------------------------------------------------
 
@@ -130,7 +131,6 @@ core_t::core_t(const std::shared_ptr<core_t>& self, has_3d_t* holder_3d, script_
     : holder_3d_(holder_3d), script_queue_(script_queue) {
   weak_this_ = self;
   state_maker_ = state_maker_t::shared();
-  auto& hooks = core_hooks();
 
   keep_alive_ = std::make_unique<keep_alive_t>();
   registry_ = std::make_unique<suicider::registry_t>();
@@ -143,9 +143,9 @@ core_t::core_t(const std::shared_ptr<core_t>& self, has_3d_t* holder_3d, script_
   input_nodes_->push(debug_draw_->impl);
 
   created_at_ = GetTime();
-  vsync_off_ = hooks.vsync_off();
+  vsync_off_ = core::vsync_off();
 
-  const viewport_t vp = hooks.viewport();
+  const viewport_t vp = viewport();
   if (!(vp.left <= 0 && vp.right > vp.width && vp.top <= 0 && vp.bottom > vp.height)) {
     auto letterbox = std::make_shared<letterbox_t>();
     if (vp.left > 0) {
@@ -160,7 +160,7 @@ core_t::core_t(const std::shared_ptr<core_t>& self, has_3d_t* holder_3d, script_
   add_drawer(std::make_shared<restore_t>());
 
   std::weak_ptr<state_maker_t> maker = state_maker_;
-  hooks.add_top_level_listener(this, [maker](bool opened) {
+  add_top_level_listener(this, [maker](bool opened) {
     auto m = maker.lock();
     if (!m) return;
     if (opened)
@@ -181,7 +181,7 @@ void core_t::empty_lists() {
 }
 
 core_t::~core_t() {
-  core_hooks().remove_top_level_listener(this);
+  remove_top_level_listener(this);
   empty_lists();
   // Releasing nodes can make other nodes add more; a few rounds settle it.
   for (int round = 0; round < 10; ++round) {
@@ -197,7 +197,7 @@ core_t::~core_t() {
 
 void core_t::start() {
   if (holder_3d_) holder_3d_->attach(*this);
-  core_hooks().poll_mouse_buttons();
+  poll_mouse_buttons();
 }
 
 void core_t::stop_running() { running_ = false; }
@@ -237,14 +237,13 @@ void core_t::release_at_end(std::shared_ptr<void> object) { release_at_end_.push
 
 void core_t::make_state(CProcess* body, bool suspended, double dt, inputter::state_t& state) {
   state_maker_t& maker = *state_maker_;
-  auto& hooks = core_hooks();
   const bool on_top = body != nullptr && GetTopProcess() == body;
   bool boosted = false;
   if (maker.zero_first_step && dt > 0) {
     maker.zero_first_step = false;
     dt = 0;
   } else {
-    const bool held = hooks.fast_forward_held();
+    const bool held = fast_forward_held();
     if ((held || maker.time_scale != 1.0) && on_top) {
       if (held) {
         const double rate = step_rate();
@@ -262,17 +261,17 @@ void core_t::make_state(CProcess* body, bool suspended, double dt, inputter::sta
   }
 
   state.dt = dt;
-  state.window_active = hooks.main_window_active() && !maker.just_deactivated;
+  state.window_active = main_window_active() && !maker.just_deactivated;
   state.on_top = on_top;
-  state.process_enabled = !((body && !body->active) || (!state.window_active && hooks.pause_inactive()) ||
-                            hooks.top_level_open());
+  state.process_enabled = !((body && !body->active) || (!state.window_active && core_hooks().pause_inactive()) ||
+                            top_level_open());
   state.suspended = suspended;
   state.input_enabled = on_top && state.process_enabled && !suspended;
   state.input_dt = state.process_enabled && !suspended ? dt : 0.0;
   state.boosted = boosted;
   state.input_nodes = input_nodes_.get();
   state.cursor = cursor_.get();
-  const std::uint32_t serial = hooks.poll_serial();
+  const std::uint32_t serial = poll_serial();
   state.input_ready = state.input_enabled && state.window_active && !(maker.input_delay > 0) &&
                       serial != maker.seen_poll_serial && !suspended;
   state.current_input.reset();
@@ -346,7 +345,7 @@ void core_t::update(CProcess* body, bool suspended, double dt) {
   }
 
   if (state.input_enabled && state.input_dt > 0 && !booster_.expired()) {
-    if (g_min_substeps == 0) g_min_substeps = core_hooks().vsync_off() ? 1 : 2;
+    if (g_min_substeps == 0) g_min_substeps = core::vsync_off() ? 1 : 2;
     const int n = std::max(static_cast<int>(std::ceil(state.dt / kFineStep)), g_min_substeps);
     state.dt /= n;
     state.input_dt /= n;
@@ -388,9 +387,8 @@ void core_t::draw_nodes_2d(std::int32_t low, std::int32_t high, bool whole) {
 
 bool core_t::draw(CProcess* body) {
   std::shared_ptr<core_t> keep = shared_from_this();
-  auto& hooks = core_hooks();
   if (!show_beneath) {
-    hooks.clear(0, nullptr, 7, 0xFF000000u, 1.0f, 0);
+    core::clear(0, nullptr, 7, 0xFF000000u, 1.0f, 0);
   } else if (body && GetTopProcess() == body) {
     for (auto it = ProcessVector.rbegin(); it != ProcessVector.rend(); ++it) {
       CProcess* beneath = *it;
@@ -401,7 +399,7 @@ bool core_t::draw(CProcess* body) {
       if (was_visible) body->visible = true;
       break;
     }
-    hooks.clear(0, nullptr, 6, 0, 1.0f, 0);
+    core::clear(0, nullptr, 6, 0, 1.0f, 0);
   }
   screen_transform();
 
@@ -416,18 +414,17 @@ bool core_t::draw(CProcess* body) {
             draw_nodes_2d(0, std::numeric_limits<std::int32_t>::max(), false);
         },
         [this] {
-          auto& h = core_hooks();
           std::uint32_t min_filter = 0;
           std::uint32_t mag_filter = 0;
-          const bool saved = h.get_sampler_filters(min_filter, mag_filter);
+          const bool saved = get_sampler_filters(min_filter, mag_filter);
           const std::uint32_t filter = graphic::texture_filter();
-          h.set_sampler_filters(filter, filter);
+          set_sampler_filters(filter, filter);
           draw::state_t state;
           state.transform = shared_screen_transform();
           state.filter = state.requested_filter = filter;
           state.point_sampling = filter < D3DTEXF_LINEAR;
           draw_nodes_->draw_all(state);
-          if (saved) h.set_sampler_filters(min_filter, mag_filter);
+          if (saved) set_sampler_filters(min_filter, mag_filter);
         });
   }
 
@@ -446,8 +443,7 @@ bool core_t::draw(CProcess* body) {
 }
 
 bool core_t::on_message(HWND window, UINT message, WPARAM wparam, CProcess*) {
-  auto& hooks = core_hooks();
-  if (message == WM_ACTIVATE && hooks.is_main_window(window)) {
+  if (message == WM_ACTIVATE && is_main_window(window)) {
     state_maker_t& maker = *state_maker_;
     maker.window_active = wparam != 0;
     if (maker.window_active)
@@ -462,7 +458,7 @@ bool core_t::on_message(HWND window, UINT message, WPARAM wparam, CProcess*) {
       handler(wparam);
     }
     std::erase_if(message_handlers_, [](const message_handler_t& h) { return h.token.expired(); });
-    hooks.reset_sound_buffer_levels();
+    sound::reset_effective_volumes();
   }
   return true;
 }

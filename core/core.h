@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/core_hooks.h"
+#include "core/devices.h"
 #include "core/nodes.h"
 #include "core/noncopyable.h"
 #include "core/pre_shared.h"

@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "core/core_hooks.h"
+#include "core/devices.h"
 #include "core/input_info.h"
 
 namespace ostrel::core {
@@ -52,11 +53,10 @@ cursor_owner_stack_t::position_t cursor_owner_stack_t::position() {
     view.read_if_needed();
     return {view.x, view.y, view.inside};
   }
-  auto& hooks = core_hooks();
   int x = 0;
   int y = 0;
-  hooks.cursor_client_position(x, y);
-  const viewport_t vp = hooks.viewport();
+  cursor_client_position(x, y);
+  const viewport_t vp = viewport();
   const bool inside = x >= vp.left && x < vp.right && y >= vp.top && y < vp.bottom;
   return {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, inside};
 }

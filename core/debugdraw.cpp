@@ -4,11 +4,14 @@
 #include <cctype>
 #include <string_view>
 
+#include "base/installed.h"
 #include "base/smart_ptr.h"
-#include "core/core_hooks.h"
+#include "core/devices.h"
+#include "core/sound/sound.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/font_descriptions.h"
+#include "platform/input/di_application.h"
 
 namespace ostrel::debugdraw {
 
@@ -26,9 +29,12 @@ bool ends_with_no_case(const std::string& text, std::string_view tail) {
   return true;
 }
 
-void play(const char* name) {
-  if (services().play_se) services().play_se(name);
-}
+constexpr int kApplicationKey = 0xDD;
+
+// The keyboard's application (menu) key is held.
+bool application_key_held() { return g_DIApplication && (g_DIApplication->m_keys[kApplicationKey] & 0x80) != 0; }
+
+void play(const char* name) { sound::play_se(name); }
 
 // One line made by a function at every draw.
 class function_supplier_t : public supplier_t {
@@ -48,9 +54,19 @@ class function_supplier_t : public supplier_t {
 
 }  // namespace
 
-services_t& services() {
-  static services_t s;
+services_t neutral_services() {
+  services_t s;
+  s.typed_text = []() -> std::string* { return nullptr; };
   return s;
+}
+
+services_t& services() {
+  static services_t s = neutral_services();
+  return restorable_table(s, &neutral_services);
+}
+
+int report_empty(const services_t& s) {
+  return report_empty_entries("debugdraw services", {{"typed_text", static_cast<bool>(s.typed_text)}});
 }
 
 // text_draw_t
@@ -95,7 +111,7 @@ void text_draw_t::draw(draw::state_t&) {
   IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
   if (count == 0 || !device) return;
 
-  const core::viewport_t vp = core::core_hooks().viewport();
+  const core::viewport_t vp = core::viewport();
   const float left = static_cast<float>(vp.left) - 0.5f, right = static_cast<float>(vp.right) - 0.5f;
   const float bottom = static_cast<float>(vp.bottom);
   const float top = bottom - static_cast<float>(kLineHeight * count) - 1.5f;
@@ -153,8 +169,8 @@ void implement_t::apply(debugdraw::node_t& node) {
 
 void implement_t::input(inputter::state_t& state) {
   if (!state.window_active) return;
-  if (!services().application_key_held || !services().application_key_held()) return;
-  std::string* typed = services().typed_text ? services().typed_text() : nullptr;
+  if (!application_key_held()) return;
+  std::string* typed = services().typed_text();
   if (!typed) return;
   if (ends_with_no_case(*typed, "debugdraw")) {
     typed->clear();
@@ -183,7 +199,7 @@ void implement_t::input(inputter::state_t& state) {
 }
 
 bool implement_t::text_key_held() {
-  if (!services().application_key_held || !services().application_key_held()) return false;
+  if (!application_key_held()) return false;
   const auto it = nodes.find('t');
   if (it == nodes.end()) return false;
   const auto n = it->second.lock();

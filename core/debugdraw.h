@@ -63,16 +63,16 @@ class text_draw_t : public node_t, public draw::node_t, public std::enable_share
   void release_font();
 };
 
-// What the panel needs of the rest of the program; the input layer and the
-// window procedure install their sides. Empty entries: key not held, no
-// typed text, no sound.
+// What the panel asks of the window procedure above the core: the
+// program-wide text of the last typed characters (null: none). The table
+// starts with that neutral answer and goes back to it after every test.
 struct services_t {
-  std::function<bool()> application_key_held;
-  // The program-wide buffer of the last typed characters.
   std::function<std::string*()> typed_text;
-  std::function<void(const char* name)> play_se;
 };
+services_t neutral_services();
 services_t& services();
+// Logs one line per empty entry; answers how many were empty.
+int report_empty(const services_t& services);
 
 class implement_t : public inputter::node_t {
  public:

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/clock.h"
-#include "core/core_hooks.h"
+#include "core/devices.h"
 #include "core/util/helpers.h"
 #include "platform/input/di_application.h"
 
@@ -200,14 +200,13 @@ void reset(PadState& pad) {
 void input_inf_t::cursor_t::update() {
   int cx = 0;
   int cy = 0;
-  auto& hooks = core::core_hooks();
-  if (!hooks.cursor_client_position(cx, cy)) return;
+  if (!core::cursor_client_position(cx, cy)) return;
   const float nx = static_cast<float>(cx) + 0.5f;
   const float ny = static_cast<float>(cy) + 0.5f;
   if (nx == x && ny == y) return;
   x = nx;
   y = ny;
-  const core::viewport_t vp = hooks.viewport();
+  const core::viewport_t vp = core::viewport();
   inside = cx >= vp.left && cx < vp.right && cy >= vp.top && cy < vp.bottom;
   ++owner->cursor_changes;
 }
@@ -263,7 +262,7 @@ void input_inf_t::update_from_devices() {
 
 void input_inf_t::update() {
   if (++update_counter == 0) ++update_counter;
-  core::core_hooks().update_input_record(*this);
+  update_from_devices();
   if (++cursor.wanted == 0) ++cursor.wanted;
 }
 

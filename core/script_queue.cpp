@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "core/core_hooks.h"
 #include "core/process.h"
+#include "platform/files/data_path.h"
 
 namespace ostrel::core {
 
@@ -13,6 +14,9 @@ namespace {
 
 // Test scripts ("battle_test", "test", any extension, any case) never serve
 // as the default script of a queued call.
+// A script name through the path table's script entry.
+std::string script_path(const std::string& name) { return DataPathA(g_PathTableA, 7, name.c_str()); }
+
 bool is_test_script(const std::string& name) {
   std::string stem = name.substr(0, name.find('.'));
   for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -22,8 +26,7 @@ bool is_test_script(const std::string& name) {
 }  // namespace
 
 script_queue_t::script_queue_t() {
-  auto& hooks = core_hooks();
-  const std::vector<std::string> stack = hooks.script_stack();
+  const std::vector<std::string> stack = core_hooks().script_stack();
   if (stack.empty()) return;
   const std::string* chosen = &stack.back();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
@@ -32,7 +35,7 @@ script_queue_t::script_queue_t() {
       break;
     }
   }
-  default_script_ = hooks.script_path(*chosen);
+  default_script_ = script_path(*chosen);
 }
 
 script_queue_t::~script_queue_t() {
@@ -84,7 +87,7 @@ bool script_queue_t::run() {
     after_last_ = std::move(request.after);  // an uncalled earlier one is dropped
     if (request.before) request.before();
     if (hooks.skip_mode()) hooks.set_skip_mode(false);
-    const std::string path = request.script ? hooks.script_path(*request.script) : default_script_;
+    const std::string path = request.script ? script_path(*request.script) : default_script_;
     const std::string label = request.label ? *request.label : std::string();
     if (hooks.call_script(path, label) != 0) {
       took_over_ = true;

@@ -1,6 +1,6 @@
 #include "core/stepping_core.h"
 
-#include "core/core_hooks.h"
+#include "core/devices.h"
 #include "core/cursor_owner.h"
 
 namespace ostrel::core::stepping {
@@ -10,7 +10,7 @@ core_t::~core_t() { held.reset(); }
 void core_t::activate() {
   held.reset();
   cursor_owner_stack().make_owner(shared_from_this());
-  core_hooks().poll_mouse_buttons();
+  poll_mouse_buttons();
   state_maker().zero_first_step = true;
 }
 

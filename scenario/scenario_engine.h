@@ -97,6 +97,11 @@ class scenario_engine_t {
   // The last save point (script and label) as the position text of a save;
   // none before the first save point.
   virtual std::optional<std::string> saved_label() { return std::nullopt; }
+
+  // ---- The frame's save-snapshot capture ----
+  // Takes the save thumbnail when the scenario has asked for one (its
+  // snapshot request), and clears the request. Neutral: never asked.
+  virtual void CaptureSnapshot() {}
 };
 
 inline ostrel::installed_t<scenario_engine_t>& scenario_engine_slot() {

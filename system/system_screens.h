@@ -48,6 +48,11 @@ class system_screens_t {
   // The show command to use instead of `show`.
   virtual int DisguiseShowCommand(int show) { return show; }
   virtual void DisguiseNotify() {}
+
+  // ---- The frame's screen disguise ----
+  // Draws the active disguise's cover over the finished frame and answers
+  // whether the frame may be presented. Neutral: no cover, the frame shows.
+  virtual bool DrawDisguise() { return true; }
 };
 
 inline installed_t<system_screens_t>& system_screens_slot() {

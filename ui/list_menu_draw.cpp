@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/main_window.h"
-#include "core/core_hooks.h"
+#include "core/devices.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
@@ -162,7 +162,7 @@ void CMenu::DrawRows() {
           flags &= ~kPointerOnce;
         } else {
           int px = 0, py = 0;
-          if (!ostrel::core::core_hooks().cursor_client_position(px, py)) px = bar.left + 8;
+          if (!ostrel::core::cursor_client_position(px, py)) px = bar.left + 8;
           ui::SetCursorTarget(std::max<int>(bar.left + 8, std::min<int>(px, bar.right - 8)), middle);
         }
       }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/log_print.h"
-#include "core/core_hooks.h"
+#include "core/devices.h"
 #include "core/input_info.h"
 #include "platform/input/di_application.h"
 #include "ui/balloon.h"
@@ -121,8 +121,7 @@ void CMenu::Input(double dt) {
 
   // The pointer.
   int px = -1, py = -1;
-  ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
-  const bool pointer = core.main_window_active() && core.cursor_client_position(px, py);
+  const bool pointer = ostrel::core::main_window_active() && ostrel::core::cursor_client_position(px, py);
   const int threshold = ui::list_menu_detail::WheelThreshold();
   const bool wheel = ostrel::input_info::wheel_enabled() && threshold > 0;
   if (in && wheel) {

@@ -849,7 +849,7 @@ bool step_debug_commands(system_t& world, input_fields_t& node, const main_link_
   constexpr std::int32_t kPadSecond = 1;
   const DIApplication* app = g_DIApplication;
   debug_input_t input;
-  input.typed = debugdraw::services().typed_text ? debugdraw::services().typed_text() : nullptr;
+  input.typed = debugdraw::services().typed_text();
   input.unconsumed = state.input_ready;
   input.player_phase = link.player_phase && link.player_phase();
   input.apps_held = app && (app->m_keys[kKeyApps] & 0x80) != 0;

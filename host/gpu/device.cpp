@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "host/base/host_log.h"
 #include "host/gpu/direct3d.h"
@@ -250,7 +251,10 @@ HRESULT device_t::Reset(D3DPRESENT_PARAMETERS* pp) {
 
 HRESULT device_t::Present(const RECT*, const RECT*, HWND, const void*) {
   if (simulated_ != D3D_OK) return D3DERR_DEVICELOST;
-  return backend_->present(*back_buffer_, pp_);
+  if (FAILED(next_present_)) return std::exchange(next_present_, D3D_OK);
+  const HRESULT hr = backend_->present(*back_buffer_, pp_);
+  if (SUCCEEDED(hr)) ++presented_;
+  return hr;
 }
 
 HRESULT device_t::GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {

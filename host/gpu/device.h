@@ -117,6 +117,8 @@ class device_t final : public IDirect3DDevice9 {
   backend_t& backend() { return *backend_; }
   const device_state_t& state() const { return state_; }
   void simulate_state(HRESULT state) { simulated_ = state; }
+  void simulate_present(HRESULT result) { next_present_ = result; }
+  UINT presented() const { return presented_; }
   std::thread::id main_thread() const { return main_thread_; }
   void set_program(program_t* program) {
     if (state_.program == program) return;
@@ -155,6 +157,8 @@ class device_t final : public IDirect3DDevice9 {
   bool started_ = false;
   BOOL cursor_shown_ = FALSE;
   HRESULT simulated_ = D3D_OK;
+  HRESULT next_present_ = D3D_OK;  // a simulated result for the next Present
+  UINT presented_ = 0;
   std::thread::id main_thread_ = std::this_thread::get_id();
   std::unordered_set<const ref_count_t*> default_pool_;
 };

@@ -214,6 +214,12 @@ void simulate_device_state(IDirect3DDevice9* device, HRESULT state) {
   if (device) device_of(device)->simulate_state(state);
 }
 
+void simulate_present_result(IDirect3DDevice9* device, HRESULT result) {
+  if (device) device_of(device)->simulate_present(result);
+}
+
+UINT present_count(IDirect3DDevice9* device) { return device ? device_of(device)->presented() : 0; }
+
 program_t* create_program(IDirect3DDevice9* device, const char* vertex_source, const char* fragment_source) {
   if (!device || !vertex_source || !fragment_source) return nullptr;
   return device_of(device)->backend().create_program(vertex_source, fragment_source).release();

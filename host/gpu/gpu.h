@@ -32,6 +32,11 @@ const char* backend_name(IDirect3DDevice9* device);
 // are dropped; Reset fails with D3DERR_DEVICELOST while lost, and a
 // successful Reset (after D3DERR_DEVICENOTRESET) ends the simulation.
 void simulate_device_state(IDirect3DDevice9* device, HRESULT state);
+// Test hook: the next Present answers `result` without presenting (a
+// failure a back end can report, such as D3DERR_DRIVERINTERNALERROR).
+void simulate_present_result(IDirect3DDevice9* device, HRESULT result);
+// Number of frames the device presented successfully.
+UINT present_count(IDirect3DDevice9* device);
 
 // Programs of the effect runtime: GLSL 330 sources of its own, drawn with the
 // device's vertex input, targets, blend, depth, stencil, raster state and

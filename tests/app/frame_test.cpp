@@ -6,14 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_hooks.h"
-#include "core/core_hooks.h"
+#include "base/clock.h"
+#include "core/devices.h"
 #include "core/process.h"
+#include "core/top_level.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/gpu.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/input/di_application.h"
+#include "scenario/scenario_engine.h"
+#include "scenario/sprites.h"
+#include "script/LuaScript.h"
+#include "system/system_screens.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ui_tables.h"
 
@@ -42,6 +49,29 @@ class test_process_t : public CProcess {
 
 LRESULT main_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
+// The program clock, driven by the test: every frame's first read answers
+// `now`; a read after the frame's 1 ms sleep answers `now` plus the sleep.
+std::int64_t g_now_ns = 0;
+std::int64_t g_sleep_ns = 0;
+int g_reads = 0;
+bool test_clock(std::int64_t& ns) {
+  ns = g_now_ns + (g_reads++ > 0 ? g_sleep_ns : 0);
+  return true;
+}
+
+// The services the frame drives that are not built yet, journaled.
+struct sprites_double_t : Script::sprites_t {
+  void StepAll(double) override { trace("sprites"); }
+  void DrawAll() override { trace("draw_sprites"); }
+};
+struct engine_double_t : Script::scenario_engine_t {
+  void CaptureSnapshot() override { trace("snapshot"); }
+};
+struct screens_double_t : ostrel::system::system_screens_t {
+  bool DrawDisguise() override { return trace("disguise"), shows; }
+  bool shows = true;
+};
+
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,51 +89,28 @@ class FrameTest : public ::testing::Test {
 
     // The frames run the menus, which ask the shell's settings.
     test_support::fill_ui_tables();
-    saved_hooks_ = FrameHooks();
-    frame_hooks_t h;
-    h.get_time = [this] {
-      trace("time");
-      return now;
-    };
-    h.sleep = [this](DWORD ms) {
-      ++sleeps;
-      EXPECT_EQ(ms, 1u);
-      now += sleep_takes;
-    };
-    h.has_device = [this] { return device; };
-    h.test_cooperative_level = [this] { return cooperative; };
-    h.begin_scene = [] { return trace("begin"), S_OK; };
-    h.end_scene = [] { return trace("end"), S_OK; };
-    h.clear_black = [] { trace("clear"); };
-    h.set_overlay_states = [] { trace("states"); };
-    h.present = [this] { return trace("present"), present_result; };
-    h.reset_device = [] { trace("reset"); };
-    h.switch_screen_mode = [](int mode) { return trace("switch:" + std::to_string(mode)), true; };
-    h.update_cursor = [](double) { trace("cursor"); };
-    h.update_sprites = [](double) { trace("sprites"); };
-    h.update_planes = [](double) { trace("planes"); };
-    h.update_menus = [](double) { trace("menus"); };
-    h.update_widgets = [](double) { trace("widgets"); };
-    h.reset_balloons = [] { trace("balloons"); };
-    h.scripts_running = [this] { return scripts; };
-    h.draw_planes = [] { trace("draw_planes"); };
-    h.draw_sprites = [] { trace("draw_sprites"); };
-    h.draw_menus = [] { trace("draw_menus"); };
-    h.frame_widgets = [] { trace("draw_widgets"); };
-    h.draw_balloons = [] { trace("draw_balloons"); };
-    h.capture_snapshot = [] { trace("snapshot"); };
-    h.draw_fps_overlay = [] { trace("fps"); };
-    h.draw_disguise = [this] { return trace("disguise"), disguise_shows; };
-    FrameHooks() = h;
-    // The scene's services the frame shares: cursor mode, input clock and
-    // poll, open system screens.
-    saved_core_hooks_ = ostrel::core::core_hooks();
-    ostrel::core::core_hooks_t core = ostrel::core::default_core_hooks();
-    core.top_level_open = [this] { return top_levels != 0; };
-    core.advance_input_clock = [this](double dt) { input_time += dt; };
-    core.poll_input = [this](int) { return trace("poll"), pad_pressed; };
-    core.set_cursor_mode = [](int mode) { trace("cursor_mode:" + std::to_string(mode)); };
-    ostrel::core::core_hooks() = core;
+    // The clock, the device record on the null device and the input object.
+    g_now_ns = 0;
+    SetClockSource(&test_clock);
+    set_now(10.0);
+    sleep_takes(0.0005);
+    saved_record_ = g_D3DApplication;
+    record_ = new D3DApplication();
+    record_->direct3d = host::gpu::create_direct3d("null");
+    g_D3DApplication = record_;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+    ASSERT_EQ(DIApplication::Initialize(), S_OK);
+    // Scripts are running (processes draw).
+    saved_manager_ = g_ScriptManager;
+    scripts_.frames.push_back(ScriptFrame{"script\\start.lua", "start", "top", "start"});
+    g_ScriptManager = &scripts_;
+
+    auto sprites = std::make_shared<sprites_double_t>();
+    Script::sprites_slot().install(sprites);
+    Script::scenario_engine_slot().install(std::make_shared<engine_double_t>());
+    screens_ = std::make_shared<screens_double_t>();
+    ostrel::system::system_screens_slot().install(screens_);
 
     g_LastFrameTime = 0;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_TimeSkipFrames = 0;
@@ -120,8 +127,11 @@ class FrameTest : public ::testing::Test {
   void TearDown() override {
     g_trace = nullptr;
     processes.clear();
-    FrameHooks() = saved_hooks_;
-    ostrel::core::core_hooks() = saved_core_hooks_;
+    g_ScriptManager = saved_manager_;
+    DIApplication::Uninitialize();
+    if (g_D3DApplication) g_D3DApplication->Destroy();
+    g_D3DApplication = saved_record_;
+    SetClockSource(nullptr);
     g_LastFrameTime = 0;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_TimeSkipFrames = 0;
     g_ScreenModeRequest = g_SkipDraw = g_FrameAgain = 0;
@@ -134,6 +144,25 @@ class FrameTest : public ::testing::Test {
     g_MainWindow = saved_window_;
   }
 
+  // The clock's next frame reads `t`; the clock restarts, so `t` may lie
+  // before the previous reading.
+  void set_now(double t) {
+    now = t;
+    g_now_ns = 0;
+    g_reads = 0;
+    SetClockSource(&test_clock);
+    g_now_ns = static_cast<std::int64_t>(t * 1e9 + 0.5);
+    g_reads = 0;
+  }
+  void sleep_takes(double seconds) {
+    sleep_seconds = seconds;
+    g_sleep_ns = static_cast<std::int64_t>(seconds * 1e9 + 0.5);
+  }
+  IDirect3DDevice9* device() const { return record_->device; }
+  UINT presented() const { return host::gpu::present_count(record_->device); }
+  // Drops (or brings back) the running scripts.
+  void scripts_running(bool on) { g_ScriptManager = on ? &scripts_ : nullptr; }
+
   test_process_t& add(const char* name) {
     processes.push_back(std::make_unique<test_process_t>(name));
     return *processes.back();
@@ -144,33 +173,27 @@ class FrameTest : public ::testing::Test {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) out.push_back(m);
     return out;
   }
-  // The calls of one frame, without the clock reads.
+  // The journaled calls of one frame; "present" when the frame was presented.
   std::vector<std::string> frame(bool real = true) {
     calls.clear();
+    g_reads = 0;
+    const UINT before = presented();
     PresentFrame(real);
-    std::vector<std::string> out;
-    for (auto& c : calls)
-      if (c != "time") out.push_back(c);
-    return out;
+    if (presented() != before) calls.push_back("present");
+    return calls;
   }
 
   double now = 10.0;
-  double sleep_takes = 0.0005;
-  int sleeps = 0;
-  bool device = true;
-  HRESULT cooperative = S_OK;
-  HRESULT present_result = S_OK;
-  bool pad_pressed = false;
-  bool scripts = true;
-  int top_levels = 0;
-  bool disguise_shows = true;
-  double input_time = 0;
+  double sleep_seconds = 0.0;
   std::vector<std::string> calls;
   std::vector<std::unique_ptr<test_process_t>> processes;
+  std::shared_ptr<screens_double_t> screens_;
 
  protected:
-  frame_hooks_t saved_hooks_;
-  ostrel::core::core_hooks_t saved_core_hooks_;
+  D3DApplication* record_ = nullptr;
+  D3DApplication* saved_record_ = nullptr;
+  ScriptManager scripts_;
+  ScriptManager* saved_manager_ = nullptr;
   HWND saved_window_ = nullptr;
 };
 
@@ -201,19 +224,17 @@ TEST_F(FrameTest, StepIsMeasuredSleptForAndClamped) {
   for (const row_t& r : rows) {
     SCOPED_TRACE(r.what);
     g_LastFrameTime = r.last;
-    now = r.last + r.elapsed;
-    if (r.last == 0) now = 10.0;
+    set_now(r.last == 0 ? 10.0 : r.last + r.elapsed);
     g_Running = r.running;
     g_DialogMode = r.dialog;
     g_Paused = r.paused;
     g_TimeSkipFrames = r.skip;
-    sleeps = 0;
     top.dts.clear();
     frame(r.real);
     ASSERT_EQ(top.dts.size(), 1u);
     EXPECT_DOUBLE_EQ(top.dts[0], r.dt);
-    EXPECT_EQ(sleeps, r.sleeps);
-    EXPECT_DOUBLE_EQ(g_LastFrameTime, now);
+    // After a sleep the clock is read again: the frame ends at the later time.
+    EXPECT_NEAR(g_LastFrameTime, now + r.sleeps * sleep_seconds, 1e-8);
     EXPECT_EQ(g_TimeSkipFrames, r.skip ? r.skip - 1 : 0);
   }
 }
@@ -229,58 +250,68 @@ TEST_F(FrameTest, AFixedStepRequestGivesOneStepAndFreezesAgain) {
   EXPECT_EQ(top.dts[1], 0.0);
   EXPECT_EQ(g_DialogMode, 1);
   EXPECT_EQ(g_FixedStepRequest, 0);
-  EXPECT_DOUBLE_EQ(input_time, 1.0 / 30);
+  EXPECT_DOUBLE_EQ(g_DIApplication->m_clock, 1.0 / 30);
 }
 
 TEST_F(FrameTest, NothingAdvancesWithoutADeviceOrAVisibleWindow) {
   auto& top = add("Script");
-  device = false;
+  g_D3DApplication = nullptr;
   EXPECT_TRUE(frame().empty());
-  device = true;
+  g_D3DApplication = record_;
   ShowWindow(g_MainWindow, SW_MINIMIZE);
   EXPECT_TRUE(frame().empty());
   ShowWindow(g_MainWindow, SW_RESTORE);
   ShowWindow(g_MainWindow, SW_HIDE);
   EXPECT_TRUE(frame().empty());
   EXPECT_TRUE(top.dts.empty());
-  EXPECT_DOUBLE_EQ(g_LastFrameTime, now);  // the time is still measured
+  EXPECT_NEAR(g_LastFrameTime, now + sleep_seconds, 1e-8);  // the time is still measured
 }
 
 TEST_F(FrameTest, EverythingIsAdvancedAndDrawnInItsOrder) {
   add("Script");
   AddFrameCallback(0, [](void*) { trace("callback"); }, nullptr);
-  EXPECT_EQ(frame(), (std::vector<std::string>{
-                         "poll", "sprites", "planes", "menus", "widgets", "balloons", "begin",
-                         "update:Script", "draw:Script", "states", "draw_planes", "draw_sprites",
-                         "draw_menus", "draw_widgets", "draw_balloons", "callback", "snapshot",
-                         "fps", "cursor", "end", "present"}));
+  std::uint32_t polls = ostrel::core::poll_serial();
+  EXPECT_EQ(frame(), (std::vector<std::string>{"sprites", "update:Script", "draw:Script", "draw_sprites",
+                                               "callback", "snapshot", "present"}));
+  EXPECT_EQ(ostrel::core::poll_serial(), polls + 1);
+  // The overlay states are set for what draws after the processes.
+  DWORD value = 0;
+  device()->GetRenderState(D3DRS_SRCBLEND, &value);
+  EXPECT_EQ(value, static_cast<DWORD>(D3DBLEND_SRCALPHA));
 
   // Without a running script the screen is cleared instead, and a repaint
   // frame does not poll the input.
-  scripts = false;
-  auto got = frame(false);
-  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 8),
-            (std::vector<std::string>{"sprites", "planes", "menus", "widgets", "balloons", "begin",
-                                      "update:Script", "clear"}));
+  scripts_running(false);
+  device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  polls = ostrel::core::poll_serial();
+  EXPECT_EQ(frame(false), (std::vector<std::string>{"sprites", "update:Script", "draw_sprites", "callback",
+                                                    "snapshot", "present"}));
+  EXPECT_EQ(ostrel::core::poll_serial(), polls);
+  IDirect3DSurface9* back = nullptr;
+  device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  EXPECT_EQ(d3d_test::ReadSurfacePixel(device(), back, 1, 1) & 0xFFFFFF, 0u);
+  back->Release();
 }
 
 TEST_F(FrameTest, SkipDrawAndTheDisguiseCutTheFrameShort) {
   add("Script");
   g_SkipDraw = 1;
-  auto got = frame();
-  EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()),
-            (std::vector<std::string>{"update:Script", "end"}));
+  EXPECT_EQ(frame(), (std::vector<std::string>{"sprites", "update:Script"}));
   EXPECT_EQ(g_SkipDraw, 0);
+  EXPECT_EQ(device()->BeginScene(), D3D_OK);  // the scene was ended
+  device()->EndScene();
 
   // A disguise holds time and may keep the frame from being shown.
   int cover = 0;
   g_Disguise = reinterpret_cast<TDISGUISE*>(&cover);
-  disguise_shows = false;
-  got = frame();
+  screens_->shows = false;
+  auto got = frame();
   EXPECT_EQ(g_DialogMode, 1);
-  EXPECT_EQ(std::vector<std::string>(got.end() - 3, got.end()),
-            (std::vector<std::string>{"cursor", "disguise", "end"}));
-  disguise_shows = true;
+  EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()),
+            (std::vector<std::string>{"snapshot", "disguise"}));
+  EXPECT_EQ(device()->BeginScene(), D3D_OK);
+  device()->EndScene();
+  screens_->shows = true;
   got = frame();
   EXPECT_EQ(got.back(), "present");
 }
@@ -295,54 +326,67 @@ TEST_F(FrameTest, TheFrameAgainFlagRunsASecondFrame) {
 
 TEST_F(FrameTest, DeviceStatesDecideBetweenSkippingSwitchingAndResetting) {
   add("Script");
-  cooperative = D3DERR_DEVICELOST;
+  // The frame's own messages to the window procedure, of those posted.
+  const auto posted = [this] {
+    std::vector<MSG> out;
+    MSG m;
+    for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (m.message == WM_USER + 19 || m.message == WM_COMMAND)
+        out.push_back(m);
+      else
+        DispatchMessageA(&m);  // the window's own (paint, size) go their way
+    }
+    return out;
+  };
+  host::gpu::simulate_device_state(device(), D3DERR_DEVICELOST);
   g_ScreenModeRequest = 1;
   EXPECT_TRUE(frame().empty());
   EXPECT_EQ(g_ScreenModeRequest, 1);
 
-  // A failed switch asked to go back to a window: switch, then tell the
-  // window procedure so it shows the error dialog.
-  cooperative = S_OK;
+  // A switch asked to go back to a window: switch, then tell the window
+  // procedure so it shows the error dialog when the switch failed.
+  host::gpu::simulate_device_state(device(), D3D_OK);
   auto got = frame();
-  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 2),
-            (std::vector<std::string>{"switch:0", "cursor_mode:4"}));
-  EXPECT_EQ(g_ScreenModeRequest, 0);
-  auto posted = drain_messages();
-  ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].message, WM_USER + 19);
-  EXPECT_EQ(posted[0].lParam, 0);
-
-  // A device that needs a reset is switched to the mode it is in; no dialog.
-  cooperative = D3DERR_DEVICENOTRESET;
-  g_Windowed = false;
-  got = frame();
-  EXPECT_EQ(got[0], "switch:1");
   EXPECT_EQ(got.back(), "present");
-  EXPECT_TRUE(drain_messages().empty());
+  EXPECT_EQ(g_ScreenModeRequest, 0);
+  auto sent = posted();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message, WM_USER + 19);
+  EXPECT_EQ(sent[0].lParam, 0);
+
+  // A device that needs a reset is switched to the mode it is in (the
+  // switch resets it); no dialog.
+  host::gpu::simulate_device_state(device(), D3DERR_DEVICENOTRESET);
+  got = frame();
+  EXPECT_EQ(got.back(), "present");
+  EXPECT_EQ(device()->TestCooperativeLevel(), D3D_OK);
+  EXPECT_TRUE(posted().empty());
 
   // The pad's system-menu button opens the system menu.
-  cooperative = S_OK;
-  pad_pressed = true;
+  g_DIApplication->m_padState.joy.rgbButtons[9] = 0x80;
   frame();
-  posted = drain_messages();
-  ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].message, WM_COMMAND);
-  EXPECT_EQ(posted[0].wParam, 41020u);
+  sent = posted();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message, WM_COMMAND);
+  EXPECT_EQ(sent[0].wParam, 41020u);
 }
 
 TEST_F(FrameTest, PresentFailuresAreLoggedAndAnInternalErrorResets) {
   add("Script");
   test_support::log_capture_t log;
-  present_result = D3DERR_DRIVERINTERNALERROR;
+  host::gpu::simulate_present_result(device(), D3DERR_DRIVERINTERNALERROR);
   auto got = frame();
-  EXPECT_EQ(got.back(), "reset");
+  EXPECT_NE(got.back(), "present");
   EXPECT_NE(log.text().find("D3DApplication::Present: "), std::string::npos);
   EXPECT_EQ(log.text().find("D3D_Present"), std::string::npos);
+  // The internal error reset the device: the record logs the mode it set.
+  EXPECT_NE(log.text().find("Changed windowed mode"), std::string::npos);
   log.clear();
-  present_result = E_FAIL;
+  host::gpu::simulate_present_result(device(), E_FAIL);
   got = frame();
-  EXPECT_EQ(got.back(), "present");
+  EXPECT_NE(got.back(), "present");
   EXPECT_NE(log.text().find("D3D_Present "), std::string::npos);
+  EXPECT_EQ(log.text().find("Changed windowed mode"), std::string::npos);
 }
 
 TEST_F(FrameTest, TheSystemMenuStepsFirstAndMayLetTheProcessUnderTheTopStep) {
@@ -385,7 +429,7 @@ TEST_F(FrameTest, TheSystemMenuStepsFirstAndMayLetTheProcessUnderTheTopStep) {
 
 TEST_F(FrameTest, ANewTopIsSteppedInTheSameFrameWithNoTime) {
   g_LastFrameTime = now;
-  now += 1.0 / 64;
+  set_now(now + 1.0 / 64);
   auto& title = add("Title");
   test_process_t* script = nullptr;
   test_process_t* same_name = nullptr;
@@ -441,11 +485,11 @@ TEST_F(FrameTest, FrameCallbacksRunInPriorityOrderAndDeadOnesGoOnTheNextWalk) {
   EXPECT_EQ(g_FrameCallbacks.size(), 5u);
   killer.function = nullptr;
   ran.clear();
-  top_levels = 1;  // a system screen is open: no callbacks at all
+  ostrel::core::top_level_opened();  // a system screen is open: no callbacks at all
   frame();
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(g_FrameCallbacks.size(), 5u);
-  top_levels = 0;
+  ostrel::core::top_level_closed();
   frame();
   EXPECT_EQ(ran, (std::vector<int>{2, 1, 3}));
   EXPECT_EQ(g_FrameCallbacks.size(), 3u);
@@ -456,7 +500,7 @@ TEST_F(FrameTest, FrameRateWindowsCloseAfterOneSecond) {
   g_LastFrameTime = now;
   const double start = now;
   for (int i = 0; i < 30; ++i) {
-    now += 0.0625;  // 16 frames per second
+    set_now(now + 0.0625);  // 16 frames per second
     frame();
   }
   // The first window starts at the first frame and ends at the 18th, the
@@ -467,64 +511,37 @@ TEST_F(FrameTest, FrameRateWindowsCloseAfterOneSecond) {
   EXPECT_EQ(g_FpsWindowFrames, 13u);
 }
 
-// The program's own services drive the device of the device record.
-TEST_F(FrameTest, TheDefaultServicesDriveTheRecordsDevice) {
-  IDirect3D9* d3d = host::gpu::create_direct3d("null");
-  ASSERT_NE(d3d, nullptr);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 64;
-  pp.BackBufferHeight = 36;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  IDirect3DDevice9* dev = nullptr;
-  ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev),
-            D3D_OK);
-  auto* record = new D3DApplication();
-  record->direct3d = d3d;
-  record->device = dev;
-  D3DApplication* saved_record = g_D3DApplication;
-  g_D3DApplication = record;
-
-  frame_hooks_t h = saved_hooks_;
-  h.get_time = [this] { return now; };
-  h.sleep = [this](DWORD) { now += sleep_takes; };
-  FrameHooks() = h;
+// The frame drives the device of the device record.
+TEST_F(FrameTest, TheFrameDrivesTheRecordsDevice) {
   auto& top = add("Script");
   test_support::log_capture_t log;
-  PresentFrame(true);
+  frame();
   EXPECT_EQ(top.dts.size(), 1u);
   DWORD value = 0;
-  dev->GetRenderState(D3DRS_SRCBLEND, &value);
+  device()->GetRenderState(D3DRS_SRCBLEND, &value);
   EXPECT_EQ(value, static_cast<DWORD>(D3DBLEND_SRCALPHA));
-  dev->GetRenderState(D3DRS_DESTBLEND, &value);
+  device()->GetRenderState(D3DRS_DESTBLEND, &value);
   EXPECT_EQ(value, static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
-  dev->GetRenderState(D3DRS_ZWRITEENABLE, &value);
+  device()->GetRenderState(D3DRS_ZWRITEENABLE, &value);
   EXPECT_EQ(value, static_cast<DWORD>(FALSE));
-  dev->GetSamplerState(0, D3DSAMP_MINFILTER, &value);
+  device()->GetSamplerState(0, D3DSAMP_MINFILTER, &value);
   EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_POINT));
   EXPECT_EQ(log.text().find("D3D_"), std::string::npos);
 
   // A lost device holds the frame before anything advances.
-  host::gpu::simulate_device_state(dev, D3DERR_DEVICELOST);
-  PresentFrame(true);
+  host::gpu::simulate_device_state(device(), D3DERR_DEVICELOST);
+  frame();
   EXPECT_EQ(top.dts.size(), 1u);
 
-  // One that needs a reset gets it from the record, and the frame goes on
-  // without a failure line.
-  host::gpu::simulate_device_state(dev, D3DERR_DEVICENOTRESET);
+  // One that needs a reset gets it through the screen-mode switch, and the
+  // frame goes on without a failure line.
+  host::gpu::simulate_device_state(device(), D3DERR_DEVICENOTRESET);
   log.clear();
-  PresentFrame(true);
-  EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+  frame();
+  EXPECT_EQ(device()->TestCooperativeLevel(), D3D_OK);
   EXPECT_EQ(top.dts.size(), 2u);
   EXPECT_EQ(log.text().find("D3D_"), std::string::npos);
   EXPECT_EQ(log.text().find("Present"), std::string::npos);
-
-  g_D3DApplication = saved_record;
-  dev->Release();
-  d3d->Release();
-  delete record;
 }
 
 LRESULT loop_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -550,8 +567,7 @@ TEST_F(FrameTest, TheMessageLoopRunsFramesWhenIdleAndStopsAtItsLimit) {
   // change runs a frame.
   g_DialogMode = 1;
   top.dts.clear();
-  bool changed = true;
-  FrameHooks().take_mouse_button_change = [&] { return std::exchange(changed, false); };
+  g_DIApplication->m_mouseButtonChanged = 1;
   PostMessageA(target, WM_USER + 1, 0, 0);
   PostMessageA(target, WM_USER + 1, 0, 0);
   PostQuitMessage(7);

@@ -20,7 +20,8 @@ namespace {
 
 class InputSetup : public ::testing::Test {
  protected:
-  void SetUp() override { InstallInputServices(); }
+  // The scene cores' cursor requests reach the cursor, as start-up fills it.
+  void SetUp() override { ostrel::core::core_hooks().set_cursor_mode = &SetCursorMode; }
   void TearDown() override {
     g_CursorTable.clear();
     g_CursorKind = 2;

@@ -12,7 +12,6 @@
 
 #include "app/dialog_mode.h"
 #include "app/frame.h"
-#include "app/frame_hooks.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "app/window_proc.h"
@@ -33,7 +32,6 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     host::win::shutdown();
     host::gpu::set_backend_name("null");
-    saved_frame_hooks_ = FrameHooks();
     saved_core_hooks_ = ostrel::core::core_hooks();
     saved_present_ = g_PresentParameters;
     reset_globals();
@@ -50,7 +48,6 @@ class ShellTest : public ::testing::Test {
     if (g_MainMenu) DestroyMenu(g_MainMenu);
     g_MainMenu = nullptr;
     host::win::shutdown();
-    FrameHooks() = saved_frame_hooks_;
     ostrel::core::core_hooks() = saved_core_hooks_;
     g_PresentParameters = saved_present_;
     host::ui::answerer().clear();
@@ -122,7 +119,6 @@ class ShellTest : public ::testing::Test {
   bool quit = false;
 
  private:
-  frame_hooks_t saved_frame_hooks_;
   ostrel::core::core_hooks_t saved_core_hooks_;
   D3DPRESENT_PARAMETERS saved_present_{};
 };

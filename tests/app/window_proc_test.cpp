@@ -339,7 +339,6 @@ TEST_F(WindowProc, AFailedSwitchGoesBackAndShowsTheErrorDialog) {
   auto preferences = std::make_shared<display_error_t>();
   preferences->display_error_answer = IDNO;
   ostrel::settings::preferences_slot().install(preferences);
-  FrameHooks().switch_screen_mode = &SwitchScreenMode;
   RunFrame(true);
   EXPECT_EQ(g_ScreenModeRequest, 0);
   drain();

@@ -1,4 +1,5 @@
-// Shared fixture of the scene-core tests: recording core hooks, an empty
+// Shared fixture of the scene-core tests: recording core hooks, a headless
+// main window with the pointer at (100, 100), a bare input object, an empty
 // process list and a fresh cursor-owner stack, all restored afterwards.
 #pragma once
 
@@ -15,59 +16,27 @@
 #include "core/pre_shared.h"
 #include "core/process.h"
 #include "host/base/win_types.h"
+#include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/input/di_application.h"
+#include "tests/support/main_window.h"
 
 namespace core_test {
 
+// The table entries a core calls above itself, recorded or answered by this
+// object; the window, the input object and the device are the real ones (a
+// headless main window, an input object without devices, no device record).
 struct recording_hooks {
   std::vector<std::string> log;
-  bool ctrl = false;
-  bool vsync = true;
-  bool top_level = false;
-  bool active = true;
-  int cursor_x = 100;
-  int cursor_y = 100;
-  std::uint32_t serial = 0;
   std::vector<std::string> stack;
   std::function<int(const std::string&, const std::string&)> script_call;
-  std::vector<std::pair<const void*, std::function<void(bool)>>> listeners;
 
-  // The default table with every entry this double records or answers
+  // The neutral table with every entry this double records or answers
   // replaced; the entries point at this object.
   ostrel::core::core_hooks_t table() {
-    ostrel::core::core_hooks_t h = ostrel::core::default_core_hooks();
-    h.main_window_active = [this] { return active; };
-    h.post_to_main_window = [this](UINT m, WPARAM w, LPARAM) {
-      log.push_back("post " + std::to_string(m) + " " + std::to_string(w));
-    };
-    h.top_level_open = [this] { return top_level; };
-    h.add_top_level_listener = [this](const void* key, std::function<void(bool)> f) {
-      listeners.emplace_back(key, std::move(f));
-    };
-    h.remove_top_level_listener = [this](const void* key) {
-      std::erase_if(listeners, [key](const auto& l) { return l.first == key; });
-    };
-    h.poll_serial = [this] { return ++serial; };
-    h.poll_input = [this](int mode) {
-      log.push_back("poll " + std::to_string(mode));
-      return false;
-    };
-    h.ctrl_or_pad_held = [this] { return ctrl; };
-    h.update_input_record = [this](ostrel::input_info::input_inf_t&) { log.push_back("input record"); };
-    h.cursor_client_position = [this](int& x, int& y) {
-      x = cursor_x;
-      y = cursor_y;
-      return true;
-    };
+    ostrel::core::core_hooks_t h = ostrel::core::neutral_core_hooks();
     h.set_cursor_mode = [this](int mode) { log.push_back("cursor " + std::to_string(mode)); };
-    h.vsync_off = [this] { return !vsync; };
-    h.clear = [this](std::uint32_t count, const ostrel::core::clear_rect_t*, std::uint32_t flags, std::uint32_t,
-                     float, std::uint32_t) {
-      log.push_back("clear " + std::to_string(count) + " " + std::to_string(flags));
-    };
-    h.set_world_transform = [this](const ostrel::draw::matrix_t&) { log.push_back("world"); };
-    h.reset_sound_buffer_levels = [this] { log.push_back("sound levels"); };
     h.script_stack = [this] { return stack; };
-    h.script_path = [](const std::string& name) { return "script\\" + name; };
     h.call_script = [this](const std::string& path, const std::string& label) {
       log.push_back("call " + path + " " + label);
       return script_call ? script_call(path, label) : 0;
@@ -89,8 +58,9 @@ class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_processes_.swap(ProcessVector);
-    saved_hooks_ = ostrel::core::core_hooks();
     ostrel::core::core_hooks() = hooks.table();
+    ASSERT_EQ(DIApplication::Initialize(), S_OK);
+    window.move_pointer(100, 100);
     ostrel::core::cursor_owner_stack().reset();
     ostrel::core::detail::reset_fine_step_minimum();
   }
@@ -99,14 +69,41 @@ class CoreTest : public ::testing::Test {
     saved_processes_.swap(ProcessVector);
     ostrel::core::cursor_owner_stack().reset();
     ostrel::core::detail::reset_fine_step_minimum();
-    ostrel::core::core_hooks() = saved_hooks_;
+    DIApplication::Uninitialize();
+    drop_null_device();
   }
 
+  // A device record on the null device at 1280 x 720 (presenting without
+  // waiting for the retrace when vsync is false), gone after the test.
+  IDirect3DDevice9* use_null_device(bool vsync = true) {
+    saved_record_ = g_D3DApplication;
+    device_record_ = new D3DApplication();
+    device_record_->direct3d = host::gpu::create_direct3d("null");
+    g_D3DApplication = device_record_;
+    D3DPRESENT_PARAMETERS params = g_PresentParameters;
+    // Depth and stencil, so a full clear (target, depth, stencil) is valid.
+    params.AutoDepthStencilFormat = D3DFMT_D24S8;
+    EXPECT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+    if (!vsync) device_record_->presentParameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return device_record_->device;
+  }
+  void drop_null_device() {
+    if (!device_record_) return;
+    device_record_->Destroy();
+    device_record_ = nullptr;
+    g_D3DApplication = saved_record_;
+  }
+
+  // Left Ctrl held (or let go) on the input object.
+  void hold_ctrl(bool held) { g_DIApplication->m_keys[29] = held ? 0x80 : 0; }
+
   recording_hooks hooks;
+  test_support::main_window_t window;
 
  private:
   ProcessList saved_processes_;
-  ostrel::core::core_hooks_t saved_hooks_;
+  D3DApplication* device_record_ = nullptr;
+  D3DApplication* saved_record_ = nullptr;
 };
 
 // An advancer that records what each step gave it.

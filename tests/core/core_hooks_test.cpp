@@ -1,75 +1,140 @@
+// The core's own calls to the window, the input object and the device, its
+// count of open top-level screens, and the table of what it asks above itself.
 #include "core/core_hooks.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/installed.h"
+#include "base/main_window.h"
+#include "core/devices.h"
+#include "core/top_level.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/input/di_application.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 using ostrel::core::core_hooks;
 using ostrel::core::core_hooks_t;
-using ostrel::core::default_core_hooks;
+using ostrel::core::neutral_core_hooks;
 
-TEST(CoreHooks, PollSerialCountsThePollsOfItsOwnTable) {
-  core_hooks_t a = default_core_hooks();
-  core_hooks_t b = default_core_hooks();
-  EXPECT_EQ(a.poll_serial(), 0u);
-  EXPECT_FALSE(a.poll_input(7));
-  EXPECT_FALSE(a.poll_input(7));
-  EXPECT_EQ(a.poll_serial(), 2u);
-  EXPECT_EQ(b.poll_serial(), 0u);
-  // A copy shares the count; a replaced poll no longer moves it.
-  core_hooks_t c = a;
-  c.poll_input(7);
-  EXPECT_EQ(a.poll_serial(), 3u);
-  c.poll_input = [](int) { return true; };
-  EXPECT_TRUE(c.poll_input(7));
-  EXPECT_EQ(c.poll_serial(), 3u);
+TEST(CoreDevices, PollSerialCountsEveryPollWithOrWithoutAnInputObject) {
+  DIApplication* saved = g_DIApplication;
+  g_DIApplication = nullptr;
+  const std::uint32_t start = ostrel::core::poll_serial();
+  EXPECT_FALSE(ostrel::core::poll_input(7));
+  EXPECT_FALSE(ostrel::core::poll_input(7));
+  EXPECT_EQ(ostrel::core::poll_serial(), start + 2);
+  ASSERT_EQ(DIApplication::Initialize(), S_OK);
+  ostrel::core::poll_input(7);
+  EXPECT_EQ(ostrel::core::poll_serial(), start + 3);
+  DIApplication::Uninitialize();
+  g_DIApplication = saved;
 }
 
-TEST(CoreHooks, FastForwardFollowsTheProgramsCtrlEntry) {
-  const core_hooks_t saved = core_hooks();
-  core_hooks() = default_core_hooks();
-  EXPECT_FALSE(core_hooks().fast_forward_held());
-  core_hooks().ctrl_or_pad_held = [] { return true; };
-  EXPECT_TRUE(core_hooks().fast_forward_held());
-  core_hooks() = saved;
+TEST(CoreDevices, FastForwardFollowsCtrlOrTheSecondPadButton) {
+  DIApplication* saved = g_DIApplication;
+  ASSERT_EQ(DIApplication::Initialize(), S_OK);
+  DIApplication& input = *g_DIApplication;
+  EXPECT_FALSE(ostrel::core::fast_forward_held());
+  input.m_keys[157] = 0x80;  // right Ctrl
+  EXPECT_TRUE(ostrel::core::ctrl_or_pad_held());
+  EXPECT_TRUE(ostrel::core::fast_forward_held());
+  input.m_keys[157] = 0;
+  input.m_padState.joy.rgbButtons[1] = 0x80;  // no pad chosen: does not count
+  EXPECT_FALSE(ostrel::core::fast_forward_held());
+  input.m_flags = 4;
+  EXPECT_TRUE(ostrel::core::fast_forward_held());
+  input.m_flags = 0;
+  DIApplication::Uninitialize();
+  g_DIApplication = saved;
 }
 
-TEST(CoreHooks, DefaultsWithoutADeviceKeepACoreRunningHeadless) {
+TEST(CoreDevices, WithoutDevicesACoreRunsHeadless) {
   D3DApplication* saved = g_D3DApplication;
   g_D3DApplication = nullptr;
-  core_hooks_t h = default_core_hooks();
-
-  const ostrel::core::viewport_t vp = h.viewport();
+  const ostrel::core::viewport_t vp = ostrel::core::viewport();
   EXPECT_EQ(vp.left, 0);
   EXPECT_EQ(vp.top, 0);
   EXPECT_EQ(vp.right, 1280);
   EXPECT_EQ(vp.bottom, 720);
   EXPECT_EQ(vp.width, 1280);
   EXPECT_EQ(vp.height, 720);
-  EXPECT_FALSE(h.vsync_off());
+  EXPECT_FALSE(ostrel::core::vsync_off());
   std::uint32_t mn = 9;
   std::uint32_t mg = 9;
-  EXPECT_FALSE(h.get_sampler_filters(mn, mg));
+  EXPECT_FALSE(ostrel::core::get_sampler_filters(mn, mg));
   EXPECT_EQ(mn, 9u);
-  h.clear(0, nullptr, 7, 0, 1.0f, 0);
-  h.set_world_transform(D3DMATRIX{});
-  h.set_sampler_filters(1, 1);
+  ostrel::core::clear(0, nullptr, 7, 0, 1.0f, 0);
+  ostrel::core::set_world_transform(D3DMATRIX{});
+  ostrel::core::set_sampler_filters(1, 1);
 
+  // No main window: active, the pointer at its origin.
+  HWND saved_window = g_MainWindow;
+  g_MainWindow = nullptr;
   int x = 5;
   int y = 5;
-  EXPECT_TRUE(h.cursor_client_position(x, y));
+  EXPECT_TRUE(ostrel::core::cursor_client_position(x, y));
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
-  EXPECT_FALSE(h.pause_inactive());
-  EXPECT_FALSE(h.top_level_open());
-  EXPECT_FALSE(h.ctrl_or_pad_held());
-  EXPECT_FALSE(h.skip_mode());
-  EXPECT_TRUE(h.script_stack().empty());
-  EXPECT_EQ(h.script_path("start.lua"), "start.lua");
-  EXPECT_EQ(h.call_script("start.lua", "main"), 0);
+  EXPECT_TRUE(ostrel::core::main_window_active());
+  EXPECT_FALSE(ostrel::core::top_level_open());
+  g_MainWindow = saved_window;
   g_D3DApplication = saved;
+}
+
+TEST(CoreTopLevel, ListenersHearEachOpenAndCloseAndTheCountGoesBackAfterATest) {
+  std::vector<std::string> heard;
+  int a = 0;
+  int b = 0;
+  ostrel::core::add_top_level_listener(&a, [&](bool opened) { heard.push_back(opened ? "a open" : "a close"); });
+  // A listener added during a broadcast is called in the same broadcast.
+  ostrel::core::add_top_level_listener(&b, [&](bool opened) {
+    heard.push_back(opened ? "b open" : "b close");
+    ostrel::core::add_top_level_listener(&heard, [&](bool) { heard.push_back("late"); });
+  });
+  ostrel::core::top_level_opened();
+  EXPECT_TRUE(ostrel::core::top_level_open());
+  ostrel::core::remove_top_level_listener(&heard);
+  ostrel::core::remove_top_level_listener(&b);
+  ostrel::core::top_level_closed();
+  ostrel::core::top_level_closed();  // none open: ignored
+  EXPECT_EQ(heard, (std::vector<std::string>{"a open", "b open", "late", "a close"}));
+  EXPECT_EQ(ostrel::core::top_level_count(), 0);
+  ostrel::core::remove_top_level_listener(&a);
+
+  ostrel::core::top_level_opened();
+  ostrel::restore_installed();
+  EXPECT_FALSE(ostrel::core::top_level_open());
+}
+
+TEST(CoreHooks, TheNeutralTableAnswersWhatACoreHasOnItsOwn) {
+  const core_hooks_t h = neutral_core_hooks();
+  EXPECT_FALSE(h.pause_inactive());
+  h.set_cursor_mode(4);
+  EXPECT_FALSE(h.skip_mode());
+  h.set_skip_mode(true);
+  EXPECT_TRUE(h.script_stack().empty());
+  EXPECT_EQ(h.call_script("start.lua", "main"), 0);
+  h.collect_script_garbage();
+}
+
+TEST(CoreHooks, EmptyEntriesAreReportedOneLineEachAndATestsEntriesGoBack) {
+  test_support::log_capture_t log;
+  EXPECT_EQ(ostrel::core::report_empty(neutral_core_hooks()), 0);
+  core_hooks_t h = neutral_core_hooks();
+  h.skip_mode = nullptr;
+  h.call_script = nullptr;
+  EXPECT_EQ(ostrel::core::report_empty(h), 2);
+  EXPECT_NE(log.text().find("core_hooks: no skip_mode"), std::string::npos);
+  EXPECT_NE(log.text().find("core_hooks: no call_script"), std::string::npos);
+
+  core_hooks().pause_inactive = [] { return true; };
+  ostrel::restore_installed();
+  EXPECT_FALSE(core_hooks().pause_inactive());
 }
 
 }  // namespace

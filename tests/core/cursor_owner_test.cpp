@@ -29,13 +29,12 @@ TEST_F(CoreTest, NewestCoreOwnsTheMouseUntilAnotherIsBroughtUp) {
 }
 
 TEST_F(CoreTest, PositionWithoutOwnerIsClientPlusHalf) {
-  hooks.cursor_x = 10;
-  hooks.cursor_y = 20;
+  window.move_pointer(10, 20);
   auto p = cursor_owner_stack().position();
   EXPECT_EQ(p.x, 10.5f);
   EXPECT_EQ(p.y, 20.5f);
   EXPECT_TRUE(p.inside);
-  hooks.cursor_x = 1280;  // right edge excluded
+  window.move_pointer(1280, 20);  // right edge excluded
   EXPECT_FALSE(cursor_owner_stack().position().inside);
 }
 
@@ -50,11 +49,11 @@ TEST_F(CoreTest, CursorReturnsAfterTheMouseMovesFourPixels) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.dx);
     stack.refresh();
-    hooks.cursor_x = 100 + r.dx;
+    window.move_pointer(100 + r.dx, 100);
     core->cursor().update();  // the core's view reads the mouse again
     stack.update(top_state());
     EXPECT_EQ(stack.mode(), r.expected_mode);
-    hooks.cursor_x = 100;
+    window.move_pointer(100, 100);
     core->cursor().update();
   }
 }
@@ -62,7 +61,7 @@ TEST_F(CoreTest, CursorReturnsAfterTheMouseMovesFourPixels) {
 TEST_F(CoreTest, HiddenRequestHoldsUntilDroppedThenWaitsForMovement) {
   auto core = core_test::make_core();
   auto& stack = cursor_owner_stack();
-  hooks.cursor_x = 300;  // moved away from where the scene began
+  window.move_pointer(300, 100);  // moved away from where the scene began
   core->cursor().update();
   stack.update(top_state());
   EXPECT_EQ(stack.mode(), 1);
@@ -83,7 +82,7 @@ TEST_F(CoreTest, HiddenRequestHoldsUntilDroppedThenWaitsForMovement) {
   EXPECT_EQ(stack.mode(), 0);
   stack.update(top_state());
   EXPECT_EQ(stack.mode(), 0);
-  hooks.cursor_x = 310;
+  window.move_pointer(310, 100);
   core->cursor().update();
   stack.update(top_state());
   EXPECT_EQ(stack.mode(), 1);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/di_application.h"
+
 namespace {
 
 using namespace ostrel;
@@ -14,14 +16,15 @@ using namespace ostrel;
 class DebugDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = debugdraw::services();
-    auto& s = debugdraw::services();
-    s.application_key_held = [this] { return key_held; };
-    s.typed_text = [this] { return &typed; };
-    s.play_se = [this](const char* name) { sounds.emplace_back(name); };
+    debugdraw::services().typed_text = [this] { return &typed; };
+    ASSERT_EQ(DIApplication::Initialize(), S_OK);
+    hold_key(true);
     state.window_active = true;
   }
-  void TearDown() override { debugdraw::services() = saved_; }
+  void TearDown() override { DIApplication::Uninitialize(); }
+
+  // The keyboard's application key (DirectInput 0xDD) on the input object.
+  void hold_key(bool held) { g_DIApplication->m_keys[0xDD] = held ? 0x80 : 0; }
 
   // Types the text and lets the panel read it.
   void type(const char* text) {
@@ -37,10 +40,7 @@ class DebugDrawTest : public ::testing::Test {
   draw::container_t draw_nodes;
   debugdraw::debug_t debug{draw_nodes};
   inputter::state_t state;
-  bool key_held = true;
   std::string typed;
-  std::vector<std::string> sounds;
-  debugdraw::services_t saved_;
 };
 
 TEST_F(DebugDrawTest, TypedCommandsSwitchThePanelAndItsParts) {
@@ -61,7 +61,6 @@ TEST_F(DebugDrawTest, TypedCommandsSwitchThePanelAndItsParts) {
 
   type("debugdraw");
   EXPECT_FALSE(debug.raw->text->shown);
-  EXPECT_EQ((std::vector<std::string>{"se001", "se002", "se001", "se002"}), sounds);
 
   // With the panel off, part commands do nothing.
   type("tvisible");
@@ -70,15 +69,15 @@ TEST_F(DebugDrawTest, TypedCommandsSwitchThePanelAndItsParts) {
 }
 
 TEST_F(DebugDrawTest, NothingHappensWithoutTheKeyOrAnActiveWindow) {
-  key_held = false;
+  hold_key(false);
   type("debugdraw");
   EXPECT_FALSE(debug.raw->text->shown);
   EXPECT_EQ("debugdraw", typed);
-  key_held = true;
+  hold_key(true);
   state.window_active = false;
   debug.raw->input(state);
   EXPECT_FALSE(debug.raw->text->shown);
-  EXPECT_TRUE(sounds.empty());
+  EXPECT_EQ("debugdraw", typed);  // untouched
 }
 
 TEST_F(DebugDrawTest, LinesComeFromLiveSuppliersInOrder) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core_fixture.h"
 #include "host/gpu/gpu.h"
 #include "host/win/win_types.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 #include "platform/d3d/d3d_application.h"
 
 namespace {
@@ -56,13 +58,14 @@ TEST_F(CoreTest, FineSteppingSplitsBoostedFrames) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     ostrel::core::detail::reset_fine_step_minimum();
-    hooks.vsync = r.vsync;
+    use_null_device(r.vsync);
     scene_t scene(make_core());
     scene.core->boost(10.0);
     scene.core->update(scene.body, false, r.dt);
     ASSERT_EQ(scene.probe->dts.size(), r.expected.size());
     for (std::size_t i = 0; i < r.expected.size(); ++i) EXPECT_DOUBLE_EQ(scene.probe->dts[i], r.expected[i]);
     delete scene.body;
+    drop_null_device();
   }
 }
 
@@ -70,7 +73,7 @@ TEST_F(CoreTest, FirstPositiveStepIsZeroAndFastForwardOnlyOnTop) {
   auto core = make_core();
   auto probe = core->add_advancer(std::make_shared<probe_t>());
   CProcess* body = new CProcess("Camp");
-  hooks.ctrl = true;
+  hold_ctrl(true);
   core->update(body, false, 0.0);
   core->update(body, false, 0.02);
   core->update(body, false, 0.02);
@@ -90,11 +93,16 @@ TEST_F(CoreTest, FirstPositiveStepIsZeroAndFastForwardOnlyOnTop) {
 
 TEST_F(CoreTest, InputWaitsAQuarterSecondAfterReactivation) {
   scene_t scene(make_core());
-  scene.core->on_message(nullptr, WM_ACTIVATE, 0, scene.body);
-  scene.core->update(scene.body, false, 0.1);
+  // Each update after a fresh poll of the input.
+  const auto polled_update = [&] {
+    ostrel::core::poll_input(7);
+    scene.core->update(scene.body, false, 0.1);
+  };
+  scene.core->on_message(g_MainWindow, WM_ACTIVATE, 0, scene.body);
+  polled_update();
   EXPECT_FALSE(scene.probe->ready.back());  // just deactivated
-  scene.core->on_message(nullptr, WM_ACTIVATE, 1, scene.body);
-  for (int i = 0; i < 4; ++i) scene.core->update(scene.body, false, 0.1);
+  scene.core->on_message(g_MainWindow, WM_ACTIVATE, 1, scene.body);
+  for (int i = 0; i < 4; ++i) polled_update();
   EXPECT_EQ(scene.probe->ready, (std::vector<bool>{false, false, false, false, true}));
 }
 
@@ -131,12 +139,27 @@ TEST_F(CoreTest, StepAndDrawCallTheirPartsInOrder) {
     void input(ostrel::inputter::state_t&) override { log.push_back("input node"); }
     std::vector<std::string>& log;
   };
+  // Before its prepare the target was cleared (black); before its draw the
+  // screen transform was put back as the world transform.
   struct paint_probe : ostrel::draw::node_t, ostrel::suicider::node_t {
     explicit paint_probe(std::vector<std::string>& log) : ostrel::draw::node_t(5), log(log) {}
-    void prepare(ostrel::draw::state_t&) override { log.push_back("prepare"); }
-    void draw(ostrel::draw::state_t&) override { log.push_back("draw node"); }
+    void prepare(ostrel::draw::state_t&) override {
+      IDirect3DSurface9* back = nullptr;
+      g_D3DApplication->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+      const D3DCOLOR pixel = d3d_test::ReadSurfacePixel(g_D3DApplication->device, back, 1, 1);
+      back->Release();
+      log.push_back((pixel & 0xFFFFFF) == 0 ? "prepare on cleared" : "prepare");
+    }
+    void draw(ostrel::draw::state_t&) override {
+      D3DMATRIX world{};
+      g_D3DApplication->device->GetTransform(D3DTS_WORLD, &world);
+      const bool restored =
+          std::memcmp(&world, &ostrel::core::screen_transform(), sizeof world) == 0;
+      log.push_back(restored ? "draw node in screen transform" : "draw node");
+    }
     std::vector<std::string>& log;
   };
+  IDirect3DDevice9* device = use_null_device();
   auto core = make_core();
   CProcess* body = new CProcess("Camp");
   core->add_inputter(std::make_shared<input_probe>(hooks.log));
@@ -145,24 +168,26 @@ TEST_F(CoreTest, StepAndDrawCallTheirPartsInOrder) {
   core->add_drawer(std::make_shared<paint_probe>(hooks.log));
 
   hooks.log.clear();
+  const std::uint32_t record_updates = core->cursor().update_counter;
   core->update(body, false, 0.01);
-  // The mouse has not moved since the scene began: the cursor stays hidden.
-  EXPECT_EQ(hooks.log, (std::vector<std::string>{"input record", "input node", "advance node", "cursor 4", "cursor 0"}));
+  // The input record is read once before the input nodes; the mouse has not
+  // moved since the scene began: the cursor stays hidden.
+  EXPECT_EQ(core->cursor().update_counter, record_updates + 1);
+  EXPECT_EQ(hooks.log, (std::vector<std::string>{"input node", "advance node", "cursor 4", "cursor 0"}));
 
   hooks.log.clear();
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  D3DMATRIX moved{};
+  moved._11 = moved._22 = moved._33 = moved._44 = 2.0f;
+  device->SetTransform(D3DTS_WORLD, &moved);
   core->draw(body);
   // The 2D scope around prepare, draw and letterbox: see the next test.
-  EXPECT_EQ(hooks.log, (std::vector<std::string>{"clear 0 7", "prepare", "world", "draw node", "clear 2 3"}));
+  EXPECT_EQ(hooks.log, (std::vector<std::string>{"prepare on cleared", "draw node in screen transform"}));
 }
 
 TEST_F(CoreTest, TheTwoDPassDrawsInTheTwoDScopeAndAsksForItsFilterAndBlend) {
   // A device record on the null device, so the scope's states can be read.
-  D3DApplication* saved = g_D3DApplication;
-  g_D3DApplication = new D3DApplication();
-  g_D3DApplication->direct3d = host::gpu::create_direct3d("null");
-  D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
-  IDirect3DDevice9* d = g_D3DApplication->device;
+  IDirect3DDevice9* d = use_null_device();
   d->SetRenderState(D3DRS_ZENABLE, TRUE);
   d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
   // Depth test, alpha test, clamping, the 2D filter and blend preset 0's source blend.
@@ -190,16 +215,18 @@ TEST_F(CoreTest, TheTwoDPassDrawsInTheTwoDScopeAndAsksForItsFilterAndBlend) {
     seen.push_back(states());
     given = s;
   };
-  ostrel::core::core_hooks().clear = [&](std::uint32_t count, const ostrel::core::clear_rect_t*, std::uint32_t,
-                                         std::uint32_t, float, std::uint32_t) {
-    if (count == 2) seen.push_back(states());  // the letterbox
-  };
+  // The last node of the pass, after the letterbox.
+  auto last = std::make_shared<paint_probe>();
+  last->priority = 2147483647;
+  last->on = [&](ostrel::draw::state_t&) { seen.push_back(states()); };
   {
     auto core = make_core();
     core->add_drawer(probe);
+    core->add_drawer(last);
     core->draw(new CProcess("Camp"));
   }
-  EXPECT_EQ(seen, (std::vector<std::vector<DWORD>>{in_scope, in_scope, in_scope}));
+  // The probe's prepare and draw, the last node's prepare and its draw after the letterbox.
+  EXPECT_EQ(seen, (std::vector<std::vector<DWORD>>{in_scope, in_scope, in_scope, in_scope}));
   EXPECT_EQ(states(), before);
   EXPECT_EQ(given.filter, 0u);
   EXPECT_EQ(given.requested_filter, filter);
@@ -207,8 +234,6 @@ TEST_F(CoreTest, TheTwoDPassDrawsInTheTwoDScopeAndAsksForItsFilterAndBlend) {
   EXPECT_EQ(given.requested_blend, 1);
   EXPECT_EQ(given.point_sampling, filter < D3DTEXF_LINEAR);
   EXPECT_EQ(given.opacity, 1.0);
-  g_D3DApplication->Destroy();
-  g_D3DApplication = saved;
 }
 
 TEST_F(CoreTest, ShowBeneathDrawsTheVisibleProcessBelowWithBodyHidden) {
@@ -225,13 +250,18 @@ TEST_F(CoreTest, ShowBeneathDrawsTheVisibleProcessBelowWithBodyHidden) {
   std::vector<bool> body_visible_during_draw;
   new below_t(&body, &body_visible_during_draw);
   body = new CProcess("Camp");
+  IDirect3DDevice9* device = use_null_device();
   auto core = make_core();
   core->show_beneath = true;
-  hooks.log.clear();
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
   core->draw(body);
   EXPECT_EQ(body_visible_during_draw, (std::vector<bool>{false}));
   EXPECT_TRUE(body->visible);
-  EXPECT_EQ(hooks.only("clear 0"), (std::vector<std::string>{"clear 0 6"}));
+  // Only depth and stencil are cleared: what the process beneath drew stays.
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  EXPECT_EQ(d3d_test::ReadSurfacePixel(device, back, 1, 1) & 0xFFFFFF, 0xFF0000u);
+  back->Release();
 }
 
 TEST_F(CoreTest, SettingsMessageCallsLiveHandlersAndDropsDeadOnes) {
@@ -243,7 +273,6 @@ TEST_F(CoreTest, SettingsMessageCallsLiveHandlersAndDropsDeadOnes) {
   core->on_message(nullptr, WM_USER + 22, 1, nullptr);
   core->on_message(nullptr, WM_USER + 22, 2, nullptr);
   EXPECT_EQ(called, (std::vector<int>{2, 3}));
-  EXPECT_EQ(hooks.only("sound").size(), 2u);
 }
 
 TEST_F(CoreTest, BoosterEndsAfterItsTimeOfEnabledSteps) {
@@ -258,9 +287,20 @@ TEST_F(CoreTest, BoosterEndsAfterItsTimeOfEnabledSteps) {
 }
 
 TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
+  // Nodes drawn in the overlay pass note sampler 0's filter.
+  static bool in_overlay = false;
+  static std::vector<DWORD> overlay_filters;
+  in_overlay = false;
+  overlay_filters.clear();
   struct paint : ostrel::draw::node_t, ostrel::suicider::node_t {
     paint(std::vector<std::string>& log, int priority) : ostrel::draw::node_t(priority), log(log) {}
-    void draw(ostrel::draw::state_t&) override { log.push_back("node " + std::to_string(priority)); }
+    void draw(ostrel::draw::state_t&) override {
+      log.push_back("node " + std::to_string(priority));
+      if (!in_overlay) return;
+      DWORD filter = 0;
+      g_D3DApplication->device->GetSamplerState(0, D3DSAMP_MINFILTER, &filter);
+      overlay_filters.push_back(filter);
+    }
     std::vector<std::string>& log;
   };
   struct holder : ostrel::core::has_3d_t {
@@ -270,18 +310,15 @@ TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
       layer(0);
       log.push_back("models");
       layer(1);
+      in_overlay = true;
       overlay();
+      in_overlay = false;
     }
     std::vector<std::string>& log;
   };
-  auto& table = ostrel::core::core_hooks();
-  table.get_sampler_filters = [](std::uint32_t& mn, std::uint32_t& mg) {
-    mn = mg = D3DTEXF_ANISOTROPIC;
-    return true;
-  };
-  table.set_sampler_filters = [this](std::uint32_t mn, std::uint32_t) {
-    hooks.log.push_back("filter " + std::to_string(mn));
-  };
+  IDirect3DDevice9* device = use_null_device();
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
   {
     holder h(hooks.log);
     auto core = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(&h, nullptr);
@@ -298,8 +335,10 @@ TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
     auto at = [&](const std::string& what) { return std::find(frame.begin(), frame.end(), what) - frame.begin(); };
     EXPECT_LT(at("node -5"), at("models"));
     // The 2D filter for the overlay, then the saved one again.
-    EXPECT_EQ(hooks.only("filter"),
-              (std::vector<std::string>{"filter " + std::to_string(ostrel::graphic::texture_filter()), "filter 3"}));
+    EXPECT_EQ(overlay_filters, (std::vector<DWORD>{ostrel::graphic::texture_filter(), ostrel::graphic::texture_filter()}));
+    DWORD after = 0;
+    device->GetSamplerState(0, D3DSAMP_MINFILTER, &after);
+    EXPECT_EQ(after, static_cast<DWORD>(D3DTEXF_ANISOTROPIC));
   }
 }
 

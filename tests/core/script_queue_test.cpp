@@ -6,11 +6,15 @@
 
 #include "core/script_queue.h"
 #include "core_fixture.h"
+#include "platform/files/data_path.h"
 
 namespace {
 
 using core_test::CoreTest;
 using ostrel::core::script_queue_t;
+
+// A script name through the path table's script entry, as the queue resolves it.
+std::string script_path(const char* name) { return DataPathA(g_PathTableA, 7, name); }
 
 struct queued_scene {
   std::unique_ptr<script_queue_t> queue = std::make_unique<script_queue_t>();
@@ -35,9 +39,9 @@ TEST_F(CoreTest, DefaultScriptSkipsTestScriptsInAnyCase) {
     std::string expected;
   };
   const row rows[] = {
-      {{"main.lua", "BATTLE_TEST.Lua"}, "script\\main.lua"},
-      {{"first.lua", "Test.txt"}, "script\\first.lua"},
-      {{"test.lua"}, "script\\test.lua"},
+      {{"main.lua", "BATTLE_TEST.Lua"}, script_path("main.lua")},
+      {{"first.lua", "Test.txt"}, script_path("first.lua")},
+      {{"test.lua"}, script_path("test.lua")},
       {{}, ""},
   };
   for (const row& r : rows) {
@@ -59,7 +63,8 @@ TEST_F(CoreTest, RequestsThatDoNotStartRunBackToBackAndTheQueueDrains) {
   scene.queue->push(std::move(r2));
 
   scene.core->update(scene.body, false, 0.02);
-  EXPECT_EQ(hooks.only("call"), (std::vector<std::string>{"call script\\a.lua one", "call script\\b.lua "}));
+  EXPECT_EQ(hooks.only("call"),
+            (std::vector<std::string>{"call " + script_path("a.lua") + " one", "call " + script_path("b.lua") + " "}));
   // "after 1" was replaced by the next request's before it could run.
   EXPECT_EQ(order, (std::vector<std::string>{"before 1", "after 2"}));
   EXPECT_EQ(scene.queue->pending(), 0u);

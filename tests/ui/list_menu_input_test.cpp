@@ -17,6 +17,7 @@
 #include "platform/input/di_application.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/main_window.h"
 #include "ui/list_menu.h"
 #include "ui/ui_hooks.h"
 #include "tests/support/ui_tables.h"
@@ -59,13 +60,7 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
     ListMenuEnv() = list_menu_env_t{};
     test_support::fill_ui_tables();
     ui::UiHooks().BalloonEnable = [] { return false; };
-    saved_core_ = ostrel::core::core_hooks();
-    ostrel::core::core_hooks().main_window_active = [] { return true; };
-    ostrel::core::core_hooks().cursor_client_position = [this](int& x, int& y) {
-      x = pointer_.x;
-      y = pointer_.y;
-      return true;
-    };
+    window_.move_pointer(-100, -100);
     saved_wheel_ = ostrel::input_info::wheel_enabled();
     ostrel::input_info::wheel_enabled() = true;
   }
@@ -73,7 +68,6 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
     while (!CMenu::List().empty()) delete CMenu::List().back();
     scripted::release_all_keys();
     DIApplication::Uninitialize();
-    ostrel::core::core_hooks() = saved_core_;
     ostrel::input_info::wheel_enabled() = saved_wheel_;
     DeviceTest::TearDown();
   }
@@ -101,8 +95,7 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
   Recorder r, r2;
   DIApplication* in_ = nullptr;
   double clock_ = 0.0;
-  POINT pointer_{-100, -100};
-  ostrel::core::core_hooks_t saved_core_;
+  test_support::main_window_t window_;
   bool saved_wheel_ = true;
 };
 
@@ -168,7 +161,7 @@ TEST_F(ListMenuInputTest, AClickOnACursorRowBeyondTheItemsIsIgnoredAndLoggedOnce
   m->current = 5;
   RECT row{};
   ASSERT_EQ(1, m->GetItemRect(&row, -1));
-  pointer_ = POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  window_.move_pointer((row.left + row.right) / 2, (row.top + row.bottom) / 2);
   test_support::log_capture_t log;
   const auto press = [this](bool down) { return [this, down] { in_->m_mouse.rgbButtons[0] = down ? 0x80 : 0; in_->m_mousePrev.rgbButtons[0] = 0; }; };
   Frame(0.0625, press(true));
@@ -186,7 +179,7 @@ TEST_F(ListMenuInputTest, AClickOnTheCursorRowDecides) {
   m->Activate();
   RECT row{};
   m->GetItemRect(&row, -1);
-  pointer_ = POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  window_.move_pointer((row.left + row.right) / 2, (row.top + row.bottom) / 2);
   Frame(0.0625, [this] { in_->m_mouse.rgbButtons[0] = 0x80; in_->m_mousePrev.rgbButtons[0] = 0; });
   ASSERT_EQ(1, r.Count(1));
   EXPECT_EQ(1, std::count(r.events.begin(), r.events.end(), std::make_pair(1, intptr_t{0})));

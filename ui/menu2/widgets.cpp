@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "core/core_hooks.h"
 #include "core/input_info.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"

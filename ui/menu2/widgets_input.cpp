@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "core/core_hooks.h"
+#include "core/devices.h"
 #include "core/input_info.h"
 #include "platform/input/di_application.h"
 #include "ui/menu2/widgets.h"
@@ -105,9 +106,8 @@ void CWidgets::Post(std::uint32_t id, std::uint32_t modifiers) {
 void CWidgets::GatherInput(double) {
   const DIApplication& in = *g_DIApplication;
   const std::uint32_t modifiers = Modifiers(in);
-  ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
   int px = 0, py = 0;
-  const bool have = core.main_window_active() && core.cursor_client_position(px, py);
+  const bool have = ostrel::core::main_window_active() && ostrel::core::cursor_client_position(px, py);
   if (!have) px = py = static_cast<int>(0x80000000u);
   if (px != last_x || py != last_y) {
     last_x = px;

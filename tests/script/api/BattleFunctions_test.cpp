@@ -6,7 +6,6 @@
 #include "battle/btSystem.h"
 #include "battle/main_node.h"
 #include "battle/unit/player_unit.h"
-#include "core/core_hooks.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
 #include "data/game_sections.h"
@@ -28,12 +27,9 @@ class BattleFunctions : public DataApi {
   void SetUp() override {
     DataApi::SetUp();
     ASSERT_NO_FATAL_FAILURE(PrepareOneRoomFloor(screen));
-    saved_window_active = ostrel::core::core_hooks().main_window_active;
-    ostrel::core::core_hooks().main_window_active = [] { return true; };
   }
   void TearDown() override {
     Eval("_BTL_Release()");
-    ostrel::core::core_hooks().main_window_active = saved_window_active;
     ostrel::stratum::set_grid_size(0, 0);
     DataApi::TearDown();
   }
@@ -45,7 +41,6 @@ class BattleFunctions : public DataApi {
 
   std::shared_ptr<ostrel::test::facade_double_t> screen = std::make_shared<ostrel::test::facade_double_t>();
   ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
-  std::function<bool()> saved_window_active;
 };
 
 TEST_F(BattleFunctions, ARunFromInitialisationToRelease) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/core_hooks.h"
+#include "tests/support/main_window.h"
 #include "host/input/headless/headless_input.h"
 #include "platform/input/di_application.h"
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -259,16 +259,11 @@ class WidgetInputTest : public WidgetsTest {
     ASSERT_EQ(DIApplication::Initialize(), S_OK);
     ASSERT_EQ(g_DIApplication->SetKeyboardDevice(nullptr), S_OK);
     scripted::release_all_keys();
-    saved_core_ = ostrel::core::core_hooks();
-    ostrel::core::core_hooks().cursor_client_position = [](int& x, int& y) {
-      x = y = 3;
-      return true;
-    };
+    window_.move_pointer(3, 3);
   }
   void TearDown() override {
     scripted::release_all_keys();
     DIApplication::Uninitialize();
-    ostrel::core::core_hooks() = saved_core_;
     WidgetsTest::TearDown();
   }
   void Step() {
@@ -284,7 +279,7 @@ class WidgetInputTest : public WidgetsTest {
         out.push_back(line);
     return out;
   }
-  ostrel::core::core_hooks_t saved_core_;
+  test_support::main_window_t window_;
 };
 
 TEST_F(WidgetInputTest, AKeyHeldWhileTheFirstWidgetOpensActsOnlyAfterItWasReleased) {

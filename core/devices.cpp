@@ -1,0 +1,106 @@
+#include "core/devices.h"
+
+#include "base/main_window.h"
+#include "host/win/win.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/input/di_application.h"
+
+namespace ostrel::core {
+
+namespace {
+
+IDirect3DDevice9* device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
+
+std::uint32_t g_polls = 0;
+
+}  // namespace
+
+bool main_window_active() { return g_MainWindow == nullptr || GetActiveWindow() == g_MainWindow; }
+
+bool is_main_window(HWND hwnd) { return hwnd == g_MainWindow; }
+
+void post_to_main_window(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_MainWindow) PostMessageA(g_MainWindow, message, wparam, lparam);
+}
+
+bool cursor_client_position(int& x, int& y) {
+  x = y = 0;
+  if (!g_MainWindow) return true;
+  POINT p{};
+  if (!GetCursorPos(&p) || !ScreenToClient(g_MainWindow, &p)) return false;
+  x = p.x;
+  y = p.y;
+  return true;
+}
+
+std::uint32_t poll_serial() { return g_polls; }
+
+void advance_input_clock(double dt) {
+  if (g_DIApplication) g_DIApplication->m_clock += dt;
+}
+
+bool poll_input(int mode) {
+  ++g_polls;
+  if (!g_DIApplication) return false;
+  g_DIApplication->Poll(static_cast<DWORD>(mode));
+  return g_DIApplication->PadButtonPressed(9);
+}
+
+void poll_mouse_buttons() {
+  if (g_DIApplication) g_DIApplication->PollMouseButtons();
+}
+
+bool ctrl_or_pad_held() {
+  const DIApplication* app = g_DIApplication;
+  if (!app) return false;
+  return (app->m_keys[29] & 0x80) || (app->m_keys[157] & 0x80) ||
+         (app->HasPad() && (app->m_padState.joy.rgbButtons[1] & 0x80));
+}
+
+bool fast_forward_held() { return ctrl_or_pad_held(); }
+
+viewport_t viewport() {
+  if (!device()) return {};
+  const D3DVIEWPORT9& vp = g_D3DApplication->viewport;
+  const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
+  return {static_cast<int>(vp.X), static_cast<int>(vp.Y), static_cast<int>(vp.X + vp.Width),
+          static_cast<int>(vp.Y + vp.Height), static_cast<int>(pp.BackBufferWidth),
+          static_cast<int>(pp.BackBufferHeight)};
+}
+
+bool vsync_off() {
+  return device() && g_D3DApplication->presentParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
+}
+
+void clear(std::uint32_t count, const clear_rect_t* rects, std::uint32_t flags, std::uint32_t color, float z,
+           std::uint32_t stencil) {
+  if (auto* d = device()) d->Clear(count, rects, flags, color, z, stencil);
+}
+
+void set_world_transform(const D3DMATRIX& matrix) {
+  auto* d = device();
+  if (!d) return;
+  static_cast<D3DMATRIX&>(g_D3DApplication->world) = matrix;
+  d->SetTransform(D3DTS_WORLD, &matrix);
+}
+
+bool get_sampler_filters(std::uint32_t& min_filter, std::uint32_t& mag_filter) {
+  auto* d = device();
+  DWORD mn = 0;
+  DWORD mg = 0;
+  if (!d || FAILED(d->GetSamplerState(0, D3DSAMP_MINFILTER, &mn)) ||
+      FAILED(d->GetSamplerState(0, D3DSAMP_MAGFILTER, &mg)))
+    return false;
+  min_filter = mn;
+  mag_filter = mg;
+  return true;
+}
+
+void set_sampler_filters(std::uint32_t min_filter, std::uint32_t mag_filter) {
+  if (auto* d = device()) {
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, min_filter);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, mag_filter);
+  }
+}
+
+}  // namespace ostrel::core
