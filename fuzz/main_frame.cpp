@@ -11,6 +11,7 @@
 #include "host/fs/fs.h"
 #include "platform/files/data_path.h"
 #include "ui/list_menu.h"
+#include "ui/ui_hooks.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ bool SetUpOnce() {
       if (!host::fs::replace_file(root + "bmp/frame" + std::to_string(i) + ".png", png)) return false;
     if (!fuzz::MakeNullDevice()) return false;
     CMenu::SetFrameImages(DataPathA(g_PathTableA, 18, "frame.png"));
+    // The menus ask the shell's settings: balloons on after 500 ms, no
+    // automatic pointer movement.
+    ui::ui_hooks_t& h = ui::UiHooks();
+    h.BalloonEnable = [] { return true; };
+    h.BalloonTime = [] { return 500; };
+    h.CursorAutoMove = [] { return false; };
+    h.SetCursorTarget = [](int, int) {};
+    h.CursorTargetX = [] { return -1; };
     return true;
   }();
   return ready;
