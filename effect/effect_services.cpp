@@ -33,5 +33,4 @@ void InstallEffectServices() {
   };
   services.DrawEffectLayer = [](int layer) { DrawEffectLayer(layer < 0 ? kHolderScreenLayer : layer, 0xFFFFFFFF); };
   services.DestroyAllEffects = [] { DestroyAllEffects(); };
-  ostrel::core::report_empty(services);
 }
