@@ -1,45 +1,31 @@
-// solmarch: the game's entry point. Parses the options for scripted runs and
+// solmarch: the game's entry point. Reads the options for scripted runs and
 // hands over to the start-up sequence.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "host/base/headless.h"
 
-namespace {
-
-bool parse_options(int argc, char** argv, startup_options_t& o) {
-  const char* env = std::getenv("SOLMARCH_HEADLESS");
-  o.headless = env && std::strcmp(env, "1") == 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--frames" && i + 1 < argc) {
-      char* end = nullptr;
-      o.frames = std::strtol(argv[++i], &end, 10);
-      if (!end || *end || o.frames < 0) {
-        std::fprintf(stderr, "solmarch: --frames takes a whole number\n");
-        return false;
-      }
-    } else if (a == "--screenshot" && i + 1 < argc) {
-      o.screenshot = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: solmarch [--headless] [--frames N] [--screenshot FILE]\n");
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  startup_options_t options;
-  if (!parse_options(argc, argv, options)) return 2;
+  const char* env = std::getenv("SOLMARCH_HEADLESS");
+  const command_line_t command_line =
+      ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+                       env && std::strcmp(env, "1") == 0);
+  switch (command_line.verdict) {
+    case command_line_verdict_t::help:
+      std::fputs(command_line.text.c_str(), stdout);
+      return 0;
+    case command_line_verdict_t::refuse:
+      std::fprintf(stderr, "%s\n", command_line.text.c_str());
+      return kCommandLineErrorStatus;
+    case command_line_verdict_t::run:
+      break;
+  }
   // The one headless choice: every host family reads it from here on.
-  host::set_headless(options.headless);
-  return RunProgram(options);
+  host::set_headless(command_line.options.headless);
+  return RunProgram(command_line.options);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -298,10 +299,19 @@ int RunProgram(const startup_options_t& options) {
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
   RegisterRelease("archives", &PakUnmountAll);
 
+  // A data folder named on purpose but missing would give a run with no data
+  // and nothing to say why.
+  if (const char* named = std::getenv("SOLMARCH_DATA_DIR");
+      named && *named && !host::fs::is_folder(host::fs::folder(host::fs::folder_t::data))) {
+    SayOnStderr("SOLMARCH_DATA_DIR names no folder", named);
+    return EndRun(1);
+  }
   if (!host::win::init(options.headless)) return EndRun(1, "the window system could not start");
   // One instance: the lock comes before the safety notice, so a second start
-  // never touches the running one's crash marker.
-  if (!host::sys::acquire_instance_lock("solmarch_21.lock")) return EndRun(0, "already running");
+  // never touches the running one's crash marker. Starting the game again is
+  // no failure, but a screenshot asked of this run will not be taken.
+  if (!host::sys::acquire_instance_lock("solmarch_21.lock"))
+    return EndRun(options.screenshot.empty() ? 0 : 1, "already running");
 
   // The safety notice after an unclean end of the last run.
   if (!ShowSafetyNoticeIfNeeded()) return EndRun(0);

@@ -2,7 +2,8 @@
 # Runs the game headless on the packed sample data for a few frames and checks
 # that start-up wrote its log and ran the start script from the archive (its
 # battle on a furnished floor among it), then that the command-line
-# screenshot and an unusable write folder are reported.
+# screenshot and an unusable write folder are reported, and that failures of
+# the command line and of the start end with a status that says so.
 set -euo pipefail
 exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
@@ -59,4 +60,25 @@ grep -q '^solmarch: the screenshot could not be saved' "$root/err" || { echo "no
 touch "$root/file"
 XDG_DATA_HOME="$root/file" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || true
 grep -q '^solmarch: no log for this run' "$root/err" || { echo "no line on stderr"; cat "$root/err"; exit 1; }
+# Failures of the command line and the start end with a status that says so.
+# The help lists the options; bad arguments are named and refused.
+"$exe" --help >"$root/out" || { echo "--help failed"; exit 1; }
+grep -q '^  --frames N ' "$root/out" || { echo "--help lists no options"; cat "$root/out"; exit 1; }
+status=0; "$exe" --frames '' 2>"$root/err" || status=$?
+[ "$status" = 2 ] && grep -q -- '--frames takes a whole number' "$root/err" || { echo "--frames '' ended $status"; cat "$root/err"; exit 1; }
+status=0; "$exe" --frames 0 --screenshot "$root/black.png" 2>"$root/err" || status=$?
+[ "$status" = 2 ] && [ ! -e "$root/black.png" ] || { echo "a screenshot of no frame ended $status"; exit 1; }
+status=0; "$exe" --fullscreen 2>"$root/err" || status=$?
+[ "$status" = 2 ] && grep -q 'unknown option "--fullscreen"' "$root/err" || { echo "unknown option ended $status"; cat "$root/err"; exit 1; }
+# A data folder that is not there stops the run before it starts.
+status=0; SOLMARCH_DATA_DIR="$root/nowhere" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
+[ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: SOLMARCH_DATA_DIR names no folder \"$root/nowhere\"" "$root/err" ||
+  { echo "a missing data folder ended $status"; cat "$root/err"; exit 1; }
+# A second instance, while another holds the lock, takes no screenshot and
+# says so with status 1; without a screenshot asked, it ends quietly with 0.
+lock="$root/config/VorleskWorks/solmarch_21.lock"
+status=0; flock "$lock" timeout 60 "$exe" --headless --frames 1 --screenshot "$root/second.png" 2>"$root/err" || status=$?
+[ "$status" = 1 ] && grep -q '^solmarch: already running' "$root/err" && [ ! -e "$root/second.png" ] ||
+  { echo "a second instance asked for a screenshot ended $status"; cat "$root/err"; exit 1; }
+flock "$lock" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || { echo "a second instance failed"; cat "$root/err"; exit 1; }
 echo "sample run: ok"

@@ -1,0 +1,64 @@
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// One line per option; --help prints them and a refusal names the way to see them.
+constexpr const char kHelp[] =
+    "usage: solmarch [options]\n"
+    "  --headless         run without a window, sound or input devices\n"
+    "  --frames N         quit after N frames (a whole number, 0 or more)\n"
+    "  --screenshot FILE  save the last frame as FILE when the run ends (needs at least one frame)\n"
+    "  --help             print these options and exit\n"
+    "environment:\n"
+    "  SOLMARCH_HEADLESS=1  as --headless\n"
+    "  SOLMARCH_DATA_DIR    the folder of the game's archives, instead of the program's own\n";
+
+command_line_t refuse(std::string reason) {
+  command_line_t result;
+  result.verdict = command_line_verdict_t::refuse;
+  result.text = "solmarch: " + std::move(reason) + " (solmarch --help lists the options)";
+  return result;
+}
+
+// Digits only: strtol alone takes "" as 0 and lets a sign or leading blanks through.
+bool read_frame_count(const std::string& text, long& frames) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  frames = std::strtol(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+}  // namespace
+
+command_line_t ParseCommandLine(const std::vector<std::string>& args, bool headless) {
+  command_line_t result;
+  startup_options_t& o = result.options;
+  o.headless = headless;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--help" || a == "-h") {
+      result.verdict = command_line_verdict_t::help;
+      result.text = kHelp;
+      return result;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--frames") {
+      if (!has_value) return refuse("--frames needs a number of frames");
+      if (!read_frame_count(args[++i], o.frames))
+        return refuse("--frames takes a whole number, 0 or more, not \"" + args[i] + "\"");
+    } else if (a == "--screenshot") {
+      if (!has_value || args[i + 1].empty()) return refuse("--screenshot needs a file name");
+      o.screenshot = args[++i];
+    } else {
+      return refuse("unknown option \"" + a + "\"");
+    }
+  }
+  // No frame is drawn, so the picture would be the cleared screen.
+  if (o.frames == 0 && !o.screenshot.empty())
+    return refuse("--screenshot needs at least one frame, not --frames 0");
+  return result;
+}

@@ -1,0 +1,92 @@
+#include "app/command_line.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using args_t = std::vector<std::string>;
+
+TEST(CommandLine, ReadsTheOptionsOfAScriptedRun) {
+  struct case_t {
+    const char* name;
+    args_t args;
+    bool headless_before;
+    bool headless;
+    long frames;
+    std::string screenshot;
+  };
+  const case_t cases[] = {
+      {"none", {}, false, false, -1, ""},
+      {"headless from the environment", {}, true, true, -1, ""},
+      {"headless option", {"--headless"}, false, true, -1, ""},
+      {"frames", {"--frames", "5"}, false, false, 5, ""},
+      {"frames 0 alone checks start-up", {"--frames", "0"}, false, false, 0, ""},
+      {"leading zeros", {"--frames", "007"}, false, false, 7, ""},
+      {"all three", {"--headless", "--frames", "2", "--screenshot", "a b.png"}, false, true, 2, "a b.png"},
+      {"screenshot without frames", {"--screenshot", "last.png"}, false, false, -1, "last.png"},
+      {"the later frames win", {"--frames", "3", "--frames", "4"}, false, false, 4, ""},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    const command_line_t got = ParseCommandLine(c.args, c.headless_before);
+    ASSERT_EQ(got.verdict, command_line_verdict_t::run) << got.text;
+    EXPECT_EQ(got.options.headless, c.headless);
+    EXPECT_EQ(got.options.frames, c.frames);
+    EXPECT_EQ(got.options.screenshot, c.screenshot);
+  }
+}
+
+// Every refusal is one line that says what was wrong, names what was given
+// and points at --help.
+TEST(CommandLine, RefusesBadArgumentsWithTheReason) {
+  struct case_t {
+    const char* name;
+    args_t args;
+    std::string reason;
+  };
+  const case_t cases[] = {
+      {"empty frames", {"--frames", ""}, "--frames takes a whole number, 0 or more, not \"\""},
+      {"word", {"--frames", "five"}, "not \"five\""},
+      {"negative", {"--frames", "-1"}, "not \"-1\""},
+      {"trailing garbage", {"--frames", "5x"}, "not \"5x\""},
+      {"leading blank", {"--frames", " 5"}, "not \" 5\""},
+      {"plus sign", {"--frames", "+5"}, "not \"+5\""},
+      {"fraction", {"--frames", "1.5"}, "not \"1.5\""},
+      {"too large", {"--frames", "99999999999999999999999"}, "not \"99999999999999999999999\""},
+      {"frames without a value", {"--frames"}, "--frames needs a number of frames"},
+      {"screenshot without a file", {"--screenshot"}, "--screenshot needs a file name"},
+      {"screenshot of an empty name", {"--screenshot", ""}, "--screenshot needs a file name"},
+      {"screenshot of no frame", {"--frames", "0", "--screenshot", "a.png"},
+       "--screenshot needs at least one frame, not --frames 0"},
+      {"screenshot before frames 0", {"--screenshot", "a.png", "--frames", "0"},
+       "--screenshot needs at least one frame"},
+      {"unknown option", {"--headless", "--fullscreen"}, "unknown option \"--fullscreen\""},
+      {"stray word", {"game.pak"}, "unknown option \"game.pak\""},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    const command_line_t got = ParseCommandLine(c.args, false);
+    EXPECT_EQ(got.verdict, command_line_verdict_t::refuse);
+    EXPECT_EQ(got.text.rfind("solmarch: ", 0), 0u) << got.text;
+    EXPECT_NE(got.text.find(c.reason), std::string::npos) << got.text;
+    EXPECT_NE(got.text.find("--help"), std::string::npos) << got.text;
+    EXPECT_EQ(got.text.find('\n'), std::string::npos) << got.text;
+  }
+}
+
+// --help wins wherever it stands, even after a bad option, and lists every
+// option on a line of its own.
+TEST(CommandLine, HelpListsEveryOptionOnItsOwnLine) {
+  for (const args_t& args : {args_t{"--help"}, args_t{"-h"}, args_t{"--frames", "2", "--help", "--bogus"}}) {
+    SCOPED_TRACE(args.front());
+    const command_line_t got = ParseCommandLine(args, false);
+    ASSERT_EQ(got.verdict, command_line_verdict_t::help);
+    for (const char* option : {"\n  --headless ", "\n  --frames N ", "\n  --screenshot FILE ", "\n  --help "})
+      EXPECT_NE(got.text.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
