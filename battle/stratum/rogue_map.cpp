@@ -623,6 +623,29 @@ void CRogueMap::dump() {
   print_log("%s", dashes.c_str());
 }
 
+namespace {
+
+// The two halves of the profile's bounds, each checked before the step it
+// keeps short, so a refusal names that step.
+bool coarse_grid_in_bounds(const ostrel::stratum::room_params_t& p) {
+  return p.columns <= max_profile_cells && p.rows <= max_profile_cells;
+}
+
+bool tile_grid_in_bounds(const ostrel::stratum::room_params_t& p) {
+  // The widest a column or row can be drawn, whichever order its bounds are in.
+  const auto extent = [](std::int32_t count, std::int32_t a, std::int32_t b) {
+    return static_cast<std::int64_t>(count) * (static_cast<std::int64_t>(std::max(a, b)) + 1);
+  };
+  return extent(p.columns, p.column_min_width, p.column_max_width) <= max_profile_tiles &&
+         extent(p.rows, p.row_min_height, p.row_max_height) <= max_profile_tiles;
+}
+
+}  // namespace
+
+bool profile_in_bounds(const ostrel::stratum::room_params_t& p) {
+  return coarse_grid_in_bounds(p) && tile_grid_in_bounds(p);
+}
+
 void CreateRogueMap(CRogueMap& map, const ostrel::stratum::room_params_t& p, const void* seed16,
                     ostrel::xorshift128_t engine) {
   std::int32_t rooms_min = p.rooms_min;
@@ -638,10 +661,12 @@ void CreateRogueMap(CRogueMap& map, const ostrel::stratum::room_params_t& p, con
   // ever be placed.
   static constexpr unsigned char zero_seed[16] = {};
   if (std::memcmp(seed16, zero_seed, sizeof zero_seed) == 0) rogue_fail(split_rect_error);
+  if (!coarse_grid_in_bounds(p)) rogue_fail(split_rect_error);
   if (!map.SplitRect(rooms_min, rooms_max, p.columns, p.rows, p.room_min_width, p.room_min_height, p.room_max_width,
                      p.room_max_height))
     rogue_fail(split_rect_error);
   if (!map.SetPass()) rogue_fail(set_pass_error);
+  if (!tile_grid_in_bounds(p)) rogue_fail(set_tip_error);
   if (!map.SetTip(p.column_min_width, p.row_min_height, p.column_max_width, p.row_max_height, p.room_min_tile_width,
                   p.room_min_tile_height))
     rogue_fail(set_tip_error);
