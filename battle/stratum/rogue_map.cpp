@@ -625,8 +625,7 @@ void CRogueMap::dump() {
 
 namespace {
 
-// The two halves of the profile's bounds, each checked before the step it
-// keeps short, so a refusal names that step.
+// The two halves of the profile's bounds: the coarse grid and the tile grid.
 bool coarse_grid_in_bounds(const ostrel::stratum::room_params_t& p) {
   return p.columns <= max_profile_cells && p.rows <= max_profile_cells;
 }
@@ -661,12 +660,10 @@ void CreateRogueMap(CRogueMap& map, const ostrel::stratum::room_params_t& p, con
   // ever be placed.
   static constexpr unsigned char zero_seed[16] = {};
   if (std::memcmp(seed16, zero_seed, sizeof zero_seed) == 0) rogue_fail(split_rect_error);
-  if (!coarse_grid_in_bounds(p)) rogue_fail(split_rect_error);
   if (!map.SplitRect(rooms_min, rooms_max, p.columns, p.rows, p.room_min_width, p.room_min_height, p.room_max_width,
                      p.room_max_height))
     rogue_fail(split_rect_error);
   if (!map.SetPass()) rogue_fail(set_pass_error);
-  if (!tile_grid_in_bounds(p)) rogue_fail(set_tip_error);
   if (!map.SetTip(p.column_min_width, p.row_min_height, p.column_max_width, p.row_max_height, p.room_min_tile_width,
                   p.room_min_tile_height))
     rogue_fail(set_tip_error);

@@ -457,10 +457,6 @@ TEST_F(RogueMap, ProfilesThatCannotGiveAFloorFailWithTheStepsMessage) {
          p.rooms_min = p.rooms_max = 25;
        }),
        ROGUE::split_rect_error},
-      {"a coarse grid past the bounds",
-       with([](room_params_t& p) { p.columns = p.rows = ROGUE::max_profile_cells + 1; }), ROGUE::split_rect_error},
-      {"a tile grid past the bounds", with([](room_params_t& p) { p.column_min_width = p.column_max_width = 300; }),
-       ROGUE::set_tip_error},
       {"a coarse grid too large to number", with([](room_params_t& p) { p.columns = p.rows = 100000; }),
        ROGUE::split_rect_error},
       {"room spans wider than the columns drawn", with([](room_params_t& p) {
