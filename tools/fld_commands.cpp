@@ -43,6 +43,18 @@ std::uint32_t read_u32(const std::string& data, std::size_t offset) {
 // The first line of the log text, without its line end.
 std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
+// A reader line without its "<source>(<line>): " position: where the reader
+// noticed the problem tells the tool's user nothing, the message and the
+// table's name do.
+std::string reader_reason(const std::string& line) {
+  for (const std::string tag : {"): error: ", "): warning: "}) {
+    const std::size_t at = line.find(tag);
+    if (at == std::string::npos) continue;
+    return (tag == "): warning: " ? "warning: " : "") + line.substr(at + tag.size());
+  }
+  return line;
+}
+
 // ---- schemas
 
 struct field_t {
@@ -329,8 +341,8 @@ int fld_dump(const tool::args_t& raw_args) {
   SetDebugOutput(previous);
   const std::string log = host::text::cp932_to_utf8(captured_log());
   if (!first || log.find("): error: ") != std::string::npos)
-    return tool::fail(command, log.empty() ? "the table is refused" : first_line(log));
-  if (!log.empty()) std::fprintf(stderr, "solmarch-tool: %s: %s\n", command, first_line(log).c_str());
+    return tool::fail(command, log.empty() ? "the table is refused" : reader_reason(first_line(log)));
+  if (!log.empty()) std::fprintf(stderr, "solmarch-tool: %s: %s\n", command, reader_reason(first_line(log)).c_str());
 
   std::string out = std::string("magic: ") + (fld0 ? "FLD0" : "FLD1") + "\n";
   out += "file size: " + std::to_string(read_u32(data, 4)) + "\n";

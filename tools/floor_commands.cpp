@@ -137,6 +137,10 @@ int floor_gen(const tool::args_t& args) {
   }
   unsigned char seed[16];
   if (!read_floor_seed(seed_text, seed)) return tool::fail(command, "SEED must be 32 hexadecimal digits");
+  if (!ROGUE::profile_in_bounds(profile))
+    return tool::fail(command, "the profile is past the generator's bounds (at most " +
+                                   std::to_string(ROGUE::max_profile_cells) + " columns and rows of cells, " +
+                                   std::to_string(ROGUE::max_profile_tiles) + " tiles a side)");
 
   ROGUE::CRogueMap map;
   floor_gen_log().clear();
@@ -167,6 +171,7 @@ int floor_gen(const tool::args_t& args) {
   return std::fflush(stdout) == 0 ? 0 : tool::fail(command, "cannot write the output");
 }
 
-const tool::registrar_t floor_gen_command({"floor-gen", "[--profile ROOMS.json] SEED", 1, 3, floor_gen});
+const tool::registrar_t floor_gen_command(
+    {"floor-gen", "[--profile ROOMS.json] SEED (32 hexadecimal digits)", 1, 3, floor_gen});
 
 }  // namespace

@@ -585,7 +585,14 @@ int gamedata_build(const tool::args_t& args) {
   return 0;
 }
 
-const tool::registrar_t gamedata_dump_command({"gamedata-dump", "FILE", 1, 1, gamedata_dump});
+// The dump's usage names the sections a document may hold, in stored order.
+std::string gamedata_dump_usage() {
+  std::string usage = "FILE (sections:";
+  for (const char* key : data::kSectionKeys) usage += std::string(" ") + key;
+  return usage + ")";
+}
+
+const tool::registrar_t gamedata_dump_command({"gamedata-dump", gamedata_dump_usage(), 1, 1, gamedata_dump});
 const tool::registrar_t gamedata_build_command({"gamedata-build", "JSON OUT", 2, 2, gamedata_build});
 
 }  // namespace

@@ -75,6 +75,7 @@ int PakCreate(const tool::args_t& args) {
   std::sort(paths.begin(), paths.end());  // the same folder gives the same archive
 
   PakWriter writer;
+  std::size_t entries = 0;
   for (const stdfs::path& path : paths) {
     if (stdfs::weakly_canonical(path, ec) == output) continue;
     std::string name;
@@ -83,14 +84,20 @@ int PakCreate(const tool::args_t& args) {
     bool ok = true;
     if (stdfs::is_directory(path, ec)) {
       ok = writer.AddFolder(name, WriteTime(path));
+      ++entries;
     } else if (stdfs::is_regular_file(path, ec)) {
       std::string data;
       if (!host::fs::read_file(path.string(), data))
         return tool::fail("pak-create", "cannot read \"" + path.string() + "\"");
       ok = writer.AddFile(name, data.data(), data.size(), WriteTime(path));
+      ++entries;
     }
     if (!ok) return tool::fail("pak-create", "cannot add \"" + path.string() + "\" (name clash or too large)");
   }
+  // An archive's directory is never empty: readers refuse one that holds no
+  // record, so an empty folder gets no archive rather than one nothing opens.
+  if (entries == 0)
+    return tool::fail("pak-create", "nothing to pack in \"" + args[0] + "\" (an archive needs a file or folder)");
   if (!WriteWhole(args[1], writer.Finish()))
     return tool::fail("pak-create", "cannot write \"" + args[1] + "\"");
   return 0;
@@ -130,7 +137,7 @@ int PakExtract(const tool::args_t& args) {
   return 0;
 }
 
-const tool::registrar_t kCreate({"pak-create", "DIR OUT.pak", 2, 2, PakCreate});
+const tool::registrar_t kCreate({"pak-create", "DIR OUT.pak (DIR holds at least one file or folder)", 2, 2, PakCreate});
 const tool::registrar_t kList({"pak-list", "PAK", 1, 1, PakList});
 const tool::registrar_t kExtract({"pak-extract", "PAK DIR", 2, 2, PakExtract});
 

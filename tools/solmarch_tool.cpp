@@ -26,7 +26,7 @@ void print_usage(std::FILE* out) {
   std::sort(list.begin(), list.end(),
             [](const tool::command_t& a, const tool::command_t& b) { return std::strcmp(a.name, b.name) < 0; });
   std::fprintf(out, "usage: solmarch-tool <command> [arguments]\n");
-  for (const auto& c : list) std::fprintf(out, "  %s %s\n", c.name, c.usage);
+  for (const auto& c : list) std::fprintf(out, "  %s %s\n", c.name, c.usage.c_str());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using args_t = std::vector<std::string>;
 
 struct command_t {
   const char* name;
-  const char* usage;  // the arguments, as shown by "solmarch-tool help"
+  std::string usage;  // the arguments, as shown on the command's line of "solmarch-tool help"
   int min_args;
   int max_args;
   std::function<int(const args_t&)> run;  // 0 on success

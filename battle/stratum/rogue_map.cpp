@@ -623,6 +623,28 @@ void CRogueMap::dump() {
   print_log("%s", dashes.c_str());
 }
 
+namespace {
+
+// The two halves of the profile's bounds: the coarse grid and the tile grid.
+bool coarse_grid_in_bounds(const ostrel::stratum::room_params_t& p) {
+  return p.columns <= max_profile_cells && p.rows <= max_profile_cells;
+}
+
+bool tile_grid_in_bounds(const ostrel::stratum::room_params_t& p) {
+  // The widest a column or row can be drawn, whichever order its bounds are in.
+  const auto extent = [](std::int32_t count, std::int32_t a, std::int32_t b) {
+    return static_cast<std::int64_t>(count) * (static_cast<std::int64_t>(std::max(a, b)) + 1);
+  };
+  return extent(p.columns, p.column_min_width, p.column_max_width) <= max_profile_tiles &&
+         extent(p.rows, p.row_min_height, p.row_max_height) <= max_profile_tiles;
+}
+
+}  // namespace
+
+bool profile_in_bounds(const ostrel::stratum::room_params_t& p) {
+  return coarse_grid_in_bounds(p) && tile_grid_in_bounds(p);
+}
+
 void CreateRogueMap(CRogueMap& map, const ostrel::stratum::room_params_t& p, const void* seed16,
                     ostrel::xorshift128_t engine) {
   std::int32_t rooms_min = p.rooms_min;

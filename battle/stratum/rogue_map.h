@@ -124,6 +124,16 @@ class CRogueMap {
   }
 };
 
+// Whether a profile lies inside the bounds the data tool generates floors
+// for. The generator's work grows much faster than its coarse grid (50 by 50
+// cells already take seconds), so the tool refuses a grid or a tile grid far
+// past any playable floor rather than run for minutes; playable floors are a
+// few cells and a few dozen tiles on a side. The game takes its profiles from
+// its room table as they are.
+inline constexpr std::int32_t max_profile_cells = 16;     // coarse columns, rows
+inline constexpr std::int32_t max_profile_tiles = 1024;  // tile columns, rows
+bool profile_in_bounds(const ostrel::stratum::room_params_t& profile);
+
 // Fills the map for a floor: the room record of the floor number (picked
 // with a private copy of the seed), then the generation from that profile.
 // Throws std::domain_error("rouge map error.") on failure, after logging

@@ -152,7 +152,7 @@ TEST_F(OdlToolTest, FldDumpShowsHeaderAndRecords) {
   EXPECT_EQ(r.out,
             "magic: FLD1\nfile size: 28\nelement size: 4\nelement count: 5\nrecords: 3\n"
             "     0: a0 a1 a2 a3\n     1: a4 a5 a6 a7\n     2: a8 a9 aa ab\n");
-  EXPECT_EQ(r.err, "solmarch-tool: fld-dump: olib\\odlFLD.cpp(173): warning: element count. read count:3 recorded count:5 t1.dat\n");
+  EXPECT_EQ(r.err, "solmarch-tool: fld-dump: warning: element count. read count:3 recorded count:5 t1.dat\n");
 
   Write("t0.dat", std::vector<std::uint8_t>{'F', 'L', 'D', '0', 13, 0, 0, 0, 1, 2, 3, 4, 5});
   r = Run("fld-dump " + Path("t0.dat") + " 2");
