@@ -73,7 +73,9 @@ bool body_fits(file_kind_t kind, const std::uint8_t* p, std::size_t size, std::u
     const std::uint64_t width = header == 12 ? le16(p + 18) : le32(p + 18);
     const std::uint32_t bits = header == 12 ? le16(p + 24) : le16(p + 28);
     const std::uint32_t compression = header == 12 ? 0 : le32(p + 30);
-    if (compression != 0 && compression != 3) return true;  // run-length: stb refuses those itself
+    // Run-length bodies are refused by stb itself; it reads every other
+    // compression value (bit fields, or a value no writer uses) as raw rows.
+    if (compression == 1 || compression == 2) return true;
     const std::uint64_t rows = width ? pixels / width : 0;
     const std::uint64_t pitch = (width * bits + 31) / 32 * 4;
     return le32(p + 10) + pitch * rows <= size;

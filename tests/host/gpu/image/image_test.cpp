@@ -219,6 +219,9 @@ TEST(ImageDecode, BadInputFailsWithAReason) {
   bmp_claims[19] = 0x1F;
   bmp_claims[22] = 0x40;
   bmp_claims[23] = 0x1F;
+  bytes_t bmp_odd_compression = bmp_claims;  // read as raw rows all the same
+  bmp_odd_compression[30] = 0xFC;
+  bmp_odd_compression[31] = bmp_odd_compression[32] = bmp_odd_compression[33] = 0xFF;
   bytes_t tga_short = tga32();
   tga_short.resize(tga_short.size() - 4);
   bytes_t dds_short = dds_argb();
@@ -259,6 +262,7 @@ TEST(ImageDecode, BadInputFailsWithAReason) {
       {"bmp header only", bmp_head},
       {"bmp truncated", bmp_short},
       {"bmp size without texels", bmp_claims},
+      {"bmp size without texels, odd compression", bmp_odd_compression},
       {"tga truncated", tga_short},
       {"dds truncated", dds_short},
       {"dds zero width", dds_zero},
