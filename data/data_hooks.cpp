@@ -1,6 +1,7 @@
 #include "data/data_hooks.h"
 
 #include "base/installed.h"
+#include "data/reset_hooks.h"
 
 namespace ostrel::data {
 
@@ -16,6 +17,17 @@ data_hooks_t& DataHooks() {
 int report_empty(const data_hooks_t& hooks) {
   return report_empty_entries("data_hooks_t",
                               {{"save_state", bool(hooks.save_state)}, {"battle_system", bool(hooks.battle_system)}});
+}
+
+void fill_standalone_hooks() {
+  data_hooks_t& data = DataHooks();
+  data.save_state = [](odlWriter&) { return false; };
+  data.battle_system = [] { return false; };
+  reset_hooks_t& reset = ResetHooks();
+  reset.clear_operation_guide = [] {};
+  reset.free_hit_table = [] {};
+  reset.free_battle_documents = [] {};
+  reset.clear_rule_cache = [] {};
 }
 
 }  // namespace ostrel::data

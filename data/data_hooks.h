@@ -20,5 +20,8 @@ struct data_hooks_t {
 data_hooks_t& DataHooks();
 // Logs one line per empty entry; how many were empty.
 int report_empty(const data_hooks_t& hooks);
+// Fills this table and the reset's as the game data runs without a battle (a
+// tool, a test, a fuzz target): nothing to save, no world, nothing to clear.
+void fill_standalone_hooks();
 
 }  // namespace ostrel::data

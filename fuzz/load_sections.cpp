@@ -9,24 +9,9 @@
 #include "data/data_hooks.h"
 #include "data/game_document.h"
 #include "data/game_sections.h"
-#include "data/reset_hooks.h"
 #include "fuzz/fuzz_roots.h"
 
 namespace {
-
-// The game data's calls up into the battle, as a program without a battle
-// answers them: nothing to save, no world, nothing to clear.
-bool FillTables() {
-  ostrel::data::data_hooks_t& data = ostrel::data::DataHooks();
-  data.save_state = [](odlWriter&) { return false; };
-  data.battle_system = [] { return false; };
-  ostrel::data::reset_hooks_t& reset = ostrel::data::ResetHooks();
-  reset.clear_operation_guide = [] {};
-  reset.free_hit_table = [] {};
-  reset.free_battle_documents = [] {};
-  reset.clear_rule_cache = [] {};
-  return true;
-}
 
 void decode_everything() {
   auto& s = ostrel::data::game_sections();
@@ -80,7 +65,7 @@ void mark_all_changed() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string& root = fuzz::TempRoot();
   (void)root;
-  static const bool filled = FillTables();
+  static const bool filled = (ostrel::data::fill_standalone_hooks(), true);
   (void)filled;
   if (!ostrel::data::load_sections(data, size)) return 0;
   decode_everything();

@@ -26,14 +26,8 @@ bool SetUpOnce() {
       if (!host::fs::replace_file(root + "bmp/frame" + std::to_string(i) + ".png", png)) return false;
     if (!fuzz::MakeNullDevice()) return false;
     CMenu::SetFrameImages(DataPathA(g_PathTableA, 18, "frame.png"));
-    // The menus ask the shell's settings: balloons on after 500 ms, no
-    // automatic pointer movement.
-    ui::ui_hooks_t& h = ui::UiHooks();
-    h.BalloonEnable = [] { return true; };
-    h.BalloonTime = [] { return 500; };
-    h.CursorAutoMove = [] { return false; };
-    h.SetCursorTarget = [](int, int) {};
-    h.CursorTargetX = [] { return -1; };
+    // The menus ask the shell's settings; there is no shell here.
+    ui::fill_standalone_hooks();
     return true;
   }();
   return ready;

@@ -23,6 +23,15 @@ int report_empty(const ui_hooks_t& hooks) {
                                                      {"CursorTargetX", bool(hooks.CursorTargetX)}});
 }
 
+void fill_standalone_hooks() {
+  ui_hooks_t& h = UiHooks();
+  h.BalloonEnable = [] { return true; };
+  h.BalloonTime = [] { return 500; };
+  h.CursorAutoMove = [] { return false; };
+  h.SetCursorTarget = [](int, int) {};
+  h.CursorTargetX = [] { return -1; };
+}
+
 bool BalloonEnable() { return UiHooks().BalloonEnable(); }
 int BalloonTime() { return std::max(UiHooks().BalloonTime(), 0); }
 bool CursorAutoMove() { return UiHooks().CursorAutoMove(); }

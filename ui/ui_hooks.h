@@ -22,6 +22,9 @@ struct ui_hooks_t {
 ui_hooks_t& UiHooks();
 // Logs one line per empty entry; how many were empty.
 int report_empty(const ui_hooks_t& hooks);
+// Fills the table as the menus run without a shell (a tool, a test, a fuzz
+// target): balloons on after 500 ms, no automatic pointer movement.
+void fill_standalone_hooks();
 
 bool BalloonEnable();
 int BalloonTime();
