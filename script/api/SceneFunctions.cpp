@@ -1,6 +1,6 @@
 // Script functions of the ambient scene particles: the scene settings and
 // camera, and the manager's start, switches and release.
-#include "effect/scene_particles.h"
+#include "effect/kit/scene_particles.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "effect/effect.h"
-#include "effect/scene_particles.h"
+#include "effect/kit/scene_particles.h"
 #include "tests/script/api/api_fixture.h"
 
 namespace script_test {

@@ -4,7 +4,7 @@
 
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
-#include "effect/lightning.h"
+#include "effect/kit/lightning.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 

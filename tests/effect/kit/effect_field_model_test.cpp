@@ -1,4 +1,4 @@
-#include "effect/effect_field_model.h"
+#include "effect/kit/effect_field_model.h"
 
 #include <gtest/gtest.h>
 

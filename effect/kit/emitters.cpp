@@ -1,15 +1,15 @@
-#include "effect/emitters.h"
+#include "effect/kit/emitters.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "effect/billboard.h"
-#include "effect/effect_mesh.h"
 #include "effect/effect_random.h"
 #include "effect/effect_sound.h"
-#include "effect/effect_spawn.h"
-#include "effect/effect_spawn_kit.h"
-#include "effect/status_particles.h"
+#include "effect/kit/effect_mesh.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/kit/status_particles.h"
 #include "effect/vertex_mgr.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "effect/billboard.h"
-#include "effect/effect_mesh.h"
 #include "effect/effect_request.h"
 #include "effect/effect_sound.h"
-#include "effect/effect_spawn_kit.h"
-#include "effect/effect_spawn.h"
-#include "effect/emitters.h"
-#include "effect/status_particles.h"
+#include "effect/kit/effect_mesh.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/kit/emitters.h"
+#include "effect/kit/status_particles.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/piece_dump.h"

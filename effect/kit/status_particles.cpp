@@ -1,13 +1,13 @@
-#include "effect/status_particles.h"
+#include "effect/kit/status_particles.h"
 
 #include <cmath>
 
 #include "effect/billboard.h"
 #include "effect/effect_random.h"
-#include "effect/effect_spawn.h"
-#include "effect/effect_spawn_kit.h"
 #include "effect/effect_sound.h"
-#include "effect/emitters.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/kit/emitters.h"
 #include "effect/vertex_mgr.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "effect/effect_spawn_kit.h"
+#include "effect/kit/effect_spawn_kit.h"
 
 #include <cmath>
 
 #include "core/util/helpers.h"
 #include "effect/billboard.h"
-#include "effect/effect_mesh.h"
 #include "effect/effect_resources.h"
+#include "effect/kit/effect_mesh.h"
 
 namespace {
 

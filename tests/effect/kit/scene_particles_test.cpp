@@ -1,4 +1,4 @@
-#include "effect/scene_particles.h"
+#include "effect/kit/scene_particles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "effect/effect_spawn.h"
+#include "effect/kit/effect_spawn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include "effect/billboard.h"
 #include "effect/effect_camera.h"
 #include "effect/effect_random.h"
-#include "effect/effect_mesh.h"
 #include "effect/effect_request.h"
 #include "effect/effect_resources.h"
 #include "effect/effect_sound.h"
-#include "effect/effect_spawn_kit.h"
+#include "effect/kit/effect_mesh.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "effect/vertex_mgr.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "effect/effect_mesh.h"
+#include "effect/kit/effect_mesh.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/effect/effect_fixture.h"

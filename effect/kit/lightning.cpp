@@ -1,4 +1,4 @@
-#include "effect/lightning.h"
+#include "effect/kit/lightning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "effect/effect_camera.h"
 #include "effect/effect_random.h"
 #include "effect/effect_resources.h"
-#include "effect/effect_spawn_kit.h"
 #include "effect/effect_state_guard.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "effect/vertex_mgr.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"

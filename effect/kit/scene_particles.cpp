@@ -1,4 +1,4 @@
-#include "effect/scene_particles.h"
+#include "effect/kit/scene_particles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +10,10 @@
 #include "core/util/helpers.h"
 #include "effect/billboard.h"
 #include "effect/effect_camera.h"
-#include "effect/effect_fade.h"
 #include "effect/effect_random.h"
 #include "effect/effect_resources.h"
 #include "effect/effect_state_guard.h"
+#include "effect/kit/effect_fade.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 

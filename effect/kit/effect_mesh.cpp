@@ -1,4 +1,4 @@
-#include "effect/effect_mesh.h"
+#include "effect/kit/effect_mesh.h"
 
 #include <algorithm>
 #include <cmath>

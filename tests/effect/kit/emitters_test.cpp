@@ -1,4 +1,4 @@
-#include "effect/emitters.h"
+#include "effect/kit/emitters.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effect/billboard.h"
-#include "effect/status_particles.h"
+#include "effect/kit/status_particles.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/piece_dump.h"
@@ -63,7 +63,7 @@ TEST_F(EffectDeviceTest, EmittersSpawnTheirPiecesInOrder) {
     out += "== " + std::string(c.name) + "\n" + effect_test::DumpPieces() + effect_test::DumpEngine();
   }
   effect_test::ResetEffectState();
-  test_support::expect_golden("tests/effect/golden/emitter_pieces.txt", out);
+  test_support::expect_golden("tests/effect/kit/golden/emitter_pieces.txt", out);
 }
 
 TEST_F(EffectTest, AZeroIntervalEmitsNothingButLivesItsTime) {

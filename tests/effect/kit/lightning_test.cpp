@@ -1,4 +1,4 @@
-#include "effect/lightning.h"
+#include "effect/kit/lightning.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +179,7 @@ TEST_F(EffectDeviceTest, AThunderBallFiresItsBoltsAndGlowsInOrder) {
   EXPECT_EQ(3, ball->m_boltCount);
   EXPECT_FALSE(IsEffectRegistered(ball)) << "floor(35 x 0.1) bolts";
   delete ball;
-  test_support::expect_golden("tests/effect/golden/thunder_ball.txt", out);
+  test_support::expect_golden("tests/effect/kit/golden/thunder_ball.txt", out);
 }
 
 TEST_F(EffectTest, AThunderBallWithoutDurationStopsAfterOneBolt) {

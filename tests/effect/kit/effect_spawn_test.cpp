@@ -1,4 +1,4 @@
-#include "effect/effect_spawn.h"
+#include "effect/kit/effect_spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "effect/billboard.h"
 #include "effect/effect_request.h"
-#include "effect/effect_spawn_kit.h"
-#include "effect/status_particles.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/kit/status_particles.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/piece_dump.h"
@@ -81,7 +81,7 @@ TEST_F(EffectDeviceTest, SharedSpawnFunctionsBuildTheirPiecesInOrder) {
       {"SpawnArcGlowPuff", [] { SpawnArcGlowPuff(kAt, 0xA0969632, 2.0f, 0.8, 0); }},
       {"SpawnWindSwirl", [] { SpawnWindSwirl(kAt, 0.5f, 1.5f, 2.0f, 0.25f, 1.2, 0.1); }},
   };
-  test_support::expect_golden("tests/effect/golden/spawn_pieces.txt", RunSpawnCases(cases));
+  test_support::expect_golden("tests/effect/kit/golden/spawn_pieces.txt", RunSpawnCases(cases));
 }
 
 TEST_F(EffectTest, CountsBelowOneMakeNoStreaksAndARingOnlyItsFlashes) {
