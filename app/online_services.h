@@ -18,10 +18,9 @@ std::string InfoServiceAddress();
 // bytes); empty when none is stored. It travels only in the body of HTTPS posts,
 // never in an address, a log line or on the clipboard.
 std::string ReadUserAccount();
+// The stored account itself, as start-up read it (the upload needs one).
+extern std::string g_UserAccount;
 
 // The login state, set by the account's login test.
 bool IsLoggedIn();
 void SetLoggedIn(bool logged_in);
-
-// Fills the script functions' network entries with these services.
-void InstallOnlineServices();

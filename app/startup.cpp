@@ -17,6 +17,7 @@
 #include "app/loading_dialog.h"
 #include "app/log_header.h"
 #include "app/main_menu.h"
+#include "app/online_install.h"
 #include "app/online_services.h"
 #include "app/safety_notice.h"
 #include "app/screenshot.h"

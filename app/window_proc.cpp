@@ -11,6 +11,7 @@
 #include "app/fps_overlay.h"
 #include "app/frame.h"
 #include "app/main_menu.h"
+#include "app/online_services.h"
 #include "app/safety_notice.h"
 #include "app/screenshot.h"
 #include "app/screenshot_upload.h"
@@ -40,7 +41,6 @@ int g_ClickActivate = 0;
 bool g_RepaintReady = false;
 bool g_WindowDestroyed = false;
 bool g_Quitting = false;
-std::string g_UserAccount;
 int BtlTextVisible = 1;
 HMENU g_FullScreenMenu = nullptr;
 

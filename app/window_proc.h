@@ -36,8 +36,6 @@ extern bool g_RepaintReady;
 // The program-wide destroyed and quitting flags.
 extern bool g_WindowDestroyed;
 extern bool g_Quitting;
-// The stored account (the "UserAccount" bytes); the upload needs one.
-extern std::string g_UserAccount;
 // The battle text visibility ("BtlTextVisible").
 extern int BtlTextVisible;
 // The full-screen popup menu (built on first use).

@@ -141,17 +141,6 @@ class CBBSprite : public CBillboard {
   SpriteSheetAnim m_sheet;
 };
 
-class CBBAfter : public CBillboard {
- public:
-  CBBAfter(double duration, const BillboardDesc& desc, int layer)
-      : CBillboard(duration, desc, layer), m_afterDuration(duration) {}
-  bool Update(double dt) override;
-  virtual bool SpawnAfterimage();
-
-  double m_afterInterval = 0.1;
-  double m_afterDuration;
-};
-
 // A world-space quad in its local XZ plane, oriented by the facing vector.
 class CPrimitive : public CBillboard {
  public:

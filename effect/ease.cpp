@@ -1,8 +1,9 @@
 #include "effect/ease.h"
 
 #include <cmath>
+#include <cstdint>
 
-#include "effect/effect_random.h"
+#include "base/random.h"
 
 namespace {
 double ease_single(double v) { return static_cast<float>(v); }
@@ -21,7 +22,9 @@ double EaseRoot16(double t) { return ease_single(std::sqrt(std::sqrt(std::sqrt(s
 double EaseSquare(double t) { return ease_single(t * t); }
 double EaseCube(double t) { return ease_single(t * t * t); }
 
+// The flicker draws straight from the shared engine (the effects' random
+// draws build on the curves, not the other way round).
 double EaseFlicker(double t) {
-  const std::uint32_t word = ostrel::Xorshift::xor128_next();
+  const std::uint32_t word = ostrel::game_random.next();
   return (word & 1) ? 0.0 : ease_single(t);
 }

@@ -4,7 +4,7 @@
 
 #include "effect/effect_camera.h"
 #include "effect/effect_resources.h"
-#include "effect/effect_sound.h"
+#include "effect/effect_sound_list.h"
 #include "effect/effect_state_guard.h"
 #include "platform/d3d/d3d_application.h"
 

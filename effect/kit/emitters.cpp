@@ -436,6 +436,32 @@ void SpawnExplosion(const D3DXVECTOR3& centre, std::uint32_t color, float size) 
   PlaySoundEffect("ef061", 100, 0);
 }
 
+void SpawnBubbleCloud(const D3DXVECTOR3& position, std::uint32_t color, float scale, int count) {
+  for (int i = 0; i < count; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(count);
+    const float u1 = SpawnFraction();
+    const float theta = kEmitterTwoPi * u1;
+    const float rho = 4.0f * std::sqrt(f);
+    const float u2 = SpawnFraction();
+    const D3DXVECTOR3 o = D3DXVECTOR3(rho * std::cos(theta), 2.5f * u2, rho * std::sin(theta)) * scale / 3.0f;
+    const float u3 = SpawnFraction();
+    const float g = (0.15f + 0.1f * u3) * scale / 3.0f;
+    const D3DXVECTOR3 at = position + o;
+    CBBSprite* s = SpawnBubbleSprite(at, g, color, 5);
+    if (!s) continue;
+    const float u4 = SpawnFraction();
+    LerpPositionTo(s, at + D3DXVECTOR3(0, (1.5f + u4) * scale / 6.0f, 0), EaseLinear);
+    FadeAlpha(s, 0.1f, 0.7f);
+    s->m_depthTest = 0;
+    s->m_time = -0.02 * i;
+  }
+  SpawnSmokePuffs(position, color, scale, nullptr, 0);
+  for (float k : {0.6f * scale, 0.8f * scale, scale, scale}) {
+    auto* column = new efEffect::CSmoke(position + D3DXVECTOR3(0, k / 4, 0), k, color, nullptr, 0.015, 1.0f, 0);
+    column->m_time = 0.4;
+  }
+}
+
 void SpawnBatStatusWithSmoke(const D3DXVECTOR3& centre, std::uint32_t puff_color, float height, float smoke_size,
                              std::uint32_t bubble_color, int bubble_layer) {
   if (height > 0) spawn_status_smoke(centre + D3DXVECTOR3(0, height, 0), smoke_size, puff_color, height);

@@ -150,6 +150,9 @@ void SpawnExplodeFlame(efEffect::CExplode& explode, const D3DXVECTOR3& position)
 // size, and the explosion sounds.
 void SpawnExplosion(const D3DXVECTOR3& centre, std::uint32_t color, float size);
 
+// Bubbles on a disc (none for a count of 0 or less), smoke puffs and four
+// smoke columns.
+void SpawnBubbleCloud(const D3DXVECTOR3& position, std::uint32_t color, float scale, int count);
 void SpawnBatStatusWithSmoke(const D3DXVECTOR3& centre, std::uint32_t puff_color, float height, float smoke_size,
                              std::uint32_t bubble_color, int bubble_layer);
 void SpawnBatStatusBurst(const D3DXVECTOR3& centre, std::uint32_t puff_color, float height, float size,

@@ -1,6 +1,6 @@
 // The particle spawn functions the status, item and special-move effects
-// share: rising glow balls, bubble clouds, arcing puffs and wind swirls.
-// Each makes its billboards (or smoke effects) and returns at once.
+// share: rising glow balls, bubbles, arcing puffs and wind swirls.
+// Each makes its billboards and returns at once.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,6 @@ class CBBSprite;
 void SpawnGlowBallBurst(const D3DXVECTOR3& position, std::uint32_t color, float radius, int layer, double delay);
 // A bubble sprite that plays its 2 x 2 sheet over 1 s and holds the last cell.
 CBBSprite* SpawnBubbleSprite(const D3DXVECTOR3& position, float size, std::uint32_t color, int layer);
-// Bubbles on a disc (none for a count of 0 or less), smoke puffs and four
-// smoke columns.
-void SpawnBubbleCloud(const D3DXVECTOR3& position, std::uint32_t color, float scale, int count);
 // One puff thrown out on an arc, pulled back and lifted.
 CBillboard* SpawnArcSmokePuff(const D3DXVECTOR3& position, std::uint32_t color, float scale, float spread, int layer,
                               double duration, double start_time);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/online_install.h"
 #include "app/online_ui.h"
 #include "platform/net/url_encoding.h"
 #include "script/api/NetworkHooks.h"

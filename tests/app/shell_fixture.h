@@ -12,6 +12,7 @@
 
 #include "app/dialog_mode.h"
 #include "app/frame.h"
+#include "app/online_services.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "app/window_proc.h"

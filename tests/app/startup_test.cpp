@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/online_services.h"
+#include "app/online_install.h"
 #include "host/fs/fs.h"
 #include "tests/support/temp_roots.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sound/sound.h"
+#include "effect/effect_sound_list.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effect/billboard.h"
+#include "effect/billboard_after.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/effect/effect_fixture.h"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "app/online_services.h"
 #include "app/settings.h"
-#include "app/window_proc.h"
 #include "base/registry_store.h"
 
 namespace test_support {

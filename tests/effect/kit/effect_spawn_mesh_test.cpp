@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "effect/billboard.h"
+#include "effect/effect.h"
 #include "effect/effect_request.h"
 #include "effect/effect_sound.h"
+#include "effect/effect_sound_list.h"
 #include "effect/kit/effect_mesh.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/effect_spawn_kit.h"
