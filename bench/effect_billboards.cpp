@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/smart_ptr.h"
 #include "effect/billboard.h"
 #include "effect/effect.h"
 #include "effect/vertex_mgr.h"
@@ -59,7 +60,7 @@ int main() {
   g_D3DApplication->SetCamera(&eye, &at, &up);
   g_D3DApplication->SetPerspective(0.8f, 16.0f / 9.0f, 1.0f, 200.0f);
 
-  D3DTexture* texture = nullptr;
+  com_ptr<D3DTexture> texture;
   if (FAILED(D3DTexture::CreateNew(&texture, 64, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED))) return 1;
   const float rect[4] = {0, 0, 1, 1};
   for (int i = 0; i < kBillboards; ++i) {
@@ -86,7 +87,7 @@ int main() {
   const double allocations = static_cast<double>(g_bench_allocations.load() - allocations_before) / kFrames;
 
   DestroyAllEffects();
-  texture->Release();
+  texture.reset();  // before the device goes
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
 

@@ -113,14 +113,11 @@ CBillboard::CBillboard(double duration, const BillboardDesc& desc, int layer)
       m_updateMask(EffectSpawnGroup2 ? 2u : 1u),
       m_cur(desc) {}
 
-CBillboard::~CBillboard() {
-  if (m_texture) m_texture->Release();
-}
+CBillboard::~CBillboard() = default;
 
-void CBillboard::SetTexture(D3DTexture* texture) {
-  if (m_texture) m_texture->Release();
-  m_texture = texture;
-}
+void CBillboard::SetTexture(D3DTexture* texture) { m_texture = com_ptr<D3DTexture>::attach(texture); }
+
+CBillboard* CBillboard::CopyAsPlain() const { return new CBillboard(*this); }
 
 bool CBillboard::IsFinitePiece() const { return all_finite(m_cur.position, 3) && all_finite(m_cur.size, 2); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/smart_ptr.h"
 #include "effect/billboard_track.h"
 #include "effect/ease.h"
 #include "host/gpu/x/d3dx_math.h"
@@ -90,7 +91,7 @@ class CBillboard {
   std::uint32_t m_drawMask = 1;
   double m_time = 0;
   double m_timeScale = 1.0;
-  D3DTexture* m_texture = nullptr;
+  com_ptr<D3DTexture> m_texture;
   std::uint8_t m_depthTest = 1;
   BillboardDesc m_cur;
   BillboardTrack m_tracks[kTrackCount];
@@ -98,8 +99,9 @@ class CBillboard {
 
  protected:
   CBillboard(const CBillboard&) = default;
-  // A plain billboard copied from this one's billboard part (afterimages).
-  CBillboard* CopyAsPlain() const { return new CBillboard(*this); }
+  // A plain billboard copied from this one's billboard part (afterimages),
+  // with a texture reference of its own.
+  CBillboard* CopyAsPlain() const;
   // Runs one track into the current values; whether it still runs.
   bool EvaluateTrack(int track);
   // The texture rectangle scaled to the picture inside its texture.

@@ -21,7 +21,6 @@ bool CBBAfter::SpawnAfterimage() {
   m_duration = duration;
   copy->m_flags &= ~(kHeld | kKeep);
   copy->m_slotIndex = -1;
-  if (copy->m_texture) copy->m_texture->AddRef();
   copy->m_extendedTracks = 0;
   copy->m_time = 0;
   AddBillboard(copy);

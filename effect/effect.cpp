@@ -199,7 +199,7 @@ void DestroyAllEffects() {
   }
   EffectTable.Clear();
   std::fill(std::begin(EffectLayerCounts), std::end(EffectLayerCounts), 0);
-  SharedEffectResources().Release();
+  SharedEffectResources().Clear();
   ReleaseEffectCameraTexture();
   ClearRecentSounds();
   ClearTimedSounds();

@@ -111,11 +111,7 @@ std::uint32_t EffectFogFactor(const EffectFog& fog, float w, std::uint32_t color
   return factor << 24 | (color & 0xFFFFFF);
 }
 
-void ReleaseEffectCameraTexture() {
-  D3DTexture* texture = g_effect_camera.texture;
-  g_effect_camera.texture = nullptr;
-  if (texture) texture->Release();
-}
+void ReleaseEffectCameraTexture() { g_effect_camera.texture = nullptr; }
 
 namespace {
 CameraAnimation* g_camera_animation = nullptr;

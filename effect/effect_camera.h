@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "effect/ease.h"
 #include "host/gpu/x/d3dx_math.h"
 
@@ -31,7 +32,7 @@ struct EffectCamera {
   float pixels_per_unit = 0;
   float half_width = 0, half_height = 0;
   float offset_x = 1, offset_y = 1;
-  D3DTexture* texture = nullptr;
+  com_ptr<D3DTexture> texture;
 };
 
 EffectCamera& GetEffectCamera();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "base/log_print.h"
 #include "base/registry_store.h"
@@ -35,10 +36,10 @@ std::uint32_t channel_byte(float v) { return static_cast<std::uint32_t>(static_c
 
 }  // namespace
 
-void EffectResources::Release() {
-  for (D3DTexture* texture : textures)
-    if (texture) texture->Release();
-  for (D3DObject*& mesh : meshes) ReleaseEffectMesh(&mesh);
+EffectResources::EffectResources() = default;
+EffectResources::~EffectResources() { Clear(); }
+
+void EffectResources::Clear() {
   textures.clear();
   meshes.clear();
 }
@@ -146,10 +147,7 @@ bool LoadEffectMesh(D3DObject** slot, const char* name, const char* key) {
 }
 
 void ReleaseEffectMesh(D3DObject** slot) {
-  if (!slot || !*slot) return;
-  D3DObject* object = *slot;
-  *slot = nullptr;
-  object->Release();
+  if (slot) com_ptr<D3DObject>::attach(std::exchange(*slot, nullptr)).reset();
 }
 
 std::uint32_t ColorToARGB(float r, float g, float b, float a) {

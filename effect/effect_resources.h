@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "effect/billboard_track.h"
 #include "host/gpu/d3d9_types.h"
 
@@ -14,16 +15,17 @@ struct D3DTexture;
 struct D3DObject;
 
 struct EffectResources {
-  std::vector<D3DTexture*> textures;
-  std::vector<D3DObject*> meshes;
+  std::vector<com_ptr<D3DTexture>> textures;
+  std::vector<com_ptr<D3DObject>> meshes;
 
-  EffectResources() = default;
-  ~EffectResources() { Release(); }
+  // Out of line: the holders release records this header only names.
+  EffectResources();
+  ~EffectResources();
   EffectResources(const EffectResources&) = delete;
   EffectResources& operator=(const EffectResources&) = delete;
 
   // Drops every reference and empties both arrays.
-  void Release();
+  void Clear();
 };
 
 // The record shared by every effect; emptied by DestroyAllEffects.

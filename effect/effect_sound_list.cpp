@@ -79,14 +79,10 @@ void StepTimedSounds(double dt) {
       ++it;
       continue;
     }
-    if (it->buffer) it->buffer->Release();
     it = sounds.erase(it);
   }
 }
 
 void ClearTimedSounds() {
-  auto& sounds = TimedSoundList();
-  for (TimedSound& entry : sounds)
-    if (entry.buffer) entry.buffer->Release();
-  sounds.clear();
+  TimedSoundList().clear();
 }

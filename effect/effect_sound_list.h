@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <list>
 
+#include "base/smart_ptr.h"
+
 class DSSound;
 
 // False while the name played within the last 0.05 s; otherwise the name is
@@ -23,7 +25,7 @@ bool IsRecentSound(const char* name);
 // A playing buffer whose level fades in from its start level to its target
 // and out to its end level before its duration ends.
 struct TimedSound {
-  DSSound* buffer = nullptr;  // one reference, dropped when the entry ends
+  com_ptr<DSSound> buffer;  // dropped when the entry ends
   double duration = 0;
   double elapsed = 0;
   std::int32_t target = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/log_print.h"
+#include "base/smart_ptr.h"
 #include "base/sys_helpers.h"
 #include "effect/billboard.h"
 #include "effect/effect_resources.h"
@@ -47,7 +48,6 @@ class saved_binding_t {
   ~saved_binding_t() {
     if (!device_) return;
     if (texture_saved_) device_->SetTexture(0, texture_);
-    if (texture_) texture_->Release();
     if (fvf_saved_) device_->SetFVF(fvf_);
   }
   saved_binding_t(const saved_binding_t&) = delete;
@@ -57,7 +57,7 @@ class saved_binding_t {
   IDirect3DDevice9* device_;
   DWORD fvf_ = 0;
   bool fvf_saved_ = false;
-  IDirect3DBaseTexture9* texture_ = nullptr;
+  com_ptr<IDirect3DBaseTexture9> texture_;
   bool texture_saved_ = false;
 };
 

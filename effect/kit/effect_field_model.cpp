@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <utility>
 
 #include "base/float_cast.h"
+#include "base/smart_ptr.h"
 #include "core/field3d.h"
 #include "host/gpu/x/d3dx_frame.h"
 #include "platform/files/data_path.h"
@@ -39,11 +41,10 @@ bool ensure_vertex_colors(D3DXMESHCONTAINER* container) {
   const WORD offset = static_cast<WORD>(mesh->GetNumBytesPerVertex());
   decl[end] = {0, offset, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0};
   decl[end + 1] = D3DDECL_END();
-  IDirect3DDevice9* device = nullptr;
+  com_ptr<IDirect3DDevice9> device;
   mesh->GetDevice(&device);
-  ID3DXMesh* clone = nullptr;
+  com_ptr<ID3DXMesh> clone;
   const HRESULT hr = mesh->CloneMesh(mesh->GetOptions(), decl, device, &clone);
-  if (device) device->Release();
   if (FAILED(hr) || !clone) return false;
   BYTE* bytes = nullptr;
   if (SUCCEEDED(clone->LockVertexBuffer(0, reinterpret_cast<void**>(&bytes)))) {
@@ -52,8 +53,9 @@ bool ensure_vertex_colors(D3DXMESHCONTAINER* container) {
       std::memcpy(bytes + v * clone->GetNumBytesPerVertex() + offset, &white, sizeof white);
     clone->UnlockVertexBuffer();
   }
-  mesh->Release();
-  container->MeshData.pMesh = clone;
+  // The container's reference moves to the clone; the old mesh's goes with
+  // this holder.
+  const auto replaced = com_ptr<ID3DXMesh>::attach(std::exchange(container->MeshData.pMesh, clone.detach()));
   return true;
 }
 

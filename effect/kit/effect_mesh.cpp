@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/float_cast.h"
@@ -51,20 +52,16 @@ template <class Buffer>
 bool mesh_resize_buffer(Buffer& buffer, UINT count, UINT element_size) {
   if (count == buffer.m_count) return true;
   if (count == 0) {
-    if (buffer.m_interface) buffer.m_interface->Release();
     buffer.m_interface = nullptr;
     buffer.m_count = 0;
     return true;
   }
-  auto* made = buffer.Create(count);
+  auto made = decltype(buffer.m_interface)::attach(buffer.Create(count));
   if (!made) return false;
   if (buffer.m_interface && buffer.m_count > 0 &&
-      !mesh_copy_leading(buffer.m_interface, made, std::min(buffer.m_count, count) * element_size)) {
-    made->Release();
+      !mesh_copy_leading(buffer.m_interface.get(), made.get(), std::min(buffer.m_count, count) * element_size))
     return false;
-  }
-  if (buffer.m_interface) buffer.m_interface->Release();
-  buffer.m_interface = made;
+  buffer.m_interface = std::move(made);
   buffer.m_count = count;
   return true;
 }
@@ -369,14 +366,9 @@ CEffectModel::CEffectModel(double duration, const ModelDesc& desc, int layer)
   m_model.m_color = desc.color1;
 }
 
-CEffectModel::~CEffectModel() {
-  if (m_texture) m_texture->Release();
-}
+CEffectModel::~CEffectModel() = default;
 
-void CEffectModel::SetTexture(D3DTexture* texture) {
-  if (m_texture) m_texture->Release();
-  m_texture = texture;
-}
+void CEffectModel::SetTexture(D3DTexture* texture) { m_texture = com_ptr<D3DTexture>::attach(texture); }
 
 bool CEffectModel::Update(double) {
   if (m_time >= m_duration) return m_onEnd ? m_onEnd(*this) : false;

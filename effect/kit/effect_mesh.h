@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/smart_ptr.h"
 #include "effect/billboard_track.h"
 #include "effect/ease.h"
 #include "effect/effect.h"
@@ -21,16 +22,14 @@ template <class Interface>
 class CBuffer {
  public:
   CBuffer() = default;
-  virtual ~CBuffer() {
-    if (m_interface) m_interface->Release();
-  }
+  virtual ~CBuffer() = default;
   CBuffer(const CBuffer&) = delete;
   CBuffer& operator=(const CBuffer&) = delete;
 
   // A new device buffer of that many elements (the caller keeps it), or null.
   virtual Interface* Create(UINT count) = 0;
 
-  Interface* m_interface = nullptr;
+  com_ptr<Interface> m_interface;
   UINT m_count = 0;
 };
 
@@ -149,7 +148,7 @@ class CEffectModel : public CEffect {
   ModelDesc m_base;
   double m_duration;
   C3DModel m_model;
-  D3DTexture* m_texture = nullptr;
+  com_ptr<D3DTexture> m_texture;
   D3DXVECTOR3 m_position;
   D3DXVECTOR3 m_scale;
   D3DXVECTOR3 m_axis{0, 1, 0};

@@ -1,11 +1,13 @@
 #include "effect/kit/effect_spawn_kit.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/util/helpers.h"
 #include "effect/billboard.h"
 #include "effect/effect_resources.h"
 #include "effect/kit/effect_mesh.h"
+#include "platform/d3d/d3d_texture.h"
 
 namespace {
 
@@ -92,8 +94,8 @@ void AlignStreak(CPrimitive* p, const D3DXVECTOR3& direction) {
 }
 
 void HoldEffectTexture(EffectResources& resources, const char* name) {
-  D3DTexture* texture = nullptr;
-  if (GetEffectTexture(&texture, name)) resources.textures.push_back(texture);
+  com_ptr<D3DTexture> texture;
+  if (GetEffectTexture(&texture, name)) resources.textures.push_back(std::move(texture));
 }
 
 ModelDesc MakeModelDesc(const D3DXVECTOR3& position, const D3DXVECTOR3& scale, float rotation, std::uint32_t color1,

@@ -141,9 +141,7 @@ CEffectThunder::CEffectThunder(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const
   RegisterEffect(this, 1);
 }
 
-CEffectThunder::~CEffectThunder() {
-  if (m_texture) m_texture->Release();
-}
+CEffectThunder::~CEffectThunder() = default;
 
 bool CEffectThunder::BuildBolt() {
   m_segments = std::clamp(m_segments, 1, kThunderMaxSegments);
@@ -272,7 +270,6 @@ CEffectBeam::CEffectBeam(std::uint32_t color, bool age_fade, double point_life, 
 
 CEffectBeam::~CEffectBeam() {
   for (CBillboard* b : m_billboards) delete b;
-  if (m_texture) m_texture->Release();
 }
 
 void CEffectBeam::AttachBillboard(CBillboard* billboard) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "effect/effect.h"
 #include "host/gpu/x/d3dx_math.h"
 
@@ -36,7 +37,7 @@ class CEffectThunder : public CEffect {
   std::int32_t m_pointCount = -1;
   D3DXVECTOR3 m_base[kThunderMaxSegments + 1]{};
   D3DXVECTOR3 m_bolt[kThunderMaxSegments + 1]{};
-  D3DTexture* m_texture = nullptr;
+  com_ptr<D3DTexture> m_texture;
   D3DXVECTOR3 m_start, m_middle, m_end;
   float m_halfWidth;
   float m_jitter;
@@ -100,7 +101,7 @@ class CEffectBeam : public CEffect {
   std::uint32_t m_color;
   float m_texAlong[kBeamMaxPoints]{};
   std::vector<CBillboard*> m_billboards;
-  D3DTexture* m_texture = nullptr;
+  com_ptr<D3DTexture> m_texture;
   float m_texLeft = 0, m_texRight = 1.0f;
   float m_halfWidth;
   double m_pointLife;

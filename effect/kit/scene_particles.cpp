@@ -220,7 +220,6 @@ CSceneMgr::CSceneMgr() : CEffect(kSceneLayer, kScenePassMask, kScenePassMask, 0.
 CSceneMgr::~CSceneMgr() {
   for (CBillboard* p : m_particles) delete p;
   m_particles.clear();
-  if (m_texture) m_texture->Release();
   m_texture = nullptr;
   if (g_SceneMgr == this) g_SceneMgr = nullptr;
 }
@@ -230,7 +229,6 @@ std::size_t CSceneMgr::AliveCount() const {
 }
 
 void CSceneMgr::Start(bool prewarm) {
-  if (m_texture) m_texture->Release();
   m_texture = nullptr;
   if (!g_SceneSettings.texture.empty()) GetEffectTexture(&m_texture, g_SceneSettings.texture.c_str());
   m_active = 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "effect/billboard_track.h"
 #include "effect/effect.h"
 
@@ -54,7 +55,7 @@ class CSceneMgr : public CEffect {
   CBillboard* SpawnSceneParticle(CBillboard* dead);
   std::size_t AliveCount() const;
 
-  D3DTexture* m_texture = nullptr;
+  com_ptr<D3DTexture> m_texture;
   std::vector<CBillboard*> m_particles;
   std::uint8_t m_active = 0;
   std::uint8_t m_visible = 0;

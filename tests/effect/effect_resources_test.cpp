@@ -77,8 +77,9 @@ TEST_F(EffectDeviceTest, EffectPicturesLoadReducedAndAreShared) {
   EXPECT_EQ(nullptr, missing);
   EXPECT_EQ(D3DFMT_UNKNOWN, ChooseEffectTextureFormat("nothing_here"));
   EffectResources kept;
-  kept.textures = {first, second};
-  kept.Release();
+  kept.textures.push_back(com_ptr<D3DTexture>::attach(first));
+  kept.textures.push_back(com_ptr<D3DTexture>::attach(second));
+  kept.Clear();
   EXPECT_TRUE(kept.textures.empty());
   RegRemoveValue(HKEY_CURRENT_USER, "main", "FieldReduce");
   EXPECT_EQ(1u, EffectTextureDivisor());

@@ -60,7 +60,7 @@ DSSound* SilentBuffer() {
 
 TimedSound Timed(DSSound* buffer, double duration) {
   TimedSound entry;
-  entry.buffer = buffer;
+  entry.buffer = com_ptr<DSSound>::attach(buffer);
   entry.duration = duration;
   return entry;
 }
@@ -166,7 +166,7 @@ TEST_F(EffectSoundTest, TimedSoundsFadeInAndOutThenEnd) {
   entry.end = -3000;
   entry.fadeIn = 0.2;
   entry.fadeOutStart = 0.6;
-  TimedSoundList().push_back(entry);
+  TimedSoundList().push_back(std::move(entry));
   const TimedSound& e = TimedSoundList().front();
   UpdateEffects(0.1);
   EXPECT_EQ(-2500, e.current);
@@ -187,7 +187,7 @@ TEST_F(EffectSoundTest, TeardownForgetsRecentSoundsAndReleasesTimedOnes) {
   DSSound* buffer = SilentBuffer();
   ASSERT_NE(nullptr, buffer);
   TimedSound entry = Timed(buffer, 5.0);
-  TimedSoundList().push_back(entry);
+  TimedSoundList().push_back(std::move(entry));
   PlaySoundEffect("ef060", 100, 0);
   DestroyAllEffects();
   EXPECT_FALSE(IsRecentSound("ef060"));
