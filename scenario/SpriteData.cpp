@@ -11,19 +11,17 @@
 #include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/file_access.h"
+#include "platform/files/little_endian.h"
 #include "platform/files/local_memory.h"
 #include "platform/sound/DirectSound.h"
 
 namespace {
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
+std::uint16_t U16(const std::uint8_t* p) { return Read16(p); }
+std::uint32_t U32(const std::uint8_t* p) { return Read32(p); }
+std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(Read32(p)); }
 float F32(const std::uint8_t* p) {
-  const std::uint32_t bits = U32(p);
+  const std::uint32_t bits = Read32(p);
   float f;
   std::memcpy(&f, &bits, 4);
   return f;

@@ -216,15 +216,7 @@ class SpriteDrawTest : public d3d_test::GlDeviceTest {
 
   // 32 x 16: the left half `left`, the right half `right`.
   static com_ptr<D3DTexture> Texture(D3DCOLOR left, D3DCOLOR right) {
-    D3DTexture* t = nullptr;
-    EXPECT_EQ(S_OK, D3DTexture::CreateNew(&t, 32, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(S_OK, t->Texture2D()->LockRect(0, &locked, nullptr, 0));
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 32; ++x)
-        reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = x < 16 ? left : right;
-    t->Texture2D()->UnlockRect(0);
-    return com_ptr<D3DTexture>::attach(t);
+    return com_ptr<D3DTexture>::attach(d3d_test::TwoColourTexture(32, 16, left, right));
   }
 
   // A sprite whose texture i is `textures[i]` with its default blend mode.
