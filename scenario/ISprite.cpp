@@ -300,10 +300,9 @@ void ISprite::StepAll(double dt) {
   g_goneDuringPass = &gone;
   for (ISprite* s : pass) {
     if (!gone.empty() && std::find(gone.begin(), gone.end(), s) != gone.end()) continue;
-    if (s->owned) continue;
     if (dt == 0) {
       s->drawn = false;
-    } else {
+    } else if (!s->owned) {
       s->Step(dt);
     }
   }

@@ -184,10 +184,12 @@ TEST(SpritePlayback, TheFramePassStepsFreeSpritesAndSurvivesSpritesEndingEachOth
   EXPECT_EQ(1, owned->frame);
   EXPECT_TRUE(owned->drawn);
 
-  // dt 0 only clears the drawn marks.
+  // dt 0 only clears the drawn marks, the owned sprites' too.
   a->drawn = owned->drawn = true;
   ISprite::StepAll(0);
   EXPECT_FALSE(a->drawn);
+  EXPECT_FALSE(owned->drawn);
+  EXPECT_EQ(2, a->frame);
   EXPECT_EQ(1, owned->frame);
 }
 

@@ -80,6 +80,27 @@ TEST_F(SpriteBounds, RectanglesAreCutToWholePixelsAndMirrorsKeepTheColumns) {
   EXPECT_EQ(static_cast<LONG>(0x80000001), r.bottom);
 }
 
+TEST_F(SpriteBounds, TheFramePassDrawsFreeAutomaticSpritesNotYetDrawn) {
+  std::vector<std::unique_ptr<ISprite>> s;
+  for (int i = 0; i < 4; ++i) {
+    s.push_back(Showing({{"t.png", 0}}, {Cell(0, 1, 16, 16, 0, 0)}, ISprite::kPlaying | ISprite::kAutoDraw));
+    ASSERT_TRUE(s.back());
+  }
+  s[1]->flags &= ~ISprite::kAutoDraw;
+  s[2]->owned = 1;
+  s[3]->drawn = true;  // its owner drew it this frame
+  ISprite::DrawAll();
+  const bool drawn[4] = {true, false, false, false};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    RECT r;
+    s[static_cast<std::size_t>(i)]->GetBounds(&r);
+    EXPECT_EQ(drawn[i] ? 16 : -1, r.right);  // an undrawn sprite keeps its first bounds
+  }
+  EXPECT_TRUE(s[0]->drawn);
+  EXPECT_FALSE(s[1]->drawn);
+}
+
 TEST_F(SpriteBounds, BlendClassesTakeTheTexturesModeWhereItRules) {
   struct Case {
     std::int32_t texture;
