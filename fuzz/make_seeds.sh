@@ -113,3 +113,40 @@ open(out + '/tone_mp3.bin', 'wb').write(b'\x01' + mp3)
 tag = b'ID3\x03\x00\x00\x00\x00\x00\x0a' + b'\x00' * 10
 open(out + '/id3_mp3.bin', 'wb').write(b'\x04' + tag + mp3[:1500])
 PY
+
+# Sprite-animation files: plane and spatial, counted groups, part records, and
+# animation texts with ranges, letters, cues, moves and a dropped text.
+mkdir -p "$here/corpus/sprite_file"
+python3 - "$here/corpus/sprite_file" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def sprite(magic, groups, cells, parts, animations):
+    v = magic[3]
+    head = magic.encode() + struct.pack('<4h', 1, len(cells), len(groups), len(animations))
+    tex = b'cells.png'.ljust(252, b'\0') + struct.pack('<i', 2)
+    grp = b''
+    for g in groups:
+        if v == '3': grp += struct.pack('<2i', *(g + [0x7FFF7FFF] * 2)[:2])
+        elif v in '45': grp += struct.pack('<i', len(g)) + struct.pack('<%di' % len(g), *g)
+    cel = b''.join(struct.pack('<2H6h', *c) for c in cells)
+    prt = struct.pack('<i', len(parts)) + b''.join(struct.pack('<hH6f', *p) for p in parts) if parts else b''
+    table = 36 if v == '5' else 12
+    offs = [24, table, table + len(tex), table + len(tex) + len(grp)]
+    offs.append(offs[3] + len(cel) if prt else 0)
+    offs.append(offs[3] + len(cel) + len(prt))
+    text_at = offs[5] + 36 * len(animations)
+    ent, txt = b'', b''
+    for name, t in animations:
+        ent += name.encode().ljust(32, b'\0') + struct.pack('<2H', text_at + len(txt), len(t))
+        txt += t.encode()
+    body = tex + grp + cel + prt + ent + txt
+    return head + (struct.pack('<6I', *offs) if v == '5' else b'') + body
+cells = [(0, n, 16 * (n - 1), 0, 16, 16, -8, -16) for n in range(1, 5)]
+anims = [('walk', 's50p1-4m8,0'), ('Wave', 'p1,3a(se01)5 p-2m1,2,3'), ('loop', 'P1-2\r\nS30p3--1b'),
+         ('drop', 'p1-3n')]
+with open(out + '/plane4.spr', 'wb') as f: f.write(sprite('SPA4', [[1, 2]], cells, [], anims))
+with open(out + '/plane5.spr', 'wb') as f:
+    f.write(sprite('SPA5', [[3]], cells, [(2, 0, 0.5, 0.25, 0.125, 2, 1, 1)], anims))
+with open(out + '/spatial0.spr', 'wb') as f: f.write(sprite('SPX0', [], cells, [], anims))
+with open(out + '/spatial3.spr', 'wb') as f: f.write(sprite('SPX3', [[5, 0x7FFF7FFF]], cells, [], anims))
+PY

@@ -15,18 +15,7 @@ class DrawTest : public d3d_test::GlDeviceTest {
   D3DCOLOR Pixel(UINT x, UINT y) { return BackBufferPixel(x, y); }
 
   // 64 x 32: red left half, green right half.
-  D3DTexture* TwoColourTexture() {
-    D3DTexture* t = nullptr;
-    EXPECT_EQ(S_OK, D3DTexture::CreateNew(&t, 64, 32, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(S_OK, t->Texture2D()->LockRect(0, &locked, nullptr, 0));
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 64; ++x)
-        reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
-            x < 32 ? 0xffff0000 : 0xff00ff00;
-    t->Texture2D()->UnlockRect(0);
-    return t;
-  }
+  D3DTexture* TwoColourTexture() { return d3d_test::TwoColourTexture(64, 32, 0xffff0000, 0xff00ff00); }
 };
 
 TEST_F(DrawTest, SourceRectanglesPickTheirPartOfThePicture) {

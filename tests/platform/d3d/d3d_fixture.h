@@ -138,6 +138,21 @@ inline D3DCOLOR ReadSurfacePixel(IDirect3DDevice9* device, IDirect3DSurface9* ta
   return value;
 }
 
+// A width x height texture whose left half is `left` and right half `right`,
+// with a reference for the caller.
+inline D3DTexture* TwoColourTexture(UINT width, UINT height, D3DCOLOR left, D3DCOLOR right) {
+  D3DTexture* t = nullptr;
+  EXPECT_EQ(S_OK, D3DTexture::CreateNew(&t, width, height, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+  if (!t) return nullptr;
+  D3DLOCKED_RECT locked{};
+  EXPECT_EQ(S_OK, t->Texture2D()->LockRect(0, &locked, nullptr, 0));
+  for (UINT y = 0; y < height; ++y)
+    for (UINT x = 0; x < width; ++x)
+      reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = x < width / 2 ? left : right;
+  t->Texture2D()->UnlockRect(0);
+  return t;
+}
+
 // After the device record is gone no texture, surface, plane or effect
 // record may be left: one would outlive the device it was made on.
 inline void ExpectNoRecordsLeft() {

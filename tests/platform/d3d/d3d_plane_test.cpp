@@ -295,14 +295,7 @@ class PlaneImageTest : public d3d_test::GlDeviceTest {
   D3DCOLOR Pixel(UINT x, UINT y) { return BackBufferPixel(x, y); }
   // A 32 x 16 texture: left half `left`, right half `right`.
   D3DPlane* TexturedPlane(D3DCOLOR left, D3DCOLOR right) {
-    D3DTexture* t = nullptr;
-    EXPECT_EQ(S_OK, D3DTexture::CreateNew(&t, 32, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(S_OK, t->Texture2D()->LockRect(0, &locked, nullptr, 0));
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 32; ++x)
-        reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = x < 16 ? left : right;
-    t->Texture2D()->UnlockRect(0);
+    D3DTexture* t = d3d_test::TwoColourTexture(32, 16, left, right);
     D3DPlane* p = nullptr;
     EXPECT_EQ(S_OK, D3DPlane::CreateFromTexture(t, &p, nullptr));
     t->Release();
