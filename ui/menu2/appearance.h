@@ -10,7 +10,7 @@
 #include "core/process.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_math.h"
-#include "ui/menu2/widget.h"
+#include "ui/menu2/grid_widget.h"
 
 struct D3DTexture;
 

@@ -1,4 +1,4 @@
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "platform/files/local_memory.h"
 #include "platform/input/di_application.h"
 #include "ui/balloon.h"
-#include "ui/list_menu_state.h"
+#include "ui/list_menu/list_menu_state.h"
 #include "ui/text_measure.h"
 #include "ui/ui_hooks.h"
 #include "platform/d3d/font_descriptions.h"
@@ -70,21 +70,6 @@ int WheelStep() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_w
 int WheelBase() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_halfWheelStepLess1) : 0; }
 
 }  // namespace ui::list_menu_detail
-
-bool ParseMainFrameMetrics(const void* bytes, std::size_t size, MainFrameMetrics* out) {
-  MainFrameMetrics m{};
-  const bool ok = bytes && size == sizeof m.values;
-  if (ok) {
-    const auto* b = static_cast<const unsigned char*>(bytes);
-    for (int i = 0; i < 16; ++i)
-      m.values[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[i * 4]) |
-                                              static_cast<std::uint32_t>(b[i * 4 + 1]) << 8 |
-                                              static_cast<std::uint32_t>(b[i * 4 + 2]) << 16 |
-                                              static_cast<std::uint32_t>(b[i * 4 + 3]) << 24);
-  }
-  if (out) *out = m;
-  return ok;
-}
 
 const MainFrameMetrics& ListMenuFrameMetrics() { return Metrics(); }
 

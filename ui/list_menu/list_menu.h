@@ -12,19 +12,12 @@
 #include "core/process.h"
 #include "host/base/win_types.h"
 #include "host/text/font_raster.h"
+#include "ui/main_frame_metrics.h"
 
 struct D3DTexture;
 struct D3DFont;
 class CMenu;
 
-// The frame set's sixteen metrics ("mainFrame.dat": exactly 64 bytes of
-// little-endian int32; 0 means the default).
-struct MainFrameMetrics {
-  std::int32_t values[16];
-};
-// Only a buffer of exactly 64 bytes fills the metrics; anything else leaves
-// them all 0 and answers false.
-bool ParseMainFrameMetrics(const void* bytes, std::size_t size, MainFrameMetrics* out);
 // The list menus' copy, loaded when the first menu is made.
 const MainFrameMetrics& ListMenuFrameMetrics();
 void LoadListMenuFrameMetrics();
