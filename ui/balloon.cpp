@@ -9,6 +9,7 @@
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/data_path.h"
+#include "ui/graphic/overlay_state_set.h"
 #include "ui/graphic/state_restorers.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_measure.h"
@@ -307,13 +308,8 @@ int CBalloon::Draw() {
 void CBalloon::DrawAll() {
   using namespace ostrel::graphic;
   if (Balloons().empty()) return;
-  render_state_restorer_t z_enable(D3DRS_ZENABLE, FALSE);
-  render_state_restorer_t z_write(D3DRS_ZWRITEENABLE, TRUE);
-  render_state_restorer_t z_func(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  render_state_restorer_t alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
-  render_state_restorer_t alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-  render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 1);
-  filter_restorer_t filter(D3DTEXF_POINT);
+  const overlay_state_scope_t overlay_states(
+      overlay_state_set_t{FALSE, TRUE, D3DCMP_LESSEQUAL, TRUE, D3DCMP_GREATEREQUAL, 1, D3DTEXF_POINT});
   // A balloon's callback may create or destroy balloons: walk a copy and
   // skip those that left the list.
   const std::list<CBalloon*> snapshot = Balloons();

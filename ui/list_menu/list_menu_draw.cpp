@@ -10,6 +10,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
+#include "ui/graphic/overlay_state_set.h"
 #include "ui/graphic/state_restorers.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/list_menu/list_menu_state.h"
@@ -248,13 +249,8 @@ void CMenu::DrawAll() {
   IDirect3DDevice9* device = restorer_device();
   if (device) device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   draw_depth_restorer_t depth;
-  render_state_restorer_t z_enable(D3DRS_ZENABLE, TRUE);
-  render_state_restorer_t z_write(D3DRS_ZWRITEENABLE, TRUE);
-  render_state_restorer_t z_func(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  render_state_restorer_t alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
-  render_state_restorer_t alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-  render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 0x60);
-  filter_restorer_t filter(MenuFilter(1.0));
+  const overlay_state_scope_t overlay_states(overlay_state_set_t{TRUE, TRUE, D3DCMP_LESSEQUAL, TRUE, D3DCMP_GREATEREQUAL,
+                                                          0x60, MenuFilter(1.0)});
   g_2DDepth = 0.01f;
   const auto drawActive = [&st] {
     CMenu* active = st.active;

@@ -8,6 +8,7 @@
 #include "core/input_info.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
+#include "ui/graphic/overlay_state_set.h"
 #include "ui/graphic/state_restorers.h"
 #include "ui/menu2/render_scopes.h"
 #include "ui/screen_metrics.h"
@@ -398,13 +399,8 @@ void CWidgets::EndFrame() {
 void CWidgets::DrawBalloon() {
   if (!shown) return;
   using namespace ostrel::graphic;
-  render_state_restorer_t z_enable(D3DRS_ZENABLE, FALSE);
-  render_state_restorer_t z_write(D3DRS_ZWRITEENABLE, FALSE);
-  render_state_restorer_t z_func(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  render_state_restorer_t alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
-  render_state_restorer_t alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 0);
-  filter_restorer_t filter(D3DTEXF_POINT);
+  const overlay_state_scope_t overlay_states(
+      overlay_state_set_t{FALSE, FALSE, D3DCMP_LESSEQUAL, TRUE, D3DCMP_GREATER, 0, D3DTEXF_POINT});
   draw_depth_restorer_t depth;
   g_2DDepth = 0.0f;
   shown->Draw();
