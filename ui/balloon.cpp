@@ -39,9 +39,6 @@ char* DuplicateText(const char* text) {
 
 CBalloon::CBalloon() {
   // The record starts zero-filled; only the colour is not 0.
-  frame = nullptr;
-  icon = nullptr;
-  font = nullptr;
   textTime = 0.0;
   ready = noTail = slashIsText = 0;
   flags = 0;
@@ -62,7 +59,7 @@ int CBalloon::CellWidth() const { return frame ? static_cast<int>(frame->imageWi
 int CBalloon::CellHeight() const { return frame ? static_cast<int>(frame->imageHeight) / 4 : 0; }
 
 bool CBalloon::LoadFrame() {
-  return SUCCEEDED(D3DTexture::Get(DataPathA(g_PathTableA, 18, "balloon"), &frame, 1, 0, D3DFMT_UNKNOWN,
+  return SUCCEEDED(D3DTexture::Get(DataPathA(g_PathTableA, 18, "balloon"), frame.put(), 1, 0, D3DFMT_UNKNOWN,
                                    D3DPOOL_MANAGED)) &&
          frame;
 }
@@ -109,9 +106,7 @@ int CBalloon::CreateText(int x, int y, const char* source) {
   D3DFont::DescInit(&desc);
   desc.logFont.lfHeight = ui::ScreenMetrics().default_text_height;
   desc.logFont.lfWeight = 700;
-  if (font) font->Release();
-  font = nullptr;
-  D3DFont::GetShared(desc, &font, 0);
+  D3DFont::GetShared(desc, font.put(), 0);
 
   const char* s = source ? source : "";
   const std::size_t length = std::strlen(s);
@@ -325,11 +320,9 @@ void CBalloon::ResetAll() {
 }
 
 void CBalloon::Destroy() {
-  if (frame) frame->Release();
-  if (icon) icon->Release();
-  if (font) font->Release();
-  frame = icon = nullptr;
-  font = nullptr;
+  frame.reset();
+  icon.reset();
+  font.reset();
   std::free(title);
   std::free(text);
   title = text = nullptr;

@@ -33,8 +33,10 @@ MainFrameMetrics& Metrics() {
   static MainFrameMetrics metrics{};
   return metrics;
 }
-D3DTexture*& FramePicture(int i) {
-  static D3DTexture* pictures[5] = {};
+// Never destroyed: the window's WM_DESTROY gives the pictures back while the
+// textures still exist, and nothing may release them after that.
+com_ptr<D3DTexture>& FramePicture(int i) {
+  static auto* const pictures = new com_ptr<D3DTexture>[5];
   return pictures[i];
 }
 
@@ -107,15 +109,9 @@ CMenu::~CMenu() {
     Menus().remove(this);
     Notify(20, 0);
   }
-  for (D3DTexture*& p : pictures) {
-    if (p) p->Release();
-    p = nullptr;
-  }
-  for (D3DFont* f : itemFonts)
-    if (f) f->Release();
+  for (com_ptr<D3DTexture>& p : pictures) p.reset();
   itemFonts.clear();
-  if (font) font->Release();
-  font = nullptr;
+  font.reset();
   for (CMenuItem* item : items) {
     std::free(const_cast<char*>(item->text));
     std::free(const_cast<char*>(item->tip));
@@ -148,11 +144,7 @@ CMenu* CMenu::Create(CMenu* menu, int y, int, int, int rowHeight, CMenuCallback 
     return nullptr;
   }
   if (FramePicture(0))
-    for (int i = 0; i < 5; ++i) {
-      if (menu->pictures[i]) menu->pictures[i]->Release();
-      menu->pictures[i] = FramePicture(i);
-      if (menu->pictures[i]) menu->pictures[i]->AddRef();
-    }
+    for (int i = 0; i < 5; ++i) menu->pictures[i] = FramePicture(i);
   menu->SetFont(DefaultFont());
   menu->Layout();
   return menu;
@@ -160,9 +152,7 @@ CMenu* CMenu::Create(CMenu* menu, int y, int, int, int rowHeight, CMenuCallback 
 
 void CMenu::SetFont(const LOGFONTA& desc) {
   fontDesc = desc;
-  if (font) font->Release();
-  font = nullptr;
-  D3DFont::GetSharedFromLogFont(fontDesc, &font, 0, 0);
+  D3DFont::GetSharedFromLogFont(fontDesc, font.put(), 0, 0);
 }
 
 int CMenu::AddItem(const CMenuItem& source) {
@@ -171,7 +161,7 @@ int CMenu::AddItem(const CMenuItem& source) {
   item->tip = CopyMenuText(source.tip);
   items.push_back(item);
   itemFonts.push_back(nullptr);
-  if (!font) D3DFont::GetSharedFromLogFont(fontDesc, &font, 0, 0);
+  if (!font) D3DFont::GetSharedFromLogFont(fontDesc, font.put(), 0, 0);
   if (!font) {
     autoHeight += rowHeight;
     Layout();
@@ -322,20 +312,16 @@ int CMenu::SetFrameImages(const char* path) {
   std::size_t dot = p.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = p.size();
   for (int i = 0; i < 5; ++i) {
-    if (FramePicture(i)) FramePicture(i)->Release();
-    FramePicture(i) = nullptr;
+    FramePicture(i).reset();
     const std::string name = p.substr(0, dot) + std::to_string(i) + p.substr(dot);
     if (FileExists(name.c_str(), nullptr, nullptr))
-      D3DTexture::Get(name.c_str(), &FramePicture(i), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
+      D3DTexture::Get(name.c_str(), FramePicture(i).put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
   }
   return 1;
 }
 
 void CMenu::ReleaseFrameImages() {
-  for (int i = 0; i < 5; ++i) {
-    if (FramePicture(i)) FramePicture(i)->Release();
-    FramePicture(i) = nullptr;
-  }
+  for (int i = 0; i < 5; ++i) FramePicture(i).reset();
 }
 
 bool CMenu::NoneBlocking() {

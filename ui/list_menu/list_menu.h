@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "core/process.h"
 #include "host/base/win_types.h"
 #include "host/text/font_raster.h"
@@ -98,12 +99,12 @@ class CMenu : public CVirtual, public CNonCopyable {
   static CMenu* Active();
   static const std::list<CMenu*>& List();
 
-  D3DTexture* pictures[5] = {};
+  com_ptr<D3DTexture> pictures[5];
   std::uint32_t frameColour = 0xFFFFFFFF;
   LOGFONTA fontDesc{};
   std::vector<CMenuItem*> items;
-  D3DFont* font = nullptr;
-  std::vector<D3DFont*> itemFonts;
+  com_ptr<D3DFont> font;
+  std::vector<com_ptr<D3DFont>> itemFonts;
   int fitText = 0;
   RECT upArrow{}, downArrow{}, thumb{};
   int current = 0;

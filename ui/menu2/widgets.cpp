@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/smart_ptr.h"
 #include "core/input_info.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
@@ -332,13 +333,12 @@ bool CWidgets::StencilUsable() {
   if (stencil_known == 0) {
     stencil_known = -1;
     IDirect3DDevice9* d = ostrel::graphic::restorer_device();
-    IDirect3DSurface9* surface = nullptr;
+    com_ptr<IDirect3DSurface9> surface;
     D3DSURFACE_DESC desc{};
-    if (d && SUCCEEDED(d->GetDepthStencilSurface(&surface)) && surface && SUCCEEDED(surface->GetDesc(&desc))) {
+    if (d && SUCCEEDED(d->GetDepthStencilSurface(surface.put())) && surface && SUCCEEDED(surface->GetDesc(&desc))) {
       stencil_max = StencilMaxOf(desc.Format);
       if (stencil_max > 0) stencil_known = 1;
     }
-    if (surface) surface->Release();
   }
   return stencil_known == 1;
 }
