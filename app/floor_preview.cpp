@@ -14,7 +14,7 @@
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/lightning.h"
 #include "platform/d3d/d3d_application.h"
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 #include "ui/widget/menu.h"
 
 namespace {

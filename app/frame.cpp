@@ -26,7 +26,7 @@
 #include "scenario/sprites.h"
 #include "system/system_screens.h"
 #include "ui/balloon.h"
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 #include "ui/menu2/widgets.h"
 
 double g_LastFrameTime = 0.0;

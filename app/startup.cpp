@@ -72,7 +72,7 @@
 #include "script/api/ScriptAPI.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 #include "ui/screen_metrics.h"
 #include "ui/ui_hooks.h"
 

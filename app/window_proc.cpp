@@ -33,7 +33,7 @@
 #include "scenario/scenario_engine.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 
 bool g_Closing = false;
 char g_TypedChars[80] = {};

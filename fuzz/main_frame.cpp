@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_roots.h"
 #include "host/fs/fs.h"
 #include "platform/files/data_path.h"
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 #include "ui/ui_hooks.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/data_path.h"
+#include "ui/graphic/overlay_state_set.h"
 #include "ui/graphic/state_restorers.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_measure.h"
@@ -38,9 +39,6 @@ char* DuplicateText(const char* text) {
 
 CBalloon::CBalloon() {
   // The record starts zero-filled; only the colour is not 0.
-  frame = nullptr;
-  icon = nullptr;
-  font = nullptr;
   textTime = 0.0;
   ready = noTail = slashIsText = 0;
   flags = 0;
@@ -61,7 +59,7 @@ int CBalloon::CellWidth() const { return frame ? static_cast<int>(frame->imageWi
 int CBalloon::CellHeight() const { return frame ? static_cast<int>(frame->imageHeight) / 4 : 0; }
 
 bool CBalloon::LoadFrame() {
-  return SUCCEEDED(D3DTexture::Get(DataPathA(g_PathTableA, 18, "balloon"), &frame, 1, 0, D3DFMT_UNKNOWN,
+  return SUCCEEDED(D3DTexture::Get(DataPathA(g_PathTableA, 18, "balloon"), frame.put(), 1, 0, D3DFMT_UNKNOWN,
                                    D3DPOOL_MANAGED)) &&
          frame;
 }
@@ -108,9 +106,7 @@ int CBalloon::CreateText(int x, int y, const char* source) {
   D3DFont::DescInit(&desc);
   desc.logFont.lfHeight = ui::ScreenMetrics().default_text_height;
   desc.logFont.lfWeight = 700;
-  if (font) font->Release();
-  font = nullptr;
-  D3DFont::GetShared(desc, &font, 0);
+  D3DFont::GetShared(desc, font.put(), 0);
 
   const char* s = source ? source : "";
   const std::size_t length = std::strlen(s);
@@ -307,13 +303,8 @@ int CBalloon::Draw() {
 void CBalloon::DrawAll() {
   using namespace ostrel::graphic;
   if (Balloons().empty()) return;
-  render_state_restorer_t z_enable(D3DRS_ZENABLE, FALSE);
-  render_state_restorer_t z_write(D3DRS_ZWRITEENABLE, TRUE);
-  render_state_restorer_t z_func(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  render_state_restorer_t alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
-  render_state_restorer_t alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-  render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 1);
-  filter_restorer_t filter(D3DTEXF_POINT);
+  const overlay_state_scope_t overlay_states(
+      overlay_state_set_t{FALSE, TRUE, D3DCMP_LESSEQUAL, TRUE, D3DCMP_GREATEREQUAL, 1, D3DTEXF_POINT});
   // A balloon's callback may create or destroy balloons: walk a copy and
   // skip those that left the list.
   const std::list<CBalloon*> snapshot = Balloons();
@@ -329,11 +320,9 @@ void CBalloon::ResetAll() {
 }
 
 void CBalloon::Destroy() {
-  if (frame) frame->Release();
-  if (icon) icon->Release();
-  if (font) font->Release();
-  frame = icon = nullptr;
-  font = nullptr;
+  frame.reset();
+  icon.reset();
+  font.reset();
   std::free(title);
   std::free(text);
   title = text = nullptr;

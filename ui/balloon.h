@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 
+#include "base/smart_ptr.h"
 #include "host/base/win_types.h"
 
 struct D3DTexture;
@@ -27,9 +28,9 @@ struct CBalloon {
   static constexpr std::uint32_t kTailDown = 0x2000000;
   static constexpr std::uint32_t kCentred = 0x4000000;
 
-  D3DTexture* frame;
-  D3DTexture* icon;
-  D3DFont* font;
+  com_ptr<D3DTexture> frame;
+  com_ptr<D3DTexture> icon;
+  com_ptr<D3DFont> font;
   double textTime;
   int ready;
   int noTail;

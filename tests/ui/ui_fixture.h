@@ -2,12 +2,22 @@
 // leaves the device as it found it.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "host/gpu/device.h"
 #include "host/gpu/device_state.h"
 
 namespace ui_test {
+
+// The bytes of a frame set file whose first and last metrics are given.
+inline std::string FrameMetricsBytes(std::int32_t first, std::int32_t last) {
+  std::string bytes(64, '\0');
+  std::memcpy(&bytes[0], &first, 4);
+  std::memcpy(&bytes[60], &last, 4);
+  return bytes;
+}
 
 struct FullState {
   host::gpu::device_state_t s;

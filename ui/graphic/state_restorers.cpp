@@ -52,24 +52,22 @@ fvf_restorer_t::~fvf_restorer_t() {
 }
 
 texture_restorer_t::texture_restorer_t() {
-  if (IDirect3DDevice9* d = restorer_device()) armed_ = SUCCEEDED(d->GetTexture(0, &saved_));
+  if (IDirect3DDevice9* d = restorer_device()) armed_ = SUCCEEDED(d->GetTexture(0, saved_.put()));
 }
 
 texture_restorer_t::~texture_restorer_t() {
   if (IDirect3DDevice9* d = restorer_device(); d && armed_) d->SetTexture(0, saved_);
-  if (saved_) saved_->Release();
 }
 
 index_buffer_restorer_t::index_buffer_restorer_t(IDirect3DIndexBuffer9* indices) {
   IDirect3DDevice9* d = restorer_device();
   if (!d) return;
-  armed_ = SUCCEEDED(d->GetIndices(&saved_));
+  armed_ = SUCCEEDED(d->GetIndices(saved_.put()));
   d->SetIndices(indices);
 }
 
 index_buffer_restorer_t::~index_buffer_restorer_t() {
   if (IDirect3DDevice9* d = restorer_device(); d && armed_) d->SetIndices(saved_);
-  if (saved_) saved_->Release();
 }
 
 blend_restorer_t::blend_restorer_t() { armed_ = raw_blend_ex_t::capture(saved_); }
@@ -99,11 +97,11 @@ texture_reduce_restorer_t::~texture_reduce_restorer_t() { g_TextureDivisor = sav
 draw_state_scope_t::draw_state_scope_t(bool linear) : filter_(linear ? D3DTEXF_LINEAR : D3DTEXF_POINT) {
   IDirect3DDevice9* d = restorer_device();
   if (!d) return;
-  stream_armed_ = SUCCEEDED(d->GetStreamSource(0, &stream_, &stream_offset_, &stream_stride_));
+  stream_armed_ = SUCCEEDED(d->GetStreamSource(0, stream_.put(), &stream_offset_, &stream_stride_));
   d->SetStreamSource(0, nullptr, 0, 0);
-  indices_armed_ = SUCCEEDED(d->GetIndices(&indices_));
+  indices_armed_ = SUCCEEDED(d->GetIndices(indices_.put()));
   d->SetIndices(nullptr);
-  texture_armed_ = SUCCEEDED(d->GetTexture(0, &texture_));
+  texture_armed_ = SUCCEEDED(d->GetTexture(0, texture_.put()));
   fvf_armed_ = SUCCEEDED(d->GetFVF(&fvf_));
 }
 
@@ -114,9 +112,7 @@ draw_state_scope_t::~draw_state_scope_t() {
     if (indices_armed_) d->SetIndices(indices_);
     if (stream_armed_) d->SetStreamSource(0, stream_, stream_offset_, stream_stride_);
   }
-  if (texture_) texture_->Release();
-  if (indices_) indices_->Release();
-  if (stream_) stream_->Release();
+  // The saved references go back with the members: texture, indices, stream.
 }
 
 clip_scope_t::clip_scope_t(const RECT* rect) : rect_(rect) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/smart_ptr.h"
 #include "core/graphic.h"
 #include "core/noncopyable.h"
 #include "host/gpu/d3d9.h"
@@ -74,7 +75,7 @@ class texture_restorer_t : ostrel::noncopyable {
   ~texture_restorer_t();
 
  private:
-  IDirect3DBaseTexture9* saved_ = nullptr;
+  com_ptr<IDirect3DBaseTexture9> saved_;
   bool armed_ = false;
 };
 
@@ -85,7 +86,7 @@ class index_buffer_restorer_t : ostrel::noncopyable {
   ~index_buffer_restorer_t();
 
  private:
-  IDirect3DIndexBuffer9* saved_ = nullptr;
+  com_ptr<IDirect3DIndexBuffer9> saved_;
   bool armed_ = false;
 };
 
@@ -177,12 +178,12 @@ class draw_state_scope_t : ostrel::noncopyable {
   sampler_state_restorer_t address_u_{0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP};
   sampler_state_restorer_t address_v_{0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP};
   filter_restorer_t filter_;
-  IDirect3DVertexBuffer9* stream_ = nullptr;
+  com_ptr<IDirect3DVertexBuffer9> stream_;
   UINT stream_offset_ = 0, stream_stride_ = 0;
   bool stream_armed_ = false;
-  IDirect3DIndexBuffer9* indices_ = nullptr;
+  com_ptr<IDirect3DIndexBuffer9> indices_;
   bool indices_armed_ = false;
-  IDirect3DBaseTexture9* texture_ = nullptr;
+  com_ptr<IDirect3DBaseTexture9> texture_;
   bool texture_armed_ = false;
   DWORD fvf_ = 0;
   bool fvf_armed_ = false;

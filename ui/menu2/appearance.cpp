@@ -88,14 +88,11 @@ std::shared_ptr<D3DTexture> GetFrameSetPicture(int index) {
   if (auto held = slot.picture.lock()) return held;
   std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
   ostrel::graphic::texture_reduce_restorer_t full_size;
-  D3DTexture* t = nullptr;
+  com_ptr<D3DTexture> t;
   const std::string path = DataPathA(g_PathTableA, 18, slot.name.c_str());
-  if (FAILED(D3DTexture::Get(path.c_str(), &t, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)) || !t) return nullptr;
-  if (!t->Texture2D()) {
-    t->Release();
-    return nullptr;
-  }
-  std::shared_ptr<D3DTexture> picture(t, smart_ptr::releaser_t());
+  if (FAILED(D3DTexture::Get(path.c_str(), t.put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)) || !t) return nullptr;
+  if (!t->Texture2D()) return nullptr;
+  std::shared_ptr<D3DTexture> picture(t.detach(), smart_ptr::releaser_t());
   slot.picture = picture;
   return picture;
 }
@@ -312,13 +309,10 @@ CImageAppearance::CImageAppearance() {
   for (appearance_vertex_t& v : out) v = appearance_vertex_t{0, 0, 0, 1.0f, 0xFFFFFFFFu, 0, 0};
 }
 
-CImageAppearance::~CImageAppearance() {
-  if (texture) texture->Release();
-}
+CImageAppearance::~CImageAppearance() = default;
 
 bool CImageAppearance::SetPicture(const std::shared_ptr<D3DTexture>& p, const float* rect) {
-  if (texture) texture->Release();
-  texture = p ? p->Texture2D() : nullptr;
+  texture = com_ptr<IDirect3DTexture9>::share(p ? p->Texture2D() : nullptr);
   picture = p;
   if (!texture) {
     whole = true;
@@ -326,7 +320,6 @@ bool CImageAppearance::SetPicture(const std::shared_ptr<D3DTexture>& p, const fl
     scale_u = scale_v = 1.0f;
     return false;
   }
-  texture->AddRef();
   const float dw = DisplayWidth(p.get()), dh = DisplayHeight(p.get());
   TextureCoordinateScales(*p, &scale_u, &scale_v);
   dirty = true;

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/smart_ptr.h"
 #include "core/process.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/x/d3dx_math.h"
-#include "ui/menu2/widget.h"
+#include "ui/menu2/grid_widget.h"
 
 struct D3DTexture;
 
@@ -147,7 +148,7 @@ class CImageAppearance : public CAppearance {
   void Draw(STransform& transform) override;
 
   std::shared_ptr<D3DTexture> picture;
-  IDirect3DTexture9* texture = nullptr;
+  com_ptr<IDirect3DTexture9> texture;
   bool whole = true;
   float source[4] = {0, 0, 0, 0};
   float scale_u = 1.0f, scale_v = 1.0f;

@@ -53,8 +53,7 @@ std::weak_ptr<bokeh_t::shared_t>& SharedBokeh() {
 
 void OnBokehReset(int, int, void* user) {
   auto* s = static_cast<bokeh_t::shared_t*>(user);
-  if (s->texture) s->texture->Release();
-  s->texture = nullptr;
+  s->texture.reset();
   s->must_recreate = 1;
   s->width = s->height = 0;
 }
@@ -63,10 +62,7 @@ void OnBokehReset(int, int, void* user) {
 
 bokeh_t::shared_t::shared_t() { D3DApplication::AddResetCallback(&OnBokehReset, this); }
 
-bokeh_t::shared_t::~shared_t() {
-  D3DApplication::RemoveResetCallback(&OnBokehReset, this);
-  if (texture) texture->Release();
-}
+bokeh_t::shared_t::~shared_t() { D3DApplication::RemoveResetCallback(&OnBokehReset, this); }
 
 bokeh_t::bokeh_t() {
   shared_ = SharedBokeh().lock();
@@ -82,18 +78,15 @@ void bokeh_t::Draw(const RECT& area, float opacity) {
   using namespace ostrel::graphic;
   IDirect3DDevice9* d = restorer_device();
   if (!d) return;
-  IDirect3DSurface9* back = nullptr;
-  if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return;
+  com_ptr<IDirect3DSurface9> back;
+  if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put())) || !back) return;
   D3DSURFACE_DESC bd{};
   back->GetDesc(&bd);
   const LONG W = static_cast<LONG>(bd.Width), H = static_cast<LONG>(bd.Height);
   RECT r{std::clamp<LONG>(area.left, 0, W), std::clamp<LONG>(area.top, 0, H), std::clamp<LONG>(area.right, 0, W),
          std::clamp<LONG>(area.bottom, 0, H)};
   const LONG w = (r.right - r.left) / 2, h = (r.bottom - r.top) / 2;
-  if (w <= 0 || h <= 0) {
-    back->Release();
-    return;
-  }
+  if (w <= 0 || h <= 0) return;
   D3DCAPS9 caps{};
   d->GetDeviceCaps(&caps);
   const bool scissor = (caps.RasterCaps & D3DPRASTERCAPS_SCISSORTEST) != 0;
@@ -111,28 +104,25 @@ void bokeh_t::Draw(const RECT& area, float opacity) {
     sh.must_recreate = 1;
   }
   if (sh.must_recreate || !sh.texture) {
-    if (sh.texture) sh.texture->Release();
-    sh.texture = nullptr;
+    sh.texture.reset();
     int side = 512;
     while (side < std::max(sh.width, sh.height)) side *= 2;
-    if (FAILED(D3DTexture::CreateNew(&sh.texture, side, side, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
+    if (FAILED(D3DTexture::CreateNew(sh.texture.put(), side, side, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
                                      D3DPOOL_DEFAULT)) ||
-        !sh.texture) {
-      sh.texture = nullptr;
-      back->Release();
+        !sh.texture)
       return;
-    }
     sh.texture->SetName("Bokeh");
     sh.must_recreate = 0;
   }
-  IDirect3DSurface9* level = nullptr;
+  com_ptr<IDirect3DSurface9> level;
   const RECT dest{0, 0, half_w, half_h};
   D3DSURFACE_DESC ld{};
-  const bool copied = sh.texture->Texture2D() && SUCCEEDED(sh.texture->Texture2D()->GetSurfaceLevel(0, &level)) &&
+  const bool copied = sh.texture->Texture2D() && SUCCEEDED(sh.texture->Texture2D()->GetSurfaceLevel(0, level.put())) &&
                       SUCCEEDED(level->GetDesc(&ld)) && ld.Width > 0 && ld.Height > 0 &&
                       SUCCEEDED(d->StretchRect(back, &src, level, &dest, D3DTEXF_LINEAR));
-  if (level) level->Release();
-  back->Release();
+  // The copy is made: the surfaces are not held while the copy is drawn.
+  level.reset();
+  back.reset();
   if (!copied) return;
 
   // The part of the half-size copy that lies under the rectangle.

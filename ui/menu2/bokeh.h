@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/smart_ptr.h"
 #include "core/process.h"
 #include "host/base/win_types.h"
 
@@ -28,7 +29,7 @@ class bokeh_t : public CVirtual, CNonCopyable {
 struct bokeh_t::shared_t : CNonCopyable {
   shared_t();
   ~shared_t();
-  D3DTexture* texture = nullptr;
+  com_ptr<D3DTexture> texture;
   unsigned char must_recreate = 1;
   int width = 0, height = 0;
 };

@@ -2,7 +2,7 @@
 // loaded on first use and kept for the program's life.
 #pragma once
 
-#include "ui/list_menu.h"
+#include "ui/main_frame_metrics.h"
 
 namespace menu2 {
 

@@ -14,7 +14,7 @@
 #include "host/gpu/x/d3dx_math.h"
 #include "ui/menu2/appearance.h"
 #include "ui/menu2/grid_menu_item.h"
-#include "ui/menu2/widget.h"
+#include "ui/menu2/grid_widget.h"
 
 namespace menu2 {
 

@@ -15,9 +15,7 @@ void TextureCoordinateScales(const D3DTexture& picture, float* scale_u, float* s
   *scale_v = std::max(dh > 0 ? static_cast<float>(picture.contentHeight) / th / dh : 1.0f, FLT_MIN);
 }
 
-image_ref_t::~image_ref_t() {
-  if (texture) texture->Release();
-}
+image_ref_t::~image_ref_t() = default;
 
 bool image_ref_t::Bind(const std::shared_ptr<D3DTexture>& picture, const float* source) {
   IDirect3DTexture9* t = picture ? picture->Texture2D() : nullptr;
@@ -27,9 +25,7 @@ bool image_ref_t::Bind(const std::shared_ptr<D3DTexture>& picture, const float* 
     scale_u = scale_v = 1.0f;
     return false;
   }
-  t->AddRef();
-  if (texture) texture->Release();
-  texture = t;
+  texture = com_ptr<IDirect3DTexture9>::share(t);
   holder = picture;
   TextureCoordinateScales(*picture, &scale_u, &scale_v);
   const float dw = static_cast<float>(picture->imageWidth), dh = static_cast<float>(picture->imageHeight);
@@ -50,8 +46,7 @@ void image_ref_t::Rebind(const std::shared_ptr<D3DTexture>& picture) {
   float keep[4];
   std::copy(rect, rect + 4, keep);
   if (Bind(picture, whole ? nullptr : keep)) return;
-  if (texture) texture->Release();
-  texture = nullptr;
+  texture.reset();
   holder.reset();
 }
 

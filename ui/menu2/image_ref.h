@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 
 struct D3DTexture;
@@ -31,7 +32,7 @@ struct image_ref_t {
 
   bool set = false;
   std::shared_ptr<D3DTexture> holder;
-  IDirect3DTexture9* texture = nullptr;
+  com_ptr<IDirect3DTexture9> texture;
   bool whole = true;
   float rect[4] = {0, 0, 0, 0};
   float scale_u = 1.0f, scale_v = 1.0f;

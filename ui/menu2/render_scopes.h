@@ -4,6 +4,7 @@
 // written back.
 #pragma once
 
+#include "base/smart_ptr.h"
 #include "core/noncopyable.h"
 #include "host/gpu/d3d9.h"
 #include "ui/graphic/state_restorers.h"
@@ -82,14 +83,13 @@ class stream_source_scope_t : ostrel::noncopyable {
  public:
   stream_source_scope_t() {
     if (IDirect3DDevice9* d = ostrel::graphic::restorer_device())
-      armed = SUCCEEDED(d->GetStreamSource(0, &stream, &offset, &stride));
+      armed = SUCCEEDED(d->GetStreamSource(0, stream.put(), &offset, &stride));
   }
   ~stream_source_scope_t() {
     IDirect3DDevice9* d = ostrel::graphic::restorer_device();
     if (d && armed) d->SetStreamSource(0, stream, offset, stride);
-    if (stream) stream->Release();
   }
-  IDirect3DVertexBuffer9* stream = nullptr;
+  com_ptr<IDirect3DVertexBuffer9> stream;
   UINT stride = 0;
   UINT offset = 0;
   bool armed = false;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/smart_ptr.h"
 #include "core/input_info.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
+#include "ui/graphic/overlay_state_set.h"
 #include "ui/graphic/state_restorers.h"
 #include "ui/menu2/render_scopes.h"
 #include "ui/screen_metrics.h"
@@ -331,13 +333,12 @@ bool CWidgets::StencilUsable() {
   if (stencil_known == 0) {
     stencil_known = -1;
     IDirect3DDevice9* d = ostrel::graphic::restorer_device();
-    IDirect3DSurface9* surface = nullptr;
+    com_ptr<IDirect3DSurface9> surface;
     D3DSURFACE_DESC desc{};
-    if (d && SUCCEEDED(d->GetDepthStencilSurface(&surface)) && surface && SUCCEEDED(surface->GetDesc(&desc))) {
+    if (d && SUCCEEDED(d->GetDepthStencilSurface(surface.put())) && surface && SUCCEEDED(surface->GetDesc(&desc))) {
       stencil_max = StencilMaxOf(desc.Format);
       if (stencil_max > 0) stencil_known = 1;
     }
-    if (surface) surface->Release();
   }
   return stencil_known == 1;
 }
@@ -398,13 +399,8 @@ void CWidgets::EndFrame() {
 void CWidgets::DrawBalloon() {
   if (!shown) return;
   using namespace ostrel::graphic;
-  render_state_restorer_t z_enable(D3DRS_ZENABLE, FALSE);
-  render_state_restorer_t z_write(D3DRS_ZWRITEENABLE, FALSE);
-  render_state_restorer_t z_func(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  render_state_restorer_t alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
-  render_state_restorer_t alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 0);
-  filter_restorer_t filter(D3DTEXF_POINT);
+  const overlay_state_scope_t overlay_states(
+      overlay_state_set_t{FALSE, FALSE, D3DCMP_LESSEQUAL, TRUE, D3DCMP_GREATER, 0, D3DTEXF_POINT});
   draw_depth_restorer_t depth;
   g_2DDepth = 0.0f;
   shown->Draw();

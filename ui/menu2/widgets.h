@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ui/balloon.h"
-#include "ui/menu2/widget.h"
+#include "ui/menu2/grid_widget.h"
 
 namespace menu2 {
 

@@ -27,11 +27,7 @@ balloon_box_t<void>::~balloon_box_t() {
 }
 
 balloon_box_t<void>& balloon_box_t<void>::set_backdrop(bool flag) {
-  if (backdrop_flag_ != flag) {
-    backdrop_flag_ = flag;
-    bump(geometry_count);
-    if (!flag) backdrop_.reset();
-  }
+  if (set_counted(geometry_count, std::tie(backdrop_flag_), {flag}) && !flag) backdrop_.reset();
   return *this;
 }
 

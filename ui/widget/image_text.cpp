@@ -89,11 +89,7 @@ image_text_t::number_t& image_text_t::number_record() {
 }
 
 image_text_t& image_text_t::set_field(std::int32_t number_t::*field, std::int32_t value) {
-  number_t& n = number_record();
-  if (n.*field != value) {
-    n.*field = value;
-    bump(content_count);
-  }
+  set_counted(content_count, std::tie(number_record().*field), {value});
   return *this;
 }
 

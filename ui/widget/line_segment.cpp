@@ -8,15 +8,12 @@ namespace ostrel::widget {
 
 aa_line_drawer_t::aa_line_drawer_t() {
   if (g_D3DApplication && g_D3DApplication->device &&
-      SUCCEEDED(D3DXCreateLine(g_D3DApplication->device, &line_)))
+      SUCCEEDED(D3DXCreateLine(g_D3DApplication->device, line_.put())))
     line_->SetAntialias(TRUE);
   D3DApplication::AddResetCallback(&aa_line_drawer_t::on_reset, this);
 }
 
-aa_line_drawer_t::~aa_line_drawer_t() {
-  D3DApplication::RemoveResetCallback(&aa_line_drawer_t::on_reset, this);
-  if (line_) line_->Release();
-}
+aa_line_drawer_t::~aa_line_drawer_t() { D3DApplication::RemoveResetCallback(&aa_line_drawer_t::on_reset, this); }
 
 void aa_line_drawer_t::on_reset(int phase, int, void* user) {
   auto* self = static_cast<aa_line_drawer_t*>(user);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "core/nodes.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "ui/widget/widget_base.h"
@@ -29,7 +30,7 @@ class aa_line_drawer_t {
  private:
   static void on_reset(int phase, int success, void* user);
 
-  ID3DXLine* line_ = nullptr;
+  com_ptr<ID3DXLine> line_;
   std::vector<D3DXVECTOR2> points_;  // of the last draw; keeps its capacity
 };
 

@@ -299,17 +299,12 @@ void menu_t::notify_cursor() {
 }
 
 void menu_t::set_icon_image(const std::string& picture) {
-  if (picture == icon_picture_ && icon_cell_width_ == 20) return;
-  icon_picture_ = picture;
-  icon_cell_width_ = 20;
-  bump(geometry_count);
-  current_font_size_ = 0;  // the font takes the new icons
+  if (set_counted(geometry_count, std::tie(icon_picture_, icon_cell_width_), {picture, 20}))
+    current_font_size_ = 0;  // the font takes the new icons
 }
 
 void menu_t::set_row_height(std::int32_t percent) {
-  if (percent == row_height_percent_) return;
-  row_height_percent_ = percent;
-  bump(geometry_count);
+  set_counted(geometry_count, std::tie(row_height_percent_), {percent});
 }
 
 void menu_t::show() {

@@ -7,7 +7,11 @@
 // widget and returns the concrete widget T, so calls chain.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "host/gpu/d3d9_types.h"
 #include "host/gpu/x/d3dx_math.h"
@@ -35,6 +39,30 @@ enum class directional_t : std::int32_t { top = 0, right = 1, bottom = 2, left =
 // The stored value differs (a NaN always differs).
 inline bool differs(float a, float b) { return !(a == b); }
 inline bool differs(double a, double b) { return !(a == b); }
+template <class V>
+bool differs(const V& a, const V& b) {
+  return !(a == b);
+}
+
+namespace detail {
+template <class... V, std::size_t... I>
+bool any_differs(const std::tuple<V&...>& stored, const std::tuple<V...>& values, std::index_sequence<I...>) {
+  return (differs(std::get<I>(stored), std::get<I>(values)) || ...);
+}
+}  // namespace detail
+
+// The rule of every setter: when any new value differs from the one stored
+// for it, all of them are stored and the counter moves once; true when they
+// were. The stored values are named together (std::tie), the new ones
+// follow in the same order.
+template <class... V>
+bool set_counted(std::int32_t& counter, std::tuple<V&...> stored,
+                 const std::type_identity_t<std::tuple<V...>>& values) {
+  if (!detail::any_differs(stored, values, std::index_sequence_for<V...>{})) return false;
+  stored = values;
+  base_t::bump(counter);
+  return true;
+}
 
 struct rect_t {
   float left, top, right, bottom;
@@ -66,10 +94,7 @@ template <class T>
 class writable_position_t : public readable_position_t, public virtual base_t {
  public:
   T& set_position(float x, float y) {
-    if (differs(position_.x, x) || differs(position_.y, y)) {
-      position_ = D3DXVECTOR2(x, y);
-      bump(geometry_count);
-    }
+    set_counted(geometry_count, std::tie(position_.x, position_.y), {x, y});
     return static_cast<T&>(*this);
   }
 
@@ -96,10 +121,7 @@ class writable_scale_t<T, D3DXVECTOR2> : public readable_scale_t<D3DXVECTOR2>, p
  public:
   T& set_scale(float s) { return set_scale(s, s); }
   T& set_scale(float sx, float sy) {
-    if (differs(scale_.x, sx) || differs(scale_.y, sy)) {
-      scale_ = D3DXVECTOR2(sx, sy);
-      bump(geometry_count);
-    }
+    set_counted(geometry_count, std::tie(scale_.x, scale_.y), {sx, sy});
     return static_cast<T&>(*this);
   }
 
@@ -111,10 +133,7 @@ template <class T>
 class writable_scale_t<T, float> : public readable_scale_t<float>, public virtual base_t {
  public:
   T& set_scale(float s) {
-    if (differs(scale_, s)) {
-      scale_ = s;
-      bump(geometry_count);
-    }
+    set_counted(geometry_count, std::tie(scale_), {s});
     return static_cast<T&>(*this);
   }
 
@@ -135,11 +154,8 @@ template <class T>
 class writable_rect_t : public readable_rect_t, public virtual base_t {
  public:
   T& set_rect(float left, float top, float right, float bottom) {
-    if (differs(rect_.left, left) || differs(rect_.top, top) || differs(rect_.right, right) ||
-        differs(rect_.bottom, bottom)) {
-      rect_ = rect_t{left, top, right, bottom};
-      bump(geometry_count);
-    }
+    set_counted(geometry_count, std::tie(rect_.left, rect_.top, rect_.right, rect_.bottom),
+                {left, top, right, bottom});
     return static_cast<T&>(*this);
   }
   T& set_rect(const rect_t& r) { return set_rect(r.left, r.top, r.right, r.bottom); }
@@ -165,18 +181,11 @@ template <class T>
 class writable_align_t : public readable_align_t, public virtual base_t {
  public:
   T& set_align(std::int32_t horizontal, std::int32_t vertical) {
-    if (horizontal_ != horizontal || vertical_ != vertical) {
-      horizontal_ = horizontal;
-      vertical_ = vertical;
-      bump(content_count);
-    }
+    set_counted(content_count, std::tie(horizontal_, vertical_), {horizontal, vertical});
     return static_cast<T&>(*this);
   }
   T& set_halign(std::int32_t horizontal) {
-    if (horizontal_ != horizontal) {
-      horizontal_ = horizontal;
-      bump(content_count);
-    }
+    set_counted(content_count, std::tie(horizontal_), {horizontal});
     return static_cast<T&>(*this);
   }
 
@@ -198,10 +207,7 @@ template <class T>
 class writable_alpha_t : public readable_alpha_t, public virtual base_t {
  public:
   T& set_alpha(double a) {
-    if (differs(alpha_, a)) {
-      alpha_ = a;
-      bump(color_count);
-    }
+    set_counted(color_count, std::tie(alpha_), {a});
     return static_cast<T&>(*this);
   }
 
@@ -222,17 +228,11 @@ template <class T>
 class writable_color_t : public readable_color_t, public virtual base_t {
  public:
   T& set_color(D3DCOLOR argb) {
-    if (color_ != argb) {
-      color_ = argb;
-      bump(color_count);
-    }
+    set_counted(color_count, std::tie(color_), {argb});
     return static_cast<T&>(*this);
   }
   T& set_alpha(double a) {
-    if (differs(alpha_, a)) {
-      alpha_ = a;
-      bump(color_count);
-    }
+    set_counted(color_count, std::tie(alpha_), {a});
     return static_cast<T&>(*this);
   }
 
@@ -254,10 +254,7 @@ template <class T>
 class writable_round_t : public readable_round_t, public virtual base_t {
  public:
   T& set_round(bool flag) {
-    if (round_ != flag) {
-      round_ = flag;
-      bump(content_count);
-    }
+    set_counted(content_count, std::tie(round_), {flag});
     return static_cast<T&>(*this);
   }
 
@@ -279,10 +276,7 @@ template <class T, class V>
 class writable_value_t : public readable_value_t<V>, public virtual base_t {
  public:
   T& set_value(V v) {
-    if (differs(this->value_, v)) {
-      this->value_ = v;
-      bump(content_count);
-    }
+    set_counted(content_count, std::tie(this->value_), {v});
     return static_cast<T&>(*this);
   }
 
@@ -306,18 +300,11 @@ template <class T, class V>
 class writable_range_t : public readable_range_t<V>, public virtual base_t {
  public:
   T& set_range(V min, V max) {
-    if (differs(this->min_, min) || differs(this->max_, max)) {
-      this->min_ = min;
-      this->max_ = max;
-      bump(content_count);
-    }
+    set_counted(content_count, std::tie(this->min_, this->max_), {min, max});
     return static_cast<T&>(*this);
   }
   T& set_max(V max) {
-    if (differs(this->max_, max)) {
-      this->max_ = max;
-      bump(content_count);
-    }
+    set_counted(content_count, std::tie(this->max_), {max});
     return static_cast<T&>(*this);
   }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/float_cast.h"
+#include "base/smart_ptr.h"
 #include "core/graphic.h"
 #include "ui/graphic/state_restorers.h"
 
@@ -76,14 +77,13 @@ HRESULT draw_fan(const void* vertices, UINT count, UINT stride, DWORD fvf, IDire
   if (!d || count < 3) return E_FAIL;
   DWORD saved_fvf = 0;
   const bool fvf_saved = SUCCEEDED(d->GetFVF(&saved_fvf));
-  IDirect3DBaseTexture9* saved_texture = nullptr;
-  const bool texture_saved = SUCCEEDED(d->GetTexture(0, &saved_texture));
+  com_ptr<IDirect3DBaseTexture9> saved_texture;
+  const bool texture_saved = SUCCEEDED(d->GetTexture(0, saved_texture.put()));
   d->SetTexture(0, texture);
   d->SetFVF(fvf);
   const HRESULT hr = d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, count - 2, vertices, stride);
   if (fvf_saved) d->SetFVF(saved_fvf);
   if (texture_saved) d->SetTexture(0, saved_texture);
-  if (saved_texture) saved_texture->Release();
   return hr;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/d3d/d3d_texture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/graphic/overlay_state_set.h"
 #include "ui/menu2/render_scopes.h"
 
 namespace {
@@ -87,6 +88,23 @@ TEST_F(RestorerTest, FilterRestorerAndScopedFilterSetBothFilters) {
   }
   EXPECT_EQ(static_cast<DWORD>(D3DTEXF_ANISOTROPIC), Sampler(D3DSAMP_MINFILTER));
   EXPECT_EQ(static_cast<DWORD>(D3DTEXF_POINT), Sampler(D3DSAMP_MAGFILTER));
+}
+
+TEST_F(RestorerTest, OverlayStateSetHoldsItsSevenStatesForTheScope) {
+  const overlay_state_set_t set{FALSE, TRUE, D3DCMP_LESSEQUAL, TRUE, D3DCMP_GREATER, 0x60, D3DTEXF_LINEAR};
+  const ui_test::FullState before(device());
+  {
+    const overlay_state_scope_t overlay(set);
+    EXPECT_EQ(static_cast<DWORD>(FALSE), Render(D3DRS_ZENABLE));
+    EXPECT_EQ(static_cast<DWORD>(TRUE), Render(D3DRS_ZWRITEENABLE));
+    EXPECT_EQ(static_cast<DWORD>(D3DCMP_LESSEQUAL), Render(D3DRS_ZFUNC));
+    EXPECT_EQ(static_cast<DWORD>(TRUE), Render(D3DRS_ALPHATESTENABLE));
+    EXPECT_EQ(static_cast<DWORD>(D3DCMP_GREATER), Render(D3DRS_ALPHAFUNC));
+    EXPECT_EQ(0x60u, Render(D3DRS_ALPHAREF));
+    EXPECT_EQ(static_cast<DWORD>(D3DTEXF_LINEAR), Sampler(D3DSAMP_MINFILTER));
+    EXPECT_EQ(static_cast<DWORD>(D3DTEXF_LINEAR), Sampler(D3DSAMP_MAGFILTER));
+  }
+  EXPECT_TRUE(before == ui_test::FullState(device()));
 }
 
 TEST_F(RestorerTest, BuffersAndTexturesComeBackWithTheirReferencesReleased) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
 #include "core/graphic.h"
 #include "ui/widget/image_box.h"
@@ -66,6 +68,21 @@ TEST(WidgetCounters, SettersChainAndNanAlwaysCounts) {
   g.set_rect(nan, 2, 3, 4);
   g.set_rect(nan, 2, 3, 4);
   EXPECT_EQ(g.geometry_count, 3);
+}
+
+TEST(WidgetCounters, OneDifferingValueStoresThemAllAndCountsOnce) {
+  std::int32_t counter = 0;
+  std::string name = "a";
+  std::int32_t width = 20;
+  EXPECT_FALSE(ostrel::widget::set_counted(counter, std::tie(name, width), {"a", 20}));
+  EXPECT_EQ(counter, 0);
+  EXPECT_TRUE(ostrel::widget::set_counted(counter, std::tie(name, width), {"b", 21}));
+  EXPECT_EQ(counter, 1);
+  EXPECT_EQ(name, "b");
+  EXPECT_EQ(width, 21);
+  EXPECT_TRUE(ostrel::widget::set_counted(counter, std::tie(name, width), {"b", 22}));
+  EXPECT_EQ(counter, 2);
+  EXPECT_EQ(name, "b");
 }
 
 TEST(WidgetCounters, UniformScaleAndHorizontalAlignmentCompareTheirOwnParts) {

@@ -1,4 +1,4 @@
-#include "ui/menu2/widget.h"
+#include "ui/menu2/grid_widget.h"
 
 #include "ui/menu2/widgets.h"
 

@@ -1,6 +1,6 @@
 // List menus without drawing: the frame set file, layout, the cursor's moves,
 // activation order and the program-wide list.
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +13,9 @@
 #include "tests/support/log_capture.h"
 #include "ui/menu2/frame_metrics.h"
 #include "tests/support/ui_tables.h"
+#include "tests/ui/ui_fixture.h"
 
 namespace {
-
-std::string MetricsBytes(std::int32_t first, std::int32_t last) {
-  std::string bytes(64, '\0');
-  std::memcpy(&bytes[0], &first, 4);
-  std::memcpy(&bytes[60], &last, 4);
-  return bytes;
-}
-
-TEST(MainFrameMetrics, OnlyExactly64BytesCount) {
-  struct Case {
-    std::string bytes;
-    bool ok;
-    std::int32_t first;
-  } cases[] = {{MetricsBytes(12, -3), true, 12}, {MetricsBytes(12, -3) + "x", false, 0},
-               {MetricsBytes(12, -3).substr(0, 63), false, 0}, {"", false, 0}};
-  for (const Case& c : cases) {
-    MainFrameMetrics m;
-    m.values[0] = 99;
-    EXPECT_EQ(c.ok, ParseMainFrameMetrics(c.bytes.data(), c.bytes.size(), &m)) << c.bytes.size();
-    EXPECT_EQ(c.first, m.values[0]);
-    if (c.ok) EXPECT_EQ(-3, m.values[15]);
-  }
-  MainFrameMetrics m;
-  EXPECT_FALSE(ParseMainFrameMetrics(nullptr, 64, &m));
-}
 
 class ListMenuTest : public d3d_test::DeviceTest {
  protected:
@@ -68,21 +44,21 @@ class ListMenuTest : public d3d_test::DeviceTest {
 };
 
 TEST_F(ListMenuTest, TheFrameSetFileIsReadWhenItIsExactly64Bytes) {
-  files_->Raw("data\\mainFrame.dat", MetricsBytes(7, 9));
+  files_->Raw("data\\mainFrame.dat", ui_test::FrameMetricsBytes(7, 9));
   LoadListMenuFrameMetrics();
   EXPECT_EQ(7, ListMenuFrameMetrics().values[0]);
-  files_->Raw("data\\mainFrame.dat", MetricsBytes(7, 9) + "extra");
+  files_->Raw("data\\mainFrame.dat", ui_test::FrameMetricsBytes(7, 9) + "extra");
   LoadListMenuFrameMetrics();
   EXPECT_EQ(0, ListMenuFrameMetrics().values[0]);
 }
 
 TEST_F(ListMenuTest, TheGridMenusCopyLogsAWrongSize) {
-  files_->Raw("data\\mainFrame.dat", MetricsBytes(11, 4));
+  files_->Raw("data\\mainFrame.dat", ui_test::FrameMetricsBytes(11, 4));
   menu2::ReloadMainFrameMetrics();
   EXPECT_EQ(11, menu2::GetMainFrameMetrics().values[0]);
   EXPECT_EQ(4, menu2::GetMainFrameMetrics().values[15]);
   test_support::log_capture_t log;
-  files_->Raw("data\\mainFrame.dat", MetricsBytes(11, 4) + "extra");
+  files_->Raw("data\\mainFrame.dat", ui_test::FrameMetricsBytes(11, 4) + "extra");
   menu2::ReloadMainFrameMetrics();
   EXPECT_EQ(0, menu2::GetMainFrameMetrics().values[0]);
   EXPECT_NE(std::string::npos, log.text().find("error: mainFrame size error. 64 != 69"));

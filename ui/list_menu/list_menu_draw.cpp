@@ -10,9 +10,10 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
+#include "ui/graphic/overlay_state_set.h"
 #include "ui/graphic/state_restorers.h"
-#include "ui/list_menu.h"
-#include "ui/list_menu_state.h"
+#include "ui/list_menu/list_menu.h"
+#include "ui/list_menu/list_menu_state.h"
 #include "ui/menu2/bokeh.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_measure.h"
@@ -127,7 +128,7 @@ D3DFont* CMenu::RowFont(std::size_t index, int textWidth, int textHeight, int vi
   const double rh = textHeight > visibleHeight && textHeight > 0 ? static_cast<double>(visibleHeight) / textHeight : 1.0;
   reduced.lfWidth = std::max<LONG>(static_cast<LONG>(baseWidth * rw), 1);
   reduced.lfHeight = std::max<LONG>(static_cast<LONG>(fontDesc.lfHeight * rh), 1);
-  D3DFont::GetSharedFromLogFont(reduced, &itemFonts[index], 0, 0);
+  D3DFont::GetSharedFromLogFont(reduced, itemFonts[index].put(), 0, 0);
   return itemFonts[index] ? itemFonts[index] : font;
 }
 
@@ -220,7 +221,7 @@ int CMenu::Draw() {
     render_state_restorer_t src_blend(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     render_state_restorer_t dest_blend(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     if (!font && !items.empty()) {
-      D3DFont::GetSharedFromLogFont(fontDesc, &font, 0, 0);
+      D3DFont::GetSharedFromLogFont(fontDesc, font.put(), 0, 0);
       if (!font) return 0;
     }
     const double s = rowHeight / 30.0;
@@ -248,13 +249,8 @@ void CMenu::DrawAll() {
   IDirect3DDevice9* device = restorer_device();
   if (device) device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   draw_depth_restorer_t depth;
-  render_state_restorer_t z_enable(D3DRS_ZENABLE, TRUE);
-  render_state_restorer_t z_write(D3DRS_ZWRITEENABLE, TRUE);
-  render_state_restorer_t z_func(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  render_state_restorer_t alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
-  render_state_restorer_t alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-  render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 0x60);
-  filter_restorer_t filter(MenuFilter(1.0));
+  const overlay_state_scope_t overlay_states(
+      overlay_state_set_t{TRUE, TRUE, D3DCMP_LESSEQUAL, TRUE, D3DCMP_GREATEREQUAL, 0x60, MenuFilter(1.0)});
   g_2DDepth = 0.01f;
   const auto drawActive = [&st] {
     CMenu* active = st.active;

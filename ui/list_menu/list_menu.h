@@ -9,22 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "core/process.h"
 #include "host/base/win_types.h"
 #include "host/text/font_raster.h"
+#include "ui/main_frame_metrics.h"
 
 struct D3DTexture;
 struct D3DFont;
 class CMenu;
 
-// The frame set's sixteen metrics ("mainFrame.dat": exactly 64 bytes of
-// little-endian int32; 0 means the default).
-struct MainFrameMetrics {
-  std::int32_t values[16];
-};
-// Only a buffer of exactly 64 bytes fills the metrics; anything else leaves
-// them all 0 and answers false.
-bool ParseMainFrameMetrics(const void* bytes, std::size_t size, MainFrameMetrics* out);
 // The list menus' copy, loaded when the first menu is made.
 const MainFrameMetrics& ListMenuFrameMetrics();
 void LoadListMenuFrameMetrics();
@@ -105,12 +99,12 @@ class CMenu : public CVirtual, public CNonCopyable {
   static CMenu* Active();
   static const std::list<CMenu*>& List();
 
-  D3DTexture* pictures[5] = {};
+  com_ptr<D3DTexture> pictures[5];
   std::uint32_t frameColour = 0xFFFFFFFF;
   LOGFONTA fontDesc{};
   std::vector<CMenuItem*> items;
-  D3DFont* font = nullptr;
-  std::vector<D3DFont*> itemFonts;
+  com_ptr<D3DFont> font;
+  std::vector<com_ptr<D3DFont>> itemFonts;
   int fitText = 0;
   RECT upArrow{}, downArrow{}, thumb{};
   int current = 0;

@@ -1,4 +1,4 @@
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "platform/files/local_memory.h"
 #include "platform/input/di_application.h"
 #include "ui/balloon.h"
-#include "ui/list_menu_state.h"
+#include "ui/list_menu/list_menu_state.h"
 #include "ui/text_measure.h"
 #include "ui/ui_hooks.h"
 #include "platform/d3d/font_descriptions.h"
@@ -33,8 +33,10 @@ MainFrameMetrics& Metrics() {
   static MainFrameMetrics metrics{};
   return metrics;
 }
-D3DTexture*& FramePicture(int i) {
-  static D3DTexture* pictures[5] = {};
+// Never destroyed: the window's WM_DESTROY gives the pictures back while the
+// textures still exist, and nothing may release them after that.
+com_ptr<D3DTexture>& FramePicture(int i) {
+  static auto* const pictures = new com_ptr<D3DTexture>[5];
   return pictures[i];
 }
 
@@ -70,21 +72,6 @@ int WheelStep() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_w
 int WheelBase() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_halfWheelStepLess1) : 0; }
 
 }  // namespace ui::list_menu_detail
-
-bool ParseMainFrameMetrics(const void* bytes, std::size_t size, MainFrameMetrics* out) {
-  MainFrameMetrics m{};
-  const bool ok = bytes && size == sizeof m.values;
-  if (ok) {
-    const auto* b = static_cast<const unsigned char*>(bytes);
-    for (int i = 0; i < 16; ++i)
-      m.values[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[i * 4]) |
-                                              static_cast<std::uint32_t>(b[i * 4 + 1]) << 8 |
-                                              static_cast<std::uint32_t>(b[i * 4 + 2]) << 16 |
-                                              static_cast<std::uint32_t>(b[i * 4 + 3]) << 24);
-  }
-  if (out) *out = m;
-  return ok;
-}
 
 const MainFrameMetrics& ListMenuFrameMetrics() { return Metrics(); }
 
@@ -122,15 +109,9 @@ CMenu::~CMenu() {
     Menus().remove(this);
     Notify(20, 0);
   }
-  for (D3DTexture*& p : pictures) {
-    if (p) p->Release();
-    p = nullptr;
-  }
-  for (D3DFont* f : itemFonts)
-    if (f) f->Release();
+  for (com_ptr<D3DTexture>& p : pictures) p.reset();
   itemFonts.clear();
-  if (font) font->Release();
-  font = nullptr;
+  font.reset();
   for (CMenuItem* item : items) {
     std::free(const_cast<char*>(item->text));
     std::free(const_cast<char*>(item->tip));
@@ -163,11 +144,7 @@ CMenu* CMenu::Create(CMenu* menu, int y, int, int, int rowHeight, CMenuCallback 
     return nullptr;
   }
   if (FramePicture(0))
-    for (int i = 0; i < 5; ++i) {
-      if (menu->pictures[i]) menu->pictures[i]->Release();
-      menu->pictures[i] = FramePicture(i);
-      if (menu->pictures[i]) menu->pictures[i]->AddRef();
-    }
+    for (int i = 0; i < 5; ++i) menu->pictures[i] = FramePicture(i);
   menu->SetFont(DefaultFont());
   menu->Layout();
   return menu;
@@ -175,9 +152,7 @@ CMenu* CMenu::Create(CMenu* menu, int y, int, int, int rowHeight, CMenuCallback 
 
 void CMenu::SetFont(const LOGFONTA& desc) {
   fontDesc = desc;
-  if (font) font->Release();
-  font = nullptr;
-  D3DFont::GetSharedFromLogFont(fontDesc, &font, 0, 0);
+  D3DFont::GetSharedFromLogFont(fontDesc, font.put(), 0, 0);
 }
 
 int CMenu::AddItem(const CMenuItem& source) {
@@ -186,7 +161,7 @@ int CMenu::AddItem(const CMenuItem& source) {
   item->tip = CopyMenuText(source.tip);
   items.push_back(item);
   itemFonts.push_back(nullptr);
-  if (!font) D3DFont::GetSharedFromLogFont(fontDesc, &font, 0, 0);
+  if (!font) D3DFont::GetSharedFromLogFont(fontDesc, font.put(), 0, 0);
   if (!font) {
     autoHeight += rowHeight;
     Layout();
@@ -337,20 +312,16 @@ int CMenu::SetFrameImages(const char* path) {
   std::size_t dot = p.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = p.size();
   for (int i = 0; i < 5; ++i) {
-    if (FramePicture(i)) FramePicture(i)->Release();
-    FramePicture(i) = nullptr;
+    FramePicture(i).reset();
     const std::string name = p.substr(0, dot) + std::to_string(i) + p.substr(dot);
     if (FileExists(name.c_str(), nullptr, nullptr))
-      D3DTexture::Get(name.c_str(), &FramePicture(i), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
+      D3DTexture::Get(name.c_str(), FramePicture(i).put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
   }
   return 1;
 }
 
 void CMenu::ReleaseFrameImages() {
-  for (int i = 0; i < 5; ++i) {
-    if (FramePicture(i)) FramePicture(i)->Release();
-    FramePicture(i) = nullptr;
-  }
+  for (int i = 0; i < 5; ++i) FramePicture(i).reset();
 }
 
 bool CMenu::NoneBlocking() {

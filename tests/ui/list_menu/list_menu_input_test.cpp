@@ -18,7 +18,7 @@
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/main_window.h"
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 #include "ui/ui_hooks.h"
 #include "tests/support/ui_tables.h"
 

@@ -9,7 +9,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/list_menu.h"
+#include "ui/list_menu/list_menu.h"
 #include "ui/ui_hooks.h"
 #include "tests/support/ui_tables.h"
 

@@ -9,8 +9,8 @@
 #include "core/input_info.h"
 #include "platform/input/di_application.h"
 #include "ui/balloon.h"
-#include "ui/list_menu.h"
-#include "ui/list_menu_state.h"
+#include "ui/list_menu/list_menu.h"
+#include "ui/list_menu/list_menu_state.h"
 #include "ui/ui_hooks.h"
 
 namespace {
