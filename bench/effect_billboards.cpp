@@ -59,7 +59,7 @@ int main() {
   g_D3DApplication->SetCamera(&eye, &at, &up);
   g_D3DApplication->SetPerspective(0.8f, 16.0f / 9.0f, 1.0f, 200.0f);
 
-  D3DTexture* texture = nullptr;
+  com_ptr<D3DTexture> texture;
   if (FAILED(D3DTexture::CreateNew(&texture, 64, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED))) return 1;
   const float rect[4] = {0, 0, 1, 1};
   for (int i = 0; i < kBillboards; ++i) {
@@ -71,7 +71,7 @@ int main() {
     b->m_tracks[kTrackPosition].a[1] = 0.01f;
     b->m_tracks[kTrackAlpha].interpolator = LerpFloat;
     b->m_tracks[kTrackAlpha].user.curve = EaseLinear;
-    texture->AddRef();
+    texture->AddRef();  // the billboard's own reference
     AddBillboard(b)->SetTexture(texture);
   }
   for (int i = 0; i < kWarmUpFrames; ++i) Frame();
@@ -86,7 +86,7 @@ int main() {
   const double allocations = static_cast<double>(g_bench_allocations.load() - allocations_before) / kFrames;
 
   DestroyAllEffects();
-  texture->Release();
+  texture = nullptr;  // before the device
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
 
