@@ -37,9 +37,11 @@ int g_animFrame = 0;
 int g_requestedVisible = 0;
 int g_appliedVisible = 0;
 double g_stepAccumulator = 0;
-D3DTexture* g_cursorImage = nullptr;
-D3DPlane* g_hwPlane = nullptr;             // the "HW Cursor" cell
-D3DTexture* g_swTexture = nullptr;         // the "SW Cursor" cell
+// Never destroyed: ReleaseCursor gives the images back before the device
+// goes, never at exit.
+com_ptr<D3DTexture>& g_cursorImage = *new com_ptr<D3DTexture>;
+com_ptr<D3DPlane>& g_hwPlane = *new com_ptr<D3DPlane>;      // the "HW Cursor" cell
+com_ptr<D3DTexture>& g_swTexture = *new com_ptr<D3DTexture>;  // the "SW Cursor" cell
 
 IDirect3DDevice9* Device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
 
@@ -98,20 +100,15 @@ bool CellRect(const CursorRecord& r, int column, int row, RECT& cell) {
 // Copies the image's cell into a device surface.
 HRESULT CopyCell(IDirect3DDevice9* d, const RECT& cell, IDirect3DSurface9* dest) {
   IDirect3DTexture9* image = g_cursorImage->Texture2D();
-  IDirect3DSurface9* source = nullptr;
-  HRESULT hr = image ? image->GetSurfaceLevel(0, &source) : E_FAIL;
+  com_ptr<IDirect3DSurface9> source;
+  const HRESULT hr = image ? image->GetSurfaceLevel(0, &source) : E_FAIL;
   if (FAILED(hr)) return hr;
-  hr = d->UpdateSurface(source, &cell, dest, nullptr);
-  source->Release();
-  return hr;
+  return d->UpdateSurface(source, &cell, dest, nullptr);
 }
 
 void ReleaseCursorImages() {
-  if (g_swTexture) g_swTexture->Release();
   g_swTexture = nullptr;
-  if (g_hwPlane) g_hwPlane->Release();
   g_hwPlane = nullptr;
-  if (g_cursorImage) g_cursorImage->Release();
   g_cursorImage = nullptr;
 }
 
@@ -217,7 +214,6 @@ int UpdateCursor(double dt) {
       const char* path = DataPathA(g_PathTableA, kCursorImageRow, r->image);
       if (FAILED(D3DTexture::Get(path, &g_cursorImage, 0, 0, format, D3DPOOL_SYSTEMMEM)) || !g_cursorImage ||
           !g_cursorImage->Texture2D()) {
-        if (g_cursorImage) g_cursorImage->Release();
         g_cursorImage = nullptr;
         return 0;
       }
@@ -227,7 +223,7 @@ int UpdateCursor(double dt) {
     HRESULT hr = CellRect(*r, column, frame, cell) ? S_OK : E_INVALIDARG;
     if (SUCCEEDED(hr) && HardwareCursor()) {
       if (!g_hwPlane) {
-        g_hwPlane = new D3DPlane();
+        g_hwPlane = com_ptr<D3DPlane>::attach(new D3DPlane());
         if (FAILED(g_hwPlane->CreateSurface(static_cast<UINT>(r->cellWidth), static_cast<UINT>(r->cellHeight), format,
                                             D3DPOOL_DEFAULT, "HW Cursor")) ||
             !g_hwPlane->surface)
@@ -244,12 +240,9 @@ int UpdateCursor(double dt) {
         return 0;  // nothing is set up; the next frame tries again
       }
       IDirect3DTexture9* t = g_swTexture->Texture2D();
-      IDirect3DSurface9* level = nullptr;
+      com_ptr<IDirect3DSurface9> level;
       hr = t ? t->GetSurfaceLevel(0, &level) : E_FAIL;
-      if (SUCCEEDED(hr)) {
-        hr = CopyCell(d, cell, level);
-        level->Release();
-      }
+      if (SUCCEEDED(hr)) hr = CopyCell(d, cell, level);
     }
     if (FAILED(hr)) {
       print_log("UpdateCursor: %s \"%s\"", HResultToText(hr), r->image);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/cursor.h"
@@ -294,7 +295,16 @@ std::wstring StartupLogFilePath() {
   return buffer.c_str();
 }
 
-int RunProgram(const startup_options_t& options) {
+namespace {
+
+// ---- The run's steps ---------------------------------------------------------------
+// A step answers nothing to go on, or the status the run ends with (the
+// subsystems released).
+using step_end_t = std::optional<int>;
+
+// Before anything is shown: the log sink, the releases at exit, the data
+// folder, the window system, the one-instance lock and the safety notice.
+step_end_t OpenRun(const startup_options_t& options) {
   InstallHostLogSink();
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
@@ -316,21 +326,27 @@ int RunProgram(const startup_options_t& options) {
 
   // The safety notice after an unclean end of the last run.
   if (!ShowSafetyNoticeIfNeeded()) return EndRun(0);
+  return std::nullopt;
+}
 
-  // A fresh log for this run, then the archives beside the executable.
+// A fresh log for this run, then the archives beside the executable.
+void OpenLogAndArchives() {
   SetLogFilePath(StartupLogFilePath());
   if (!EmptyLogFile())
     SayOnStderr("no log for this run: it cannot be written",
                 host::fs::to_disk_path(std::wstring_view(GetLogFilePath())));
   PakMount(host::text::cp932_to_wide(DataPathA(g_PathTableA, 0, "*.pak")).c_str());
-  const SystemInfo* system = GetSystemInfo();
-  WriteLogHeader();
+}
 
+step_end_t StartDirect3D() {
   g_D3DApplication = new D3DApplication();
   g_D3DApplication->direct3d = Direct3DCreate9(D3D_SDK_VERSION);
   if (!g_D3DApplication->direct3d) return EndRun(1, "Direct3D could not start");
+  return std::nullopt;
+}
 
-  // The settings, with the defaults of this machine.
+// The settings, with the defaults of this machine.
+void ReadSettings(const SystemInfo* system) {
   g_MainSettings = main_settings_t{};
   g_MainSettings.EnableImageCache = ImageCacheDefault(system->memory.ullTotalPhys);
   ReadMainSettings(g_MainSettings);
@@ -342,16 +358,21 @@ int RunProgram(const startup_options_t& options) {
   ImageCache::Instance().SetEnabled(g_MainSettings.EnableImageCache != 0);
   LoadCursorTableAndLimitKind();
   g_DefaultCursorImage = g_MainSettings.CursorImage;
+}
 
-  // The online services (update check, upload, information page, the
-  // scripts' network functions) are in place before the update check.
+// The online services (update check, upload, information page, the
+// scripts' network functions) are in place before the update check.
+step_end_t CheckForUpdate() {
   InstallOnlineServices();
   ReadNetworkConsent();
   if (g_MainSettings.ConnectNetwork && g_MainSettings.AutoUpdate &&
       RunUpdateCheck(nullptr) != 0)
     return EndRun(0);
+  return std::nullopt;
+}
 
-  // The launcher; the game starts when the player says so.
+// The launcher; the game starts when the player says so.
+step_end_t RunLauncher() {
   if (!ShowLoadingDialog()) return EndRun(0);
   g_ScreenWidth = static_cast<int>(g_PresentParameters.BackBufferWidth ? g_PresentParameters.BackBufferWidth : 1280);
   g_ScreenHeight = static_cast<int>(g_PresentParameters.BackBufferHeight ? g_PresentParameters.BackBufferHeight : 720);
@@ -359,9 +380,11 @@ int RunProgram(const startup_options_t& options) {
   g_SavedScreenHeight = g_ScreenHeight;
   g_BaseTextSize = static_cast<int>(std::min(g_ScreenWidth / 1280.0, g_ScreenHeight / 720.0) * 25);
   ostrel::settings::preferences().LoadMessageFontSetting();
+  return std::nullopt;
+}
 
-  // From here to the end of the loop the run counts as in progress.
-  RegWriteDword("main", "SafetyQuit", 1);
+// The main window, the sound device and the 3D device.
+step_end_t OpenWindowAndDevices() {
   if (!CreateMainWindow()) return EndRun(1, "the main window could not be made");
   RestoreWindowRect(g_PresentParameters.Windowed ? 0 : 1);
   FitWindowToMonitor();
@@ -391,7 +414,10 @@ int RunProgram(const startup_options_t& options) {
   g_D3DApplication->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   ComputeLetterbox();
   g_WindowReady = true;
+  return std::nullopt;
+}
 
+void OpenInput() {
   print_log("\r\n[DirectInput]");
   InitializeInput();
   if (g_DIApplication) {
@@ -399,7 +425,10 @@ int RunProgram(const startup_options_t& options) {
     g_DIApplication->SetKeyboardDevice(g_MainWindow);
   }
   OpenPad();
+}
 
+// Text, menu frames, texture filters and the screen mode.
+step_end_t StartDrawing() {
   if (!GdiplusInit()) {
     print_log("GdiplusInit: %s", "the text rasteriser could not start");
     return EndRun(1, "the text rasteriser could not start");
@@ -412,7 +441,11 @@ int RunProgram(const startup_options_t& options) {
                                      static_cast<std::uint32_t>(g_MainSettings.TextureFilterMag));
   ApplyScreenMode();
   Script::scenario_engine().Live2DStartUp();
+  return std::nullopt;
+}
 
+// The hooks, the save data, the scenario and the start script.
+void StartGame() {
   InstallHooks();
   ReportEmptyTables();
   InstallFloorPreview();
@@ -436,6 +469,34 @@ int RunProgram(const startup_options_t& options) {
   AddFrameCallback(0, &StepScripts, nullptr);
   g_RepaintReady = true;
   host::ui::set_repaint([] { RunFrame(false); });
+}
+
+// A requested screenshot that was not saved fails the run.
+int ScreenshotStatus(const startup_options_t& options) {
+  if (options.screenshot.empty() || SaveScreenshotTo(options.screenshot)) return 0;
+  print_log("SaveScreenshotTo: %s \"%s\"", "failed", options.screenshot.c_str());
+  SayOnStderr("the screenshot could not be saved", options.screenshot);
+  return 1;
+}
+
+}  // namespace
+
+int RunProgram(const startup_options_t& options) {
+  if (const step_end_t end = OpenRun(options)) return *end;
+  OpenLogAndArchives();
+  const SystemInfo* system = GetSystemInfo();
+  WriteLogHeader();
+  if (const step_end_t end = StartDirect3D()) return *end;
+  ReadSettings(system);
+  if (const step_end_t end = CheckForUpdate()) return *end;
+  if (const step_end_t end = RunLauncher()) return *end;
+
+  // From here to the end of the loop the run counts as in progress.
+  RegWriteDword("main", "SafetyQuit", 1);
+  if (const step_end_t end = OpenWindowAndDevices()) return *end;
+  OpenInput();
+  if (const step_end_t end = StartDrawing()) return *end;
+  StartGame();
 
   HACCEL accelerators = LoadMainAccelerators();
   const bool quit = RunMessageLoop(accelerators, options.frames) == 0;
@@ -443,12 +504,5 @@ int RunProgram(const startup_options_t& options) {
   DestroyAcceleratorTable(accelerators);
   RegWriteDword("main", "SafetyQuit", 0);
 
-  // A requested screenshot that was not saved fails the run.
-  int status = 0;
-  if (!options.screenshot.empty() && !SaveScreenshotTo(options.screenshot)) {
-    print_log("SaveScreenshotTo: %s \"%s\"", "failed", options.screenshot.c_str());
-    SayOnStderr("the screenshot could not be saved", options.screenshot);
-    status = 1;
-  }
-  return EndRun(status);
+  return EndRun(ScreenshotStatus(options));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "battle/battle_fwd.h"
 #include "battle/placement_cells.h"
 
 namespace ostrel::Interface {
@@ -17,12 +18,6 @@ class core_t;
 }
 
 namespace ostrel::battle {
-
-namespace unit {
-class unit_t;
-class lower_t;
-class enemy_unit_t;
-}  // namespace unit
 
 // The presentation mode of an object that appears during the run; other
 // modes are the floor set-up and the restore.

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "battle/battle_fwd.h"
 #include "interface/command.h"
 
 namespace ostrel::driver {
@@ -18,13 +19,6 @@ class has_push_t;
 namespace ostrel::battle {
 
 class system_t;
-namespace unit {
-class object_t;
-class unit_t;
-class player_unit_t;
-class lower_t;
-class litem_t;
-}  // namespace unit
 
 // 0 while the floor is being set up (the world's init_token exists), else 2.
 std::int32_t creation_mode(const system_t& world);

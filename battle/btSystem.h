@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/basic_string.h"
+#include "battle/battle_fwd.h"
 #include "battle/cell_index.h"
 #include "battle/distributer.h"
 #include "battle/logic/rules.h"
@@ -27,29 +28,13 @@
 #include "core/has_adv.h"
 #include "core/process_wrapper.h"
 #include "core/stepping_core.h"
+#include "data/data_fwd.h"
 #include "data/xorshift.h"
 #include "interface/implement.h"
-
-namespace ostrel::info {
-struct difficultyinf_t;
-struct floorinf_t;
-struct skillinf_t;
-}  // namespace ostrel::info
 
 namespace ostrel::battle {
 
 class main_t;
-
-namespace unit {
-class object_t;
-class unit_t;
-class npc_unit_t;
-class player_unit_t;
-class valet_unit_t;
-class enemy_unit_t;
-struct enemy_args_t;
-class lower_t;
-}  // namespace unit
 
 // The program's data version: advanced whenever the data behind the hit
 // table change (valets made and gone among them).

@@ -11,13 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle {
-
-namespace unit {
-class lower_t;
-}
 
 class cell_index_t {
  public:

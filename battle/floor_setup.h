@@ -8,10 +8,7 @@
 #include <string_view>
 
 #include "battle/btSystem.h"
-
-namespace ostrel::info {
-struct floorinf_t;
-}
+#include "data/data_fwd.h"
 
 namespace ostrel::battle {
 

@@ -7,14 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
+#include "data/data_fwd.h"
 
-namespace ostrel::info {
-struct unitinf_t;
-}
-namespace ostrel::data {
-struct item_t;
-}
 namespace ostrel::driver {
 class node_t;
 }
@@ -22,10 +18,6 @@ class node_t;
 namespace ostrel::battle {
 
 class system_t;
-namespace unit {
-class lower_t;
-class litem_t;
-}  // namespace unit
 
 // A handle of a presentation command chain; new commands run behind it.
 using present_handle_t = std::shared_ptr<driver::node_t>;

@@ -7,16 +7,11 @@
 #include <map>
 #include <memory>
 
+#include "battle/battle_fwd.h"
 #include "battle/placement_cells.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle {
-
-namespace unit {
-class unit_t;
-class player_unit_t;
-class valet_unit_t;
-}  // namespace unit
 
 struct player_placement_t {
   bool ok = false;
@@ -46,6 +41,5 @@ std::shared_ptr<unit::player_unit_t> create_player_unit(system_t& world, std::in
 // conditions (behind the handle, or a new chain), the valets' set-up, and the
 // valets' stored conditions emptied.
 void finish_player_placement(system_t& world, const present_handle_t& handle, const player_placement_t& placement);
-
 
 }  // namespace ostrel::battle

@@ -11,22 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "battle/battle_fwd.h"
 #include "battle/placement_cells.h"
 #include "battle/stratum/grid_types.h"
-
-namespace ostrel::info {
-struct unitinf_t;
-}
+#include "data/data_fwd.h"
 
 namespace ostrel::battle {
-
-namespace unit {
-class unit_t;
-class lower_t;
-class enemy_unit_t;
-class valet_unit_t;
-class player_unit_t;
-}  // namespace unit
 
 // The placement step. A direction above 7 is drawn (0 to 7); a cell already
 // given is kept. Otherwise, on floors of three rooms or more and when the

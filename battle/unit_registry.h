@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace ostrel::battle {
+#include "battle/battle_fwd.h"
 
-namespace unit {
-class ltrap_t;
-}
+namespace ostrel::battle {
 
 // A battle result in the making: its kind (-1 none), its state, a third
 // value and a flag byte, as the saved result record holds them.

@@ -72,7 +72,7 @@ int main() {
     b->m_tracks[kTrackPosition].a[1] = 0.01f;
     b->m_tracks[kTrackAlpha].interpolator = LerpFloat;
     b->m_tracks[kTrackAlpha].user.curve = EaseLinear;
-    texture->AddRef();
+    texture->AddRef();  // the billboard's own reference
     AddBillboard(b)->SetTexture(texture);
   }
   for (int i = 0; i < kWarmUpFrames; ++i) Frame();

@@ -8,17 +8,18 @@
 #include <ctime>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/audio/dsound.h"
 #include "host/audio/mixer.h"
 #include "host/base/headless.h"
 
 int main() {
   host::set_headless(true);  // no device pulls the mixer: this program does
-  IDirectSound8* ds = nullptr;
+  com_ptr<IDirectSound8> ds;
   if (DirectSoundCreate8(nullptr, &ds, nullptr) != DS_OK) return 1;
 
   constexpr int kVoices = 64;
-  std::vector<IDirectSoundBuffer8*> voices;
+  std::vector<com_ptr<IDirectSoundBuffer8>> voices;
   for (int v = 0; v < kVoices; ++v) {
     const WORD channels = v % 2 ? 1 : 2;
     const DWORD rate = v % 4 == 3 ? 22050 : 44100;
@@ -26,7 +27,7 @@ int main() {
     const DWORD frames = rate + static_cast<DWORD>(v) * 97;  // about a second, each a little different
     DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY,
                       frames * f.nBlockAlign, 0, &f, {}};
-    IDirectSoundBuffer8* b = nullptr;
+    com_ptr<IDirectSoundBuffer8> b;
     if (ds->CreateSoundBuffer(&desc, &b, nullptr) != DS_OK) return 1;
     void* p = nullptr;
     DWORD n = 0;
@@ -36,7 +37,7 @@ int main() {
       s[i] = static_cast<std::int16_t>(3000 * std::sin(0.01 * (v + 1) * static_cast<double>(i)));
     b->Unlock(p, n, nullptr, 0);
     b->Play(0, 0, DSBPLAY_LOOPING);
-    voices.push_back(b);
+    voices.push_back(std::move(b));
   }
 
   constexpr std::size_t kBlock = 1024;
@@ -55,12 +56,10 @@ int main() {
     checksum += out[k % out.size()];
   }
   const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  for (IDirectSoundBuffer8* b : voices) {
-    b->Stop();
-    b->Release();
-  }
+  for (auto& b : voices) b->Stop();
+  voices.clear();
   host::audio::pull(out.data(), 1);
-  ds->Release();
+  ds = nullptr;
 
   const double audio = static_cast<double>(blocks * kBlock) / host::audio::output_rate;
   std::printf("voices=%d audio_seconds=%.2f cpu_seconds=%.4f checksum=%lld\n", kVoices, audio, cpu, checksum);

@@ -44,7 +44,7 @@ class RecordingDevice final : public IDirect3DDevice9 {
   }
 
   ULONG AddRef() override { return real->AddRef(); }
-  ULONG Release() override { return real->Release(); }
+  ULONG Release() override { return real->Release(); }  // the wrapper shares the real device's count
   HRESULT TestCooperativeLevel() override { return real->TestCooperativeLevel(); }
   UINT GetAvailableTextureMem() override { return real->GetAvailableTextureMem(); }
   HRESULT EvictManagedResources() override { return real->EvictManagedResources(); }

@@ -12,7 +12,7 @@ void shadow_t::draw(std::uint32_t pass_id) {
     DWORD mip = 0, fvf = 0;
     const bool mip_read = SUCCEEDED(device->GetSamplerState(0, D3DSAMP_MIPFILTER, &mip));
     const bool fvf_read = SUCCEEDED(device->GetFVF(&fvf));
-    IDirect3DBaseTexture9* old = nullptr;
+    com_ptr<IDirect3DBaseTexture9> old;
     const bool texture_read = SUCCEEDED(device->GetTexture(0, &old));
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
     device->SetFVF(kFvf);
@@ -21,7 +21,6 @@ void shadow_t::draw(std::uint32_t pass_id) {
                                    static_cast<UINT>(indices.size() / 3), indices.data(), D3DFMT_INDEX16,
                                    vertices.data(), sizeof(vertex_t));
     if (texture_read) device->SetTexture(0, old);
-    if (old) old->Release();
     if (fvf_read) device->SetFVF(fvf);
     if (mip_read) device->SetSamplerState(0, D3DSAMP_MIPFILTER, mip);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/basic_string.h"
+#include "data/data_fwd.h"
 #include "data/game_sections.h"
 #include "data/master_tables.h"
 #include "data/unit_params.h"
@@ -18,10 +19,6 @@
 namespace ostrel::inputter {
 struct state_t;
 }  // namespace ostrel::inputter
-
-namespace ostrel::info {
-struct skillinf_t;
-}  // namespace ostrel::info
 
 namespace ostrel::camp {
 

@@ -7,13 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ostrel::info {
-struct floorinf_t;
-}  // namespace ostrel::info
-
-namespace ostrel::data {
-struct dungeon_record_t;
-}  // namespace ostrel::data
+#include "data/data_fwd.h"
 
 namespace ostrel::battle {
 

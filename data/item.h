@@ -10,16 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "data/data_fwd.h"
 #include "data/master_rows.h"
 #include "data/passives.h"
 #include "data/xorshift.h"
 
 class odlNode;
 class odlWriter;
-
-namespace ostrel::info {
-struct floorinf_t;
-}  // namespace ostrel::info
 
 namespace ostrel::data {
 

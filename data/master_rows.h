@@ -4,11 +4,7 @@
 
 #include <cstdint>
 
-namespace ostrel::info {
-struct unitinf_t;
-struct passiveinf_t;
-struct conditioninf_t;
-}  // namespace ostrel::info
+#include "data/data_fwd.h"
 
 namespace ostrel::data {
 

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ostrel::data {
-struct item_t;
-}  // namespace ostrel::data
+#include "data/data_fwd.h"
 
 namespace ostrel::battle {
 

@@ -9,13 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "data/data_fwd.h"
 #include "data/item.h"
 #include "data/xorshift.h"
-
-namespace ostrel::info {
-struct unitinf_t;
-struct growinf_t;
-}  // namespace ostrel::info
 
 namespace ostrel::data {
 

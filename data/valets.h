@@ -8,12 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "data/data_fwd.h"
 #include "data/master_tables.h"
 #include "data/valet_record.h"
-
-namespace ostrel::info {
-struct unitinf_t;
-}
 
 namespace ostrel::data {
 

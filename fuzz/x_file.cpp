@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_roots.h"
+#include "base/smart_ptr.h"
 #include "host/base/host_log.h"
 #include "host/gpu/x/d3dx_frame.h"
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::set_log_sink([](const char*) {});
   host::x::basic_allocator_t alloc;
   D3DXFRAME* root = nullptr;
-  ID3DXAnimationController* controller = nullptr;
+  com_ptr<ID3DXAnimationController> controller;
   const HRESULT hr = D3DXLoadMeshHierarchyFromXInMemory(data, static_cast<DWORD>(size), D3DXMESH_MANAGED, nullptr,
                                                         &alloc, nullptr, &root, &controller);
   if (FAILED(hr)) {
@@ -46,6 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   D3DXMatrixIdentity(&identity);
   Skin(root, identity);
   D3DXFrameDestroy(root, &alloc);
-  if (controller) controller->Release();
   return 0;
 }

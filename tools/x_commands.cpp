@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/smart_ptr.h"
 #include "host/base/host_log.h"
 #include "host/fs/fs.h"
 #include "host/gpu/x/d3dx_frame.h"
@@ -65,7 +66,7 @@ int Run(const tool::args_t& args) {
   if (FAILED(host::x::parse(bytes.data(), bytes.size(), file, &error))) return tool::fail(kCommand, error);
   host::x::basic_allocator_t alloc;
   D3DXFRAME* root = nullptr;
-  ID3DXAnimationController* controller = nullptr;
+  com_ptr<ID3DXAnimationController> controller;
   // The reason goes out once, as the command's own line.
   const host::log_sink_t previous = host::set_log_sink([](const char*) {});
   const HRESULT hr = D3DXLoadMeshHierarchyFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_MANAGED,
@@ -76,17 +77,15 @@ int Run(const tool::args_t& args) {
   PrintFrames(root, 0);
   PrintMeshes(root);
   for (UINT i = 0; controller && i < controller->GetNumAnimationSets(); ++i) {
-    ID3DXAnimationSet* set = nullptr;
+    com_ptr<ID3DXAnimationSet> set;
     if (FAILED(controller->GetAnimationSet(i, &set))) continue;
     UINT keys = 0;
     for (UINT a = 0; a < set->GetNumAnimations(); ++a)
       keys += set->GetNumScaleKeys(a) + set->GetNumRotationKeys(a) + set->GetNumTranslationKeys(a);
     std::printf("animation %s: %u tracks, %u keys, %.4g seconds, %s\n", set->GetName(), set->GetNumAnimations(), keys,
                 set->GetPeriod(), EventsOf(file, set->GetName()).c_str());
-    set->Release();
   }
   D3DXFrameDestroy(root, &alloc);
-  if (controller) controller->Release();
   return 0;
 }
 

@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "battle/act/timeline.h"
+#include "battle/battle_fwd.h"
 #include "core/noncopyable.h"
 #include "interface/implement.h"
-
-namespace ostrel::battle::unit {
-class object_t;
-}
 
 namespace ostrel::battle::act {
 

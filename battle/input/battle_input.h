@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "battle/battle_fwd.h"
 #include "battle/input/pointing.h"
 #include "battle/stratum/grid_types.h"
 #include "core/input_info.h"
@@ -39,11 +40,6 @@ class grid_line_t;
 namespace ostrel::battle {
 
 class system_t;
-
-namespace unit {
-class unit_t;
-class player_unit_t;
-}  // namespace unit
 
 inline constexpr double latch_lifetime = 0.3;
 inline constexpr double direction_repeat_delay = 0.1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_fwd.h"
 #include "interface/command.h"
 
 namespace ostrel::Interface {
@@ -18,13 +19,6 @@ class implement_t;
 namespace ostrel::battle {
 
 class system_t;
-
-namespace unit {
-class object_t;
-}
-namespace act {
-class order_t;
-}
 
 class line_batch_t {
  public:

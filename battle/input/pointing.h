@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 #include "host/gpu/d3d9_types.h"
 #include "host/gpu/x/d3dx_math.h"
@@ -15,10 +16,6 @@ class input_inf_t;
 }
 
 namespace ostrel::battle {
-
-namespace unit {
-class unit_t;
-}
 
 // Where the mouse points; every value starts as "none".
 struct pointing_t {

@@ -7,21 +7,13 @@
 #include <memory>
 #include <utility>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
+#include "data/data_fwd.h"
 
-namespace ostrel::info {
-struct unitinf_t;
-}
 namespace ostrel::stratum {
 class implement_t;
 }
-
-namespace ostrel::battle {
-class system_t;
-namespace unit {
-class lower_t;
-}
-}  // namespace ostrel::battle
 
 namespace ostrel::battle::logic {
 

@@ -9,18 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace ostrel::info {
-struct passiveinf_t;
-}
-
-namespace ostrel::battle {
-namespace act {
-class order_t;
-}
-namespace unit {
-class unit_t;
-}
-}  // namespace ostrel::battle
+#include "battle/battle_fwd.h"
+#include "data/data_fwd.h"
 
 namespace ostrel::battle::logic {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/installed.h"
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::core {
@@ -30,16 +31,6 @@ namespace ostrel::battle {
 
 class system_t;
 struct command_t;
-
-namespace act {
-class order_t;
-}
-namespace unit {
-class object_t;
-class unit_t;
-class npc_unit_t;
-class player_unit_t;
-}  // namespace unit
 
 // What a viewer no longer sees and now sees, and its new set of seen serials.
 struct sight_changes_t {

@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
+#include "battle/battle_fwd.h"
 #include "data/random_draws.h"
 #include "data/xorshift.h"
-
-namespace ostrel::battle::unit {
-class unit_t;
-}
 
 namespace ostrel::battle::logic {
 

@@ -5,14 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "battle/battle_fwd.h"
+#include "data/data_fwd.h"
 #include "data/master_tables.h"
-
-namespace ostrel::info {
-struct skillinf_t;
-}
-namespace ostrel::battle::unit {
-class unit_t;
-}
 
 namespace ostrel::battle::logic {
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <optional>
+#include <type_traits>
 
 #include "base/clock.h"
 #include "base/log_print.h"
@@ -27,6 +29,105 @@ std::optional<std::uint64_t> engine_state(const odlNode& n) {
   const int type = v.Type();
   if (type < 4 || type > 6) return std::nullopt;
   return v.ToUInt64();
+}
+
+// ---- The saved records' fields ----------------------------------------------------
+// One list per record gives the order of its values after the version; the
+// reader and the writer both walk it. A value whose stored form is not its
+// type's plain one is wrapped; the wrappers hold const references for the
+// writer and plain ones for the reader.
+
+// The stored forms that wrapped values take.
+enum class form_t {
+  cell,      // a cell number stored as its unsigned 32 bits
+  trail,     // at most trail_limit cells
+  use_list,  // an empty list stored as null; -1 values left out when read
+  unread,    // written, and stepped over when read
+};
+template <form_t F, class T>
+struct stored_as_t {
+  T& value;
+};
+template <form_t F, class T>
+stored_as_t<F, T> as(T& value) {
+  return {value};
+}
+
+// The watched ids: stored only while watching (null otherwise).
+template <class B, class S>
+struct watched_field_t {
+  B& watching;
+  S& ids;
+};
+template <class B, class S>
+watched_field_t<B, S> watched_of(B& watching, S& ids) {
+  return {watching, ids};
+}
+
+template <class Pc, class Visitor>
+  requires std::same_as<std::remove_const_t<Pc>, pc_t>
+void visit_fields(Pc& m, Visitor&& v) {
+  v(m.moved);
+  v(m.rest_phase);
+  v(m.slow_phase);
+  v(as<form_t::trail>(m.trail));
+  v(m.stepped);
+  v(as<form_t::cell>(m.last_exit_cell));
+  v(m.rng);
+  v(m.trail_turn);
+  v(m.trail_reset_turn);
+  // The contact is evaluated afresh after a restore: its value is not read.
+  v(as<form_t::unread>(m.contact_state));
+}
+
+template <class Ai, class Visitor>
+  requires std::same_as<std::remove_const_t<Ai>, ai_t>
+void visit_fields(Ai& m, Visitor&& v) {
+  v(m.moved);  // 2
+  v(m.rest_phase);
+  v(m.acted);
+  v(m.turn_used);
+  v(as<form_t::cell>(m.goal_cell));  // 6
+  v(m.move_rng);
+  v(m.think_rng);
+  v(m.exit_memory);
+  v(as<form_t::trail>(m.trail));  // 10
+  v(m.action_rng);
+  v(m.attack_rng);
+  v(m.joined);
+  v(m.held);
+  v(m.stepped);  // 15
+  v(m.last_skill);
+  v(m.step_count);
+  v(m.alert_level);
+  v(m.chase_turns);
+  v(m.wander_timer);  // 20
+  v(m.alerted);
+  v(m.hits_taken);
+  v(m.flee_turns);
+  v(m.robbed);
+  v(m.use_pending);  // 25
+  v(m.contact_state);
+  v(m.pick);
+  v(m.countdown);
+  v(m.newcomer);
+  v(m.turn_tally);  // 30
+  v(m.tally_turn);
+  v(m.rng);
+  v(m.spare_rng);
+  v(m.ack_first);
+  v(m.hidden);  // 35
+  v(m.visibility_turn);
+  v(as<form_t::use_list>(m.use_queue));
+  v(m.ack_second);
+  v(m.trail_turn);
+  v(m.trail_reset_turn);  // 40
+  v(as<form_t::cell>(m.seen_cell));
+  v(m.trap_cursor);
+  v(m.summon_cursor);
+  v(m.watching);
+  v(watched_of(m.watching, m.watched));  // 45
+  v(m.hit_flags);
 }
 
 // Reads a saved record element by element. A missing element (the record
@@ -147,6 +248,20 @@ class memory_reader_t {
   // Steps over an element that this reader does not take back.
   void skip() { next(); }
 
+  // The fields as the lists give them.
+  template <class T>
+  void operator()(T& field) {
+    read(field);
+  }
+  void operator()(std::shared_ptr<engine_t>& engine) { read_optional(engine); }
+  void operator()(std::unique_ptr<engine_t>& engine) { read_optional(engine); }
+  void operator()(recent_t& queue) { read(queue, false); }
+  void operator()(stored_as_t<form_t::cell, std::int32_t> f) { read(f.value); }
+  void operator()(stored_as_t<form_t::trail, recent_t> f) { read_trail(f.value); }
+  void operator()(stored_as_t<form_t::use_list, recent_t> f) { read(f.value, true); }
+  void operator()(stored_as_t<form_t::unread, std::int32_t>) { skip(); }
+  void operator()(watched_field_t<bool, std::set<std::int32_t>> f) { read(f.ids); }
+
   // One line for a record that ended early or held values of the wrong kind.
   void report(std::size_t expected) const {
     const std::size_t present = array_ ? array_->size() : 0;
@@ -194,6 +309,50 @@ void put_queue(odlWriter& w, const recent_t& queue) {
   for (const std::int32_t v : queue) a.PutInt(v);
 }
 
+// Writes the fields as the lists give them.
+class memory_writer_t {
+ public:
+  explicit memory_writer_t(odlWriter& w) : w_(w) {}
+
+  void operator()(bool value) { w_.PutBool(value); }
+  void operator()(std::int32_t value) { w_.PutInt(value); }
+  void operator()(std::uint32_t value) { w_.PutUInt(value); }
+  void operator()(const engine_t& engine) { put_engine(w_, engine); }
+  void operator()(const std::shared_ptr<engine_t>& engine) { put_optional_engine(w_, engine); }
+  void operator()(const std::unique_ptr<engine_t>& engine) { put_optional_engine(w_, engine); }
+  void operator()(const recent_t& queue) { put_queue(w_, queue); }
+  void operator()(const std::unique_ptr<seeded_pick_t>& pick) {
+    if (!pick) {
+      w_.PutNull();
+      return;
+    }
+    auto a = odlWriter::BeginArray(w_);
+    put_engine(a, pick->engine);
+    a.PutInt(pick->id);
+  }
+  void operator()(stored_as_t<form_t::cell, const std::int32_t> f) { w_.PutUInt(static_cast<std::uint32_t>(f.value)); }
+  void operator()(stored_as_t<form_t::trail, const recent_t> f) { put_queue(w_, f.value); }
+  void operator()(stored_as_t<form_t::use_list, const recent_t> f) {
+    if (f.value.empty()) {
+      w_.PutNull();
+    } else {
+      put_queue(w_, f.value);
+    }
+  }
+  void operator()(stored_as_t<form_t::unread, const std::int32_t> f) { w_.PutInt(f.value); }
+  void operator()(watched_field_t<const bool, const std::set<std::int32_t>> f) {
+    if (!f.watching || f.ids.empty()) {
+      w_.PutNull();
+      return;
+    }
+    auto a = odlWriter::BeginArray(w_);
+    for (const std::int32_t id : f.ids) a.PutInt(id);
+  }
+
+ private:
+  odlWriter& w_;
+};
+
 // Whole tenths of seconds of the program clock.
 std::uint64_t memory_clock_tenths() {
   const double t = GetTime() * 10.0;
@@ -224,32 +383,13 @@ void log_t::reset() { moved = false; }
 pc_t::pc_t(const odlNode& record) {
   memory_reader_t r("pc", record);
   if (!r.version_matches()) return;
-  r.read(moved);
-  r.read(rest_phase);
-  r.read(slow_phase);
-  r.read_trail(trail);
-  r.read(stepped);
-  r.read(last_exit_cell);
-  r.read_optional(rng);
-  r.read(trail_turn);
-  r.read(trail_reset_turn);
-  // The contact is evaluated afresh after a restore: its value is not read.
-  r.skip();
+  visit_fields(*this, r);
   r.report(pc_record_size);
 }
 
 void pc_t::save(odlWriter& w) const {
   w.PutInt(memory_record_version);
-  w.PutBool(moved);
-  w.PutInt(rest_phase);
-  w.PutBool(slow_phase);
-  put_queue(w, trail);
-  w.PutBool(stepped);
-  w.PutUInt(static_cast<std::uint32_t>(last_exit_cell));
-  put_optional_engine(w, rng);
-  w.PutInt(trail_turn);
-  w.PutUInt(trail_reset_turn);
-  w.PutInt(contact_state);
+  visit_fields(*this, memory_writer_t(w));
 }
 
 // ---------------------------------------------------------------------------
@@ -339,51 +479,7 @@ ai_t::ai_t(const odlNode& record) {
     spare_rng.seed_random();
     return;
   }
-  r.read(moved);             // 2
-  r.read(rest_phase);
-  r.read(acted);
-  r.read(turn_used);
-  r.read(goal_cell);         // 6
-  r.read(move_rng);
-  r.read(think_rng);
-  r.read(exit_memory, false);
-  r.read_trail(trail);       // 10
-  r.read(action_rng);
-  r.read_optional(attack_rng);
-  r.read(joined);
-  r.read(held);
-  r.read(stepped);           // 15
-  r.read(last_skill);
-  r.read(step_count);
-  r.read(alert_level);
-  r.read(chase_turns);
-  r.read(wander_timer);      // 20
-  r.read(alerted);
-  r.read(hits_taken);
-  r.read(flee_turns);
-  r.read(robbed);
-  r.read(use_pending);       // 25
-  r.read(contact_state);
-  r.read(pick);
-  r.read(countdown);
-  r.read(newcomer);
-  r.read(turn_tally);        // 30
-  r.read(tally_turn);
-  r.read_optional(rng);
-  r.read(spare_rng);
-  r.read(ack_first);
-  r.read(hidden);            // 35
-  r.read(visibility_turn);
-  r.read(use_queue, true);
-  r.read(ack_second);
-  r.read(trail_turn);
-  r.read(trail_reset_turn);  // 40
-  r.read(seen_cell);
-  r.read(trap_cursor);
-  r.read(summon_cursor);
-  r.read(watching);
-  r.read(watched);           // 45
-  r.read(hit_flags);
+  visit_fields(*this, r);
   r.report(ai_record_size);
 
   // A restored contact counts as changed at its next evaluation.
@@ -407,66 +503,7 @@ void ai_t::reset() {
 
 void ai_t::save(odlWriter& w) const {
   w.PutInt(memory_record_version);
-  w.PutBool(moved);
-  w.PutInt(rest_phase);
-  w.PutBool(acted);
-  w.PutBool(turn_used);
-  w.PutUInt(static_cast<std::uint32_t>(goal_cell));
-  put_engine(w, move_rng);
-  put_engine(w, think_rng);
-  put_queue(w, exit_memory);
-  put_queue(w, trail);
-  put_engine(w, action_rng);
-  put_optional_engine(w, attack_rng);
-  w.PutBool(joined);
-  w.PutBool(held);
-  w.PutBool(stepped);
-  w.PutInt(last_skill);
-  w.PutInt(step_count);
-  w.PutInt(alert_level);
-  w.PutInt(chase_turns);
-  w.PutInt(wander_timer);
-  w.PutBool(alerted);
-  w.PutInt(hits_taken);
-  w.PutInt(flee_turns);
-  w.PutBool(robbed);
-  w.PutBool(use_pending);
-  w.PutInt(contact_state);
-  if (pick) {
-    auto a = odlWriter::BeginArray(w);
-    put_engine(a, pick->engine);
-    a.PutInt(pick->id);
-  } else {
-    w.PutNull();
-  }
-  w.PutInt(countdown);
-  w.PutBool(newcomer);
-  w.PutInt(turn_tally);
-  w.PutUInt(tally_turn);
-  put_optional_engine(w, rng);
-  put_engine(w, spare_rng);
-  w.PutInt(ack_first);
-  w.PutBool(hidden);
-  w.PutUInt(visibility_turn);
-  if (use_queue.empty()) {
-    w.PutNull();
-  } else {
-    put_queue(w, use_queue);
-  }
-  w.PutInt(ack_second);
-  w.PutInt(trail_turn);
-  w.PutUInt(trail_reset_turn);
-  w.PutUInt(static_cast<std::uint32_t>(seen_cell));
-  w.PutUInt(trap_cursor);
-  w.PutUInt(summon_cursor);
-  w.PutBool(watching);
-  if (watching && !watched.empty()) {
-    auto a = odlWriter::BeginArray(w);
-    for (const std::int32_t id : watched) a.PutInt(id);
-  } else {
-    w.PutNull();
-  }
-  w.PutUInt(hit_flags);
+  visit_fields(*this, memory_writer_t(w));
 }
 
 void ai_t::invert_memory(const stratum::implement_t& floor, stratum::grid_no cell) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <utility>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 #include "core/noncopyable.h"
 #include "data/xorshift.h"
@@ -23,10 +24,6 @@ class odlWriter;
 namespace ostrel::stratum {
 class implement_t;
 }  // namespace ostrel::stratum
-
-namespace ostrel::battle::unit {
-class unit_t;
-}  // namespace ostrel::battle::unit
 
 namespace ostrel::battle::logic {
 

@@ -9,17 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "battle/battle_fwd.h"
 #include "core/noncopyable.h"
-
-namespace ostrel::info {
-struct skillinf_t;
-}
-namespace ostrel::data {
-struct item_t;
-}
-namespace ostrel::battle::unit {
-class object_t;
-}
+#include "data/data_fwd.h"
 
 namespace ostrel::battle::logic {
 

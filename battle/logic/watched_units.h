@@ -5,14 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace ostrel::battle {
-namespace act {
-class order_t;
-}
-namespace unit {
-class unit_t;
-}
-}  // namespace ostrel::battle
+#include "battle/battle_fwd.h"
 
 namespace ostrel::battle::logic {
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "battle/battle_fwd.h"
 #include "battle/spawn.h"
 #include "battle/stratum/grid_types.h"
 
@@ -20,10 +21,6 @@ namespace ostrel::battle {
 
 template <class V>
 class distributer_t;
-
-namespace unit {
-class unit_t;
-}
 
 // A command chain of the battle screen; null when the object is made without
 // a presentation step.

@@ -7,23 +7,13 @@
 #include <memory>
 #include <utility>
 
+#include "battle/battle_fwd.h"
 #include "battle/populate/populate_types.h"
-
-namespace ostrel::info {
-struct floorinf_t;
-struct unitinf_t;
-}  // namespace ostrel::info
-namespace ostrel::data {
-struct item_t;
-}
+#include "data/data_fwd.h"
 
 namespace ostrel::battle {
 
 class system_t;
-namespace unit {
-class lower_t;
-class litem_t;
-}  // namespace unit
 
 namespace populate {
 

@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "battle/populate/populate_types.h"
+#include "data/data_fwd.h"
 
 struct lua_State;
-
-namespace ostrel::info {
-struct floorinf_t;
-}
 
 namespace ostrel::battle {
 

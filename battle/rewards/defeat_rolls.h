@@ -6,16 +6,12 @@
 #include <cstdint>
 #include <set>
 
-namespace ostrel::info {
-struct floorinf_t;
-}
+#include "battle/battle_fwd.h"
+#include "data/data_fwd.h"
 
 namespace ostrel::battle {
 
 class system_t;
-namespace unit {
-class unit_t;
-}
 
 // The dungeon record's engines of these rolls (stream words); each roll marks
 // the record changed before it draws, so the next save keeps the state.

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 #include "data/item.h"
 #include "interface/command.h"
@@ -16,10 +17,6 @@
 namespace ostrel::battle {
 
 class system_t;
-namespace unit {
-class litem_t;
-class object_t;
-}  // namespace unit
 
 // Item id first, then the flag word; stacks by count and growth, single
 // items by their payload words and then the wearer. The master row is not

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle::unit {
@@ -77,10 +78,6 @@ void rehug(unit_t& held, unit_t& holder);
 stratum::rect_t effective_area(unit_t& unit);
 
 }  // namespace ostrel::battle::unit
-
-namespace ostrel::battle::logic {
-struct placement_t;
-}
 
 namespace ostrel::battle::unit {
 

@@ -10,11 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "battle/battle_fwd.h"
 #include "battle/unit/unit.h"
-
-namespace ostrel::battle::act {
-class order_t;
-}
 
 namespace ostrel::battle::unit {
 

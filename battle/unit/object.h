@@ -11,23 +11,17 @@
 #include <vector>
 
 #include "base/basic_string.h"
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 #include "core/noncopyable.h"
+#include "data/data_fwd.h"
 #include "data/item.h"
 
 class odlWriter;
 
-namespace ostrel::info {
-struct unitinf_t;
-}
 namespace ostrel::driver {
 class node_t;
 }
-
-namespace ostrel::battle {
-class system_t;
-class text_args_t;
-}  // namespace ostrel::battle
 
 namespace ostrel::battle::unit {
 

@@ -11,10 +11,7 @@
 
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_chain.h"
-
-namespace ostrel::info {
-class deviltry_table_holder;
-}
+#include "data/data_fwd.h"
 
 namespace ostrel::battle::unit {
 

@@ -13,26 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/advance_conditions.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/object.h"
 #include "data/conditions.h"
+#include "data/data_fwd.h"
 #include "data/master_tables.h"
 #include "data/passives.h"
 #include "data/unit_params.h"
 #include "data/xorshift.h"
-
-namespace ostrel::info {
-struct skillinf_t;
-struct skill_slot_t;
-}  // namespace ostrel::info
-
-namespace ostrel::battle::logic {
-class log_t;
-class ai_t;
-class pc_t;
-}  // namespace ostrel::battle::logic
 
 namespace ostrel::battle::unit {
 

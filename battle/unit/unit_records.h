@@ -7,15 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "battle/battle_fwd.h"
+#include "data/data_fwd.h"
+
 class odlNode;
-
-namespace ostrel::info {
-struct unitinf_t;
-}
-
-namespace ostrel::battle {
-class system_t;
-}
 
 namespace ostrel::battle::unit {
 

@@ -11,11 +11,8 @@
 
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/unit_chain.h"
+#include "data/data_fwd.h"
 #include "data/passives.h"
-
-namespace ostrel::data {
-struct valet_record_t;
-}
 
 namespace ostrel::battle::unit {
 

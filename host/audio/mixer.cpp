@@ -78,7 +78,8 @@ void pull(std::int16_t* out, std::size_t frames) {
     const float v = std::clamp(acc[i], -32768.0f, 32767.0f);
     out[i] = static_cast<std::int16_t>(std::lrintf(v));
   }
-  // Released outside the lock: a last reference frees the buffer.
+  // Released outside the lock: a last reference frees the buffer. By hand,
+  // because host/ sits below the holders of base/.
   for (mixer_buffer* b : finished) b->Release();
 }
 

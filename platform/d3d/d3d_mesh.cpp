@@ -49,9 +49,14 @@ HRESULT CloneSame(ID3DXMesh* mesh, DWORD options, IDirect3DDevice9* device, bool
 }
 
 IDirect3DDevice9* DeviceOf(ID3DXMesh* mesh) {
-  IDirect3DDevice9* device = nullptr;
-  if (SUCCEEDED(mesh->GetDevice(&device)) && device) device->Release();  // the mesh keeps its own reference
-  return device;
+  com_ptr<IDirect3DDevice9> device;  // the mesh keeps its own reference
+  return SUCCEEDED(mesh->GetDevice(&device)) ? device.get() : nullptr;
+}
+
+// MeshData.pMesh and pSkinInfo are the loader's plain fields, each holding
+// one reference: it goes to a holder when the field is replaced or cleared.
+void ReplaceDrawnMesh(D3DMesh* m, ID3DXMesh* drawn) {
+  com_ptr<ID3DXMesh>::attach(std::exchange(m->MeshData.pMesh, drawn));
 }
 
 void ReadAttributeTable(D3DMesh* m) {
@@ -69,19 +74,14 @@ void Unlist(D3DMesh* m) {
 }
 
 void FreeMesh(D3DMesh* m) {
-  if (m->MeshData.pMesh) m->MeshData.pMesh->Release();
-  if (m->sourceMesh) m->sourceMesh->Release();
-  if (m->pSkinInfo) m->pSkinInfo->Release();
-  for (D3DTexture* t : m->textures)
-    if (t) t->Release();
-  for (D3DTexture* t : m->secondTextures)
-    if (t) t->Release();
+  ReplaceDrawnMesh(m, nullptr);
+  com_ptr<ID3DXSkinInfo>::attach(std::exchange(m->pSkinInfo, nullptr));
   for (DWORD i = 0; m->pMaterials && i < m->NumMaterials; ++i) delete[] m->pMaterials[i].pTextureFilename;
   delete[] m->pMaterials;
   delete[] m->pAdjacency;
   delete[] m->Name;
   Unlist(m);
-  delete m;
+  delete m;  // with the bind pose and the textures it holds
 }
 
 D3DMesh* NewMesh(const char* name, DWORD materials) {
@@ -168,8 +168,9 @@ HRESULT AllocateHierarchy::CreateMeshContainer(const char* name, const D3DXMESHD
     }
     if (texture.empty()) continue;
     const std::string path = FolderPart(base) + texture;
-    D3DTexture* t = nullptr;
-    if (SUCCEEDED(D3DTexture::Get(path.c_str(), &t, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) m->textures[i] = t;
+    com_ptr<D3DTexture> t;
+    if (SUCCEEDED(D3DTexture::Get(path.c_str(), &t, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)))
+      m->textures[i] = std::move(t);
     if (texture[0] == '@') m->atFlags[i] = 1;
   }
   // Names from the file's material list, when the counts agree.
@@ -192,8 +193,7 @@ HRESULT AllocateHierarchy::CreateMeshContainer(const char* name, const D3DXMESHD
   if (skin) {
     m->pSkinInfo = skin;
     skin->AddRef();
-    m->sourceMesh = data->pMesh;
-    m->sourceMesh->AddRef();
+    m->sourceMesh = com_ptr<ID3DXMesh>::share(data->pMesh);
     ID3DXMesh* drawn = nullptr;
     const HRESULT hr = CloneSame(m->sourceMesh, m->sourceMesh->GetOptions(), DeviceOf(m->sourceMesh), false, &drawn);
     if (FAILED(hr)) {
@@ -201,8 +201,7 @@ HRESULT AllocateHierarchy::CreateMeshContainer(const char* name, const D3DXMESHD
       FreeMesh(m);
       return hr;
     }
-    m->MeshData.pMesh->Release();
-    m->MeshData.pMesh = drawn;
+    ReplaceDrawnMesh(m, drawn);
     ReadAttributeTable(m);
   }
   *out = m;
@@ -261,9 +260,7 @@ D3DMesh* AllocateHierarchy::CopyMesh(const D3DMesh* src) {
     m->pMaterials[i].MatD3D = src->pMaterials[i].MatD3D;
     m->pMaterials[i].pTextureFilename = host::x::copy_text(src->pMaterials[i].pTextureFilename);
     m->textures[i] = src->textures[i];
-    if (m->textures[i]) m->textures[i]->AddRef();
     m->secondTextures[i] = src->secondTextures[i];
-    if (m->secondTextures[i]) m->secondTextures[i]->AddRef();
   }
   m->atFlags = src->atFlags;
   const std::size_t adjacency = static_cast<std::size_t>(src->MeshData.pMesh->GetNumFaces()) * 3;
@@ -375,12 +372,12 @@ HRESULT D3DMesh::AddDeclElement(D3DVERTEXELEMENT9* declaration, const D3DVERTEXE
 HRESULT D3DMesh::SetAlpha(D3DMesh* m, INT alpha) {
   if (!m || !m->MeshData.pMesh) return E_FAIL;
   if (g_SkinningPending) D3DObject::WaitSkinning();
-  ID3DXMesh* work = m->pSkinInfo && m->sourceMesh ? m->sourceMesh : m->MeshData.pMesh;
+  ID3DXMesh* work = m->pSkinInfo && m->sourceMesh ? m->sourceMesh.get() : m->MeshData.pMesh;
   INT offset = FindDeclElement(work, D3DDECLUSAGE_COLOR, 0);
   if (offset < 0) {
     const bool byDeclaration = ShadersUsable();
     IDirect3DDevice9* device = DeviceOf(work);
-    ID3DXMesh* clone = nullptr;
+    com_ptr<ID3DXMesh> clone;
     HRESULT hr;
     D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
     if (byDeclaration || !work->GetFVF()) {
@@ -397,20 +394,15 @@ HRESULT D3DMesh::SetAlpha(D3DMesh* m, INT alpha) {
       ID3DXMesh* drawn = nullptr;
       hr = byDeclaration ? m->pSkinInfo->SetDeclaration(decl) : m->pSkinInfo->SetFVF(clone->GetFVF());
       if (SUCCEEDED(hr)) hr = CloneSame(clone, clone->GetOptions(), device, byDeclaration, &drawn);
-      if (FAILED(hr)) {
-        clone->Release();
-        return log_fail(hr, "D3DMesh::SetAlpha");
-      }
-      m->sourceMesh->Release();
-      m->sourceMesh = clone;
-      m->MeshData.pMesh->Release();
-      m->MeshData.pMesh = drawn;
+      if (FAILED(hr)) return log_fail(hr, "D3DMesh::SetAlpha");
+      work = clone.get();
+      m->sourceMesh = std::move(clone);
+      ReplaceDrawnMesh(m, drawn);
       ReadAttributeTable(m);
     } else {
-      m->MeshData.pMesh->Release();
-      m->MeshData.pMesh = clone;
+      work = clone.get();
+      ReplaceDrawnMesh(m, clone.detach());
     }
-    work = clone;
     offset = FindDeclElement(work, D3DDECLUSAGE_COLOR, 0);
     BYTE* v = nullptr;
     work->LockVertexBuffer(0, reinterpret_cast<void**>(&v));

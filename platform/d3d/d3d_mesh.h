@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/x/d3dx_frame.h"
 
 struct D3DTexture;
@@ -37,10 +38,10 @@ struct D3DMesh : D3DXMESHCONTAINER {
   std::vector<DWORD> vertexColors;         // colours before the first alpha
   bool hasMaterialNames = false;           // `materialNames` set (names may be empty)
   std::vector<std::string> materialNames;  // one per material
-  std::vector<D3DTexture*> textures;       // one per material, null when none
-  std::vector<D3DTexture*> secondTextures; // filled by owners
+  std::vector<com_ptr<D3DTexture>> textures;        // one per material, null when none
+  std::vector<com_ptr<D3DTexture>> secondTextures;  // filled by owners
   std::vector<INT> atFlags;                // 1: the texture's file name starts with '@'
-  ID3DXMesh* sourceMesh = nullptr;         // bind pose of a skinned container
+  com_ptr<ID3DXMesh> sourceMesh;           // bind pose of a skinned container
   DWORD attributeCount = 0;
   std::vector<D3DXATTRIBUTERANGE> attributeTable;
   std::vector<D3DXMATRIX*> boneMatrices;   // per bone, its frame's combined matrix

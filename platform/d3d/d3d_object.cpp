@@ -60,10 +60,9 @@ void IndexAnimations(D3DObject* o) {
   if (!o->controller) return;
   const UINT n = o->controller->GetNumAnimationSets();
   for (UINT i = 0; i < n; ++i) {
-    ID3DXAnimationSet* set = nullptr;
+    com_ptr<ID3DXAnimationSet> set;
     if (FAILED(o->controller->GetAnimationSet(i, &set))) continue;
     o->animationIndex.emplace(d3d_object_detail::LowerName(set->GetName()), static_cast<INT>(i));
-    set->Release();
   }
   o->animationCount = n;
 }
@@ -163,7 +162,7 @@ struct SkinPool {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<std::unique_ptr<SkinWorker>> workers;
-  std::map<D3DMesh*, D3DObject*> queue;  // each entry holds one reference of its object
+  std::map<D3DMesh*, com_ptr<D3DObject>> queue;
   std::set<D3DMesh*> skinning;
   std::size_t start = 0;
   bool stop = false;
@@ -192,14 +191,14 @@ void WorkerMain(std::size_t index) {
         continue;
       }
       D3DMesh* mesh = it->first;
-      D3DObject* object = it->second;
+      com_ptr<D3DObject> object = std::move(it->second);
       pool.queue.erase(it);
       pool.skinning.insert(mesh);
       lock.unlock();
       D3DMesh::Skin(mesh, scratch);
       lock.lock();
       pool.skinning.erase(mesh);
-      object->Release();
+      object.reset();  // under the lock, as the queue's entries are
     }
     if (pool.stop) break;
     lock.unlock();
@@ -251,7 +250,7 @@ D3DObjectSoundHooks DeviceSoundHooks() {
   hooks.CreateWaveBuffer = [](const char* path) -> std::shared_ptr<void> {
     DSSound* buffer = nullptr;
     if (FAILED(DirectSound::CreateWaveBuffer(path, &buffer, 0x80, 0, 1.0f)) || !buffer) return nullptr;
-    return std::shared_ptr<void>(buffer, [](void* b) { static_cast<DSSound*>(b)->Release(); });
+    return std::shared_ptr<void>(buffer, smart_ptr::t_releaser_t<DSSound>());
   };
   hooks.Play = [](void* buffer) { static_cast<DSSound*>(buffer)->Play(false); };
   return hooks;
@@ -321,14 +320,11 @@ D3DObject* D3DObject::Find(const char* text) {
 
 HRESULT D3DObject::Create(D3DObject** out, const char* path) {
   *out = nullptr;
-  auto* o = new (std::nothrow) D3DObject();
+  auto o = com_ptr<D3DObject>::attach(new (std::nothrow) D3DObject());
   if (!o) return E_OUTOFMEMORY;
   const HRESULT hr = o->Load(path);
-  if (FAILED(hr)) {
-    o->Release();
-    return hr;
-  }
-  *out = o;
+  if (FAILED(hr)) return hr;
+  *out = o.detach();
   return S_OK;
 }
 
@@ -359,19 +355,18 @@ HRESULT D3DObject::LoadObjectFromMemory(const void* bytes, DWORD count, const ch
   alloc.LoadMaterialNames(bytes, count);
   D3DObjLoadUserData user(this);
   D3DXFRAME* root = nullptr;
-  ID3DXAnimationController* animations = nullptr;
+  com_ptr<ID3DXAnimationController> animations;
   IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
   HRESULT hr = D3DXLoadMeshHierarchyFromXInMemory(bytes, count, D3DXMESH_MANAGED, device, &alloc, &user, &root,
                                                   &animations);
   if (SUCCEEDED(hr)) {
     frameRoot = static_cast<D3DFrame*>(root);
-    controller = animations;
+    controller = std::move(animations);
     hr = BindBones(frameRoot);
   }
   if (FAILED(hr)) {
     if (frameRoot) D3DXFrameDestroy(frameRoot, &alloc);
     frameRoot = nullptr;
-    if (controller) controller->Release();
     controller = nullptr;
     return log_fail_path(hr, "D3DObject::LoadObject", file);
   }
@@ -391,7 +386,6 @@ void D3DObject::Unload() {
     D3DXFrameDestroy(frameRoot, &alloc);
   }
   frameRoot = nullptr;
-  if (controller) controller->Release();
   controller = nullptr;
   path.clear();
   name.clear();
@@ -476,17 +470,15 @@ INT D3DObject::FindAnimation(const char* text) const {
 
 double D3DObject::GetAnimationPeriod(INT index) const {
   if (index < 0) return period;
-  ID3DXAnimationSet* set = nullptr;
+  com_ptr<ID3DXAnimationSet> set;
   if (!controller || FAILED(controller->GetAnimationSet(static_cast<UINT>(index), &set))) return -1.0;
-  const double p = set->GetPeriod();
-  set->Release();
-  return p;
+  return set->GetPeriod();
 }
 
 HRESULT D3DObject::AssignEvent() {
   if (!controller) return log_fail(E_FAIL, "D3DObject::AssignEvent");
   const UINT count = controller->GetNumAnimationSets();
-  std::vector<ID3DXAnimationSet*> old(count, nullptr), made(count, nullptr);
+  std::vector<com_ptr<ID3DXAnimationSet>> old(count), made(count);
   HRESULT hr = S_OK;
   for (UINT i = 0; i < count && SUCCEEDED(hr); ++i) {
     hr = controller->GetAnimationSet(i, &old[i]);
@@ -502,12 +494,11 @@ HRESULT D3DObject::AssignEvent() {
           keys.push_back({static_cast<float>(it->second.entries[k].time), EntryDatum(k)});
     }
     keys.push_back({static_cast<float>(periodTicks - ticks * (1.0 / 30.0)), nullptr});
-    ID3DXBuffer* data = nullptr;
+    com_ptr<ID3DXBuffer> data;
     hr = (flags & kEventsAssigned) ? set->GetCompressedData(&data) : set->Compress(D3DXCOMPRESS_DEFAULT, 0, nullptr, &data);
     if (FAILED(hr)) break;
     hr = D3DXCreateCompressedAnimationSet(set->GetName(), ticks, set->GetPlaybackType(), data,
                                           static_cast<UINT>(keys.size()), keys.data(), &made[i]);
-    data->Release();
   }
   if (SUCCEEDED(hr)) {
     for (UINT i = 0; i < count; ++i) {
@@ -516,10 +507,8 @@ HRESULT D3DObject::AssignEvent() {
     }
     flags |= kEventsAssigned;
   }
-  for (auto* s : old)
-    if (s) s->Release();
-  for (auto* s : made)
-    if (s) s->Release();
+  old.clear();
+  made.clear();
   if (FAILED(hr)) return log_fail(hr, "D3DObject::AssignEvent");
   flags |= kAnimationChanged;
   time = 0;
@@ -532,10 +521,9 @@ HRESULT D3DObject::AssignEvent() {
 HRESULT D3DObjectHandler::HandleCallback(UINT trackNo, void* datum) {
   D3DObject* o = object_;
   if (trackNo > 1 || !o->trackEvents[trackNo] || !o->controller) return S_OK;
-  ID3DXAnimationSet* set = nullptr;
+  com_ptr<ID3DXAnimationSet> set;
   o->controller->GetTrackAnimationSet(trackNo, &set);
   const std::string setName = set ? set->GetName() : "";
-  if (set) set->Release();
   const D3DObjectEventRecord* record = nullptr;
   if (o->events) {
     auto it = o->events->find(setName);
@@ -576,11 +564,11 @@ HRESULT D3DObject::SetAnimation(INT index, double transition) {
   ID3DXAnimationController* c = controller;
   const double now = c->GetTime();
   const DWORD old = track, fresh = track ^ 1u;
-  ID3DXAnimationSet* set = nullptr;
+  com_ptr<ID3DXAnimationSet> set;
   HRESULT hr = index >= 0 ? c->GetAnimationSet(static_cast<UINT>(index), &set) : D3DERR_INVALIDCALL;
   if (SUCCEEDED(hr)) hr = c->SetTrackAnimationSet(fresh, set);
   const double newPeriod = set ? set->GetPeriod() : 0;
-  if (set) set->Release();
+  set = nullptr;
   if (FAILED(hr)) {
     LogAnimationFailure(hr, "D3DObject::SetAnimation", this, index);
     return hr;
@@ -661,7 +649,7 @@ HRESULT D3DObject::Render() {
 }
 
 D3DObject* D3DObject::Duplicate() {
-  auto* o = new (std::nothrow) D3DObject();
+  auto o = com_ptr<D3DObject>::attach(new (std::nothrow) D3DObject());
   if (!o) return nullptr;
   if (g_SkinningPending) WaitSkinning();
   o->flags = flags;
@@ -681,7 +669,6 @@ D3DObject* D3DObject::Duplicate() {
   }
   if (FAILED(hr)) {
     log_fail(hr, "D3DObject::Duplicate");
-    o->Release();
     return nullptr;
   }
   o->time = time;
@@ -701,7 +688,7 @@ D3DObject* D3DObject::Duplicate() {
   o->period = period;
   o->baseTransform = baseTransform;
   o->world = world;
-  return o;
+  return o.detach();
 }
 
 // ---------------------------------------------------------------------------
@@ -722,12 +709,8 @@ HRESULT D3DObject::QueueSkinning(D3DMesh* container) {
   if (!container || !container->pSkinInfo) return S_OK;
   SkinPool& pool = Pool();
   std::lock_guard<std::mutex> lock(pool.lock);
-  AddRef();
-  auto [it, fresh] = pool.queue.try_emplace(container, this);
-  if (!fresh) {
-    it->second->Release();  // another reference of an object stays in the queue
-    it->second = this;
-  }
+  // A container queued twice keeps one entry, holding the latest object.
+  pool.queue.insert_or_assign(container, com_ptr<D3DObject>::share(this));
   pool.stop = false;
   g_SkinningPending = true;
   if (pool.workers.empty()) {
@@ -783,7 +766,6 @@ void D3DObject::StopSkinningPool() {
   {
     std::lock_guard<std::mutex> lock(pool.lock);
     workers.swap(pool.workers);
-    for (auto& [mesh, object] : pool.queue) object->Release();
     pool.queue.clear();
     pool.stop = false;
   }
@@ -791,9 +773,10 @@ void D3DObject::StopSkinningPool() {
   ReleaseDeferred();
   mesh_lock_t lock(g_MeshLock);
   while (!List().empty()) {
+    // Whatever references are left, the object goes now (on the main thread).
     D3DObject* o = List().front();
-    o->refCount = 1;
-    o->Release();
+    o->Unload();
+    delete o;
   }
   while (!D3DMesh::List().empty()) {
     D3DMesh* m = D3DMesh::List().front();

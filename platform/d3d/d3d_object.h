@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/x/d3dx_frame.h"
 #include "platform/d3d/d3d_object_sound.h"
 
@@ -56,7 +57,7 @@ struct alignas(16) D3DObject {
   DWORD flags = kAnimationChanged | kFramesDirty;
   std::string name;  // empty: none
   std::string path;
-  ID3DXAnimationController* controller = nullptr;
+  com_ptr<ID3DXAnimationController> controller;
   double time = 0;
   DWORD track = 0;
   DWORD animationCount = 0;

@@ -51,9 +51,9 @@ void ReleaseWatch(HWND, UINT, UINT_PTR id, DWORD) {
   DSSound* sound = FindByTimer(id);
   if (sound && !IsPlaying(sound)) {
     // The watch ends with the reference it held.
+    const auto held = com_ptr<DSSound>::attach(sound);
     sound->m_watch = 0;
     if (g_DirectSound) KillTimer(g_DirectSound->m_window, id);
-    sound->Release();
   }
 }
 
@@ -82,9 +82,9 @@ struct DeviceChoice {
 
 BOOL ChooseDevice(DSGUID* guid, LPCSTR description, LPCSTR module, LPVOID context) {
   if (!guid) return TRUE;
-  IDirectSound8* trial = nullptr;
+  com_ptr<IDirectSound8> trial;
   if (FAILED(DirectSoundCreate8(guid, &trial, nullptr)) || !trial) return TRUE;
-  trial->Release();
+  trial = nullptr;
   static_cast<DeviceChoice*>(context)->guid = *guid;
   // No driver properties or version resources to read here: the description
   // and the module name stand for them.
@@ -173,7 +173,7 @@ HRESULT DSSound::StartWatch(bool release, const char* operation) {
   if (FAILED(hr)) {
     LogSoundFailure(hr, operation);
     if (release) {
-      Release();
+      com_ptr<DSSound>::attach(this);  // the reference meant for the watch goes back now
     } else {
       Destroy();
     }
@@ -215,7 +215,6 @@ void DSSound::Destroy() {
   std::lock_guard<std::recursive_mutex> hold(SoundLock());
   if (m_buffer) {
     m_buffer->Stop();
-    m_buffer->Release();
     m_buffer = nullptr;
   }
   m_name.reset();
@@ -263,14 +262,8 @@ void DirectSound::ReleaseAll() {
   DirectSound* ds = g_DirectSound;
   if (!ds) return;
   while (!ds->m_buffers.empty()) ds->m_buffers.front()->Destroy();
-  if (ds->m_primary) {
-    ds->m_primary->Release();
-    ds->m_primary = nullptr;
-  }
-  if (ds->m_ds) {
-    ds->m_ds->Release();
-    ds->m_ds = nullptr;
-  }
+  ds->m_primary = nullptr;
+  ds->m_ds = nullptr;
 }
 
 void DirectSound::Shutdown() {

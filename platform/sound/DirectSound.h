@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/audio/dsound.h"
 #include "host/base/win_types.h"
 
@@ -44,7 +45,7 @@ class DSSound {
   void Destroy();
 
   UINT_PTR TimerId() const { return static_cast<UINT_PTR>(m_number) + 9000; }
-  IDirectSoundBuffer8* Buffer() const { return m_buffer; }
+  IDirectSoundBuffer8* Buffer() const { return m_buffer.get(); }
 
   LONG m_refCount = 1;
   std::optional<std::string> m_name;
@@ -55,7 +56,7 @@ class DSSound {
   DWORD m_number = 0;
   DWORD m_flags = 0;
   DirectSound* m_device = nullptr;
-  IDirectSoundBuffer8* m_buffer = nullptr;
+  com_ptr<IDirectSoundBuffer8> m_buffer;
   LONG m_fadeSteps = 0;
   LONG m_fadeStep = 0;
   LONG m_fadeTarget = 0;
@@ -114,10 +115,10 @@ class DirectSound {
   static DWORD DecodeSound(const char* path, const BYTE* bytes, DWORD size, WAVEFORMATEX* format, void** data,
                            DWORD limit, float gain);
 
-  IDirectSound8* m_ds = nullptr;
+  com_ptr<IDirectSound8> m_ds;
   HWND m_window = nullptr;
   std::optional<DSGUID> m_device;
-  IDirectSoundBuffer8* m_primary = nullptr;
+  com_ptr<IDirectSoundBuffer8> m_primary;
   std::list<DSSound*> m_buffers;
   DWORD m_nextNumber = 0;
   LONG m_masterCeiling = 0;

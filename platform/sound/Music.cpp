@@ -148,12 +148,12 @@ void StreamThread(std::string path) {
   MusicStream& s = m.stream;
   // The device buffer is held by a reference of the thread's own, so a device
   // restart on the main thread never frees it under a refill.
-  IDirectSoundBuffer8* device = nullptr;
+  com_ptr<IDirectSoundBuffer8> device;
   auto finish = [&] {
     s.file->Close();
     s.companion->Close();
     s.companionOpen = false;
-    if (device) device->Release();
+    device = nullptr;
     std::lock_guard<std::mutex> hold(m.lock);
     {
       std::lock_guard<std::recursive_mutex> sound(SoundLock());
@@ -176,8 +176,7 @@ void StreamThread(std::string path) {
     if (!DirectSound::IsListed(buffer, false)) return finish();
     s.buffer = buffer;
     s.serial = buffer->m_serial;
-    device = buffer->Buffer();
-    device->AddRef();
+    device = com_ptr<IDirectSoundBuffer8>::share(buffer->Buffer());
   }
   s.looping = !(m.repeat == 0 && s.size <= bufferBytes);
   s.readPosition = std::min(bufferBytes, s.size);
@@ -259,13 +258,12 @@ bool WaitStream(MusicState& m, int ms) {
 // After the thread has ended: the buffer it left goes back (main thread only,
 // because destroying a buffer kills its window timer).
 void ReleaseStreamBuffer(MusicState& m) {
-  DSSound* buffer = nullptr;
+  com_ptr<DSSound> buffer;  // given back outside the lock
   {
     std::lock_guard<std::mutex> hold(m.lock);
-    buffer = LiveBuffer(m);
+    buffer = com_ptr<DSSound>::attach(LiveBuffer(m));
     m.stream.buffer = nullptr;
   }
-  if (buffer) buffer->Release();
 }
 
 void EndStream(MusicState& m, int ms) {

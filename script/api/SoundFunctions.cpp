@@ -92,10 +92,20 @@ struct NamedSound {
   std::uint32_t looping;
   std::string name;
   std::string file;
-  DSSound* buffer;
+  com_ptr<DSSound> buffer;
   std::uint64_t serial;  // the buffer's, to tell it from a later one at its address
 };
-std::vector<NamedSound> g_namedSounds;
+// Never destroyed: at exit the device has freed the buffers the entries name.
+std::vector<NamedSound>& g_namedSounds = *new std::vector<NamedSound>;
+
+// Forgets the entries whose buffer is freed already: their references went
+// with it.
+template <class Freed>
+void ForgetFreed(Freed freed) {
+  for (NamedSound& s : g_namedSounds)
+    if (freed(s)) s.buffer.detach();
+  std::erase_if(g_namedSounds, [](const NamedSound& s) { return !s.buffer; });
+}
 
 // A percentage of the sound-effect level as a buffer volume.
 LONG SoundVolume(std::int32_t percent) {
@@ -105,24 +115,20 @@ LONG SoundVolume(std::int32_t percent) {
 
 // Entries whose buffer a device restart took away are forgotten first.
 void ForgetLostSounds() {
-  std::erase_if(g_namedSounds,
-                [](const NamedSound& s) { return !DirectSound::IsListed(s.buffer, false, s.serial); });
+  ForgetFreed([](const NamedSound& s) { return !DirectSound::IsListed(s.buffer, false, s.serial); });
 }
 
 void StopSoundCommand(const char* name) {
   ForgetLostSounds();
   DSSound* buffer = DirectSound::FindSound(name);
   if (!buffer) return;
-  std::erase_if(g_namedSounds, [buffer](const NamedSound& s) { return s.buffer == buffer; });
+  ForgetFreed([buffer](const NamedSound& s) { return s.buffer == buffer; });  // Destroy frees it whatever its count
   buffer->Destroy();
 }
 
 void StopAllNamedSounds() {
   ForgetLostSounds();
-  for (NamedSound& s : g_namedSounds) {
-    s.buffer->Stop();
-    s.buffer->Release();
-  }
+  for (NamedSound& s : g_namedSounds) s.buffer->Stop();
   g_namedSounds.clear();
 }
 
@@ -141,7 +147,8 @@ void PlaySoundCommand(const char* file, const char* name, std::int32_t volume, s
   buffer->SetVolume(SoundVolume(volume));
   if (looping == 1) {
     buffer->Play(true);
-    g_namedSounds.push_back({volume, looping, named ? name : "", file, buffer, buffer->m_serial});
+    g_namedSounds.push_back(
+        {volume, looping, named ? name : "", file, com_ptr<DSSound>::attach(buffer), buffer->m_serial});
   } else {
     buffer->PlayAndDelete();
   }

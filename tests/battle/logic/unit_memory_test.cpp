@@ -287,6 +287,67 @@ TEST_F(UnitMemory, AiRecordRoundTripsThroughItsSavedForm) {
   EXPECT_EQ(r.spare_count, 0);
 }
 
+// Every saved field set apart from its default: the restored memories save
+// to the same bytes, so the reader takes back each value the writer wrote,
+// in the writer's order.
+TEST_F(UnitMemory, RestoredRecordsSaveToTheSameBytes) {
+  ai_t ai(seed_of(0x0123456789ABCDEFull), 31, 32);
+  ai.moved = ai.turn_used = ai.held = ai.alerted = ai.use_pending = ai.hidden = ai.watching = true;
+  ai.rest_phase = 2;
+  ai.goal_cell = 3;
+  ai.exit_memory = {4, 5};
+  ai.trail = {6, 7, 8};
+  ai.attack_rng = std::make_unique<engine_t>(seed_of(9));
+  ai.last_skill = 10;
+  ai.step_count = 11;
+  ai.alert_level = 12;
+  ai.chase_turns = 13;
+  ai.wander_timer = 14;
+  ai.hits_taken = 15;
+  ai.flee_turns = 16;
+  ai.pick = std::make_unique<seeded_pick_t>();
+  ai.pick->engine = seed_of(17);
+  ai.pick->id = 18;
+  ai.countdown = 19;
+  ai.turn_tally = 20;
+  ai.tally_turn = 21;
+  ai.rng = std::make_shared<engine_t>(seed_of(22));
+  ai.visibility_turn = 23;
+  ai.use_queue = {24, 25};
+  ai.trail_turn = 26;
+  ai.trail_reset_turn = 27;
+  ai.seen_cell = 28;
+  ai.trap_cursor = 29;
+  ai.summon_cursor = 30;
+  ai.watched = {33, 34};
+  ai.hit_flags = 35;
+  pc_t pc;
+  pc.slow_phase = pc.stepped = true;
+  pc.rest_phase = 36;
+  pc.trail = {37};
+  pc.last_exit_cell = 38;
+  pc.rng = std::make_shared<engine_t>(seed_of(39));
+  pc.trail_turn = 40;
+  pc.trail_reset_turn = 41;
+
+  set_clock_tenths(0);  // the restored engines stay where they were
+  const auto save = [](const pc_t* p, const ai_t* a) {
+    return unit_stream(
+        [p](odlWriter& w) {
+          auto array = odlWriter::BeginArray(w);
+          p->save(array);
+        },
+        [a](odlWriter& w) {
+          auto array = odlWriter::BeginArray(w);
+          a->save(array);
+        });
+  };
+  const bytes_t saved = save(&pc, &ai);
+  const auto memory = load(saved);
+  ASSERT_TRUE(memory.pc && memory.ai);
+  EXPECT_EQ(save(memory.pc.get(), memory.ai.get()), saved);
+}
+
 TEST_F(UnitMemory, SavedFormWritesNullsAndUnsignedCells) {
   ai_t ai(seed_of(5), 0, 0);
   ai.watched = {3};  // not watching: not written

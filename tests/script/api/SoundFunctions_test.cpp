@@ -148,6 +148,21 @@ TEST_F(SoundFunctions, NamedSoundsLoopUntilStoppedAndUnnamedOnesPlayOnce) {
   EXPECT_TRUE(Listed().empty());
 }
 
+// The entries own their buffers, but a device restart frees every buffer:
+// those entries are forgotten, never released a second time.
+TEST_F(SoundFunctions, NamedSoundsFreedByADeviceRestartAreForgotten) {
+  Write("sound/se010.wav", 100);
+  Eval("_playsound('se010', 'rain', 100, 1); _playsound('se010', 'wind', 100, 1)");
+  ASSERT_EQ(Listed().size(), 2u);
+  DirectSound::Shutdown();
+  ASSERT_EQ(DirectSound::Initialize(), S_OK);
+  Eval("_stopsound('rain')");
+  Eval("_playsound('se010', 'wind', 100, 1)");
+  EXPECT_EQ(Listed().size(), 1u);
+  Eval("_stopsound('')");
+  EXPECT_TRUE(Listed().empty());
+}
+
 TEST_F(SoundFunctions, VoicesGoThroughTheScenario) {
   // A speaker with nothing configured speaks at full volume.
   EXPECT_EQ(Eval("return _getvoicevolume('hero')"), "100");
