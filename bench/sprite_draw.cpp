@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::printf("the null device cannot start\nms_per_frame=nan\n");
     return 1;
   }
-  SpriteData* data = bench::MakeSpriteData(1, "p1");
+  auto data = com_ptr<SpriteData>::attach(bench::MakeSpriteData(1, "p1"));
   if (!data) {
     std::printf("the sprite file was refused\nms_per_frame=nan\n");
     return 1;
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   }
   data->textures[0].texture = com_ptr<D3DTexture>::attach(texture);
   auto sprites = bench::MakeSprites(data, count, ISprite::kPlaying | ISprite::kAutoDraw);
-  data->Release();
+  data.reset();  // the sprites hold their own references
 
   IDirect3DDevice9* device = g_D3DApplication->device;
   auto frame = [device] {

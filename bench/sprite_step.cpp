@@ -9,13 +9,13 @@ int main(int argc, char** argv) {
   const bool quick = bench::ShortRun(argc, argv);
   const int count = quick ? 50 : 2000;
   const int frames = quick ? 5 : 600;
-  SpriteData* data = bench::MakeSpriteData(4, "p1-4m8,0");
+  auto data = com_ptr<SpriteData>::attach(bench::MakeSpriteData(4, "p1-4m8,0"));
   if (!data) {
     std::printf("the sprite file was refused\nstep_ms=nan\n");
     return 1;
   }
   auto sprites = bench::MakeSprites(data, count, ISprite::kPlaying | ISprite::kLoop);
-  data->Release();
+  data.reset();  // the sprites hold their own references
 
   for (int i = 0; i < 10 && !quick; ++i) ISprite::StepAll(1.0 / 60);  // warm up
   std::vector<double> times;
