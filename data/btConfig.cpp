@@ -7,6 +7,7 @@
 
 #include "olib/odlDeserialize.h"
 #include "olib/odlLog.h"
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 
 namespace ostrel::data {

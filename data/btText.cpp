@@ -7,6 +7,7 @@
 #include "data/gameid.h"
 #include "olib/odlDeserialize.h"
 #include "olib/odlLog.h"
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 
 namespace ostrel::data {

@@ -7,6 +7,7 @@
 #include "data/storage_settings.h"
 #include "data/master_rows.h"
 #include "data/passives.h"
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odlWriter.h"
 

@@ -1,5 +1,6 @@
 #include "data/identification_map.h"
 
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odlWriter.h"
 

@@ -5,6 +5,7 @@
 
 #include "base/c_number.h"
 #include "olib/odlDeserialize.h"
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 
 namespace ostrel::info {

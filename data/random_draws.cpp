@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/uid.h"
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 
 namespace ostrel::data {

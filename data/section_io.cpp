@@ -1,5 +1,6 @@
 #include "data/section_io.h"
 
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odl_read.h"
 

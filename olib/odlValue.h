@@ -9,8 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "olib/odlNode.h"
 #include "olib/odlText.h"
+
+class odlNode;
 
 class odlValue {
  public:

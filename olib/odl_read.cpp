@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 
 namespace ostrel {

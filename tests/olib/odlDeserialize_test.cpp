@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/fs/fs.h"
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odlWriter.h"
 #include "tests/support/log_capture.h"

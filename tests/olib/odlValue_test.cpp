@@ -1,3 +1,4 @@
+#include "olib/odlNode.h"
 #include "olib/odlValue.h"
 
 #include <gtest/gtest.h>
