@@ -11,7 +11,6 @@
 #include "base/smart_ptr.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
-#include "platform/d3d/font_descriptions.h"
 
 int g_FpsOverlay = 0;
 

@@ -27,7 +27,6 @@
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
-#include "platform/d3d/font_descriptions.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "core/sound/sound.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
-#include "platform/d3d/font_descriptions.h"
 #include "platform/input/di_application.h"
 
 namespace ostrel::debugdraw {

@@ -14,7 +14,6 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/d3d_vertex.h"
-#include "platform/d3d/font_descriptions.h"
 #include "platform/d3d/font_markup.h"
 
 int g_MipMap = 0;
@@ -393,6 +392,37 @@ const char* ChooseInstalledFont(const char* const* first, const char* const* las
   for (const char* const* p = first; p + 1 < last; ++p)
     if (*p && host::text::face_installed(*p)) return *p;
   return *(last - 1);
+}
+
+// The GUI font description
+
+namespace {
+
+void SetGuiVariant(D3DFontDesc& d, const std::string& face, LONG weight, BYTE quality) {
+  D3DFont::DescInit(&d);
+  d.logFont.lfCharSet = SHIFTJIS_CHARSET;
+  d.logFont.lfWeight = weight;
+  d.logFont.lfQuality = quality;
+  std::strncpy(d.logFont.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+}
+
+}  // namespace
+
+const D3DFontDescSet& GuiFontDescription() {
+  static const D3DFontDescSet set = [] {
+    // Face names are CP932 inside the program.
+    const std::string preferred = host::text::utf8_to_cp932("BIZ UDゴシック");
+    const std::string fallback = host::text::utf8_to_cp932("ＭＳ ゴシック");
+    const char* faces[] = {preferred.c_str(), fallback.c_str()};
+    const std::string face = ChooseInstalledFont(faces, faces + 2);
+    D3DFontDescSet s{};
+    SetGuiVariant(s.variants[0], face, FW_NORMAL, ANTIALIASED_QUALITY);
+    SetGuiVariant(s.variants[1], face, FW_BOLD, ANTIALIASED_QUALITY);
+    SetGuiVariant(s.variants[2], fallback, FW_NORMAL, NONANTIALIASED_QUALITY);
+    SetGuiVariant(s.variants[3], fallback, FW_BOLD, NONANTIALIASED_QUALITY);
+    return s;
+  }();
+  return set;
 }
 
 // D3DFont_UserIcon

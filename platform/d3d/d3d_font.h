@@ -152,6 +152,18 @@ struct D3DFont {
   ~D3DFont() = default;
 };
 
+// The program's GUI font description: the font that balloons, menus, the
+// scenario, the system screens and the diagnostic overlays draw with, and the
+// reference whose ascent other fonts are aligned to. Four variants: regular
+// and bold anti-aliased, then regular and bold without anti-aliasing in the
+// second face. Height 0.
+struct D3DFontDescSet {
+  D3DFontDesc variants[4];
+};
+
+// Built once from the installed faces.
+const D3DFontDescSet& GuiFontDescription();
+
 // The first face of [first, last) that is installed (the last one is not
 // tested); the last one when none is.
 const char* ChooseInstalledFont(const char* const* first, const char* const* last);

@@ -19,7 +19,6 @@
 #include "ui/list_menu/list_menu_state.h"
 #include "ui/text_measure.h"
 #include "ui/ui_hooks.h"
-#include "platform/d3d/font_descriptions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/d3d/font_descriptions.h"
+#include "platform/d3d/d3d_font.h"
 
 struct D3DFont;
 

@@ -13,7 +13,6 @@
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_plane.h"
-#include "platform/d3d/font_descriptions.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"

@@ -14,7 +14,6 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
-#include "platform/d3d/font_descriptions.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/platform/d3d/back_buffer.h"
 
