@@ -42,6 +42,7 @@
 #include "core/core_hooks.h"
 #include "core/has_3d_services.h"
 #include "core/debugdraw.h"
+#include "core/frame_input.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
 #include "data/btConfig.h"
@@ -398,6 +399,8 @@ int RunProgram(const startup_options_t& options) {
     g_DIApplication->SetKeyboardDevice(g_MainWindow);
   }
   OpenPad();
+  // The devices' settings reach the input record before the first frame polls.
+  ostrel::input_info::frame_input().take(g_DIApplication, false);
 
   if (!GdiplusInit()) {
     print_log("GdiplusInit: %s", "the text rasteriser could not start");
