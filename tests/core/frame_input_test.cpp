@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "host/input/headless/headless_input.h"
 #include "host/input/input.h"
 #include "host/win/win.h"
 #include "platform/input/di_application.h"
+#include "tests/platform/input/input_fixture.h"
 
 namespace {
 
@@ -101,20 +100,9 @@ TEST(FrameInput, WithoutADeviceEveryControlIsUpAndThePollStillCounts) {
   EXPECT_EQ(in.polls, polls + 1);
 }
 
-class FrameInputDevice : public ::testing::Test {
+// The input object on the scripted devices, each poll handed to the record.
+class FrameInputDevice : public input_test::DeviceTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(DIApplication::Initialize(), S_OK);
-    app = g_DIApplication;
-    ASSERT_EQ(app->SetKeyboardDevice(nullptr), S_OK);
-    scripted::release_all_keys();
-  }
-  void TearDown() override {
-    scripted::release_all_keys();
-    for (int id : pads) scripted::unplug_pad(id);
-    DIApplication::Uninitialize();
-  }
-  // One poll of the device handed to the record.
   HRESULT Poll() {
     const HRESULT hr = app->Poll(7);
     input().take(app);
@@ -124,16 +112,6 @@ class FrameInputDevice : public ::testing::Test {
     input().clock = clock;
     Poll();
   }
-  int Plug(bool controller) {
-    scripted::pad_description_t description;
-    description.controller = controller;
-    const int id = scripted::plug_pad(description);
-    pads.push_back(id);
-    return id;
-  }
-
-  DIApplication* app = nullptr;
-  std::vector<int> pads;
 };
 
 TEST_F(FrameInputDevice, AHeldKeyFiresAtThePressThenAfterTheDelayThenEveryInterval) {

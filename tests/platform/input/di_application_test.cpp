@@ -6,35 +6,13 @@
 #include "host/input/input.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
+#include "tests/platform/input/input_fixture.h"
 
 namespace {
 
 namespace scripted = host::input::headless;
 
-class InputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(DIApplication::Initialize(), S_OK);
-    app = g_DIApplication;
-    ASSERT_EQ(app->SetKeyboardDevice(nullptr), S_OK);
-    scripted::release_all_keys();
-  }
-  void TearDown() override {
-    scripted::release_all_keys();
-    for (int id : pads) scripted::unplug_pad(id);
-    DIApplication::Uninitialize();
-  }
-  int Plug(bool controller) {
-    scripted::pad_description_t description;
-    description.controller = controller;
-    const int id = scripted::plug_pad(description);
-    pads.push_back(id);
-    return id;
-  }
-
-  DIApplication* app = nullptr;
-  std::vector<int> pads;
-};
+using InputTest = input_test::DeviceTest;
 
 TEST_F(InputTest, RepeatTimingsComeFromTheKeyboardSettings) {
   EXPECT_DOUBLE_EQ(app->FirstDelay(), 0.5);
