@@ -12,7 +12,7 @@
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
-#include "core/devices.h"
+#include "core/frame_input.h"
 #include "core/process.h"
 #include "core/top_level.h"
 #include "host/gpu/d3d9.h"
@@ -211,9 +211,15 @@ void PresentFrame(bool real_frame) {
   }
 
   // Advance.
-  ostrel::core::advance_input_clock(dt);
-  if (real_frame && ostrel::core::poll_input(7))
-    PostMessageA(g_MainWindow, WM_COMMAND, kOpenSystemMenuCommand, 0);
+  // The frame polls the devices itself and hands the poll to the input
+  // record, which every reader of presses and holds reads.
+  ostrel::input_info::frame_input_t& input = ostrel::input_info::frame_input();
+  input.clock += dt;
+  if (real_frame) {
+    if (g_DIApplication) g_DIApplication->Poll(7);
+    input.take(g_DIApplication);
+    if (input.pad_pressed(9)) PostMessageA(g_MainWindow, WM_COMMAND, kOpenSystemMenuCommand, 0);
+  }
   Script::sprites().StepAll(dt);
   D3DPlane::UpdateAll(dt);
   CMenu::Input(dt);

@@ -44,6 +44,7 @@
 #include "core/core_hooks.h"
 #include "core/has_3d_services.h"
 #include "core/debugdraw.h"
+#include "core/frame_input.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
 #include "data/btConfig.h"
@@ -425,6 +426,8 @@ void OpenInput() {
     g_DIApplication->SetKeyboardDevice(g_MainWindow);
   }
   OpenPad();
+  // The devices' settings reach the input record before the first frame polls.
+  ostrel::input_info::frame_input().take(g_DIApplication, false);
 }
 
 // Text, menu frames, texture filters and the screen mode.

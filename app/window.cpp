@@ -12,6 +12,7 @@
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
+#include "core/devices.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
@@ -302,7 +303,7 @@ void ReacquireInputTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   if (!g_Running) return;
   if (g_DIApplication) {
     g_DIApplication->SetAcquire(7, true);
-    g_DIApplication->PollMouseButtons();
+    ostrel::core::poll_mouse_buttons();
   }
   KillTimer(nullptr, id);
 }

@@ -19,6 +19,7 @@
 #include "app/window.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
+#include "core/devices.h"
 #include "core/process.h"
 #include "core/sound/sound.h"
 #include "host/fs/fs.h"
@@ -58,9 +59,8 @@ std::string wp_text(const char* utf8) { return host::text::utf8_to_cp932(utf8); 
 void play(const char* name) {
   DirectSound::PlayOnce(DataPathA(g_PathTableA, 9, name), ostrel::sound::volume_levels().se - 10000, 0x80, 1.0f);
 }
-void poll_mouse_buttons() {
-  if (g_DIApplication) g_DIApplication->PollMouseButtons();
-}
+// The device's mouse buttons afresh, handed to the input record.
+void poll_mouse_buttons() { ostrel::core::poll_mouse_buttons(); }
 
 bool device_record_exists() { return g_D3DApplication != nullptr; }
 

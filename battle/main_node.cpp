@@ -19,13 +19,13 @@
 #include "core/process_wrapper.h"
 #include "core/sound/sound.h"
 #include "core/debugdraw.h"
+#include "core/frame_input.h"
 #include "core/input_info.h"
 #include "core/input_layer.h"
 #include "data/dungeon_record.h"
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
 #include "data/btText.h"
-#include "platform/input/di_application.h"
 #include "data/keycfg.h"
 #include "data/text_args.h"
 #include "interface/implement.h"
@@ -163,7 +163,7 @@ void main_t::update_phase(inputter::state_t& state) {
     target.last_cell[0] = target.last_cell[1] = pointing_t::none;
     // A key held as the phase begins must not fire on its release.
     data::KEYCFG::keycfg_t::instance().mark_all_held(!input.debug_modifier_held());
-    if (!mouse_button_down(g_DIApplication, 0)) mouse_hold_mode = 0;
+    if (!mouse_button_down(*state.input, 0)) mouse_hold_mode = 0;
     if (world.floor_intro_pending) {
       world.floor_intro_pending = false;
       const unit::voice_requests_t voices = floor_intro_voices(world);

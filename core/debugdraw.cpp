@@ -7,10 +7,10 @@
 #include "base/installed.h"
 #include "base/smart_ptr.h"
 #include "core/devices.h"
+#include "core/frame_input.h"
 #include "core/sound/sound.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
-#include "platform/input/di_application.h"
 
 namespace ostrel::debugdraw {
 
@@ -31,7 +31,7 @@ bool ends_with_no_case(const std::string& text, std::string_view tail) {
 constexpr int kApplicationKey = 0xDD;
 
 // The keyboard's application (menu) key is held.
-bool application_key_held() { return g_DIApplication && (g_DIApplication->m_keys[kApplicationKey] & 0x80) != 0; }
+bool application_key_held(const input_info::frame_input_t& input) { return input.key_down(kApplicationKey); }
 
 void play(const char* name) { sound::play_se(name); }
 
@@ -168,7 +168,7 @@ void implement_t::apply(debugdraw::node_t& node) {
 
 void implement_t::input(inputter::state_t& state) {
   if (!state.window_active) return;
-  if (!application_key_held()) return;
+  if (!application_key_held(*state.input)) return;
   std::string* typed = services().typed_text();
   if (!typed) return;
   if (ends_with_no_case(*typed, "debugdraw")) {
@@ -198,7 +198,7 @@ void implement_t::input(inputter::state_t& state) {
 }
 
 bool implement_t::text_key_held() {
-  if (!application_key_held()) return false;
+  if (!application_key_held(input_info::frame_input())) return false;
   const auto it = nodes.find('t');
   if (it == nodes.end()) return false;
   const auto n = it->second.lock();

@@ -1,6 +1,7 @@
 #include "core/devices.h"
 
 #include "base/main_window.h"
+#include "core/frame_input.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
@@ -10,8 +11,6 @@ namespace ostrel::core {
 namespace {
 
 IDirect3DDevice9* device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
-
-std::uint32_t g_polls = 0;
 
 }  // namespace
 
@@ -33,28 +32,26 @@ bool cursor_client_position(int& x, int& y) {
   return true;
 }
 
-std::uint32_t poll_serial() { return g_polls; }
+std::uint32_t poll_serial() { return input_info::frame_input().polls; }
 
-void advance_input_clock(double dt) {
-  if (g_DIApplication) g_DIApplication->m_clock += dt;
-}
+void advance_input_clock(double dt) { input_info::frame_input().clock += dt; }
 
 bool poll_input(int mode) {
-  ++g_polls;
-  if (!g_DIApplication) return false;
-  g_DIApplication->Poll(static_cast<DWORD>(mode));
-  return g_DIApplication->PadButtonPressed(9);
+  if (g_DIApplication) g_DIApplication->Poll(static_cast<DWORD>(mode));
+  input_info::frame_input_t& input = input_info::frame_input();
+  input.take(g_DIApplication);
+  return input.pad_pressed(9);
 }
 
 void poll_mouse_buttons() {
-  if (g_DIApplication) g_DIApplication->PollMouseButtons();
+  if (!g_DIApplication) return;
+  g_DIApplication->PollMouseButtons();
+  input_info::frame_input().take(g_DIApplication, false);
 }
 
 bool ctrl_or_pad_held() {
-  const DIApplication* app = g_DIApplication;
-  if (!app) return false;
-  return (app->m_keys[29] & 0x80) || (app->m_keys[157] & 0x80) ||
-         (app->HasPad() && (app->m_padState.joy.rgbButtons[1] & 0x80));
+  const input_info::frame_input_t& input = input_info::frame_input();
+  return input.key_down(29) || input.key_down(157) || input.chosen_pad_down(1);
 }
 
 bool fast_forward_held() { return ctrl_or_pad_held(); }

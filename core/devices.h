@@ -24,13 +24,17 @@ void post_to_main_window(UINT message, WPARAM wparam, LPARAM lparam);
 bool cursor_client_position(int& x, int& y);
 
 // ---- Input object ----
-// How many times poll_input ran: a core takes input once per new poll.
+// How many new polls the frame's input record took: a core takes input once
+// per new poll.
 std::uint32_t poll_serial();
-// Moves the input clock on; callers add the step before polling.
+// Moves the input record's clock on; callers add the step before polling.
 void advance_input_clock(double dt);
-// Polls the devices of `mode` (7: every device) and counts the poll; true
-// when pad button index 9 has just gone down.
+// Polls the devices of `mode` (7: every device) for a pass of the core's own
+// and hands the poll to the input record, counted; true when pad button
+// index 9 has just gone down. The frame polls the same way itself.
 bool poll_input(int mode);
+// Refreshes the mouse buttons so that a click from before does not reach a
+// new scene; the record takes the poll uncounted.
 void poll_mouse_buttons();
 // Left or right Ctrl, or pad button index 1 of a pad the pad test accepts.
 bool ctrl_or_pad_held();

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "core/devices.h"
+#include "core/frame_input.h"
 #include "core/util/helpers.h"
 #include "platform/input/di_application.h"
 
@@ -36,13 +37,15 @@ void time_fire(direction_t& d, bool was_down, double now, double first_delay, do
 }
 
 // An axis value over the end of the range on its side.
-float unit_axis(LONG v, LONG mn, LONG mx) {
+float unit_axis(std::int32_t v, std::int32_t mn, std::int32_t mx) {
   if (v < 0) return mn < 0 ? static_cast<float>(v) / static_cast<float>(-mn) : 0.0f;
   if (v > 0) return mx > 0 ? static_cast<float>(v) / static_cast<float>(mx) : 0.0f;
   return 0.0f;
 }
 
-bool down(const BYTE keys[256], std::int32_t code) { return code >= 0 && code < 256 && (keys[code] & 0x80); }
+bool down(const std::array<bool, 256>& keys, std::int32_t code) {
+  return code >= 0 && code < 256 && keys[static_cast<std::size_t>(code)];
+}
 
 }  // namespace
 
@@ -69,7 +72,7 @@ bool& wheel_enabled() {
   return on;
 }
 
-direction_keys_t read_direction_keys(const BYTE keys[256]) {
+direction_keys_t read_direction_keys(const std::array<bool, 256>& keys) {
   direction_keys_t r;
   const auto& arrows = arrow_bindings();
   // up, right, down, left
@@ -185,12 +188,7 @@ int paired_key(int code) {
   }
 }
 
-int trigger_state() {
-  const DIApplication* app = g_DIApplication;
-  if (!app || !app->m_xinput) return 0;
-  const DWORD word = app->m_xinput->current.buttonWord;
-  return ((word >> 16) & 1) | (((word >> 17) & 1) << 1);
-}
+int trigger_state() { return frame_input().trigger_state(); }
 
 void reset(PadState& pad) {
   std::memset(&pad, 0, sizeof pad);
@@ -212,16 +210,17 @@ void input_inf_t::cursor_t::update() {
 }
 
 void input_inf_t::update_from_devices() {
-  const DIApplication* app = g_DIApplication;
-  if (!app) return;
+  const frame_input_t& in = frame_input();
+  if (!in.connected) return;
   const double now = GetTime();
-  const double first = app->m_firstDelay;
-  const double interval = app->m_repeatInterval;
+  const double first = in.settings.first_delay;
+  const double interval = in.settings.repeat_interval;
 
-  if (const XInputPadRecord* x = app->m_xinput) {
-    direction_from_stick(x->current.thumbRX / 32767.0f, x->current.thumbRY / 32767.0f, x->previous.thumbRX / 32767.0f,
-                         x->previous.thumbRY / 32767.0f, now, first, interval, right);
-    const float value = (static_cast<float>(x->current.leftTrigger) - static_cast<float>(x->current.rightTrigger)) / 255.0f;
+  if (in.settings.xinput) {
+    direction_from_stick(in.now.right_x / 32767.0f, in.now.right_y / 32767.0f, in.before.right_x / 32767.0f,
+                         in.before.right_y / 32767.0f, now, first, interval, right);
+    const float value =
+        (static_cast<float>(in.now.left_trigger) - static_cast<float>(in.now.right_trigger)) / 255.0f;
     if (std::fabs(value) <= 0.1f) {
       trigger.state = -1;
     } else {
@@ -233,18 +232,16 @@ void input_inf_t::update_from_devices() {
     trigger.state = -1;
   }
 
-  const LONG mn = app->m_rangeMin;
-  const LONG mx = app->m_rangeMax;
-  const PadState& cur = app->m_padState;
-  const PadState& prev = app->m_padPrev;
-  const float px = unit_axis(cur.joy.lX, mn, mx);
-  const float py = -unit_axis(cur.joy.lY, mn, mx);
-  const float ppx = unit_axis(prev.joy.lX, mn, mx);
-  const float ppy = -unit_axis(prev.joy.lY, mn, mx);
+  const std::int32_t mn = in.settings.range_min;
+  const std::int32_t mx = in.settings.range_max;
+  const float px = unit_axis(in.now.stick_x, mn, mx);
+  const float py = -unit_axis(in.now.stick_y, mn, mx);
+  const float ppx = unit_axis(in.before.stick_x, mn, mx);
+  const float ppy = -unit_axis(in.before.stick_y, mn, mx);
   direction_from_stick(px, py, ppx, ppy, now, first, interval, pad);
 
-  const direction_keys_t current_keys = read_direction_keys(app->m_keys);
-  const direction_keys_t previous_keys = read_direction_keys(app->m_keysPrev);
+  const direction_keys_t current_keys = read_direction_keys(in.now.keys);
+  const direction_keys_t previous_keys = read_direction_keys(in.before.keys);
   direction_from_keys(current_keys, previous_keys, now, first, interval, keys);
 
   if (main.source == 1) {
@@ -255,9 +252,8 @@ void input_inf_t::update_from_devices() {
     if (main.source < 0) direction_from_keys(current_keys, previous_keys, now, first, interval, main);
   }
 
-  if (wheel_enabled() && app->m_wheelStep > 0)
-    add_wheel(wheel, app->m_mouse.lZ, static_cast<std::int32_t>(app->m_wheelStep),
-              static_cast<std::int32_t>(app->m_halfWheelStep));
+  if (wheel_enabled() && in.settings.wheel_step > 0)
+    add_wheel(wheel, in.now.wheel, in.settings.wheel_step, in.settings.half_wheel_step);
 }
 
 void input_inf_t::update() {

@@ -114,8 +114,8 @@ int trigger_state();
 // A pad state at rest: all zero, POV hats centred.
 void reset(PadState& pad);
 
-// The keys record of a keyboard state.
-direction_keys_t read_direction_keys(const BYTE keys[256]);
+// The keys record of a keyboard state (down flags by key code).
+direction_keys_t read_direction_keys(const std::array<bool, 256>& keys);
 // The direction of the keys at `now`, timed against the record's last fire.
 void direction_from_keys(const direction_keys_t& current, const direction_keys_t& previous, double now,
                          double first_delay, double interval, direction_t& d);

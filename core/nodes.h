@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/frame_input.h"
 #include "core/noncopyable.h"
 #include "core/ptr_container.h"
 #include "host/gpu/d3d9_types.h"
@@ -31,6 +32,9 @@ struct state_t {
   bool boosted = false;
   container_t* input_nodes = nullptr;
   input_info::input_inf_t* cursor = nullptr;
+  // The frame's presses, holds and repeats (the program's record unless a
+  // test hands its own).
+  const input_info::frame_input_t* input = &input_info::frame_input();
   bool input_ready = false;
   std::weak_ptr<node_t> current_input;
 };

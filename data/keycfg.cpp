@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/log_print.h"
+#include "core/frame_input.h"
 #include "core/input_info.h"
 #include "core/input_state.h"
 #include "data/btText.h"
@@ -15,7 +16,6 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
-#include "platform/input/di_application.h"
 
 namespace ostrel::data::KEYCFG {
 
@@ -38,24 +38,13 @@ constexpr std::array<std::uint8_t, 45> reserved_table = [] {
   return t;
 }();
 
-bool keycfg_key_now(std::int32_t code) {
-  const DIApplication* app = g_DIApplication;
-  return app && code > 0 && code < 256 && (app->m_keys[code] & 0x80) != 0;
-}
-bool keycfg_key_before(std::int32_t code) {
-  const DIApplication* app = g_DIApplication;
-  return app && code > 0 && code < 256 && (app->m_keysPrev[code] & 0x80) != 0;
-}
-bool keycfg_button_now(std::int32_t button) {
-  const DIApplication* app = g_DIApplication;
-  return app && button >= 0 && button < 128 && (app->m_padState.joy.rgbButtons[button] & 0x80) != 0;
-}
-bool keycfg_button_before(std::int32_t button) {
-  const DIApplication* app = g_DIApplication;
-  return app && button >= 0 && button < 128 && (app->m_padPrev.joy.rgbButtons[button] & 0x80) != 0;
-}
+// Key code 0 is "no key": never down.
+bool keycfg_key_now(std::int32_t code) { return code != 0 && input_info::frame_input().key_down(code); }
+bool keycfg_key_before(std::int32_t code) { return code != 0 && input_info::frame_input().key_was_down(code); }
+bool keycfg_button_now(std::int32_t button) { return input_info::frame_input().pad_down(button); }
+bool keycfg_button_released(std::int32_t button) { return input_info::frame_input().pad_released(button); }
 
-bool keycfg_key_went_down(std::int32_t code) { return keycfg_key_now(code) && !keycfg_key_before(code); }
+bool keycfg_key_went_down(std::int32_t code) { return code != 0 && input_info::frame_input().key_pressed(code); }
 
 // The overlap key went up this frame (the keyboard code, else its twin).
 bool keycfg_went_up(std::int32_t device, std::int32_t code) {
@@ -65,7 +54,7 @@ bool keycfg_went_up(std::int32_t device, std::int32_t code) {
     return twin != 0 && key_released(twin);
   }
   const std::int32_t button = code - 1;
-  return keycfg_button_before(button) && !keycfg_button_now(button);
+  return keycfg_button_released(button);
 }
 
 std::wstring keycfg_path() { return DataPathW(g_PathTableW, keycfg_path_row, keycfg_slot); }
@@ -123,7 +112,7 @@ bool binding_t::keyboard_pressed() const {
 
 bool binding_t::pad_pressed() const {
   const std::int32_t button = pad_code() - 1;
-  return pad_code() != 0 && keycfg_button_now(button) && !keycfg_button_before(button);
+  return pad_code() != 0 && input_info::frame_input().pad_pressed(button);
 }
 
 bool binding_t::pressed(std::int32_t device) const {

@@ -19,13 +19,13 @@
 #include "battle/unit/unit.h"
 #include "camp/camp_service.h"
 #include "core/debugdraw.h"
+#include "core/frame_input.h"
 #include "core/input_layer.h"
 #include "core/nodes.h"
 #include "core/sound/sound.h"
 #include "data/game_sections.h"
 #include "data/keycfg.h"
 #include "interface/implement.h"
-#include "platform/input/di_application.h"
 #include "battle/input/input_tests.h"
 
 namespace ostrel::battle {
@@ -216,7 +216,7 @@ void step_latching(input_fields_t& node, const main_link_t& link, inputter::stat
     if (!state.input_enabled) return;
     if (node.swallow_next && !link.is_busy()) node.swallow_next = false;
     if (pressed(2).fired) latch(node, node.decide, std::uint16_t{1});
-    if (node.pointing.on_screen && mouse_button_pressed(g_DIApplication, kMouseLeft))
+    if (node.pointing.on_screen && mouse_button_pressed(*state.input, kMouseLeft))
       latch(node, node.click, std::uint16_t{1});
     latch_press(node, node.menu, menu_input(node, link, state, true));
     latch_press(node, node.shortcut, shortcut_input(node, link, state, true));
@@ -373,7 +373,7 @@ void step_log_history(system_t& world, input_fields_t& node, const main_link_t& 
 }
 
 void step_radar(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
-  std::int32_t delta = mouse_button_pressed(g_DIApplication, kMouseMiddle) ? 1 : 0;
+  std::int32_t delta = mouse_button_pressed(*state.input, kMouseMiddle) ? 1 : 0;
   if (pressed(8).fired) --delta;
   if (pressed(9).fired) ++delta;
   if (delta == 0) return;
@@ -397,14 +397,14 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   const bool phase = link.player_phase();
   if (phase && !link.no_result()) link.remove();
 
-  const DIApplication* app = g_DIApplication;
+  const input_info::frame_input_t& in = *state.input;
   if (state.cursor && state.cursor->right.fire != 0) {
     node.turn_only_held = true;
     node.look_around = {};
   } else {
-    node.turn_only_held = held(5) || mouse_button_down(app, kMouseFourth);
+    node.turn_only_held = held(5) || mouse_button_down(in, kMouseFourth);
     const bool debug = input_layer().debug_modifier_held();
-    const bool forced = node.turn_only_held && mouse_button_pressed(app, kMouseFourth);
+    const bool forced = node.turn_only_held && mouse_button_pressed(in, kMouseFourth);
     const kc::fire_t f = pressed(6, node.turn_only_held && !debug && armed(), forced);
     node.look_around = {f.fired, f.second != 0};
   }
@@ -434,7 +434,7 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   step_log_history(world, node, link, state);
 
   if (link.player_phase()) {
-    if (link.no_result() && state.input_ready && key_just_pressed(app, kKeyF2)) {
+    if (link.no_result() && state.input_ready && key_just_pressed(in, kKeyF2)) {
       node.right_press_armed = false;
       adopt_window(node, link, state,
                    world.interface ? world.interface->manual() : std::shared_ptr<Interface::window_t>());
@@ -525,10 +525,10 @@ bool adopt_window_quietly(const main_link_t& link, const std::shared_ptr<Interfa
 }
 
 press_t menu_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample) {
-  const DIApplication* app = g_DIApplication;
+  const input_info::frame_input_t& in = *state.input;
   const bool was_armed = node.right_press_armed;
   bool cleared = false;
-  if (node.right_press_armed && !mouse_button_down(app, kMouseRight)) {
+  if (node.right_press_armed && !mouse_button_down(in, kMouseRight)) {
     node.right_press_armed = false;
     cleared = true;
   }
@@ -539,12 +539,12 @@ press_t menu_input(input_fields_t& node, const main_link_t& link, inputter::stat
   bool forced = false;
   if (node.pointing.on_screen) {
     if (!was_armed) {
-      if (mouse_button_pressed(app, kMouseRight)) node.right_press_armed = true;
-    } else if (cleared && mouse_button_released(app, kMouseRight)) {
+      if (mouse_button_pressed(in, kMouseRight)) node.right_press_armed = true;
+    } else if (cleared && mouse_button_released(in, kMouseRight)) {
       forced = true;
     }
   }
-  if (key_just_pressed(app, kKeyEscape)) forced = true;
+  if (key_just_pressed(in, kKeyEscape)) forced = true;
   const kc::fire_t f = pressed(7, armed(), forced);
   if (!f.fired) return {};
   return {node.turn_only_held ? 0 : 1, f.second != 0};
@@ -565,14 +565,14 @@ press_t shortcut_input(input_fields_t& node, const main_link_t& link, inputter::
     if (f.fired && result.value == 0) result = {static_cast<std::int32_t>(i) + 1, f.second != 0};
   }
   if (result.value != 0) return result;
-  const DIApplication* app = g_DIApplication;
+  const input_info::frame_input_t& in = *state.input;
   const std::int32_t modifier = input_layer().pad_modifier_state();
-  if (!app || (modifier != 1 && modifier != 2)) return {};
+  if (modifier != 1 && modifier != 2) return {};
   const std::int32_t base = modifier == 1 ? 0 : 5;
   for (int button = 0; button < 4; ++button) {
-    if (app->PadButtonPressed(button)) return {base + button + 1, false};
+    if (in.pad_pressed(button)) return {base + button + 1, false};
   }
-  if (app->PadButtonPressed(4) || app->PadButtonPressed(5)) return {base + 5, false};
+  if (in.pad_pressed(4) || in.pad_pressed(5)) return {base + 5, false};
   return {};
 }
 
@@ -626,7 +626,7 @@ command_t command_input(system_t& world, input_fields_t& node, const main_link_t
     if (wanted >= 0 && wanted <= 7 && diagonal_allows(node, wanted)) node.stored_direction = primary;
   }
 
-  const DIApplication* app = g_DIApplication;
+  const input_info::frame_input_t& in = *state.input;
   const bool clicked = take_latch(node.click).has_value();
   const bool click_mode = node.mouse_hold_mode == 0 || node.mouse_hold_mode == 3;
   if (clicked && click_mode && player &&
@@ -636,13 +636,13 @@ command_t command_input(system_t& world, input_fields_t& node, const main_link_t
     return {3, -1};
   }
 
-  if (!mouse_button_down(app, kMouseLeft)) {
+  if (!mouse_button_down(in, kMouseLeft)) {
     node.mouse_hold_mode = 0;
     return {};
   }
-  if (node.mouse_hold_mode == 0 && !(node.pointing.on_screen && mouse_button_pressed(app, kMouseLeft))) return {};
+  if (node.mouse_hold_mode == 0 && !(node.pointing.on_screen && mouse_button_pressed(in, kMouseLeft))) return {};
   if (!player) return {};
-  if (mouse_button_down(app, kMouseRight)) return click_mode ? command_t{3, -1} : command_t{};
+  if (mouse_button_down(in, kMouseRight)) return click_mode ? command_t{3, -1} : command_t{};
 
   if (!node.target.valid || !node.target.on_self) {
     const std::int32_t pointed = node.pointing.direction;
@@ -847,15 +847,15 @@ namespace {
 bool step_debug_commands(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
   constexpr std::int32_t kKeyApps = 0xDD;
   constexpr std::int32_t kPadSecond = 1;
-  const DIApplication* app = g_DIApplication;
+  const input_info::frame_input_t& in = *state.input;
   debug_input_t input;
   input.typed = debugdraw::services().typed_text();
   input.unconsumed = state.input_ready;
   input.player_phase = link.player_phase && link.player_phase();
-  input.apps_held = app && (app->m_keys[kKeyApps] & 0x80) != 0;
-  input.escape_pressed = key_just_pressed(app, kKeyEscape);
-  input.right_button_pressed = mouse_button_pressed(app, kMouseRight);
-  input.pad_second_pressed = app && app->PadButtonPressed(kPadSecond);
+  input.apps_held = in.key_down(kKeyApps);
+  input.escape_pressed = key_just_pressed(in, kKeyEscape);
+  input.right_button_pressed = mouse_button_pressed(in, kMouseRight);
+  input.pad_second_pressed = in.pad_pressed(kPadSecond);
   input.shortcut_modifier_held = input_layer().pad_modifier_state() != 0;
   input.pointer_cell = node.pointing.cell;
   input.remove_node = link.remove;

@@ -2,15 +2,11 @@
 
 #include <cstring>
 
-#include "platform/input/di_application.h"
+#include "core/frame_input.h"
 
 namespace ostrel::battle {
 
 namespace {
-
-bool mouse_byte(const BYTE (&buttons)[8], std::int32_t index) {
-  return index >= 0 && index < 8 && (buttons[index] & 0x80) != 0;
-}
 
 char fold_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -26,24 +22,20 @@ bool typed_ends_with(std::string_view typed, std::string_view text) {
 
 }  // namespace
 
-bool mouse_button_released(const DIApplication* app, std::int32_t index) {
-  return app && mouse_byte(app->m_mousePrev.rgbButtons, index) && !mouse_byte(app->m_mouse.rgbButtons, index);
+bool mouse_button_released(const input_info::frame_input_t& input, std::int32_t index) {
+  return input.mouse_released(index);
 }
 
-bool mouse_button_pressed(const DIApplication* app, std::int32_t index) {
-  return app && mouse_byte(app->m_mouse.rgbButtons, index) && !mouse_byte(app->m_mousePrev.rgbButtons, index);
+bool mouse_button_pressed(const input_info::frame_input_t& input, std::int32_t index) {
+  return input.mouse_pressed(index);
 }
 
-bool mouse_button_down(const DIApplication* app, std::int32_t index) {
-  return app && mouse_byte(app->m_mouse.rgbButtons, index);
-}
+bool mouse_button_down(const input_info::frame_input_t& input, std::int32_t index) { return input.mouse_down(index); }
 
-bool pad_button_held(const DIApplication* app, std::int32_t index) {
-  return app && index >= 0 && index < 128 && (app->m_padState.joy.rgbButtons[index] & 0x80) != 0;
-}
+bool pad_button_held(const input_info::frame_input_t& input, std::int32_t index) { return input.pad_down(index); }
 
-bool key_just_pressed(const DIApplication* app, std::int32_t code) {
-  return app && code > 0 && code < 256 && (app->m_keys[code] & 0x80) != 0 && (app->m_keysPrev[code] & 0x80) == 0;
+bool key_just_pressed(const input_info::frame_input_t& input, std::int32_t code) {
+  return code > 0 && input.key_pressed(code);
 }
 
 bool take_typed_suffix(char (&buffer)[typed_text_size], const char* text) {

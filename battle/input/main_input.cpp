@@ -4,20 +4,20 @@
 #include "battle/input/battle_input.h"
 #include "battle/input/input_tests.h"
 #include "battle/main_node.h"
+#include "core/frame_input.h"
 #include "core/nodes.h"
-#include "platform/input/di_application.h"
 
 namespace ostrel::battle {
 
 namespace {
 
 // What the node resets when a player phase begins, on the input's side.
-void enter_player_phase(input_fields_t& in) {
+void enter_player_phase(input_fields_t& in, const input_info::frame_input_t& input) {
   in.last_step_time = 0.0;
   in.look_around = {};
   in.stored_direction.reset();
   in.target.last_cell = stratum::none_point;
-  if (!mouse_button_down(g_DIApplication, 0)) in.mouse_hold_mode = 0;
+  if (!mouse_button_down(input, 0)) in.mouse_hold_mode = 0;
 }
 
 // The debug lines read the node's own pointing record.
@@ -61,7 +61,7 @@ void handle_main_input(main_t& node, inputter::state_t& state) {
       node.update_phase(s);
     }
     if (node.ready && !was_ready && s.cursor) in.wheel_base = wheel_accumulator(*s.cursor);
-    if (node.player_phase && !was_phase) enter_player_phase(in);
+    if (node.player_phase && !was_phase) enter_player_phase(in, *s.input);
   };
 
   main_link_t link;

@@ -62,18 +62,6 @@ void CombineDirection(LONG stickX, LONG stickY, LONG otherX, LONG otherY, LONG m
   outY = CombineAxis(stickY, otherY, mn, mx);
 }
 
-double NextRepeatStamp(double old, bool downNow, bool downBefore, double now, double firstDelay, double interval) {
-  double stamp;
-  if (!downNow)
-    stamp = 0;
-  else if (!downBefore)
-    stamp = -(now + firstDelay);
-  else
-    stamp = std::fabs(old);
-  if (stamp > 0 && stamp <= now) stamp = -(now + interval);
-  return stamp;
-}
-
 void MapXInputToPad(const XInputRawState& raw, LONG mn, LONG mx, PadState& pad) {
   pad.joy.lX = ScaleThumb(raw.thumbLX, mn, mx, false);
   pad.joy.lRx = ScaleThumb(raw.thumbRX, mn, mx, false);
@@ -416,37 +404,9 @@ HRESULT DIApplication::Poll(DWORD) {
     }
   }
 
-  UpdateRepeats();
   if (remembered < 0 && remembered != E_ACCESSDENIED && remembered != DIERR_UNPLUGGED)
     log_fail(remembered, "DIApplication::Poll");
   return remembered;
-}
-
-void DIApplication::UpdateRepeats() {
-  const double now = m_clock;
-  auto step = [&](double& stamp, bool downNow, bool downBefore) {
-    stamp = NextRepeatStamp(stamp, downNow, downBefore, now, m_firstDelay, m_repeatInterval);
-  };
-  for (int i = 0; i < 256; ++i) step(m_keyRepeat[i], IsDown(m_keys[i]), IsDown(m_keysPrev[i]));
-  for (int i = 0; i < 8; ++i) step(m_mouseRepeat[i], IsDown(m_mouse.rgbButtons[i]), IsDown(m_mousePrev.rgbButtons[i]));
-  for (int i = 0; i < 128; ++i)
-    step(m_padRepeat[i], IsDown(m_padState.joy.rgbButtons[i]), IsDown(m_padPrev.joy.rgbButtons[i]));
-  if (m_xinput) {
-    for (int bit = 0; bit < 32; ++bit) {
-      const DWORD mask = 1u << bit;
-      step(m_xinput->repeat[bit], (m_xinput->current.buttonWord & mask) != 0,
-           (m_xinput->previous.buttonWord & mask) != 0);
-    }
-  }
-  const LONG t = m_threshold;
-  const LONG x = m_padState.dirX;
-  const LONG y = m_padState.dirY;
-  const bool heldX = std::labs(m_padPrev.dirX) >= t;
-  const bool heldY = std::labs(m_padPrev.dirY) >= t;
-  step(m_dirRepeat[0], x <= -t, heldX);
-  step(m_dirRepeat[1], x >= t, heldX);
-  step(m_dirRepeat[2], y <= -t, heldY);
-  step(m_dirRepeat[3], y >= t, heldY);
 }
 
 void DIApplication::PollMouseButtons() {
@@ -490,6 +450,14 @@ LRESULT DIApplication::OnRawInput(HRAWINPUT raw) {
   return 1;
 }
 
-bool DIApplication::IsKeyTrigger(unsigned code) const {
-  return code <= 255 && IsDown(m_keys[code]) && !IsDown(m_keysPrev[code]);
+bool DIApplication::KeyDown(unsigned code, bool before) const {
+  return code <= 255 && IsDown((before ? m_keysPrev : m_keys)[code]);
+}
+
+bool DIApplication::ButtonDown(int index, bool before) const {
+  return index >= 0 && index < 8 && IsDown((before ? m_mousePrev : m_mouse).rgbButtons[index]);
+}
+
+bool DIApplication::PadButtonDown(int index, bool before) const {
+  return index >= 0 && index < 128 && IsDown((before ? m_padPrev : m_padState).joy.rgbButtons[index]);
 }

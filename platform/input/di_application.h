@@ -1,12 +1,9 @@
 // The program's one input object: the keyboard by DirectInput key code, the
 // mouse through raw input, and one pad at a time (a DirectInput game
 // controller or an XInput pad). Every poll keeps the current and the previous
-// state of each control and a repeat stamp that tells pressed-now,
-// repeated-now and held apart in one number:
-//   0            not down;
-//   negative     fires at this poll; its magnitude is the time of the next repeat;
-//   positive     held; repeats at that time.
-// Readers test a stamp below 0 for "pressed or repeated" and non-zero for "held".
+// state of each control, behind small accessors; what they mean to the game
+// (presses, holds, repeats) is the frame's input record's to say
+// (core/frame_input.h), which is filled from here after every poll.
 // Main thread only; the input lock serialises the operations that change devices.
 #pragma once
 
@@ -56,7 +53,6 @@ struct XInputPadRecord {
   DWORD userIndex;
   XInputRawState current;
   XInputRawState previous;
-  double repeat[32];
 };
 
 class DIApplication {
@@ -75,7 +71,42 @@ class DIApplication {
   HRESULT Poll(DWORD devices);
   void PollMouseButtons();
   LRESULT OnRawInput(HRAWINPUT raw);
-  bool IsKeyTrigger(unsigned code) const;
+
+  // ---- what the last poll read (the previous poll with `before`) ----
+  // Keys by DirectInput code; codes past 255 are never down.
+  bool KeyDown(unsigned code, bool before = false) const;
+  bool KeyWentDown(unsigned code) const { return KeyDown(code) && !KeyDown(code, true); }
+  bool KeyWentUp(unsigned code) const { return !KeyDown(code) && KeyDown(code, true); }
+  // Mouse buttons 0 left, 1 right, 2 middle, 3 X1, 4 X2 (8 in all).
+  bool ButtonDown(int index, bool before = false) const;
+  bool ButtonWentDown(int index) const { return ButtonDown(index) && !ButtonDown(index, true); }
+  bool ButtonWentUp(int index) const { return !ButtonDown(index) && ButtonDown(index, true); }
+  // Pad buttons 0 to 127.
+  bool PadButtonDown(int index, bool before = false) const;
+  bool PadButtonWentDown(int index) const { return PadButtonDown(index) && !PadButtonDown(index, true); }
+  bool PadButtonWentUp(int index) const { return !PadButtonDown(index) && PadButtonDown(index, true); }
+  // The mouse's motions since the poll before and its buttons.
+  const DIMouseRecord& Mouse(bool before = false) const { return before ? m_mousePrev : m_mouse; }
+  // The pad's axes, POV and direction over the range.
+  const PadState& Pad(bool before = false) const { return before ? m_padPrev : m_padState; }
+  // The XInput pad's raw readings, null for any other pad.
+  const XInputPadRecord* XInput() const { return m_xinput; }
+
+  // ---- the devices' settings ----
+  // The keyboard's repeat timing in seconds.
+  double FirstDelay() const { return m_firstDelay; }
+  double RepeatInterval() const { return m_repeatInterval; }
+  // The pad's axis range and the direction threshold.
+  LONG RangeMin() const { return m_rangeMin; }
+  LONG RangeMax() const { return m_rangeMax; }
+  LONG Threshold() const { return m_threshold; }
+  // One wheel notch, half of it, and half of it less 1 (0 without a wheel).
+  DWORD WheelStep() const { return m_wheelStep; }
+  DWORD HalfWheelStep() const { return m_halfWheelStep; }
+  DWORD HalfWheelStepLess1() const { return m_halfWheelStepLess1; }
+  const GUID& PadInstance() const { return m_padInstance; }
+  // The window whose activity lets input through (tests point it elsewhere).
+  void SetInputWindow(HWND window) { m_window = window; }
 
   // The program's pad test: whether a pad is chosen (set up).
   bool HasPad() const { return (m_flags & 4) != 0; }
@@ -86,11 +117,14 @@ class DIApplication {
     m_mouseButtonChanged = 0;
     return changed;
   }
-  // Whether pad button `index` went down at this poll.
-  bool PadButtonPressed(int index) const {
-    return index >= 0 && index < 128 && (m_padState.joy.rgbButtons[index] & 0x80) &&
-           !(m_padPrev.joy.rgbButtons[index] & 0x80);
-  }
+
+ private:
+  DIApplication() = default;
+  ~DIApplication();
+  HRESULT OpenDirectInputPad(HWND window, const GUID& instance);
+  HRESULT OpenXInputPad(HWND window, DWORD index);
+  void ReleasePad();
+  void PollXInput(HRESULT& remembered);
 
   bool m_directInput = false;      // the interface exists
   bool m_keyboard = false;         // the keyboard device exists
@@ -107,7 +141,6 @@ class DIApplication {
   BYTE m_keysPrev[256] = {};
   double m_firstDelay = 0;
   double m_repeatInterval = 0;
-  double m_clock = 0;              // the input clock; callers add dt before polling
   DIDEVCAPS m_mouseCaps{};
   DWORD m_swapButtons = 0;
   DWORD m_wheelStep = 0;
@@ -123,22 +156,9 @@ class DIApplication {
   PadState m_padPrev{};
   LONG m_threshold = 500;
   XInputPadRecord* m_xinput = nullptr;
-  double m_keyRepeat[256] = {};
-  double m_mouseRepeat[8] = {};
-  double m_padRepeat[128] = {};
-  double m_dirRepeat[4] = {};      // left, right, up, down
   // Set when the pad was chosen automatically and none was there: a pad
   // plugged in later is then taken up by the poll.
   bool m_padWanted = false;
-
- private:
-  DIApplication() = default;
-  ~DIApplication();
-  HRESULT OpenDirectInputPad(HWND window, const GUID& instance);
-  HRESULT OpenXInputPad(HWND window, DWORD index);
-  void ReleasePad();
-  void PollXInput(HRESULT& remembered);
-  void UpdateRepeats();
 };
 
 // The program's one input object, null while none exists.
@@ -150,8 +170,6 @@ std::recursive_mutex& InputLock();
 // The direction combination of a stick with another source (the POV or the
 // d-pad) over a range: a value counts only outside the middle third.
 void CombineDirection(LONG stickX, LONG stickY, LONG otherX, LONG otherY, LONG mn, LONG mx, LONG& outX, LONG& outY);
-// The repeat rule of one control for the poll at clock `now`.
-double NextRepeatStamp(double old, bool downNow, bool downBefore, double now, double firstDelay, double interval);
 // The XInput reading mapped into a pad state (which starts at its reset value).
 void MapXInputToPad(const XInputRawState& raw, LONG mn, LONG mx, PadState& pad);
 // The POV vector and the direction of a DirectInput pad's state.

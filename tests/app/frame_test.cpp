@@ -8,10 +8,13 @@
 
 #include "base/clock.h"
 #include "core/devices.h"
+#include "core/frame_input.h"
 #include "core/process.h"
 #include "core/top_level.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/gpu.h"
+#include "host/input/headless/headless_input.h"
+#include "host/input/input.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
@@ -250,7 +253,7 @@ TEST_F(FrameTest, AFixedStepRequestGivesOneStepAndFreezesAgain) {
   EXPECT_EQ(top.dts[1], 0.0);
   EXPECT_EQ(g_DialogMode, 1);
   EXPECT_EQ(g_FixedStepRequest, 0);
-  EXPECT_DOUBLE_EQ(g_DIApplication->m_clock, 1.0 / 30);
+  EXPECT_DOUBLE_EQ(ostrel::input_info::frame_input().clock, 1.0 / 30);
 }
 
 TEST_F(FrameTest, NothingAdvancesWithoutADeviceOrAVisibleWindow) {
@@ -363,8 +366,13 @@ TEST_F(FrameTest, DeviceStatesDecideBetweenSkippingSwitchingAndResetting) {
   EXPECT_TRUE(posted().empty());
 
   // The pad's system-menu button opens the system menu.
-  g_DIApplication->m_padState.joy.rgbButtons[9] = 0x80;
+  const int pad = host::input::headless::plug_pad(host::input::headless::pad_description_t{});
+  ASSERT_EQ(g_DIApplication->SetPadDevice(nullptr, nullptr, 0xFFFFFFFF), S_OK);
+  XINPUT_GAMEPAD start{};
+  start.wButtons = XINPUT_GAMEPAD_RIGHT_THUMB;  // button index 9
+  host::input::headless::set_pad_gamepad(pad, start);
   frame();
+  host::input::headless::unplug_pad(pad);
   sent = posted();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].message, WM_COMMAND);
@@ -567,7 +575,12 @@ TEST_F(FrameTest, TheMessageLoopRunsFramesWhenIdleAndStopsAtItsLimit) {
   // change runs a frame.
   g_DialogMode = 1;
   top.dts.clear();
-  g_DIApplication->m_mouseButtonChanged = 1;
+  g_DIApplication->SetMouseDevice(nullptr);
+  RAWINPUT click{};
+  click.header.dwType = RIM_TYPEMOUSE;
+  click.header.dwSize = sizeof click;
+  click.mouse.usButtonFlags = RI_MOUSE_LEFT_BUTTON_DOWN;
+  g_DIApplication->OnRawInput(reinterpret_cast<HRAWINPUT>(&click));
   PostMessageA(target, WM_USER + 1, 0, 0);
   PostMessageA(target, WM_USER + 1, 0, 0);
   PostQuitMessage(7);

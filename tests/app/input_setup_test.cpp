@@ -76,7 +76,7 @@ TEST_F(InputSetup, APadOpensByItsStoredIdentityOrOnItsOwn) {
   std::memcpy(identity, &second, sizeof identity);
 
   EXPECT_TRUE(OpenPadDevice(nullptr, identity, 0xFFFFFFFF));
-  EXPECT_TRUE(g_DIApplication->m_padInstance == second);
+  EXPECT_TRUE(g_DIApplication->PadInstance() == second);
   EXPECT_TRUE(OpenPadDevice(nullptr, nullptr, 0));  // an XInput user
   EXPECT_TRUE(g_DIApplication->IsXInputPad());
   EXPECT_TRUE(OpenPadDevice(nullptr, nullptr, 0xFFFFFFFF));  // the controller comes first

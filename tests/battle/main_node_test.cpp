@@ -8,6 +8,7 @@
 #include "battle/lifecycle.h"
 #include "battle/unit/player_unit.h"
 #include "core/core.h"
+#include "core/frame_input.h"
 #include "core/has_3d.h"
 #include "core/input_layer.h"
 #include "core/nodes.h"
@@ -16,7 +17,6 @@
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
 #include "interface/facade_types.h"
-#include "platform/input/di_application.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 
@@ -308,17 +308,15 @@ TEST_F(MainNode, APlayerPhaseBeginsWithoutADrag) {
 }
 
 TEST_F(MainNode, AHeldLeftButtonKeepsTheMouseHoldMode) {
-  ASSERT_EQ(DIApplication::Initialize(), S_OK);
   auto p = player();
   for (const bool held : {true, false}) {
     node->player_phase = false;
     node->mouse_hold_mode = 5;
-    g_DIApplication->m_mouse.rgbButtons[0] = held ? 0x80 : 0;
+    ostrel::input_info::frame_input().now.mouse[0] = held;
     node->update_phase(state);
     ASSERT_TRUE(node->player_phase);
     EXPECT_EQ(node->mouse_hold_mode, held ? 5 : 0);
   }
-  DIApplication::Uninitialize();
 }
 
 TEST_F(MainNode, ABossFloorVoicesItsHostileUnitsOnceAndAPendingFloorVoiceThePlayers) {

@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "core/core_hooks.h"
 #include "core/cursor_owner.h"
+#include "core/frame_input.h"
 #include "core/pre_shared.h"
 #include "core/process.h"
 #include "host/base/win_types.h"
@@ -94,8 +95,8 @@ class CoreTest : public ::testing::Test {
     g_D3DApplication = saved_record_;
   }
 
-  // Left Ctrl held (or let go) on the input object.
-  void hold_ctrl(bool held) { g_DIApplication->m_keys[29] = held ? 0x80 : 0; }
+  // Left Ctrl held (or let go) in the frame's input record.
+  void hold_ctrl(bool held) { ostrel::input_info::frame_input().now.keys[29] = held; }
 
   recording_hooks hooks;
   test_support::main_window_t window;

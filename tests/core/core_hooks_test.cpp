@@ -10,6 +10,7 @@
 #include "base/installed.h"
 #include "base/main_window.h"
 #include "core/devices.h"
+#include "core/frame_input.h"
 #include "core/top_level.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
@@ -36,21 +37,16 @@ TEST(CoreDevices, PollSerialCountsEveryPollWithOrWithoutAnInputObject) {
 }
 
 TEST(CoreDevices, FastForwardFollowsCtrlOrTheSecondPadButton) {
-  DIApplication* saved = g_DIApplication;
-  ASSERT_EQ(DIApplication::Initialize(), S_OK);
-  DIApplication& input = *g_DIApplication;
+  ostrel::input_info::frame_input_t& input = ostrel::input_info::frame_input();
   EXPECT_FALSE(ostrel::core::fast_forward_held());
-  input.m_keys[157] = 0x80;  // right Ctrl
+  input.now.keys[157] = true;  // right Ctrl
   EXPECT_TRUE(ostrel::core::ctrl_or_pad_held());
   EXPECT_TRUE(ostrel::core::fast_forward_held());
-  input.m_keys[157] = 0;
-  input.m_padState.joy.rgbButtons[1] = 0x80;  // no pad chosen: does not count
+  input.now.keys[157] = false;
+  input.now.pad[1] = true;  // no pad chosen: does not count
   EXPECT_FALSE(ostrel::core::fast_forward_held());
-  input.m_flags = 4;
+  input.settings.has_pad = true;
   EXPECT_TRUE(ostrel::core::fast_forward_held());
-  input.m_flags = 0;
-  DIApplication::Uninitialize();
-  g_DIApplication = saved;
 }
 
 TEST(CoreDevices, WithoutDevicesACoreRunsHeadless) {

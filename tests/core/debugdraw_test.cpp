@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/di_application.h"
+#include "core/frame_input.h"
 
 namespace {
 
@@ -17,14 +17,12 @@ class DebugDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
     debugdraw::services().typed_text = [this] { return &typed; };
-    ASSERT_EQ(DIApplication::Initialize(), S_OK);
     hold_key(true);
     state.window_active = true;
   }
-  void TearDown() override { DIApplication::Uninitialize(); }
 
-  // The keyboard's application key (DirectInput 0xDD) on the input object.
-  void hold_key(bool held) { g_DIApplication->m_keys[0xDD] = held ? 0x80 : 0; }
+  // The keyboard's application key (DirectInput 0xDD) in the input record.
+  void hold_key(bool held) { input_info::frame_input().now.keys[0xDD] = held; }
 
   // Types the text and lets the panel read it.
   void type(const char* text) {

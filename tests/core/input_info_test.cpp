@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/frame_input.h"
 #include "host/input/headless/headless_input.h"
 #include "platform/input/di_application.h"
 
@@ -13,8 +14,8 @@ namespace {
 using namespace ostrel::input_info;
 
 direction_keys_t keys_of(std::initializer_list<int> codes) {
-  BYTE keys[256] = {};
-  for (int c : codes) keys[c] = 0x80;
+  std::array<bool, 256> keys{};
+  for (int c : codes) keys[static_cast<std::size_t>(c)] = true;
   return read_direction_keys(keys);
 }
 
@@ -146,6 +147,7 @@ TEST(InputInfo, TheRecordReadsTheInputObject) {
   host::input::headless::set_pad_gamepad(id, g);
   host::input::headless::set_key(205, true);  // right arrow
   app->Poll(7);
+  frame_input().take(app);
   EXPECT_EQ(trigger_state(), 1);
 
   input_inf_t record;
@@ -160,10 +162,12 @@ TEST(InputInfo, TheRecordReadsTheInputObject) {
 
   host::input::headless::set_pad_gamepad(id, XINPUT_GAMEPAD{});
   app->Poll(7);
+  frame_input().take(app);
   record.update_from_devices();
   EXPECT_EQ(record.main.source, 1);  // the pad gives none: the keys
   host::input::headless::set_pad_gamepad(id, g);
   app->Poll(7);
+  frame_input().take(app);
   record.update_from_devices();
   EXPECT_EQ(record.main.source, 1);  // keys lead now and still give a direction
   EXPECT_EQ(record.main.index8, 2);

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "data/btText.h"
+#include "core/frame_input.h"
 #include "core/input_state.h"
+#include "data/btText.h"
 #include "host/fs/fs.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
 #include "olib/odl_read.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
-#include "platform/input/di_application.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"
@@ -30,10 +30,8 @@ class KeyCfg : public ::testing::Test {
  protected:
   void SetUp() override {
     ostrel::data::text_t::instance().reset();
-    ASSERT_EQ(DIApplication::Initialize(), S_OK);
   }
   void TearDown() override {
-    DIApplication::Uninitialize();
     ostrel::data::text_t::instance().reset();
   }
 
@@ -50,13 +48,10 @@ class KeyCfg : public ::testing::Test {
   // The input state of one frame: what is down now; the previous frame is
   // what was down before.
   static void frame(std::initializer_list<int> keys, std::initializer_list<int> buttons = {}) {
-    DIApplication* app = g_DIApplication;
-    std::memcpy(app->m_keysPrev, app->m_keys, sizeof app->m_keys);
-    std::memcpy(app->m_padPrev.joy.rgbButtons, app->m_padState.joy.rgbButtons, sizeof app->m_padState.joy.rgbButtons);
-    std::memset(app->m_keys, 0, sizeof app->m_keys);
-    std::memset(app->m_padState.joy.rgbButtons, 0, sizeof app->m_padState.joy.rgbButtons);
-    for (const int k : keys) app->m_keys[k] = 0x80;
-    for (const int b : buttons) app->m_padState.joy.rgbButtons[b] = 0x80;
+    ostrel::input_info::reading_t now;
+    for (const int k : keys) now.keys[static_cast<std::size_t>(k)] = true;
+    for (const int b : buttons) now.pad[static_cast<std::size_t>(b)] = true;
+    ostrel::input_info::frame_input().step(now);
   }
 
   static std::size_t overlap_count(const keycfg_t& r) {

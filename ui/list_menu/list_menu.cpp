@@ -8,13 +8,13 @@
 #include <string>
 
 #include "core/core_hooks.h"
+#include "core/frame_input.h"
 #include "host/win/win_types.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
-#include "platform/input/di_application.h"
 #include "ui/balloon.h"
 #include "ui/list_menu/list_menu_state.h"
 #include "ui/text_measure.h"
@@ -63,12 +63,12 @@ shared_t& Shared() {
   return shared;
 }
 
-// The device keeps a wheel step of 120 (0 without a wheel), its half and the
+// The mouse has a wheel step of 120 (0 without a wheel), its half and the
 // half less one: a movement beyond the half steps the list by whole notches
 // (rounded), and the accumulator returns just inside the threshold.
-int WheelThreshold() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_halfWheelStep) : 0; }
-int WheelStep() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_wheelStep) : 0; }
-int WheelBase() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_halfWheelStepLess1) : 0; }
+int WheelThreshold() { return ostrel::input_info::frame_input().settings.half_wheel_step; }
+int WheelStep() { return ostrel::input_info::frame_input().settings.wheel_step; }
+int WheelBase() { return ostrel::input_info::frame_input().settings.half_wheel_step_less1; }
 
 }  // namespace ui::list_menu_detail
 

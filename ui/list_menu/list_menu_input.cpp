@@ -6,8 +6,9 @@
 
 #include "base/log_print.h"
 #include "core/devices.h"
+#include "core/frame_input.h"
 #include "core/input_info.h"
-#include "platform/input/di_application.h"
+#include "host/input/input_types.h"
 #include "ui/balloon.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/list_menu/list_menu_state.h"
@@ -25,14 +26,11 @@ bool MenuAlive(const CMenu* m) {
 
 bool PointIn(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-bool KeyDown(const DIApplication& in, BYTE code) { return (in.m_keys[code] & 0x80) != 0; }
-bool KeyPressed(const DIApplication& in, BYTE code) {
-  return (in.m_keys[code] & 0x80) && !(in.m_keysPrev[code] & 0x80);
-}
+using ostrel::input_info::frame_input_t;
 
 // The keyboard's key, the first found in a fixed order; Up and Down also ask
 // for the pointer to follow the cursor bar once.
-menu_key_t KeyboardKey(const DIApplication& in, CMenu& menu) {
+menu_key_t KeyboardKey(const frame_input_t& in, CMenu& menu) {
   struct held_t {
     BYTE code;
     menu_key_t key;
@@ -43,7 +41,7 @@ menu_key_t KeyboardKey(const DIApplication& in, CMenu& menu) {
                                      {DIK_RIGHT, menu_key_t::right}, {DIK_NUMPAD6, menu_key_t::right},
                                      {DIK_PRIOR, menu_key_t::page_up}, {DIK_NEXT, menu_key_t::page_down}};
   for (const held_t& h : kHeld)
-    if (KeyDown(in, h.code)) {
+    if (in.key_down(h.code)) {
       if (h.key == menu_key_t::up || h.key == menu_key_t::down) menu.flags |= CMenu::kPointerOnce;
       return h.key;
     }
@@ -51,15 +49,15 @@ menu_key_t KeyboardKey(const DIApplication& in, CMenu& menu) {
                                         {DIK_ESCAPE, menu_key_t::cancel}, {DIK_BACK, menu_key_t::cancel},
                                         {DIK_SPACE, menu_key_t::cancel}};
   for (const held_t& h : kPressed)
-    if (KeyPressed(in, h.code)) return h.key;
+    if (in.key_pressed(h.code)) return h.key;
   return menu_key_t::none;
 }
 
 // The pad's stick and buttons over what the keyboard gave.
-void PadKey(const DIApplication& in, CMenu& menu, menu_key_t& key) {
-  if (!in.HasPad()) return;
-  const double d = 0.9 * static_cast<double>(in.m_threshold);
-  double x = in.m_padState.dirX, y = in.m_padState.dirY;
+void PadKey(const frame_input_t& in, CMenu& menu, menu_key_t& key) {
+  if (!in.settings.has_pad) return;
+  const double d = 0.9 * static_cast<double>(in.settings.threshold);
+  double x = in.now.dir_x, y = in.now.dir_y;
   if (std::fabs(x) < d / 2) x = 0;
   if (std::fabs(y) < d / 2) y = 0;
   if (x != 0 && y != 0) (std::fabs(x) >= std::fabs(y) ? y : x) = 0;
@@ -72,7 +70,7 @@ void PadKey(const DIApplication& in, CMenu& menu, menu_key_t& key) {
     menu.flags |= CMenu::kPointerOnce;
   }
   for (int b = 0; b < 8; ++b) {
-    if (!in.PadButtonPressed(b)) continue;
+    if (!in.pad_pressed(b)) continue;
     switch (b) {
       case 0: case 3: key = menu_key_t::decide; break;
       case 1: case 2: key = menu_key_t::cancel; break;
@@ -98,6 +96,166 @@ void MoveOrScroll(CMenu& m, int delta) {
   m.scroll = static_cast<int>(std::clamp<long long>(scroll, 0, MaxScroll(m)));
 }
 
+// The pointer over the main window this frame.
+struct pointer_t {
+  int x = -1;
+  int y = -1;
+  bool valid = false;
+  // The key came from holding the button on a scroll arrow.
+  bool gave_key = false;
+  // A click on a cursor row that lies beyond the items.
+  bool click_beyond_items = false;
+};
+
+// The mouse buttons: a left click on the cursor row decides, one on a scroll
+// arrow or the thumb starts a drag, one elsewhere on a menu without cursor
+// or a modal one is offered to the menu; holding the button on the arrow it
+// went down on scrolls; the right button cancels. False when the frame ends
+// here (the menu answered the click or went away).
+bool ButtonKey(const frame_input_t& in, CMenu& m, pointer_t& p, menu_key_t& key) {
+  ui::list_menu_detail::shared_t& st = Shared();
+  int part = 0;
+  if (p.valid)
+    part = PointIn(m.upArrow, p.x, p.y) ? 1 : PointIn(m.downArrow, p.x, p.y) ? 2 : PointIn(m.thumb, p.x, p.y) ? 3 : 0;
+  const bool leftNow = in.mouse_down(0);
+  const bool leftNew = in.mouse_pressed(0);
+  bool held = leftNow && !leftNew;
+  if (leftNew && p.valid && !m.items.empty()) {
+    st.dragOffset = p.y - m.thumb.top;
+    st.drag = part;
+    RECT row{};
+    const bool onRow = part == 0 && m.GetItemRect(&row, -1) && PointIn(row, p.x, p.y);
+    if (onRow && (m.current < 0 || static_cast<std::size_t>(m.current) >= m.items.size())) {
+      // The cursor row is gone (a creator removed items behind the menu's
+      // back): the click is dropped (and said once for the menu).
+      p.click_beyond_items = true;
+    } else if (onRow) {
+      if (!(m.items[static_cast<std::size_t>(m.current)]->flags & (CMenuItem::kSkipped | CMenuItem::kNoDecide)))
+        key = menu_key_t::decide;
+    } else {
+      if ((m.flags & (CMenu::kNoCursor | CMenu::kModal)) && (m.Notify(1, -1) != 0 || !MenuAlive(&m))) return false;
+      held = true;
+    }
+  }
+  if (held && p.valid) {
+    if (st.drag == 1 && part == 1) key = menu_key_t::up, p.gave_key = true;
+    else if (st.drag == 2 && part == 2) key = menu_key_t::down, p.gave_key = true;
+  }
+  if (!leftNow) st.drag = 0;
+  if (in.mouse_pressed(1)) key = menu_key_t::cancel;
+  return true;
+}
+
+// The wheel, by whole notches of what the frames gathered. False when the
+// menu went away.
+bool WheelNotches(CMenu& m, int threshold) {
+  const int a = m.wheel;
+  if (a <= threshold && a >= -threshold) return true;
+  const int step = std::max(ui::list_menu_detail::WheelStep(), 1);
+  int steps = std::max((std::abs(a) + threshold) / step, 1);
+  if (a > threshold) steps = -steps;
+  if (m.Notify(13, steps) == 0 && MenuAlive(&m)) {
+    const long long scroll = static_cast<long long>(m.scroll) + static_cast<long long>(m.rowHeight) * steps;
+    m.scroll = static_cast<int>(std::clamp<long long>(scroll, INT32_MIN, INT32_MAX));
+    m.flags |= CMenu::kPointerOnce;
+  }
+  if (!MenuAlive(&m)) return false;
+  const int base = ui::list_menu_detail::WheelBase();
+  m.wheel = a > threshold ? -base : base;
+  return true;
+}
+
+// Dragging the thumb sets the scroll from the pointer and takes no key.
+void ThumbDrag(CMenu& m, const pointer_t& p, menu_key_t& key) {
+  const int frameHeight = m.frameRect.bottom - m.frameRect.top;
+  const int track = frameHeight - (m.thumb.bottom - m.thumb.top);
+  if (track > 0) {
+    const double share =
+        std::clamp(static_cast<double>(p.y - Shared().dragOffset - m.frameRect.top) / track, 0.0, 1.0);
+    int scroll = static_cast<int>(share * MaxScroll(m));
+    if (!(m.flags & CMenu::kSmooth) && m.rowHeight > 0) scroll = scroll / m.rowHeight * m.rowHeight;
+    m.scroll = std::clamp(scroll, 0, MaxScroll(m));
+  }
+  key = menu_key_t::none;
+}
+
+// Key repeat: a held key fires again after the first delay, then at the
+// interval; deciding never repeats.
+menu_key_t RepeatKey(const frame_input_t& in, menu_key_t key, double dt) {
+  ui::list_menu_detail::shared_t& st = Shared();
+  if (key == menu_key_t::none) {
+    st.lastKey = menu_key_t::none;
+  } else if (key == st.lastKey && key != menu_key_t::decide) {
+    st.repeat -= dt;
+    if (st.repeat > 0) return menu_key_t::none;
+    const double interval = in.settings.repeat_interval;
+    if (interval > 0)
+      while (st.repeat <= 0) st.repeat += interval;
+    else
+      st.repeat = 0;
+  } else {
+    st.lastKey = key;
+    st.repeat = in.settings.first_delay;
+  }
+  return key;
+}
+
+// What the key does to the menu.
+void ActOnKey(CMenu& m, menu_key_t key, bool fromPointer) {
+  const int rows = m.rowHeight > 0 ? ListHeight(m) / m.rowHeight : 0;
+  switch (key) {
+    case menu_key_t::cancel:
+      if (!(m.flags & CMenu::kInert)) m.Notify(2, m.current);
+      break;
+    case menu_key_t::decide:
+      if (!m.items.empty() && m.current >= 0 && static_cast<std::size_t>(m.current) < m.items.size() &&
+          !(m.items[static_cast<std::size_t>(m.current)]->flags & (CMenuItem::kSkipped | CMenuItem::kNoDecide)) &&
+          !(m.flags & CMenu::kInert))
+        m.Notify(1, m.current);
+      break;
+    case menu_key_t::up:
+    case menu_key_t::down: {
+      const bool up = key == menu_key_t::up;
+      if (fromPointer && (m.Notify(up ? 11 : 12, m.current) != 0 || !MenuAlive(&m))) break;
+      if (m.Notify(up ? 9 : 10, m.current) != 0 || !MenuAlive(&m)) break;
+      int delta = up ? -1 : 1;
+      if ((m.flags & CMenu::kPageJump) && m.rowHeight > 0)
+        delta = up ? m.scroll / m.rowHeight - m.current - 1 : rows + m.scroll / m.rowHeight - m.current;
+      MoveOrScroll(m, delta);
+      break;
+    }
+    case menu_key_t::page_up:
+    case menu_key_t::page_down: {
+      const bool up = key == menu_key_t::page_up;
+      if (m.Notify(up ? 5 : 6, m.current) != 0 || !MenuAlive(&m)) break;
+      MoveOrScroll(m, up ? -rows : rows);
+      break;
+    }
+    case menu_key_t::left: m.Notify(7, m.current); break;
+    case menu_key_t::right: m.Notify(8, m.current); break;
+    case menu_key_t::none: break;
+  }
+}
+
+// The tooltip of the cursor row: made once the delay ran out, dropped when
+// tooltips are off or the active menu is inert or hidden.
+void UpdateTip(CMenu& m) {
+  ui::list_menu_detail::shared_t& st = Shared();
+  CMenu* active = st.active;
+  if (!st.balloon) {
+    if (ui::BalloonEnable() && !m.items.empty() && st.delay <= 0 && m.current >= 0 &&
+        static_cast<std::size_t>(m.current) < m.items.size() && m.items[static_cast<std::size_t>(m.current)]->tip &&
+        m.listRect.right > m.listRect.left && m.listRect.bottom > m.listRect.top &&
+        !(m.flags & (CMenu::kInert | CMenu::kHidden)))
+      st.balloon = CBalloon::Create((m.listRect.left + m.listRect.right) / 2,
+                                    m.listRect.top + m.current * m.rowHeight - m.scroll,
+                                    m.items[static_cast<std::size_t>(m.current)]->tip);
+  } else if (!ui::BalloonEnable() || (active && (active->flags & (CMenu::kInert | CMenu::kHidden)))) {
+    st.balloon->Destroy();
+    st.balloon = nullptr;
+  }
+}
+
 }  // namespace
 
 void CMenu::Input(double dt) {
@@ -108,168 +266,46 @@ void CMenu::Input(double dt) {
   for (CMenu* menu : st.menus) menu->flags &= ~kDrawn;
   CMenu* m = st.active;
   if (!m) return;
-  DIApplication* in = g_DIApplication;
+  const frame_input_t& in = ostrel::input_info::frame_input();
 
+  // Keys and pad; a key held since a menu closed on its release is let go first.
   menu_key_t key = menu_key_t::none;
-  if (in) {
-    key = KeyboardKey(*in, *m);
-    PadKey(*in, *m, key);
+  if (in.connected) {
+    key = KeyboardKey(in, *m);
+    PadKey(in, *m, key);
   }
   int& latch = ListMenuEnv().key_release_latch;
   if (key == menu_key_t::none) latch = 0;
   else if (latch) return;
 
-  // The pointer.
-  int px = -1, py = -1;
-  const bool pointer = ostrel::core::main_window_active() && ostrel::core::cursor_client_position(px, py);
+  // The pointer and the wheel.
+  pointer_t pointer;
+  pointer.valid = ostrel::core::main_window_active() && ostrel::core::cursor_client_position(pointer.x, pointer.y);
   const int threshold = ui::list_menu_detail::WheelThreshold();
   const bool wheel = ostrel::input_info::wheel_enabled() && threshold > 0;
-  if (in && wheel) {
+  if (in.connected && wheel) {
     if (m->flags & (kInert | kHidden | kNoCursor)) m->wheel = ui::list_menu_detail::WheelBase();
-    else m->wheel += in->m_mouse.lZ;
+    else m->wheel += in.now.wheel;
   }
-  bool fromPointer = false;
-  if (in) {
-    int part = 0;
-    if (pointer) part = PointIn(m->upArrow, px, py) ? 1 : PointIn(m->downArrow, px, py) ? 2 : PointIn(m->thumb, px, py) ? 3 : 0;
-    const bool leftNow = (in->m_mouse.rgbButtons[0] & 0x80) != 0;
-    const bool leftNew = leftNow && !(in->m_mousePrev.rgbButtons[0] & 0x80);
-    bool held = leftNow && !leftNew;
-    if (leftNew && pointer && !m->items.empty()) {
-      st.dragOffset = py - m->thumb.top;
-      st.drag = part;
-      RECT row{};
-      const bool onRow = part == 0 && m->GetItemRect(&row, -1) && PointIn(row, px, py);
-      if (onRow && (m->current < 0 || static_cast<std::size_t>(m->current) >= m->items.size())) {
-        // The cursor row is gone (a creator removed items behind the menu's
-        // back): the click is dropped, and said once for this menu.
-        if (!m->outOfRangeLogged_) {
-          m->outOfRangeLogged_ = true;
-          print_log("CMenu::Input: %s", "a click on a cursor row beyond the items is ignored");
-        }
-      } else if (onRow) {
-        if (!(m->items[static_cast<std::size_t>(m->current)]->flags & (CMenuItem::kSkipped | CMenuItem::kNoDecide)))
-          key = menu_key_t::decide;
-      } else {
-        if ((m->flags & (kNoCursor | kModal)) && (m->Notify(1, -1) != 0 || !MenuAlive(m))) return;
-        held = true;
-      }
-    }
-    if (held && pointer) {
-      if (st.drag == 1 && part == 1) key = menu_key_t::up, fromPointer = true;
-      else if (st.drag == 2 && part == 2) key = menu_key_t::down, fromPointer = true;
-    }
-    if (!leftNow) st.drag = 0;
-    if ((in->m_mouse.rgbButtons[1] & 0x80) && !(in->m_mousePrev.rgbButtons[1] & 0x80)) key = menu_key_t::cancel;
+  if (in.connected && !ButtonKey(in, *m, pointer, key)) return;
+  if (pointer.click_beyond_items && !m->outOfRangeLogged_) {
+    m->outOfRangeLogged_ = true;
+    print_log("CMenu::Input: %s", "a click on a cursor row beyond the items is ignored");
   }
-
-  // The wheel, by whole notches.
-  if (wheel) {
-    const int a = m->wheel;
-    if (a > threshold || a < -threshold) {
-      const int step = std::max(ui::list_menu_detail::WheelStep(), 1);
-      int steps = std::max((std::abs(a) + threshold) / step, 1);
-      if (a > threshold) steps = -steps;
-      if (m->Notify(13, steps) == 0 && MenuAlive(m)) {
-        const long long scroll = static_cast<long long>(m->scroll) + static_cast<long long>(m->rowHeight) * steps;
-        m->scroll = static_cast<int>(std::clamp<long long>(scroll, INT32_MIN, INT32_MAX));
-        m->flags |= kPointerOnce;
-      }
-      if (!MenuAlive(m)) return;
-      const int base = ui::list_menu_detail::WheelBase();
-      m->wheel = a > threshold ? -base : base;
-    }
-  }
-
+  if (wheel && !WheelNotches(*m, threshold)) return;
   m->scroll = std::clamp(m->scroll, 0, MaxScroll(*m));
-  if (st.drag == 3 && pointer) {
-    const int frameHeight = m->frameRect.bottom - m->frameRect.top;
-    const int track = frameHeight - (m->thumb.bottom - m->thumb.top);
-    if (track > 0) {
-      const double share = std::clamp(static_cast<double>(py - st.dragOffset - m->frameRect.top) / track, 0.0, 1.0);
-      int scroll = static_cast<int>(share * MaxScroll(*m));
-      if (!(m->flags & kSmooth) && m->rowHeight > 0) scroll = scroll / m->rowHeight * m->rowHeight;
-      m->scroll = std::clamp(scroll, 0, MaxScroll(*m));
-    }
-    key = menu_key_t::none;
-  }
+  if (st.drag == 3 && pointer.valid) ThumbDrag(*m, pointer, key);
 
-  // Key repeat: a held key fires again after the first delay, then at the interval.
-  if (key == menu_key_t::none) {
-    st.lastKey = menu_key_t::none;
-  } else if (key == st.lastKey && key != menu_key_t::decide) {
-    st.repeat -= dt;
-    if (st.repeat > 0) {
-      key = menu_key_t::none;
-    } else {
-      const double interval = in ? in->m_repeatInterval : 0.0;
-      if (interval > 0)
-        while (st.repeat <= 0) st.repeat += interval;
-      else
-        st.repeat = 0;
-    }
-  } else {
-    st.lastKey = key;
-    st.repeat = in ? in->m_firstDelay : 0.0;
-  }
-
+  key = RepeatKey(in, key, dt);
   if (!(m->flags & (kPointerFollows | kPointerOnce)) || st.drag != 0) {
     if (key != menu_key_t::none) ui::SetCursorTarget(-1, -1);
   } else if (IsArrow(key)) {
     m->flags |= kMovePointer;
   }
 
-  // The actions.
-  const int rows = m->rowHeight > 0 ? ListHeight(*m) / m->rowHeight : 0;
-  switch (key) {
-    case menu_key_t::cancel:
-      if (!(m->flags & kInert)) m->Notify(2, m->current);
-      break;
-    case menu_key_t::decide:
-      if (!m->items.empty() && m->current >= 0 && static_cast<std::size_t>(m->current) < m->items.size() &&
-          !(m->items[static_cast<std::size_t>(m->current)]->flags & (CMenuItem::kSkipped | CMenuItem::kNoDecide)) &&
-          !(m->flags & kInert))
-        m->Notify(1, m->current);
-      break;
-    case menu_key_t::up:
-    case menu_key_t::down: {
-      const bool up = key == menu_key_t::up;
-      if (fromPointer && (m->Notify(up ? 11 : 12, m->current) != 0 || !MenuAlive(m))) break;
-      if (m->Notify(up ? 9 : 10, m->current) != 0 || !MenuAlive(m)) break;
-      int delta = up ? -1 : 1;
-      if ((m->flags & kPageJump) && m->rowHeight > 0)
-        delta = up ? m->scroll / m->rowHeight - m->current - 1 : rows + m->scroll / m->rowHeight - m->current;
-      MoveOrScroll(*m, delta);
-      break;
-    }
-    case menu_key_t::page_up:
-    case menu_key_t::page_down: {
-      const bool up = key == menu_key_t::page_up;
-      if (m->Notify(up ? 5 : 6, m->current) != 0 || !MenuAlive(m)) break;
-      MoveOrScroll(*m, up ? -rows : rows);
-      break;
-    }
-    case menu_key_t::left: m->Notify(7, m->current); break;
-    case menu_key_t::right: m->Notify(8, m->current); break;
-    case menu_key_t::none: break;
-  }
+  ActOnKey(*m, key, pointer.gave_key);
   if (!MenuAlive(m)) return;
-
-  // The tooltip of the cursor row.
-  CMenu* active = st.active;
-  if (!st.balloon) {
-    if (ui::BalloonEnable() && !m->items.empty() && st.delay <= 0 && m->current >= 0 &&
-        static_cast<std::size_t>(m->current) < m->items.size() && m->items[static_cast<std::size_t>(m->current)]->tip &&
-        m->listRect.right > m->listRect.left && m->listRect.bottom > m->listRect.top &&
-        !(m->flags & (kInert | kHidden)))
-      st.balloon = CBalloon::Create((m->listRect.left + m->listRect.right) / 2,
-                                    m->listRect.top + m->current * m->rowHeight - m->scroll,
-                                    m->items[static_cast<std::size_t>(m->current)]->tip);
-  } else if (!ui::BalloonEnable() || (active && (active->flags & (kInert | kHidden)))) {
-    st.balloon->Destroy();
-    st.balloon = nullptr;
-  }
-
+  UpdateTip(*m);
   m->frameTime = dt;
   if (m->Notify(17, m->current) == 0 && MenuAlive(m)) m->frameTime = 0.0;
 }

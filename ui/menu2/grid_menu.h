@@ -236,6 +236,11 @@ class CMenu2 : public CWidget, public CAdvancable, public CHasChangeMouseCursor 
   void DropPress(bool scroll_cursor_into_view);
   void ActMouseId(Input_ID id, bool repeat, std::uint32_t modifiers);
   std::uint32_t ActInput(Input_ID id, bool repeat, bool by_mouse, std::uint32_t flags);
+  // Input() by event kind.
+  bool PointerPassesFilter(const input_event_t& event, std::uint32_t flags);
+  std::uint32_t PointerInput(const input_event_t& event, std::uint32_t flags);
+  std::uint32_t ThumbDragInput(POINT pt, std::uint32_t flags);
+  std::uint32_t ButtonInput(const input_event_t& event, std::uint32_t flags);
 };
 
 }  // namespace menu2

@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "base/clock.h"
+#include "core/frame_input.h"
+#include "host/input/input_types.h"
 #include "host/win/win.h"
-#include "platform/input/di_application.h"
 #include "ui/menu2/grid_menu.h"
 #include "ui/menu2/widgets.h"
 #include "ui/screen_metrics.h"
@@ -19,12 +20,8 @@ namespace {
 
 constexpr std::uint32_t kActed = kInputConsumed | kInputCovered;
 
-bool GridKeyDown(BYTE code) { return g_DIApplication && (g_DIApplication->m_keys[code] & 0x80) != 0; }
-
-bool GridPadDown(int button) {
-  return g_DIApplication && g_DIApplication->HasPad() &&
-         (g_DIApplication->m_padState.joy.rgbButtons[button] & 0x80) != 0;
-}
+bool GridKeyDown(BYTE code) { return ostrel::input_info::frame_input().key_down(code); }
+bool GridPadDown(int button) { return ostrel::input_info::frame_input().chosen_pad_down(button); }
 
 bool IsScrollPart(const Grid& g) { return g.column <= -2 && g.column >= -5; }
 
@@ -189,166 +186,184 @@ std::uint32_t CMenu2::ActInput(Input_ID id, bool repeat, bool by_mouse, std::uin
   return flags | kActed;
 }
 
+// A pointer event first refreshes the hover balloon; a pointer filter that
+// refuses the point drops any press. False when the filter refused.
+bool CMenu2::PointerPassesFilter(const input_event_t& event, std::uint32_t flags) {
+  const bool resent = (event.flags & 0x40000u) != 0;
+  const POINT pt{event.x, event.y};
+  Grid picked{-1, 0};
+  bool have = false;
+  if ((!(flags & kInputSeen) || resent) && MakeBalloon) {
+    picked = Pick(pt, false);
+    have = true;
+    UpdateHoverBalloon(picked);
+  }
+  if (!PointerFilter) return true;
+  if (!have) picked = Pick(pt, false);
+  const int pick_kind = picked.column >= 0 ? 1 : (IsScrollPart(picked) ? 2 : 0);
+  if (PointerFilter(*this, pt, picked, pick_kind)) return true;
+  if (press && !IsActive()) press.reset();
+  DropPress(true);
+  ForgetLastPointer();
+  return false;
+}
+
+// The thumb follows the pointer along its track (scrolling whole cells
+// through the filters); too far across it, everything snaps back.
+std::uint32_t CMenu2::ThumbDragInput(POINT pt, std::uint32_t flags) {
+  const int b = std::clamp(press->picked.row, 0, 1);
+  const bool vertical = b == 0;
+  RECT track{};
+  if (bars[b].appearance) bars[b].appearance->GetTrackRect(&track, bars[b].transform);
+  const float centre = vertical ? (track.left + track.right) / 2.0f : (track.top + track.bottom) / 2.0f;
+  const float across = vertical ? static_cast<float>(pt.x) : static_cast<float>(pt.y);
+  if (std::fabs(across - centre) > 96.0f) {
+    SetCursor(press->cursor, false);
+    SetScroll(press->scroll.x, press->scroll.y);
+    return flags | kInputCovered;
+  }
+  BringUpToDate();
+  const float travel = vertical ? static_cast<float>(pt.y - press->point.y) : static_cast<float>(pt.x - press->point.x);
+  float length = 0.0f, page = 0.0f, scale = 1.0f;
+  if (auto* standard = dynamic_cast<CStandardScrollBarAppearance*>(bars[b].appearance.get())) {
+    length = standard->length;
+    page = standard->page;
+  }
+  if (bars[b].appearance) scale = bars[b].appearance->GetDragScale();
+  const float usable = scale * static_cast<float>(ui::ScreenMetrics().screen_scale) * length * (1.0f - page);
+  const float range = vertical ? content.y - view.y : content.x - view.x;
+  float distance = usable > 0.0f ? travel * range / usable : 0.0f;
+  const float cell = vertical ? cell_h : cell_w;
+  InputHook& filter = InputOverride ? InputOverride : InputFilter;
+  if (filter && cell != 0.0f) {
+    const bool forward = distance > 0.0f;
+    const Input_ID step = vertical ? (forward ? kInputDown : kInputUp) : (forward ? kInputRight : kInputLeft);
+    const int steps = std::abs(GridRound(distance / cell));
+    int counted = 0;
+    for (int i = 0; i < steps; ++i) {
+      const Input_ID answer = filter(*this, step, false, true, true);
+      if (answer == 0 || answer == step) ++counted;
+    }
+    distance = (forward ? 1.0f : -1.0f) * static_cast<float>(counted) * cell;
+  }
+  const int cells = cell != 0.0f ? GridRound(distance / cell) : 0;
+  Grid target = press->cursor;
+  (vertical ? target.row : target.column) += cells;
+  SetCursor(target, false);
+  SetScroll(press->scroll.x + (vertical ? 0.0f : distance), press->scroll.y + (vertical ? distance : 0.0f));
+  if (cursor_appearance) cursor_appearance->dirty = true;
+  return flags | kInputConsumed | kInputCovered | kInputPointerOver;
+}
+
+// The pointer moved: a thumb drag follows it; without a press the cell under
+// it takes the cursor; with one, the press holds while the pointer stays on
+// what it went down on.
+std::uint32_t CMenu2::PointerInput(const input_event_t& event, std::uint32_t flags) {
+  const bool resent = (event.flags & 0x40000u) != 0;
+  const POINT pt{event.x, event.y};
+  if (press && !IsActive()) press.reset();
+  if (press && press->picked.column == -2 && !resent) return ThumbDragInput(pt, flags);
+  if (!press || resent) {
+    Grid p = Pick(pt, false);
+    if (!(p.column == -1) && (flags & kInputSeen) && !resent) {
+      CWidgets::GetInstance().BringGroupToFront(this);
+      CWidgets::GetInstance().resend_pointer = true;
+      p = Pick(pt, false);
+    }
+    if (IsScrollPart(p)) return flags | kInputPointerOver;
+    if (p.column >= 0) {
+      const CMenu2Item* item = GetItem(p);
+      if (resent || (item && (item->flags & CMenu2Item::kDisabled))) return flags;
+      SetCursor(p, true);
+      return AdjustInputResult(flags, item && !(item->flags & CMenu2Item::kNotOverMenu));
+    }
+    return flags;
+  }
+  const Grid p = Pick(pt, false);
+  if (!(p == press->picked)) return flags | kInputCovered;
+  if (cursor_appearance) cursor_appearance->dirty = true;
+  if (press->on_cell) {
+    const CMenu2Item* item = GetItem(p);
+    return AdjustInputResult(flags, item && !(item->flags & CMenu2Item::kNotOverMenu));
+  }
+  return AdjustInputResult(flags, press->picked.column != -1);
+}
+
+// A mouse button went down (kind 1), repeats (kind 3) or went up (kind 0):
+// down starts a press, on a scroll arrow or track it scrolls (and repeats);
+// up on what it went down on clicks: decide with the left button, cancel
+// with the right.
+std::uint32_t CMenu2::ButtonInput(const input_event_t& event, std::uint32_t flags) {
+  const std::uint32_t kind = (event.flags >> 16) & 3u;
+  const POINT pt{event.x, event.y};
+  const bool left = event.id == kInputLeftButton;
+  const bool anywhere = left ? decide_anywhere_left : decide_anywhere_right;
+  const Grid p = Pick(pt, anywhere);
+  if (kind == 1 || kind == 3) {
+    if (kind == 1 && press && (!IsActive() || !(press->picked == p) || press->button != event.id)) press.reset();
+    if (kind == 3 && !IsScrollPart(p)) return flags | kActed;
+    if (kind == 1) {
+      press = std::make_unique<press_t>();
+      press->on_cell = p.column >= 0;
+      press->column = p.column >= 0 ? p.column : -1;
+      press->row = p.column >= 0 ? p.row : -1;
+      press->point = pt;
+      press->menu = this;
+      press->picked = p;
+      press->button = event.id;
+      press->cursor = cursor;
+      press->scroll = scroll;
+      press->long_press_time = GetTime() + ostrel::input_info::frame_input().settings.first_delay;
+    } else if (!press || press->button != event.id || !(press->picked == p)) {
+      return flags | kActed;
+    }
+    if (!left) return flags | kActed;
+    Input_ID act = static_cast<Input_ID>(0);
+    static constexpr Input_ID kArrowIds[4] = {kInputUp, kInputLeft, kInputDown, kInputRight};
+    if (p.column == -5) act = kArrowIds[std::clamp(p.row, 0, 3)];
+    else if (p.column == -4) act = p.row == 0 ? kInputPageDown : kInputPageRight;
+    else if (p.column == -3) act = p.row == 0 ? kInputPageUp : kInputPageLeft;
+    if (act != 0) return ActInput(act, kind == 3, true, flags);
+    return flags | kActed;
+  }
+  if (kind == 0 && press) {
+    bool click = false;
+    if (press->button == event.id) {
+      if (press->picked.column == -2) {
+        EnsureVisible(cursor);
+      } else {
+        Refresh();
+        const bool on_cursor = cursor == p || (cursor_appearance && cursor_appearance->row_spanning && cursor.row == p.row);
+        if (!anywhere && p.column >= 0 && p == press->picked && on_cursor && GetItem(p)) click = true;
+        if (anywhere && !press->dragging && !(left && IsScrollPart(p))) click = true;
+      }
+    }
+    press.reset();
+    ForgetLastPointer();
+    if (click) return ActInput(left ? kInputDecide : kInputCancel, false, true, flags);
+  }
+  return flags | kActed;
+}
+
 std::uint32_t CMenu2::Input(const input_event_t& event, std::uint32_t flags) {
   auto keep = Keep();
   const std::uint32_t kind = (event.flags >> 16) & 3u;
-  const bool resent = (event.flags & 0x40000u) != 0;
-  const POINT pt{event.x, event.y};
-
-  if (event.id == kInputPointer) {
-    Grid picked{-1, 0};
-    bool have = false;
-    if ((!(flags & kInputSeen) || resent) && MakeBalloon) {
-      picked = Pick(pt, false);
-      have = true;
-      UpdateHoverBalloon(picked);
-    }
-    if (PointerFilter) {
-      if (!have) picked = Pick(pt, false);
-      const int pick_kind = picked.column >= 0 ? 1 : (IsScrollPart(picked) ? 2 : 0);
-      if (!PointerFilter(*this, pt, picked, pick_kind)) {
-        if (press && !IsActive()) press.reset();
-        DropPress(true);
-        ForgetLastPointer();
-        return flags;
-      }
-    }
-  }
+  if (event.id == kInputPointer && !PointerPassesFilter(event, flags)) return flags;
   if (flags & kInputCovered) {
     press.reset();
     return event.id == kInputPointer ? flags : flags | kInputConsumed;
   }
-
-  if (event.id == kInputPointer) {
-    if (press && !IsActive()) press.reset();
-    if (press && press->picked.column == -2 && !resent) {
-      const int b = std::clamp(press->picked.row, 0, 1);
-      const bool vertical = b == 0;
-      RECT track{};
-      if (bars[b].appearance) bars[b].appearance->GetTrackRect(&track, bars[b].transform);
-      const float centre = vertical ? (track.left + track.right) / 2.0f : (track.top + track.bottom) / 2.0f;
-      const float across = vertical ? static_cast<float>(pt.x) : static_cast<float>(pt.y);
-      if (std::fabs(across - centre) > 96.0f) {
-        SetCursor(press->cursor, false);
-        SetScroll(press->scroll.x, press->scroll.y);
-        return flags | kInputCovered;
-      }
-      BringUpToDate();
-      const float travel = vertical ? static_cast<float>(pt.y - press->point.y) : static_cast<float>(pt.x - press->point.x);
-      float length = 0.0f, page = 0.0f, scale = 1.0f;
-      if (auto* standard = dynamic_cast<CStandardScrollBarAppearance*>(bars[b].appearance.get())) {
-        length = standard->length;
-        page = standard->page;
-      }
-      if (bars[b].appearance) scale = bars[b].appearance->GetDragScale();
-      const float usable = scale * static_cast<float>(ui::ScreenMetrics().screen_scale) * length * (1.0f - page);
-      const float range = vertical ? content.y - view.y : content.x - view.x;
-      float distance = usable > 0.0f ? travel * range / usable : 0.0f;
-      const float cell = vertical ? cell_h : cell_w;
-      InputHook& filter = InputOverride ? InputOverride : InputFilter;
-      if (filter && cell != 0.0f) {
-        const bool forward = distance > 0.0f;
-        const Input_ID step = vertical ? (forward ? kInputDown : kInputUp) : (forward ? kInputRight : kInputLeft);
-        const int steps = std::abs(GridRound(distance / cell));
-        int counted = 0;
-        for (int i = 0; i < steps; ++i) {
-          const Input_ID answer = filter(*this, step, false, true, true);
-          if (answer == 0 || answer == step) ++counted;
-        }
-        distance = (forward ? 1.0f : -1.0f) * static_cast<float>(counted) * cell;
-      }
-      const int cells = cell != 0.0f ? GridRound(distance / cell) : 0;
-      Grid target = press->cursor;
-      (vertical ? target.row : target.column) += cells;
-      SetCursor(target, false);
-      SetScroll(press->scroll.x + (vertical ? 0.0f : distance), press->scroll.y + (vertical ? distance : 0.0f));
-      if (cursor_appearance) cursor_appearance->dirty = true;
-      return flags | kInputConsumed | kInputCovered | kInputPointerOver;
-    }
-    if (!press || resent) {
-      Grid p = Pick(pt, false);
-      if (!(p.column == -1) && (flags & kInputSeen) && !resent) {
-        CWidgets::GetInstance().BringGroupToFront(this);
-        CWidgets::GetInstance().resend_pointer = true;
-        p = Pick(pt, false);
-      }
-      if (IsScrollPart(p)) return flags | kInputPointerOver;
-      if (p.column >= 0) {
-        const CMenu2Item* item = GetItem(p);
-        if (resent || (item && (item->flags & CMenu2Item::kDisabled))) return flags;
-        SetCursor(p, true);
-        return AdjustInputResult(flags, item && !(item->flags & CMenu2Item::kNotOverMenu));
-      }
-      return flags;
-    }
-    const Grid p = Pick(pt, false);
-    if (!(p == press->picked)) return flags | kInputCovered;
-    if (cursor_appearance) cursor_appearance->dirty = true;
-    if (press->on_cell) {
-      const CMenu2Item* item = GetItem(p);
-      return AdjustInputResult(flags, item && !(item->flags & CMenu2Item::kNotOverMenu));
-    }
-    return AdjustInputResult(flags, press->picked.column != -1);
-  }
+  if (event.id == kInputPointer) return PointerInput(event, flags);
 
   if (press && (std::abs(event.x - press->point.x) > GetSystemMetrics(SM_CXDRAG) ||
                 std::abs(event.y - press->point.y) > GetSystemMetrics(SM_CYDRAG)))
     press->dragging = true;
-
-  if (event.id == kInputLeftButton || event.id == kInputRightButton) {
-    const bool left = event.id == kInputLeftButton;
-    const bool anywhere = left ? decide_anywhere_left : decide_anywhere_right;
-    const Grid p = Pick(pt, anywhere);
-    if (kind == 1 || kind == 3) {
-      if (kind == 1 && press && (!IsActive() || !(press->picked == p) || press->button != event.id)) press.reset();
-      if (kind == 3 && !IsScrollPart(p)) return flags | kActed;
-      if (kind == 1) {
-        press = std::make_unique<press_t>();
-        press->on_cell = p.column >= 0;
-        press->column = p.column >= 0 ? p.column : -1;
-        press->row = p.column >= 0 ? p.row : -1;
-        press->point = pt;
-        press->menu = this;
-        press->picked = p;
-        press->button = event.id;
-        press->cursor = cursor;
-        press->scroll = scroll;
-        press->long_press_time = GetTime() + (g_DIApplication ? g_DIApplication->m_firstDelay : 0.0);
-      } else if (!press || press->button != event.id || !(press->picked == p)) {
-        return flags | kActed;
-      }
-      if (!left) return flags | kActed;
-      Input_ID act = static_cast<Input_ID>(0);
-      static constexpr Input_ID kArrowIds[4] = {kInputUp, kInputLeft, kInputDown, kInputRight};
-      if (p.column == -5) act = kArrowIds[std::clamp(p.row, 0, 3)];
-      else if (p.column == -4) act = p.row == 0 ? kInputPageDown : kInputPageRight;
-      else if (p.column == -3) act = p.row == 0 ? kInputPageUp : kInputPageLeft;
-      if (act != 0) return ActInput(act, kind == 3, true, flags);
-      return flags | kActed;
-    }
-    if (kind == 0 && press) {
-      bool click = false;
-      if (press->button == event.id) {
-        if (press->picked.column == -2) {
-          EnsureVisible(cursor);
-        } else {
-          Refresh();
-          const bool on_cursor = cursor == p || (cursor_appearance && cursor_appearance->row_spanning && cursor.row == p.row);
-          if (!anywhere && p.column >= 0 && p == press->picked && on_cursor && GetItem(p)) click = true;
-          if (anywhere && !press->dragging && !(left && IsScrollPart(p))) click = true;
-        }
-      }
-      press.reset();
-      ForgetLastPointer();
-      if (click) return ActInput(left ? kInputDecide : kInputCancel, false, true, flags);
-    }
-    return flags | kActed;
-  }
-
+  if (event.id == kInputLeftButton || event.id == kInputRightButton) return ButtonInput(event, flags);
   if (event.id == kInputWheelUp || event.id == kInputWheelDown) {
     if (kind != 1) return flags | kActed;
     return ActInput(static_cast<Input_ID>(event.id), false, true, flags);
   }
+  // Keys and pad: down (kind 1) and repeats (kind 3) act, going up does not.
   if (kind == 0) return flags | kActed;
   return ActInput(static_cast<Input_ID>(event.id), kind == 3, false, flags);
 }

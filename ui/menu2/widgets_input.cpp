@@ -6,8 +6,9 @@
 #include "base/clock.h"
 #include "core/core_hooks.h"
 #include "core/devices.h"
+#include "core/frame_input.h"
 #include "core/input_info.h"
-#include "platform/input/di_application.h"
+#include "host/input/input_types.h"
 #include "ui/menu2/widgets.h"
 #include "ui/ui_hooks.h"
 
@@ -18,20 +19,19 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kQuarterPi = kTwoPi / 8;
 
-bool WidgetKeyDown(const DIApplication& in, BYTE code) { return (in.m_keys[code] & 0x80) != 0; }
-bool PadDown(const DIApplication& in, int button) {
-  return in.HasPad() && (in.m_padState.joy.rgbButtons[button] & 0x80) != 0;
-}
+using ostrel::input_info::frame_input_t;
 
 // Which of the ids 1 to 22 the devices hold this frame.
-void HeldInputs(const DIApplication& in, bool held[25]) {
-  const bool shift = WidgetKeyDown(in, DIK_LSHIFT) || WidgetKeyDown(in, DIK_RSHIFT);
+void HeldInputs(const frame_input_t& in, bool held[25]) {
+  const bool shift = in.key_down(DIK_LSHIFT) || in.key_down(DIK_RSHIFT);
   int stick = 0;  // 0 none, else an Input_ID of a direction
-  if (in.HasPad()) {
-    const double range_pos = in.m_rangeMax > 0 ? in.m_rangeMax : 1.0;
-    const double range_neg = in.m_rangeMin < 0 ? -static_cast<double>(in.m_rangeMin) : 1.0;
-    const double sx = in.m_padState.dirX / (in.m_padState.dirX >= 0 ? range_pos : range_neg);
-    const double sy = in.m_padState.dirY / (in.m_padState.dirY >= 0 ? range_pos : range_neg);
+  if (in.settings.has_pad) {
+    const std::int32_t range_max = in.settings.range_max;
+    const std::int32_t range_min = in.settings.range_min;
+    const double range_pos = range_max > 0 ? range_max : 1.0;
+    const double range_neg = range_min < 0 ? -static_cast<double>(range_min) : 1.0;
+    const double sx = in.now.dir_x / (in.now.dir_x >= 0 ? range_pos : range_neg);
+    const double sy = in.now.dir_y / (in.now.dir_y >= 0 ? range_pos : range_neg);
     if (std::hypot(sx, sy) >= 0.5) {
       double angle = std::atan2(sy, sx);
       if (angle < 0) angle += kTwoPi;
@@ -41,43 +41,44 @@ void HeldInputs(const DIApplication& in, bool held[25]) {
       else stick = kInputRight;
     }
   }
-  const auto k = [&in](BYTE code) { return WidgetKeyDown(in, code); };
+  const auto k = [&in](BYTE code) { return in.key_down(code); };
+  const auto pad = [&in](int button) { return in.chosen_pad_down(button); };
   held[kInputUp] = k(DIK_UP) || k(DIK_NUMPAD8) || stick == kInputUp;
   held[kInputDown] = k(DIK_DOWN) || k(DIK_NUMPAD2) || stick == kInputDown;
   held[kInputLeft] = k(DIK_LEFT) || k(DIK_NUMPAD4) || stick == kInputLeft;
   held[kInputRight] = k(DIK_RIGHT) || k(DIK_NUMPAD6) || stick == kInputRight;
-  held[kInputPageUp] = (k(DIK_PRIOR) && !shift) || PadDown(in, 4) || (in.m_mouse.rgbButtons[4] & 0x80);
-  held[kInputPageDown] = (k(DIK_NEXT) && !shift) || PadDown(in, 5) || (in.m_mouse.rgbButtons[3] & 0x80);
+  held[kInputPageUp] = (k(DIK_PRIOR) && !shift) || pad(4) || in.mouse_down(4);
+  held[kInputPageDown] = (k(DIK_NEXT) && !shift) || pad(5) || in.mouse_down(3);
   held[kInputPageLeft] = k(DIK_PRIOR) && shift;
   held[kInputPageRight] = k(DIK_NEXT) && shift;
   held[kInputTop] = k(DIK_HOME) && !shift;
   held[kInputBottom] = k(DIK_END) && !shift;
   held[kInputFirstColumn] = k(DIK_HOME) && shift;
   held[kInputLastColumn] = k(DIK_END) && shift;
-  held[kInputPreviousMenu] = (k(DIK_TAB) && shift) || PadDown(in, 6);
-  held[kInputNextMenu] = (k(DIK_TAB) && !shift) || PadDown(in, 7);
-  held[kInputDecide] = k(DIK_RETURN) || k(DIK_NUMPADENTER) || PadDown(in, 0) || PadDown(in, 3);
-  held[kInputCancel] = k(DIK_ESCAPE) || k(DIK_BACK) || k(DIK_SPACE) || PadDown(in, 1) || PadDown(in, 2);
-  held[kInputLeftButton] = (in.m_mouse.rgbButtons[0] & 0x80) != 0;
-  held[kInputRightButton] = (in.m_mouse.rgbButtons[1] & 0x80) != 0;
+  held[kInputPreviousMenu] = (k(DIK_TAB) && shift) || pad(6);
+  held[kInputNextMenu] = (k(DIK_TAB) && !shift) || pad(7);
+  held[kInputDecide] = k(DIK_RETURN) || k(DIK_NUMPADENTER) || pad(0) || pad(3);
+  held[kInputCancel] = k(DIK_ESCAPE) || k(DIK_BACK) || k(DIK_SPACE) || pad(1) || pad(2);
+  held[kInputLeftButton] = in.mouse_down(0);
+  held[kInputRightButton] = in.mouse_down(1);
   // Opposites pressed together cancel each other.
   static constexpr int kPairs[][2] = {{1, 2}, {3, 4}, {9, 10}, {11, 12}, {13, 14}, {15, 16}, {17, 18}, {19, 20}, {21, 22}};
   for (const auto& p : kPairs)
     if (held[p[0]] && held[p[1]]) held[p[0]] = held[p[1]] = false;
 }
 
-std::uint32_t Modifiers(const DIApplication& in) {
+std::uint32_t Modifiers(const frame_input_t& in) {
   std::uint32_t m = 0;
-  if (WidgetKeyDown(in, DIK_LSHIFT) || WidgetKeyDown(in, DIK_RSHIFT)) m |= 1;
-  if (WidgetKeyDown(in, DIK_LCONTROL) || WidgetKeyDown(in, DIK_RCONTROL)) m |= 2;
-  if (WidgetKeyDown(in, DIK_LMENU) || WidgetKeyDown(in, DIK_RMENU)) m |= 4;
-  if (in.m_mouse.rgbButtons[0] & 0x80) m |= 8;
-  if (in.m_mouse.rgbButtons[1] & 0x80) m |= 0x10;
-  if (in.m_mouse.rgbButtons[2] & 0x80) m |= 0x20;
+  if (in.key_down(DIK_LSHIFT) || in.key_down(DIK_RSHIFT)) m |= 1;
+  if (in.key_down(DIK_LCONTROL) || in.key_down(DIK_RCONTROL)) m |= 2;
+  if (in.key_down(DIK_LMENU) || in.key_down(DIK_RMENU)) m |= 4;
+  if (in.mouse_down(0)) m |= 8;
+  if (in.mouse_down(1)) m |= 0x10;
+  if (in.mouse_down(2)) m |= 0x20;
   return m;
 }
 
-int WidgetWheelBase() { return g_DIApplication ? static_cast<int>(g_DIApplication->m_halfWheelStepLess1) : 0; }
+int WidgetWheelBase() { return ostrel::input_info::frame_input().settings.half_wheel_step_less1; }
 
 }  // namespace
 
@@ -104,7 +105,7 @@ void CWidgets::Post(std::uint32_t id, std::uint32_t modifiers) {
 }
 
 void CWidgets::GatherInput(double) {
-  const DIApplication& in = *g_DIApplication;
+  const frame_input_t& in = ostrel::input_info::frame_input();
   const std::uint32_t modifiers = Modifiers(in);
   int px = 0, py = 0;
   const bool have = ostrel::core::main_window_active() && ostrel::core::cursor_client_position(px, py);
@@ -130,17 +131,17 @@ void CWidgets::GatherInput(double) {
     } else if (state == 1) {
       state = 2;
       events.push_back(input_event_t{id, modifiers | (1u << 16), last_x, last_y});
-      next_repeat[id] = now + in.m_firstDelay;
+      next_repeat[id] = now + in.settings.first_delay;
     } else if (state == 2 && now >= next_repeat[id]) {
       events.push_back(input_event_t{id, modifiers | (3u << 16), last_x, last_y});
       const double t = next_repeat[id];
-      next_repeat[id] = t + in.m_repeatInterval + (now - t) * 0.5;
+      next_repeat[id] = t + in.settings.repeat_interval + (now - t) * 0.5;
     }
   }
 
-  const int threshold = static_cast<int>(in.m_halfWheelStep);
+  const int threshold = in.settings.half_wheel_step;
   if (ostrel::input_info::wheel_enabled() && threshold > 0) {
-    wheel += in.m_mouse.lZ;
+    wheel += in.now.wheel;
     if (wheel < -threshold) {
       wheel = WidgetWheelBase();
       Post(kInputWheelDown, modifiers);
@@ -158,7 +159,7 @@ void CWidgets::Update(double dt) {
       ResetInput();
       input_used = false;
     }
-  } else if (g_DIApplication) {
+  } else if (ostrel::input_info::frame_input().connected) {
     std::lock_guard<std::recursive_mutex> lock(GetLock());
     input_used = true;
     if (hold > 0) {

@@ -22,7 +22,7 @@
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "interface/facade_types.h"
-#include "platform/input/di_application.h"
+#include "core/frame_input.h"
 #include "platform/sound/DirectSound.h"
 #include "scenario/scenario_engine.h"
 #include "tests/battle/support/battle_fixture.h"
@@ -149,7 +149,6 @@ class BattleInput : public battle_test::FloorTest {
     FloorTest::SetUp();
     g_now_ns = 1'000'000'000;
     SetClockSource(&input_test_clock);
-    ASSERT_EQ(DIApplication::Initialize(), S_OK);
     kc::keycfg_t::instance().assign(kc::keycfg_t{});
     ostrel::battle::reset_direction_arming();
     open_sound_device();
@@ -184,7 +183,6 @@ class BattleInput : public battle_test::FloorTest {
     ostrel::battle::release_bindings(node);
     player.reset();
     main.windows.clear();
-    DIApplication::Uninitialize();
     close_sound_device();
     SetClockSource(nullptr);
     FloorTest::TearDown();
@@ -243,16 +241,11 @@ class BattleInput : public battle_test::FloorTest {
   // what was down before.
   static void poll(std::initializer_list<int> keys, std::initializer_list<int> mouse = {},
                    std::initializer_list<int> pad = {}) {
-    DIApplication* app = g_DIApplication;
-    std::memcpy(app->m_keysPrev, app->m_keys, sizeof app->m_keys);
-    std::memcpy(&app->m_mousePrev, &app->m_mouse, sizeof app->m_mouse);
-    std::memcpy(app->m_padPrev.joy.rgbButtons, app->m_padState.joy.rgbButtons, sizeof app->m_padState.joy.rgbButtons);
-    std::memset(app->m_keys, 0, sizeof app->m_keys);
-    std::memset(app->m_mouse.rgbButtons, 0, sizeof app->m_mouse.rgbButtons);
-    std::memset(app->m_padState.joy.rgbButtons, 0, sizeof app->m_padState.joy.rgbButtons);
-    for (const int k : keys) app->m_keys[k] = 0x80;
-    for (const int b : mouse) app->m_mouse.rgbButtons[b] = 0x80;
-    for (const int b : pad) app->m_padState.joy.rgbButtons[b] = 0x80;
+    ostrel::input_info::reading_t now;
+    for (const int k : keys) now.keys[static_cast<std::size_t>(k)] = true;
+    for (const int b : mouse) now.mouse[static_cast<std::size_t>(b)] = true;
+    for (const int b : pad) now.pad[static_cast<std::size_t>(b)] = true;
+    ostrel::input_info::frame_input().step(now);
   }
 
   void advance(double seconds) { g_now_ns += static_cast<std::int64_t>(seconds * 1e9); }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/input/di_application.h"
+#include "core/frame_input.h"
 
 namespace {
 
@@ -52,25 +52,23 @@ TEST(TypedSuffix, AFullUnterminatedBufferIsReadToItsEnd) {
   EXPECT_TRUE(take_typed_suffix(buffer, "QK"));
 }
 
-class ButtonEdges : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(DIApplication::Initialize(), S_OK); }
-  void TearDown() override { DIApplication::Uninitialize(); }
-};
-
-TEST_F(ButtonEdges, MouseAndPadButtonsReadTheTwoPolls) {
-  DIApplication* app = g_DIApplication;
-  app->m_mousePrev.rgbButtons[1] = 0x80;  // right: released
-  app->m_mouse.rgbButtons[0] = 0x80;      // left: pressed
-  app->m_padState.joy.rgbButtons[127] = 0x80;
-  EXPECT_TRUE(ostrel::battle::mouse_button_released(app, 1));
-  EXPECT_FALSE(ostrel::battle::mouse_button_released(app, 0));
-  EXPECT_TRUE(ostrel::battle::mouse_button_pressed(app, 0));
-  EXPECT_FALSE(ostrel::battle::mouse_button_pressed(app, 8));
-  EXPECT_TRUE(ostrel::battle::pad_button_held(app, 127));
-  EXPECT_FALSE(ostrel::battle::pad_button_held(app, 128));
-  EXPECT_FALSE(ostrel::battle::pad_button_held(app, -1));
-  EXPECT_FALSE(ostrel::battle::mouse_button_released(nullptr, 1));
+TEST(ButtonEdges, MouseAndPadButtonsReadTheTwoPolls) {
+  ostrel::input_info::frame_input_t input;
+  ostrel::input_info::reading_t before;
+  before.mouse[1] = true;  // right: released at the next frame
+  input.step(before);
+  ostrel::input_info::reading_t now;
+  now.mouse[0] = true;  // left: pressed
+  now.pad[127] = true;
+  input.step(now);
+  EXPECT_TRUE(ostrel::battle::mouse_button_released(input, 1));
+  EXPECT_FALSE(ostrel::battle::mouse_button_released(input, 0));
+  EXPECT_TRUE(ostrel::battle::mouse_button_pressed(input, 0));
+  EXPECT_FALSE(ostrel::battle::mouse_button_pressed(input, 8));
+  EXPECT_TRUE(ostrel::battle::pad_button_held(input, 127));
+  EXPECT_FALSE(ostrel::battle::pad_button_held(input, 128));
+  EXPECT_FALSE(ostrel::battle::pad_button_held(input, -1));
+  EXPECT_FALSE(ostrel::battle::mouse_button_released(ostrel::input_info::frame_input_t{}, 1));
 }
 
 }  // namespace

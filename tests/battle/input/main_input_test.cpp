@@ -14,7 +14,7 @@
 #include "core/input_info.h"
 #include "core/nodes.h"
 #include "data/keycfg.h"
-#include "platform/input/di_application.h"
+#include "core/frame_input.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/rules_double.h"
@@ -33,7 +33,6 @@ class MainInput : public battle_test::FloorTest {
     FloorTest::SetUp();
     g_wired_ns = 1'000'000'000;
     SetClockSource(&wired_clock);
-    ASSERT_EQ(DIApplication::Initialize(), S_OK);
     ostrel::data::KEYCFG::keycfg_t::instance().assign(ostrel::data::KEYCFG::keycfg_t{});
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) { return screen; });
     rules->command_handled = true;
@@ -52,16 +51,14 @@ class MainInput : public battle_test::FloorTest {
   }
   void TearDown() override {
     node.reset();
-    DIApplication::Uninitialize();
     SetClockSource(nullptr);
     FloorTest::TearDown();
   }
 
   void frame(std::initializer_list<int> keys) {
-    DIApplication* app = g_DIApplication;
-    std::memcpy(app->m_keysPrev, app->m_keys, sizeof app->m_keys);
-    std::memset(app->m_keys, 0, sizeof app->m_keys);
-    for (const int k : keys) app->m_keys[k] = 0x80;
+    ostrel::input_info::reading_t now;
+    for (const int k : keys) now.keys[static_cast<std::size_t>(k)] = true;
+    ostrel::input_info::frame_input().step(now);
     state.input_ready = true;
     g_wired_ns += 16'000'000;  // the node is ready only after its idle deadline (0)
     node->input(state);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/core_hooks.h"
+#include "core/frame_input.h"
 #include "core/input_info.h"
-#include "host/input/headless/headless_input.h"
+#include "host/input/input_types.h"
 #include "host/win/win_types.h"
-#include "platform/input/di_application.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/main_window.h"
@@ -23,8 +23,6 @@
 #include "tests/support/ui_tables.h"
 
 namespace {
-
-namespace scripted = host::input::headless;
 
 // Every event a menu sent, and the answers the test wants given.
 struct Recorder {
@@ -47,16 +45,13 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    ASSERT_EQ(DIApplication::Initialize(), S_OK);
-    in_ = g_DIApplication;
-    ASSERT_EQ(in_->SetKeyboardDevice(nullptr), S_OK);
-    scripted::release_all_keys();
     // Delays that add up exactly in sixteenths of a second.
-    in_->m_firstDelay = 0.5;
-    in_->m_repeatInterval = 0.125;
-    in_->m_wheelStep = 120;
-    in_->m_halfWheelStep = 60;
-    in_->m_halfWheelStepLess1 = 59;
+    in_.settings.first_delay = 0.5;
+    in_.settings.repeat_interval = 0.125;
+    in_.settings.wheel_step = 120;
+    in_.settings.half_wheel_step = 60;
+    in_.settings.half_wheel_step_less1 = 59;
+    in_.connected = true;
     ListMenuEnv() = list_menu_env_t{};
     test_support::fill_ui_tables();
     ui::UiHooks().BalloonEnable = [] { return false; };
@@ -66,20 +61,20 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
   }
   void TearDown() override {
     while (!CMenu::List().empty()) delete CMenu::List().back();
-    scripted::release_all_keys();
-    DIApplication::Uninitialize();
     ostrel::input_info::wheel_enabled() = saved_wheel_;
     DeviceTest::TearDown();
   }
-  // One frame: the poll at the frame's clock, the test's changes to what was
-  // polled, then the menus' input.
-  void Frame(double dt = 0.0625, const std::function<void()>& after_poll = nullptr) {
-    clock_ += dt;
-    in_->m_clock = clock_;
-    in_->Poll(7);
-    if (after_poll) after_poll();
+  // One frame: the keys held, with the test's changes for this frame only
+  // (button states, wheel motion), handed to the input record at the frame's
+  // clock, then the menus' input.
+  void Frame(double dt = 0.0625, const std::function<void(ostrel::input_info::reading_t&)>& change = nullptr) {
+    in_.clock += dt;
+    ostrel::input_info::reading_t next = held_;
+    if (change) change(next);
+    in_.step(next);
     CMenu::Input(dt);
   }
+  void Hold(BYTE key, bool down) { held_.keys[key] = down; }
   CMenu* Make(int rows, Recorder* r, std::uint32_t flags = 0, int y = 100) {
     CMenu* m = CMenu::Create(new CMenu(), y, 0, 0, 30, &Recorder::Callback, r, flags);
     for (int i = 0; i < rows; ++i) {
@@ -93,8 +88,8 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
 
   // Declared first, so they outlive the menus that call them.
   Recorder r, r2;
-  DIApplication* in_ = nullptr;
-  double clock_ = 0.0;
+  ostrel::input_info::frame_input_t& in_ = ostrel::input_info::frame_input();
+  ostrel::input_info::reading_t held_;
   test_support::main_window_t window_;
   bool saved_wheel_ = true;
 };
@@ -102,29 +97,29 @@ class ListMenuInputTest : public d3d_test::DeviceTest {
 TEST_F(ListMenuInputTest, HoldingDownRepeatsAfterTheDelayThenAtTheIntervalAndReturnDecidesOnce) {
   CMenu* m = Make(10, &r);
   m->Activate();
-  scripted::set_key(DIK_DOWN, true);
+  Hold(DIK_DOWN, true);
   const int expected[] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 3, 4};
   for (int i = 0; i < 13; ++i) {
     Frame();
     EXPECT_EQ(expected[i], m->current) << "frame " << i;
   }
-  scripted::set_key(DIK_DOWN, false);
-  scripted::set_key(DIK_RETURN, true);
+  Hold(DIK_DOWN, false);
+  Hold(DIK_RETURN, true);
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(1, r.Count(1));
 }
 
 TEST_F(ListMenuInputTest, AMenuMadeWhileAKeyIsHeldWaitsUntilEveryKeyWasReleased) {
-  scripted::set_key(DIK_DOWN, true);
+  Hold(DIK_DOWN, true);
   Frame();
   CMenu* m = Make(5, &r);
   ListMenuEnv().key_release_latch = 1;  // as Create leaves it
   m->Activate();
   for (int i = 0; i < 12; ++i) Frame();
   EXPECT_EQ(0, m->current);
-  scripted::set_key(DIK_DOWN, false);
+  Hold(DIK_DOWN, false);
   Frame();
-  scripted::set_key(DIK_DOWN, true);
+  Hold(DIK_DOWN, true);
   Frame();
   EXPECT_EQ(1, m->current);
 }
@@ -134,7 +129,7 @@ TEST_F(ListMenuInputTest, TheWheelMovesWholeRowsUnlessEvent13Refuses) {
   m->height = 90;
   m->Layout();
   m->Activate();
-  const auto notch = [this](LONG z) { return [this, z] { in_->m_mouse.lZ = z; }; };
+  const auto notch = [](std::int32_t z) { return [z](ostrel::input_info::reading_t& next) { next.wheel = z; }; };
   Frame(0.0625, notch(-120));
   EXPECT_EQ(30, m->scroll);
   ASSERT_EQ(1, r.Count(13));
@@ -148,7 +143,7 @@ TEST_F(ListMenuInputTest, TheWheelMovesWholeRowsUnlessEvent13Refuses) {
   EXPECT_EQ(0, m->scroll);
   // A device that reports a threshold but no step still steps (and stays in range).
   r.answers.clear();
-  in_->m_wheelStep = 0;
+  in_.settings.wheel_step = 0;
   Frame(0.0625, notch(-120));
   EXPECT_EQ(m->autoHeight - 90, m->scroll);
 }
@@ -163,7 +158,7 @@ TEST_F(ListMenuInputTest, AClickOnACursorRowBeyondTheItemsIsIgnoredAndLoggedOnce
   ASSERT_EQ(1, m->GetItemRect(&row, -1));
   window_.move_pointer((row.left + row.right) / 2, (row.top + row.bottom) / 2);
   test_support::log_capture_t log;
-  const auto press = [this](bool down) { return [this, down] { in_->m_mouse.rgbButtons[0] = down ? 0x80 : 0; in_->m_mousePrev.rgbButtons[0] = 0; }; };
+  const auto press = [](bool down) { return [down](ostrel::input_info::reading_t& next) { next.mouse[0] = down; }; };
   Frame(0.0625, press(true));
   Frame(0.0625, press(false));
   Frame(0.0625, press(true));
@@ -180,7 +175,7 @@ TEST_F(ListMenuInputTest, AClickOnTheCursorRowDecides) {
   RECT row{};
   m->GetItemRect(&row, -1);
   window_.move_pointer((row.left + row.right) / 2, (row.top + row.bottom) / 2);
-  Frame(0.0625, [this] { in_->m_mouse.rgbButtons[0] = 0x80; in_->m_mousePrev.rgbButtons[0] = 0; });
+  Frame(0.0625, [](ostrel::input_info::reading_t& next) { next.mouse[0] = true; });
   ASSERT_EQ(1, r.Count(1));
   EXPECT_EQ(1, std::count(r.events.begin(), r.events.end(), std::make_pair(1, intptr_t{0})));
 }

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "tests/support/main_window.h"
-#include "host/input/headless/headless_input.h"
-#include "platform/input/di_application.h"
+#include "core/frame_input.h"
+#include "host/input/input_types.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/menu2/widget_fixture.h"
 #include "ui/ui_hooks.h"
@@ -20,7 +20,6 @@ namespace {
 
 using menu2::CWidgets;
 using widget_test::TestWidget;
-namespace scripted = host::input::headless;
 
 std::shared_ptr<TestWidget> Make(std::vector<std::string>* journal, const std::string& name) {
   return std::make_shared<TestWidget>(journal, name);
@@ -251,27 +250,23 @@ TEST(Advancables, AddRefusesNullAndRepeatsAndLeavingRemovesOnce) {
   EXPECT_NE(0u, all.version);
 }
 
-// The frame's input through the scripted devices.
+// The frame's input through scripted frames of the input record.
 class WidgetInputTest : public WidgetsTest {
  protected:
   void SetUp() override {
     WidgetsTest::SetUp();
-    ASSERT_EQ(DIApplication::Initialize(), S_OK);
-    ASSERT_EQ(g_DIApplication->SetKeyboardDevice(nullptr), S_OK);
-    scripted::release_all_keys();
+    input_.settings.first_delay = 0.5;
+    input_.settings.repeat_interval = 0.04;
+    input_.connected = true;
     window_.move_pointer(3, 3);
   }
-  void TearDown() override {
-    scripted::release_all_keys();
-    DIApplication::Uninitialize();
-    WidgetsTest::TearDown();
-  }
   void Step() {
-    g_DIApplication->m_clock += 0.05;
-    g_DIApplication->Poll(7);
+    input_.clock += 0.05;
+    input_.step(held_);
     all().Update(0.05);
     DrawFrame();
   }
+  void Hold(BYTE key, bool down) { held_.keys[key] = down; }
   std::vector<std::string> Inputs(const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& line : journal_)
@@ -280,16 +275,18 @@ class WidgetInputTest : public WidgetsTest {
     return out;
   }
   test_support::main_window_t window_;
+  ostrel::input_info::frame_input_t& input_ = ostrel::input_info::frame_input();
+  ostrel::input_info::reading_t held_;
 };
 
 TEST_F(WidgetInputTest, AKeyHeldWhileTheFirstWidgetOpensActsOnlyAfterItWasReleased) {
-  scripted::set_key(DIK_RETURN, true);
+  Hold(DIK_RETURN, true);
   TestWidget* a = Add("a");
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_TRUE(Inputs("a").empty());
-  scripted::set_key(DIK_RETURN, false);
+  Hold(DIK_RETURN, false);
   Step();
-  scripted::set_key(DIK_RETURN, true);
+  Hold(DIK_RETURN, true);
   Step();
   EXPECT_EQ((std::vector<std::string>{"a:in19/1"}), Inputs("a"));
   (void)a;
@@ -299,12 +296,12 @@ TEST_F(WidgetInputTest, LeftAndRightHeldTogetherProduceNeither) {
   Add("a");
   Step();
   Step();
-  scripted::set_key(DIK_LEFT, true);
-  scripted::set_key(DIK_RIGHT, true);
+  Hold(DIK_LEFT, true);
+  Hold(DIK_RIGHT, true);
   Step();
   Step();
   EXPECT_TRUE(Inputs("a").empty());
-  scripted::set_key(DIK_RIGHT, false);
+  Hold(DIK_RIGHT, false);
   Step();
   EXPECT_EQ((std::vector<std::string>{"a:in3/1"}), Inputs("a"));
 }
