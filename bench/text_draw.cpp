@@ -28,12 +28,13 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/font_descriptions.h"
+#include "bench/short_run.h"
 
 namespace {
 
 constexpr int kLines = 2000;
 constexpr int kCharsPerLine = 40;
-constexpr int kFrames = 20;
+int g_frames = 20;  // 1 in a short run
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr DWORD kBackground = 0xFF202040;
@@ -122,6 +123,7 @@ std::vector<RawDraw> LoadSheets(const std::vector<RecordedQuads>& recorded, host
 int main(int argc, char** argv) {
   const char* png = nullptr;
   const char* backend = "gl";
+  if (bench::ShortRun(argc, argv)) g_frames = 1;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0) png = argv[i + 1];
     if (std::strcmp(argv[i], "--backend") == 0) backend = argv[i + 1];
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
   // Frames alternate, so both paths see the same load on a shared machine.
   drawMs = 0;
   std::vector<double> deviceMs, rawMs;
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < g_frames; ++f) {
     deviceMs.push_back(bench::TimeMs(deviceFrame));
     rawMs.push_back(bench::TimeMs(rawFrame));
   }
@@ -222,10 +224,10 @@ int main(int argc, char** argv) {
 
   std::size_t quadCount = 0;
   for (const RawDraw& d : draws) quadCount += d.quads->vertices.size() / d.quads->stride / 4;
-  const double glyphs = static_cast<double>(kFrames) * kLines * kCharsPerLine;
+  const double glyphs = static_cast<double>(g_frames) * kLines * kCharsPerLine;
   double deviceTotal = 0;
   for (double ms : deviceMs) deviceTotal += ms;
-  std::printf("backend=%s frames=%d lines_per_frame=%d glyphs_per_line=%d font_height=%d\n", backend, kFrames,
+  std::printf("backend=%s frames=%d lines_per_frame=%d glyphs_per_line=%d font_height=%d\n", backend, g_frames,
               kLines, kCharsPerLine, static_cast<int>(desc.logFont.lfHeight));
   std::printf("glyph quads per frame: %zu in %zu draws\n", quadCount, draws.size());
   std::printf("pixels matching the raw GL picture: %zu of %zu\n", matching, rawPicture.size());
