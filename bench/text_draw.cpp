@@ -130,19 +130,8 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 
-  IDirect3D9* d3d = host::gpu::create_direct3d(backend);
-  if (!d3d) {
-    std::fprintf(stderr, "text_draw: no %s back end\n", backend);
-    return 1;
-  }
-  g_D3DApplication = new D3DApplication();
-  g_D3DApplication->direct3d = d3d;
-  D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  params.BackBufferWidth = kWidth;
-  params.BackBufferHeight = kHeight;
-  params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) {
-    std::fprintf(stderr, "text_draw: no device\n");
+  if (!bench::StartDevice(backend, kWidth, kHeight)) {
+    std::fprintf(stderr, "text_draw: no %s device\n", backend);
     return 1;
   }
   IDirect3DDevice9* device = g_D3DApplication->device;

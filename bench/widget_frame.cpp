@@ -66,21 +66,8 @@ int main(int argc, char** argv) {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ui::fill_standalone_hooks();  // no shell: the menus' settings take their defaults
 
-  IDirect3D9* d3d = host::gpu::create_direct3d("gl");
-  if (!d3d) {
-    std::printf("the GL back end cannot start here\nms_per_frame=nan\n");
-    return 1;
-  }
-  g_D3DApplication = new D3DApplication();
-  g_D3DApplication->direct3d = d3d;
-  D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  params.BackBufferWidth = kWidth;
-  params.BackBufferHeight = kHeight;
-  params.EnableAutoDepthStencil = TRUE;
-  params.AutoDepthStencilFormat = D3DFMT_D24S8;
-  params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) {
-    std::printf("no device\nms_per_frame=nan\n");
+  if (!bench::StartDevice("gl", kWidth, kHeight, D3DFMT_D24S8)) {
+    std::printf("the GL device cannot start here\nms_per_frame=nan\n");
     return 1;
   }
   IDirect3DDevice9* device = g_D3DApplication->device;
