@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless under AddressSanitizer and
-# UBSan, and the fuzz targets beside them; exits non-zero on any failure. One
-# clang build (build/test, see scripts/configure-test.sh) serves the tests and
-# the fuzz targets; every compile goes through ccache.
+# UBSan, the fuzz targets beside them and every benchmark once in its short
+# form; exits non-zero on any failure. One clang build (build/test, see
+# scripts/configure-test.sh) serves the tests, the fuzz targets and the
+# benchmarks' short runs; every compile goes through ccache.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -15,6 +16,15 @@ cmake --build build/test
 fuzz=$!
 status=0
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+# Every benchmark once in its short form, so that none stops running unseen.
+for bench in build/test/bench/*; do
+  [ -f "$bench" ] && [ -x "$bench" ] || continue
+  if ! "$bench" --short >"$bench.out" 2>&1; then
+    echo "benchmark failed: $bench --short"
+    cat "$bench.out"
+    status=1
+  fi
+done
 wait "$fuzz" || status=1
 cat build/test/fuzz.out
 exit "$status"

@@ -31,6 +31,7 @@
 #include "battle/data_reset.h"
 #include "data/data_hooks.h"
 #include "data/reset_hooks.h"
+#include "data/sound_random.h"
 #include "script/api/BattleOwnFunctions.h"
 #include "battle/save/battle_save.h"
 #include "base/log_file.h"
@@ -161,6 +162,7 @@ void InstallHooks() {
   InstallScriptHooks();
   ostrel::battle::install_data_hooks();
   ostrel::battle::install_reset_hooks();
+  ostrel::data::install_sound_random();
 }
 
 int ReportEmptyTables() {

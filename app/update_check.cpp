@@ -101,7 +101,7 @@ void FailJob(update_download_t* job, std::string message, const std::vector<std:
 
 void update_answer_t::clear() {
   entries.clear();
-  for (std::string& slot : slots) slot.clear();
+  for (std::string& slot : update_slots) slot.clear();
 }
 
 std::string update_answer_t::first(update_key_t key) const {
@@ -116,7 +116,7 @@ std::vector<std::string> update_answer_t::all(update_key_t key) const {
 }
 
 int update_answer_t::number(update_key_t key) const {
-  const std::string& text = slots[key];
+  const std::string& text = update_slots[key];
   if (!IsDigits(text)) return 0;
   return static_cast<int>(std::stoul(text) & 0xFFFF);
 }
@@ -145,7 +145,7 @@ bool ParseUpdateAnswer(std::string_view text, update_answer_t& answer) {
         const std::string_view value = line.substr(name.size() + 1);
         if (!HasControlCharacters(value)) {
           answer.entries.emplace(key, value);
-          answer.slots[key] = value;
+          answer.update_slots[key] = value;
         }
       }
       break;  // the first key that begins the line decides
@@ -200,7 +200,7 @@ void UpdateDownloadThread(update_download_t* job) {
   }
   std::vector<std::string> made;  // every file of this job, finished or not
   std::uint64_t all_done = 0;
-  for (std::size_t i = 0; i < job->urls.size() && !job->cancel; ++i) {
+  for (std::size_t i = 0; i < job->urls.size() && !job->update_cancel; ++i) {
     const std::string& url = job->urls[i];
     const std::string name = DownloadName(url);
     const std::string target = FreePath(folder, name);
@@ -229,14 +229,14 @@ void UpdateDownloadThread(update_download_t* job) {
             return false;
           }
           file_done += size;
-          return !job->cancel;
+          return !job->update_cancel;
         },
         [&](std::uint64_t, std::uint64_t) {
           SetProgress(job, shown_name, file_done, sizes[i], all_done + file_done, total);
-          return !job->cancel;
+          return !job->update_cancel;
         });
     const bool closed = file.sync() && file.close();
-    if (job->cancel) break;
+    if (job->update_cancel) break;
     if (write_failed || !closed) {
       print_log("UpdateDownloadThread: %s \"%s\"", "cannot write", partial.c_str());
       FailJob(job, creation_error, made);
@@ -265,7 +265,7 @@ void UpdateDownloadThread(update_download_t* job) {
     job->written.push_back(target);
   }
 
-  if (job->cancel) {
+  if (job->update_cancel) {
     for (const std::string& path : made) host::fs::remove_file(path);
     std::lock_guard lock(job->mutex);
     job->written.clear();
@@ -273,7 +273,7 @@ void UpdateDownloadThread(update_download_t* job) {
     return;
   }
   // A moment at 100% before the dialog closes.
-  for (int waited = 0; waited < kFinishPauseMs && !job->cancel; waited += 50)
+  for (int waited = 0; waited < kFinishPauseMs && !job->update_cancel; waited += 50)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   job->state = update_download_t::kComplete;
 }
@@ -324,13 +324,13 @@ void FinishDialog(HWND hwnd, update_download_t* job) {
 }
 
 void AskCancel(HWND hwnd, update_download_t* job) {
-  if (job->ended || job->cancel) return;
+  if (job->ended || job->update_cancel) return;
   if (MessageBoxA(hwnd, Text("アップデートを中断しますか？").c_str(), Text("確認").c_str(),
                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
     return;
   MessageBoxA(hwnd, Text("環境設定でアップデートのチェックを行わないようにすることが出来ます。").c_str(),
               Text("お知らせ").c_str(), MB_ICONINFORMATION);
-  job->cancel = true;
+  job->update_cancel = true;
 }
 
 }  // namespace
@@ -350,7 +350,7 @@ INT_PTR UpdateProgressDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       SetWindowTextA(hwnd, job->title.c_str());
       SendDlgItemMessageA(hwnd, kUpdateProgressBar, PBM_SETRANGE, 0, static_cast<LPARAM>(1000) << 16);
       SendDlgItemMessageA(hwnd, kUpdateProgressBar, PBM_SETSTEP, 1, 0);
-      job->cancel = false;
+      job->update_cancel = false;
       job->state = update_download_t::kRunning;
       job->thread = std::thread(&UpdateDownloadThread, job);
       ::SetTimer(hwnd, kProgressTimer, kProgressTimerMs, nullptr);
@@ -374,7 +374,7 @@ INT_PTR UpdateProgressDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_DESTROY:
       if (update_download_t* job = JobOf(hwnd)) {
         // The thread stops at its next read or file; it is joined, never left.
-        if (job->state == update_download_t::kRunning) job->cancel = true;
+        if (job->state == update_download_t::kRunning) job->update_cancel = true;
         if (job->thread.joinable()) job->thread.join();
         std::lock_guard lock(g_dialog_jobs_mutex);
         g_dialog_jobs.erase(hwnd);
@@ -412,7 +412,7 @@ int RunUpdateCheck(HWND owner) {
   const INT_PTR result = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kUpdateDialogId), owner, &UpdateProgressDlgProc,
                                          reinterpret_cast<LPARAM>(&job));
   // A dialog that never ran its procedure's end still has a thread to join.
-  job.cancel = true;
+  job.update_cancel = true;
   if (job.thread.joinable()) job.thread.join();
   if (result != 1 || job.state != update_download_t::kComplete) return 0;
   host::win::show_folder(host::fs::folder(host::fs::folder_t::downloads));

@@ -24,7 +24,7 @@ inline constexpr int kUpdateKeyCount = 6;
 // repeat, in answer order), and the last value of each key.
 struct update_answer_t {
   std::multimap<int, std::string> entries;
-  std::string slots[kUpdateKeyCount];
+  std::string update_slots[kUpdateKeyCount];
 
   void clear();
   // The first value of a key, empty when there is none.
@@ -68,7 +68,7 @@ struct update_download_t {
 
   std::vector<std::string> urls;
   std::string title;  // the dialog's title (CP932)
-  std::atomic<bool> cancel{false};
+  std::atomic<bool> update_cancel{false};
   std::atomic<int> state{kRunning};
 
   std::mutex mutex;

@@ -494,13 +494,14 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_CLOSE:
+      // The disguise asks its own question: 1 keeps the program running, 0
+      // quits at once without asking again.
       if (g_Disguise) {
-        const int answer = system_screens().AskQuit();
-        if (answer == 1) {
+        if (system_screens().AskQuit() == 1) {
           g_Closing = false;
           return 0;
         }
-        if (answer != 2) return MainWndProc(hwnd, WM_APP_QUIT, 0, 0);
+        return MainWndProc(hwnd, WM_APP_QUIT, 0, 0);
       }
       if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
       if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOWNA);

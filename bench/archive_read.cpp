@@ -20,6 +20,7 @@
 #include "platform/files/local_memory.h"
 #include "platform/files/pak_archive.h"
 #include "platform/files/pak_format.h"
+#include "bench/short_run.h"
 
 namespace {
 
@@ -76,7 +77,11 @@ std::wstring Pattern(const std::string& folder) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool short_run = bench::ShortRun(argc, argv);
+  const std::size_t archive_bytes = short_run ? std::size_t{4} << 20 : std::size_t{220} << 20;
+  const int rounds = short_run ? 1 : 3;
+  const int index_entries = short_run ? 1000 : 100000;
   log_enabled = 0;
   std::string base = (std::filesystem::temp_directory_path() / "solmarch-bench-XXXXXX").string();
   if (!::mkdtemp(base.data())) return 1;
@@ -91,7 +96,7 @@ int main() {
   PakWriter mixed;
   std::vector<std::string> names;
   std::size_t total = 0, largest = 0;
-  for (int i = 0; total < 220u << 20; ++i) {
+  for (int i = 0; total < archive_bytes; ++i) {
     const unsigned kind = i % 10;
     std::string name, data;
     if (kind < 6) {
@@ -130,7 +135,7 @@ int main() {
 
   // Rounds alternate so both sides see the same machine load; the best counts.
   double engineSeconds = 1e9, zlibSeconds = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     auto start = Clock::now();
     std::size_t bytes = 0;
     for (const std::wstring& n : wideNames) {
@@ -163,7 +168,7 @@ int main() {
 
   // Mount and index 100,000 entries in 100 folders.
   PakWriter many;
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < index_entries; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "script\\f%03d\\entry%05d.lua", i % 100, i);
     many.AddFile(name, name, 8, 1);
@@ -171,7 +176,7 @@ int main() {
   if (!WriteArchive(manyDir + "game00.pak", many)) return 1;
   host::fs::set_folder_override(host::fs::folder_t::data, manyDir);
   double mountSeconds = 1e9, firstMountSeconds = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const auto start = Clock::now();
     if (!PakMount(Pattern(manyDir).c_str())) return 1;
     PakWaitIndexed();
@@ -185,7 +190,7 @@ int main() {
   const double zlib = total / 1048576.0 / zlibSeconds;
   std::printf("engine LoadFileW: %.1f MB/s\n", engine);
   std::printf("plain zlib inflate: %.1f MB/s\n", zlib);
-  std::printf("mount and index 100000 entries: %.1f ms best, %.1f ms first (goal < 150)\n",
+  std::printf("mount and index %d entries: %.1f ms best, %.1f ms first (goal < 150 for 100000)\n", index_entries,
               mountSeconds * 1000, firstMountSeconds * 1000);
   std::printf("ratio=%.3f\n", engine / zlib);
   return 0;

@@ -13,6 +13,7 @@
 #include "host/gpu/gl/gl_raw_quads.h"
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_vertex.h"
+#include "bench/short_run.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kQuads = 20000;
 constexpr int kQuadsPerCall = 100;
 constexpr int kCalls = kQuads / kQuadsPerCall;
 constexpr int kTextureSize = 64;
-constexpr int kFrames = 40;
+int g_frames = 40;  // 1 in a short run
 
 std::vector<TVertex> MakeQuads() {
   std::vector<TVertex> vertices;
@@ -71,7 +72,8 @@ IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, const std::vector<DWORD
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (bench::ShortRun(argc, argv)) g_frames = 1;
   com_ptr<IDirect3D9> d3d = com_ptr<IDirect3D9>::attach(host::gpu::create_direct3d("gl"));
   if (!d3d) {
     std::printf("the GL back end cannot start here\nratio=nan\n");
@@ -137,7 +139,7 @@ int main() {
   }
   // Frames alternate, so both paths see the same load on a shared machine.
   std::vector<double> deviceMs, rawMs;
-  for (int i = 0; i < kFrames; ++i) {
+  for (int i = 0; i < g_frames; ++i) {
     deviceMs.push_back(bench::TimeMs(deviceFrame));
     rawMs.push_back(bench::TimeMs(rawFrame));
   }

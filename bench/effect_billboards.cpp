@@ -2,13 +2,12 @@
 // layer, each with a position and an alpha track, updated and built into
 // vertices every frame on the null device. Prints the draw calls and heap
 // allocations per frame after warm-up and, last, ms_per_frame=<value>.
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "base/smart_ptr.h"
+#include "bench/allocation_count.h"
+#include "bench/short_run.h"
 #include "effect/billboard.h"
 #include "effect/effect.h"
 #include "effect/vertex_mgr.h"
@@ -17,22 +16,11 @@
 #include "platform/d3d/d3d_texture.h"
 
 namespace {
-std::atomic<long> g_bench_allocations{0};
-}  // namespace
 
-void* operator new(std::size_t size) {
-  ++g_bench_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
-constexpr int kBillboards = 10000;
-constexpr int kWarmUpFrames = 10;
-constexpr int kFrames = 200;
+// Fewer of each in a short run.
+int g_billboards = 10000;
+int g_warm_up_frames = 10;
+int g_frames = 200;
 constexpr double kStep = 1.0 / 60.0;
 
 void Frame() {
@@ -42,7 +30,12 @@ void Frame() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (bench::ShortRun(argc, argv)) {
+    g_billboards = 100;
+    g_warm_up_frames = 1;
+    g_frames = 1;
+  }
   IDirect3D9* d3d = host::gpu::create_direct3d("null");
   if (!d3d) {
     std::fprintf(stderr, "no null device\n");
@@ -63,7 +56,7 @@ int main() {
   com_ptr<D3DTexture> texture;
   if (FAILED(D3DTexture::CreateNew(&texture, 64, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED))) return 1;
   const float rect[4] = {0, 0, 1, 1};
-  for (int i = 0; i < kBillboards; ++i) {
+  for (int i = 0; i < g_billboards; ++i) {
     const float x = static_cast<float>(i % 100) * 0.2f - 10.0f;
     const float z = static_cast<float>(i / 100) * 0.2f - 10.0f;
     auto* b = new CBillboard(1e9, BillboardDesc(0.3f, D3DXVECTOR3(x, 0, z), 0.1f, 0.1f, 0xC0FFFFFF, rect), 5);
@@ -75,23 +68,23 @@ int main() {
     texture->AddRef();  // the billboard's own reference
     AddBillboard(b)->SetTexture(texture);
   }
-  for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+  for (int i = 0; i < g_warm_up_frames; ++i) Frame();
 
-  const long allocations_before = g_bench_allocations.load();
+  const long allocations_before = bench::Allocations();
   const std::uint64_t calls_before = CVertexMgr::DrawCallCount();
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kFrames; ++i) Frame();
+  for (int i = 0; i < g_frames; ++i) Frame();
   const auto end = std::chrono::steady_clock::now();
-  const double ms = std::chrono::duration<double, std::milli>(end - start).count() / kFrames;
-  const double calls = static_cast<double>(CVertexMgr::DrawCallCount() - calls_before) / kFrames;
-  const double allocations = static_cast<double>(g_bench_allocations.load() - allocations_before) / kFrames;
+  const double ms = std::chrono::duration<double, std::milli>(end - start).count() / g_frames;
+  const double calls = static_cast<double>(CVertexMgr::DrawCallCount() - calls_before) / g_frames;
+  const double allocations = static_cast<double>(bench::Allocations() - allocations_before) / g_frames;
 
   DestroyAllEffects();
   texture.reset();  // before the device goes
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
 
-  std::printf("billboards=%d frames=%d\n", kBillboards, kFrames);
+  std::printf("billboards=%d frames=%d\n", g_billboards, g_frames);
   std::printf("draw_calls_per_frame=%.1f\n", calls);
   std::printf("heap_allocations_per_frame=%.1f\n", allocations);
   std::printf("ms_per_frame=%.3f\n", ms);

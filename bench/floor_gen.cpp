@@ -7,18 +7,21 @@
 
 #include "battle/stratum/rogue_map.h"
 
+#include "bench/short_run.h"
+
 namespace {
 
-constexpr int kFloors = 10000;
+int g_floors = 10000;  // 10 in a short run
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (bench::ShortRun(argc, argv)) g_floors = 10;
   const ostrel::stratum::room_params_t profile;
   std::uint64_t tiles = 0;
   int failures = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kFloors; ++i) {
+  for (int i = 0; i < g_floors; ++i) {
     const std::uint32_t seed[4] = {static_cast<std::uint32_t>(i) + 1u, 0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u};
     ostrel::xorshift128_t engine{seed[0], seed[1], seed[2], seed[3]};
     ROGUE::CRogueMap map;
@@ -30,12 +33,12 @@ int main() {
     tiles += map.tiles.size();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("floors=%d\nfailures=%d\nmean_tiles=%.1f\ntotal_ms=%.1f\n", kFloors, failures,
-              static_cast<double>(tiles) / kFloors, seconds * 1e3);
+  std::printf("floors=%d\nfailures=%d\nmean_tiles=%.1f\ntotal_ms=%.1f\n", g_floors, failures,
+              static_cast<double>(tiles) / g_floors, seconds * 1e3);
   if (failures != 0) {
     std::fprintf(stderr, "floor_gen: %d floors failed\n", failures);
     return 1;
   }
-  std::printf("us_per_floor=%.2f\n", seconds * 1e6 / kFloors);
+  std::printf("us_per_floor=%.2f\n", seconds * 1e6 / g_floors);
   return 0;
 }

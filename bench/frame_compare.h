@@ -1,5 +1,5 @@
-// What the benchmarks that race the device against a raw GL path share:
-// timing a frame, the median of the times, and reading the device's picture.
+// What the benchmarks that draw on the device share: starting it, timing a
+// frame, the median of the times, and reading the device's picture.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/format.h"
+#include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_application.h"
 
 namespace bench {
 
@@ -44,6 +46,25 @@ inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* device) {
     copy->UnlockRect();
   }
   return pixels;
+}
+
+// Makes g_D3DApplication with a device of the back end at the size, without
+// waiting for the display, with the depth-stencil format when one is given.
+// False when the back end or the device cannot start.
+inline bool StartDevice(const char* backend, UINT width, UINT height, D3DFORMAT depth_stencil = D3DFMT_UNKNOWN) {
+  IDirect3D9* d3d = host::gpu::create_direct3d(backend);
+  if (!d3d) return false;
+  g_D3DApplication = new D3DApplication();
+  g_D3DApplication->direct3d = d3d;
+  D3DPRESENT_PARAMETERS params = g_PresentParameters;
+  params.BackBufferWidth = width;
+  params.BackBufferHeight = height;
+  params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  if (depth_stencil != D3DFMT_UNKNOWN) {
+    params.EnableAutoDepthStencil = TRUE;
+    params.AutoDepthStencilFormat = depth_stencil;
+  }
+  return SUCCEEDED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
 }
 
 }  // namespace bench

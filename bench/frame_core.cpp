@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/short_run.h"
 #include "core/core.h"
 #include "core/pre_shared.h"
 #include "core/process.h"
 
 namespace {
 
-constexpr int kNodes = 10000;
-constexpr int kFrames = 400;
+// Fewer of each in a short run.
+int g_nodes = 10000;
+int g_frames = 400;
 
 std::uint64_t g_sink = 0;
 
@@ -48,9 +50,9 @@ run_result_t run_once(CProcess* body) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  for (int i = 0; i < kNodes; ++i) {
+  for (int i = 0; i < g_nodes; ++i) {
     // Every second node ends itself somewhere within the run.
-    const int lifetime = (i % 2) ? 1 + static_cast<int>(next() % kFrames) : 0;
+    const int lifetime = (i % 2) ? 1 + static_cast<int>(next() % g_frames) : 0;
     core->add_advancer(std::make_shared<mover_t>(static_cast<int>(next() % 64), lifetime));
     core->add_drawer(std::make_shared<painter_t>(static_cast<int>(next() % 64), lifetime));
   }
@@ -59,7 +61,7 @@ run_result_t run_once(CProcess* body) {
 
   run_result_t result{0, 0, 0, 0};
   const auto start = std::chrono::steady_clock::now();
-  for (int frame = 0; frame < kFrames; ++frame) {
+  for (int frame = 0; frame < g_frames; ++frame) {
     result.node_frames += core->advance_nodes().size() + core->draw_nodes().size();
     core->update(body, false, 1.0 / 60);
     core->draw(body);
@@ -73,12 +75,17 @@ run_result_t run_once(CProcess* body) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool short_run = bench::ShortRun(argc, argv);
+  if (short_run) {
+    g_nodes = 100;
+    g_frames = 4;
+  }
   auto* body = new CProcess("Camp");
   // The machine is shared: the best of a few runs is the figure.
   run_result_t best{0, 0, 0, 0};
   double best_per_node = 0;
-  for (int run = 0; run < 7; ++run) {
+  for (int run = 0; run < (short_run ? 1 : 7); ++run) {
     const run_result_t r = run_once(body);
     const double per_node = r.ns / static_cast<double>(r.node_frames);
     std::printf("run %d: %.2f ns per node per frame\n", run, per_node);
@@ -87,10 +94,10 @@ int main() {
       best_per_node = per_node;
     }
   }
-  std::printf("frames per run: %d\n", kFrames);
-  std::printf("nodes at start: %d advancing, %d drawing; at end: %zu advancing, %zu drawing\n", kNodes, kNodes,
+  std::printf("frames per run: %d\n", g_frames);
+  std::printf("nodes at start: %d advancing, %d drawing; at end: %zu advancing, %zu drawing\n", g_nodes, g_nodes,
               best.advancing_left, best.drawing_left);
-  std::printf("ns per frame (best run): %.0f\n", best.ns / kFrames);
+  std::printf("ns per frame (best run): %.0f\n", best.ns / g_frames);
   std::printf("(checksum %llu)\n", static_cast<unsigned long long>(g_sink % 1000));
   std::printf("ns_per_node=%.2f\n", best_per_node);
   delete body;

@@ -13,7 +13,9 @@
 #include "host/audio/mixer.h"
 #include "host/base/headless.h"
 
-int main() {
+#include "bench/short_run.h"
+
+int main(int argc, char** argv) {
   host::set_headless(true);  // no device pulls the mixer: this program does
   com_ptr<IDirectSound8> ds;
   if (DirectSoundCreate8(nullptr, &ds, nullptr) != DS_OK) return 1;
@@ -41,8 +43,8 @@ int main() {
   }
 
   constexpr std::size_t kBlock = 1024;
-  constexpr double kSeconds = 60.0;
-  const std::size_t blocks = static_cast<std::size_t>(kSeconds * host::audio::output_rate / kBlock);
+  const double seconds = bench::ShortRun(argc, argv) ? 0.1 : 60.0;
+  const std::size_t blocks = static_cast<std::size_t>(seconds * host::audio::output_rate / kBlock);
   std::vector<std::int16_t> out(kBlock * 2);
   long long checksum = 0;
   const std::clock_t start = std::clock();
@@ -63,6 +65,6 @@ int main() {
 
   const double audio = static_cast<double>(blocks * kBlock) / host::audio::output_rate;
   std::printf("voices=%d audio_seconds=%.2f cpu_seconds=%.4f checksum=%lld\n", kVoices, audio, cpu, checksum);
-  std::printf("realtime_fraction=%.5f\n", cpu / kSeconds);
+  std::printf("realtime_fraction=%.5f\n", cpu / seconds);
   return 0;
 }

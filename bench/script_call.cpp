@@ -3,13 +3,16 @@
 // a script calling a registered script function.
 #include <chrono>
 #include <cstdio>
+#include <string>
 
+#include "bench/short_run.h"
 #include "core/util/lua_call.h"
 #include "script/LuaScript.h"
+#include "script/api/ScriptAPI.h"
 
 namespace {
 
-constexpr int kCalls = 1000000;
+int g_calls = 1000000;  // 1,000 in a short run
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -17,7 +20,11 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (bench::ShortRun(argc, argv)) g_calls = 1000;
+  // Start-up fills this entry in the program; without it a state has no
+  // script functions.
+  LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   g_ScriptManager = new ScriptManager;
   LuaScript::CreateState();
   lua_State* L = g_ScriptManager->state;
@@ -25,7 +32,7 @@ int main() {
 
   double sum = 0;
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kCalls; ++i) {
+  for (int i = 0; i < g_calls; ++i) {
     ostrel::lua::call_t call(L);
     lua_getglobal(L, "add3");
     lua_pushnumber(L, i);
@@ -34,12 +41,13 @@ int main() {
     ostrel::lua::call_result_t result = call.call();
     if (result.ok) sum += lua_tonumber(L, result.base + 1);
   }
-  const double helper_ns = Seconds(start) * 1e9 / kCalls;
+  const double helper_ns = Seconds(start) * 1e9 / g_calls;
 
   luaL_dostring(L, "SetVar('bench', 1)");
   start = std::chrono::steady_clock::now();
-  const int status = luaL_dostring(L, "local f = GetVar for i = 1, 1000000 do f('bench') end");
-  const double function_ns = Seconds(start) * 1e9 / kCalls;
+  const std::string loop = "local f = GetVar for i = 1, " + std::to_string(g_calls) + " do f('bench') end";
+  const int status = luaL_dostring(L, loop.c_str());
+  const double function_ns = Seconds(start) * 1e9 / g_calls;
 
   LuaScript::CloseState();
   delete g_ScriptManager;

@@ -10,13 +10,14 @@
 #include "host/sys/sys.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
+#include "bench/short_run.h"
 
 namespace {
 
-constexpr int kModels = 200;
+int g_models = 200;  // 2 in a short run
 constexpr int kColumns = 100, kRows = 50;  // 5,000 vertices
 constexpr int kBones = 40;
-constexpr int kFrames = 30;
+int g_frames = 30;  // 1 in a short run
 
 // A grid bent by a chain of 40 bones; every vertex weighs on two of them.
 std::string ModelText() {
@@ -93,7 +94,11 @@ double MachineScaling(unsigned n) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (bench::ShortRun(argc, argv)) {
+    g_models = 2;
+    g_frames = 1;
+  }
   const std::string text = ModelText();
   auto* first = new D3DObject();
   if (FAILED(first->LoadObjectFromMemory(text.data(), static_cast<DWORD>(text.size()), "bench\\grid.x"))) {
@@ -101,14 +106,14 @@ int main() {
     return 1;
   }
   std::vector<D3DObject*> models{first};
-  for (int i = 1; i < kModels; ++i) models.push_back(first->Duplicate());
+  for (int i = 1; i < g_models; ++i) models.push_back(first->Duplicate());
   for (std::size_t i = 0; i < models.size(); ++i) {
     models[i]->SetAnimation(0, 0);
-    models[i]->Advance(static_cast<double>(i) / kModels);
+    models[i]->Advance(static_cast<double>(i) / g_models);
   }
-  std::printf("%d models, %lu vertices and %lu bones each, %d frames\n", kModels,
+  std::printf("%d models, %lu vertices and %lu bones each, %d frames\n", g_models,
               static_cast<unsigned long>(Containers(first)[0]->MeshData.pMesh->GetNumVertices()),
-              static_cast<unsigned long>(Containers(first)[0]->pSkinInfo->GetNumBones()), kFrames);
+              static_cast<unsigned long>(Containers(first)[0]->pSkinInfo->GetNumBones()), g_frames);
 
   auto frame_serial = [&] {
     for (D3DObject* o : models)
@@ -124,13 +129,13 @@ int main() {
   auto measure = [&](auto&& frame) {
     frame();  // warm up (the pool starts its workers here)
     double total = 0;
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < g_frames; ++f) {
       for (D3DObject* o : models) o->Advance(1.0 / 60.0);
       const auto start = std::chrono::steady_clock::now();
       frame();
       total += Milliseconds(std::chrono::steady_clock::now() - start);
     }
-    return total / kFrames;
+    return total / g_frames;
   };
   const double serial = measure(frame_serial);
   const double pooled = measure(frame_pool);

@@ -16,6 +16,7 @@
 #include "data/fld.h"
 #include "data/xorshift.h"
 #include "host/fs/fs.h"
+#include "bench/short_run.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTables = 10;
 constexpr int kRecords = 10000;
-constexpr int kLookups = 10'000'000;
+int g_lookups = 10'000'000;  // 1,000 in a short run
 
 constexpr const char* kNames[kTables] = {"btBench0", "btBench1", "btBench2", "btBench3", "btBench4",
                                          "btBench5", "btBench6", "btBench7", "btBench8", "btBench9"};
@@ -89,7 +90,8 @@ std::int64_t find_in(int table, std::int32_t id) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (bench::ShortRun(argc, argv)) g_lookups = 1000;
   log_enabled = 0;
   const ostrel::uid128_t uid;
   const std::filesystem::path root =
@@ -116,7 +118,7 @@ int main() {
   const double load_ms = std::chrono::duration<double, std::milli>(Clock::now() - load_start).count();
 
   // The look-ups are drawn before timing: (table, id) with one miss in 16.
-  std::vector<std::pair<std::uint8_t, std::int32_t>> queries(kLookups);
+  std::vector<std::pair<std::uint8_t, std::int32_t>> queries(g_lookups);
   for (auto& q : queries) {
     const std::uint32_t table = ostrel::Xorshift::uniform_index32(g, kTables);
     const std::uint32_t index = ostrel::Xorshift::uniform_index32(g, kRecords + kRecords / 16);
@@ -133,8 +135,8 @@ int main() {
 
   std::printf("tables: %d of %d records (%zu bytes each)\n", kTables, kRecords, sizeof(bench_row_t<0>));
   std::printf("first loads (read, sort): %.2f ms for all tables\n", load_ms);
-  std::printf("look-ups: %d in %.3f s of processor time, %.3f s wall (checksum %lld)\n", kLookups, seconds, wall,
+  std::printf("look-ups: %d in %.3f s of processor time, %.3f s wall (checksum %lld)\n", g_lookups, seconds, wall,
               static_cast<long long>(check));
-  std::printf("ns_per_lookup=%.2f\n", seconds * 1e9 / kLookups);
+  std::printf("ns_per_lookup=%.2f\n", seconds * 1e9 / g_lookups);
   return 0;
 }

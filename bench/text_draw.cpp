@@ -27,12 +27,13 @@
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
+#include "bench/short_run.h"
 
 namespace {
 
 constexpr int kLines = 2000;
 constexpr int kCharsPerLine = 40;
-constexpr int kFrames = 20;
+int g_frames = 20;  // 1 in a short run
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr DWORD kBackground = 0xFF202040;
@@ -121,25 +122,15 @@ std::vector<RawDraw> LoadSheets(const std::vector<RecordedQuads>& recorded, host
 int main(int argc, char** argv) {
   const char* png = nullptr;
   const char* backend = "gl";
+  if (bench::ShortRun(argc, argv)) g_frames = 1;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0) png = argv[i + 1];
     if (std::strcmp(argv[i], "--backend") == 0) backend = argv[i + 1];
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 
-  IDirect3D9* d3d = host::gpu::create_direct3d(backend);
-  if (!d3d) {
-    std::fprintf(stderr, "text_draw: no %s back end\n", backend);
-    return 1;
-  }
-  g_D3DApplication = new D3DApplication();
-  g_D3DApplication->direct3d = d3d;
-  D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  params.BackBufferWidth = kWidth;
-  params.BackBufferHeight = kHeight;
-  params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) {
-    std::fprintf(stderr, "text_draw: no device\n");
+  if (!bench::StartDevice(backend, kWidth, kHeight)) {
+    std::fprintf(stderr, "text_draw: no %s device\n", backend);
     return 1;
   }
   IDirect3DDevice9* device = g_D3DApplication->device;
@@ -197,7 +188,7 @@ int main(int argc, char** argv) {
   // Frames alternate, so both paths see the same load on a shared machine.
   drawMs = 0;
   std::vector<double> deviceMs, rawMs;
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < g_frames; ++f) {
     deviceMs.push_back(bench::TimeMs(deviceFrame));
     rawMs.push_back(bench::TimeMs(rawFrame));
   }
@@ -221,10 +212,10 @@ int main(int argc, char** argv) {
 
   std::size_t quadCount = 0;
   for (const RawDraw& d : draws) quadCount += d.quads->vertices.size() / d.quads->stride / 4;
-  const double glyphs = static_cast<double>(kFrames) * kLines * kCharsPerLine;
+  const double glyphs = static_cast<double>(g_frames) * kLines * kCharsPerLine;
   double deviceTotal = 0;
   for (double ms : deviceMs) deviceTotal += ms;
-  std::printf("backend=%s frames=%d lines_per_frame=%d glyphs_per_line=%d font_height=%d\n", backend, kFrames,
+  std::printf("backend=%s frames=%d lines_per_frame=%d glyphs_per_line=%d font_height=%d\n", backend, g_frames,
               kLines, kCharsPerLine, static_cast<int>(desc.logFont.lfHeight));
   std::printf("glyph quads per frame: %zu in %zu draws\n", quadCount, draws.size());
   std::printf("pixels matching the raw GL picture: %zu of %zu\n", matching, rawPicture.size());

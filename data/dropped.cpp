@@ -36,9 +36,9 @@ dropped_range_t range_of() {
 
 dropped_range_t dungeon_table() {
   const dungeon_context_t& c = g_dungeon;
-  if (c.kind == 1 && c.level == 1) return range_of<droppedinf_kaeraz1_t>();
-  if (c.kind == 1 && (c.level == 2 || c.level == 3)) return range_of<droppedinf_kaeraz2_t>();
-  if (c.kind == 3 && c.level >= 1 && c.level <= 3) return range_of<droppedinf_kodoku1_t>();
+  if (c.dungeon_kind == 1 && c.dungeon_level == 1) return range_of<droppedinf_kaeraz1_t>();
+  if (c.dungeon_kind == 1 && (c.dungeon_level == 2 || c.dungeon_level == 3)) return range_of<droppedinf_kaeraz2_t>();
+  if (c.dungeon_kind == 3 && c.dungeon_level >= 1 && c.dungeon_level <= 3) return range_of<droppedinf_kodoku1_t>();
   return range_of<droppedinf_nml_dungeon_t>();
 }
 
@@ -52,13 +52,13 @@ dropped_range_t difficulty_table(std::int32_t difficulty) {
 // Whether the dungeon context selects a difficulty row (its selection byte).
 bool selected(const dropped_layout_t& row) {
   const dungeon_context_t& c = g_dungeon;
-  switch (c.kind) {
+  switch (c.dungeon_kind) {
     case 1:
-      if (c.level == 1) return row.selection & 0x10;
-      if (c.level == 2 || c.level == 3) return row.selection & 0x20;
+      if (c.dungeon_level == 1) return row.selection & 0x10;
+      if (c.dungeon_level == 2 || c.dungeon_level == 3) return row.selection & 0x20;
       return false;
     case 3:
-      return c.level >= 1 && c.level <= 3 && (row.selection & 0x80);
+      return c.dungeon_level >= 1 && c.dungeon_level <= 3 && (row.selection & 0x80);
     default:
       return row.selection & 0x01;
   }

@@ -15,11 +15,11 @@
 namespace ostrel::info {
 
 struct dungeon_context_t {
-  std::int32_t kind = 0;  // 0 Normal, 1 Kaerazu, 2 _rouge, 3 Kodoku
-  std::int32_t level = 0;
-  std::int32_t value = 0;
-  bool flag = false;
-  bool plain = true;  // level 0 or less
+  std::int32_t dungeon_kind = 0;  // 0 Normal, 1 Kaerazu, 2 _rouge, 3 Kodoku
+  std::int32_t dungeon_level = 0;
+  std::int32_t dungeon_value = 0;
+  bool dungeon_flag = false;
+  bool dungeon_plain = true;  // level 0 or less
 };
 
 const dungeon_context_t& dungeon_context();

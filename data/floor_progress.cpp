@@ -86,7 +86,7 @@ bool enter_floor(const info::floorinf_t& row) {
     type = kFloorRest;
     flags |= kFloorPreBoss;
   }
-  if (type == kFloorRest && info::dungeon_context().level > 0) {
+  if (type == kFloorRest && info::dungeon_context().dungeon_level > 0) {
     type = kFloorBoss;
     flags &= ~kFloorPreBoss;
   }

@@ -66,11 +66,11 @@ void write_inf(odlWriter& root) {
   root.PutString("inf");
   auto w = odlWriter::BeginArray(root);
   const info::dungeon_context_t& context = info::dungeon_context();
-  w.PutBool(context.level >= 1);
-  w.PutInt(context.value);
-  w.PutInt(context.level);
-  w.PutInt(context.kind);
-  w.PutBool(context.flag);
+  w.PutBool(context.dungeon_level >= 1);
+  w.PutInt(context.dungeon_value);
+  w.PutInt(context.dungeon_level);
+  w.PutInt(context.dungeon_kind);
+  w.PutBool(context.dungeon_flag);
 }
 
 void read_inf(const odlNode& array) {

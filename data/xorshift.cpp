@@ -92,6 +92,24 @@ std::int32_t uniform_int(random_range_t range, xorshift_t<64>& g) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(range.min) + offset);
 }
 
+std::int32_t uniform_int(random_range_t range, xorshift_t<32>& g) {
+  const std::uint32_t low = static_cast<std::uint32_t>(range.min) ^ 0x80000000u;
+  const std::uint32_t high = static_cast<std::uint32_t>(range.max) ^ 0x80000000u;
+  const std::uint32_t span = high - low;
+  const std::uint32_t offset = span == 0xFFFFFFFFu ? all_bits32(g) : uniform_index32(g, span + 1);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(range.min) + offset);
+}
+
+xorshift_t<32>& program_engine() {
+  static xorshift_t<32> engine = [] {
+    xorshift_t<32> g;
+    // A state of 0 would draw 0 for ever.
+    while (g.x == 0) g.x = uid128_t().words[0];
+    return g;
+  }();
+  return engine;
+}
+
 std::uint32_t uniform_index32(xorshift_t<32>& g, std::uint32_t n) { return uniform_index_of(g, n, 31); }
 
 std::uint32_t uniform_index64(xorshift_t<64>& g, std::uint32_t n) { return uniform_index_of(g, n, 32); }

@@ -110,6 +110,12 @@ const V* pick_weighted_total(xorshift_t<64>& g, std::span<const weighted_entry_t
 // An int in [low, high] (the bounds in either order of size are taken as
 // given: low above high wraps as unsigned offsets do).
 std::int32_t uniform_int(random_range_t range, xorshift_t<64>& g);
+// The same over the 31-bit draws of the 32-bit engine; the whole range takes
+// the two draws of all_bits32.
+std::int32_t uniform_int(random_range_t range, xorshift_t<32>& g);
+// The program-wide 32-bit engine (the sound's random choices draw from it),
+// seeded when the program starts from the first word of a fresh id.
+xorshift_t<32>& program_engine();
 // An unsigned in [0, n) by rejection over 31-bit draws; n of 0 or 1 gives 0
 // without a draw.
 std::uint32_t uniform_index32(xorshift_t<32>& g, std::uint32_t n);

@@ -2,8 +2,9 @@
 # Configures the test build (default build/test). One clang build with
 # AddressSanitizer, UBSan and the fuzzer's coverage hooks serves both the
 # tests (./test.sh) and the fuzz targets (scripts/fuzz.sh), so the code is
-# compiled once for both. The benchmarks have their own Release build
-# (build/release, see the README).
+# compiled once for both. The benchmarks build here too, for the short runs
+# of ./test.sh; their figures come from a Release build (build/release, see
+# the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build/test}"
@@ -21,4 +22,4 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-  -DSOLMARCH_FUZZ=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=OFF >/dev/null
+  -DSOLMARCH_FUZZ=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON >/dev/null

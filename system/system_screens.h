@@ -41,8 +41,9 @@ class system_screens_t {
   // ---- The screen disguise (active while g_Disguise is set) ----
   virtual bool CanDisguise() { return false; }
   virtual void ToggleDisguise() {}
-  // 1 keep running, 2 close normally, other: quit at once.
-  virtual int AskQuit() { return 2; }
+  // Asked when the window closes under a disguise: 1 keeps running, 0 goes
+  // ahead and quits.
+  virtual int AskQuit() { return 0; }
   // 0 when the disguise consumed the message (the neutral one consumes none).
   virtual LRESULT DisguiseWindowMessage(HWND, UINT, WPARAM, LPARAM) { return 1; }
   // The show command to use instead of `show`.

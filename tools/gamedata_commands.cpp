@@ -513,7 +513,10 @@ int gamedata_dump(const tool::args_t& args) {
                                           data::read_int(value.At(2), data::read_bool(value.At(0), false) ? 1 : 0),
                                           data::read_int(value.At(1), 0), data::read_bool(value.At(4), false));
         const auto& context = ostrel::info::dungeon_context();
-        out[key] = {{"kind", context.kind}, {"level", context.level}, {"value", context.value}, {"flag", context.flag}};
+        out[key] = {{"kind", context.dungeon_kind},
+                    {"level", context.dungeon_level},
+                    {"value", context.dungeon_value},
+                    {"flag", context.dungeon_flag}};
       } else {
         data::dung2_record record;
         data::read_dung2(record, value);

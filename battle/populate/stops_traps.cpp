@@ -116,7 +116,7 @@ bool add_initial_stops_by_floor(system_t& world) {
   const info::floorinf_t* row = populate::trap_floor_record(world);
   if (!row) return false;
   const info::dungeon_context_t& dungeon = info::dungeon_context();
-  stop_context_t context{dungeon.level > 0 ? dungeon.value : 0, false};
+  stop_context_t context{dungeon.dungeon_level > 0 ? dungeon.dungeon_value : 0, false};
   const stop_range_t first{row_field<std::int8_t>(row, 80), row_field<std::int8_t>(row, 81)};
   const stop_range_t second{row_field<std::int8_t>(row, 82), row_field<std::int8_t>(row, 83)};
   add_initial_stops(world, first, false, true, false, context);

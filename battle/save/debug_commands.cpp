@@ -111,11 +111,11 @@ bool floor_jump(system_t& world, debug_input_t& input, bool& result) {
   if (floor_type_of(word) != 0 || (word & 0x80000000u) != 0) return refuse();
   const info::dungeon_context_t& context = info::dungeon_context();
   std::int64_t block;
-  if (context.kind == 0)
+  if (context.dungeon_kind == 0)
     block = 0;
-  else if (context.kind == 1 && context.level >= 0)
-    block = context.level;
-  else if (context.kind == 3)
+  else if (context.dungeon_kind == 1 && context.dungeon_level >= 0)
+    block = context.dungeon_level;
+  else if (context.dungeon_kind == 3)
     block = 6;
   else
     return refuse();

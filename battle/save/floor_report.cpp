@@ -214,9 +214,9 @@ void log_floor_report(system_t& world, const char* prefix) {
   os << " item:" << report_row_serial(item_floor_record(world));
   os << " trap:" << report_row_serial(trap_floor_record(world));
   const info::dungeon_context_t& context = info::dungeon_context();
-  if (context.level > 0) {
-    os << " maze_like:" << context.level;
-    if (context.value != 0) os << ':' << context.value;
+  if (context.dungeon_level > 0) {
+    os << " maze_like:" << context.dungeon_level;
+    if (context.dungeon_value != 0) os << ':' << context.dungeon_value;
   }
   os << " difficulty:" << difficulty_name(world.difficulty);
   os << " turn:pc" << world.pc_turn << ":ex" << world.ex_turn << ":en" << world.en_turn;
@@ -313,7 +313,7 @@ void log_battle_dump(system_t& world) {
   const auto level = static_cast<std::int32_t>(world.floor_record.level);
   const std::int32_t difficulty = world.difficulty ? world.difficulty->level : 0;
   const info::dungeon_context_t& context = info::dungeon_context();
-  const std::int32_t selector = context.level > 0 ? context.value : 0;
+  const std::int32_t selector = context.dungeon_level > 0 ? context.dungeon_value : 0;
   dump_table(out, "item", info::fixed_items(level, difficulty), info::item_candidates(level, difficulty));
   dump_table(out, "extra", info::fixed_units(level, difficulty), info::unit_candidates(level, difficulty));
   dump_table(out, "trap", info::fixed_traps(level, difficulty), info::trap_candidates(level, difficulty));

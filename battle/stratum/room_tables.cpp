@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "host/text/text.h"
 
@@ -18,20 +19,11 @@ std::size_t field_name_length(const char* name, std::size_t field) {
   return end ? static_cast<std::size_t>(static_cast<const char*>(end) - name) : field;
 }
 
-// Upper-cases CP932 text in place: ASCII and full-width Latin small letters;
-// trail bytes are never touched.
-void upper_case_cp932(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length;) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (host::text::is_lead_byte(c) && i + 1 < length) {
-      const auto trail = static_cast<unsigned char>(text[i + 1]);
-      if (c == 0x82 && trail >= 0x81 && trail <= 0x9A) text[i + 1] = static_cast<char>(trail - 0x21);
-      i += 2;
-      continue;
-    }
-    if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 'a' + 'A');
-    ++i;
-  }
+// Names fold as file names do, so a stage path finds its record whatever
+// the case of its letters.
+void upper_case_in_place(char* text, std::size_t length) {
+  const std::string upper = host::text::upper_case_name_cp932({text, length});
+  std::memcpy(text, upper.data(), length);
 }
 
 // Compares CP932 texts character by character, a double-byte character as
@@ -87,7 +79,7 @@ void fieldinf_t::presort_t::operator()(fieldinf_t* first, std::size_t count) con
       std::memset(r.name, 0, sizeof r.name);
       r.name[0] = ':';
     } else {
-      upper_case_cp932(r.name, field_name_length(r.name, sizeof r.name));
+      upper_case_in_place(r.name, field_name_length(r.name, sizeof r.name));
     }
   }
 }
@@ -123,7 +115,7 @@ fieldinf_t find_fieldinf(std::string_view path) {
   const std::size_t length = host::text::cut_at_boundary(path, sizeof buffer - 1);
   std::memcpy(buffer, path.data(), length);
   buffer[length] = '\0';
-  upper_case_cp932(buffer, length);
+  upper_case_in_place(buffer, length);
   const std::string_view key(buffer, length);
 
   field_table_t& table = field_table_t::instance();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <unordered_map>
 #include <vector>
 
 namespace host::text {
@@ -241,6 +242,43 @@ std::string upper_case_name_utf8(std::string_view text) {
       out[i] = static_cast<char>((n == 2 ? 0xC0 : 0xE0) | (upper >> (6 * (n - 1))));
     }
     i += n;
+  }
+  return out;
+}
+
+std::string upper_case_name_cp932(std::string_view text) {
+  // The double-byte letters the rule changes, found once by running the rule
+  // over the wide characters and encoding both forms.
+  static const std::unordered_map<std::uint16_t, std::uint16_t> folds = [] {
+    std::unordered_map<std::uint16_t, std::uint16_t> out;
+    for (wchar_t c = 0x80; c < 0x10000; ++c) {
+      const wchar_t upper = upper_case_name(c);
+      if (upper == c) continue;
+      std::string from, to;
+      if (!wide_to_cp932(std::wstring_view(&c, 1), from) || !wide_to_cp932(std::wstring_view(&upper, 1), to) ||
+          from.size() != 2 || to.size() != 2)
+        continue;
+      auto pair = [](const std::string& b) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]) << 8 | static_cast<unsigned char>(b[1]));
+      };
+      out.emplace(pair(from), pair(to));
+    }
+    return out;
+  }();
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size();) {
+    const auto lead = static_cast<unsigned char>(out[i]);
+    if (is_lead_byte(lead) && i + 1 < out.size()) {
+      const auto code = static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(out[i + 1]));
+      if (auto it = folds.find(code); it != folds.end()) {
+        out[i] = static_cast<char>(it->second >> 8);
+        out[i + 1] = static_cast<char>(it->second & 0xFF);
+      }
+      i += 2;
+      continue;
+    }
+    if (lead < 0x80) out[i] = static_cast<char>(upper_case_name(lead));
+    ++i;
   }
   return out;
 }

@@ -46,6 +46,10 @@ std::wstring upper_case_name(std::wstring_view text);
 // The same rule on UTF-8 text (names on disk); bytes that are not valid UTF-8
 // stay as they are.
 std::string upper_case_name_utf8(std::string_view text);
+// The same rule on CP932 text (names inside the game's tables). Every letter
+// it changes keeps its two bytes, so the result has the text's length; a
+// trail byte is never folded on its own.
+std::string upper_case_name_cp932(std::string_view text);
 
 // Strict conversions: false (and out left empty) on any byte sequence that
 // does not convert.

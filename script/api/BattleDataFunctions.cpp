@@ -78,11 +78,11 @@ std::int32_t FindBossFloorSerial(std::int32_t floor) {
 std::string GetDropInfName() {
   const ostrel::info::dungeon_context_t& context = ostrel::info::dungeon_context();
   const char* dungeon = "droppedinf_nml_dungeon_t";
-  if (context.kind == 1 && context.level == 1) {
+  if (context.dungeon_kind == 1 && context.dungeon_level == 1) {
     dungeon = "droppedinf_kaeraz1_t";
-  } else if (context.kind == 1 && (context.level == 2 || context.level == 3)) {
+  } else if (context.dungeon_kind == 1 && (context.dungeon_level == 2 || context.dungeon_level == 3)) {
     dungeon = "droppedinf_kaeraz2_t";
-  } else if (context.kind == 3 && context.level >= 1 && context.level <= 3) {
+  } else if (context.dungeon_kind == 3 && context.dungeon_level >= 1 && context.dungeon_level <= 3) {
     dungeon = "droppedinf_kodoku1_t";
   }
   const std::int32_t difficulty = Script::GetVar("Difficulty");

@@ -58,8 +58,8 @@ void SetString(std::uint32_t index, const char* text) {
   ostrel::data::set_svalue(index, ostrel::basic_string_t(text));
 }
 
-bool IsMazeLike() { return ostrel::info::dungeon_context().level > 0; }
-std::int32_t GetMazeRank() { return ostrel::info::dungeon_context().level; }
+bool IsMazeLike() { return ostrel::info::dungeon_context().dungeon_level > 0; }
+std::int32_t GetMazeRank() { return ostrel::info::dungeon_context().dungeon_level; }
 
 std::string ToName(std::int32_t id) { return std::string(ostrel::data::text_t::instance().find(1, id).view()); }
 

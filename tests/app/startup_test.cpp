@@ -1,10 +1,15 @@
 #include "app/startup.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/online_install.h"
+#include "app/online_services.h"
+#include "core/sound/sound_services.h"
+#include "data/xorshift.h"
 #include "host/fs/fs.h"
 #include "tests/support/temp_roots.h"
 
@@ -26,6 +31,25 @@ TEST(Startup, InstallingTheHooksLeavesNoTableEntryEmpty) {
   InstallOnlineServices();
   InstallHooks();
   EXPECT_EQ(ReportEmptyTables(), 0);
+}
+
+// The sound's random choices draw from the game data's program-wide engine
+// once start-up has run, not from the neutral answer (always the lower bound).
+TEST(Startup, TheSoundDrawsFromTheProgramEngine) {
+  InstallOnlineServices();
+  InstallHooks();
+  auto& engine = ostrel::Xorshift::program_engine();
+  const auto saved = engine;
+  engine.x = 2463534242u;
+  auto copy = engine;
+  std::vector<std::int32_t> drawn, expected;
+  for (int i = 0; i < 8; ++i) {
+    drawn.push_back(ostrel::sound::program_random().uniform_int(0, 9));
+    expected.push_back(ostrel::Xorshift::uniform_int({0, 9}, copy));
+  }
+  engine = saved;
+  EXPECT_EQ(drawn, expected);
+  EXPECT_NE(drawn, std::vector<std::int32_t>(8, 0));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(UpdateAnswer, OnlyStatus101WithItsKeyLines) {
                                 "file=https://h/\x01.bin\nnoise\n",
                                 answer));
   EXPECT_EQ(answer.first(kUpdateName), "X");
-  EXPECT_EQ(answer.slots[kUpdateName], "Y");
+  EXPECT_EQ(answer.update_slots[kUpdateName], "Y");
   EXPECT_EQ(answer.number(kUpdateMajor), 1);
   EXPECT_EQ(answer.number(kUpdateMinor), 2);
   EXPECT_EQ(answer.number(kUpdateRevision), 1);

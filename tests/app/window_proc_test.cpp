@@ -127,6 +127,47 @@ TEST_F(WindowProc, WithoutTheQuitQuestionACloseQuits) {
   EXPECT_FALSE(IsWindow(g_MainWindow));
 }
 
+// Under a disguise a close asks the disguise alone: 1 keeps the program
+// running, 0 (the neutral answer too) quits at once.
+struct disguise_asks_t : ostrel::test::system_screens_double_t {
+  int answer = -1;  // -1: the neutral body answers
+  int AskQuit() override {
+    line("AskQuit");
+    return answer < 0 ? system_screens_double_t::AskQuit() : answer;
+  }
+};
+
+void close_under_disguise(int answer, const std::shared_ptr<disguise_asks_t>& screens) {
+  screens->answer = answer;
+  ostrel::system::system_screens_slot().install(screens);
+  int cover = 0;
+  g_Disguise = reinterpret_cast<TDISGUISE*>(&cover);
+  SendMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+  g_Disguise = nullptr;
+}
+
+TEST_F(WindowProc, ACloseUnderADisguiseAsksTheDisguise) {
+  auto screens = std::make_shared<disguise_asks_t>();
+  close_under_disguise(1, screens);
+  drain();
+  EXPECT_FALSE(quit);
+  EXPECT_TRUE(IsWindow(g_MainWindow));
+  close_under_disguise(0, screens);
+  drain();
+  EXPECT_EQ(screens->journal(), (std::vector<std::string>{"AskQuit()", "AskQuit()"}));
+  EXPECT_TRUE(quit);
+  EXPECT_FALSE(IsWindow(g_MainWindow));
+}
+
+TEST_F(WindowProc, TheNeutralDisguiseAnswerQuits) {
+  auto screens = std::make_shared<disguise_asks_t>();
+  close_under_disguise(-1, screens);
+  drain();
+  EXPECT_EQ(screens->journal(), std::vector<std::string>{"AskQuit()"});
+  EXPECT_TRUE(quit);
+  EXPECT_FALSE(IsWindow(g_MainWindow));
+}
+
 TEST_F(WindowProc, CommandsReachTheirServices) {
   record_sequence_services();
   // The system menu's sound: the only sound file there is.

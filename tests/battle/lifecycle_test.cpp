@@ -68,9 +68,9 @@ TEST_F(Lifecycle, InitializeReplacesTheWorldAndReleaseEndsIt) {
   ostrel::info::set_dungeon_context(1, 2, 5, true);
   ostrel::battle::release();
   EXPECT_EQ(wrapper().body, nullptr);
-  EXPECT_EQ(ostrel::info::dungeon_context().kind, 0);
-  EXPECT_EQ(ostrel::info::dungeon_context().value, 0);
-  EXPECT_TRUE(ostrel::info::dungeon_context().plain);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_kind, 0);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_value, 0);
+  EXPECT_TRUE(ostrel::info::dungeon_context().dungeon_plain);
 }
 
 TEST_F(Lifecycle, TheOutgoingWorldsScreenDropsItsOperationGuide) {

@@ -135,9 +135,9 @@ TEST_F(Dropped, ContextKeysAndCategories) {
   };
   for (const Case c : {Case{2, 0, 0}, Case{1, 0, 1}, Case{0, 7, 3}, Case{0, -4, 0}, Case{3, -1, 1}}) {
     set_dungeon_context(c.kind, c.level, 9, true);
-    EXPECT_EQ(dungeon_context().level, c.expected);
-    EXPECT_EQ(dungeon_context().plain, c.expected <= 0);
-    EXPECT_EQ(dungeon_context().value, 9);
+    EXPECT_EQ(dungeon_context().dungeon_level, c.expected);
+    EXPECT_EQ(dungeon_context().dungeon_plain, c.expected <= 0);
+    EXPECT_EQ(dungeon_context().dungeon_value, 9);
   }
   EXPECT_EQ(dungeon_kind_name(2).view(), "_rouge");
   EXPECT_EQ(dungeon_kind_name(12).view(), "12");

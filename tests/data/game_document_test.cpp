@@ -51,8 +51,8 @@ bytes_t wide_document() {
 TEST_F(GameDataTest, SavingRightAfterALoadGivesTheSameBytes) {
   const bytes_t doc = wide_document();
   ASSERT_TRUE(load(doc));
-  EXPECT_EQ(ostrel::info::dungeon_context().kind, 1);
-  EXPECT_EQ(ostrel::info::dungeon_context().level, 2);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_kind, 1);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_level, 2);
   EXPECT_EQ(save(), doc);
   // Nothing was decoded to write it.
   EXPECT_FALSE(game_sections().items.decoded);
@@ -175,7 +175,7 @@ TEST_F(GameDataTest, BadDocumentsFailWithALogLineAndLeaveANewGame) {
     EXPECT_TRUE(ostrel::data::load_failed());
     EXPECT_EQ(ostrel::data::ivalue(40), 0);
     EXPECT_EQ(ostrel::data::ivalue(13), 1);
-    EXPECT_EQ(ostrel::info::dungeon_context().kind, 0);
+    EXPECT_EQ(ostrel::info::dungeon_context().dungeon_kind, 0);
     EXPECT_FALSE(game_sections().dungeon);
   }
   // A good load ends the failed state.
@@ -213,8 +213,8 @@ TEST_F(GameDataTest, InfReadsTheLevelFromItsFlag) {
       c.fill(inf);
     }
     ASSERT_TRUE(load(w.Finish()));
-    EXPECT_EQ(ostrel::info::dungeon_context().kind, c.kind);
-    EXPECT_EQ(ostrel::info::dungeon_context().level, c.level);
+    EXPECT_EQ(ostrel::info::dungeon_context().dungeon_kind, c.kind);
+    EXPECT_EQ(ostrel::info::dungeon_context().dungeon_level, c.level);
   }
 }
 

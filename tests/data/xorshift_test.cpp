@@ -107,6 +107,22 @@ TEST(Xorshift, UniformIntCoversRangesWithTheRightDrawCount) {
   EXPECT_EQ(full.state(), 8748534153485358512ull);  // exactly one draw
 }
 
+TEST(Xorshift, UniformIntOnThe32BitEngine) {
+  xorshift_t<32> g{2463534242u};
+  for (int i = 0; i < 64; ++i) {
+    const std::int32_t v = ostrel::Xorshift::uniform_int({-5, 5}, g);
+    EXPECT_GE(v, -5);
+    EXPECT_LE(v, 5);
+  }
+  xorshift_t<32> one{2463534242u};
+  EXPECT_EQ(ostrel::Xorshift::uniform_int({5, 5}, one), 5);
+  EXPECT_EQ(one.x, 2463534242u);  // no draw
+  xorshift_t<32> full{2463534242u}, bits{2463534242u};
+  EXPECT_EQ(ostrel::Xorshift::uniform_int({INT_MIN, INT_MAX}, full),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(INT_MIN) + ostrel::Xorshift::all_bits32(bits)));
+  EXPECT_EQ(full.x, bits.x);  // the two draws of all_bits32
+}
+
 TEST(Xorshift, WeightedPicksWalkTheList) {
   using entry_t = ostrel::Xorshift::weighted_entry_t<int>;
   const std::vector<entry_t> list = {{1.0, 10}, {2.0, 20}, {1.0, 30}};

@@ -136,6 +136,10 @@ class loader_t {
         if (f) append(f);
       } else if (d->type == tid::mesh) {
         D3DXFRAME* f = nullptr;
+        if (!count_node("the frame of mesh \"" + d->name + "\"")) {
+          ok = false;
+          break;
+        }
         if (FAILED(alloc_->CreateFrame("", &f)) || !f) {
           ok = fail("cannot create a frame");
           break;
@@ -176,8 +180,18 @@ class loader_t {
   std::string error;
 
  private:
+  // Each frame and mesh a reference copies counts, so a file whose frames
+  // each name the one before twice is refused rather than expanded.
+  bool count_node(const std::string& label) {
+    if (++nodes_ > host::x::max_frames_and_meshes)
+      return fail("the file expands to more than " + std::to_string(host::x::max_frames_and_meshes) +
+                  " frames and meshes at " + label);
+    return true;
+  }
+
   bool load_frame(const data_t& d, int depth, D3DXFRAME** out) {
     if (depth > host::x::max_depth) return fail("frames nested too deep");
+    if (!count_node("frame \"" + d.name + "\"")) return false;
     D3DXFRAME* f = nullptr;
     if (FAILED(alloc_->CreateFrame(d.name.c_str(), &f)) || !f) return fail("cannot create frame \"" + d.name + "\"");
     *out = f;
@@ -230,31 +244,12 @@ class loader_t {
     return true;
   }
 
-  bool load_mesh(const data_t& d, D3DXFRAME* frame) {
-    const std::string label = "mesh \"" + d.name + "\"";
-    reader_t r(d);
-    const DWORD positions = r.dword();
-    if (!r.ok || positions == 0) return fail("empty " + label);
-    if (r.left() / 12 < positions) return fail("short " + label);
-    std::vector<D3DXVECTOR3> pos(positions);
-    for (auto& p : pos) {
-      p = {r.real(), r.real(), r.real()};
-      if (!finite(p.x) || !finite(p.y) || !finite(p.z)) return fail("bad vertex in " + label);
-    }
-    const DWORD face_count = r.dword();
-    if (!r.ok || face_count == 0) return fail("no faces in " + label);
-    if (r.left() / 4 < face_count) return fail("short " + label);
-    std::vector<std::vector<DWORD>> faces(face_count);
-    for (auto& f : faces) {
-      const DWORD n = r.dword();
-      if (!r.ok || r.left() / 4 < n) return fail("short " + label);
-      f.resize(n);
-      for (DWORD& i : f) {
-        i = r.dword();
-        if (i >= positions) return fail("vertex index out of range in " + label);
-      }
-    }
-    // Children this loader knows.
+  // What a Mesh object and its children hold, read and checked, before it
+  // becomes a mesh.
+  struct mesh_parts_t {
+    std::string label;
+    std::vector<D3DXVECTOR3> positions;
+    std::vector<std::vector<DWORD>> faces;
     std::vector<D3DXVECTOR3> normals;
     std::vector<std::vector<DWORD>> face_normals;
     std::vector<float> uv;
@@ -262,155 +257,250 @@ class loader_t {
     std::vector<DWORD> face_materials;
     std::vector<D3DXMATERIAL> materials;
     std::vector<std::string> texture_names;
-    const data_t* material_list = nullptr;
-    std::vector<const data_t*> weights, others;
-    for (const data_t* c : d.children) {
-      reader_t cr(*c);
-      if (c->type == tid::mesh_normals) {
-        const DWORD n = cr.dword();
-        if (!cr.ok || cr.left() / 12 < n) return fail("short normals in " + label);
-        normals.resize(n);
-        for (auto& v : normals) v = {cr.real(), cr.real(), cr.real()};
-        const DWORD fn = cr.dword();
-        if (!cr.ok || fn != face_count) return fail("normal faces do not match the faces in " + label);
-        face_normals.resize(fn);
-        for (DWORD f = 0; f < fn; ++f) {
-          const DWORD k = cr.dword();
-          if (!cr.ok || k != faces[f].size() || cr.left() / 4 < k)
-            return fail("normal faces do not match the faces in " + label);
-          face_normals[f].resize(k);
-          for (DWORD& i : face_normals[f]) {
-            i = cr.dword();
-            if (i >= n) return fail("normal index out of range in " + label);
-          }
-        }
-      } else if (c->type == tid::mesh_texture_coords) {
-        const DWORD n = cr.dword();
-        if (!cr.ok || n < positions || cr.left() / 8 < n) return fail("too few texture coordinates in " + label);
-        uv.resize(static_cast<std::size_t>(positions) * 2);
-        for (float& v : uv) v = cr.real();
-      } else if (c->type == tid::mesh_vertex_colors) {
-        const DWORD n = cr.dword();
-        if (!cr.ok || cr.left() / 20 < n) return fail("short vertex colours in " + label);
-        colors.assign(positions, 0xFFFFFFFFu);
-        for (DWORD k = 0; k < n; ++k) {
-          const DWORD i = cr.dword();
-          D3DXCOLOR col(cr.real(), cr.real(), cr.real(), cr.real());
-          if (i >= positions) return fail("vertex colour index out of range in " + label);
-          col.r = std::clamp(col.r, 0.0f, 1.0f);
-          col.g = std::clamp(col.g, 0.0f, 1.0f);
-          col.b = std::clamp(col.b, 0.0f, 1.0f);
-          col.a = std::clamp(col.a, 0.0f, 1.0f);
-          colors[i] = static_cast<DWORD>(col);
-        }
-      } else if (c->type == tid::mesh_material_list) {
-        material_list = c;
-      } else if (c->type == tid::skin_weights) {
-        weights.push_back(c);
-      } else if (c->type == tid::xskin_mesh_header || c->type == tid::vertex_duplication_indices) {
-        continue;
-      } else {
-        others.push_back(c);
+    std::vector<const data_t*> weights, others;  // skin weights; children for the user-data callback
+  };
+
+  // One triangle of the fan of a face: its vertices, its material and the
+  // positions its corners came from.
+  struct tri_t {
+    DWORD v[3];
+    DWORD material;
+    DWORD pos[3];
+  };
+
+  // The faces as triangles over vertices, one vertex per (position, normal)
+  // pair, sorted by material.
+  struct vertices_t {
+    std::vector<tri_t> tris;
+    std::vector<DWORD> position, normal;  // per vertex: its position and normal index
+  };
+
+  template <typename T>
+  struct releaser_t {
+    void operator()(T* p) const { p->Release(); }
+  };
+  template <typename T>
+  using ref_t = std::unique_ptr<T, releaser_t<T>>;
+
+  // Each copy a reference makes counts: a small file can name one mesh
+  // millions of times over.
+  bool count_mesh_elements(std::size_t n, const std::string& label) {
+    mesh_elements_ += n;
+    if (mesh_elements_ > host::x::max_mesh_elements)
+      return fail("the meshes expand to more than " + std::to_string(host::x::max_mesh_elements) +
+                  " vertices and face corners at " + label);
+    return true;
+  }
+
+  // The Mesh object's own members: positions and faces.
+  bool read_positions_and_faces(const data_t& d, mesh_parts_t& m) {
+    const std::string& label = m.label;
+    reader_t r(d);
+    const DWORD positions = r.dword();
+    if (!r.ok || positions == 0) return fail("empty " + label);
+    if (r.left() / 12 < positions) return fail("short " + label);
+    if (!count_mesh_elements(positions, label)) return false;
+    m.positions.resize(positions);
+    for (auto& p : m.positions) {
+      p = {r.real(), r.real(), r.real()};
+      if (!finite(p.x) || !finite(p.y) || !finite(p.z)) return fail("bad vertex in " + label);
+    }
+    const DWORD face_count = r.dword();
+    if (!r.ok || face_count == 0) return fail("no faces in " + label);
+    if (r.left() / 4 < face_count) return fail("short " + label);
+    m.faces.resize(face_count);
+    for (auto& f : m.faces) {
+      const DWORD n = r.dword();
+      if (!r.ok || r.left() / 4 < n) return fail("short " + label);
+      if (!count_mesh_elements(n, label)) return false;
+      f.resize(n);
+      for (DWORD& i : f) {
+        i = r.dword();
+        if (i >= positions) return fail("vertex index out of range in " + label);
       }
     }
-    if (material_list) {
-      reader_t mr(*material_list);
+    return true;
+  }
+
+  bool read_normals(const data_t& c, mesh_parts_t& m) {
+    const std::string& label = m.label;
+    reader_t cr(c);
+    const DWORD n = cr.dword();
+    if (!cr.ok || cr.left() / 12 < n) return fail("short normals in " + label);
+    m.normals.resize(n);
+    for (auto& v : m.normals) v = {cr.real(), cr.real(), cr.real()};
+    const DWORD fn = cr.dword();
+    if (!cr.ok || fn != m.faces.size()) return fail("normal faces do not match the faces in " + label);
+    m.face_normals.resize(fn);
+    for (DWORD f = 0; f < fn; ++f) {
+      const DWORD k = cr.dword();
+      if (!cr.ok || k != m.faces[f].size() || cr.left() / 4 < k)
+        return fail("normal faces do not match the faces in " + label);
+      m.face_normals[f].resize(k);
+      for (DWORD& i : m.face_normals[f]) {
+        i = cr.dword();
+        if (i >= n) return fail("normal index out of range in " + label);
+      }
+    }
+    return true;
+  }
+
+  bool read_texture_coords(const data_t& c, mesh_parts_t& m) {
+    reader_t cr(c);
+    const DWORD n = cr.dword();
+    const std::size_t positions = m.positions.size();
+    if (!cr.ok || n < positions || cr.left() / 8 < n) return fail("too few texture coordinates in " + m.label);
+    m.uv.resize(positions * 2);
+    for (float& v : m.uv) v = cr.real();
+    return true;
+  }
+
+  bool read_vertex_colors(const data_t& c, mesh_parts_t& m) {
+    reader_t cr(c);
+    const DWORD n = cr.dword();
+    if (!cr.ok || cr.left() / 20 < n) return fail("short vertex colours in " + m.label);
+    m.colors.assign(m.positions.size(), 0xFFFFFFFFu);
+    for (DWORD k = 0; k < n; ++k) {
+      const DWORD i = cr.dword();
+      // Braces: the four reads happen in the order written.
+      D3DXCOLOR col{cr.real(), cr.real(), cr.real(), cr.real()};
+      if (i >= m.positions.size()) return fail("vertex colour index out of range in " + m.label);
+      col.r = std::clamp(col.r, 0.0f, 1.0f);
+      col.g = std::clamp(col.g, 0.0f, 1.0f);
+      col.b = std::clamp(col.b, 0.0f, 1.0f);
+      col.a = std::clamp(col.a, 0.0f, 1.0f);
+      m.colors[i] = static_cast<DWORD>(col);
+    }
+    return true;
+  }
+
+  // The face materials and the materials themselves; a mesh without a list
+  // gets one grey material.
+  bool read_material_list(const data_t* list, mesh_parts_t& m) {
+    if (list) {
+      reader_t mr(*list);
       const DWORD count = mr.dword();
       const DWORD n = mr.dword();
-      if (!mr.ok || mr.left() / 4 < n || count > 0x10000) return fail("short material list in " + label);
+      if (!mr.ok || mr.left() / 4 < n || count > 0x10000) return fail("short material list in " + m.label);
       for (DWORD i = 0; i < n; ++i) {
-        face_materials.push_back(mr.dword());
-        if (face_materials.back() >= count) return fail("material index out of range in " + label);
+        m.face_materials.push_back(mr.dword());
+        if (m.face_materials.back() >= count) return fail("material index out of range in " + m.label);
       }
-      for (const data_t* m : material_list->children) {
-        if (m->type != tid::material) continue;
+      for (const data_t* c : list->children) {
+        if (c->type != tid::material) continue;
         D3DXMATERIAL mat{};
         std::string texture;
-        if (!read_material(*m, mat.MatD3D, texture)) return false;
-        materials.push_back(mat);
-        texture_names.push_back(texture);
+        if (!read_material(*c, mat.MatD3D, texture)) return false;
+        m.materials.push_back(mat);
+        m.texture_names.push_back(texture);
       }
-      if (materials.size() < count) return fail("material list names more materials than it has in " + label);
-      materials.resize(count);
-      texture_names.resize(count);
+      if (m.materials.size() < count) return fail("material list names more materials than it has in " + m.label);
+      m.materials.resize(count);
+      m.texture_names.resize(count);
     }
-    if (materials.empty()) {
+    if (m.materials.empty()) {
       D3DXMATERIAL mat{};
       mat.MatD3D.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
       mat.MatD3D.Ambient = mat.MatD3D.Diffuse;
-      materials.push_back(mat);
-      texture_names.emplace_back();
+      m.materials.push_back(mat);
+      m.texture_names.emplace_back();
     }
-    for (std::size_t i = 0; i < materials.size(); ++i)
-      materials[i].pTextureFilename = texture_names[i].empty() ? nullptr : texture_names[i].data();
+    for (std::size_t i = 0; i < m.materials.size(); ++i)
+      m.materials[i].pTextureFilename = m.texture_names[i].empty() ? nullptr : m.texture_names[i].data();
+    return true;
+  }
 
-    // Corners to vertices: one vertex per (position, normal) pair.
-    struct tri_t {
-      DWORD v[3];
-      DWORD material;
-      DWORD pos[3];
-    };
-    std::vector<tri_t> tris;
+  // The children this loader knows, by template; the material list (the last
+  // one, when a file has several) is read after the others.
+  bool read_mesh_children(const data_t& d, mesh_parts_t& m) {
+    const data_t* material_list = nullptr;
+    for (const data_t* c : d.children) {
+      if (c->type == tid::mesh_normals) {
+        if (!read_normals(*c, m)) return false;
+      } else if (c->type == tid::mesh_texture_coords) {
+        if (!read_texture_coords(*c, m)) return false;
+      } else if (c->type == tid::mesh_vertex_colors) {
+        if (!read_vertex_colors(*c, m)) return false;
+      } else if (c->type == tid::mesh_material_list) {
+        material_list = c;
+      } else if (c->type == tid::skin_weights) {
+        m.weights.push_back(c);
+      } else if (c->type == tid::xskin_mesh_header || c->type == tid::vertex_duplication_indices) {
+        continue;
+      } else {
+        m.others.push_back(c);
+      }
+    }
+    return read_material_list(material_list, m);
+  }
+
+  static vertices_t split_corners(const mesh_parts_t& m) {
+    vertices_t out;
     std::map<std::pair<DWORD, DWORD>, DWORD> corner_vertex;
-    std::vector<DWORD> vertex_position, vertex_normal;
     auto vertex_of = [&](DWORD p, DWORD n) {
-      auto [it, fresh] = corner_vertex.try_emplace({p, n}, static_cast<DWORD>(vertex_position.size()));
+      auto [it, fresh] = corner_vertex.try_emplace({p, n}, static_cast<DWORD>(out.position.size()));
       if (fresh) {
-        vertex_position.push_back(p);
-        vertex_normal.push_back(n);
+        out.position.push_back(p);
+        out.normal.push_back(n);
       }
       return it->second;
     };
-    for (DWORD f = 0; f < face_count; ++f) {
+    for (std::size_t f = 0; f < m.faces.size(); ++f) {
       const DWORD material =
-          face_materials.empty() ? 0 : face_materials[std::min<std::size_t>(f, face_materials.size() - 1)];
-      const auto& face = faces[f];
+          m.face_materials.empty() ? 0 : m.face_materials[std::min<std::size_t>(f, m.face_materials.size() - 1)];
+      const auto& face = m.faces[f];
       for (std::size_t k = 1; k + 1 < face.size(); ++k) {
         const std::size_t corner[3] = {0, k, k + 1};
         tri_t t{};
         t.material = material;
         for (int c = 0; c < 3; ++c) {
           const DWORD p = face[corner[c]];
-          const DWORD n = face_normals.empty() ? 0xFFFFFFFFu : face_normals[f][corner[c]];
+          const DWORD n = m.face_normals.empty() ? 0xFFFFFFFFu : m.face_normals[f][corner[c]];
           t.v[c] = vertex_of(p, n);
           t.pos[c] = p;
         }
-        tris.push_back(t);
+        out.tris.push_back(t);
       }
     }
-    if (tris.empty()) return fail("no triangles in " + label);
-    std::stable_sort(tris.begin(), tris.end(), [](const tri_t& a, const tri_t& b) { return a.material < b.material; });
+    std::stable_sort(out.tris.begin(), out.tris.end(),
+                     [](const tri_t& a, const tri_t& b) { return a.material < b.material; });
+    return out;
+  }
 
+  // The mesh with its vertex, index and attribute buffers filled and its
+  // attribute table set.
+  bool build_mesh(const mesh_parts_t& m, const vertices_t& v, ref_t<ID3DXMesh>& out) {
     DWORD fvf = D3DFVF_XYZ;
-    if (!normals.empty()) fvf |= D3DFVF_NORMAL;
-    if (!colors.empty()) fvf |= D3DFVF_DIFFUSE;
-    if (!uv.empty()) fvf |= D3DFVF_TEX1;
-    const auto vertex_count = static_cast<DWORD>(vertex_position.size());
+    if (!m.normals.empty()) fvf |= D3DFVF_NORMAL;
+    if (!m.colors.empty()) fvf |= D3DFVF_DIFFUSE;
+    if (!m.uv.empty()) fvf |= D3DFVF_TEX1;
+    const auto vertex_count = static_cast<DWORD>(v.position.size());
     DWORD options = options_;
     if (vertex_count > 0xFFFF) options |= D3DXMESH_32BIT;
     ID3DXMesh* mesh = nullptr;
-    if (FAILED(D3DXCreateMeshFVF(static_cast<DWORD>(tris.size()), vertex_count, options, fvf, device_, &mesh)))
-      return fail("cannot create " + label);
-    std::unique_ptr<ID3DXMesh, void (*)(ID3DXMesh*)> mesh_ref(mesh, [](ID3DXMesh* m) { m->Release(); });
+    if (FAILED(D3DXCreateMeshFVF(static_cast<DWORD>(v.tris.size()), vertex_count, options, fvf, device_, &mesh)))
+      return fail("cannot create " + m.label);
+    out.reset(mesh);
     BYTE* vb = nullptr;
     mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vb));
     const DWORD stride = mesh->GetNumBytesPerVertex();
-    for (DWORD v = 0; v < vertex_count; ++v) {
-      BYTE* out = vb + static_cast<std::size_t>(v) * stride;
-      const DWORD p = vertex_position[v];
-      std::memcpy(out, &pos[p], 12);
-      out += 12;
+    for (DWORD i = 0; i < vertex_count; ++i) {
+      BYTE* at = vb + static_cast<std::size_t>(i) * stride;
+      const DWORD p = v.position[i];
+      std::memcpy(at, &m.positions[p], 12);
+      at += 12;
       if (fvf & D3DFVF_NORMAL) {
-        std::memcpy(out, &normals[vertex_normal[v]], 12);
-        out += 12;
+        std::memcpy(at, &m.normals[v.normal[i]], 12);
+        at += 12;
       }
       if (fvf & D3DFVF_DIFFUSE) {
-        std::memcpy(out, &colors[p], 4);
-        out += 4;
+        std::memcpy(at, &m.colors[p], 4);
+        at += 4;
       }
-      if (fvf & D3DFVF_TEX1) std::memcpy(out, &uv[static_cast<std::size_t>(p) * 2], 8);
+      if (fvf & D3DFVF_TEX1) std::memcpy(at, &m.uv[static_cast<std::size_t>(p) * 2], 8);
     }
     mesh->UnlockVertexBuffer();
+    const auto& tris = v.tris;
     BYTE* ib = nullptr;
     mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&ib));
     DWORD* attributes = nullptr;
@@ -435,15 +525,18 @@ class loader_t {
         table.push_back({tris[t].material, t, 0, 0xFFFFFFFFu, 0});
       auto& r = table.back();
       ++r.FaceCount;
-      for (DWORD v : tris[t].v) {
-        const DWORD end = std::max(r.VertexStart == 0xFFFFFFFFu ? 0 : r.VertexStart + r.VertexCount, v + 1);
-        r.VertexStart = std::min(r.VertexStart, v);
+      for (DWORD i : tris[t].v) {
+        const DWORD end = std::max(r.VertexStart == 0xFFFFFFFFu ? 0 : r.VertexStart + r.VertexCount, i + 1);
+        r.VertexStart = std::min(r.VertexStart, i);
         r.VertexCount = end - r.VertexStart;
       }
     }
     mesh->SetAttributeTable(table.data(), static_cast<DWORD>(table.size()));
+    return true;
+  }
 
-    // Adjacency over positions, so faces split by normals stay neighbours.
+  // Adjacency over positions, so faces split by normals stay neighbours.
+  static std::vector<DWORD> adjacency_of(const std::vector<tri_t>& tris) {
     std::vector<DWORD> adjacency(tris.size() * 3, 0xFFFFFFFFu);
     std::map<std::pair<DWORD, DWORD>, DWORD> edges;
     for (DWORD t = 0; t < tris.size(); ++t)
@@ -453,70 +546,81 @@ class loader_t {
         auto it = edges.find({tris[t].pos[(e + 1) % 3], tris[t].pos[e]});
         if (it != edges.end() && it->second / 3 != t) adjacency[t * 3 + e] = it->second / 3;
       }
+    return adjacency;
+  }
 
-    ID3DXSkinInfo* skin = nullptr;
-    if (!weights.empty()) {
-      D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
-      mesh->GetDeclaration(decl);
-      D3DXCreateSkinInfo(vertex_count, decl, static_cast<DWORD>(weights.size()), &skin);
-      std::vector<std::vector<DWORD>> copies(positions);
-      for (DWORD v = 0; v < vertex_count; ++v) copies[vertex_position[v]].push_back(v);
-      for (DWORD b = 0; b < weights.size(); ++b) {
-        reader_t wr(*weights[b]);
-        const std::string bone = wr.text();
-        const DWORD n = wr.dword();
-        if (!wr.ok || wr.left() / 8 < n) {
-          skin->Release();
-          return fail("short skin weights in " + label);
+  // The SkinWeights children: one bone each, its weights spread over every
+  // vertex made from a weighted position.
+  bool read_skin_weights(const mesh_parts_t& m, const vertices_t& v, ID3DXMesh* mesh, ref_t<ID3DXSkinInfo>& out) {
+    if (m.weights.empty()) return true;
+    const std::string& label = m.label;
+    const auto vertex_count = static_cast<DWORD>(v.position.size());
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    mesh->GetDeclaration(decl);
+    ID3DXSkinInfo* made = nullptr;
+    D3DXCreateSkinInfo(vertex_count, decl, static_cast<DWORD>(m.weights.size()), &made);
+    out.reset(made);
+    std::vector<std::vector<DWORD>> copies(m.positions.size());
+    for (DWORD i = 0; i < vertex_count; ++i) copies[v.position[i]].push_back(i);
+    for (DWORD b = 0; b < m.weights.size(); ++b) {
+      reader_t wr(*m.weights[b]);
+      const std::string bone = wr.text();
+      const DWORD n = wr.dword();
+      if (!wr.ok || wr.left() / 8 < n) return fail("short skin weights in " + label);
+      std::vector<DWORD> index(n);
+      std::vector<float> weight(n);
+      for (DWORD& i : index) i = wr.dword();
+      for (float& w : weight) w = wr.real();
+      D3DXMATRIX offset;
+      for (int k = 0; k < 16; ++k) (&offset._11)[k] = wr.real();
+      if (!wr.ok) return fail("short skin weights in " + label);
+      std::vector<DWORD> vertices;
+      std::vector<float> vertex_weights;
+      for (DWORD k = 0; k < n; ++k) {
+        if (index[k] >= m.positions.size())
+          return fail("skin vertex index out of range for bone \"" + bone + "\" in " + label);
+        if (!finite(weight[k]) || weight[k] < 0.0f || weight[k] > 1.0001f)
+          return fail("skin weight out of range for bone \"" + bone + "\" in " + label);
+        for (DWORD i : copies[index[k]]) {
+          vertices.push_back(i);
+          vertex_weights.push_back(weight[k]);
         }
-        std::vector<DWORD> index(n);
-        std::vector<float> weight(n);
-        for (DWORD& i : index) i = wr.dword();
-        for (float& w : weight) w = wr.real();
-        D3DXMATRIX offset;
-        for (int k = 0; k < 16; ++k) (&offset._11)[k] = wr.real();
-        if (!wr.ok) {
-          skin->Release();
-          return fail("short skin weights in " + label);
-        }
-        std::vector<DWORD> vertices;
-        std::vector<float> vertex_weights;
-        for (DWORD k = 0; k < n; ++k) {
-          if (index[k] >= positions) {
-            skin->Release();
-            return fail("skin vertex index out of range for bone \"" + bone + "\" in " + label);
-          }
-          if (!finite(weight[k]) || weight[k] < 0.0f || weight[k] > 1.0001f) {
-            skin->Release();
-            return fail("skin weight out of range for bone \"" + bone + "\" in " + label);
-          }
-          for (DWORD v : copies[index[k]]) {
-            vertices.push_back(v);
-            vertex_weights.push_back(weight[k]);
-          }
-        }
-        skin->SetBoneName(b, bone.c_str());
-        skin->SetBoneOffsetMatrix(b, &offset);
-        skin->SetBoneInfluence(b, static_cast<DWORD>(vertices.size()), vertices.data(), vertex_weights.data());
       }
+      out->SetBoneName(b, bone.c_str());
+      out->SetBoneOffsetMatrix(b, &offset);
+      out->SetBoneInfluence(b, static_cast<DWORD>(vertices.size()), vertices.data(), vertex_weights.data());
     }
+    return true;
+  }
 
-    D3DXMESHDATA data{D3DXMESHTYPE_MESH, mesh};
+  bool load_mesh(const data_t& d, D3DXFRAME* frame) {
+    mesh_parts_t m;
+    m.label = "mesh \"" + d.name + "\"";
+    if (!count_node(m.label)) return false;
+    if (!read_positions_and_faces(d, m) || !read_mesh_children(d, m)) return false;
+    const vertices_t v = split_corners(m);
+    if (v.tris.empty()) return fail("no triangles in " + m.label);
+    ref_t<ID3DXMesh> mesh;
+    if (!build_mesh(m, v, mesh)) return false;
+    std::vector<DWORD> adjacency = adjacency_of(v.tris);
+    ref_t<ID3DXSkinInfo> skin;
+    if (!read_skin_weights(m, v, mesh.get(), skin)) return false;
+
+    D3DXMESHDATA data{D3DXMESHTYPE_MESH, mesh.get()};
     D3DXMESHCONTAINER* container = nullptr;
-    const HRESULT hr = alloc_->CreateMeshContainer(d.name.c_str(), &data, materials.data(), nullptr,
-                                                   static_cast<DWORD>(materials.size()), adjacency.data(), skin,
-                                                   &container);
-    if (skin) skin->Release();
-    if (FAILED(hr) || !container) return fail("the allocator refused " + label);
+    const HRESULT hr = alloc_->CreateMeshContainer(d.name.c_str(), &data, m.materials.data(), nullptr,
+                                                   static_cast<DWORD>(m.materials.size()), adjacency.data(),
+                                                   skin.get(), &container);
+    if (FAILED(hr) || !container) return fail("the allocator refused " + m.label);
     // Containers of a frame keep file order.
     D3DXMESHCONTAINER** tail = &frame->pMeshContainer;
     while (*tail) tail = &(*tail)->pNextMeshContainer;
     *tail = container;
     if (user_)
-      for (const data_t* c : others) {
+      for (const data_t* c : m.others) {
         ID3DXFileData child(*c);
         if (FAILED(user_->LoadMeshChildData(container, &child)))
-          return fail("user data refused \"" + c->template_name + "\" in " + label);
+          return fail("user data refused \"" + c->template_name + "\" in " + m.label);
       }
     return true;
   }
@@ -585,6 +689,8 @@ class loader_t {
   ID3DXLoadUserData* user_;
   double ticks_ = 4800.0;
   std::vector<ID3DXAnimationSet*> sets_;
+  std::size_t nodes_ = 0;          // frames and mesh containers made so far
+  std::size_t mesh_elements_ = 0;  // vertices and face corners read so far
 };
 
 void destroy_frames(D3DXFRAME* f, ID3DXAllocateHierarchy* alloc) {

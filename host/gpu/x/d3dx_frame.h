@@ -4,6 +4,7 @@
 // user-data callbacks for templates the loader does not know.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "host/gpu/x/d3dx_anim.h"
@@ -100,6 +101,12 @@ HRESULT D3DXFrameRegisterNamedMatrices(D3DXFRAME* root, ID3DXAnimationController
 HRESULT D3DXFrameDestroy(D3DXFRAME* root, ID3DXAllocateHierarchy* alloc);
 
 namespace host::x {
+
+// What one file may expand to. A reference loads its object again at each
+// place that names it, so a small file could otherwise ask for millions of
+// frames; a file past either bound is refused with the reason.
+constexpr std::size_t max_frames_and_meshes = 65536;
+constexpr std::size_t max_mesh_elements = std::size_t{1} << 22;  // vertices and face corners of all meshes
 
 // The reason for the calling thread's last failed hierarchy load.
 const std::string& last_load_error();

@@ -428,6 +428,18 @@ struct template_t {
 
 using template_map_t = std::unordered_map<std::string, std::shared_ptr<const template_t>>;
 
+// Exporters in the wild spell the standard templates in other letter cases
+// ("TextureFileName"), so those names are also found by their ASCII-folded
+// form; templates a file declares itself keep their exact names.
+std::string folded(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+using folded_names_t = std::unordered_map<std::string, std::string>;  // folded name -> standard name
+
 constexpr const char kStandardTemplates[] = R"(xof 0303txt 0032
 template Header { <3D82AB43-62DA-11cf-AB39-0020AF71E433> WORD major; WORD minor; DWORD flags; }
 template Vector { <3D82AB5E-62DA-11cf-AB39-0020AF71E433> FLOAT x; FLOAT y; FLOAT z; }
@@ -485,8 +497,9 @@ template EffectParamDWord { <E13963BC-AE51-4c5d-B00F-CFA3A9D97CE5> STRING ParamN
 
 class parser_t {
  public:
-  parser_t(const tokens_t& tokens, template_map_t& templates, file_t* file)
-      : t_(tokens), templates_(templates), file_(file) {}
+  parser_t(const tokens_t& tokens, template_map_t& templates, file_t* file,
+           const folded_names_t* standard_names = nullptr)
+      : t_(tokens), templates_(templates), file_(file), standard_names_(standard_names) {}
 
   bool run(std::string* error) {
     while (pos_ < t_.list.size()) {
@@ -524,6 +537,17 @@ class parser_t {
     while (is_punct(',') || is_punct(';')) ++pos_;
   }
 
+  // A template by the name a file uses: its exact name, or a standard
+  // template's name in another letter case.
+  const template_t* find_template(const std::string& name) const {
+    auto it = templates_.find(name);
+    if (it == templates_.end() && standard_names_) {
+      auto standard = standard_names_->find(folded(name));
+      if (standard != standard_names_->end()) it = templates_.find(standard->second);
+    }
+    return it == templates_.end() ? nullptr : it->second.get();
+  }
+
   bool parse_template(std::string* error) {
     ++pos_;
     if (!is(tok_t::name)) return fail("expected a template name", error);
@@ -553,8 +577,9 @@ class parser_t {
       m.prim = prim_of(type);
       if (m.prim == prim_t::none) {
         if (type == tmpl->name) return fail("template \"" + type + "\" contains itself", error);
-        if (!templates_.count(type)) return fail("unknown member type \"" + type + "\"", error);
-        m.type = type;
+        const template_t* known = find_template(type);
+        if (!known) return fail("unknown member type \"" + type + "\"", error);
+        m.type = known->name;
       }
       if (is(tok_t::name)) m.name = text(pos_++);
       while (is_punct('[')) {
@@ -651,9 +676,8 @@ class parser_t {
       }
       const template_t* sub = nullptr;
       if (m.prim == prim_t::none) {
-        auto it = templates_.find(m.type);
-        if (it == templates_.end()) return fail("unknown member type \"" + m.type + "\"", error);
-        sub = it->second.get();
+        sub = find_template(m.type);
+        if (!sub) return fail("unknown member type \"" + m.type + "\"", error);
         if (count > 0 && !has_values(*sub, depth + 1)) return fail("array of a template without values", error);
       }
       for (std::uint64_t i = 0; i < count; ++i) {
@@ -695,9 +719,9 @@ class parser_t {
     if (depth > max_depth) return fail("data objects nested too deep", error);
     auto d = std::make_unique<data_t>();
     d->template_name = text(pos_++);
-    auto it = templates_.find(d->template_name);
-    if (it == templates_.end()) return fail("unknown template \"" + d->template_name + "\"", error);
-    const template_t& tmpl = *it->second;
+    const template_t* found = find_template(d->template_name);
+    if (!found) return fail("unknown template \"" + d->template_name + "\"", error);
+    const template_t& tmpl = *found;
     d->type = tmpl.id;
     if (is(tok_t::name)) d->name = text(pos_++);
     if (!expect('{', error)) return false;
@@ -738,6 +762,7 @@ class parser_t {
   const tokens_t& t_;
   template_map_t& templates_;
   file_t* file_;
+  const folded_names_t* standard_names_;
   std::size_t pos_ = 0;
   std::map<const template_t*, int> has_values_;
 };
@@ -753,6 +778,15 @@ const template_map_t& standard_templates() {
     parser_t(tokens, map, nullptr).run(&error);
   });
   return map;
+}
+
+const folded_names_t& standard_names() {
+  static const folded_names_t names = [] {
+    folded_names_t out;
+    for (const auto& [name, tmpl] : standard_templates()) out.emplace(folded(name), name);
+    return out;
+  }();
+  return names;
 }
 
 bool header_ok(const std::uint8_t* b, std::size_t size) {
@@ -882,12 +916,12 @@ HRESULT parse(const void* data, std::size_t size, file_t& file, std::string* err
     tokens_t extra;
     const char* begin = extra_templates + 16;
     if (!tokenize_text(begin, begin + std::strlen(begin), extra, error) ||
-        !parser_t(extra, templates, nullptr).run(error))
+        !parser_t(extra, templates, nullptr, &standard_names()).run(error))
       return fail("bad extra templates");
   }
   const bool compressed = file.compressed;
   file.binary = binary;
-  if (!parser_t(tokens, templates, &file).run(error)) return fail("bad data");
+  if (!parser_t(tokens, templates, &file, &standard_names()).run(error)) return fail("bad data");
   file.compressed = compressed;
   return S_OK;
 }

@@ -151,6 +151,16 @@ TEST_F(RoomTables, NamesCompareAsCp932Characters) {
   EXPECT_EQ(+find_fieldinf("\x82\x81").terrain, 3u);
 }
 
+TEST_F(RoomTables, NamesFoldAsFileNamesDo) {
+  // Greek and Cyrillic letters fold like the archive's file names: small
+  // alpha (83 BF) and small a (84 70) find the records written in capitals.
+  ASSERT_TRUE(test_support::put_fld_table("btField", 40,
+                                          {field(1, "", 1.0), field(2, "\x83\x9F", 2.0), field(3, "\x84\x70", 3.0)}));
+  EXPECT_EQ(+find_fieldinf("\x83\xBF").terrain, 2u);
+  EXPECT_EQ(+find_fieldinf("\x84\x40").terrain, 3u);
+  EXPECT_EQ(+find_fieldinf("\x84\x70").terrain, 3u);
+}
+
 TEST_F(RoomTables, StagePaths) {
   struct row {
     const char* name;

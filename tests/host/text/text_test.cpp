@@ -115,6 +115,26 @@ TEST(Text, FileNamesFoldOneWayInWideAndUtf8) {
   }
   // Bytes that are not UTF-8 pass through; the letters around them still fold.
   EXPECT_EQ(upper_case_name_utf8("a\xFF\xD0\xB0\xD0" "b\xEF\xBD"), "A\xFF\xD0\x90\xD0" "B\xEF\xBD");
+  // CP932 text folds by the same rule, for each letter CP932 has.
+  const struct {
+    const char* name;
+    std::wstring text, upper;
+  } cp932_cases[] = {
+      {"ascii", L"Sys/title.png", L"SYS/TITLE.PNG"},
+      {"full-width latin", L"\uFF41\uFF5A\uFF21", L"\uFF21\uFF3A\uFF21"},
+      {"greek", L"\u03B1\u03C9\u0391", L"\u0391\u03A9\u0391"},
+      {"cyrillic", L"\u0430\u044F\u0451", L"\u0410\u042F\u0401"},
+      {"others stay", L"\u3042\u8868\u30E3", L"\u3042\u8868\u30E3"},
+  };
+  for (const auto& c : cp932_cases) {
+    SCOPED_TRACE(c.name);
+    std::string text, upper;
+    ASSERT_TRUE(wide_to_cp932(c.text, text));
+    ASSERT_TRUE(wide_to_cp932(c.upper, upper));
+    EXPECT_EQ(upper_case_name_cp932(text), upper);
+  }
+  // A trail byte that is a small ASCII letter stays; a cut lead byte too.
+  EXPECT_EQ(upper_case_name_cp932("\x83\x61z\x83"), "\x83\x61Z\x83");
 }
 
 TEST(Text, WindowsConversionCallsMeasureAndConvert) {

@@ -44,13 +44,13 @@ class BattleDataFunctions : public DataApi {
 TEST_F(BattleDataFunctions, InitFloorSetsTheContextAndEntersTheFirstRow) {
   EXPECT_EQ(Eval("return _BTL_InitFloor(" + std::to_string(kCave) + ", 0, 5, true)"), std::to_string(kCave));
   EXPECT_EQ(Floor(), "0 1 11 1001");
-  EXPECT_EQ(ostrel::info::dungeon_context().kind, 0);
-  EXPECT_EQ(ostrel::info::dungeon_context().level, 0);
-  EXPECT_EQ(ostrel::info::dungeon_context().value, 5);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_kind, 0);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_level, 0);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_value, 5);
 
   EXPECT_EQ(Eval("return _BTL_InitFloor(2001, 1, 0, nil)"), std::to_string(kMaze));
-  EXPECT_EQ(ostrel::info::dungeon_context().kind, 1);
-  EXPECT_EQ(ostrel::info::dungeon_context().level, 2);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_kind, 1);
+  EXPECT_EQ(ostrel::info::dungeon_context().dungeon_level, 2);
   EXPECT_EQ(Floor(), "3 1 21 2001");  // a maze skips the rest phase
   EXPECT_EQ(Eval("return DAT_GetMazeRank()"), "2");
 

@@ -117,6 +117,28 @@ TEST(XFile, TextBinaryAndCompressedFormsLoadTheSameModel) {
   }
 }
 
+TEST(XFile, StandardTemplateNamesMatchInAnyLetterCase) {
+  // Common exporters write "TextureFileName" and the like.
+  std::string text = kSkinnedModelText;
+  for (auto [from, to] : {std::pair<std::string, std::string>{"TextureFilename", "TextureFileName"},
+                          {"MeshNormals", "meshnormals"},
+                          {"FrameTransformMatrix", "FRAMETRANSFORMMATRIX"}}) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  }
+  for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"text", text},
+                                    {"binary", test_support::x_binary_from_text(text)}}) {
+    SCOPED_TRACE(name);
+    loaded_t l(bytes);
+    ASSERT_EQ(D3D_OK, l.hr) << host::x::last_load_error();
+    D3DXMESHCONTAINER* m = l.root->pMeshContainer;
+    ASSERT_NE(nullptr, m);
+    EXPECT_STREQ("body.png", m->pMaterials[0].pTextureFilename);
+    EXPECT_EQ(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, m->MeshData.pMesh->GetFVF());
+    EXPECT_FLOAT_EQ(1.0f, l.root->pFrameFirstChild->TransformationMatrix._41);
+  }
+}
+
 TEST(XFile, SkinnedMeshFollowsItsBonesAtKeyTimes) {
   loaded_t l(kSkinnedModelText);
   ASSERT_EQ(D3D_OK, l.hr);
@@ -250,6 +272,42 @@ TEST(XFile, DamagedFilesFailWithAReason) {
     EXPECT_EQ(nullptr, l.root);
     EXPECT_EQ(nullptr, l.controller);
     EXPECT_FALSE(host::x::last_load_error().empty());
+  }
+}
+
+// Frames F1..Fn each name the one before twice, so Fn alone expands to
+// 2^n - 1 frames; `mesh` puts a small mesh in F0.
+std::string doubling_references(int n, bool mesh) {
+  std::string s = "xof 0303txt 0032\nFrame F0 {";
+  if (mesh) s += " Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }";
+  s += " }\n";
+  for (int i = 1; i <= n; ++i)
+    s += "Frame F" + std::to_string(i) + " { {F" + std::to_string(i - 1) + "} {F" + std::to_string(i - 1) + "} }\n";
+  return s;
+}
+
+int count_frames(const D3DXFRAME* f) {
+  int n = 0;
+  for (; f; f = f->pFrameSibling) n += 1 + count_frames(f->pFrameFirstChild);
+  return n;
+}
+
+TEST(XFile, ReferencesExpandWithinABound) {
+  {
+    // A few references load as copies: F0..F3 hold 1 + 3 + 7 + 15 frames.
+    loaded_t l(doubling_references(3, true));
+    ASSERT_EQ(D3D_OK, l.hr) << host::x::last_load_error();
+    EXPECT_EQ(26, count_frames(l.root));
+  }
+  for (const bool mesh : {false, true}) {
+    SCOPED_TRACE(mesh ? "with a mesh" : "frames only");
+    // Under a kilobyte asking for 2^21 frames: refused at the bound, at once.
+    const std::string file = doubling_references(20, mesh);
+    ASSERT_LT(file.size(), 1024u);
+    loaded_t l(file);
+    EXPECT_TRUE(FAILED(l.hr));
+    EXPECT_EQ(nullptr, l.root);
+    EXPECT_NE(std::string::npos, host::x::last_load_error().find("frames and meshes")) << host::x::last_load_error();
   }
 }
 
