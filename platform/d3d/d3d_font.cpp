@@ -659,11 +659,51 @@ int CellOf(D3DFont& font, std::uint32_t code, const std::function<void(int cell)
   return it != index.end() ? it->second : font.RenderGlyph(code, beforeReplace);
 }
 
+// The two batches of one draw, lent from storage kept across draws so that
+// drawing text allocates nothing once the longest text has been queued. A
+// draw started while another is queuing (an icon hook drawing text) takes
+// the next pair.
+class BatchLease {
+ public:
+  BatchLease() {
+    auto& pool = Pool();
+    if (Depth() == pool.size()) pool.push_back(std::make_unique<Pair>());
+    pair_ = pool[Depth()++].get();
+    for (QuadBatch* b : {&pair_->ansi, &pair_->cache}) {
+      b->sheet = nullptr;
+      b->vertices.clear();
+      b->cells.clear();
+    }
+  }
+  ~BatchLease() { --Depth(); }
+  BatchLease(const BatchLease&) = delete;
+  BatchLease& operator=(const BatchLease&) = delete;
+
+  QuadBatch& ansi() { return pair_->ansi; }
+  QuadBatch& cache() { return pair_->cache; }
+
+ private:
+  struct Pair {
+    QuadBatch ansi, cache;
+  };
+  static std::vector<std::unique_ptr<Pair>>& Pool() {
+    thread_local std::vector<std::unique_ptr<Pair>> pool;
+    return pool;
+  }
+  static std::size_t& Depth() {
+    thread_local std::size_t depth = 0;
+    return depth;
+  }
+  Pair* pair_ = nullptr;
+};
+
 struct DrawContext {
   IDirect3DDevice9* device = nullptr;
   float targetWidth = 0, targetHeight = 0;
   bool keepOrder = false;  // several offsets: glyphs overlap, so sheets may not be drawn out of order
-  QuadBatch ansi, cache;
+  BatchLease lease;
+  QuadBatch& ansi = lease.ansi();
+  QuadBatch& cache = lease.cache();
   QuadBatch* last = nullptr;
   bool linear = false;
   DWORD savedMin = 0, savedMag = 0;
