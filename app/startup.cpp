@@ -45,6 +45,7 @@
 #include "core/debugdraw.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
+#include "core/sound/sound_services.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
 #include "effect/effect.h"
@@ -67,6 +68,7 @@
 #include "platform/sound/Music.h"
 #include "scenario/Script.h"
 #include "scenario/scenario_engine.h"
+#include "scenario/voice/Voice.h"
 #include "script/LuaScript.h"
 #include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
@@ -370,6 +372,9 @@ int RunProgram(const startup_options_t& options) {
   DirectSound::Initialize();
   CreateMusicWindow(static_cast<DWORD>(g_MainSettings.MusicDevice));
   ostrel::sound::volume_levels().voice_power = g_MainSettings.VoicePower != 0;
+  ostrel::sound::volume_levels().back_mute = g_MainSettings.BackMute != 0;
+  ostrel::sound::volume_levels().voice_skip = g_MainSettings.VoiceSkip != 0;
+  ostrel::sound::speaker_volumes_slot().install(Script::MakeSpeakerVolumes());
 
   print_log("\r\n[Direct3D]");
   if (FAILED(D3DApp::SetDevice(&g_PresentParameters, D3DDEVTYPE_HAL))) {
@@ -419,11 +424,8 @@ int RunProgram(const startup_options_t& options) {
 
   ostrel::system::system_screens().InitSaveData();
   Script::scenario_engine().StartScenario(true, false);
-  Script::scenario_engine().LoadVoiceSettings();
-  RegisterRelease("VoiceSettingsTable", [] {
-    if (const auto* table = Script::scenario_engine().VoiceSettingsTable())
-      WriteVoiceSettings(*table, Script::scenario_engine().VoiceGroupNames());
-  });
+  Script::LoadVoiceSettings();
+  RegisterRelease("VoiceSampleNames", &Script::WriteVoiceSampleNames);
 
   // The master data the scripts will build on, read from the archives
   // (a look-up waits for the indexing).
