@@ -48,6 +48,7 @@
 #include "core/frame_input.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
+#include "core/sound/sound_services.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
 #include "effect/effect.h"
@@ -70,6 +71,7 @@
 #include "platform/sound/Music.h"
 #include "scenario/Script.h"
 #include "scenario/scenario_engine.h"
+#include "scenario/voice/Voice.h"
 #include "script/LuaScript.h"
 #include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
@@ -396,6 +398,9 @@ step_end_t OpenWindowAndDevices() {
   DirectSound::Initialize();
   CreateMusicWindow(static_cast<DWORD>(g_MainSettings.MusicDevice));
   ostrel::sound::volume_levels().voice_power = g_MainSettings.VoicePower != 0;
+  ostrel::sound::volume_levels().back_mute = g_MainSettings.BackMute != 0;
+  ostrel::sound::volume_levels().voice_skip = g_MainSettings.VoiceSkip != 0;
+  ostrel::sound::speaker_volumes_slot().install(Script::MakeSpeakerVolumes());
 
   print_log("\r\n[Direct3D]");
   if (FAILED(D3DApp::SetDevice(&g_PresentParameters, D3DDEVTYPE_HAL))) {
@@ -457,11 +462,8 @@ void StartGame() {
 
   ostrel::system::system_screens().InitSaveData();
   Script::scenario_engine().StartScenario(true, false);
-  Script::scenario_engine().LoadVoiceSettings();
-  RegisterRelease("VoiceSettingsTable", [] {
-    if (const auto* table = Script::scenario_engine().VoiceSettingsTable())
-      WriteVoiceSettings(*table, Script::scenario_engine().VoiceGroupNames());
-  });
+  Script::LoadVoiceSettings();
+  RegisterRelease("VoiceSampleNames", &Script::WriteVoiceSampleNames);
 
   // The master data the scripts will build on, read from the archives
   // (a look-up waits for the indexing).

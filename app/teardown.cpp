@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "base/log_print.h"
-#include "base/registry_store.h"
 
 namespace {
 
@@ -35,15 +34,4 @@ std::vector<std::string> ReleaseNames() {
   std::vector<std::string> names;
   for (const release_t& r : releases()) names.push_back(r.name);
   return names;
-}
-
-void WriteVoiceSettings(const std::map<int, std::string>& table, const std::vector<std::string>& group_names) {
-  for (const auto& [group, speaker] : table) {
-    if (group < 0 || static_cast<size_t>(group) >= group_names.size()) continue;
-    std::string name = "S_" + group_names[static_cast<size_t>(group)];
-    if (name.size() > 255) name.resize(255);
-    // The text with its terminating zero, even when it is empty.
-    RegWriteValue(HKEY_CURRENT_USER, "voice", name.c_str(), REG_SZ, speaker.c_str(),
-                  static_cast<DWORD>(speaker.size() + 1));
-  }
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,3 @@ void RegisterRelease(const char* name, std::function<void()> release);
 void RunReleases();
 // The names of the registered routines in registration order (tests).
 std::vector<std::string> ReleaseNames();
-
-// Writes each recorded speaker as "S_<group name>" (REG_SZ, with its
-// terminating zero) under the subkey "voice", one key opening per entry;
-// entries whose group index is not a group are skipped, failures ignored.
-void WriteVoiceSettings(const std::map<int, std::string>& table, const std::vector<std::string>& group_names);

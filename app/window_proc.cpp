@@ -32,6 +32,9 @@
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
 #include "scenario/scenario_engine.h"
+#include "scenario/voice/BackVoice.h"
+#include "scenario/voice/MusicCommands.h"
+#include "scenario/voice/Voice.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
 #include "ui/list_menu/list_menu.h"
@@ -98,10 +101,10 @@ void activate(HWND hwnd, bool active) {
   else if (!g_Disguise)
     g_DialogMode = 0;
   PauseMusic(g_DialogMode != 0);
-  scenario_engine().LoopingSounds(g_DialogMode == 0);
+  Script::LoopingSounds(g_DialogMode == 0);
   if (g_DialogMode) {
-    scenario_engine().StopBackVoices();
-    scenario_engine().StopVoice();
+    Script::StopBackVoices();
+    Script::StopAllVoices();
   }
   if (g_DIApplication) {
     g_DIApplication->SetAcquire(7, active);

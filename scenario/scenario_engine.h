@@ -4,12 +4,9 @@
 // engine derives it when it lands; no caller changes.
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/installed.h"
 
@@ -29,12 +26,6 @@ class scenario_engine_t {
   virtual void RestartScenario() {}
   virtual void Live2DStartUp() {}
   virtual void Live2DShutdown() {}
-  // The speakers' voice settings: read at start-up, written back at exit.
-  virtual void LoadVoiceSettings() {}
-  // The recorded speaker of each voice group (null when the table was never
-  // used this run) and the voice group names in table order.
-  virtual const std::map<int, std::string>* VoiceSettingsTable() { return nullptr; }
-  virtual std::vector<std::string> VoiceGroupNames() { return {}; }
   virtual void DumpScriptState() {}
 
   // ---- Reading modes, backlog and permissions (the window's menus) ----
@@ -57,29 +48,9 @@ class scenario_engine_t {
   // Dialog 118 for a text-input request.
   virtual void InputTextDialog(const std::shared_ptr<INPUTTEXTINFO>& /*request*/) {}
 
-  // ---- Voices and sounds (the shell and the sound script functions) ----
-  // Plays (looping) or stops every looping sound-effect buffer.
-  virtual void LoopingSounds(bool /*play*/) {}
-  virtual void StopBackVoices() {}
-  // Non-zero when the voice started.
-  virtual int PlayVoice(const char* /*voice*/, int /*flag*/) { return 0; }
-  virtual void StopVoice() {}
-  // Seconds of a voice (null: the current one).
-  virtual double GetVoiceTime(const char* /*voice*/) { return 0.0; }
-  virtual void RecordBacklogVoice(const char* /*voice*/) {}
-  virtual bool IsBacklogReplay() { return false; }
-  virtual void SetBackVoiceTimers(double /*timer*/) {}
-  // The replay after a load: whether it runs, and the music request it keeps
-  // for its end (cleared by a stop, its volume changed by _volume).
-  virtual bool IsReplaying() { return false; }
-  virtual void SetReplayMusic(std::int32_t /*track*/, std::uint32_t /*mode*/, std::int32_t /*volume*/) {}
-  virtual void ClearReplayMusic() {}
-  virtual void SetReplayMusicVolume(std::int32_t /*volume*/) {}
-  // The flag that makes the next music request restart the same track.
-  virtual bool MusicForce() { return false; }
-  virtual void ClearMusicForce() {}
-  // The script-variable debug window: refreshed when open.
-  virtual void RefreshVariableWindow() {}
+  // ---- The backlog ----
+  // Adds a voice to the backlog entry being built.
+  virtual void AddVoice(const char* /*voice*/) {}
 
   // ---- save points and the save record, as the battle asks for them ----
   // Sets the scenario's save-allowed system flag (read through SaveAllowed).

@@ -20,14 +20,17 @@ namespace ostrel::sound {
 // one reference of the buffer.
 using keep_list_t = std::vector<std::shared_ptr<DSSound>>;
 
-// The playback levels, 0 (silent) to 10,000, and the voice amplification.
-// Start-up derives the levels from the volume settings.
+// The playback levels, 0 (silent) to 10,000, the voice amplification and the
+// voice switches the scenario reads. Start-up derives them from the settings.
 struct volume_levels_t {
   int se = 10000;
   int voice = 10000;
   int music = 10000;
+  int back = 10000;  // the background voices
   bool voice_power = false;
   float voice_power_gain = 2.0f;
+  bool back_mute = false;  // "BackMute": no background voice starts
+  bool voice_skip = false;  // "VoiceSkip": finishing a page stops its voices
 };
 volume_levels_t& volume_levels();
 

@@ -7,104 +7,28 @@
 #include <utility>
 #include <vector>
 
+#include "base/float_cast.h"
 #include "base/random.h"
 #include "base/registry_store.h"
-#include "core/core_hooks.h"
 #include "core/sound/sound.h"
-#include "core/sound/sound_services.h"
 #include "core/util/helpers.h"
-#include "host/win/win.h"
-#include "platform/files/data_path.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/sound/Music.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/ScenarioState.h"
 #include "scenario/scenario_engine.h"
+#include "scenario/voice/BackVoice.h"
+#include "scenario/voice/MusicCommands.h"
+#include "scenario/voice/Voice.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
 namespace {
 
-constexpr double kBackVoiceRestart = -2.2250738585072014e-308;
+// ---- Music and sound channels ------------------------------------------------------------------
 
-bool Replaying() { return Script::scenario_engine().IsReplaying(); }
+void StopSound(script::bind::optional<const char*> name) { Script::StopSoundChannel(name.value_or(nullptr)); }
 
-bool SkipMode() { return ostrel::core::core_hooks().skip_mode(); }
-
-void RefreshVariableWindow() { Script::scenario_engine().RefreshVariableWindow(); }
-
-// ---- Music ---------------------------------------------------------------------------------
-
-void PlayMusicCommand(std::int32_t track, std::uint32_t mode, std::int32_t volume) {
-  Script::scenario_engine_t& scenario = Script::scenario_engine();
-  const bool force = scenario.MusicForce();
-  if (!Replaying()) scenario.ClearMusicForce();
-  if (track != 0 && track == Script::GetVar("MusicNo") && !force) return;
-  if (Replaying()) {
-    scenario.SetReplayMusic(track, mode, volume);
-    Script::SetVar("MusicNo", track);
-    return;
-  }
-  if (track == 0) {
-    StopMusic();
-    Script::SetVar("MusicNo", 0);
-    return;
-  }
-  Script::SetVar("MusicNo", track);
-  StopMusic();
-  if (!g_musicWindow) return;
-  KillTimer(g_musicWindow, kMusicFadeTimer);
-  // The level first: the streaming thread takes it for the new buffer.
-  const std::int64_t level = static_cast<std::int64_t>(volume) * ostrel::sound::volume_levels().music / 100;
-  SendMessageA(g_musicWindow, WM_MUSIC_LEVEL, static_cast<WPARAM>(std::clamp<std::int64_t>(level, 0, 10000)), 0);
-  if (GetMusicKind() == 2) {
-    SendMessageA(g_musicWindow, WM_MUSIC_PLAY, mode, track);
-  } else if (const char* path = DataPathA(g_PathTableA, 2, track)) {
-    SendMessageA(g_musicWindow, WM_MUSIC_PLAY, mode, reinterpret_cast<LPARAM>(path));
-  }
-  RefreshVariableWindow();
-}
-
-void StopMusicCommand() {
-  if (Replaying()) {
-    Script::scenario_engine().ClearReplayMusic();
-    Script::SetVar("MusicNo", 0);
-    return;
-  }
-  StopMusic();
-  Script::SetVar("MusicNo", 0);
-  RefreshVariableWindow();
-}
-
-void MusicVolumeCommand(std::int32_t volume, double seconds) {
-  if (Replaying()) {
-    Script::scenario_engine().SetReplayMusicVolume(volume);
-    return;
-  }
-  const std::int64_t level = static_cast<std::int64_t>(volume) * ostrel::sound::volume_levels().music / 100;
-  const double ms = SkipMode() ? 0.0 : std::clamp(seconds * 1000.0, 0.0, 4294967295.0);
-  FadeMusic(static_cast<DWORD>(ms), static_cast<int>(std::clamp<std::int64_t>(level, 0, 10000)));
-}
-
-// ---- Named sounds -------------------------------------------------------------------------
-
-struct NamedSound {
-  std::int32_t level;  // relative level, percent
-  std::uint32_t looping;
-  std::string name;
-  std::string file;
-  com_ptr<DSSound> buffer;
-  std::uint64_t serial;  // the buffer's, to tell it from a later one at its address
-};
-// Never destroyed: at exit the device has freed the buffers the entries name.
-std::vector<NamedSound>& g_namedSounds = *new std::vector<NamedSound>;
-
-// Forgets the entries whose buffer is freed already: their references went
-// with it.
-template <class Freed>
-void ForgetFreed(Freed freed) {
-  for (NamedSound& s : g_namedSounds)
-    if (freed(s)) s.buffer.detach();
-  std::erase_if(g_namedSounds, [](const NamedSound& s) { return !s.buffer; });
+void PlaySound(const char* file, const char* name, std::int32_t volume, std::uint32_t loop) {
+  Script::PlaySoundChannel(file, name, volume, static_cast<std::int32_t>(loop));
 }
 
 // A percentage of the sound-effect level as a buffer volume.
@@ -113,97 +37,76 @@ LONG SoundVolume(std::int32_t percent) {
   return static_cast<LONG>(std::clamp<std::int64_t>(v, -10000, 0));
 }
 
-// Entries whose buffer a device restart took away are forgotten first.
-void ForgetLostSounds() {
-  ForgetFreed([](const NamedSound& s) { return !DirectSound::IsListed(s.buffer, false, s.serial); });
-}
-
-void StopSoundCommand(const char* name) {
-  ForgetLostSounds();
-  DSSound* buffer = DirectSound::FindSound(name);
-  if (!buffer) return;
-  ForgetFreed([buffer](const NamedSound& s) { return s.buffer == buffer; });  // Destroy frees it whatever its count
-  buffer->Destroy();
-}
-
-void StopAllNamedSounds() {
-  ForgetLostSounds();
-  for (NamedSound& s : g_namedSounds) s.buffer->Stop();
-  g_namedSounds.clear();
-}
-
-void PlaySoundCommand(const char* file, const char* name, std::int32_t volume, std::uint32_t loop) {
-  if (ostrel::sound::volume_levels().se == 0 || !file) return;
-  const bool named = name && *name;
-  const std::uint32_t looping = static_cast<std::int32_t>(loop) >= 0 ? loop : (named ? 1u : 0u);
-  if (named) StopSoundCommand(name);
-  if (Replaying() && looping != 1) return;
-  const char* path = DataPathA(g_PathTableA, 9, file);
-  DSSound* buffer = nullptr;
-  if (!path || FAILED(DirectSound::CreateWaveBuffer(path, &buffer, DSBCAPS_CTRLVOLUME, 0, 1.0f))) return;
-  buffer->m_category = 1;
-  buffer->m_relativeLevel = static_cast<DWORD>(volume);
-  if (named) buffer->SetName(name);
-  buffer->SetVolume(SoundVolume(volume));
-  if (looping == 1) {
-    buffer->Play(true);
-    g_namedSounds.push_back(
-        {volume, looping, named ? name : "", file, com_ptr<DSSound>::attach(buffer), buffer->m_serial});
-  } else {
-    buffer->PlayAndDelete();
-  }
-}
-
-void StopSound(script::bind::optional<const char*> name) {
-  const char* n = name.value_or(nullptr);
-  if (!n || !*n) {
-    StopAllNamedSounds();
-  } else {
-    StopSoundCommand(n);
-  }
-}
-
 void FadeSound(const char* name, std::int32_t volume, double seconds) {
-  ForgetLostSounds();
-  for (NamedSound& s : g_namedSounds) {
-    if (!name || s.name != name) continue;
-    s.level = volume;
-    s.buffer->m_relativeLevel = static_cast<DWORD>(volume);
-    s.buffer->FadeVolume(SoundVolume(volume), static_cast<DWORD>(std::clamp(seconds * 1000.0, 0.0, 4294967295.0)));
+  if (!name) return;
+  for (Script::SoundChannel& node : Script::SoundChannelList()) {
+    if (node.channel != name) continue;
+    DSSound* buffer = node.buffer.Get();
+    if (!buffer) continue;
+    node.volume = volume;
+    buffer->m_relativeLevel = static_cast<DWORD>(volume);
+    buffer->FadeVolume(SoundVolume(volume),
+                       static_cast<DWORD>(std::max(0, ostrel::saturate_to_int32(seconds * 1000.0))));
     return;
   }
 }
 
 // ---- Voices ---------------------------------------------------------------------------------
 
-void RestartBackVoices() { Script::scenario_engine().SetBackVoiceTimers(kBackVoiceRestart); }
-
 bool PlayVoiceCommand(const char* voice, bool force) {
-  Script::scenario_engine_t& scenario = Script::scenario_engine();
-  if (!scenario.IsBacklogReplay()) scenario.RecordBacklogVoice(voice);
-  if (Replaying()) return true;
-  RestartBackVoices();
-  auto& hooks = ostrel::core::core_hooks();
-  const bool unskip = force && hooks.skip_mode();
-  if (unskip) hooks.set_skip_mode(false);
-  const int played = scenario.PlayVoice(voice, 0);
-  if (unskip) hooks.set_skip_mode(true);
+  Script::ScenarioState& state = Script::GetScenarioState();
+  if (!state.backlogOff) Script::scenario_engine().AddVoice(voice);
+  if (Script::Replaying()) return true;
+  Script::WakeBackVoiceChannels();
+  // A forced voice plays even while skipping.
+  const std::int32_t skip = state.skipActive;
+  if (force && skip) state.skipActive = 0;
+  const int played = Script::PlayVoice(voice, true);
+  if (force && skip) state.skipActive = skip;
   return played != 0;
 }
 
 void StopVoiceCommand() {
-  Script::scenario_engine().StopVoice();
-  RestartBackVoices();
+  Script::StopAllVoices();
+  Script::WakeBackVoiceChannels();
 }
 
 double GetVoiceTimeCommand(script::bind::optional<const char*> voice) {
   const char* v = voice.value_or(nullptr);
   if (v && std::string(v) == "*") v = nullptr;
-  return Script::scenario_engine().GetVoiceTime(v);
+  return Script::GetVoiceTime(v);
 }
 
-std::int32_t GetVoiceVolumeCommand(const char* speaker) {
-  return ostrel::sound::speaker_volumes().GetVoiceVolume(speaker ? speaker : "");
+std::int32_t GetVoiceVolumeCommand(const char* speaker) { return Script::GetVoiceVolume(speaker, false); }
+
+bool IsOncePlayVoice(const char* speaker) { return Script::IsOncePlayedVoice(speaker); }
+
+void FadeVoice(std::int32_t volume, double seconds) { Script::FadeVoices(volume, seconds); }
+
+// The channel, two switches that change nothing, then up to ten voices with
+// their volumes; a nil voice skips its pair.
+using Voice = script::bind::optional<const char*>;
+using Volume = script::bind::optional<std::int32_t>;
+void BackVoice(std::int32_t channel, bool, bool, Voice v0, Volume n0, Voice v1, Volume n1, Voice v2, Volume n2,
+               Voice v3, Volume n3, Voice v4, Volume n4, Voice v5, Volume n5, Voice v6, Volume n6, Voice v7,
+               Volume n7, Voice v8, Volume n8, Voice v9, Volume n9) {
+  std::vector<Script::BackVoiceEntry> entries;
+  const std::pair<Voice, Volume> pairs[] = {{v0, n0}, {v1, n1}, {v2, n2}, {v3, n3}, {v4, n4},
+                                            {v5, n5}, {v6, n6}, {v7, n7}, {v8, n8}, {v9, n9}};
+  for (const auto& [voice, volume] : pairs) {
+    const char* name = voice.value_or(nullptr);
+    if (name && *name) entries.push_back({name, volume.value_or(0)});
+  }
+  Script::SetBackVoices(channel, entries);
+}
+
+void StopBackVoice(script::bind::optional<std::int32_t> channel) {
+  const std::int32_t c = channel.value_or(0);
+  if (c == 0) {
+    Script::ResetAllBackVoiceChannels();
+  } else {
+    Script::ResetBackVoiceChannel(c);
+  }
 }
 
 // {value, weight} pairs, kept until _clearlot.
@@ -258,12 +161,12 @@ std::int32_t GetLot() {
 }  // namespace
 
 void script_api::RegisterSoundFunctions(lua_State* L) {
-  SCRIPT_FUNCTION(L, "_playmusic", PlayMusicCommand);
-  SCRIPT_FUNCTION(L, "_stopmusic", StopMusicCommand);
-  SCRIPT_FUNCTION(L, "_playsound", PlaySoundCommand);
+  SCRIPT_FUNCTION(L, "_playmusic", Script::PlayScenarioMusic);
+  SCRIPT_FUNCTION(L, "_stopmusic", Script::StopScenarioMusic);
+  SCRIPT_FUNCTION(L, "_playsound", PlaySound);
   SCRIPT_FUNCTION(L, "_stopsound", StopSound);
   SCRIPT_FUNCTION(L, "_fadesound", FadeSound);
-  SCRIPT_FUNCTION(L, "_volume", MusicVolumeCommand);
+  SCRIPT_FUNCTION(L, "_volume", Script::FadeScenarioMusic);
   SCRIPT_FUNCTION(L, "_getregistry", GetRegistry);
   SCRIPT_FUNCTION(L, "_setregistry", SetRegistry);
   SCRIPT_FUNCTION(L, "_random", Random);
@@ -276,4 +179,8 @@ void script_api::RegisterSoundFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_stopvoice", StopVoiceCommand);
   SCRIPT_FUNCTION(L, "_getvoicetime", GetVoiceTimeCommand);
   SCRIPT_FUNCTION(L, "_getvoicevolume", GetVoiceVolumeCommand);
+  SCRIPT_FUNCTION(L, "_fadevoice", FadeVoice);
+  SCRIPT_FUNCTION(L, "_is_onceplayvoice", IsOncePlayVoice);
+  SCRIPT_FUNCTION(L, "_backvoice", BackVoice);
+  SCRIPT_FUNCTION(L, "_stopbackvoice", StopBackVoice);
 }

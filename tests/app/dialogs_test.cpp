@@ -130,7 +130,7 @@ TEST_F(Dialogs, TheInformationTabOpensThePageInTheBrowser) {
   EXPECT_EQ(g_LoadingDialog.current_page, nullptr);
 }
 
-TEST(Teardown, ReleasesRunLastFirstAndVoiceSettingsSkipStrangers) {
+TEST(Teardown, ReleasesRunLastFirst) {
   test_support::temp_roots_t roots;
   std::vector<int> order;
   RegisterRelease("one", [&] { order.push_back(1); });
@@ -140,13 +140,6 @@ TEST(Teardown, ReleasesRunLastFirstAndVoiceSettingsSkipStrangers) {
   EXPECT_EQ(order, (std::vector<int>{2, 1}));
   EXPECT_TRUE(ReleaseNames().empty());
 
-  WriteVoiceSettings({{-1, "Ghost"}, {0, "Aya"}, {2, "Far"}}, {"AYA", "MOB"});
-  char text[16] = {};
-  DWORD size = 0;
-  EXPECT_TRUE(RegReadDword("voice", "S_AYA", text, sizeof text, &size));
-  EXPECT_STREQ(text, "Aya");
-  EXPECT_FALSE(RegValueExists("voice", "S_MOB"));
-  WriteVoiceSettings({}, {"AYA"});
 }
 
 }  // namespace

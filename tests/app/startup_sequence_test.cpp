@@ -13,9 +13,11 @@
 #include "base/registry_store.h"
 #include "battle/options.h"
 #include "host/fs/fs.h"
+#include "core/sound/sound_services.h"
 #include "platform/input/di_application.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
+#include "scenario/voice/Voice.h"
 #include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/app/shell_fixture.h"
@@ -87,20 +89,14 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   ASSERT_TRUE(host::fs::replace_file(data + "/mainCursor.dat", std::string(2 * sizeof(CursorRecord), '\0')));
   EXPECT_EQ(RunProgram(two_frames()), 0);
 
-  // The window's activations pause and resume the looping sounds whenever
-  // they come; they are not steps of the sequence.
-  std::erase(trace, "LoopingSounds(true)");
   const std::vector<std::string> expected = {
       // The battle options, then the volume levels, then the cursor table.
       "UpdateVolumeLevels()", "devices(sort mode 3, cursors 0)", "DisplayPageProc()", "LoadMessageFontSetting()",
       // The window, then the sound, the input and the menus.
       "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
       "devices(sort mode 3, cursors 2, sound, music, input)", "InitSaveData()", "StartScenario(true, false)",
-      "LoadVoiceSettings()",
       // shut-down: the scenario first, then the devices
-      "ResetScenario()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()",
-      // the program's objects
-      "VoiceSettingsTable()"};
+      "ResetScenario()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()"};
   EXPECT_EQ(trace, expected);
   EXPECT_EQ(devices(), "devices(sort mode 3, cursors 2)");
   ostrel::battle::options::reset_defaults();
@@ -179,18 +175,18 @@ TEST_F(StartupSequence, CancellingTheLoadingDialogEndsWithoutTheMarker) {
   EXPECT_EQ(g_DirectSound, nullptr);
 }
 
-TEST_F(StartupSequence, TheVoiceSettingsAreWrittenAtExit) {
-  const std::map<int, std::string> table = {{0, "Aya"}, {1, ""}, {7, "Nobody"}};
-  auto scenario = ostrel::test::scenario_engine_double_t::install();
-  scenario->voice_settings = &table;
-  scenario->voice_groups = {"AYA", "MOB"};
+TEST_F(StartupSequence, TheVoiceSamplesAreWrittenAtExit) {
+  // The speakers' last recorded voices; the end row's is never written.
+  Script::GetVoiceVolume("meAya", true);
+  Script::GetVoiceVolume("Zz01", true);
   EXPECT_EQ(RunProgram(two_frames()), 0);
   char text[16] = {};
   DWORD size = 0;
-  ASSERT_TRUE(RegReadDword("voice", "S_AYA", text, sizeof text, &size));
-  EXPECT_EQ(std::string(text, size), std::string("Aya", 4));
-  ASSERT_TRUE(RegReadDword("voice", "S_MOB", text, sizeof text, &size));
-  EXPECT_EQ(size, 1u);
+  ASSERT_TRUE(RegReadDword("voice", "S_MENS", text, sizeof text, &size));
+  EXPECT_EQ(std::string(text, size), std::string("meAya", 6));
+  EXPECT_FALSE(RegValueExists("voice", "S_"));
+  // Start-up gave the sound layer the speaker table.
+  EXPECT_EQ(ostrel::sound::speaker_volumes().GetVoiceVolume("*Me"), 0);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "platform/sound/Music.h"
 #include "host/text/text.h"
 #include "host/win/headless/headless_win.h"
+#include "scenario/voice/BackVoice.h"
+#include "scenario/voice/MusicCommands.h"
+#include "scenario/voice/Voice.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
 
@@ -292,6 +295,34 @@ TEST_F(WindowProc, AVisibleFramedWindowRunsInTheBackgroundUnlessPauseInactive) {
   DestroyWindow(g_musicWindow);
   g_musicWindow = nullptr;
   g_pauses = nullptr;
+}
+
+TEST_F(WindowProc, LeavingTheWindowStopsTheScenariosSounds) {
+  ASSERT_EQ(DirectSound::Initialize(), S_OK);
+  const std::string data = roots.root(host::fs::folder_t::data);
+  const std::string wav = sound_test::WavBytes(std::vector<std::int16_t>(44100, 1000));
+  for (const char* file : {"sound/rain.wav", "voice/Me01.wav", "voice/La01.wav"}) sound_test::WriteAll(data + file, wav);
+  Script::PlaySoundChannel("rain", "rain", 100, 1);
+  Script::SetBackVoices(1, {{"La01", 100}});
+  Script::UpdateBackVoiceChannel(1, 0.0);
+  ASSERT_EQ(Script::PlayVoice("Me01", false), 1);
+  const auto playing = [](const char* name) {
+    DSSound* s = DirectSound::FindSound(name);
+    DWORD status = 0;
+    return s && SUCCEEDED(s->Buffer()->GetStatus(&status)) && (status & DSBSTATUS_PLAYING) != 0;
+  };
+  ASSERT_TRUE(playing("rain") && playing("La01") && playing("Me01"));
+  g_MainSettings.PauseInactive = 1;
+  SendMessageA(g_MainWindow, WM_APP_ACTIVATE, 0, 0);
+  EXPECT_FALSE(playing("rain"));
+  EXPECT_FALSE(playing("La01"));
+  EXPECT_TRUE(Script::PlayingVoices().empty());
+  // The channels stay; the looping sounds go on when the window comes back.
+  EXPECT_EQ(Script::BackVoiceChannelMap().size(), 1u);
+  SendMessageA(g_MainWindow, WM_APP_ACTIVATE, 1, 0);
+  EXPECT_TRUE(playing("rain"));
+  Script::StopAllSoundChannels();
+  DirectSound::Shutdown();
 }
 
 TEST_F(WindowProc, AMessageBoxRequestQuitsOnItsQuitAnswer) {

@@ -68,12 +68,6 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
   void RestartScenario() override { line("RestartScenario"); }
   void Live2DStartUp() override { line("Live2DStartUp"); }
   void Live2DShutdown() override { line("Live2DShutdown"); }
-  void LoadVoiceSettings() override { line("LoadVoiceSettings"); }
-  const std::map<int, std::string>* VoiceSettingsTable() override {
-    line("VoiceSettingsTable");
-    return voice_settings;
-  }
-  std::vector<std::string> VoiceGroupNames() override { return voice_groups; }
   void DumpScriptState() override { line("DumpScriptState"); }
   void ToggleSkip() override { line("ToggleSkip"); }
   void ToggleAuto() override { line("ToggleAuto"); }
@@ -86,23 +80,7 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
   bool LoadAllowed() override { return load_allowed; }
   bool SaveAllowed() override { return save_allowed; }
   bool UploadAllowed() override { return upload_allowed; }
-  void LoopingSounds(bool play) override { line("LoopingSounds", play); }
-  void StopBackVoices() override { line("StopBackVoices"); }
-  int PlayVoice(const char* voice, int flag) override {
-    line("PlayVoice", voice, flag);
-    return voice && played.count(voice) ? 1 : 0;
-  }
-  void StopVoice() override { line("StopVoice"); }
-  double GetVoiceTime(const char* voice) override { return voice ? voice_time : current_voice_time; }
-  void RecordBacklogVoice(const char* voice) override { line("RecordBacklogVoice", voice); }
-  bool IsBacklogReplay() override { return backlog_replay; }
-  void SetBackVoiceTimers(double timer) override { line("SetBackVoiceTimers", timer); }
-  bool IsReplaying() override { return replaying; }
-  void SetReplayMusic(std::int32_t track, std::uint32_t mode, std::int32_t volume) override {
-    line("SetReplayMusic", track, mode, volume);
-  }
-  void ClearReplayMusic() override { line("ClearReplayMusic"); }
-  void SetReplayMusicVolume(std::int32_t volume) override { line("SetReplayMusicVolume", volume); }
+  void AddVoice(const char* voice) override { line("AddVoice", voice); }
   void set_save_allowed(bool value) override {
     save_allowed = value;
     line("set_save_allowed", value);
@@ -116,13 +94,8 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
 
   // The last save point the engine answers (none before the first).
   std::optional<std::string> label;
-  const std::map<int, std::string>* voice_settings = nullptr;
-  std::vector<std::string> voice_groups;
-  bool skip_mode = false, auto_mode = false, backlog_opens = false, backlog_replay = false, replaying = false;
+  bool skip_mode = false, auto_mode = false, backlog_opens = false;
   bool load_allowed = true, save_allowed = true, upload_allowed = false;
-  // The voices that start when played.
-  std::map<std::string, bool> played;
-  double voice_time = 0.0, current_voice_time = 0.0;
 };
 
 class system_screens_double_t : public system::system_screens_t, public journaling_t {

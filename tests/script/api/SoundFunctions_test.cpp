@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "core/sound/sound.h"
-#include "core/sound/sound_services.h"
 #include "host/fs/fs.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "platform/sound/Music.h"
 #include "platform/sound/attenuation.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/voice/BackVoice.h"
+#include "scenario/voice/ListedSound.h"
+#include "scenario/voice/Voice.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/script/api/api_fixture.h"
 #include "tests/support/service_doubles.h"
@@ -91,12 +94,12 @@ TEST_F(SoundFunctions, MusicPlaysByTrackNumberOnce) {
   EXPECT_EQ(Listed().front()->m_number, number);
   EXPECT_EQ(GetMusicLevel(), 4000);
   // A replay only records the request.
-  auto scenario = ostrel::test::scenario_engine_double_t::install();
-  scenario->replaying = true;
+  Script::GetReplayRecord().replayActive = 1;
   EXPECT_EQ(Eval("_playmusic(4, 1, 100); return GetVar('MusicNo')"), "4");
-  EXPECT_EQ(scenario->journal(), std::vector<std::string>{"SetReplayMusic(4, 1, 100)"});
+  EXPECT_EQ(Script::GetReplayRecord().pendingMusic.number, 4);
+  EXPECT_EQ(Script::GetReplayRecord().pendingMusic.volume, 100);
   EXPECT_EQ(Listed().front()->m_number, number);
-  scenario->replaying = false;
+  Script::GetReplayRecord().replayActive = 0;
   EXPECT_EQ(Eval("_playmusic(0, 1, 100); return GetVar('MusicNo')"), "0");
   EXPECT_TRUE(Listed().empty());
 }
@@ -163,33 +166,85 @@ TEST_F(SoundFunctions, NamedSoundsFreedByADeviceRestartAreForgotten) {
   EXPECT_TRUE(Listed().empty());
 }
 
-TEST_F(SoundFunctions, VoicesGoThroughTheScenario) {
-  // A speaker with nothing configured speaks at full volume.
-  EXPECT_EQ(Eval("return _getvoicevolume('hero')"), "100");
+TEST_F(SoundFunctions, VoicesPlayAndWakeTheBackVoices) {
+  Write("voice/Vl001.wav", 4410);
+  EXPECT_EQ(Eval("return _getvoicevolume('hero') .. ',' .. _getvoicevolume('_sys')"), "100,100");
   auto scenario = ostrel::test::scenario_engine_double_t::install();
-  scenario->played["ok"] = true;
-  scenario->voice_time = 2.5;
-  scenario->current_voice_time = 1.25;
-  struct speakers_t : ostrel::sound::speaker_volumes_t {
-    int GetVoiceVolume(const char* name) override { return name[0] == '_' ? 100 : 40; }
-  };
-  ostrel::sound::speaker_volumes_slot().install(std::make_shared<speakers_t>());
-  EXPECT_EQ(Eval("return _playvoice('ok', false)"), "true");
+  Eval("_backvoice(3, false, false, 'Me01', 100)");
+  Script::BackVoiceChannelMap()[3].checkTimer = 0.4;
+  EXPECT_EQ(Eval("return _playvoice('Vl001', false)"), "true");
+  EXPECT_EQ(Script::BackVoiceChannelMap()[3].checkTimer, Script::kBackVoiceWake);
   EXPECT_EQ(Eval("return _playvoice('missing', false)"), "false");
+  EXPECT_EQ(scenario->journal(), (std::vector<std::string>{"AddVoice(Vl001)", "AddVoice(missing)"}));
+  EXPECT_EQ(Eval("return _getvoicetime('Vl001')"), "0.1");
+  sound_test::Pull(2205);
+  EXPECT_EQ(Eval("return _getvoicetime('*') == _getvoicetime() and _getvoicetime() > 0"), "true");
+  Script::BackVoiceChannelMap()[3].checkTimer = 0.4;
   Eval("_stopvoice()");
-  // The back voices restart with the smallest negative timer.
-  const std::string restart = "SetBackVoiceTimers(" + std::to_string(-2.2250738585072014e-308) + ")";
-  const std::vector<std::string> expected = {"RecordBacklogVoice(ok)",      restart, "PlayVoice(ok, 0)",
-                                             "RecordBacklogVoice(missing)", restart, "PlayVoice(missing, 0)",
-                                             "StopVoice()",                 restart};
-  EXPECT_EQ(scenario->journal(), expected);
-  EXPECT_EQ(Eval("return _getvoicetime('v01') .. ',' .. _getvoicetime('*') .. ',' .. _getvoicetime()"),
-            "2.5,1.25,1.25");
-  EXPECT_EQ(Eval("return _getvoicevolume('hero') .. ',' .. _getvoicevolume('_sys')"), "40,100");
-  scenario->replaying = true;
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(Script::BackVoiceChannelMap()[3].checkTimer, Script::kBackVoiceWake);
+  // Skipping plays no voice, unless forced; the skip stays on.
+  Script::GetScenarioState().skipActive = 1;
+  EXPECT_EQ(Eval("return _playvoice('Vl001', false)"), "true");
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(Eval("return _playvoice('Vl001', true)"), "true");
+  EXPECT_EQ(Listed().size(), 1u);
+  EXPECT_EQ(Script::GetScenarioState().skipActive, 1);
+  Eval("_stopvoice()");
+  // While a replay rebuilds the backlog no voice is added; a replay plays none.
   scenario->journal().clear();
+  Script::GetScenarioState().backlogOff = 1;
+  Script::GetReplayRecord().replayActive = 1;
   EXPECT_EQ(Eval("return _playvoice('missing', false)"), "true");
-  EXPECT_EQ(scenario->journal(), std::vector<std::string>{"RecordBacklogVoice(missing)"});
+  EXPECT_TRUE(scenario->journal().empty());
+}
+
+TEST_F(SoundFunctions, OncePlayedVoicesFadesAndBackVoiceChannels) {
+  EXPECT_EQ(Eval("return tostring(_is_onceplayvoice('Kn01')) .. tostring(_is_onceplayvoice('Vl01'))"), "falsetrue");
+  EXPECT_EQ(Eval("return tostring(_is_onceplayvoice('Zz01'))"), "true");
+  Eval("_getvoicevolume('Kn01')");  // heard from now on
+  EXPECT_EQ(Eval("return tostring(_is_onceplayvoice('kn02'))"), "true");
+
+  Write("voice/Me01.wav", 44100);
+  Eval("_playvoice('Me01', false); _fadevoice(50, 1)");
+  ASSERT_EQ(Listed().size(), 1u);
+  EXPECT_EQ(Listed().front()->m_relativeLevel, 50u);
+  for (int i = 0; i < 100; ++i) Advance(10);
+  EXPECT_EQ(Listed().front()->m_volume, 50 * 10000 / 100 - 10000);
+  Eval("_stopvoice()");
+
+  // Pairs may be left out and a nil voice skips its pair; channel 0 is ignored.
+  Eval("_backvoice(2, false, false, 'Me01', 80, nil, 5, 'La02', 60)");
+  Eval("_backvoice(5, true, true, 'Vl01', 100)");
+  Eval("_backvoice(0, false, false, 'Me01', 80)");
+  auto& channels = Script::BackVoiceChannelMap();
+  ASSERT_EQ(channels.size(), 2u);
+  ASSERT_EQ(channels[2].voices.size(), 2u);
+  EXPECT_EQ(channels[2].voices[1].file, "La02");
+  EXPECT_EQ(channels[2].voices[1].volume, 60);
+  EXPECT_TRUE(channels[2].active);
+  Eval("_stopbackvoice(2)");
+  EXPECT_FALSE(channels[2].active);
+  EXPECT_TRUE(channels[2].voices.empty());
+  EXPECT_TRUE(channels[5].active);
+  Eval("_stopbackvoice(7)");  // no such channel
+  EXPECT_EQ(channels.size(), 2u);
+  Eval("_stopbackvoice(0)");
+  EXPECT_FALSE(channels[5].active);
+  EXPECT_NE(Eval("_backvoice(1, false)").find("error in function '_backvoice'."), std::string::npos);
+}
+
+// A sound channel named like a playing voice destroys the voice's buffer;
+// the voice list then forgets it rather than reading or releasing it again.
+TEST_F(SoundFunctions, StoppingASoundNamedLikeAVoiceLeavesTheVoicesSafe) {
+  Write("voice/Vl001.wav", 44100);
+  Eval("_playvoice('Vl001', false)");
+  ASSERT_EQ(Listed().size(), 1u);
+  Eval("_stopsound('Vl001')");
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(Eval("return _getvoicetime()"), "0");
+  Eval("_fadevoice(10, 1); _stopvoice()");
+  EXPECT_TRUE(Script::PlayingVoices().empty());
 }
 
 TEST_F(SoundFunctions, ArgumentsAreChecked) {

@@ -1,0 +1,99 @@
+// The scenario engine's program-wide state records: the one ScenarioState
+// (waits, read modes, input locks, link wait, fades, timed text, the engine
+// switches that scripts reach as system flags) and the replay record of a
+// loaded game. Plain data, zero-filled at program start; the engine's parts
+// read and write the fields they own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/base/win_types.h"
+
+namespace Script {
+
+struct ScenarioState {
+  // ---- waits ----
+  std::uint32_t waitMs = 0;  // what is left of a timed wait
+  double strictWaitUntil = 0;  // program-clock seconds, 0 none
+  std::int32_t strictWaitState = 0;  // 0 none, -1 cut short by the player (flag 22)
+  std::int32_t clickWait = 0;  // the finished page waits for the player
+  double pageEndDelay = 0;  // seconds; becomes waitMs when the page finishes
+  double scriptDelay = 0;  // seconds; the script driver holds while positive
+  std::uint32_t elapsedMs = 0;
+
+  // ---- link wait ----
+  std::int32_t linkWaitActive = 0;
+  std::int32_t linkWaitPending = 0;
+  std::uint8_t linkCancelable = 0;
+  std::int32_t hoveredLink = 0;
+
+  // ---- input ----
+  std::int32_t systemScreenOpen = 0;
+  std::uint8_t inputHoldUntilRelease = 0;
+  float messageFade = 0;
+  std::int32_t wheelMark = 0;
+  std::uint16_t padRepeatKey = 0;
+  double padRepeatTimer = 0;
+  std::uint8_t padRepeatFirst = 0;
+  std::string typedKeys;
+  HWND variableWatchDialog = nullptr;  // null while closed
+  std::uint8_t restartRequested = 0;
+  double timedTextClock = 0;
+  double effectHoldTimer = 0;
+  double wheelCoolDown = 0;
+
+  // ---- the system flags kept here (their numbers in brackets); 9, 10 and
+  // 15 are settings of the shell, 22 reads strictWaitState ----
+  std::int32_t loadAllowed = 0;         // [0]
+  std::int32_t saveAllowed = 0;         // [1]
+  std::int32_t titleAllowed = 0;        // [2]
+  std::int32_t autoMode = 0;            // [3]
+  std::int32_t skipDisabled = 0;        // [4]
+  std::int32_t backlogDisabled = 0;     // [5]
+  std::int32_t backlogOff = 0;          // [6] set while a replay rebuilds the backlog
+  std::int32_t programClosing = 0;      // [7]
+  std::int32_t inputDisabled = 0;       // [8]
+  std::int32_t snapshotHold = 0;        // [11]
+  std::int32_t spareSwitch = 0;         // [12]
+  std::int32_t screenshotPosting = 0;   // [13]
+  std::int32_t skipActive = 0;          // [14] skip mode in force
+  std::int32_t frameRequest = 0;        // [16]
+  std::int32_t frameRequestCompanion = 0;
+  std::int32_t currentWindow = 0;       // [17]
+  std::int32_t faceOnRight = 0;         // [18]
+  std::int32_t twoWindowMode = 0;       // [19]
+  std::int32_t ctrlSkipOff = 0;         // [20]
+  std::int32_t realTimeTimelines = 0;   // [21]
+  std::int32_t skipLatched = 0;         // [23]
+  std::int32_t ctrlHeldOver = 0;        // [24]
+  std::int32_t smallSnapshot = 0;       // [25]
+};
+
+// The music request a replay keeps for its end; number 0 stops the music.
+struct PendingMusic {
+  std::int32_t number = 0;
+  std::uint32_t mode = 0;
+  std::int32_t volume = 0;
+};
+
+// The replay of a loaded game up to its saved page.
+struct ReplayRecord {
+  std::uint8_t replayActive = 0;
+  std::uint8_t replayStop = 0;  // set by InterruptSkip: ends the replay loop
+  std::int32_t replayTarget = 0;  // the page count to reach
+  double totalQueuedDuration = 0;  // the timeline commands of one replay step
+  PendingMusic pendingMusic;
+};
+
+// The one instance of each; both go back to zero after every test.
+ScenarioState& GetScenarioState();
+ReplayRecord& GetReplayRecord();
+
+// Whether a loaded game is being replayed.
+inline bool Replaying() { return GetReplayRecord().replayActive != 0; }
+
+// Asks the open variable-watch dialog to show the variables again.
+void RefreshVariableWindow();
+
+}  // namespace Script
