@@ -23,4 +23,17 @@ script_number_t read_script_number(const lua::call_result_t& result);
 // The script state the battle calls into; null before the scripts run.
 lua_State* battle_script_state();
 
+// Lives while the engine, inside the running world, waits on a script it
+// called: the world is only borrowed there, so a script that released or
+// replaced it would free it under the engine. The lifecycle refuses both
+// while one lives.
+class inside_world_t {
+ public:
+  inside_world_t();
+  ~inside_world_t();
+  inside_world_t(const inside_world_t&) = delete;
+  inside_world_t& operator=(const inside_world_t&) = delete;
+};
+bool engine_inside_world();
+
 }  // namespace ostrel::battle
