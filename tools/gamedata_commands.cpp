@@ -104,9 +104,27 @@ const json& array_of(const json& j, const char* what) {
 
 // ---- texts and bytes
 
-std::string to_utf8(std::string_view cp932) {
+// A saved text that is not CP932 (a damaged save) cannot be shown as a JSON
+// text: it is shown as its bytes, {"bytes": "<hex>"}, which the build takes
+// back as they are.
+json text_to_json(std::string_view cp932);
+
+// A key that is not CP932 is shown with its bytes above 0x7F as \xHH.
+std::string key_to_utf8(std::string_view cp932) {
   std::string utf8;
-  if (!host::text::cp932_to_utf8(cp932, utf8)) return std::string(cp932);
+  if (host::text::cp932_to_utf8(cp932, utf8)) return utf8;
+  static const char digits[] = "0123456789abcdef";
+  utf8.clear();
+  for (const char c : cp932) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += "\\x";
+      utf8 += digits[b >> 4];
+      utf8 += digits[b & 15];
+    }
+  }
   return utf8;
 }
 
@@ -139,6 +157,12 @@ bytes_t from_hex(const std::string& hex) {
   return bytes;
 }
 
+json text_to_json(std::string_view cp932) {
+  std::string utf8;
+  if (host::text::cp932_to_utf8(cp932, utf8)) return utf8;
+  return {{"bytes", to_hex(bytes_t(cp932.begin(), cp932.end()))}};
+}
+
 // ---- contents to JSON
 
 json conditions_json(const data::condition_list_t& list) {
@@ -169,7 +193,7 @@ json to_json(const std::vector<double>& v) {
 }
 json to_json(const std::vector<ostrel::basic_string_t>& v) {
   json out = json::array();
-  for (const auto& text : v) out.push_back(to_utf8(text.view()));
+  for (const auto& text : v) out.push_back(text_to_json(text.view()));
   return out;
 }
 json to_json(const data::level_record_t& r) {
@@ -284,6 +308,11 @@ void from_json_into(const json& j, std::vector<double>& v) {
 }
 void from_json_into(const json& j, std::vector<ostrel::basic_string_t>& v) {
   for (const json& e : array_of(j, "svalue")) {
+    if (e.is_object() && e.size() == 1 && e.contains("bytes") && e.at("bytes").is_string()) {
+      const bytes_t bytes = from_hex(e.at("bytes").get<std::string>());
+      v.emplace_back(std::string(bytes.begin(), bytes.end()));
+      continue;
+    }
     if (!e.is_string()) throw bad_json_t{"svalue holds " + e.dump()};
     v.emplace_back(to_cp932(e.get<std::string>()));
   }
@@ -504,7 +533,7 @@ int gamedata_dump(const tool::args_t& args) {
 
   json out = json::object();
   for (const auto& [key_text, value] : *map) {
-    const std::string key(key_text.view());
+    const std::string key = key_to_utf8(key_text.view());
     if (key == "inf" || key == "dung2") {
       if (!value.IsArray()) {
         out[key] = {{"error", "not an array"}};

@@ -83,6 +83,40 @@ TEST_F(GamedataToolTest, ADamagedSectionIsShownAsAnError) {
   EXPECT_NE(dump.find("\"level\": 3"), std::string::npos) << dump;
 }
 
+TEST_F(GamedataToolTest, TextsAndKeysThatAreNotCp932AreShownEscaped) {
+  auto texts = odlWriter::BeginRootArray(true);
+  texts.PutString("ok");
+  texts.PutString("\xFF\x82");
+  const auto svalue = texts.Finish();
+  const auto document = [&](bool strange_key) {
+    auto w = odlWriter::BeginRootMap();
+    w.PutString("svalue");
+    w.PutBinary(svalue.data(), svalue.data() + svalue.size());
+    if (strange_key) {
+      w.PutString("\xFE\xFDkey");
+      w.PutInt(1);
+    }
+    return w.Finish();
+  };
+  const auto only_texts = document(false);
+  const auto doc = document(true);
+  Write("t.dat", std::string_view(reinterpret_cast<const char*>(only_texts.data()), only_texts.size()));
+  Write("k.dat", std::string_view(reinterpret_cast<const char*>(doc.data()), doc.size()));
+
+  const auto [status, dump] = Run("gamedata-dump " + Path("k.dat"));
+  ASSERT_EQ(status, 0) << Read("err");
+  EXPECT_NE(dump.find("\"ok\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"bytes\": \"ff82\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"\\\\xfe\\\\xfdkey\": {"), std::string::npos) << dump;
+
+  // The escaped text builds back to the same bytes.
+  const auto [text_status, text_dump] = Run("gamedata-dump " + Path("t.dat"));
+  ASSERT_EQ(text_status, 0) << Read("err");
+  Write("t.json", text_dump);
+  ASSERT_EQ(Run("gamedata-build " + Path("t.json") + " " + Path("t2.dat")).first, 0) << Read("err");
+  EXPECT_EQ(Read("t2.dat"), Read("t.dat"));
+}
+
 TEST_F(GamedataToolTest, BadSourcesFailWithOneLine) {
   const struct {
     const char* name;
