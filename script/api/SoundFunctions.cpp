@@ -2,6 +2,7 @@
 // with fades, sound effects (one-shot, or looping under a name), voices, the
 // scripts' registry numbers, random numbers and the weighted draw list.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -75,14 +76,19 @@ void StopMusicCommand() {
   RefreshVariableWindow();
 }
 
+// A fade time from a script in milliseconds; NaN counts as no fade.
+DWORD FadeMilliseconds(double seconds) {
+  if (std::isnan(seconds)) return 0;
+  return static_cast<DWORD>(std::clamp(seconds * 1000.0, 0.0, 4294967295.0));
+}
+
 void MusicVolumeCommand(std::int32_t volume, double seconds) {
   if (Replaying()) {
     Script::scenario_engine().SetReplayMusicVolume(volume);
     return;
   }
   const std::int64_t level = static_cast<std::int64_t>(volume) * ostrel::sound::volume_levels().music / 100;
-  const double ms = SkipMode() ? 0.0 : std::clamp(seconds * 1000.0, 0.0, 4294967295.0);
-  FadeMusic(static_cast<DWORD>(ms), static_cast<int>(std::clamp<std::int64_t>(level, 0, 10000)));
+  FadeMusic(SkipMode() ? 0 : FadeMilliseconds(seconds), static_cast<int>(std::clamp<std::int64_t>(level, 0, 10000)));
 }
 
 // ---- Named sounds -------------------------------------------------------------------------
@@ -162,7 +168,7 @@ void FadeSound(const char* name, std::int32_t volume, double seconds) {
     if (!name || s.name != name) continue;
     s.level = volume;
     s.buffer->m_relativeLevel = static_cast<DWORD>(volume);
-    s.buffer->FadeVolume(SoundVolume(volume), static_cast<DWORD>(std::clamp(seconds * 1000.0, 0.0, 4294967295.0)));
+    s.buffer->FadeVolume(SoundVolume(volume), FadeMilliseconds(seconds));
     return;
   }
 }
