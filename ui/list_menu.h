@@ -23,7 +23,10 @@ struct MainFrameMetrics {
   std::int32_t values[16];
 };
 // Only a buffer of exactly 64 bytes fills the metrics; anything else leaves
-// them all 0 and answers false.
+// them all 0 and answers false. Each value is bounded to the limit below when
+// read: the layouts scale them and convert back to int, which a number from a
+// damaged file would take past the integers.
+inline constexpr std::int32_t kMainFrameMetricLimit = 1 << 16;
 bool ParseMainFrameMetrics(const void* bytes, std::size_t size, MainFrameMetrics* out);
 // The list menus' copy, loaded when the first menu is made.
 const MainFrameMetrics& ListMenuFrameMetrics();
