@@ -2,8 +2,10 @@
 // back. The dump has one member per section key in stored order, each
 // section decoded by the game's own decoders (a stream that does not parse is
 // shown as {"error": "..."}); the build encodes the members it is given with
-// the game's own encoders, in stored order. Texts are UTF-8 in the JSON;
-// NaN and the infinities are the bare words of the tool's other dumps.
+// the game's own encoders, in stored order, and refuses what the game would
+// drop on load. Texts are UTF-8 in the JSON (a saved text that is not CP932
+// is {"bytes": "<hex>"}); NaN and the infinities are the bare words of the
+// tool's other dumps.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/noncopyable.h"
+
 struct lua_State;
 namespace ostrel::lua {
 class call_result_t;
@@ -27,12 +29,10 @@ lua_State* battle_script_state();
 // called: the world is only borrowed there, so a script that released or
 // replaced it would free it under the engine. The lifecycle refuses both
 // while one lives.
-class inside_world_t {
+class inside_world_t : ostrel::noncopyable {
  public:
   inside_world_t();
   ~inside_world_t();
-  inside_world_t(const inside_world_t&) = delete;
-  inside_world_t& operator=(const inside_world_t&) = delete;
 };
 bool engine_inside_world();
 
