@@ -73,6 +73,15 @@ void read_32(const char* name, std::int32_t& value) {
   if (RegReadDword("main", name, &v, sizeof v, &size) && size == sizeof v) value = v;
 }
 
+// The conversion's integer arithmetic holds for a hue of 0 to 359 and the
+// other three of 0 to 255; a stored record outside them is not taken.
+bool HSVInRange(const std::int32_t (&hsv)[4]) {
+  if (hsv[0] < 0 || hsv[0] > 359) return false;
+  for (int i = 1; i < 4; ++i)
+    if (hsv[i] < 0 || hsv[i] > 255) return false;
+  return true;
+}
+
 }  // namespace
 
 void ReadMainSettings(main_settings_t& s) {
@@ -80,7 +89,7 @@ void ReadMainSettings(main_settings_t& s) {
   // The colour: the HSV record when it is exactly 16 bytes, else the ARGB value.
   std::int32_t hsv[4] = {};
   DWORD size = 0;
-  if (RegReadDword("main", "WndColorHSV", hsv, sizeof hsv, &size) && size == sizeof hsv) {
+  if (RegReadDword("main", "WndColorHSV", hsv, sizeof hsv, &size) && size == sizeof hsv && HSVInRange(hsv)) {
     std::memcpy(s.WndColorHSV, hsv, sizeof hsv);
     s.WndColor = WindowColorFromHSV(s.WndColorHSV);
   } else {

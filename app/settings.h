@@ -66,8 +66,9 @@ extern std::int32_t g_DefaultCursorImage;
 
 // Reads the settings of "main" over the defaults in reading order, each with
 // a 4-byte limit (a longer stored value counts as missing); then the window
-// colour (from "WndColorHSV" when it is exactly 16 bytes, else from
-// "WndColor") and the volume clamps.
+// colour (from "WndColorHSV" when it is exactly 16 bytes of a hue 0-359 and
+// saturation, value and alpha 0-255, else from "WndColor") and the volume
+// clamps.
 void ReadMainSettings(main_settings_t& s);
 // A volume above 100 goes back to its default; other values stay.
 void ClampVolumes(main_settings_t& s);

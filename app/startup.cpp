@@ -257,6 +257,7 @@ void ComputeLetterbox() {
 
 // The release sequence: the target of every failed step too.
 void ReleaseSubsystems() {
+  ReleaseScenes();
   Script::scenario_engine().ResetScenario();
   // Effects still running when the last screen ended go before the devices
   // they draw and sound with.

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "base/log_print.h"
+#include "base/registry_store.h"
+#include "core/process_wrapper.h"
 
 namespace {
 
@@ -28,6 +30,11 @@ void RunReleases() {
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if (it->release) it->release();
   }
+}
+
+void ReleaseScenes() {
+  ostrel::process::stepping::wrapper().release();
+  ostrel::process::immediate::wrapper().release();
 }
 
 std::vector<std::string> ReleaseNames() {

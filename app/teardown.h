@@ -13,5 +13,10 @@
 void RegisterRelease(const char* name, std::function<void()> release);
 // Runs every routine, last registered first, and empties the list.
 void RunReleases();
+// Ends the scenes that live in the program-wide process wrappers (the battle,
+// the camp) while everything they use still exists: left to the end of the
+// program, they would die after the statics they write to at their end (the
+// direction-key stacks among them).
+void ReleaseScenes();
 // The names of the registered routines in registration order (tests).
 std::vector<std::string> ReleaseNames();

@@ -8,8 +8,10 @@
 #include "battle/stratum/grid.h"
 #include "battle/main_node.h"
 #include "battle/player_placement.h"
+#include "battle/rewards/script_number.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
+#include "base/log_print.h"
 #include "camp/camp_service.h"
 #include "core/core.h"
 #include "core/has_3d.h"
@@ -58,6 +60,10 @@ void clear_operation_guide() {
 }  // namespace
 
 bool initialize(bool resumed, bool raise_mp) {
+  if (engine_inside_world()) {
+    print_log("_BTL_Initialize: %s", "refused while the battle waits on a script it called");
+    return false;
+  }
   process::stepping::process_t& holder = process::stepping::wrapper();
   clear_operation_guide();
   if (holder.body) holder.release();
@@ -168,6 +174,10 @@ bool run() {
 }
 
 void release() {
+  if (engine_inside_world()) {
+    print_log("_BTL_Release: %s", "refused while the battle waits on a script it called");
+    return;
+  }
   process::stepping::process_t& holder = process::stepping::wrapper();
   clear_operation_guide();
   if (holder.body) holder.release();

@@ -22,7 +22,8 @@ extern std::shared_ptr<const std::string> autosave_point;
 // Ends the previous battle world (its body's reference), clears what the
 // last run left behind, raises the player's MP by one when asked, then
 // launches a new world. True even when another holder kept the old body
-// alive and no new world could be made.
+// alive and no new world could be made; false (logged) while the battle waits
+// on a script it called, which may not replace the world under it.
 bool initialize(bool resumed, bool raise_mp);
 // The scripts' "set-up finished" step: the readiness step, the backup of the
 // previous world let go, and the closing automatic save.
@@ -31,7 +32,8 @@ void initialized();
 // without a battle body.
 bool run();
 // Drops the battle body, lets the backed-up resources go and resets the
-// dungeon context.
+// dungeon context; refused (logged) while the battle waits on a script it
+// called.
 void release();
 void set_active(bool active, bool hold);
 // now false marks a save pending; otherwise saves at once when saving is

@@ -1,5 +1,6 @@
 #include "data/btConfig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -136,5 +137,7 @@ double config_t::get_double(std::uint32_t id, double fallback) {
   const double* d = v.boxed<double>();
   return d ? *d : fallback;
 }
+
+std::int32_t config_t::item_level_cap() { return std::max(get_int(10, 99), 0); }
 
 }  // namespace ostrel::data

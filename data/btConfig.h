@@ -25,6 +25,10 @@ class config_t {
   std::int32_t get_int(std::uint32_t id, std::int32_t fallback);
   float get_float(std::uint32_t id, float fallback);
   double get_double(std::uint32_t id, double fallback);
+  // The item level cap (id 10, 99 when missing), 0 or above: levels run from
+  // minus the cap to the cap, and a negative cap would negate past the
+  // integers.
+  std::int32_t item_level_cap();
 
   // The entries themselves, for readers of whole blocks of ids (loads first).
   const std::vector<any::CAny>& entries();

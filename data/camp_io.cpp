@@ -161,7 +161,7 @@ camp::count_result_t io_t::remove_count(item_list_section& list, std::int32_t in
 bool io_t::can_refine(item_list_section& list, std::int32_t index, std::int32_t sign) {
   const item_t* entry = entry_at(list, index);
   if (!entry || !is_equipment_kind(*entry)) return false;
-  const std::int32_t cap = config_t::instance().get_int(10, 99);
+  const std::int32_t cap = config_t::instance().item_level_cap();
   const std::int32_t level = entry->single() ? entry->level : 0;
   return sign < 0 ? level > -cap : level < cap;
 }
@@ -170,7 +170,7 @@ camp::count_result_t io_t::refine(item_list_section& list, std::int32_t index, s
   if (delta == 0) return {-1, 0};
   list.get_for_update();
   item_t* entry = entry_at(list, index);
-  const std::int32_t cap = config_t::instance().get_int(10, 99);
+  const std::int32_t cap = config_t::instance().item_level_cap();
   if (!entry) return {2, 0};
   const std::int32_t old = entry->level;
   if (delta > 0 && old < cap) {

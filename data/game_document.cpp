@@ -162,9 +162,12 @@ bool load_sections(const std::uint8_t* data, std::size_t size) {
   auto payload = [&](const char* key) { return binary_payload(map->Find(key)); };
   for (const char* key : {"ivalue", "fvalue", "svalue", "pc", "exist", "dvalet", "avalet", "cvalet", "vyriki",
                           "ryriki", "rdrp", "items", "strage", "delivery", "notimport", "build", "shortcut",
-                          "kill", "bexp", "status", "dungeon", "result", "battle"}) {
+                          "kill", "bexp", "status", "dungeon", "result"}) {
     if (!check_stream(key, payload(key))) return fail_load("a section is damaged");
   }
+  // A damaged battle block costs the player only the battle: it is held as it
+  // is, and the battle restore refuses it; the rest of the game loads.
+  if (!check_stream("battle", payload("battle"))) print_log("load_sections: %s", "the battle will not be restored");
 
   game_sections_t& s = game_sections();
   if (const odlNode* inf = map->Find("inf"); is_array(inf)) read_inf(*inf);

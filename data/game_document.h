@@ -18,7 +18,8 @@ inline constexpr const char* kSectionKeys[] = {
 
 // Resets every section, then reads the document. False (and one log line)
 // when the data is not a document with a root map or a section's stored
-// stream is damaged; the game data is then in its new-game state and
+// stream is damaged (the "battle" block aside: it is held as it is, logged,
+// and only the battle restore refuses it); the game data is then in its new-game state and
 // load_failed() is set until a load succeeds or acknowledge_failed_load().
 bool load_sections(const std::uint8_t* data, std::size_t size);
 // Appends the document to `out`; re-encodes only the sections that changed.

@@ -518,7 +518,7 @@ void item_t::roll_equipment(const info::floorinf_t& floor, Xorshift::xorshift_t<
     if (r > 0) low += r;
     if (r < 0) high += r;
     const std::int32_t raw = low < high ? Xorshift::uniform_int({low, high}, local) : low;
-    const std::int32_t cap = config.get_int(10, 99);
+    const std::int32_t cap = config.item_level_cap();
     const double b = master->params[0];
     std::int32_t rolled = round_even_to_int(raw - b);
     rolled = std::min(rolled, cap);

@@ -212,7 +212,7 @@ const std::vector<std::int32_t>& level_value_table() {
   std::vector<std::int32_t>& table = level_values();
   if (!table.empty()) return table;
   config_t& config = config_t::instance();
-  const std::int32_t m = std::max(config.get_int(10, 99), 0);
+  const std::int32_t m = config.item_level_cap();
   const std::int32_t top = config.get_int(11, 999999);
   const double ratio = config.get_double(12, 1.0);
   const std::int32_t step = config.get_int(13, 100);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/float_cast.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "host/gpu/image/image.h"
@@ -32,7 +33,12 @@ struct reduced_load_t {
   ~reduced_load_t() { g_TextureDivisor = 1; }
 };
 
-std::uint32_t channel_byte(float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 255)) & 0xFF; }
+// The low byte of the truncated value, as the packing always took it; a
+// channel past the integers (an effect file's huge or NaN colour) saturates
+// first instead of converting out of range.
+std::uint32_t channel_byte(float v) {
+  return static_cast<std::uint32_t>(ostrel::saturate_to_int32(static_cast<double>(v * 255))) & 0xFF;
+}
 
 }  // namespace
 

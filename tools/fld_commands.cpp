@@ -10,6 +10,7 @@
 // to "size" bytes). Fields a row leaves out are 0; a field with a count takes
 // an array of at most that many values.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,9 @@ void put_number(std::string& record, const field_t& f, std::size_t offset, const
   if (f.type == "f32" || f.type == "f64") {
     if (!v.is_number() && !is_special) throw tool::bad_source_t{where + " must be a number"};
     const double d = is_special ? special : v.get<double>();
+    // A finite real past f32 would be stored as an infinity.
+    if (f.type == "f32" && std::isfinite(d) && std::fabs(d) > FLT_MAX)
+      throw tool::bad_source_t{where + " does not fit in f32"};
     if (f.type == "f32") put_le(record, offset, static_cast<float>(d));
     else put_le(record, offset, d);
     return;
@@ -216,6 +220,8 @@ std::string number_text(const field_t& f, const std::uint8_t* p) {
   const double d = f.type == "f32" ? static_cast<double>(get_le<float>(p)) : get_le<double>(p);
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
+  // "-0" would read back as the integer 0.
+  if (d == 0 && std::signbit(d)) return "-0.0";
   char buffer[40] = "";
   if (d == std::trunc(d) && std::fabs(d) < 1e15) {
     std::snprintf(buffer, sizeof buffer, "%.0f", d);
@@ -267,10 +273,14 @@ int fld_build(const tool::args_t& args) {
     const schema_t schema = read_schema(schema_text);
     const tool::json_t rows = tool::parse_json_source(rows_text);
     if (!rows.is_array()) throw tool::bad_source_t{"the rows must be an array of objects"};
-    std::string records;
-    for (std::size_t i = 0; i < rows.size(); ++i) records += build_record(schema, rows[i], i);
+    // The size is known from the row count: a table past 4 GB is refused
+    // before its records are built in memory.
     const std::size_t header = schema.fld1 ? 16 : 8;
-    if (header + records.size() > 0xFFFFFFFFu) throw tool::bad_source_t{"the table is larger than 4 GB"};
+    if (static_cast<long double>(rows.size()) * schema.record_size + header > 0xFFFFFFFFu)
+      throw tool::bad_source_t{"the table is larger than 4 GB"};
+    std::string records;
+    records.reserve(rows.size() * schema.record_size);
+    for (std::size_t i = 0; i < rows.size(); ++i) records += build_record(schema, rows[i], i);
     out = schema.fld1 ? "FLD1" : "FLD0";
     std::string field(4, '\0');
     put_le(field, 0, static_cast<std::uint32_t>(header + records.size()));

@@ -2,8 +2,11 @@
 // back. The dump has one member per section key in stored order, each
 // section decoded by the game's own decoders (a stream that does not parse is
 // shown as {"error": "..."}); the build encodes the members it is given with
-// the game's own encoders, in stored order. Texts are UTF-8 in the JSON;
-// NaN and the infinities are the bare words of the tool's other dumps.
+// the game's own encoders, in stored order, and refuses what the game would
+// drop on load. Texts are UTF-8 in the JSON (a saved text that is not CP932
+// is {"bytes": "<hex>"}); NaN and the infinities are the bare words of the
+// tool's other dumps.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -97,6 +100,20 @@ bool bool_member(const json& object, const char* name, bool fallback) {
   return object.at(name).get<bool>();
 }
 
+// A real stored in single precision: a finite value past f32 would be kept
+// as an infinity.
+float f32_from_json(const json& j) {
+  const double d = real_from_json(j);
+  if (std::isfinite(d) && std::fabs(d) > FLT_MAX) throw bad_json_t{j.dump() + " does not fit in f32"};
+  return static_cast<float>(d);
+}
+
+// The build refuses what the game would drop on load, so a build, a dump and
+// a build again give the same document.
+void refuse_dropped(bool dropped, const std::string& what) {
+  if (dropped) throw bad_json_t{what + ", which the game drops on load"};
+}
+
 const json& array_of(const json& j, const char* what) {
   if (!j.is_array()) throw bad_json_t{std::string(what) + " is not an array"};
   return j;
@@ -104,9 +121,27 @@ const json& array_of(const json& j, const char* what) {
 
 // ---- texts and bytes
 
-std::string to_utf8(std::string_view cp932) {
+// A saved text that is not CP932 (a damaged save) cannot be shown as a JSON
+// text: it is shown as its bytes, {"bytes": "<hex>"}, which the build takes
+// back as they are.
+json text_to_json(std::string_view cp932);
+
+// A key that is not CP932 is shown with its bytes above 0x7F as \xHH.
+std::string key_to_utf8(std::string_view cp932) {
   std::string utf8;
-  if (!host::text::cp932_to_utf8(cp932, utf8)) return std::string(cp932);
+  if (host::text::cp932_to_utf8(cp932, utf8)) return utf8;
+  static const char digits[] = "0123456789abcdef";
+  utf8.clear();
+  for (const char c : cp932) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += "\\x";
+      utf8 += digits[b >> 4];
+      utf8 += digits[b & 15];
+    }
+  }
   return utf8;
 }
 
@@ -139,6 +174,12 @@ bytes_t from_hex(const std::string& hex) {
   return bytes;
 }
 
+json text_to_json(std::string_view cp932) {
+  std::string utf8;
+  if (host::text::cp932_to_utf8(cp932, utf8)) return utf8;
+  return {{"bytes", to_hex(bytes_t(cp932.begin(), cp932.end()))}};
+}
+
 // ---- contents to JSON
 
 json conditions_json(const data::condition_list_t& list) {
@@ -169,7 +210,7 @@ json to_json(const std::vector<double>& v) {
 }
 json to_json(const std::vector<ostrel::basic_string_t>& v) {
   json out = json::array();
-  for (const auto& text : v) out.push_back(to_utf8(text.view()));
+  for (const auto& text : v) out.push_back(text_to_json(text.view()));
   return out;
 }
 json to_json(const data::level_record_t& r) {
@@ -284,6 +325,11 @@ void from_json_into(const json& j, std::vector<double>& v) {
 }
 void from_json_into(const json& j, std::vector<ostrel::basic_string_t>& v) {
   for (const json& e : array_of(j, "svalue")) {
+    if (e.is_object() && e.size() == 1 && e.contains("bytes") && e.at("bytes").is_string()) {
+      const bytes_t bytes = from_hex(e.at("bytes").get<std::string>());
+      v.emplace_back(std::string(bytes.begin(), bytes.end()));
+      continue;
+    }
     if (!e.is_string()) throw bad_json_t{"svalue holds " + e.dump()};
     v.emplace_back(to_cp932(e.get<std::string>()));
   }
@@ -294,18 +340,25 @@ void from_json_into(const json& j, data::level_record_t& r) {
   r.experience = int_member(j, "experience", 0);
 }
 void from_json_into(const json& j, std::set<std::int32_t>& s) {
-  for (const json& e : array_of(j, "a set")) s.insert(int_from_json<std::int32_t>(e));
+  for (const json& e : array_of(j, "a set")) {
+    const auto id = int_from_json<std::int32_t>(e);
+    refuse_dropped(id == 0, "a set holds 0");
+    s.insert(id);
+  }
 }
 void from_json_into(const json& j, std::map<std::int32_t, std::int32_t>& m) {
   for (const json& e : array_of(j, "a map")) {
     if (!e.is_array() || e.size() != 2) throw bad_json_t{"a map entry is not [key, value]: " + e.dump()};
-    m[int_from_json<std::int32_t>(e[0])] = int_from_json<std::int32_t>(e[1]);
+    const auto key = int_from_json<std::int32_t>(e[0]);
+    refuse_dropped(key == INT32_MIN, "a map has the key " + std::to_string(key));
+    m[key] = int_from_json<std::int32_t>(e[1]);
   }
 }
 void from_json_into(const json& j, data::valet_map_t& m) {
   for (const json& e : array_of(j, "dvalet")) {
     data::valet_record_t r;
     r.id = int_from_json<std::int32_t>(member(e, "id"));
+    refuse_dropped(r.id == 0, "dvalet holds a valet of id 0");
     from_json_into(e, r.levels);
     if (e.contains("youkon")) {
       const json& y = array_of(e.at("youkon"), "youkon");
@@ -328,6 +381,7 @@ void from_json_into(const json& j, data::item_list_t& list) {
   for (const json& e : array_of(member(j, "items"), "items")) {
     data::item_t item;
     item.id = int_from_json<std::int32_t>(member(e, "id"));
+    refuse_dropped(item.id == 0, "an item has the id 0");
     item.flags = int_member<std::uint32_t>(e, "flags", 0);
     if (item.single()) {
       item.holder = int_member(e, "holder", 0);
@@ -338,7 +392,7 @@ void from_json_into(const json& j, data::item_list_t& list) {
       }
     } else {
       item.count = int_member(e, "count", 0);
-      item.float_value = e.contains("float") ? static_cast<float>(real_from_json(e.at("float"))) : 0.0f;
+      item.float_value = e.contains("float") ? f32_from_json(e.at("float")) : 0.0f;
     }
     list.items.push_back(item);
   }
@@ -365,11 +419,13 @@ void from_json_into(const json& j, data::status_record_t& r) {
   if (j.contains("hit_points")) r.hit_points = real_from_json(j.at("hit_points"));
   r.magic_points = int_member(j, "magic_points", r.magic_points);
   r.second_value = int_member(j, "second_value", r.second_value);
-  if (j.contains("real_value")) r.real_value = static_cast<float>(real_from_json(j.at("real_value")));
+  if (j.contains("real_value")) r.real_value = f32_from_json(j.at("real_value"));
   if (j.contains("conditions")) r.conditions = conditions_from(j.at("conditions"));
   if (j.contains("valets")) {
     for (const json& v : array_of(j.at("valets"), "valets")) {
-      auto& status = r.valets[int_from_json<std::int32_t>(member(v, "id"))];
+      const auto id = int_from_json<std::int32_t>(member(v, "id"));
+      refuse_dropped(id == 0, "status holds a valet of id 0");
+      auto& status = r.valets[id];
       auto& content = status.get_for_update();
       if (v.contains("hit_points")) content.hit_points = real_from_json(v.at("hit_points"));
       if (v.contains("conditions")) content.conditions = conditions_from(v.at("conditions"));
@@ -427,14 +483,24 @@ void from_json_into(const json& j, data::dung2_record& r) {
   r.fourth_value = int_member(j, "fourth_value", 0);
   r.fifth_value = int_member(j, "fifth_value", 0);
   if (j.contains("keyed_entries"))
-    for (const json& e : array_of(j.at("keyed_entries"), "keyed_entries"))
-      r.set_entry(int_from_json<std::int32_t>(e.at(0)), int_from_json<std::uint32_t>(e.at(1)),
-                  int_from_json<std::int32_t>(e.at(2)));
+    for (const json& e : array_of(j.at("keyed_entries"), "keyed_entries")) {
+      const auto key = int_from_json<std::int32_t>(e.at(0));
+      refuse_dropped(key == 0, "dung2 has an entry of key 0");
+      r.set_entry(key, int_from_json<std::uint32_t>(e.at(1)), int_from_json<std::int32_t>(e.at(2)));
+    }
   if (j.contains("pairs"))
-    for (const json& e : array_of(j.at("pairs"), "pairs"))
-      r.pairs.push_back({int_from_json<std::int32_t>(e.at(0)), int_from_json<std::uint32_t>(e.at(1))});
+    for (const json& e : array_of(j.at("pairs"), "pairs")) {
+      const auto value = int_from_json<std::int32_t>(e.at(0));
+      const auto cell = int_from_json<std::uint32_t>(e.at(1));
+      refuse_dropped(value == 0 || cell == data::kNoCell, "dung2 has the pair " + e.dump());
+      r.pairs.push_back({value, cell});
+    }
   if (j.contains("word_queue"))
-    for (const json& e : array_of(j.at("word_queue"), "word_queue")) r.word_queue.push_back(int_from_json<std::uint32_t>(e));
+    for (const json& e : array_of(j.at("word_queue"), "word_queue")) {
+      const auto word = int_from_json<std::uint32_t>(e);
+      refuse_dropped(word == data::kNoCell, "dung2's word queue holds " + e.dump());
+      r.word_queue.push_back(word);
+    }
 }
 
 // ---- one section, both ways
@@ -453,6 +519,12 @@ bytes_t encode_section(Section section, const json& j) {
   from_json_into(j, section.content);
   section.bytes_valid = 0;
   return section.encode();
+}
+
+// The delivery box never has a limit: the game replaces any stored one.
+void refuse_delivery_limit(const std::string& key, const json& j) {
+  if (key == "delivery")
+    refuse_dropped(int_member<std::uint32_t>(j, "limit", data::kNoLimit) != data::kNoLimit, "delivery has a limit");
 }
 
 data::item_list_section list_section(const std::string& key) {
@@ -504,7 +576,7 @@ int gamedata_dump(const tool::args_t& args) {
 
   json out = json::object();
   for (const auto& [key_text, value] : *map) {
-    const std::string key(key_text.view());
+    const std::string key = key_to_utf8(key_text.view());
     if (key == "inf" || key == "dung2") {
       if (!value.IsArray()) {
         out[key] = {{"error", "not an array"}};
@@ -571,6 +643,7 @@ int gamedata_build(const tool::args_t& args) {
         w.PutBinary(bytes.data(), bytes.data() + bytes.size());
       } else {
         bytes_t bytes;
+        refuse_delivery_limit(k, j);
         with_section(k, [&](auto section) { bytes = encode_section(std::move(section), j); });
         w.PutBinary(bytes.data(), bytes.data() + bytes.size());
       }

@@ -11,5 +11,8 @@ struct MainFrameMetrics {
 };
 
 // Only a buffer of exactly 64 bytes fills the metrics; anything else leaves
-// them all 0 and answers false.
+// them all 0 and answers false. Each value is bounded to the limit below when
+// read: the layouts scale them and convert back to int, which a number from a
+// damaged file would take past the integers.
+inline constexpr std::int32_t kMainFrameMetricLimit = 1 << 16;
 bool ParseMainFrameMetrics(const void* bytes, std::size_t size, MainFrameMetrics* out);

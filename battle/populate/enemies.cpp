@@ -147,6 +147,9 @@ bool add_initial_enemies(system_t& world, std::int32_t kind, std::int32_t count)
 
   std::int32_t placed = 0;
   for (std::int64_t attempt = 0; attempt < attempts && placed < count; ++attempt) {
+    // Each placed enemy takes its cell off the list: once it is empty, no
+    // further attempt can place one, however many the count asked for.
+    if (cells && cells->empty()) break;
     const double balance = std::sqrt(static_cast<double>(placed) / static_cast<double>(count));
     spawned_t out;
     spawn_enemy(world, out, stratum::none_point, mutant_rule, &ids, cells, balance);

@@ -1,5 +1,7 @@
 #include "battle/rewards/kotodama.h"
 
+#include "battle/rewards/script_number.h"
+
 namespace ostrel::battle {
 
 std::uint32_t make_kotodama_id(std::uint32_t base, std::int32_t grade) {
@@ -12,6 +14,7 @@ std::uint32_t make_kotodama_id(std::uint32_t base, std::int32_t grade) {
 
 lua::call_result_t get_opened_kotodama(lua_State* L, std::int32_t base) {
   if (!L) return lua::call_result_t(nullptr, -1, 0, false);
+  const inside_world_t inside;
   lua::call_t call(L);
   lua_getglobal(L, "BTL_GetOpenedKotodama");
   lua_pushinteger(L, base);

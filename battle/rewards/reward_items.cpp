@@ -67,6 +67,8 @@ put_result_t put(system_t& world, const info::unitinf_t* row, stratum::point_t c
   return put_item(world, row, cell, item, nullptr, true);
 }
 
+constexpr double kExtraItemsLimit = 100.0;
+
 // The difficulty's extra rate for the dungeon of the current floor.
 double extra_rate(const system_t& world) {
   const info::floorinf_t* row = world.floor_record.row;
@@ -202,7 +204,9 @@ std::int32_t add_reward_items(system_t& world, stratum::point_t cell, std::int32
   }
 
   if (extra >= 1.1920929e-07f && world.floor_record.row) {
-    double p = extra_rate(world);
+    // A huge or infinite rate from the table is bounded before it is counted:
+    // no reward point has room for more extra items than this.
+    double p = std::min(extra_rate(world), kExtraItemsLimit);
     if (p > 0.0) {
       if (p > 0.9999) {
         const double whole = std::floor(p + 0.00015);

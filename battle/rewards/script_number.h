@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/noncopyable.h"
+
 struct lua_State;
 namespace ostrel::lua {
 class call_result_t;
@@ -22,5 +24,16 @@ script_number_t call_script_number(const char* global, std::int32_t argument);
 script_number_t read_script_number(const lua::call_result_t& result);
 // The script state the battle calls into; null before the scripts run.
 lua_State* battle_script_state();
+
+// Lives while the engine, inside the running world, waits on a script it
+// called: the world is only borrowed there, so a script that released or
+// replaced it would free it under the engine. The lifecycle refuses both
+// while one lives.
+class inside_world_t : ostrel::noncopyable {
+ public:
+  inside_world_t();
+  ~inside_world_t();
+};
+bool engine_inside_world();
 
 }  // namespace ostrel::battle

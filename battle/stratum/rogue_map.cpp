@@ -656,6 +656,8 @@ void CreateRogueMap(CRogueMap& map, const ostrel::stratum::room_params_t& p, con
     rooms_max = count;
   }
   ostrel::seed_game_random(seed16);
+  if (!coarse_grid_in_bounds(p)) rogue_fail(split_rect_error);
+  if (!tile_grid_in_bounds(p)) rogue_fail(set_tip_error);
   // An all-zero state never moves: every draw would be 0 and no room could
   // ever be placed.
   static constexpr unsigned char zero_seed[16] = {};

@@ -124,12 +124,12 @@ class CRogueMap {
   }
 };
 
-// Whether a profile lies inside the bounds the data tool generates floors
-// for. The generator's work grows much faster than its coarse grid (50 by 50
-// cells already take seconds), so the tool refuses a grid or a tile grid far
-// past any playable floor rather than run for minutes; playable floors are a
-// few cells and a few dozen tiles on a side. The game takes its profiles from
-// its room table as they are.
+// Whether a profile lies inside the bounds the generator works in. Playable
+// floors are a few cells and a few dozen tiles on a side; a grid or a tile
+// grid far past that (a damaged or careless room record) is refused by the
+// generation itself, in the game and in the data tool alike, with the error
+// of the step it would have failed (SplitRect for the coarse grid, SetTip for
+// the tiles), rather than let a floor take minutes or gigabytes.
 inline constexpr std::int32_t max_profile_cells = 16;     // coarse columns, rows
 inline constexpr std::int32_t max_profile_tiles = 1024;  // tile columns, rows
 bool profile_in_bounds(const ostrel::stratum::room_params_t& profile);

@@ -964,9 +964,11 @@ RECT display_rect(host::win::backend_t& b, int index) {
 HMONITOR monitor_handle(int index) { return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(index + 1)); }
 
 // The distance from a point to a rectangle (0 inside), for the nearest monitor.
-long long distance_to(const RECT& r, int x, int y) {
-  const long long dx = x < r.left ? r.left - x : x > r.right ? x - r.right : 0;
-  const long long dy = y < r.top ? r.top - y : y > r.bottom ? y - r.bottom : 0;
+// Squared in double: the distances of extreme rectangles pass 2^32.
+double distance_to(const RECT& r, int x, int y) {
+  const long long px = x, py = y;
+  const auto dx = static_cast<double>(px < r.left ? r.left - px : px > r.right ? px - r.right : 0);
+  const auto dy = static_cast<double>(py < r.top ? r.top - py : py > r.bottom ? py - r.bottom : 0);
   return dx * dx + dy * dy;
 }
 
@@ -977,8 +979,9 @@ HMONITOR monitor_for(const RECT& rect, DWORD flags) {
   int best = -1;
   for (int i = 0; i < count; ++i) {
     const RECT d = display_rect(b, i);
-    const long long w = std::min(d.right, rect.right) - std::max(d.left, rect.left);
-    const long long h = std::min(d.bottom, rect.bottom) - std::max(d.top, rect.top);
+    // In 64 bits: a stored rectangle may hold any corners, even reversed ones.
+    const long long w = static_cast<long long>(std::min(d.right, rect.right)) - std::max(d.left, rect.left);
+    const long long h = static_cast<long long>(std::min(d.bottom, rect.bottom)) - std::max(d.top, rect.top);
     if (w > 0 && h > 0 && w * h > best_area) {
       best_area = w * h;
       best = i;
@@ -989,9 +992,9 @@ HMONITOR monitor_for(const RECT& rect, DWORD flags) {
   if (flags == MONITOR_DEFAULTTOPRIMARY) return monitor_handle(0);
   const int cx = static_cast<int>((static_cast<long long>(rect.left) + rect.right) / 2);
   const int cy = static_cast<int>((static_cast<long long>(rect.top) + rect.bottom) / 2);
-  long long nearest = -1;
+  double nearest = -1;
   for (int i = 0; i < count; ++i) {
-    const long long d = distance_to(display_rect(b, i), cx, cy);
+    const double d = distance_to(display_rect(b, i), cx, cy);
     if (nearest < 0 || d < nearest) {
       nearest = d;
       best = i;

@@ -76,6 +76,31 @@ TEST(MainSettings, TheColourComesFromTheHsvRecordOrElseFromTheArgbValue) {
   EXPECT_EQ(green.WndColor, 0xC800FF00u);
 }
 
+TEST(MainSettings, AnHsvRecordOutsideItsRangesIsNotTaken) {
+  test_support::temp_roots_t roots;
+  RegWriteDword("main", "WndColor", 0x80FF0000u);
+  const struct {
+    const char* name;
+    std::int32_t hsv[4];
+  } cases[] = {
+      {"hue past 359", {360, 255, 255, 255}},
+      {"negative hue", {-60, 255, 255, 255}},
+      {"huge saturation", {100, 0x7FFFFFFF, 255, 255}},
+      {"huge value", {100, 255, 0x7FFFFFFF, 255}},
+      {"negative value", {100, 255, INT32_MIN, 255}},
+      {"alpha past 255", {100, 255, 255, 256}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegWriteValue(HKEY_CURRENT_USER, "main", "WndColorHSV", REG_BINARY, c.hsv, sizeof c.hsv);
+    main_settings_t s;
+    ReadMainSettings(s);
+    EXPECT_EQ(s.WndColor, 0x80FF0000u) << "the ARGB value";
+    EXPECT_EQ(s.WndColorHSV[0], 0);
+    EXPECT_EQ(s.WndColorHSV[3], 128);
+  }
+}
+
 TEST(WindowColor, HsvAndArgbConvertWithIntegerArithmetic) {
   const struct {
     std::int32_t hsv[4];

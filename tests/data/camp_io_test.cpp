@@ -2,9 +2,11 @@
 // refining, equipping and the answers of a fresh game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "core/nodes.h"
+#include "data/btConfig.h"
 #include "data/camp_io.h"
 #include "tests/data/items_fixture.h"
 
@@ -80,6 +82,24 @@ TEST_F(CampIo, RefineStopsAtTheCapBothWays) {
   bag().get_for_update().items[0].level = -99;
   EXPECT_FALSE(io.can_refine(bag(), 0, -1));
   EXPECT_FALSE(io.can_refine(bag(), 1, 1));
+}
+
+TEST_F(CampIo, ANegativeLevelCapIsClampedWhenRead) {
+  const struct {
+    double stored;
+    std::int32_t cap;
+  } cases[] = {{-2147483648.0, 0}, {-5, 0}, {0, 0}, {2147483647.0, 2147483647}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    items_test::put_config({{10, c.stored}});
+    EXPECT_EQ(ostrel::data::config_t::instance().item_level_cap(), c.cap);
+    bag().get_for_update().items.clear();
+    add_sword(0, 0);
+    EXPECT_EQ(io.can_refine(bag(), 0, 1), c.cap > 0);
+    EXPECT_EQ(io.can_refine(bag(), 0, -1), c.cap > 0);
+    io.refine(bag(), 0, -3);
+    EXPECT_EQ(bag().get().items[0].level, -std::min(c.cap, 3));
+  }
 }
 
 TEST_F(CampIo, AnIndexOutsideTheListIsRefusedAndChangesNothing) {

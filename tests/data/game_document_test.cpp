@@ -183,6 +183,17 @@ TEST_F(GameDataTest, BadDocumentsFailWithALogLineAndLeaveANewGame) {
   EXPECT_FALSE(ostrel::data::load_failed());
 }
 
+TEST_F(GameDataTest, ADamagedBattleBlockLosesOnlyTheBattle) {
+  const bytes_t damaged = {0x08, 0x34, 7};
+  test_support::log_capture_t log;
+  ASSERT_TRUE(load(document({{"ivalue", kWideSeven}, {"battle", damaged}})));
+  EXPECT_NE(log.text().find("\"battle\" is damaged"), std::string::npos) << log.text();
+  EXPECT_FALSE(ostrel::data::load_failed());
+  EXPECT_EQ(ostrel::data::ivalue(0), 7) << "the player's data stands";
+  // The block is held as stored, for the battle restore to refuse.
+  EXPECT_EQ(game_sections().battle, damaged);
+}
+
 TEST_F(GameDataTest, InfReadsTheLevelFromItsFlag) {
   const struct {
     const char* name;

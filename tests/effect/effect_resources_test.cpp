@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/registry_store.h"
 #include "effect/effect_state_guard.h"
 #include "platform/d3d/d3d_texture.h"
@@ -17,6 +19,25 @@ TEST(EffectColors, PackingAndPremultiplying) {
   EXPECT_EQ(0x80804020u, PremultiplyARGB(0x80FF8040));
   EXPECT_EQ(0x00000000u, PremultiplyARGB(0x00FFFFFF));
   EXPECT_EQ(0xFFFFFFFFu, PremultiplyARGB(0xFFFFFFFF));
+}
+
+TEST(EffectColors, ChannelsPastTheIntegersSaturateBeforePacking) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    float r, g, b, a;
+    std::uint32_t argb;
+  } cases[] = {
+      {"NaN channels", nan, nan, nan, nan, 0x00000000u},
+      {"infinities", inf, -inf, 0, 1, 0xFFFF0000u},
+      {"huge", 1e30f, -1e30f, 0, 1, 0xFFFF0000u},
+      {"in range keeps its low byte", 1.5f, 0, 0, 1, 0xFF7E0000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ColorToARGB(c.r, c.g, c.b, c.a), c.argb);
+  }
 }
 
 TEST(EffectTextureFormats, ByDisplayAndImage) {

@@ -50,7 +50,7 @@ class GamedataToolTest : public ::testing::Test {
 
 TEST_F(GamedataToolTest, BuildDumpAndBuildAgainGiveTheSameDocument) {
   Write("in.json", R"({"result": {"result": 1, "boss_alive": true},
-    "ivalue": [0, 7], "svalue": ["日本"], "fvalue": [2.5, NaN, -Infinity],
+    "ivalue": [0, 7], "svalue": ["日本"], "fvalue": [2.5, NaN, -Infinity, -0.0],
     "items": {"limit": 15, "items": [{"id": 117440513, "flags": 17, "holder": 5, "appends": [0, 41]}]},
     "dung2": {"pairs": [[5, 7]]}, "inf": {"kind": 1, "level": 2}})");
   ASSERT_EQ(Run("gamedata-build " + Path("in.json") + " " + Path("a.dat")).first, 0) << Read("err");
@@ -61,7 +61,9 @@ TEST_F(GamedataToolTest, BuildDumpAndBuildAgainGiveTheSameDocument) {
   EXPECT_LT(dump.find("\"dung2\""), dump.find("\"result\""));
   EXPECT_NE(dump.find("\"日本\""), std::string::npos);
   EXPECT_NE(dump.find("  NaN,"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("  -Infinity\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  -Infinity,"), std::string::npos) << dump;
+  // The game stores a zero of either sign as nothing: it comes back as 0.0.
+  EXPECT_NE(dump.find("  0.0\n"), std::string::npos) << dump;
   Write("dump.json", dump);
   ASSERT_EQ(Run("gamedata-build " + Path("dump.json") + " " + Path("b.dat")).first, 0) << Read("err");
   EXPECT_EQ(Read("a.dat"), Read("b.dat"));
@@ -83,6 +85,40 @@ TEST_F(GamedataToolTest, ADamagedSectionIsShownAsAnError) {
   EXPECT_NE(dump.find("\"level\": 3"), std::string::npos) << dump;
 }
 
+TEST_F(GamedataToolTest, TextsAndKeysThatAreNotCp932AreShownEscaped) {
+  auto texts = odlWriter::BeginRootArray(true);
+  texts.PutString("ok");
+  texts.PutString("\xFF\x82");
+  const auto svalue = texts.Finish();
+  const auto document = [&](bool strange_key) {
+    auto w = odlWriter::BeginRootMap();
+    w.PutString("svalue");
+    w.PutBinary(svalue.data(), svalue.data() + svalue.size());
+    if (strange_key) {
+      w.PutString("\xFE\xFDkey");
+      w.PutInt(1);
+    }
+    return w.Finish();
+  };
+  const auto only_texts = document(false);
+  const auto doc = document(true);
+  Write("t.dat", std::string_view(reinterpret_cast<const char*>(only_texts.data()), only_texts.size()));
+  Write("k.dat", std::string_view(reinterpret_cast<const char*>(doc.data()), doc.size()));
+
+  const auto [status, dump] = Run("gamedata-dump " + Path("k.dat"));
+  ASSERT_EQ(status, 0) << Read("err");
+  EXPECT_NE(dump.find("\"ok\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"bytes\": \"ff82\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"\\\\xfe\\\\xfdkey\": {"), std::string::npos) << dump;
+
+  // The escaped text builds back to the same bytes.
+  const auto [text_status, text_dump] = Run("gamedata-dump " + Path("t.dat"));
+  ASSERT_EQ(text_status, 0) << Read("err");
+  Write("t.json", text_dump);
+  ASSERT_EQ(Run("gamedata-build " + Path("t.json") + " " + Path("t2.dat")).first, 0) << Read("err");
+  EXPECT_EQ(Read("t2.dat"), Read("t.dat"));
+}
+
 TEST_F(GamedataToolTest, BadSourcesFailWithOneLine) {
   const struct {
     const char* name;
@@ -93,6 +129,17 @@ TEST_F(GamedataToolTest, BadSourcesFailWithOneLine) {
       {"repeated key", R"({"ivalue": [], "ivalue": [1]})", "the key \"ivalue\" appears twice"},
       {"out of range", R"({"ivalue": [4294967296]})", "expected an integer in range"},
       {"not json", "{", "line 1"},
+      // What the game drops on load is refused, so build, dump, build is stable.
+      {"a set member 0", R"({"exist": [3, 0]})", "a set holds 0, which the game drops on load"},
+      {"a valet id of INT_MIN", R"({"cvalet": [[-2147483648, 1]]})", "the key -2147483648"},
+      {"a dvalet of id 0", R"({"dvalet": [{"id": 0}]})", "dvalet holds a valet of id 0"},
+      {"a status valet of id 0", R"({"status": {"valets": [{"id": 0}]}})", "status holds a valet of id 0"},
+      {"a zero key in dung2", R"({"dung2": {"keyed_entries": [[0, 1, 2]]}})", "an entry of key 0"},
+      {"a dung2 pair of value 0", R"({"dung2": {"pairs": [[0, 7]]}})", "dung2 has the pair [0,7]"},
+      {"an empty delivery with a limit", R"({"delivery": {"limit": 5, "items": []}})", "delivery has a limit"},
+      {"an item of id 0", R"({"items": {"items": [{"id": 0}]}})", "an item has the id 0"},
+      {"a real past f32", R"({"status": {"real_value": 1e39}})", "does not fit in f32"},
+      {"an item real past f32", R"({"items": {"items": [{"id": 117440513, "float": -1e40}]}})", "does not fit in f32"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -241,6 +241,13 @@ TEST_F(OdlToolTest, RecordTablesBuildFromRowsAndDumpByFieldName) {
   EXPECT_NE(r.out.find(R"(     0: {"id": 3, "vals": [1, -2], "rate": 0.5, "name": "表示"})"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(R"(     1: {"id": -1, "vals": [0, 0], "rate": 0, "name": ""})"), std::string::npos) << r.out;
 
+  // A negative zero keeps its sign through a dump and a build.
+  Write("rows.json", std::string_view(R"([{"rate": -0.0}])"));
+  ASSERT_EQ(Run("fld-build " + Path("schema.json") + " " + Path("rows.json") + " " + Path("z.dat")).status, 0);
+  r = Run("fld-dump --schema " + Path("schema.json") + " " + Path("z.dat"));
+  EXPECT_NE(r.out.find(R"("rate": -0.0)"), std::string::npos) << r.out;
+  EXPECT_EQ(Read("z.dat").substr(16 + 8, 4), std::string("\0\0\0\x80", 4));
+
   Write("fld0.json", std::string_view(R"({"format": "FLD0", "record_size": 4, "fields": [{"name": "v", "offset": 0, "type": "u32"}]})"));
   Write("one.json", std::string_view(R"([{"v": 4294967295}])"));
   r = Run("fld-build " + Path("fld0.json") + " " + Path("one.json") + " " + Path("t0.dat"));
@@ -270,6 +277,11 @@ TEST_F(OdlToolTest, BadRecordSourcesFailWithOneLine) {
       {"unknown type", R"({"record_size": 4, "fields": [{"name": "a", "offset": 0, "type": "q"}]})", "[]",
        "unknown type \"q\""},
       {"no size", R"({"fields": []})", "[]", "no record_size"},
+      {"a real past f32", nullptr, R"([{"rate": 1e39}])", "row 0 field \"rate\" does not fit in f32"},
+      {"a negative real past f32", nullptr, R"([{"rate": -3.5e38}])", "does not fit in f32"},
+      // Three records of 2 GB: refused before any is built.
+      {"past 4 GB", R"({"record_size": 2147483647, "fields": [{"name": "a", "offset": 0, "type": "i32"}]})",
+       "[{}, {}, {}]", "larger than 4 GB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

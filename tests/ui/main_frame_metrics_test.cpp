@@ -29,4 +29,20 @@ TEST(MainFrameMetrics, OnlyExactly64BytesCount) {
   EXPECT_FALSE(ParseMainFrameMetrics(nullptr, 64, &m));
 }
 
+TEST(MainFrameMetrics, NumbersAreBoundedWhenRead) {
+  const struct {
+    std::int32_t stored, read;
+  } cases[] = {{INT32_MAX, kMainFrameMetricLimit},
+               {INT32_MIN, -kMainFrameMetricLimit},
+               {kMainFrameMetricLimit, kMainFrameMetricLimit},
+               {-40, -40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    MainFrameMetrics m;
+    ASSERT_TRUE(ParseMainFrameMetrics(ui_test::FrameMetricsBytes(c.stored, c.stored).data(), 64, &m));
+    EXPECT_EQ(m.values[0], c.read);
+    EXPECT_EQ(m.values[15], c.read);
+  }
+}
+
 }  // namespace

@@ -103,6 +103,19 @@ TEST_F(InitialEnemies, FailedSpawnsOnlyUseAttempts) {
   EXPECT_EQ(ostrel::battle::spawn_attempts(2147483647), 5 + 3221225470LL) << "no overflow for huge counts";
 }
 
+TEST_F(InitialEnemies, AHugeCountStopsWhenNoCellIsLeft) {
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
+  make_floor(4, 3, 1001);
+  const auto before = ostrel::battle::race_distributer(*world).random;
+  EXPECT_TRUE(add_initial_enemies(*world, 0, 1000000000));
+  const std::size_t placed = enemies().size();
+  EXPECT_GE(placed, 1u);
+  EXPECT_LE(placed, 12u) << "one per cell of the room";
+  EXPECT_EQ(draws_between(before, ostrel::battle::race_distributer(*world).random, 1000), static_cast<int>(placed))
+      << "no attempt after the last cell was taken";
+}
+
 TEST_F(InitialEnemies, DefaultCountsAndCountsBelowOne) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -160,7 +161,14 @@ TEST_F(RewardItems, ExtraItemsBySureCountAndRemainingChance) {
     float rate;
     float extra;
     std::size_t low, high;
-  } cases[] = {{1.0f, 1.0f, 1, 1}, {2.5f, 1.0f, 2, 3}, {2.5f, 0.0f, 0, 0}, {0.0f, 1.0f, 0, 0}};
+  } cases[] = {{1.0f, 1.0f, 1, 1},
+               {2.5f, 1.0f, 2, 3},
+               {2.5f, 0.0f, 0, 0},
+               {0.0f, 1.0f, 0, 0},
+               // Rates past any floor are bounded before they are counted.
+               {std::numeric_limits<float>::infinity(), 1.0f, 1, 100},
+               {1e30f, 1.0f, 0, 100},  // the cells near the point are taken by now
+               {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0, 0}};
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.rate);
     set_extra_rate(c.rate);

@@ -459,6 +459,15 @@ TEST_F(RogueMap, ProfilesThatCannotGiveAFloorFailWithTheStepsMessage) {
        ROGUE::split_rect_error},
       {"a coarse grid too large to number", with([](room_params_t& p) { p.columns = p.rows = 100000; }),
        ROGUE::split_rect_error},
+      {"a coarse grid past the bounds", with([](room_params_t& p) { p.columns = ROGUE::max_profile_cells + 1; }),
+       ROGUE::split_rect_error},
+      {"a coarse grid of a thousand cells a side", with([](room_params_t& p) { p.columns = p.rows = 1000; }),
+       ROGUE::split_rect_error},
+      {"a tile grid past the bounds", with([](room_params_t& p) {
+         p.column_min_width = 7;
+         p.column_max_width = ROGUE::max_profile_tiles;
+       }),
+       ROGUE::set_tip_error},
       {"room spans wider than the columns drawn", with([](room_params_t& p) {
          p.room_max_width = p.room_max_height = 1;
          p.column_min_width = 7;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "tests/host/win/win_fixture.h"
@@ -341,6 +342,24 @@ TEST_F(WinTest, OnlyWebAndMailAddressesAreOpened) {
     const INT_PTR shell = reinterpret_cast<INT_PTR>(
         ShellExecuteA(main, nullptr, r.url, nullptr, nullptr, SW_SHOWNORMAL));
     EXPECT_EQ(shell > 32, r.opens);
+  }
+}
+
+TEST_F(WinTest, AnyRectangleFindsAMonitor) {
+  constexpr LONG lo = std::numeric_limits<LONG>::min(), hi = std::numeric_limits<LONG>::max();
+  const struct {
+    const char* name;
+    RECT rect;
+  } cases[] = {
+      {"reversed extremes", {hi, hi, lo, lo}},
+      {"the whole plane", {lo, lo, hi, hi}},
+      {"far right", {hi, 0, hi, 10}},
+      {"far up left", {lo, lo, lo, lo}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(MonitorFromRect(&c.rect, MONITOR_DEFAULTTONEAREST), nullptr);
+    EXPECT_NE(MonitorFromRect(&c.rect, MONITOR_DEFAULTTOPRIMARY), nullptr);
   }
 }
 

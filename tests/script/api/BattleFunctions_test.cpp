@@ -3,8 +3,11 @@
 // and release; the battle screen's journal is kept as a golden.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "battle/btSystem.h"
 #include "battle/main_node.h"
+#include "battle/stratum/rogue_map.h"
 #include "battle/unit/player_unit.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
@@ -134,6 +137,20 @@ TEST_F(BattleFunctions, SpecialStopsReadTheirTableOnTheRunningWorld) {
   EXPECT_EQ(Eval("return select('#', BTL_AddInitialStopSp({50, {}, 'x'}))"), "0");
   EXPECT_NE(log.text().find("BTL_AddInitialStopSp: empty x[2]"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("BTL_AddInitialStopSp: unknown x[3]"), std::string::npos) << log.text();
+}
+
+TEST_F(BattleFunctions, AFloorProfilePastTheGeneratorsBoundsIsRefusedAtOnce) {
+  // A room record of a thousand by a thousand coarse cells would generate
+  // for hours; the floor build fails with the generator's error instead.
+  test_support::fld_record_t room = battle_test::room_record(1);
+  room.i32(4, 1000);
+  room.i32(8, 1000);
+  ASSERT_TRUE(test_support::put_fld_table("btRoom", 68, {room}));
+  test_support::log_capture_t log;
+  const auto started = std::chrono::steady_clock::now();
+  Expect({{"return _BTL_Initialize() and _BTL_LoadStratum()", "false"}});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_NE(log.text().find(ROGUE::split_rect_error), std::string::npos) << log.text();
 }
 
 }  // namespace

@@ -113,6 +113,26 @@ TEST_F(SoundFunctions, VolumeFadesTheMusic) {
   EXPECT_EQ(Eval("return GetVar('MusicNo')"), "0");
 }
 
+TEST_F(SoundFunctions, FadeTimesThatAreNoNumberOrNegativeCountAsNone) {
+  Write("sound/se010.wav", 100);
+  Eval("_playsound('se010', 'rain', 100, -1)");
+  ASSERT_EQ(Listed().size(), 1u);
+  const struct {
+    const char* time;
+    std::int32_t volume;
+  } cases[] = {{"0/0", 50}, {"-(0/0)", 40}, {"-1e300", 30}, {"-1/0", 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    Eval("_volume(" + std::to_string(c.volume) + ", " + c.time + ")");
+    Eval("_fadesound('rain', " + std::to_string(c.volume) + ", " + c.time + ")");
+    // A sound's fade always takes its hundred steps, each at once.
+    for (int i = 0; i < 100; ++i) Advance(10);
+    EXPECT_EQ(GetMusicLevel(), c.volume * 50);
+    EXPECT_EQ(Listed().front()->m_volume, c.volume * 8000 / 100 - 10000);
+  }
+  Eval("_stopsound('rain')");
+}
+
 TEST_F(SoundFunctions, NamedSoundsLoopUntilStoppedAndUnnamedOnesPlayOnce) {
   Write("sound/se010.wav", 100);
   Eval("_playsound('se010', '', 50, -1)");
