@@ -5,9 +5,12 @@
 #include <cstdint>
 
 #include "host/base/win_types.h"
+#include "settings/volume.h"
 
 // Every variable holds its default until start-up reads the stored value.
-struct main_settings_t {
+// The volumes and mutes are the volume settings' record, which the levels
+// and the volume page work on.
+struct main_settings_t : ostrel::settings::volume_values_t {
   std::int32_t MsgSkipUnseen = 0;
   std::int32_t MsgSkipLowCancel = 0;
   std::int32_t TextSpeed = 8;
@@ -18,16 +21,6 @@ struct main_settings_t {
   std::int32_t MsgAlreadyColor = 0;
   std::int32_t MsgBtnAutoHide = 0;
   std::int32_t VoiceSkip = 0;
-  std::int32_t MasterVolume = 100;
-  std::int32_t SoundVolume = 95;
-  std::int32_t MusicVolume = 35;
-  std::int32_t VoiceVolume = 100;
-  std::int32_t BackVolume = 100;
-  std::int32_t MasterMute = 0;
-  std::int32_t SoundMute = 0;
-  std::int32_t MusicMute = 0;
-  std::int32_t VoiceMute = 0;
-  std::int32_t BackMute = 0;
   std::int32_t VoicePower = 0;
   std::int32_t MusicDevice = 1;
   std::int32_t AdvEffectEnable = 1;

@@ -71,6 +71,7 @@
 #include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
 #include "settings/preferences.h"
+#include "settings/volume.h"
 #include "system/system_screens.h"
 #include "ui/list_menu.h"
 #include "ui/screen_metrics.h"
@@ -336,7 +337,9 @@ int RunProgram(const startup_options_t& options) {
   ReadMainSettings(g_MainSettings);
   ostrel::battle::read_options();
   ClampVolumes(g_MainSettings);
-  ostrel::settings::preferences().UpdateVolumeLevels();
+  ostrel::settings::UseVolumeValues(&g_MainSettings);
+  ostrel::settings::UpdateVolumeLevels();
+  ostrel::settings::InstallVolumeLevelHooks();
   g_CaptureFormat = static_cast<DWORD>(g_MainSettings.CaptureFormat);
   ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
   ImageCache::Instance().SetEnabled(g_MainSettings.EnableImageCache != 0);

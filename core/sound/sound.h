@@ -21,11 +21,13 @@ namespace ostrel::sound {
 using keep_list_t = std::vector<std::shared_ptr<DSSound>>;
 
 // The playback levels, 0 (silent) to 10,000, and the voice amplification.
-// Start-up derives the levels from the volume settings.
+// Start-up derives the levels from the volume settings before any sound
+// plays; the volume page recomputes them.
 struct volume_levels_t {
   int se = 10000;
   int voice = 10000;
   int music = 10000;
+  int back = 10000;  // background voices
   bool voice_power = false;
   float voice_power_gain = 2.0f;
 };

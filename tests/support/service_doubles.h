@@ -174,7 +174,6 @@ class preferences_double_t : public settings::preferences_t, public journaling_t
   }
   void LoadDisplaySettings() override { line("LoadDisplaySettings"); }
   void LoadMessageFontSetting() override { line("LoadMessageFontSetting"); }
-  void UpdateVolumeLevels() override { line("UpdateVolumeLevels"); }
   bool HWCursor() override { return hardware_cursor; }
 
   int display_error_answer = 0;
