@@ -70,6 +70,7 @@
 #include "script/LuaScript.h"
 #include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
+#include "settings/pad_settings.h"
 #include "settings/preferences.h"
 #include "settings/volume.h"
 #include "system/system_screens.h"
@@ -212,21 +213,14 @@ void ReadNetworkConsent() {
 // The pad: the stored device first, else the default one.
 void OpenPad() {
   g_PadState = 0;
-  const bool enabled = RegReadMainDword("PadEnable", 1) != 0;
-  if (!enabled) return;
+  const ostrel::settings::pad_settings_t pad = ostrel::settings::LoadPadSettings();
+  if (!pad.enabled) return;
   bool opened = false;
-  if (RegReadMainDword("PadState", 0) != 0) {
-    BYTE identity[16] = {};
-    DWORD size = 0;
-    if (RegReadDword("main", "PadIdentity", identity, sizeof identity, &size)) {
-      if (size == 4) {
-        DWORD index = 0;
-        std::memcpy(&index, identity, 4);
-        opened = OpenPadDevice(g_MainWindow, nullptr, index);
-      } else if (size == 16) {
-        opened = OpenPadDevice(g_MainWindow, identity, 0xFFFFFFFF);
-      }
-    }
+  const ostrel::settings::pad_identity_t identity = ostrel::settings::LoadPadIdentity(pad);
+  if (identity.kind == ostrel::settings::pad_identity_t::port) {
+    opened = OpenPadDevice(g_MainWindow, nullptr, identity.port_number);
+  } else if (identity.kind == ostrel::settings::pad_identity_t::guid) {
+    opened = OpenPadDevice(g_MainWindow, identity.instance, 0xFFFFFFFF);
   }
   if (!opened) opened = OpenPadDevice(g_MainWindow, nullptr, 0xFFFFFFFF);
   g_PadState = opened ? 1 : 0;
