@@ -70,6 +70,7 @@
 #include "script/LuaScript.h"
 #include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
+#include "settings/message_font.h"
 #include "settings/pad_settings.h"
 #include "settings/preferences.h"
 #include "settings/volume.h"
@@ -355,7 +356,8 @@ int RunProgram(const startup_options_t& options) {
   g_SavedScreenWidth = g_ScreenWidth;
   g_SavedScreenHeight = g_ScreenHeight;
   g_BaseTextSize = static_cast<int>(std::min(g_ScreenWidth / 1280.0, g_ScreenHeight / 720.0) * 25);
-  ostrel::settings::preferences().LoadMessageFontSetting();
+  ostrel::settings::BuildFontSets();
+  ostrel::settings::LoadMessageFontSetting();
 
   // From here to the end of the loop the run counts as in progress.
   RegWriteDword("main", "SafetyQuit", 1);

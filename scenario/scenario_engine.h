@@ -15,6 +15,7 @@
 
 // The scripts' text-input request (made and answered by the shell).
 struct INPUTTEXTINFO;
+struct LOGFONTA;
 
 namespace Script {
 
@@ -36,6 +37,10 @@ class scenario_engine_t {
   virtual const std::map<int, std::string>* VoiceSettingsTable() { return nullptr; }
   virtual std::vector<std::string> VoiceGroupNames() { return {}; }
   virtual void DumpScriptState() {}
+  // The message font the settings chose: the font, the glyphs' vertical
+  // position (a fraction of the height) and the rendering mode; the message
+  // window takes it from its next message on.
+  virtual void ApplyMessageFont(const LOGFONTA& /*font*/, float /*vertical_position*/, int /*rendering_mode*/) {}
 
   // ---- Reading modes, backlog and permissions (the window's menus) ----
   virtual void ToggleSkip() {}

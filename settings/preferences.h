@@ -31,7 +31,6 @@ class preferences_t {
 
   // ---- Settings the shell reads ----
   virtual void LoadDisplaySettings() {}
-  virtual void LoadMessageFontSetting() {}
   // The display setting "HWCursor": the device draws the cursor.
   virtual bool HWCursor() { return false; }
 };

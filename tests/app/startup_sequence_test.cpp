@@ -96,7 +96,7 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   std::erase(trace, "LoopingSounds(true)");
   const std::vector<std::string> expected = {
       // The cursor table, then the loading dialog.
-      "DisplayPageProc()", "LoadMessageFontSetting()",
+      "DisplayPageProc()", "ApplyMessageFont()",
       // The window, then the sound, the input and the menus.
       "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
       "devices(sort mode 3, cursors 2, sound, music, input)", "InitSaveData()", "StartScenario(true, false)",

@@ -67,6 +67,7 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
   void StartScenario(bool a, bool b) override { line("StartScenario", a, b); }
   void RestartScenario() override { line("RestartScenario"); }
   void Live2DStartUp() override { line("Live2DStartUp"); }
+  void ApplyMessageFont(const LOGFONTA&, float, int) override { line("ApplyMessageFont"); }
   void Live2DShutdown() override { line("Live2DShutdown"); }
   void LoadVoiceSettings() override { line("LoadVoiceSettings"); }
   const std::map<int, std::string>* VoiceSettingsTable() override {
@@ -173,7 +174,6 @@ class preferences_double_t : public settings::preferences_t, public journaling_t
     return nullptr;
   }
   void LoadDisplaySettings() override { line("LoadDisplaySettings"); }
-  void LoadMessageFontSetting() override { line("LoadMessageFontSetting"); }
   bool HWCursor() override { return hardware_cursor; }
 
   int display_error_answer = 0;
