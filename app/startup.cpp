@@ -73,6 +73,7 @@
 #include "settings/message_font.h"
 #include "settings/pad_settings.h"
 #include "settings/preferences.h"
+#include "settings/settings_preferences.h"
 #include "settings/volume.h"
 #include "system/system_screens.h"
 #include "ui/list_menu.h"
@@ -333,6 +334,8 @@ int RunProgram(const startup_options_t& options) {
   ostrel::battle::read_options();
   ClampVolumes(g_MainSettings);
   ostrel::settings::UseVolumeValues(&g_MainSettings);
+  ostrel::settings::UseDisplayValues(&g_MainSettings);
+  ostrel::settings::InstallPreferences();
   ostrel::settings::UpdateVolumeLevels();
   ostrel::settings::InstallVolumeLevelHooks();
   g_CaptureFormat = static_cast<DWORD>(g_MainSettings.CaptureFormat);

@@ -23,13 +23,13 @@ fonts_t& fonts() {
   return f;
 }
 
-std::string cp932(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
+std::string face_text(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
 
 // The first installed of the faces, else the last one.
 std::string first_installed(std::initializer_list<const char*> faces) {
   std::string face;
   for (const char* f : faces) {
-    face = cp932(f);
+    face = face_text(f);
     if (host::text::face_installed(face)) break;
   }
   return face;
@@ -43,7 +43,7 @@ bool keeps_mode_zero(const char* face) {
     for (const char* f : {"BIZ UDゴシック", "BIZ UD明朝", "ＭＳ ゴシック", "ＭＳ 明朝", "UD デジタル 教科書体 N-R",
                           "UD デジタル 教科書体 N-B", "HGｺﾞｼｯｸM", "HGｺﾞｼｯｸE", "HG明朝B", "HG明朝E", "HG教科書体",
                           "HG行書体", "HG創英角ｺﾞｼｯｸUB", "HG創英ﾌﾟﾚｾﾞﾝｽEB", "HG創英角ﾎﾟｯﾌﾟ体"})
-      out.push_back(cp932(f));
+      out.push_back(face_text(f));
     return out;
   }();
   for (const std::string& f : faces)
@@ -85,12 +85,12 @@ font_set_t& MakeFontSet(font_set_t& set, BYTE char_set, BYTE pitch_and_family, f
 
 void BuildFontSets() {
   fonts_t& f = fonts();
-  const std::string gothic = cp932("ＭＳ ゴシック");
+  const std::string gothic = face_text("ＭＳ ゴシック");
   const std::string ud_gothic = first_installed({"BIZ UDゴシック", "ＭＳ ゴシック"});
   MakeFontSet(f.sets[0], ANSI_CHARSET, 0, 0, 0, "Arial");
   MakeFontSet(f.sets[1], SHIFTJIS_CHARSET, 0, 0, 0, ud_gothic.c_str(), gothic.c_str());
   MakeFontSet(f.sets[2], SHIFTJIS_CHARSET, FIXED_PITCH, 0, 0, gothic.c_str());
-  MakeFontSet(f.sets[3], SHIFTJIS_CHARSET, VARIABLE_PITCH, 0, 3, cp932("メイリオ").c_str());
+  MakeFontSet(f.sets[3], SHIFTJIS_CHARSET, VARIABLE_PITCH, 0, 3, face_text("メイリオ").c_str());
   const std::string brush = first_installed({"UD デジタル 教科書体 NK-R", "HGP行書体", "游明朝", "ＭＳ Ｐ明朝"});
   MakeFontSet(f.sets[4], SHIFTJIS_CHARSET, VARIABLE_PITCH, 0, 3, brush.c_str());
   MakeFontRecord(f.default_font, FW_NORMAL, SHIFTJIS_CHARSET, ANTIALIASED_QUALITY, 0, ud_gothic.c_str(),

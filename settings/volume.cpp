@@ -18,7 +18,7 @@ namespace ostrel::settings {
 
 namespace {
 
-volume_values_t*& bound_values() {
+volume_values_t*& bound_volume_values() {
   static volume_values_t own;
   static volume_values_t* bound = &own;
   return bound;
@@ -46,11 +46,11 @@ bool number_in(HWND page, int id, UINT* out) {
 
 }  // namespace
 
-volume_values_t& VolumeValues() { return *bound_values(); }
+volume_values_t& VolumeValues() { return *bound_volume_values(); }
 
 void UseVolumeValues(volume_values_t* values) {
   static volume_values_t own;
-  bound_values() = values ? values : &own;
+  bound_volume_values() = values ? values : &own;
 }
 
 int GainToVolumeLevel(double gain) {
