@@ -74,6 +74,7 @@
 #include "settings/pad_settings.h"
 #include "settings/preferences.h"
 #include "settings/settings_preferences.h"
+#include "settings/start_page.h"
 #include "settings/volume.h"
 #include "system/system_screens.h"
 #include "ui/list_menu.h"
@@ -175,6 +176,7 @@ int ReportEmptyTables() {
       LuaScript::report_empty(LuaScript::ScriptHooks()),
       script_api::report_empty(script_api::SystemHooks()),
       report_empty(NetworkHooks()),
+      ostrel::settings::report_empty(ostrel::settings::SettingsHooks()),
       ostrel::core::report_empty(ostrel::core::has_3d_services()),
       ostrel::core::report_empty(ostrel::core::core_hooks()),
       ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
@@ -212,13 +214,29 @@ void ReadNetworkConsent() {
   if (RegReadDword("main", "UserAccount", account, sizeof account, &size)) g_UserAccount.assign(account, size);
 }
 
+// The time the settings' start-up steps take, summed for the log.
+std::int64_t g_SettingsNs = 0;
+struct settings_timer_t {
+  std::int64_t start = 0;
+  settings_timer_t() { host::sys::monotonic_ns(start); }
+  ~settings_timer_t() {
+    std::int64_t end = 0;
+    if (host::sys::monotonic_ns(end)) g_SettingsNs += end - start;
+  }
+};
+
 // The pad: the stored device first, else the default one.
 void OpenPad() {
   g_PadState = 0;
-  const ostrel::settings::pad_settings_t pad = ostrel::settings::LoadPadSettings();
+  ostrel::settings::pad_settings_t pad;
+  ostrel::settings::pad_identity_t identity;
+  {
+    settings_timer_t timed;
+    pad = ostrel::settings::LoadPadSettings();
+    identity = ostrel::settings::LoadPadIdentity(pad);
+  }
   if (!pad.enabled) return;
   bool opened = false;
-  const ostrel::settings::pad_identity_t identity = ostrel::settings::LoadPadIdentity(pad);
   if (identity.kind == ostrel::settings::pad_identity_t::port) {
     opened = OpenPadDevice(g_MainWindow, nullptr, identity.port_number);
   } else if (identity.kind == ostrel::settings::pad_identity_t::guid) {
@@ -292,6 +310,7 @@ std::wstring StartupLogFilePath() {
 }
 
 int RunProgram(const startup_options_t& options) {
+  g_SettingsNs = 0;
   InstallHostLogSink();
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
@@ -333,11 +352,14 @@ int RunProgram(const startup_options_t& options) {
   ReadMainSettings(g_MainSettings);
   ostrel::battle::read_options();
   ClampVolumes(g_MainSettings);
-  ostrel::settings::UseVolumeValues(&g_MainSettings);
-  ostrel::settings::UseDisplayValues(&g_MainSettings);
-  ostrel::settings::InstallPreferences();
-  ostrel::settings::UpdateVolumeLevels();
-  ostrel::settings::InstallVolumeLevelHooks();
+  {
+    settings_timer_t timed;
+    ostrel::settings::UseVolumeValues(&g_MainSettings);
+    ostrel::settings::UseDisplayValues(&g_MainSettings);
+    ostrel::settings::InstallPreferences();
+    ostrel::settings::UpdateVolumeLevels();
+    ostrel::settings::InstallVolumeLevelHooks();
+  }
   g_CaptureFormat = static_cast<DWORD>(g_MainSettings.CaptureFormat);
   ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
   ImageCache::Instance().SetEnabled(g_MainSettings.EnableImageCache != 0);
@@ -359,8 +381,11 @@ int RunProgram(const startup_options_t& options) {
   g_SavedScreenWidth = g_ScreenWidth;
   g_SavedScreenHeight = g_ScreenHeight;
   g_BaseTextSize = static_cast<int>(std::min(g_ScreenWidth / 1280.0, g_ScreenHeight / 720.0) * 25);
-  ostrel::settings::BuildFontSets();
-  ostrel::settings::LoadMessageFontSetting();
+  {
+    settings_timer_t timed;
+    ostrel::settings::BuildFontSets();
+    ostrel::settings::LoadMessageFontSetting();
+  }
 
   // From here to the end of the loop the run counts as in progress.
   RegWriteDword("main", "SafetyQuit", 1);
@@ -401,6 +426,7 @@ int RunProgram(const startup_options_t& options) {
     g_DIApplication->SetKeyboardDevice(g_MainWindow);
   }
   OpenPad();
+  print_log("Settings: %lld ms", static_cast<long long>(g_SettingsNs / 1000000));
 
   if (!GdiplusInit()) {
     print_log("GdiplusInit: %s", "the text rasteriser could not start");

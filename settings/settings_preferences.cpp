@@ -6,6 +6,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "settings/display_settings.h"
 #include "settings/preferences.h"
+#include "settings/start_page.h"
 
 namespace ostrel::settings {
 
@@ -21,6 +22,9 @@ class settings_preferences_t final : public preferences_t {
     settings::LoadDisplaySettings(g_D3DApplication ? g_D3DApplication->direct3d : nullptr, g_PresentParameters);
   }
   bool HWCursor() override { return DisplayValues().HWCursor != 0; }
+  HWND CreateMainSettingsPage(HWND loading_dialog, LPARAM) override {
+    return settings::CreateMainSettingsPage(loading_dialog);
+  }
 };
 
 }  // namespace

@@ -595,6 +595,24 @@ HWND SetFocus(HWND control) {
 
 HWND GetFocus() { return host::ui::focus(); }
 
+void SubclassControl(HWND control, LPCSTR tooltip) {
+  host::ui::control_t* c = host::ui::find_control(control);
+  if (!c || !c->tooltip.empty()) return;
+  c->tooltip = tooltip ? tooltip : "";
+}
+
+void EnableDialogTheme(HWND) {}
+
+void FitComboDropWidth(HWND combo) {
+  host::ui::control_t* c = host::ui::find_control(combo);
+  if (!c) return;
+  // The drawing's font is about 8 pixels a byte of CP932 text.
+  size_t widest = 0;
+  for (const auto& item : c->items) widest = std::max(widest, item.text.size());
+  const int width = static_cast<int>(std::min<size_t>(widest, 4096)) * 8 + GetSystemMetrics(SM_CXVSCROLL);
+  c->dropped_width = std::max(c->dropped_width, width);
+}
+
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* ok, BOOL is_signed) {
   if (ok) *ok = FALSE;
   char text[64] = {};

@@ -254,3 +254,12 @@ void choose_item(HWND control, int index);
 std::string tooltip_of(HWND control);
 void set_tooltip(HWND control, const std::string& cp932);
 }  // namespace host::ui
+
+// The dialog helpers of the settings pages: a control shows the text as its
+// tooltip (nothing for no control or one that has a tooltip already); a page
+// made inside a tab control is drawn with its dialog (no themes here); a
+// combo box's dropped list is widened to its widest item plus a scroll bar,
+// never narrower than before.
+void SubclassControl(HWND control, LPCSTR tooltip);
+void EnableDialogTheme(HWND page);
+void FitComboDropWidth(HWND combo);

@@ -170,9 +170,9 @@ class VolumePage : public sound_test::SoundDevice {
     ostrel::sound::volume_levels() = {};
     host::ui::dialog_template_t t;
     for (int base : {10, 20}) {
-      t.controls.push_back({base, host::ui::control_kind_t::trackbar});
-      t.controls.push_back({base + 1, host::ui::control_kind_t::edit});
-      t.controls.push_back({base + 2, host::ui::control_kind_t::check});
+      t.controls.push_back({base, host::ui::control_kind_t::trackbar, ""});
+      t.controls.push_back({base + 1, host::ui::control_kind_t::edit, ""});
+      t.controls.push_back({base + 2, host::ui::control_kind_t::check, ""});
       t.controls.push_back({base + 3, host::ui::control_kind_t::text, "\x81\x93"});
     }
     host::ui::register_dialog_template(kPage, t);
