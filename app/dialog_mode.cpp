@@ -10,11 +10,11 @@
 #include "core/graphic.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
+#include "settings/display_settings.h"
 
 int g_DialogBoxNesting = 0;
 std::shared_ptr<INPUTTEXTINFO> g_TextInputRequest;
 std::vector<std::pair<std::string, std::string>> g_LoginParams;
-int g_ShaderEnable = 1;
 
 namespace {
 
@@ -101,7 +101,7 @@ bool CancelToplevelDraw(void* node, void (*trampoline)(void*)) {
 
 namespace {
 bool shader_version_at_least(bool vertex) {
-  if (!g_ShaderEnable || !g_ShadersAllowed || !g_D3DApplication) return false;
+  if (!ostrel::settings::DisplayValues().ShaderEnable || !g_ShadersAllowed || !g_D3DApplication) return false;
   const D3DCAPS9& caps = g_D3DApplication->caps;
   return vertex ? caps.VertexShaderVersion >= 0xFFFE0200u : caps.PixelShaderVersion >= 0xFFFF0200u;
 }

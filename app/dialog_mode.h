@@ -44,5 +44,3 @@ bool CancelToplevelDraw(void* node, void (*trampoline)(void*));
 
 bool CanUseVertexShader20();
 bool CanUsePixelShader20();
-// The "ShaderEnable" display setting (on until the display settings say otherwise).
-extern int g_ShaderEnable;

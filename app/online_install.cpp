@@ -7,6 +7,7 @@
 #include "app/online_ui.h"
 #include "app/update_check.h"
 #include "script/api/NetworkHooks.h"
+#include "settings/start_page.h"
 
 void InstallOnlineServices() {
   RegisterOnlineDialogs();
@@ -20,4 +21,6 @@ void InstallOnlineServices() {
     return InfoServiceRequest(path, extra, answer);
   };
   hooks.IsLogin = [] { return IsNetworkAllowed() && IsLoggedIn(); };
+  // The start-up settings page runs the update check when it is turned on.
+  ostrel::settings::SettingsHooks().RunUpdateCheck = [](HWND owner) { return RunUpdateCheck(owner); };
 }

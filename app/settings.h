@@ -5,9 +5,13 @@
 #include <cstdint>
 
 #include "host/base/win_types.h"
+#include "settings/display_settings.h"
+#include "settings/volume.h"
 
 // Every variable holds its default until start-up reads the stored value.
-struct main_settings_t {
+// The volumes and mutes are the volume settings' record, which the levels
+// and the volume page work on; the display values the display settings'.
+struct main_settings_t : ostrel::settings::volume_values_t, ostrel::settings::display_values_t {
   std::int32_t MsgSkipUnseen = 0;
   std::int32_t MsgSkipLowCancel = 0;
   std::int32_t TextSpeed = 8;
@@ -18,26 +22,12 @@ struct main_settings_t {
   std::int32_t MsgAlreadyColor = 0;
   std::int32_t MsgBtnAutoHide = 0;
   std::int32_t VoiceSkip = 0;
-  std::int32_t MasterVolume = 100;
-  std::int32_t SoundVolume = 95;
-  std::int32_t MusicVolume = 35;
-  std::int32_t VoiceVolume = 100;
-  std::int32_t BackVolume = 100;
-  std::int32_t MasterMute = 0;
-  std::int32_t SoundMute = 0;
-  std::int32_t MusicMute = 0;
-  std::int32_t VoiceMute = 0;
-  std::int32_t BackMute = 0;
   std::int32_t VoicePower = 0;
   std::int32_t MusicDevice = 1;
   std::int32_t AdvEffectEnable = 1;
   std::int32_t EnableImageCache = 1;  // the machine's default, see ImageCacheDefault
   std::int32_t LimitDifferenceCG = 0;
   std::int32_t PauseInactive = 0;
-  std::int32_t MipMap = 1;
-  std::int32_t DwmComposition = 1;
-  std::int32_t MovieSkip = 0;
-  std::int32_t EvrMode2 = 0;
   std::int32_t HSceneSkip = 1;
   std::int32_t ShadowEnable = 1;
   std::int32_t GlareEnable = 1;

@@ -75,7 +75,12 @@
 #include "script/LuaScript.h"
 #include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
+#include "settings/message_font.h"
+#include "settings/pad_settings.h"
 #include "settings/preferences.h"
+#include "settings/settings_preferences.h"
+#include "settings/start_page.h"
+#include "settings/volume.h"
 #include "system/system_screens.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/screen_metrics.h"
@@ -177,6 +182,7 @@ int ReportEmptyTables() {
       LuaScript::report_empty(LuaScript::ScriptHooks()),
       script_api::report_empty(script_api::SystemHooks()),
       report_empty(NetworkHooks()),
+      ostrel::settings::report_empty(ostrel::settings::SettingsHooks()),
       ostrel::core::report_empty(ostrel::core::has_3d_services()),
       ostrel::core::report_empty(ostrel::core::core_hooks()),
       ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
@@ -214,24 +220,33 @@ void ReadNetworkConsent() {
   if (RegReadDword("main", "UserAccount", account, sizeof account, &size)) g_UserAccount.assign(account, size);
 }
 
+// The time the settings' start-up steps take, summed for the log.
+std::int64_t g_SettingsNs = 0;
+struct settings_timer_t {
+  std::int64_t start = 0;
+  settings_timer_t() { host::sys::monotonic_ns(start); }
+  ~settings_timer_t() {
+    std::int64_t end = 0;
+    if (host::sys::monotonic_ns(end)) g_SettingsNs += end - start;
+  }
+};
+
 // The pad: the stored device first, else the default one.
 void OpenPad() {
   g_PadState = 0;
-  const bool enabled = RegReadMainDword("PadEnable", 1) != 0;
-  if (!enabled) return;
+  ostrel::settings::pad_settings_t pad;
+  ostrel::settings::pad_identity_t identity;
+  {
+    settings_timer_t timed;
+    pad = ostrel::settings::LoadPadSettings();
+    identity = ostrel::settings::LoadPadIdentity(pad);
+  }
+  if (!pad.enabled) return;
   bool opened = false;
-  if (RegReadMainDword("PadState", 0) != 0) {
-    BYTE identity[16] = {};
-    DWORD size = 0;
-    if (RegReadDword("main", "PadIdentity", identity, sizeof identity, &size)) {
-      if (size == 4) {
-        DWORD index = 0;
-        std::memcpy(&index, identity, 4);
-        opened = OpenPadDevice(g_MainWindow, nullptr, index);
-      } else if (size == 16) {
-        opened = OpenPadDevice(g_MainWindow, identity, 0xFFFFFFFF);
-      }
-    }
+  if (identity.kind == ostrel::settings::pad_identity_t::port) {
+    opened = OpenPadDevice(g_MainWindow, nullptr, identity.port_number);
+  } else if (identity.kind == ostrel::settings::pad_identity_t::guid) {
+    opened = OpenPadDevice(g_MainWindow, identity.instance, 0xFFFFFFFF);
   }
   if (!opened) opened = OpenPadDevice(g_MainWindow, nullptr, 0xFFFFFFFF);
   g_PadState = opened ? 1 : 0;
@@ -311,6 +326,7 @@ using step_end_t = std::optional<int>;
 // Before anything is shown: the log sink, the releases at exit, the data
 // folder, the window system, the one-instance lock and the safety notice.
 step_end_t OpenRun(const startup_options_t& options) {
+  g_SettingsNs = 0;
   InstallHostLogSink();
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
@@ -358,7 +374,14 @@ void ReadSettings(const SystemInfo* system) {
   ReadMainSettings(g_MainSettings);
   ostrel::battle::read_options();
   ClampVolumes(g_MainSettings);
-  ostrel::settings::preferences().UpdateVolumeLevels();
+  {
+    settings_timer_t timed;
+    ostrel::settings::UseVolumeValues(&g_MainSettings);
+    ostrel::settings::UseDisplayValues(&g_MainSettings);
+    ostrel::settings::InstallPreferences();
+    ostrel::settings::UpdateVolumeLevels();
+    ostrel::settings::InstallVolumeLevelHooks();
+  }
   g_CaptureFormat = static_cast<DWORD>(g_MainSettings.CaptureFormat);
   ImageCache::Instance().SetLimit(ImageCache::LimitFor(system->memory.ullTotalVirtual, system->memory.ullTotalPhys));
   ImageCache::Instance().SetEnabled(g_MainSettings.EnableImageCache != 0);
@@ -385,7 +408,11 @@ step_end_t RunLauncher() {
   g_SavedScreenWidth = g_ScreenWidth;
   g_SavedScreenHeight = g_ScreenHeight;
   g_BaseTextSize = static_cast<int>(std::min(g_ScreenWidth / 1280.0, g_ScreenHeight / 720.0) * 25);
-  ostrel::settings::preferences().LoadMessageFontSetting();
+  {
+    settings_timer_t timed;
+    ostrel::settings::BuildFontSets();
+    ostrel::settings::LoadMessageFontSetting();
+  }
   return std::nullopt;
 }
 
@@ -436,6 +463,7 @@ void OpenInput() {
   OpenPad();
   // The devices' settings reach the input record before the first frame polls.
   ostrel::input_info::frame_input().take(g_DIApplication, false);
+  print_log("Settings: %lld ms", static_cast<long long>(g_SettingsNs / 1000000));
 }
 
 // Text, menu frames, texture filters and the screen mode.

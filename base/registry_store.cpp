@@ -216,7 +216,7 @@ float GetFontScale(const char* face_name, bool use_registry) {
     if (read_value(key_path("Common", "v1_font"), face_name, raw, 4, &bytes) && bytes == 4) {
       float value;
       std::memcpy(&value, raw, 4);
-      if (!std::isnan(value)) return value;
+      if (std::isfinite(value)) return value;  // an infinite position counts as none
     }
   }
   for (const auto& entry : builtin_font_scales)

@@ -12,6 +12,7 @@
 
 // The scripts' text-input request (made and answered by the shell).
 struct INPUTTEXTINFO;
+struct LOGFONTA;
 
 namespace Script {
 
@@ -27,6 +28,10 @@ class scenario_engine_t {
   virtual void Live2DStartUp() {}
   virtual void Live2DShutdown() {}
   virtual void DumpScriptState() {}
+  // The message font the settings chose: the font, the glyphs' vertical
+  // position (a fraction of the height) and the rendering mode; the message
+  // window takes it from its next message on.
+  virtual void ApplyMessageFont(const LOGFONTA& /*font*/, float /*vertical_position*/, int /*rendering_mode*/) {}
 
   // ---- Reading modes, backlog and permissions (the window's menus) ----
   virtual void ToggleSkip() {}

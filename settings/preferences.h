@@ -31,9 +31,6 @@ class preferences_t {
 
   // ---- Settings the shell reads ----
   virtual void LoadDisplaySettings() {}
-  virtual void LoadMessageFontSetting() {}
-  // The playback levels from the volume settings.
-  virtual void UpdateVolumeLevels() {}
   // The display setting "HWCursor": the device draws the cursor.
   virtual bool HWCursor() { return false; }
 };

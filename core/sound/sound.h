@@ -21,7 +21,8 @@ namespace ostrel::sound {
 using keep_list_t = std::vector<std::shared_ptr<DSSound>>;
 
 // The playback levels, 0 (silent) to 10,000, the voice amplification and the
-// voice switches the scenario reads. Start-up derives them from the settings.
+// voice switches the scenario reads. Start-up derives the levels from the
+// volume settings before any sound plays; the volume page recomputes them.
 struct volume_levels_t {
   int se = 10000;
   int voice = 10000;

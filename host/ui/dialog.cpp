@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -172,6 +174,46 @@ LRESULT CALLBACK_control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       return before;
     }
     case PBM_GETPOS: return c->progress_pos;
+    case TBM_GETPOS: return c->track_pos;
+    case TBM_SETPOS: {
+      // The real control keeps its position inside its range.
+      c->track_pos = std::clamp(static_cast<int>(lparam), c->track_min, std::max(c->track_min, c->track_max));
+      return 0;
+    }
+    case TBM_SETRANGE:
+      c->track_min = static_cast<std::int16_t>(lparam & 0xFFFF);
+      c->track_max = static_cast<std::int16_t>((lparam >> 16) & 0xFFFF);
+      c->track_pos = std::clamp(c->track_pos, c->track_min, std::max(c->track_min, c->track_max));
+      return 0;
+    case TBM_SETTICFREQ: c->track_tic = static_cast<int>(wparam); return 0;
+    case CB_ADDSTRING:
+      c->items.push_back({lparam ? reinterpret_cast<LPCSTR>(lparam) : "", 0});
+      return static_cast<LRESULT>(c->items.size() - 1);
+    case CB_GETCOUNT: return static_cast<LRESULT>(c->items.size());
+    case CB_GETCURSEL: return c->selection;
+    case CB_SETCURSEL:
+      c->selection = wparam < c->items.size() ? static_cast<int>(wparam) : -1;
+      return c->selection < 0 ? CB_ERR : c->selection;
+    case CB_RESETCONTENT:
+      c->items.clear();
+      c->selection = -1;
+      return 0;
+    case CB_GETITEMDATA: return wparam < c->items.size() ? c->items[wparam].data : CB_ERR;
+    case CB_SETITEMDATA:
+      if (wparam >= c->items.size()) return CB_ERR;
+      c->items[wparam].data = lparam;
+      return 0;
+    case CB_GETLBTEXTLEN: return wparam < c->items.size() ? static_cast<LRESULT>(c->items[wparam].text.size()) : CB_ERR;
+    case CB_GETLBTEXT: {
+      if (wparam >= c->items.size() || !lparam) return CB_ERR;
+      const std::string& t = c->items[wparam].text;
+      std::memcpy(reinterpret_cast<LPSTR>(lparam), t.c_str(), t.size() + 1);
+      return static_cast<LRESULT>(t.size());
+    }
+    case CB_GETDROPPEDWIDTH: return c->dropped_width;
+    case CB_SETDROPPEDWIDTH:
+      c->dropped_width = static_cast<int>(wparam);
+      return c->dropped_width;
     case TCM_GETCURSEL: return c->tab_selection;
     case TCM_SETCURSEL: {
       const int before = c->tab_selection;
@@ -297,6 +339,45 @@ void select_tab(control_t& c, int index) {
   c.tab_selection = index;
   NMHDR n{c.hwnd, static_cast<UINT_PTR>(c.tmpl.id), TCN_SELCHANGE};
   SendMessageA(c.dialog, WM_NOTIFY, static_cast<WPARAM>(c.tmpl.id), reinterpret_cast<LPARAM>(&n));
+}
+
+void type_text(HWND control, const std::string& cp932) {
+  control_t* c = find_control(control);
+  if (!c || !c->enabled) return;
+  c->text = cp932;
+  if (c->text_limit > 0 && c->text.size() > c->text_limit)
+    c->text.resize(host::text::cut_at_boundary(c->text, c->text_limit));
+  c->edit_buffer = host::text::cp932_to_utf8(c->text);
+  SendMessageA(c->dialog, WM_COMMAND, MAKEWPARAM(c->tmpl.id, EN_UPDATE), reinterpret_cast<LPARAM>(control));
+}
+
+void drag_thumb(HWND control, int position) {
+  control_t* c = find_control(control);
+  if (!c || !c->enabled) return;
+  c->track_pos = std::clamp(position, c->track_min, std::max(c->track_min, c->track_max));
+  SendMessageA(c->dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, c->track_pos), reinterpret_cast<LPARAM>(control));
+}
+
+void release_thumb(HWND control) {
+  control_t* c = find_control(control);
+  if (!c || !c->enabled) return;
+  SendMessageA(c->dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, c->track_pos), reinterpret_cast<LPARAM>(control));
+}
+
+void choose_item(HWND control, int index) {
+  control_t* c = find_control(control);
+  if (!c || !c->enabled || index < 0 || static_cast<size_t>(index) >= c->items.size()) return;
+  c->selection = index;
+  SendMessageA(c->dialog, WM_COMMAND, MAKEWPARAM(c->tmpl.id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+}
+
+std::string tooltip_of(HWND control) {
+  const control_t* c = find_control(control);
+  return c ? c->tooltip : std::string();
+}
+
+void set_tooltip(HWND control, const std::string& cp932) {
+  if (control_t* c = find_control(control)) c->tooltip = cp932;
 }
 
 void register_dialog_template(int id, dialog_template_t tmpl) { templates()[id] = std::move(tmpl); }
@@ -513,6 +594,58 @@ HWND SetFocus(HWND control) {
 }
 
 HWND GetFocus() { return host::ui::focus(); }
+
+void SubclassControl(HWND control, LPCSTR tooltip) {
+  host::ui::control_t* c = host::ui::find_control(control);
+  if (!c || !c->tooltip.empty()) return;
+  c->tooltip = tooltip ? tooltip : "";
+}
+
+void EnableDialogTheme(HWND) {}
+
+void FitComboDropWidth(HWND combo) {
+  host::ui::control_t* c = host::ui::find_control(combo);
+  if (!c) return;
+  // The drawing's font is about 8 pixels a byte of CP932 text.
+  size_t widest = 0;
+  for (const auto& item : c->items) widest = std::max(widest, item.text.size());
+  const int width = static_cast<int>(std::min<size_t>(widest, 4096)) * 8 + GetSystemMetrics(SM_CXVSCROLL);
+  c->dropped_width = std::max(c->dropped_width, width);
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* ok, BOOL is_signed) {
+  if (ok) *ok = FALSE;
+  char text[64] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  const char* p = text;
+  while (*p == ' ') ++p;
+  bool negative = false;
+  if (is_signed && *p == '-') {
+    negative = true;
+    ++p;
+  }
+  if (*p < '0' || *p > '9') return 0;
+  std::uint64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (value > (is_signed ? 0x80000000ull : 0xFFFFFFFFull)) return 0;
+  }
+  while (*p == ' ') ++p;
+  if (*p) return 0;
+  if (is_signed && !negative && value > 0x7FFFFFFFull) return 0;
+  if (ok) *ok = TRUE;
+  return negative ? static_cast<UINT>(0u - static_cast<UINT>(value)) : static_cast<UINT>(value);
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed) {
+  char text[16];
+  if (is_signed) {
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  } else {
+    std::snprintf(text, sizeof text, "%u", value);
+  }
+  return SetDlgItemTextA(dialog, id, text);
+}
 
 HWND GetParent(HWND hwnd) {
   if (control_t* c = find_control(hwnd)) return c->dialog;

@@ -105,6 +105,34 @@ constexpr UINT PBM_SETRANGE = 0x0401;
 constexpr UINT PBM_SETPOS = 0x0402;
 constexpr UINT PBM_SETSTEP = 0x0404;
 constexpr UINT PBM_GETPOS = 0x0408;
+// Edit fields tell the dialog of every change of their text.
+constexpr UINT EN_UPDATE = 0x0400;
+// Trackbars: a range (low word minimum, high word maximum of lparam; 0..100
+// until set), a position clamped to it, a tick frequency. Moving the thumb
+// sends the dialog WM_HSCROLL with TB_THUMBTRACK while it is dragged and
+// TB_THUMBPOSITION when it is let go (lparam the trackbar).
+constexpr UINT TBM_GETPOS = 0x0400;
+constexpr UINT TBM_SETPOS = 0x0405;
+constexpr UINT TBM_SETRANGE = 0x0406;
+constexpr UINT TBM_SETTICFREQ = 0x0414;
+constexpr UINT TB_THUMBPOSITION = 4;
+constexpr UINT TB_THUMBTRACK = 5;
+// Combo boxes (drop-down lists): items with texts and item data, a selection
+// (-1 none) and the width of the dropped list. Choosing an item sends the
+// dialog CBN_SELCHANGE.
+constexpr UINT CBN_SELCHANGE = 1;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
+constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+constexpr LRESULT CB_ERR = -1;
 
 struct NMHDR {
   HWND hwndFrom;
@@ -134,6 +162,9 @@ enum class control_kind_t {
   tab,          // tab strip; the selected page draws below it
   check,        // check box (pressing it flips the check)
   progress,     // progress bar
+  trackbar,     // slider over an integer range
+  combo,        // drop-down list of items with item data
+  group,        // group box: a caption around other controls
 };
 
 struct control_template_t {
@@ -205,3 +236,30 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 // with the focus takes the typing when it draws); the previous focus.
 HWND SetFocus(HWND control);
 HWND GetFocus();
+// The field's text as an unsigned (or signed) decimal number; *ok false (and
+// 0) when the text is no number or does not fit.
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* ok, BOOL is_signed);
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed);
+
+namespace host::ui {
+// The user's own actions on a control, as the drawing (or a test script)
+// does them: the text typed into an edit field (EN_UPDATE follows), a
+// trackbar's thumb dragged to a position (TB_THUMBTRACK) and let go
+// (TB_THUMBPOSITION), an item chosen in a combo box (CBN_SELCHANGE).
+void type_text(HWND control, const std::string& cp932);
+void drag_thumb(HWND control, int position);
+void release_thumb(HWND control);
+void choose_item(HWND control, int index);
+// The tooltip a control shows while the mouse rests on it (empty: none).
+std::string tooltip_of(HWND control);
+void set_tooltip(HWND control, const std::string& cp932);
+}  // namespace host::ui
+
+// The dialog helpers of the settings pages: a control shows the text as its
+// tooltip (nothing for no control or one that has a tooltip already); a page
+// made inside a tab control is drawn with its dialog (no themes here); a
+// combo box's dropped list is widened to its widest item plus a scroll bar,
+// never narrower than before.
+void SubclassControl(HWND control, LPCSTR tooltip);
+void EnableDialogTheme(HWND page);
+void FitComboDropWidth(HWND combo);

@@ -37,6 +37,18 @@ struct control_t {
   int progress_max = 100;
   int progress_pos = 0;
   int progress_step = 10;
+  int track_min = 0;
+  int track_max = 100;
+  int track_pos = 0;
+  int track_tic = 1;
+  struct item_t {
+    std::string text;  // CP932
+    LPARAM data = 0;
+  };
+  std::vector<item_t> items;  // combo box
+  int selection = -1;
+  int dropped_width = 0;
+  std::string tooltip;  // CP932
   bool take_focus = false;  // SetFocus asked; the drawing gives it the keyboard once
 };
 

@@ -1010,6 +1010,7 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return primary.right - primary.left;
     case SM_CYSCREEN: return primary.bottom - primary.top;
+    case SM_CXVSCROLL:
     case SM_CYVSCROLL: return 17;
     case SM_CXDRAG:
     case SM_CYDRAG: return 4;

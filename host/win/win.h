@@ -54,6 +54,7 @@ struct HMONITOR__;
 typedef HMONITOR__* HMONITOR;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
 constexpr int SM_CYVSCROLL = 20;
 constexpr int SM_CXDRAG = 68;
 constexpr int SM_CYDRAG = 69;

@@ -11,6 +11,7 @@
 #include "app/cursor.h"
 #include "app/startup.h"
 #include "base/registry_store.h"
+#include "core/sound/sound.h"
 #include "battle/options.h"
 #include "host/fs/fs.h"
 #include "core/sound/sound_services.h"
@@ -66,11 +67,14 @@ struct observing_scenario_t : ostrel::test::scenario_engine_double_t {
   DWORD marker_during_run = 99;
 };
 
+// The playback levels as the loading dialog opens, before any sound device.
+ostrel::sound::volume_levels_t levels_before_sound;
+
 struct observing_preferences_t : ostrel::test::preferences_double_t {
   using preferences_double_t::preferences_double_t;
-  void UpdateVolumeLevels() override {
-    preferences_double_t::UpdateVolumeLevels();
-    journal().push_back(devices());
+  void DisplayPageProc(HWND page) override {
+    preferences_double_t::DisplayPageProc(page);
+    levels_before_sound = ostrel::sound::volume_levels();
   }
   void LoadDisplaySettings() override {
     preferences_double_t::LoadDisplaySettings();
@@ -90,8 +94,8 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   EXPECT_EQ(RunProgram(two_frames()), 0);
 
   const std::vector<std::string> expected = {
-      // The battle options, then the volume levels, then the cursor table.
-      "UpdateVolumeLevels()", "devices(sort mode 3, cursors 0)", "DisplayPageProc()", "LoadMessageFontSetting()",
+      // The cursor table, then the loading dialog.
+      "DisplayPageProc()", "ApplyMessageFont()",
       // The window, then the sound, the input and the menus.
       "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
       "devices(sort mode 3, cursors 2, sound, music, input)", "InitSaveData()", "StartScenario(true, false)",
@@ -99,6 +103,12 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
       "ResetScenario()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()"};
   EXPECT_EQ(trace, expected);
   EXPECT_EQ(devices(), "devices(sort mode 3, cursors 2)");
+  // The volume levels came from the default volume settings.
+  EXPECT_EQ(levels_before_sound.se, 9927);
+  EXPECT_EQ(levels_before_sound.music, 3500);
+  EXPECT_EQ(levels_before_sound.voice, 10000);
+  EXPECT_EQ(levels_before_sound.back, 10000);
+  ostrel::sound::volume_levels() = {};
   ostrel::battle::options::reset_defaults();
   g_CursorTable.clear();
   // Start-up left no entry of the script functions' tables empty.

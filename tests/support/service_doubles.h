@@ -67,6 +67,7 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
   void StartScenario(bool a, bool b) override { line("StartScenario", a, b); }
   void RestartScenario() override { line("RestartScenario"); }
   void Live2DStartUp() override { line("Live2DStartUp"); }
+  void ApplyMessageFont(const LOGFONTA&, float, int) override { line("ApplyMessageFont"); }
   void Live2DShutdown() override { line("Live2DShutdown"); }
   void DumpScriptState() override { line("DumpScriptState"); }
   void ToggleSkip() override { line("ToggleSkip"); }
@@ -146,8 +147,6 @@ class preferences_double_t : public settings::preferences_t, public journaling_t
     return nullptr;
   }
   void LoadDisplaySettings() override { line("LoadDisplaySettings"); }
-  void LoadMessageFontSetting() override { line("LoadMessageFontSetting"); }
-  void UpdateVolumeLevels() override { line("UpdateVolumeLevels"); }
   bool HWCursor() override { return hardware_cursor; }
 
   int display_error_answer = 0;

@@ -284,13 +284,12 @@ void draw_control(control_t& c, bool interactive) {
         SDL_Rect r{static_cast<int>(at.x), static_cast<int>(at.y), 1, static_cast<int>(ImGui::GetItemRectSize().y)};
         SDL_SetTextInputRect(&r);
       }
-      if (changed && !c.tmpl.read_only) {
-        c.text = host::text::utf8_to_cp932(c.edit_buffer);
-        // The limit stops the typing at a whole character.
-        if (c.text_limit > 0 && c.text.size() > c.text_limit) {
-          c.text.resize(host::text::cut_at_boundary(c.text, c.text_limit));
-          c.edit_buffer = host::text::cp932_to_utf8(c.text);
-        }
+      if (changed && !c.tmpl.read_only && interactive) {
+        // The limit stops the typing at a whole character; the dialog hears
+        // of the change once the draw is over.
+        HWND hwnd = c.hwnd;
+        std::string typed = host::text::utf8_to_cp932(c.edit_buffer);
+        g_after.push_back([hwnd, typed] { type_text(hwnd, typed); });
       }
       break;
     }
@@ -339,6 +338,41 @@ void draw_control(control_t& c, bool interactive) {
       }
       break;
     }
+    case control_kind_t::group:
+      ImGui::Separator();
+      ImGui::TextUnformatted(label_of(c.text).c_str());
+      break;
+    case control_kind_t::trackbar: {
+      int pos = c.track_pos;
+      ImGui::SetNextItemWidth(-1.0f);
+      const bool moved = ImGui::SliderInt(id.c_str(), &pos, c.track_min, c.track_max);
+      const bool released = ImGui::IsItemDeactivated();
+      if (interactive && (moved || released)) {
+        HWND hwnd = c.hwnd;
+        g_after.push_back([hwnd, pos, moved, released] {
+          if (moved) drag_thumb(hwnd, pos);
+          if (released) release_thumb(hwnd);
+        });
+      }
+      break;
+    }
+    case control_kind_t::combo: {
+      const std::string shown =
+          c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size() ? c.items[c.selection].text : "";
+      ImGui::SetNextItemWidth(-1.0f);
+      if (ImGui::BeginCombo(id.c_str(), label_of(shown).c_str())) {
+        for (size_t i = 0; i < c.items.size(); ++i) {
+          const std::string label = label_of(c.items[i].text) + "##i" + std::to_string(i);
+          if (ImGui::Selectable(label.c_str(), static_cast<int>(i) == c.selection) && interactive) {
+            HWND hwnd = c.hwnd;
+            const int index = static_cast<int>(i);
+            g_after.push_back([hwnd, index] { choose_item(hwnd, index); });
+          }
+        }
+        ImGui::EndCombo();
+      }
+      break;
+    }
     case control_kind_t::button:
     case control_kind_t::link:
       break;  // in the button row
@@ -357,6 +391,8 @@ void draw_controls(dialog_t& d, bool interactive) {
     ImGui::BeginDisabled(!c->enabled);
     draw_control(*c, interactive);
     ImGui::EndDisabled();
+    if (!c->tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+      ImGui::SetTooltip("%s", label_of(c->tooltip).c_str());
   }
   if (buttons.empty()) return;
   ImGui::Spacing();
