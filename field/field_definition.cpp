@@ -5,6 +5,7 @@
 
 #include "base/log_print.h"
 #include "field/field_keywords.h"
+#include "field/field_path.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/files/data_path.h"
@@ -29,23 +30,6 @@ float Radians(float degrees) { return static_cast<float>(degrees * kPi / 180.0);
 D3DVECTOR Direction(float azimuth, float elevation) {
   const float c = std::cos(elevation);
   return {std::cos(azimuth) * c, std::sin(elevation), std::sin(azimuth) * c};
-}
-
-// The model path's folder and name without its extension.
-std::string WithoutExtension(const char* path) {
-  std::string out = path;
-  std::size_t folder = 0, dot = std::string::npos;
-  for (const char* p = path; *p; p = host::text::next_char(p)) {
-    const std::size_t at = static_cast<std::size_t>(p - path);
-    if (*p == '\\' || *p == '/' || *p == ':') {
-      folder = at + 1;
-      dot = std::string::npos;
-    } else if (*p == '.' && at >= folder) {
-      dot = at;
-    }
-  }
-  if (dot != std::string::npos) out.resize(dot);
-  return out;
 }
 
 // True for a path that stays inside the folder it is resolved in: not
@@ -288,7 +272,7 @@ bool CFieldExtend::ReadKeyword(int keyword) {
 }
 
 std::string FieldDefinitionPath(const char* modelPath) {
-  return WithoutExtension(modelPath ? modelPath : "") + "_env.txt";
+  return PathWithoutExtension(modelPath ? modelPath : "") + "_env.txt";
 }
 
 bool LoadFieldDefinition(SFieldSetting* setting, const char* path) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "field/field_keywords.h"
+#include "field/field_path.h"
 #include "host/gpu/x/d3dx_mesh.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_texture.h"
@@ -217,34 +218,9 @@ const SXFileExtendRecord* CXFileExtend::FindExtension(std::int32_t kind, const c
   return nullptr;
 }
 
-namespace {
-
-// The end of the folder part (just after the last '\\' or '/'), stepping
-// over double-byte characters whose trail byte may be a backslash.
-std::size_t FolderEnd(const char* path) {
-  std::size_t end = 0;
-  for (const char* p = path; *p; p = host::text::next_char(p))
-    if (*p == '\\' || *p == '/' || *p == ':') end = static_cast<std::size_t>(p - path) + 1;
-  return end;
-}
-
-// The position of the extension's dot in the file-name part, or npos.
-std::size_t ExtensionDot(const char* path) {
-  const std::size_t folder = FolderEnd(path);
-  std::size_t dot = std::string::npos;
-  for (const char* p = path + folder; *p; p = host::text::next_char(p))
-    if (*p == '.') dot = static_cast<std::size_t>(p - path);
-  return dot;
-}
-
-}  // namespace
-
 std::unique_ptr<CXFileExtend> LoadModelExtension(const char* modelPath) {
   if (!modelPath) return nullptr;
-  std::string path = modelPath;
-  const std::size_t dot = ExtensionDot(modelPath);
-  if (dot != std::string::npos) path.resize(dot);
-  path += ".txt";
+  const std::string path = PathWithoutExtension(modelPath) + ".txt";
   ArchiveFindDataA find{};
   int inArchive = 0;
   if (!FileExists(path.c_str(), &find, &inArchive)) return nullptr;
@@ -256,9 +232,9 @@ std::unique_ptr<CXFileExtend> LoadModelExtension(const char* modelPath) {
 std::string MakeSiblingPath(const char* referencePath, const char* name) {
   constexpr std::size_t kMaxBytes = 4095;
   if (!referencePath || !name) return {};
-  const char* file = name + FolderEnd(name);
+  const char* file = name + PathFolderEnd(name);
   if (!*file || std::strcmp(file, ".") == 0 || std::strcmp(file, "..") == 0) return {};
-  std::string out(referencePath, FolderEnd(referencePath));
+  std::string out(referencePath, PathFolderEnd(referencePath));
   out += file;
   if (out.size() > kMaxBytes) out.resize(host::text::cut_at_boundary(out, kMaxBytes));
   return out;
