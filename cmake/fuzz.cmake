@@ -27,3 +27,7 @@ foreach(src IN LISTS SOLMARCH_FUZZ_SOURCES)
   set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(solmarch_fuzz_all fuzz_${name})
 endforeach()
+# Targets of areas the program does not link yet.
+if(TARGET fuzz_field_text)
+  target_link_libraries(fuzz_field_text PRIVATE solmarch_field)
+endif()
