@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/core_hooks.h"
 #include "core/frame_input.h"
 #include "host/win/win_types.h"
 #include "platform/d3d/d3d_font.h"
@@ -335,13 +334,3 @@ void CMenu::InitDefaultStyle(int textSize) {
 }
 
 const LOGFONTA& CMenu::DefaultFont() { return Shared().defaultFont; }
-
-LRESULT CMenu::WindowMessage(HWND, UINT message, WPARAM, LPARAM lparam) {
-  if (message == WM_DESTROY) {
-    ReleaseFrameImages();
-  } else if (message == WM_MOUSEMOVE && !Menus().empty()) {
-    ostrel::core::core_hooks().set_cursor_mode(1);
-    MouseMove(static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF));
-  }
-  return 0;
-}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/log_print.h"
+#include "core/core_hooks.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/input_info.h"
@@ -353,4 +354,16 @@ void CMenu::MouseMove(int x, int y) {
   if (!MenuAlive(target)) return;
   target->Notify(14, target->current);
   if (MenuAlive(target)) target->ResetTip();
+}
+
+// The window's messages reach the menus here: the pointer moving over them,
+// and the window going away, which takes the shared frame pictures with it.
+LRESULT CMenu::WindowMessage(HWND, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    ReleaseFrameImages();
+  } else if (message == WM_MOUSEMOVE && !Shared().menus.empty()) {
+    ostrel::core::core_hooks().set_cursor_mode(1);
+    MouseMove(static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF));
+  }
+  return 0;
 }
