@@ -5,6 +5,7 @@
 #include "app/information_page.h"
 #include "app/online_services.h"
 #include "base/sys_helpers.h"
+#include "host/sys/sys.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
@@ -102,6 +103,7 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       SendMessageA(tab, TCM_INSERTITEMA, 1, reinterpret_cast<LPARAM>(&item));
       SendMessageA(tab, TCM_SETCURSEL, 0, 0);
       g_LoadingDialog = {};
+      g_LoadingDialog.start_when_ready = lparam != 0;
       show_page(hwnd, 0, 0);
       ostrel::settings::preferences().DisplayPageProc(hwnd);
       SetDlgItemTextA(hwnd, IDOK, loading_text("データを読み込んでいます...").c_str());
@@ -110,11 +112,20 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 1;
     }
     case WM_TIMER:
-      if (wparam == g_LoadingDialog.ready_timer && g_ArchivesIndexed()) {
+      if (wparam != g_LoadingDialog.ready_timer) return 1;
+      // Ctrl+C or SIGTERM before the game started: as the dialog's close box.
+      if (host::sys::quit_signal() != 0) {
+        EndDialog(hwnd, IDCANCEL);
+        return 1;
+      }
+      if (!g_LoadingDialog.ready && g_ArchivesIndexed()) {
+        g_LoadingDialog.ready = true;
         SetDlgItemTextA(hwnd, IDOK, loading_text("ゲームを開始します").c_str());
         EnableWindow(GetDlgItem(hwnd, IDOK), TRUE);
-        KillTimer(hwnd, g_LoadingDialog.ready_timer);
+        // A scripted run has nobody to press the button: press it as soon as it may be.
+        if (g_LoadingDialog.start_when_ready) PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
       }
+      // The timer runs on while the dialog is open, to hear a quit signal.
       return 1;
     case WM_NOTIFY: {
       const auto* n = reinterpret_cast<const NMHDR*>(lparam);
@@ -160,7 +171,8 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-bool ShowLoadingDialog() {
+bool ShowLoadingDialog(bool start_when_ready) {
   RegisterLoadingDialogTemplates();
-  return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kLoadingDialogResource), nullptr, &LoadingDlgProc, 0) != IDCANCEL;
+  return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kLoadingDialogResource), nullptr, &LoadingDlgProc,
+                         start_when_ready ? 1 : 0) != IDCANCEL;
 }

@@ -22,6 +22,8 @@ struct loading_dialog_state_t {
   int current_tab = 0;
   int last_command = 0;
   UINT_PTR ready_timer = 0;
+  bool ready = false;             // every archive is indexed and the start button enabled
+  bool start_when_ready = false;  // the start button presses itself once enabled
 };
 extern loading_dialog_state_t g_LoadingDialog;
 
@@ -35,5 +37,7 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // other indexes (or when the page cannot be made).
 HWND CreateDialogFromResource(HWND parent, int index, LPARAM init_param);
 INT_PTR InfoNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-// Shows the dialog; false when the player chose to end the program.
-bool ShowLoadingDialog();
+// Shows the dialog; false when the player chose to end the program (or a
+// quit signal came). With start_when_ready (a scripted run), the start button
+// presses itself as soon as the archives are indexed.
+bool ShowLoadingDialog(bool start_when_ready = false);

@@ -99,6 +99,38 @@ TEST_F(UiTest, MessageBoxesAnswerScriptedOrDefaultButtonsAndRecordWhatWasAsked) 
   EXPECT_EQ(asked[3].answer, IDOK);
 }
 
+TEST_F(UiTest, TheOwnMessageBoxShowsTheTextAndAnswersItsButtons) {
+  struct case_t {
+    const char* name;
+    UINT type;
+    bool close;  // closed with the close box instead of the default button
+    int expected;
+  };
+  const case_t cases[] = {
+      {"yes is the default", MB_YESNO, false, IDYES},
+      {"the second default", MB_YESNO | MB_DEFBUTTON2, false, IDNO},
+      {"closing a question says no", MB_YESNO, true, IDNO},
+      {"closing a note says ok", MB_OK, true, IDOK},
+      {"closing a choice cancels", MB_OKCANCEL, true, IDCANCEL},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::ui::answerer().clear();
+    if (c.close)
+      host::ui::answerer().push_dialog_step([](HWND dialog) {
+        SendMessageA(dialog, WM_CLOSE, 0, 0);
+        return true;
+      });
+    EXPECT_EQ(host::ui::own_message_box("Connect?", "Question", c.type), c.expected);
+    const auto& asked = host::ui::answerer().asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, host::ui::asked_t::dialog);
+    EXPECT_EQ(asked[0].caption, "Question");
+    ASSERT_FALSE(asked[0].controls.empty());
+    EXPECT_EQ(asked[0].controls[0].text, "Connect?");
+  }
+}
+
 // A dialog procedure that records its messages, enables its start button on
 // the first timer tick and ends with the pressed button's id.
 struct probe_t {
