@@ -272,6 +272,7 @@ std::wstring StartupLogFilePath() {
 
 int RunProgram(const startup_options_t& options) {
   InstallHostLogSink();
+  KeepLogLinesUntilEmptied();
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
   RegisterRelease("archives", &PakUnmountAll);

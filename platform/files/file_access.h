@@ -23,6 +23,14 @@ bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive);
 void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit);
 void* LoadFileA(const char* path, DWORD* outSize, DWORD limit);
 
+// Game data found missing (a path relative to, or inside, the data folder,
+// once every archive is indexed) is logged once and not looked up again
+// until the data changes: LoadFileW then fails at once without a line, and
+// loaders that log their own failure ask IsKnownMissingFile first. Mounting
+// or unmounting archives forgets the list.
+bool IsKnownMissingFile(const char* path);
+void ForgetMissingFiles();
+
 // Receives the open file and returns true when it wrote everything.
 using FileWriter = std::function<bool(WinFile&)>;
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ends the game from outside as a user or a script would: SIGTERM quits as the
 # menu's quit does (settings kept, the crash marker cleared, status 0), a
-# second signal ends at once; a named display that cannot be opened is said
+# second signal ends at once; the log of the run holds the lines from before
+# it existed and a missing picture once; a named display that cannot be opened is said
 # on stderr with status 1, and no display at all runs headless.
 set -euo pipefail
 exe="$1"; data="$2"
@@ -27,13 +28,20 @@ start() {
 }
 finish() { status=0; wait "$game" || status=$?; game=; }
 
+# A settings file that cannot be read is renamed aside before the log
+# exists; its line still reaches this run's log.
+mkdir -p "$(dirname "$settings")"
+echo "not settings" >"$settings"
 start
+grep -q 'settings file unusable.*renamed to' "$log" || { echo "the renamed settings file was not logged"; cat "$log"; exit 1; }
 grep -q '"SafetyQuit" 01000000' "$settings" || { echo "the run is not marked as in progress"; exit 1; }
 kill -TERM "$game"
 finish
 [ "$status" = 0 ] || { echo "SIGTERM ended with $status"; cat "$root/err"; exit 1; }
 grep -q '^Quit: signal 15' "$log" || { echo "the quit was not logged"; cat "$log"; exit 1; }
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "the crash marker was left set"; cat "$settings"; exit 1; }
+# A missing picture asked for every frame is logged once.
+[ "$(grep -c 'File not found.*balloon\.jpg' "$log")" -le 1 ] || { echo "a missing picture logged every frame"; exit 1; }
 
 # Two signals at once: the second does not wait for the quit.
 start

@@ -145,6 +145,34 @@ TEST_F(PakArchiveTest, LoadFileEdgeCases) {
   EXPECT_EQ(log.text(), "File not found. \"missing.txt\"\r\nFile not found. \"(NULL)\"\r\n");
 }
 
+// A picture asked for every frame: one line, not one per frame, until the
+// archives change. Files outside the data folder (saves) are looked up each time.
+TEST_F(PakArchiveTest, AMissingDataFileIsLoggedOnceUntilTheArchivesChange) {
+  WriteDisk("game00.pak", Archive({{"a.txt", "a", 1}}));
+  ASSERT_TRUE(Mount());
+  PakWaitIndexed();
+  const std::string absolute = host::fs::folder_program_path(folder_t::data) + "bmp\\effect.png";
+  const std::string save = host::fs::folder_program_path(folder_t::write) + "save.dat";
+  test_support::log_capture_t log;
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(Load("bmp/balloon.jpg"), "<null>");
+    EXPECT_EQ(Load(absolute.c_str()), "<null>");
+  }
+  EXPECT_EQ(Load(save.c_str()), "<null>");
+  EXPECT_EQ(Load(save.c_str()), "<null>");
+  EXPECT_TRUE(IsKnownMissingFile("BMP\\BALLOON.JPG"));
+  EXPECT_FALSE(IsKnownMissingFile(save.c_str()));
+  EXPECT_EQ(log.text(), "File not found. \"bmp/balloon.jpg\"\r\nFile not found. \"" + absolute +
+                            "\"\r\nFile not found. \"" + save + "\"\r\nFile not found. \"" + save + "\"\r\n");
+
+  // New data: remembered until the archives are mounted again.
+  WriteDisk("bmp/balloon.jpg", "picture");
+  EXPECT_EQ(Load("bmp/balloon.jpg"), "<null>");
+  ASSERT_TRUE(Mount());
+  EXPECT_FALSE(IsKnownMissingFile("bmp/balloon.jpg"));
+  EXPECT_EQ(Load("bmp/balloon.jpg"), "picture");
+}
+
 TEST_F(PakArchiveTest, DamagedEntryIsAFailedRead) {
   std::string stored = pak_fixture::Deflate(std::string(3000, 'z'));
   stored[0] = static_cast<char>(0xFF);
