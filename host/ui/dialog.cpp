@@ -299,6 +299,14 @@ void select_tab(control_t& c, int index) {
   SendMessageA(c.dialog, WM_NOTIFY, static_cast<WPARAM>(c.tmpl.id), reinterpret_cast<LPARAM>(&n));
 }
 
+int tab_to_force(const control_t& c) { return c.tab_selection != c.tab_shown ? c.tab_selection : -1; }
+
+bool tab_shown(control_t& c, int index) {
+  const bool chosen = c.tab_shown == c.tab_selection && index != c.tab_selection;
+  c.tab_shown = index;
+  return chosen;
+}
+
 void register_dialog_template(int id, dialog_template_t tmpl) { templates()[id] = std::move(tmpl); }
 
 const dialog_template_t* find_dialog_template(int id) {
