@@ -72,7 +72,11 @@ void RegisterLoadingDialogTemplates() {
 
 INT_PTR InfoNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG: return 1;
+    case WM_INITDIALOG:
+      // With no page to open the button is greyed, not silent.
+      EnableWindow(GetDlgItem(hwnd, kInfoPageOpenButton),
+                   IsNetworkAllowed() && !InformationPageAddress().empty() ? TRUE : FALSE);
+      return 1;
     case WM_COMMAND:
       if (LOWORD(wparam) == kInfoPageOpenButton) {
         // The address goes to the opener of web pages, so only the service's
