@@ -223,7 +223,10 @@ HRESULT D3DTexture::CreateFromFile(const char* file, const char* op,
   if (IsKnownMissingFile(file)) return E_FAIL;
   // Given back when this returns: a cached block stays with the cache.
   const ImageBytes bytes = ImageCache::Instance().FetchPicture(file);
-  if (!bytes.data || bytes.size == 0) return log_fail_path(E_FAIL, op, file);
+  if (!bytes.data || bytes.size == 0) {
+    RememberMissingFile(file);
+    return log_fail_path(E_FAIL, op, file);
+  }
   texture.reset();
   path = file;
   // A picture that does not decode leaves the record without a texture but

@@ -129,10 +129,8 @@ bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive) {
 void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit) {
   ArchiveFindData find;
   int inArchive = 0;
-  if (path != nullptr && *path != 0 && KnownMissing(path)) return nullptr;  // said once already
   if (path == nullptr || !StatFileW(path, &find, &inArchive)) {
     print_log("File not found. \"%s\"", Quoted(path).c_str());
-    if (path != nullptr && *path != 0) RememberMissing(path);
     return nullptr;
   }
   DWORD size = static_cast<DWORD>(find.size);
@@ -161,6 +159,12 @@ void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit) {
 void* LoadFileA(const char* path, DWORD* outSize, DWORD limit) {
   if (path == nullptr) return LoadFileW(nullptr, outSize, limit);
   return LoadFileW(host::text::cp932_to_wide(path).c_str(), outSize, limit);
+}
+
+void RememberMissingFile(const char* path) {
+  if (path == nullptr || *path == 0) return;
+  const std::wstring wide = host::text::cp932_to_wide(path);
+  if (!StatFileW(wide.c_str(), nullptr, nullptr)) RememberMissing(wide.c_str());
 }
 
 bool IsKnownMissingFile(const char* path) {
