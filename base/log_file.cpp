@@ -101,13 +101,17 @@ void WriteLogFormatW(const wchar_t* format, ...) {
 
 bool EmptyLogFile() {
   const bool folder = host::fs::ensure_folder(host::fs::folder_t::write);
-  log_state_t& s = state();
-  std::lock_guard lock(s.mutex);
-  if (s.disk_path.empty()) return folder;
-  const bool emptied = host::fs::replace_file(s.disk_path, host::text::cp932_to_utf8(s.kept));
-  s.kept.clear();
-  s.keeping = false;
-  return emptied && folder;
+  std::string disk_path, kept;
+  {
+    log_state_t& s = state();
+    std::lock_guard lock(s.mutex);
+    disk_path = s.disk_path;
+    if (disk_path.empty()) return folder;
+    kept.swap(s.kept);
+    s.keeping = false;
+  }
+  // Without the lock: a failure here is logged, through the same lock.
+  return host::fs::replace_file(disk_path, host::text::cp932_to_utf8(kept)) && folder;
 }
 
 void KeepLogLinesUntilEmptied() {
