@@ -8,6 +8,7 @@
 #include "app/cursor.h"
 #include "app/fps_overlay.h"
 #include "app/window.h"
+#include "app/window_proc.h"
 #include "base/clock.h"
 #include "base/installed.h"
 #include "base/log_print.h"
@@ -293,7 +294,14 @@ int RunMessageLoop(HACCEL accelerators, long frame_limit) {
     return frame_limit >= 0 && ++frames >= frame_limit;
   };
   if (frame_limit == 0) return 0;
+  bool signal_taken = false;
   for (;;) {
+    // Ctrl+C or SIGTERM: the quit of the menu, without its question.
+    if (!signal_taken && host::sys::quit_signal() != 0) {
+      signal_taken = true;
+      print_log("Quit: signal %d", host::sys::quit_signal());
+      PostMessageA(g_MainWindow, WM_APP_QUIT, 0, 0);
+    }
     MSG msg;
     if (!g_DialogMode && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       if (frame()) return 0;

@@ -5,6 +5,7 @@
 #include "app/information_page.h"
 #include "app/online_services.h"
 #include "base/sys_helpers.h"
+#include "host/sys/sys.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
@@ -25,6 +26,8 @@ host::ui::control_template_t control(int id, host::ui::control_kind_t kind, cons
   c.text = loading_text(text);
   return c;
 }
+
+INT_PTR PlaceholderDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? 1 : 0; }
 
 void show_page(HWND hwnd, int tab, LPARAM init) {
   if (g_LoadingDialog.current_page) DestroyWindow(g_LoadingDialog.current_page);
@@ -59,11 +62,21 @@ void RegisterLoadingDialogTemplates() {
   info.controls.push_back(control(0, control_kind_t::text, "最新の情報はブラウザでご覧いただけます。"));
   info.controls.push_back(control(kInfoPageOpenButton, control_kind_t::button, "ブラウザで開く(&O)"));
   host::ui::register_dialog_template(kInfoPageResource, std::move(info));
+
+  // TODO: goes when the preference pages give the launcher its settings page.
+  host::ui::dialog_template_t settings;
+  settings.caption = loading_text("環境設定");
+  settings.controls.push_back(control(kSettingsPlaceholderText, control_kind_t::text, "環境設定の画面はまだありません。"));
+  host::ui::register_dialog_template(kSettingsPlaceholderResource, std::move(settings));
 }
 
 INT_PTR InfoNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG: return 1;
+    case WM_INITDIALOG:
+      // With no page to open the button is greyed, not silent.
+      EnableWindow(GetDlgItem(hwnd, kInfoPageOpenButton),
+                   IsNetworkAllowed() && !InformationPageAddress().empty() ? TRUE : FALSE);
+      return 1;
     case WM_COMMAND:
       if (LOWORD(wparam) == kInfoPageOpenButton) {
         // The address goes to the opener of web pages, so only the service's
@@ -82,7 +95,10 @@ HWND CreateDialogFromResource(HWND parent, int index, LPARAM init_param) {
   switch (index) {
     case 0:
       return CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kInfoPageResource), dialog, &InfoNoticeDlgProc, init_param);
-    case 1: return ostrel::settings::preferences().CreateMainSettingsPage(dialog, LPARAM{0});
+    case 1:
+      if (HWND page = ostrel::settings::preferences().CreateMainSettingsPage(dialog, LPARAM{0})) return page;
+      return CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kSettingsPlaceholderResource), dialog, &PlaceholderDlgProc,
+                                0);
     default: return nullptr;
   }
 }
@@ -102,6 +118,7 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       SendMessageA(tab, TCM_INSERTITEMA, 1, reinterpret_cast<LPARAM>(&item));
       SendMessageA(tab, TCM_SETCURSEL, 0, 0);
       g_LoadingDialog = {};
+      g_LoadingDialog.start_when_ready = lparam != 0;
       show_page(hwnd, 0, 0);
       ostrel::settings::preferences().DisplayPageProc(hwnd);
       SetDlgItemTextA(hwnd, IDOK, loading_text("データを読み込んでいます...").c_str());
@@ -110,11 +127,20 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 1;
     }
     case WM_TIMER:
-      if (wparam == g_LoadingDialog.ready_timer && g_ArchivesIndexed()) {
+      if (wparam != g_LoadingDialog.ready_timer) return 1;
+      // Ctrl+C or SIGTERM before the game started: as the dialog's close box.
+      if (host::sys::quit_signal() != 0) {
+        EndDialog(hwnd, IDCANCEL);
+        return 1;
+      }
+      if (!g_LoadingDialog.ready && g_ArchivesIndexed()) {
+        g_LoadingDialog.ready = true;
         SetDlgItemTextA(hwnd, IDOK, loading_text("ゲームを開始します").c_str());
         EnableWindow(GetDlgItem(hwnd, IDOK), TRUE);
-        KillTimer(hwnd, g_LoadingDialog.ready_timer);
+        // A scripted run has nobody to press the button: press it as soon as it may be.
+        if (g_LoadingDialog.start_when_ready) PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
       }
+      // The timer runs on while the dialog is open, to hear a quit signal.
       return 1;
     case WM_NOTIFY: {
       const auto* n = reinterpret_cast<const NMHDR*>(lparam);
@@ -160,7 +186,8 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-bool ShowLoadingDialog() {
+bool ShowLoadingDialog(bool start_when_ready) {
   RegisterLoadingDialogTemplates();
-  return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kLoadingDialogResource), nullptr, &LoadingDlgProc, 0) != IDCANCEL;
+  return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kLoadingDialogResource), nullptr, &LoadingDlgProc,
+                         start_when_ready ? 1 : 0) != IDCANCEL;
 }

@@ -9,8 +9,11 @@
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "host/base/headless.h"
+#include "host/sys/sys.h"
 
 int main(int argc, char** argv) {
+  // Before any library that would take the signals for itself starts.
+  host::sys::install_quit_signals();
   const char* env = std::getenv("SOLMARCH_HEADLESS");
   const command_line_t command_line =
       ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),

@@ -18,6 +18,7 @@
 #include "app/loading_dialog.h"
 #include "app/log_header.h"
 #include "app/main_menu.h"
+#include "app/network_consent.h"
 #include "app/online_install.h"
 #include "app/online_services.h"
 #include "app/safety_notice.h"
@@ -196,30 +197,6 @@ namespace {
 
 // ---- Start-up steps --------------------------------------------------------------
 
-// Network consent, asked once; the automatic update check follows it.
-void ReadNetworkConsent() {
-  if (!RegValueExists("main", "ConnectNetwork")) {
-    const std::string text = startup_text(
-        "起動時にインターネットで最新の情報を受け取ることが出来ます。\r\nインターネットに接続するように設定しますか？");
-    const std::string caption = startup_text("確認");
-    g_MainSettings.ConnectNetwork =
-        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONINFORMATION) == IDYES ? 1 : 0;
-    RegWriteDword("main", "ConnectNetwork", static_cast<DWORD>(g_MainSettings.ConnectNetwork));
-  } else {
-    g_MainSettings.ConnectNetwork = static_cast<std::int32_t>(RegReadMainDword("ConnectNetwork", 1));
-  }
-  if (!RegValueExists("main", "AutoUpdate")) {
-    g_MainSettings.AutoUpdate = g_MainSettings.ConnectNetwork;
-    RegWriteDword("main", "AutoUpdate", static_cast<DWORD>(g_MainSettings.AutoUpdate));
-  } else {
-    g_MainSettings.AutoUpdate = static_cast<std::int32_t>(RegReadMainDword("AutoUpdate", 1));
-  }
-  g_UserAccount.clear();
-  char account[260];
-  DWORD size = 0;
-  if (RegReadDword("main", "UserAccount", account, sizeof account, &size)) g_UserAccount.assign(account, size);
-}
-
 // The time the settings' start-up steps take, summed for the log.
 std::int64_t g_SettingsNs = 0;
 struct settings_timer_t {
@@ -328,6 +305,7 @@ using step_end_t = std::optional<int>;
 step_end_t OpenRun(const startup_options_t& options) {
   g_SettingsNs = 0;
   InstallHostLogSink();
+  KeepLogLinesUntilEmptied();
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
   RegisterRelease("archives", &PakUnmountAll);
@@ -339,7 +317,11 @@ step_end_t OpenRun(const startup_options_t& options) {
     SayOnStderr("SOLMARCH_DATA_DIR names no folder", named);
     return EndRun(1);
   }
-  if (!host::win::init(options.headless)) return EndRun(1, "the window system could not start");
+  if (!host::win::init(options.headless)) {
+    const std::string why = "the display \"" + host::win::display_name() + "\" cannot be opened; --headless runs without one";
+    SayOnStderr(why.c_str());
+    return EndRun(1);
+  }
   // One instance: the lock comes before the safety notice, so a second start
   // never touches the running one's crash marker. Starting the game again is
   // no failure, but a screenshot asked of this run will not be taken.
@@ -401,8 +383,9 @@ step_end_t CheckForUpdate() {
 }
 
 // The launcher; the game starts when the player says so.
-step_end_t RunLauncher() {
-  if (!ShowLoadingDialog()) return EndRun(0);
+step_end_t RunLauncher(const startup_options_t& options) {
+  // A scripted run (frames or a screenshot asked for) starts without a click.
+  if (!ShowLoadingDialog(options.frames >= 0 || !options.screenshot.empty())) return EndRun(0);
   g_ScreenWidth = static_cast<int>(g_PresentParameters.BackBufferWidth ? g_PresentParameters.BackBufferWidth : 1280);
   g_ScreenHeight = static_cast<int>(g_PresentParameters.BackBufferHeight ? g_PresentParameters.BackBufferHeight : 720);
   g_SavedScreenWidth = g_ScreenWidth;
@@ -525,7 +508,7 @@ int RunProgram(const startup_options_t& options) {
   if (const step_end_t end = StartDirect3D()) return *end;
   ReadSettings(system);
   if (const step_end_t end = CheckForUpdate()) return *end;
-  if (const step_end_t end = RunLauncher()) return *end;
+  if (const step_end_t end = RunLauncher(options)) return *end;
 
   // From here to the end of the loop the run counts as in progress.
   RegWriteDword("main", "SafetyQuit", 1);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/about_dialog.h"
 #include "app/cursor.h"
 #include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
@@ -237,7 +238,7 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case ID_SYSTEM_MENU: play(system_screens().OpenSystemMenu() ? "se001" : "se003"); return 0;
     case ID_ABOUT:
       EnableDialogBox(true);
-      preferences().ShowAboutDialog();
+      ShowAboutDialog(hwnd);
       EnableDialogBox(false);
       poll_mouse_buttons();
       return 0;
@@ -439,7 +440,8 @@ void UpdateMenuStates(HMENU popup) {
     for (int i = 0; i < GetMenuItemCount(popup); ++i) EnableMenuItem(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
   Script::scenario_engine_t& scenario = scenario_engine();
   ostrel::system::system_screens_t& screens = system_screens();
-  const bool blocked = screens.IsMessageBoxOpen();
+  // Items whose screens are not built yet are greyed rather than left to do nothing.
+  const bool blocked = screens.IsMessageBoxOpen() || !ostrel::system::system_screens_slot().installed();
   const bool load_ok = scenario.LoadAllowed();
   const bool save_ok = scenario.SaveAllowed();
   const bool save_load_open = screens.IsSaveLoadMenuOpen();
@@ -457,7 +459,8 @@ void UpdateMenuStates(HMENU popup) {
          script_top && top_level == 0 && !save_load_open && !scenario.ScenarioBusy(1) &&
              !scenario.ScenarioBusy(2) && scenario.BacklogHasEntries());
   enable(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND, screens.IsSystemMenuActive());
-  enable(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND, !blocked);
+  enable(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND,
+         !screens.IsMessageBoxOpen() && ostrel::settings::preferences_slot().installed() != nullptr);
   const bool list_blocks = !CMenu::NoneBlocking();
   const bool auto_busy = !script_top || top_level != 0 || save_load_open || scenario.ScenarioBusy(1) ||
                          backlog_open || list_blocks;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -20,7 +21,14 @@ struct log_state_t {
   std::mutex mutex;
   std::wstring path;      // program path, empty until set
   std::string disk_path;  // the same on disk
+  // Start-up's lines from before the log exists (a settings file renamed
+  // aside, no instance lock): kept until the log is emptied, then written.
+  bool keeping = false;
+  std::string kept;
 };
+
+// Enough for start-up's few lines; a flood past it is not kept.
+constexpr std::size_t kKeptLogBytes = 64 * 1024;
 
 log_state_t& state() {
   static log_state_t* s = new log_state_t;
@@ -58,7 +66,10 @@ void WriteLog(const char* text) {
   g_debug_output.load()(text);
   log_state_t& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.disk_path.empty()) return;
+  if (s.disk_path.empty()) {
+    if (s.keeping && s.kept.size() + std::strlen(text) <= kKeptLogBytes) s.kept += text;
+    return;
+  }
   host::fs::file_t file;
   if (!file.open(s.disk_path, host::fs::open_mode::append | host::fs::open_mode::create)) return;
   file.write_all(host::text::cp932_to_utf8(text));
@@ -90,14 +101,24 @@ void WriteLogFormatW(const wchar_t* format, ...) {
 
 bool EmptyLogFile() {
   const bool folder = host::fs::ensure_folder(host::fs::folder_t::write);
-  std::string disk_path;
+  std::string disk_path, kept;
   {
     log_state_t& s = state();
     std::lock_guard lock(s.mutex);
     disk_path = s.disk_path;
+    if (disk_path.empty()) return folder;
+    kept.swap(s.kept);
+    s.keeping = false;
   }
-  if (disk_path.empty()) return folder;
-  return host::fs::replace_file(disk_path, {}) && folder;
+  // Without the lock: a failure here is logged, through the same lock.
+  return host::fs::replace_file(disk_path, host::text::cp932_to_utf8(kept)) && folder;
+}
+
+void KeepLogLinesUntilEmptied() {
+  log_state_t& s = state();
+  std::lock_guard lock(s.mutex);
+  s.keeping = true;
+  s.kept.clear();
 }
 
 namespace {

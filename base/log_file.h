@@ -19,8 +19,12 @@ void WriteLogFormatW(const wchar_t* format, ...);
 
 // Start-up: replaces the previous run's log with an empty file (crash-safely)
 // and creates the write folder when it is missing. False, logged, when the
-// folder cannot be made or the file cannot be written.
+// folder cannot be made or the file cannot be written. The lines kept since
+// KeepLogLinesUntilEmptied open the new log.
 bool EmptyLogFile();
+// Start-up's first step: the lines logged before the log's path is set are
+// kept (up to 64 KB) for EmptyLogFile instead of reaching only the debugger.
+void KeepLogLinesUntilEmptied();
 
 // Sends the host layer's log lines (UTF-8, no line end) into the log as
 // lines of their own. Start-up installs it once the log path exists.

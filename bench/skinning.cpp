@@ -45,8 +45,14 @@ std::string ModelText() {
     for (int v = 0; v < kColumns * kRows; ++v) {
       const int first = (v / kColumns) * kBones / kRows;
       if (first != b && (first + 1) % kBones != b) continue;
-      indices += (count ? "," : "") + std::to_string(v);
-      weights += (count ? "," : "") + std::string("0.5");
+      // Appended piece by piece: a literal joined to a temporary string
+      // makes GCC warn of an overlapping copy that cannot happen.
+      if (count) {
+        indices += ',';
+        weights += ',';
+      }
+      indices += std::to_string(v);
+      weights += "0.5";
       ++count;
     }
     x += "SkinWeights { \"Bone" + std::to_string(b) + "\"; " + std::to_string(count) + "; " + indices + "; " +

@@ -34,3 +34,9 @@ add_library(solmarch_flags INTERFACE)
 target_include_directories(solmarch_flags INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_options(solmarch_flags INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>)
+# The test build turns warnings into errors (scripts/configure-test.sh), so
+# the builds stay free of them.
+option(SOLMARCH_WERROR "Treat the project's compiler warnings as errors" OFF)
+if(SOLMARCH_WERROR)
+  target_compile_options(solmarch_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
+endif()

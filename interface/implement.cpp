@@ -24,8 +24,7 @@ implement_t::function_t release_body(implement_t::refs_t refs) {
 }  // namespace
 
 implement_t::implement_t(advancer::container_t& advancers)
-    : advancers_(advancers),
-      actor_container_(driver::make_driver(advancers, actor_container_priority)),
+    : actor_container_(driver::make_driver(advancers, actor_container_priority)),
       container_(driver::make_driver(advancers, free_container_priority)) {}
 
 implement_t::~implement_t() = default;

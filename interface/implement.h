@@ -257,7 +257,6 @@ class implement_t {
   virtual void note(const std::string& line);
 
  private:
-  advancer::container_t& advancers_;
   std::shared_ptr<driver::container_t> actor_container_;
   std::shared_ptr<driver::container_t> container_;
   marker_store_t markers_;

@@ -14,6 +14,7 @@ if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang
   rm -rf "$dir"
 fi
 
+# Warnings are errors here (SOLMARCH_WERROR): a warning fails the tests.
 # -O1: -O0 compiles about 40% faster but the fuzz targets run about six times
 # fewer inputs a second; -O2 compiles in about the same time under the
 # sanitizers and runs the tests no faster. Line tables are all a sanitizer
@@ -22,4 +23,4 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-  -DSOLMARCH_FUZZ=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON >/dev/null
+  -DSOLMARCH_FUZZ=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON -DSOLMARCH_WERROR=ON >/dev/null

@@ -18,7 +18,6 @@ class preferences_t {
   // ---- Dialogs ----
   // The modal preference dialog on the page of a window command (41011 to 41015).
   virtual void ShowPreferencesDialog(int /*command*/) {}
-  virtual void ShowAboutDialog() {}
   // Dialog 112 after a failed screen-mode switch; the answer 7 quits.
   virtual int ShowDisplayErrorDialog(int /*type*/) { return 0; }
 

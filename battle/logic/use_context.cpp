@@ -20,7 +20,7 @@ std::int32_t item_id_of(const std::shared_ptr<unit::object_t>& object) {
 
 use_context_t::use_context_t(const info::skillinf_t* row, std::int32_t value,
                              const std::shared_ptr<unit::object_t>& named, std::uint8_t mode)
-    : skill(row), value(value), mode(mode) {
+    : skill(row), mode(mode), value(value) {
   if (named) target = named;
 }
 

@@ -185,7 +185,7 @@ CEffectModel* spawn_ring_wave(const D3DXVECTOR3& position, std::uint32_t inner, 
     return nullptr;
   }
   constexpr float unit = 1.0f / 255.0f;
-  auto channel = [unit](std::uint32_t argb, int shift) { return ((argb >> shift) & 0xFF) * unit; };
+  auto channel = [](std::uint32_t argb, int shift) { return ((argb >> shift) & 0xFF) * unit; };
   ring->m_model.SetRingColors(channel(inner, 16), channel(inner, 8), channel(inner, 0), channel(inner, 24),
                               channel(outer, 16), channel(outer, 8), channel(outer, 0), channel(outer, 24), EaseLinear);
   D3DTexture* texture = nullptr;

@@ -107,3 +107,18 @@ void release_instance_lock();
 long long process_age_ms();
 
 }  // namespace host::sys
+
+namespace host::sys {
+
+// Ctrl+C (SIGINT) and SIGTERM ask the program to quit: the first one only
+// raises a flag that the message loop reads (so the program ends as a quit
+// from its menu does); a second one ends the process at once with status
+// 128 + the signal. A SIGINT that the starting shell ignores (a background
+// job) stays ignored. Call once, before any library installs its own.
+void install_quit_signals();
+// Whether quit signals are handled by the program (install_quit_signals ran).
+bool quit_signals_installed();
+// The signal that asked to quit, or 0 when none has come.
+int quit_signal();
+
+}  // namespace host::sys

@@ -380,6 +380,14 @@ void set_tooltip(HWND control, const std::string& cp932) {
   if (control_t* c = find_control(control)) c->tooltip = cp932;
 }
 
+int tab_to_force(const control_t& c) { return c.tab_selection != c.tab_shown ? c.tab_selection : -1; }
+
+bool tab_shown(control_t& c, int index) {
+  const bool chosen = c.tab_shown == c.tab_selection && index != c.tab_selection;
+  c.tab_shown = index;
+  return chosen;
+}
+
 void register_dialog_template(int id, dialog_template_t tmpl) { templates()[id] = std::move(tmpl); }
 
 const dialog_template_t* find_dialog_template(int id) {
@@ -657,26 +665,31 @@ HWND GetParent(HWND hwnd) {
 
 namespace {
 
+// A box's buttons in order, their labels UTF-8.
+struct box_button_t {
+  int id;
+  const char* label;
+  bool is_default;
+};
+std::vector<box_button_t> box_buttons(UINT type) {
+  const bool second = (type & MB_DEFBUTTON2) != 0;
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {{IDOK, "OK", !second}, {IDCANCEL, "キャンセル", second}};
+    case MB_YESNO: return {{IDYES, "はい", !second}, {IDNO, "いいえ", second}};
+    case MB_YESNOCANCEL: return {{IDYES, "はい", !second}, {IDNO, "いいえ", second}, {IDCANCEL, "キャンセル", false}};
+    default: return {{IDOK, "OK", true}};
+  }
+}
+
 int system_message_box(const std::string& text, const std::string& caption, UINT type) {
   std::vector<SDL_MessageBoxButtonData> buttons;
-  const bool second = (type & MB_DEFBUTTON2) != 0;
-  auto add = [&](int id, const char* label, bool is_default) {
+  for (const box_button_t& button : box_buttons(type)) {
     SDL_MessageBoxButtonData b{};
-    b.buttonid = id;
-    b.text = label;
-    if (is_default) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (id == IDCANCEL || id == IDNO) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    b.buttonid = button.id;
+    b.text = button.label;
+    if (button.is_default) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (button.id == IDCANCEL || button.id == IDNO) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     buttons.push_back(b);
-  };
-  switch (type & 0xF) {
-    case MB_OKCANCEL: add(IDOK, "OK", !second); add(IDCANCEL, "キャンセル", second); break;
-    case MB_YESNO: add(IDYES, "はい", !second); add(IDNO, "いいえ", second); break;
-    case MB_YESNOCANCEL:
-      add(IDYES, "はい", !second);
-      add(IDNO, "いいえ", second);
-      add(IDCANCEL, "キャンセル", false);
-      break;
-    default: add(IDOK, "OK", true); break;
   }
   SDL_MessageBoxData data{};
   const UINT icon = type & 0xF0;
@@ -695,7 +708,50 @@ int system_message_box(const std::string& text, const std::string& caption, UINT
   return answer < 0 ? (((type & 0xF) == MB_OK) ? IDOK : ((type & 0xF) == MB_YESNO ? IDNO : IDCANCEL)) : answer;
 }
 
+// The escape answer of a box: what closing it says.
+int closed_answer(UINT type) {
+  switch (type & 0xF) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    default: return IDCANCEL;
+  }
+}
+
+constexpr int kOwnMessageBoxResource = 0xFFF0;
+UINT g_own_box_type = MB_OK;  // the box being shown (one at a time: it is modal)
+
+INT_PTR OwnMessageBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: return 1;
+    case WM_COMMAND: EndDialog(hwnd, LOWORD(wparam)); return 1;
+    case WM_CLOSE: EndDialog(hwnd, closed_answer(g_own_box_type)); return 1;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+int host::ui::own_message_box(const std::string& text, const std::string& caption, UINT type) {
+  dialog_template_t t;
+  t.caption = caption;
+  control_template_t line;
+  line.kind = control_kind_t::text;
+  line.text = text;
+  t.controls.push_back(line);
+  for (const box_button_t& button : box_buttons(type)) {
+    control_template_t b;
+    b.id = button.id;
+    b.kind = control_kind_t::button;
+    b.text = host::text::utf8_to_cp932(button.label);
+    b.default_button = button.is_default;
+    t.controls.push_back(b);
+  }
+  register_dialog_template(kOwnMessageBoxResource, std::move(t));
+  g_own_box_type = type;
+  const INT_PTR answer =
+      DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kOwnMessageBoxResource), nullptr, &OwnMessageBoxProc, 0);
+  return answer > 0 ? static_cast<int>(answer) : 0;
+}
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   const std::string t = text ? text : "";
@@ -730,5 +786,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
       }
     }
   }
-  return system_message_box(t8, c8, type);
+  // No system box (no dialog program on this desktop): the program's own.
+  if (const int answer = system_message_box(t8, c8, type)) return answer;
+  return host::ui::own_message_box(t, c, type);
 }

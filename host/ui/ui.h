@@ -77,7 +77,9 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// IDOK, IDCANCEL, IDYES or IDNO; 0 when no box could be shown.
+// IDOK, IDCANCEL, IDYES or IDNO; 0 when no box could be shown. Before the
+// game window draws it is the system's box, or the program's own dialog
+// where the system has none.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // ---- Dialogs and controls ----------------------------------------------------------
@@ -190,6 +192,11 @@ struct dialog_template_t {
 
 // Registers (or replaces) the template of a dialog resource id.
 void register_dialog_template(int id, dialog_template_t tmpl);
+
+// A message box as one of the program's own dialogs (the text, then one row
+// of buttons), for where the system's box cannot open; closing it answers as
+// Escape would. Text CP932; 0 when the dialog cannot be shown.
+int own_message_box(const std::string& text, const std::string& caption, UINT type);
 const dialog_template_t* find_dialog_template(int id);
 
 // The game's repaint: the modal loops of dialogs, message boxes and menus

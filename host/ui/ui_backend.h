@@ -30,6 +30,7 @@ struct control_t {
   bool enabled = true;
   std::vector<std::string> tab_items;
   int tab_selection = -1;
+  int tab_shown = -1;  // the tab the drawing showed selected in its last frame
   std::string edit_buffer;  // UTF-8 working copy of an editable field
   size_t text_limit = 0;    // EM_LIMITTEXT: the most bytes typed, 0 for no limit
   bool checked = false;
@@ -84,6 +85,15 @@ void end_tracked_popup(UINT command);
 void press_control(control_t& c);
 // A tab was chosen: the selection changes and the dialog gets TCN_SELCHANGE.
 void select_tab(control_t& c, int index);
+// The tab strip in an immediate-mode drawing, which shows a selection it is
+// told of only in its next frame: the program's selection is forced only
+// until it shows (forcing it every frame would fight the user's click for
+// ever), and a shown tab that differs from a selection already shown is the
+// user's choice. tab_to_force answers the tab to force this frame (-1 for
+// none); tab_shown records the tab the frame showed and answers whether the
+// user chose it.
+int tab_to_force(const control_t& c);
+bool tab_shown(control_t& c, int index);
 
 // The drawing back end (host/ui/imgui). Each answers false when it cannot
 // draw (no display), and the caller falls back to the system's boxes or the

@@ -15,6 +15,7 @@
 #include "host/base/headless.h"
 #include "host/base/host_log.h"
 #include "host/fs/fs.h"
+#include "host/sys/sys.h"
 #include "host/text/text.h"
 #include "host/win/event_translation.h"
 #include "host/win/win_backend.h"
@@ -89,6 +90,7 @@ class layer_t : public input_state_t {
   UINT_PTR next_thread_timer = 1;
   bool quit = false;
   int quit_code = 0;
+  bool quit_signal_seen = false;  // the quit signal has woken a waiting loop once
   HWND os_window = nullptr;
 
   target_t* find(HWND hwnd) {
@@ -164,6 +166,15 @@ bool peek(layer_t& l, MSG& out, HWND hwnd, UINT first, UINT last, bool remove) {
   if (take_from(l.posted, out, hwnd, first, last, remove)) return true;
   if (take_from(l.input, out, hwnd, first, last, remove)) return true;
   const std::uint64_t now = l.backend().now_ms();
+  // A quit signal wakes the waiting loop once with an empty message, as a
+  // thread's WM_NULL would: the loop then reads the signal and quits its way.
+  if (!l.quit_signal_seen && host::sys::quit_signal() != 0 && in_range(WM_NULL, first, last)) {
+    out = MSG{};
+    out.message = WM_NULL;
+    out.time = static_cast<DWORD>(now);
+    if (remove) l.quit_signal_seen = true;
+    return true;
+  }
   if (l.quit) {
     out = MSG{};
     out.message = WM_QUIT;
@@ -252,10 +263,21 @@ bool is_top_level(DWORD style, HWND parent) {
 
 backend_t& current_backend() { return layer().backend(); }
 
+std::string display_name() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return {};
+}
+
 bool init(bool headless) {
   std::lock_guard lock(g_init_mutex);
   if (g_layer) return true;
   if (headless) host::set_headless(true);
+  // Nowhere to show a window: run as a scripted run without one would.
+  if (!host::headless() && display_name().empty() && !std::getenv("SDL_VIDEODRIVER")) {
+    host::log("host::win: no display is named; running headless");
+    host::set_headless(true);
+  }
   auto backend = make_backend();
   if (!backend) return false;
   g_layer = new layer_t(std::move(backend));
@@ -695,7 +717,11 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) {
   for (;;) {
     if (host::win::peek(l, *msg, hwnd, first, last, true))
       return msg->message == WM_QUIT ? 0 : 1;
-    l.backend().wait(host::win::next_timer_wait(l, hwnd));
+    // The signal handler may not wake the back end, so a loop that waits
+    // looks at the quit signal at least every tenth of a second.
+    int wait = host::win::next_timer_wait(l, hwnd);
+    if (host::sys::quit_signals_installed() && (wait < 0 || wait > 100)) wait = 100;
+    l.backend().wait(wait);
   }
 }
 

@@ -179,10 +179,14 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, 
 namespace host::win {
 
 // Chooses the back end once: headless when asked here or through
-// host::set_headless, else the SDL window. Called by start-up; any call of
-// the layer before it makes the same choice. False when the chosen back end
-// cannot start (logged).
+// host::set_headless, or when no display is named (and SDL_VIDEODRIVER asks
+// for no driver); else the SDL window. Called by start-up; any call of the
+// layer before it makes the same choice. False when the chosen back end
+// cannot start, a named display that cannot be opened among it (logged).
 bool init(bool headless);
+// The display the window system is told to use (DISPLAY, else
+// WAYLAND_DISPLAY); empty when none is named.
+std::string display_name();
 // Destroys every window, drops queued messages, timers and the back end.
 void shutdown();
 const char* backend_name();

@@ -10,6 +10,7 @@
 #include "host/gpu/x/d3dx_tex.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/files/file_access.h"
 #include "platform/d3d/d3d_vertex.h"
 #include "platform/d3d/image_cache.h"
 
@@ -218,9 +219,14 @@ HRESULT D3DTexture::CreateFromFile(const char* file, const char* op,
   if (released) return E_FAIL;
   if (!current_device()) return E_FAIL;
   if (!file) return log_fail_path(E_FAIL, op, file);
+  // A missing picture asked for every frame was logged the first time.
+  if (IsKnownMissingFile(file)) return E_FAIL;
   // Given back when this returns: a cached block stays with the cache.
   const ImageBytes bytes = ImageCache::Instance().FetchPicture(file);
-  if (!bytes.data || bytes.size == 0) return log_fail_path(E_FAIL, op, file);
+  if (!bytes.data || bytes.size == 0) {
+    RememberMissingFile(file);
+    return log_fail_path(E_FAIL, op, file);
+  }
   texture.reset();
   path = file;
   // A picture that does not decode leaves the record without a texture but

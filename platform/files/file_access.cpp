@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
+#include "base/installed.h"
 #include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/local_memory.h"
+#include "platform/files/pak_archive.h"
 
 namespace {
 
@@ -32,6 +36,49 @@ bool IsRelative(const wchar_t* path) {
 
 std::string Quoted(const wchar_t* path) {
   return path ? host::text::wide_to_cp932(path) : std::string("(NULL)");
+}
+
+// Data files found missing: a frame that asks for a missing picture every
+// time would otherwise fill the log with the same two lines.
+struct MissingFiles {
+  std::mutex lock;
+  std::set<std::wstring> paths;  // upper-cased, as the archives match names
+};
+MissingFiles& Missing() {
+  static MissingFiles missing;
+  // Tests start each case with nothing remembered.
+  static const bool registered = (ostrel::on_restore([] { ForgetMissingFiles(); }), true);
+  (void)registered;
+  return missing;
+}
+
+std::wstring MissingKey(const wchar_t* path) {
+  std::wstring key(path);
+  for (wchar_t& c : key)
+    if (c == L'/') c = L'\\';
+  return PakUpper(key);
+}
+
+// Only game data is remembered: a save or settings file may be written at
+// any moment, and while the archives are indexed a file may yet appear.
+bool IsDataPath(const wchar_t* path) {
+  if (IsRelative(path)) return true;
+  const std::wstring data =
+      MissingKey(host::text::cp932_to_wide(host::fs::folder_program_path(host::fs::folder_t::data)).c_str());
+  return !data.empty() && MissingKey(path).compare(0, data.size(), data) == 0;
+}
+
+bool KnownMissing(const wchar_t* path) {
+  MissingFiles& missing = Missing();
+  std::lock_guard guard(missing.lock);
+  return missing.paths.count(MissingKey(path)) != 0;
+}
+
+void RememberMissing(const wchar_t* path) {
+  if (!IsDataPath(path) || !PakIndexed()) return;
+  MissingFiles& missing = Missing();
+  std::lock_guard guard(missing.lock);
+  missing.paths.insert(MissingKey(path));
 }
 
 void* Fail(void* block, DWORD* outSize, DWORD size) {
@@ -112,6 +159,22 @@ void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit) {
 void* LoadFileA(const char* path, DWORD* outSize, DWORD limit) {
   if (path == nullptr) return LoadFileW(nullptr, outSize, limit);
   return LoadFileW(host::text::cp932_to_wide(path).c_str(), outSize, limit);
+}
+
+void RememberMissingFile(const char* path) {
+  if (path == nullptr || *path == 0) return;
+  const std::wstring wide = host::text::cp932_to_wide(path);
+  if (!StatFileW(wide.c_str(), nullptr, nullptr)) RememberMissing(wide.c_str());
+}
+
+bool IsKnownMissingFile(const char* path) {
+  return path != nullptr && *path != 0 && KnownMissing(host::text::cp932_to_wide(path).c_str());
+}
+
+void ForgetMissingFiles() {
+  MissingFiles& missing = Missing();
+  std::lock_guard guard(missing.lock);
+  missing.paths.clear();
 }
 
 bool WriteFileDirect(const wchar_t* path, const FileWriter& writer, bool flush) {

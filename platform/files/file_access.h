@@ -23,6 +23,15 @@ bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive);
 void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit);
 void* LoadFileA(const char* path, DWORD* outSize, DWORD limit);
 
+// Game data asked for again and again (a picture of every frame) that is
+// missing: a loader remembers it after its first failure (a path relative
+// to, or inside, the data folder, once every archive is indexed) and then
+// fails at once without looking it up or logging again, until the data
+// changes: mounting or unmounting archives forgets the list.
+void RememberMissingFile(const char* path);
+bool IsKnownMissingFile(const char* path);
+void ForgetMissingFiles();
+
 // Receives the open file and returns true when it wrote everything.
 using FileWriter = std::function<bool(WinFile&)>;
 

@@ -9,6 +9,7 @@
 #include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
+#include "platform/files/file_access.h"
 #include "platform/files/pak_format.h"
 #include "platform/files/win_file.h"
 
@@ -295,6 +296,7 @@ bool PakOpen(const wchar_t* path, std::shared_ptr<PakIndexEvent> event) {
 
 bool PakMount(const wchar_t* pattern) {
   if (pattern == nullptr) return false;
+  ForgetMissingFiles();  // what was missing may be in the new archives
   const std::wstring text(pattern);
   const std::size_t cut = text.find_last_of(L"\\/");
   const std::wstring folder = cut == std::wstring::npos ? L"" : text.substr(0, cut + 1);
@@ -334,6 +336,7 @@ bool PakIndexed() {
 }
 
 void PakUnmountAll() {
+  ForgetMissingFiles();
   ArchiveSet& set = Set();
   set.StopThreads();
   std::lock_guard tree(set.treeLock);

@@ -94,6 +94,45 @@ TEST_F(Dialogs, TheStartButtonWaitsForTheIndexing) {
   EXPECT_EQ(ticks, 3);
 }
 
+// A scripted run has nobody to press the start button: the dialog presses it
+// once the indexing is done; otherwise it waits for the player.
+TEST_F(Dialogs, AScriptedRunStartsByItselfOnceIndexed) {
+  for (const bool scripted : {true, false}) {
+    SCOPED_TRACE(scripted);
+    int ticks = 0;
+    g_ArchivesIndexed = [&] { return ++ticks >= 2; };
+    // The player does nothing: a few turns after the button is enabled, the step gives up.
+    int turns_ready = 0;
+    host::ui::answerer().push_dialog_step([&](HWND dialog) {
+      if (!IsWindowEnabled(GetDlgItem(dialog, IDOK)) || ++turns_ready < 3) return false;
+      EndDialog(dialog, IDCANCEL);
+      return true;
+    });
+    EXPECT_EQ(ShowLoadingDialog(scripted), scripted);
+    EXPECT_EQ(g_LoadingDialog.last_command, scripted ? IDOK : 0);
+    host::ui::answerer().clear();
+  }
+}
+
+// Until the preference pages exist, the settings tab says so in one line.
+TEST_F(Dialogs, TheSettingsTabSaysItIsNotThereYet) {
+  g_ArchivesIndexed = [] { return false; };
+  host::ui::answerer().push_dialog_step([](HWND dialog) {
+    HWND tab = GetDlgItem(dialog, kLoadingTabControl);
+    SendMessageA(tab, TCM_SETCURSEL, 1, 0);
+    NMHDR n{tab, static_cast<UINT_PTR>(kLoadingTabControl), TCN_SELCHANGE};
+    SendMessageA(dialog, WM_NOTIFY, kLoadingTabControl, reinterpret_cast<LPARAM>(&n));
+    EXPECT_EQ(g_LoadingDialog.current_tab, 1);
+    EXPECT_NE(g_LoadingDialog.current_page, nullptr);
+    char text[128] = {};
+    GetDlgItemTextA(g_LoadingDialog.current_page, kSettingsPlaceholderText, text, sizeof text);
+    EXPECT_EQ(host::text::cp932_to_utf8(text), "環境設定の画面はまだありません。");
+    EndDialog(dialog, IDCANCEL);
+    return true;
+  });
+  EXPECT_FALSE(ShowLoadingDialog());
+}
+
 TEST_F(Dialogs, NoFullScreenModesAsksOnTheSettingsTabAndNoKeepsTheDialog) {
   auto preferences = ostrel::test::preferences_double_t::install();
   preferences->full_screen_modes_empty = true;

@@ -330,7 +330,7 @@ TEST_F(FrameTest, TheFrameAgainFlagRunsASecondFrame) {
 TEST_F(FrameTest, DeviceStatesDecideBetweenSkippingSwitchingAndResetting) {
   add("Script");
   // The frame's own messages to the window procedure, of those posted.
-  const auto posted = [this] {
+  const auto posted = [] {
     std::vector<MSG> out;
     MSG m;
     for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {

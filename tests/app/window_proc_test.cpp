@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/about_dialog.h"
 #include "app/fps_overlay.h"
 #include "app/main_menu.h"
 #include "app/screenshot.h"
 #include "base/registry_store.h"
+#include "base/sys_helpers.h"
 #include "core/process.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
@@ -217,6 +219,29 @@ TEST_F(WindowProc, CaptureFormatAndBattleTextAreStored) {
   EXPECT_FALSE(RegValueExists("main", "BtlTextVisible"));
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, g_MainWindow, WM_APP_SETTINGS_CHANGED, WM_APP_SETTINGS_CHANGED, PM_REMOVE));
+}
+
+// Items whose screens are not built yet are greyed; the version dialog shows
+// the program's name and version.
+TEST_F(WindowProc, ItemsWithoutTheirScreensAreGreyedAndAboutShowsTheVersion) {
+  HMENU file = GetSubMenu(g_MainMenu, 0);
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_TRUE(greyed(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND));
+  for (const int position : {0, 1, 3, 4, 6}) EXPECT_TRUE(greyed(file, position, MF_BYPOSITION)) << position;
+  EXPECT_FALSE(greyed(file, 8, MF_BYPOSITION));  // quitting always works
+  record_sequence_services();
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_FALSE(greyed(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND));
+
+  host::ui::answerer().clear();
+  command(ID_ABOUT);
+  const auto& asked = host::ui::answerer().asked();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].dialog_id, kAboutDialogResource);
+  EXPECT_EQ(asked[0].caption, host::text::utf8_to_cp932(std::string(GetFileDescription()) + "について"));
+  ASSERT_FALSE(asked[0].controls.empty());
+  EXPECT_EQ(asked[0].controls[0].text, host::text::wide_to_cp932(GetVersionText()));
+  EXPECT_EQ(g_DialogBoxNesting, 0);
 }
 
 TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {

@@ -75,4 +75,29 @@ TEST(LogFile, IsEmptiedAtStartUp) {
   SetDebugOutput(previous_output);
 }
 
+// Start-up logs a few lines before the log exists (a settings file renamed
+// aside, no instance lock): they open the new log instead of being lost.
+TEST(LogFile, LinesBeforeTheLogExistsOpenIt) {
+  test_support::temp_roots_t roots;
+  auto previous_output = SetDebugOutput(&record_debug);
+  SetLogFilePath(L"");
+  KeepLogLinesUntilEmptied();
+  WriteLog("settings renamed\r\n");
+  WriteLog("no lock\r\n");
+  const std::string disk = roots.root(host::fs::folder_t::write) + "solmarch_21.log";
+  ASSERT_TRUE(host::fs::replace_file(disk, "previous run\r\n"));
+  SetLogFilePath(host::text::utf8_to_wide(disk));
+  ASSERT_TRUE(EmptyLogFile());
+  WriteLog("this run\r\n");
+  std::string text;
+  ASSERT_TRUE(host::fs::read_file(disk, text));
+  EXPECT_EQ(text, "settings renamed\r\nno lock\r\nthis run\r\n");
+  // Kept once: a later emptying starts empty.
+  ASSERT_TRUE(EmptyLogFile());
+  ASSERT_TRUE(host::fs::read_file(disk, text));
+  EXPECT_EQ(text, "");
+  SetLogFilePath(L"");
+  SetDebugOutput(previous_output);
+}
+
 }  // namespace

@@ -55,7 +55,8 @@ TEST(Any, MoveLeavesTheSourceEmpty) {
   CAny b(std::move(a));
   EXPECT_TRUE(a.empty());
   EXPECT_EQ(*b.text(), "text");
-  b = std::move(b);
+  CAny& same = b;  // a self-move through another name, as a container's shuffle would make it
+  b = std::move(same);
   EXPECT_EQ(*b.text(), "text");
   CAny c(5);
   c = std::move(b);

@@ -135,7 +135,6 @@ class preferences_double_t : public settings::preferences_t, public journaling_t
   }
 
   void ShowPreferencesDialog(int command) override { line("ShowPreferencesDialog", command); }
-  void ShowAboutDialog() override { line("ShowAboutDialog"); }
   int ShowDisplayErrorDialog(int type) override {
     line("ShowDisplayErrorDialog", type);
     return display_error_answer;

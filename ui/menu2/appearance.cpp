@@ -1,6 +1,7 @@
 #include "ui/menu2/appearance.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cfloat>
 #include <cmath>
 #include <mutex>
@@ -40,10 +41,18 @@ std::uint32_t WhiteWithAlpha(float a) {
   return (static_cast<std::uint32_t>(alpha) << 24) | 0x00FFFFFFu;
 }
 
-void SetColours(std::uint32_t* first, int count, std::uint32_t colour) {
+void SetColours(appearance_vertex_t* first, int count, std::uint32_t colour) {
   if (!first || count <= 0) return;
-  auto* bytes = reinterpret_cast<unsigned char*>(first);
-  for (int i = 0; i < count; ++i) *reinterpret_cast<std::uint32_t*>(bytes + i * sizeof(appearance_vertex_t)) = colour;
+  for (int i = 0; i < count; ++i) first[i].diffuse = colour;
+}
+
+// The colour callers hand over the first vertex's colour field: the vertices
+// are walked from the vertex that holds it, not from the field (a field is
+// four bytes long, and striding past it is writing outside it).
+void SetColours(std::uint32_t* first, int count, std::uint32_t colour) {
+  if (!first) return;
+  auto* vertex = reinterpret_cast<unsigned char*>(first) - offsetof(appearance_vertex_t, diffuse);
+  SetColours(reinterpret_cast<appearance_vertex_t*>(vertex), count, colour);
 }
 
 float DisplayWidth(const D3DTexture* t) { return t ? static_cast<float>(t->imageWidth) : 0.0f; }
@@ -268,7 +277,7 @@ void CStandardFrameAppearance::DrawPart(frame_part_t& part, const D3DXMATRIX* m,
     part.out[i].z = p.z;
     part.out[i].rhw = 1.0f;
   }
-  SetColours(&part.out[0].diffuse, n, WhiteWithAlpha(a));
+  SetColours(part.out, n, WhiteWithAlpha(a));
   d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(n), static_cast<UINT>(part.count * 2),
                             part.indices, D3DFMT_INDEX16, part.out, sizeof(appearance_vertex_t));
 }

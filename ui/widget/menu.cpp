@@ -123,7 +123,6 @@ menu_t::menu_t(std::int32_t input_priority, std::int32_t font_size, bool two_col
       writable_position_t(D3DXVECTOR2(std::isnan(position.x) ? 640.0f : position.x,
                                       std::isnan(position.y) ? 360.0f : position.y)),
       writable_align_t(halign, valign),
-      requested_position_(position),
       requested_width_(width),
       visible_rows_(visible_rows),
       base_font_size_(font_size),

@@ -143,7 +143,6 @@ class menu_t final : public draw::node_t,
   menu2::Input_ID two_column_filter(menu2::Input_ID id, bool from_drag) const;
 
   std::unique_ptr<pair_record_t> pair_;
-  D3DXVECTOR2 requested_position_;
   float requested_width_;
   float width_ = 0.0f;
   std::int32_t visible_rows_;

@@ -313,13 +313,13 @@ void draw_control(control_t& c, bool interactive) {
     }
     case control_kind_t::tab: {
       if (ImGui::BeginTabBar(id.c_str())) {
+        const int forced = tab_to_force(c);
         for (size_t i = 0; i < c.tab_items.size(); ++i) {
-          const bool selected = static_cast<int>(i) == c.tab_selection;
+          const int index = static_cast<int>(i);
           const std::string label = label_of(c.tab_items[i]) + "##t" + std::to_string(i);
-          if (ImGui::BeginTabItem(label.c_str(), nullptr, selected ? ImGuiTabItemFlags_SetSelected : 0)) {
-            if (!selected && interactive) {
+          if (ImGui::BeginTabItem(label.c_str(), nullptr, index == forced ? ImGuiTabItemFlags_SetSelected : 0)) {
+            if (tab_shown(c, index) && interactive) {
               control_t* target = &c;
-              const int index = static_cast<int>(i);
               HWND hwnd = c.hwnd;
               g_after.push_back([hwnd, index, target] {
                 if (find_control(hwnd) == target) select_tab(*target, index);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +121,15 @@ class sdl_backend_t final : public backend_t {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       host::log("SDL_InitSubSystem: %s", SDL_GetError());
       return false;
+    }
+    // SDL falls back to a window no one sees when the display cannot be
+    // opened; the program would then wait for clicks that cannot come. Only
+    // a driver asked for by name may draw nowhere.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      host::log("host::win: the display \"%s\" cannot be opened", display_name().c_str());
+      return false;  // the destructor quits the subsystem
     }
     wake_type_ = SDL_RegisterEvents(1);
     return true;

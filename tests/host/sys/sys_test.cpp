@@ -1,6 +1,8 @@
 #include "host/sys/sys.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,25 @@ TEST(Sys, TheProcessAgeIsPlausible) {
   const long long age = host::sys::process_age_ms();
   EXPECT_GE(age, 0);
   EXPECT_LT(age, 24ll * 3600 * 1000);
+}
+
+// The first quit signal only raises the flag; the second ends the process
+// at once with 128 + the signal. Run in a child, as the handlers stay.
+TEST(SysDeathTest, AQuitSignalRaisesTheFlagAndASecondEndsAtOnce) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    EXPECT_EXIT(
+        {
+          std::signal(SIGINT, SIG_DFL);  // a shell may start the tests with it ignored
+          host::sys::install_quit_signals();
+          if (host::sys::quit_signal() != 0) std::_Exit(3);
+          std::raise(signal_number);
+          if (host::sys::quit_signal() != signal_number) std::_Exit(4);
+          std::raise(signal_number);
+          std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(128 + signal_number), "");
+  }
 }
 
 }  // namespace

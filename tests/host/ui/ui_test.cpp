@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,38 @@ TEST_F(UiTest, MessageBoxesAnswerScriptedOrDefaultButtonsAndRecordWhatWasAsked) 
   EXPECT_EQ(asked[3].answer, IDOK);
 }
 
+TEST_F(UiTest, TheOwnMessageBoxShowsTheTextAndAnswersItsButtons) {
+  struct case_t {
+    const char* name;
+    UINT type;
+    bool close;  // closed with the close box instead of the default button
+    int expected;
+  };
+  const case_t cases[] = {
+      {"yes is the default", MB_YESNO, false, IDYES},
+      {"the second default", MB_YESNO | MB_DEFBUTTON2, false, IDNO},
+      {"closing a question says no", MB_YESNO, true, IDNO},
+      {"closing a note says ok", MB_OK, true, IDOK},
+      {"closing a choice cancels", MB_OKCANCEL, true, IDCANCEL},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::ui::answerer().clear();
+    if (c.close)
+      host::ui::answerer().push_dialog_step([](HWND dialog) {
+        SendMessageA(dialog, WM_CLOSE, 0, 0);
+        return true;
+      });
+    EXPECT_EQ(host::ui::own_message_box("Connect?", "Question", c.type), c.expected);
+    const auto& asked = host::ui::answerer().asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, host::ui::asked_t::dialog);
+    EXPECT_EQ(asked[0].caption, "Question");
+    ASSERT_FALSE(asked[0].controls.empty());
+    EXPECT_EQ(asked[0].controls[0].text, "Connect?");
+  }
+}
+
 // A dialog procedure that records its messages, enables its start button on
 // the first timer tick and ends with the pressed button's id.
 struct probe_t {
@@ -180,6 +213,57 @@ TEST_F(DialogTest, ScriptedStepsPressControlsAndTheCloseBoxCancels) {
   });
   EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(500), owner, &probe_proc, 0), IDCANCEL);
   EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), owner, &probe_proc, 0), -1);
+}
+
+// An immediate-mode tab bar learns a forced selection, or a click, in its
+// next frame. One click on a tab, then frames: the strip settles on it and
+// the dialog hears of it once; a selection the program makes shows without
+// a notice.
+TEST_F(DialogTest, ATabStripInAnImmediateDrawingSettlesAfterOneClick) {
+  host::ui::dialog_template_t t;
+  host::ui::control_template_t tab;
+  tab.id = 1270;
+  tab.kind = host::ui::control_kind_t::tab;
+  t.controls = {tab};
+  host::ui::register_dialog_template(502, t);
+  HWND page = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(502), owner, &probe_proc, 0);
+  ASSERT_NE(page, nullptr);
+  HWND control = GetDlgItem(page, 1270);
+  for (const char* name : {"info", "settings"}) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>(name);
+    SendMessageA(control, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  host::ui::control_t& c = *host::ui::find_control(control);
+  int drawn = 0, next = -1;  // the drawing's own selection, and the one it takes next frame
+  auto frame = [&](int click) {
+    if (next >= 0) drawn = std::exchange(next, -1);
+    const int forced = host::ui::tab_to_force(c);
+    for (int i = 0; i < 2; ++i) {
+      if (i == forced && drawn != i) next = i;
+      if (i == click) next = i;
+    }
+    if (host::ui::tab_shown(c, drawn)) host::ui::select_tab(c, drawn);
+    return drawn;
+  };
+  auto notices = [&] {
+    return std::count(probe.messages.begin(), probe.messages.end(), static_cast<UINT>(WM_NOTIFY));
+  };
+  frame(-1);
+  frame(1);
+  std::vector<int> shown;
+  for (int i = 0; i < 6; ++i) shown.push_back(frame(-1));
+  EXPECT_EQ(shown, std::vector<int>(6, 1));
+  EXPECT_EQ(SendMessageA(control, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(notices(), 1);
+
+  SendMessageA(control, TCM_SETCURSEL, 0, 0);
+  shown.clear();
+  for (int i = 0; i < 6; ++i) shown.push_back(frame(-1));
+  EXPECT_EQ(shown, (std::vector<int>{1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(notices(), 1);
+  DestroyWindow(page);
 }
 
 TEST_F(DialogTest, TabControlsKeepTheirItemsAndTellTheDialogOfAChange) {

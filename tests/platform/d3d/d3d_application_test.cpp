@@ -244,7 +244,7 @@ TEST_F(DeviceTest, SetDeviceLogsTheAdapterAndModes) {
     D3DFormatName(desktop.Format, &bits);
     const std::string desktopLine = "Desktop: " + std::to_string(desktop.Width) + "x" +
                                     std::to_string(desktop.Height) + "x" + std::to_string(bits) + c.desktop;
-    for (const std::string line : {std::string("Display Driver Name: "), std::string("Driver Version: "),
+    for (const std::string& line : {std::string("Display Driver Name: "), std::string("Driver Version: "),
                                    std::string("Device Type: HAL"), std::string(c.behaviour), desktopLine,
                                    std::string("Changed windowed mode: 1280x720x"),
                                    std::string("Back Buffer:  1280x720("), std::string("Depth Buffer: 1280x720(D16)")}) {

@@ -145,6 +145,30 @@ TEST_F(PakArchiveTest, LoadFileEdgeCases) {
   EXPECT_EQ(log.text(), "File not found. \"missing.txt\"\r\nFile not found. \"(NULL)\"\r\n");
 }
 
+// A picture asked for every frame is remembered as missing after its first
+// failure, until the archives change. Files outside the data folder (saves)
+// and files that exist are not remembered.
+TEST_F(PakArchiveTest, AMissingDataFileIsRememberedUntilTheArchivesChange) {
+  WriteDisk("game00.pak", Archive({{"a.txt", "a", 1}}));
+  ASSERT_TRUE(Mount());
+  PakWaitIndexed();
+  const std::string absolute = host::fs::folder_program_path(folder_t::data) + "bmp\\effect.png";
+  const std::string save = host::fs::folder_program_path(folder_t::write) + "save.dat";
+  for (const std::string& path : {std::string("bmp/balloon.jpg"), absolute, save, std::string("a.txt")})
+    RememberMissingFile(path.c_str());
+  EXPECT_TRUE(IsKnownMissingFile("BMP\\BALLOON.JPG"));
+  EXPECT_TRUE(IsKnownMissingFile(absolute.c_str()));
+  EXPECT_FALSE(IsKnownMissingFile(save.c_str()));
+  EXPECT_FALSE(IsKnownMissingFile("a.txt"));
+
+  // New data: remembered until the archives are mounted again.
+  WriteDisk("bmp/balloon.jpg", "picture");
+  EXPECT_TRUE(IsKnownMissingFile("bmp/balloon.jpg"));
+  ASSERT_TRUE(Mount());
+  EXPECT_FALSE(IsKnownMissingFile("bmp/balloon.jpg"));
+  EXPECT_EQ(Load("bmp/balloon.jpg"), "picture");
+}
+
 TEST_F(PakArchiveTest, DamagedEntryIsAFailedRead) {
   std::string stored = pak_fixture::Deflate(std::string(3000, 'z'));
   stored[0] = static_cast<char>(0xFF);

@@ -13,8 +13,6 @@ namespace {
 
 using test_support::kSkinnedModelText;
 
-std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
-
 std::string compressed(const std::string& plain) {
   std::vector<std::uint8_t> out;
   EXPECT_EQ(S_OK, host::x::deflate_file(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), out));
