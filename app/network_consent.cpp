@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/online_services.h"
 #include "app/settings.h"
-#include "app/window_proc.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "host/text/text.h"
