@@ -51,10 +51,10 @@ finish
 
 # A display named but not there: one line and status 1, no hang.
 status=0
-env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:99 timeout -s KILL 60 "$exe" --frames 1 2>"$root/err" || status=$?
+env -u SOLMARCH_HEADLESS -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:99 timeout -s KILL 60 "$exe" --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && grep -q '^solmarch: the display ":99" cannot be opened' "$root/err" ||
   { echo "an unopenable display ended $status"; cat "$root/err"; exit 1; }
 # No display at all: headless, as before.
-env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY timeout -s KILL 120 "$exe" --frames 1 2>"$root/err" ||
+env -u SOLMARCH_HEADLESS -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY timeout -s KILL 120 "$exe" --frames 1 2>"$root/err" ||
   { echo "a run without a display failed"; cat "$root/err"; exit 1; }
 echo "signals and displays: ok"
