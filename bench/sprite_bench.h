@@ -9,18 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/short_run.h"
 #include "scenario/ISprite.h"
 #include "tests/support/sprite_files.h"
 
 namespace bench {
-
-// One small iteration instead of the full run (the test run calls every
-// benchmark so).
-inline bool ShortRun(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--short") == 0) return true;
-  return false;
-}
 
 // Data of a file of `frames` one-cell frames of 16 x 16 and one animation.
 inline SpriteData* MakeSpriteData(int frames, const std::string& text) {
