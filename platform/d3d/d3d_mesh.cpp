@@ -6,11 +6,13 @@
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "platform/d3d/d3d_application.h"
-#include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_texture.h"
 
 std::recursive_mutex g_MeshLock;
 int g_ShadersAllowed = 1;
+int g_SkinningBatchDepth = 0;
+std::atomic<bool> g_SkinningPending{false};
+void (*g_WaitForSkinning)() = nullptr;
 
 namespace {
 
@@ -371,7 +373,7 @@ HRESULT D3DMesh::AddDeclElement(D3DVERTEXELEMENT9* declaration, const D3DVERTEXE
 
 HRESULT D3DMesh::SetAlpha(D3DMesh* m, INT alpha) {
   if (!m || !m->MeshData.pMesh) return E_FAIL;
-  if (g_SkinningPending) D3DObject::WaitSkinning();
+  if (g_SkinningPending && g_WaitForSkinning) g_WaitForSkinning();
   ID3DXMesh* work = m->pSkinInfo && m->sourceMesh ? m->sourceMesh.get() : m->MeshData.pMesh;
   INT offset = FindDeclElement(work, D3DDECLUSAGE_COLOR, 0);
   if (offset < 0) {
@@ -460,7 +462,7 @@ HRESULT D3DMesh::Skin(D3DMesh* m, std::vector<D3DXMATRIX>& scratch) {
 
 HRESULT D3DMesh::SkinNow(D3DMesh* m) {
   if (!m || !m->pSkinInfo) return S_OK;
-  if (g_SkinningPending) D3DObject::WaitSkinning();
+  if (g_SkinningPending && g_WaitForSkinning) g_WaitForSkinning();
   static std::mutex lock;
   static std::vector<D3DXMATRIX> scratch;
   std::lock_guard<std::mutex> guard(lock);

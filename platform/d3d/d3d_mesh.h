@@ -25,6 +25,10 @@ extern int g_ShadersAllowed;
 extern int g_SkinningBatchDepth;
 // Set while queued skinning may still be running.
 extern std::atomic<bool> g_SkinningPending;
+// Waits until queued skinning has finished; set by the skinning pool when it
+// first queues work, so that the meshes, which the pool skins, need not know
+// the pool.
+extern void (*g_WaitForSkinning)();
 
 struct alignas(16) D3DFrame : D3DXFRAME {
   std::atomic<LONG> refCount{1};  // only the root's is used

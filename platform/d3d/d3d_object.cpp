@@ -20,8 +20,6 @@
 #include "platform/sound/DirectSound.h"
 #include "platform/files/local_memory.h"
 
-int g_SkinningBatchDepth = 0;
-std::atomic<bool> g_SkinningPending{false};
 
 namespace {
 
@@ -712,6 +710,7 @@ HRESULT D3DObject::QueueSkinning(D3DMesh* container) {
   // A container queued twice keeps one entry, holding the latest object.
   pool.queue.insert_or_assign(container, com_ptr<D3DObject>::share(this));
   pool.stop = false;
+  g_WaitForSkinning = &D3DObject::WaitSkinning;
   g_SkinningPending = true;
   if (pool.workers.empty()) {
     const UINT count = SkinningWorkerCount(host::sys::read_cpu().physical_cores);

@@ -43,6 +43,15 @@ std::string Quoted(const wchar_t* path) {
 struct MissingFiles {
   std::mutex lock;
   std::set<std::wstring> paths;  // upper-cased, as the archives match names
+  std::uint64_t generation = 0;   // the archives' count the paths were found missing under
+
+  // Called under the lock: mounted or unmounted archives may hold what was missing.
+  void FollowArchives() {
+    const std::uint64_t now = PakGeneration();
+    if (now == generation) return;
+    paths.clear();
+    generation = now;
+  }
 };
 MissingFiles& Missing() {
   static MissingFiles missing;
@@ -71,6 +80,7 @@ bool IsDataPath(const wchar_t* path) {
 bool KnownMissing(const wchar_t* path) {
   MissingFiles& missing = Missing();
   std::lock_guard guard(missing.lock);
+  missing.FollowArchives();
   return missing.paths.count(MissingKey(path)) != 0;
 }
 
@@ -78,6 +88,7 @@ void RememberMissing(const wchar_t* path) {
   if (!IsDataPath(path) || !PakIndexed()) return;
   MissingFiles& missing = Missing();
   std::lock_guard guard(missing.lock);
+  missing.FollowArchives();
   missing.paths.insert(MissingKey(path));
 }
 

@@ -27,7 +27,7 @@ void* LoadFileA(const char* path, DWORD* outSize, DWORD limit);
 // missing: a loader remembers it after its first failure (a path relative
 // to, or inside, the data folder, once every archive is indexed) and then
 // fails at once without looking it up or logging again, until the data
-// changes: mounting or unmounting archives forgets the list.
+// changes: the list starts over once archives are mounted or unmounted.
 void RememberMissingFile(const char* path);
 bool IsKnownMissingFile(const char* path);
 void ForgetMissingFiles();

@@ -9,9 +9,17 @@
 #include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
-#include "platform/files/file_access.h"
 #include "platform/files/pak_format.h"
 #include "platform/files/win_file.h"
+
+namespace {
+
+std::atomic<std::uint64_t>& Generation() {
+  static std::atomic<std::uint64_t> generation{0};
+  return generation;
+}
+
+}  // namespace
 
 namespace {
 
@@ -296,7 +304,7 @@ bool PakOpen(const wchar_t* path, std::shared_ptr<PakIndexEvent> event) {
 
 bool PakMount(const wchar_t* pattern) {
   if (pattern == nullptr) return false;
-  ForgetMissingFiles();  // what was missing may be in the new archives
+  ++Generation();  // what was missing may be in the new archives
   const std::wstring text(pattern);
   const std::size_t cut = text.find_last_of(L"\\/");
   const std::wstring folder = cut == std::wstring::npos ? L"" : text.substr(0, cut + 1);
@@ -329,6 +337,8 @@ void PakWaitIndexed() {
   set.pendingChanged.wait(lock, [&] { return set.pending == 0; });
 }
 
+std::uint64_t PakGeneration() { return Generation().load(); }
+
 bool PakIndexed() {
   ArchiveSet& set = Set();
   std::lock_guard lock(set.pendingLock);
@@ -336,7 +346,7 @@ bool PakIndexed() {
 }
 
 void PakUnmountAll() {
-  ForgetMissingFiles();
+  ++Generation();
   ArchiveSet& set = Set();
   set.StopThreads();
   std::lock_guard tree(set.treeLock);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,6 +74,9 @@ bool PakOpen(const wchar_t* path, std::shared_ptr<PakIndexEvent> event);
 void PakWaitIndexed();
 // True when no indexing is pending (asks without waiting).
 bool PakIndexed();
+// Counts the mounts and unmounts: a file looked up under one count may be
+// found under the next (the missing-file memory starts over when it moves).
+std::uint64_t PakGeneration();
 // Stops the indexing threads, joins them, clears the tree and closes every
 // archive (exit, and tests that mount their own archives).
 void PakUnmountAll();
