@@ -10,12 +10,13 @@
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 
-void ReadNetworkConsent() {
+void ReadNetworkConsent(bool unattended) {
   if (!RegValueExists("main", "ConnectNetwork")) {
     const std::string text = host::text::utf8_to_cp932(
         "起動時にインターネットで最新の情報を受け取ることが出来ます。\r\nインターネットに接続するように設定しますか？");
     const std::string caption = host::text::utf8_to_cp932("確認");
-    const int answer = MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONINFORMATION);
+    const int answer =
+        unattended ? 0 : MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONINFORMATION);
     g_MainSettings.ConnectNetwork = answer == IDYES ? 1 : 0;
     if (answer == 0) {
       print_log("ReadNetworkConsent: %s", "the network question could not be shown; asked again at the next start");

@@ -371,11 +371,16 @@ void ReadSettings(const SystemInfo* system) {
   g_DefaultCursorImage = g_MainSettings.CursorImage;
 }
 
+// Frames or a screenshot asked for on the command line.
+bool ScriptedRun(const startup_options_t& options) { return options.frames >= 0 || !options.screenshot.empty(); }
+
 // The online services (update check, upload, information page, the
 // scripts' network functions) are in place before the update check.
-step_end_t CheckForUpdate() {
+step_end_t CheckForUpdate(const startup_options_t& options) {
   InstallOnlineServices();
-  ReadNetworkConsent();
+  // Headless, the question goes to the scripted answerer; on a display a
+  // scripted run has nobody to answer it.
+  ReadNetworkConsent(ScriptedRun(options) && !options.headless);
   if (g_MainSettings.ConnectNetwork && g_MainSettings.AutoUpdate &&
       RunUpdateCheck(nullptr) != 0)
     return EndRun(0);
@@ -384,8 +389,8 @@ step_end_t CheckForUpdate() {
 
 // The launcher; the game starts when the player says so.
 step_end_t RunLauncher(const startup_options_t& options) {
-  // A scripted run (frames or a screenshot asked for) starts without a click.
-  if (!ShowLoadingDialog(options.frames >= 0 || !options.screenshot.empty())) return EndRun(0);
+  // A scripted run starts without a click.
+  if (!ShowLoadingDialog(ScriptedRun(options))) return EndRun(0);
   g_ScreenWidth = static_cast<int>(g_PresentParameters.BackBufferWidth ? g_PresentParameters.BackBufferWidth : 1280);
   g_ScreenHeight = static_cast<int>(g_PresentParameters.BackBufferHeight ? g_PresentParameters.BackBufferHeight : 720);
   g_SavedScreenWidth = g_ScreenWidth;
@@ -507,7 +512,7 @@ int RunProgram(const startup_options_t& options) {
   WriteLogHeader();
   if (const step_end_t end = StartDirect3D()) return *end;
   ReadSettings(system);
-  if (const step_end_t end = CheckForUpdate()) return *end;
+  if (const step_end_t end = CheckForUpdate(options)) return *end;
   if (const step_end_t end = RunLauncher(options)) return *end;
 
   // From here to the end of the loop the run counts as in progress.

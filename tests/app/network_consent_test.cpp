@@ -45,5 +45,12 @@ TEST_F(NetworkConsent, AQuestionThatCouldNotBeShownIsNoAnswer) {
   EXPECT_TRUE(RegValueExists("main", "ConnectNetwork"));
 }
 
+TEST_F(NetworkConsent, AnUnattendedRunDoesNotAskAndStoresNothing) {
+  ReadNetworkConsent(true);
+  EXPECT_TRUE(host::ui::answerer().asked().empty());
+  EXPECT_EQ(g_MainSettings.ConnectNetwork, 0);
+  EXPECT_FALSE(RegValueExists("main", "ConnectNetwork"));
+}
+
 }  // namespace
 }  // namespace shell_test
