@@ -7,6 +7,7 @@
 #include "battle/input/input_tests.h"
 #include "battle/input/main_input.h"
 #include "battle/btSystem.h"
+#include "battle/debug_text.h"
 #include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
 #include "battle/stratum/grid.h"
@@ -25,6 +26,7 @@
 #include "data/dungeon_record.h"
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
+#include "data/item.h"
 #include "data/btText.h"
 #include "data/keycfg.h"
 #include "data/text_args.h"
@@ -33,13 +35,6 @@
 namespace ostrel::battle {
 
 namespace {
-
-const char* direction_name(std::int32_t dir) {
-  static const char* const names[] = {"North", "NE", "East", "SE", "South", "SW", "West", "NW"};
-  if (dir == -1) return "Unknown";
-  if (dir >= 0 && dir < 8) return names[dir];
-  return nullptr;
-}
 
 std::int32_t cell_number(std::int32_t x, std::int32_t y) {
   return stratum::to_grid_no({x, y});
@@ -256,12 +251,12 @@ void main_t::release_bindings() {
   }
 }
 
-void main_t::screen_line(std::string& text) const {
+void main_t::pointer_debug_text(std::string& text) const {
   std::ostringstream out;
   out << (pointing->captured ? "On Screen" : pointing->on_screen ? "on screen" : "OffScreen");
-  out << " world(" << pointing->world[0] << "," << pointing->world[1] << "," << pointing->world[2] << ")";
-  out << " screen(" << pointing->screen[0] << "," << pointing->screen[1] << ")";
-  text += out.str();
+  write_point3(out << " world", pointing->world);
+  write_point2(out << " screen", pointing->screen);
+  text = out.str();
 }
 
 void main_t::grid_line(std::string& text) const {
@@ -269,9 +264,9 @@ void main_t::grid_line(std::string& text) const {
   const float gx = pointing->grid[0];
   const float gy = pointing->grid[1];
   const stratum::point_t rounded = stratum::to_int_point({gx, gy});
-  out << "grid(" << gx - 2 << "," << gy - 2 << ")";
+  write_point2(out << "grid", {gx - 2, gy - 2});
   out << " internal(" << gx << "," << gy << ":" << cell_number(rounded.x, rounded.y) << ")";
-  out << " offset(" << pointing->offset[0] << "," << pointing->offset[1] << ")";
+  write_point2(out << " offset", pointing->offset);
   out << " dir(" << pointing->angle * 57.29578f << ")";
   text += out.str();
 }
@@ -281,19 +276,21 @@ void main_t::cell_line(std::string& text) const {
   const std::int32_t x = pointing->cell[0];
   const std::int32_t y = pointing->cell[1];
   const auto less_two = [](std::int32_t v) { return v == pointing_t::none ? v : v - 2; };
-  out << "grid(" << less_two(x) << "," << less_two(y) << ")";
+  write_cell(out << "grid", {less_two(x), less_two(y)});
   out << " internal(" << x << "," << y << ":" << cell_number(x, y) << ")";
-  out << " offset(" << pointing->cell_offset[0] << "," << pointing->cell_offset[1] << ")";
-  out << " dir(";
-  if (const char* name = direction_name(pointing->dir))
-    out << name;
-  else
-    out << pointing->dir;
-  out << ")";
+  write_cell(out << " offset", {pointing->cell_offset[0], pointing->cell_offset[1]});
+  dir_name(out << " dir(", pointing->dir) << ")";
   out << " turn(" << world.en_turn << ":" << world.pc_turn << ":" << world.ex_turn;
   if (world.tw_turn != 0) out << "-" << world.tw_turn;
   out << ")";
   text += out.str();
+}
+
+bool main_t::item_list_text(std::ostream& out, const char*& separator, data::item_t& item) {
+  // Named as the floor report names items: the true name, no icon or level.
+  out << separator << item.plain_name();
+  separator = ",";
+  return false;
 }
 
 std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::core_t>& self,
@@ -305,7 +302,7 @@ std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::c
   self->keep_alive().add(node);
   if (const auto& debug = self->debug_draw()) {
     main_t* raw = node.get();
-    node->debug_lines.push_back(debug->raw_push([raw](std::string& out) { raw->screen_line(out); }));
+    node->debug_lines.push_back(debug->raw_push([raw](std::string& out) { raw->pointer_debug_text(out); }));
     node->debug_lines.push_back(debug->raw_push([raw](std::string& out) { raw->grid_line(out); }));
     node->debug_lines.push_back(debug->raw_push([raw](std::string& out) { raw->cell_line(out); }));
   }

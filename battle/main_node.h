@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,9 @@
 #include "core/nodes.h"
 #include "core/suicider.h"
 
+namespace ostrel::data {
+struct item_t;
+}
 namespace ostrel::data::KEYCFG {
 class keycfg_t;
 }
@@ -100,10 +104,14 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // since the screen only hands it out.
   void hold_window(const std::shared_ptr<Interface::window_t>& window);
 
-  // The three debug text lines.
-  void screen_line(std::string& out) const;
+  // The three debug text lines: the pointer line replaces the text, the
+  // grid and cell lines append to it.
+  void pointer_debug_text(std::string& text) const;
   void grid_line(std::string& out) const;
   void cell_line(std::string& out) const;
+  // One item of a unit's item list: the separator ("" before the first item,
+  // then ","), then its name. False, so that a walk visits every item.
+  static bool item_list_text(std::ostream& out, const char*& separator, data::item_t& item);
 
   data::KEYCFG::keycfg_t& keys;
   system_t& world;

@@ -71,6 +71,13 @@ std::int32_t normalize_key(std::int32_t code) {
   }
 }
 
+bool key_pressed_now(std::int32_t code) {
+  // The keyboard state has 256 entries but only the low half are asked here;
+  // a negative code would index before it.
+  if (code < 0 || code >= 128) return false;
+  return input_info::frame_input().key_pressed(code);
+}
+
 std::span<const std::uint8_t> reserved_keys() { return reserved_table; }
 
 bool key_down(std::int32_t device, std::int32_t code) {
@@ -383,6 +390,8 @@ void keycfg_t::set_direction_word(int which, std::uint32_t word) {
   for (std::size_t i = 0; i < 4; ++i) directions_[base + i] = static_cast<std::uint8_t>(word >> (8 * i));
 }
 
+void keycfg_t::copy_reset_keys(const keycfg_t& source) { directions_ = source.directions_; }
+
 bool keycfg_t::set_keyboard_key(std::int32_t action, std::int32_t code) {
   if (code < 0 || code > 255) return false;
   if (action >= direction_first && action < direction_first + 8) {
@@ -429,41 +438,52 @@ bool keycfg_t::key_of(std::int32_t action, std::int32_t& code) const {
 bool keycfg_t::load() {
   const std::wstring path = keycfg_path();
   bool applied = false;
+  std::string reason;
+  if (StatFileW(path.c_str(), nullptr, nullptr)) {
+    DWORD size = 0;
+    void* block = LoadFileW(path.c_str(), &size, 0);
+    if (block) {
+      applied = load_bytes({static_cast<const std::uint8_t*>(block), size}, reason);
+      LocalFree(block);
+      if (!applied)
+        print_log("KEYCFG::keycfg_t::load: the key configuration is damaged (%s); the defaults stand \"%s\"",
+                  reason.c_str(), host::text::wide_to_cp932(path).c_str());
+      return applied;
+    }
+  }
+  assign(keycfg_t{});
+  return false;
+}
+
+bool keycfg_t::load_bytes(std::span<const std::uint8_t> bytes, std::string& reason) {
+  bool applied = false;
   try {
-    if (StatFileW(path.c_str(), nullptr, nullptr)) {
-      DWORD size = 0;
-      void* block = LoadFileW(path.c_str(), &size, 0);
-      if (block) {
-        const auto* begin = static_cast<const std::uint8_t*>(block);
-        const std::uint8_t* position = begin;
-        const odlNode root = odlParse(position, begin + size);
-        const odlNode::Array* array = root.GetArray();
-        if (array && array->size() >= 2) {
-          std::map<std::int32_t, std::int32_t> stored;
-          for (std::size_t i = 0; i + 1 < array->size(); i += 2)
-            stored.emplace(odl_read_int_or((*array)[i], 0), odl_read_int_or((*array)[i + 1], 0));
-          assign(keycfg_t{});
-          for (const auto& [key, value] : stored) {
-            const auto word = static_cast<std::uint32_t>(value);
-            if (key == -1 || key == -2) {
-              set_direction_word(key == -1 ? 0 : 1, word);
-            } else if (key == 5) {
-              middle[2].code = word;
-              middle[3].code = word;
-            } else if (binding_t* b = binding(key)) {
-              b->code = word;
-            }
-          }
-          applied = true;
-        } else {
-          print_log("KEYCFG::keycfg_t::load: the key configuration is damaged; the defaults stand \"%s\"",
-                    host::text::wide_to_cp932(path).c_str());
+    const std::uint8_t* position = bytes.data();
+    const odlNode root = odlParse(position, bytes.data() + bytes.size());
+    const odlNode::Array* array = root.GetArray();
+    if (array && array->size() >= 2) {
+      // The first pair of a key wins.
+      std::map<std::int32_t, std::int32_t> stored;
+      for (std::size_t i = 0; i + 1 < array->size(); i += 2)
+        stored.emplace(odl_read_int_or((*array)[i], 0), odl_read_int_or((*array)[i + 1], 0));
+      assign(keycfg_t{});
+      for (const auto& [key, value] : stored) {
+        const auto word = static_cast<std::uint32_t>(value);
+        if (key == -1 || key == -2) {
+          set_direction_word(key == -1 ? 0 : 1, word);
+        } else if (key == 5) {
+          middle[2].code = word;
+          middle[3].code = word;
+        } else if (binding_t* b = binding(key)) {
+          b->code = word;
         }
-        LocalFree(block);
       }
+      applied = true;
+    } else {
+      reason = "no array of pairs";
     }
   } catch (const std::exception& e) {
-    print_log("KEYCFG::keycfg_t::load: %s; the defaults stand", e.what());
+    reason = e.what();
     applied = false;
   }
   if (!applied) assign(keycfg_t{});

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,10 @@ inline constexpr std::int32_t both_devices = -1;
 // Right-hand modifier codes become their left-hand twins (right Shift, Ctrl,
 // Alt, Windows); every other code is returned unchanged.
 std::int32_t normalize_key(std::int32_t code);
+
+// The key went down at this poll: down now, up at the poll before. Only codes
+// 0 to 127 are asked; any other code answers false.
+bool key_pressed_now(std::int32_t code);
 
 // The keyboard codes that can never be bound (Escape, Caps Lock, Alt,
 // Windows, Apps, Kanji, Pause, SysRq, power, F1 to F15, media and web keys),
@@ -132,6 +137,10 @@ class keycfg_t {
   // Reads the stored file into this record; false (defaults, overlaps built)
   // when there is none or it is damaged. A damaged file is logged.
   bool load();
+  // The parse-and-apply step of the load, on the file's bytes: true when they
+  // were applied; else the defaults stand and `reason` says why. Either way
+  // the record is complete with its overlaps built.
+  bool load_bytes(std::span<const std::uint8_t> bytes, std::string& reason);
   // Writes this record crash-safely; false (logged) when it was not written,
   // the previous file then stays as it was.
   bool save() const;
@@ -167,6 +176,9 @@ class keycfg_t {
   // The keyboard codes of ids 50 to 53 (low byte first), and of 54 to 57.
   std::uint32_t direction_word(int which) const;
   void set_direction_word(int which, std::uint32_t word);
+  // Takes the direction keys (ids 50 to 57) of the source and nothing else:
+  // restoring the defaults keeps the other keys to the menu's own steps.
+  void copy_reset_keys(const keycfg_t& source);
 
   // Names for display, from the battle text table: group 5 by keyboard code,
   // group 6 by pad button; empty when nothing applies.

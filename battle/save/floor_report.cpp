@@ -9,6 +9,7 @@
 #include "base/log_file.h"
 #include "base/log_print.h"
 #include "battle/btSystem.h"
+#include "battle/debug_text.h"
 #include "battle/floor_setup.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/stratum/grid.h"
@@ -30,8 +31,6 @@ namespace ostrel::battle {
 namespace {
 
 constexpr const char* report_separator = "-------------------------";
-
-std::ostream& put_point(std::ostream& os, stratum::point_t p) { return os << '(' << p.x << ',' << p.y << ')'; }
 
 // A data id's name from the battle text, or its number in hexadecimal.
 std::string report_id_name(std::int32_t id) {
@@ -77,7 +76,7 @@ unit_listing_t listing_of(unit::unit_t& u) {
 void dump_unit(dump_stream_t& out, unit::unit_t& u) {
   std::ostream& os = out.stream();
   os << u.log_name().view() << " Pos:";
-  put_point(os, u.cell()) << ',' << u.dir << " Lv:" << u.level() << " HP:" << u.hp() << '/' << u.max_hp();
+  write_cell(os, u.cell()) << ',' << u.dir << " Lv:" << u.level() << " HP:" << u.hp() << '/' << u.max_hp();
   if ((u.type & 0x01u) != 0) {
     using namespace unit::player_status;
     os << " MP:" << mp() << '/' << mp_max() << " TP:" << tp() << '/' << tp_max() << " DP:" << dp() << '/'
@@ -104,7 +103,7 @@ void dump_unit(dump_stream_t& out, unit::unit_t& u) {
     bool first = true;
     for (const std::int32_t cell : u.log->trail) {
       if (!first) os << ',';
-      put_point(os, cell < 0 ? stratum::none_point : stratum::from_grid_no(static_cast<stratum::grid_no>(cell)));
+      write_cell(os, cell < 0 ? stratum::none_point : stratum::from_grid_no(static_cast<stratum::grid_no>(cell)));
       first = false;
     }
   }
@@ -162,7 +161,7 @@ const char* way_out_name(std::int32_t no) {
 void dump_object(dump_stream_t& out, unit::lower_t& object) {
   std::ostream& os = out.stream();
   os << object.log_name().view() << " Pos:";
-  put_point(os, object.lt);
+  write_cell(os, object.lt);
   if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(&object)) {
     if (const char* name = way_out_name(trap->no)) {
       os << name;
@@ -233,7 +232,7 @@ void log_floor_picture(system_t& world) {
   const std::int32_t h = floor->height();
   std::ostream& os = logstream::instance();
   os << "grid        ";
-  put_point(os, {w, h}) << logstream::endl_crlf;
+  write_cell(os, {w, h}) << logstream::endl_crlf;
   const std::span<const stratum::tile_t> tiles = floor->tiles();
   for (std::int32_t z = 0; z < h; ++z) {
     os << "        ";

@@ -105,5 +105,6 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterRewardFunctions(L);
   script_api::RegisterBattleFunctions(L);
   script_api::RegisterBattlePopulateFunctions(L);
+  script_api::RegisterInputKeyFunctions(L);
   tolua_endmodule(L);
 }

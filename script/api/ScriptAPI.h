@@ -36,6 +36,7 @@ void RegisterItemListFunctions(lua_State* L);
 void RegisterRewardFunctions(lua_State* L);
 void RegisterBattleFunctions(lua_State* L);
 void RegisterBattlePopulateFunctions(lua_State* L);
+void RegisterInputKeyFunctions(lua_State* L);
 }  // namespace script_api
 
 namespace script_api {

@@ -153,7 +153,10 @@ TEST_F(MainNode, TheCellLineShowsTheTurnCounters) {
 
 TEST_F(MainNode, TheDebugLinesPrintPointsCellsAndTheirNumbers) {
   world->tw_turn = 0;
-  EXPECT_EQ(line(&main_t::screen_line), "OffScreen world(nan,nan,nan) screen(nan,nan)");
+  EXPECT_EQ(line(&main_t::pointer_debug_text), "OffScreen world(nan,nan,nan) screen(nan,nan)");
+  std::string replaced = "the line before";
+  node->pointer_debug_text(replaced);
+  EXPECT_EQ(replaced, "OffScreen world(nan,nan,nan) screen(nan,nan)");
   EXPECT_EQ(line(&main_t::grid_line), "grid(nan,nan) internal(nan,nan:-1) offset(0,0) dir(nan)");
   EXPECT_EQ(line(&main_t::cell_line),
             "grid(-2147483648,-2147483648) internal(-2147483648,-2147483648:-1) offset(0,0) dir(Unknown) turn(1:1:0)");
@@ -174,7 +177,7 @@ TEST_F(MainNode, TheDebugLinesPrintPointsCellsAndTheirNumbers) {
   p.cell_offset[0] = 1;
   p.dir = 2;
   const std::int32_t n = 4 + 3 * static_cast<std::int32_t>(ostrel::stratum::grid_width);
-  EXPECT_EQ(line(&main_t::screen_line), "On Screen world(12.5,0,-7.5) screen(401,233)");
+  EXPECT_EQ(line(&main_t::pointer_debug_text), "On Screen world(12.5,0,-7.5) screen(401,233)");
   EXPECT_EQ(line(&main_t::grid_line),
             "grid(2,1) internal(4,3:" + std::to_string(n) + ") offset(1.5,0) dir(90)");
   EXPECT_EQ(line(&main_t::cell_line), "grid(2,1) internal(4,3:" + std::to_string(n) + ") offset(1,0) dir(East) turn(1:1:0)");

@@ -18,6 +18,7 @@
 #include "data/item.h"
 #include "olib/odlWriter.h"
 #include "tests/data/game_data_fixture.h"
+#include "tests/support/bt_texts.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/temp_roots.h"
 
@@ -40,36 +41,8 @@ inline fld_record_t passive_row(std::int32_t owner, std::int32_t variant, std::i
   return r;
 }
 
-struct text_entry_t {
-  std::int32_t group;
-  std::int32_t id;
-  std::vector<std::string> variants;  // [0] the main text
-};
-
-inline void put_texts(const std::vector<text_entry_t>& entries) {
-  std::map<std::int32_t, std::vector<const text_entry_t*>> groups;
-  for (const auto& e : entries) groups[e.group].push_back(&e);
-  auto root = odlWriter::BeginRootMap();
-  for (const auto& [group, list] : groups) {
-    root.PutString(std::to_string(group).c_str());
-    auto g = odlWriter::BeginMap(root);
-    for (const text_entry_t* e : list) {
-      g.PutString(std::to_string(e->id).c_str());
-      auto a = odlWriter::BeginArray(g);
-      for (const std::string& v : e->variants) {
-        if (v.empty()) {
-          a.PutNull();
-        } else {
-          a.PutString(v.c_str());
-        }
-      }
-    }
-  }
-  const auto bytes = root.Finish();
-  ASSERT_TRUE(test_support::put_data_file(
-      "btText.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  ostrel::data::text_t::instance().reset();
-}
+using test_support::put_texts;
+using test_support::text_entry_t;
 
 // btConfig with the given entries (integral values as integers), the
 // checkers and null elsewhere.

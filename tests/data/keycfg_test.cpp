@@ -15,6 +15,7 @@
 #include "olib/odl_read.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"
@@ -411,6 +412,64 @@ TEST_F(KeyCfg, KeyNamesComeFromTheBattleTexts) {
   r.binding(5, true)->code = 0x0339;
   EXPECT_EQ(r.key_text(pad, 5).view(), "Button 7");
   EXPECT_EQ(r.key_text_rest(pad, 5).view(), "Button 3");
+}
+
+TEST_F(KeyCfg, KeyPressedNowAsksOnlyTheLowHalfOfTheKeyboard) {
+  frame({});
+  frame({127, 128});
+  EXPECT_TRUE(key_pressed_now(127));
+  EXPECT_FALSE(key_pressed_now(128));  // down now, up before, but out of range
+  EXPECT_FALSE(key_pressed_now(-1));   // never read before the state
+  EXPECT_FALSE(key_pressed_now(0x7FFFFFFF));
+  frame({127, 128});
+  EXPECT_FALSE(key_pressed_now(127));  // held, not pressed
+}
+
+TEST_F(KeyCfg, CopyResetKeysTakesTheDirectionKeysAndNothingElse) {
+  keycfg_t source;
+  source.set_direction_word(0, 0x04030201u);
+  source.set_direction_word(1, 0x08070605u);
+  ASSERT_TRUE(source.set_keyboard_key(1, 0x11));
+  ASSERT_TRUE(source.set_pad_button(9, 20));
+  keycfg_t r;
+  r.copy_reset_keys(source);
+  EXPECT_EQ(r.direction_word(0), 0x04030201u);
+  EXPECT_EQ(r.direction_word(1), 0x08070605u);
+  for (std::int32_t id = 50; id <= 57; ++id) {
+    std::int32_t code = -1;
+    ASSERT_TRUE(r.key_of(id, code));
+    EXPECT_EQ(code, id - 49);
+  }
+  r.set_direction_word(0, 0xD0CDC8CBu);
+  r.set_direction_word(1, 0);
+  expect_defaults(r);
+  EXPECT_EQ(overlap_count(r), 4u);
+}
+
+TEST_F(KeyCfg, TheParseStepTakesBytesAndSaysWhyItRefusedThem) {
+  auto w = odlWriter::BeginRootArray();
+  for (const std::int32_t v : {1, 0x0211}) w.PutInt(v);
+  const auto pair = w.Finish();
+  keycfg_t r;
+  std::string reason;
+  ASSERT_TRUE(r.load_bytes(pair, reason));
+  EXPECT_EQ(r.binding(1)->code, 0x0211u);
+  EXPECT_TRUE(reason.empty());
+
+  const std::uint8_t junk[] = {0xFF, 0x00, 0x13};
+  r.set_keyboard_key(7, kSpace);
+  EXPECT_FALSE(r.load_bytes(junk, reason));
+  EXPECT_FALSE(reason.empty());
+  expect_defaults(r);
+  EXPECT_EQ(overlap_count(r), 4u);
+}
+
+TEST_F(KeyCfg, TheFuzzSeedIsASavedDefaultFile) {
+  ASSERT_TRUE(keycfg_t{}.save());
+  std::string saved, seed;
+  ASSERT_TRUE(host::fs::read_file(host::fs::to_disk_path(std::wstring_view(path())), saved));
+  ASSERT_TRUE(host::fs::read_file(std::string(test_support::source_dir) + "/fuzz/corpus/keycfg_file/default.dat", seed));
+  EXPECT_EQ(seed, saved);
 }
 
 }  // namespace
