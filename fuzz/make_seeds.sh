@@ -48,6 +48,15 @@ cat > "$work/every.json" <<'JSON'
 JSON
 "$tool" gamedata-build "$work/every.json" "$here/corpus/load_sections/every_section.dat"
 
+# The key configuration file: the defaults as the game saves them (a test
+# checks this seed against the save), and a single pair.
+mkdir -p "$here/corpus/keycfg_file"
+printf '[-1, -791820085, -2, 0, 1, 541, 2, 284, 3, 825, 4, 1322, 5, 1039, 5, 1039, 6, 825, 7, 199, 8, 1743, 9, 1993, 10, 209, 11, 210, 12, 211, 13, 0, 100, 2, 101, 3, 102, 4, 103, 5, 104, 6, 105, 7, 106, 8, 107, 9, 108, 10, 109, 11]' \
+  > "$work/keycfg.json"
+"$tool" odl-build "$work/keycfg.json" "$here/corpus/keycfg_file/default.dat"
+printf '[1, 529]' > "$work/keycfg_pair.json"
+"$tool" odl-build "$work/keycfg_pair.json" "$here/corpus/keycfg_file/one_pair.dat"
+
 # A saved unit's memories: a player record, an AI record with every optional
 # value present, and one cut short.
 mkdir -p "$here/corpus/unit_memory"
