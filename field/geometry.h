@@ -25,10 +25,11 @@ D3DXMATRIX* MatrixRotationAlign(D3DXMATRIX* out, const D3DXVECTOR3& fromForward,
 // The unit vector of v less its part along the unit vector n; when v lies
 // along n, the same of the y axis (or of the z axis when n is the y axis).
 D3DXVECTOR3* Vec3Perpendicular(D3DXVECTOR3* out, const D3DXVECTOR3& n, const D3DXVECTOR3& v);
-// The picking ray through a screen point of the rectangle (null: the whole
-// back buffer) under the device record's world, view and projection: the
-// origin is the camera, the direction not normalised. Returns 1 (0, the
-// outputs untouched, before there is a device record).
+// The picking ray through a point of the rectangle (null: the whole back
+// buffer), x and y counted from the rectangle's own top-left corner, under
+// the device record's world, view and projection: the origin is the camera,
+// the direction not normalised. Returns 1 (0, the outputs untouched, before
+// there is a device record).
 int ScreenToRay(D3DXVECTOR3* origin, D3DXVECTOR3* direction, float x, float y, const RECT* rect);
 // Whether p lies in the triangle abc seen from above (y ignored); edges and
 // corners count as inside, a degenerate triangle holds no point.
