@@ -3,31 +3,18 @@
 tint them) into sample/bmp/effect/. Run again to remake them."""
 import math
 import os
-import struct
-import zlib
+
+import sample_png
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "sample", "bmp", "effect")
 
 
 def write_png(path, size, alpha_of):
-    rows = []
-    for y in range(size):
-        row = bytearray([0])
-        for x in range(size):
-            u = (x + 0.5) / size
-            v = (y + 0.5) / size
-            a = max(0.0, min(1.0, alpha_of(u, v)))
-            row += bytes([255, 255, 255, int(round(a * 255))])
-        rows.append(bytes(row))
-    raw = b"".join(rows)
+    def pixel(x, y):
+        a = max(0.0, min(1.0, alpha_of((x + 0.5) / size, (y + 0.5) / size)))
+        return (255, 255, 255, int(round(a * 255)))
 
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    sample_png.write_png(path, size, size, pixel)
 
 
 def glow(u, v):

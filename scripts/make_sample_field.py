@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Builds the sample game's 3D stage "D01" into sample/mesh/map/D01/: text X
+models of the pieces a dungeon floor is dressed with, their pictures, their
+material extensions and the stage's field definition. Run again to remake
+them (or name another folder to write to); the output depends on nothing
+but this script.
+
+A floor tile is 5 x 5 units, centred on the model's origin, its walking
+surface at y = 0; north is +z, east is +x. A floor places one piece per tile,
+so each model stays small (under two hundred vertices). The water piece is
+one 30 x 30 plane beneath six by six tiles, its corner at the origin."""
+import math
+import os
+import random
+import sys
+
+import sample_png
+
+STAGE = "D01"
+OUT = os.path.join(os.path.dirname(__file__), "..", "sample", "mesh", "map", STAGE)
+HALF = 2.5       # half a tile
+SKIRT = -1.0     # how far the sides of floor pieces reach down
+WALL_TOP = 4.0
+WATER_Y = -1.6   # the water lies under the floor pieces' skirts
+PICTURE = 64     # pictures are PICTURE x PICTURE pixels
+
+
+class Mesh:
+    """One X mesh: shared vertices per flat patch, triangles, one material
+    index per triangle."""
+
+    def __init__(self, name):
+        self.name = name
+        self.positions, self.normals, self.uvs, self.faces, self.face_materials = [], [], [], [], []
+        self.materials = []  # (name, texture, (r, g, b, a), power, specular)
+
+    def material(self, name, texture, colour=(1.0, 1.0, 1.0, 1.0), power=0.0, specular=(0.0, 0.0, 0.0)):
+        self.materials.append((name, texture, colour, power, specular))
+        return len(self.materials) - 1
+
+    def grid(self, material, origin, u_axis, v_axis, cells_u, cells_v, uv_of, height_of=None):
+        """A patch origin + s u_axis + t v_axis (s, t in 0..1) of cells_u x
+        cells_v quads; uv_of(point) gives its texture coordinates. The normal is
+        u_axis x v_axis turned to face the viewer of a left-handed scene."""
+        ux, uy, uz = u_axis
+        vx, vy, vz = v_axis
+        n = (vy * uz - vz * uy, vz * ux - vx * uz, vx * uy - vy * ux)
+        length = math.sqrt(sum(c * c for c in n))
+        n = tuple(c / length for c in n)
+        first = len(self.positions)
+        for j in range(cells_v + 1):
+            for i in range(cells_u + 1):
+                s, t = i / cells_u, j / cells_v
+                p = [origin[k] + s * u_axis[k] + t * v_axis[k] for k in range(3)]
+                if height_of:
+                    p[1] += height_of(p)
+                self.positions.append(tuple(p))
+                self.normals.append(n)
+                self.uvs.append(uv_of(p))
+        row = cells_u + 1
+        for j in range(cells_v):
+            for i in range(cells_u):
+                a = first + j * row + i
+                b, c, d = a + 1, a + row + 1, a + row
+                # Clockwise seen from the normal's side: the front face of
+                # the default culling.
+                self.faces += [(a, d, c), (a, c, b)]
+                self.face_materials += [material, material]
+
+    def text(self):
+        def numbers(rows):
+            return ",\n".join("    " + ";".join(f"{c:.4f}" for c in r) + ";" for r in rows) + ";\n"
+
+        def triangles(rows):
+            return ",\n".join(f"    3;{a},{b},{c};" for a, b, c in rows) + ";\n"
+
+        out = [f"  Mesh {self.name} {{\n", f"    {len(self.positions)};\n", numbers(self.positions)]
+        out += [f"    {len(self.faces)};\n", triangles(self.faces)]
+        out += ["    MeshNormals {\n", f"    {len(self.normals)};\n", numbers(self.normals)]
+        out += [f"    {len(self.faces)};\n", triangles(self.faces), "    }\n"]
+        out += ["    MeshTextureCoords {\n", f"    {len(self.uvs)};\n", numbers(self.uvs), "    }\n"]
+        out += ["    MeshMaterialList {\n", f"    {len(self.materials)};\n", f"    {len(self.faces)};\n"]
+        out += ["    " + ",".join(str(m) for m in self.face_materials) + ";;\n"]
+        for name, texture, colour, power, specular in self.materials:
+            out += [f"    Material {name} {{\n", "      " + ";".join(f"{c:.3f}" for c in colour) + ";;\n"]
+            out += [f"      {power:.3f};\n", "      " + ";".join(f"{c:.3f}" for c in specular) + ";;\n"]
+            out += ["      0.000;0.000;0.000;;\n", f'      TextureFilename {{ "{texture}"; }}\n', "    }\n"]
+        out += ["    }\n", "  }\n"]
+        return "".join(out)
+
+
+def write_model(name, meshes):
+    text = "xof 0303txt 0032\n// sample stage piece, made by scripts/make_sample_field.py\n"
+    text += f"Frame {STAGE}_{name} {{\n"
+    text += "  FrameTransformMatrix { 1.0,0,0,0, 0,1.0,0,0, 0,0,1.0,0, 0,0,0,1.0;; }\n"
+    text += "".join(m.text() for m in meshes) + "}\n"
+    with open(os.path.join(OUT, f"{STAGE}_{name}.x"), "w", newline="\n") as f:
+        f.write(text)
+
+
+def write_text(name, lines):
+    # The game's texts are CP932 with CR LF; these are ASCII.
+    with open(os.path.join(OUT, name), "w", newline="\r\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def top_uv(p):
+    return (p[0] / (2 * HALF) + 0.5, 0.5 - p[2] / (2 * HALF))
+
+
+def floor_tile(mesh, material, cells=5):
+    """The walking surface of a tile and its four sides down to the skirt."""
+    mesh.grid(material, (-HALF, 0, -HALF), (2 * HALF, 0, 0), (0, 0, 2 * HALF), cells, cells, top_uv)
+    sides(mesh, material, 0.0, SKIRT, 1)
+
+
+def sides(mesh, material, top, bottom, rows):
+    h = top - bottom
+    for u_axis, origin in (
+        ((-2 * HALF, 0, 0), (HALF, bottom, HALF)),     # north face, facing +z
+        ((2 * HALF, 0, 0), (-HALF, bottom, -HALF)),    # south face, facing -z
+        ((0, 0, 2 * HALF), (HALF, bottom, -HALF)),     # east face, facing +x
+        ((0, 0, -2 * HALF), (-HALF, bottom, HALF)),    # west face, facing -x
+    ):
+        mesh.grid(material, origin, u_axis, (0, h, 0), 5, rows,
+                  lambda p, u=u_axis: ((p[0] * u[0] + p[2] * u[2]) / (4 * HALF * HALF) + 0.5, (top - p[1]) / 5))
+
+
+def floor_pieces():
+    a = Mesh("floor05a")
+    floor_tile(a, a.material("floor_stone", "D01_floor.png", power=8.0, specular=(0.2, 0.2, 0.2)))
+    write_model("05a", [a])
+
+    b = Mesh("floor05b")
+    floor_tile(b, b.material("floor_stone", "D01_floor.png", power=8.0, specular=(0.2, 0.2, 0.2)))
+    # Moss over the stone, cut out by its alpha, a hair above the surface.
+    moss = b.material("floor_moss", "D01_moss.png")
+    b.grid(moss, (-2.0, 0.02, -2.0), (4.0, 0, 0), (0, 0, 4.0), 2, 2, lambda p: (p[0] / 4 + 0.5, 0.5 - p[2] / 4))
+    write_model("05b", [b])
+
+
+def wall_piece():
+    w = Mesh("wall14a")
+    stone = w.material("wall_stone", "D01_wall.png")
+    w.grid(stone, (-HALF, WALL_TOP, -HALF), (2 * HALF, 0, 0), (0, 0, 2 * HALF), 4, 4, top_uv)
+    sides(w, stone, WALL_TOP, SKIRT, 4)
+    # A glowing rune band across the top, added to what is beneath.
+    rune = w.material("wall_rune", "D01_rune.png", colour=(0.6, 0.8, 1.0, 1.0))
+    w.grid(rune, (-2.0, WALL_TOP + 0.02, -0.5), (4.0, 0, 0), (0, 0, 1.0), 4, 1,
+           lambda p: (p[0] / 4 + 0.5, 0.5 - p[2]))
+    write_model("14a", [w])
+
+
+# Open sides of the corridor shapes that have an 'a' variant: north, east,
+# south, west.
+CORRIDORS = {
+    "bg01a": "EW",
+    "bg02a": "NS",
+    "bg03a": "ES",
+    "bg04a": "NSW",
+    "bg05a": "NESW",
+}
+ARMS = {"N": (0, 1), "E": (1, 0), "S": (0, -1), "W": (-1, 0)}
+
+
+def corridor_piece(name, open_sides):
+    m = Mesh("corridor" + name[2:])
+    floor_tile(m, m.material("corridor_stone", "D01_floor.png", colour=(0.8, 0.8, 0.8, 1.0)))
+    # A worn path, blended over the floor: a centre square and one strip
+    # for each open side.
+    path = m.material("corridor_path", "D01_path.png")
+    w = 1.0
+    m.grid(path, (-w, 0.01, -w), (2 * w, 0, 0), (0, 0, 2 * w), 1, 1, lambda p: (p[0] / 2 + 0.5, 0.5 - p[2] / 2))
+    for side in open_sides:
+        dx, dz = ARMS[side]
+        x0 = min(dx * w, dx * HALF) if dx else -w
+        x1 = max(dx * w, dx * HALF) if dx else w
+        z0 = min(dz * w, dz * HALF) if dz else -w
+        z1 = max(dz * w, dz * HALF) if dz else w
+        m.grid(path, (x0, 0.01, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 2, 1 if dx else 2,
+               lambda p: (p[0] / 2 + 0.5, 0.5 - p[2] / 2))
+    write_model(name, [m])
+    return m
+
+
+def water_piece():
+    m = Mesh("water01a")
+    water = m.material("water_surface", "D01_water.png", colour=(0.5, 0.7, 0.9, 0.7), power=30.0,
+                       specular=(0.8, 0.8, 0.8))
+    m.grid(water, (0, WATER_Y, -30.0), (30.0, 0, 0), (0, 0, 30.0), 6, 6, lambda p: (p[0] / 10, -p[2] / 10))
+    write_model("water01a", [m])
+
+
+def noise_field(seed, size, cells):
+    """Smooth value noise: a cells x cells lattice of random values,
+    interpolated, wrapping so the pictures tile."""
+    rng = random.Random(seed)
+    lattice = [[rng.random() for _ in range(cells)] for _ in range(cells)]
+
+    def at(x, y):
+        fx, fy = x * cells / size, y * cells / size
+        ix, iy = int(fx), int(fy)
+        tx, ty = fx - ix, fy - iy
+        tx, ty = tx * tx * (3 - 2 * tx), ty * ty * (3 - 2 * ty)
+        v = lambda i, j: lattice[j % cells][i % cells]
+        top = v(ix, iy) * (1 - tx) + v(ix + 1, iy) * tx
+        bottom = v(ix, iy + 1) * (1 - tx) + v(ix + 1, iy + 1) * tx
+        return top * (1 - ty) + bottom * ty
+
+    return at
+
+
+def pictures():
+    n = PICTURE
+    grain = noise_field(1, n, 16)
+    blot = noise_field(2, n, 4)
+
+    def slabs(x, y, base, joint):
+        # Two by two slabs with dark joints, grainy.
+        edge = min(x % (n // 2), y % (n // 2))
+        g = grain(x, y) * 0.25 + blot(x, y) * 0.15
+        if edge < 2:
+            return tuple(c * (0.5 + g) for c in joint) + (255,)
+        return tuple(c * (0.8 + g) for c in base) + (255,)
+
+    def bricks(x, y):
+        row = y // 8
+        shift = 8 if row % 2 else 0
+        joint = y % 8 == 0 or (x + shift) % 16 == 0
+        g = grain(x, y) * 0.3 + blot(x, y) * 0.2
+        base = (70, 74, 90) if joint else (120, 118, 128)
+        return tuple(c * (0.75 + g) for c in base) + (255,)
+
+    def moss(x, y):
+        a = blot(x, y) * 1.6 - 0.55 + grain(x, y) * 0.3
+        return (60, 110, 50, 255 if a > 0.5 else 0)  # cut out, for alpha testing
+
+    def rune(x, y):
+        v = abs(math.sin(x * math.pi * 3 / n)) * (1 - abs(y - n / 2) / (n / 2))
+        return (110 * v, 180 * v, 255 * v, 255)
+
+    def path(x, y):
+        # Worn earth, tiling, denser in patches.
+        return (90, 80, 64, 110 + 90 * blot(x, y) + 40 * grain(x, y))
+
+    def water(x, y):
+        w = 0.5 + 0.5 * math.sin((x + y) * 2 * math.pi / n * 2) * 0.3 + grain(x, y) * 0.2
+        return (40 * w, 90 * w, 150 * w, 170)
+
+    def water_normal(x, y):
+        # Ripples as a tangent-space normal map: two crossing sine waves.
+        k = 2 * math.pi / n * 3
+        dx = 0.35 * math.cos(x * k) * math.cos(y * k * 0.5)
+        dy = -0.35 * math.sin(x * k) * math.sin(y * k * 0.5) * 0.5
+        dz = 1.0
+        length = math.sqrt(dx * dx + dy * dy + dz * dz)
+        return tuple((c / length * 0.5 + 0.5) * 255 for c in (dx, dy, dz)) + (255,)
+
+    for name, pixel in (
+        ("D01_floor.png", lambda x, y: slabs(x, y, (150, 140, 120), (60, 56, 50))),
+        ("D01_wall.png", bricks),
+        ("D01_moss.png", moss),
+        ("D01_rune.png", rune),
+        ("D01_path.png", path),
+        ("D01_water.png", water),
+        ("D01_water_n.png", water_normal),
+    ):
+        sample_png.write_png(os.path.join(OUT, name), n, n, pixel)
+
+
+def extensions():
+    solid = ["@caster 1", "@receiver 1"]
+    write_text(f"{STAGE}_05a.txt", ["// stone floor", "@material floor_stone", "@blend copy", "@caster 0",
+                                    "@receiver 1"])
+    write_text(f"{STAGE}_05b.txt", ["// stone floor with moss cut out by its alpha",
+                                    "@material floor_stone", "@blend copy", "@caster 0", "@receiver 1",
+                                    "@material floor_moss", "@blend copya", "@caster 0", "@receiver 1",
+                                    "@zbias 1"])
+    write_text(f"{STAGE}_14a.txt", ["// a solid block of wall with a glowing rune on top",
+                                    "@material wall_stone", "@blend copy"] + solid +
+               ["@material wall_rune", "@blend add", "@zwrite false", "@caster 0", "@receiver 0",
+                "@fog_disable"])
+    for name in CORRIDORS:
+        write_text(f"{STAGE}_{name}.txt", ["// corridor floor with a worn path blended over it",
+                                           "@material corridor_stone", "@blend copy", "@caster 0",
+                                           "@receiver 1", "@material corridor_path", "@blend alpha",
+                                           "@zwrite false", "@caster 0", "@receiver 1"])
+    write_text(f"{STAGE}_water01a.txt", ["// the water beneath the floor: waves from a normal map",
+                                         "@texture D01_water.png", "@blend alpha", "@water 0.06 0.02",
+                                         "@normalmap D01_water_n.png 0.5", "@zwrite false", "@caster 0",
+                                         "@receiver 0"])
+
+
+def definition():
+    write_text(f"{STAGE}_env.txt", [
+        "// stage D01: a stone hall over dark water",
+        "@bg_color 12 16 28",
+        "// target x y z, azimuth and elevation in degrees, distance",
+        "@camera 0 0 0 0 50 70",
+        "@camera_axis 0 360",
+        "@camera_angle 30 70",
+        "@camera_zoom 40 120",
+        "@camera_speed 4 4 4 6 6 6",
+        "// field of view in degrees, near, far",
+        "@perspective 25 1 1000",
+        "// a warm light from high in the south-east: the direction the light",
+        "// travels, so a negative elevation shines down",
+        "@light 255 240 215 135 -55",
+        "@ambient 70 74 96",
+        "@specular",
+        "// fog from 90 to 260 units, the colour of the background",
+        "@fog 90 260 12 16 28",
+        "@shadow 0.5 0.5 0.1",
+        "@shadowmap 0.6 0.01",
+        "@glare 0.3 0 0.06 4 2",
+    ])
+
+
+def main():
+    global OUT
+    if len(sys.argv) > 1:
+        OUT = sys.argv[1]
+    os.makedirs(OUT, exist_ok=True)
+    for name in os.listdir(OUT):  # nothing stale stays behind
+        os.remove(os.path.join(OUT, name))
+    floor_pieces()
+    wall_piece()
+    for name, open_sides in CORRIDORS.items():
+        corridor_piece(name, open_sides)
+    water_piece()
+    pictures()
+    extensions()
+    definition()
+
+
+if __name__ == "__main__":
+    main()

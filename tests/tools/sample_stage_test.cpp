@@ -1,0 +1,107 @@
+// The sample game's 3D stage D01, as the data tool reads it: every model
+// loads, every field text parses, every picture a model or an extension
+// names is there, and the folder is what its generator script makes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "host/fs/fs.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/tool_run.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class SampleStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (stdfs::temp_directory_path() / "sample-stage-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    scratch_ = pattern + "/";
+  }
+  void TearDown() override { stdfs::remove_all(scratch_); }
+
+  static std::string Folder() { return std::string(test_support::source_dir) + "/sample/mesh/map/D01/"; }
+  static std::set<std::string> Files(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : stdfs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+  }
+  // The words after `key` on each line of the output ("texture NAME", ...).
+  static void Named(const std::string& out, const std::string& key, std::set<std::string>& names) {
+    for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+      const std::size_t start = at + key.size();
+      const std::size_t end = out.find_first_of(",\n", start);
+      const std::string name = out.substr(start, end - start);
+      if (name != "(none)") names.insert(name);
+    }
+  }
+
+  std::string scratch_;
+};
+
+TEST_F(SampleStage, HoldsEveryPieceTheFloorsAskFor) {
+  const std::set<std::string> files = Files(Folder());
+  for (const char* piece : {"05a", "05b", "14a", "bg01a", "bg02a", "bg03a", "bg04a", "bg05a", "water01a"}) {
+    SCOPED_TRACE(piece);
+    EXPECT_TRUE(files.count(std::string("D01_") + piece + ".x"));
+    EXPECT_TRUE(files.count(std::string("D01_") + piece + ".txt"));
+  }
+  EXPECT_TRUE(files.count("D01_env.txt"));
+}
+
+TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
+  const std::string folder = Folder();
+  const std::set<std::string> files = Files(folder);
+  std::set<std::string> pictures;
+  int models = 0, texts = 0;
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    const std::string ext = stdfs::path(name).extension().string();
+    if (ext == ".x") {
+      ++models;
+      const auto r = test_support::run_tool("x-info " + folder + name, scratch_);
+      ASSERT_EQ(r.status, 0) << r.err;
+      // Small pieces: a floor is built from many of them.
+      std::istringstream lines(r.out);
+      for (std::string line; std::getline(lines, line);) {
+        unsigned long vertices = 0;
+        if (std::sscanf(line.c_str(), "mesh %*s %lu vertices", &vertices) == 1) EXPECT_LE(vertices, 400u) << line;
+      }
+      Named(r.out, "texture ", pictures);
+    } else if (ext == ".txt") {
+      ++texts;
+      const auto r = test_support::run_tool("field-info " + folder + name, scratch_);
+      ASSERT_EQ(r.status, 0) << r.err;
+      Named(r.out, "normalmap ", pictures);
+    }
+  }
+  EXPECT_EQ(models, 9);
+  EXPECT_EQ(texts, 10);
+  EXPECT_GE(pictures.size(), 6u);
+  for (const std::string& picture : pictures) EXPECT_TRUE(files.count(picture)) << picture << " is named but missing";
+}
+
+TEST_F(SampleStage, IsWhatTheGeneratorMakes) {
+  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3 here";
+  const std::string out = scratch_ + "D01/";
+  const std::string command =
+      "python3 " + std::string(test_support::source_dir) + "/scripts/make_sample_field.py " + out;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::set<std::string> made = Files(out);
+  ASSERT_EQ(made, Files(Folder())) << "run scripts/make_sample_field.py to remake the stage";
+  for (const std::string& name : made) {
+    std::string fresh, kept;
+    ASSERT_TRUE(host::fs::read_file(out + name, fresh));
+    ASSERT_TRUE(host::fs::read_file(Folder() + name, kept));
+    EXPECT_TRUE(fresh == kept) << name << " differs: run scripts/make_sample_field.py to remake the stage";
+  }
+}
+
+}  // namespace
