@@ -225,6 +225,25 @@ TEST_F(Definitions, PartNamesShadowPartsAndKindFlags) {
   EXPECT_EQ(0, item.kind_flag_a) << "a definition without motions keeps its flags at 0";
 }
 
+TEST_F(Definitions, NamesAreUpperCasedByTheRuleOfArchiveNames) {
+  // Full-width small a and Greek small alpha in CP932, and their capitals.
+  EXPECT_TRUE(test_support::write_btPuppet(document([](odlWriter& root) {
+    root.PutString("s");
+    auto kind = odlWriter::BeginMap(root);
+    kind.PutString("\x82\x81x");
+    auto def = odlWriter::BeginMap(kind);
+    def.PutString("\x83\xbf");
+    auto map = odlWriter::BeginMap(def);
+    map.PutString(".V");
+    map.PutString("run");
+  })));
+  auto p = make("\x82\x60X");
+  const auto& motions = (*p)->definition->motions;
+  ASSERT_EQ(1u, motions.size());
+  EXPECT_EQ(text("\x83\x9f"), motions.begin()->first);
+  EXPECT_EQ(text("RUN"), motions.begin()->second->follow_motion);
+}
+
 TEST_F(Definitions, AMissingOrDamagedDocumentGivesAnEmptySet) {
   auto missing = implement_t::shared_t::get();
   EXPECT_TRUE(missing->kinds.empty());

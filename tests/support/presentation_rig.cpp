@@ -71,7 +71,8 @@ double fake_part_t::motion_length(const ostrel::basic_string_t& name) {
 
 bool fake_part_t::play_loop(const ostrel::basic_string_t& name, bool random_start) {
   if (!known(name)) return false;
-  shared_->journal.push_back("play_loop(" + std::string(name.view()) + "," + (random_start ? "1" : "0") + ")");
+  if (shared_->recording)
+    shared_->journal.push_back("play_loop(" + std::string(name.view()) + "," + (random_start ? "1" : "0") + ")");
   playing = true;
   return true;
 }
@@ -81,25 +82,29 @@ bool fake_part_t::play_loop_at(const ostrel::basic_string_t& name, double time) 
     stop();
     return false;
   }
-  shared_->journal.push_back("play_loop_at(" + std::string(name.view()) + "," + number(time) + ")");
+  if (shared_->recording)
+    shared_->journal.push_back("play_loop_at(" + std::string(name.view()) + "," + number(time) + ")");
   playing = true;
   return true;
 }
 
 bool fake_part_t::play_count(const ostrel::basic_string_t& name, double time, std::int32_t count) {
   if (!known(name)) return false;
-  shared_->journal.push_back("play_count(" + std::string(name.view()) + "," + number(time) + "," +
-                             std::to_string(count) + ")");
+  if (shared_->recording)
+    shared_->journal.push_back("play_count(" + std::string(name.view()) + "," + number(time) + "," +
+                               std::to_string(count) + ")");
   playing = true;
   return true;
 }
 
 void fake_part_t::stop() {
-  shared_->journal.push_back("stop");
+  if (shared_->recording) shared_->journal.push_back("stop");
   playing = false;
 }
 
-void fake_part_t::advance(double dt) { shared_->advances.push_back(dt); }
+void fake_part_t::advance(double dt) {
+  if (shared_->recording) shared_->advances.push_back(dt);
+}
 
 void fake_part_t::place(ostrel::puppet::implement_t&, const D3DXVECTOR3&, float, float, D3DXVECTOR3,
                         std::uint32_t colour) {

@@ -55,6 +55,8 @@ class fake_part_t : public ostrel::puppet::holder_t {
     std::uint32_t last_colour = 0;
     int places = 0;
     int renders = 0;
+    // Off: plays and advances are not written down (benchmarks).
+    bool recording = true;
   };
   explicit fake_part_t(std::shared_ptr<shared_t> shared) : shared_(std::move(shared)) {}
 
