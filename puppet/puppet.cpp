@@ -141,11 +141,7 @@ std::shared_ptr<puppet_t> puppet_t::clone(const puppet_t& source) {
   c.angle = s.angle;
   c.stand_handle = s.stand_handle;
   c.basic_handle = s.basic_handle;
-  if (s.shadow) {
-    auto anchors = implement_t::shadow_t::anchors_t();
-    c.shadow = std::make_shared<implement_t::shadow_t>(s.layer, s.shadow->offset, std::move(anchors),
-                                                       s.shadow->density, s.shadow->size);
-  }
+  if (s.shadow) c.set_shadow(s.shadow->size, s.shadow->density, s.shadow->offset);
   c.reevaluate(true);
   c.register_nodes();
   return handle;

@@ -347,3 +347,57 @@ TEST_F(PuppetRules, SmokeEventsFindTheirPartByIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace puppet_test;
+
+class PuppetDrawing : public PuppetTest {};
+
+TEST_F(PuppetDrawing, TheModelHookCallsTheRenderCallbackAndInvertsInItsPasses) {
+  part->lengths = {{"STAND", 1.0}};
+  auto p = make("HERO");
+  std::vector<std::string> calls;
+  bool answer = false;
+  (*p)->set_render_callback([&](const ostrel::puppet::render_callback_param_t& r) {
+    const auto& m = dynamic_cast<const ostrel::puppet::model_render_callback_param_t&>(r);
+    calls.push_back(std::to_string(m.pass) + (m.begin ? "+" : "-") + std::to_string(m.word1));
+    EXPECT_EQ(p.get(), m.owner);
+    return answer;
+  });
+  auto inverted = std::make_shared<bool>(true);
+  (*p)->invert_mods.push_back(inverted);
+  EXPECT_FALSE((*p)->model_render_hook(true, 2, 7, 0));
+  EXPECT_NE(nullptr, (*p)->model_helper) << "pass 2 draws inverted";
+  EXPECT_FALSE((*p)->model_render_hook(false, 2, 7, 0));
+  EXPECT_EQ(nullptr, (*p)->model_helper) << "the guard ends at the next call";
+  EXPECT_FALSE((*p)->model_render_hook(true, 5, 0, 0));
+  EXPECT_EQ(nullptr, (*p)->model_helper) << "pass 5 does not invert";
+  answer = true;
+  EXPECT_TRUE((*p)->model_render_hook(true, 9, 1, 0));
+  EXPECT_EQ(nullptr, (*p)->model_helper) << "a callback that answers true takes the draw over";
+  EXPECT_EQ((std::vector<std::string>{"2+7", "2-7", "5+0", "9+1"}), calls);
+  (*p)->owner = nullptr;
+  EXPECT_FALSE((*p)->model_render_hook(true, 2, 0, 0));
+  EXPECT_EQ(4u, calls.size()) << "without an owner nothing is called";
+}
+
+TEST_F(PuppetDrawing, PlacementScalesTheOffsetAndKeepsTheHeightRecord) {
+  part->lengths = {{"STAND", 1.0}};
+  auto p = ostrel::puppet::puppet_t::make(nullptr, nullptr, 'S', 2.0f, text("HERO"), false, true);
+  (*p)->base_position = D3DXVECTOR3(10, 0, 5);
+  (*p)->local_offset = D3DXVECTOR3(1, 2, 3);
+  (*p)->scale_y = 1.5f;
+  (*p)->prepare();
+  EXPECT_EQ(D3DXVECTOR3(12, 6, 11), (*p)->world_position);
+  EXPECT_FALSE((*p)->has_extra_height());
+  (*p)->set_depth(NAN, 0.5f);
+  (*p)->prepare();
+  ASSERT_TRUE((*p)->has_extra_height());
+  const auto pulled = (*p)->pulled_position();  // no camera: nothing moves
+  EXPECT_EQ((*p)->world_position, pulled.position);
+  EXPECT_FLOAT_EQ(2.0f, pulled.scale_x);
+  EXPECT_FLOAT_EQ(3.0f, pulled.scale_y);
+}
+
+}  // namespace
