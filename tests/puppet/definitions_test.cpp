@@ -39,11 +39,7 @@ class Definitions : public PuppetTest {
 };
 
 TEST_F(Definitions, TimingPointsAreAnchoredByL) {
-  EXPECT_TRUE(test_support::write_btPuppet(document([](odlWriter& root) {
-    root.PutString("s");
-    auto kind = odlWriter::BeginMap(root);
-    kind.PutString("hero");
-    auto def = odlWriter::BeginMap(kind);
+  EXPECT_TRUE(test_support::write_btPuppet(definition_document("hero", [](odlWriter& def) {
     const struct {
       const char* name;
       double l, h;
@@ -78,11 +74,7 @@ TEST_F(Definitions, TimingPointsAreAnchoredByL) {
 
 TEST_F(Definitions, StepsBuildATimelineWithStrictlyIncreasingKeys) {
   part->lengths = {{"SWING", 0.4}, {"IDLE", 2.0}};
-  EXPECT_TRUE(test_support::write_btPuppet(document([](odlWriter& root) {
-    root.PutString("s");
-    auto kind = odlWriter::BeginMap(root);
-    kind.PutString("hero");
-    auto def = odlWriter::BeginMap(kind);
+  EXPECT_TRUE(test_support::write_btPuppet(definition_document("hero", [](odlWriter& def) {
     def.PutString("attack");
     auto map = odlWriter::BeginMap(def);
     steps(map, [](odlWriter& l) {
@@ -227,11 +219,7 @@ TEST_F(Definitions, PartNamesShadowPartsAndKindFlags) {
 
 TEST_F(Definitions, NamesAreUpperCasedByTheRuleOfArchiveNames) {
   // Full-width small a and Greek small alpha in CP932, and their capitals.
-  EXPECT_TRUE(test_support::write_btPuppet(document([](odlWriter& root) {
-    root.PutString("s");
-    auto kind = odlWriter::BeginMap(root);
-    kind.PutString("\x82\x81x");
-    auto def = odlWriter::BeginMap(kind);
+  EXPECT_TRUE(test_support::write_btPuppet(definition_document("\x82\x81x", [](odlWriter& def) {
     def.PutString("\x83\xbf");
     auto map = odlWriter::BeginMap(def);
     map.PutString(".V");
@@ -253,11 +241,7 @@ TEST_F(Definitions, AMissingOrDamagedDocumentGivesAnEmptySet) {
   EXPECT_EQ(missing, again) << "the live set is shared";
   missing.reset();
   again.reset();
-  EXPECT_TRUE(test_support::write_btPuppet(document([](odlWriter& root) {
-    root.PutString("s");
-    auto kind = odlWriter::BeginMap(root);
-    kind.PutString("a");
-    auto def = odlWriter::BeginMap(kind);
+  EXPECT_TRUE(test_support::write_btPuppet(definition_document("a", [](odlWriter& def) {
   })));
   EXPECT_EQ(1u, implement_t::shared_t::get()->kinds.size()) << "read again once no puppet holds the set";
 }

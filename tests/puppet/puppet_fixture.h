@@ -24,6 +24,17 @@ inline std::vector<std::uint8_t> document(const std::function<void(odlWriter&)>&
   return root.Finish();
 }
 
+// A document of one sprite definition (kind key "s") whose map `fill` writes.
+inline std::vector<std::uint8_t> definition_document(const char* name, const std::function<void(odlWriter&)>& fill) {
+  return document([&](odlWriter& root) {
+    root.PutString("s");
+    auto kind = odlWriter::BeginMap(root);
+    kind.PutString(name);
+    auto def = odlWriter::BeginMap(kind);
+    fill(def);
+  });
+}
+
 class PuppetTest : public ::testing::Test {
  protected:
   void SetUp() override { test_support::use_fake_part('S', part); }

@@ -18,15 +18,9 @@ using namespace puppet_test;
 using ostrel::puppet::implement_t;
 using ostrel::puppet::puppet_t;
 
-// A kind map "s" with one definition "HERO" whose motions the callback writes.
+// A document whose definition "HERO" has the motions the callback writes.
 std::vector<std::uint8_t> hero(const std::function<void(odlWriter&)>& motions) {
-  return document([&](odlWriter& root) {
-    root.PutString("s");
-    auto kind = odlWriter::BeginMap(root);
-    kind.PutString("hero");
-    auto def = odlWriter::BeginMap(kind);
-    motions(def);
-  });
+  return definition_document("hero", motions);
 }
 
 // A motion whose one step plays the named animation for `seconds`, with
@@ -329,11 +323,7 @@ TEST_F(PuppetRules, ACloneCopiesRequestsAndAppearanceAndStartsTheBestRequest) {
 TEST_F(PuppetRules, SmokeEventsFindTheirPartByIndex) {
   part->lengths = {{"STAND", 1.0}};
   part->anchors = {{"Hand", D3DXVECTOR3(1, 2, 3)}};
-  auto p = make("HERO", document([](odlWriter& root) {
-    root.PutString("s");
-    auto kind = odlWriter::BeginMap(root);
-    kind.PutString("hero");
-    auto def = odlWriter::BeginMap(kind);
+  auto p = make("HERO", hero([](odlWriter& def) {
     def.PutString(".l");
     def.PutString("Hand");
   }));
