@@ -1,5 +1,6 @@
 #include "core/graphic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -168,6 +169,13 @@ void raw_blend_ex_t::apply() const {
 
 void set_screen_scale(double scale) { g_screen_scale = scale; }
 double screen_scale() { return g_screen_scale; }
+
+double display_scale() {
+  const UINT w = g_PresentParameters.BackBufferWidth;
+  const UINT h = g_PresentParameters.BackBufferHeight;
+  if (w == 0 || h == 0) return g_screen_scale;
+  return std::min(w / 1280.0, h / 720.0);
+}
 
 RECT screen_rect() {
   const double w = 1280.0 * g_screen_scale;
@@ -488,7 +496,7 @@ std::uint32_t filter_for_transform(std::uint32_t requested, const D3DXMATRIX* tr
   return wrapped == 0.0f ? requested : D3DTEXF_LINEAR;
 }
 
-bool pull_toward_eye(D3DXVECTOR3& position, float& scale, float d) {
+bool pull_to_camera(D3DXVECTOR3& position, float& scale, float d) {
   if (d == 0.0f || !g_D3DApplication) return false;
   const D3DXVECTOR3 eye = g_D3DApplication->eye;
   const D3DXVECTOR3 v = position - eye;

@@ -60,6 +60,11 @@ std::uint32_t texture_filter();
 // height / 720); set before the first texture_filter call.
 void set_screen_scale(double scale);
 double screen_scale();
+// The display scale screen-space figures multiply design pixels by: the
+// smaller of back-buffer width / 1280 and height / 720, read from the
+// current presentation parameters so it follows every reset that resizes the
+// back buffer; the start-up screen scale while no back buffer is set.
+double display_scale();
 // The game's drawing rectangle in back-buffer pixels (right and bottom
 // exclusive): the 1280 x 720 design area times the screen scale, centred in
 // the device's back buffer; the design area itself without a device.
@@ -253,8 +258,9 @@ std::shared_ptr<D3DXMATRIXA16> default_projection_matrix();
 // divided by it.
 void normalize_projection(D3DXMATRIX& m);
 
-// Moves a point toward the device's eye by d, keeping its apparent size.
-bool pull_toward_eye(D3DXVECTOR3& position, float& scale, float d);
+// Moves a point toward the device's eye by d (never nearer than 5 units, or
+// than it already is), keeping its apparent size.
+bool pull_to_camera(D3DXVECTOR3& position, float& scale, float d);
 
 // Copies count rows between pitches, zero-filling the rest of each row.
 void copy_rows(void* dest, std::size_t dest_pitch, const void* source, std::size_t source_pitch,

@@ -159,3 +159,19 @@ with open(out + '/plane5.spr', 'wb') as f:
 with open(out + '/spatial0.spr', 'wb') as f: f.write(sprite('SPX0', [], cells, [], anims))
 with open(out + '/spatial3.spr', 'wb') as f: f.write(sprite('SPX3', [[5, 0x7FFF7FFF]], cells, [], anims))
 PY
+
+# Puppet definitions: a default definition, steps of every flag, timing
+# points, events of each kind and broken ones, a motion that is no map.
+mkdir -p "$here/corpus/puppet_definitions"
+cat > "$work/puppet.json" <<'JSON'
+{"s": {"": {"hit": {".A": [[8, "hit"]], ".H": 0.1}},
+       "hero": {".l": ["Head", "Hand"], ".s": [0, 1, 5],
+                "stand": {".A": [[8, "stand"]]},
+                "attack": {".A": [[1, 0.0], [1, 0.0], [10, 2, "swing"], [14, 3, 0.5, "swing"], [8, "idle"]],
+                           ".L": -0.2, ".H": 0.3, ".D": 0.3, ".P": 2.0, ".V": "stand",
+                           ".E": [[0, 0.1, "se_hit", 0.5], [1, 0.2, 7, 1.5], [2, 0.3, 1, 2.0, true], [1], [3, 0.1]]},
+                "jump": [[9, 0.5, "jump"]]}},
+ "m": {"boss": {"roar": {".A": [[2, 3], [4, 1e308]], ".L": 0.2}}},
+ "x": {"item": {".s": 2}}, "long": 5}
+JSON
+"$tool" odl-build "$work/puppet.json" "$here/corpus/puppet_definitions/sample.dat"

@@ -476,6 +476,11 @@ void implement_t::status_line(const status_line_t&) {}
 bool implement_t::hud_suppressed() { return false; }
 
 camera_standard_t implement_t::camera_standard() { return {}; }
+
+effect_timing_t implement_t::effect_timing(std::int32_t effect_id, const rect_t&, float to_x, float to_y) {
+  note(describe("effect_timing", effect_id, to_x, to_y));
+  return {};
+}
 void implement_t::register_drawing(const std::shared_ptr<draw::node_t>&) { note(describe("register_drawing")); }
 
 std::shared_ptr<std::int32_t> implement_t::cursor_shape(std::int32_t kind) {

@@ -16,6 +16,7 @@
 
 #include "core/driver/driver.h"
 #include "interface/command.h"
+#include "interface/effect_tables.h"
 #include "interface/facade_types.h"
 #include "interface/marker_store.h"
 
@@ -223,6 +224,11 @@ class implement_t {
   // The battle camera's standard view (NaN angles and distance until a
   // camera exists).
   virtual camera_standard_t camera_standard();
+  // ---- table-driven effects ------------------------------------------------------
+  // The four times of the effect record for an effect from the centre of
+  // `source` to `to` (cells). Zeros until the battle screen answers it (from
+  // ostrel::Interface::effect_timing of interface/effect_tables.h).
+  virtual effect_timing_t effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y);
   // ---- floor drawings and the cursor ----------------------------------------------
   // Hands a floor drawing (the grid lines of an overlay) to the screen's
   // draw pass; the screen keeps it while the caller holds it.

@@ -186,6 +186,26 @@ TEST(GraphicFilter, TheTwoDFilterIsDecidedOnceFromTheScreenScale) {
   set_screen_scale(1.0);
 }
 
+TEST(GraphicScale, TheDisplayScaleFollowsTheBackBuffer) {
+  const D3DPRESENT_PARAMETERS saved = g_PresentParameters;
+  const struct {
+    UINT w, h;
+    double scale;
+  } cases[] = {{1280, 720, 1.0}, {1920, 1080, 1.5}, {2560, 1080, 1.5}, {640, 720, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    g_PresentParameters.BackBufferWidth = c.w;
+    g_PresentParameters.BackBufferHeight = c.h;
+    EXPECT_DOUBLE_EQ(c.scale, display_scale());
+  }
+  // Without a back buffer the start-up scale answers.
+  g_PresentParameters.BackBufferWidth = 0;
+  set_screen_scale(1.25);
+  EXPECT_DOUBLE_EQ(1.25, display_scale());
+  set_screen_scale(1.0);
+  g_PresentParameters = saved;
+}
+
 TEST_F(GraphicTest, FailedTextureLoadIsNotRetried) {
   struct Holder : file_texture_t {
     using file_texture_t::file_texture_t;
@@ -254,7 +274,7 @@ TEST(Graphic, MatricesAndGeometryHelpers) {
   EXPECT_EQ(0, std::memcmp(expected, dest, sizeof dest));
 }
 
-TEST_F(GraphicTest, PullTowardEyeKeepsTheApparentSize) {
+TEST_F(GraphicTest, PullToCameraKeepsTheApparentSize) {
   app_->eye = D3DXVECTOR3(0, 0, 0);
   const struct {
     float start, d, end;
@@ -269,11 +289,11 @@ TEST_F(GraphicTest, PullTowardEyeKeepsTheApparentSize) {
     SCOPED_TRACE(c.d);
     D3DXVECTOR3 p(0, 0, c.start);
     float scale = 2.0f;
-    EXPECT_EQ(c.moved, pull_toward_eye(p, scale, c.d));
+    EXPECT_EQ(c.moved, pull_to_camera(p, scale, c.d));
     EXPECT_FLOAT_EQ(c.end, p.z);
     EXPECT_FLOAT_EQ(2.0f * c.end / c.start, scale);
   }
   D3DXVECTOR3 at_eye(0, 0, 0);
   float scale = 1;
-  EXPECT_FALSE(pull_toward_eye(at_eye, scale, 1));
+  EXPECT_FALSE(pull_to_camera(at_eye, scale, 1));
 }
