@@ -32,6 +32,20 @@ float flare_rotation(const Request& r) { return r.param1.f * kDegrees; }
 
 void play(const char* name, double delay = 0) { PlaySoundEffect(name, 100, delay); }
 
+// Bodies that are one spawn at the request's position and scale, and one
+// turned by param1 besides.
+template <auto Spawn>
+CEffect* at_scale(const Request& r) {
+  Spawn(r.position, r.scale);
+  return nullptr;
+}
+
+template <auto Spawn>
+CEffect* turned(const Request& r) {
+  Spawn(r.position, r.scale, flare_rotation(r));
+  return nullptr;
+}
+
 // A lookup in a constexpr table of constants indexed by the number's place in
 // its run; the first row for a number outside the run.
 template <typename Row, std::size_t N>
@@ -40,16 +54,31 @@ const Row& run_row(const Row (&rows)[N], int id, int first) {
   return rows[(i >= 0 && static_cast<std::size_t>(i) < N) ? i : 0];
 }
 
-// The hit of a flash and streaks toward the camera; the streaks along the
-// ground join in when given.
-void streak_shine_ring(const Request& r, std::uint32_t toward, std::uint32_t flash, std::uint32_t flash_target,
-                       std::uint32_t along, std::uint32_t ring) {
+// The hits of streaks toward the camera, two shine flashes and a ring, the
+// streaks along the ground joining in where given (0: none).
+struct shine_hit_t {
+  int id;
+  std::uint32_t toward, flash, flash_target, along, ring;
+};
+constexpr shine_hit_t kShineHits[] = {
+    {437, 0xC8C86496, 0xC86496, 0x643296, 0xF028143C, 0xF0643296},
+    {609, 0xC83232C8, 0x6464C8, 0x3232C8, 0, 0xF06464C8},
+    {610, 0xC86464C8, 0x6464C8, 0x3232C8, 0xF03232C8, 0xF06464C8},
+    {638, 0xC832C832, 0x64FA14, 0x32C832, 0, 0xF064FA14},
+    {639, 0xC864FA14, 0x64FA14, 0x32C832, 0xF032C832, 0xF064FA14},
+};
+
+CEffect* shine_hit(const Request& r) {
+  const shine_hit_t* row = &kShineHits[0];
+  for (const shine_hit_t& h : kShineHits)
+    if (h.id == r.id) row = &h;
   const float s = r.scale;
-  SpawnHitStreaksToward(r.position, toward, 0.1f, s, 1.0, 0);
-  SpawnShineFlash(r.position, flash, 1.5f * s, flash_target, 0.2, 0);
-  SpawnShineFlash(r.position, flash, 2.0f * s, flash_target, 0.2, 0);
-  if (along) SpawnHitStreaksAlong(r.position, along, 1.2f * s, 12, 1.0f, 0.8, 0);
-  SpawnHitRing(r.position, ring, s, 1, 1.4f, 0);
+  SpawnHitStreaksToward(r.position, row->toward, 0.1f, s, 1.0, 0);
+  SpawnShineFlash(r.position, row->flash, 1.5f * s, row->flash_target, 0.2, 0);
+  SpawnShineFlash(r.position, row->flash, 2.0f * s, row->flash_target, 0.2, 0);
+  if (row->along) SpawnHitStreaksAlong(r.position, row->along, 1.2f * s, 12, 1.0f, 0.8, 0);
+  SpawnHitRing(r.position, row->ring, s, 1, 1.4f, 0);
+  return nullptr;
 }
 
 CEffect* effect_1(const Request& r) {
@@ -101,11 +130,6 @@ CEffect* effect_11(const Request& r) {
   return nullptr;
 }
 
-CEffect* effect_12(const Request& r) {
-  SpawnGlowRingHit(r.position, r.scale);
-  return nullptr;
-}
-
 CEffect* effect_18(const Request& r) {
   SpawnStreakShineHit(r.position, r.scale);
   SpawnHitRing(r.position, 0xF0C85032, r.scale, 1, 1.4f, 0);
@@ -148,21 +172,6 @@ CEffect* effect_154(const Request& r) {
   return nullptr;
 }
 
-CEffect* effect_160(const Request& r) {
-  SpawnGlowRingBurst(r.position, r.scale);
-  return nullptr;
-}
-
-CEffect* effect_162(const Request& r) {
-  SpawnStreakFlashPair(r.position, r.scale);
-  return nullptr;
-}
-
-CEffect* effect_163(const Request& r) {
-  SpawnStreakShineHit(r.position, r.scale);
-  return nullptr;
-}
-
 CEffect* effect_164(const Request& r) {
   SpawnHitStreaksToward(r.position, 0xC8C86432, 0.1f, r.scale, 1.0, 0);
   SpawnHitRing(r.position, 0xF0C85032, r.scale, 1, 1.4f, 0);
@@ -175,49 +184,14 @@ CEffect* effect_165(const Request& r) {
   return nullptr;
 }
 
-CEffect* effect_166(const Request& r) {
-  SpawnOrangeFlareHit(r.position, r.scale, flare_rotation(r));
-  return nullptr;
-}
-
-CEffect* effect_167(const Request& r) {
-  SpawnOrangeFlareHitLong(r.position, r.scale, flare_rotation(r));
-  return nullptr;
-}
-
 CEffect* effect_168(const Request& r) {
   SpawnHitFlare(r.position, 0x78DC4669, r.scale, flare_rotation(r), 0xC8DC4669, 2.0f, false, 0);
   SpawnBallStreaks(r.position, 0x8CC86496, 0.3f, 1.1f * r.scale, 6, 0.6, 0);
   return nullptr;
 }
 
-CEffect* effect_169(const Request& r) {
-  SpawnPinkFlareHit(r.position, r.scale, flare_rotation(r));
-  return nullptr;
-}
-
-CEffect* effect_170(const Request& r) {
-  SpawnBlueFlareHitSmall(r.position, r.scale, flare_rotation(r));
-  return nullptr;
-}
-
-CEffect* effect_171(const Request& r) {
-  SpawnStandardHit(r.position, r.scale, flare_rotation(r));
-  return nullptr;
-}
-
 CEffect* effect_172(const Request& r) {
   SpawnGlowBurst(r.position, 0xC8C86432, r.scale, 0);
-  return nullptr;
-}
-
-CEffect* effect_173(const Request& r) {
-  SpawnBloodSplash(r.position, r.scale);
-  return nullptr;
-}
-
-CEffect* effect_174(const Request& r) {
-  SpawnBloodSpray(r.position, r.scale);
   return nullptr;
 }
 
@@ -308,11 +282,6 @@ CEffect* effect_373(const Request& r) {
   return nullptr;
 }
 
-CEffect* effect_437(const Request& r) {
-  streak_shine_ring(r, 0xC8C86496, 0xC86496, 0x643296, 0xF028143C, 0xF0643296);
-  return nullptr;
-}
-
 CEffect* effect_454(const Request& r) {
   SpawnHitFlare(r.position, 0x8C32C832, r.scale, 0, 0xC832C832, 1.0f, true, 0);
   SpawnBallStreaks(r.position, 0x8C64FA14, 0.15f, 1.1f * r.scale, 8, 0.6, 0);
@@ -392,23 +361,8 @@ CEffect* effect_492(const Request& r) {
   return nullptr;
 }
 
-CEffect* effect_499(const Request& r) {
-  SpawnBatStatusBurstBlack(r.position, r.scale);
-  return nullptr;
-}
-
-CEffect* effect_500(const Request& r) {
-  SpawnBatStatusBurstYellow(r.position, r.scale);
-  return nullptr;
-}
-
 CEffect* effect_501(const Request& r) {
   status_burst(r, run_row(kStatusRowsLate, r.id, 501));
-  return nullptr;
-}
-
-CEffect* effect_503(const Request& r) {
-  SpawnBatStatusRainbow(r.position, r.scale);
   return nullptr;
 }
 
@@ -462,34 +416,9 @@ CEffect* effect_582(const Request& r) {
   return nullptr;
 }
 
-CEffect* effect_599(const Request& r) {
-  SpawnCrossSlashHit(r.position, r.scale, flare_rotation(r));
-  return nullptr;
-}
-
 CEffect* effect_600(const Request& r) {
-  SpawnCrossSlashHit(r.position, r.scale, flare_rotation(r));
+  turned<SpawnCrossSlashHit>(r);
   SpawnHitStreaksAlong(r.position, 0xF0C85032, 1.2f * r.scale, 12, 0.5f, 0.8, 0);
-  return nullptr;
-}
-
-CEffect* effect_609(const Request& r) {
-  streak_shine_ring(r, 0xC83232C8, 0x6464C8, 0x3232C8, 0, 0xF06464C8);
-  return nullptr;
-}
-
-CEffect* effect_610(const Request& r) {
-  streak_shine_ring(r, 0xC86464C8, 0x6464C8, 0x3232C8, 0xF03232C8, 0xF06464C8);
-  return nullptr;
-}
-
-CEffect* effect_638(const Request& r) {
-  streak_shine_ring(r, 0xC832C832, 0x64FA14, 0x32C832, 0, 0xF064FA14);
-  return nullptr;
-}
-
-CEffect* effect_639(const Request& r) {
-  streak_shine_ring(r, 0xC864FA14, 0x64FA14, 0x32C832, 0xF032C832, 0xF064FA14);
   return nullptr;
 }
 
@@ -500,21 +429,65 @@ struct case_t {
 };
 
 constexpr case_t kCoreCases[] = {
-    {1, 1, effect_1},       {4, 4, effect_4},       {6, 6, effect_6},       {9, 9, effect_9},
-    {11, 11, effect_11},    {12, 12, effect_12},    {18, 18, effect_18},    {36, 36, effect_36},
-    {139, 139, effect_139}, {140, 140, effect_140}, {154, 154, effect_154}, {160, 160, effect_160},
-    {162, 162, effect_162}, {163, 163, effect_163}, {164, 164, effect_164}, {165, 165, effect_165},
-    {166, 166, effect_166}, {167, 167, effect_167}, {168, 168, effect_168}, {169, 169, effect_169},
-    {170, 170, effect_170}, {171, 171, effect_171}, {172, 172, effect_172}, {173, 173, effect_173},
-    {174, 174, effect_174}, {290, 290, effect_290}, {291, 291, effect_291}, {292, 292, effect_292},
-    {293, 293, effect_293}, {295, 295, effect_295}, {296, 296, effect_296}, {297, 302, element_burst},
-    {320, 320, effect_320}, {373, 373, effect_373}, {437, 437, effect_437}, {454, 454, effect_454},
-    {455, 455, effect_455}, {461, 461, effect_461}, {480, 480, effect_480}, {481, 485, effect_481},
-    {489, 490, effect_489}, {492, 498, effect_492}, {499, 499, effect_499}, {500, 500, effect_500},
-    {501, 502, effect_501}, {503, 503, effect_503}, {504, 504, effect_504}, {505, 506, effect_505},
-    {510, 510, effect_510}, {511, 511, effect_511}, {512, 512, effect_512}, {578, 578, effect_578},
-    {582, 582, effect_582}, {599, 599, effect_599}, {600, 600, effect_600}, {609, 609, effect_609},
-    {610, 610, effect_610}, {638, 638, effect_638}, {639, 639, effect_639},
+    {1, 1, effect_1},
+    {4, 4, effect_4},
+    {6, 6, effect_6},
+    {9, 9, effect_9},
+    {11, 11, effect_11},
+    {12, 12, at_scale<SpawnGlowRingHit>},
+    {18, 18, effect_18},
+    {36, 36, effect_36},
+    {139, 139, effect_139},
+    {140, 140, effect_140},
+    {154, 154, effect_154},
+    {160, 160, at_scale<SpawnGlowRingBurst>},
+    {162, 162, at_scale<SpawnStreakFlashPair>},
+    {163, 163, at_scale<SpawnStreakShineHit>},
+    {164, 164, effect_164},
+    {165, 165, effect_165},
+    {166, 166, turned<SpawnOrangeFlareHit>},
+    {167, 167, turned<SpawnOrangeFlareHitLong>},
+    {168, 168, effect_168},
+    {169, 169, turned<SpawnPinkFlareHit>},
+    {170, 170, turned<SpawnBlueFlareHitSmall>},
+    {171, 171, turned<SpawnStandardHit>},
+    {172, 172, effect_172},
+    {173, 173, at_scale<SpawnBloodSplash>},
+    {174, 174, at_scale<SpawnBloodSpray>},
+    {290, 290, effect_290},
+    {291, 291, effect_291},
+    {292, 292, effect_292},
+    {293, 293, effect_293},
+    {295, 295, effect_295},
+    {296, 296, effect_296},
+    {297, 302, element_burst},
+    {320, 320, effect_320},
+    {373, 373, effect_373},
+    {437, 437, shine_hit},
+    {454, 454, effect_454},
+    {455, 455, effect_455},
+    {461, 461, effect_461},
+    {480, 480, effect_480},
+    {481, 485, effect_481},
+    {489, 490, effect_489},
+    {492, 498, effect_492},
+    {499, 499, at_scale<SpawnBatStatusBurstBlack>},
+    {500, 500, at_scale<SpawnBatStatusBurstYellow>},
+    {501, 502, effect_501},
+    {503, 503, at_scale<SpawnBatStatusRainbow>},
+    {504, 504, effect_504},
+    {505, 506, effect_505},
+    {510, 510, effect_510},
+    {511, 511, effect_511},
+    {512, 512, effect_512},
+    {578, 578, effect_578},
+    {582, 582, effect_582},
+    {599, 599, turned<SpawnCrossSlashHit>},
+    {600, 600, effect_600},
+    {609, 609, shine_hit},
+    {610, 610, shine_hit},
+    {638, 638, shine_hit},
+    {639, 639, shine_hit},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The stand-in effect pictures of the data tool, run as a program.
+// The effect commands of the data tool (the stand-in pictures and the
+// gallery), run as a program.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class EffectAssetToolTest : public ::testing::Test {
+class EffectToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (stdfs::temp_directory_path() / "solmarch-tool-XXXXXX").string();
@@ -35,7 +36,7 @@ class EffectAssetToolTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(EffectAssetToolTest, DrawsEveryPictureTheEffectsLoad) {
+TEST_F(EffectToolTest, DrawsEveryPictureTheEffectsLoad) {
   const test_support::tool_result_t r = test_support::run_tool("gen-effect-assets " + dir_ + "fx", dir_);
   ASSERT_EQ(0, r.status) << r.err;
   struct shape_case_t {
@@ -61,11 +62,34 @@ TEST_F(EffectAssetToolTest, DrawsEveryPictureTheEffectsLoad) {
   }
 }
 
-TEST_F(EffectAssetToolTest, AFolderThatCannotBeMadeFailsInOneLine) {
+TEST_F(EffectToolTest, AFolderThatCannotBeMadeFailsInOneLine) {
   std::ofstream(dir_ + "file") << "x";
   const test_support::tool_result_t r = test_support::run_tool("gen-effect-assets " + dir_ + "file/fx", dir_);
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.err.find("solmarch-tool: gen-effect-assets: cannot make"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EffectToolTest, TheGalleryRefusesBadArgumentsInOneLine) {
+  struct bad_case_t {
+    const char* args;
+    const char* reason;
+  } const cases[] = {
+      {"--numbers 0-3 --out g", "--numbers takes numbers 1 to 715"},
+      {"--numbers 5-2 --out g", "--numbers takes numbers 1 to 715"},
+      {"--numbers 1-716 --out g", "--numbers takes numbers 1 to 715"},
+      {"--numbers 1,x --out g", "--numbers takes numbers 1 to 715"},
+      {"--numbers 1 --color g", "unknown option \"--color\""},
+  };
+  for (const bad_case_t& c : cases) {
+    SCOPED_TRACE(c.args);
+    const test_support::tool_result_t r = test_support::run_tool(std::string("effect-gallery ") + c.args, dir_);
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find(std::string("solmarch-tool: effect-gallery: ") + c.reason)) << r.err;
+  }
 }
 
 }  // namespace
