@@ -15,7 +15,8 @@ cmake --build build/test
 ./scripts/fuzz.sh 20 >build/test/fuzz.out 2>&1 &
 fuzz=$!
 status=0
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+# The effect gallery's sheet (label sheet) is run on its own: ctest -L sheet.
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE sheet || status=$?
 # Every benchmark once in its short form, so that none stops running unseen.
 for bench in build/test/bench/*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue

@@ -54,6 +54,7 @@
 #include "data/info_records.h"
 #include "effect/effect.h"
 #include "effect/effect_services.h"
+#include "effect/numbers/effect_init.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
 #include "host/text/text.h"
@@ -474,6 +475,7 @@ step_end_t StartDrawing() {
 // The hooks, the save data, the scenario and the start script.
 void StartGame() {
   InstallHooks();
+  InitEffectSystem();
   ReportEmptyTables();
   InstallFloorPreview();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/installed.h"
 #include "effect/effect_camera.h"
 #include "effect/effect_resources.h"
 #include "effect/effect_sound_list.h"
@@ -18,6 +19,8 @@ std::uint8_t EffectSpawnGroup2 = 0;
 std::int32_t EffectVolume = 100;
 
 namespace {
+
+EffectTableObserver g_table_observer = nullptr;
 
 bool layer_in_range(std::int32_t layer) { return layer >= 0 && layer < kEffectLayerCount; }
 
@@ -118,6 +121,14 @@ std::int32_t EffectTableInsertFront(CEffect* effect) {
   return 0;
 }
 
+EffectTableObserver SetEffectTableObserver(EffectTableObserver observer) {
+  EffectTableObserver previous = g_table_observer;
+  static const bool restorable = (ostrel::on_restore([] { g_table_observer = nullptr; }), true);
+  (void)restorable;
+  g_table_observer = observer;
+  return previous;
+}
+
 void RegisterEffect(CEffect* effect, int kind) {
   if (!effect || (effect->m_flags & CEffect::kRegistered)) return;
   const bool front_layers = effect->m_layer == 1 || effect->m_layer == 2;
@@ -140,6 +151,7 @@ void RegisterEffect(CEffect* effect, int kind) {
   effect->m_flags |= CEffect::kRegistered;
   effect->m_tableIndex = index;
   count_layer(effect->m_layer, +1);
+  if (g_table_observer) g_table_observer(*effect);
 }
 
 void UnregisterEffect(CEffect* effect) {

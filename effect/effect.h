@@ -65,6 +65,10 @@ extern std::uint8_t EffectSpawnGroup2;
 extern std::int32_t EffectVolume;
 
 void RegisterEffect(CEffect* effect, int kind);
+// Told of every effect the table takes in (tools and tests that list what an
+// effect number built); null tells nobody. Returns the observer it replaces.
+using EffectTableObserver = void (*)(const CEffect& effect);
+EffectTableObserver SetEffectTableObserver(EffectTableObserver observer);
 std::int32_t EffectTableInsert(CEffect* effect);
 std::int32_t EffectTableInsertFront(CEffect* effect);
 std::int32_t EffectTableAppend(CEffect* effect);

@@ -1,5 +1,6 @@
 // The one entry point through which the game asks for a numbered visual
-// effect, and its two convenience builders.
+// effect, its two convenience builders and the form for callers that drop
+// the result.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,11 @@ struct EffectRequest {
 };
 
 // The long-lived effect object for the numbers that hand one back, else null.
+// A caller that keeps it registers it (when it is not yet), sets kKeep, and
+// later unregisters and deletes it.
 CEffect* CreateEffectById(const EffectRequest& request);
 CEffect* PlayEffectAt(int id, const D3DXVECTOR3& position, float scale, const D3DXVECTOR3* target);
 CEffect* PlayEffectSimple(int id, const D3DXVECTOR3& position);
+// For callers that do not keep the result: a returned object the factory left
+// unregistered is deleted at once; what its constructor started still plays.
+void PlayEffectDropped(const EffectRequest& request);

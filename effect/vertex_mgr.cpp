@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/installed.h"
 #include "base/log_print.h"
 #include "base/smart_ptr.h"
 #include "base/sys_helpers.h"
@@ -182,6 +183,18 @@ CVertexMgr* GetVertexMgr(int layer) {
   return layer >= 0 && layer < kBillboardLayerCount ? g_vertex_mgrs[layer] : nullptr;
 }
 
+namespace {
+BillboardObserver g_billboard_observer = nullptr;
+}  // namespace
+
+BillboardObserver SetBillboardObserver(BillboardObserver observer) {
+  BillboardObserver previous = g_billboard_observer;
+  static const bool restorable = (ostrel::on_restore([] { g_billboard_observer = nullptr; }), true);
+  (void)restorable;
+  g_billboard_observer = observer;
+  return previous;
+}
+
 CBillboard* AddBillboard(CBillboard* billboard) {
   if (!billboard) return nullptr;
   if (billboard->m_flags & CBillboard::kHeld) return billboard;
@@ -193,6 +206,7 @@ CBillboard* AddBillboard(CBillboard* billboard) {
   CVertexMgr* mgr = g_vertex_mgrs[billboard->m_layer];
   if (!mgr) mgr = new CVertexMgr(billboard->m_layer);
   mgr->Hold(billboard);
+  if (g_billboard_observer) g_billboard_observer(*billboard);
   return billboard;
 }
 

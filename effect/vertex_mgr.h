@@ -49,5 +49,9 @@ CVertexMgr* GetVertexMgr(int layer);
 // Hands the billboard to its layer's batcher (made when missing); null for
 // null. A billboard already held changes nothing.
 CBillboard* AddBillboard(CBillboard* billboard);
+// Told of every billboard a batcher takes (tools and tests that list what an
+// effect built); null tells nobody. Returns the observer it replaces.
+using BillboardObserver = void (*)(const CBillboard& billboard);
+BillboardObserver SetBillboardObserver(BillboardObserver observer);
 // AddBillboard, then the named effect picture as its texture.
 CBillboard* AddTexturedBillboard(const char* texture_name, CBillboard* billboard);

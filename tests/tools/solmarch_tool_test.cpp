@@ -45,12 +45,14 @@ TEST_F(SolmarchToolTest, HelpGivesOneLinePerCommandWithItsArguments) {
   for (const char* key : ostrel::data::kSectionKeys) sections += std::string(" ") + key;
   const std::vector<std::string> expected = {
       "usage: solmarch-tool <command> [arguments]",
+      "  effect-gallery --numbers LIST --out FOLDER [--expect SIGNATURES.tsv]",
       "  field-info FILE (a \"_env.txt\" definition or a \".txt\" extension)",
       "  fld-build SCHEMA.json ROWS.json OUT",
       "  fld-dump FILE [RECORD_SIZE] | --schema SCHEMA FILE",
       "  floor-gen [--profile ROOMS.json] SEED (32 hexadecimal digits)",
       "  gamedata-build JSON OUT",
       "  gamedata-dump FILE (sections:" + sections + ")",
+      "  gen-effect-assets FOLDER (the effect pictures' folder, made when missing)",
       "  odl-build JSON OUT",
       "  odl-dump FILE",
       "  pak-create DIR OUT.pak (DIR holds at least one file or folder)",

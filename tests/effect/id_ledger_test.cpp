@@ -1,0 +1,182 @@
+// Every effect number against its ledger row: the alias map, which rows are
+// registered, and for each registered number what one request builds, plays
+// and returns; an empty number builds nothing. Then the sweep: every
+// registered number runs two seconds and ends on its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "effect/billboard.h"
+#include "effect/effect.h"
+#include "effect/effect_case_table.h"
+#include "effect/effect_request.h"
+#include "effect/effect_sound.h"
+#include "effect/effect_sound_list.h"
+#include "effect/numbers/effect_init.h"
+#include "effect/vertex_mgr.h"
+#include "tests/effect/effect_fixture.h"
+#include "tests/effect/ledger_recorder.h"
+#include "tests/effect/piece_dump.h"
+
+namespace {
+
+using effect_test::EffectDeviceTest;
+
+struct ledger_row_t {
+  int number;
+  int leader;
+  const char* family;
+  const char* builds;
+  const char* sounds;
+  const char* returns;
+  bool registered;
+};
+
+#define EFFECT_LEDGER_ROW(n, leader, family, builds, sounds, returns, registered) \
+  {n, leader, #family, builds, sounds, returns, registered},
+const ledger_row_t kLedger[] = {
+#include "tests/effect/id_ledger.inc"
+};
+#undef EFFECT_LEDGER_ROW
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  std::size_t at = 0;
+  for (std::size_t next; (next = text.find(separator, at)) != std::string::npos; at = next + separator.size())
+    out.push_back(text.substr(at, next - at));
+  out.push_back(text.substr(at));
+  return out;
+}
+
+// The one request every number gets here.
+EffectRequest SweepRequest(int id) {
+  EffectRequest request;
+  request.id = id;
+  request.position = D3DXVECTOR3(0, 0, 0);
+  request.target = D3DXVECTOR3(3, 0, 0);
+  request.scale = 1.0f;
+  request.param1.f = 3.0f;
+  request.param2.f = 2.0f;
+  return request;
+}
+
+TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
+  ASSERT_EQ(static_cast<std::size_t>(kEffectNumberCount), std::size(kLedger));
+  InitEffectSystem();
+  int empty = 0;
+  for (int i = 0; i < kEffectNumberCount; ++i) {
+    const ledger_row_t& row = kLedger[i];
+    SCOPED_TRACE(row.number);
+    ASSERT_EQ(i + 1, row.number);
+    EXPECT_EQ(row.leader, EffectBodyOf(row.number));
+    EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
+    if (row.registered) EXPECT_STREQ("core", row.family);
+    empty += row.registered ? 0 : 1;
+  }
+  EXPECT_EQ(635, empty);
+}
+
+TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {
+  InitEffectSystem();
+  for (const ledger_row_t& row : kLedger) {
+    if (!row.registered) continue;
+    SCOPED_TRACE(row.number);
+    effect_test::ResetEffectState();
+    effect_test::SeedSpawnEngine();
+    effect_test::ledger_recorder_t record;
+    CEffect* returned = CreateEffectById(SweepRequest(row.number));
+    EXPECT_EQ(std::string(row.returns), returned ? effect_test::ClassName(typeid(*returned)) : "");
+    EXPECT_TRUE(record.BuiltAnything());
+    // The classes the body builds itself are among what the table took in.
+    std::map<std::string, int> wanted;
+    for (const std::string& callee : Split(row.builds, "; "))
+      if (callee.rfind("efEffect::", 0) == 0) ++wanted[callee];
+    const std::map<std::string, int> seen = record.ClassCounts();
+    for (const auto& [name, count] : wanted) {
+      const auto it = seen.find(name);
+      EXPECT_LE(count, it == seen.end() ? 0 : it->second) << name;
+    }
+    // Its own sounds: at once (among the recent ones) or after their delay.
+    const std::vector<const CSoundEffect*> delayed = record.DelayedSounds();
+    for (const std::string& sound : Split(row.sounds, " ")) {
+      const std::string name = sound.substr(0, sound.find('@'));
+      const std::string delay = sound.substr(sound.find('+') + 1);
+      if (delay == "0") {
+        EXPECT_TRUE(IsRecentSound(name.c_str())) << name;
+        continue;
+      }
+      bool found = false;
+      for (const CSoundEffect* s : delayed)
+        if (s->m_name == name && (delay == "?" || std::abs(-s->m_time - std::stod(delay)) < 1e-9)) found = true;
+      EXPECT_TRUE(found) << sound;
+    }
+  }
+}
+
+TEST_F(EffectDeviceTest, EmptyNumbersBuildNothing) {
+  InitEffectSystem();
+  for (const ledger_row_t& row : kLedger) {
+    if (row.registered) continue;
+    SCOPED_TRACE(row.number);
+    effect_test::ledger_recorder_t record;
+    EXPECT_EQ(nullptr, CreateEffectById(SweepRequest(row.number)));
+    EXPECT_FALSE(record.BuiltAnything());
+  }
+}
+
+// Whether every vertex the batchers would send has a finite position.
+bool AllVerticesFinite() {
+  alignas(16) static unsigned char buffer[64 * 32 * 8];
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer) {
+    CVertexMgr* mgr = GetVertexMgr(layer);
+    if (!mgr) continue;
+    for (CBillboard* b : mgr->m_billboards.slots) {
+      if (!b) continue;
+      const int count = b->BuildVertices(buffer);
+      const unsigned stride = b->GetStride();
+      for (int v = 0; v < count; ++v) {
+        const float* xyz = reinterpret_cast<const float*>(buffer + v * stride);
+        if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool AnyBillboardHeld() { return effect_test::CountPieces() > 0; }
+
+TEST_F(EffectDeviceTest, SweepEveryRegisteredNumberRunsCleanAndEnds) {
+  InitEffectSystem();
+  constexpr double kStep = 1.0 / 60;
+  for (const ledger_row_t& row : kLedger) {
+    if (!row.registered) continue;
+    SCOPED_TRACE(row.number);
+    effect_test::ResetEffectState();
+    effect_test::SeedSpawnEngine();
+    CreateEffectById(SweepRequest(row.number));
+    EffectFrameTime = kStep;
+    bool finite = true;
+    for (int frame = 0; frame < 120; ++frame) {
+      UpdateEffects(kStep);
+      for (int layer = 0; layer < kEffectLayerCount; ++layer) DrawEffectLayer(layer, 0xFFFFFFFF);
+      finite = finite && AllVerticesFinite();
+    }
+    EXPECT_TRUE(finite);
+    int frames = 120;
+    while ((AnyEffectAlive() || AnyBillboardHeld()) && frames < 30 * 60) {
+      UpdateEffects(kStep);
+      ++frames;
+    }
+    EXPECT_FALSE(AnyEffectAlive()) << "still running after 30 s";
+    EXPECT_FALSE(AnyBillboardHeld()) << "pieces left after 30 s";
+    DestroyAllEffects();
+    EXPECT_TRUE(EffectTable.Empty());
+    EXPECT_FALSE(AnyBillboardHeld());
+  }
+}
+
+}  // namespace

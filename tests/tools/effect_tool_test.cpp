@@ -1,0 +1,95 @@
+// The effect commands of the data tool (the stand-in pictures and the
+// gallery), run as a program.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/fs/fs.h"
+#include "host/gpu/image/image.h"
+#include "tests/support/tool_run.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class EffectToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (stdfs::temp_directory_path() / "solmarch-tool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+  }
+  void TearDown() override { stdfs::remove_all(dir_); }
+
+  host::image::picture_t Picture(const std::string& name) const {
+    std::string bytes;
+    host::image::picture_t picture;
+    std::string why;
+    EXPECT_TRUE(host::fs::read_file(dir_ + "fx/" + name + ".png", bytes)) << name;
+    EXPECT_TRUE(host::image::decode(bytes.data(), bytes.size(), picture, &why)) << name << ": " << why;
+    return picture;
+  }
+  static unsigned Alpha(const host::image::picture_t& p, UINT x, UINT y) { return p.texel(x, y) >> 24; }
+
+  std::string dir_;
+};
+
+TEST_F(EffectToolTest, DrawsEveryPictureTheEffectsLoad) {
+  const test_support::tool_result_t r = test_support::run_tool("gen-effect-assets " + dir_ + "fx", dir_);
+  ASSERT_EQ(0, r.status) << r.err;
+  struct shape_case_t {
+    const char* name;
+    UINT width, height;
+    bool solid_centre;  // a glow or strip, not a ring
+  } const cases[] = {
+      {"ball_02", 64, 64, true},    {"ball_03", 64, 64, true},    {"shine_00", 64, 64, true},
+      {"hit1", 64, 64, true},       {"hit2", 32, 64, true},       {"thunder_00", 32, 32, true},
+      {"effect06", 32, 32, true},   {"circle_04", 64, 64, false}, {"circle_11", 64, 64, false},
+      {"circle_30", 64, 64, false}, {"s_ring0", 64, 64, false},   {"spark_ball", 128, 32, false},
+      {"blood_00", 64, 64, false},  {"bubble_00", 64, 64, false}, {"smoke", 64, 64, true},
+  };
+  for (const shape_case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    const host::image::picture_t p = Picture(c.name);
+    ASSERT_EQ(c.width, p.width);
+    ASSERT_EQ(c.height, p.height);
+    EXPECT_EQ(0xFFFFFFu, p.texel(c.width / 2, c.height / 2) & 0xFFFFFF) << "white, for the effects to tint";
+    if (c.solid_centre) EXPECT_GT(Alpha(p, c.width / 2, c.height / 2), 200u);
+    else EXPECT_LT(Alpha(p, c.width / 2, c.height / 2), 60u);
+    EXPECT_LT(Alpha(p, 0, 0), 8u) << "a clear corner";
+  }
+}
+
+TEST_F(EffectToolTest, AFolderThatCannotBeMadeFailsInOneLine) {
+  std::ofstream(dir_ + "file") << "x";
+  const test_support::tool_result_t r = test_support::run_tool("gen-effect-assets " + dir_ + "file/fx", dir_);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("solmarch-tool: gen-effect-assets: cannot make"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EffectToolTest, TheGalleryRefusesBadArgumentsInOneLine) {
+  struct bad_case_t {
+    const char* args;
+    const char* reason;
+  } const cases[] = {
+      {"--numbers 0-3 --out g", "--numbers takes numbers 1 to 715"},
+      {"--numbers 5-2 --out g", "--numbers takes numbers 1 to 715"},
+      {"--numbers 1-716 --out g", "--numbers takes numbers 1 to 715"},
+      {"--numbers 1,x --out g", "--numbers takes numbers 1 to 715"},
+      {"--numbers 1 --color g", "unknown option \"--color\""},
+  };
+  for (const bad_case_t& c : cases) {
+    SCOPED_TRACE(c.args);
+    const test_support::tool_result_t r = test_support::run_tool(std::string("effect-gallery ") + c.args, dir_);
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find(std::string("solmarch-tool: effect-gallery: ") + c.reason)) << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "tools/effect_pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+#include "host/gpu/image/image.h"
+
+namespace effect_assets {
+namespace {
+
+using alpha_fn_t = std::function<double(double u, double v)>;
+
+double glow(double u, double v) {
+  const double d = std::hypot(u - 0.5, v - 0.5) * 2;
+  return d < 1 ? (1 - d) * (1 - d) : 0;
+}
+
+double band(double t) {
+  const double d = std::abs(t - 0.5) * 2;
+  return d < 1 ? std::pow(1 - d, 1.5) : 0;
+}
+
+// A ring of the radius (fraction of the half side) and width.
+alpha_fn_t ring(double radius, double width) {
+  return [radius, width](double u, double v) {
+    const double d = std::hypot(u - 0.5, v - 0.5) * 2;
+    const double k = 1 - std::abs(d - radius) / width;
+    return k > 0 ? k * k : 0.0;
+  };
+}
+
+// A glow squeezed across: a streak standing along v.
+double streak(double u, double v) { return band(u) * band(v * 0.5 + 0.25); }
+
+// Four rays and a core: a shine.
+double shine(double u, double v) {
+  const double x = std::abs(u - 0.5) * 2, y = std::abs(v - 0.5) * 2;
+  const double rays = std::max(band(0.5 + 4 * x * 0.5) * (1 - y), band(0.5 + 4 * y * 0.5) * (1 - x));
+  return std::min(1.0, glow(u, v) + 0.6 * std::max(0.0, rays));
+}
+
+// A lumpy blob (smoke, flames), fixed by the texel position only.
+double blob(double u, double v) {
+  const double wobble = 0.08 * std::sin(11 * u + 3) * std::cos(13 * v + 1);
+  return std::clamp(glow(u, v) * 1.4 + wobble, 0.0, 1.0);
+}
+
+// A sheet of columns x rows cells, each the shape scaled into its cell.
+alpha_fn_t sheet(int columns, int rows, alpha_fn_t cell) {
+  return [columns, rows, cell](double u, double v) {
+    const double cu = u * columns, cv = v * rows;
+    return cell(cu - std::floor(cu), cv - std::floor(cv));
+  };
+}
+
+struct picture_spec_t {
+  const char* name;
+  int width, height;
+  alpha_fn_t alpha;
+};
+
+std::vector<picture_spec_t> Specs() {
+  const alpha_fn_t across = [](double u, double) { return band(u); };
+  const alpha_fn_t along = [](double, double v) { return band(v); };
+  return {
+      {"ball_02", 64, 64, glow},
+      {"ball_03", 64, 64, glow},
+      {"ball_05", 32, 32, glow},
+      {"firefly", 16, 16, glow},
+      {"shine_00", 64, 64, shine},
+      {"hit1", 64, 64, [](double u, double v) { return std::max(glow(u, v), 0.7 * streak(u, v)); }},
+      {"hit2", 32, 64, streak},
+      {"circle_04", 64, 64, ring(0.85, 0.12)},
+      {"circle_11", 64, 64, ring(0.7, 0.3)},
+      {"circle_18", 64, 64, ring(0.8, 0.18)},
+      {"circle_30", 64, 64, ring(0.6, 0.4)},
+      {"s_ring0", 64, 64, ring(0.9, 0.08)},
+      {"smoke", 64, 64, blob},
+      {"smoke_00", 64, 64, blob},
+      {"explo_00", 64, 64, blob},
+      {"spark_ball", 128, 32, sheet(4, 1, glow)},
+      {"blood_00", 64, 64, sheet(4, 4, blob)},
+      {"bubble_00", 64, 64, sheet(2, 2, ring(0.75, 0.25))},
+      {"thunder_00", 32, 32, across},
+      {"thunder_04", 32, 32, across},
+      {"thunder_10", 32, 32, across},
+      {"effect06", 32, 32, along},
+      {"effect09", 32, 32, along},
+      {"wind_00", 64, 32, along},
+  };
+}
+
+host::image::picture_t Draw(const picture_spec_t& spec) {
+  host::image::picture_t picture;
+  picture.width = static_cast<UINT>(spec.width);
+  picture.height = static_cast<UINT>(spec.height);
+  picture.bgra.resize(picture.width * picture.height * 4);
+  std::uint8_t* texel = picture.bgra.data();
+  for (int y = 0; y < spec.height; ++y)
+    for (int x = 0; x < spec.width; ++x, texel += 4) {
+      const double a = std::clamp(spec.alpha((x + 0.5) / spec.width, (y + 0.5) / spec.height), 0.0, 1.0);
+      texel[0] = texel[1] = texel[2] = 255;
+      texel[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+    }
+  return picture;
+}
+
+// Written beside the final name and renamed over it, so a stopped build
+// never leaves half a picture behind.
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  const std::filesystem::path part = path.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.good()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, path, ec);
+  return !ec;
+}
+
+}  // namespace
+
+bool WriteEffectPictures(const std::string& folder, std::string* why) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    if (why) *why = "cannot make \"" + folder + "\": " + ec.message();
+    return false;
+  }
+  for (const picture_spec_t& spec : Specs()) {
+    std::vector<std::uint8_t> png;
+    if (!host::image::write_png(Draw(spec), true, png, why)) return false;
+    const std::filesystem::path path = std::filesystem::path(folder) / (std::string(spec.name) + ".png");
+    if (!WriteFile(path, png)) {
+      if (why) *why = "cannot write \"" + path.string() + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace effect_assets
