@@ -45,7 +45,7 @@ TEST_F(SolmarchToolTest, HelpGivesOneLinePerCommandWithItsArguments) {
   for (const char* key : ostrel::data::kSectionKeys) sections += std::string(" ") + key;
   const std::vector<std::string> expected = {
       "usage: solmarch-tool <command> [arguments]",
-      "  field-info FILE (a \"_env.txt\" definition or a \".txt\" extension)",
+      "  field-info FILE (a \".x\" model, a \"_env.txt\" definition or a \".txt\" extension)",
       "  fld-build SCHEMA.json ROWS.json OUT",
       "  fld-dump FILE [RECORD_SIZE] | --schema SCHEMA FILE",
       "  floor-gen [--profile ROOMS.json] SEED (32 hexadecimal digits)",
