@@ -14,6 +14,7 @@
 #include "field/subset_draw.h"
 #include "field/subset_setup.h"
 #include "host/gpu/x/d3dx_mesh.h"
+#include "host/text/text.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
 #include "platform/d3d/shader_caps.h"
@@ -189,6 +190,42 @@ TEST_F(FieldModelTest, AnimatedOrPrivateModelsGetTheirOwnObjectOverSharedSubsets
   com_ptr<CModel> d = LoadModel("map\\still.x", nullptr, true);
   EXPECT_NE(c->Object(), d->Object());
   EXPECT_EQ(c->Info(), d->Info());
+}
+
+TEST_F(FieldModelTest, NamesFoldCaseButNeverTakeTrailBytesForLetters) {
+  // Two katakana whose trail bytes are "A" and "a": different names.
+  const std::string first = "map\\\x83\x41.x", second = "map\\\x83\x61.x";
+  files_.Raw(host::text::cp932_to_utf8(first), QuadsModel({{"one", "", 0}}));
+  files_.Raw(host::text::cp932_to_utf8(second), QuadsModel({{"two", "", 0}}));
+  Write("map\\Rock.x", QuadsModel({{"stone", "", 0}}));
+  com_ptr<CModel> a = LoadModel(first.c_str());
+  com_ptr<CModel> b = LoadModel(second.c_str());
+  EXPECT_NE(a->Object(), b->Object());
+  com_ptr<CModel> c = LoadModel("map\\Rock.x");
+  com_ptr<CModel> d = LoadModel("map\\ROCK.X");
+  EXPECT_EQ(c->Object(), d->Object());
+}
+
+TEST_F(FieldModelTest, ABoxOfATurnedMeshMovesOnlyItsTwoCorners) {
+  Write("map\\tile.x", QuadsModel({{"tile", "", 0}}));
+  com_ptr<CModel> model = LoadModel("map\\tile.x");
+  D3DXMATRIX turn;
+  D3DXMatrixRotationY(&turn, 1.5707964f);
+  model->SetMatrix(turn);
+  D3DXVECTOR3 lo(kFieldFloatMax, kFieldFloatMax, kFieldFloatMax), hi = -lo;
+  ASSERT_EQ(S_OK, ComputeBoundingBoxMesh(model->Object(), model->RootFrame(), lo, hi));
+  // A quarter turn takes (-1, 0, -1) and (1, 0, 1) to (-1, 0, 1) and (1, 0, -1):
+  // the box keeps its size here, but from the corners alone.
+  EXPECT_NEAR(lo.x, -1.0f, 1e-5);
+  EXPECT_NEAR(hi.z, 1.0f, 1e-5);
+  D3DXMatrixRotationY(&turn, 0.7853982f);
+  model->SetMatrix(turn);
+  lo = D3DXVECTOR3(kFieldFloatMax, kFieldFloatMax, kFieldFloatMax);
+  hi = -lo;
+  ASSERT_EQ(S_OK, ComputeBoundingBoxMesh(model->Object(), model->RootFrame(), lo, hi));
+  // An eighth turn puts both corners on one line: the box has no depth left.
+  EXPECT_NEAR(hi.z - lo.z, 0.0f, 1e-5);
+  EXPECT_NEAR(hi.x - lo.x, 2 * std::sqrt(2.0f), 1e-5);
 }
 
 TEST_F(FieldModelTest, HighestLayersFollowTheModelsThatLive) {
