@@ -10,7 +10,6 @@
 #include "core/graphic.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
-#include "settings/display_settings.h"
 
 int g_DialogBoxNesting = 0;
 std::shared_ptr<INPUTTEXTINFO> g_TextInputRequest;
@@ -98,14 +97,3 @@ bool CancelToplevelDraw(void* node, void (*trampoline)(void*)) {
   }
   return false;
 }
-
-namespace {
-bool shader_version_at_least(bool vertex) {
-  if (!ostrel::settings::DisplayValues().ShaderEnable || !g_ShadersAllowed || !g_D3DApplication) return false;
-  const D3DCAPS9& caps = g_D3DApplication->caps;
-  return vertex ? caps.VertexShaderVersion >= 0xFFFE0200u : caps.PixelShaderVersion >= 0xFFFF0200u;
-}
-}  // namespace
-
-bool CanUseVertexShader20() { return shader_version_at_least(true); }
-bool CanUsePixelShader20() { return shader_version_at_least(false); }

@@ -1,7 +1,6 @@
 // Small services of the shell: the counted dialog mode around every modal
 // dialog and message box, the scripts' text-input request, the account
-// parameter look-up, the removal of a camp drawing callback, and the
-// device's shader-support tests.
+// parameter look-up and the removal of a camp drawing callback.
 #pragma once
 
 #include <memory>
@@ -42,5 +41,3 @@ const char* FindLoginParam(const char* name);
 // node; false when there is none.
 bool CancelToplevelDraw(void* node, void (*trampoline)(void*));
 
-bool CanUseVertexShader20();
-bool CanUsePixelShader20();

@@ -50,6 +50,7 @@
 #include "core/graphic.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_services.h"
+#include "field/field3d_service.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
 #include "effect/effect.h"
@@ -169,6 +170,7 @@ void InstallHooks() {
   InstallUiHooks();
   InstallEffectServices();
   InstallScriptHooks();
+  ostrel::field::install_field3d();
   ostrel::battle::install_data_hooks();
   ostrel::battle::install_reset_hooks();
   ostrel::data::install_sound_random();

@@ -2,9 +2,9 @@
 // its field definitions, field maps and models, the view it projects with,
 // and the battle's 3D field holder that runs the stage loader on it. The
 // scene cores, the effects and the floors sit below the field, so the class
-// is declared here; the field derives it when it lands and no caller changes.
-// Its bodies are neutral: nothing is read or loaded, there is no field map,
-// no view and no field camera.
+// is declared here; the field derives it (field/field3d_service.*) and
+// start-up installs that. The bodies here are neutral: nothing is read or
+// loaded, there is no field map, no view and no field camera.
 #pragma once
 
 #include <cstdint>

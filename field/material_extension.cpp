@@ -259,7 +259,7 @@ D3DXMATRIX ScrollTextureMatrix(float u, float v, float t, bool fine, bool layere
   return m;
 }
 
-HRESULT SetVertexNormals(ID3DXMesh* mesh, const std::vector<std::uint16_t>& vertices, const D3DXVECTOR3& normal) {
+HRESULT SetVertexNormals(ID3DXMesh* mesh, const std::vector<std::uint32_t>& vertices, const D3DXVECTOR3& normal) {
   if (!mesh) return E_FAIL;
   const D3DVERTEXELEMENT9* element = nullptr;
   for (const D3DVERTEXELEMENT9& e : mesh->declaration())
@@ -270,9 +270,9 @@ HRESULT SetVertexNormals(ID3DXMesh* mesh, const std::vector<std::uint16_t>& vert
   const HRESULT hr = mesh->LockVertexBuffer(0, &data);
   if (FAILED(hr)) return hr;
   const DWORD stride = mesh->GetNumBytesPerVertex();
-  for (const std::uint16_t v : vertices)
+  for (const std::uint32_t v : vertices)
     if (v < mesh->GetNumVertices())
-      std::memcpy(static_cast<BYTE*>(data) + v * stride + element->Offset, &normal, sizeof(float) * 3);
+      std::memcpy(static_cast<BYTE*>(data) + static_cast<std::size_t>(v) * stride + element->Offset, &normal, sizeof(float) * 3);
   mesh->UnlockVertexBuffer();
   return hr;
 }

@@ -85,8 +85,14 @@ struct SXFileExtendRecord : SCommonMaterialExtend {
 struct _SMaterialExtend {
   virtual ~_SMaterialExtend() = default;
 };
+// For "@trans" subsets spareScale1 holds the maximum opacity (the material's
+// diffuse alpha) and spareScale2 the current one.
 struct SFieldMaterialExtend : _SMaterialExtend, SCommonMaterialExtend {
-  std::uint32_t word1 = 0, word2 = 0;
+  std::int32_t setupBlend = 1;  // the subset's blend mode after set-up
+  // Every vertex's colour before the first change ("@bump"), or empty.
+  std::vector<std::uint32_t> savedColors;
+  // "@trans": the box of the subset's vertices, model space.
+  D3DXVECTOR3 transBoxMin{0, 0, 0}, transBoxMax{0, 0, 0};
 };
 
 class CXFileExtend : public CTextLoader {
@@ -129,4 +135,4 @@ D3DXMATRIX ScrollTextureMatrix(float u, float v, float t, bool fine, bool layere
 // Overwrites the normal (usage normal, index 0) of each listed vertex; E_FAIL
 // when the mesh has no such element. Numbers past the vertex count are
 // skipped.
-HRESULT SetVertexNormals(ID3DXMesh* mesh, const std::vector<std::uint16_t>& vertices, const D3DXVECTOR3& normal);
+HRESULT SetVertexNormals(ID3DXMesh* mesh, const std::vector<std::uint32_t>& vertices, const D3DXVECTOR3& normal);

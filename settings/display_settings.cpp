@@ -12,6 +12,7 @@
 #include "host/ui/ui.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/shader_caps.h"
 
 namespace ostrel::settings {
 
@@ -259,6 +260,7 @@ void DisplayPageProc(HWND page) {
   v.Vsync = read_int("Vsync", 1);
   v.HWCursor = hw_cursor ? read_int("HWCursor", 1) : 0;
   v.ShaderEnable = ps20 ? read_int("ShaderEnable", 1) : 0;
+  g_ShaderEnable = v.ShaderEnable;
   v.WheelEnable = read_int("WheelEnable", 1);
   v.MipMap = read_int("MipMap", 1);
   v.DwmComposition = read_int("DwmComposition", 1);

@@ -1,13 +1,21 @@
-// Field text commands of the data tool: what the game reads from a field
-// definition ("<model>_env.txt") or a model's material extension (another
-// ".txt").
+// Field commands of the data tool: what the game reads from a field
+// definition ("<model>_env.txt"), a model's material extension (another
+// ".txt") or a model (".x", with the extension beside it).
 #include <cstdio>
 #include <string>
 
+#include "base/log_file.h"
+#include "base/log_print.h"
+#include "base/smart_ptr.h"
 #include "field/field_definition.h"
+#include "field/field_map.h"
 #include "field/material_extension.h"
+#include "field/model.h"
+#include "host/base/host_log.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
+#include "platform/d3d/d3d_mesh.h"
+#include "platform/d3d/d3d_object.h"
 #include "tools/tool_command.h"
 
 namespace {
@@ -76,11 +84,97 @@ void PrintExtension(const CXFileExtend& e) {
   }
 }
 
+// The first line the program logged while a capture lived: the failure's
+// own reason, before the lines of the callers that gave up after it.
+std::string g_FirstLogged;
+void KeepFirstLine(const char* text) {
+  if (!g_FirstLogged.empty() || !text) return;
+  g_FirstLogged = host::text::cp932_to_utf8(text);
+  while (!g_FirstLogged.empty() && (g_FirstLogged.back() == '\n' || g_FirstLogged.back() == '\r'))
+    g_FirstLogged.pop_back();
+}
+
+template <class F>
+void ForEachFrame(D3DXFRAME* frame, const F& visit) {
+  for (; frame; frame = frame->pFrameSibling) {
+    visit(frame);
+    ForEachFrame(frame->pFrameFirstChild, visit);
+  }
+}
+
+void PrintModel(CModel& model) {
+  static const char* const kBlends[] = {"none",  "copy",  "copya", "copym",  "mask",   "step",  "multi", "anti",
+                                        "alpha0", "alpha", "alpha2", "alpha3", "add0", "add", "sub"};
+  D3DObject* object = model.Object();
+  int frames = 0, meshes = 0;
+  DWORD vertices = 0, faces = 0;
+  ForEachFrame(object->frameRoot, [&](D3DXFRAME* frame) {
+    ++frames;
+    for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
+      ++meshes;
+      vertices += c->MeshData.pMesh ? c->MeshData.pMesh->GetNumVertices() : 0;
+      faces += c->MeshData.pMesh ? c->MeshData.pMesh->GetNumFaces() : 0;
+    }
+  });
+  std::printf("model %s: %d frames, %d meshes, %u vertices, %u faces\n", Utf8(object->name).c_str(), frames, meshes,
+              static_cast<unsigned>(vertices), static_cast<unsigned>(faces));
+  if (const SModelInfo* info = model.Info())
+    std::printf("box %g %g %g .. %g %g %g radius %g\n", info->boxMin.x, info->boxMin.y, info->boxMin.z,
+                info->boxMax.x, info->boxMax.y, info->boxMax.z, info->radius);
+  ForEachFrame(object->frameRoot, [&](D3DXFRAME* frame) {
+    for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
+      const auto* mesh = static_cast<const D3DMesh*>(c);
+      const std::vector<SSubsetInfo>* subsets = SubsetsOf(c);
+      for (DWORD i = 0; subsets && i < subsets->size(); ++i) {
+        const SSubsetInfo& s = (*subsets)[i];
+        const std::string material =
+            mesh->hasMaterialNames && i < mesh->materialNames.size() ? mesh->materialNames[i] : std::string();
+        const char* blend = s.blend >= 0 && s.blend <= 14 ? kBlends[s.blend] : "?";
+        std::printf("subset %s/%u %s: %zu vertices, blend %s, layer %d, flags 0x%X\n", c->Name ? c->Name : "",
+                    static_cast<unsigned>(i), Utf8(material).c_str(), s.vertices.size(), blend, s.layer, s.flags);
+      }
+    }
+  });
+  if (object->animationCount) {
+    std::printf("animations");
+    for (const auto& [name, index] : object->animationIndex) std::printf(" %s", Utf8(name).c_str());
+    std::printf("\n");
+  }
+}
+
+// The model as the field loads it, with its extension when there is one.
+int RunModel(const std::string& path) {
+  const std::string name = host::text::utf8_to_cp932(path);
+  g_FirstLogged.clear();
+  const debug_output_t saved = SetDebugOutput(&KeepFirstLine);
+  const host::log_sink_t savedSink = host::set_log_sink(&KeepFirstLine);
+  const int savedEnabled = log_enabled;
+  log_enabled = 1;
+  int result = 0;
+  {
+    auto map = com_ptr<CFieldMap>::attach(new CFieldMap());
+    const std::unique_ptr<CXFileExtend> extend = LoadModelExtension(name.c_str());
+    CModel* model = map->Load(name.c_str(), extend.get(), nullptr, nullptr, false);
+    if (model) {
+      PrintModel(*model);
+      if (extend) PrintExtension(*extend);
+    } else {
+      result = 1;
+    }
+  }
+  SetDebugOutput(saved);
+  host::set_log_sink(savedSink);
+  log_enabled = savedEnabled;
+  if (result) return tool::fail(kCommand, g_FirstLogged.empty() ? "cannot load \"" + path + "\"" : g_FirstLogged);
+  return 0;
+}
+
 int Run(const tool::args_t& args) {
   const std::string& path = args[0];
+  if (EndsWithNoCase(path, ".x")) return RunModel(path);
   const bool definition = EndsWithNoCase(path, "_env.txt");
   if (!definition && !EndsWithNoCase(path, ".txt"))
-    return tool::fail(kCommand, "\"" + path + "\" is no field text (a \"_env.txt\" definition or a \".txt\" extension)");
+    return tool::fail(kCommand, "\"" + path + "\" is no field file (a \".x\" model, a \"_env.txt\" definition or a \".txt\" extension)");
   std::string bytes;
   if (!host::fs::read_file(path, bytes)) return tool::fail(kCommand, "cannot read \"" + path + "\"");
   const std::string name = host::text::utf8_to_cp932(path);
@@ -99,6 +193,7 @@ int Run(const tool::args_t& args) {
   return 0;
 }
 
-const tool::registrar_t kInfo({kCommand, "FILE (a \"_env.txt\" definition or a \".txt\" extension)", 1, 1, Run});
+const tool::registrar_t kInfo(
+    {kCommand, "FILE (a \".x\" model, a \"_env.txt\" definition or a \".txt\" extension)", 1, 1, Run});
 
 }  // namespace

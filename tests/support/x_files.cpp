@@ -1,6 +1,8 @@
 #include "tests/support/x_files.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -155,5 +157,42 @@ AnimationSet Jump {
   Animation { { Bone1 } AnimationKey { 2; 2; 0; 3; 1.0, 2.0, 0.0;;, 30; 3; 1.0, 2.0, 0.0;;; } }
 }
 )";
+
+std::string quads_model_text(const std::vector<quad_t>& quads) {
+  std::string vertices, faces, normals, normalFaces, uvs, materials, attributes;
+  int v = 0, f = 0;
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const quad_t& q = quads[i];
+    const float xs[4] = {q.cx - 1, q.cx + 1, q.cx + 1, q.cx - 1};
+    const float zs[4] = {q.cz - 1, q.cz - 1, q.cz + 1, q.cz + 1};
+    const float nz = std::sqrt(std::max(0.0f, 1 - q.ny * q.ny));
+    for (int k = 0; k < 4; ++k) {
+      vertices += (v || k ? ", " : "") + std::to_string(xs[k]) + ";" + std::to_string(q.y) + ";" +
+                  std::to_string(zs[k]) + ";";
+      normals += (v || k ? ", " : "") + std::string("0.0;") + std::to_string(q.ny) + ";" + std::to_string(nz) + ";";
+      uvs += (v || k ? ", " : "") + std::string(k == 1 || k == 2 ? "1.0" : "0.0") + ";" +
+             (k >= 2 ? "1.0" : "0.0") + ";";
+    }
+    if (q.used) {
+      const std::string face =
+          "4; " + std::to_string(v) + "," + std::to_string(v + 1) + "," + std::to_string(v + 2) + "," +
+          std::to_string(v + 3) + ";";
+      faces += (f ? ", " : "") + face;
+      normalFaces += (f ? ", " : "") + face;
+      attributes += (f ? ", " : "") + std::to_string(i);
+      ++f;
+    }
+    v += 4;
+    materials += "Material " + q.material + " { 1.0;1.0;1.0;0.5;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; " +
+                 (q.texture.empty() ? "" : "TextureFilename { \"" + q.texture + "\"; } ") + "}\n";
+  }
+  return "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1.0,0,0,0, 0,1.0,0,0, 0,0,1.0,0, 0,0,0,1.0;; }\n"
+         " Mesh Ground {\n  " +
+         std::to_string(v) + "; " + vertices + ";\n  " + std::to_string(f) + "; " + faces + ";\n" +
+         "  MeshNormals { " + std::to_string(v) + "; " + normals + "; " + std::to_string(f) + "; " + normalFaces +
+         "; }\n  MeshTextureCoords { " + std::to_string(v) + "; " + uvs + "; }\n" + "  MeshMaterialList { " +
+         std::to_string(quads.size()) + "; " + std::to_string(f) + "; " + attributes + ";\n" + materials +
+         "  }\n }\n}\n";
+}
 
 }  // namespace test_support

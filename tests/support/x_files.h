@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -26,5 +27,18 @@ namespace test_support {
 // second; animation set "Walk" moves Bone1 from (1,0,0) at tick 0 to (3,0,0)
 // at tick 30, set "Jump" holds it at (1,2,0) over ticks 0 to 30.
 extern const char kSkinnedModelText[];
+
+struct quad_t {
+  std::string material;  // the material's name
+  std::string texture;   // its texture file, or none
+  float y = 0;           // the quad's height
+  float cx = 0, cz = 0;  // its centre
+  bool used = true;      // false: no face uses the material
+  float ny = 1;          // the normals' y (x stays 0, z takes the rest)
+};
+
+// A text X file of one frame "Root" and one mesh "Ground": a flat 2 x 2 quad
+// per entry (normals up unless ny says otherwise), each its own material.
+std::string quads_model_text(const std::vector<quad_t>& quads);
 
 }  // namespace test_support

@@ -58,9 +58,37 @@ TEST_F(FieldToolTest, FailsWithTheLoggedLine) {
   EXPECT_NE(env.err.find("CFieldExtend: error: file(" + dir_ + "bad_env.txt): line(1): 拡張データの記述が間違ってます。@texture"),
             std::string::npos)
       << env.err;
-  const auto model = Info("model.x", "xof 0303txt 0032\n");
+  const auto other = Info("model.obj", "xof 0303txt 0032\n");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("is no field file"), std::string::npos) << other.err;
+  // A model that does not load ends in the first line its loading logged.
+  const auto model = Info("model.x", "xof 0303txt 0032\nFrame Root { Mesh M { 3; 0;0;0;, 1;0;0;; } }\n");
   EXPECT_EQ(model.status, 1);
-  EXPECT_NE(model.err.find("is no field text"), std::string::npos) << model.err;
+  EXPECT_EQ(model.err, "solmarch-tool: field-info: AllocateHierarchy::LoadMaterialNames: expected a number on line 2\n");
+}
+
+TEST_F(FieldToolTest, PrintsAModelWithItsExtension) {
+  std::ofstream(dir_ + "D01_05a.txt", std::ios::binary) << "@material stone @blend add @layer 2\n";
+  const auto r = Info("D01_05a.x", R"(xof 0303txt 0032
+Frame Root {
+  Mesh Floor {
+    4; -1.0;0.0;-1.0;, 1.0;0.0;-1.0;, 1.0;0.0;1.0;, -1.0;0.0;1.0;;
+    1; 4; 0,1,2,3;;
+    MeshMaterialList { 2; 1; 0;;
+      Material stone { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }
+      Material moss { 0.0;1.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }
+    }
+  }
+}
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("model D01_05a.x: 1 frames, 1 meshes, 4 vertices, 2 faces\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("box -1 0 -1 .. 1 0 1 radius 1.41421\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("subset Floor/0 stone: 4 vertices, blend add, layer 2, flags 0x3001\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("subset Floor/1 moss: 0 vertices, blend copy, layer 0, flags 0x0\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("extension: 1 sections\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

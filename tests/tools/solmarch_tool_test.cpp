@@ -46,7 +46,7 @@ TEST_F(SolmarchToolTest, HelpGivesOneLinePerCommandWithItsArguments) {
   const std::vector<std::string> expected = {
       "usage: solmarch-tool <command> [arguments]",
       "  effect-gallery --numbers LIST --out FOLDER [--expect SIGNATURES.tsv]",
-      "  field-info FILE (a \"_env.txt\" definition or a \".txt\" extension)",
+      "  field-info FILE (a \".x\" model, a \"_env.txt\" definition or a \".txt\" extension)",
       "  fld-build SCHEMA.json ROWS.json OUT",
       "  fld-dump FILE [RECORD_SIZE] | --schema SCHEMA FILE",
       "  floor-gen [--profile ROOMS.json] SEED (32 hexadecimal digits)",

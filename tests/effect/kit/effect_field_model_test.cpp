@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "field/field3d_service.h"
+#include "field/field_map.h"
+#include "field/model.h"
 #include "host/gpu/x/d3dx_frame.h"
+#include "platform/d3d/d3d_mesh.h"
+#include "platform/d3d/d3d_object.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/support/field_double.h"
+#include "tests/support/x_files.h"
 
 namespace {
 
@@ -93,6 +99,48 @@ TEST_F(FieldModelTest, WithoutAFieldRendererNothingIsHeld) {
   EXPECT_FALSE(LoadEffectFieldModel(model, "prop", 22, true));
   SetFieldModelAlpha(model, 0.5f);  // no model: nothing to walk
   EXPECT_EQ(nullptr, model.model);
+}
+
+// The same holders on the program's own field: a generated stone model in
+// the mesh folder, shared through the map cache, boxed and faded.
+class RealFieldModelTest : public EffectDeviceTest {
+ protected:
+  void SetUp() override {
+    EffectDeviceTest::SetUp();
+    ostrel::field::install_field3d();
+  }
+  void TearDown() override {
+    ostrel::core::field3d_slot().install(nullptr);
+    EXPECT_TRUE(FieldMapList().empty());
+    EXPECT_TRUE(D3DObject::List().empty());
+    EffectDeviceTest::TearDown();
+  }
+  d3d_test::PictureFiles files_;
+};
+
+TEST_F(RealFieldModelTest, StonesShareOneMapAndFadeTheirOwnMesh) {
+  files_.Raw("mesh\\map\\stone.x", test_support::quads_model_text({{"rock", "", 2, 0, 0}, {"top", "", 6, 0, 0}}));
+  {
+    EffectFieldModel first, second, own;
+    ASSERT_TRUE(LoadEffectFieldModel(first, "stone.x", 22, false));
+    ASSERT_TRUE(LoadEffectFieldModel(second, "stone.x", 22, false));
+    EXPECT_EQ(first.model, second.model);
+    EXPECT_EQ(FieldMapList().size(), 1u);
+    ASSERT_TRUE(LoadEffectFieldModel(own, "stone.x", 22, true));
+    EXPECT_NE(own.model, first.model);
+    EXPECT_FLOAT_EQ(first.boxMin.y, 2.0f);
+    EXPECT_FLOAT_EQ(first.boxMax.y, 6.0f);
+    EXPECT_FLOAT_EQ(first.boxMax.x, 1.0f);
+    SetFieldModelAlpha(first, 0.5f);
+    D3DXMESHCONTAINER* container = first.model->Model()->Object()->frameRoot->pMeshContainer;
+    EXPECT_FLOAT_EQ(container->pMaterials[0].MatD3D.Diffuse.a, 127 / 255.0f);
+    EXPECT_FLOAT_EQ(container->pMaterials[1].MatD3D.Diffuse.a, 127 / 255.0f);
+    ReleaseEffectFieldModel(second);
+    EXPECT_EQ(FieldMapList().size(), 2u);
+  }
+  EXPECT_TRUE(FieldMapList().empty());
+  EffectFieldModel missing;
+  EXPECT_FALSE(LoadEffectFieldModel(missing, "none.x", 22, false));
 }
 
 }  // namespace

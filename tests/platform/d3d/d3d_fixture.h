@@ -162,18 +162,27 @@ inline void ExpectNoRecordsLeft() {
   EXPECT_TRUE(D3DEffect::List().empty()) << D3DEffect::List().size() << " effects left";
 }
 
+// The program's device record with a null device of 1280 x 720; null when
+// it cannot be made. The caller destroys it and clears g_D3DApplication.
+inline D3DApplication* StartNullDevice() {
+  IDirect3D9* d3d = host::gpu::create_direct3d("null");
+  EXPECT_NE(nullptr, d3d);
+  if (!d3d) return nullptr;
+  auto* app = new D3DApplication();
+  app->direct3d = d3d;
+  g_D3DApplication = app;
+  D3DPRESENT_PARAMETERS params = g_PresentParameters;
+  EXPECT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+  EXPECT_NE(nullptr, app->device);
+  return app->device ? app : nullptr;
+}
+
 // A device record with a null device of 1280 x 720, torn down afterwards.
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    IDirect3D9* d3d = host::gpu::create_direct3d("null");
-    ASSERT_NE(nullptr, d3d);
-    app_ = new D3DApplication();
-    app_->direct3d = d3d;
-    g_D3DApplication = app_;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
-    ASSERT_NE(nullptr, app_->device);
+    app_ = StartNullDevice();
+    ASSERT_NE(nullptr, app_);
   }
 
   void TearDown() override {

@@ -1,0 +1,138 @@
+#include "field/field3d_service.h"
+
+#include <vector>
+
+#include "core/field3d.h"
+#include "core/graphic.h"
+#include "core/has_3d.h"
+#include "field/field_definition.h"
+#include "field/field_map.h"
+#include "field/material_extension.h"
+#include "field/model.h"
+#include "platform/d3d/d3d_mesh.h"
+#include "platform/d3d/d3d_object.h"
+
+namespace ostrel::field {
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+
+template <class F>
+void for_each_frame(D3DXFRAME* frame, const F& visit) {
+  for (; frame; frame = frame->pFrameSibling) {
+    visit(frame);
+    for_each_frame(frame->pFrameFirstChild, visit);
+  }
+}
+
+// A counted object handed out as a shared pointer that gives its reference
+// back when the last holder lets go.
+template <class T>
+std::shared_ptr<T> shared_reference(T* object) {
+  return std::shared_ptr<T>(object, [](T* o) { o->Release(); });
+}
+
+class field3d_service_t final : public core::field3d_t {
+ public:
+  int LoadFieldDefinition(SFieldSetting* setting, const char* path) override {
+    return setting && path && ::LoadFieldDefinition(setting, path) ? 1 : 0;
+  }
+
+  void ResetFieldSetting(SFieldSetting* setting, float angle, float distance, float spread) override {
+    if (!setting) return;
+    *setting = SFieldSetting();
+    setting->elevation = angle;
+    setting->distance = distance;
+    setting->fieldOfView = spread;
+  }
+
+  bool FieldSettingCamera(graphic::raw_camera_t& camera, core::_FLDPERS& perspective) override {
+    if (!stage_loaded_) return false;
+    const SFieldSetting& s = stage_setting_;
+    camera.target = D3DXVECTOR3(s.cameraTarget.x, s.cameraTarget.y, s.cameraTarget.z);
+    camera.yaw = s.azimuth;
+    camera.pitch = kHalfPi - s.elevation;  // the camera's pitch counts from straight up
+    camera.distance = s.distance;
+    perspective.fov = s.fieldOfView;
+    perspective.aspect = s.aspect != 0.0f ? s.aspect : ScreenAspect();
+    perspective.znear = s.nearPlane;
+    perspective.zfar = s.farPlane;
+    return true;
+  }
+
+  std::optional<std::uint32_t> FieldSettingSpecular() override {
+    if (!stage_loaded_) return std::nullopt;
+    return static_cast<std::uint32_t>(stage_setting_.specularEnabled != 0);
+  }
+
+  std::shared_ptr<CFieldMap> NewFieldMap() override { return shared_reference(new CFieldMap()); }
+
+  std::shared_ptr<CModel> Load(FieldLoadContext* loader, const char* path, const D3DXMATRIX& world) override {
+    // Each piece is a map of its own for the load; the model outlives it.
+    auto map = com_ptr<CFieldMap>::attach(new CFieldMap());
+    const std::unique_ptr<CXFileExtend> extend = LoadModelExtension(path);
+    CModel* model = map->Load(path, extend.get(), loader, &world, false);
+    if (!model) return nullptr;
+    model->AddRef();
+    return shared_reference(model);
+  }
+
+  CFieldMap* Find(const char* path) override { return CFieldMap::Find(path); }
+
+  CFieldMap* LoadFieldModel(const char* path) override {
+    auto map = com_ptr<CFieldMap>::attach(new CFieldMap());
+    const std::unique_ptr<CXFileExtend> extend = LoadModelExtension(path);
+    if (!map->Load(path, extend.get(), nullptr, nullptr, false)) return nullptr;
+    return map.detach();
+  }
+
+  void AddRef(CFieldMap& map) override { map.AddRef(); }
+  void Release(CFieldMap& map) override { map.Release(); }
+
+  void ComputeBoundingBox(CFieldMap& map, D3DXVECTOR3& min, D3DXVECTOR3& max) override {
+    CModel* model = map.Model();
+    if (model && model->Object()) ComputeBoundingBoxMesh(model->Object(), model->Object()->frameRoot, min, max);
+  }
+
+  void WalkMeshContainers(CFieldMap& map, const std::function<void(D3DXMESHCONTAINER*)>& visit) override {
+    CModel* model = map.Model();
+    if (!model || !model->Object()) return;
+    for_each_frame(model->Object()->frameRoot, [&visit](D3DXFRAME* frame) {
+      for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) visit(c);
+    });
+  }
+
+  // The stage's pieces are kept here until the next stage replaces them.
+  // TODO: the battle's 3D holder keeps them once the floor set-up loads
+  // through the holder's field work.
+  void set_animation(const std::function<void(core::field_work_t& work)>& loader) override {
+    stage_models_.clear();
+    // The stage's own map holds the renderer's state while its pieces load
+    // through maps of their own, which come and go.
+    stage_map_ = NewFieldMap();
+    stage_setting_ = SFieldSetting();
+    core::field_work_t work;
+    work.setting = &stage_setting_;
+    work.objects = &stage_models_;
+    loader(work);
+    stage_loaded_ = true;
+  }
+
+  // 5 for lit stages, else 1: how the frame draw lights the holder's field.
+  void drawing_mode(std::int32_t mode) override { drawing_mode_ = mode; }
+  std::int32_t current_drawing_mode() const { return drawing_mode_; }
+
+ private:
+  SFieldSetting stage_setting_;
+  bool stage_loaded_ = false;
+  std::shared_ptr<CFieldMap> stage_map_;
+  std::vector<std::shared_ptr<CModel>> stage_models_;
+  std::int32_t drawing_mode_ = 1;
+};
+
+}  // namespace
+
+void install_field3d() { core::field3d_slot().install(std::make_shared<field3d_service_t>()); }
+
+}  // namespace ostrel::field

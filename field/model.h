@@ -1,0 +1,142 @@
+// Models: one placed instance of a loaded X-file object with its own world
+// and local matrices, animation clock and flags. Every model of the program
+// is in `ModelList` from construction to destruction; the renderer draws the
+// list, not single models. A loaded object is prepared once: each material
+// subset gets a record (`SSubsetInfo`) with its blend mode, layer, flags,
+// vertex list and callbacks, and the object an information block
+// (`SModelInfo`) with its box and highest layers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/smart_ptr.h"
+#include "host/gpu/x/d3dx_frame.h"
+#include "host/gpu/x/d3dx_math.h"
+
+class CModel;
+struct D3DObject;
+struct FieldLoadContext;
+struct SFieldMaterialExtend;
+struct SSubsetInfo;
+
+// The largest value a float holds: the empty box's corners.
+constexpr float kFieldFloatMax = 3.4028235e38f;
+constexpr int kFieldBlendModes = 32;
+
+using SubsetUpdateCallback = void (*)(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* container,
+                                      SSubsetInfo* subset, void* user, double step);
+// A zero answer lets the default drawing follow.
+using SubsetDrawCallback = int (*)(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* container,
+                                   SSubsetInfo* subset, void* user);
+// (model, phase 1 before / 0 after, blend mode, layer, flag mask, user, hook data): a non-zero answer
+// before a blend mode's subsets skips them.
+using ModelDrawHook = std::function<int(CModel* model, int phase, std::int32_t blend, std::int32_t layer,
+                                        std::uint32_t mask, void* user, void* hookData)>;
+// (model, frame, container or null, subset or null, user).
+using SubsetVisitor =
+    std::function<int(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* container, SSubsetInfo* subset, void* user)>;
+
+struct SSubsetInfo {
+  SSubsetInfo();
+  ~SSubsetInfo();
+  SSubsetInfo(SSubsetInfo&&) noexcept;
+  SSubsetInfo& operator=(SSubsetInfo&&) noexcept;
+
+  std::uint32_t index = 0;  // the material index, the faces' attribute id
+  std::int32_t blend = 1;   // "copy"
+  std::int32_t layer = 0;   // 0 to 15
+  std::uint32_t flags = 0;
+  // Every vertex a face of the subset uses, ascending and distinct; empty:
+  // the subset has no faces and is never drawn.
+  std::vector<std::uint32_t> vertices;
+  D3DXVECTOR3 center{0, 0, 0};  // middle of the vertices' box, model space
+  SubsetUpdateCallback update = nullptr;
+  SubsetDrawCallback draw = nullptr;
+  D3DXVECTOR3 normalLight{0, 0, 0};
+  std::unique_ptr<SFieldMaterialExtend> extend;
+};
+
+struct SModelInfo {
+  SModelInfo();
+  D3DXVECTOR3 boxMin{kFieldFloatMax, kFieldFloatMax, kFieldFloatMax};
+  D3DXVECTOR3 boxMax{-kFieldFloatMax, -kFieldFloatMax, -kFieldFloatMax};
+  D3DXVECTOR3 center{0, 0, 0};
+  float radius = 0;
+  std::int32_t maxLayer[kFieldBlendModes];  // -1: no subset of that blend mode
+};
+
+class CModel {
+ public:
+  static constexpr std::uint8_t kDrawn = 0x1;
+  static constexpr std::uint8_t kAnimated = 0x2;
+  static constexpr std::uint8_t kClockSynced = 0x4;
+  static constexpr std::uint8_t kMirrored = 0x8;
+
+  CModel();
+  virtual ~CModel();
+  CModel(const CModel&) = delete;
+  CModel& operator=(const CModel&) = delete;
+
+  LONG AddRef() { return ++m_RefCount; }
+  // The last release destroys the model.
+  LONG Release();
+
+  // Loads or shares the object of the path and prepares its subsets once,
+  // each through the field subset set-up with the context. A local matrix
+  // multiplies the object's base transform on the right. A private copy, or
+  // an object with animations, is a duplicate with its own animation state.
+  HRESULT Load(const char* path, FieldLoadContext* context, const D3DXMATRIX* local, bool privateCopy);
+  void SetMatrix(const D3DXMATRIX& world);
+  // Starts the named animation of the object.
+  HRESULT SetAnimation(const char* name, double transition);
+  // Advances the animation (or follows the field clock) and runs the
+  // subsets' update callbacks.
+  void Advance(double step, void* user);
+  // Walks frames, containers and subsets; a visitor's 0 ends the walk, a
+  // negative answer skips what lies under a frame or container. The last
+  // answer's absolute value, or 0 when the walk was ended.
+  int VisitSubsets(const SubsetVisitor& visitor, void* user);
+
+  D3DObject* Object() const { return m_Object.get(); }
+  // The object's root frame, or null.
+  D3DXFRAME* RootFrame() const;
+  // The information block of the object, or null.
+  SModelInfo* Info() const;
+  // Local offset × world, written into the object with its frames.
+  void ApplyRootTransform();
+
+  std::atomic<LONG> m_RefCount{1};
+  com_ptr<D3DObject> m_Object;
+  D3DXMATRIX m_World;
+  D3DXMATRIX m_Local;
+  double m_Time = 0;
+  double m_Speed = 1.0;
+  std::uint8_t m_Flags = kDrawn | kAnimated;
+  ModelDrawHook m_DrawHook;
+  void* m_HookData = nullptr;
+
+ private:
+  void ReleaseObject();
+};
+
+// The program-wide list of models in construction order.
+std::vector<CModel*>& ModelList();
+// The highest layer of each blend mode over every model (-1: none).
+extern std::int32_t MaxLayerTable[kFieldBlendModes];
+void RebuildMaxLayers();
+int GetMaxLayer(std::int32_t blend);
+// The program-wide field time, advanced by the field map's advance.
+extern double FieldClock;
+
+// The subset records of a prepared container (one per material), or null.
+std::vector<SSubsetInfo>* SubsetsOf(const D3DXMESHCONTAINER* container);
+// Widens the box by the world-space box of every mesh of the frame and its
+// descendants (only the two corners are transformed).
+HRESULT ComputeBoundingBoxMesh(D3DObject* object, D3DXFRAME* frame, D3DXVECTOR3& boxMin, D3DXVECTOR3& boxMax);
+// The vertices the subset's faces use, ascending; 16- and 32-bit indices.
+void CollectSubsetVertices(D3DXMESHCONTAINER* container, std::uint32_t subset, std::vector<std::uint32_t>& out);
+
