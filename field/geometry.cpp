@@ -131,7 +131,7 @@ HRESULT MeshBoundingBox(ID3DXMesh* mesh, D3DXVECTOR3* minimum, D3DXVECTOR3* maxi
   return hr;
 }
 
-HRESULT VertexListBoundingBox(const D3DXMESHCONTAINER* holder, const std::vector<std::uint16_t>& list,
+HRESULT VertexListBoundingBox(const D3DXMESHCONTAINER* holder, const std::vector<std::uint32_t>& list,
                               D3DXVECTOR3* minimum, D3DXVECTOR3* maximum) {
   StartInverted(minimum, maximum);
   ID3DXMesh* mesh = holder->MeshData.pMesh;
@@ -140,7 +140,7 @@ HRESULT VertexListBoundingBox(const D3DXMESHCONTAINER* holder, const std::vector
   if (FAILED(hr)) return hr;
   const BYTE* vertices = static_cast<const BYTE*>(data);
   const DWORD stride = mesh->GetNumBytesPerVertex();
-  for (const std::uint16_t index : list)
+  for (const std::uint32_t index : list)
     if (index < mesh->GetNumVertices()) Widen(minimum, maximum, PositionAt(vertices, stride, index));
   mesh->UnlockVertexBuffer();
   return hr;

@@ -43,6 +43,7 @@ bool ClosestPointsOfSegments(D3DXVECTOR3* onFirst, D3DXVECTOR3* onSecond, float*
 // (minimum +FLT_MAX, maximum -FLT_MAX). Returns the lock's failure, if any.
 HRESULT MeshBoundingBox(ID3DXMesh* mesh, D3DXVECTOR3* minimum, D3DXVECTOR3* maximum, const D3DXMATRIX* matrix);
 // The box of the listed vertices of the container's mesh, starting inverted;
-// an index past the mesh's vertices is skipped.
-HRESULT VertexListBoundingBox(const D3DXMESHCONTAINER* holder, const std::vector<std::uint16_t>& vertices,
+// an index past the mesh's vertices is skipped. The numbers are 32-bit, as
+// the subsets' vertex lists are, so meshes past 65,535 vertices box right.
+HRESULT VertexListBoundingBox(const D3DXMESHCONTAINER* holder, const std::vector<std::uint32_t>& vertices,
                               D3DXVECTOR3* minimum, D3DXVECTOR3* maximum);

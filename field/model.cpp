@@ -10,6 +10,7 @@
 
 #include "base/log_print.h"
 #include "field/field_map.h"
+#include "field/geometry.h"
 #include "field/material_extension.h"
 #include "field/subset_setup.h"
 #include "platform/d3d/d3d_mesh.h"
@@ -84,35 +85,16 @@ void Widen(D3DXVECTOR3& boxMin, D3DXVECTOR3& boxMax, const D3DXVECTOR3& p) {
   boxMax.z = std::max(boxMax.z, p.z);
 }
 
-// The box of the listed vertices (all of them with a null list), each moved
-// by the transform when one is given. E_FAIL for no vertex or no position.
-// TODO: use the geometry helpers' mesh and vertex-list boxes once they exist
-// in this area; these two are their local stand-ins.
-HRESULT VerticesBox(ID3DXMesh* mesh, const std::vector<std::uint32_t>* list, const D3DXMATRIX* transform,
+// The box of the listed vertices of the container (all of them with a null
+// list), each moved by the transform when one is given. E_FAIL for no mesh
+// or no vertex.
+HRESULT VerticesBox(const D3DXMESHCONTAINER* c, const std::vector<std::uint32_t>* list, const D3DXMATRIX* transform,
                     D3DXVECTOR3& boxMin, D3DXVECTOR3& boxMax) {
-  if (!mesh) return E_FAIL;
-  const int offset = PositionOffset(mesh);
-  if (offset < 0) return E_FAIL;
-  const BYTE* bytes = mesh->vertex_bytes().data();
-  const DWORD stride = mesh->GetNumBytesPerVertex();
-  const DWORD count = mesh->GetNumVertices();
-  boxMin = D3DXVECTOR3(kFieldFloatMax, kFieldFloatMax, kFieldFloatMax);
-  boxMax = D3DXVECTOR3(-kFieldFloatMax, -kFieldFloatMax, -kFieldFloatMax);
-  bool any = false;
-  auto take = [&](DWORD v) {
-    if (v >= count) return;
-    D3DXVECTOR3 p;
-    std::memcpy(&p, bytes + static_cast<std::size_t>(v) * stride + offset, sizeof p);
-    if (transform) D3DXVec3TransformCoord(&p, &p, transform);
-    Widen(boxMin, boxMax, p);
-    any = true;
-  };
-  if (list) {
-    for (const std::uint32_t v : *list) take(v);
-  } else {
-    for (DWORD v = 0; v < count; ++v) take(v);
-  }
-  return any ? S_OK : E_FAIL;
+  if (!c || !c->MeshData.pMesh || PositionOffset(c->MeshData.pMesh) < 0) return E_FAIL;
+  const HRESULT hr = list ? VertexListBoundingBox(c, *list, &boxMin, &boxMax)
+                          : MeshBoundingBox(c->MeshData.pMesh, &boxMin, &boxMax, transform);
+  if (FAILED(hr)) return hr;
+  return boxMin.x <= boxMax.x ? S_OK : E_FAIL;
 }
 
 // Points each container of the copy at the source's subset records; the two
@@ -151,7 +133,7 @@ HRESULT PrepareSubsets(CModel* model, D3DXFRAME* frame, FieldLoadContext* contex
       D3DMesh::SkinNow(mesh);
       const D3DXMATRIX transform = ContainerTransform(frame, c);
       D3DXVECTOR3 lo, hi;
-      if (SUCCEEDED(VerticesBox(c->MeshData.pMesh, nullptr, &transform, lo, hi))) {
+      if (SUCCEEDED(VerticesBox(c, nullptr, &transform, lo, hi))) {
         Widen(info.boxMin, info.boxMax, lo);
         Widen(info.boxMin, info.boxMax, hi);
       }
@@ -160,7 +142,7 @@ HRESULT PrepareSubsets(CModel* model, D3DXFRAME* frame, FieldLoadContext* contex
         record.index = i;
         CollectSubsetVertices(c, i, record.vertices);
         if (record.vertices.empty()) continue;
-        if (SUCCEEDED(VerticesBox(c->MeshData.pMesh, &record.vertices, nullptr, lo, hi)))
+        if (SUCCEEDED(VerticesBox(c, &record.vertices, nullptr, lo, hi)))
           record.center = (lo + hi) * 0.5f;
         const HRESULT hr = SetupFieldSubset(model, frame, c, &record, context);
         if (FAILED(hr)) return hr;
@@ -229,7 +211,7 @@ HRESULT ComputeBoundingBoxMesh(D3DObject* object, D3DXFRAME* frame, D3DXVECTOR3&
   for (; frame; frame = frame->pFrameSibling) {
     for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
       D3DXVECTOR3 lo, hi;
-      const HRESULT hr = VerticesBox(c->MeshData.pMesh, nullptr, nullptr, lo, hi);
+      const HRESULT hr = VerticesBox(c, nullptr, nullptr, lo, hi);
       if (FAILED(hr)) return hr;
       auto* mesh = static_cast<D3DMesh*>(c);
       D3DMesh::SetWorld(frame, mesh);

@@ -8,6 +8,7 @@
 #include "base/log_print.h"
 #include "field/field_map.h"
 #include "field/field_path.h"
+#include "field/geometry.h"
 #include "field/material_extension.h"
 #include "field/model.h"
 #include "field/subset_draw.h"
@@ -155,26 +156,6 @@ void ConvertVertexFormat(D3DMesh* container, SSubsetInfo& subset, bool pixelShad
   if (FAILED(mesh->CloneMeshFVF(mesh->GetOptions(), fvf, device, &clone)) || !clone) return;
   if (!hadColor) FillColors(clone, 0xFFFFFFFF);
   ReplaceMesh(container, std::move(clone), nullptr, fvf);
-}
-
-// The box of the listed vertices of the drawn mesh; false without one.
-// TODO: the geometry helpers' vertex-list box replaces this once it lands.
-bool ListBox(ID3DXMesh* mesh, const std::vector<std::uint32_t>& list, D3DXVECTOR3& lo, D3DXVECTOR3& hi) {
-  const int offset = mesh ? ElementOffset(mesh, D3DDECLUSAGE_POSITION, 0) : -1;
-  if (offset < 0) return false;
-  const BYTE* bytes = mesh->vertex_bytes().data();
-  const DWORD stride = mesh->GetNumBytesPerVertex();
-  bool any = false;
-  lo = D3DXVECTOR3(kFieldFloatMax, kFieldFloatMax, kFieldFloatMax);
-  hi = -lo;
-  for (const std::uint32_t v : list) {
-    if (v >= mesh->GetNumVertices()) continue;
-    const D3DXVECTOR3 p = ReadVector(bytes + static_cast<std::size_t>(v) * stride, offset);
-    lo = D3DXVECTOR3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-    hi = D3DXVECTOR3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    any = true;
-  }
-  return any;
 }
 
 const char* FileNameOf(const std::string& path) { return path.c_str() + PathFolderEnd(path.c_str()); }
@@ -341,7 +322,7 @@ HRESULT SetupFieldSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c, 
     // subsets; the first one sets them, so water away from y = 0 keeps its
     // own height rather than reaching down or up to 0.
     D3DXVECTOR3 lo, hi;
-    if (ListBox(mesh, subset->vertices, lo, hi)) {
+    if (SUCCEEDED(VertexListBoundingBox(container, subset->vertices, &lo, &hi)) && lo.x <= hi.x) {
       ctx.waterTop.y = ctx.waterCount == 0 ? hi.y : std::max(ctx.waterTop.y, hi.y);
       ctx.waterBase.y = ctx.waterCount == 0 ? lo.y : std::min(ctx.waterBase.y, lo.y);
     }
@@ -357,7 +338,9 @@ HRESULT SetupFieldSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c, 
     }
   }
   if (subset->flags & kExtendTrans) {
-    if (!ListBox(mesh, subset->vertices, extend.transBoxMin, extend.transBoxMax)) {
+    const HRESULT boxed = mesh ? VertexListBoundingBox(container, subset->vertices, &extend.transBoxMin, &extend.transBoxMax)
+                               : E_FAIL;
+    if (FAILED(boxed) || extend.transBoxMin.x > extend.transBoxMax.x) {
       subset->flags &= ~kExtendTrans;
       subset->draw = DrawFieldSubset;
     }
