@@ -142,6 +142,36 @@ handle_t battle_screen_t::call_script(std::string event, function_t function, fu
                       });
 }
 
+namespace {
+
+// Calls its function once the first container is idle, then removes itself.
+class wait_drive_t : public advancer::node_t, public suicider::node_t {
+ public:
+  wait_drive_t(driver::container_t* first, std::function<void()> function)
+      : advancer::node_t(static_cast<std::int32_t>(0x80000004u)), first_(first), function_(std::move(function)) {}
+  void advance(inputter::state_t&) override {
+    if (done_ || !first_->is_idle()) return;
+    done_ = true;
+    std::function<void()> function = std::move(function_);
+    if (function) function();
+    suicide();
+  }
+
+ private:
+  driver::container_t* first_;
+  std::function<void()> function_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+handle_t battle_screen_t::wait_drive(function_t function) {
+  std::string line = describe("wait_drive", function);
+  return make_command(std::move(line), [this, function = std::move(function)] {
+    core_->add_advancer(std::make_shared<wait_drive_t>(actor_container().get(), function));
+  });
+}
+
 handle_t battle_screen_t::wait_adv() {
   core::script_queue_t* queue = core_->script_queue();
   auto pending = [queue] { return queue && queue->pending() != 0; };

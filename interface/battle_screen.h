@@ -63,6 +63,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
 
   handle_t call_script(std::string event, function_t function, function_t second = {}) override;
   handle_t wait_adv() override;
+  // When reached, calls the function once the first container is idle.
+  handle_t wait_drive(function_t function) override;
   handle_t push_weak(std::shared_ptr<void> object) override;
   handle_t se(std::string name, double volume = 1.0) override;
   handle_t sound(const char* name, double volume = 1.0) override;

@@ -133,6 +133,36 @@ TEST_F(BattleScreen, AScriptEventQueuesAndWaitAdvEndsOnAForegroundStepOnceTheQue
   EXPECT_TRUE(adv->finished());
 }
 
+TEST_F(BattleScreen, WaitDriveCallsItsFunctionOnceTheFirstContainerIsIdle) {
+  int calls = 0;
+  handle_t busy = screen->actor_container()->push(screen->wait(0.25));
+  screen->container()->push(screen->wait_drive([&] { ++calls; }));
+  screen->container()->push(screen->wait_drive({}));  // still waits, then goes
+  step(0.1);
+  EXPECT_EQ(calls, 0);
+  step(0.2);  // the wait ends in this pass, after the watchers were asked
+  EXPECT_EQ(calls, 0);
+  step(0.1);
+  EXPECT_EQ(calls, 1);
+  step(0.1);
+  EXPECT_EQ(calls, 1) << "once only";
+  // Reached while the first container is already idle: the next pass calls it.
+  screen->container()->push(screen->wait_drive([&] { ++calls; }));
+  EXPECT_EQ(calls, 1);
+  step(0.1);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(BattleScreen, ACallbackLetsGoOfItsReferenceWhenDrivenWhileItsHandleLives) {
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> watched = token;
+  handle_t node = screen->callback(std::shared_ptr<void>(std::move(token)));
+  EXPECT_FALSE(watched.expired());
+  screen->container()->push(node);
+  EXPECT_TRUE(watched.expired());
+  EXPECT_TRUE(node->finished());
+}
+
 TEST_F(BattleScreen, PushWeakHoldsFastForwardBackUnlessTheSkipIsEnabled) {
   auto object = std::make_shared<int>(0);
   auto& maker = core->state_maker();
