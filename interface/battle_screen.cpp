@@ -400,19 +400,21 @@ handle_t battle_screen_t::make_cancel_move_time_callback() {
 
 class battle_screen_t::light_t : public advancer::node_t, public suicider::node_t {
  public:
-  light_t(core::has_3d_t::implement_t* holder, std::weak_ptr<void> owner, const D3DLIGHT9& light, double fade_in,
-          double fade_out)
+  light_t(const std::shared_ptr<core::has_3d_t::implement_t>& holder, std::weak_ptr<void> owner,
+          const D3DLIGHT9& light, double fade_in, double fade_out)
       : advancer::node_t(0), holder_(holder), owner_(std::move(owner)), target_(light), current_(light),
         fade_in_(fade_in), fade_out_(fade_out) {
-    slot_ = holder_ ? holder_->free_light() : -1;
+    slot_ = holder ? holder->free_light() : -1;
     if (fade_in_ > 0.0) {
       scale(0.0);
       phase_ = -1;
     }
     if (slot_ >= 0) write();
   }
+  // The scene may end before the core's registry lets go of the light.
   ~light_t() override {
-    if (slot_ >= 0 && holder_) holder_->scene->lights[slot_] = D3DLIGHT9{};
+    if (slot_ < 0) return;
+    if (std::shared_ptr<core::has_3d_t::implement_t> holder = holder_.lock()) holder->scene->lights[slot_] = D3DLIGHT9{};
   }
   bool has_slot() const { return slot_ >= 0; }
 
@@ -460,10 +462,10 @@ class battle_screen_t::light_t : public advancer::node_t, public suicider::node_
       if (std::isnan(shown.Position.y)) shown.Position.y = 0.0f;
       if (std::isnan(shown.Position.z)) shown.Position.z = 0.0f;
     }
-    holder_->set_light(slot_, shown);
+    if (std::shared_ptr<core::has_3d_t::implement_t> holder = holder_.lock()) holder->set_light(slot_, shown);
   }
 
-  core::has_3d_t::implement_t* holder_;
+  std::weak_ptr<core::has_3d_t::implement_t> holder_;
   std::weak_ptr<void> owner_;
   D3DLIGHT9 target_;
   D3DLIGHT9 current_;
@@ -478,7 +480,7 @@ handle_t battle_screen_t::light(std::shared_ptr<void> owner, const D3DLIGHT9& li
   std::string line = describe("light", owner, static_cast<std::int32_t>(light.Type), fade_in, fade_out);
   std::weak_ptr<void> watched = owner;
   return make_command(std::move(line), [this, watched, light, fade_in, fade_out] {
-    core::has_3d_t::implement_t* holder = holder_ ? holder_->impl.get() : nullptr;
+    std::shared_ptr<core::has_3d_t::implement_t> holder = holder_ ? holder_->impl : nullptr;
     auto made = std::make_shared<light_t>(holder, watched, light, fade_in, fade_out);
     // A ninth light finds no slot and lights nothing.
     if (!made->has_slot()) return;

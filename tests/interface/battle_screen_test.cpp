@@ -292,6 +292,18 @@ TEST_F(BattleScreen, LightsFadeInStayWhileTheOwnerLivesAndFadeOut) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(scene().lights[i].Type, D3DLIGHT_POINT);
 }
 
+TEST_F(BattleScreen, ALightThatOutlivesTheSceneLeavesItAlone) {
+  // The world's scene ends before its core lets go of the lights.
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  auto owner = std::make_shared<int>(0);
+  screen->container()->push(screen->light(owner, light, 0.0, 0.0));
+  holder.impl.reset();
+  screen.reset();
+  core.reset();
+  SUCCEED();
+}
+
 TEST_F(BattleScreen, TheTimeStopLastsWhileAnyStateLivesAndTakesPartingActorsAlong) {
   auto part = add_actor(1);
   auto apart = add_actor(2);
