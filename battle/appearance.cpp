@@ -122,8 +122,8 @@ void preload_party_puppets(system_t& world) {
   }
 }
 
-void queue_time_stop_follow_up(system_t& world) {
-  world.interface->container()->push(world.interface->time_stop_follow());
+void queue_fast_forward(system_t& world) {
+  world.interface->container()->push(world.interface->fast_forward());
 }
 
 }  // namespace ostrel::battle

@@ -40,6 +40,6 @@ void refresh_acting_units(system_t& world,
 void present_player(system_t& world, const std::shared_ptr<unit::player_unit_t>& player);
 void refresh_party_gauges(system_t& world, std::shared_ptr<driver::has_push_t> target);
 void preload_party_puppets(system_t& world);
-void queue_time_stop_follow_up(system_t& world);
+void queue_fast_forward(system_t& world);
 
 }  // namespace ostrel::battle

@@ -28,7 +28,8 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/passives.h"
-#include "interface/neutral_facade.h"
+#include "battle/stratum/grid.h"
+#include "interface/battle_screen.h"
 #include "scenario/ScriptVariables.h"
 #include "scenario/scenario_engine.h"
 #include "script/LuaScript.h"
@@ -104,7 +105,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   acquire_random = seeded_engine(16, 7);
   bomb_random = seeded_engine(22, 17);
   if (const facade_maker_t& make = facade_maker()) facade = make(*this);
-  if (!facade) facade = Interface::make_neutral_facade(advance_nodes());
+  if (!facade) facade = make_screen();
   interface = facade.get();
   init_token = std::make_shared<std::int32_t>(0);
   run_token = std::make_shared<std::int32_t>(0);
@@ -131,6 +132,21 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   scene.shared_perspective = std::make_shared<core::_FLDPERS>(core::_FLDPERS{11.0f, 11.0f, 11.0f, 11.0f});
   if (holder_3d()) holder_3d()->attach(*this);
   core::poll_mouse_buttons();
+}
+
+std::shared_ptr<Interface::implement_t> system_t::make_screen() {
+  Interface::battle_screen_t::setup_t setup;
+  setup.core = this;
+  setup.holder = this;
+  setup.skip_enable = &options::skip_enable;
+  setup.point_to_world = [](float x, float y, float height) {
+    return stratum::point_to_world({x, y}, height);
+  };
+  setup.rect_to_world = [](const Interface::rect_t& area, float height) {
+    const stratum::float_point_t centre = stratum::rect_centre(stratum::rect_t{area.x0, area.y0, area.x1, area.y1});
+    return stratum::point_to_world(centre, height);
+  };
+  return Interface::make_battle_screen(setup);
 }
 
 system_t::~system_t() {

@@ -287,6 +287,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   // The battle screen, and the facade every presentation order calls.
   std::shared_ptr<Interface::implement_t> facade;
   Interface::interface_t* interface = nullptr;
+  // The battle screen this world presents on (unless a test gave another).
+  std::shared_ptr<Interface::implement_t> make_screen();
   // The turn code, the action rules and the ranges this world asks (tests
   // give a world a recording double through the rules maker).
   logic::rules_t rules = logic::rules_maker_slot().get().make(*this);
@@ -305,8 +307,8 @@ std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised);
 using facade_maker_t = std::function<std::shared_ptr<Interface::implement_t>(system_t& world)>;
 // The one way to give new worlds another facade, for tests and benchmarks
 // (the recording double, the neutral facade of their own advancers). Null:
-// every world makes the neutral facade, until the battle screen exists. The
-// test main puts it back after every test.
+// every world makes the battle screen. The test main puts it back after
+// every test.
 void set_facade_maker(facade_maker_t maker);
 
 // What the "Battle" process calls once to build its body.

@@ -1,6 +1,7 @@
 #include "battle/camera_looks.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "battle/btSystem.h"
@@ -19,9 +20,9 @@ using holder_t = std::shared_ptr<void>;
 
 bool is_nan(float v) { return std::isnan(v); }
 
-// Drops the camera's held regard; the look's commands follow behind it.
+// The camera stops following its actor; the look's commands follow behind.
 Interface::handle_t drop_regard(Interface::interface_t& screen) {
-  return screen.container()->push(screen.sound());
+  return screen.container()->push(screen.make_unfocus_callback());
 }
 
 }  // namespace
@@ -36,9 +37,11 @@ bool look_player(system_t& world, float time) {
     h = screen.push_after(h, screen.end_look_effect(std::move(holder)));
   }
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  h = screen.push_after(h, screen.camera_view(nan, nan));
+  const float fnan = std::numeric_limits<float>::quiet_NaN();
+  h = screen.push_after(h, screen.make_camera_perspective_callback(fnan, fnan, fnan));
   const double seconds = is_nan(time) ? 1.5 * standard.step : time;
-  h = screen.push_after(h, screen.camera_angles(standard.yaw, standard.pitch, standard.distance, seconds));
+  h = screen.push_after(h, screen.make_camera_view_callback(standard.yaw, standard.pitch, standard.distance,
+                                                            static_cast<float>(seconds)));
   const auto player = world.active_player();
   if (!player) {
     screen.push_after(h, screen.camera(nan, nan, nan, 0, seconds));
@@ -89,11 +92,12 @@ bool look_boss(system_t& world, std::int32_t target, float x, float y, float z, 
   Interface::handle_t h = drop_regard(screen);
   h = screen.push_after(h, screen.camera(at.x, at.y, at.z, serial, time));
   if (!is_nan(yaw) || !is_nan(pitch) || !is_nan(distance))
-    h = screen.push_after(h, screen.camera_angles(yaw, pitch, distance, time));
+    h = screen.push_after(h, screen.make_camera_view_callback(yaw, pitch, distance, time));
   if (!is_nan(view)) {
     if (standard.aspect_quotient > 1.0) view = static_cast<float>(view * standard.aspect_quotient);
     const double seconds = is_nan(time) ? 2.0 * standard.step : time;
-    h = screen.push_after(h, screen.camera_view(view, seconds));
+    h = screen.push_after(h, screen.make_camera_perspective_callback(view, std::numeric_limits<float>::quiet_NaN(),
+                                                                     static_cast<float>(seconds)));
   }
   if (!is_nan(effect)) {
     Interface::look_record_t look;

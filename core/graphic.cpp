@@ -397,9 +397,25 @@ void file_texture_t::load() {
   if (SUCCEEDED(hr) && t) record_ = std::shared_ptr<D3DTexture>(t, smart_ptr::releaser_t());
 }
 
-scoped_texture_t::scoped_texture_t() {
+bool scoped_texture_t::save() {
   IDirect3DDevice9* d = device();
-  if (d && (was_saved_ = SUCCEEDED(d->GetTexture(0, &saved_)))) d->SetTexture(0, nullptr);
+  was_saved_ = d && SUCCEEDED(d->GetTexture(0, &saved_));
+  return was_saved_;
+}
+
+scoped_texture_t::scoped_texture_t() {
+  if (save()) device()->SetTexture(0, nullptr);
+}
+
+scoped_texture_t::scoped_texture_t(const std::shared_ptr<texture_t>& holder) {
+  // A load that throws leaves stage 0 as it was; the saved reference goes
+  // with the member.
+  if (save()) set(holder);
+}
+
+void scoped_texture_t::set(const std::shared_ptr<texture_t>& holder) {
+  std::shared_ptr<texture_t> keep = holder;  // held for the call
+  set(0, keep.get());
 }
 
 scoped_texture_t::~scoped_texture_t() {

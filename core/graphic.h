@@ -194,14 +194,22 @@ class file_texture_t : public texture_t {
   UINT mip_levels_;
 };
 
-// Stage 0's texture is unbound for the scope's life and bound again after.
+// Stage 0's texture for the scope's life: unbound, or the holder's texture
+// (loaded on first use; none for an empty holder or a failed load), and the
+// saved texture bound again after. When the read fails nothing is set and
+// nothing is written back; the saved reference is released in any case.
 class scoped_texture_t : ostrel::noncopyable {
  public:
   scoped_texture_t();
+  explicit scoped_texture_t(const std::shared_ptr<texture_t>& holder);
   ~scoped_texture_t();
+  // Binds the holder's texture (no texture for an empty holder) to stage 0.
+  void set(const std::shared_ptr<texture_t>& holder);
   void set(DWORD stage, texture_t* texture);
+  bool armed() const { return was_saved_; }
 
  private:
+  bool save();
   com_ptr<IDirect3DBaseTexture9> saved_;
   bool was_saved_ = false;
 };

@@ -202,7 +202,7 @@ void has_3d_t::implement_t::advance(inputter::state_t& state) {
   auto& services = has_3d_services();
   std::int32_t mode = 2;
   if (override.expired()) {
-    if (field_map) field3d().AdvanceFieldMap(*field_map, dt);
+    if (field_map && scene->stop_token.expired()) field3d().AdvanceFieldMap(*field_map, dt);
     mode = -1;
     CProcess* top = GetTopProcess();
     CProcess* own = core ? core->current_process() : nullptr;

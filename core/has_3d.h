@@ -66,6 +66,10 @@ struct scene_t {
   std::shared_ptr<graphic::raw_camera_t> shared_camera;
   std::shared_ptr<_FLDPERS> shared_perspective;
   std::vector<std::shared_ptr<void>> extras;
+  // The time stop: while the stop token lives the field animation holds
+  // still; while the inversion holder lives the scene shows inverted colours.
+  std::weak_ptr<void> stop_token;
+  std::weak_ptr<void> inversion;
   // What the last render saw: taken again when the view or the camera
   // changes, with a new serial (never 0) and the eye's distance, elevation
   // (radians above the target's plane) and azimuth (radians about y).

@@ -1,46 +1,155 @@
 #include "interface/command.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/log_print.h"
+#include "interface/actor_view.h"
+#include "interface/implement.h"
+
 namespace ostrel::Interface {
+
+implementation_ref_t::implementation_ref_t(implement_t* owner) : bound_(owner != nullptr) {
+  if (owner) life_ = owner->life();
+}
+
+implement_t* implementation_ref_t::get() const {
+  if (!bound_) return nullptr;
+  std::shared_ptr<implement_t*> life = life_.lock();
+  return life ? *life : nullptr;
+}
+
+bool implementation_ref_t::gone(const char* what) const {
+  if (!bound_ || !life_.expired()) return false;
+  if (!logged_) {
+    logged_ = true;
+    print_log("%s: the battle screen is gone; the command does nothing", what);
+  }
+  return true;
+}
 
 void moment_command_t::start() {
   // The node may be the last reference to itself once it has finished.
   handle_t self = shared_from_this();
-  work();
+  if (!owner().gone("moment_command_t::start")) invoke();
   drive_and_release();
 }
 
-void callback_t::work() {
+void callback_t::invoke() {
   if (function_) function_();
 }
 
-void wait_t::start() {
-  if (!(seconds_ > 0.0) || !clock_) {
+has_actors_t::has_actors_t(std::vector<std::uint32_t> units) : units(std::move(units)) {
+  std::sort(this->units.begin(), this->units.end());
+}
+
+void moment_actor_command_t::invoke() {
+  implement_t* facade = implementation();
+  if (!facade || unit == 0) return;
+  if (std::shared_ptr<actor_t> found = facade->actor(unit)) invoke(*found);
+}
+
+void actor_callback_t::invoke(actor_t& actor) {
+  if (function_) function_(actor);
+}
+
+void sustained_command_t::start() {
+  handle_t self = shared_from_this();
+  implement_t* facade = implementation();
+  if (owner().gone("sustained_command_t::start") || !facade || !facade->command_advancers()) {
+    // Nothing would ever advance it: it ends here rather than hold its chain.
     drive_and_release();
     return;
   }
-  end_ = clock_() + seconds_;
+  facade->command_advancers()->push(std::static_pointer_cast<advancer::node_t>(
+      std::shared_ptr<sustained_command_t>(self, this)));
 }
 
-void wait_t::on_drive() {
-  if (finished()) return;
-  if (clock_() >= end_) {
-    handle_t self = shared_from_this();
-    finish(true);
+void sustained_command_t::stop() {
+  if (implement_t* facade = implementation()) {
+    if (advancer::container_t* advancers = facade->command_advancers()) advancers->remove(this);
   }
 }
 
-void watch_t::start() { check(); }
+void sustained_command_t::advance(inputter::state_t& state) {
+  if (finished() || owner().gone("sustained_command_t::advance")) return;
+  step(state);
+}
 
-void watch_t::on_drive() { check(); }
+void sustained_command_t::complete() {
+  handle_t self = shared_from_this();
+  drive_and_release();
+}
 
-void watch_t::check() {
-  if (finished()) return;
-  if (!done_ || done_()) {
-    handle_t self = shared_from_this();
-    finish(true);
+wait_time_t::wait_time_t(implement_t* owner, double seconds)
+    : sustained_command_t(owner), remaining_(std::isnan(seconds) ? 0.0 : seconds) {}
+
+void wait_time_t::step(const inputter::state_t& state) {
+  if (!state.process_enabled) return;
+  remaining_ -= state.dt;
+  if (remaining_ <= 0.0) complete();
+}
+
+wait_watch_t::wait_watch_t(implement_t* owner, std::weak_ptr<const void> watched)
+    : sustained_command_t(owner), done_([watched = std::move(watched)] { return watched.expired(); }) {}
+
+wait_watch_t::wait_watch_t(implement_t* owner, std::function<bool()> done)
+    : sustained_command_t(owner), done_(std::move(done)) {}
+
+void wait_watch_t::step(const inputter::state_t& state) {
+  if (!state.process_enabled) return;
+  if (!done_ || done_()) complete();
+}
+
+void wait_adv_t::step(const inputter::state_t& state) {
+  if (!state.on_top) return;
+  if (!pending_ || !pending_()) complete();
+}
+
+namespace {
+
+bool sorted_has(const std::vector<std::uint32_t>& units, std::uint32_t unit) {
+  return std::binary_search(units.begin(), units.end(), unit);
+}
+
+}  // namespace
+
+bool is_actor_t::operator()(const driver::node_t& node) const {
+  if (node.finished()) return false;
+  if (dynamic_cast<const odd_t*>(&node)) return true;
+  if (const auto* one = dynamic_cast<const has_actor_t*>(&node)) return one->unit == unit_;
+  if (const auto* many = dynamic_cast<const has_actors_t*>(&node)) return sorted_has(many->units, unit_);
+  return false;
+}
+
+is_actors_t::is_actors_t(std::vector<std::uint32_t> units) : own_(std::move(units)), list_(&own_), borrowed_(false) {
+  std::sort(own_.begin(), own_.end());
+}
+
+is_actors_t::is_actors_t(const std::vector<std::uint32_t>* sorted_units)
+    : list_(sorted_units ? sorted_units : &own_), borrowed_(sorted_units != nullptr) {}
+
+is_actors_t::is_actors_t(const is_actors_t& other)
+    : own_(other.own_), list_(other.borrowed_ ? other.list_ : &own_), borrowed_(other.borrowed_) {}
+
+is_actors_t& is_actors_t::operator=(const is_actors_t& other) {
+  if (this == &other) return *this;
+  own_ = other.own_;
+  borrowed_ = other.borrowed_;
+  list_ = borrowed_ ? other.list_ : &own_;
+  return *this;
+}
+
+bool is_actors_t::operator()(const driver::node_t& node) const {
+  if (node.finished()) return false;
+  if (dynamic_cast<const odd_t*>(&node)) return true;
+  if (const auto* one = dynamic_cast<const has_actor_t*>(&node)) return sorted_has(*list_, one->unit);
+  if (const auto* many = dynamic_cast<const has_actors_t*>(&node)) {
+    for (std::uint32_t unit : many->units) {
+      if (sorted_has(*list_, unit)) return true;
+    }
   }
+  return false;
 }
 
 }  // namespace ostrel::Interface

@@ -24,10 +24,13 @@ implement_t::function_t release_body(implement_t::refs_t refs) {
 }  // namespace
 
 implement_t::implement_t(advancer::container_t& advancers)
-    : actor_container_(driver::make_driver(advancers, actor_container_priority)),
+    : advancers_(&advancers),
+      actor_container_(driver::make_driver(advancers, actor_container_priority)),
       container_(driver::make_driver(advancers, free_container_priority)) {}
 
 implement_t::~implement_t() = default;
+
+std::shared_ptr<actor_t> implement_t::actor(std::uint32_t) { return nullptr; }
 
 handle_t implement_t::push_after(const handle_t& after, handle_t node) {
   if (after) return after->push(std::move(node));
@@ -39,46 +42,24 @@ handle_t implement_t::push_chain(handle_t after, std::initializer_list<handle_t>
   return after;
 }
 
-handle_t implement_t::bind_actor(std::uint32_t serial, handle_t node) {
-  if (auto* command = dynamic_cast<command_t*>(node.get())) command->actor = serial;
-  return node;
-}
+handle_t implement_t::has_actor_node(std::uint32_t serial) { return actor_container_->push_after(is_actor_t(serial)); }
 
-namespace {
-
-driver::predicate_t bound_to(std::vector<std::uint32_t> serials) {
-  return [serials = std::move(serials)](const driver::node_t& node) {
-    const auto* command = dynamic_cast<const command_t*>(&node);
-    if (!command) return false;
-    if (command->every_actor) return true;
-    if (command->actor == 0) return false;
-    for (std::uint32_t serial : serials) {
-      if (serial != 0 && serial == command->actor) return true;
-    }
-    return false;
-  };
-}
-
-}  // namespace
-
-handle_t implement_t::has_actor_node(std::uint32_t serial) { return actor_container_->push_after(bound_to({serial})); }
-
-handle_t implement_t::has_actor_node2(std::uint32_t serial) { return container_->push_after(bound_to({serial})); }
+handle_t implement_t::has_actor_node2(std::uint32_t serial) { return container_->push_after(is_actor_t(serial)); }
 
 handle_t implement_t::has_actors_node(const std::vector<std::uint32_t>& serials) {
-  return actor_container_->push_after(bound_to(serials));
+  return actor_container_->push_after(is_actors_t(serials));
 }
 
 handle_t implement_t::has_actors_node2(const std::vector<std::uint32_t>& serials) {
-  return container_->push_after(bound_to(serials));
+  return container_->push_after(is_actors_t(serials));
 }
 
 handle_t implement_t::has_actors_nodes(std::uint32_t first, std::uint32_t second) {
-  return actor_container_->push_after(bound_to({first, second}));
+  return actor_container_->push_after(is_actors_t({first, second}));
 }
 
 handle_t implement_t::has_actor_nodes(std::uint32_t first, std::uint32_t second) {
-  return container_->push_after(bound_to({first, second}));
+  return container_->push_after(is_actors_t({first, second}));
 }
 
 handle_t implement_t::collect_actor_nodes(std::uint32_t unit, std::uint32_t other,
@@ -86,7 +67,7 @@ handle_t implement_t::collect_actor_nodes(std::uint32_t unit, std::uint32_t othe
   std::vector<std::uint32_t> serials{unit, other};
   serials.insert(serials.end(), targets.begin(), targets.end());
   driver::container_t& where = first_container ? *actor_container_ : *container_;
-  return where.push_after(bound_to(std::move(serials)));
+  return where.push_after(is_actors_t(std::move(serials)));
 }
 
 handle_t implement_t::actors_idle() { return actor_container_->push(); }
@@ -112,9 +93,7 @@ handle_t implement_t::watch2(std::weak_ptr<void> token) {
 }
 
 handle_t implement_t::odd(std::weak_ptr<void> token) {
-  handle_t node = make_watch(describe("odd", token), [token] { return token.expired(); });
-  if (auto* command = dynamic_cast<command_t*>(node.get())) command->every_actor = true;
-  return node;
+  return make_watch(describe("odd", token), [token] { return token.expired(); }, watch_kind_t::odd);
 }
 
 handle_t implement_t::callback(function_t function) {
@@ -134,6 +113,12 @@ handle_t implement_t::callback2(std::shared_ptr<void> held) {
 
 handle_t implement_t::call_script(std::string event, function_t function, function_t second) {
   return make_command(describe("call_script", event, function, second), {});
+}
+
+handle_t implement_t::wait_adv() { return make_command(describe("wait_adv"), {}); }
+
+handle_t implement_t::push_weak(std::shared_ptr<void> object) {
+  return make_command(describe("push_weak", object), {});
 }
 
 handle_t implement_t::wait_drive(function_t function) {
@@ -253,20 +238,12 @@ handle_t implement_t::reset_counter() { return make_command(describe("reset_coun
 
 // ---- camera, looks, overlays, sound ------------------------------------------------------
 
-handle_t implement_t::camera(double x, double y, double z, std::uint32_t serial, double seconds) {
-  return make_command(describe("camera", x, y, z, serial, seconds), {});
+handle_t implement_t::camera(double x, double y, double z, std::uint32_t further, double lag) {
+  return make_command(describe("camera", x, y, z, further, lag), {});
 }
 
-handle_t implement_t::camera_angles(double yaw, double pitch, double distance, double seconds) {
-  return make_command(describe("camera_angles", yaw, pitch, distance, seconds), {});
-}
-
-handle_t implement_t::camera_view(double angle, double seconds) {
-  return make_command(describe("camera_view", angle, seconds), {});
-}
-
-handle_t implement_t::camera_to_unit(std::uint32_t serial) {
-  return make_command(describe("camera_to_unit", serial), {});
+handle_t implement_t::camera_follow(float x, float y, std::int32_t further, float height) {
+  return make_command(describe("camera_follow", x, y, further, height), {});
 }
 
 handle_t implement_t::camera_to_cell(rect_t area, std::int32_t param, float height) {
@@ -275,7 +252,39 @@ handle_t implement_t::camera_to_cell(rect_t area, std::int32_t param, float heig
   return make_command(describe("camera_to_cell", low, high, param, height), {});
 }
 
+handle_t implement_t::camera_to_point(cell_t point, std::int32_t further, float height, float lag) {
+  return make_command(describe("camera_to_point", point, further, height, lag), {});
+}
+
+handle_t implement_t::make_camera_view_callback(float first, float second, float third, float lag) {
+  return make_command(describe("make_camera_view_callback", first, second, third, lag), {});
+}
+
+handle_t implement_t::make_camera_perspective_callback(float first, float second, float lag) {
+  return make_command(describe("make_camera_perspective_callback", first, second, lag), {});
+}
+
+handle_t implement_t::make_shake_callback(float strength, double seconds) {
+  return make_command(describe("make_shake_callback", strength, seconds), {});
+}
+
+handle_t implement_t::make_focus_callback(std::uint32_t serial) {
+  return make_command(describe("make_focus_callback", serial), {});
+}
+
 handle_t implement_t::make_unfocus_callback() { return make_command(describe("make_unfocus_callback"), {}); }
+
+handle_t implement_t::anchor(std::uint32_t serial) { return make_command(describe("anchor", serial), {}); }
+
+handle_t implement_t::make_recenter_callback() { return make_command(describe("make_recenter_callback"), {}); }
+
+handle_t implement_t::make_cancel_move_time_callback() {
+  return make_command(describe("make_cancel_move_time_callback"), {});
+}
+
+handle_t implement_t::light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out) {
+  return make_command(describe("light", owner, static_cast<std::int32_t>(light.Type), fade_in, fade_out), {});
+}
 
 handle_t implement_t::look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look) {
   return make_command(describe("look_effect", look), {});
@@ -287,10 +296,14 @@ handle_t implement_t::end_look_effect(std::shared_ptr<std::shared_ptr<void>> hol
   });
 }
 
-handle_t implement_t::sound() { return make_command(describe("sound"), {}); }
-
 handle_t implement_t::se(std::string name, double volume) {
   return make_command(describe("se", name, volume), {});
+}
+
+handle_t implement_t::sound(const char* name, double volume) {
+  // Copied now: the caller's text need not outlive the node.
+  std::string copy = name ? name : "";
+  return make_command(describe("sound", copy, volume), {});
 }
 
 handle_t implement_t::make_dark_callback(float darkness, std::int32_t mode) {
@@ -308,7 +321,22 @@ handle_t implement_t::make_the_world_callback(std::function<void(std::shared_ptr
   });
 }
 
-handle_t implement_t::time_stop_follow() { return make_command(describe("time_stop_follow"), {}); }
+handle_t implement_t::join_the_world(actor_t&) {
+  note(describe("join_the_world"));
+  return nullptr;
+}
+
+handle_t implement_t::freeze_actor(std::uint32_t serial, std::shared_ptr<const void> state) {
+  return make_command(describe("freeze_actor", serial, state), {});
+}
+
+handle_t implement_t::fast_forward() { return make_command(describe("fast_forward"), {}); }
+
+handle_t implement_t::music(std::int32_t mode) { return make_command(describe("music", mode), {}); }
+
+handle_t implement_t::set_detect_flags(std::int32_t flags) {
+  return make_command(describe("set_detect_flags", flags), {});
+}
 
 handle_t implement_t::make_update_marker_callback() {
   return make_command(describe("make_update_marker_callback"), {});
@@ -320,7 +348,6 @@ handle_t implement_t::update_markers() {
 
 handle_t implement_t::marker(serials_t serials) { return make_command(describe("marker", serials), {}); }
 
-handle_t implement_t::reset_actor_timers() { return make_command(describe("reset_actor_timers"), {}); }
 
 // ---- actors ---------------------------------------------------------------------------------
 
@@ -330,7 +357,7 @@ handle_t implement_t::add_actor(std::shared_ptr<unit_actor_init_t> init) {
 }
 
 handle_t implement_t::add_lower_actor(std::uint32_t serial, std::int32_t data_id, std::string description) {
-  return bind_actor(serial, make_command(describe("add_lower_actor", serial, data_id, description), {}));
+  return make_command(describe("add_lower_actor", serial, data_id, description), {}, {}, serial);
 }
 
 handle_t implement_t::set_player_actor(const unit_view_t& unit) {
@@ -340,88 +367,89 @@ handle_t implement_t::set_player_actor(const unit_view_t& unit) {
 handle_t implement_t::hold(std::uint32_t serial, handle_t target, std::shared_ptr<std::int32_t> token) {
   // The node keeps the token's weak side only: the hold ends with the token.
   std::weak_ptr<std::int32_t> held = token;
-  return bind_actor(serial, make_watch(describe("hold", serial, target, token), [held] { return held.expired(); }));
+  return make_watch(describe("hold", serial, target, token), [held] { return held.expired(); }, watch_kind_t::plain,
+                    serial);
 }
 
 handle_t implement_t::with_actor(std::uint32_t serial, std::int32_t direction, bool screen_side, bool at_once) {
-  return bind_actor(serial, make_command(describe("with_actor", serial, direction, screen_side, at_once), {}));
+  return make_command(describe("with_actor", serial, direction, screen_side, at_once), {}, {}, serial);
 }
 
 handle_t implement_t::make_move_callback(std::uint32_t serial, cell_t cell) {
-  return bind_actor(serial, make_command(describe("make_move_callback", serial, cell), {}));
+  return make_command(describe("make_move_callback", serial, cell), {}, {}, serial);
 }
 
 handle_t implement_t::make_place_callback(std::uint32_t serial, double height) {
-  return bind_actor(serial, make_command(describe("make_place_callback", serial, height), {}));
+  return make_command(describe("make_place_callback", serial, height), {}, {}, serial);
 }
 
 handle_t implement_t::launch(std::uint32_t serial, double value) {
-  return bind_actor(serial, make_command(describe("launch", serial, value), {}));
+  return make_command(describe("launch", serial, value), {}, {}, serial);
 }
 
 handle_t implement_t::actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys) {
-  return bind_actor(serial, make_command(describe("actor_condition", serial, keys), {}));
+  return make_command(describe("actor_condition", serial, keys), {}, {}, serial);
 }
 
 handle_t implement_t::show(std::uint32_t serial, std::weak_ptr<void> token) {
-  return bind_actor(serial, make_command(describe("show", serial, token), {}));
+  return make_command(describe("show", serial, token), {}, {}, serial);
 }
 
 handle_t implement_t::hide(std::uint32_t serial, bool flag, std::int32_t counter, std::int32_t flags) {
-  return bind_actor(serial, make_command(describe("hide", serial, flag, counter, flags), {}));
+  return make_command(describe("hide", serial, flag, counter, flags), {}, {}, serial);
 }
 
 handle_t implement_t::hide(std::uint32_t serial, visibility_t request) {
-  return bind_actor(serial, make_command(describe("hide", serial, request), {}));
+  return make_command(describe("hide", serial, request), {}, {}, serial);
 }
 
 handle_t implement_t::make_hide_callback(std::uint32_t serial, handle_t handle, bool flag1, bool flag2,
                                          std::int32_t mode) {
-  return bind_actor(serial, make_command(describe("make_hide_callback", serial, handle, flag1, flag2, mode), {}));
+  return make_command(describe("make_hide_callback", serial, handle, flag1, flag2, mode), {}, {}, serial);
 }
 
 handle_t implement_t::attach_to_actor(std::uint32_t serial, handle_t handle) {
-  return bind_actor(serial, make_command(describe("attach_to_actor", serial, handle), {}));
+  return make_command(describe("attach_to_actor", serial, handle), {}, {}, serial);
 }
 
 handle_t implement_t::footer(std::uint32_t serial, std::string text, double hp, double max_hp, std::int32_t danger) {
-  return bind_actor(serial, make_command(describe("footer", serial, text, hp, max_hp, danger), {}));
+  return make_command(describe("footer", serial, text, hp, max_hp, danger), {}, {}, serial);
 }
 
 handle_t implement_t::footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger) {
-  return bind_actor(serial, make_command(describe("footer_hp", serial, hp, max_hp, danger), {}));
+  return make_command(describe("footer_hp", serial, hp, max_hp, danger), {}, {}, serial);
 }
 
 handle_t implement_t::enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp) {
-  return bind_actor(serial, make_command(describe("enemy_plate", serial, name, in_danger, max_hp, hp), {}));
+  return make_command(describe("enemy_plate", serial, name, in_danger, max_hp, hp), {}, {}, serial);
 }
 
 handle_t implement_t::make_modify_actor_callback(std::uint32_t serial, std::int32_t actor_id) {
-  return bind_actor(serial, make_command(describe("make_modify_actor_callback", serial, actor_id), {}));
+  return make_command(describe("make_modify_actor_callback", serial, actor_id), {}, {}, serial);
 }
 
 handle_t implement_t::make_ignite_callback(std::uint32_t serial, bool hidden, bool second) {
-  return bind_actor(serial, make_command(describe("make_ignite_callback", serial, hidden, second), {}));
+  return make_command(describe("make_ignite_callback", serial, hidden, second), {}, {}, serial);
 }
 
 handle_t implement_t::make_aura_callback(std::uint32_t serial, double value) {
-  return bind_actor(serial, make_command(describe("make_aura_callback", serial, value), {}));
+  return make_command(describe("make_aura_callback", serial, value), {}, {}, serial);
 }
 
 handle_t implement_t::make_begin_hug_callback(std::uint32_t holder, std::uint32_t held, bool flag) {
-  return bind_actor(holder, make_command(describe("make_begin_hug_callback", holder, held, flag), {}));
+  return make_command(describe("make_begin_hug_callback", holder, held, flag), {}, {}, holder);
 }
 
 handle_t implement_t::make_end_hug_callback(std::uint32_t serial) {
-  return bind_actor(serial, make_command(describe("make_end_hug_callback", serial), {}));
+  return make_command(describe("make_end_hug_callback", serial), {}, {}, serial);
 }
 
 handle_t implement_t::voice(std::uint32_t serial, std::int32_t kind) {
-  return bind_actor(serial, make_command(describe("voice", serial, kind), {}));
+  return make_command(describe("voice", serial, kind), {}, {}, serial);
 }
 
 handle_t implement_t::make_callback(std::uint32_t serial) {
-  return bind_actor(serial, make_command(describe("make_callback", serial), {}));
+  return make_command(describe("make_callback", serial), {}, {}, serial);
 }
 
 handle_t implement_t::discard_objects(refs_t objects) {
@@ -434,7 +462,12 @@ handle_t implement_t::make_discard_callback(refs_t items) {
   return make_command(describe("make_discard_callback", count), release_body(std::move(items)));
 }
 
-bool implement_t::is_actor_busy(std::uint32_t) { return false; }
+bool implement_t::is_actor_busy(std::uint32_t serial) {
+  const is_actor_t pending(serial);
+  bool busy = false;
+  actor_container_->raw_detail->running.for_each([&](const driver::node_t& node) { busy = busy || pending(node); });
+  return busy;
+}
 
 void implement_t::preload(std::int32_t actor_id) { note(describe("preload", actor_id)); }
 

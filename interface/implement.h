@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/driver/driver.h"
+#include "host/gpu/d3d9_types.h"
 #include "interface/command.h"
 #include "interface/effect_tables.h"
 #include "interface/facade_types.h"
@@ -42,11 +43,24 @@ class implement_t {
   using refs_t = std::vector<std::shared_ptr<void>>;
   using serials_t = std::set<std::uint32_t>;
 
-  // The driver containers register with the given advancers.
+  // The driver containers, and the sustained commands while they run,
+  // register with the given advancers.
   explicit implement_t(advancer::container_t& advancers);
   virtual ~implement_t();
   implement_t(const implement_t&) = delete;
   implement_t& operator=(const implement_t&) = delete;
+
+  // What commands hold of their implementation: it expires with it.
+  const std::shared_ptr<implement_t*>& life() const { return life_; }
+  advancer::container_t* command_advancers() const { return advancers_; }
+
+  // The trace: every node of a facade that traces writes its `op(args)`
+  // line here when it starts, with the step's simulated time in seconds.
+  using trace_t = std::function<void(double seconds, const std::string& line)>;
+  void set_trace(trace_t sink) { trace_ = std::move(sink); }
+
+  // The unit's actor (none until the actor registry overrides it).
+  virtual std::shared_ptr<actor_t> actor(std::uint32_t serial);
 
   // ---- containers and chaining ----------------------------------------------
   // The first container (0x80000002): the actors' work.
@@ -58,9 +72,6 @@ class implement_t {
   handle_t push_after(const handle_t& after, handle_t node);
   // Queues the nodes one behind the other after `after`; returns the last.
   handle_t push_chain(handle_t after, std::initializer_list<handle_t> nodes);
-  // Binds a command to the serial's actor, so the joins of that unit wait
-  // for it; returns the handle.
-  static handle_t bind_actor(std::uint32_t serial, handle_t node);
 
   // Joins: a handle that fires once every queued node of the units has
   // finished (on the next pass when none is queued). "node" joins look in the
@@ -95,6 +106,11 @@ class implement_t {
   virtual handle_t callback2(std::shared_ptr<void> held);
   // Raises the named script event; the script side calls the functions.
   virtual handle_t call_script(std::string event, function_t function, function_t second = {});
+  // Finishes on the first foreground step with no script event pending.
+  virtual handle_t wait_adv();
+  // While the object lives, the fast-forward key does not speed the battle
+  // up (unless the battle lets everything be skipped).
+  virtual handle_t push_weak(std::shared_ptr<void> object);
   // Runs the function when the driver reaches it (the run's own start-up).
   virtual handle_t wait_drive(function_t function);
   virtual handle_t opening();
@@ -136,33 +152,54 @@ class implement_t {
   virtual handle_t reset_counter();
 
   // ---- camera, looks, overlays, sound ----------------------------------------
-  // Look-at point (NaN: the standard target), following the serial's actor
-  // when it is not 0.
-  virtual handle_t camera(double x, double y, double z, std::uint32_t serial, double seconds);
-  virtual handle_t camera_angles(double yaw, double pitch, double distance, double seconds);
-  virtual handle_t camera_view(double angle, double seconds);
-  virtual handle_t camera_to_unit(std::uint32_t serial);
+  // Sets the look-at point (any NaN coordinate: nothing); `further` is
+  // carried and has no effect; a NaN lag takes the base lag factors.
+  virtual handle_t camera(double x, double y, double z, std::uint32_t further, double lag);
+  // To the centre of a floor point in cell units at the height (NaN: 0).
+  virtual handle_t camera_follow(float x, float y, std::int32_t further, float height);
   // To the centre of the rectangle; a NaN height offset is none.
   virtual handle_t camera_to_cell(rect_t area, std::int32_t param, float height);
-  // Clears the focused actor, so the camera stops following it.
+  virtual handle_t camera_to_point(cell_t point, std::int32_t further, float height, float lag);
+  // The three view values and the two perspective values: a value sets its
+  // override; a NaN restores the configured default once after an override.
+  virtual handle_t make_camera_view_callback(float first, float second, float third, float lag);
+  virtual handle_t make_camera_perspective_callback(float first, float second, float lag);
+  virtual handle_t make_shake_callback(float strength, double seconds);
+  // The camera follows the unit's actor, or follows nothing.
+  virtual handle_t make_focus_callback(std::uint32_t serial);
   virtual handle_t make_unfocus_callback();
+  // Remembers the unit's actor as the camera anchor.
+  virtual handle_t anchor(std::uint32_t serial);
+  // Follows at once, or snaps to the anchor.
+  virtual handle_t make_recenter_callback();
+  // Clears every actor's pending movement time.
+  virtual handle_t make_cancel_move_time_callback();
+  // A light that fades in, stays while the owner lives, then fades out.
+  virtual handle_t light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out);
   // The look effect lives while `holder` holds what it stores there.
   virtual handle_t look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look);
   virtual handle_t end_look_effect(std::shared_ptr<std::shared_ptr<void>> holder);
-  // Drops the held camera regard.
-  virtual handle_t sound();
   virtual handle_t se(std::string name, double volume = 1.0);
+  // The same; the name is copied, so any text will do.
+  virtual handle_t sound(const char* name, double volume = 1.0);
   virtual handle_t make_dark_callback(float darkness, std::int32_t mode);
   virtual handle_t raise_effect();
   virtual handle_t reveal(bool on);
   // Hands the receiver the reference that keeps the time stop alive.
   virtual handle_t make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver);
-  virtual handle_t time_stop_follow();
+  // A new actor joins a time stop in effect (at once; no node).
+  virtual handle_t join_the_world(actor_t& actor);
+  // The unit's actor holds still (colours kept) while the state lives.
+  virtual handle_t freeze_actor(std::uint32_t serial, std::shared_ptr<const void> state);
+  // Moves every ticker and every effect outside the time stop one second on.
+  virtual handle_t fast_forward();
+  // 0 keeps the floor's music and fades it out, 1 stops it, 2 resumes it.
+  virtual handle_t music(std::int32_t mode);
+  virtual handle_t set_detect_flags(std::int32_t flags);
   virtual handle_t make_update_marker_callback();
   // Refreshes every marker when it runs (refresh_markers).
   virtual handle_t update_markers();
   virtual handle_t marker(serials_t serials);
-  virtual handle_t reset_actor_timers();
 
   // ---- actors ---------------------------------------------------------------------
   // Empty when no actor was added.
@@ -194,7 +231,9 @@ class implement_t {
   virtual handle_t make_callback(std::uint32_t serial);
   virtual handle_t discard_objects(refs_t objects);
   virtual handle_t make_discard_callback(refs_t items);
-  virtual bool is_actor_busy(std::uint32_t serial);
+  // True while the first container holds an unfinished node pending for
+  // the unit.
+  bool is_actor_busy(std::uint32_t serial);
   virtual void preload(std::int32_t actor_id);
   // Appends a presentation node to the pending nodes of the serial's actor
   // (nothing when the unit has no actor).
@@ -254,15 +293,27 @@ class implement_t {
  protected:
   // The four primitives every default body is made of. The line describes
   // the operation as `op(args)`. A command whose `when` answers false as it
-  // runs presents nothing.
-  virtual handle_t make_command(std::string line, function_t body, std::function<bool()> when = {}) = 0;
-  virtual handle_t make_wait(std::string line, double seconds) = 0;
-  virtual handle_t make_watch(std::string line, std::function<bool()> done) = 0;
+  // runs presents nothing. A node made for a unit (not 0) counts as pending
+  // for it in the actor searches; an odd watch counts for every unit.
+  enum class watch_kind_t { plain, odd };
+  virtual handle_t make_command(std::string line, function_t body, std::function<bool()> when = {},
+                                std::uint32_t unit = 0) = 0;
+  virtual handle_t make_wait(std::string line, double seconds, std::uint32_t unit = 0) = 0;
+  virtual handle_t make_watch(std::string line, std::function<bool()> done, watch_kind_t kind = watch_kind_t::plain,
+                              std::uint32_t unit = 0) = 0;
   virtual std::shared_ptr<window_t> make_window(std::string line, std::function<void(bool)> answer) = 0;
   // An operation that makes no node.
   virtual void note(const std::string& line);
+  // Writes a line to the trace sink, when there is one.
+  void trace(double seconds, const std::string& line) const {
+    if (trace_) trace_(seconds, line);
+  }
+  bool tracing() const { return static_cast<bool>(trace_); }
 
  private:
+  std::shared_ptr<implement_t*> life_ = std::make_shared<implement_t*>(this);
+  advancer::container_t* advancers_;
+  trace_t trace_;
   std::shared_ptr<driver::container_t> actor_container_;
   std::shared_ptr<driver::container_t> container_;
   marker_store_t markers_;

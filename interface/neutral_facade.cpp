@@ -2,16 +2,16 @@
 
 namespace ostrel::Interface {
 
-handle_t neutral_facade_t::make_command(std::string, function_t body, std::function<bool()> when) {
+handle_t neutral_facade_t::make_command(std::string, function_t body, std::function<bool()> when, std::uint32_t) {
   if (!when) return std::make_shared<callback_t>(std::move(body));
   return std::make_shared<callback_t>([body = std::move(body), when = std::move(when)] {
     if (when() && body) body();
   });
 }
 
-handle_t neutral_facade_t::make_wait(std::string, double) { return std::make_shared<callback_t>(nullptr); }
+handle_t neutral_facade_t::make_wait(std::string, double, std::uint32_t) { return std::make_shared<callback_t>(nullptr); }
 
-handle_t neutral_facade_t::make_watch(std::string, std::function<bool()>) {
+handle_t neutral_facade_t::make_watch(std::string, std::function<bool()>, watch_kind_t, std::uint32_t) {
   return std::make_shared<callback_t>(nullptr);
 }
 

@@ -15,9 +15,9 @@ class neutral_facade_t : public implement_t {
   using implement_t::implement_t;
 
  protected:
-  handle_t make_command(std::string line, function_t body, std::function<bool()> when) override;
-  handle_t make_wait(std::string line, double seconds) override;
-  handle_t make_watch(std::string line, std::function<bool()> done) override;
+  handle_t make_command(std::string line, function_t body, std::function<bool()> when, std::uint32_t unit) override;
+  handle_t make_wait(std::string line, double seconds, std::uint32_t unit) override;
+  handle_t make_watch(std::string line, std::function<bool()> done, watch_kind_t kind, std::uint32_t unit) override;
   std::shared_ptr<window_t> make_window(std::string line, std::function<void(bool)> answer) override;
 };
 

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "base/double_order.h"
 #include "interface/implement.h"
 
 namespace ostrel::battle::act {
@@ -24,7 +25,8 @@ class timeline_t {
   // reached: the origin of a timeline that runs beside the actors' work.
   static handle_t callback_at(Interface::interface_t& facade, const handle_t& start);
 
-  std::map<double, handle_t> points;
+  // One node per time; all NaN times share one mark, -0 and +0 another.
+  std::map<double, handle_t, double_order_t> points;
   Interface::interface_t* facade;
   handle_t origin;
 };

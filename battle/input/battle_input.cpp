@@ -419,7 +419,7 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
 
   if (autosave_pending && phase && !handled) {
     autosave(true, true, false);
-    if (Interface::interface_t* screen = world.interface) screen->actor_container()->push(screen->reset_actor_timers());
+    if (Interface::interface_t* screen = world.interface) screen->actor_container()->push(screen->make_cancel_move_time_callback());
   }
 
   if (menu_input(node, link, state, false).value != 0)

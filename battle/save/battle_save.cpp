@@ -414,7 +414,7 @@ void present_restored(system_t& world, bool stopped_world) {
     // actors; without a holder to render for it is queued at once.
     const std::weak_ptr<core::core_t> alive = world.weak_from_this();
     core::field3d().rendered_function([alive] {
-      if (const auto w = alive.lock()) queue_time_stop_follow_up(static_cast<system_t&>(*w));
+      if (const auto w = alive.lock()) queue_fast_forward(static_cast<system_t&>(*w));
     });
   }
   if (world.setup_pending) {

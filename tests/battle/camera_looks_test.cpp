@@ -70,9 +70,11 @@ TEST_F(CameraLooks, LookPlayerEndsTheLookEffectAndReturnsToTheStandardView) {
   EXPECT_EQ(world->look_handle, nullptr);
   const D3DXVECTOR3 at = ostrel::stratum::rect_to_world(p->area);
   const double steps = 1.5 * 0.4f;
-  EXPECT_EQ(screen->journal, (lines_t{"sound()", "end_look_effect()", describe("camera_view", dnan, dnan),
-                                      describe("camera_angles", 0.5f, 0.25f, 20.0f, steps),
-                                      describe("camera", at.x, at.y, at.z, p->serial, steps)}));
+  EXPECT_EQ(screen->journal,
+            (lines_t{"make_unfocus_callback()", "end_look_effect()",
+                     describe("make_camera_perspective_callback", nan, nan, nan),
+                     describe("make_camera_view_callback", 0.5f, 0.25f, 20.0f, static_cast<float>(steps)),
+                     describe("camera", at.x, at.y, at.z, p->serial, steps)}));
 }
 
 TEST_F(CameraLooks, LookPlayerWithoutAPlayerTakesTheStandardTarget) {
@@ -88,7 +90,7 @@ TEST_F(CameraLooks, LookBossCentresOnTheMeanOfTheLivingBossesCorners) {
   boss({8, 6}, 0.5);  // below one hit point: not counted
   EXPECT_TRUE(ostrel::battle::look_boss(*world, 1, nan, nan, nan, nan, nan, nan, nan, nan, nan));
   const D3DXVECTOR3 at = ostrel::stratum::point_to_world({4.0f, 3.0f}, nan);
-  EXPECT_EQ(screen->journal, (lines_t{"sound()", describe("camera", at.x, at.y, at.z, 0u, dnan)}));
+  EXPECT_EQ(screen->journal, (lines_t{"make_unfocus_callback()", describe("camera", at.x, at.y, at.z, 0u, dnan)}));
 
   screen->journal.clear();
   EXPECT_TRUE(ostrel::battle::look_boss(*world, 1, 1.0f, 2.0f, 0.0f, nan, nan, nan, nan, nan, 1.0f));
@@ -113,9 +115,10 @@ TEST_F(CameraLooks, LookAtThePlayerWithAnglesViewAndEffect) {
   look.strength[0] = look.strength[1] = look.strength[2] = 0.5f;
   look.reach = 900.0f;  // the camera's distance now, squared
   EXPECT_EQ(screen->journal,
-            (lines_t{"sound()", describe("camera", at.x, 3.0f, at.z, p->serial, dnan),
-                     describe("camera_angles", yaw, dnan, dnan, dnan),
-                     describe("camera_view", static_cast<float>(view * 1.5), 2.0 * 0.4f),
+            (lines_t{"make_unfocus_callback()", describe("camera", at.x, 3.0f, at.z, p->serial, dnan),
+                     describe("make_camera_view_callback", yaw, nan, nan, nan),
+                     describe("make_camera_perspective_callback", static_cast<float>(view * 1.5), nan,
+                              static_cast<float>(2.0 * 0.4f)),
                      "look_effect" + describe("", look)}));
 }
 

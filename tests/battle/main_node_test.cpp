@@ -88,6 +88,9 @@ TEST_F(FloorEnd, AWinRaisesTheWinEventOnceNoHostileUnitIsLeft) {
   world->win_state = 2;
   live->check_floor_end(state);
   EXPECT_EQ(world->win_state, 0);
+  // The event waits for the next step: a wait of 0 ends on its first one.
+  EXPECT_EQ(screen->journal, (lines_t{"wait(0)"}));
+  screen->advance(1.0 / 60.0);
   EXPECT_EQ(screen->journal, (lines_t{"wait(0)", "call_script(\"win_event\",none,none)"}));
 }
 

@@ -32,7 +32,7 @@ TEST(FacadeDouble, ChainsRunInOrderAndWaitsFollowTheSimulatedClock) {
 TEST(FacadeDouble, PushAfterQueuesBehindARunningNodeAndWatchEndsWithIt) {
   ostrel::test::facade_double_t facade;
   handle_t first = facade.container()->push(facade.wait(1.0));
-  handle_t second = facade.push_after(first, facade.camera_to_unit(0x20000002u));
+  handle_t second = facade.push_after(first, facade.make_focus_callback(0x20000002u));
   // A watch on another container waits for the chain's node, a watch on a
   // token for the token.
   auto token = std::make_shared<int>(0);
@@ -46,7 +46,7 @@ TEST(FacadeDouble, PushAfterQueuesBehindARunningNodeAndWatchEndsWithIt) {
   EXPECT_TRUE(second->finished());
   token.reset();
   facade.run(0.25);
-  EXPECT_EQ(facade.journal, (lines_t{"wait(1)", "watch(ref)", "watch(live)", "camera_to_unit(0x20000002)",
+  EXPECT_EQ(facade.journal, (lines_t{"wait(1)", "watch(ref)", "watch(live)", "make_focus_callback(0x20000002)",
                                      "log(1,\"after first\")", "callback(fn)", "token gone"}));
   EXPECT_EQ(facade.now(), 1.25);
 }

@@ -1,16 +1,21 @@
 #include "tests/support/facade_double.h"
 
+#include "interface/describe.h"
+
 namespace ostrel::test {
 
 namespace {
 
-class recorded_wait_t : public Interface::wait_t {
+// A wait or watch that writes its line when it starts.
+template <class Base>
+class recorded_t : public Base {
  public:
-  recorded_wait_t(std::vector<std::string>& journal, std::string line, std::function<double()> clock, double seconds)
-      : wait_t(std::move(clock), seconds), journal_(journal), line_(std::move(line)) {}
+  template <class... A>
+  recorded_t(std::vector<std::string>& journal, std::string line, A&&... args)
+      : Base(std::forward<A>(args)...), journal_(journal), line_(std::move(line)) {}
   void start() override {
     journal_.push_back(line_);
-    wait_t::start();
+    Base::start();
   }
 
  private:
@@ -18,19 +23,11 @@ class recorded_wait_t : public Interface::wait_t {
   std::string line_;
 };
 
-class recorded_watch_t : public Interface::watch_t {
- public:
-  recorded_watch_t(std::vector<std::string>& journal, std::string line, std::function<bool()> done)
-      : watch_t(std::move(done)), journal_(journal), line_(std::move(line)) {}
-  void start() override {
-    journal_.push_back(line_);
-    watch_t::start();
-  }
-
- private:
-  std::vector<std::string>& journal_;
-  std::string line_;
-};
+template <class Node, class... A>
+Interface::handle_t make_node(std::uint32_t unit, A&&... args) {
+  if (unit == 0) return std::make_shared<Node>(std::forward<A>(args)...);
+  return std::make_shared<Interface::bound_t<Node>>(unit, std::forward<A>(args)...);
+}
 
 }  // namespace
 
@@ -67,21 +64,29 @@ void facade_double_t::run(double dt, int max_frames) {
 
 bool facade_double_t::idle() const { return actor_container()->is_idle() && container()->is_idle(); }
 
-Interface::handle_t facade_double_t::make_command(std::string line, function_t body, std::function<bool()> when) {
-  return std::make_shared<Interface::callback_t>(
-      [this, line = std::move(line), body = std::move(body), when = std::move(when)] {
-        if (when && !when()) return;
-        journal.push_back(line);
-        if (body) body();
-      });
+Interface::handle_t facade_double_t::make_command(std::string line, function_t body, std::function<bool()> when,
+                                                  std::uint32_t unit) {
+  function_t run = [this, line = std::move(line), body = std::move(body), when = std::move(when)] {
+    if (when && !when()) return;
+    journal.push_back(line);
+    if (body) body();
+  };
+  return make_node<Interface::callback_t>(unit, std::move(run), this);
 }
 
-Interface::handle_t facade_double_t::make_wait(std::string line, double seconds) {
-  return std::make_shared<recorded_wait_t>(journal, std::move(line), [this] { return now_; }, seconds);
+Interface::handle_t facade_double_t::make_wait(std::string line, double seconds, std::uint32_t unit) {
+  return make_node<recorded_t<Interface::wait_time_t>>(unit, journal, std::move(line), this, seconds);
 }
 
-Interface::handle_t facade_double_t::make_watch(std::string line, std::function<bool()> done) {
-  return std::make_shared<recorded_watch_t>(journal, std::move(line), std::move(done));
+Interface::handle_t facade_double_t::make_watch(std::string line, std::function<bool()> done, watch_kind_t kind,
+                                                std::uint32_t unit) {
+  if (kind == watch_kind_t::odd)
+    return make_node<recorded_t<Interface::odd_t>>(unit, journal, std::move(line), this, std::move(done));
+  return make_node<recorded_t<Interface::wait_watch_t>>(unit, journal, std::move(line), this, std::move(done));
+}
+
+Interface::handle_t facade_double_t::bound_wait(std::uint32_t unit, double seconds) {
+  return make_wait(Interface::describe("wait", seconds), seconds, unit);
 }
 
 std::shared_ptr<Interface::window_t> facade_double_t::make_window(std::string line, std::function<void(bool)> answer) {

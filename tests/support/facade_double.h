@@ -35,13 +35,18 @@ class facade_double_t : private facade_double_advancers_t, public Interface::imp
   bool idle() const;
 
   double now() const { return now_; }
+  // A journalled wait that counts as pending for the unit, like the actor
+  // operations' nodes.
+  Interface::handle_t bound_wait(std::uint32_t unit, double seconds);
   std::vector<std::string> journal;
   std::deque<bool> answers;
 
  protected:
-  Interface::handle_t make_command(std::string line, function_t body, std::function<bool()> when) override;
-  Interface::handle_t make_wait(std::string line, double seconds) override;
-  Interface::handle_t make_watch(std::string line, std::function<bool()> done) override;
+  Interface::handle_t make_command(std::string line, function_t body, std::function<bool()> when,
+                                   std::uint32_t unit) override;
+  Interface::handle_t make_wait(std::string line, double seconds, std::uint32_t unit) override;
+  Interface::handle_t make_watch(std::string line, std::function<bool()> done, watch_kind_t kind,
+                                 std::uint32_t unit) override;
   std::shared_ptr<Interface::window_t> make_window(std::string line, std::function<void(bool)> answer) override;
   void note(const std::string& line) override;
 

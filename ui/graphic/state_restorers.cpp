@@ -59,6 +59,18 @@ texture_restorer_t::~texture_restorer_t() {
   if (IDirect3DDevice9* d = restorer_device(); d && armed_) d->SetTexture(0, saved_);
 }
 
+stream_source_restorer_t::stream_source_restorer_t() {
+  IDirect3DDevice9* d = restorer_device();
+  if (!d) return;
+  armed_ = SUCCEEDED(d->GetStreamSource(0, saved_.put(), &offset_, &stride_));
+  if (armed_) d->SetStreamSource(0, nullptr, 0, 0);
+}
+
+stream_source_restorer_t::~stream_source_restorer_t() {
+  IDirect3DDevice9* d = restorer_device();
+  if (d && armed_) d->SetStreamSource(0, saved_, offset_, stride_);
+}
+
 index_buffer_restorer_t::index_buffer_restorer_t(IDirect3DIndexBuffer9* indices) {
   IDirect3DDevice9* d = restorer_device();
   if (!d) return;

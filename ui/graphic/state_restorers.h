@@ -79,6 +79,22 @@ class texture_restorer_t : ostrel::noncopyable {
   bool armed_ = false;
 };
 
+// Stream source 0 unbound for the scope's life. Nothing is set when the
+// read fails, and then nothing is written back; the saved buffer's
+// reference is released in any case.
+class stream_source_restorer_t : ostrel::noncopyable {
+ public:
+  stream_source_restorer_t();
+  ~stream_source_restorer_t();
+  bool armed() const { return armed_; }
+
+ private:
+  com_ptr<IDirect3DVertexBuffer9> saved_;
+  UINT offset_ = 0;
+  UINT stride_ = 0;
+  bool armed_ = false;
+};
+
 // The saved buffer's reference is released in any case.
 class index_buffer_restorer_t : ostrel::noncopyable {
  public:

@@ -30,7 +30,7 @@ struct act_fixture : ::testing::Test {
     });
   }
   // A second of work of the unit's actor.
-  handle_t busy(std::uint32_t unit, double seconds = 1.0) { return facade.bind_actor(unit, facade.wait(seconds)); }
+  handle_t busy(std::uint32_t unit, double seconds = 1.0) { return facade.bound_wait(unit, seconds); }
   // The marks in the order they ran, and the time each ran at.
   lines_t marks() const {
     lines_t out;
@@ -134,11 +134,12 @@ TEST_F(act_fixture, MovesOfDistinctUnitsStartTogetherAndARepeatedMoveWaits) {
     facade.push_after(context.start_action(3, {}, 0, false), mark("action3"));
     facade.push_after(context.start_action(4, {}, 0, false), mark("action4"));
   }
-  facade.run(0.25);
+  facade.run(0.05);
   EXPECT_EQ(marks(), (lines_t{"action4", "action3", "move1", "move2", "again1"}));
-  EXPECT_EQ(time_of("action3") - time_of("action4"), 0.25);
+  EXPECT_NEAR(time_of("action3") - time_of("action4"), 0.25, 1e-9);
   EXPECT_EQ(time_of("move1"), time_of("move2"));
-  EXPECT_EQ(time_of("again1"), time_of("move1"));
+  // The repeated move's join ends on the containers' next pass.
+  EXPECT_NEAR(time_of("again1"), time_of("move1") + 0.05, 1e-9);
 }
 
 TEST_F(act_fixture, ContinuedActionsShareTheStartAndSkipTheBarrier) {
@@ -221,9 +222,10 @@ TEST_F(act_fixture, SubordersFireAtTheirTimingPointsOnTheSecondTimeline) {
   facade.run(1.0 / 120.0);
   EXPECT_TRUE(watched.expired());
   EXPECT_EQ(marks(), (lines_t{"point0", "point2", "point8", "after pause", "motion end"}));
-  // Measured from the second timeline's origin, to within a frame.
+  // Measured from the second timeline's origin, to within a frame (and the
+  // rounding of the steps' sum).
   const double origin = time_of("point0");
-  const double frame = 1.0 / 120.0 + 1e-9;
+  const double frame = 1.0 / 120.0 + 1e-6;
   EXPECT_NEAR(time_of("point2") - origin, 0.25, frame);
   EXPECT_NEAR(time_of("point8") - origin, 0.5 + 1.0 / 30.0, frame);
   EXPECT_NEAR(time_of("after pause") - origin, 0.75, frame);

@@ -66,7 +66,7 @@ class time_stop_double_t : public ostrel::test::facade_double_t {
 const std::set<std::string> restore_ops = {"add_actor",        "camera",
                                            "hide",             "watch",
                                            "make_begin_hug_callback", "make_the_world_callback",
-                                           "time_stop_follow", "show_loss",
+                                           "fast_forward",     "show_loss",
                                            "make_dark_callback"};
 
 // The program clock held at 0: a restore then advances no AI engine, so
@@ -196,17 +196,17 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
 
   ASSERT_TRUE(restore(*world, saved.root));
   EXPECT_EQ(save_of(*world), first);
+  facade->advance(1.0 / 60.0);
 
-  // The actors come first, the player's with the camera on it, then the
-  // hold once both actors of the pair are there, the floor objects, the time
-  // stop and the overlays of the battle state.
+  // The actors come first, the player's with the camera on it, the floor
+  // objects, the time stop and the overlays of the battle state; the hold
+  // once the watch sees both actors of the pair there, on the first step.
   std::vector<std::string> shown;
   for (const std::string& op : ops())
     if (restore_ops.count(op) != 0) shown.push_back(op);
   EXPECT_EQ(shown, (std::vector<std::string>{"add_actor", "camera", "add_actor", "add_actor", "add_actor", "watch",
-                                             "make_begin_hug_callback", "add_actor", "add_actor",
-                                             "make_the_world_callback", "time_stop_follow", "show_loss",
-                                             "make_dark_callback"}));
+                                             "add_actor", "add_actor", "make_the_world_callback", "fast_forward",
+                                             "show_loss", "make_dark_callback", "make_begin_hug_callback"}));
   const auto player = world->active_player();
   ASSERT_TRUE(player);
   const auto has = [&](const std::string& line) {
@@ -345,7 +345,7 @@ TEST_F(BattleSave, AStoppedWorldFollowsUpOnceTheFieldHasRendered) {
   });
   const auto follow_ups = [this] {
     const std::vector<std::string> all = ops();
-    return std::count(all.begin(), all.end(), "time_stop_follow");
+    return std::count(all.begin(), all.end(), "fast_forward");
   };
   world = make_system(false, false);
   ASSERT_TRUE(restore(*world, d.root));

@@ -47,6 +47,8 @@ class BattleFunctions : public DataApi {
 };
 
 TEST_F(BattleFunctions, ARunFromInitialisationToRelease) {
+  // This run presents on the battle screen itself, whose trace is the golden.
+  ostrel::battle::set_facade_maker(nullptr);
   Expect({
       {"return BTL_IsActive()", "false"},
       {"return _BTL_Run()", "false"},
@@ -56,6 +58,8 @@ TEST_F(BattleFunctions, ARunFromInitialisationToRelease) {
   });
   ostrel::battle::system_t* world = ostrel::battle::running_system();
   ASSERT_NE(world, nullptr);
+  std::string text;
+  world->facade->set_trace([&text](double, const std::string& line) { text += line + "\n"; });
   // The player stands in the first room (placed as the placement does it).
   const ostrel::stratum::rect_t room = world->stratum.floor->room_rect(0);
   static const std::uint32_t table[4] = {1, 2, 3, 4};
@@ -86,8 +90,6 @@ TEST_F(BattleFunctions, ARunFromInitialisationToRelease) {
   EXPECT_EQ(wrapper().body, nullptr);
   EXPECT_EQ(Eval("return BTL_IsVisible()"), "false");
 
-  std::string text;
-  for (const std::string& line : screen->journal) text += line + "\n";
   test_support::expect_golden("tests/script/api/golden/battle_run.txt", text);
 }
 

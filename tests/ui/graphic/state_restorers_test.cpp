@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 #include "core/graphic.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -21,6 +24,13 @@ class RestorerTest : public d3d_test::DeviceTest {
     DWORD v = 0;
     device()->GetRenderState(s, &v);
     return v;
+  }
+  // The texture of stage 0 (no reference kept).
+  IDirect3DBaseTexture9* Bound() {
+    IDirect3DBaseTexture9* t = nullptr;
+    device()->GetTexture(0, &t);
+    if (t) t->Release();
+    return t;
   }
   DWORD Sampler(D3DSAMPLERSTATETYPE s) {
     DWORD v = 0;
@@ -185,12 +195,7 @@ TEST_F(RestorerTest, TheTextureDivisorIsOneInsideAndComesBackNeverAsZero) {
 TEST_F(RestorerTest, ScopedTextureBindsBackWhatWasThereAndDropsItsReference) {
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(S_OK, device()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
-  const auto bound = [this] {
-    IDirect3DBaseTexture9* t = nullptr;
-    device()->GetTexture(0, &t);
-    if (t) t->Release();
-    return t;
-  };
+  const auto bound = [this] { return Bound(); };
   // Nothing bound: nothing is bound again.
   {
     scoped_texture_t scope;
@@ -205,6 +210,112 @@ TEST_F(RestorerTest, ScopedTextureBindsBackWhatWasThereAndDropsItsReference) {
   EXPECT_EQ(texture, bound());
   device()->SetTexture(0, nullptr);
   EXPECT_EQ(0u, texture->Release());
+}
+
+// A picture holder whose load makes a 4 x 4 texture, fails or throws.
+class test_texture_t : public texture_t {
+ public:
+  enum class mode_t { loads, fails, throws };
+  explicit test_texture_t(mode_t mode) : texture_t(ostrel::basic_string_t("test")), mode_(mode) {}
+
+ protected:
+  void load() override {
+    if (mode_ == mode_t::throws) throw std::runtime_error("load");
+    if (mode_ == mode_t::fails) return;
+    D3DTexture* made = nullptr;
+    if (SUCCEEDED(D3DTexture::CreateNew(&made, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)) && made)
+      record_ = std::shared_ptr<D3DTexture>(made, smart_ptr::releaser_t());
+  }
+
+ private:
+  mode_t mode_;
+};
+
+TEST_F(RestorerTest, TextureScopesFromHoldersNestAndLeaveStageZeroAsTheyFoundIt) {
+  IDirect3DTexture9* before = nullptr;
+  ASSERT_EQ(S_OK, device()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &before, nullptr));
+  const auto bound = [this] { return Bound(); };
+  device()->SetTexture(0, before);
+  before->AddRef();
+  const ULONG count = before->Release();
+  auto outer_holder = std::make_shared<test_texture_t>(test_texture_t::mode_t::loads);
+  auto inner_holder = std::make_shared<test_texture_t>(test_texture_t::mode_t::loads);
+  {
+    scoped_texture_t outer(outer_holder);
+    ASSERT_NE(nullptr, outer_holder->device_texture());
+    EXPECT_EQ(outer_holder->device_texture(), bound());
+    {
+      scoped_texture_t inner(inner_holder);
+      EXPECT_EQ(inner_holder->device_texture(), bound());
+    }
+    EXPECT_EQ(outer_holder->device_texture(), bound());
+  }
+  EXPECT_EQ(before, bound());
+  // An empty holder, or one whose load failed, binds no texture.
+  for (const std::shared_ptr<texture_t>& holder :
+       {std::shared_ptr<texture_t>(), std::shared_ptr<texture_t>(std::make_shared<test_texture_t>(test_texture_t::mode_t::fails))}) {
+    {
+      scoped_texture_t scope(holder);
+      EXPECT_EQ(nullptr, bound());
+    }
+    EXPECT_EQ(before, bound());
+  }
+  // A load that throws leaves stage 0 as it was and holds no reference.
+  auto throwing = std::make_shared<test_texture_t>(test_texture_t::mode_t::throws);
+  EXPECT_THROW(scoped_texture_t scope(throwing), std::runtime_error);
+  EXPECT_EQ(before, bound());
+  before->AddRef();
+  EXPECT_EQ(count, before->Release()) << "every saved reference was released";
+  device()->SetTexture(0, nullptr);
+  EXPECT_EQ(0u, before->Release());
+}
+
+TEST_F(RestorerTest, TheStreamSourceScopeUnbindsAndRestoresTheSavedBinding) {
+  IDirect3DVertexBuffer9* stream = nullptr;
+  ASSERT_EQ(S_OK, device()->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &stream, nullptr));
+  const auto source = [this](UINT& offset, UINT& stride) {
+    IDirect3DVertexBuffer9* b = nullptr;
+    device()->GetStreamSource(0, &b, &offset, &stride);
+    if (b) b->Release();
+    return b;
+  };
+  UINT offset = 0, stride = 0;
+  // An empty stream 0 comes back empty, with its offset and stride.
+  device()->SetStreamSource(0, nullptr, 8, 12);
+  UINT empty_offset = 0, empty_stride = 0;
+  source(empty_offset, empty_stride);
+  (void)empty_stride;
+  {
+    stream_source_restorer_t scope;
+    EXPECT_TRUE(scope.armed());
+    device()->SetStreamSource(0, stream, 0, 4);
+  }
+  // The device keeps the last stride while no buffer is bound, so only the
+  // buffer and the offset are seen to come back.
+  EXPECT_EQ(nullptr, source(offset, stride));
+  EXPECT_EQ(empty_offset, offset);
+  device()->SetStreamSource(0, stream, 16, 28);
+  {
+    stream_source_restorer_t scope;
+    EXPECT_EQ(nullptr, source(offset, stride));
+  }
+  EXPECT_EQ(stream, source(offset, stride));
+  EXPECT_EQ(16u, offset);
+  EXPECT_EQ(28u, stride);
+  device()->SetStreamSource(0, nullptr, 0, 0);
+  EXPECT_EQ(0u, stream->Release()) << "the scope released its reference";
+}
+
+TEST_F(RestorerTest, WithoutADeviceTheScopesSetAndRestoreNothing) {
+  D3DApplication* const saved = g_D3DApplication;
+  g_D3DApplication = nullptr;
+  {
+    stream_source_restorer_t stream;
+    scoped_texture_t texture(std::make_shared<test_texture_t>(test_texture_t::mode_t::fails));
+    EXPECT_FALSE(stream.armed());
+    EXPECT_FALSE(texture.armed());
+  }
+  g_D3DApplication = saved;
 }
 
 TEST_F(RestorerTest, DrawDepthAlwaysComesBack) {

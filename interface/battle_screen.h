@@ -1,0 +1,158 @@
+// The battle screen: the facade the battle world makes. Its nodes run on the
+// battle core's step (the waits count the core's running steps, script
+// events go to the core's script queue, fast-forward holds to the core's
+// boost blockers), and it carries out the operations of the camera, the
+// lights, the time stop, the scene's fast-forward and the music. Operations
+// of display parts that do not exist yet keep their default bodies.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/nodes.h"
+#include "host/gpu/x/d3dx_math.h"
+#include "interface/implement.h"
+
+namespace ostrel::core {
+class core_t;
+class has_3d_t;
+struct scene_t;
+}  // namespace ostrel::core
+
+namespace ostrel::Interface {
+
+// An object that moves on with the scene's time (actors and their auras),
+// listed in ticker_list() so a restored battle can move them a second on.
+class ticker_t {
+ public:
+  virtual ~ticker_t() = default;
+  virtual void advance(double seconds) = 0;
+};
+
+// The program-wide ticker list (the test main empties it after each test).
+std::vector<std::weak_ptr<ticker_t>>& ticker_list();
+
+class battle_screen_t : public implement_t, public advancer::node_t {
+ public:
+  struct setup_t {
+    core::core_t* core = nullptr;
+    core::has_3d_t* holder = nullptr;
+    // The battle option that lets presentation be skipped (non-zero: on).
+    const std::uint32_t* skip_enable = nullptr;
+    // The current floor's cell coordinates (and a cell rectangle's centre)
+    // to world units at a height; a NaN coordinate stays NaN.
+    std::function<D3DXVECTOR3(float x, float y, float height)> point_to_world;
+    std::function<D3DXVECTOR3(const rect_t& area, float height)> rect_to_world;
+  };
+
+  // Registers its containers with the core's advancers; make_battle_screen
+  // registers the screen itself.
+  explicit battle_screen_t(const setup_t& setup);
+  ~battle_screen_t() override;
+
+  // Simulated time: the sum of the running steps' time since the screen was
+  // made, in seconds (what the trace writes).
+  double now() const { return clock_->seconds; }
+  // Writes the line with the current simulated time to the trace sink.
+  void write_trace(const std::string& line) const;
+
+  // The camera follow step, once per step after every command.
+  void advance(inputter::state_t& state) override;
+
+  handle_t call_script(std::string event, function_t function, function_t second = {}) override;
+  handle_t wait_adv() override;
+  // When reached, calls the function once the first container is idle.
+  handle_t wait_drive(function_t function) override;
+  handle_t push_weak(std::shared_ptr<void> object) override;
+  handle_t se(std::string name, double volume = 1.0) override;
+  handle_t sound(const char* name, double volume = 1.0) override;
+
+  handle_t camera(double x, double y, double z, std::uint32_t further, double lag) override;
+  handle_t camera_follow(float x, float y, std::int32_t further, float height) override;
+  handle_t camera_to_cell(rect_t area, std::int32_t param, float height) override;
+  handle_t camera_to_point(cell_t point, std::int32_t further, float height, float lag) override;
+  handle_t make_camera_view_callback(float first, float second, float third, float lag) override;
+  handle_t make_camera_perspective_callback(float first, float second, float lag) override;
+  handle_t make_shake_callback(float strength, double seconds) override;
+  handle_t make_focus_callback(std::uint32_t serial) override;
+  handle_t make_unfocus_callback() override;
+  handle_t anchor(std::uint32_t serial) override;
+  handle_t make_recenter_callback() override;
+  handle_t make_cancel_move_time_callback() override;
+  handle_t light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out) override;
+
+  handle_t make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver) override;
+  handle_t join_the_world(actor_t& actor) override;
+  handle_t freeze_actor(std::uint32_t serial, std::shared_ptr<const void> state) override;
+  handle_t fast_forward() override;
+  handle_t music(std::int32_t mode) override;
+  handle_t set_detect_flags(std::int32_t flags) override;
+  // The times of a table-driven effect, from its "btEffect" row.
+  effect_timing_t effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y) override;
+
+  // ---- the camera follow ----------------------------------------------------
+  // The camera follows the unit's actor (a unit without one: nothing).
+  void follow(std::uint32_t serial);
+  // A live followed actor and no live camera hold (dead holds are dropped
+  // from the end of the list).
+  bool is_following();
+  std::shared_ptr<actor_t> followed() const { return followed_.lock(); }
+  // 0 undecided, 1 locked on the followed actor, -1 approaching it.
+  std::int32_t lock_state() const { return lock_state_; }
+  // While one of these lives the camera does not follow.
+  std::vector<std::weak_ptr<void>>& camera_holds() { return camera_holds_; }
+  // One follow step; false when nothing is followed.
+  virtual bool advance_follow();
+
+  // The marker mode bits of the unit markers.
+  std::int32_t detect_flags() const { return detect_flags_; }
+  // The newest time-stop state (empty outside a time stop).
+  std::shared_ptr<const void> world_state() const { return world_state_.lock(); }
+
+ protected:
+  handle_t make_command(std::string line, function_t body, std::function<bool()> when = {},
+                        std::uint32_t unit = 0) override;
+  handle_t make_wait(std::string line, double seconds, std::uint32_t unit = 0) override;
+  handle_t make_watch(std::string line, std::function<bool()> done, watch_kind_t kind = watch_kind_t::plain,
+                      std::uint32_t unit = 0) override;
+  std::shared_ptr<window_t> make_window(std::string line, std::function<void(bool)> answer) override;
+  void note(const std::string& line) override;
+
+ private:
+  // Counts the simulated time ahead of every other advancer of the step.
+  struct clock_t : advancer::node_t {
+    clock_t();
+    void advance(inputter::state_t& state) override;
+    double seconds = 0.0;
+  };
+  class light_t;
+
+  core::scene_t* scene() const;
+  void set_target(float x, float y, float z, float lag);
+  void set_view_value(int index, float value, float lag);
+  void set_perspective_value(int index, float value, float lag);
+
+  core::core_t* core_;
+  core::has_3d_t* holder_;
+  const std::uint32_t* skip_enable_;
+  std::function<D3DXVECTOR3(float, float, float)> point_to_world_;
+  std::function<D3DXVECTOR3(const rect_t&, float)> rect_to_world_;
+  std::shared_ptr<clock_t> clock_;
+  std::weak_ptr<actor_t> anchor_;
+  std::weak_ptr<actor_t> followed_;
+  std::int32_t lock_state_ = 0;
+  std::vector<std::weak_ptr<void>> camera_holds_;
+  std::weak_ptr<const void> world_state_;
+  std::int32_t detect_flags_ = 0;
+  // The three view values' and two perspective values' overrides, and the
+  // values they took over from.
+  bool overrides_[5] = {};
+  float configured_[5] = {};
+};
+
+// Makes the screen and registers it with the core's advancers.
+std::shared_ptr<battle_screen_t> make_battle_screen(const battle_screen_t::setup_t& setup);
+
+}  // namespace ostrel::Interface

@@ -1,0 +1,221 @@
+// The command nodes on injected steps: moment and sustained commands, their
+// chaining, the waits and watches, the actor commands and the node searches.
+#include "interface/command.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interface/actor_view.h"
+#include "interface/neutral_facade.h"
+
+namespace {
+
+using ostrel::Interface::handle_t;
+using lines_t = std::vector<std::string>;
+namespace I = ostrel::Interface;
+
+// A neutral facade on its own advancers, with an actor for unit 7 only.
+struct actor_screen_t : I::neutral_facade_t {
+  explicit actor_screen_t(ostrel::advancer::container_t& advancers) : neutral_facade_t(advancers) {}
+  std::shared_ptr<I::actor_t> actor(std::uint32_t serial) override { return serial == 7 ? seven : nullptr; }
+  std::shared_ptr<I::actor_t> seven = std::make_shared<I::actor_t>();
+};
+
+class Commands : public ::testing::Test {
+ protected:
+  // One step of dt seconds; running: the battle's process runs; on_top: it
+  // is in the foreground.
+  void step(double dt, bool running = true, bool on_top = true) {
+    ostrel::inputter::state_t state;
+    state.dt = dt;
+    state.process_enabled = running;
+    state.on_top = on_top;
+    advancers.advance_all(state);
+  }
+  handle_t mark(const std::string& name) {
+    return std::make_shared<I::callback_t>([this, name] { log.push_back(name); }, screen.get());
+  }
+  handle_t wait(double seconds) { return std::make_shared<I::wait_time_t>(screen.get(), seconds); }
+
+  ostrel::advancer::container_t advancers;
+  std::unique_ptr<actor_screen_t> screen = std::make_unique<actor_screen_t>(advancers);
+  lines_t log;
+};
+
+TEST_F(Commands, AWaitOfZeroEndsOnItsFirstRunningStepNotInThePush) {
+  handle_t w = screen->container()->push(wait(0.0));
+  w->push(mark("after"));
+  EXPECT_FALSE(w->finished());
+  step(0.0);  // a running step of no time still ends a spent wait
+  EXPECT_TRUE(w->finished());
+  EXPECT_EQ(log, lines_t{"after"});
+}
+
+TEST_F(Commands, AWaitCountsOnlyRunningSteps) {
+  handle_t w = screen->container()->push(wait(1.0));
+  w->push(mark("done"));
+  step(0.4);
+  step(0.4, false);  // the process does not run: no time passes
+  step(0.4);
+  EXPECT_TRUE(log.empty());
+  step(0.4);
+  EXPECT_EQ(log, lines_t{"done"});
+}
+
+// An advancer behind every command, as the facade itself is in a battle.
+struct idle_advancer_t : ostrel::advancer::node_t {
+  idle_advancer_t() : node_t(0x7FFFFFFD) {}
+  void advance(ostrel::inputter::state_t&) override {}
+};
+
+TEST_F(Commands, AWaitReachedInThePassReceivesThatStepsTime) {
+  // wait(1) -> A -> wait(0.5) -> B: A runs in the pass the first wait ends
+  // in, and the second wait, reached in that pass, already counts its step.
+  auto behind = std::make_shared<idle_advancer_t>();
+  advancers.push(behind);
+  handle_t first = screen->container()->push(wait(1.0));
+  first->push(mark("A"))->push(wait(0.5))->push(mark("B"));
+  step(0.5);
+  EXPECT_TRUE(log.empty());
+  step(0.5);
+  EXPECT_EQ(log, (lines_t{"A", "B"}));
+}
+
+TEST_F(Commands, AWaitStartedByTheLastAdvancerBeginsOnTheNextStep) {
+  handle_t first = screen->container()->push(wait(0.5));
+  first->push(mark("A"))->push(wait(0.5))->push(mark("B"));
+  step(0.5);
+  EXPECT_EQ(log, lines_t{"A"});
+  step(0.5);
+  EXPECT_EQ(log, (lines_t{"A", "B"}));
+}
+
+TEST_F(Commands, PushesOntoANodeStartInPushOrderAndOntoAFinishedNodeAtOnce) {
+  handle_t gate = screen->container()->push(wait(0.1));
+  gate->push(mark("one"));
+  gate->push(mark("two"));
+  step(0.1);
+  EXPECT_EQ(log, (lines_t{"one", "two"}));
+  gate->push(mark("late"));
+  EXPECT_EQ(log, (lines_t{"one", "two", "late"}));
+}
+
+TEST_F(Commands, AWatchEndsWithTheLastOwnerAndAtOnceForAGoneObject) {
+  auto object = std::make_shared<int>(0);
+  handle_t watch = screen->container()->push(std::make_shared<I::wait_watch_t>(screen.get(), object));
+  handle_t gone = screen->container()->push(std::make_shared<I::wait_watch_t>(screen.get(), std::shared_ptr<int>()));
+  step(0.1);
+  EXPECT_TRUE(gone->finished());
+  EXPECT_FALSE(watch->finished());
+  object.reset();
+  step(0.1, false);
+  EXPECT_FALSE(watch->finished());
+  step(0.1);
+  EXPECT_TRUE(watch->finished());
+}
+
+TEST_F(Commands, WaitAdvEndsOnlyOnAForegroundStepWithNothingPending) {
+  int pending = 1;
+  handle_t w = screen->container()->push(std::make_shared<I::wait_adv_t>(screen.get(), [&] { return pending != 0; }));
+  step(0.1);
+  EXPECT_FALSE(w->finished());
+  pending = 0;
+  step(0.1, true, false);  // another process is on top
+  EXPECT_FALSE(w->finished());
+  step(0.1);
+  EXPECT_TRUE(w->finished());
+}
+
+TEST_F(Commands, ActorCommandsRunOnlyOnAFoundActorAndTheChainGoesOn) {
+  std::vector<std::uint32_t> seen;
+  const auto on = [&](std::uint32_t unit) {
+    return std::make_shared<I::actor_callback_t>(screen.get(), unit, [&seen, unit](I::actor_t&) { seen.push_back(unit); });
+  };
+  handle_t chain = screen->container()->push(on(7));
+  chain = chain->push(on(8))->push(on(0))->push(std::make_shared<I::actor_callback_t>(screen.get(), 7, nullptr));
+  chain->push(mark("after"));
+  EXPECT_EQ(seen, std::vector<std::uint32_t>{7});
+  EXPECT_EQ(log, lines_t{"after"});
+}
+
+TEST_F(Commands, TheNodeSearchesFollowTheirRules) {
+  auto token = std::make_shared<int>(0);
+  const handle_t odd = std::make_shared<I::odd_t>(screen.get(), token);
+  const handle_t watch = std::make_shared<I::wait_watch_t>(screen.get(), token);
+  const handle_t one = std::make_shared<I::bound_t<I::wait_time_t>>(5, screen.get(), 1.0);
+  struct many_t : I::wait_time_t, I::has_actors_t {
+    many_t(I::implement_t* owner) : wait_time_t(owner, 1.0), has_actors_t({9, 3}) {}
+  };
+  const handle_t many = std::make_shared<many_t>(screen.get());
+  const handle_t done = std::make_shared<I::bound_t<I::callback_t>>(5, nullptr);
+  screen->container()->push(done);  // finished at once
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> units;  // one unit: is_actor_t too
+    bool odd, watch, one, many;
+  } cases[] = {
+      {"the bound unit", {5}, true, false, true, false},
+      {"a unit of the list", {3}, true, false, false, true},
+      {"another unit", {4}, true, false, false, false},
+      {"several, one bound", {1, 5}, true, false, true, false},
+      {"several, one listed", {9, 2}, true, false, false, true},
+      {"none", {}, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const I::is_actors_t several(c.units);
+    EXPECT_EQ(several(*odd), c.odd);
+    EXPECT_EQ(several(*watch), c.watch);
+    EXPECT_EQ(several(*one), c.one);
+    EXPECT_EQ(several(*many), c.many);
+    EXPECT_FALSE(several(*done));
+    if (c.units.size() == 1) {
+      const I::is_actor_t single(c.units[0]);
+      EXPECT_EQ(single(*odd), c.odd);
+      EXPECT_EQ(single(*watch), c.watch);
+      EXPECT_EQ(single(*one), c.one);
+      EXPECT_EQ(single(*many), c.many);
+      EXPECT_FALSE(single(*done));
+    }
+  }
+  // A borrowed list is searched where the caller keeps it, also in copies.
+  std::vector<std::uint32_t> kept{5};
+  const I::is_actors_t borrowed(&kept);
+  I::is_actors_t copy = borrowed;
+  kept = {6};
+  EXPECT_FALSE(copy(*one));
+}
+
+TEST_F(Commands, AnOddNodeMakesEveryUnitBusyWhileItRuns) {
+  auto token = std::make_shared<int>(0);
+  screen->actor_container()->push(screen->odd(token));
+  EXPECT_FALSE(screen->is_actor_busy(42));  // the neutral facade's watch finishes at once
+  auto odd = std::make_shared<I::odd_t>(screen.get(), token);
+  screen->actor_container()->push(odd);
+  EXPECT_TRUE(screen->is_actor_busy(42));
+  token.reset();
+  step(0.1);
+  EXPECT_FALSE(screen->is_actor_busy(42));
+}
+
+TEST_F(Commands, HandlesHeldPastTheFacadeDoNothingWhenStarted) {
+  handle_t held_callback = mark("late");
+  handle_t held_wait = wait(1.0);
+  handle_t running = screen->container()->push(wait(5.0));
+  screen.reset();
+  // The containers went with the facade; a handle still held runs nothing.
+  ostrel::advancer::container_t others;
+  auto driver = ostrel::driver::make_driver(others, 0);
+  driver->push(held_callback);
+  driver->push(held_wait);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(held_callback->finished());
+  EXPECT_TRUE(held_wait->finished());
+  step(1.0);
+  EXPECT_FALSE(running->finished());
+}
+
+}  // namespace
