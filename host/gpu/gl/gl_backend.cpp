@@ -18,7 +18,9 @@
 #include "host/gpu/ff_glsl.h"
 #include "host/gpu/ff_key.h"
 #include "host/gpu/format.h"
+#include "host/gpu/gl/gl_fill_batch.h"
 #include "host/gpu/gl/gl_formats.h"
+#include "host/gpu/gl/gl_probe.h"
 #include "host/gpu/gl/gl_program_cache.h"
 #include "host/gpu/gl/gl_state.h"
 #include "host/gpu/gpu.h"
@@ -87,6 +89,7 @@ class gl_backend_t final : public backend_t {
     }
     if (context_) {
       make_current();
+      fills_.release_objects();
       programs_.clear();
       SDL_GL_DeleteContext(context_);
     }
@@ -103,14 +106,7 @@ class gl_backend_t final : public backend_t {
       return false;
     }
     video_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    probe_window_ = SDL_CreateWindow("solmarch", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    probe_window_ = create_context_window();
     if (!probe_window_) {
       host::log("gl: no window for an OpenGL context: %s", SDL_GetError());
       return false;
@@ -229,6 +225,8 @@ class gl_backend_t final : public backend_t {
 
   void stop_device() override {
     make_current();
+    flush_fills();
+    fills_.release_objects();
     programs_.clear();
     current_program_ = nullptr;
     active_effect_ = nullptr;
@@ -251,6 +249,7 @@ class gl_backend_t final : public backend_t {
 
   HRESULT reset_device(const D3DPRESENT_PARAMETERS& pp) override {
     make_current();
+    flush_fills();
     if (own_window_) {
       SDL_SetWindowFullscreen(own_window_, pp.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       if (pp.Windowed)
@@ -270,6 +269,7 @@ class gl_backend_t final : public backend_t {
 
   HRESULT present(surface_t& back_buffer, const D3DPRESENT_PARAMETERS& pp) override {
     make_current();
+    flush_fills();
     ensure_gpu(back_buffer);
     bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, back_buffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -391,6 +391,7 @@ class gl_backend_t final : public backend_t {
   void upload(surface_t& s) override {
     if (s.desc().Pool == D3DPOOL_SYSTEMMEM || s.desc().Pool == D3DPOOL_SCRATCH) return;
     make_current();
+    flush_fills();
     s.cpu_newer = true;
     ensure_gpu(s);
     s.gpu_newer = false;
@@ -400,6 +401,7 @@ class gl_backend_t final : public backend_t {
     gl_image_t* img = image_of(s);
     if (!img || !img->texture) return;
     make_current();
+    flush_fills();
     bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, s);
     gl_format_t g = gl_format(s.desc().Format);
     if (g.a4l4) return;  // never a render target
@@ -420,6 +422,7 @@ class gl_backend_t final : public backend_t {
 
   void generate_mips(texture_storage_t& t) override {
     make_current();
+    flush_fills();
     if (!t.gpu) create_texture_object(t);
     auto* img = static_cast<gl_image_t*>(t.gpu.get());
     glBindTexture(img->target, img->texture);
@@ -450,11 +453,39 @@ class gl_backend_t final : public backend_t {
     glFramebufferTexture2D(which, attachment, target, img->texture, static_cast<GLint>(s.level()));
   }
 
+  // Fills wait in the queue until the back end does anything else; the
+  // surface counts as drawn into at once, so reading it flushes them.
   void fill(surface_t& s, const RECT& r, D3DCOLOR color) override {
     make_current();
-    bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, s);
-    clear_rect(r, GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
+    if (!image_of(s) || s.cpu_newer) {
+      flush_fills();
+      ensure_gpu(s);
+    }
+    gl_image_t* img = image_of(s);
+    if (!img->texture) {
+      flush_fills();
+      bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, s);
+      clear_rect(r, GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
+    } else {
+      const fill_target_t target{img, img->texture,
+                                 img->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face()
+                                                                    : GL_TEXTURE_2D,
+                                 static_cast<GLint>(s.level()), s.desc().Width, s.desc().Height};
+      if (fills_.other_target(target)) flush_fills();
+      fills_.queue(target, r, color);
+    }
     s.gpu_newer = true;
+  }
+
+  // Draws the queued fills, then marks every GL state they changed for the
+  // next draw to apply afresh.
+  void flush_fills() {
+    if (fills_.empty()) return;
+    fills_.flush(util_draw_fbo_);
+    glBindVertexArray(vao_);
+    bound_array_buffer_ = 0;
+    restore_program();
+    force_ |= dirty_targets | dirty_viewport_scissor | dirty_raster | dirty_blend | dirty_depth_stencil;
   }
 
   void clear_rect(const RECT& r, GLbitfield bits, D3DCOLOR color, float z, DWORD stencil) {
@@ -474,6 +505,7 @@ class gl_backend_t final : public backend_t {
 
   void blit(surface_t& src, const RECT& sr, surface_t& dst, const RECT& dr, bool linear) override {
     make_current();
+    flush_fills();
     bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, src);
     bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, dst);
     glDisable(GL_SCISSOR_TEST);
@@ -487,6 +519,7 @@ class gl_backend_t final : public backend_t {
   void clear(device_state_t& state, const std::vector<RECT>& rects, DWORD flags, D3DCOLOR color, float z,
              DWORD stencil) override {
     make_current();
+    flush_fills();
     state.dirty |= force_;
     force_ = 0;
     apply_targets(state);
@@ -729,6 +762,7 @@ class gl_backend_t final : public backend_t {
 
   void draw(device_state_t& s, const draw_call_t& call) override {
     make_current();
+    flush_fills();
     glBindVertexArray(vao_);
     current_layout_ = call.layout;
     apply(s);
@@ -879,6 +913,7 @@ class gl_backend_t final : public backend_t {
   bool cursor_shown_ = false;
 
   program_cache programs_;
+  fill_batch_t fills_;
   gl_program_t* current_program_ = nullptr;
   gl_effect_program_t* active_effect_ = nullptr;
   ff_key_t key_{};
@@ -894,6 +929,7 @@ class gl_backend_t final : public backend_t {
 
 gl_image_t::~gl_image_t() {
   owner->make_current();
+  owner->fills_.forget(this);
   if (texture) glDeleteTextures(1, &texture);
   if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
   owner->bound_texture_dirty();
