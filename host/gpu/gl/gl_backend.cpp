@@ -397,6 +397,34 @@ class gl_backend_t final : public backend_t {
     s.gpu_newer = false;
   }
 
+  bool upload_texels(surface_t& s, const BYTE* texels, UINT pitch) override {
+    const D3DSURFACE_DESC& d = s.desc();
+    const UINT bpp = format_info(d.Format).bytes_per_pixel;
+    if (!bpp || pitch % bpp || gl_format(d.Format).a4l4) return false;
+    make_current();
+    flush_fills();
+    if (!image_of(s)) {
+      if (s.container()) create_texture_object(*s.container());
+      else create_surface_object(s);
+    }
+    gl_image_t* img = image_of(s);
+    if (!img->texture) return false;
+    const gl_format_t g = gl_format(d.Format);
+    const GLenum target = img->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face() : GL_TEXTURE_2D;
+    glBindTexture(img->target, img->texture);
+    bound_texture_dirty();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / bpp));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(target, static_cast<GLint>(s.level()), 0, 0, static_cast<GLsizei>(d.Width),
+                    static_cast<GLsizei>(d.Height), g.format, g.type, texels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    s.cpu_newer = false;
+    texture_storage_t* t = s.container();
+    if (t && (t->usage & D3DUSAGE_AUTOGENMIPMAP) && s.level() == 0 && t->levels > 1) t->mips_dirty = true;
+    return true;
+  }
+
   void download(surface_t& s) override {
     gl_image_t* img = image_of(s);
     if (!img || !img->texture) return;
