@@ -402,12 +402,14 @@ class gl_backend_t final : public backend_t {
     const UINT bpp = format_info(d.Format).bytes_per_pixel;
     if (!bpp || pitch % bpp || gl_format(d.Format).a4l4) return false;
     make_current();
+    gl_image_t* img = image_of(s);
+    if (img && img->texture) fills_.drop(fill_target_of(s, *img));  // written whole below
     flush_fills();
-    if (!image_of(s)) {
+    if (!img) {
       if (s.container()) create_texture_object(*s.container());
       else create_surface_object(s);
+      img = image_of(s);
     }
-    gl_image_t* img = image_of(s);
     if (!img->texture) return false;
     const gl_format_t g = gl_format(d.Format);
     const GLenum target = img->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face() : GL_TEXTURE_2D;
@@ -495,14 +497,17 @@ class gl_backend_t final : public backend_t {
       bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, s);
       clear_rect(r, GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
     } else {
-      const fill_target_t target{img, img->texture,
-                                 img->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face()
-                                                                    : GL_TEXTURE_2D,
-                                 static_cast<GLint>(s.level()), s.desc().Width, s.desc().Height};
+      const fill_target_t target = fill_target_of(s, *img);
       if (fills_.other_target(target)) flush_fills();
       fills_.queue(target, r, color);
     }
     s.gpu_newer = true;
+  }
+
+  static fill_target_t fill_target_of(surface_t& s, gl_image_t& img) {
+    return {&img, img.texture,
+            img.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face() : GL_TEXTURE_2D,
+            static_cast<GLint>(s.level()), s.desc().Width, s.desc().Height};
   }
 
   // Draws the queued fills, then marks every GL state they changed for the

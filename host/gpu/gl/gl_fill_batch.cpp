@@ -30,6 +30,10 @@ void main() { o_color = v_color; }
 )";
 
 constexpr int floats_per_fill = 8;
+// Up to this many fills are cleared one by one: a first draw would build the
+// fill program and have the driver compile it, which costs more than a few
+// clears (the menus fill a few bars each frame; a minimap, thousands).
+constexpr GLsizei clears_at_most = 16;
 
 }  // namespace
 
@@ -90,7 +94,7 @@ void fill_batch_t::flush(GLuint fbo) {
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target_.face, target_.texture, target_.level);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const auto count = static_cast<GLsizei>(rects_.size() / floats_per_fill);
-  if (!make_objects()) {
+  if (count <= clears_at_most || !make_objects()) {
     glEnable(GL_SCISSOR_TEST);
     for (GLsizei i = 0; i < count; ++i) {
       const float* f = &rects_[static_cast<std::size_t>(i) * floats_per_fill];

@@ -1,9 +1,9 @@
 // Rectangle fills of one colour target, queued and drawn together. On a
 // software renderer each fill of its own costs about as much as touching the
 // whole target, and a minimap is painted with thousands of them; queued, they
-// become one draw. The back end flushes the queue before anything else it
-// does, so fills keep their order against draws, copies, reads and
-// presentation.
+// become one draw (a few go as scissored clears, which need no program).
+// The back end flushes the queue before anything else it does, so fills keep
+// their order against draws, copies, reads and presentation.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -45,6 +45,10 @@ class fill_batch_t {
   void flush(GLuint fbo);
   // The queued target's texture is being deleted: its fills go with it.
   void forget(const void* owner);
+  // The target is about to be written whole: fills queued for it are dropped.
+  void drop(const fill_target_t& target) {
+    if (!rects_.empty() && !other_target(target)) rects_.clear();
+  }
   // GL objects go with the context: made again on the next flush.
   void release_objects();
 

@@ -52,7 +52,14 @@ class GlFill : public ::testing::Test {
 
   void run(const op_t& op) {
     switch (op.kind) {
-      case op_kind_t::fill: ASSERT_EQ(d_->ColorFill(level_, &op.rect, op.color), D3D_OK); break;
+      case op_kind_t::fill:
+        // Row by row: enough fills that the queue draws them all at once
+        // (the copy's two fills go as clears).
+        for (LONG y = op.rect.top; y < op.rect.bottom; ++y) {
+          const RECT row = {op.rect.left, y, op.rect.right, y + 1};
+          ASSERT_EQ(d_->ColorFill(level_, &row, op.color), D3D_OK);
+        }
+        break;
       case op_kind_t::draw:
         d_->SetRenderTarget(0, level_);
         f_.quad(static_cast<float>(op.rect.left), static_cast<float>(op.rect.top), static_cast<float>(op.rect.right),
