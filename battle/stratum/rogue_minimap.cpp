@@ -1,13 +1,17 @@
 // The minimap of a generated map: two small 16-bit textures painted with
-// rectangle fills only (no locking), and the "radar" block that carries the
-// map and its exploration flags through a save.
+// rectangles, and the "radar" block that carries the map and its exploration
+// flags through a save. A whole texture is painted in memory and loaded in
+// one upload; the few squares a step uncovers are filled on the device.
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <vector>
 
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
 #include "battle/stratum/rogue_map.h"
 #include "core/graphic.h"
+#include "host/gpu/format.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/files/little_endian.h"
 
@@ -25,6 +29,47 @@ void fill_pixels(D3DTexture* texture, LONG left, LONG top, LONG right, LONG bott
   texture->ColorFill(&r, color);
 }
 
+// A texture's level 0 in memory, in its own format, cleared to colour 0
+// (zero bytes in every format) and painted with the rectangles the device
+// would fill, clamped to the texture as the device's fills are.
+class texel_canvas_t {
+ public:
+  texel_canvas_t(BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc)
+      : bits_(bits),
+        pitch_(pitch),
+        format_(desc.Format),
+        bpp_(host::gpu::format_info(desc.Format).bytes_per_pixel),
+        width_(static_cast<LONG>(desc.Width)),
+        height_(static_cast<LONG>(desc.Height)) {
+    for (UINT y = 0; y < desc.Height; ++y) std::memset(bits_ + static_cast<std::size_t>(y) * pitch_, 0, desc.Width * bpp_);
+  }
+  void fill(LONG left, LONG top, LONG right, LONG bottom, D3DCOLOR color) {
+    left = std::max<LONG>(left, 0);
+    top = std::max<LONG>(top, 0);
+    right = std::min(right, width_);
+    bottom = std::min(bottom, height_);
+    if (left >= right || top >= bottom) return;
+    BYTE texel[16] = {};
+    host::gpu::encode_color(format_, color, texel);
+    // The first row texel by texel, the others copied from it.
+    BYTE* first = bits_ + static_cast<std::size_t>(top) * pitch_ + static_cast<std::size_t>(left) * bpp_;
+    const std::size_t span = static_cast<std::size_t>(right - left) * bpp_;
+    if (bpp_ == 2) {
+      for (std::size_t at = 0; at < span; at += 2) std::memcpy(first + at, texel, 2);
+    } else {
+      for (std::size_t at = 0; at < span; at += bpp_) std::memcpy(first + at, texel, bpp_);
+    }
+    for (LONG y = top + 1; y < bottom; ++y) std::memcpy(first + static_cast<std::size_t>(y - top) * pitch_, first, span);
+  }
+
+ private:
+  BYTE* bits_;
+  UINT pitch_;
+  D3DFORMAT format_;
+  UINT bpp_;
+  LONG width_, height_;
+};
+
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
@@ -36,7 +81,9 @@ bool minimap_inside(const CRogueMap& map, std::int32_t x, std::int32_t y) {
 }
 
 // A visited tile shows in full; a wall beside anything known shows its edges.
-void apply_open_rule(const CRogueMap& map, std::int32_t x, std::int32_t y) {
+// `fill(left, top, right, bottom, colour)` paints the open map.
+template <typename Fill>
+void apply_open_rule(const CRogueMap& map, std::int32_t x, std::int32_t y, Fill&& fill) {
   const std::int32_t s = map.pixels_per_tile;
   const std::uint32_t flags = map.tile(x, y).flags;
   bool white = (flags & CRogueMap::flag_visited) != 0;
@@ -47,7 +94,33 @@ void apply_open_rule(const CRogueMap& map, std::int32_t x, std::int32_t y) {
       }
     }
   }
-  if (white) fill_pixels(map.open_map.get(), x * s, y * s, (x + 1) * s, (y + 1) * s, minimap_white);
+  if (white) fill(x * s, y * s, (x + 1) * s, (y + 1) * s, minimap_white);
+}
+
+
+// The radar: floor tiles in full, and on each wall tile a strip along every
+// side and a square at every corner that touches open ground.
+void paint_radar(const CRogueMap& map, std::int32_t s, texel_canvas_t& radar) {
+  for (std::int32_t y = 0; y < map.tile_height; ++y) {
+    for (std::int32_t x = 0; x < map.tile_width; ++x) {
+      const LONG X = x * s, Y = y * s;
+      if (!minimap_is_wall(map, x, y)) {
+        radar.fill(X, Y, X + s, Y + s, minimap_floor);
+        continue;
+      }
+      auto open_at = [&map, x, y](std::int32_t dx, std::int32_t dy) {
+        return minimap_inside(map, x + dx, y + dy) && !minimap_is_wall(map, x + dx, y + dy);
+      };
+      if (open_at(0, -1)) radar.fill(X, Y, X + s, Y + 2, minimap_white);
+      if (open_at(0, 1)) radar.fill(X, Y + s - 2, X + s, Y + s, minimap_white);
+      if (open_at(-1, 0)) radar.fill(X, Y, X + 2, Y + s, minimap_white);
+      if (open_at(1, 0)) radar.fill(X + s - 2, Y, X + s, Y + s, minimap_white);
+      if (open_at(-1, -1)) radar.fill(X, Y, X + 2, Y + 2, minimap_white);
+      if (open_at(1, -1)) radar.fill(X + s - 2, Y, X + s, Y + 2, minimap_white);
+      if (open_at(-1, 1)) radar.fill(X, Y + s - 2, X + 2, Y + s, minimap_white);
+      if (open_at(1, 1)) radar.fill(X + s - 2, Y + s - 2, X + s, Y + s, minimap_white);
+    }
+  }
 }
 
 }  // namespace
@@ -64,40 +137,20 @@ bool CRogueMap::create_minimap(std::int32_t pixels, bool open) {
   if (FAILED(D3DTexture::CreateNew(&made, tw, th, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT)))
     return false;
   radar_map = com_ptr<D3DTexture>::attach(made);
-  radar_map->ColorFill(nullptr, 0);
   if (open) {
     made = nullptr;
     if (FAILED(D3DTexture::CreateNew(&made, tw, th, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT)))
       return false;
     open_map = com_ptr<D3DTexture>::attach(made);
-    open_map->ColorFill(nullptr, 0);
-  }
-  D3DTexture* radar = radar_map.get();
-  for (std::int32_t y = 0; y < tile_height; ++y) {
-    for (std::int32_t x = 0; x < tile_width; ++x) {
-      const LONG X = x * s, Y = y * s;
-      if (!minimap_is_wall(*this, x, y)) {
-        fill_pixels(radar, X, Y, X + s, Y + s, minimap_floor);
-        continue;
-      }
-      auto open_at = [this, x, y](std::int32_t dx, std::int32_t dy) {
-        return minimap_inside(*this, x + dx, y + dy) && !minimap_is_wall(*this, x + dx, y + dy);
-      };
-      if (open_at(0, -1)) fill_pixels(radar, X, Y, X + s, Y + 2, minimap_white);
-      if (open_at(0, 1)) fill_pixels(radar, X, Y + s - 2, X + s, Y + s, minimap_white);
-      if (open_at(-1, 0)) fill_pixels(radar, X, Y, X + 2, Y + s, minimap_white);
-      if (open_at(1, 0)) fill_pixels(radar, X + s - 2, Y, X + s, Y + s, minimap_white);
-      if (open_at(-1, -1)) fill_pixels(radar, X, Y, X + 2, Y + 2, minimap_white);
-      if (open_at(1, -1)) fill_pixels(radar, X + s - 2, Y, X + s, Y + 2, minimap_white);
-      if (open_at(-1, 1)) fill_pixels(radar, X, Y + s - 2, X + 2, Y + s, minimap_white);
-      if (open_at(1, 1)) fill_pixels(radar, X + s - 2, Y + s - 2, X + s, Y + s, minimap_white);
-    }
   }
   radar_map->SetName("RadarMap");
-  radar_map->Backup();
+  radar_map->PaintTexels([this, s](BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc) {
+    texel_canvas_t radar(bits, pitch, desc);
+    paint_radar(*this, s, radar);
+  });
   if (open_map) {
     open_map->SetName("OpenMap");
-    open_map->Backup();
+    open_map->PaintTexels([](BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc) { texel_canvas_t(bits, pitch, desc); });
   }
   return true;
 }
@@ -105,16 +158,20 @@ bool CRogueMap::create_minimap(std::int32_t pixels, bool open) {
 void CRogueMap::redraw_open_map() {
   if (!open_map) return;
   const std::int32_t s = pixels_per_tile;
-  open_map->ColorFill(nullptr, 0);
-  for (std::int32_t y = 0; y < tile_height; ++y) {
-    for (std::int32_t x = 0; x < tile_width; ++x) {
-      if (tile(x, y).flags & (flag_seen | flag_revealed))
-        fill_pixels(open_map.get(), x * s, y * s, (x + 1) * s, (y + 1) * s, minimap_dark);
+  open_map->PaintTexels([this, s](BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc) {
+    texel_canvas_t canvas(bits, pitch, desc);
+    auto fill = [&canvas](LONG left, LONG top, LONG right, LONG bottom, D3DCOLOR color) {
+      canvas.fill(left, top, right, bottom, color);
+    };
+    for (std::int32_t y = 0; y < tile_height; ++y) {
+      for (std::int32_t x = 0; x < tile_width; ++x) {
+        if (tile(x, y).flags & (flag_seen | flag_revealed)) fill(x * s, y * s, (x + 1) * s, (y + 1) * s, minimap_dark);
+      }
     }
-  }
-  for (std::int32_t y = 0; y < tile_height; ++y) {
-    for (std::int32_t x = 0; x < tile_width; ++x) apply_open_rule(*this, x, y);
-  }
+    for (std::int32_t y = 0; y < tile_height; ++y) {
+      for (std::int32_t x = 0; x < tile_width; ++x) apply_open_rule(*this, x, y, fill);
+    }
+  });
 }
 
 void CRogueMap::mark_seen(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
@@ -128,8 +185,12 @@ void CRogueMap::mark_seen(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
   fill_pixels(open_map.get(), x0 * s, y0 * s, (x1 + 1) * s, (y1 + 1) * s, minimap_dark);
   const std::int32_t gx0 = std::max(x0 - 1, 0), gy0 = std::max(y0 - 1, 0);
   const std::int32_t gx1 = std::min(x1 + 1, tile_width - 1), gy1 = std::min(y1 + 1, tile_height - 1);
+  D3DTexture* open = open_map.get();
+  auto fill = [open](LONG left, LONG top, LONG right, LONG bottom, D3DCOLOR color) {
+    fill_pixels(open, left, top, right, bottom, color);
+  };
   for (std::int32_t y = gy0; y <= gy1; ++y) {
-    for (std::int32_t x = gx0; x <= gx1; ++x) apply_open_rule(*this, x, y);
+    for (std::int32_t x = gx0; x <= gx1; ++x) apply_open_rule(*this, x, y, fill);
   }
 }
 

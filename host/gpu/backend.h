@@ -65,6 +65,10 @@ class backend_t {
   // Pixels. upload/download move a whole surface between its CPU copy and
   // the GPU; fill, blit and clear leave their result where the back end keeps it.
   virtual void upload(surface_t& surface) = 0;
+  // Writes the whole surface from caller texels (rows of `pitch` bytes) and
+  // leaves its CPU copy alone; true when done, false when the back end keeps
+  // no pixels of its own apart from the CPU copy (the caller then writes that).
+  virtual bool upload_texels(surface_t& surface, const BYTE* texels, UINT pitch) { return false; }
   virtual void download(surface_t& surface) = 0;
   virtual void upload_buffer(buffer_t& buffer, UINT offset, UINT size, bool discard) = 0;
   virtual void generate_mips(texture_storage_t& texture) = 0;

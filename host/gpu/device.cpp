@@ -406,6 +406,14 @@ HRESULT device_t::UpdateSurface(IDirect3DSurface9* source, const RECT* source_re
   if (!rect_inside(target, dd)) return D3DERR_INVALIDCALL;
   UINT bpp = format_info(sd.Format).bytes_per_pixel;
   const BYTE* from = src->pixels();
+  // A whole render target that has no CPU copy yet goes straight from the
+  // source to the back end; its CPU copy is made from the GPU only if read.
+  if ((dd.Usage & D3DUSAGE_RENDERTARGET) && !dst->has_pixels() && r.left == 0 && r.top == 0 && target.left == 0 &&
+      target.top == 0 && static_cast<UINT>(r.right) == dd.Width && static_cast<UINT>(r.bottom) == dd.Height &&
+      backend_->upload_texels(*dst, from, src->pitch())) {
+    dst->gpu_newer = true;
+    return D3D_OK;
+  }
   BYTE* to = dst->pixels();
   std::size_t row = static_cast<std::size_t>(r.right - r.left) * bpp;
   for (LONG y = 0; y < r.bottom - r.top; ++y)

@@ -287,6 +287,36 @@ HRESULT D3DTexture::ColorFill(const RECT* rect, D3DCOLOR color) {
   return FAILED(hr) ? log_fail(hr, "D3DTexture::ColorFill", LogName()) : hr;
 }
 
+HRESULT D3DTexture::PaintTexels(
+    const std::function<void(BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc)>& paint) {
+  if (released) return E_FAIL;
+  IDirect3DDevice9* device = current_device();
+  if (!device) return E_FAIL;
+  IDirect3DTexture9* t = Texture2D();
+  if (!t) return log_fail(D3DERR_INVALIDCALL, "D3DTexture::PaintTexels", LogName());
+  D3DSURFACE_DESC desc{};
+  HRESULT hr = t->GetLevelDesc(0, &desc);
+  if (SUCCEEDED(hr) && !backup) {
+    IDirect3DTexture9* made = nullptr;
+    hr = D3DXCreateTexture(device, desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &made);
+    backup = com_ptr<IDirect3DBaseTexture9>::attach(made);
+  }
+  D3DLOCKED_RECT locked{};
+  if (SUCCEEDED(hr)) hr = static_cast<IDirect3DTexture9*>(backup.get())->LockRect(0, &locked, nullptr, 0);
+  if (SUCCEEDED(hr)) {
+    paint(static_cast<BYTE*>(locked.pBits), static_cast<UINT>(locked.Pitch), desc);
+    static_cast<IDirect3DTexture9*>(backup.get())->UnlockRect(0);
+    // Same format and size: a plain copy where the pool allows one.
+    com_ptr<IDirect3DSurface9> from;
+    com_ptr<IDirect3DSurface9> to;
+    hr = static_cast<IDirect3DTexture9*>(backup.get())->GetSurfaceLevel(0, &from);
+    if (SUCCEEDED(hr)) hr = t->GetSurfaceLevel(0, &to);
+    if (SUCCEEDED(hr)) hr = desc.Pool == D3DPOOL_DEFAULT ? device->UpdateSurface(from, nullptr, to, nullptr)
+                                                         : copy_level0(texture, backup);
+  }
+  return FAILED(hr) ? log_fail(hr, "D3DTexture::PaintTexels", LogName()) : hr;
+}
+
 HRESULT D3DTexture::Draw(D3DTexture* t, const float* dest, const float* src, D3DCOLOR color, float rotation) {
   if (t && t->released) return E_FAIL;
   IDirect3DDevice9* device = current_device();

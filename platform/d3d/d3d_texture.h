@@ -113,6 +113,11 @@ struct D3DTexture : D3DListed<D3DTexture> {
   HRESULT Load(const void* bytes, UINT count, const RECT* destRect);
   // Fills level 0; the rectangle is clamped to the surface, null fills all.
   HRESULT ColorFill(const RECT* rect, D3DCOLOR color);
+  // Level 0 painted in memory: `paint` writes every texel of the locked
+  // backup (the copy a device reset restores; its rows hold old texels when
+  // it was painted before), which then becomes level 0 in one upload, where
+  // a picture made of fills costs a device operation per fill.
+  HRESULT PaintTexels(const std::function<void(BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc)>& paint);
 
   // The 2D quad: destination and source as left, top, right, bottom (the
   // source in the picture's own pixels, null for all of it), rotated about

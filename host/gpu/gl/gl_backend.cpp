@@ -18,7 +18,9 @@
 #include "host/gpu/ff_glsl.h"
 #include "host/gpu/ff_key.h"
 #include "host/gpu/format.h"
+#include "host/gpu/gl/gl_fill_batch.h"
 #include "host/gpu/gl/gl_formats.h"
+#include "host/gpu/gl/gl_probe.h"
 #include "host/gpu/gl/gl_program_cache.h"
 #include "host/gpu/gl/gl_state.h"
 #include "host/gpu/gpu.h"
@@ -87,6 +89,7 @@ class gl_backend_t final : public backend_t {
     }
     if (context_) {
       make_current();
+      fills_.release_objects();
       programs_.clear();
       SDL_GL_DeleteContext(context_);
     }
@@ -103,14 +106,7 @@ class gl_backend_t final : public backend_t {
       return false;
     }
     video_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    probe_window_ = SDL_CreateWindow("solmarch", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    probe_window_ = create_context_window();
     if (!probe_window_) {
       host::log("gl: no window for an OpenGL context: %s", SDL_GetError());
       return false;
@@ -229,6 +225,8 @@ class gl_backend_t final : public backend_t {
 
   void stop_device() override {
     make_current();
+    flush_fills();
+    fills_.release_objects();
     programs_.clear();
     current_program_ = nullptr;
     active_effect_ = nullptr;
@@ -251,6 +249,7 @@ class gl_backend_t final : public backend_t {
 
   HRESULT reset_device(const D3DPRESENT_PARAMETERS& pp) override {
     make_current();
+    flush_fills();
     if (own_window_) {
       SDL_SetWindowFullscreen(own_window_, pp.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       if (pp.Windowed)
@@ -270,6 +269,7 @@ class gl_backend_t final : public backend_t {
 
   HRESULT present(surface_t& back_buffer, const D3DPRESENT_PARAMETERS& pp) override {
     make_current();
+    flush_fills();
     ensure_gpu(back_buffer);
     bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, back_buffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -391,15 +391,47 @@ class gl_backend_t final : public backend_t {
   void upload(surface_t& s) override {
     if (s.desc().Pool == D3DPOOL_SYSTEMMEM || s.desc().Pool == D3DPOOL_SCRATCH) return;
     make_current();
+    flush_fills();
     s.cpu_newer = true;
     ensure_gpu(s);
     s.gpu_newer = false;
+  }
+
+  bool upload_texels(surface_t& s, const BYTE* texels, UINT pitch) override {
+    const D3DSURFACE_DESC& d = s.desc();
+    const UINT bpp = format_info(d.Format).bytes_per_pixel;
+    if (!bpp || pitch % bpp || gl_format(d.Format).a4l4) return false;
+    make_current();
+    gl_image_t* img = image_of(s);
+    if (img && img->texture) fills_.drop(fill_target_of(s, *img));  // written whole below
+    flush_fills();
+    if (!img) {
+      if (s.container()) create_texture_object(*s.container());
+      else create_surface_object(s);
+      img = image_of(s);
+    }
+    if (!img->texture) return false;
+    const gl_format_t g = gl_format(d.Format);
+    const GLenum target = img->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face() : GL_TEXTURE_2D;
+    glBindTexture(img->target, img->texture);
+    bound_texture_dirty();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / bpp));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(target, static_cast<GLint>(s.level()), 0, 0, static_cast<GLsizei>(d.Width),
+                    static_cast<GLsizei>(d.Height), g.format, g.type, texels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    s.cpu_newer = false;
+    texture_storage_t* t = s.container();
+    if (t && (t->usage & D3DUSAGE_AUTOGENMIPMAP) && s.level() == 0 && t->levels > 1) t->mips_dirty = true;
+    return true;
   }
 
   void download(surface_t& s) override {
     gl_image_t* img = image_of(s);
     if (!img || !img->texture) return;
     make_current();
+    flush_fills();
     bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, s);
     gl_format_t g = gl_format(s.desc().Format);
     if (g.a4l4) return;  // never a render target
@@ -420,6 +452,7 @@ class gl_backend_t final : public backend_t {
 
   void generate_mips(texture_storage_t& t) override {
     make_current();
+    flush_fills();
     if (!t.gpu) create_texture_object(t);
     auto* img = static_cast<gl_image_t*>(t.gpu.get());
     glBindTexture(img->target, img->texture);
@@ -450,11 +483,42 @@ class gl_backend_t final : public backend_t {
     glFramebufferTexture2D(which, attachment, target, img->texture, static_cast<GLint>(s.level()));
   }
 
+  // Fills wait in the queue until the back end does anything else; the
+  // surface counts as drawn into at once, so reading it flushes them.
   void fill(surface_t& s, const RECT& r, D3DCOLOR color) override {
     make_current();
-    bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, s);
-    clear_rect(r, GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
+    if (!image_of(s) || s.cpu_newer) {
+      flush_fills();
+      ensure_gpu(s);
+    }
+    gl_image_t* img = image_of(s);
+    if (!img->texture) {
+      flush_fills();
+      bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, s);
+      clear_rect(r, GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
+    } else {
+      const fill_target_t target = fill_target_of(s, *img);
+      if (fills_.other_target(target)) flush_fills();
+      fills_.queue(target, r, color);
+    }
     s.gpu_newer = true;
+  }
+
+  static fill_target_t fill_target_of(surface_t& s, gl_image_t& img) {
+    return {&img, img.texture,
+            img.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face() : GL_TEXTURE_2D,
+            static_cast<GLint>(s.level()), s.desc().Width, s.desc().Height};
+  }
+
+  // Draws the queued fills, then marks every GL state they changed for the
+  // next draw to apply afresh.
+  void flush_fills() {
+    if (fills_.empty()) return;
+    fills_.flush(util_draw_fbo_);
+    glBindVertexArray(vao_);
+    bound_array_buffer_ = 0;
+    restore_program();
+    force_ |= dirty_targets | dirty_viewport_scissor | dirty_raster | dirty_blend | dirty_depth_stencil;
   }
 
   void clear_rect(const RECT& r, GLbitfield bits, D3DCOLOR color, float z, DWORD stencil) {
@@ -474,6 +538,7 @@ class gl_backend_t final : public backend_t {
 
   void blit(surface_t& src, const RECT& sr, surface_t& dst, const RECT& dr, bool linear) override {
     make_current();
+    flush_fills();
     bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, src);
     bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, dst);
     glDisable(GL_SCISSOR_TEST);
@@ -487,6 +552,7 @@ class gl_backend_t final : public backend_t {
   void clear(device_state_t& state, const std::vector<RECT>& rects, DWORD flags, D3DCOLOR color, float z,
              DWORD stencil) override {
     make_current();
+    flush_fills();
     state.dirty |= force_;
     force_ = 0;
     apply_targets(state);
@@ -729,6 +795,7 @@ class gl_backend_t final : public backend_t {
 
   void draw(device_state_t& s, const draw_call_t& call) override {
     make_current();
+    flush_fills();
     glBindVertexArray(vao_);
     current_layout_ = call.layout;
     apply(s);
@@ -879,6 +946,7 @@ class gl_backend_t final : public backend_t {
   bool cursor_shown_ = false;
 
   program_cache programs_;
+  fill_batch_t fills_;
   gl_program_t* current_program_ = nullptr;
   gl_effect_program_t* active_effect_ = nullptr;
   ff_key_t key_{};
@@ -894,6 +962,7 @@ class gl_backend_t final : public backend_t {
 
 gl_image_t::~gl_image_t() {
   owner->make_current();
+  owner->fills_.forget(this);
   if (texture) glDeleteTextures(1, &texture);
   if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
   owner->bound_texture_dirty();

@@ -263,4 +263,18 @@ void gl_finish() {
   if (epoxy_gl_version() >= 33) glFinish();
 }
 
+void upload_a4r4g4b4_once(int width, int height, const void* texels) {
+  GLuint texture = 0;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA4, width, height, 0, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, texels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glFinish();
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  glDeleteTextures(1, &texture);
+}
+
 }  // namespace host::gpu::x

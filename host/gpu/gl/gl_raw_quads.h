@@ -46,4 +46,9 @@ class raw_quads_t {
 // Waits until the current GL context has finished every command.
 void gl_finish();
 
+// The least a 16-bit A4R4G4B4 picture costs to reach the GPU: a texture made
+// of the texels (rows of `width` texels, top row first) in the current
+// context, finished and deleted.
+void upload_a4r4g4b4_once(int width, int height, const void* texels);
+
 }  // namespace host::gpu::x

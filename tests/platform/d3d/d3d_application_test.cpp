@@ -212,6 +212,24 @@ TEST_F(ResetTest, DefaultPoolTexturesComeBackWithTheirContents) {
   EXPECT_EQ(nullptr, managed->backup);
 }
 
+// Texels painted in memory are the texture's level 0 and its backup, and a
+// reset brings them back.
+TEST_F(ResetTest, PaintedTexelsAreTheBackupAResetRestores) {
+  com_ptr<D3DTexture> t;
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(t.put(), 4, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+  ASSERT_EQ(S_OK, t->PaintTexels([](BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc) {
+    ASSERT_EQ(4u, desc.Width);
+    for (UINT y = 0; y < 2; ++y)
+      for (UINT x = 0; x < 4; ++x) reinterpret_cast<DWORD*>(bits + y * pitch)[x] = 0xff000001 + y * 4 + x;
+  }));
+  EXPECT_EQ(0xff000003u, ReadPixel(t, 2, 0));
+  EXPECT_EQ(0xff000008u, ReadPixel(t, 3, 1));
+  ASSERT_NE(nullptr, t->backup);
+  ASSERT_EQ(S_OK, app_->Reset(nullptr));
+  EXPECT_EQ(0xff000003u, ReadPixel(t, 2, 0));
+  EXPECT_EQ(0xff000005u, ReadPixel(t, 0, 1));
+}
+
 TEST_F(DeviceTest, SetDeviceLogsTheAdapterAndModes) {
   struct Case {
     const char* name;

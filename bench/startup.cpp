@@ -1,0 +1,79 @@
+// Start-up cost as a new player meets it: "solmarch --headless --frames 1" on
+// the sample data against the bare program gl_probe (the same off-screen
+// window and OpenGL 3.3 context, one frame presented), run in turn ten times
+// each after one warm-up run of both. Prints the medians of wall time,
+// processor time and peak memory of both and, last, ratio=<game processor
+// time / probe processor time>.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/frame_compare.h"
+#include "bench/short_run.h"
+#include "host/sys/measured_run.h"
+
+namespace {
+
+struct medians_t {
+  double wall, cpu, peak;
+};
+
+medians_t Medians(const std::vector<host::sys::run_figures_t>& runs) {
+  std::vector<double> wall, cpu, peak;
+  for (const auto& r : runs) {
+    wall.push_back(r.wall_ms);
+    cpu.push_back(r.cpu_ms);
+    peak.push_back(r.peak_mib);
+  }
+  return {bench::Median(wall), bench::Median(cpu), bench::Median(peak)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool short_run = bench::ShortRun(argc, argv);
+  const int runs = short_run ? 1 : 10;
+  // The benchmark sits in <build>/bench/, the game and its packed sample data in <build>/.
+  const std::string bench_folder = host::sys::program_folder();
+  const std::string build_folder = bench_folder + "../";
+  const char* data = std::getenv("SOLMARCH_DATA_DIR");
+  // A player of its own, kept beside the benchmark, so no real settings are touched.
+  const std::string home = bench_folder + "startup_home";
+  const std::vector<std::string> env = {"SOLMARCH_HEADLESS=1",
+                                        "SDL_VIDEODRIVER=offscreen",
+                                        "SDL_AUDIODRIVER=dummy",
+                                        "SOLMARCH_DATA_DIR=" + (data ? std::string(data) : build_folder),
+                                        "HOME=" + home,
+                                        "XDG_DATA_HOME=" + home + "/data",
+                                        "XDG_CONFIG_HOME=" + home + "/config",
+                                        "XDG_CACHE_HOME=" + home + "/cache",
+                                        // A sanitized build's short run: leaks inside system libraries are no
+                                        // concern of this benchmark.
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+  const std::vector<std::string> game = {build_folder + "solmarch", "--headless", "--frames", "1"};
+  const std::vector<std::string> probe = {bench_folder + "gl_probe"};
+
+  std::vector<host::sys::run_figures_t> game_runs, probe_runs;
+  for (int i = short_run ? 1 : 0; i <= runs; ++i) {  // run 0 warms the caches and is not counted
+    const host::sys::run_figures_t g = host::sys::run_measured(game, env);
+    const host::sys::run_figures_t p = host::sys::run_measured(probe, env);
+    for (const auto& [r, name] : {std::pair{&g, &game[0]}, std::pair{&p, &probe[0]}}) {
+      if (!r->started || r->exit_code != 0) {
+        std::printf("%s %s (exit code %d)\nratio=nan\n", r->started ? "failed:" : "cannot start:", name->c_str(),
+                    r->exit_code);
+        return 1;
+      }
+    }
+    if (i == 0) continue;
+    game_runs.push_back(g);
+    probe_runs.push_back(p);
+  }
+  const medians_t g = Medians(game_runs), p = Medians(probe_runs);
+  std::printf("medians of %d runs each\n", runs);
+  std::printf("game:  wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", g.wall, g.cpu, g.peak);
+  std::printf("probe: wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", p.wall, p.cpu, p.peak);
+  std::printf("wall ratio %.2f, peak memory ratio %.2f (goal 1.5)\n", g.wall / p.wall, g.peak / p.peak);
+  std::printf("ratio=%.2f\n", g.cpu / p.cpu);
+  return 0;
+}

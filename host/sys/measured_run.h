@@ -1,0 +1,26 @@
+// Runs another program and measures it as a benchmark sees it: wall time,
+// processor time (user and system) and peak resident memory. Its standard
+// output and error are discarded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host::sys {
+
+struct run_figures_t {
+  bool started = false;  // false: the program could not be started
+  int exit_code = -1;    // -1 when it did not exit normally
+  double wall_ms = 0;
+  double cpu_ms = 0;
+  double peak_mib = 0;
+};
+
+// argv[0] is the program's path; the environment is this program's with the
+// "NAME=value" entries of `env` put over it.
+run_figures_t run_measured(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// The folder of the running program, with a trailing '/'; empty when unknown.
+std::string program_folder();
+
+}  // namespace host::sys
