@@ -12,12 +12,9 @@
 #include "platform/d3d/d3d_application.h"
 
 int g_DialogBoxNesting = 0;
-std::shared_ptr<INPUTTEXTINFO> g_TextInputRequest;
 std::vector<std::pair<std::string, std::string>> g_LoginParams;
 
 namespace {
-
-constexpr UINT kTextInputMessage = WM_USER + 23;
 
 void log_bracket(bool enable, const char* level, HRESULT hr) {
   print_log("EnableDialogBox(%s): %s: %s", enable ? "true" : "false", level, HResultToText(hr));
@@ -60,18 +57,6 @@ HRESULT EnableDialogBox(bool enable) {
   else if (hr == S_FALSE)
     log_bracket(enable, "warning", hr);
   return hr;
-}
-
-std::shared_ptr<INPUTTEXTINFO> RequestTextInput(std::string first, std::string second) {
-  auto request = std::make_shared<INPUTTEXTINFO>();
-  request->first = std::move(first);
-  request->second = std::move(second);
-  if (g_TextInputRequest && g_TextInputRequest->state == 0) g_TextInputRequest->state = 4;
-  g_TextInputRequest = request;
-  // The message carries its own reference, so a later request cannot free
-  // the record before the dialog has read it.
-  PostMessagePayload(g_MainWindow, kTextInputMessage, 0, std::make_shared<std::shared_ptr<INPUTTEXTINFO>>(request));
-  return request;
 }
 
 const char* FindLoginParam(const char* name) {

@@ -22,6 +22,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/input/di_application.h"
+#include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/scenario_engine.h"
 #include "scenario/sprites.h"
@@ -37,8 +38,6 @@ int g_Running = 1;
 int g_FixedStepRequest = 0;
 int g_TimeSkipFrames = 0;
 int g_ScreenModeRequest = 0;
-int g_SkipDraw = 0;
-int g_FrameAgain = 0;
 TDISGUISE* g_Disguise = nullptr;
 
 
@@ -230,8 +229,9 @@ void PresentFrame(bool real_frame) {
 
   step_processes(std::move(before), dt);
 
-  if (g_SkipDraw) {
-    g_SkipDraw = 0;
+  // System flag 16: this frame ends without drawing and another one follows.
+  if (Script::GetScenarioState().frameRequest) {
+    Script::GetScenarioState().frameRequest = 0;
     end_scene();
     return;
   }
@@ -281,8 +281,8 @@ void PresentFrame(bool real_frame) {
 // and arm64 already compute doubles at 53 bits.
 void RunFrame(bool real_frame) {
   PresentFrame(real_frame);
-  if (g_FrameAgain) {
-    g_FrameAgain = 0;
+  if (Script::GetScenarioState().frameRequestCompanion) {
+    Script::GetScenarioState().frameRequestCompanion = 0;
     PresentFrame(real_frame);
   }
 }

@@ -27,10 +27,6 @@ extern int g_FixedStepRequest;
 extern int g_TimeSkipFrames;
 // 0 none; negative: switch to full screen; positive: switch to a window.
 extern int g_ScreenModeRequest;
-// The current frame ends after stepping the processes, without drawing.
-extern int g_SkipDraw;
-// RunFrame runs a second frame at once.
-extern int g_FrameAgain;
 // The active screen disguise (null when none).
 extern TDISGUISE* g_Disguise;
 
@@ -56,7 +52,7 @@ FrameCallback& AddFrameCallback(int priority, void (*function)(void*), void* arg
 // One frame. real_frame is true for the message loop's frames and false for
 // repaint frames, which always have dt 0 and do not poll the input.
 void PresentFrame(bool real_frame);
-// PresentFrame, and a second one at once when g_FrameAgain is set.
+// PresentFrame, and a second one at once when system flag 16 asked for it.
 void RunFrame(bool real_frame);
 
 // The program's message loop: frames back to back while no message waits

@@ -5,26 +5,18 @@
 #include <cstdint>
 
 #include "host/base/win_types.h"
+#include "scenario/MessageSettings.h"
 #include "settings/display_settings.h"
 #include "settings/volume.h"
 
 // Every variable holds its default until start-up reads the stored value.
 // The volumes and mutes are the volume settings' record, which the levels
-// and the volume page work on; the display values the display settings'.
-struct main_settings_t : ostrel::settings::volume_values_t, ostrel::settings::display_values_t {
-  std::int32_t MsgSkipUnseen = 0;
-  std::int32_t MsgSkipLowCancel = 0;
-  std::int32_t TextSpeed = 8;
-  std::int32_t MsgAutoInterval = 1000;
-  std::int32_t MsgAutoUnit = 60;
-  std::int32_t MsgAutoNoVoiceToSkip = 0;
-  std::int32_t MsgUseRuby = 1;
-  std::int32_t MsgAlreadyColor = 0;
-  std::int32_t MsgBtnAutoHide = 0;
-  std::int32_t VoiceSkip = 0;
-  std::int32_t VoicePower = 0;
+// and the volume page work on; the display values the display settings'; the
+// message values the scenario's.
+struct main_settings_t : ostrel::settings::volume_values_t,
+                         ostrel::settings::display_values_t,
+                         Script::message_settings_t {
   std::int32_t MusicDevice = 1;
-  std::int32_t AdvEffectEnable = 1;
   std::int32_t EnableImageCache = 1;  // the machine's default, see ImageCacheDefault
   std::int32_t LimitDifferenceCG = 0;
   std::int32_t PauseInactive = 0;

@@ -72,8 +72,12 @@
 #include "platform/input/di_application.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
+#include "scenario/MessageSettings.h"
+#include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
+#include "scenario/SystemFlags.h"
 #include "scenario/scenario_engine.h"
+#include "scenario/scenario_steps.h"
 #include "scenario/voice/Voice.h"
 #include "script/LuaScript.h"
 #include "script/api/NetworkHooks.h"
@@ -97,10 +101,6 @@ int g_PadState = 0;
 namespace {
 
 std::string startup_text(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
-
-// Until the scenario's "Script" process exists, the script step runs once per
-// frame from a frame callback.
-void StepScripts(void*) { RunScript(); }
 
 // Says on standard error what went wrong, whatever it is connected to: the
 // log may be the very thing that cannot be written, and a scripted run reads
@@ -130,11 +130,8 @@ void InstallCoreHooks() {
   ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
   core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
   core.set_cursor_mode = &SetCursorMode;
-  core.skip_mode = [] { return Script::scenario_engine().SkipMode(); };
-  core.set_skip_mode = [](bool on) {
-    Script::scenario_engine_t& engine = Script::scenario_engine();
-    if (engine.SkipMode() != on) engine.ToggleSkip();
-  };
+  core.skip_mode = [] { return Script::GetScenarioState().skipActive != 0; };
+  core.set_skip_mode = [](bool on) { Script::SetSystemFlag(14, on); };
   core.script_stack = [] {
     std::vector<std::string> names;
     if (g_ScriptManager)
@@ -253,7 +250,7 @@ void ComputeLetterbox() {
 // The release sequence: the target of every failed step too.
 void ReleaseSubsystems() {
   ReleaseScenes();
-  Script::scenario_engine().ResetScenario();
+  Script::scenario_steps().ResetScenario();
   // Effects still running when the last screen ended go before the devices
   // they draw and sound with.
   DestroyAllEffects();
@@ -362,6 +359,8 @@ void ReadSettings(const SystemInfo* system) {
   {
     settings_timer_t timed;
     ostrel::settings::UseVolumeValues(&g_MainSettings);
+    Script::UseMessageValues(&g_MainSettings);
+    Script::UseMovieSkip(&g_MainSettings.MovieSkip);
     ostrel::settings::UseDisplayValues(&g_MainSettings);
     ostrel::settings::InstallPreferences();
     ostrel::settings::UpdateVolumeLevels();
@@ -482,7 +481,7 @@ void StartGame() {
   InstallFloorPreview();
 
   ostrel::system::system_screens().InitSaveData();
-  Script::scenario_engine().StartScenario(true, false);
+  Script::InitScenarioVariables(true, false);
   Script::LoadVoiceSettings();
   RegisterRelease("VoiceSampleNames", &Script::WriteVoiceSampleNames);
 
@@ -494,7 +493,6 @@ void StartGame() {
 
   // The scripts decide from here what the player sees.
   Script::RunStartScript();
-  AddFrameCallback(0, &StepScripts, nullptr);
   g_RepaintReady = true;
   host::ui::set_repaint([] { RunFrame(false); });
 }

@@ -32,6 +32,10 @@
 #include "platform/input/di_application.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/Script.h"
+#include "scenario/SystemFlags.h"
+#include "scenario/TextInput.h"
 #include "scenario/scenario_engine.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
@@ -41,7 +45,6 @@
 #include "ui/list_menu/list_menu.h"
 
 bool g_Closing = false;
-char g_TypedChars[80] = {};
 int g_ClickActivate = 0;
 bool g_RepaintReady = false;
 bool g_WindowDestroyed = false;
@@ -119,7 +122,7 @@ bool save_screenshot(bool offer_upload, HWND hwnd) {
   std::wstring name(kScreenshotNameSize, L'\0');
   const bool saved = SaveScreenshot(name.data());
   if (!offer_upload || !saved) return saved;
-  if (!g_MainSettings.ConnectNetwork || g_UserAccount.empty() || !scenario_engine().UploadAllowed()) return saved;
+  if (!g_MainSettings.ConnectNetwork || g_UserAccount.empty() || !Script::GetSystemFlag(13)) return saved;
   std::string path;
   host::text::wide_to_cp932(name.c_str(), path);
   EnableDialogBox(true);
@@ -188,7 +191,7 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       toggle_disguise_command(hwnd);
       return 0;
     case ID_RESTART:
-      scenario_engine().RestartScenario();
+      Script::RestartFromStartScript();
       return 0;
     case ID_FULLSCREEN_MENU:
       if (g_FullScreenMenu) {
@@ -232,8 +235,8 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case ID_FPS_OVERLAY:
       g_FpsOverlay = g_FpsOverlay ? 0 : 1;
       return def();
-    case ID_SKIP: scenario_engine().ToggleSkip(); return 0;
-    case ID_AUTO: scenario_engine().ToggleAuto(); return 0;
+    case ID_SKIP: Script::ToggleSkip(); return 0;
+    case ID_AUTO: Script::ToggleAuto(); return 0;
     case ID_BACKLOG: scenario_engine().BacklogButton(); return 0;
     case ID_SYSTEM_MENU: play(system_screens().OpenSystemMenu() ? "se001" : "se003"); return 0;
     case ID_ABOUT:
@@ -297,14 +300,13 @@ void mouse_move(HWND hwnd, LPARAM lparam) {
   PostMessageA(hwnd, WM_COMMAND, ID_FULLSCREEN_MENU, 0);
 }
 
+// The last 79 characters typed, oldest first, where the scenario's typed
+// commands read them.
 void append_typed_char(char c) {
-  size_t n = std::strlen(g_TypedChars);
-  if (n >= 79) {
-    std::memmove(g_TypedChars, g_TypedChars + 1, 78);
-    n = 78;
-  }
-  g_TypedChars[n] = c;
-  g_TypedChars[n + 1] = '\0';
+  if (c == '\0') return;
+  std::string& typed = Script::GetScenarioState().typedKeys;
+  if (typed.size() >= 79) typed.erase(0, typed.size() - 78);
+  typed += c;
 }
 
 void sleep_on_main_thread(HWND hwnd, WPARAM ms, LPARAM mode) {
@@ -422,8 +424,9 @@ void UpdateMenuStates(HMENU popup) {
                 wp_text(windowed ? "フルスクリーンにする" : "ウィンドウ表示にする").c_str());
   ModifyMenuA(g_MainMenu, ID_SCREEN_MODE, MF_BYCOMMAND | MF_STRING, ID_SCREEN_MODE, text);
   auto check = [](UINT id, bool on) { CheckMenuItem(g_MainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
-  check(ID_SKIP, scenario_engine().SkipMode());
-  check(ID_AUTO, scenario_engine().AutoMode());
+  const Script::ScenarioState& state = Script::GetScenarioState();
+  check(ID_SKIP, state.skipLatched != 0);
+  check(ID_AUTO, state.autoMode != 0);
   check(ID_DISGUISE, g_Disguise != nullptr);
   check(ID_FORMAT_JPEG, g_CaptureFormat == 1);
   check(ID_FORMAT_PNG, g_CaptureFormat == 3);
@@ -442,36 +445,35 @@ void UpdateMenuStates(HMENU popup) {
   ostrel::system::system_screens_t& screens = system_screens();
   // Items whose screens are not built yet are greyed rather than left to do nothing.
   const bool blocked = screens.IsMessageBoxOpen() || !ostrel::system::system_screens_slot().installed();
-  const bool load_ok = scenario.LoadAllowed();
-  const bool save_ok = scenario.SaveAllowed();
+  const bool load_ok = Script::GetSystemFlag(0);
+  const bool save_ok = Script::GetSystemFlag(1);
   const bool save_load_open = screens.IsSaveLoadMenuOpen();
   HMENU file = GetSubMenu(g_MainMenu, 0);
   enable(file, 0, MF_BYPOSITION, load_ok && !save_load_open && !blocked);
   enable(file, 1, MF_BYPOSITION, save_ok && !save_load_open && !blocked);
   enable(file, 3, MF_BYPOSITION, load_ok && !save_load_open && screens.QuickSaveExists() && !blocked);
   enable(file, 4, MF_BYPOSITION, save_ok && !save_load_open && !blocked);
-  enable(file, 6, MF_BYPOSITION, scenario.TitleAllowed() && !blocked);
+  enable(file, 6, MF_BYPOSITION, Script::GetSystemFlag(2) && !blocked);
   enable(file, 8, MF_BYPOSITION, !screens.IsQuitBoxOpen());
   const bool script_top = top_process_name() == "Script";
   const int top_level = screens.TopLevelCount();
   const bool backlog_open = scenario.BacklogOpen();
   enable(g_MainMenu, ID_BACKLOG, MF_BYCOMMAND,
-         script_top && top_level == 0 && !save_load_open && !scenario.ScenarioBusy(1) &&
-             !scenario.ScenarioBusy(2) && scenario.BacklogHasEntries());
+         script_top && top_level == 0 && !save_load_open && !Script::GetSystemFlag(8) &&
+             !Script::GetSystemFlag(5) && scenario.BacklogHasEntries());
   enable(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND, screens.IsSystemMenuActive());
   enable(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND,
          !screens.IsMessageBoxOpen() && ostrel::settings::preferences_slot().installed() != nullptr);
   const bool list_blocks = !CMenu::NoneBlocking();
-  const bool auto_busy = !script_top || top_level != 0 || save_load_open || scenario.ScenarioBusy(1) ||
+  const bool auto_busy = !script_top || top_level != 0 || save_load_open || Script::GetSystemFlag(8) ||
                          backlog_open || list_blocks;
-  enable(g_MainMenu, ID_AUTO, MF_BYCOMMAND, scenario.AutoMode() || !auto_busy);
-  enable(g_MainMenu, ID_SKIP, MF_BYCOMMAND,
-         scenario.SkipMode() || !(auto_busy || scenario.ScenarioBusy(3)));
+  enable(g_MainMenu, ID_AUTO, MF_BYCOMMAND, state.autoMode != 0 || !auto_busy);
+  enable(g_MainMenu, ID_SKIP, MF_BYCOMMAND, state.skipLatched != 0 || !(auto_busy || Script::GetSystemFlag(4)));
   // Greyed only: the command itself still answers when it may not be used.
   EnableMenuItem(g_MainMenu, ID_DISGUISE, MF_BYCOMMAND | (screens.CanDisguise() ? MF_ENABLED : MF_GRAYED));
   enable(g_MainMenu, ID_SCREEN_MODE, MF_BYCOMMAND, windowed);
   enable(g_MainMenu, ID_UPLOAD_SCREENSHOT, MF_BYCOMMAND,
-         g_MainSettings.ConnectNetwork && !g_UserAccount.empty() && scenario.UploadAllowed());
+         g_MainSettings.ConnectNetwork && !g_UserAccount.empty() && Script::GetSystemFlag(13));
   screens.UpdateSaveMenuTexts(popup);
 }
 
@@ -584,7 +586,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (request) {
         request->state = 1;
         EnableDialogBox(true);
-        scenario_engine().InputTextDialog(request);
+        Script::ShowTextInputDialog(request);
         EnableDialogBox(false);
         request->state = 3;
       }

@@ -26,8 +26,6 @@ constexpr WORD kSaveLoadNegative = 0x7F01;
 
 // Set while the program is closing.
 extern bool g_Closing;
-// The last characters typed, oldest first, at most 79, zero-terminated.
-extern char g_TypedChars[80];
 // Set when the window was activated by a mouse click (the click is swallowed).
 extern int g_ClickActivate;
 // Set once the device record exists and start-up made the window ready, and

@@ -16,4 +16,11 @@ inline std::int32_t saturate_to_int32(double v) {
   return static_cast<std::int32_t>(v);
 }
 
+// The same for unsigned 32-bit values (milliseconds of a wait or a frame).
+inline std::uint32_t saturate_to_uint32(double v) {
+  if (std::isnan(v) || v <= 0) return 0;
+  if (v >= 4294967295.0) return UINT32_MAX;
+  return static_cast<std::uint32_t>(v);
+}
+
 }  // namespace ostrel

@@ -21,6 +21,7 @@
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
 #include "interface/implement.h"
+#include "scenario/SystemFlags.h"
 #include "scenario/scenario_engine.h"
 #include "script/LuaScript.h"
 
@@ -43,7 +44,7 @@ void clear_backup() {
 }
 
 bool may_save(const system_t* world) {
-  if (!world) return Script::scenario_engine().SaveAllowed();
+  if (!world) return Script::GetSystemFlag(1);
   return !world->save_disabled;
 }
 
@@ -237,7 +238,7 @@ void autosave(bool now, bool refresh, bool with_position) {
   const system_t* world = running_system();
   if (may_save(world)) {
     Script::scenario_engine_t& engine = Script::scenario_engine();
-    const bool allowed = engine.SaveAllowed();
+    const bool allowed = Script::GetSystemFlag(1);
     std::string position;
     const bool named = with_position && allowed && world;
     if (named && autosave_point) position = *autosave_point;

@@ -6,11 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "host/base/win_types.h"
 
 namespace Script {
+
+// One timed text event of the character reveal: due on the scenario's text
+// clock (seconds; negative once fired), and what it draws, its arguments
+// bound in.
+struct TimedTextEvent {
+  double due = 0;
+  std::function<void()> fire;
+};
 
 struct ScenarioState {
   // ---- waits ----
@@ -36,18 +46,23 @@ struct ScenarioState {
   std::uint16_t padRepeatKey = 0;
   double padRepeatTimer = 0;
   std::uint8_t padRepeatFirst = 0;
-  std::string typedKeys;
+  std::string typedKeys;  // the window's typed characters, oldest first
   HWND variableWatchDialog = nullptr;  // null while closed
   std::uint8_t restartRequested = 0;
+  std::vector<TimedTextEvent> timedTextEvents;
   double timedTextClock = 0;
+  double timelineStartTime = 0;  // program clock; set when flag 21 turns on
+  double frameClock = 0;  // seconds of all scenario frames; frames' milliseconds come from it
+  std::uint8_t stickWasDown = 0;  // the pad stick was pushed down at the last frame
   double effectHoldTimer = 0;
   double wheelCoolDown = 0;
 
   // ---- the system flags kept here (their numbers in brackets); 9, 10 and
   // 15 are settings of the shell, 22 reads strictWaitState ----
-  std::int32_t loadAllowed = 0;         // [0]
-  std::int32_t saveAllowed = 0;         // [1]
-  std::int32_t titleAllowed = 0;        // [2]
+  // 0, 1 and 2 start as the scenario reset leaves them: allowed.
+  std::int32_t loadAllowed = 1;         // [0]
+  std::int32_t saveAllowed = 1;         // [1]
+  std::int32_t titleAllowed = 1;        // [2]
   std::int32_t autoMode = 0;            // [3]
   std::int32_t skipDisabled = 0;        // [4]
   std::int32_t backlogDisabled = 0;     // [5]
@@ -58,8 +73,8 @@ struct ScenarioState {
   std::int32_t spareSwitch = 0;         // [12]
   std::int32_t screenshotPosting = 0;   // [13]
   std::int32_t skipActive = 0;          // [14] skip mode in force
-  std::int32_t frameRequest = 0;        // [16]
-  std::int32_t frameRequestCompanion = 0;
+  std::int32_t frameRequest = 0;        // [16] the frame skips its drawing
+  std::int32_t frameRequestCompanion = 0;  // and runs another frame at once
   std::int32_t currentWindow = 0;       // [17]
   std::int32_t faceOnRight = 0;         // [18]
   std::int32_t twoWindowMode = 0;       // [19]
@@ -83,6 +98,7 @@ struct ReplayRecord {
   std::uint8_t replayStop = 0;  // set by InterruptSkip: ends the replay loop
   std::int32_t replayTarget = 0;  // the page count to reach
   double totalQueuedDuration = 0;  // the timeline commands of one replay step
+  std::int32_t pageCount = 0;  // pages since the last save point
   PendingMusic pendingMusic;
 };
 

@@ -2,11 +2,19 @@
 #include "scenario/Script.h"
 
 #include <string>
+#include <vector>
 
 #include "base/installed.h"
+#include "core/process.h"
+#include "core/script_value.h"
 #include "core/util/lua_call.h"
+#include "data/script_bodies.h"
 #include "host/text/text.h"
+#include "scenario/GlobalFunctions.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/ScriptProcess.h"
 #include "scenario/ScriptVariables.h"
+#include "scenario/scenario_steps.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 
@@ -48,9 +56,11 @@ bool Startup() {
   g_ScriptManager = new ScriptManager;
   LuaScript::CreateState();
   ostrel::lua::run_once(g_ScriptManager->state, kBindMarker, ScenarioHooks().bind_to_global);
-  // TODO: install the "Script" process callback as notify once the scenario
-  // process exists; until then frame pushes and pops announce nothing.
+  g_ScriptManager->notify = &ScriptProcessCallback;
+  g_ScriptManager->notify_user = 0;
+  g_ScriptManager->notify_enabled = 1;
   LoadScript(script_source::ScriptPathOr("_global").c_str());
+  RegisterGlobalFunctions(g_ScriptManager->state);
   LuaScript::CallFunction("reload", nullptr, 0, nullptr);
   if (!g_init_done) {
     LuaScript::CallFunction("init", nullptr, 0, nullptr);
@@ -62,6 +72,8 @@ bool Startup() {
 
 void Shutdown() {
   if (g_ScriptManager) {
+    // Each dropped frame takes its "Script" process with it, as a pop would.
+    for (std::size_t n = g_ScriptManager->frames.size(); n > 0; --n) ReleasePoppedScriptProcess();
     LuaScript::CloseState();
     delete g_ScriptManager;
     g_ScriptManager = nullptr;
@@ -72,6 +84,28 @@ void Shutdown() {
 bool RunStartScript() {
   Startup();
   return ExecScript(script_source::ScriptPathOr(kStartScriptName).c_str(), "top");
+}
+
+bool RestartFromStartScript() {
+  scenario_steps().ResetScenario();
+  // The reset ends the host; until the whole reset is built, it is ended here.
+  Shutdown();
+  const std::string path = script_source::ScriptPathOr(kStartScriptName);
+  Startup();
+  GetScenarioState().wheelMark = 0;
+  return LuaScript::Exec(path.c_str(), "restart");
+}
+
+void InitScenarioVariables(bool resetGameData, bool skipGameDataReset) {
+  Startup();
+  ClearVariables();
+  scenario_steps().LoadMemoryVariables();
+  lua_State* L = g_ScriptManager ? g_ScriptManager->state : nullptr;
+  if (L) lua_gc(L, LUA_GCCOLLECT, 0);
+  if (resetGameData && !skipGameDataReset) ostrel::data::reset_game_data();
+  const std::vector<ScriptValue> args{ScriptValue::boolean_value(resetGameData)};
+  LuaScript::CallFunction("initialized", nullptr, 0, &args);
+  if (L) lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 const char* ScriptFrameScript(unsigned n) {
@@ -105,6 +139,7 @@ bool IsSafeScriptName(std::string_view name) {
 
 bool ExecScript(const char* script, const char* label) {
   Script::Startup();
+  Script::GetScenarioState().wheelMark = 0;
   std::string path;
   if (!Resolve(script, path)) return false;
   return LuaScript::Exec(path.c_str(), label);
@@ -112,6 +147,7 @@ bool ExecScript(const char* script, const char* label) {
 
 bool CallScript(const char* script, const char* label) {
   Script::Startup();
+  Script::GetScenarioState().wheelMark = 0;
   std::string path;
   if (!Resolve(script, path)) return false;
   return LuaScript::Call(path.c_str(), label, ": CallScript:");

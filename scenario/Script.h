@@ -34,8 +34,16 @@ bool Startup();
 void Shutdown();
 
 // Starts the host and runs the start script at the label "top". From then on
-// RunScript, once per frame, drives the flow.
+// the "Script" process of each frame drives the flow.
 bool RunStartScript();
+// Resets the whole scenario (ending the host) and runs the start script at
+// the label "restart": the window's restart command and `_FromStartScript`.
+bool RestartFromStartScript();
+
+// The scenario's variables for a new story: the host started, the store
+// emptied and the memory variables put back, the game data reset when asked
+// (and not skipped), then the scripts' "initialized" with `resetGameData`.
+void InitScenarioVariables(bool resetGameData, bool skipGameDataReset);
 
 // The script path of the n-th frame from the top and the label of the top
 // frame; null without a host or such a frame.

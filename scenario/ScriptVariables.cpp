@@ -133,7 +133,7 @@ bool HasGlobalVar(const char* name) {
   return g_globals.find(std::string_view(NameOf(name))) != g_globals.end();
 }
 
-void AddMemoryVarName(const char* name) {
+void AddMemoryVariableName(const char* name) {
   const std::string_view key(NameOf(name));
   if (std::find(g_memory_names.begin(), g_memory_names.end(), key) == g_memory_names.end()) {
     g_memory_names.emplace_back(key);
@@ -144,7 +144,7 @@ const std::vector<std::string>& MemoryVarNames() { return g_memory_names; }
 
 void RegisterSystemMemoryVars() {
   for (const char* name : {"SystemFlag", "CompleteFlag", "MazeClear", "MazeID"}) {
-    AddMemoryVarName(name);
+    AddMemoryVariableName(name);
   }
 }
 

@@ -39,7 +39,7 @@ void SetGlobalVar(const char* name, std::int32_t value);
 bool HasGlobalVar(const char* name);
 
 // Memory variable names, in registration order without duplicates.
-void AddMemoryVarName(const char* name);
+void AddMemoryVariableName(const char* name);
 const std::vector<std::string>& MemoryVarNames();
 // The names every start of the script host registers.
 void RegisterSystemMemoryVars();

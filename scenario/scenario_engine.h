@@ -10,8 +10,6 @@
 
 #include "base/installed.h"
 
-// The scripts' text-input request (made and answered by the shell).
-struct INPUTTEXTINFO;
 struct LOGFONTA;
 
 namespace Script {
@@ -21,10 +19,6 @@ class scenario_engine_t {
   virtual ~scenario_engine_t() = default;
 
   // ---- Start-up and shut-down (the shell) ----
-  virtual void ResetScenario() {}
-  // Start-up calls it once with (true, false).
-  virtual void StartScenario(bool, bool) {}
-  virtual void RestartScenario() {}
   virtual void Live2DStartUp() {}
   virtual void Live2DShutdown() {}
   virtual void DumpScriptState() {}
@@ -33,33 +27,17 @@ class scenario_engine_t {
   // window takes it from its next message on.
   virtual void ApplyMessageFont(const LOGFONTA& /*font*/, float /*vertical_position*/, int /*rendering_mode*/) {}
 
-  // ---- Reading modes, backlog and permissions (the window's menus) ----
-  virtual void ToggleSkip() {}
-  virtual void ToggleAuto() {}
-  virtual bool SkipMode() { return false; }
-  virtual bool AutoMode() { return false; }
+  // ---- The backlog (the window's menus) ----
   // True when the backlog opened.
   virtual bool BacklogButton() { return false; }
   virtual bool BacklogOpen() { return false; }
   virtual bool BacklogHasEntries() { return false; }
-  // The scenario's system flags the menus read (neutral: allowed; an upload
-  // only when the scenario allows it).
-  virtual bool LoadAllowed() { return true; }
-  virtual bool SaveAllowed() { return true; }
-  virtual bool TitleAllowed() { return true; }
-  virtual bool UploadAllowed() { return false; }
-  // One of the scenario's busy states (1, 2 or 3).
-  virtual bool ScenarioBusy(int /*which*/) { return false; }
-  // Dialog 118 for a text-input request.
-  virtual void InputTextDialog(const std::shared_ptr<INPUTTEXTINFO>& /*request*/) {}
 
   // ---- The backlog ----
   // Adds a voice to the backlog entry being built.
   virtual void AddVoice(const char* /*voice*/) {}
 
   // ---- save points and the save record, as the battle asks for them ----
-  // Sets the scenario's save-allowed system flag (read through SaveAllowed).
-  virtual void set_save_allowed(bool allowed) { (void)allowed; }
   // Builds the regular save record of the current game state without
   // writing it: the save name ("*" keeps the previous one) and the position
   // label, null for none; 0 on success.

@@ -34,7 +34,7 @@
 #include "data/status_record.h"
 #include "data/valets.h"
 #include "interface/implement.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/SystemFlags.h"
 
 namespace ostrel::battle {
 
@@ -414,9 +414,8 @@ bool run_debug_commands(system_t& world, debug_input_t& input) {
       if (world.save_disabled) {
         debug_play(input, "se003");
       } else {
-        Script::scenario_engine_t& engine = Script::scenario_engine();
-        const bool allowed = !engine.SaveAllowed();
-        engine.set_save_allowed(allowed);
+        const bool allowed = !Script::GetSystemFlag(1);
+        Script::SetSystemFlag(1, allowed);
         debug_report(world, allowed ? "@SAVE on " : "@SAVE off");
         debug_play(input, allowed ? "se001" : "se002");
       }

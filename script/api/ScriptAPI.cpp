@@ -88,6 +88,7 @@ void OpenScriptAPI(lua_State* L) {
   tolua_beginmodule(L, nullptr);
   script_api::RegisterVariableFunctions(L);
   script_api::RegisterSystemFunctions(L);
+  script_api::RegisterScenarioFunctions(L);
   script_api::RegisterSoundFunctions(L);
   script_api::RegisterChoiceFunctions(L);
   script_api::RegisterMessageFunctions(L);

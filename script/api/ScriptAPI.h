@@ -22,6 +22,7 @@ void OpenScriptAPI(lua_State* L);
 namespace script_api {
 void RegisterVariableFunctions(lua_State* L);
 void RegisterSystemFunctions(lua_State* L);
+void RegisterScenarioFunctions(lua_State* L);
 void RegisterSoundFunctions(lua_State* L);
 void RegisterChoiceFunctions(lua_State* L);
 void RegisterMessageFunctions(lua_State* L);

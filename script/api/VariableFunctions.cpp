@@ -33,6 +33,6 @@ void script_api::RegisterVariableFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "GetGlobalVar", Script::GetGlobalVar);
   SCRIPT_FUNCTION(L, "SetGlobalVar", Script::SetGlobalVar);
   SCRIPT_FUNCTION(L, "HasGlobalVar", Script::HasGlobalVar);
-  SCRIPT_FUNCTION(L, "_AddMemoryVerName", Script::AddMemoryVarName);
+  SCRIPT_FUNCTION(L, "_AddMemoryVerName", Script::AddMemoryVariableName);
   SCRIPT_FUNCTION(L, "_include", Include);
 }

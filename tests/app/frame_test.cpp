@@ -21,6 +21,8 @@
 #include "platform/input/di_application.h"
 #include "scenario/scenario_engine.h"
 #include "scenario/sprites.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/SystemFlags.h"
 #include "script/LuaScript.h"
 #include "system/system_screens.h"
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -117,7 +119,7 @@ class FrameTest : public ::testing::Test {
 
     g_LastFrameTime = 0;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_TimeSkipFrames = 0;
-    g_ScreenModeRequest = g_SkipDraw = g_FrameAgain = 0;
+    g_ScreenModeRequest = 0;
     g_Running = 1;
     g_Disguise = nullptr;
     g_Windowed = true;
@@ -137,7 +139,7 @@ class FrameTest : public ::testing::Test {
     SetClockSource(nullptr);
     g_LastFrameTime = 0;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_TimeSkipFrames = 0;
-    g_ScreenModeRequest = g_SkipDraw = g_FrameAgain = 0;
+    g_ScreenModeRequest = 0;
     g_Running = 1;
     g_Disguise = nullptr;
     g_FrameCallbacks.clear();
@@ -298,9 +300,9 @@ TEST_F(FrameTest, EverythingIsAdvancedAndDrawnInItsOrder) {
 
 TEST_F(FrameTest, SkipDrawAndTheDisguiseCutTheFrameShort) {
   add("Script");
-  g_SkipDraw = 1;
+  Script::GetScenarioState().frameRequest = 1;
   EXPECT_EQ(frame(), (std::vector<std::string>{"sprites", "update:Script"}));
-  EXPECT_EQ(g_SkipDraw, 0);
+  EXPECT_EQ(Script::GetScenarioState().frameRequest, 0);
   EXPECT_EQ(device()->BeginScene(), D3D_OK);  // the scene was ended
   device()->EndScene();
 
@@ -321,10 +323,12 @@ TEST_F(FrameTest, SkipDrawAndTheDisguiseCutTheFrameShort) {
 
 TEST_F(FrameTest, TheFrameAgainFlagRunsASecondFrame) {
   auto& top = add("Script");
-  g_FrameAgain = 1;
+  // System flag 16 asks for both: this frame undrawn and another at once.
+  EXPECT_FALSE(Script::SetSystemFlag(16, true));
   RunFrame(true);
   EXPECT_EQ(top.dts.size(), 2u);
-  EXPECT_EQ(g_FrameAgain, 0);
+  EXPECT_EQ(Script::GetScenarioState().frameRequestCompanion, 0);
+  EXPECT_FALSE(Script::GetSystemFlag(16));
 }
 
 TEST_F(FrameTest, DeviceStatesDecideBetweenSkippingSwitchingAndResetting) {

@@ -9,7 +9,9 @@ exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-timeout 60 "$exe" --headless --frames 5
+# Enough frames for the start script's timed wait of 0.1 s (a frame is at
+# least a millisecond).
+timeout 60 "$exe" --headless --frames 200
 log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
@@ -32,6 +34,10 @@ grep -q '^battle: Wanderer placed true' "$log" &&
   { echo "the start script did not furnish the floor"; cat "$log"; exit 1; }
 grep -E 'File not found.*\\bt(Floor|Unit|Grow|Image|Dropped[a-z]*)\.dat' "$log" && { echo "a table of the floor is missing"; exit 1; }
 grep -q 'data: then Mossy Cave 2F' "$log" || { echo "the party did not go on after the battle"; cat "$log"; exit 1; }
+# The script waits in its "Script" process, then runs the next floor's battle.
+grep -q '^start: a timed wait of 0.1 s' "$log" && grep -q '^start: the wait is over' "$log" ||
+  { echo "the start script's timed wait did not end"; cat "$log"; exit 1; }
+grep -q '^battle: the next floor runs true' "$log" || { echo "the next floor did not run"; cat "$log"; exit 1; }
 grep -q 'mismatch config id' "$log" && { echo "btConfig checkers failed"; cat "$log"; exit 1; }
 # The devices start in order, and the start-up time is logged once.
 order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "$log" | cut -d: -f2 | tr -d '\r' | tr '\n' ' ')

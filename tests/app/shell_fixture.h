@@ -64,7 +64,6 @@ class ShellTest : public ::testing::Test {
     g_RepaintReady = false;
     g_Closing = false;
     g_ClickActivate = 0;
-    g_TypedChars[0] = '\0';
     g_UserAccount.clear();
     BtlTextVisible = 1;
     g_DialogMode = g_Paused = g_FixedStepRequest = g_ScreenModeRequest = 0;
@@ -107,6 +106,7 @@ class ShellTest : public ::testing::Test {
   // services not built yet, in one trace.
   void record_sequence_services() {
     scenario = ostrel::test::scenario_engine_double_t::install(shared_trace);
+    steps = ostrel::test::scenario_steps_double_t::install(shared_trace);
     screens = ostrel::test::system_screens_double_t::install(shared_trace);
     preferences = ostrel::test::preferences_double_t::install(shared_trace);
   }
@@ -115,6 +115,7 @@ class ShellTest : public ::testing::Test {
   std::shared_ptr<std::vector<std::string>> shared_trace = std::make_shared<std::vector<std::string>>();
   std::vector<std::string>& trace = *shared_trace;
   std::shared_ptr<ostrel::test::scenario_engine_double_t> scenario;
+  std::shared_ptr<ostrel::test::scenario_steps_double_t> steps;
   std::shared_ptr<ostrel::test::system_screens_double_t> screens;
   std::shared_ptr<ostrel::test::preferences_double_t> preferences;
   bool quit = false;

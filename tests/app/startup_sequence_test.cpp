@@ -56,12 +56,18 @@ struct observing_scenario_t : ostrel::test::scenario_engine_double_t {
     scenario_engine_double_t::Live2DStartUp();
     journal().push_back(devices());
   }
-  void StartScenario(bool a, bool b) override {
-    scenario_engine_double_t::StartScenario(a, b);
+};
+
+// The scenario's variables are made at start (the memory variables read
+// back) and the scenario is reset at the end.
+struct observing_steps_t : ostrel::test::scenario_steps_double_t {
+  using scenario_steps_double_t::scenario_steps_double_t;
+  void LoadMemoryVariables() override {
+    scenario_steps_double_t::LoadMemoryVariables();
     marker_during_run = RegReadDwordOr("main", "SafetyQuit");
   }
   void ResetScenario() override {
-    scenario_engine_double_t::ResetScenario();
+    scenario_steps_double_t::ResetScenario();
     journal().push_back(devices());
   }
   DWORD marker_during_run = 99;
@@ -84,8 +90,9 @@ struct observing_preferences_t : ostrel::test::preferences_double_t {
 
 TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   record_sequence_services();
-  auto observed = std::make_shared<observing_scenario_t>(shared_trace);
-  Script::scenario_engine_slot().install(observed);
+  Script::scenario_engine_slot().install(std::make_shared<observing_scenario_t>(shared_trace));
+  auto observed = std::make_shared<observing_steps_t>(shared_trace);
+  Script::scenario_steps_slot().install(observed);
   ostrel::settings::preferences_slot().install(std::make_shared<observing_preferences_t>(shared_trace));
   RegWriteDword("main", "BtlSortMode", 3);
   const std::string data = roots.root(host::fs::folder_t::data) + "data";
@@ -98,7 +105,7 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
       "DisplayPageProc()", "ApplyMessageFont()",
       // The window, then the sound, the input and the menus.
       "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
-      "devices(sort mode 3, cursors 2, sound, music, input)", "InitSaveData()", "StartScenario(true, false)",
+      "devices(sort mode 3, cursors 2, sound, music, input)", "InitSaveData()", "LoadMemoryVariables()",
       // shut-down: the scenario first, then the devices
       "ResetScenario()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()"};
   EXPECT_EQ(trace, expected);

@@ -21,6 +21,11 @@
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
 #include "scenario/voice/Voice.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/Script.h"
+#include "script/LuaScript.h"
+#include "script/ScriptSource.h"
+#include "ui/list_menu/list_menu.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
 
@@ -190,7 +195,7 @@ TEST_F(WindowProc, CommandsReachTheirServices) {
   const std::size_t playing = g_DirectSound->m_buffers.size();
   command(40250);
   EXPECT_EQ(trace, (std::vector<std::string>{"OnSaveLoadCommand(40200, 1, -1)", "OnSaveLoadCommand(40400, -1, -1)",
-                                             "ToggleSkip()", "BacklogButton()", "OpenSystemMenu()",
+                                             "BacklogButton()", "OpenSystemMenu()",
                                              "ShowPreferencesDialog(41013)", "OnSaveLoadCommand(40403, 1, 0)",
                                              "OnSaveLoadCommand(40205, -1, 0)", "OnSaveLoadCommand(40250, 0, 0)"}));
   // The system menu did not open: "se003" plays.
@@ -246,9 +251,9 @@ TEST_F(WindowProc, ItemsWithoutTheirScreensAreGreyedAndAboutShowsTheVersion) {
 
 TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
   record_sequence_services();
-  scenario->load_allowed = false;
+  Script::GetScenarioState().loadAllowed = 0;
   screens->quick_save_exists = true;
-  scenario->skip_mode = true;
+  Script::GetScenarioState().skipLatched = 1;
   HMENU file = GetSubMenu(g_MainMenu, 0);
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_EQ(item_text(ID_SCREEN_MODE), "フルスクリーンにする\tAlt+Enter");
@@ -261,7 +266,7 @@ TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
   // Without a system menu to open, its item is greyed.
   EXPECT_TRUE(greyed(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND));
 
-  scenario->load_allowed = true;
+  Script::GetScenarioState().loadAllowed = 1;
   screens->message_box_open = true;
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_TRUE(greyed(file, 0, MF_BYPOSITION));
@@ -275,9 +280,50 @@ TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
   EXPECT_EQ(GetMenuState(g_MainMenu, ID_LINK_DOWNLOAD_SHOP, MF_BYCOMMAND), static_cast<UINT>(-1));
 }
 
+TEST_F(WindowProc, SkipAutoAndRestartReachTheScenarioAndTheMenuMarksFollow) {
+  record_sequence_services();
+  LuaScript::ScriptHooks().open_api = [](lua_State*) {};
+  Script::ScenarioHooks().bind_to_global = [](lua_State*) {};
+  script_source::SetSource({[](const char* name) { return std::string("\\g\\script\\") + name + ".scb"; },
+                            [](const char* path, std::string& bytes) {
+                              if (std::string(path) != "\\g\\script\\start.scb") return false;
+                              bytes = "function _start_exist_(l) return true end\n"
+                                      "function _start_jump_(l) end\n"
+                                      "function _start_loop_(l) return nil end\n";
+                              return true;
+                            }});
+  const Script::ScenarioState& state = Script::GetScenarioState();
+  HMENU file = GetSubMenu(g_MainMenu, 0);
+  auto checked = [](UINT id) { return (GetMenuState(g_MainMenu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  // A full run of an earlier test leaves the floor preview's menu open; it
+  // would hold the toggles as any blocking menu does.
+  for (CMenu* menu : CMenu::List()) menu->flags |= CMenu::kHidden;
+  ASSERT_TRUE(CMenu::NoneBlocking());
+  command(ID_SKIP);  // F3
+  EXPECT_EQ(state.skipLatched, 1);
+  EXPECT_EQ(state.skipActive, 1);
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_TRUE(checked(ID_SKIP));
+  EXPECT_FALSE(checked(ID_AUTO));
+  command(ID_AUTO);  // F4: auto mode takes over from skip
+  EXPECT_EQ(state.autoMode, 1);
+  EXPECT_EQ(state.skipLatched, 0);
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_FALSE(checked(ID_SKIP));
+  EXPECT_TRUE(checked(ID_AUTO));
+
+  command(ID_RESTART);  // 41036: the scenario resets and the start script runs at "restart"
+  EXPECT_EQ(trace.back(), "ResetScenario()");
+  EXPECT_STREQ(Script::ScriptFrameLabel(), "restart");
+  EXPECT_TRUE(IsTopProcess("Script"));
+  Script::Shutdown();
+  EXPECT_FALSE(IsTopProcess("Script"));
+  script_source::SetSource({});
+}
+
 TEST_F(WindowProc, TypedCharactersKeepTheLastSeventyNine) {
   for (int i = 0; i < 100; ++i) SendMessageA(g_MainWindow, WM_CHAR, static_cast<WPARAM>('A' + i % 26), 0);
-  const std::string typed = g_TypedChars;
+  const std::string typed = Script::GetScenarioState().typedKeys;
   ASSERT_EQ(typed.size(), 79u);
   EXPECT_EQ(typed.front(), 'A' + 21 % 26);
   EXPECT_EQ(typed.back(), 'A' + 99 % 26);

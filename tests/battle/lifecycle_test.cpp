@@ -13,6 +13,7 @@
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
+#include "scenario/SystemFlags.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/service_doubles.h"
 #include "tests/support/facade_double.h"
@@ -181,7 +182,7 @@ TEST_F(Lifecycle, AutosaveWaitsOrSavesWhereSavingIsAllowed) {
   ASSERT_TRUE(ostrel::battle::initialize(false, false));
   ostrel::battle::autosave(true, false, true);
   ostrel::battle::autosave(true, true, false);
-  engine->save_allowed = false;
+  Script::SetSystemFlag(1, false);
   ostrel::battle::autosave(true, false, true);  // a world without the scenario's permission: no position
   running_system()->save_disabled = true;
   ostrel::battle::autosave_pending = true;
@@ -191,7 +192,7 @@ TEST_F(Lifecycle, AutosaveWaitsOrSavesWhereSavingIsAllowed) {
                                           "GetData(null, null)", "refresh_save_flags()", "GetData(null, null)"};
   EXPECT_EQ(engine->journal(), saved);
 
-  engine->save_allowed = true;
+  Script::SetSystemFlag(1, true);
   ostrel::battle::initialized();  // save disabled: no closing save
   EXPECT_EQ(engine->journal(), saved);
   running_system()->save_disabled = false;

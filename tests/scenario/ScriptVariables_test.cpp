@@ -75,7 +75,7 @@ TEST_F(Variables, GlobalStoreIsSeparate) {
 TEST_F(Variables, MemoryVariableNamesKeepOrderWithoutDuplicates) {
   Script::RegisterSystemMemoryVars();
   Script::RegisterSystemMemoryVars();
-  Script::AddMemoryVarName("SystemFlag");
+  Script::AddMemoryVariableName("SystemFlag");
   const auto& names = Script::MemoryVarNames();
   ASSERT_GE(names.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),

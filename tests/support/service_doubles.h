@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scenario/scenario_engine.h"
+#include "scenario/scenario_steps.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
 
@@ -63,29 +64,15 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
     return d;
   }
 
-  void ResetScenario() override { line("ResetScenario"); }
-  void StartScenario(bool a, bool b) override { line("StartScenario", a, b); }
-  void RestartScenario() override { line("RestartScenario"); }
   void Live2DStartUp() override { line("Live2DStartUp"); }
   void ApplyMessageFont(const LOGFONTA&, float, int) override { line("ApplyMessageFont"); }
   void Live2DShutdown() override { line("Live2DShutdown"); }
   void DumpScriptState() override { line("DumpScriptState"); }
-  void ToggleSkip() override { line("ToggleSkip"); }
-  void ToggleAuto() override { line("ToggleAuto"); }
-  bool SkipMode() override { return skip_mode; }
-  bool AutoMode() override { return auto_mode; }
   bool BacklogButton() override {
     line("BacklogButton");
     return backlog_opens;
   }
-  bool LoadAllowed() override { return load_allowed; }
-  bool SaveAllowed() override { return save_allowed; }
-  bool UploadAllowed() override { return upload_allowed; }
   void AddVoice(const char* voice) override { line("AddVoice", voice); }
-  void set_save_allowed(bool value) override {
-    save_allowed = value;
-    line("set_save_allowed", value);
-  }
   int GetData(const char* name, const char* position) override {
     line("GetData", name, position);
     return 0;
@@ -95,8 +82,23 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
 
   // The last save point the engine answers (none before the first).
   std::optional<std::string> label;
-  bool skip_mode = false, auto_mode = false, backlog_opens = false;
-  bool load_allowed = true, save_allowed = true, upload_allowed = false;
+  bool backlog_opens = false;
+};
+
+// The scenario's steps not built yet: the reset and the memory variables
+// leave a line; the rest keep their neutral bodies.
+class scenario_steps_double_t : public Script::scenario_steps_t, public journaling_t {
+ public:
+  explicit scenario_steps_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
+      : journaling_t(std::move(journal)) {}
+  static std::shared_ptr<scenario_steps_double_t> install(std::shared_ptr<std::vector<std::string>> journal = nullptr) {
+    auto d = std::make_shared<scenario_steps_double_t>(std::move(journal));
+    Script::scenario_steps_slot().install(d);
+    return d;
+  }
+
+  void ResetScenario() override { line("ResetScenario"); }
+  void LoadMemoryVariables() override { line("LoadMemoryVariables"); }
 };
 
 class system_screens_double_t : public system::system_screens_t, public journaling_t {

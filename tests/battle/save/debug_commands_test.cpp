@@ -19,6 +19,7 @@
 #include "data/master_rows.h"
 #include "data/status_record.h"
 #include "interface/describe.h"
+#include "scenario/SystemFlags.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/service_doubles.h"
 #include "tests/support/fld_tables.h"
@@ -173,15 +174,12 @@ TEST_F(DebugCommands, RevealTogglesSaveAndTheMagicPointLimit) {
   ASSERT_NE(scope, facade->journal.rbegin());
   EXPECT_EQ(*std::prev(scope), "reveal(false)");
 
-  const auto engine = std::make_shared<ostrel::test::scenario_engine_double_t>();
-  Script::scenario_engine_slot().install(engine);
   sounds.clear();
   type("save");
-  EXPECT_FALSE(engine->save_allowed);
+  EXPECT_FALSE(Script::GetSystemFlag(1));
   world->save_disabled = true;
   type("save");
-  EXPECT_FALSE(engine->save_allowed);
-  EXPECT_EQ(engine->journal(), (std::vector<std::string>{"set_save_allowed(false)"}));
+  EXPECT_FALSE(Script::GetSystemFlag(1));
   EXPECT_EQ(sounds, (std::vector<std::string>{"se002", "se003"}));
 
   ostrel::data::set_ivalue(14, 3);

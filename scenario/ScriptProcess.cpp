@@ -1,0 +1,400 @@
+#include "scenario/ScriptProcess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/float_cast.h"
+#include "base/main_window.h"
+#include "core/frame_input.h"
+#include "core/has_3d_services.h"
+#include "core/sound/sound.h"
+#include "host/input/input_types.h"
+#include "host/ui/ui.h"
+#include "host/win/win.h"
+#include "scenario/MessageSettings.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/Script.h"
+#include "scenario/SystemFlags.h"
+#include "scenario/VariableWatch.h"
+#include "scenario/scenario_steps.h"
+#include "scenario/voice/BackVoice.h"
+#include "scenario/voice/Voice.h"
+#include "script/LuaScript.h"
+
+namespace Script {
+
+namespace {
+
+constexpr const char* kScriptName = "Script";
+constexpr std::int32_t kNoCursor = static_cast<std::int32_t>(0x80000000u);
+
+struct cursor_t {
+  std::int32_t x = kNoCursor;
+  std::int32_t y = kNoCursor;
+  bool inside = false;
+};
+
+bool MainWindowActive() { return g_MainWindow && GetActiveWindow() == g_MainWindow; }
+
+// Another window of the program has the focus: a control of one of the
+// program's dialogs (a modeless one such as the variable watch gives it back).
+bool OtherWindowActive() {
+  const HWND focus = GetFocus();
+  return focus && focus != g_MainWindow;
+}
+
+cursor_t Cursor() {
+  cursor_t c;
+  if (!MainWindowActive()) return c;
+  POINT p{};
+  RECT client{};
+  if (!GetCursorPos(&p) || !ScreenToClient(g_MainWindow, &p) || !GetClientRect(g_MainWindow, &client)) return c;
+  c.x = p.x;
+  c.y = p.y;
+  c.inside = p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom;
+  return c;
+}
+
+bool EndsWithNoCase(const std::string& text, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = text[text.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+// The pad's axis threshold: 90 % of its range, at least 1.
+std::int32_t PadThreshold(const ostrel::input_info::frame_input_t& in) {
+  const std::int32_t range = in.settings.range_max;
+  return std::max<std::int32_t>(1, static_cast<std::int32_t>(range * 0.9));
+}
+
+bool StrictWaitRunning(const ScenarioState& s) { return s.strictWaitState != 0 && s.strictWaitState != -1; }
+
+bool AnyTimedTextPending(const ScenarioState& s) {
+  return std::any_of(s.timedTextEvents.begin(), s.timedTextEvents.end(),
+                     [](const TimedTextEvent& e) { return e.due >= 0; });
+}
+
+// The finished page is let go: its window's lines end, the windows hide at
+// once and, when so set, the voices stop.
+void FinishPage(ScenarioState& s) {
+  scenario_steps().EndPageLines(false);
+  s.clickWait = 0;
+  if (StrictWaitRunning(s)) {
+    s.strictWaitState = -1;
+    s.waitMs = 0;
+    s.strictWaitUntil = 0;
+  }
+  scenario_steps().HideWindows(true);
+  if (MessageValues().VoiceSkip && AnyVoicePlaying()) StopAllVoices();
+}
+
+// The player's advance: ends the reveal or the page, brings hidden windows
+// back, drops the read modes and cuts a strict wait short.
+void Advance(ScenarioState& s, bool wheel_only) {
+  scenario_steps_t& steps = scenario_steps();
+  steps.MoveCursorOffBar();
+  if (s.clickWait && steps.WindowShown()) {
+    if (AnyTimedTextPending(s)) {
+      for (TimedTextEvent& e : s.timedTextEvents)
+        if (e.due >= 0) e.due = std::min(e.due, s.timedTextClock);
+      if (!wheel_only && s.pageEndDelay > 0) {
+        const bool no_delay = s.autoMode && MessageValues().MsgAutoNoVoiceToSkip;
+        s.waitMs = no_delay ? 0 : ostrel::saturate_to_uint32(s.pageEndDelay * 1000.0);
+        s.pageEndDelay = 0;
+      }
+    } else {
+      FinishPage(s);
+    }
+  } else if (s.clickWait) {
+    steps.ShowWindows();
+    steps.ShowPageEndMark();
+  }
+  if (!(MessageValues().MsgSkipLowCancel && steps.ChoiceOpen())) {
+    s.skipLatched = 0;
+    s.autoMode = 0;
+  }
+  s.wheelMark = 0;
+  if (StrictWaitRunning(s) && s.strictWaitUntil > 0) {
+    s.strictWaitUntil = 0;
+    s.strictWaitState = -1;
+  }
+}
+
+// Fires the timed text events that are due; those due in this pass are
+// collected first, so an event that adds or clears events cannot disturb the
+// pass.
+void FireTimedText(ScenarioState& s, double dt) {
+  s.timedTextClock += dt;
+  if (!AnyTimedTextPending(s) || !scenario_steps().PreparePageTexture()) return;
+  std::vector<std::function<void()>> due;
+  for (TimedTextEvent& e : s.timedTextEvents) {
+    if (e.due < 0 || e.due > s.timedTextClock) continue;
+    e.due = -1;
+    due.push_back(std::move(e.fire));
+    e.fire = nullptr;
+  }
+  for (std::function<void()>& fire : due)
+    if (fire) fire();
+  if (AnyTimedTextPending(s))
+    scenario_steps().HidePageEndMark();
+  else
+    scenario_steps().ShowPageEndMark();
+}
+
+// The script driver: the waits, the page's click wait and then the script's
+// loop function. `skip` is whether skip is in force this frame.
+void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
+  scenario_steps_t& steps = scenario_steps();
+  // The choice menus that will hold the story here are not built; the one
+  // list menu open today (the floor preview's) is no part of the story.
+  if (s.scriptDelay != 0 || s.linkWaitPending != 0) return;
+  if (s.systemScreenOpen || steps.BacklogOpen()) return;
+  if (s.autoMode && s.waitMs != 0) {
+    if (AnyVoicePlaying()) return;
+    StopAllVoices();
+  }
+  if (!skip) {
+    if (s.waitMs > frame_ms) {
+      s.waitMs -= frame_ms;
+      return;
+    }
+    if (s.waitMs != 0) {
+      s.clickWait = 0;
+      steps.EndPageLines(s.twoWindowMode != 0);
+      s.waitMs = 0;
+    }
+    if (s.strictWaitUntil != 0) {
+      if (GetTime() < s.strictWaitUntil) return;
+      s.strictWaitUntil = 0;
+      s.strictWaitState = 0;
+    }
+  } else {
+    s.waitMs = 0;
+    s.strictWaitUntil = 0;
+    if (StrictWaitRunning(s)) s.strictWaitState = -1;
+  }
+  if (s.clickWait) {
+    if (s.autoMode) {
+      s.clickWait = 0;
+      s.waitMs = static_cast<std::uint32_t>(std::max<std::int32_t>(0, MessageValues().MsgAutoInterval));
+      steps.BeginModeAnimation();
+      return;
+    }
+    if (!skip) return;
+    if (steps.BacklogOpen()) {
+      steps.BacklogClose();
+      return;
+    }
+    FinishPage(s);
+  }
+  steps.SaveReadTextRecord();
+  RefreshVariableWindow();
+  if (g_ScriptManager) RunScript();
+}
+
+}  // namespace
+
+std::uint32_t FrameMilliseconds(double& clock, double dt) {
+  if (!(dt > 0)) return 0;
+  const double before = std::floor(clock * 1000.0);
+  clock += dt;
+  const std::uint32_t ms = ostrel::saturate_to_uint32(std::floor(clock * 1000.0) - before);
+  return std::max<std::uint32_t>(ms, 1);
+}
+
+CScriptProcess::CScriptProcess() : CProcess(kScriptName) {}
+
+int CScriptProcess::Update(double dt) {
+  // A step whose script pops this frame or restarts the scenario releases
+  // this process; the step's own reference keeps it until the step is over.
+  ++refcount;
+  Step(dt);
+  ReleaseProcess(this);
+  return 1;
+}
+
+void CScriptProcess::Step(double dt) {
+  ScenarioState& s = GetScenarioState();
+  scenario_steps_t& steps = scenario_steps();
+  const ostrel::input_info::frame_input_t& in = ostrel::input_info::frame_input();
+
+  bool consumed = false;
+  if (s.effectHoldTimer > 0) {
+    s.effectHoldTimer -= dt;
+    consumed = true;
+  }
+  if (s.wheelCoolDown > 0) s.wheelCoolDown -= dt;
+  if (in.settings.wheel_step > 0) {
+    if (s.inputDisabled || consumed || s.systemScreenOpen)
+      s.wheelMark = 0;
+    else
+      s.wheelMark += in.now.wheel;
+  }
+
+  ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
+  effects.UpdateEffectCamera();
+  effects.UpdateEffectsFwd(dt);
+
+  const std::uint32_t frame_ms = FrameMilliseconds(s.frameClock, dt);
+  const bool driver_runs = !OtherWindowActive();
+
+  if (driver_runs) {
+    if (g_Windowed && !VariableWatchOpen() && EndsWithNoCase(s.typedKeys, "checkvar")) {
+      s.typedKeys.clear();
+      OpenVariableWatch();
+    }
+    if (!steps.PageEndMarkExists()) {
+      if (!steps.MessageFrameLoaded()) steps.LoadMessageFrame();
+      steps.CreatePageEndMark();
+    }
+
+    // The scene under the scenario (a camp, a battle) keeps running.
+    for (auto it = ProcessVector.rbegin(); it != ProcessVector.rend(); ++it) {
+      CProcess* p = *it;
+      if (!p->active) break;
+      if (p->is_named(kScriptName) || p->is_named("SystemMenu")) continue;
+      ++p->refcount;
+      p->Update(dt);
+      ReleaseProcess(p);
+      break;
+    }
+    steps.UpdateLive2DInteractions(dt);
+
+    if (!consumed && !s.systemScreenOpen && in.pad_pressed(3)) {
+      ToggleSkip();
+      consumed = true;
+    }
+    const std::int32_t skip_now = steps.IsSkipKeyHeld(s.skipActive != 0) ? 1 : 0;
+    if (skip_now != s.skipActive) {
+      s.skipActive = skip_now;
+      consumed = true;
+    }
+    if (s.skipActive) {
+      if (s.autoMode) {
+        s.autoMode = 0;
+        consumed = true;
+      }
+      s.messageFade = 0;
+    } else {
+      s.messageFade = std::max(0.0f, s.messageFade - static_cast<float>(dt));
+    }
+
+    const cursor_t cursor = Cursor();
+    const std::int32_t threshold = PadThreshold(in);
+    if (s.inputHoldUntilRelease) {
+      bool any = false;
+      for (int key : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_NUMPAD8, DIK_NUMPAD2, DIK_NUMPAD4, DIK_NUMPAD6,
+                      DIK_RETURN, DIK_NUMPADENTER})
+        any = any || in.key_down(key);
+      any = any || in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK);
+      any = any || std::abs(in.now.stick_x) >= threshold || std::abs(in.now.stick_y) >= threshold;
+      for (int b = 0; b < 4; ++b) any = any || in.pad_down(b);
+      if (!any) s.inputHoldUntilRelease = 0;
+    }
+    steps.UpdateButtonSlide(cursor.x, cursor.y, cursor.inside, dt);
+    if (!s.inputHoldUntilRelease) {
+      consumed = steps.BacklogInput(cursor.x, cursor.y, cursor.inside, dt, consumed);
+      consumed = steps.ButtonBarInput(cursor.x, cursor.y, cursor.inside, dt, consumed);
+    }
+
+    CScriptProcess* top = TopScriptProcess();
+    if (!s.inputDisabled && s.clickWait && top && !top->cancelLabel.empty()) {
+      const bool cancel = (in.mouse_pressed(1) && cursor.inside) || in.key_pressed(DIK_ESCAPE) ||
+                          in.key_pressed(DIK_BACK) || in.key_pressed(DIK_SPACE) || in.pad_pressed(1) ||
+                          in.pad_pressed(2);
+      if (cancel) {
+        top->cancelInput = 1;
+        ostrel::sound::play_se("se002");
+        consumed = true;
+        s.clickWait = 0;
+        s.wheelMark = 0;
+      }
+    }
+
+    const bool stick_down = in.now.stick_y >= threshold;
+    const bool stick_advance = stick_down && !s.stickWasDown;
+    s.stickWasDown = stick_down;
+    if (!s.inputDisabled && !consumed && !s.systemScreenOpen && !steps.BacklogOpen()) {
+      const bool wheel = in.settings.wheel_step > 0 && s.wheelMark < -in.settings.wheel_step && MainWindowActive() &&
+                         !(s.wheelCoolDown > 0);
+      bool other = stick_advance || (in.mouse_pressed(0) && cursor.inside) || in.key_pressed(DIK_RETURN) ||
+                   in.key_pressed(DIK_NUMPADENTER) || in.key_pressed(DIK_DOWN) || in.key_pressed(DIK_NUMPAD2) ||
+                   in.pad_pressed(0) || in.pad_pressed(3);
+      if (!steps.WindowShown()) other = other || in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK);
+      if (wheel || other) {
+        Advance(s, wheel && !other);
+        consumed = true;
+      }
+    }
+
+    FireTimedText(s, dt);
+
+    const bool skip = s.skipActive != 0;
+    if (skip)
+      s.scriptDelay = 0;
+    else if ((s.scriptDelay -= dt) < 0)
+      s.scriptDelay = 0;
+    s.elapsedMs += frame_ms;
+    if (s.inputDisabled || s.skipDisabled) s.skipLatched = 0;
+    DriveScript(s, skip, frame_ms);
+  }
+
+  steps.AdvanceTimelines(dt);
+  steps.UpdateSnapshotState();
+  UpdateBackVoiceChannels(dt);
+
+  if (!IsTopProcess(kScriptName) && !IsTopProcess("SystemMenu")) {
+    steps.ClearScenarioScreen(!IsTopProcess("Camp"));
+    s.inputHoldUntilRelease = 1;
+  }
+  if (s.restartRequested) {
+    s.restartRequested = 0;
+    RestartFromStartScript();
+  }
+}
+
+int CScriptProcess::Draw() {
+  scenario_steps_t& steps = scenario_steps();
+  steps.UpdateLive2D(1.0, true);
+  steps.BacklogDraw();
+  steps.RefreshButtonEnables();
+  steps.SyncPageEndMarkMode();
+  steps.DrawMessageWindows();
+  steps.UpdatePageEndMark();
+  return 1;
+}
+
+void ReleasePoppedScriptProcess() {
+  auto it = FindProcess(kScriptName);
+  if (it == ProcessVector.begin()) return;
+  CProcess* p = *(it - 1);
+  // Off the list at once, so that the frames still on the stack find their
+  // own processes; a process whose step is running goes when the step ends.
+  ProcessVector.erase(it - 1);
+  ReleaseProcess(p);
+}
+
+CScriptProcess* TopScriptProcess() {
+  for (auto it = ProcessVector.rbegin(); it != ProcessVector.rend(); ++it)
+    if (auto* p = dynamic_cast<CScriptProcess*>(*it)) return p;
+  return nullptr;
+}
+
+std::int32_t ScriptProcessCallback(ScriptManager*, std::int32_t command, std::int32_t, std::uint32_t) {
+  switch (command) {
+    case 3: return IsTopProcess(kScriptName) ? 1 : 0;
+    case 4: new CScriptProcess(); return 1;  // the list holds it until its frame is popped
+    case 5: ReleasePoppedScriptProcess(); return 1;
+    default: return 1;
+  }
+}
+
+}  // namespace Script
