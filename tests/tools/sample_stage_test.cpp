@@ -75,6 +75,9 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
         if (std::sscanf(line.c_str(), "mesh %*s %lu vertices", &vertices) == 1) EXPECT_LE(vertices, 400u) << line;
       }
       Named(r.out, "texture ", pictures);
+      // The field loads it too, with its extension beside it.
+      const auto model = test_support::run_tool("field-info " + folder + name, scratch_);
+      EXPECT_EQ(model.status, 0) << model.err;
     } else if (ext == ".txt") {
       ++texts;
       const auto r = test_support::run_tool("field-info " + folder + name, scratch_);

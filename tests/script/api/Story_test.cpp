@@ -11,6 +11,7 @@
 #include "host/win/win.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScriptProcess.h"
+#include "scenario/ScriptVariables.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/scenario_steps.h"
 #include "script/api/ScriptAPI.h"
