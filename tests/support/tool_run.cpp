@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "host/fs/fs.h"
 #include "tests/support/build_paths.h"
@@ -22,5 +24,13 @@ tool_result_t run_tool(const std::string& args, const std::string& scratch_dir) 
   host::fs::read_file(err, r.err);
   return r;
 }
+
+void tool_test_t::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "solmarch-tool-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  dir_ = pattern + "/";
+}
+
+void tool_test_t::TearDown() { std::filesystem::remove_all(dir_); }
 
 }  // namespace test_support

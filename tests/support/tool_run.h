@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace test_support {
 
 struct tool_result_t {
@@ -14,5 +16,15 @@ struct tool_result_t {
 // args are shell words after "solmarch-tool"; stderr passes through a file
 // in scratch_dir (a folder of the test's own, ending with '/').
 tool_result_t run_tool(const std::string& args, const std::string& scratch_dir);
+
+// A test of the data tool with a scratch folder of its own, dir_ (ending
+// with '/'), made before each test and removed after it.
+class tool_test_t : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string dir_;
+};
 
 }  // namespace test_support

@@ -14,15 +14,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class EffectToolTest : public ::testing::Test {
+class EffectToolTest : public test_support::tool_test_t {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "solmarch-tool-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
-
   host::image::picture_t Picture(const std::string& name) const {
     std::string bytes;
     host::image::picture_t picture;
@@ -33,7 +26,6 @@ class EffectToolTest : public ::testing::Test {
   }
   static unsigned Alpha(const host::image::picture_t& p, UINT x, UINT y) { return p.texel(x, y) >> 24; }
 
-  std::string dir_;
 };
 
 TEST_F(EffectToolTest, DrawsEveryPictureTheEffectsLoad) {

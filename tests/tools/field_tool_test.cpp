@@ -12,21 +12,13 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class FieldToolTest : public ::testing::Test {
+class FieldToolTest : public test_support::tool_test_t {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "field-tool-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
-
   test_support::tool_result_t Info(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ + name, std::ios::binary) << text;
     return test_support::run_tool("field-info " + dir_ + name, dir_);
   }
 
-  std::string dir_;
 };
 
 TEST_F(FieldToolTest, PrintsADefinition) {

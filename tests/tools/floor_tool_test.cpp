@@ -14,15 +14,8 @@ namespace {
 
 namespace floor_fs = std::filesystem;
 
-class FloorToolTest : public ::testing::Test {
+class FloorToolTest : public test_support::tool_test_t {
  protected:
-  void SetUp() override {
-    std::string pattern = (floor_fs::temp_directory_path() / "solmarch-floor-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { floor_fs::remove_all(dir_); }
-
   test_support::tool_result_t run(const std::string& args) const {
     return test_support::run_tool("floor-gen " + args, dir_);
   }
@@ -32,7 +25,6 @@ class FloorToolTest : public ::testing::Test {
     return path;
   }
 
-  std::string dir_;
 };
 
 TEST_F(FloorToolTest, PrintsTheDefaultFloorOfASeed) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/tool_run.h"
+
 #include "host/fs/fs.h"
 #include "olib/odlWriter.h"
 #include "tests/support/build_paths.h"
@@ -16,15 +18,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class GamedataToolTest : public ::testing::Test {
+class GamedataToolTest : public test_support::tool_test_t {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "gamedata-tool-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
-
   std::string Path(const std::string& name) const { return dir_ + name; }
   void Write(const std::string& name, std::string_view data) const { ASSERT_TRUE(host::fs::replace_file(Path(name), data)); }
   std::string Read(const std::string& name) const {
@@ -45,7 +40,6 @@ class GamedataToolTest : public ::testing::Test {
     return {status, out};
   }
 
-  std::string dir_;
 };
 
 TEST_F(GamedataToolTest, BuildDumpAndBuildAgainGiveTheSameDocument) {

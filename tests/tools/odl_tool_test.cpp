@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/tool_run.h"
+
 #include "host/fs/fs.h"
 #include "olib/odlNode.h"
 #include "olib/odlValue.h"
@@ -18,20 +20,13 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class OdlToolTest : public ::testing::Test {
+class OdlToolTest : public test_support::tool_test_t {
  protected:
   struct Result {
     int status = -1;
     std::string out;
     std::string err;
   };
-
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "odl-tool-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return dir_ + name; }
   void Write(const std::string& name, std::string_view data) const { ASSERT_TRUE(host::fs::replace_file(Path(name), data)); }
@@ -55,7 +50,6 @@ class OdlToolTest : public ::testing::Test {
     return r;
   }
 
-  std::string dir_;
 };
 
 // The dump's own layout, so dumping a built document gives the text back.

@@ -17,15 +17,8 @@ namespace stdfs = std::filesystem;
 
 using Result = test_support::tool_result_t;
 
-class PakToolTest : public ::testing::Test {
+class PakToolTest : public test_support::tool_test_t {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "solmarch-tool-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
-
   Result Run(const std::string& args) const { return test_support::run_tool(args, dir_); }
   void Write(const std::string& relative, const std::string& data) const {
     stdfs::create_directories(stdfs::path(dir_ + relative).parent_path());
@@ -36,7 +29,6 @@ class PakToolTest : public ::testing::Test {
     return host::fs::read_file(dir_ + relative, data) ? data : "<missing>";
   }
 
-  std::string dir_;
 };
 
 TEST_F(PakToolTest, PackListAndExtractRoundTrip) {

@@ -18,15 +18,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class SampleStage : public ::testing::Test {
+class SampleStage : public test_support::tool_test_t {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "sample-stage-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern + "/";
-  }
-  void TearDown() override { stdfs::remove_all(scratch_); }
-
   static std::string Folder() { return std::string(test_support::source_dir) + "/sample/mesh/map/D01/"; }
   static std::set<std::string> Files(const std::string& folder) {
     std::set<std::string> names;
@@ -43,7 +36,6 @@ class SampleStage : public ::testing::Test {
     }
   }
 
-  std::string scratch_;
 };
 
 TEST_F(SampleStage, HoldsEveryPieceTheFloorsAskFor) {
@@ -66,7 +58,7 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
     const std::string ext = stdfs::path(name).extension().string();
     if (ext == ".x") {
       ++models;
-      const auto r = test_support::run_tool("x-info " + folder + name, scratch_);
+      const auto r = test_support::run_tool("x-info " + folder + name, dir_);
       ASSERT_EQ(r.status, 0) << r.err;
       // Small pieces: a floor is built from many of them.
       std::istringstream lines(r.out);
@@ -76,11 +68,11 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
       }
       Named(r.out, "texture ", pictures);
       // The field loads it too, with its extension beside it.
-      const auto model = test_support::run_tool("field-info " + folder + name, scratch_);
+      const auto model = test_support::run_tool("field-info " + folder + name, dir_);
       EXPECT_EQ(model.status, 0) << model.err;
     } else if (ext == ".txt") {
       ++texts;
-      const auto r = test_support::run_tool("field-info " + folder + name, scratch_);
+      const auto r = test_support::run_tool("field-info " + folder + name, dir_);
       ASSERT_EQ(r.status, 0) << r.err;
       Named(r.out, "normalmap ", pictures);
     }
@@ -93,7 +85,7 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
 
 TEST_F(SampleStage, IsWhatTheGeneratorMakes) {
   if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3 here";
-  const std::string out = scratch_ + "D01/";
+  const std::string out = dir_ + "D01/";
   const std::string command =
       "python3 " + std::string(test_support::source_dir) + "/scripts/make_sample_field.py " + out;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

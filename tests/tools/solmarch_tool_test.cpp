@@ -17,15 +17,8 @@ namespace {
 
 namespace tool_fs = std::filesystem;
 
-class SolmarchToolTest : public ::testing::Test {
+class SolmarchToolTest : public test_support::tool_test_t {
  protected:
-  void SetUp() override {
-    std::string pattern = (tool_fs::temp_directory_path() / "solmarch-tool-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { tool_fs::remove_all(dir_); }
-
   void write(const std::string& name, const std::string& data) const {
     std::ofstream(dir_ + name, std::ios::binary) << data;
   }
@@ -35,7 +28,6 @@ class SolmarchToolTest : public ::testing::Test {
     return text;
   }
 
-  std::string dir_;
 };
 
 TEST_F(SolmarchToolTest, HelpGivesOneLinePerCommandWithItsArguments) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/tool_run.h"
+
 #include "host/fs/fs.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/x_files.h"
@@ -21,15 +23,8 @@ struct XInfoResult {
   std::string err;
 };
 
-class XToolTest : public ::testing::Test {
+class XToolTest : public test_support::tool_test_t {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "x-tool-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
-
   XInfoResult Info(const std::string& bytes) const {
     EXPECT_TRUE(host::fs::replace_file(dir_ + "m.x", bytes));
     XInfoResult r;
@@ -45,7 +40,6 @@ class XToolTest : public ::testing::Test {
     return r;
   }
 
-  std::string dir_;
 };
 
 TEST_F(XToolTest, PrintsFramesMeshesAndAnimations) {
