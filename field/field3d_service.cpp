@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "core/field3d.h"
 #include "core/graphic.h"
 #include "core/has_3d.h"
@@ -30,7 +31,8 @@ void for_each_frame(D3DXFRAME* frame, const F& visit) {
 // back when the last holder lets go.
 template <class T>
 std::shared_ptr<T> shared_reference(T* object) {
-  return std::shared_ptr<T>(object, [](T* o) { o->Release(); });
+  auto held = std::make_shared<com_ptr<T>>(com_ptr<T>::attach(object));
+  return std::shared_ptr<T>(held, held->get());
 }
 
 class field3d_service_t final : public core::field3d_t {

@@ -59,13 +59,13 @@ alpha_fn_t sheet(int columns, int rows, alpha_fn_t cell) {
   };
 }
 
-struct picture_spec_t {
+struct picture_recipe_t {
   const char* name;
   int width, height;
   alpha_fn_t alpha;
 };
 
-std::vector<picture_spec_t> Specs() {
+std::vector<picture_recipe_t> Recipes() {
   const alpha_fn_t across = [](double u, double) { return band(u); };
   const alpha_fn_t along = [](double, double v) { return band(v); };
   return {
@@ -96,15 +96,15 @@ std::vector<picture_spec_t> Specs() {
   };
 }
 
-host::image::picture_t Draw(const picture_spec_t& spec) {
+host::image::picture_t Draw(const picture_recipe_t& recipe) {
   host::image::picture_t picture;
-  picture.width = static_cast<UINT>(spec.width);
-  picture.height = static_cast<UINT>(spec.height);
+  picture.width = static_cast<UINT>(recipe.width);
+  picture.height = static_cast<UINT>(recipe.height);
   picture.bgra.resize(picture.width * picture.height * 4);
   std::uint8_t* texel = picture.bgra.data();
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x, texel += 4) {
-      const double a = std::clamp(spec.alpha((x + 0.5) / spec.width, (y + 0.5) / spec.height), 0.0, 1.0);
+  for (int y = 0; y < recipe.height; ++y)
+    for (int x = 0; x < recipe.width; ++x, texel += 4) {
+      const double a = std::clamp(recipe.alpha((x + 0.5) / recipe.width, (y + 0.5) / recipe.height), 0.0, 1.0);
       texel[0] = texel[1] = texel[2] = 255;
       texel[3] = static_cast<std::uint8_t>(std::lround(a * 255));
     }
@@ -134,10 +134,10 @@ bool WriteEffectPictures(const std::string& folder, std::string* why) {
     if (why) *why = "cannot make \"" + folder + "\": " + ec.message();
     return false;
   }
-  for (const picture_spec_t& spec : Specs()) {
+  for (const picture_recipe_t& recipe : Recipes()) {
     std::vector<std::uint8_t> png;
-    if (!host::image::write_png(Draw(spec), true, png, why)) return false;
-    const std::filesystem::path path = std::filesystem::path(folder) / (std::string(spec.name) + ".png");
+    if (!host::image::write_png(Draw(recipe), true, png, why)) return false;
+    const std::filesystem::path path = std::filesystem::path(folder) / (std::string(recipe.name) + ".png");
     if (!WriteFile(path, png)) {
       if (why) *why = "cannot write \"" + path.string() + "\"";
       return false;
