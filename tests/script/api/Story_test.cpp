@@ -7,15 +7,24 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/main_window.h"
+#include "core/sound/sound.h"
 #include "host/input/input_types.h"
+#include "host/ui/ui.h"
+#include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
+#include "platform/sound/DirectSound.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/ScriptVariables.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/scenario_steps.h"
+#include "scenario/voice/BackVoice.h"
+#include "scenario/voice/Voice.h"
 #include "script/api/ScriptAPI.h"
+#include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/story_harness.h"
+#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -190,6 +199,110 @@ TEST_F(Story, FromStartScriptRestartsAtTheRestartLabelAfterTheStep) {
   frame();
   EXPECT_EQ(Script::GetVar("restarted"), 1);
   EXPECT_EQ(state().restartRequested, 0);
+}
+
+LRESULT StoryMainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// A story on a headless message layer with a game window and a sound
+// device whose mixer the test pulls, so that a voice plays until pulled.
+class StoryOnHost : public Story {
+ protected:
+  void SetUp() override {
+    Story::SetUp();
+    host::win::shutdown();
+    ASSERT_TRUE(host::win::install_backend(host::win::create_headless_backend()));
+    host::win::headless::set_manual_clock(true);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &StoryMainProc;
+    wc.lpszClassName = "story_test";
+    RegisterClassA(&wc);
+    g_MainWindow = CreateWindowExA(0, "story_test", "main", WS_CAPTION, 0, 0, 64, 64, nullptr, nullptr, nullptr,
+                                   nullptr);
+    ASSERT_TRUE(g_MainWindow);
+    ASSERT_EQ(DirectSound::Initialize(), S_OK);
+    ostrel::sound::volume_levels() = {};
+  }
+  void TearDown() override {
+    Script::StopAllVoices();
+    DirectSound::Shutdown();
+    sound_test::Pull(1);
+    g_MainWindow = nullptr;
+    host::win::shutdown();
+    ostrel::sound::volume_levels() = {};
+    Story::TearDown();
+  }
+  // A voice file of `frames` samples at 44.1 kHz in the data folder.
+  void WriteVoice(const std::string& name, int frames) {
+    sound_test::WriteAll(roots_.root(host::fs::folder_t::data) + "voice/" + name + ".wav",
+                         sound_test::WavBytes(std::vector<std::int16_t>(static_cast<std::size_t>(frames), 1000)));
+  }
+
+  test_support::temp_roots_t roots_;
+};
+
+TEST_F(StoryOnHost, AutoModeWaitsForTheLastVoiceAndThenTheAutoInterval) {
+  script("start", kCount);
+  Script::MessageValues().MsgAutoInterval = 100;
+  WriteVoice("Vl001", 4410);
+  ASSERT_TRUE(start());
+  frame();
+  ASSERT_EQ(loops(), 1);
+  state().clickWait = 1;
+  ASSERT_EQ(Script::PlayVoice("Vl001", false), 1);
+  ASSERT_TRUE(Script::AnyVoicePlaying());
+  Script::ToggleAuto();
+  // However long the voice takes, the page waits for it.
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_EQ(loops(), 1);
+  EXPECT_EQ(state().clickWait, 0);
+  EXPECT_EQ(state().waitMs, 100u);  // the interval has not begun
+  sound_test::Pull(4410);  // the voice ends
+  ASSERT_FALSE(Script::AnyVoicePlaying());
+  // Then the auto interval: 100 ms of 1/60 s frames.
+  const int waited = frames_until([&] { return loops() == 2; });
+  EXPECT_GE(waited, 6);
+  EXPECT_LE(waited, 7);
+  EXPECT_TRUE(Script::PlayingVoices().empty());  // the finished voice was let go
+}
+
+constexpr int kFocusDialog = 9701;
+constexpr int kFocusEdit = 10;
+
+// A modeless dialog that keeps the focus in its text field.
+INT_PTR FocusDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message != WM_INITDIALOG) return 0;
+  SetFocus(GetDlgItem(dialog, kFocusEdit));
+  return 0;
+}
+
+TEST_F(StoryOnHost, AnOpenDialogIdlesTheScriptWhileTimelinesAndVoicesStep) {
+  auto steps = std::make_shared<counting_steps_t>();
+  Script::scenario_steps_slot().install(steps);
+  script("start", kCount);
+  ASSERT_TRUE(start());
+  frame();
+  ASSERT_EQ(loops(), 1);
+  Script::BackVoiceChannelMap()[3].checkTimer = 10;
+
+  host::ui::dialog_template_t t;
+  t.controls.push_back({kFocusEdit, host::ui::control_kind_t::edit, ""});
+  host::ui::register_dialog_template(kFocusDialog, t);
+  const HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kFocusDialog), g_MainWindow, &FocusDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(GetFocus(), GetDlgItem(dialog, kFocusEdit));
+  const int timelines = steps->timelines;
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(loops(), 1);  // the script stands still
+  EXPECT_EQ(steps->timelines, timelines + 30);
+  EXPECT_EQ(steps->snapshots, timelines + 30);
+  EXPECT_NEAR(Script::BackVoiceChannelMap()[3].checkTimer, 10 - 30 * kFrame, 1e-9);
+
+  DestroyWindow(dialog);
+  frame();
+  EXPECT_EQ(loops(), 2);  // the dialog gone, the script goes on
+  Script::BackVoiceChannelMap().clear();
 }
 
 }  // namespace
