@@ -175,9 +175,9 @@ void run_cascade(cascade_t& state) {
     start_frame_t& frame = state.frames[top];
     if (frame.started_pending) {
       frame.started_pending = false;
+      // The frame's list keeps its nodes alive until the frame is popped.
       if (frame.notify) {
-        std::shared_ptr<node_t> started = frame.nodes[frame.next - 1];
-        if (auto* driven = dynamic_cast<has_on_drive_t*>(started.get())) driven->on_drive();
+        if (auto* driven = dynamic_cast<has_on_drive_t*>(frame.nodes[frame.next - 1].get())) driven->on_drive();
       }
       continue;
     }
@@ -187,8 +187,10 @@ void run_cascade(cascade_t& state) {
       note_idle(*driver);
       continue;
     }
-    std::shared_ptr<node_t> next = frame.nodes[frame.next];
-    std::shared_ptr<detail::container_t> driver = frame.driver;
+    // Frames above this one come and go, but this one (its driver and its
+    // list) stays until it is on top and done.
+    node_t* next = frame.nodes[frame.next].get();
+    detail::container_t* driver = frame.driver.get();
     ++frame.next;
     frame.started_pending = true;
     next->start(*driver);
