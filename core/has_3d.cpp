@@ -202,11 +202,15 @@ void has_3d_t::implement_t::advance(inputter::state_t& state) {
   auto& services = has_3d_services();
   std::int32_t mode = 2;
   if (override.expired()) {
-    if (field_map && scene->stop_token.expired()) field3d().AdvanceFieldMap(*field_map, dt);
+    // A time stop holds the field still and lets only the effects of the
+    // time-stop group (bit 1 of their update mask) move.
+    const bool stopped = !scene->stop_token.expired();
+    if (field_map && !stopped) field3d().AdvanceFieldMap(*field_map, dt);
     mode = -1;
     CProcess* top = GetTopProcess();
     CProcess* own = core ? core->current_process() : nullptr;
     if (top && own && top != own && top->is_named("Script")) mode = 2147483647;
+    if (stopped) mode = 2;
   }
   services.UpdateEffectCamera();
   if (mode == -1) {

@@ -12,17 +12,23 @@ struct leaf_walk_t {
   std::set<node_t*> leaves;
   std::set<node_t*> visited;
 
-  void visit(node_t& node, bool matched) {
-    if (!visited.insert(&node).second) return;
-    if (!matched) matched = pred ? (*pred)(node) : true;
-    if (!node.successors_.empty()) {
-      for (std::size_t i = 0; i < node.successors_.size(); ++i) {
-        std::shared_ptr<node_t> next = node.successors_[i];
-        if (next) visit(*next, matched);
+  // Depth-first with a stack of its own (a chain may be very long), in the
+  // order a recursive walk would take: first successor first.
+  void visit(node_t& root, bool root_matched) {
+    std::vector<std::pair<node_t*, bool>> pending{{&root, root_matched}};
+    while (!pending.empty()) {
+      auto [node, matched] = pending.back();
+      pending.pop_back();
+      if (!visited.insert(node).second) continue;
+      if (!matched) matched = pred ? (*pred)(*node) : true;
+      if (node->successors_.empty()) {
+        if (matched) leaves.insert(node);
+        continue;
       }
-      return;
+      for (std::size_t i = node->successors_.size(); i-- > 0;) {
+        if (node_t* next = node->successors_[i].get()) pending.emplace_back(next, matched);
+      }
     }
-    if (matched) leaves.insert(&node);
   }
 
   std::shared_ptr<stopper_t> join(has_push_t& origin, std::shared_ptr<stopper_t>& stopper) {
@@ -63,7 +69,20 @@ void walk_driver(detail::container_t& driver, leaf_walk_t& walk) {
 
 // ---- node -----------------------------------------------------------------------
 
-node_t::~node_t() { finish_node(false); }
+node_t::~node_t() {
+  finish_node(false);
+  // Successors never started die with the node; taken apart here, a long
+  // chain does not take one stack level per node to destroy.
+  std::vector<std::shared_ptr<node_t>> doomed;
+  doomed.swap(successors_);
+  while (!doomed.empty()) {
+    std::shared_ptr<node_t> last = std::move(doomed.back());
+    doomed.pop_back();
+    if (last.use_count() != 1 || !last->driver_.expired()) continue;
+    for (auto& next : last->successors_) doomed.push_back(std::move(next));
+    last->successors_.clear();
+  }
+}
 
 std::shared_ptr<node_t> node_t::push(std::shared_ptr<node_t>&& node) {
   if (!node) node = std::make_shared<dummy_t>();
@@ -110,6 +129,76 @@ void node_t::drive_and_release() {
 
 void node_t::finish(bool notify) { finish_node(notify); }
 
+namespace {
+
+// Successors being started. A node that finishes while it starts (a moment
+// command) starts its own successors from inside its parent's start, so a
+// chain started in one go would take one stack level per node; instead the
+// outermost finish runs a loop over this stack of frames, in the same
+// depth-first order the nested calls would give.
+struct start_frame_t {
+  std::shared_ptr<detail::container_t> driver;
+  std::vector<std::shared_ptr<node_t>> nodes;
+  std::size_t next = 0;
+  bool notify = false;
+  // The node at next - 1 has started; its first drive (with notify) waits
+  // until the frames its start left above this one are done.
+  bool started_pending = false;
+};
+
+struct cascade_t {
+  std::vector<start_frame_t> frames;
+  bool running = false;
+};
+
+cascade_t& cascade() {
+  thread_local cascade_t state;
+  return state;
+}
+
+void note_idle(detail::container_t& driver) {
+  if (driver.is_idle()) driver.idle_notice = true;
+}
+
+void run_cascade(cascade_t& state) {
+  struct guard_t {
+    cascade_t& state;
+    ~guard_t() {
+      state.frames.clear();
+      state.running = false;
+    }
+  } guard{state};
+  state.running = true;
+  while (!state.frames.empty()) {
+    // Frames may be pushed by the calls below: only indices stay valid.
+    const std::size_t top = state.frames.size() - 1;
+    start_frame_t& frame = state.frames[top];
+    if (frame.started_pending) {
+      frame.started_pending = false;
+      // The frame's list keeps its nodes alive until the frame is popped.
+      if (frame.notify) {
+        if (auto* driven = dynamic_cast<has_on_drive_t*>(frame.nodes[frame.next - 1].get())) driven->on_drive();
+      }
+      continue;
+    }
+    if (frame.next == frame.nodes.size()) {
+      std::shared_ptr<detail::container_t> driver = std::move(frame.driver);
+      state.frames.pop_back();
+      note_idle(*driver);
+      continue;
+    }
+    // Frames above this one come and go, but this one (its driver and its
+    // list) stays until it is on top and done.
+    node_t* next = frame.nodes[frame.next].get();
+    detail::container_t* driver = frame.driver.get();
+    ++frame.next;
+    frame.started_pending = true;
+    next->start(*driver);
+  }
+}
+
+}  // namespace
+
 void node_t::finish_node(bool notify) {
   if (!finished_) {
     finished_ = true;
@@ -119,25 +208,21 @@ void node_t::finish_node(bool notify) {
     }
     on_finish();
   }
-  if (!successors_.empty()) {
-    if (auto driver = driver_.lock()) {
-      while (!successors_.empty()) {
-        std::vector<std::shared_ptr<node_t>> taken;
-        taken.swap(successors_);
-        for (auto& next : taken) {
-          next->start(*driver);
-          if (notify) {
-            if (auto* driven = dynamic_cast<has_on_drive_t*>(next.get())) driven->on_drive();
-          }
-        }
-      }
-    }
-  }
+  std::shared_ptr<detail::container_t> driver = driver_.lock();
+  if (!driver) return;
   if (successors_.empty()) {
-    if (auto driver = driver_.lock()) {
-      if (driver->is_idle()) driver->idle_notice = true;
-    }
+    note_idle(*driver);
+    return;
   }
+  // A finished node starts anything pushed onto it at once, so its list is
+  // taken whole here and stays empty.
+  cascade_t& state = cascade();
+  start_frame_t frame;
+  frame.driver = std::move(driver);
+  frame.nodes.swap(successors_);
+  frame.notify = notify;
+  state.frames.push_back(std::move(frame));
+  if (!state.running) run_cascade(state);
 }
 
 void node_t::start(detail::container_t& driver) {

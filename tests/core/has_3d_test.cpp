@@ -108,6 +108,20 @@ TEST_F(Has3dTest, EffectsRunInTheOverrideModeAndTheModesComeBack) {
   EXPECT_FALSE(g_FieldRendering);
 }
 
+TEST_F(Has3dTest, DuringATimeStopOnlyTheTimeStopGroupOfEffectsMoves) {
+  std::vector<int> seen;
+  ostrel::core::has_3d_services().UpdateEffectsFwd = [&](double) { seen.push_back(g_EffectMode); };
+  ostrel::inputter::state_t step;
+  step.dt = 0.1;
+  auto token = std::make_shared<int>(0);
+  impl.scene->stop_token = token;
+  impl.advance(step);
+  token.reset();
+  impl.advance(step);
+  EXPECT_EQ(seen, (std::vector<int>{2, -1}));
+  EXPECT_EQ(-1, g_EffectMode);
+}
+
 TEST_F(CoreTest, TakeAlongEndsTheStepItsObjectFinishes) {
   struct object_t : ostrel::core::TAKE_ALONG_HOLDER::holder_i {
     bool is_finished() override { return advances >= finish_after; }

@@ -219,3 +219,59 @@ TEST_F(Commands, HandlesHeldPastTheFacadeDoNothingWhenStarted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain far longer than the stack could hold one level per command.
+constexpr int kLongChain = 1000000;
+
+class LongChains : public Commands {
+ protected:
+  // A wait with kLongChain moment commands behind it, each checking its place.
+  handle_t build(handle_t head) {
+    handle_t h = head;
+    for (int i = 0; i < kLongChain; ++i) {
+      h = h->push(std::make_shared<I::callback_t>([this, i] { in_order += (ran++ == i) ? 1 : 0; }, screen.get()));
+    }
+    return h;
+  }
+  int ran = 0;
+  int in_order = 0;
+};
+
+}  // namespace
+
+TEST_F(LongChains, AMillionMomentCommandsRunToIdleInOrder) {
+  handle_t head = screen->container()->push(wait(0.5));
+  build(head)->push(mark("after"));
+  head.reset();
+  step(0.5);
+  EXPECT_TRUE(screen->container()->is_idle());
+  EXPECT_EQ(ran, kLongChain);
+  EXPECT_EQ(in_order, kLongChain);
+  EXPECT_EQ(log, lines_t{"after"});
+}
+
+TEST_F(LongChains, ANodeSearchAndTheTeardownOfAnUnstartedChainReachItsEnd) {
+  handle_t head = screen->container()->push(wait(0.5));
+  build(head);
+  // The join waits for the chain's last leaf, far down.
+  screen->container()->push_after([](const ostrel::driver::node_t&) { return true; })->push(mark("joined"));
+  step(0.5);
+  step(0.1);  // the join sees its leaf gone on the next pass
+  EXPECT_EQ(log, lines_t{"joined"});
+  // A chain that never starts is dropped whole.
+  build(mark("never"));
+  EXPECT_EQ(ran, kLongChain);
+}
+
+TEST_F(Commands, SuccessorsStartDepthFirstWithEachBranchBeforeTheNext) {
+  handle_t head = screen->container()->push(wait(0.1));
+  head->push(mark("a"))->push(mark("a1"));
+  handle_t b = head->push(mark("b"));
+  b->push(mark("b1"))->push(mark("b2"));
+  b->push(mark("b3"));
+  head->push(mark("c"));
+  step(0.1);
+  EXPECT_EQ(log, (lines_t{"a", "a1", "b", "b1", "b2", "b3", "c"}));
+}
