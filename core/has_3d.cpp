@@ -221,6 +221,7 @@ void has_3d_t::implement_t::advance(inputter::state_t& state) {
 
 bool has_3d_t::implement_t::load_field(const field_work_t& work) {
   models.clear();
+  scene->field_objects.clear();
   field3d_t& field = field3d();
   field_map = field.NewFieldMap();
   const bool ok = work ? work(*scene, field_map, models) : false;
