@@ -356,6 +356,8 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
     if (const auto specular = field.FieldSettingSpecular(); d && specular)
       d->SetRenderState(D3DRS_SPECULARENABLE, *specular);
     update_snapshot(*scene, *g_D3DApplication);
+    // The floor overlays project with the view just set.
+    field.refresh_view_record();
   }
   ++frame_serial;
   render_nodes.prepare_all();

@@ -103,6 +103,11 @@ class field3d_service_t final : public core::field3d_t {
     });
   }
 
+  // The scene's view, taken again each frame the holder sets its camera;
+  // none until it has been taken once.
+  const core::view_record_t* ViewRecord() override { return view_.change_counter != 0 ? &view_ : nullptr; }
+  void refresh_view_record() override { graphic::refresh_view_record(view_); }
+
   SFieldSetting* begin_stage() override {
     stage_setting_ = SFieldSetting();
     stage_loaded_ = true;
@@ -115,6 +120,7 @@ class field3d_service_t final : public core::field3d_t {
 
  private:
   SFieldSetting stage_setting_;
+  core::view_record_t view_;
   bool stage_loaded_ = false;
   std::int32_t drawing_mode_ = 1;
 };

@@ -102,6 +102,11 @@ TEST_F(StageField, TheFloorSetUpLoadsEveryPieceOnceWithItsWaterAndDefinition) {
   EXPECT_FLOAT_EQ(camera.distance, 120.0f);
   ASSERT_TRUE(field.FieldSettingSpecular());
   EXPECT_EQ(*field.FieldSettingSpecular(), 1u);
+  // No view to project with until the view has been taken.
+  EXPECT_EQ(field.ViewRecord(), nullptr);
+  field.refresh_view_record();
+  ASSERT_NE(field.ViewRecord(), nullptr);
+  EXPECT_EQ(field.ViewRecord()->change_counter, 1);
 }
 
 TEST_F(StageField, AStageWithoutDefinitionTakesTheStageDefaults) {
