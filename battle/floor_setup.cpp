@@ -12,6 +12,7 @@
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "core/field3d.h"
+#include "core/has_3d.h"
 #include "data/btConfig.h"
 #include "data/fld.h"
 #include "data/floor_progress.h"
@@ -137,13 +138,24 @@ bool load_stratum_by_size(system_t& world, std::int32_t width, std::int32_t heig
   return apply_stage_environment(world, name, version, reload);
 }
 
+core::has_3d_t::implement_t::field_work_t field_work(std::function<void(core::field_work_t& work)> loader) {
+  return [loader = std::move(loader)](core::scene_t& scene, const std::shared_ptr<CFieldMap>&,
+                                      std::vector<core::has_3d_t::implement_t::model_t>&) {
+    core::field_work_t work;
+    work.setting = core::field3d().begin_stage();
+    work.objects = &scene.field_objects;
+    loader(work);
+    return true;
+  };
+}
+
 bool apply_stage_environment(system_t& world, std::string_view name, std::int32_t version, bool reload) {
   stratum::implement_t* floor = world.stratum.model;
   const std::string stage(name);
-  core::field3d_t& field = core::field3d();
-  field.set_animation([floor, &world, &stage, version, reload](core::field_work_t& work) {
+  world.core::has_3d_t::impl->load_field(field_work([floor, &world, &stage, version, reload](core::field_work_t& work) {
     if (floor) floor->load_environment(work, world.floor_seed, version, stage, reload);
-  });
+  }));
+  core::field3d_t& field = core::field3d();
   const bool lit = floor && (floor->field().flags & 0x01u) != 0;
   field.drawing_mode(lit ? 5 : 1);
   field.refresh_view_record();

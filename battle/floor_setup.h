@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "battle/btSystem.h"
@@ -31,8 +32,13 @@ bool load_stratum_by_size(system_t& world, std::int32_t width, std::int32_t heig
 // current floor type implies, as load_stratum chose it.
 bool rebuild_stratum(system_t& world, const stratum_source_t& source);
 
-// Loads the stage's environment and pieces over the built floor and sets the
-// field's drawing mode from the stage's field record. Always true.
+// A 3D holder's field work that runs a stage loader: the field's stage
+// definition to fill, the holder's scene keeping every placed model.
+core::has_3d_t::implement_t::field_work_t field_work(std::function<void(core::field_work_t& work)> loader);
+
+// Loads the stage's environment and pieces over the built floor through the
+// world's 3D holder and sets the field's drawing mode from the stage's field
+// record. Always true.
 bool apply_stage_environment(system_t& world, std::string_view name, std::int32_t version, bool reload);
 
 // The floor row that supplies a floor's settings, moved from the current

@@ -34,7 +34,7 @@ struct _FLDPERS;
 
 // The field work record the battle hands to the stage loader: the field
 // setting to fill, the loader's context, and the list that receives every
-// placed model instance. Any may be null (nothing is kept of that part).
+// placed model instance (the 3D holder's, which keeps them). Any may be null (nothing is kept of that part).
 struct field_work_t {
   SFieldSetting* setting = nullptr;
   FieldLoadContext* loader = nullptr;
@@ -96,13 +96,11 @@ class field3d_t {
   // Takes the current viewport and view into the view record.
   virtual void refresh_view_record() {}
 
-  // ---- the battle's 3D field holder ----
-  // Runs the stage loader on the holder's field map before it returns;
-  // without a field it runs at once on an empty work record.
-  virtual void set_animation(const std::function<void(field_work_t& work)>& loader) {
-    field_work_t work;
-    loader(work);
-  }
+  // ---- the stage of the battle's 3D field holder ----
+  // The stage's field definition, back to its defaults, for the stage loader
+  // to fill; the field camera and specular state read it from now on. Null
+  // while there is no field. The holder keeps the stage's models.
+  virtual SFieldSetting* begin_stage() { return nullptr; }
   // The holder's drawing mode (5 for lit stages, else 1).
   virtual void drawing_mode(std::int32_t /*mode*/) {}
   // Registers a function that the holder calls after it has rendered,

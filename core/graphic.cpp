@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/smart_ptr.h"
+#include "core/field3d.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
@@ -537,6 +538,19 @@ void copy_rows(void* dest, std::size_t dest_pitch, const void* source, std::size
     std::memcpy(to, from, copy);
     if (fill > copy) std::memset(to + copy, 0, fill - copy);
   }
+}
+
+void refresh_view_record(core::view_record_t& record) {
+  const D3DApplication* app = g_D3DApplication;
+  if (!app) return;
+  const bool same = std::memcmp(&record.viewport, &app->viewport, sizeof record.viewport) == 0 &&
+                    std::memcmp(&record.view_projection, &app->viewProjection, sizeof record.view_projection) == 0;
+  if (same && record.change_counter != 0) return;
+  record.viewport = app->viewport;
+  record.view_projection = app->viewProjection;
+  // Wrapping is defined on the unsigned value; 0 means "never taken".
+  record.change_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.change_counter) + 1u);
+  if (record.change_counter == 0) record.change_counter = 1;
 }
 
 }  // namespace ostrel::graphic

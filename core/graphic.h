@@ -21,6 +21,10 @@ struct D3DTexture;
 // beside the meshes, which test it).
 extern int g_ShadersAllowed;
 
+namespace ostrel::core {
+struct view_record_t;
+}
+
 namespace ostrel::graphic {
 
 struct raw_blend_t {
@@ -246,6 +250,11 @@ class blend_holder_t : ostrel::noncopyable {
 // The requested filter for a draw with this transform: a point filter stays
 // only for transforms without scale or rotation.
 std::uint32_t filter_for_transform(std::uint32_t requested, const D3DXMATRIX* transform);
+
+// Takes the program's current viewport and view-projection into the view
+// record; when either differs from the record's copy, the change counter
+// moves on (to 1 after wrapping, never staying at 0).
+void refresh_view_record(core::view_record_t& record);
 
 // A camera as target, yaw, pitch (from straight up) and distance.
 struct raw_camera_t {

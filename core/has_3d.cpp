@@ -225,6 +225,7 @@ void has_3d_t::implement_t::advance(inputter::state_t& state) {
 
 bool has_3d_t::implement_t::load_field(const field_work_t& work) {
   models.clear();
+  scene->field_objects.clear();
   field3d_t& field = field3d();
   field_map = field.NewFieldMap();
   const bool ok = work ? work(*scene, field_map, models) : false;
@@ -359,6 +360,8 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
     if (const auto specular = field.FieldSettingSpecular(); d && specular)
       d->SetRenderState(D3DRS_SPECULARENABLE, *specular);
     update_snapshot(*scene, *g_D3DApplication);
+    // The floor overlays project with the view just set.
+    field.refresh_view_record();
   }
   ++frame_serial;
   render_nodes.prepare_all();

@@ -16,6 +16,7 @@
 #include "host/gpu/d3d9_types.h"
 
 class CFieldMap;
+class CModel;
 struct D3DObject;
 
 // Program-wide values the effect update reads while the holder runs it: the
@@ -66,6 +67,8 @@ struct scene_t {
   std::shared_ptr<graphic::raw_camera_t> shared_camera;
   std::shared_ptr<_FLDPERS> shared_perspective;
   std::vector<std::shared_ptr<void>> extras;
+  // The stage's placed field models, kept until the next field loads.
+  std::vector<std::shared_ptr<CModel>> field_objects;
   // The time stop: while the stop token lives the field animation holds
   // still; while the inversion holder lives the scene shows inverted colours.
   std::weak_ptr<void> stop_token;

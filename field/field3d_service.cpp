@@ -105,20 +105,15 @@ class field3d_service_t final : public core::field3d_t {
     });
   }
 
-  // The stage's pieces are kept here until the next stage replaces them.
-  // TODO: the battle's 3D holder keeps them once the floor set-up loads
-  // through the holder's field work.
-  void set_animation(const std::function<void(core::field_work_t& work)>& loader) override {
-    stage_models_.clear();
-    // The stage's own map holds the renderer's state while its pieces load
-    // through maps of their own, which come and go.
-    stage_map_ = NewFieldMap();
+  // The scene's view, taken again each frame the holder sets its camera;
+  // none until it has been taken once.
+  const core::view_record_t* ViewRecord() override { return view_.change_counter != 0 ? &view_ : nullptr; }
+  void refresh_view_record() override { graphic::refresh_view_record(view_); }
+
+  SFieldSetting* begin_stage() override {
     stage_setting_ = SFieldSetting();
-    core::field_work_t work;
-    work.setting = &stage_setting_;
-    work.objects = &stage_models_;
-    loader(work);
     stage_loaded_ = true;
+    return &stage_setting_;
   }
 
   // 5 for lit stages, else 1: how the frame draw lights the holder's field.
@@ -127,9 +122,8 @@ class field3d_service_t final : public core::field3d_t {
 
  private:
   SFieldSetting stage_setting_;
+  core::view_record_t view_;
   bool stage_loaded_ = false;
-  std::shared_ptr<CFieldMap> stage_map_;
-  std::vector<std::shared_ptr<CModel>> stage_models_;
   std::int32_t drawing_mode_ = 1;
 };
 

@@ -126,10 +126,10 @@ TEST_F(FloorSetup, TheStageSetsTheDrawingModeThroughTheHolder) {
   // What the stage loader asked of the field in between is its own business.
   std::vector<std::string> calls;
   for (const std::string& line : field->journal)
-    if (line.rfind("set_animation", 0) == 0 || line.rfind("drawing_mode", 0) == 0 ||
+    if (line.rfind("begin_stage", 0) == 0 || line.rfind("drawing_mode", 0) == 0 ||
         line.rfind("refresh_view_record", 0) == 0)
       calls.push_back(line);
-  EXPECT_EQ(calls, (std::vector<std::string>{"set_animation()", "drawing_mode(1)", "refresh_view_record()"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"begin_stage()", "drawing_mode(1)", "refresh_view_record()"}));
 }
 
 TEST_F(FloorSetup, OffsetFloorRowsStayInTheirThousandAndAreCached) {

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/field3d.h"
 #include "host/gpu/device.h"
+#include "platform/d3d/d3d_application.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
@@ -297,3 +299,33 @@ TEST_F(GraphicTest, PullToCameraKeepsTheApparentSize) {
   float scale = 1;
   EXPECT_FALSE(pull_to_camera(at_eye, scale, 1));
 }
+
+namespace {
+
+TEST(ViewRecord, TheCounterMovesOnlyWhenTheViewportOrTheViewChanges) {
+  D3DApplication app{};
+  g_D3DApplication = &app;
+  ostrel::core::view_record_t record;
+  refresh_view_record(record);
+  EXPECT_EQ(1, record.change_counter) << "the first refresh takes the view even when it matches the empty record";
+  refresh_view_record(record);
+  EXPECT_EQ(1, record.change_counter);
+  app.viewport.Width = 640;
+  refresh_view_record(record);
+  EXPECT_EQ(2, record.change_counter);
+  EXPECT_EQ(640u, record.viewport.Width);
+  app.viewProjection._11 = 2.0f;
+  refresh_view_record(record);
+  EXPECT_EQ(3, record.change_counter);
+  EXPECT_FLOAT_EQ(2.0f, record.view_projection._11);
+  // Past the largest value the counter wraps, skipping 0.
+  record.change_counter = -1;
+  app.viewport.Height = 480;
+  refresh_view_record(record);
+  EXPECT_EQ(1, record.change_counter);
+  g_D3DApplication = nullptr;
+  refresh_view_record(record);  // without a device nothing is taken
+  EXPECT_EQ(1, record.change_counter);
+}
+
+}  // namespace

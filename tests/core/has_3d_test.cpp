@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -175,6 +176,16 @@ TEST_F(Has3dTest, RenderTakesACameraSnapshotWhenTheViewChanges) {
   EXPECT_NEAR(20.0f, impl.scene->snapshot.distance, 1e-3);
   EXPECT_EQ(3u, impl.frame_serial);
   g_D3DApplication = nullptr;
+}
+
+TEST_F(Has3dTest, EveryFrameRefreshesTheViewRecordAfterSettingTheCamera) {
+  const auto field = ostrel::test::field_double_t::install();
+  D3DApplication app{};
+  g_D3DApplication = &app;
+  impl.render(nullptr, nullptr);
+  impl.render(nullptr, nullptr);
+  g_D3DApplication = nullptr;
+  EXPECT_EQ(2, std::count(field->journal.begin(), field->journal.end(), "refresh_view_record()"));
 }
 
 }  // namespace

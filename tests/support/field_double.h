@@ -85,10 +85,9 @@ class field_double_t : public core::field3d_t {
   const core::view_record_t* ViewRecord() override { return view; }
   void refresh_view_record() override { journal.push_back("refresh_view_record()"); }
 
-  // Runs the loader on the work record below.
-  void set_animation(const std::function<void(core::field_work_t& work)>& loader) override {
-    journal.push_back("set_animation()");
-    loader(work);
+  SFieldSetting* begin_stage() override {
+    journal.push_back("begin_stage()");
+    return work.setting;
   }
   void drawing_mode(std::int32_t mode) override { journal.push_back("drawing_mode(" + std::to_string(mode) + ")"); }
   // Keeps the function for the test to run, as a holder that has not yet

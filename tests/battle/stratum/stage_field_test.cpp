@@ -3,6 +3,8 @@
 // floor set-up loads them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -32,6 +34,7 @@ class StageField : public stratum_test::floor_state_test {
     ostrel::field::install_field3d();
   }
   void TearDown() override {
+    world_.reset();
     ostrel::core::field3d_slot().install(nullptr);
     EXPECT_TRUE(ModelList().empty());
     EXPECT_TRUE(FieldMapList().empty());
@@ -41,9 +44,22 @@ class StageField : public stratum_test::floor_state_test {
     floor_state_test::TearDown();
   }
   void Give(const std::string& name, const std::string& text) { files_.Raw("mesh\\map\\D01\\" + name, text); }
+  // Runs the stage loader as the floor set-up does: one field work of the
+  // world's 3D holder, whose scene keeps the placed models.
+  void LoadStage(const std::function<void(ostrel::core::field_work_t& work)>& loader) {
+    world_->impl->load_field([&loader](ostrel::core::scene_t& scene, const std::shared_ptr<CFieldMap>&,
+                                      std::vector<ostrel::core::has_3d_t::implement_t::model_t>&) {
+      ostrel::core::field_work_t work;
+      work.setting = ostrel::core::field3d().begin_stage();
+      work.objects = &scene.field_objects;
+      loader(work);
+      return true;
+    });
+  }
 
   D3DApplication* app_ = nullptr;
   d3d_test::PictureFiles files_;
+  std::optional<ostrel::core::has_3d_t> world_{std::in_place};
 };
 
 TEST_F(StageField, TheFloorSetUpLoadsEveryPieceOnceWithItsWaterAndDefinition) {
@@ -61,7 +77,7 @@ TEST_F(StageField, TheFloorSetUpLoadsEveryPieceOnceWithItsWaterAndDefinition) {
   Give("D01_env.txt", "@camera 0 0 0 45 30 120\n@specular\n");
   ostrel::core::field3d_t& field = ostrel::core::field3d();
   bool loaded = false;
-  field.set_animation([&](ostrel::core::field_work_t& work) {
+  LoadStage([&](ostrel::core::field_work_t& work) {
     const unsigned char seed[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     loaded = holder.floor->load_environment(work, seed, 0, "D01", false);
   });
@@ -71,6 +87,7 @@ TEST_F(StageField, TheFloorSetUpLoadsEveryPieceOnceWithItsWaterAndDefinition) {
   for (D3DObject* o : D3DObject::List()) names.insert(o->name);
   EXPECT_EQ(names, (std::set<std::string>{"D01_05a.x", "D01_14a.x", "D01_water01a.x"}));
   EXPECT_GT(ModelList().size(), 9u);
+  EXPECT_EQ(world_->impl->scene->field_objects.size(), ModelList().size()) << "the holder keeps every piece";
   EXPECT_EQ(GetMaxLayer(9), 0);  // the water's "alpha"
   const FieldRenderState& state = GetFieldRenderState();
   EXPECT_EQ(state.featureFlags & 0x10u, 0x10u);
@@ -85,6 +102,11 @@ TEST_F(StageField, TheFloorSetUpLoadsEveryPieceOnceWithItsWaterAndDefinition) {
   EXPECT_FLOAT_EQ(camera.distance, 120.0f);
   ASSERT_TRUE(field.FieldSettingSpecular());
   EXPECT_EQ(*field.FieldSettingSpecular(), 1u);
+  // No view to project with until the view has been taken.
+  EXPECT_EQ(field.ViewRecord(), nullptr);
+  field.refresh_view_record();
+  ASSERT_NE(field.ViewRecord(), nullptr);
+  EXPECT_EQ(field.ViewRecord()->change_counter, 1);
 }
 
 TEST_F(StageField, AStageWithoutDefinitionTakesTheStageDefaults) {
@@ -92,7 +114,7 @@ TEST_F(StageField, AStageWithoutDefinitionTakesTheStageDefaults) {
   ASSERT_TRUE(stratum_test::build_ascii(holder, "#####\n##1##\n#####\n"));
   Give("D01_05a.x", test_support::quads_model_text({{"floor", "", 0}}));
   ostrel::core::field3d_t& field = ostrel::core::field3d();
-  field.set_animation([&](ostrel::core::field_work_t& work) {
+  LoadStage([&](ostrel::core::field_work_t& work) {
     const unsigned char seed[16] = {};
     EXPECT_FALSE(holder.floor->load_environment(work, seed, 0, "D01", false));
   });
