@@ -26,6 +26,7 @@ struct floor_preview_t {
   ostrel::core::view_record_t view;
   D3DXVECTOR3 effect_centre{0.0f, 0.0f, 0.0f};
   std::shared_ptr<ostrel::widget::menu::menu_t> belongings;
+  CMenu* menu = nullptr;  // lives as long as the preview
 };
 
 floor_preview_t* g_FloorPreview = nullptr;
@@ -68,8 +69,10 @@ void RunPreviewEffects(const floor_preview_t& p) {
   ClearEffectCameraChanged();
 }
 
-// A list menu of the camp's places beside the floor, active for the keys.
-void OpenPreviewMenu() {
+// A list menu of the camp's places beside the floor. Shown, not active: an
+// active menu that blocks holds the story until the player answers it, and
+// this one answers nothing.
+CMenu* OpenPreviewMenu() {
   static const CMenuItem kRows[] = {
       {0, "Belongings", 0xFFFFFFFF, "The items you carry", 0, {}},
       {0, "Companions", 0xFFFFFFFF, "Valets who walk with you", 1, {}},
@@ -77,11 +80,11 @@ void OpenPreviewMenu() {
       {0, "Leave the floor", 0xFFFFC080, "Back to the camp", 3, {}},
   };
   CMenu* menu = CMenu::Create(new CMenu(), 80, 0, 0, 30, nullptr, nullptr, 0);
-  if (!menu) return;
+  if (!menu) return nullptr;
   for (const CMenuItem& row : kRows) menu->AddItem(row);
   menu->x = 60;
   menu->Layout();
-  menu->Activate();
+  return menu;
 }
 
 // A widget menu of what the player carries, under the list menu: drawn by
@@ -152,6 +155,6 @@ void InstallFloorPreview() {
   print_log("floor preview: %d x %d tiles, %u rooms, %zu corridors", floor.width(), floor.height(), floor.room_count(),
             floor.corridors().size());
   AddFrameCallback(0, &DrawFloorPreview, nullptr);
-  OpenPreviewMenu();
+  preview.menu = OpenPreviewMenu();
   preview.belongings = MakeBelongingsMenu(preview.drawers);
 }

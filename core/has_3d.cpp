@@ -337,7 +337,30 @@ void has_3d_t::implement_t::draw_shadows() {
   }
 }
 
-void has_3d_t::implement_t::render_pass(int pass) { render_nodes.render_all({pass, frame_serial, fog_enabled}); }
+void has_3d_t::implement_t::render_pass(int pass) {
+  const auto draw = [this, pass] { render_nodes.render_all({pass, frame_serial, fog_enabled}); };
+  const render_hook_t* hook = pass >= 0 && pass < kRenderPasses ? &render_hooks[static_cast<std::size_t>(pass)] : nullptr;
+  if (hook && *hook)
+    (*hook)(pass, draw);
+  else
+    draw();
+}
+
+void has_3d_t::implement_t::install_screen_inversion() {
+  // The hooks belong to this holder, so they may hold it by its address.
+  for (render_hook_t& hook : render_hooks)
+    hook = [this](int, const std::function<void()>& draw) {
+      const std::shared_ptr<inversion_t> inversion = scene ? scene->inversion.lock() : nullptr;
+      // A pass drawn inside another keeps the outer pass's inversion.
+      if (!inversion || inversion->has_value()) {
+        draw();
+        return;
+      }
+      inversion->emplace();
+      draw();
+      inversion->reset();
+    };
+}
 
 void has_3d_t::implement_t::call_layer(int layer) {
   if (layer_callback) layer_callback(layer);

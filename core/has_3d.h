@@ -4,9 +4,11 @@
 // and the effect update of the scene.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,10 @@ class has_3d_t {
   std::shared_ptr<implement_t> impl;
 };
 
+// A time stop's inversion holder: empty while the scene is not being drawn;
+// the holder's screen-inversion hook fills it for the length of each pass.
+using inversion_t = std::optional<graphic::auto_invert_texture01_t>;
+
 // The scene record of a holder.
 struct scene_t {
   struct shake_t {
@@ -72,7 +78,7 @@ struct scene_t {
   // The time stop: while the stop token lives the field animation holds
   // still; while the inversion holder lives the scene shows inverted colours.
   std::weak_ptr<void> stop_token;
-  std::weak_ptr<void> inversion;
+  std::weak_ptr<inversion_t> inversion;
   // What the last render saw: taken again when the view or the camera
   // changes, with a new serial (never 0) and the eye's distance, elevation
   // (radians above the target's plane) and azimuth (radians about y).
@@ -90,6 +96,10 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   // (scene record, new field map, models) → success.
   using field_work_t =
       std::function<bool(scene_t&, const std::shared_ptr<CFieldMap>& field_map, std::vector<model_t>&)>;
+  // What a numbered pass runs instead of drawing its nodes straight away:
+  // it calls draw() once, with whatever it sets up around it.
+  using render_hook_t = std::function<void(int pass, const std::function<void()>& draw)>;
+  static constexpr int kRenderPasses = 8;
 
   implement_t();
   ~implement_t() override;
@@ -118,6 +128,11 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   void draw_shadows();
   void render_pass(int pass);
   void call_layer(int layer);
+  // Gives every pass the screen-inversion hook: while the scene's inversion
+  // holder lives, each pass draws its nodes with inverted colours, and the
+  // device's states come back as the pass ends, so nothing after the scene
+  // is touched.
+  void install_screen_inversion();
 
   core_t* core = nullptr;
   std::shared_ptr<CFieldMap> field_map;
@@ -129,6 +144,7 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   std::weak_ptr<void> override;
   std::function<void(int)> layer_callback;
   render::container_t render_nodes;
+  std::array<render_hook_t, kRenderPasses> render_hooks;
   std::unique_ptr<scene_t> scene;
   // Shadow lists drawn by the shadow callback: each draws itself in order.
   std::vector<std::weak_ptr<render::node_t>> shadows;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "base/installed.h"
 #include "core/core.h"
@@ -495,7 +494,6 @@ namespace {
 
 // Two references: the stop token first, the inversion holder second.
 using world_state_t = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
-using inversion_t = std::optional<graphic::auto_invert_texture01_t>;
 
 }  // namespace
 
@@ -507,9 +505,11 @@ handle_t battle_screen_t::make_the_world_callback(std::function<void(std::shared
       token = std::make_shared<std::int32_t>(0);
       if (s) s->stop_token = token;
     }
-    std::shared_ptr<void> inversion = s ? s->inversion.lock() : nullptr;
+    std::shared_ptr<core::inversion_t> inversion = s ? s->inversion.lock() : nullptr;
     if (!inversion) {
-      inversion = std::make_shared<inversion_t>();
+      // The scene's passes draw inverted while the holder lives.
+      if (s) holder_->impl->install_screen_inversion();
+      inversion = std::make_shared<core::inversion_t>();
       if (s) s->inversion = inversion;
     }
     auto state = std::make_shared<world_state_t>(std::move(token), std::move(inversion));

@@ -8,12 +8,17 @@
 #include "base/clock.h"
 #include "base/float_cast.h"
 #include "base/main_window.h"
+#include "base/registry_store.h"
+#include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/has_3d_services.h"
+#include "core/input_info.h"
 #include "core/sound/sound.h"
 #include "host/input/input_types.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
+#include "platform/d3d/d3d_application.h"
+#include "scenario/Links.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
@@ -23,6 +28,7 @@
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
 #include "script/LuaScript.h"
+#include "ui/list_menu/list_menu.h"
 
 namespace Script {
 
@@ -75,6 +81,66 @@ std::int32_t PadThreshold(const ostrel::input_info::frame_input_t& in) {
   return std::max<std::int32_t>(1, static_cast<std::int32_t>(range * 0.9));
 }
 
+// Where the wheel mark starts over whenever input is taken: the half wheel
+// step less one, as the menus take it.
+std::int32_t WheelStart(const ostrel::input_info::frame_input_t& in) { return in.settings.half_wheel_step_less1; }
+
+// The player's own key for a command (entries 1 advance, 4 decide, 5
+// cancel); an entry never stored is no key.
+bool CustomKeyPressed(const ostrel::input_info::frame_input_t& in, int entry) {
+  const DWORD code = GetKeyCustom(entry);
+  return code != 0 && in.key_pressed(static_cast<int>(code));
+}
+bool CustomKeyDown(const ostrel::input_info::frame_input_t& in, int entry) {
+  const DWORD code = GetKeyCustom(entry);
+  return code != 0 && in.key_down(static_cast<int>(code));
+}
+
+// Drawing between frames (Live2D above all) leaves its own transforms on
+// the device; the scene under the story expects the application's.
+void RestoreDeviceTransforms() {
+  D3DApplication* app = g_D3DApplication;
+  if (!app || !app->device) return;
+  app->device->SetTransform(D3DTS_PROJECTION, &app->projection);
+  app->device->SetTransform(D3DTS_VIEW, &app->view);
+  app->device->SetTransform(D3DTS_WORLD, &app->world);
+}
+
+// While links are shown the pad works them as the keyboard does: a button
+// or a stick direction becomes a key-down for the main window, repeated at
+// the keyboard's pace while it is held.
+void SendPadKeysForLinks(ScenarioState& s, const ostrel::input_info::frame_input_t& in, std::int32_t threshold,
+                         double dt) {
+  if (LinkList().empty()) return;
+  std::uint16_t key = 0;
+  if (in.pad_pressed(0) || in.pad_pressed(3))
+    key = VK_RETURN;
+  else if (in.pad_pressed(1))
+    key = VK_SPACE;
+  else if (in.now.stick_y <= -threshold)
+    key = VK_UP;
+  else if (in.now.stick_y >= threshold)
+    key = VK_DOWN;
+  else if (in.now.stick_x <= -threshold)
+    key = VK_LEFT;
+  else if (in.now.stick_x >= threshold)
+    key = VK_RIGHT;
+  s.padRepeatTimer = std::max(0.0, s.padRepeatTimer - dt);
+  const bool changed = key != s.padRepeatKey;
+  if (changed) {
+    s.padRepeatTimer = 0;
+    s.padRepeatFirst = 1;
+  }
+  // No key is no message: letting go only ends the repeat.
+  if (key != 0 && (changed || s.padRepeatTimer <= 0) && g_MainWindow) {
+    const bool first = s.padRepeatFirst != 0;
+    SendMessageA(g_MainWindow, WM_KEYDOWN, key, first ? 0x4001 : 1);
+    s.padRepeatTimer = first ? in.settings.first_delay : in.settings.repeat_interval;
+    s.padRepeatFirst = 0;
+  }
+  s.padRepeatKey = key;
+}
+
 bool StrictWaitRunning(const ScenarioState& s) { return s.strictWaitState != 0 && s.strictWaitState != -1; }
 
 bool AnyTimedTextPending(const ScenarioState& s) {
@@ -98,7 +164,7 @@ void FinishPage(ScenarioState& s) {
 
 // The player's advance: ends the reveal or the page, brings hidden windows
 // back, drops the read modes and cuts a strict wait short.
-void Advance(ScenarioState& s, bool wheel_only) {
+void Advance(ScenarioState& s, bool wheel_only, std::int32_t wheel_start) {
   scenario_steps_t& steps = scenario_steps();
   steps.MoveCursorOffBar();
   if (s.clickWait && steps.WindowShown()) {
@@ -121,7 +187,7 @@ void Advance(ScenarioState& s, bool wheel_only) {
     s.skipLatched = 0;
     s.autoMode = 0;
   }
-  s.wheelMark = 0;
+  s.wheelMark = wheel_start;
   if (StrictWaitRunning(s) && s.strictWaitUntil > 0) {
     s.strictWaitUntil = 0;
     s.strictWaitState = -1;
@@ -153,9 +219,9 @@ void FireTimedText(ScenarioState& s, double dt) {
 // loop function. `skip` is whether skip is in force this frame.
 void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
   scenario_steps_t& steps = scenario_steps();
-  // The choice menus that will hold the story here are not built; the one
-  // list menu open today (the floor preview's) is no part of the story.
   if (s.scriptDelay != 0 || s.linkWaitPending != 0) return;
+  // A blocking list menu that has the keys asks the player first.
+  if (CMenu::Active() && !CMenu::NoneBlocking()) return;
   if (s.systemScreenOpen || steps.BacklogOpen()) return;
   if (s.autoMode && s.waitMs != 0) {
     if (AnyVoicePlaying()) return;
@@ -232,9 +298,10 @@ void CScriptProcess::Step(double dt) {
     consumed = true;
   }
   if (s.wheelCoolDown > 0) s.wheelCoolDown -= dt;
-  if (in.settings.wheel_step > 0) {
+  const std::int32_t wheel_start = WheelStart(in);
+  if (ostrel::input_info::wheel_enabled() && in.settings.wheel_step > 0) {
     if (s.inputDisabled || consumed || s.systemScreenOpen)
-      s.wheelMark = 0;
+      s.wheelMark = wheel_start;
     else
       s.wheelMark += in.now.wheel;
   }
@@ -267,6 +334,9 @@ void CScriptProcess::Step(double dt) {
       break;
     }
     steps.UpdateLive2DInteractions(dt);
+    RestoreDeviceTransforms();
+    const std::int32_t threshold = PadThreshold(in);
+    SendPadKeysForLinks(s, in, threshold, dt);
 
     if (!consumed && !s.systemScreenOpen && in.pad_pressed(3)) {
       ToggleSkip();
@@ -288,13 +358,13 @@ void CScriptProcess::Step(double dt) {
     }
 
     const cursor_t cursor = Cursor();
-    const std::int32_t threshold = PadThreshold(in);
     if (s.inputHoldUntilRelease) {
       bool any = false;
       for (int key : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_NUMPAD8, DIK_NUMPAD2, DIK_NUMPAD4, DIK_NUMPAD6,
                       DIK_RETURN, DIK_NUMPADENTER})
         any = any || in.key_down(key);
-      any = any || in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK);
+      any = any || in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK) || CustomKeyDown(in, 4) ||
+            CustomKeyDown(in, 5);
       any = any || std::abs(in.now.stick_x) >= threshold || std::abs(in.now.stick_y) >= threshold;
       for (int b = 0; b < 4; ++b) any = any || in.pad_down(b);
       if (!any) s.inputHoldUntilRelease = 0;
@@ -308,14 +378,15 @@ void CScriptProcess::Step(double dt) {
     CScriptProcess* top = TopScriptProcess();
     if (!s.inputDisabled && s.clickWait && top && !top->cancelLabel.empty()) {
       const bool cancel = (in.mouse_pressed(1) && cursor.inside) || in.key_pressed(DIK_ESCAPE) ||
-                          in.key_pressed(DIK_BACK) || in.key_pressed(DIK_SPACE) || in.pad_pressed(1) ||
-                          in.pad_pressed(2);
+                          in.key_pressed(DIK_BACK) || in.key_pressed(DIK_SPACE) || CustomKeyPressed(in, 5) ||
+                          in.pad_pressed(1) || in.pad_pressed(2);
       if (cancel) {
         top->cancelInput = 1;
         ostrel::sound::play_se("se002");
         consumed = true;
         s.clickWait = 0;
-        s.wheelMark = 0;
+        s.wheelMark = wheel_start;
+        ostrel::core::poll_mouse_buttons();
       }
     }
 
@@ -327,10 +398,11 @@ void CScriptProcess::Step(double dt) {
                          !(s.wheelCoolDown > 0);
       bool other = stick_advance || (in.mouse_pressed(0) && cursor.inside) || in.key_pressed(DIK_RETURN) ||
                    in.key_pressed(DIK_NUMPADENTER) || in.key_pressed(DIK_DOWN) || in.key_pressed(DIK_NUMPAD2) ||
-                   in.pad_pressed(0) || in.pad_pressed(3);
-      if (!steps.WindowShown()) other = other || in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK);
+                   CustomKeyPressed(in, 4) || CustomKeyPressed(in, 1) || in.pad_pressed(0) || in.pad_pressed(3);
+      if (!steps.WindowShown())
+        other = other || in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK) || CustomKeyPressed(in, 5);
       if (wheel || other) {
-        Advance(s, wheel && !other);
+        Advance(s, wheel && !other, wheel_start);
         consumed = true;
       }
     }

@@ -6,6 +6,20 @@
 
 namespace Script {
 
+ListedSound::ListedSound(ListedSound&& other) noexcept
+    : sound_(std::move(other.sound_)), serial_(std::exchange(other.serial_, 0)) {}
+
+ListedSound& ListedSound::operator=(ListedSound&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    sound_ = std::move(other.sound_);
+    serial_ = std::exchange(other.serial_, 0);
+  }
+  return *this;
+}
+
+ListedSound::~ListedSound() { Reset(); }
+
 ListedSound ListedSound::Attach(DSSound* sound) {
   ListedSound held;
   held.sound_ = com_ptr<DSSound>::attach(sound);

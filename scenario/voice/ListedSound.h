@@ -19,19 +19,12 @@ class ListedSound {
   ListedSound() = default;
   // Takes over the reference the creator holds.
   static ListedSound Attach(DSSound* sound);
-  ListedSound(ListedSound&& other) noexcept
-      : sound_(std::move(other.sound_)), serial_(std::exchange(other.serial_, 0)) {}
-  ListedSound& operator=(ListedSound&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      sound_ = std::move(other.sound_);
-      serial_ = std::exchange(other.serial_, 0);
-    }
-    return *this;
-  }
+  // Out of line, as is the destructor: the buffer's type is only declared here.
+  ListedSound(ListedSound&& other) noexcept;
+  ListedSound& operator=(ListedSound&& other) noexcept;
   ListedSound(const ListedSound&) = delete;
   ListedSound& operator=(const ListedSound&) = delete;
-  ~ListedSound() { Reset(); }
+  ~ListedSound();
 
   // The buffer while the device still lists it, else null (and forgotten).
   DSSound* Get();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/has_3d_services.h"
@@ -14,6 +15,8 @@
 #include "core/take_along.h"
 #include "platform/d3d/d3d_application.h"
 #include "tests/core/core_fixture.h"
+#include "tests/host/gpu/gpu_test_device.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/field_double.h"
 
 namespace {
@@ -186,6 +189,94 @@ TEST_F(Has3dTest, EveryFrameRefreshesTheViewRecordAfterSettingTheCamera) {
   impl.render(nullptr, nullptr);
   g_D3DApplication = nullptr;
   EXPECT_EQ(2, std::count(field->journal.begin(), field->journal.end(), "refresh_view_record()"));
+}
+
+// Notes stage 0's colour operation as each pass draws it.
+struct stage_probe_t : ostrel::render::node_t {
+  void render() override {}
+  void render_pass(const ostrel::render::pass_t& pass) override {
+    DWORD op = 0;
+    g_D3DApplication->device->GetTextureStageState(0, D3DTSS_COLOROP, &op);
+    ops.emplace_back(pass.pass, op);
+  }
+  std::vector<std::pair<int, DWORD>> ops;
+};
+
+TEST_F(Has3dTest, EachPassDrawsInvertedWhileTheInversionHolderLives) {
+  D3DApplication* app = d3d_test::StartNullDevice();
+  ASSERT_NE(app, nullptr);
+  auto probe = std::make_shared<stage_probe_t>();
+  impl.render_nodes.push(probe);
+  impl.install_screen_inversion();
+  auto inversion = std::make_shared<ostrel::core::inversion_t>();
+  impl.scene->inversion = inversion;
+  impl.render(nullptr, nullptr);
+  ASSERT_EQ(probe->ops.size(), 8u);
+  for (const auto& [pass, op] : probe->ops) EXPECT_EQ(op, DWORD{D3DTOP_SUBTRACT}) << "pass " << pass;
+  // Each pass puts the device back as it ends: nothing after the scene is inverted.
+  EXPECT_FALSE(inversion->has_value());
+  DWORD after = 0;
+  app->device->GetTextureStageState(0, D3DTSS_COLOROP, &after);
+  EXPECT_EQ(after, DWORD{D3DTOP_MODULATE});
+  // The holder released, the scene draws as it was.
+  probe->ops.clear();
+  inversion.reset();
+  impl.render(nullptr, nullptr);
+  ASSERT_EQ(probe->ops.size(), 8u);
+  for (const auto& [pass, op] : probe->ops) EXPECT_EQ(op, DWORD{D3DTOP_MODULATE}) << "pass " << pass;
+  app->Destroy();
+  g_D3DApplication = nullptr;
+}
+
+// Draws a textured quad over the pixels [16, 48) in its pass.
+struct textured_quad_t : ostrel::render::node_t {
+  void render() override {}
+  void render_pass(const ostrel::render::pass_t& p) override {
+    if (p.pass == pass) draw(16, 48);
+  }
+  void draw(float from, float to) const {
+    IDirect3DDevice9* d = g_D3DApplication->device;
+    const host::gpu::test::rhw_vertex_t v[4] = {{from - 0.5f, from - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                                {to - 0.5f, from - 0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                                {from - 0.5f, to - 0.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                                                {to - 0.5f, to - 0.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+    d->SetTexture(0, texture);
+    d->SetFVF(host::gpu::test::rhw_fvf);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+  }
+  IDirect3DTexture9* texture = nullptr;
+  int pass = 1;
+};
+
+class Has3dOnGl : public d3d_test::GlDeviceTest {
+ protected:
+  ostrel::core::has_3d_t holder;
+  ostrel::core::has_3d_t::implement_t& impl = *holder.impl;
+};
+
+TEST_F(Has3dOnGl, ATimeStopDrawsThePassesInvertedAndNothingElse) {
+  StartDevice(64, 64);
+  if (IsSkipped()) return;
+  IDirect3DTexture9* texture =
+      host::gpu::test::make_texture(device(), 4, 4, D3DFMT_A8R8G8B8, [](UINT, UINT) { return 0xFF3060A0u; });
+  ASSERT_NE(texture, nullptr);
+  auto quad = std::make_shared<textured_quad_t>();
+  quad->texture = texture;
+  impl.render_nodes.push(quad);
+  impl.install_screen_inversion();
+  auto inversion = std::make_shared<ostrel::core::inversion_t>();
+  impl.scene->inversion = inversion;
+  impl.render_pass(1);
+  EXPECT_TRUE(host::gpu::test::color_near(BackBufferPixel(32, 32), 0xFFCF9F5F));
+  EXPECT_TRUE(host::gpu::test::color_near(BackBufferPixel(5, 5), 0xFF000000));
+  // Drawn after the pass, the same quad keeps its colours.
+  quad->draw(50, 60);
+  EXPECT_TRUE(host::gpu::test::color_near(BackBufferPixel(55, 55), 0xFF3060A0));
+  inversion.reset();
+  impl.render_pass(1);
+  EXPECT_TRUE(host::gpu::test::color_near(BackBufferPixel(32, 32), 0xFF3060A0));
+  device()->SetTexture(0, nullptr);
+  texture->Release();
 }
 
 }  // namespace

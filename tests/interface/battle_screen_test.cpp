@@ -312,6 +312,8 @@ TEST_F(BattleScreen, TheTimeStopLastsWhileAnyStateLivesAndTakesPartingActorsAlon
   screen->container()->push(screen->make_the_world_callback([&](std::shared_ptr<void> s) { first = std::move(s); }));
   ASSERT_TRUE(first);
   EXPECT_FALSE(scene().stop_token.expired());
+  // The scene's passes draw inverted from now on.
+  for (const auto& hook : holder.impl->render_hooks) EXPECT_TRUE(hook);
   screen->container()->push(screen->make_the_world_callback([&](std::shared_ptr<void> s) { second = std::move(s); }));
   first.reset();
   EXPECT_FALSE(scene().stop_token.expired());

@@ -80,6 +80,9 @@ class StoryHarness : public ::testing::Test {
     for (int b : pad) next_.pad[static_cast<std::size_t>(b)] = true;
   }
 
+  // The next frame's poll, for what press() does not cover (wheel, sticks).
+  ostrel::input_info::reading_t& next_input() { return next_; }
+
   static int script_processes() {
     int n = 0;
     for (CProcess* p : ProcessVector) n += p->is_named("Script") ? 1 : 0;

@@ -3,17 +3,22 @@
 // restart from the script, and the driver idling under another window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/main_window.h"
+#include "base/registry_store.h"
+#include "core/input_info.h"
 #include "core/sound/sound.h"
 #include "host/input/input_types.h"
 #include "host/ui/ui.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "platform/sound/DirectSound.h"
+#include "scenario/Links.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/ScriptVariables.h"
@@ -22,9 +27,12 @@
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
 #include "script/api/ScriptAPI.h"
+#include "ui/list_menu/list_menu.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/story_harness.h"
 #include "tests/support/temp_roots.h"
+#include "tests/support/ui_tables.h"
 
 namespace {
 
@@ -201,7 +209,14 @@ TEST_F(Story, FromStartScriptRestartsAtTheRestartLabelAfterTheStep) {
   EXPECT_EQ(state().restartRequested, 0);
 }
 
+// The key-downs the game window received, as (key, lparam).
+std::vector<std::pair<WPARAM, LPARAM>>& KeyDowns() {
+  static std::vector<std::pair<WPARAM, LPARAM>> keys;
+  return keys;
+}
+
 LRESULT StoryMainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_KEYDOWN) KeyDowns().emplace_back(wparam, lparam);
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -223,6 +238,7 @@ class StoryOnHost : public Story {
     ASSERT_TRUE(g_MainWindow);
     ASSERT_EQ(DirectSound::Initialize(), S_OK);
     ostrel::sound::volume_levels() = {};
+    KeyDowns().clear();
   }
   void TearDown() override {
     Script::StopAllVoices();
@@ -303,6 +319,191 @@ TEST_F(StoryOnHost, AnOpenDialogIdlesTheScriptWhileTimelinesAndVoicesStep) {
   frame();
   EXPECT_EQ(loops(), 2);  // the dialog gone, the script goes on
   Script::BackVoiceChannelMap().clear();
+}
+
+// The input of a page that waits for the player: the mouse's wheel step of
+// 120 with the menus' start value, the keyboard's repeat pace, a pad's range.
+class StoryInput : public StoryOnHost {
+ protected:
+  void SetUp() override {
+    StoryOnHost::SetUp();
+    ShowWindow(g_MainWindow, SW_SHOW);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    ASSERT_EQ(GetActiveWindow(), g_MainWindow);
+    test_support::fill_ui_tables();
+    auto& settings = ostrel::input_info::frame_input().settings;
+    settings.wheel_step = 120;
+    settings.half_wheel_step = 60;
+    settings.half_wheel_step_less1 = 59;
+    settings.first_delay = 0.5;
+    settings.repeat_interval = 0.25;
+    settings.range_max = 1000;
+    saved_wheel_ = ostrel::input_info::wheel_enabled();
+    script("start", kCount);
+    ASSERT_TRUE(start());
+    frame();
+    ASSERT_EQ(loops(), 1);
+  }
+  void TearDown() override {
+    ostrel::input_info::wheel_enabled() = saved_wheel_;
+    ResetKeyCustomCache();
+    StoryOnHost::TearDown();
+  }
+  bool saved_wheel_ = true;
+};
+
+TEST_F(StoryInput, TheWheelAdvancesPastItsStepOnlyWithTheWheelOption) {
+  const struct {
+    const char* name;
+    bool option;
+    std::int32_t wheel;
+    bool advances;
+  } cases[] = {
+      {"two notches down", true, -240, true},
+      {"one notch down is not past the step from the start value", true, -120, false},
+      {"up", true, 240, false},
+      {"the option off", false, -240, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ostrel::input_info::wheel_enabled() = c.option;
+    state().clickWait = 1;
+    state().wheelMark = 59;
+    next_input().wheel = c.wheel;
+    frame();
+    EXPECT_EQ(state().clickWait == 0, c.advances);
+    // An advance takes the input: the mark starts over.
+    if (c.advances) EXPECT_EQ(state().wheelMark, 59);
+    state().clickWait = 0;
+    frame();
+  }
+}
+
+TEST_F(StoryInput, ThePlayersOwnKeysAdvanceAndCancel) {
+  // Entries 1 advance, 4 decide and 5 cancel.
+  const DWORD custom[6] = {0, DIK_A, 0, 0, DIK_S, DIK_D};
+  ASSERT_TRUE(RegWriteValue(HKEY_CURRENT_USER, "custom", "KeyCustom", REG_BINARY, custom, sizeof custom));
+  ResetKeyCustomCache();
+  Script::CScriptProcess* top = Script::TopScriptProcess();
+  ASSERT_NE(top, nullptr);
+  const struct {
+    const char* name;
+    int key;
+    bool label;
+    bool page_goes;
+    std::int32_t cancel;
+  } cases[] = {
+      {"advance key", DIK_A, false, true, 0},
+      {"decide key", DIK_S, false, true, 0},
+      {"cancel key on a shown page without a cancel label", DIK_D, false, false, 0},
+      {"cancel key with a cancel label", DIK_D, true, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    top->cancelLabel = c.label ? "back" : "";
+    top->cancelInput = 0;
+    state().clickWait = 1;
+    press({c.key});
+    frame();
+    EXPECT_EQ(state().clickWait == 0, c.page_goes);
+    EXPECT_EQ(top->cancelInput, c.cancel);
+    state().clickWait = 0;
+    frame();
+  }
+}
+
+TEST_F(StoryInput, TheStepPutsTheApplicationsTransformsBackOnTheDevice) {
+  D3DApplication* app = d3d_test::StartNullDevice();
+  ASSERT_NE(app, nullptr);
+  D3DXMatrixTranslation(&app->projection, 1, 0, 0);
+  D3DXMatrixTranslation(&app->view, 0, 2, 0);
+  D3DXMatrixTranslation(&app->world, 0, 0, 3);
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  for (D3DTRANSFORMSTATETYPE t : {D3DTS_PROJECTION, D3DTS_VIEW, D3DTS_WORLD}) app->device->SetTransform(t, &identity);
+  frame();
+  const struct {
+    D3DTRANSFORMSTATETYPE type;
+    const D3DXMATRIX& stored;
+  } cases[] = {{D3DTS_PROJECTION, app->projection}, {D3DTS_VIEW, app->view}, {D3DTS_WORLD, app->world}};
+  for (const auto& c : cases) {
+    D3DMATRIX on_device{};
+    ASSERT_EQ(app->device->GetTransform(c.type, &on_device), S_OK);
+    EXPECT_EQ(std::memcmp(&on_device, &c.stored, sizeof on_device), 0) << c.type;
+  }
+  app->Destroy();
+  g_D3DApplication = nullptr;
+}
+
+TEST_F(StoryInput, WhileLinksAreShownThePadSendsKeysToTheWindow) {
+  frame();
+  EXPECT_TRUE(KeyDowns().empty());  // no links, no keys
+  Script::LinkList().push_back({"door", 1, {}});
+  const struct {
+    const char* name;
+    int button;
+    std::int32_t x, y;
+    WPARAM key;
+  } cases[] = {
+      {"button 0", 0, 0, 0, VK_RETURN},   {"button 3", 3, 0, 0, VK_RETURN}, {"button 1", 1, 0, 0, VK_SPACE},
+      {"stick up", -1, 0, -900, VK_UP},   {"stick down", -1, 0, 900, VK_DOWN},
+      {"stick left", -1, -900, 0, VK_LEFT}, {"stick right", -1, 900, 0, VK_RIGHT},
+      {"short of 90 %", -1, 899, -899, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDowns().clear();
+    if (c.button >= 0) press({}, {c.button});
+    next_input().stick_x = c.x;
+    next_input().stick_y = c.y;
+    frame();
+    if (c.key == 0) {
+      EXPECT_TRUE(KeyDowns().empty());
+    } else {
+      ASSERT_EQ(KeyDowns().size(), 1u);
+      EXPECT_EQ(KeyDowns()[0], std::make_pair(c.key, LPARAM{0x4001}));
+    }
+    frame();  // everything let go
+    state().skipLatched = state().skipActive = 0;
+  }
+}
+
+TEST_F(StoryInput, AHeldStickRepeatsItsKeyAtTheKeyboardsPace) {
+  Script::LinkList().push_back({"door", 1, {}});
+  // One second of the stick held down: the press, then repeats after the
+  // first delay (0.5 s) and each interval (0.25 s).
+  for (int i = 0; i < 60; ++i) {
+    next_input().stick_y = 1000;
+    frame();
+  }
+  ASSERT_EQ(KeyDowns().size(), 3u);
+  EXPECT_EQ(KeyDowns()[0], std::make_pair(WPARAM{VK_DOWN}, LPARAM{0x4001}));
+  EXPECT_EQ(KeyDowns()[1], std::make_pair(WPARAM{VK_DOWN}, LPARAM{1}));
+  EXPECT_EQ(KeyDowns()[2], std::make_pair(WPARAM{VK_DOWN}, LPARAM{1}));
+  // Another direction is a new first press at once.
+  next_input().stick_x = -1000;
+  frame();
+  ASSERT_EQ(KeyDowns().size(), 4u);
+  EXPECT_EQ(KeyDowns()[3], std::make_pair(WPARAM{VK_LEFT}, LPARAM{0x4001}));
+}
+
+TEST_F(StoryInput, AnActiveBlockingListMenuHoldsTheStory) {
+  CMenu* menu = CMenu::Create(new CMenu(), 80, 0, 0, 30, nullptr, nullptr, 0);
+  ASSERT_NE(menu, nullptr);
+  menu->AddItem({0, "Stay", 0xFFFFFFFF, "", 0, {}});
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(loops(), 4);  // open but without the keys, it holds nothing
+  menu->Activate();
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(loops(), 4);  // the player answers the menu first
+  menu->flags |= CMenu::kHidden;
+  frame();
+  EXPECT_EQ(loops(), 5);  // a hidden menu does not block
+  menu->flags &= ~CMenu::kHidden;
+  delete menu;
+  frame();
+  EXPECT_EQ(loops(), 6);
 }
 
 }  // namespace

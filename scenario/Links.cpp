@@ -1,0 +1,14 @@
+#include "scenario/Links.h"
+
+#include "base/installed.h"
+
+namespace Script {
+
+std::vector<LinkRecord>& LinkList() {
+  static std::vector<LinkRecord> links;
+  return ostrel::restorable_table(links, +[] { return std::vector<LinkRecord>{}; });
+}
+
+void ClearLinks() { LinkList().clear(); }
+
+}  // namespace Script
