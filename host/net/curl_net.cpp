@@ -1,15 +1,66 @@
-// The network requests on libcurl.
+// The network requests on libcurl. The library and the two dozen it pulls in
+// (TLS, Kerberos, LDAP...) are loaded at the first request rather than at
+// start-up: most runs never make one.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <csignal>
 #include <mutex>
+#include <type_traits>
 
+#include "host/base/host_log.h"
 #include "host/net/net.h"
 #include "host/text/text.h"
 
 namespace host::net {
 
 namespace {
+
+// The libcurl entries this file calls, looked up in the loaded library.
+struct curl_api_t {
+  CURLcode (*global_init)(long flags);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...);
+  CURLcode (*easy_perform)(CURL* curl);
+  CURLcode (*easy_getinfo)(CURL* curl, CURLINFO info, ...);
+  void (*easy_cleanup)(CURL* curl);
+  const char* (*easy_strerror)(CURLcode code);
+  curl_slist* (*slist_append)(curl_slist* list, const char* line);
+  void (*slist_free_all)(curl_slist* list);
+};
+
+// The entries, or null (logged once) when the library or one of them is missing.
+const curl_api_t* load_curl() {
+  static const curl_api_t* const api = []() -> const curl_api_t* {
+    void* library = nullptr;
+    for (const char* name : {"libcurl.so.4", "libcurl.so"})
+      if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+    if (!library) {
+      host::log("net: the network library does not load: %s", dlerror());
+      return nullptr;
+    }
+    static curl_api_t loaded;  // the library stays loaded for the program's life
+    bool complete = true;
+    auto find = [&](auto& entry, const char* name) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
+      if (!entry) {
+        host::log("net: the network library has no %s", name);
+        complete = false;
+      }
+    };
+    find(loaded.global_init, "curl_global_init");
+    find(loaded.easy_init, "curl_easy_init");
+    find(loaded.easy_setopt, "curl_easy_setopt");
+    find(loaded.easy_perform, "curl_easy_perform");
+    find(loaded.easy_getinfo, "curl_easy_getinfo");
+    find(loaded.easy_cleanup, "curl_easy_cleanup");
+    find(loaded.easy_strerror, "curl_easy_strerror");
+    find(loaded.slist_append, "curl_slist_append");
+    find(loaded.slist_free_all, "curl_slist_free_all");
+    return complete ? &loaded : nullptr;
+  }();
+  return api;
+}
 
 constexpr long kMaxRedirects = 5;
 
@@ -22,14 +73,17 @@ trust_t& trust() {
   return *t;
 }
 
-bool curl_ready() {
-  static const bool ready = [] {
+// The loaded library once it has started, else null.
+const curl_api_t* curl_ready() {
+  static const curl_api_t* const ready = []() -> const curl_api_t* {
+    const curl_api_t* api = load_curl();
+    if (!api) return nullptr;
     // Requests run with signals off (they may run on any thread), so a peer
     // that closes while the TLS layer writes must give a failed write, not
     // end the program. Nothing else of the program handles this signal.
     struct sigaction current = {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
-    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return api->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? api : nullptr;
   }();
   return ready;
 }
@@ -151,9 +205,10 @@ bool perform(const request_t& request, response_t& response) {
   if (!is_allowed_url(request.url)) return fail(response, error_t::refused_address, "not an https address");
   if (request.method != "GET" && request.method != "HEAD" && request.method != "POST")
     return fail(response, error_t::transfer, "unknown method");
-  if (!curl_ready()) return fail(response, error_t::transfer, "the network library could not start");
+  const curl_api_t* api = curl_ready();
+  if (!api) return fail(response, error_t::transfer, "the network library could not start");
 
-  CURL* curl = curl_easy_init();
+  CURL* curl = api->easy_init();
   if (!curl) return fail(response, error_t::transfer, "the network library could not start");
   std::string pem_path;
   {
@@ -164,58 +219,58 @@ bool perform(const request_t& request, response_t& response) {
   transfer_t transfer{&request, &response};
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_slist* headers = nullptr;
-  for (const std::string& line : request.headers) headers = curl_slist_append(headers, line.c_str());
+  for (const std::string& line : request.headers) headers = api->slist_append(headers, line.c_str());
   // Bodies go at once, without waiting for the server's consent to send them.
-  if (request.method == "POST") headers = curl_slist_append(headers, "Expect:");
+  if (request.method == "POST") headers = api->slist_append(headers, "Expect:");
 
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  api->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  api->easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+  api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api->easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   // A redirected POST stays a POST with its body, never a GET that drops it.
-  curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api->easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!pem_path.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, pem_path.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    api->easy_setopt(curl, CURLOPT_CAINFO, pem_path.c_str());
+    api->easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   }
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+  api->easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    request.connect_timeout_ms > 0 ? request.connect_timeout_ms : kDefaultConnectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+  api->easy_setopt(curl, CURLOPT_TIMEOUT_MS,
                    request.total_timeout_ms > 0 ? request.total_timeout_ms : kDefaultTotalTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  api->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   if (request.method == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    api->easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (request.method == "POST") {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    api->easy_setopt(curl, CURLOPT_POST, 1L);
+    api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    api->easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
   } else {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = api->easy_perform(curl);
   bool ok = code == CURLE_OK;
   if (ok) {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_off_t length = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    if (api->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
       response.content_length = length;
   } else {
-    fail(response, error_of(code, transfer), error_buffer[0] ? error_buffer : curl_easy_strerror(code));
+    fail(response, error_of(code, transfer), error_buffer[0] ? error_buffer : api->easy_strerror(code));
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  api->slist_free_all(headers);
+  api->easy_cleanup(curl);
   return ok;
 }
 

@@ -64,9 +64,11 @@ constexpr int kMaxNameLength = 1024;  // the formatted name part
 // Every resolution of every thread, existence tests included.
 std::mutex g_pathFormatLock;
 
+// Left uncleared: every resolution writes its result, and the pages of the
+// ~660 KiB a thread would otherwise clear at its first call are never touched.
 struct ResultBuffers {
-  std::unique_ptr<char[]> narrow{new char[4 * kDataPathSize]()};
-  std::unique_ptr<wchar_t[]> wide{new wchar_t[4 * kDataPathSize]()};
+  std::unique_ptr<char[]> narrow{new char[4 * kDataPathSize]};
+  std::unique_ptr<wchar_t[]> wide{new wchar_t[4 * kDataPathSize]};
   int nextNarrow = 0;
   int nextWide = 0;
 };

@@ -44,7 +44,10 @@ GLenum primitive(D3DPRIMITIVETYPE t) {
   }
 }
 
-// The streaming buffers' size: thousands of small draws between wraps.
+// The streaming buffers start small, since the driver clears each store it
+// allocates and a menu frame streams a few kilobytes, and double at each wrap
+// up to a size that holds thousands of small draws between wraps.
+constexpr GLsizeiptr stream_first_capacity = 64 << 10;
 constexpr GLsizeiptr stream_capacity = 4 << 20;
 
 class gl_backend_t;
@@ -280,9 +283,13 @@ class gl_backend_t final : public backend_t {
     present_overlay_t& overlay = present_overlay();
     const int inset = overlay.top_inset ? std::clamp(overlay.top_inset(), 0, h) : 0;
     // The window's row 0 is its bottom row; the back buffer's is its top.
-    // A menu strip takes the top rows; the picture fills the rest.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(back_buffer.desc().Width), static_cast<GLint>(back_buffer.desc().Height),
-                      0, h - inset, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // A menu strip takes the top rows; the picture fills the rest. The hidden
+    // window that holds the context in a headless run shows nothing, so the
+    // picture is not scaled into it (the driver would build a blit program
+    // for that alone); the back buffer keeps the frame for read-backs.
+    if (window_ != probe_window_)
+      glBlitFramebuffer(0, 0, static_cast<GLint>(back_buffer.desc().Width),
+                        static_cast<GLint>(back_buffer.desc().Height), 0, h - inset, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     if (overlay.draw) {
       overlay.draw(window_, w, h);
       // The overlay restores what it changed, but the bindings this back end
@@ -718,12 +725,10 @@ class gl_backend_t final : public backend_t {
     else glBindBuffer(target, name);
     GLintptr at = (cursor + align - 1) / align * align;
     GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
-    if (bytes > capacity) {
-      capacity = std::max<GLsizeiptr>(bytes + align, stream_capacity);
-      glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
-      at = 0;
-    } else if (at + bytes > capacity) {
+    if (at + bytes > capacity) {
       // Orphaned: queued draws keep the old storage, new writes need no wait.
+      const GLsizeiptr grown = capacity ? std::min(capacity * 2, stream_capacity) : stream_first_capacity;
+      capacity = std::max<GLsizeiptr>(bytes + align, grown);
       glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
       at = 0;
     }

@@ -582,5 +582,57 @@ TEST(GlDevice, ResetNeedsDefaultPoolResourcesReleasedAndKeepsDrawing) {
   EXPECT_TRUE(color_near(f.pixel(28, 4), 0xFF00FF00));
 }
 
+
+// Caller-memory draws stream through buffers that start small and grow:
+// thousands of small indexed draws wrap both the vertex and the index stream,
+// one draw larger than the grown store follows, then small ones again; each
+// lands where it should.
+TEST(GlDevice, CallerMemoryDrawsKeepTheirPixelsAcrossStreamWraps) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetFVF(rhw_color_fvf);
+  auto first = [](UINT x, UINT y) { return 0xFF000000u | (x * 4) << 16 | (y * 4) << 8; };
+  auto second = [](UINT x, UINT y) { return 0xFF0000FFu | (y * 4) << 16 | (x * 4) << 8; };
+  auto third = [](UINT x, UINT y) { return 0xFFFF0000u | (x * 4) << 8 | y * 4; };
+  auto corners = [](UINT x, UINT y, D3DCOLOR c, rhw_color_vertex_t* v) {
+    const float l = x - 0.5f, t = y - 0.5f;
+    v[0] = {l, t, 0, 1, c};
+    v[1] = {l + 1, t, 0, 1, c};
+    v[2] = {l, t + 1, 0, 1, c};
+    v[3] = {l + 1, t + 1, 0, 1, c};
+  };
+  const DWORD indices[6] = {0, 1, 2, 2, 1, 3};
+  // One indexed draw a pixel over every pixel of the given parity (2 for all).
+  auto small_draws = [&](auto color, int parity) {
+    for (UINT y = 0; y < 64; ++y)
+      for (UINT x = 0; x < 64; ++x) {
+        if (parity != 2 && static_cast<int>((x + y) & 1) != parity) continue;
+        rhw_color_vertex_t v[4];
+        corners(x, y, color(x, y), v);
+        ASSERT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX32, v, sizeof v[0]),
+                  D3D_OK);
+      }
+  };
+  auto expect = [&](auto color) {
+    const std::vector<D3DCOLOR> image = f.read();
+    for (UINT y = 0; y < 64; ++y)
+      for (UINT x = 0; x < 64; ++x) ASSERT_TRUE(color_near(image[y * 64 + x], color(x, y))) << x << "," << y;
+  };
+  small_draws(first, 2);  // 320 KiB of vertices, 96 KiB of indices
+  expect(first);
+  std::vector<rhw_color_vertex_t> list;  // two triangles a pixel: 480 KiB in one draw
+  for (UINT y = 0; y < 64; ++y)
+    for (UINT x = 0; x < 64; ++x) {
+      rhw_color_vertex_t v[4];
+      corners(x, y, second(x, y), v);
+      list.insert(list.end(), {v[0], v[1], v[2], v[2], v[1], v[3]});
+    }
+  ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 64 * 64 * 2, list.data(), sizeof list[0]), D3D_OK);
+  expect(second);
+  small_draws(third, 1);
+  expect([&](UINT x, UINT y) { return ((x + y) & 1) ? third(x, y) : second(x, y); });
+}
+
 }  // namespace
 }  // namespace host::gpu::test
