@@ -31,8 +31,6 @@ bool action_rules_t::quick_use(system_t&, std::int32_t) { return false; }
 void action_rules_t::valet_step(system_t&) {}
 void action_rules_t::clear_rule_cache() {}
 
-const rangeinf_t* range_rules_t::range_offsets_by_size(std::int32_t, std::int32_t) { return nullptr; }
-std::vector<stratum::point_t> range_rules_t::all_direction_offsets(const rangeinf_t*, std::int32_t) { return {}; }
 bool range_rules_t::is_open_cell(system_t&, stratum::point_t) { return false; }
 std::shared_ptr<unit::unit_t> range_rules_t::find_first_target(system_t&, const unit::unit_t&, std::int32_t,
                                                                std::int32_t, pass_limit_t) {

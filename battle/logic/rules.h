@@ -45,8 +45,6 @@ struct sight_changes_t {
 namespace ostrel::battle::logic {
 
 struct scoped_t;
-// One entry of the range table (owned by the table).
-struct rangeinf_t;
 
 using orders_t = std::vector<std::shared_ptr<act::order_t>>;
 // A unit's pass limit with its flag.
@@ -128,13 +126,6 @@ class action_rules_t {
 class range_rules_t {
  public:
   virtual ~range_rules_t() = default;
-
-  // ---- the range table ----
-  // The table entry of a bare range id for a unit of the size; null: none.
-  virtual const rangeinf_t* range_offsets_by_size(std::int32_t range_id, std::int32_t size);
-  // The union of the entry's offsets over the eight facings, sorted by
-  // (y, x); empty: none.
-  virtual std::vector<stratum::point_t> all_direction_offsets(const rangeinf_t* entry, std::int32_t mode);
 
   // ---- reach and cells ----
   // False when the cell kind is 1 or an object counts as standing on it.

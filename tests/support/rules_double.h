@@ -150,14 +150,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   void clear_rule_cache() override { note("clear_rule_cache"); }
 
   // ---- the ranges ----
-  const battle::logic::rangeinf_t* range_offsets_by_size(std::int32_t range_id, std::int32_t size) override {
-    note("range_offsets_by_size", range_id, size);
-    return nullptr;
-  }
-  std::vector<point_t> all_direction_offsets(const battle::logic::rangeinf_t*, std::int32_t mode) override {
-    note("all_direction_offsets", mode);
-    return {};
-  }
   bool is_open_cell(battle::system_t&, point_t cell) override {
     note("is_open_cell", cell);
     return open_cell;
