@@ -127,21 +127,6 @@ class range_rules_t {
  public:
   virtual ~range_rules_t() = default;
 
-  // ---- reach and cells ----
-  // False when the cell kind is 1 or an object counts as standing on it.
-  virtual bool is_open_cell(system_t& world, stratum::point_t cell);
-  // The first target of the kind in the direction, or null.
-  virtual std::shared_ptr<unit::unit_t> find_first_target(system_t& world, const unit::unit_t& player,
-                                                          std::int32_t kind, std::int32_t direction,
-                                                          pass_limit_t pass);
-  // The unit the player's strike reaches at the cell (ranged or melee by
-  // its basic attack), or null.
-  virtual std::shared_ptr<unit::unit_t> reach_target(system_t& world, const unit::unit_t& player,
-                                                     stratum::point_t cell, pass_limit_t pass);
-  // The cells the player's strike reaches toward the facing when a target
-  // stands within 8 cells; empty when none does.
-  virtual std::vector<stratum::point_t> reach_cells(system_t& world, const unit::unit_t& player,
-                                                    std::int32_t direction, pass_limit_t pass);
   // The update of a player unit (as when one is made).
   virtual void update_player(system_t& world, unit::player_unit_t& player);
 
