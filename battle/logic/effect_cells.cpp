@@ -103,6 +103,7 @@ struct collector_t {
   offset_list_t extra;
   std::int32_t pattern_mode = 0;
   std::int32_t primary_id = 0;
+  std::int32_t secondary_id = 0;
   offset_list_t primary;
 
   units_t units_on(const offset_list_t& cells, bool any_relation) const {
@@ -350,8 +351,21 @@ struct collector_t {
     add_area(aim, primary, units_on(primary, false));
   }
 
+  // Passive 104 names another secondary range (and its mode) for the
+  // record; the seed stays.
+  void apply_passive_104() {
+    secondary_id = seeded.id;
+    user.for_each_passive(104, [this](const info::passiveinf_t& p) {
+      if (p.args[0] != record.id) return false;
+      secondary_id = p.args[1];
+      pattern_mode = p.args[2] == 0 ? 1 : 0;
+      return true;
+    });
+  }
+
   void secondary() {
-    const std::int32_t id = seeded.id;
+    apply_passive_104();
+    const std::int32_t id = secondary_id;
     if (id == whole_floor) {
       if (use.include_objects && use.line_check) {
         const offset_list_t reach = facing_reach_cells(user, direction);
@@ -390,6 +404,13 @@ struct collector_t {
       } else {
         key = {};
         key.id = record_range(record);
+        // Passive 106 replaces the record's range, and may force every offset.
+        user.for_each_passive(106, [&key, this](const info::passiveinf_t& p) {
+          if (p.args[0] != record_range(record)) return false;
+          key.id = p.args[1];
+          key.force_plain = p.args[2] != 0;
+          return true;
+        });
         key.modifiers = user.passive_entries(86);
       }
     }

@@ -331,7 +331,11 @@ offset_list_t all_direction_offsets(const rangeinf_t* entry, std::int32_t mode) 
     cache = all.empty() ? offset_list_t{nothing_offset} : std::move(all);
   }
   if (only_nothing(cache)) return {};
-  return cache;
+  // A pattern without facings caches its list as loaded, in any order;
+  // callers search the union, so it is always handed out sorted.
+  offset_list_t out = cache;
+  sort_cells(out);
+  return out;
 }
 
 offset_list_t offsets_by_id(std::int32_t id, std::int32_t mode, std::int32_t direction) {

@@ -13,6 +13,7 @@
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "data/info_records.h"
 
 namespace ostrel::battle::logic {
 
@@ -360,6 +361,28 @@ bool is_target_in_cells(const unit::unit_t& user, const unit::unit_t& target, st
   return relation_test(user, target, mode) && target_in_reach(user, target.area, line_check, cells);
 }
 
+bool is_target_in_range(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode, bool line_check,
+                        std::int32_t offsets_mode, const rangeinf_t* entry) {
+  const offset_list_t cells = place_offsets(sorted_direction_offsets(entry, offsets_mode, user.dir), entry,
+                                            user.system, &user, user.area, hold_flag(user), 0, 1);
+  offset_list_t sorted = cells;
+  sort_cells(sorted);
+  return is_target_in_cells(user, target, mode, line_check, sorted);
+}
+
+bool can_reach_target(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target) {
+  return is_target_in_cells(user, target, static_cast<std::int32_t>((row.flags84 >> 4) & 3), (row.flags84 & 0x40) != 0,
+                            reach_cells_of(user));
+}
+
+bool can_reach_target_facing(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target,
+                             std::int32_t direction) {
+  offset_list_t cells = facing_reach_cells(user, direction);
+  sort_cells(cells);
+  return is_target_in_cells(user, target, static_cast<std::int32_t>((row.flags84 >> 4) & 3), (row.flags84 & 0x40) != 0,
+                            cells);
+}
+
 bool can_strike_target(const unit::unit_t& user, const unit::unit_t& target) {
   return is_target_in_cells(user, target, 2, true, reach_cells_of(user));
 }
@@ -384,6 +407,12 @@ std::shared_ptr<unit::unit_t> find_first_target(const unit::unit_t& user, std::i
     return u;
   }
   return nullptr;
+}
+
+std::shared_ptr<unit::unit_t> find_first_target_in_reach(const unit::unit_t& user, std::int32_t mode,
+                                                         bool line_check, std::optional<std::int32_t> radius,
+                                                         bool hold) {
+  return find_first_target(user, mode, line_check, reach_cells_of(user), radius, hold);
 }
 
 std::shared_ptr<unit::unit_t> find_first_target_facing(const unit::unit_t& user, std::int32_t mode,

@@ -13,9 +13,13 @@
 #include "battle/battle_fwd.h"
 #include "battle/logic/range_table.h"
 #include "battle/stratum/grid_types.h"
+#include "data/data_fwd.h"
 
 namespace ostrel::stratum {
 class implement_t;
+}
+namespace ostrel::info {
+struct skillinf_t;
 }
 
 namespace ostrel::battle::logic {
@@ -81,6 +85,14 @@ bool target_in_reach(const unit::unit_t& user, const stratum::rect_t& target_are
                      const offset_list_t& sorted_cells);
 bool is_target_in_cells(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode, bool line_check,
                         const offset_list_t& cells);
+// The same with the cells of the entry placed at the user's facing.
+bool is_target_in_range(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode, bool line_check,
+                        std::int32_t offsets_mode, const rangeinf_t* entry);
+// The relation mode and line check of the skill row, within the user's
+// plain-strike cells in every direction, or toward one direction.
+bool can_reach_target(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target);
+bool can_reach_target_facing(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target,
+                             std::int32_t direction);
 bool can_strike_target(const unit::unit_t& user, const unit::unit_t& target);
 // The target's area (its holder's with the hold flag, when it is held)
 // overlaps the unit's area grown by r.
@@ -91,6 +103,9 @@ bool unit_near_area(const unit::unit_t& unit, const unit::unit_t& target, std::i
 std::shared_ptr<unit::unit_t> find_first_target(const unit::unit_t& user, std::int32_t mode, bool line_check,
                                                 const offset_list_t& cells, std::optional<std::int32_t> radius,
                                                 bool hold);
+std::shared_ptr<unit::unit_t> find_first_target_in_reach(const unit::unit_t& user, std::int32_t mode,
+                                                         bool line_check, std::optional<std::int32_t> radius,
+                                                         bool hold);
 // Within the plain-strike cells of one direction, with the line check.
 std::shared_ptr<unit::unit_t> find_first_target_facing(const unit::unit_t& user, std::int32_t mode,
                                                        std::int32_t direction, std::optional<std::int32_t> radius);

@@ -139,6 +139,30 @@ TEST_F(EffectCells, SecondaryAreas) {
   EXPECT_TRUE(blocked.areas[0].cells.empty()) << "a floor object on the cell";
 }
 
+TEST_F(EffectCells, APassiveNamesTheSecondaryPatternAndItsMode) {
+  build_room(6, 6);
+  battle_test::range_doc_t().pattern(6, 1, 0, {{1, 0, 2, 0, 3, 0}}).pattern(20, 1, 0, {{1, 1, 1, 2}}).put();
+  user = put({2, 2}, friendly_type);
+  const auto unit = put({4, 4}, hostile_type);
+  ostrel::info::passiveinf_t p{};
+  p.kind = 104;
+  p.args[1] = 20;
+  user->passive_table->emplace(104, std::make_pair(ostrel::data::passive_t{0, 0, &p}, 1u));
+  struct case_t {
+    const char* name;
+    std::int32_t third;
+    bool hit;
+  };
+  for (const case_t c : {case_t{"straight rays only", 0, false}, case_t{"every offset", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    p.args[2] = c.third;
+    const effect_cells_t out = collect(6, 0x220000F1, 2, true);
+    ASSERT_EQ(out.areas.size(), 1u);
+    EXPECT_EQ(out.areas[0].units.size(), c.hit ? 1u : 0u);
+    if (c.hit) EXPECT_EQ(out.areas[0].rect, (rect_t{3, 2, 4, 3}));
+  }
+}
+
 TEST_F(EffectCells, RandomCellsFollowTheSeed) {
   build_room(8, 6);
   battle_test::range_doc_t().pattern(7, 1, 0, {{1, 0, 2, 0, 3, 0, 4, 0, 5, 0}}).put();

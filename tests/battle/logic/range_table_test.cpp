@@ -69,6 +69,8 @@ TEST_F(RangeTable, PatternsFollowTheFacingModeAndVolume) {
     EXPECT_EQ(directed(entry_of(c.id, c.size), c.mode, c.direction), c.expected);
   }
   EXPECT_EQ(logic::sorted_direction_offsets(entry_of(100), 0, 0), (offset_list_t{{0, -2}, {0, -1}}));
+  EXPECT_EQ(logic::all_direction_offsets(entry_of(100), 1), (offset_list_t{{0, -2}, {0, -1}}))
+      << "a loaded list is handed out sorted";
   EXPECT_EQ(logic::all_direction_offsets(entry_of(101), 0),
             (offset_list_t{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
   EXPECT_EQ(logic::offsets_by_id(101, 0, 6), (offset_list_t{{-1, 0}}));
