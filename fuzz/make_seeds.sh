@@ -175,3 +175,16 @@ cat > "$work/puppet.json" <<'JSON'
  "x": {"item": {".s": 2}}, "long": 5}
 JSON
 "$tool" odl-build "$work/puppet.json" "$here/corpus/puppet_definitions/sample.dat"
+
+# The range table: patterns with and without facings, references (one
+# removing the own cells, a cycle, a missing target) and the valet and
+# modifier flags.
+mkdir -p "$here/corpus/range_table"
+cat > "$work/range.json" <<'JSON'
+{"100": {"1": [0, [0, -1, 0, -2]], "2": [512, [0, -1, 1, -1], [1, -1]]},
+ "101": {"1": {"id": 100, "volume": 2, "option": 3}},
+ "102": {"1": {"id": 103}}, "103": {"1": {"id": 102}}, "104": {"1": {"id": 999, "volume": 1}},
+ "105": {"1": [4096, [0, -1]], "3": [133120, [0, -1], [2, -1], "x"]},
+ "106": {"1": [65536, [1, 2, 3]], "2": [7]}, "x": 5}
+JSON
+"$tool" odl-build "$work/range.json" "$here/corpus/range_table/sample.dat"

@@ -8,6 +8,7 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/lifecycle.h"
+#include "battle/logic/reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/watched_units.h"
 #include "battle/save/debug_commands.h"
@@ -44,6 +45,8 @@ constexpr std::int32_t kPassiveSeesHidden = 0x85;
 constexpr std::int32_t kConditionNoLookAround = 0x24000006;
 constexpr std::int32_t kRadarVariable = 5;
 constexpr std::uint32_t kReachColour = 0xFFFFD680u;
+// How many cells ahead a target makes the reach preview show.
+constexpr std::int32_t reach_look_ahead = 8;
 constexpr std::int32_t kQuickUseFirst = 0x10000050;
 // The aftermath catch-up stops after this many steps in one frame, so a step
 // that never settles the turn counters cannot hang the frame.
@@ -52,7 +55,6 @@ constexpr int kMaxAftermathSteps = 256;
 // The primary direction input's arming time, shared by every main node.
 double g_direction_arming = 0.0;
 
-using logic::pass_limit_t;
 
 input_info::input_layer_t& input_layer() { return input_info::input_layer(); }
 
@@ -301,7 +303,7 @@ void step_exclamation(system_t& world, const main_link_t& link) {
   const auto player = world.active_player();
   if (!player) return;
   const stratum::point_t cell = top_left(*player);
-  if (world.rules.ranges->is_open_cell(world, cell)) {
+  if (logic::is_open_cell(world.stratum.model, cell)) {
     if (Interface::interface_t* screen = world.interface)
       screen->push_after({}, screen->pop_exclamation({cell.x, cell.y}));
     link.set_idle_deadline(GetTime() + exclamation_idle);
@@ -480,7 +482,7 @@ void release_bindings(input_fields_t& node) {
 std::pair<std::int32_t, bool> pass_limit_here(const unit::unit_t& u) {
   std::pair<std::int32_t, bool> p = u.pass_limit();
   system_t* world = running_system();
-  if (world && world->rules.ranges->is_open_cell(*world, u.cell())) p.second = true;
+  if (world && logic::is_open_cell(world->stratum.model, u.cell())) p.second = true;
   return p;
 }
 
@@ -702,13 +704,12 @@ std::pair<std::int32_t, bool> direction_input(system_t& world, input_fields_t& n
 
   const auto player = world.active_player();
   if (look.value != 0 && player && !player->find_condition(kConditionNoLookAround)) {
-    const pass_limit_t pass = pass_limit_here(*player);
     for (const std::int32_t kind : {8, 7, 1}) {
       std::vector<std::pair<std::int32_t, std::shared_ptr<unit::unit_t>>> found;
       for (std::int32_t i = 1; i <= 8; ++i) {
         const std::int32_t dir = stratum::turn_dir(player->dir, i);
         if (dir == -1) continue;
-        if (auto t = world.rules.ranges->find_first_target(world, *player, kind, dir, pass))
+        if (auto t = logic::find_first_target_facing(*player, kind, dir, std::nullopt))
           found.emplace_back(dir, std::move(t));
       }
       if (found.empty()) continue;
@@ -760,7 +761,8 @@ void update_target_preview(system_t& world, input_fields_t& node) {
     t.rect = player->area;
     return;
   }
-  const auto target = world.rules.ranges->reach_target(world, *player, cell, pass_limit_here(*player));
+  const auto target =
+      logic::find_unit_at_cell(*player, cell, 5, true, logic::reach_cells_of(*player), std::nullopt, 1);
   if (!target || target->special_condition()) {
     t.valid = false;
     return;
@@ -829,8 +831,10 @@ void update_reach_preview(system_t& world, input_fields_t& node, bool hide) {
   if (!player || (player->dir == r.direction && !(now > r.time))) return;
   r.direction = player->dir;
   r.time = DBL_MAX;
-  const std::vector<stratum::point_t> cells =
-      world.rules.ranges->reach_cells(world, *player, player->dir, pass_limit_here(*player));
+  // The preview shows only while something stands within the look-ahead.
+  std::vector<stratum::point_t> cells;
+  if (logic::find_first_target_facing(*player, 5, player->dir, reach_look_ahead))
+    cells = logic::facing_reach_cells(*player, player->dir);
   stratum::implement_t* model = floor_model(world);
   if (cells.empty() || !model) {
     r.handle.reset();

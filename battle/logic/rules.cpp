@@ -31,20 +31,6 @@ bool action_rules_t::quick_use(system_t&, std::int32_t) { return false; }
 void action_rules_t::valet_step(system_t&) {}
 void action_rules_t::clear_rule_cache() {}
 
-const rangeinf_t* range_rules_t::range_offsets_by_size(std::int32_t, std::int32_t) { return nullptr; }
-std::vector<stratum::point_t> range_rules_t::all_direction_offsets(const rangeinf_t*, std::int32_t) { return {}; }
-bool range_rules_t::is_open_cell(system_t&, stratum::point_t) { return false; }
-std::shared_ptr<unit::unit_t> range_rules_t::find_first_target(system_t&, const unit::unit_t&, std::int32_t,
-                                                               std::int32_t, pass_limit_t) {
-  return nullptr;
-}
-std::shared_ptr<unit::unit_t> range_rules_t::reach_target(system_t&, const unit::unit_t&, stratum::point_t,
-                                                          pass_limit_t) {
-  return nullptr;
-}
-std::vector<stratum::point_t> range_rules_t::reach_cells(system_t&, const unit::unit_t&, std::int32_t, pass_limit_t) {
-  return {};
-}
 void range_rules_t::update_player(system_t&, unit::player_unit_t&) {}
 bool range_rules_t::collect_sight_changes(unit::unit_t&, std::int32_t, std::int32_t, sight_changes_t&) {
   return false;

@@ -45,8 +45,6 @@ struct sight_changes_t {
 namespace ostrel::battle::logic {
 
 struct scoped_t;
-// One entry of the range table (owned by the table).
-struct rangeinf_t;
 
 using orders_t = std::vector<std::shared_ptr<act::order_t>>;
 // A unit's pass limit with its flag.
@@ -129,28 +127,6 @@ class range_rules_t {
  public:
   virtual ~range_rules_t() = default;
 
-  // ---- the range table ----
-  // The table entry of a bare range id for a unit of the size; null: none.
-  virtual const rangeinf_t* range_offsets_by_size(std::int32_t range_id, std::int32_t size);
-  // The union of the entry's offsets over the eight facings, sorted by
-  // (y, x); empty: none.
-  virtual std::vector<stratum::point_t> all_direction_offsets(const rangeinf_t* entry, std::int32_t mode);
-
-  // ---- reach and cells ----
-  // False when the cell kind is 1 or an object counts as standing on it.
-  virtual bool is_open_cell(system_t& world, stratum::point_t cell);
-  // The first target of the kind in the direction, or null.
-  virtual std::shared_ptr<unit::unit_t> find_first_target(system_t& world, const unit::unit_t& player,
-                                                          std::int32_t kind, std::int32_t direction,
-                                                          pass_limit_t pass);
-  // The unit the player's strike reaches at the cell (ranged or melee by
-  // its basic attack), or null.
-  virtual std::shared_ptr<unit::unit_t> reach_target(system_t& world, const unit::unit_t& player,
-                                                     stratum::point_t cell, pass_limit_t pass);
-  // The cells the player's strike reaches toward the facing when a target
-  // stands within 8 cells; empty when none does.
-  virtual std::vector<stratum::point_t> reach_cells(system_t& world, const unit::unit_t& player,
-                                                    std::int32_t direction, pass_limit_t pass);
   // The update of a player unit (as when one is made).
   virtual void update_player(system_t& world, unit::player_unit_t& player);
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "battle/logic/rules.h"
+#include "battle/logic/range_table.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/btConfig.h"
@@ -64,11 +64,12 @@ std::int32_t skill_range_info(const std::vector<info::slot_ref_t>& slots, const 
     patterns.emplace_back(range_id, plain_strike_mode(row, unit));
   }
   std::int32_t r = config.get_int(172, 3);
-  range_rules_t& ranges = *rules_of(unit).ranges;
   const std::int32_t size = row_field<std::int32_t>(unit.data, 16);
   for (const auto& [range_id, mode] : patterns) {
-    const rangeinf_t* entry = ranges.range_offsets_by_size(range_id, size);
-    for (const stratum::point_t& o : ranges.all_direction_offsets(entry, mode)) {
+    range_key_t key;
+    key.id = range_id;
+    const rangeinf_t* entry = range_offsets_by_size(key, size);
+    for (const stratum::point_t& o : all_direction_offsets(entry, mode)) {
       // Offsets are small; the wide compare keeps INT_MIN from overflowing.
       const std::int64_t ax = std::llabs(static_cast<std::int64_t>(o.x));
       const std::int64_t ay = std::llabs(static_cast<std::int64_t>(o.y));

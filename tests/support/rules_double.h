@@ -62,10 +62,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   bool view_produced = false;
   std::pair<bool, point_t> valet_place{false, stratum::none_point};
   bool quick_handled = false;
-  bool open_cell = false;
-  std::shared_ptr<battle::unit::unit_t> first_target;
-  std::shared_ptr<battle::unit::unit_t> reached;
-  std::vector<point_t> reach;
   // collect_sight_changes (within a room) and collect_sight_changes_all hand
   // these out, and answer true, when set.
   std::optional<battle::sight_changes_t> sight;
@@ -150,34 +146,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   void clear_rule_cache() override { note("clear_rule_cache"); }
 
   // ---- the ranges ----
-  const battle::logic::rangeinf_t* range_offsets_by_size(std::int32_t range_id, std::int32_t size) override {
-    note("range_offsets_by_size", range_id, size);
-    return nullptr;
-  }
-  std::vector<point_t> all_direction_offsets(const battle::logic::rangeinf_t*, std::int32_t mode) override {
-    note("all_direction_offsets", mode);
-    return {};
-  }
-  bool is_open_cell(battle::system_t&, point_t cell) override {
-    note("is_open_cell", cell);
-    return open_cell;
-  }
-  std::shared_ptr<battle::unit::unit_t> find_first_target(battle::system_t&, const battle::unit::unit_t&,
-                                                          std::int32_t kind, std::int32_t direction,
-                                                          pass_limit_t pass) override {
-    note("find_first_target", kind, direction, pass.first, pass.second);
-    return first_target;
-  }
-  std::shared_ptr<battle::unit::unit_t> reach_target(battle::system_t&, const battle::unit::unit_t&, point_t cell,
-                                                     pass_limit_t pass) override {
-    note("reach_target", cell, pass.first, pass.second);
-    return reached;
-  }
-  std::vector<point_t> reach_cells(battle::system_t&, const battle::unit::unit_t&, std::int32_t direction,
-                                   pass_limit_t pass) override {
-    note("reach_cells", direction, pass.first, pass.second);
-    return reach;
-  }
   void update_player(battle::system_t&, battle::unit::player_unit_t& player) override {
     note("update_player", serial_of(player));
   }

@@ -644,7 +644,10 @@ TEST_F(BattleInput, ConditionIconsRefreshOnceAQuarterSecondAfterATurnChange) {
 }
 
 TEST_F(BattleInput, TheExclamationHoldsTheNodeAfterANewEncounter) {
-  rules->open_cell = true;
+  // The exclamation pops only over a corridor cell.
+  auto& tile = world->stratum.map->tiles[static_cast<std::size_t>(4 + 4 * world->stratum.map->tile_width)];
+  tile.kind = ROGUE::CRogueMap::tile_corridor;
+  tile.room = -1;
   world->encounter.met.insert(7);
   frame({});
   screen->advance(0.0);

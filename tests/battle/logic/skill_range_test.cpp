@@ -4,13 +4,12 @@
 
 #include <cstring>
 #include <deque>
-#include <tuple>
 #include <vector>
 
 #include "data/info_records.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
-#include "tests/support/rules_double.h"
+#include "tests/battle/support/range_docs.h"
 
 namespace {
 
@@ -19,26 +18,7 @@ using ostrel::battle::logic::skill_range_info;
 using test_support::fld_record_t;
 
 constexpr std::int32_t pattern_id = 0x22000100;
-
-// The range table of the tests: an entry is its range id, and every pattern
-// id but one has a single offset 7 cells west.
-class range_table_t : public ostrel::test::rules_double_t {
- public:
-  const ostrel::battle::logic::rangeinf_t* range_offsets_by_size(std::int32_t id, std::int32_t size) override {
-    rules_double_t::range_offsets_by_size(id, size);
-    asked.emplace_back(id, size, -1);
-    return reinterpret_cast<const ostrel::battle::logic::rangeinf_t*>(static_cast<std::intptr_t>(id));
-  }
-  std::vector<ostrel::stratum::point_t> all_direction_offsets(const ostrel::battle::logic::rangeinf_t* entry,
-                                                              std::int32_t mode) override {
-    rules_double_t::all_direction_offsets(entry, mode);
-    std::get<2>(asked.back()) = mode;
-    const auto id = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(entry));
-    return id == pattern_id ? std::vector<ostrel::stratum::point_t>{{0, -5}, {2, 1}}
-                            : std::vector<ostrel::stratum::point_t>{{-7, 0}};
-  }
-  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> asked;
-};
+constexpr std::int32_t facing_id = 0x22000200;
 
 class SkillRange : public BattleTest {
  protected:
@@ -52,15 +32,24 @@ class SkillRange : public BattleTest {
          fld_record_t(88).i32(0, 0x10000002).i32(12, 0x220000F0),
          fld_record_t(88).i32(0, 0x10000003).i32(12, 0x22FFFFFF),
          fld_record_t(88).i32(0, 0x10000004).i32(12, pattern_id + 1).u8(80, 0x04),
-         fld_record_t(88).i32(0, 0x10000005).i32(12, pattern_id).u8(84, 0x20)}));
+         fld_record_t(88).i32(0, 0x10000005).i32(12, pattern_id).u8(84, 0x20),
+         fld_record_t(88).i32(0, 0x10000006).i32(12, facing_id)}));
+    // Both patterns without facings reach as far in every mode; the facing
+    // pattern reaches 6 with every offset, 4 on the straight rays, and its
+    // 2x2 form 9 (the turned patterns stay on the unit's square).
+    battle_test::range_doc_t()
+        .pattern(pattern_id, 1, 0, {{0, -5, 2, 1}})
+        .pattern(pattern_id + 1, 1, 0, {{-7, 0}})
+        .pattern(facing_id, 1, 0, {{0, -4, 1, -6}, {}})
+        .pattern(facing_id, 2, 0, {{0, -8}, {}})
+        .put();
     world = ostrel::battle::make_system(false, false);
-    ostrel::test::rules_double_t::install(*world, rules);
   }
   void TearDown() override {
     world.reset();
     BattleTest::TearDown();
   }
-  // A unit of the world whose rules are the test's range table.
+  // A unit of the test world.
   std::shared_ptr<battle_test::test_unit_t> unit(const ostrel::info::unitinf_t* row, std::uint32_t type) {
     return make_unit(row, {0, 0}, type, world.get());
   }
@@ -76,8 +65,6 @@ class SkillRange : public BattleTest {
 
   std::deque<ostrel::info::skill_slot_t> store;
   std::shared_ptr<ostrel::battle::system_t> world;
-  std::shared_ptr<range_table_t> rules = std::make_shared<range_table_t>();
-  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>>& asked = rules->asked;
 };
 
 TEST_F(SkillRange, TheLargestReachOfTheSkills) {
@@ -109,22 +96,29 @@ TEST_F(SkillRange, TheLargestReachOfTheSkills) {
   }
 }
 
-TEST_F(SkillRange, PatternsAreAskedForTheUnitSizeInTheSkillsMode) {
-  auto row = battle_test::unit_row(1);
-  const std::int32_t size = 2;
-  std::memcpy(row.pad16, &size, 4);
-  auto valet = unit(&row, 0x02);
-  skill_range_info(slots({0x10000001, 0x10000004}), *valet);
-  using asked_t = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
-  EXPECT_EQ(asked, (std::vector<asked_t>{{pattern_id, 2, 1}, {pattern_id + 1, 2, 0}}));
-  asked.clear();
-  auto player = unit(&row, 0x01);
-  skill_range_info(slots({0x10000001}), *player);
-  EXPECT_EQ(asked, (std::vector<asked_t>{{pattern_id, 2, 0}})) << "the player strikes in every direction";
+TEST_F(SkillRange, PatternsAreTakenForTheUnitSizeInTheSkillsMode) {
+  struct case_t {
+    const char* name;
+    std::int32_t size;
+    std::uint32_t type;
+    std::int32_t expected;
+  };
+  const case_t cases[] = {
+      {"a valet strikes along the straight rays", 1, 0x02, 4},
+      {"the player strikes with every offset", 1, 0x01, 6},
+      {"a 2x2 valet takes the 2x2 pattern", 2, 0x02, 9},
+      {"a 3x3 valet falls back to the 2x2 pattern", 3, 0x02, 9},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto row = battle_test::unit_row(1);
+    std::memcpy(row.pad16, &c.size, 4);
+    EXPECT_EQ(skill_range_info(slots({0x10000006}), *unit(&row, c.type)), c.expected);
+  }
 }
 
 TEST_F(SkillRange, WithoutTheRangeTableOnlyTheNearRadiusIsKnown) {
-  world->rules = ostrel::battle::logic::make_rules();
+  battle_test::range_doc_t().put();
   auto row = battle_test::unit_row(1);
   auto u = unit(&row, 0x02);
   EXPECT_EQ(skill_range_info(slots({0x10000001}), *u), 3);

@@ -1,0 +1,120 @@
+// Which cells a unit reaches and whom it may act on: offset patterns placed
+// on the floor and filtered by terrain, the side relation of two units with
+// the meddling exceptions, the reach test with the corridor line rule, first
+// targets in the world's unit map, and small cell and direction tests. Every
+// function is a pure query, except the meddling scopes the turn code pushes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "battle/battle_fwd.h"
+#include "battle/logic/range_table.h"
+#include "battle/stratum/grid_types.h"
+#include "data/data_fwd.h"
+
+namespace ostrel::stratum {
+class implement_t;
+}
+namespace ostrel::info {
+struct skillinf_t;
+}
+
+namespace ostrel::battle::logic {
+
+// ---- cells and directions ----
+
+// A corridor cell: its kind is not wall and it belongs to no room. Cells
+// outside the grid (or without a floor) read as walls.
+bool is_open_cell(const stratum::implement_t* floor, stratum::point_t cell);
+// The eight-way direction (0 north, clockwise) of an offset; -1 for (0, 0).
+std::int32_t dir8_of_offset(float x, float y);
+// Half-open overlap of the unit's area and the rectangle.
+bool area_overlaps(const unit::unit_t& unit, const stratum::rect_t& r);
+// The rectangle's cells, sorted by (y, x).
+offset_list_t rect_cells(const stratum::rect_t& area);
+// The cells' numbers on the grid, sorted (cells outside the grid left out).
+std::vector<stratum::grid_no> to_grid_nos(const offset_list_t& cells);
+
+// ---- placement and reach cells ----
+
+// The unit holds another unit and is not itself held.
+bool hold_flag(const unit::unit_t& unit);
+// Inserts the top-left cell of the unit this unit holds at its sorted place,
+// unless it is there.
+void add_held_unit_cell(const unit::unit_t& unit, offset_list_t& cells);
+// The offsets placed at the area's top-left cell and filtered by the entry's
+// terrain flags; a = 1 keeps a first cell inside the area through the
+// connection rules, b = 1 adds the held unit's cell for a holding unit.
+offset_list_t place_offsets(const offset_list_t& offsets, const rangeinf_t* entry, const system_t* world,
+                            const unit::unit_t* unit, const stratum::rect_t& area, bool hold, std::int32_t a,
+                            std::int32_t b);
+// The unit's plain-strike range key: its attack code and passive-86 rows.
+range_key_t range_key_of(const unit::unit_t& unit);
+// The mode of the unit's plain strike.
+std::int32_t strike_mode_of(const unit::unit_t& unit);
+offset_list_t reach_cells_for(const range_key_t& key, const unit::unit_t& unit, std::int32_t mode,
+                              std::int32_t direction, std::int32_t a, std::int32_t b);
+// The plain-strike cells toward one direction, and in every direction.
+offset_list_t facing_reach_cells(const unit::unit_t& unit, std::int32_t direction);
+offset_list_t reach_cells_of(const unit::unit_t& unit);
+
+// ---- relations ----
+
+namespace IS_MEDDLING_UNIT {
+enum TREATMENT : std::int32_t { NONE = 0, LISTED_CELLS = 1, ALL_MEDDLING = 2, NORMAL = 3 };
+}
+struct meddling_record_t {
+  IS_MEDDLING_UNIT::TREATMENT treatment = IS_MEDDLING_UNIT::NONE;
+  std::vector<stratum::grid_no> cells;
+};
+// The caller keeps the record alive for the scope.
+std::shared_ptr<meddling_record_t> push_meddling_normal();
+std::shared_ptr<meddling_record_t> push_meddling_cells(const std::vector<stratum::grid_no>& cells);
+// The innermost live record, or a record of treatment none.
+std::shared_ptr<const meddling_record_t> current_meddling();
+
+bool relation_allows(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode, bool meddling);
+bool relation_test(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode);
+
+// ---- reach ----
+
+bool target_in_reach(const unit::unit_t& user, const stratum::rect_t& target_area, bool line_check,
+                     const offset_list_t& sorted_cells);
+bool is_target_in_cells(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode, bool line_check,
+                        const offset_list_t& cells);
+// The same with the cells of the entry placed at the user's facing.
+bool is_target_in_range(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode, bool line_check,
+                        std::int32_t offsets_mode, const rangeinf_t* entry);
+// The relation mode and line check of the skill row, within the user's
+// plain-strike cells in every direction, or toward one direction.
+bool can_reach_target(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target);
+bool can_reach_target_facing(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target,
+                             std::int32_t direction);
+bool can_strike_target(const unit::unit_t& user, const unit::unit_t& target);
+// The target's area (its holder's with the hold flag, when it is held)
+// overlaps the unit's area grown by r.
+bool unit_near_area(const unit::unit_t& unit, const unit::unit_t& target, std::int32_t r, bool hold);
+
+// The first live unit of the world's unit map that passes the relation and
+// reach tests (and lies near the user when a radius is given).
+std::shared_ptr<unit::unit_t> find_first_target(const unit::unit_t& user, std::int32_t mode, bool line_check,
+                                                const offset_list_t& cells, std::optional<std::int32_t> radius,
+                                                bool hold);
+std::shared_ptr<unit::unit_t> find_first_target_in_reach(const unit::unit_t& user, std::int32_t mode,
+                                                         bool line_check, std::optional<std::int32_t> radius,
+                                                         bool hold);
+// Within the plain-strike cells of one direction, with the line check.
+std::shared_ptr<unit::unit_t> find_first_target_facing(const unit::unit_t& user, std::int32_t mode,
+                                                       std::int32_t direction, std::optional<std::int32_t> radius);
+// The first hostile unit the plain strike reaches.
+std::shared_ptr<unit::unit_t> find_strike_target(const unit::unit_t& user);
+// The first unit whose area holds the cell (with hold mode 1 the rectangle
+// of a hold pair) and that passes the relation and reach tests.
+std::shared_ptr<unit::unit_t> find_unit_at_cell(const unit::unit_t& user, stratum::point_t cell, std::int32_t mode,
+                                                bool line_check, const offset_list_t& cells,
+                                                std::optional<std::int32_t> radius, std::int32_t hold_mode);
+
+}  // namespace ostrel::battle::logic
