@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,29 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     empty += row.registered ? 0 : 1;
   }
   EXPECT_EQ(635, empty);
+}
+
+const char* const kCoreCallees[] = {
+#include "tests/effect/core_callees.inc"
+};
+
+// The core family is derived, not declared: a number belongs to it exactly
+// when every callee of its row is the engine's or the kit's, and then its
+// body is registered.
+TEST(EffectLedger, CoreFamilyIsExactlyTheRowsBuiltFromTheEngineAlone) {
+  InitEffectSystem();
+  const std::set<std::string> core(std::begin(kCoreCallees), std::end(kCoreCallees));
+  std::vector<int> derived;
+  for (const ledger_row_t& row : kLedger) {
+    if (row.leader == 0) continue;
+    SCOPED_TRACE(row.number);
+    bool all_core = true;
+    for (const std::string& callee : Split(row.builds, "; ")) all_core = all_core && core.count(callee) > 0;
+    EXPECT_EQ(all_core, std::string("core") == row.family);
+    EXPECT_EQ(all_core, row.registered);
+    if (all_core) derived.push_back(row.number);
+  }
+  EXPECT_EQ(80u, derived.size());
 }
 
 TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {
