@@ -76,6 +76,7 @@ std::vector<picture_recipe_t> Recipes() {
       {"shine_00", 64, 64, shine},
       {"hit1", 64, 64, [](double u, double v) { return std::max(glow(u, v), 0.7 * streak(u, v)); }},
       {"hit2", 32, 64, streak},
+      {"circle_02", 64, 64, glow},
       {"circle_04", 64, 64, ring(0.85, 0.12)},
       {"circle_11", 64, 64, ring(0.7, 0.3)},
       {"circle_18", 64, 64, ring(0.8, 0.18)},

@@ -76,33 +76,41 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     ASSERT_EQ(i + 1, row.number);
     EXPECT_EQ(row.leader, EffectBodyOf(row.number));
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
-    if (row.registered) EXPECT_STREQ("core", row.family);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(635, empty);
+  EXPECT_EQ(621, empty);
 }
 
 const char* const kCoreCallees[] = {
 #include "tests/effect/core_callees.inc"
 };
+const char* const kLandedCallees[] = {
+#include "tests/effect/landed_callees.inc"
+};
 
-// The core family is derived, not declared: a number belongs to it exactly
-// when every callee of its row is the engine's or the kit's, and then its
-// body is registered.
-TEST(EffectLedger, CoreFamilyIsExactlyTheRowsBuiltFromTheEngineAlone) {
+// The families are derived, not declared: a number is core exactly when
+// every callee of its row is the engine's or the kit's, and it is registered
+// exactly when every callee exists.
+TEST(EffectLedger, FamilyAndRegistrationFollowFromTheCallees) {
   InitEffectSystem();
   const std::set<std::string> core(std::begin(kCoreCallees), std::end(kCoreCallees));
-  std::vector<int> derived;
+  std::set<std::string> built = core;
+  built.insert(std::begin(kLandedCallees), std::end(kLandedCallees));
+  int core_numbers = 0;
   for (const ledger_row_t& row : kLedger) {
     if (row.leader == 0) continue;
     SCOPED_TRACE(row.number);
     bool all_core = true;
-    for (const std::string& callee : Split(row.builds, "; ")) all_core = all_core && core.count(callee) > 0;
+    bool all_built = true;
+    for (const std::string& callee : Split(row.builds, "; ")) {
+      all_core = all_core && core.count(callee) > 0;
+      all_built = all_built && built.count(callee) > 0;
+    }
     EXPECT_EQ(all_core, std::string("core") == row.family);
-    EXPECT_EQ(all_core, row.registered);
-    if (all_core) derived.push_back(row.number);
+    EXPECT_EQ(all_built, row.registered);
+    core_numbers += all_core ? 1 : 0;
   }
-  EXPECT_EQ(80u, derived.size());
+  EXPECT_EQ(80, core_numbers);
 }
 
 TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {

@@ -1,0 +1,95 @@
+// The effect numbers of the elemental and support family whose pieces exist.
+#include <cstdint>
+
+#include "base/float_cast.h"
+#include "effect/effect.h"
+#include "effect/effect_case_table.h"
+#include "effect/effect_request.h"
+#include "effect/effect_sound.h"
+#include "effect/kit/status_particles.h"
+#include "effect/magic/combo.h"
+#include "effect/numbers/effect_init.h"
+
+namespace {
+
+using Request = EffectRequest;
+using efEffect::CCombo;
+
+void play_now(const char* name) { PlaySoundEffect(name, 100, 0); }
+
+// 7 and 8: a silent combo on the picture layer and a sounding one on the
+// ground layer, with a glow ball burst.
+CEffect* effect_7(const Request& r) {
+  struct row_t {
+    std::uint32_t a1, a2, b1, b2, glow;
+  };
+  static constexpr row_t kRows[2] = {
+      {0x64C85050, 0x78C83232, 0x64000000, 0x78000000, 0xC8C83232},
+      {0x643232C8, 0x783232C8, 0x32FFFFFF, 0x3CFFFFFF, 0xC83232C8},
+  };
+  const row_t& row = kRows[r.id == 8 ? 1 : 0];
+  new CCombo(r.position, row.a1, row.a2, false, 5, r.scale);
+  new CCombo(r.position, row.b1, row.b2, true, 2, r.scale);
+  SpawnGlowBallBurst(r.position, row.glow, r.scale, 5, 0);
+  play_now("ef082");
+  play_now("ef109");
+  return nullptr;
+}
+
+CEffect* effect_10(const Request& r) {
+  EffectSpawnGroup2 = 1;
+  new CCombo(r.position, 0x64C85050, 0x78C83232, false, 5, r.scale);
+  new CCombo(r.position, 0x64C86432, 0x78502814, true, 5, r.scale);
+  SpawnGlowBallBurst(r.position, 0xC8C86432, r.scale, 5, 0);
+  EffectSpawnGroup2 = 0;
+  play_now("ef082");
+  play_now("ef109");
+  return nullptr;
+}
+
+// One sounding combo in update group 2.
+void group2_combo(const Request& r, std::uint32_t color1, std::uint32_t color2) {
+  EffectSpawnGroup2 = 1;
+  new CCombo(r.position, color1, color2, true, 5, r.scale);
+  EffectSpawnGroup2 = 0;
+  play_now("ef109");
+}
+
+CEffect* effect_178(const Request& r) {
+  if (r.id == 179) {
+    group2_combo(r, 0x646464C8, 0x783232C8);
+  } else {
+    group2_combo(r, 0x64C86432, 0x78C83232);
+  }
+  return nullptr;
+}
+
+// The colour set is param1 read as a float and truncated.
+CEffect* effect_331(const Request& r) {
+  struct pair_t {
+    std::uint32_t first, second;
+  };
+  static constexpr pair_t kPairs[7] = {
+      {0x646464C8, 0x786464C8}, {0x64C86432, 0x78C83232}, {0x646464C8, 0x783232C8}, {0x6464FA14, 0x78145014},
+      {0x64969632, 0x78502814}, {0x64643296, 0x7828143C}, {0x64C86432, 0x78502814},
+  };
+  const std::int32_t set = ostrel::saturate_to_int32(r.param1.f);
+  const pair_t& pair = kPairs[set >= 1 && set <= 6 ? set : 0];
+  group2_combo(r, pair.first, pair.second);
+  return nullptr;
+}
+
+struct elemental_case_t {
+  int id;
+  EffectCaseFn fn;
+};
+
+constexpr elemental_case_t kElementalCases[] = {
+    {7, effect_7}, {8, effect_7}, {10, effect_10}, {178, effect_178}, {179, effect_178}, {331, effect_331},
+};
+
+}  // namespace
+
+void RegisterElementalEffectCases() {
+  for (const elemental_case_t& c : kElementalCases) EffectCaseTable::SetCase(c.id, c.fn);
+}
