@@ -8,6 +8,7 @@
 #include "effect/effect_sound.h"
 #include "effect/kit/status_particles.h"
 #include "effect/magic/combo.h"
+#include "effect/magic/healing.h"
 #include "effect/numbers/effect_init.h"
 
 namespace {
@@ -79,6 +80,27 @@ CEffect* effect_331(const Request& r) {
   return nullptr;
 }
 
+// The healing helix: param2 scales its radius (0 reads as 1), the scale its
+// particles; 348 and 349 twinkle, sparkle param1 times and hand it back.
+CEffect* effect_318(const Request& r) {
+  struct row_t {
+    int id;
+    std::uint32_t color;
+    bool cross;
+  };
+  static constexpr row_t kRows[] = {
+      {318, 0xC828C828, false}, {319, 0xC85014F0, false}, {348, 0xC85050F0, true}, {349, 0xC89664F0, true}};
+  const row_t* row = &kRows[0];
+  for (const row_t& candidate : kRows)
+    if (candidate.id == r.id) row = &candidate;
+  const float radius = r.param2.f == 0.0f ? 1.0f : r.param2.f;
+  const int sparkles = row->cross ? ostrel::saturate_to_int32(r.param1.f) : 0;
+  auto* heal = new efEffect::CHeal(r.position, row->color, sparkles, row->cross, radius, r.scale);
+  return row->cross ? heal : nullptr;
+}
+
+CEffect* effect_281(const Request& r) { return new efEffect::CSimpleHeal(r.position, r.scale); }
+
 struct elemental_case_t {
   int id;
   EffectCaseFn fn;
@@ -86,6 +108,7 @@ struct elemental_case_t {
 
 constexpr elemental_case_t kElementalCases[] = {
     {7, effect_7}, {8, effect_7}, {10, effect_10}, {178, effect_178}, {179, effect_178}, {331, effect_331},
+    {281, effect_281}, {318, effect_318}, {319, effect_318}, {348, effect_318}, {349, effect_318},
 };
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(621, empty);
+  EXPECT_EQ(616, empty);
 }
 
 const char* const kCoreCallees[] = {
@@ -123,12 +123,14 @@ TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {
     effect_test::ledger_recorder_t record;
     CEffect* returned = CreateEffectById(SweepRequest(row.number));
     EXPECT_EQ(std::string(row.returns), returned ? effect_test::ClassName(typeid(*returned)) : "");
-    EXPECT_TRUE(record.BuiltAnything());
+    EXPECT_TRUE(record.BuiltAnything() || returned);
     // The classes the body builds itself are among what the table took in.
     std::map<std::string, int> wanted;
     for (const std::string& callee : Split(row.builds, "; "))
       if (callee.rfind("efEffect::", 0) == 0) ++wanted[callee];
-    const std::map<std::string, int> seen = record.ClassCounts();
+    std::map<std::string, int> seen = record.ClassCounts();
+    // An object the factory hands back unregistered is built all the same.
+    if (returned && !(returned->m_flags & CEffect::kRegistered)) ++seen[effect_test::ClassName(typeid(*returned))];
     for (const auto& [name, count] : wanted) {
       const auto it = seen.find(name);
       EXPECT_LE(count, it == seen.end() ? 0 : it->second) << name;
@@ -147,6 +149,8 @@ TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {
         if (s->m_name == name && (delay == "?" || std::abs(-s->m_time - std::stod(delay)) < 1e-9)) found = true;
       EXPECT_TRUE(found) << sound;
     }
+    // The object a keeping caller would register is nobody's here.
+    if (returned && !(returned->m_flags & CEffect::kRegistered)) delete returned;
   }
 }
 
@@ -190,7 +194,7 @@ TEST_F(EffectDeviceTest, SweepEveryRegisteredNumberRunsCleanAndEnds) {
     SCOPED_TRACE(row.number);
     effect_test::ResetEffectState();
     effect_test::SeedSpawnEngine();
-    CreateEffectById(SweepRequest(row.number));
+    PlayEffectDropped(SweepRequest(row.number));
     EffectFrameTime = kStep;
     bool finite = true;
     for (int frame = 0; frame < 120; ++frame) {
