@@ -91,6 +91,7 @@ std::vector<picture_recipe_t> Recipes() {
       {"thunder_00", 32, 32, across},
       {"thunder_04", 32, 32, across},
       {"thunder_10", 32, 32, across},
+      {"effect01", 32, 32, along},
       {"effect06", 32, 32, along},
       {"effect09", 32, 32, along},
       {"wind_00", 64, 32, along},

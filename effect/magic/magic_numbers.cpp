@@ -1,4 +1,5 @@
 // The effect numbers of the elemental and support family whose pieces exist.
+#include <cmath>
 #include <cstdint>
 
 #include "base/float_cast.h"
@@ -9,6 +10,7 @@
 #include "effect/kit/status_particles.h"
 #include "effect/magic/combo.h"
 #include "effect/magic/healing.h"
+#include "effect/magic/rotate_hit.h"
 #include "effect/numbers/effect_init.h"
 
 namespace {
@@ -101,6 +103,37 @@ CEffect* effect_318(const Request& r) {
 
 CEffect* effect_281(const Request& r) { return new efEffect::CSimpleHeal(r.position, r.scale); }
 
+// 544 and 548: a rotating hit of size 15, blue with the field's sounds or red.
+CEffect* effect_544(const Request& r) {
+  if (r.id == 548) {
+    play_now("ef073");
+    play_now("ef810");
+    new efEffect::CRotateHit(r.position, 15, 0xC8C83232, 0.3);
+    return nullptr;
+  }
+  for (const char* name : {"ef060", "ef061", "ef073", "ef810"}) play_now(name);
+  new efEffect::CRotateHit(r.position, 15, 0xC86464C8, 0.3);
+  return nullptr;
+}
+
+CEffect* effect_547(const Request& r) {
+  SpawnRotateHitRed(r.position);
+  return nullptr;
+}
+
+// The request's direction x is the angle along the floor.
+CEffect* effect_549(const Request& r) {
+  const float a = r.direction.x;
+  SpawnConeThrust(r.position, D3DXVECTOR3(std::sin(a), 0, std::cos(a)), 0.05);
+  SpawnRotateHitRed(r.position);
+  return nullptr;
+}
+
+CEffect* effect_552(const Request& r) {
+  SpawnConeBlast(r.position, r.direction.x);
+  return nullptr;
+}
+
 struct elemental_case_t {
   int id;
   EffectCaseFn fn;
@@ -109,6 +142,7 @@ struct elemental_case_t {
 constexpr elemental_case_t kElementalCases[] = {
     {7, effect_7}, {8, effect_7}, {10, effect_10}, {178, effect_178}, {179, effect_178}, {331, effect_331},
     {281, effect_281}, {318, effect_318}, {319, effect_318}, {348, effect_318}, {349, effect_318},
+    {544, effect_544}, {547, effect_547}, {548, effect_544}, {549, effect_549}, {552, effect_552},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The effect numbers of the skill family whose pieces exist.
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
+#include "effect/effect_sound.h"
+#include "effect/magic/rotate_hit.h"
 #include "effect/numbers/effect_cases.h"
 #include "effect/numbers/effect_init.h"
 #include "effect/skills/hit_presets.h"
@@ -22,6 +24,14 @@ CEffect* effect_5(const Request& r) {
   return nullptr;
 }
 
+// A blue rotating hit with a flare ring after it.
+CEffect* effect_84(const Request& r) {
+  new efEffect::CRotateHit(r.position, r.scale, 0xC86464C8, 0.3);
+  SpawnHitFlareRing(r.position, r.scale, 0);
+  for (const char* name : {"ef810", "ef061", "ef014"}) PlaySoundEffect(name, 100, 0);
+  return nullptr;
+}
+
 struct skill_case_t {
   int id;
   EffectCaseFn fn;
@@ -36,6 +46,7 @@ constexpr skill_case_t kSkillCases[] = {
     {15, skill_turned<SpawnFlameHitFlareRing>},
     {16, skill_turned<SpawnFlameHitRing>},
     {17, SpawnAtScale<SpawnImpactFlash>},
+    {84, effect_84},
 };
 
 }  // namespace
