@@ -5,8 +5,7 @@
 
 #include "core/sound/sound.h"
 #include "effect/effect.h"
-#include "effect/kit/emitters.h"
-#include "effect/white_smoke.h"
+#include "effect/skills/white_smoke.h"
 #include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odl_read.h"
@@ -14,20 +13,6 @@
 #include "puppet/holder.h"
 
 namespace ostrel::puppet {
-
-namespace {
-
-constexpr std::uint32_t kWhiteSmoke = 0xA0F0F0F0u;
-
-// The large white smoke: one smoke column at a quarter of its size above the
-// point, already 0.4 s into its life.
-void spawn_large_white_smoke(const D3DXVECTOR3& position, float size) {
-  auto* smoke = new efEffect::CSmoke(position + D3DXVECTOR3(0, 0.25f * size, 0), size, kWhiteSmoke, nullptr, 0.015,
-                                     1.0f, 0);
-  smoke->m_time = 0.4;
-}
-
-}  // namespace
 
 void sound_t::fire(puppet_t*, implement_t&) {
   // The player refuses an empty name and a volume of 0 or less; the handle
@@ -50,7 +35,7 @@ void smoke_t::fire(puppet_t*, implement_t& implement) {
   const std::uint8_t layer = EffectSpawnGroup2;
   EffectSpawnGroup2 = 1;
   if (large) {
-    spawn_large_white_smoke(at, s);
+    SpawnWhiteSmokeCloud(at, s);
   } else {
     SpawnWhiteSmoke(at, s);
   }

@@ -76,6 +76,10 @@ void FadeAlpha(CBillboard* b, float in, float out, EaseFunc curve) {
   set_track(b, kTrackAlpha, FadeInOut, curve, &in, &out, 1);
 }
 
+void LerpAlphaTo(CBillboard* b, float alpha, EaseFunc curve) {
+  set_track(b, kTrackAlpha, LerpFloat, curve, &alpha, nullptr, 1);
+}
+
 void MoveWithVelocity(CBillboard* b, const D3DXVECTOR3& velocity, EaseFunc curve) {
   const float a[3] = {velocity.x, velocity.y, velocity.z};
   set_track(b, kTrackPosition, VelocityVec3, curve, a, nullptr, 3);

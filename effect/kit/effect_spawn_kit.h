@@ -40,6 +40,8 @@ void LerpRotationTo(CBillboard* b, float rotation, EaseFunc curve);
 // Red, green, blue and alpha as fractions of 255.
 void LerpColorTo(CBillboard* b, std::uint32_t argb, EaseFunc curve);
 void LerpColorTo(CBillboard* b, const float* rgba, EaseFunc curve);
+// The alpha (a fraction of 255) from the description's toward `alpha`.
+void LerpAlphaTo(CBillboard* b, float alpha, EaseFunc curve);
 // Alpha in over the fraction `in` of the life, out from the fraction `out`.
 void FadeAlpha(CBillboard* b, float in, float out, EaseFunc curve = EaseLinear);
 void MoveWithVelocity(CBillboard* b, const D3DXVECTOR3& velocity, EaseFunc curve);

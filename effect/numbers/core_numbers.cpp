@@ -19,6 +19,7 @@
 #include "effect/kit/factory_kit.h"
 #include "effect/kit/lightning.h"
 #include "effect/kit/status_particles.h"
+#include "effect/numbers/effect_cases.h"
 #include "effect/numbers/effect_init.h"
 
 namespace {
@@ -32,14 +33,7 @@ float flare_rotation(const Request& r) { return r.param1.f * kDegrees; }
 
 void play(const char* name, double delay = 0) { PlaySoundEffect(name, 100, delay); }
 
-// Bodies that are one spawn at the request's position and scale, and one
-// turned by param1 besides.
-template <auto Spawn>
-CEffect* at_scale(const Request& r) {
-  Spawn(r.position, r.scale);
-  return nullptr;
-}
-
+// Bodies that are one spawn turned by param1.
 template <auto Spawn>
 CEffect* turned(const Request& r) {
   Spawn(r.position, r.scale, flare_rotation(r));
@@ -434,15 +428,15 @@ constexpr case_t kCoreCases[] = {
     {6, 6, effect_6},
     {9, 9, effect_9},
     {11, 11, effect_11},
-    {12, 12, at_scale<SpawnGlowRingHit>},
+    {12, 12, SpawnAtScale<SpawnGlowRingHit>},
     {18, 18, effect_18},
     {36, 36, effect_36},
     {139, 139, effect_139},
     {140, 140, effect_140},
     {154, 154, effect_154},
-    {160, 160, at_scale<SpawnGlowRingBurst>},
-    {162, 162, at_scale<SpawnStreakFlashPair>},
-    {163, 163, at_scale<SpawnStreakShineHit>},
+    {160, 160, SpawnAtScale<SpawnGlowRingBurst>},
+    {162, 162, SpawnAtScale<SpawnStreakFlashPair>},
+    {163, 163, SpawnAtScale<SpawnStreakShineHit>},
     {164, 164, effect_164},
     {165, 165, effect_165},
     {166, 166, turned<SpawnOrangeFlareHit>},
@@ -452,8 +446,8 @@ constexpr case_t kCoreCases[] = {
     {170, 170, turned<SpawnBlueFlareHitSmall>},
     {171, 171, turned<SpawnStandardHit>},
     {172, 172, effect_172},
-    {173, 173, at_scale<SpawnBloodSplash>},
-    {174, 174, at_scale<SpawnBloodSpray>},
+    {173, 173, SpawnAtScale<SpawnBloodSplash>},
+    {174, 174, SpawnAtScale<SpawnBloodSpray>},
     {290, 290, effect_290},
     {291, 291, effect_291},
     {292, 292, effect_292},
@@ -471,10 +465,10 @@ constexpr case_t kCoreCases[] = {
     {481, 485, effect_481},
     {489, 490, effect_489},
     {492, 498, effect_492},
-    {499, 499, at_scale<SpawnBatStatusBurstBlack>},
-    {500, 500, at_scale<SpawnBatStatusBurstYellow>},
+    {499, 499, SpawnAtScale<SpawnBatStatusBurstBlack>},
+    {500, 500, SpawnAtScale<SpawnBatStatusBurstYellow>},
     {501, 502, effect_501},
-    {503, 503, at_scale<SpawnBatStatusRainbow>},
+    {503, 503, SpawnAtScale<SpawnBatStatusRainbow>},
     {504, 504, effect_504},
     {505, 506, effect_505},
     {510, 510, effect_510},

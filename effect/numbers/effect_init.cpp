@@ -7,9 +7,6 @@ void InitEffectSystem() {
   RegisterStatusEffectCases();
 }
 
-// TODO: the elemental, skill and status families move these into their own
-// folders and fill them as their classes and spawn functions land; until
-// then their numbers stay empty rows.
-void RegisterElementalEffectCases() {}
-void RegisterSkillEffectCases() {}
+// TODO: the status family moves this into its own folder and fills it as its
+// classes and spawn functions land; until then its numbers stay empty rows.
 void RegisterStatusEffectCases() {}

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,10 +76,41 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     ASSERT_EQ(i + 1, row.number);
     EXPECT_EQ(row.leader, EffectBodyOf(row.number));
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
-    if (row.registered) EXPECT_STREQ("core", row.family);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(635, empty);
+  EXPECT_EQ(610, empty);
+}
+
+const char* const kCoreCallees[] = {
+#include "tests/effect/core_callees.inc"
+};
+const char* const kLandedCallees[] = {
+#include "tests/effect/landed_callees.inc"
+};
+
+// The families are derived, not declared: a number is core exactly when
+// every callee of its row is the engine's or the kit's, and it is registered
+// exactly when every callee exists.
+TEST(EffectLedger, FamilyAndRegistrationFollowFromTheCallees) {
+  InitEffectSystem();
+  const std::set<std::string> core(std::begin(kCoreCallees), std::end(kCoreCallees));
+  std::set<std::string> built = core;
+  built.insert(std::begin(kLandedCallees), std::end(kLandedCallees));
+  int core_numbers = 0;
+  for (const ledger_row_t& row : kLedger) {
+    if (row.leader == 0) continue;
+    SCOPED_TRACE(row.number);
+    bool all_core = true;
+    bool all_built = true;
+    for (const std::string& callee : Split(row.builds, "; ")) {
+      all_core = all_core && core.count(callee) > 0;
+      all_built = all_built && built.count(callee) > 0;
+    }
+    EXPECT_EQ(all_core, std::string("core") == row.family);
+    EXPECT_EQ(all_built, row.registered);
+    core_numbers += all_core ? 1 : 0;
+  }
+  EXPECT_EQ(80, core_numbers);
 }
 
 TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {
@@ -90,12 +123,14 @@ TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {
     effect_test::ledger_recorder_t record;
     CEffect* returned = CreateEffectById(SweepRequest(row.number));
     EXPECT_EQ(std::string(row.returns), returned ? effect_test::ClassName(typeid(*returned)) : "");
-    EXPECT_TRUE(record.BuiltAnything());
+    EXPECT_TRUE(record.BuiltAnything() || returned);
     // The classes the body builds itself are among what the table took in.
     std::map<std::string, int> wanted;
     for (const std::string& callee : Split(row.builds, "; "))
       if (callee.rfind("efEffect::", 0) == 0) ++wanted[callee];
-    const std::map<std::string, int> seen = record.ClassCounts();
+    std::map<std::string, int> seen = record.ClassCounts();
+    // An object the factory hands back unregistered is built all the same.
+    if (returned && !(returned->m_flags & CEffect::kRegistered)) ++seen[effect_test::ClassName(typeid(*returned))];
     for (const auto& [name, count] : wanted) {
       const auto it = seen.find(name);
       EXPECT_LE(count, it == seen.end() ? 0 : it->second) << name;
@@ -114,6 +149,8 @@ TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {
         if (s->m_name == name && (delay == "?" || std::abs(-s->m_time - std::stod(delay)) < 1e-9)) found = true;
       EXPECT_TRUE(found) << sound;
     }
+    // The object a keeping caller would register is nobody's here.
+    if (returned && !(returned->m_flags & CEffect::kRegistered)) delete returned;
   }
 }
 
@@ -157,7 +194,7 @@ TEST_F(EffectDeviceTest, SweepEveryRegisteredNumberRunsCleanAndEnds) {
     SCOPED_TRACE(row.number);
     effect_test::ResetEffectState();
     effect_test::SeedSpawnEngine();
-    CreateEffectById(SweepRequest(row.number));
+    PlayEffectDropped(SweepRequest(row.number));
     EffectFrameTime = kStep;
     bool finite = true;
     for (int frame = 0; frame < 120; ++frame) {

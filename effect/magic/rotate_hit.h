@@ -1,0 +1,38 @@
+// The whirling slash of many ordinary hits: two flat rings turning against
+// each other and pale wind slashes flashing above the hit point; and the
+// factory's compositions around it.
+#pragma once
+
+#include <cstdint>
+
+#include "effect/effect.h"
+
+class CPrimitive;
+
+namespace efEffect {
+
+class CRotateHit : public CEffect {
+ public:
+  // Builds the two rings at once and emits slashes for `emission_time`
+  // seconds of its own time. Registers itself.
+  CRotateHit(const D3DXVECTOR3& position, float size, std::uint32_t color, double emission_time);
+  bool Update(double dt) override;
+
+  D3DXVECTOR3 m_position;
+  float m_size;
+  std::uint32_t m_color;
+  double m_emissionTime;
+};
+
+}  // namespace efEffect
+
+// One "wind_00" slash growing from the start to the end size; it lies on the
+// plane of `facing` (flat on the ground when null).
+CPrimitive* SpawnWindSlash(const D3DXVECTOR3& position, float start_size, float end_size, float rotation,
+                           std::uint32_t color, const D3DXVECTOR3* facing, double duration);
+// A large red rotating hit with its sounds.
+void SpawnRotateHitRed(const D3DXVECTOR3& position);
+// Four cones blasting away along the floor angle, then a rotating hit.
+void SpawnConeBlast(const D3DXVECTOR3& position, float angle);
+// Two cones thrusting along the direction, the later `delay` seconds late.
+void SpawnConeThrust(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, double delay);

@@ -1,0 +1,59 @@
+#include "effect/skills/hit_presets.h"
+
+#include <cstdint>
+
+#include "effect/kit/effect_spawn.h"
+#include "effect/kit/factory_kit.h"
+#include "effect/magic/combo.h"
+
+namespace {
+
+constexpr std::uint32_t kPresetBlue = 0xC85A5AE6u;
+constexpr std::uint32_t kPresetFlame = 0xDCC85032u;
+
+void preset_ring_pairs(const D3DXVECTOR3& position, std::uint32_t color, float size, int pairs) {
+  SpawnHitRing(position, color, size, pairs, 1.0f, 0);
+}
+
+}  // namespace
+
+void SpawnHitFlareRing(const D3DXVECTOR3& position, float size, float rotation) {
+  SpawnHitFlare(position, 0x8C5A5AE6, size, rotation, kPresetBlue, 1.0f, true, 0);
+  SpawnBallStreaks(position, 0x8C6464C8, 0.15f, 0.8f * size, 4, 0.6, 0);
+  preset_ring_pairs(position, kPresetBlue, size, 1);
+}
+
+void SpawnStandardHitRing(const D3DXVECTOR3& position, float size, float rotation) {
+  SpawnStandardHit(position, size, rotation);
+  preset_ring_pairs(position, kPresetBlue, size, 2);
+}
+
+void SpawnFlameHitFlareRing(const D3DXVECTOR3& position, float size, float rotation) {
+  SpawnOrangeFlareHit(position, size, rotation);
+  preset_ring_pairs(position, kPresetFlame, size, 1);
+}
+
+void SpawnFlameHitRing(const D3DXVECTOR3& position, float size, float rotation) {
+  SpawnOrangeFlareHitLong(position, size, rotation);
+  preset_ring_pairs(position, kPresetFlame, size, 2);
+}
+
+void SpawnImpactFlash(const D3DXVECTOR3& position, float size) {
+  SpawnStreakFlashPair(position, size);
+  preset_ring_pairs(position, 0xF0C85032, size, 1);
+}
+
+efEffect::CCombo* SpawnColoredCombo(const D3DXVECTOR3& position, int variant, float size) {
+  struct pair_t {
+    std::uint32_t first, second;
+  };
+  static constexpr pair_t kPairs[8] = {
+      {0x46A0A0A0, 0x54808080}, {0x64C85050, 0x78C83232}, {0x646464C8, 0x783232C8}, {0x5064FA14, 0x60145014},
+      {0x64969632, 0x783C3C14}, {0x78643296, 0x9028143C}, {0x64C86432, 0x78502814}, {0x646464C8, 0x783232C8},
+  };
+  const pair_t& pair = kPairs[variant >= 1 && variant <= 7 ? variant : 0];
+  EffectSpawnGroup2 = 1;
+  auto* combo = new efEffect::CCombo(position, pair.first, pair.second, true, 5, size);
+  EffectSpawnGroup2 = 0;
+  return combo;
+}
