@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -347,7 +348,7 @@ class implement_t {
   // Effects over actors.
   // The single effect from `source` to every target; the size function
   // answers a unit's figure size.
-  virtual handle_t hit_effect(std::int32_t singly_id, rect_t source, std::vector<hit_target_t> targets,
+  virtual handle_t hit_effect(std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
                               size_function_t size);
   virtual handle_t flash(std::int32_t singly_id, rect_t source, std::uint32_t serial, rect_t area);
   virtual handle_t make_flash_unit_callback(std::int32_t singly_id, std::uint32_t serial);

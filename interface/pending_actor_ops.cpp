@@ -278,9 +278,9 @@ handle_t implement_t::actor_callback(std::uint32_t serial, std::shared_ptr<void>
 
 // ---- effects over actors -------------------------------------------------------------
 
-handle_t implement_t::hit_effect(std::int32_t singly_id, rect_t source, std::vector<hit_target_t> targets,
+handle_t implement_t::hit_effect(std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
                                  size_function_t size) {
-  return make_command(describe("hit_effect", singly_id, source, targets, size), {});
+  return make_command(describe("hit_effect", singly_id, source, std::vector<hit_target_t>(targets.begin(), targets.end()), size), {});
 }
 
 handle_t implement_t::flash(std::int32_t singly_id, rect_t source, std::uint32_t serial, rect_t area) {
