@@ -38,24 +38,22 @@ struct hidden_entry_t {
 
 // ---- visibility and markers ------------------------------------------------------
 
-class hide_t : public toppable_t, public has_target_t {
- public:
-  void execute(handle_t& result, Interface::interface_t& facade, handle_t& after) override;
-
+// The fade request a show or hide order hands to the actor's fader.
+struct fade_request_t {
   std::weak_ptr<void> token;
   bool flag1 = false;
   bool flag2 = false;
   std::int32_t mode = 0;
 };
 
-class show_t : public toppable_t, public has_target_t {
+class hide_t : public toppable_t, public has_target_t, public fade_request_t {
  public:
   void execute(handle_t& result, Interface::interface_t& facade, handle_t& after) override;
+};
 
-  std::weak_ptr<void> token;
-  bool flag1 = false;
-  bool flag2 = false;
-  std::int32_t mode = 0;
+class show_t : public toppable_t, public has_target_t, public fade_request_t {
+ public:
+  void execute(handle_t& result, Interface::interface_t& facade, handle_t& after) override;
 };
 
 class hides_t : public toppable_t {
