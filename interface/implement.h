@@ -20,6 +20,7 @@
 #include "interface/effect_tables.h"
 #include "interface/facade_types.h"
 #include "interface/marker_store.h"
+#include "puppet/puppet.h"
 
 namespace ostrel::advancer {
 class container_t;
@@ -36,6 +37,31 @@ namespace ostrel::Interface {
 // Priority keys of the two driver containers.
 inline constexpr std::int32_t actor_container_priority = static_cast<std::int32_t>(0x80000002u);
 inline constexpr std::int32_t free_container_priority = static_cast<std::int32_t>(0x80000003u);
+
+// ---- the actor queries, the cockpit port and the actor watcher ----------------------
+// A figure's size on the floor.
+struct extent_t {
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+// The cockpit's answer to a model figure about to draw: whether its light
+// object is on, which light it names (-1 none) and the ambient colour.
+struct light_query_t {
+  bool active = false;
+  std::int32_t light = -1;
+  std::uint32_t ambient = 0;
+};
+
+// The battle's heads-up display, as the actors reach it: neutral until the
+// cockpit is built (no light, nothing to remove).
+class cockpit_t {
+ public:
+  virtual ~cockpit_t() = default;
+  virtual light_query_t light_query() { return {}; }
+  // A unit's actor left the screen.
+  virtual void remove_valet(std::uint32_t /*serial*/, bool /*immediate*/) {}
+};
 
 class implement_t {
  public:
@@ -61,6 +87,24 @@ class implement_t {
 
   // The unit's actor (none until the actor registry overrides it).
   virtual std::shared_ptr<actor_t> actor(std::uint32_t serial);
+
+  // ---- actor queries, cockpit, actor watcher ---------------------------------------------
+  // The figure's width and height ({0, 0} without an actor).
+  virtual extent_t motion_speeds(std::uint32_t serial);
+  // Seconds the actor's motion lasts (0 without an actor or motion).
+  virtual double motion_duration(std::uint32_t serial, const basic_string_t& motion);
+  // The motion's timing record on the actor's figure, or an all-zero record.
+  virtual const puppet::implement_t::timing_t& puppet_query(std::uint32_t serial, const basic_string_t& motion);
+  // The same for a definition's figure, made aside for the question.
+  virtual puppet::implement_t::timing_t puppet_of(std::int32_t actor_id, const basic_string_t& motion);
+  // Visits every registered actor in ascending unit order (none until the
+  // registry overrides it).
+  virtual void for_each_actor(const std::function<void(actor_t&)>& visit);
+  // Told about every new actor (it hands role actors to the cockpit's light).
+  virtual void actor_watch(const std::shared_ptr<actor_t>& actor);
+  // Never null: a neutral cockpit until one is installed.
+  cockpit_t& cockpit() { return *cockpit_; }
+  void set_cockpit(std::shared_ptr<cockpit_t> cockpit);
 
   // ---- containers and chaining ----------------------------------------------
   // The first container (0x80000002): the actors' work.
@@ -235,14 +279,9 @@ class implement_t {
   // the unit.
   bool is_actor_busy(std::uint32_t serial);
   virtual void preload(std::int32_t actor_id);
-  // Appends a presentation node to the pending nodes of the serial's actor
-  // (nothing when the unit has no actor).
-  virtual void push_actor_node(std::uint32_t serial, handle_t node);
-  // Appends a scope holder to the scope holders of the serial's actor.
-  virtual void push_actor_scope(std::uint32_t serial, std::shared_ptr<std::uint32_t> holder);
-  // Adds what every actor's puppet holds to the list, so the next world
-  // finds it still loaded.
-  virtual void backup_resources(refs_t& resources);
+  // Adds what every registered actor's figure holds to the list, so the
+  // next world finds it still loaded.
+  void backup_resources(refs_t& resources);
 
   // ---- windows ------------------------------------------------------------------
   virtual std::shared_ptr<window_t> notice_msgbox(std::string text);
@@ -318,6 +357,7 @@ class implement_t {
   std::shared_ptr<driver::container_t> container_;
   marker_store_t markers_;
   std::int32_t radar_mode_ = 1;
+  std::shared_ptr<cockpit_t> cockpit_;
 };
 
 // The battle's orders call the facade under this name.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/pre_shared.h"
+#include "olib/odlWriter.h"
 #include "tests/support/fld_tables.h"
 
 namespace test_support {
@@ -116,6 +118,77 @@ void use_fake_part(int kind, std::shared_ptr<fake_part_t::shared_t> shared) {
   ostrel::puppet::set_part_maker(kind, [shared](const ostrel::puppet::part_request_t&) {
     return std::make_unique<fake_part_t>(shared);
   });
+}
+
+ostrel::Interface::actorinf_t stand_in_row(std::int32_t id) {
+  ostrel::Interface::actorinf_t row{};
+  row.id = id;
+  row.kind = 'X';
+  row.number = 900;
+  row.scale = 1.0f;
+  row.depth_pull = 1.0f;
+  row.width = 1.0f;
+  row.height = 2.0f;
+  return row;
+}
+
+std::vector<std::uint8_t> stand_in_puppets() {
+  auto root = odlWriter::BeginRootMap();
+  root.PutString("X");
+  {
+    auto kind = odlWriter::BeginMap(root);
+    kind.PutString("UNIT\\CH900");
+    auto def = odlWriter::BeginMap(kind);
+    const auto motion = [&def](const char* name, double seconds, bool points) {
+      def.PutString(name);
+      auto map = odlWriter::BeginMap(def);
+      map.PutString(".A");
+      {
+        auto steps = odlWriter::BeginArray(map);
+        auto step = odlWriter::BeginArray(steps);
+        step.PutInt(9);
+        step.PutDouble(seconds);
+        step.PutString(name);
+      }
+      if (!points) return;
+      map.PutString(".L");
+      map.PutDouble(0.2);
+      map.PutString(".H");
+      map.PutDouble(0.4);
+      map.PutString(".D");
+      map.PutDouble(0.6);
+    };
+    motion("STAND", 1.0, false);
+    motion("RUN", 0.5, false);
+    motion("ATTACK", 0.8, true);
+  }
+  return root.Finish();
+}
+
+bool write_stand_in_figures() {
+  return write_btActor({stand_in_row()}) && write_btPuppet(stand_in_puppets());
+}
+
+std::shared_ptr<ostrel::Interface::actor_t> stand_in_actor(std::uint32_t serial,
+                                                           ostrel::Interface::implement_t* facade,
+                                                           const ostrel::Interface::actor_scene_t& scene) {
+  static const ostrel::Interface::actorinf_t row = stand_in_row();
+  if (!write_stand_in_figures()) return nullptr;
+  ostrel::Interface::unit_actor_init_t init;
+  init.serial = serial;
+  init.actor_id = row.id;
+  init.x = 2;
+  init.y = 3;
+  init.direction = 2;
+  ostrel::Interface::actor_placement_t placement;
+  placement.definition = &row;
+  placement.cell = {2, 3};
+  placement.world = D3DXVECTOR3((2 - 5) * 5.0f, 0.0f, ((10 - 1 - 3) - 5) * 5.0f);
+  placement.facing = 2 * 6.2831855f / 8.0f;
+  placement.cell_index = 32;
+  return ostrel::pre_shared::make_pre_shared<ostrel::Interface::actor_t>(facade, scene,
+                                                                          std::weak_ptr<ostrel::Interface::residua_t>(),
+                                                                          init, placement);
 }
 
 }  // namespace test_support

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/actor.h"
 #include "interface/actor_table.h"
 #include "interface/effect_tables.h"
 #include "puppet/holder.h"
@@ -86,5 +87,21 @@ class fake_part_t : public ostrel::puppet::holder_t {
 
 // Makes every puppet of the kind letter with a fake part sharing `shared`.
 void use_fake_part(int kind, std::shared_ptr<fake_part_t::shared_t> shared);
+
+// ---- the stand-in actor ----------------------------------------------------------------
+// Its kind letter 'X' makes the empty part (no figure files), and its
+// "btPuppet" definition "UNIT\CH900" has motions of known lengths:
+// "STAND" 1 s, "RUN" 0.5 s, and "ATTACK" 0.8 s with L 0.2, H 0.4 and D 0.6.
+inline constexpr std::int32_t stand_in_id = 900;
+ostrel::Interface::actorinf_t stand_in_row(std::int32_t id = stand_in_id);
+std::vector<std::uint8_t> stand_in_puppets();
+// Writes the stand-in's "btActor" row and "btPuppet" definition under the
+// current data root (a temporary root the test holds).
+bool write_stand_in_figures();
+// A real actor of the unit on the stand-in row, placed at cell (2, 3) of a
+// 10 x 10 floor, facing direction 2. Writes the figures first.
+std::shared_ptr<ostrel::Interface::actor_t> stand_in_actor(std::uint32_t serial,
+                                                           ostrel::Interface::implement_t* facade = nullptr,
+                                                           const ostrel::Interface::actor_scene_t& scene = {});
 
 }  // namespace test_support
