@@ -56,6 +56,8 @@ class BattleScreen : public core_test::CoreTest {
       return D3DXVECTOR3(x * 5.0f, std::isnan(height) ? 0.0f : height, y * 5.0f);
     };
     screen = std::make_shared<I::battle_screen_t>(setup);
+    ASSERT_TRUE(test_support::write_stand_in_figures());
+    test_support::forget_actor_table();
     core->advance_nodes().push(std::static_pointer_cast<ostrel::advancer::node_t>(screen));
     screen->set_trace([this](double at, const std::string& line) {
       trace.push_back(std::to_string(static_cast<int>(std::lround(at * 1000))) + " " + line);
@@ -77,7 +79,6 @@ class BattleScreen : public core_test::CoreTest {
   ostrel::core::scene_t& scene() { return *holder.impl->scene; }
   // A stand-in actor registered for the unit.
   std::shared_ptr<I::actor_t> add_actor(std::uint32_t serial, bool role = true) {
-    EXPECT_TRUE(test_support::write_stand_in_figures());
     auto init = std::make_shared<I::unit_actor_init_t>();
     init->serial = serial;
     init->actor_id = test_support::stand_in_id;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/pre_shared.h"
+#include "data/fld.h"
 #include "olib/odlWriter.h"
 #include "tests/support/fld_tables.h"
 
@@ -120,6 +121,20 @@ void use_fake_part(int kind, std::shared_ptr<fake_part_t::shared_t> shared) {
   });
 }
 
+void timed_motion(odlWriter& def, const char* name, double seconds, const std::function<void(odlWriter&)>& more) {
+  def.PutString(name);
+  auto map = odlWriter::BeginMap(def);
+  map.PutString(".A");
+  {
+    auto steps = odlWriter::BeginArray(map);
+    auto step = odlWriter::BeginArray(steps);
+    step.PutInt(9);
+    step.PutDouble(seconds);
+    step.PutString(name);
+  }
+  if (more) more(map);
+}
+
 ostrel::Interface::actorinf_t stand_in_row(std::int32_t id) {
   ostrel::Interface::actorinf_t row{};
   row.id = id;
@@ -139,35 +154,25 @@ std::vector<std::uint8_t> stand_in_puppets() {
     auto kind = odlWriter::BeginMap(root);
     kind.PutString("UNIT\\CH900");
     auto def = odlWriter::BeginMap(kind);
-    const auto motion = [&def](const char* name, double seconds, bool points) {
-      def.PutString(name);
-      auto map = odlWriter::BeginMap(def);
-      map.PutString(".A");
-      {
-        auto steps = odlWriter::BeginArray(map);
-        auto step = odlWriter::BeginArray(steps);
-        step.PutInt(9);
-        step.PutDouble(seconds);
-        step.PutString(name);
-      }
-      if (!points) return;
+    const auto points = [](odlWriter& map) {
+      // H and D count from L.
       map.PutString(".L");
       map.PutDouble(0.2);
       map.PutString(".H");
-      map.PutDouble(0.4);
+      map.PutDouble(0.2);
       map.PutString(".D");
-      map.PutDouble(0.6);
+      map.PutDouble(0.4);
     };
-    motion("STAND", 1.0, false);
-    motion("RUN", 0.5, false);
-    motion("ATTACK", 0.8, true);
+    timed_motion(def, "STAND", 1.0);
+    timed_motion(def, "RUN", 0.5);
+    timed_motion(def, "ATTACK", 0.8, points);
   }
   return root.Finish();
 }
 
-bool write_stand_in_figures() {
-  return write_btActor({stand_in_row()}) && write_btPuppet(stand_in_puppets());
-}
+bool write_stand_in_figures() { return write_btActor({stand_in_row()}) && write_btPuppet(stand_in_puppets()); }
+
+void forget_actor_table() { ostrel::fld_t<ostrel::Interface::actorinf_t>::instance().unload(); }
 
 std::shared_ptr<ostrel::Interface::actor_t> stand_in_actor(std::uint32_t serial,
                                                            ostrel::Interface::implement_t* facade,

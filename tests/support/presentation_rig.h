@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "interface/actor_table.h"
 #include "interface/effect_tables.h"
 #include "puppet/holder.h"
+
+class odlWriter;
 
 namespace test_support {
 
@@ -88,6 +91,10 @@ class fake_part_t : public ostrel::puppet::holder_t {
 // Makes every puppet of the kind letter with a fake part sharing `shared`.
 void use_fake_part(int kind, std::shared_ptr<fake_part_t::shared_t> shared);
 
+// Writes into a definition map a motion whose one step plays the named
+// animation for `seconds`, with further records.
+void timed_motion(odlWriter& def, const char* name, double seconds, const std::function<void(odlWriter&)>& more = {});
+
 // ---- the stand-in actor ----------------------------------------------------------------
 // Its kind letter 'X' makes the empty part (no figure files), and its
 // "btPuppet" definition "UNIT\CH900" has motions of known lengths:
@@ -98,6 +105,9 @@ std::vector<std::uint8_t> stand_in_puppets();
 // Writes the stand-in's "btActor" row and "btPuppet" definition under the
 // current data root (a temporary root the test holds).
 bool write_stand_in_figures();
+// The next look-up of "btActor" reads the file again (rows found before
+// are freed: only while no actor points at them).
+void forget_actor_table();
 // A real actor of the unit on the stand-in row, placed at cell (2, 3) of a
 // 10 x 10 floor, facing direction 2. Writes the figures first.
 std::shared_ptr<ostrel::Interface::actor_t> stand_in_actor(std::uint32_t serial,
