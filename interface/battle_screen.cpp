@@ -23,6 +23,7 @@
 #include "interface/geometry.h"
 #include "interface/describe.h"
 #include "interface/effect_tables.h"
+#include "platform/d3d/d3d_application.h"
 #include "platform/sound/DirectSound.h"
 #include "puppet/definitions.h"
 #include "puppet/puppet.h"
@@ -426,6 +427,19 @@ bool battle_screen_t::advance_follow() {
 
 void battle_screen_t::advance(inputter::state_t& state) {
   if (state.process_enabled) advance_follow();
+}
+
+D3DXVECTOR2 battle_screen_t::followed_screen_offset() {
+  std::shared_ptr<actor_t> a = followed_.lock();
+  const core::scene_t* s = scene();
+  if (!a || !s || !g_D3DApplication || a->position == s->camera.target) return {0.0f, 0.0f};
+  const D3DXVECTOR3 points[2] = {a->position, s->camera.target};
+  D3DXVECTOR3 screen[2];
+  D3DXMATRIX world;
+  D3DXMatrixIdentity(&world);
+  D3DXVec3ProjectArray(screen, sizeof(D3DXVECTOR3), points, sizeof(D3DXVECTOR3), &g_D3DApplication->viewport,
+                       &g_D3DApplication->projection, &g_D3DApplication->view, &world, 2);
+  return {screen[0].x - screen[1].x, screen[0].y - screen[1].y};
 }
 
 handle_t battle_screen_t::make_focus_callback(std::uint32_t serial) {

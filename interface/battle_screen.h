@@ -134,6 +134,9 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   std::vector<std::weak_ptr<void>>& camera_holds() { return camera_holds_; }
   // One follow step; false when nothing is followed.
   bool advance_follow();
+  // On screen, from the camera's look point to the followed actor ((0, 0)
+  // without one, or without a device).
+  D3DXVECTOR2 followed_screen_offset();
 
   // The marker mode bits of the unit markers.
   std::int32_t detect_flags() const { return detect_flags_; }

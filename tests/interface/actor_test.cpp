@@ -301,6 +301,14 @@ TEST_F(Actors, ATimedFadeGoesOutHoldsAndComesBack) {
   EXPECT_EQ(factor(), 1.0);
   step(0.1);
   EXPECT_TRUE((*a->puppet)->alpha_mods->back().expired()) << "released at the end";
+  // Two live timers multiply: each owns its factor.
+  a->time_alpha(0.5, 1.0, 0.25, 0.25);
+  a->time_alpha(0.5, 1.0, 0.25, 0.25);
+  step(0.25);
+  (*a->puppet)->prepare();
+  EXPECT_FLOAT_EQ((*a->puppet)->alpha, 0.25f);
+  step(1.0);
+  step(0.1);
   // Without a fade-in the factor stays 1, then comes back from alpha.
   a->time_alpha(0.5, 1.0, 0.0, 0.5);
   step(0.5);
@@ -318,6 +326,16 @@ TEST_F(Actors, AFloatingActorBobsAroundItsPoint) {
   step(pi);
   EXPECT_NEAR(a->position.y, 0.1f, 1e-5f);
   EXPECT_EQ(a->position.x, 10.0f);
+}
+
+TEST_F(Actors, AnUnsellKeepsItsObjectForItsTime) {
+  auto kept = std::make_shared<int>(1);
+  std::weak_ptr<int> watched = kept;
+  I::make_unsell(*core, 0.5, std::move(kept));
+  step(0.25);
+  EXPECT_FALSE(watched.expired());
+  step(0.25);
+  EXPECT_TRUE(watched.expired());
 }
 
 // ---- hug ----------------------------------------------------------------------------------------
@@ -398,12 +416,24 @@ TEST_F(Actors, TwoOwnersOfOneInversion) {
   EXPECT_TRUE(a->stop_passive.expired());
 }
 
-TEST_F(Actors, AppearanceChangesGiveLiveOwnersTokensOnTheNewFigure) {
-  auto a = add(1);
+TEST_F(Actors, AnActorWithoutAFigureGetsRealTokensWhenItChangesAppearance) {
+  // No row: no figure, and the owners' items hold empty tokens.
+  auto a = ostrel::pre_shared::make_pre_shared<I::actor_t>(screen.get(), screen->actor_scene(),
+                                                           std::weak_ptr<I::residua_t>(), *init(1),
+                                                           I::actor_placement_t{});
+  ASSERT_FALSE(a->puppet);
   auto owner = std::make_shared<int>(1);
+  auto gone = std::make_shared<int>(2);
+  a->take_along(gone, true);
   a->take_along(owner, true);
+  EXPECT_EQ(std::get<0>(a->invert_color.lock()->items.back().second), nullptr);
+  EXPECT_EQ(a->stop_passive.lock()->items.back().second, nullptr);
+  gone.reset();
   a->change_appearance(test_support::stand_in_id, 1.0f, 0);
+  ASSERT_TRUE(a->puppet);
   EXPECT_TRUE((*a->puppet)->inverted());
+  EXPECT_EQ(a->invert_color.lock()->items.size(), 1u) << "the re-apply erases expired owners";
+  EXPECT_NE(a->stop_passive.lock()->items.front().second, nullptr);
 }
 
 // ---- camera follow -------------------------------------------------------------------------------
