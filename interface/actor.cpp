@@ -134,6 +134,10 @@ actor_t::actor_t(const std::shared_ptr<actor_t>& self, implement_t* facade, cons
     const int r = std::min(12, static_cast<int>(u * 13.0));
     yaw_offset = static_cast<float>(r - 6) * yaw_step + yaw_base;
   }
+  if (!(placement.cell == cell)) {
+    cell = placement.cell;
+    cell_index = placement.cell_index;
+  }
   if (!puppet || !row) return;
   puppet::implement_t& p = **puppet;
   char opening[sizeof row->opening_motion + 1] = {};
@@ -165,10 +169,6 @@ actor_t::actor_t(const std::shared_ptr<actor_t>& self, implement_t* facade, cons
   if (row->flags & actorinf_t::aura_3) switch_aura(3, true, aura_param);
   if (row->flags & actorinf_t::aura_4) switch_aura(4, true, aura_param);
   set_floating((row->flags & actorinf_t::floats) != 0);
-  if (!(placement.cell == cell)) {
-    cell = placement.cell;
-    cell_index = placement.cell_index;
-  }
 }
 
 actor_t::~actor_t() {
