@@ -146,6 +146,9 @@ std::shared_ptr<Interface::implement_t> system_t::make_screen() {
     const stratum::float_point_t centre = stratum::rect_centre(stratum::rect_t{area.x0, area.y0, area.x1, area.y1});
     return stratum::point_to_world(centre, height);
   };
+  setup.cell_number = [](Interface::cell_t cell) {
+    return static_cast<std::int32_t>(stratum::to_grid_no({cell.x, cell.y}));
+  };
   return Interface::make_battle_screen(setup);
 }
 

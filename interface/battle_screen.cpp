@@ -1,6 +1,8 @@
 #include "interface/battle_screen.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -15,10 +17,15 @@
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
 #include "effect/kit/effect_fade.h"
-#include "interface/actor_view.h"
+#include "interface/actor.h"
+#include "interface/actor_table.h"
+#include "interface/geometry.h"
 #include "interface/describe.h"
 #include "interface/effect_tables.h"
+#include "platform/d3d/d3d_application.h"
 #include "platform/sound/DirectSound.h"
+#include "puppet/definitions.h"
+#include "puppet/puppet.h"
 #include "scenario/ScriptVariables.h"
 #include "scenario/voice/MusicCommands.h"
 
@@ -78,7 +85,8 @@ battle_screen_t::battle_screen_t(const setup_t& setup)
       skip_enable_(setup.skip_enable),
       point_to_world_(setup.point_to_world),
       rect_to_world_(setup.rect_to_world),
-      clock_(std::make_shared<clock_t>()) {
+      clock_(std::make_shared<clock_t>()),
+      cell_number_(setup.cell_number) {
   core_->advance_nodes().push(clock_);
 }
 
@@ -324,41 +332,113 @@ handle_t battle_screen_t::make_shake_callback(float strength, double seconds) {
 
 // ---- the follow -----------------------------------------------------------------------------
 
+namespace {
+
+float distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+  const D3DXVECTOR3 d = a - b;
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// Drops expired entries from the back, stopping at the first live one.
+template <class W>
+void prune_back(std::vector<W>& list) {
+  while (!list.empty() && list.back().expired()) list.pop_back();
+}
+
+}  // namespace
+
 void battle_screen_t::follow(std::uint32_t serial) {
   std::shared_ptr<actor_t> found = actor(serial);
   if (!found) {
     followed_.reset();
     return;
   }
-  const bool same = followed_.lock() == found;
-  if (same && lock_state_ == 1) return;
-  followed_ = found;
-  const core::scene_t* s = scene();
-  const D3DXVECTOR3 at = found->position();
-  bool on_target = false;
-  if (s) {
-    const D3DXVECTOR3 d = at - s->camera.target;
-    on_target = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < 0.001f;
+  if (followed_.lock() != found) {
+    followed_ = found;
+    last_position_ = found->position;
+    lead_offset_ = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    leading_ = false;
+    lock_state_ = 0;
+  } else if (lock_state_ == 1) {
+    return;
   }
-  lock_state_ = on_target ? 1 : -1;
+  const core::scene_t* s = scene();
+  lock_state_ = s && distance(found->position, s->camera.target) < 0.001f ? 1 : -1;
 }
 
 bool battle_screen_t::is_following() {
-  while (!camera_holds_.empty() && camera_holds_.back().expired()) camera_holds_.pop_back();
   if (followed_.expired()) return false;
-  for (const auto& hold : camera_holds_) {
-    if (!hold.expired()) return false;
+  prune_back(camera_holds_);
+  return camera_holds_.empty();
+}
+
+bool battle_screen_t::advance_follow() {
+  std::shared_ptr<actor_t> a = followed_.lock();
+  if (!a) return false;
+  prune_back(camera_holds_);
+  if (!camera_holds_.empty()) {
+    lock_state_ = 0;
+    return true;
+  }
+  core::scene_t* s = scene();
+  if (!s) return true;
+  if (lock_state_ == 0) lock_state_ = distance(a->position, s->camera.target) < 0.001f ? 1 : -1;
+  D3DXVECTOR3 target = a->position;
+  prune_back(a->move_tokens);
+  if (a->move_tokens.empty()) {
+    if (leading_) {
+      lead_offset_ = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+      leading_ = false;
+      last_position_ = a->position;
+    }
+  } else if (a->position != last_position_) {
+    const D3DXVECTOR3 d = a->position - last_position_;
+    const float yaw = d.x == 0.0f && d.z == 0.0f ? nan_f : std::atan2(-d.z, d.x) + 1.5707964f;
+    last_position_ = a->position;
+    // A move straight up has no direction: the look-ahead stays as it was.
+    if (!std::isnan(yaw)) {
+      lead_offset_ = direction_point({yaw, 0.0f, 2.5f});
+      leading_ = true;
+    }
+  }
+  if (leading_) target = a->position + lead_offset_;
+  if (lock_state_ == 1) {
+    s->target_camera.target = a->position;
+    for (int i = 0; i < 3; ++i) s->smoothing[i] = 0.0f;
+    return true;
+  }
+  const D3DXVECTOR3 look = s->camera.target;
+  if (target == look) return true;
+  const float d = distance(target, look);
+  s->target_camera.target = target;
+  for (int i = 0; i < 3; ++i) {
+    const float standard = base_lag(*s, i);
+    if (d < 0.001f) {
+      s->smoothing[i] = 0.0f;
+    } else if (d < 5.0f) {
+      s->smoothing[i] = standard * std::max(0.25f, std::sqrt(d / 5.0f));
+    } else {
+      s->smoothing[i] = standard;
+    }
   }
   return true;
 }
 
-bool battle_screen_t::advance_follow() {
-  // The follow moves with the actors' own motion, which comes with them.
-  return false;
+void battle_screen_t::advance(inputter::state_t& state) {
+  if (state.process_enabled) advance_follow();
 }
 
-void battle_screen_t::advance(inputter::state_t& state) {
-  if (state.process_enabled && is_following()) advance_follow();
+D3DXVECTOR2 battle_screen_t::followed_screen_offset() {
+  std::shared_ptr<actor_t> a = followed_.lock();
+  const core::scene_t* s = scene();
+  if (!a || !s || !g_D3DApplication || a->position == s->camera.target) return {0.0f, 0.0f};
+  const D3DXVECTOR3 points[2] = {a->position, s->camera.target};
+  D3DXVECTOR3 screen[2];
+  D3DXMATRIX world;
+  D3DXMatrixIdentity(&world);
+  D3DXVec3ProjectArray(screen, sizeof(D3DXVECTOR3), points, sizeof(D3DXVECTOR3), &g_D3DApplication->viewport,
+                       &g_D3DApplication->projection, &g_D3DApplication->view, &world, 2);
+  return {screen[0].x - screen[1].x, screen[0].y - screen[1].y};
 }
 
 handle_t battle_screen_t::make_focus_callback(std::uint32_t serial) {
@@ -384,16 +464,17 @@ handle_t battle_screen_t::make_recenter_callback() {
     std::shared_ptr<actor_t> at = anchor_.lock();
     core::scene_t* s = scene();
     if (!at || !s) return;
-    const D3DXVECTOR3 p = at->position();
-    s->target_camera.target = p;
+    s->target_camera.target = at->position;
     for (int i = 0; i < 3; ++i) s->smoothing[i] = 0.0f;
   });
 }
 
 handle_t battle_screen_t::make_cancel_move_time_callback() {
-  // The actor map comes with the actors; until then no actor has movement
-  // time to cancel.
-  return make_command(describe("make_cancel_move_time_callback"), {});
+  return make_command(describe("make_cancel_move_time_callback"), [this] {
+    for (auto& [serial, a] : actors_) {
+      if (a) a->carry_over = 0.0;
+    }
+  });
 }
 
 // ---- lights ---------------------------------------------------------------------------------
@@ -514,15 +595,16 @@ handle_t battle_screen_t::make_the_world_callback(std::function<void(std::shared
     }
     auto state = std::make_shared<world_state_t>(std::move(token), std::move(inversion));
     world_state_ = state;
-    // Every actor that takes part in time stops holds the state (none until
-    // the actor registry lists them).
+    for (auto& [serial, a] : actors_) {
+      if (a && a->role_flag) a->take_along(state, true);
+    }
     if (receiver) receiver(std::move(state));
   });
 }
 
 handle_t battle_screen_t::join_the_world(actor_t& joining) {
   note(describe("join_the_world"));
-  if (!joining.carry_over()) return nullptr;
+  if (!joining.role_flag) return nullptr;
   if (std::shared_ptr<const void> state = world_state_.lock()) joining.take_along(std::move(state), true);
   return nullptr;
 }
@@ -531,8 +613,8 @@ handle_t battle_screen_t::freeze_actor(std::uint32_t serial, std::shared_ptr<con
   std::string line = describe("freeze_actor", serial, state);
   return make_command(std::move(line), [this, serial, state] {
     if (!state) return;
-    std::shared_ptr<actor_t> found = actor(serial);
-    if (found && found->carry_over()) found->take_along(state, false);
+    auto found = actors_.find(serial);
+    if (found != actors_.end() && found->second && found->second->role_flag) found->second->take_along(state, false);
   });
 }
 
@@ -592,6 +674,148 @@ handle_t battle_screen_t::music(std::int32_t mode) {
 
 effect_timing_t battle_screen_t::effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y) {
   return Interface::effect_timing(effect_id, source, to_x, to_y);
+}
+
+// ---- the actor registry ------------------------------------------------------------------------
+
+actor_scene_t battle_screen_t::actor_scene() const {
+  return {core_, holder_ && holder_->impl ? holder_->impl.get() : nullptr};
+}
+
+std::shared_ptr<actor_t> battle_screen_t::actor(std::uint32_t serial) {
+  if (serial == 0) return nullptr;
+  if (recent_a_.id == serial) {
+    if (std::shared_ptr<actor_t> live = recent_a_.actor.lock()) return live;
+  }
+  if (recent_b_.id == serial) {
+    if (std::shared_ptr<actor_t> live = recent_b_.actor.lock()) {
+      std::swap(recent_a_, recent_b_);
+      return live;
+    }
+  }
+  auto found = actors_.find(serial);
+  if (found == actors_.end()) return nullptr;
+  if (recent_a_.id != 0) recent_b_ = std::move(recent_a_);
+  recent_a_ = {serial, found->second};
+  return found->second;
+}
+
+std::shared_ptr<actor_t> battle_screen_t::make_actor(const std::shared_ptr<unit_actor_init_t>& init) {
+  if (!init || init->serial == 0) return nullptr;
+  const actorinf_t* row = actorinf_t::find(init->actor_id);
+  if (!row) return nullptr;
+  actor_placement_t placement;
+  placement.definition = row;
+  placement.cell = {init->x, init->y};
+  const float x = init->x == INT_MIN ? nan_f : static_cast<float>(init->x);
+  const float y = init->y == INT_MIN ? nan_f : static_cast<float>(init->y);
+  placement.world = point_to_world_ ? point_to_world_(x, y, 0.0f) : D3DXVECTOR3(nan_f, nan_f, nan_f);
+  placement.facing = init->direction >= 0 && init->direction < 8
+                         ? static_cast<float>(init->direction) * 6.2831855f / 8.0f
+                         : nan_f;
+  placement.puppet_option = init->third_flag != 0;
+  placement.role_flag = init->fourth_flag != 0;
+  placement.cell_index = cell_number_ ? cell_number_(placement.cell) : -1;
+  std::shared_ptr<actor_t> made =
+      pre_shared::make_pre_shared<actor_t>(this, actor_scene(), residuum_map_, *init, placement);
+  actor_watch(made);
+  if (!made) return nullptr;
+  ++actor_additions_;
+  actors_[init->serial] = made;
+  if (recent_a_.id != 0) recent_b_ = std::move(recent_a_);
+  recent_a_ = {init->serial, made};
+  join_the_world(*made);
+  return made;
+}
+
+void battle_screen_t::remove_actor(std::uint32_t serial) {
+  if (serial == 0) return;
+  auto found = actors_.find(serial);
+  if (found != actors_.end()) {
+    if (found->second) found->second->holds.push_back(found->second->add_alpha_factor(0.0));
+    actors_.erase(found);
+  }
+  if (recent_a_.id == serial) recent_a_.id = 0;
+  if (recent_b_.id == serial) recent_b_.id = 0;
+  cockpit().remove_valet(serial, false);
+}
+
+const action_informer_t* battle_screen_t::informer(std::uint32_t serial) {
+  if (std::shared_ptr<actor_t> live = actor(serial)) return live.get();
+  auto found = residuum_map_->find(serial);
+  return found == residuum_map_->end() ? nullptr : &found->second;
+}
+
+const D3DXVECTOR3& battle_screen_t::actor_position(std::uint32_t serial) {
+  static const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+  std::shared_ptr<actor_t> live = actor(serial);
+  return live ? live->position : origin;
+}
+
+handle_t battle_screen_t::add_actor(std::shared_ptr<unit_actor_init_t> init) {
+  if (!init) return nullptr;
+  std::string line = describe("add_actor", *init);
+  return make_command(std::move(line), [this, init] { make_actor(init); });
+}
+
+handle_t battle_screen_t::make_callback(std::uint32_t serial) {
+  return make_command(describe("make_callback", serial), [this, serial] { remove_actor(serial); }, {}, serial);
+}
+
+void battle_screen_t::for_each_actor(const std::function<void(actor_t&)>& visit) {
+  for (auto& [serial, a] : actors_) {
+    if (a) visit(*a);
+  }
+}
+
+std::shared_ptr<puppet::puppet_t> battle_screen_t::throw_away_figure(const actorinf_t* row) const {
+  std::shared_ptr<puppet::puppet_t> figure = make_actor_puppet(actor_scene(), row, false, FLT_MIN, false, false);
+  if (!figure) return nullptr;
+  (*figure)->base_position = D3DXVECTOR3(0.0f, -1000.0f, 0.0f);
+  (*figure)->warm_up(0.0);
+  return figure;
+}
+
+void battle_screen_t::preload(std::int32_t actor_id) {
+  note(describe("preload", actor_id));
+  if (!preloaded_) preloaded_ = std::make_unique<std::map<std::int32_t, preloaded_t>>();
+  preloaded_t& entry = (*preloaded_)[actor_id];
+  if (entry.puppet) return;
+  entry.puppet = throw_away_figure(actorinf_t::find(actor_id));
+  if (entry.puppet) entry.alpha = (*entry.puppet)->add_alpha(0.0);
+}
+
+extent_t battle_screen_t::motion_speeds(std::uint32_t serial) {
+  std::shared_ptr<actor_t> a = actor(serial);
+  if (!a || !a->definition) return {};
+  const actorinf_t& row = *a->definition;
+  const float sx = a->puppet ? (*a->puppet)->scale_x : 1.0f;
+  const float sy = a->puppet ? (*a->puppet)->scale_y : 1.0f;
+  extent_t extent;
+  extent.width = std::isnan(row.width) ? 5.0f : row.width * 5.0f * sx * a->scale_ratio;
+  extent.height = std::isnan(row.height) ? 1.0f : row.height * sy * a->scale_ratio;
+  return extent;
+}
+
+double battle_screen_t::motion_duration(std::uint32_t serial, const basic_string_t& motion) {
+  std::shared_ptr<actor_t> a = actor(serial);
+  if (!a || !a->puppet) return 0.0;
+  const puppet::implement_t::anime_inf_t& record = (*a->puppet)->lookup(motion, 0);
+  return record.timeline.empty() ? 0.0 : record.timeline.rbegin()->first;
+}
+
+const puppet::implement_t::timing_t& battle_screen_t::puppet_query(std::uint32_t serial,
+                                                                   const basic_string_t& motion) {
+  static const puppet::implement_t::timing_t none;
+  std::shared_ptr<actor_t> a = actor(serial);
+  if (!a || !a->puppet) return none;
+  return (*a->puppet)->lookup(motion, 0).timing();
+}
+
+puppet::implement_t::timing_t battle_screen_t::puppet_of(std::int32_t actor_id, const basic_string_t& motion) {
+  std::shared_ptr<puppet::puppet_t> figure = throw_away_figure(actorinf_t::find(actor_id));
+  if (!figure) return {};
+  return (*figure)->lookup(motion, 0).timing();
 }
 
 handle_t battle_screen_t::set_detect_flags(std::int32_t flags) {

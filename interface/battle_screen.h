@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/nodes.h"
 #include "host/gpu/x/d3dx_math.h"
+#include "interface/actor.h"
 #include "interface/implement.h"
 
 namespace ostrel::core {
@@ -45,6 +47,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
     // to world units at a height; a NaN coordinate stays NaN.
     std::function<D3DXVECTOR3(float x, float y, float height)> point_to_world;
     std::function<D3DXVECTOR3(const rect_t& area, float height)> rect_to_world;
+    // The floor's number of a cell (-1 outside the grid).
+    std::function<std::int32_t(cell_t cell)> cell_number;
   };
 
   // Registers its containers with the core's advancers; make_battle_screen
@@ -92,6 +96,31 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // The times of a table-driven effect, from its "btEffect" row.
   effect_timing_t effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y) override;
 
+  // ---- the actor registry -----------------------------------------------------
+  // Looked up through two recent slots before the map.
+  std::shared_ptr<actor_t> actor(std::uint32_t serial) override;
+  // Makes and registers the unit's actor (null when refused).
+  std::shared_ptr<actor_t> make_actor(const std::shared_ptr<unit_actor_init_t>& init);
+  // The actor turns invisible at once and leaves the registry.
+  void remove_actor(std::uint32_t serial);
+  // The live actor's view, else the unit's residuum, else null.
+  const action_informer_t* informer(std::uint32_t serial);
+  // The actor's drawn position, or the origin.
+  const D3DXVECTOR3& actor_position(std::uint32_t serial);
+  std::int32_t actor_additions() const { return actor_additions_; }
+  // The ids of the two recent slots (0: empty), most recent first.
+  std::pair<std::uint32_t, std::uint32_t> recent_ids() const { return {recent_a_.id, recent_b_.id}; }
+  const std::map<std::uint32_t, std::shared_ptr<actor_t>>& actors() const { return actors_; }
+  handle_t add_actor(std::shared_ptr<unit_actor_init_t> init) override;
+  handle_t make_callback(std::uint32_t serial) override;
+  void preload(std::int32_t actor_id) override;
+  void for_each_actor(const std::function<void(actor_t&)>& visit) override;
+  extent_t motion_speeds(std::uint32_t serial) override;
+  double motion_duration(std::uint32_t serial, const basic_string_t& motion) override;
+  const puppet::implement_t::timing_t& puppet_query(std::uint32_t serial, const basic_string_t& motion) override;
+  puppet::implement_t::timing_t puppet_of(std::int32_t actor_id, const basic_string_t& motion) override;
+  actor_scene_t actor_scene() const;
+
   // ---- the camera follow ----------------------------------------------------
   // The camera follows the unit's actor (a unit without one: nothing).
   void follow(std::uint32_t serial);
@@ -104,7 +133,10 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // While one of these lives the camera does not follow.
   std::vector<std::weak_ptr<void>>& camera_holds() { return camera_holds_; }
   // One follow step; false when nothing is followed.
-  virtual bool advance_follow();
+  bool advance_follow();
+  // On screen, from the camera's look point to the followed actor ((0, 0)
+  // without one, or without a device).
+  D3DXVECTOR2 followed_screen_offset();
 
   // The marker mode bits of the unit markers.
   std::int32_t detect_flags() const { return detect_flags_; }
@@ -140,9 +172,30 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   std::function<D3DXVECTOR3(float, float, float)> point_to_world_;
   std::function<D3DXVECTOR3(const rect_t&, float)> rect_to_world_;
   std::shared_ptr<clock_t> clock_;
+  struct recent_t {
+    std::uint32_t id = 0;
+    std::weak_ptr<actor_t> actor;
+  };
+  struct preloaded_t {
+    std::shared_ptr<puppet::puppet_t> puppet;
+    std::shared_ptr<double> alpha;
+  };
+  std::shared_ptr<puppet::puppet_t> throw_away_figure(const actorinf_t* row) const;
+
+  std::function<std::int32_t(cell_t)> cell_number_;
+  // Declared before the map, so destroyed actors still leave their residua.
+  std::shared_ptr<residua_t> residuum_map_ = std::make_shared<residua_t>();
+  std::map<std::uint32_t, std::shared_ptr<actor_t>> actors_;
+  std::int32_t actor_additions_ = 0;
+  recent_t recent_a_;
+  recent_t recent_b_;
+  std::unique_ptr<std::map<std::int32_t, preloaded_t>> preloaded_;
   std::weak_ptr<actor_t> anchor_;
   std::weak_ptr<actor_t> followed_;
   std::int32_t lock_state_ = 0;
+  bool leading_ = false;
+  D3DXVECTOR3 lead_offset_{0, 0, 0};
+  D3DXVECTOR3 last_position_{0, 0, 0};
   std::vector<std::weak_ptr<void>> camera_holds_;
   std::weak_ptr<const void> world_state_;
   std::int32_t detect_flags_ = 0;

@@ -18,7 +18,7 @@ bool same_shown(double a, double b) {
 
 }  // namespace
 
-void cockpit_t::remove_valet(std::uint32_t) {}
+void cockpit_t::remove_valet(std::uint32_t, bool) {}
 
 bool follow_value_t::set(std::int32_t new_target, bool immediate) {
   target = new_target;

@@ -19,11 +19,12 @@ struct light_query_t {
 
 class cockpit_t {
  public:
+  virtual ~cockpit_t() = default;
   // No light is switched on until the cockpit keeps one.
-  light_query_t light_query() const { return {}; }
+  virtual light_query_t light_query() const { return {}; }
   // The companion panel of the unit goes with its actor (there are no
   // panels yet, so nothing changes).
-  void remove_valet(std::uint32_t serial);
+  virtual void remove_valet(std::uint32_t serial, bool immediate = false);
 };
 
 // A displayed number that moves toward its target a little every step.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/log_print.h"
-#include "interface/actor_view.h"
+#include "interface/actor.h"
 #include "interface/implement.h"
 
 namespace ostrel::Interface {
@@ -63,6 +63,32 @@ void sustained_command_t::start() {
   }
   facade->command_advancers()->push(std::static_pointer_cast<advancer::node_t>(
       std::shared_ptr<sustained_command_t>(self, this)));
+}
+
+void sustained_actor_command_t::start() {
+  handle_t self = shared_from_this();
+  implement_t* facade = implementation();
+  std::shared_ptr<actor_t> found = facade && unit != 0 ? facade->actor(unit) : nullptr;
+  if (!found) {
+    actor_.reset();
+    drive_and_release();
+    return;
+  }
+  sustained_command_t::start();
+  started_ = true;
+  actor_ = found;
+  start_with(*found);
+}
+
+void sustained_actor_command_t::stop() {
+  sustained_command_t::stop();
+  std::shared_ptr<actor_t> found = started_ ? actor_.lock() : nullptr;
+  if (!started_) {
+    implement_t* facade = implementation();
+    if (facade && unit != 0) found = facade->actor(unit);
+  }
+  stop_with(found.get());
+  actor_.reset();
 }
 
 void sustained_command_t::stop() {

@@ -139,6 +139,25 @@ class sustained_command_t : public command_t, public advancer::node_t {
   void complete();
 };
 
+// A sustained command on one unit's actor: it finds the actor when it starts
+// (a unit without one finishes at once) and holds it weakly while it runs.
+class sustained_actor_command_t : public sustained_command_t, public has_actor_t {
+ public:
+  sustained_actor_command_t(implement_t* owner, std::uint32_t unit) : sustained_command_t(owner), has_actor_t(unit) {}
+  void start() override;
+  void stop() override;
+  std::shared_ptr<actor_t> actor() const { return actor_.lock(); }
+
+ protected:
+  virtual void start_with(actor_t& actor) = 0;
+  // The actor, or null when it has gone.
+  virtual void stop_with(actor_t* actor) = 0;
+
+ private:
+  std::weak_ptr<actor_t> actor_;
+  bool started_ = false;
+};
+
 // Finishes once the running steps since its start add up to the seconds (a
 // value that is not a number counts as 0). A step's time is counted whole.
 class wait_time_t : public sustained_command_t {

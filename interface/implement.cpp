@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "core/nodes.h"
+#include "interface/actor.h"
 #include "interface/describe.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
 #include "olib/odl_read.h"
+#include "puppet/holder.h"
 
 namespace ostrel::Interface {
 
@@ -26,11 +28,22 @@ implement_t::function_t release_body(implement_t::refs_t refs) {
 implement_t::implement_t(advancer::container_t& advancers)
     : advancers_(&advancers),
       actor_container_(driver::make_driver(advancers, actor_container_priority)),
-      container_(driver::make_driver(advancers, free_container_priority)) {}
+      container_(driver::make_driver(advancers, free_container_priority)),
+      cockpit_(std::make_shared<cockpit_t>()) {}
 
 implement_t::~implement_t() = default;
 
 std::shared_ptr<actor_t> implement_t::actor(std::uint32_t) { return nullptr; }
+
+// ---- actor registry, cockpit, actor watcher ------------------------------------------------------
+
+void implement_t::for_each_actor(const std::function<void(actor_t&)>&) {}
+
+void implement_t::actor_watch(const std::shared_ptr<actor_t>&) {}
+
+void implement_t::set_cockpit(std::shared_ptr<cockpit_t> cockpit) {
+  cockpit_ = cockpit ? std::move(cockpit) : std::make_shared<cockpit_t>();
+}
 
 handle_t implement_t::push_after(const handle_t& after, handle_t node) {
   if (after) return after->push(std::move(node));
@@ -471,15 +484,11 @@ bool implement_t::is_actor_busy(std::uint32_t serial) {
 
 void implement_t::preload(std::int32_t actor_id) { note(describe("preload", actor_id)); }
 
-void implement_t::push_actor_node(std::uint32_t serial, handle_t node) {
-  note(describe("push_actor_node", serial, node));
+void implement_t::backup_resources(refs_t& resources) {
+  for_each_actor([&resources](actor_t& actor) {
+    if (actor.puppet && (*actor.puppet)->holder) (*actor.puppet)->holder->share_drawables(resources);
+  });
 }
-
-void implement_t::push_actor_scope(std::uint32_t serial, std::shared_ptr<std::uint32_t> holder) {
-  note(describe("push_actor_scope", serial, holder));
-}
-
-void implement_t::backup_resources(refs_t&) {}
 
 // ---- windows ----------------------------------------------------------------------------------
 

@@ -65,6 +65,24 @@ class implement_t {
   // The unit's actor (none until the actor registry overrides it).
   virtual std::shared_ptr<actor_t> actor(std::uint32_t serial);
 
+  // ---- actor queries, cockpit, actor watcher ---------------------------------------------
+  // The figure's width and height ({0, 0} without an actor).
+  virtual extent_t motion_speeds(std::uint32_t serial);
+  // Seconds the actor's motion lasts (0 without an actor or motion).
+  virtual double motion_duration(std::uint32_t serial, const basic_string_t& motion);
+  // The motion's timing record on the actor's figure, or an all-zero record.
+  virtual const puppet::implement_t::timing_t& puppet_query(std::uint32_t serial, const basic_string_t& motion);
+  // The same for a definition's figure, made aside for the question.
+  virtual puppet::implement_t::timing_t puppet_of(std::int32_t actor_id, const basic_string_t& motion);
+  // Visits every registered actor in ascending unit order (none until the
+  // registry overrides it).
+  virtual void for_each_actor(const std::function<void(actor_t&)>& visit);
+  // Told about every new actor (it hands role actors to the cockpit's light).
+  virtual void actor_watch(const std::shared_ptr<actor_t>& actor);
+  // Never null: a neutral cockpit until one is installed.
+  cockpit_t& cockpit() { return *cockpit_; }
+  void set_cockpit(std::shared_ptr<cockpit_t> cockpit);
+
   // ---- containers and chaining ----------------------------------------------
   // The first container (0x80000002): the actors' work.
   const std::shared_ptr<driver::container_t>& actor_container() const { return actor_container_; }
@@ -238,14 +256,9 @@ class implement_t {
   // the unit.
   bool is_actor_busy(std::uint32_t serial);
   virtual void preload(std::int32_t actor_id);
-  // Appends a presentation node to the pending nodes of the serial's actor
-  // (nothing when the unit has no actor).
-  virtual void push_actor_node(std::uint32_t serial, handle_t node);
-  // Appends a scope holder to the scope holders of the serial's actor.
-  virtual void push_actor_scope(std::uint32_t serial, std::shared_ptr<std::uint32_t> holder);
-  // Adds what every actor's puppet holds to the list, so the next world
-  // finds it still loaded.
-  virtual void backup_resources(refs_t& resources);
+  // Adds what every registered actor's figure holds to the list, so the
+  // next world finds it still loaded.
+  void backup_resources(refs_t& resources);
 
   // ---- operations the presentation orders call -------------------------------------
   // Each answers with a command that only traces until the part that shows
@@ -257,19 +270,8 @@ class implement_t {
   using adjuster_t = std::function<void(D3DXVECTOR3& source)>;
   using float_point_t = std::pair<float, float>;
 
-  // Queries of the actors and their puppets.
-  // The figure's width and height; (0, 0) without an actor.
-  virtual extent_t motion_speeds(std::uint32_t serial);
-  // The length in seconds of the named motion of the unit's puppet.
-  virtual double motion_duration(std::uint32_t serial, const std::string& motion);
-  // The timing record of the named motion of the unit's puppet.
-  virtual const motion_timing_t& puppet_query(std::uint32_t serial, const std::string& motion);
-  // The timing record of the named motion of an actor-table row's figure.
-  virtual motion_timing_t puppet_of(std::int32_t actor_id, const std::string& motion);
   // Whether the unit's actor is faded out.
   virtual bool is_hidden(std::uint32_t serial);
-  // The screen's heads-up display.
-  cockpit_t& cockpit() { return cockpit_; }
 
   // Sustained motions of an actor.
   virtual handle_t fly(std::uint32_t serial, cell_t to, double seconds);
@@ -461,8 +463,8 @@ class implement_t {
   std::shared_ptr<driver::container_t> actor_container_;
   std::shared_ptr<driver::container_t> container_;
   marker_store_t markers_;
-  cockpit_t cockpit_;
   std::int32_t radar_mode_ = 1;
+  std::shared_ptr<cockpit_t> cockpit_;
 };
 
 // The battle's orders call the facade under this name.

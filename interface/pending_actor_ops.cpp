@@ -8,14 +8,6 @@
 
 namespace ostrel::Interface {
 
-namespace {
-
-const implement_t::motion_timing_t& no_timing() {
-  static const implement_t::motion_timing_t none{};
-  return none;
-}
-
-}  // namespace
 
 // ---- queries --------------------------------------------------------------------------
 
@@ -24,19 +16,20 @@ extent_t implement_t::motion_speeds(std::uint32_t serial) {
   return {};
 }
 
-double implement_t::motion_duration(std::uint32_t serial, const std::string& motion) {
-  note(describe("motion_duration", serial, motion));
+double implement_t::motion_duration(std::uint32_t serial, const basic_string_t& motion) {
+  note(describe("motion_duration", serial, std::string(motion.view())));
   return 0.0;
 }
 
-const implement_t::motion_timing_t& implement_t::puppet_query(std::uint32_t serial, const std::string& motion) {
-  note(describe("puppet_query", serial, motion));
-  return no_timing();
+const puppet::implement_t::timing_t& implement_t::puppet_query(std::uint32_t serial, const basic_string_t& motion) {
+  static const puppet::implement_t::timing_t none;
+  note(describe("puppet_query", serial, std::string(motion.view())));
+  return none;
 }
 
-implement_t::motion_timing_t implement_t::puppet_of(std::int32_t actor_id, const std::string& motion) {
-  note(describe("puppet_of", actor_id, motion));
-  return no_timing();
+puppet::implement_t::timing_t implement_t::puppet_of(std::int32_t actor_id, const basic_string_t& motion) {
+  note(describe("puppet_of", actor_id, std::string(motion.view())));
+  return {};
 }
 
 bool implement_t::is_hidden(std::uint32_t serial) {

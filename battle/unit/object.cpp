@@ -5,6 +5,7 @@
 #include "data/btText.h"
 #include "data/info_records.h"
 #include "data/text_args.h"
+#include "interface/actor.h"
 #include "olib/odlWriter.h"
 
 namespace ostrel::battle::unit {
@@ -43,7 +44,8 @@ void object_t::write(odlWriter& map) const {
 bool object_t::relink(const serial_map_t&, const serial_map_t&) { return false; }
 
 void object_t::flush_to_actor() {
-  if (pending && system) system->interface->push_actor_node(serial, pending);
+  if (!pending || !system || !system->interface) return;
+  if (std::shared_ptr<Interface::actor_t> actor = system->interface->actor(serial)) actor->holds.push_back(pending);
 }
 
 basic_string_t object_t::name() const { return data::text_t::instance().find(1, data_id()); }

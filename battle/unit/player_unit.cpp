@@ -13,6 +13,7 @@
 #include "data/item.h"
 #include "data/per_turn_record.h"
 #include "data/status_record.h"
+#include "interface/actor.h"
 
 namespace ostrel::battle::unit {
 
@@ -74,7 +75,11 @@ player_unit_t::player_unit_t(const unit_args_t& args) : unit_t(args) {}
 logic::log_t& player_unit_t::get_log() { return get_pc(); }
 
 void player_unit_t::flush_to_actor() {
-  if (pc && pc->entry_cell && system) system->interface->push_actor_scope(serial, pc->entry_cell);
+  // The scope holder lives as long as the player's figure.
+  if (pc && pc->entry_cell && system && system->interface) {
+    if (std::shared_ptr<Interface::actor_t> actor = system->interface->actor(serial))
+      actor->holds.push_back(pc->entry_cell);
+  }
   unit_t::flush_to_actor();
 }
 

@@ -13,12 +13,16 @@
 #include "data/game_sections.h"
 #include "battle/lifecycle.h"
 #include "data/backuped_resource.h"
+#include "interface/actor.h"
+#include "puppet/holder.h"
+#include "puppet/puppet.h"
 #include "scenario/scenario_engine.h"
 #include "script/LuaScript.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/script_tables.h"
+#include "tests/support/presentation_rig.h"
 
 namespace {
 
@@ -198,14 +202,28 @@ TEST_F(BattleTest, TheProcessBuildsTheWorldAndTheDataSeeIt) {
 
 namespace {
 
-// A screen whose actors' puppets hold one resource.
-class puppet_facade_t : public ostrel::test::facade_double_t {
+// A figure part that shares one resource.
+class sharing_part_t : public ostrel::puppet::empty_part_t {
  public:
-  explicit puppet_facade_t(std::shared_ptr<int> resource) : resource_(std::move(resource)) {}
-  void backup_resources(refs_t& resources) override { resources.push_back(resource_); }
+  explicit sharing_part_t(std::shared_ptr<int> resource) : resource_(std::move(resource)) {}
+  void share_drawables(drawables_t& list) override { list.push_back(resource_); }
 
  private:
   std::shared_ptr<int> resource_;
+};
+
+// A screen with one registered actor whose figure holds one resource.
+class puppet_facade_t : public ostrel::test::facade_double_t {
+ public:
+  explicit puppet_facade_t(std::shared_ptr<int> resource) : actor_(test_support::stand_in_actor(5)) {
+    if (actor_ && actor_->puppet) (*actor_->puppet)->holder = std::make_unique<sharing_part_t>(std::move(resource));
+  }
+  void for_each_actor(const std::function<void(ostrel::Interface::actor_t&)>& visit) override {
+    if (actor_) visit(*actor_);
+  }
+
+ private:
+  std::shared_ptr<ostrel::Interface::actor_t> actor_;
 };
 
 TEST_F(BattleTest, TheWorldsEndLeavesItsResourcesWithTheScriptsAndDropsTheHeldDocument) {

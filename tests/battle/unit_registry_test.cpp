@@ -12,6 +12,7 @@
 #include "battle/logic/unit_memory.h"
 #include "data/game_sections.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/support/presentation_rig.h"
 
 namespace {
 
@@ -183,16 +184,13 @@ TEST_F(UnitRegistry, ChainRunsAreTheAdjacentPartyMembers) {
   EXPECT_EQ(next, a);
 }
 
-// Records what the units hand to their actors, by serial and object.
+// A screen whose only actor is the player's stand-in.
 class actor_lists_facade_t : public ostrel::test::facade_double_t {
  public:
-  void push_actor_node(std::uint32_t serial, ostrel::Interface::handle_t node) override {
-    passed.emplace_back(serial, node.get());
+  std::shared_ptr<ostrel::Interface::actor_t> actor(std::uint32_t serial) override {
+    return held && serial == held->unit_id ? held : nullptr;
   }
-  void push_actor_scope(std::uint32_t serial, std::shared_ptr<std::uint32_t> holder) override {
-    passed.emplace_back(serial, holder.get());
-  }
-  std::vector<std::pair<std::uint32_t, const void*>> passed;
+  std::shared_ptr<ostrel::Interface::actor_t> held;
 };
 
 TEST_F(UnitRegistry, ThePlayersFlushHandsItsScopeHolderBeforeItsOwnItem) {
@@ -200,13 +198,20 @@ TEST_F(UnitRegistry, ThePlayersFlushHandsItsScopeHolderBeforeItsOwnItem) {
   ostrel::battle::set_facade_maker([facade](ostrel::battle::system_t&) { return facade; });
   build_room(8, 6);
   auto p = player();
+  facade->held = test_support::stand_in_actor(p->serial);
+  ASSERT_TRUE(facade->held);
+  const auto holds = [&facade] {
+    std::vector<const void*> out;
+    for (const auto& h : facade->held->holds) out.push_back(h.get());
+    return out;
+  };
   p->flush_to_actor();
-  EXPECT_TRUE(facade->passed.empty()) << "nothing pending";
+  EXPECT_TRUE(holds().empty()) << "nothing pending";
   p->get_pc().entry_cell = std::make_shared<std::uint32_t>(7);
   p->pending = std::make_shared<ostrel::Interface::callback_t>(nullptr);
   p->flush_to_actor();
-  EXPECT_EQ(facade->passed, (std::vector<std::pair<std::uint32_t, const void*>>{
-                                {p->serial, p->get_pc().entry_cell.get()}, {p->serial, p->pending.get()}}));
+  EXPECT_EQ(holds(), (std::vector<const void*>{p->get_pc().entry_cell.get(), p->pending.get()}))
+      << "the actor holds them for as long as it lives";
 }
 
 TEST_F(UnitRegistry, FactoriesOnlyBuildTheirCallersEnterTheUnits) {

@@ -20,9 +20,12 @@
 #include "core/script_queue.h"
 #include "data/game_sections.h"
 #include "effect/effect.h"
-#include "interface/actor_view.h"
+#include "interface/actor.h"
+#include "interface/actor_holders.h"
 #include "scenario/ScriptVariables.h"
 #include "tests/core/core_fixture.h"
+#include "tests/support/presentation_rig.h"
+#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -31,29 +34,14 @@ using I::handle_t;
 using lines_t = std::vector<std::string>;
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 
-// An actor that stands where the test puts it and records what it is given.
-struct placed_actor_t : I::actor_t {
-  D3DXVECTOR3 position() const override { return at; }
-  bool carry_over() const override { return takes_part; }
-  void take_along(std::shared_ptr<const void> held, bool invert) override {
-    holders.push_back(std::move(held));
-    inverted.push_back(invert);
+// The colour-inversion values an actor holds, oldest first.
+std::vector<bool> inverted(const I::actor_t& actor) {
+  std::vector<bool> out;
+  if (auto holder = actor.invert_color.lock()) {
+    for (const auto& item : holder->items) out.push_back(std::get<1>(item.second));
   }
-  D3DXVECTOR3 at{0.0f, 0.0f, 0.0f};
-  bool takes_part = true;
-  std::vector<std::shared_ptr<const void>> holders;
-  std::vector<bool> inverted;
-};
-
-// The screen with a fixed actor map, as the actor registry will give it.
-struct mapped_screen_t : I::battle_screen_t {
-  using battle_screen_t::battle_screen_t;
-  std::shared_ptr<I::actor_t> actor(std::uint32_t serial) override {
-    auto found = actors.find(serial);
-    return found == actors.end() ? nullptr : found->second;
-  }
-  std::map<std::uint32_t, std::shared_ptr<placed_actor_t>> actors;
-};
+  return out;
+}
 
 class BattleScreen : public core_test::CoreTest {
  protected:
@@ -67,7 +55,9 @@ class BattleScreen : public core_test::CoreTest {
     setup.point_to_world = [](float x, float y, float height) {
       return D3DXVECTOR3(x * 5.0f, std::isnan(height) ? 0.0f : height, y * 5.0f);
     };
-    screen = std::make_shared<mapped_screen_t>(setup);
+    screen = std::make_shared<I::battle_screen_t>(setup);
+    ASSERT_TRUE(test_support::write_stand_in_figures());
+    test_support::forget_actor_table();
     core->advance_nodes().push(std::static_pointer_cast<ostrel::advancer::node_t>(screen));
     screen->set_trace([this](double at, const std::string& line) {
       trace.push_back(std::to_string(static_cast<int>(std::lround(at * 1000))) + " " + line);
@@ -87,17 +77,21 @@ class BattleScreen : public core_test::CoreTest {
     core->advance_nodes().advance_all(state);
   }
   ostrel::core::scene_t& scene() { return *holder.impl->scene; }
-  std::shared_ptr<placed_actor_t> add_actor(std::uint32_t serial) {
-    auto made = std::make_shared<placed_actor_t>();
-    screen->actors[serial] = made;
-    return made;
+  // A stand-in actor registered for the unit.
+  std::shared_ptr<I::actor_t> add_actor(std::uint32_t serial, bool role = true) {
+    auto init = std::make_shared<I::unit_actor_init_t>();
+    init->serial = serial;
+    init->actor_id = test_support::stand_in_id;
+    init->fourth_flag = role ? 1 : 0;
+    return screen->make_actor(init);
   }
 
   ostrel::core::has_3d_t holder;
   ostrel::core::script_queue_t queue;
   std::uint32_t skip_enable = 0;
   std::shared_ptr<ostrel::core::core_t> core;
-  std::shared_ptr<mapped_screen_t> screen;
+  test_support::temp_roots_t roots_;
+  std::shared_ptr<I::battle_screen_t> screen;
   lines_t trace;
 };
 
@@ -234,7 +228,7 @@ TEST_F(BattleScreen, ShakesFadeAndTheLargerOneShows) {
 
 TEST_F(BattleScreen, FocusUnfocusAnchorAndRecenter) {
   auto a = add_actor(7);
-  a->at = D3DXVECTOR3(4.0f, 0.0f, 4.0f);
+  a->set_base_position(D3DXVECTOR3(4.0f, 0.0f, 4.0f));
   screen->container()->push(screen->make_focus_callback(7));
   EXPECT_EQ(screen->followed(), a);
   EXPECT_EQ(screen->lock_state(), -1);  // the camera still looks elsewhere
@@ -249,7 +243,7 @@ TEST_F(BattleScreen, FocusUnfocusAnchorAndRecenter) {
   screen->container()->push(screen->anchor(7));
   screen->container()->push(screen->anchor(99));  // no actor: the anchor stays
   screen->container()->push(screen->make_recenter_callback());
-  EXPECT_EQ(scene().target_camera.target, a->at);
+  EXPECT_EQ(scene().target_camera.target, a->position);
   EXPECT_EQ(scene().smoothing[0], 0.0f);
   screen->container()->push(screen->make_focus_callback(99));
   EXPECT_FALSE(screen->followed());
@@ -306,38 +300,37 @@ TEST_F(BattleScreen, ALightThatOutlivesTheSceneLeavesItAlone) {
 
 TEST_F(BattleScreen, TheTimeStopLastsWhileAnyStateLivesAndTakesPartingActorsAlong) {
   auto part = add_actor(1);
-  auto apart = add_actor(2);
-  apart->takes_part = false;
+  auto apart = add_actor(2, false);
   std::shared_ptr<void> first, second;
   screen->container()->push(screen->make_the_world_callback([&](std::shared_ptr<void> s) { first = std::move(s); }));
   ASSERT_TRUE(first);
   EXPECT_FALSE(scene().stop_token.expired());
   // The scene's passes draw inverted from now on.
   for (const auto& hook : holder.impl->render_hooks) EXPECT_TRUE(hook);
+  EXPECT_EQ(inverted(*part), std::vector<bool>{true}) << "role actors take the state along";
+  EXPECT_TRUE(inverted(*apart).empty());
   screen->container()->push(screen->make_the_world_callback([&](std::shared_ptr<void> s) { second = std::move(s); }));
   first.reset();
   EXPECT_FALSE(scene().stop_token.expired());
   // A new actor joins while the stop lasts; one that takes no part does not.
   auto joining = add_actor(3);
-  EXPECT_EQ(screen->join_the_world(*joining), nullptr);
-  screen->join_the_world(*apart);
-  EXPECT_EQ(joining->inverted, std::vector<bool>{true});
-  EXPECT_TRUE(apart->holders.empty());
+  EXPECT_EQ(screen->join_the_world(*apart), nullptr);
+  EXPECT_EQ(inverted(*joining), std::vector<bool>{true});
+  EXPECT_TRUE(inverted(*apart).empty());
   screen->container()->push(screen->freeze_actor(1, screen->world_state()));
   screen->container()->push(screen->freeze_actor(2, screen->world_state()));
   screen->container()->push(screen->freeze_actor(1, nullptr));
   screen->container()->push(screen->freeze_actor(50, screen->world_state()));
-  EXPECT_EQ(part->inverted, std::vector<bool>{false});
-  EXPECT_TRUE(apart->holders.empty());
+  EXPECT_EQ(inverted(*part), (std::vector<bool>{true, true, false}));
+  EXPECT_TRUE(inverted(*apart).empty());
+  // The actors hold the state only weakly: the receivers' copies decide.
   second.reset();
-  joining->holders.clear();
-  part->holders.clear();
   EXPECT_TRUE(scene().stop_token.expired());
   EXPECT_TRUE(scene().inversion.expired());
   // Outside a time stop nothing is joined; an empty receiver stops nothing.
   auto late = add_actor(4);
   screen->join_the_world(*late);
-  EXPECT_TRUE(late->holders.empty());
+  EXPECT_TRUE(inverted(*late).empty());
   screen->container()->push(screen->make_the_world_callback(nullptr));
   EXPECT_TRUE(scene().stop_token.expired());
 }

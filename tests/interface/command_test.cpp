@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "interface/actor_view.h"
+#include "interface/actor.h"
 #include "interface/neutral_facade.h"
+#include "tests/support/presentation_rig.h"
+#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ namespace I = ostrel::Interface;
 struct actor_screen_t : I::neutral_facade_t {
   explicit actor_screen_t(ostrel::advancer::container_t& advancers) : neutral_facade_t(advancers) {}
   std::shared_ptr<I::actor_t> actor(std::uint32_t serial) override { return serial == 7 ? seven : nullptr; }
-  std::shared_ptr<I::actor_t> seven = std::make_shared<I::actor_t>();
+  std::shared_ptr<I::actor_t> seven = test_support::stand_in_actor(7);
 };
 
 class Commands : public ::testing::Test {
@@ -40,6 +42,7 @@ class Commands : public ::testing::Test {
   }
   handle_t wait(double seconds) { return std::make_shared<I::wait_time_t>(screen.get(), seconds); }
 
+  test_support::temp_roots_t roots_;
   ostrel::advancer::container_t advancers;
   std::unique_ptr<actor_screen_t> screen = std::make_unique<actor_screen_t>(advancers);
   lines_t log;

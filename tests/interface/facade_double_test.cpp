@@ -115,11 +115,4 @@ TEST(NeutralFacade, WithoutAScreenNothingIsHeldOrSuppressed) {
   EXPECT_EQ(standard.step, 0.0f);
 }
 
-TEST(FacadeDouble, ItemsHandedToActorsAreJournaled) {
-  ostrel::test::facade_double_t facade;
-  facade.push_actor_node(0x20000005u, facade.wait(1.0));
-  facade.push_actor_scope(0x20000005u, nullptr);
-  EXPECT_EQ(facade.journal, (lines_t{"push_actor_node(0x20000005,ref)", "push_actor_scope(0x20000005,null)"}));
-}
-
 }  // namespace

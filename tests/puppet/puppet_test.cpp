@@ -23,21 +23,7 @@ std::vector<std::uint8_t> hero(const std::function<void(odlWriter&)>& motions) {
   return definition_document("hero", motions);
 }
 
-// A motion whose one step plays the named animation for `seconds`, with
-// further records.
-void timed_motion(odlWriter& def, const char* name, double seconds, const std::function<void(odlWriter&)>& more = {}) {
-  def.PutString(name);
-  auto map = odlWriter::BeginMap(def);
-  map.PutString(".A");
-  {
-    auto steps = odlWriter::BeginArray(map);
-    auto step = odlWriter::BeginArray(steps);
-    step.PutInt(9);
-    step.PutDouble(seconds);
-    step.PutString(name);
-  }
-  if (more) more(map);
-}
+using test_support::timed_motion;
 
 // An "E" record of callback events (kind 1): {time, id} each.
 void callbacks(odlWriter& map, std::initializer_list<std::pair<double, int>> events) {

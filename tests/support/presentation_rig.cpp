@@ -10,6 +10,9 @@
 #include "interface/describe.h"
 #include "platform/d3d/d3d_application.h"
 
+#include "core/pre_shared.h"
+#include "data/fld.h"
+#include "olib/odlWriter.h"
 #include "tests/support/fld_tables.h"
 
 namespace test_support {
@@ -191,6 +194,79 @@ long presentation_rig_t::start_of(const std::string& op) const {
     if (line.compare(space + 1, op.size(), op) == 0) return std::stol(line.substr(0, space));
   }
   return -1;
+void timed_motion(odlWriter& def, const char* name, double seconds, const std::function<void(odlWriter&)>& more) {
+  def.PutString(name);
+  auto map = odlWriter::BeginMap(def);
+  map.PutString(".A");
+  {
+    auto steps = odlWriter::BeginArray(map);
+    auto step = odlWriter::BeginArray(steps);
+    step.PutInt(9);
+    step.PutDouble(seconds);
+    step.PutString(name);
+  }
+  if (more) more(map);
+}
+
+ostrel::Interface::actorinf_t stand_in_row(std::int32_t id) {
+  ostrel::Interface::actorinf_t row{};
+  row.id = id;
+  row.kind = 'X';
+  row.number = 900;
+  row.scale = 1.0f;
+  row.depth_pull = 1.0f;
+  row.width = 1.0f;
+  row.height = 2.0f;
+  return row;
+}
+
+std::vector<std::uint8_t> stand_in_puppets() {
+  auto root = odlWriter::BeginRootMap();
+  root.PutString("X");
+  {
+    auto kind = odlWriter::BeginMap(root);
+    kind.PutString("UNIT\\CH900");
+    auto def = odlWriter::BeginMap(kind);
+    const auto points = [](odlWriter& map) {
+      // H and D count from L.
+      map.PutString(".L");
+      map.PutDouble(0.2);
+      map.PutString(".H");
+      map.PutDouble(0.2);
+      map.PutString(".D");
+      map.PutDouble(0.4);
+    };
+    timed_motion(def, "STAND", 1.0);
+    timed_motion(def, "RUN", 0.5);
+    timed_motion(def, "ATTACK", 0.8, points);
+  }
+  return root.Finish();
+}
+
+bool write_stand_in_figures() { return write_btActor({stand_in_row()}) && write_btPuppet(stand_in_puppets()); }
+
+void forget_actor_table() { ostrel::fld_t<ostrel::Interface::actorinf_t>::instance().unload(); }
+
+std::shared_ptr<ostrel::Interface::actor_t> stand_in_actor(std::uint32_t serial,
+                                                           ostrel::Interface::implement_t* facade,
+                                                           const ostrel::Interface::actor_scene_t& scene) {
+  static const ostrel::Interface::actorinf_t row = stand_in_row();
+  if (!write_stand_in_figures()) return nullptr;
+  ostrel::Interface::unit_actor_init_t init;
+  init.serial = serial;
+  init.actor_id = row.id;
+  init.x = 2;
+  init.y = 3;
+  init.direction = 2;
+  ostrel::Interface::actor_placement_t placement;
+  placement.definition = &row;
+  placement.cell = {2, 3};
+  placement.world = D3DXVECTOR3((2 - 5) * 5.0f, 0.0f, ((10 - 1 - 3) - 5) * 5.0f);
+  placement.facing = 2 * 6.2831855f / 8.0f;
+  placement.cell_index = 32;
+  return ostrel::pre_shared::make_pre_shared<ostrel::Interface::actor_t>(facade, scene,
+                                                                          std::weak_ptr<ostrel::Interface::residua_t>(),
+                                                                          init, placement);
 }
 
 }  // namespace test_support

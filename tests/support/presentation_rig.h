@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,10 +20,13 @@ class core_t;
 
 #include "core/has_3d.h"
 #include "core/script_queue.h"
+#include "interface/actor.h"
 #include "interface/actor_table.h"
 #include "interface/battle_screen.h"
 #include "interface/effect_tables.h"
 #include "puppet/holder.h"
+
+class odlWriter;
 
 namespace test_support {
 
@@ -145,5 +149,27 @@ class presentation_rig_t {
   std::shared_ptr<ostrel::core::core_t> core_;
   std::shared_ptr<rig_screen_t> screen_;
 };
+// Writes into a definition map a motion whose one step plays the named
+// animation for `seconds`, with further records.
+void timed_motion(odlWriter& def, const char* name, double seconds, const std::function<void(odlWriter&)>& more = {});
+
+// ---- the stand-in actor ----------------------------------------------------------------
+// Its kind letter 'X' makes the empty part (no figure files), and its
+// "btPuppet" definition "UNIT\CH900" has motions of known lengths:
+// "STAND" 1 s, "RUN" 0.5 s, and "ATTACK" 0.8 s with L 0.2, H 0.4 and D 0.6.
+inline constexpr std::int32_t stand_in_id = 900;
+ostrel::Interface::actorinf_t stand_in_row(std::int32_t id = stand_in_id);
+std::vector<std::uint8_t> stand_in_puppets();
+// Writes the stand-in's "btActor" row and "btPuppet" definition under the
+// current data root (a temporary root the test holds).
+bool write_stand_in_figures();
+// The next look-up of "btActor" reads the file again (rows found before
+// are freed: only while no actor points at them).
+void forget_actor_table();
+// A real actor of the unit on the stand-in row, placed at cell (2, 3) of a
+// 10 x 10 floor, facing direction 2. Writes the figures first.
+std::shared_ptr<ostrel::Interface::actor_t> stand_in_actor(std::uint32_t serial,
+                                                           ostrel::Interface::implement_t* facade = nullptr,
+                                                           const ostrel::Interface::actor_scene_t& scene = {});
 
 }  // namespace test_support
