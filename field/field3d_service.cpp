@@ -73,7 +73,9 @@ class field3d_service_t final : public core::field3d_t {
   std::shared_ptr<CModel> Load(FieldLoadContext* loader, const char* path, const D3DXMATRIX& world) override {
     // Each piece is a map of its own for the load; the model outlives it.
     auto map = com_ptr<CFieldMap>::attach(new CFieldMap());
-    const std::unique_ptr<CXFileExtend> extend = LoadModelExtension(path);
+    // A floor places thousands of a few pieces: only the first of each
+    // prepares the object and reads its extension.
+    const std::unique_ptr<CXFileExtend> extend = IsObjectPrepared(path) ? nullptr : LoadModelExtension(path);
     CModel* model = map->Load(path, extend.get(), loader, &world, false);
     if (!model) return nullptr;
     model->AddRef();

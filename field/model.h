@@ -108,6 +108,10 @@ class CModel {
   SModelInfo* Info() const;
   // Local offset × world, written into the object with its frames.
   void ApplyRootTransform();
+  // Takes the object's highest layers into the program-wide table, or
+  // gives back what was taken.
+  void CountLayers();
+  void UncountLayers();
 
   std::atomic<LONG> m_RefCount{1};
   com_ptr<D3DObject> m_Object;
@@ -121,17 +125,24 @@ class CModel {
 
  private:
   void ReleaseObject();
+  std::int32_t m_CountedLayers[kFieldBlendModes];  // -1: nothing counted
 };
 
 // The program-wide list of models in construction order.
 std::vector<CModel*>& ModelList();
-// The highest layer of each blend mode over every model (-1: none).
+// The highest layer of each blend mode over every model (-1: none), kept as
+// models load and go.
 extern std::int32_t MaxLayerTable[kFieldBlendModes];
+// Takes every model's highest layers again from its subset records (after
+// a subset's blend mode or layer changed).
 void RebuildMaxLayers();
 int GetMaxLayer(std::int32_t blend);
 // The program-wide field time, advanced by the field map's advance.
 extern double FieldClock;
 
+// Whether the object a model of the path would show is loaded and prepared
+// already: its material extension would not be read again.
+bool IsObjectPrepared(const char* path);
 // The subset records of a prepared container (one per material), or null.
 std::vector<SSubsetInfo>* SubsetsOf(const D3DXMESHCONTAINER* container);
 // Widens the box by the world-space box of every mesh of the frame and its
