@@ -281,6 +281,13 @@ void CModel::UncountLayers() {
   }
 }
 
+namespace {
+bool g_MaxLayersStale = false;
+}  // namespace
+
+void MarkMaxLayersStale() { g_MaxLayersStale = true; }
+bool TakeMaxLayersStale() { return std::exchange(g_MaxLayersStale, false); }
+
 void RebuildMaxLayers() {
   for (CModel* model : ModelList()) model->UncountLayers();
   for (CModel* model : ModelList()) {

@@ -101,6 +101,14 @@ class CModel {
   // answer's absolute value, or 0 when the walk was ended.
   int VisitSubsets(const SubsetVisitor& visitor, void* user);
 
+  // The subsets of one blend mode (every layer with kEveryLayer) of this
+  // model, nothing when it is out of view; the walk's result.
+  HRESULT DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user);
+  // Adds the model's matching subsets to a depth-sorted draw's list.
+  HRESULT CollectBlendGroup(void* sorting);
+  // The bounding sphere against the view volume of the device record.
+  bool IsVisible() const;
+
   D3DObject* Object() const { return m_Object.get(); }
   // The object's root frame, or null.
   D3DXFRAME* RootFrame() const;
@@ -136,6 +144,10 @@ extern std::int32_t MaxLayerTable[kFieldBlendModes];
 // Takes every model's highest layers again from its subset records (after
 // a subset's blend mode or layer changed).
 void RebuildMaxLayers();
+// A subset's blend mode or layer changed while drawing or advancing (a
+// fading "@trans" subset): the next field advance rebuilds the table.
+void MarkMaxLayersStale();
+bool TakeMaxLayersStale();
 int GetMaxLayer(std::int32_t blend);
 // The program-wide field time, advanced by the field map's advance.
 extern double FieldClock;
