@@ -23,19 +23,12 @@ struct floor_preview_t {
   ostrel::draw::container_t drawers;
   ostrel::stratum::holder_t holder;
   std::shared_ptr<ostrel::stratum::grid_line_t> grid;
-  ostrel::core::view_record_t view;
   D3DXVECTOR3 effect_centre{0.0f, 0.0f, 0.0f};
   std::shared_ptr<ostrel::widget::menu::menu_t> belongings;
   CMenu* menu = nullptr;  // lives as long as the preview
 };
 
 floor_preview_t* g_FloorPreview = nullptr;
-
-// The view the floor's overlays project with, until the 3D field gives one.
-class preview_field_t : public ostrel::core::field3d_t {
- public:
-  const ostrel::core::view_record_t* ViewRecord() override { return &g_FloorPreview->view; }
-};
 
 // Looking down on the floor's centre from the south, the whole floor in view.
 void AimPreviewView(floor_preview_t& p) {
@@ -45,15 +38,11 @@ void AimPreviewView(floor_preview_t& p) {
   const D3DXVECTOR3 at{0.0f, 0.0f, -depth * 0.04f};
   const D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
   const float aspect = static_cast<float>(pp.BackBufferWidth) / static_cast<float>(pp.BackBufferHeight);
-  D3DXMATRIX view, projection;
-  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-  D3DXMatrixPerspectiveFovLH(&projection, 0.9f, aspect, 1.0f, 2000.0f);
-  // The effects project through the renderer's camera: the same view.
+  // The effects and the floor's overlays project through the renderer's
+  // camera, taken into the field's view record.
   g_D3DApplication->SetCamera(&eye, &at, &up);
   g_D3DApplication->SetPerspective(0.9f, aspect, 1.0f, 2000.0f);
-  D3DXMatrixMultiply(&p.view.view_projection, &view, &projection);
-  p.view.viewport = {0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
-  p.view.change_counter = 1;
+  ostrel::core::field3d().refresh_view_record();
 }
 
 // A thunder ball over the explored room and a ring wave under it, started
@@ -114,6 +103,8 @@ void DrawFloorPreview(void*) {
   // earlier frame left there.
   const DWORD depth = g_D3DApplication->presentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
   device->Clear(0, nullptr, D3DCLEAR_TARGET | depth, 0xFF000000, 1.0f, 0);
+  // A battle's 3D holder moves the renderer's camera while it runs.
+  AimPreviewView(*p);
   ostrel::draw::state_t state;
   p->drawers.prepare_all(state);
   p->drawers.draw_all(state);
@@ -149,7 +140,6 @@ void InstallFloorPreview() {
   floor.touch_cells(explored);
   preview.effect_centre = ostrel::stratum::rect_to_world(room);
   AimPreviewView(preview);
-  ostrel::core::field3d_slot().install(std::make_shared<preview_field_t>());
   preview.grid = floor.grid_lines();
   g_FloorPreview = &preview;
   print_log("floor preview: %d x %d tiles, %u rooms, %zu corridors", floor.width(), floor.height(), floor.room_count(),

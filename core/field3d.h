@@ -70,7 +70,14 @@ class field3d_t {
   // A new field map (the map's constructor); null while there is no field.
   virtual std::shared_ptr<CFieldMap> NewFieldMap() { return nullptr; }
   virtual void AdvanceFieldMap(CFieldMap& /*map*/, double /*dt*/) {}
+  // Draws every field model under the loaded stage's definition into the
+  // back buffer's viewport rectangle; the current 3D holder draws its own
+  // nodes, shadows and layers between the blend-mode groups.
   virtual void DrawFieldMap(CFieldMap& /*map*/, const D3DVIEWPORT9& /*viewport*/) {}
+  // The loaded stage's lights (scaled), ambient colour and fog on the device.
+  virtual void ApplyFieldLights() {}
+  virtual void ApplyFieldAmbient() {}
+  virtual void ApplyFieldFog() {}
 
   // ---- models ----
   // Loads a model into the loader's map, placed by the world matrix; null on

@@ -389,6 +389,12 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
   ++frame_serial;
   render_nodes.prepare_all();
   if (overlay) overlay();
+  if (field_map) {
+    // The stage's own lighting, before the draw reads it.
+    field.ApplyFieldLights();
+    field.ApplyFieldAmbient();
+    field.ApplyFieldFog();
+  }
   DWORD fog = 0;
   fog_enabled = d && SUCCEEDED(d->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog != 0;
   services.UpdateEffectCamera();

@@ -6,10 +6,14 @@
 #include "core/field3d.h"
 #include "core/graphic.h"
 #include "core/has_3d.h"
+#include "core/has_3d_services.h"
 #include "field/field_definition.h"
+#include "field/field_lights.h"
+#include "field/frame_draw.h"
 #include "field/field_map.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
 
@@ -33,6 +37,59 @@ template <class T>
 std::shared_ptr<T> shared_reference(T* object) {
   auto held = std::make_shared<com_ptr<T>>(com_ptr<T>::attach(object));
   return std::shared_ptr<T>(held, held->get());
+}
+
+// The current 3D holder's own drawing between the field's blend-mode
+// groups: its shadows, nodes and lower layer over the opaque models, its
+// middle passes over the translucent ones, its last passes at the end. Each
+// stage leaves the states as it found them.
+void DrawHolderStage(int stage, const CFieldMap& map) {
+  core::has_3d_t::implement_t* holder = core::current_3d_holder();
+  IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  // Only the holder's own frame: another owner of a map draws its own nodes.
+  if (!holder || !device || holder->field_map.get() != &map) return;
+  const bool drawing = stage == kBlendCopy || stage == kBlendAlpha || stage == 15;
+  if (!drawing) return;
+  graphic::state_saver_t saved;
+  for (D3DRENDERSTATETYPE s : {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP,
+                               D3DRS_ALPHATESTENABLE, D3DRS_ALPHAFUNC, D3DRS_ALPHAREF, D3DRS_ZENABLE,
+                               D3DRS_ZWRITEENABLE, D3DRS_ZFUNC, D3DRS_CULLMODE, D3DRS_LIGHTING, D3DRS_FOGENABLE,
+                               D3DRS_SPECULARENABLE, D3DRS_AMBIENT, D3DRS_TEXTUREFACTOR})
+    saved.keep_render(s);
+  for (D3DTEXTURESTAGESTATETYPE s : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
+                                     D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
+  {
+    DWORD value = 0;
+    if (SUCCEEDED(device->GetTextureStageState(0, s, &value))) saved.set_stage(0, s, value);
+  }
+  for (D3DSAMPLERSTATETYPE s : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV})
+    saved.keep_sampler(0, s);
+  const D3DXMATRIX world = g_D3DApplication->world;
+  D3DXMATRIX view, projection;
+  device->GetTransform(D3DTS_VIEW, &view);
+  device->GetTransform(D3DTS_PROJECTION, &projection);
+  if (stage == kBlendCopy) {
+    holder->draw_shadows();
+    holder->render_pass(0);
+    holder->render_pass(1);
+    core::has_3d_services().DrawEffectLayer(0);
+    holder->call_layer(0);
+    holder->render_pass(2);
+  } else if (stage == kBlendAlpha) {
+    holder->render_pass(3);
+    core::has_3d_services().DrawEffectLayer(6);
+    holder->render_pass(4);
+    core::has_3d_services().DrawEffectLayer(2);
+    holder->render_pass(5);
+    core::has_3d_services().DrawEffectLayer(5);
+  } else {
+    holder->render_pass(6);
+    holder->render_pass(7);
+  }
+  g_D3DApplication->world = world;
+  device->SetTransform(D3DTS_WORLD, &world);
+  device->SetTransform(D3DTS_VIEW, &view);
+  device->SetTransform(D3DTS_PROJECTION, &projection);
 }
 
 class field3d_service_t final : public core::field3d_t {
@@ -70,10 +127,35 @@ class field3d_service_t final : public core::field3d_t {
 
   std::shared_ptr<CFieldMap> NewFieldMap() override { return shared_reference(new CFieldMap()); }
 
+  void AdvanceFieldMap(CFieldMap& map, double dt) override { ::AdvanceFieldMap(&map, dt); }
+
+  void DrawFieldMap(CFieldMap& map, const D3DVIEWPORT9& viewport) override {
+    const RECT rectangle{static_cast<LONG>(viewport.X), static_cast<LONG>(viewport.Y),
+                         static_cast<LONG>(viewport.X + viewport.Width), static_cast<LONG>(viewport.Y + viewport.Height)};
+    GetFieldRenderState().stageCallback = [&map](int stage, std::uint32_t, CFieldMap*) {
+      DrawHolderStage(stage, map);
+      return 1;
+    };
+    ::DrawFieldMap(nullptr, stage_loaded_ ? &stage_setting_ : nullptr, &rectangle, &map);
+    GetFieldRenderState().stageCallback = nullptr;
+  }
+
+  void ApplyFieldLights() override {
+    if (stage_loaded_) ::ApplyFieldLights(&stage_setting_);
+  }
+  void ApplyFieldAmbient() override {
+    if (stage_loaded_) ::ApplyFieldAmbient(&stage_setting_);
+  }
+  void ApplyFieldFog() override {
+    if (stage_loaded_) ::ApplyFieldFog(&stage_setting_);
+  }
+
   std::shared_ptr<CModel> Load(FieldLoadContext* loader, const char* path, const D3DXMATRIX& world) override {
     // Each piece is a map of its own for the load; the model outlives it.
     auto map = com_ptr<CFieldMap>::attach(new CFieldMap());
-    const std::unique_ptr<CXFileExtend> extend = LoadModelExtension(path);
+    // A floor places thousands of a few pieces: only the first of each
+    // prepares the object and reads its extension.
+    const std::unique_ptr<CXFileExtend> extend = IsObjectPrepared(path) ? nullptr : LoadModelExtension(path);
     CModel* model = map->Load(path, extend.get(), loader, &world, false);
     if (!model) return nullptr;
     model->AddRef();

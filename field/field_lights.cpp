@@ -11,11 +11,15 @@ namespace {
 
 IDirect3DDevice9* Device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
 
+}  // namespace
+
 DWORD FloatBits(float f) {
   DWORD bits;
   std::memcpy(&bits, &f, sizeof bits);
   return bits;
 }
+
+namespace {
 
 void Scale(D3DCOLORVALUE& c, float scale) {
   c.r *= scale;

@@ -9,6 +9,9 @@ struct SFieldSetting;
 // Lighting on when any of the eight lights is enabled (then each is set and
 // enabled or disabled by its word, diffuse and ambient scaled by the light
 // scale); off, with no light touched, when none is.
+// A float as the word a render state holds (fog range, depth bias).
+DWORD FloatBits(float f);
+
 HRESULT ApplyFieldLights(const SFieldSetting* setting);
 // The ambient colour, every channel scaled by the light scale.
 HRESULT ApplyFieldAmbient(const SFieldSetting* setting);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "base/log_print.h"
 #include "field/field_map.h"
@@ -118,6 +120,14 @@ D3DObject* FindLoadedObject(const char* file) {
   for (D3DObject* o : D3DObject::List())
     if (o->frameRoot && d3d_object_detail::LowerName(o->name.c_str()) == wanted) return o;
   return nullptr;
+}
+
+// The file name of a data path, after its last separator.
+const char* FilePart(const char* path) {
+  const char* file = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/') file = p + 1;
+  return file;
 }
 
 HRESULT PrepareSubsets(CModel* model, D3DXFRAME* frame, FieldLoadContext* context, SModelInfo& info) {
@@ -232,8 +242,54 @@ HRESULT ComputeBoundingBoxMesh(D3DObject* object, D3DXFRAME* frame, D3DXVECTOR3&
   return S_OK;
 }
 
+namespace {
+
+// How many live models reach each highest layer of each blend mode: the
+// table follows a load or a destroy in a few steps instead of a walk over
+// every model, which a floor of thousands of pieces cannot afford.
+std::map<std::int32_t, std::int32_t>& LayerCounts(int blend) {
+  static std::map<std::int32_t, std::int32_t> counts[kFieldBlendModes];
+  return counts[blend];
+}
+
+void RefreshMaxLayer(int blend) {
+  const auto& counts = LayerCounts(blend);
+  MaxLayerTable[blend] = counts.empty() ? -1 : counts.rbegin()->first;
+}
+
+}  // namespace
+
+void CModel::CountLayers() {
+  UncountLayers();
+  const SModelInfo* info = Info();
+  if (!info) return;
+  for (int b = 0; b < kFieldBlendModes; ++b) {
+    m_CountedLayers[b] = info->maxLayer[b];
+    if (m_CountedLayers[b] < 0) continue;
+    ++LayerCounts(b)[m_CountedLayers[b]];
+    RefreshMaxLayer(b);
+  }
+}
+
+void CModel::UncountLayers() {
+  for (int b = 0; b < kFieldBlendModes; ++b) {
+    const std::int32_t layer = std::exchange(m_CountedLayers[b], -1);
+    if (layer < 0) continue;
+    auto& counts = LayerCounts(b);
+    if (auto it = counts.find(layer); it != counts.end() && --it->second <= 0) counts.erase(it);
+    RefreshMaxLayer(b);
+  }
+}
+
+namespace {
+bool g_MaxLayersStale = false;
+}  // namespace
+
+void MarkMaxLayersStale() { g_MaxLayersStale = true; }
+bool TakeMaxLayersStale() { return std::exchange(g_MaxLayersStale, false); }
+
 void RebuildMaxLayers() {
-  std::fill(std::begin(MaxLayerTable), std::end(MaxLayerTable), -1);
+  for (CModel* model : ModelList()) model->UncountLayers();
   for (CModel* model : ModelList()) {
     SModelInfo* info = model->Info();
     if (!info) continue;
@@ -245,8 +301,8 @@ void RebuildMaxLayers() {
             if (r.blend >= 0 && r.blend < kFieldBlendModes)
               info->maxLayer[r.blend] = std::max(info->maxLayer[r.blend], r.layer);
     });
-    for (int b = 0; b < kFieldBlendModes; ++b) MaxLayerTable[b] = std::max(MaxLayerTable[b], info->maxLayer[b]);
   }
+  for (CModel* model : ModelList()) model->CountLayers();
 }
 
 int GetMaxLayer(std::int32_t blend) {
@@ -254,6 +310,7 @@ int GetMaxLayer(std::int32_t blend) {
 }
 
 CModel::CModel() {
+  std::fill(std::begin(m_CountedLayers), std::end(m_CountedLayers), -1);
   D3DXMatrixIdentity(&m_World);
   D3DXMatrixIdentity(&m_Local);
   ModelList().push_back(this);
@@ -261,9 +318,9 @@ CModel::CModel() {
 
 CModel::~CModel() {
   ReleaseObject();
+  // A stage's models mostly go in the order they came: found near the front.
   auto& list = ModelList();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  RebuildMaxLayers();
+  if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) list.erase(it);
 }
 
 LONG CModel::Release() {
@@ -272,7 +329,10 @@ LONG CModel::Release() {
   return left;
 }
 
-void CModel::ReleaseObject() { m_Object.reset(); }
+void CModel::ReleaseObject() {
+  UncountLayers();
+  m_Object.reset();
+}
 
 D3DXFRAME* CModel::RootFrame() const { return m_Object ? m_Object->frameRoot : nullptr; }
 
@@ -292,13 +352,17 @@ void CModel::ApplyRootTransform() {
   }
 }
 
+bool IsObjectPrepared(const char* path) {
+  if (!path) return false;
+  const D3DObject* found = FindLoadedObject(FilePart(path));
+  return found && Tables().infos.count(found) != 0;
+}
+
 HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATRIX* local, bool privateCopy) {
   ReleaseObject();
   if (g_SkinningPending) D3DObject::WaitSkinning();
   if (!path || !*path) return log_fail(E_INVALIDARG, "CModel::Load");
-  const char* file = path;
-  for (const char* p = path; *p; ++p)
-    if (*p == '\\' || *p == '/') file = p + 1;
+  const char* file = FilePart(path);
   PreparedTables& tables = Tables();
   if (D3DObject* found = FindLoadedObject(file)) {
     if (privateCopy || found->controller) {
@@ -341,13 +405,11 @@ HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATR
       ReleaseObject();
       return log_fail_path(hr, "CModel::Load", path);
     }
-    RebuildMaxLayers();
     info->center = (info->boxMin + info->boxMax) * 0.5f;
     const D3DXVECTOR3 diagonal = info->boxMax - info->boxMin;
     info->radius = D3DXVec3Length(&diagonal) * 0.5f;
-  } else {
-    RebuildMaxLayers();
   }
+  CountLayers();
   ApplyRootTransform();
   return S_OK;
 }

@@ -101,6 +101,14 @@ class CModel {
   // answer's absolute value, or 0 when the walk was ended.
   int VisitSubsets(const SubsetVisitor& visitor, void* user);
 
+  // The subsets of one blend mode (every layer with kEveryLayer) of this
+  // model, nothing when it is out of view; the walk's result.
+  HRESULT DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user);
+  // Adds the model's matching subsets to a depth-sorted draw's list.
+  HRESULT CollectBlendGroup(void* sorting);
+  // The bounding sphere against the view volume of the device record.
+  bool IsVisible() const;
+
   D3DObject* Object() const { return m_Object.get(); }
   // The object's root frame, or null.
   D3DXFRAME* RootFrame() const;
@@ -108,6 +116,10 @@ class CModel {
   SModelInfo* Info() const;
   // Local offset × world, written into the object with its frames.
   void ApplyRootTransform();
+  // Takes the object's highest layers into the program-wide table, or
+  // gives back what was taken.
+  void CountLayers();
+  void UncountLayers();
 
   std::atomic<LONG> m_RefCount{1};
   com_ptr<D3DObject> m_Object;
@@ -121,17 +133,28 @@ class CModel {
 
  private:
   void ReleaseObject();
+  std::int32_t m_CountedLayers[kFieldBlendModes];  // -1: nothing counted
 };
 
 // The program-wide list of models in construction order.
 std::vector<CModel*>& ModelList();
-// The highest layer of each blend mode over every model (-1: none).
+// The highest layer of each blend mode over every model (-1: none), kept as
+// models load and go.
 extern std::int32_t MaxLayerTable[kFieldBlendModes];
+// Takes every model's highest layers again from its subset records (after
+// a subset's blend mode or layer changed).
 void RebuildMaxLayers();
+// A subset's blend mode or layer changed while drawing or advancing (a
+// fading "@trans" subset): the next field advance rebuilds the table.
+void MarkMaxLayersStale();
+bool TakeMaxLayersStale();
 int GetMaxLayer(std::int32_t blend);
 // The program-wide field time, advanced by the field map's advance.
 extern double FieldClock;
 
+// Whether the object a model of the path would show is loaded and prepared
+// already: its material extension would not be read again.
+bool IsObjectPrepared(const char* path);
 // The subset records of a prepared container (one per material), or null.
 std::vector<SSubsetInfo>* SubsetsOf(const D3DXMESHCONTAINER* container);
 // Widens the box by the world-space box of every mesh of the frame and its

@@ -151,19 +151,42 @@ def wall_piece():
     write_model("14a", [w])
 
 
-# Open sides of the corridor shapes that have an 'a' variant: north, east,
-# south, west.
+# The corridor shapes a floor asks for: their open sides (north, east, south,
+# west) and the side where a straight corridor meets a room, which gets a
+# stone sill across its mouth.
 CORRIDORS = {
-    "bg01a": "EW",
-    "bg02a": "NS",
-    "bg03a": "ES",
-    "bg04a": "NSW",
-    "bg05a": "NESW",
+    "bg01a": ("EW", None),
+    "bg01b": ("EW", "W"),
+    "bg01c": ("EW", "E"),
+    "bg02a": ("NS", None),
+    "bg02b": ("NS", "N"),
+    "bg02c": ("NS", "S"),
+    "bg03a": ("ES", None),
+    "bg03b": ("SW", None),
+    "bg03c": ("NE", None),
+    "bg03d": ("NW", None),
+    "bg04a": ("NSW", None),
+    "bg04b": ("NES", None),
+    "bg04c": ("ESW", None),
+    "bg04d": ("NEW", None),
+    "bg05a": ("NESW", None),
 }
 ARMS = {"N": (0, 1), "E": (1, 0), "S": (0, -1), "W": (-1, 0)}
+SILL = 0.4  # how deep a sill reaches into the tile
 
 
-def corridor_piece(name, open_sides):
+def strip(side, inner, outer, across):
+    """The rectangle (x0, z0, x1, z1) between inner and outer along a side's
+    arm, across wide on either side of the arm's axis."""
+    dx, dz = ARMS[side]
+    x0 = min(dx * inner, dx * outer) if dx else -across
+    x1 = max(dx * inner, dx * outer) if dx else across
+    z0 = min(dz * inner, dz * outer) if dz else -across
+    z1 = max(dz * inner, dz * outer) if dz else across
+    return x0, z0, x1, z1
+
+
+def corridor_piece(name, open_sides, room_side):
     m = Mesh("corridor" + name[2:])
     floor_tile(m, m.material("corridor_stone", "D01_floor.png", colour=(0.8, 0.8, 0.8, 1.0)))
     # A worn path, blended over the floor: a centre square and one strip
@@ -172,13 +195,14 @@ def corridor_piece(name, open_sides):
     w = 1.0
     m.grid(path, (-w, 0.01, -w), (2 * w, 0, 0), (0, 0, 2 * w), 1, 1, lambda p: (p[0] / 2 + 0.5, 0.5 - p[2] / 2))
     for side in open_sides:
-        dx, dz = ARMS[side]
-        x0 = min(dx * w, dx * HALF) if dx else -w
-        x1 = max(dx * w, dx * HALF) if dx else w
-        z0 = min(dz * w, dz * HALF) if dz else -w
-        z1 = max(dz * w, dz * HALF) if dz else w
+        x0, z0, x1, z1 = strip(side, w, HALF if side != room_side else HALF - SILL, w)
+        dx = ARMS[side][0]
         m.grid(path, (x0, 0.01, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 2, 1 if dx else 2,
                lambda p: (p[0] / 2 + 0.5, 0.5 - p[2] / 2))
+    if room_side:
+        sill = m.material("corridor_sill", "D01_wall.png")
+        x0, z0, x1, z1 = strip(room_side, HALF - SILL, HALF, HALF)
+        m.grid(sill, (x0, 0.05, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 2, 2, top_uv)
     write_model(name, [m])
     return m
 
@@ -280,11 +304,12 @@ def extensions():
                                     "@material wall_stone", "@blend copy"] + solid +
                ["@material wall_rune", "@blend add", "@zwrite false", "@caster 0", "@receiver 0",
                 "@fog_disable"])
-    for name in CORRIDORS:
+    for name, (_, room_side) in CORRIDORS.items():
+        sill = ["@material corridor_sill", "@blend copy", "@caster 1", "@receiver 1"] if room_side else []
         write_text(f"{STAGE}_{name}.txt", ["// corridor floor with a worn path blended over it",
                                            "@material corridor_stone", "@blend copy", "@caster 0",
                                            "@receiver 1", "@material corridor_path", "@blend alpha",
-                                           "@zwrite false", "@caster 0", "@receiver 1"])
+                                           "@zwrite false", "@caster 0", "@receiver 1"] + sill)
     write_text(f"{STAGE}_water01a.txt", ["// the water beneath the floor: waves from a normal map",
                                          "@texture D01_water.png", "@blend alpha", "@water 0.06 0.02",
                                          "@normalmap D01_water_n.png 0.5", "@zwrite false", "@caster 0",
@@ -325,8 +350,8 @@ def main():
         os.remove(os.path.join(OUT, name))
     floor_pieces()
     wall_piece()
-    for name, open_sides in CORRIDORS.items():
-        corridor_piece(name, open_sides)
+    for name, (open_sides, room_side) in CORRIDORS.items():
+        corridor_piece(name, open_sides, room_side)
     water_piece()
     pictures()
     extensions()

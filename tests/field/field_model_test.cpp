@@ -242,6 +242,27 @@ TEST_F(FieldModelTest, HighestLayersFollowTheModelsThatLive) {
   EXPECT_EQ(GetMaxLayer(99), -1);
 }
 
+TEST_F(FieldModelTest, AHighestLayerStaysWhileAModelSharingItsObjectLives) {
+  Write("map\\glow.x", QuadsModel({{"glow", "", 0}}));
+  const char* extension = "@material glow @blend add @layer 5";
+  com_ptr<CModel> first = LoadModel("map\\glow.x", extension);
+  com_ptr<CModel> second = LoadModel("map\\glow.x");
+  com_ptr<CModel> copy = LoadModel("map\\glow.x", nullptr, true);
+  EXPECT_TRUE(IsObjectPrepared("other\\GLOW.X")) << "found by its file name, case folded";
+  EXPECT_FALSE(IsObjectPrepared("map\\plain.x"));
+  first.reset();
+  copy.reset();
+  EXPECT_EQ(GetMaxLayer(kBlendAdd), 5);
+  // A reload replaces what the model counted.
+  Write("map\\plain.x", QuadsModel({{"plain", "", 0}}));
+  FieldLoadContext context;
+  ASSERT_EQ(S_OK, second->Load("map\\plain.x", &context, nullptr, false));
+  EXPECT_EQ(GetMaxLayer(kBlendAdd), -1);
+  EXPECT_EQ(GetMaxLayer(kBlendCopy), 0);
+  second.reset();
+  EXPECT_EQ(GetMaxLayer(kBlendCopy), -1);
+}
+
 TEST_F(FieldModelTest, ClockSyncedModelsNeverStepBackwards) {
   Write("map\\plain.x", QuadsModel({{"plain", "", 0}}));
   com_ptr<CModel> model = LoadModel("map\\plain.x");

@@ -40,7 +40,9 @@ class SampleStage : public test_support::tool_test_t {
 
 TEST_F(SampleStage, HoldsEveryPieceTheFloorsAskFor) {
   const std::set<std::string> files = Files(Folder());
-  for (const char* piece : {"05a", "05b", "14a", "bg01a", "bg02a", "bg03a", "bg04a", "bg05a", "water01a"}) {
+  // Every corridor shape and end the stage loader picks among.
+  for (const char* piece : {"05a", "05b", "14a", "bg01a", "bg01b", "bg01c", "bg02a", "bg02b", "bg02c", "bg03a",
+                            "bg03b", "bg03c", "bg03d", "bg04a", "bg04b", "bg04c", "bg04d", "bg05a", "water01a"}) {
     SCOPED_TRACE(piece);
     EXPECT_TRUE(files.count(std::string("D01_") + piece + ".x"));
     EXPECT_TRUE(files.count(std::string("D01_") + piece + ".txt"));
@@ -77,8 +79,8 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
       Named(r.out, "normalmap ", pictures);
     }
   }
-  EXPECT_EQ(models, 9);
-  EXPECT_EQ(texts, 10);
+  EXPECT_EQ(models, 19);
+  EXPECT_EQ(texts, 20);
   EXPECT_GE(pictures.size(), 6u);
   for (const std::string& picture : pictures) EXPECT_TRUE(files.count(picture)) << picture << " is named but missing";
 }

@@ -1,0 +1,275 @@
+#include "field/blend_draw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "base/log_print.h"
+#include "field/model.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_mesh.h"
+#include "platform/d3d/d3d_object.h"
+#include "platform/d3d/d3d_texture.h"
+
+namespace {
+
+IDirect3DDevice9* BlendDevice() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
+
+// One subset found by the depth-sorted draw.
+struct SortEntry {
+  D3DXVECTOR3 view;  // the subset's centre in view space
+  CModel* model;
+  D3DXFRAME* frame;
+  D3DXMESHCONTAINER* container;
+  SSubsetInfo* subset;
+};
+
+// The sorted draw's own record, handed to the callbacks as their user data.
+struct SortingContext {
+  std::vector<SortEntry> entries;
+  D3DXMATRIX view;
+  void* user = nullptr;
+};
+
+// The skinning queued by the last advance has finished before anything draws.
+void WaitForSkinning() {
+  if (g_SkinningPending) {
+    D3DObject::WaitSkinning();
+  } else {
+    std::lock_guard<std::recursive_mutex> lock(g_MeshLock);
+  }
+}
+
+// The mirrored flag swaps clockwise and counter-clockwise culling.
+DWORD MirroredCull(DWORD cull) {
+  if (cull == D3DCULL_CW) return D3DCULL_CCW;
+  if (cull == D3DCULL_CCW) return D3DCULL_CW;
+  return cull;
+}
+
+bool Matches(const SSubsetInfo& r, bool anyLayer) {
+  const ModelDrawContext& c = CurrentModelDraw();
+  return !r.vertices.empty() && (r.flags & c.mask) != 0 && (anyLayer || r.layer == c.layer) && r.blend == c.blend;
+}
+
+// Material, texture 0 and the mesh's subset: what draws a subset that has no
+// callback of its own, or whose callback left it to this.
+HRESULT DrawSubsetDefault(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c, SSubsetInfo& r, void* user) {
+  if (r.draw && r.draw(model, frame, c, &r, user) != 0) return S_OK;
+  IDirect3DDevice9* device = BlendDevice();
+  if (!device) return E_FAIL;
+  auto* mesh = static_cast<D3DMesh*>(c);
+  if (r.index < c->NumMaterials) device->SetMaterial(&c->pMaterials[r.index].MatD3D);
+  D3DTexture* texture = r.index < mesh->textures.size() ? mesh->textures[r.index].get() : nullptr;
+  const HRESULT set = device->SetTexture(0, texture ? texture->texture.get() : nullptr);
+  if (FAILED(set)) log_fail(set, "D3D_SetTexture");
+  return c->MeshData.pMesh ? c->MeshData.pMesh->DrawSubset(r.index) : E_FAIL;
+}
+
+// Visits each subset of the frame tree that the draw context matches, the
+// container's world transform set before its first; a failed visit ends
+// the walk with its result.
+template <class F>
+HRESULT ForEachMatchingSubset(D3DXFRAME* frame, bool anyLayer, const F& visit) {
+  for (; frame; frame = frame->pFrameSibling) {
+    for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
+      std::vector<SSubsetInfo>* subsets = SubsetsOf(c);
+      if (!subsets) continue;
+      bool worldSet = false;
+      for (SSubsetInfo& r : *subsets) {
+        if (!Matches(r, anyLayer)) continue;
+        if (!worldSet) D3DMesh::SetWorld(frame, static_cast<D3DMesh*>(c));
+        worldSet = true;
+        const HRESULT hr = visit(frame, c, r);
+        if (FAILED(hr)) return hr;
+      }
+    }
+    const HRESULT hr = ForEachMatchingSubset(frame->pFrameFirstChild, anyLayer, visit);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT DrawFrameSubsets(CModel* model, D3DXFRAME* frame) {
+  return ForEachMatchingSubset(frame, false, [model](D3DXFRAME* f, D3DXMESHCONTAINER* c, SSubsetInfo& r) {
+    return DrawSubsetDefault(model, f, c, r, CurrentModelDraw().user);
+  });
+}
+
+HRESULT CollectFrameSubsets(CModel* model, D3DXFRAME* frame, SortingContext& sorting, bool anyLayer) {
+  return ForEachMatchingSubset(frame, anyLayer, [model, &sorting](D3DXFRAME* f, D3DXMESHCONTAINER* c, SSubsetInfo& r) {
+    const D3DXMATRIX toView = g_D3DApplication->world * sorting.view;
+    D3DXVECTOR3 centre;
+    D3DXVec3TransformCoord(&centre, &r.center, &toView);
+    sorting.entries.push_back({centre, model, f, c, &r});
+    return S_OK;
+  });
+}
+
+HRESULT DrawSortedEntries(SortingContext& sorting) {
+  std::stable_sort(sorting.entries.begin(), sorting.entries.end(),
+                   [](const SortEntry& a, const SortEntry& b) { return a.view.z > b.view.z; });
+  const SortEntry* previous = nullptr;
+  HRESULT result = S_OK;
+  for (const SortEntry& e : sorting.entries) {
+    if (!previous || previous->model != e.model) e.model->ApplyRootTransform();
+    if (!previous || previous->frame != e.frame || previous->container != e.container)
+      D3DMesh::SetWorld(e.frame, static_cast<D3DMesh*>(e.container));
+    previous = &e;
+    const SSubsetInfo& r = *e.subset;
+    if (e.model->m_DrawHook &&
+        e.model->m_DrawHook(e.model, 1, r.blend, r.layer, r.flags, &sorting, e.model->m_HookData) != 0)
+      continue;
+    const HRESULT hr = DrawSubsetDefault(e.model, e.frame, e.container, *e.subset, &sorting);
+    if (e.model->m_DrawHook) e.model->m_DrawHook(e.model, 0, r.blend, r.layer, r.flags, &sorting, e.model->m_HookData);
+    if (FAILED(hr)) {
+      result = hr;
+      break;
+    }
+  }
+  sorting.entries.clear();
+  return result;
+}
+
+// Every drawn model in list order; by index, so a model a callback removes
+// does not invalidate the walk.
+template <class F>
+void ForEachDrawnModel(const F& visit) {
+  const std::vector<CModel*>& models = ModelList();
+  for (std::size_t i = 0; i < models.size(); ++i)
+    if (models[i]->m_Flags & CModel::kDrawn) visit(models[i]);
+}
+
+}  // namespace
+
+ModelDrawContext& CurrentModelDraw() {
+  static ModelDrawContext context;
+  return context;
+}
+
+bool CModel::IsVisible() const {
+  const SModelInfo* info = Info();
+  if (!info || !g_D3DApplication) return false;
+  const D3DApplication& app = *g_D3DApplication;
+  const D3DXMATRIX toView = m_Local * m_World * app.view;
+  D3DXVECTOR3 c;
+  D3DXVec3TransformCoord(&c, &info->center, &toView);
+  const float r = info->radius;
+  const float nearZ = app.nearZ, farZ = app.farZ;
+  if (c.z + r < nearZ || c.z - r > farZ) return false;
+  if (IDirect3DDevice9* device = BlendDevice()) {
+    DWORD fog = 0, end = 0;
+    if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog &&
+        SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end))) {
+      float fogEnd;
+      std::memcpy(&fogEnd, &end, sizeof fogEnd);
+      if (c.z - r > fogEnd) return false;
+    }
+  }
+  const D3DXMATRIX identity = [] {
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    return m;
+  }();
+  auto project = [&app, &identity](const D3DXVECTOR3& v) {
+    D3DXVECTOR3 out;
+    D3DXVec3Project(&out, &v, &app.viewport, &app.projection, &identity, &identity);
+    return out;
+  };
+  const D3DXVECTOR3 p = project({r, -r, std::clamp(c.z - r, nearZ, farZ)});
+  const D3DXVECTOR3 s = project({c.x, c.y, std::clamp(c.z, nearZ, farZ)});
+  const float width = static_cast<float>(g_PresentParameters.BackBufferWidth);
+  const float height = static_cast<float>(g_PresentParameters.BackBufferHeight);
+  return -p.x < s.x && s.x < width + p.x && -p.y < s.y && s.y < height + p.y;
+}
+
+// Whether the model has a subset of the blend mode on the layer (any layer
+// with kEveryLayer): a model without one and without a hook to call skips
+// the visibility test and its frames, which a floor of thousands of pieces
+// would otherwise pay once per blend mode and layer.
+namespace {
+
+bool HasBlendLayer(const CModel& model, std::int32_t blend, std::int32_t layer) {
+  if (model.m_DrawHook) return true;
+  const SModelInfo* info = model.Info();
+  if (!info || blend < 0 || blend >= kFieldBlendModes) return false;
+  return info->maxLayer[blend] >= 0 && (layer == kEveryLayer || info->maxLayer[blend] >= layer);
+}
+
+}  // namespace
+
+HRESULT CModel::DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
+  if (!HasBlendLayer(*this, blend, layer) || !IsVisible()) return S_OK;
+  ModelDrawContext& context = CurrentModelDraw();
+  context = {blend, layer, mask, user};
+  ApplyRootTransform();
+  WaitForSkinning();
+  if (m_DrawHook && m_DrawHook(this, 1, blend, layer, mask, user, m_HookData) != 0) return S_OK;
+  IDirect3DDevice9* device = BlendDevice();
+  DWORD cull = 0;
+  bool exchanged = false;
+  if ((m_Flags & kMirrored) && device && SUCCEEDED(device->GetRenderState(D3DRS_CULLMODE, &cull)) &&
+      MirroredCull(cull) != cull) {
+    device->SetRenderState(D3DRS_CULLMODE, MirroredCull(cull));
+    exchanged = true;
+  }
+  HRESULT result = S_OK;
+  const SModelInfo* info = Info();
+  if (layer == kEveryLayer && info) {
+    const std::int32_t top = blend >= 0 && blend < kFieldBlendModes ? info->maxLayer[blend] : -1;
+    for (std::int32_t k = 0; k <= top; ++k) {
+      context.layer = k;
+      result = DrawFrameSubsets(this, RootFrame());
+      if (FAILED(result)) break;
+    }
+  } else {
+    result = DrawFrameSubsets(this, RootFrame());
+  }
+  if (m_DrawHook) m_DrawHook(this, 0, blend, layer, mask, user, m_HookData);
+  if (exchanged) device->SetRenderState(D3DRS_CULLMODE, cull);
+  return result;
+}
+
+HRESULT CModel::CollectBlendGroup(void* sorting) {
+  const ModelDrawContext& draw = CurrentModelDraw();
+  if (!HasBlendLayer(*this, draw.blend, draw.layer) || !IsVisible()) return S_OK;
+  ApplyRootTransform();
+  return CollectFrameSubsets(this, RootFrame(), *static_cast<SortingContext*>(sorting), draw.layer == kEveryLayer);
+}
+
+int DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
+  WaitForSkinning();
+  if (layer == kEveryLayer) {
+    const int top = GetMaxLayer(blend);
+    for (int k = 0; k <= top; ++k) ForEachDrawnModel([&](CModel* model) { model->DrawBlendGroup(blend, k, mask, user); });
+  } else {
+    ForEachDrawnModel([&](CModel* model) { model->DrawBlendGroup(blend, layer, mask, user); });
+  }
+  return 0;
+}
+
+HRESULT DrawBlendGroupSorted(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
+  IDirect3DDevice9* device = BlendDevice();
+  if (!device || !g_D3DApplication) return E_FAIL;
+  SortingContext sorting;
+  device->GetTransform(D3DTS_VIEW, &sorting.view);
+  sorting.user = user;
+  WaitForSkinning();
+  ModelDrawContext& context = CurrentModelDraw();
+  context = {blend, layer, mask, &sorting};
+  auto collect = [&sorting] { ForEachDrawnModel([&sorting](CModel* model) { model->CollectBlendGroup(&sorting); }); };
+  if (layer != kEveryLayer) {
+    collect();
+    return DrawSortedEntries(sorting);
+  }
+  const int top = GetMaxLayer(blend);
+  HRESULT result = S_OK;
+  for (int k = 0; k <= top; ++k) {
+    context.layer = k;
+    collect();
+    const HRESULT hr = DrawSortedEntries(sorting);
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  return result;
+}

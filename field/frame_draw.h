@@ -1,0 +1,22 @@
+// The field's frame: advancing every animated model by the field clock, and
+// drawing every model of `ModelList` into a target (the back buffer when
+// none) under a field definition, with the passes the render state's
+// targets ask for and the frame owner's stage callback between the groups.
+#pragma once
+
+#include "host/gpu/d3d9_types.h"
+
+class CFieldMap;
+struct D3DTexture;
+struct SFieldSetting;
+
+// Advances the field clock and every animated model by the step; the map
+// (the first of `FieldMapList` when null) is the models' user data. 0.
+int AdvanceFieldMap(CFieldMap* map, double step);
+// Draws one frame; a null rectangle is the whole target, a null map the
+// first of `FieldMapList`. 0.
+int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* rectangle, CFieldMap* map);
+// The clear colour of a definition: its background colour, else the fog
+// colour while fog is on, else opaque black; every channel times the light
+// scale.
+D3DCOLOR FieldClearColor(const SFieldSetting& setting, bool fogOn, D3DCOLOR fogColor);

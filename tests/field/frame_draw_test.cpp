@@ -1,0 +1,196 @@
+// The field's frame draw on a null device: the blend-mode draws (layer by
+// layer over every model, translucent subsets far to near), the scene
+// pass's stages, the clear colour, and the culling of a subset's draws.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "field/blend_draw.h"
+#include "field/field_definition.h"
+#include "field/field_map.h"
+#include "field/frame_draw.h"
+#include "field/material_extension.h"
+#include "field/model.h"
+#include "field/scene_pass.h"
+#include "field/subset_draw.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_mesh.h"
+#include "platform/d3d/d3d_object.h"
+#include "tests/field/journal_device.h"
+#include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/x_files.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines g_Drawn;
+
+// Journals the view depth of each subset it is asked to draw.
+int RecordDepth(CModel*, D3DXFRAME*, D3DXMESHCONTAINER*, SSubsetInfo* subset, void*) {
+  D3DXVECTOR3 v;
+  const D3DXMATRIX toView = g_D3DApplication->world * g_D3DApplication->view;
+  D3DXVec3TransformCoord(&v, &subset->center, &toView);
+  g_Drawn.push_back(std::to_string(static_cast<int>(std::lround(v.z))));
+  return 1;
+}
+
+class FieldFrameDraw : public d3d_test::DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    g_Drawn.clear();
+    // Looking along +z from the origin: view depth is world z.
+    const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+    app_->SetCamera(&eye, &at, &up);
+    app_->SetPerspective(0.8f, 16.0f / 9.0f, 1.0f, 1000.0f);
+  }
+  void TearDown() override {
+    models_.clear();
+    GetFieldRenderState().stageCallback = nullptr;
+    DeviceTest::TearDown();
+    EXPECT_TRUE(ModelList().empty());
+  }
+  CModel* Load(const std::string& name, const std::vector<test_support::quad_t>& quads, const char* extension) {
+    files_.Raw("map\\" + name, test_support::quads_model_text(quads));
+    CXFileExtend extend;
+    EXPECT_TRUE(extend.LoadMemory(extension, std::strlen(extension)));
+    FieldLoadContext context;
+    context.extend = &extend;
+    auto model = com_ptr<CModel>::attach(new CModel());
+    EXPECT_EQ(S_OK, model->Load(("map\\" + name).c_str(), &context, nullptr, false));
+    models_.push_back(std::move(model));
+    return models_.back().get();
+  }
+  static void Journal(CModel* model, const char* name) {
+    model->m_DrawHook = [name](CModel*, int phase, std::int32_t, std::int32_t layer, std::uint32_t, void*, void*) {
+      if (phase == 1) g_Drawn.push_back(std::string(name) + std::to_string(layer));
+      return 0;
+    };
+  }
+
+  d3d_test::PictureFiles files_;
+  std::vector<com_ptr<CModel>> models_;
+};
+
+TEST_F(FieldFrameDraw, EveryModelsLayerZeroComesBeforeAnyLayerOne) {
+  CModel* a = Load("a.x", {{"low", "", 0, 0, 20}, {"high", "", 0, 0, 22}},
+                   "@material low @blend add @material high @blend add @layer 1");
+  CModel* b = Load("b.x", {{"low", "", 0, 3, 20}}, "@material low @blend add");
+  Journal(a, "a");
+  Journal(b, "b");
+  DrawBlendGroup(kBlendAdd, kEveryLayer, 9, nullptr);
+  EXPECT_EQ(g_Drawn, (Lines{"a0", "b0", "a1", "b1"}));
+  g_Drawn.clear();
+  // A blend mode no model uses draws nothing and calls no hook.
+  DrawBlendGroup(kBlendSub, kEveryLayer, 9, nullptr);
+  EXPECT_TRUE(g_Drawn.empty());
+  // A model that is not drawn is skipped.
+  b->m_Flags &= ~CModel::kDrawn;
+  DrawBlendGroup(kBlendAdd, 0, 9, nullptr);
+  EXPECT_EQ(g_Drawn, (Lines{"a0"}));
+}
+
+TEST_F(FieldFrameDraw, SortedSubsetsOfAllModelsDrawFarthestFirst) {
+  Load("a.x", {{"near", "", 0, 0, 10}, {"far", "", 0, 0, 30}}, "@material near @blend alpha @material far @blend alpha");
+  Load("b.x", {{"mid", "", 0, 0, 20}}, "@material mid @blend alpha");
+  for (const auto& model : models_)
+    for (D3DXMESHCONTAINER* c = model->RootFrame()->pMeshContainer; c; c = c->pNextMeshContainer)
+      for (SSubsetInfo& r : *SubsetsOf(c)) r.draw = RecordDepth;
+  EXPECT_EQ(S_OK, DrawBlendGroupSorted(kBlendAlpha, kEveryLayer, 9, nullptr));
+  EXPECT_EQ(g_Drawn, (Lines{"30", "20", "10"}));
+}
+
+TEST_F(FieldFrameDraw, TheScenePassCallsEveryStageAndStopsWhenTheOwnerSaysSo) {
+  Load("a.x", {{"plain", "", 0, 0, 20}}, "@material plain");
+  std::vector<int> stages;
+  int stopAt = -1;
+  GetFieldRenderState().stageCallback = [&](int stage, std::uint32_t, CFieldMap*) {
+    stages.push_back(stage);
+    return stage == stopAt ? 0 : 1;
+  };
+  EXPECT_EQ(DrawFieldScene(nullptr), 1);
+  EXPECT_EQ(stages, (std::vector<int>{32, 1, 5, 8, 12, 6, 14, 9, 10, 13, 11}));
+  stages.clear();
+  stopAt = 1;
+  EXPECT_EQ(DrawFieldScene(nullptr), 0);
+  EXPECT_EQ(stages, (std::vector<int>{32, 1}));
+}
+
+TEST_F(FieldFrameDraw, ClearColourFallsBackAndScales) {
+  struct Case {
+    D3DCOLOR background;
+    bool fog;
+    float scale;
+    D3DCOLOR expected;
+  } cases[] = {
+      {0xFF102030, false, 1.0f, 0xFF102030},
+      {0, true, 1.0f, 0x00405060},   // the fog colour
+      {0, false, 1.0f, 0xFF000000},  // opaque black
+      {0xFF804020, false, 0.5f, 0x80402010},  // alpha too
+      {0xFF804020, false, 4.0f, 0xFFFFFF80},  // each channel saturates
+  };
+  for (const Case& c : cases) {
+    SFieldSetting s;
+    s.bgColor = c.background;
+    s.lightScale = c.scale;
+    EXPECT_EQ(FieldClearColor(s, c.fog, 0x00405060), c.expected) << std::hex << c.background << " " << c.scale;
+  }
+}
+
+TEST_F(FieldFrameDraw, TwoSidedCullingDrawsBackFacesFirstInEveryView) {
+  CModel* model = Load("a.x", {{"plain", "", 0, 0, 20}}, "@material plain");
+  SSubsetInfo& subset = (*SubsetsOf(model->RootFrame()->pMeshContainer))[0];
+  auto journal = std::make_unique<field_test::JournalDevice>(app_->device);
+  IDirect3DDevice9* inner = app_->device;
+  app_->device = journal.get();
+  const std::string cw = "state " + std::to_string(D3DRS_CULLMODE) + " 0x2";
+  const std::string ccw = "state " + std::to_string(D3DRS_CULLMODE) + " 0x3";
+  struct Case {
+    std::int32_t cull;
+    bool reflection, mirrored;
+    Lines expected;  // the cull modes of the draws, then the restored one
+  } cases[] = {
+      {12, false, false, {cw, ccw}},
+      {12, true, false, {ccw, cw}},
+      {12, false, true, {ccw, cw}},
+      {13, false, false, {ccw, cw}},
+      {2, false, true, {ccw}},   // a mirrored model culls the other way round
+      {2, true, false, {cw}},    // the reflection alone does not
+  };
+  for (const Case& c : cases) {
+    subset.extend->cull = c.cull;
+    inner->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    journal->journal.clear();
+    DrawSubsetWithStates(model->RootFrame()->pMeshContainer, &subset, c.reflection, c.mirrored);
+    Lines expected = c.expected;
+    expected.push_back("state " + std::to_string(D3DRS_CULLMODE) + " 0x1");
+    EXPECT_EQ(journal->journal, expected) << c.cull << " " << c.reflection << c.mirrored;
+  }
+  app_->device = inner;
+}
+
+TEST_F(FieldFrameDraw, ATranslucentSubsetFadesWhileItHidesTheTargetAndIsDrawnAsAlpha) {
+  CModel* model = Load("glass.x", {{"glass", "", 0}}, "@material glass @trans 4 40");
+  SSubsetInfo& subset = (*SubsetsOf(model->RootFrame()->pMeshContainer))[0];
+  ASSERT_NE(subset.update, nullptr);
+  EXPECT_EQ(GetMaxLayer(kBlendAlpha), -1);
+  // The eye above the pane, the point it looks at below it.
+  const D3DXVECTOR3 eye(0, 10, 0), at(0, -10, 0), up(0, 0, 1);
+  app_->SetCamera(&eye, &at, &up);
+  AdvanceFieldMap(nullptr, 0.1);
+  EXPECT_NEAR(subset.extend->spareScale2, 0.8f, 1e-5);
+  EXPECT_EQ(subset.blend, kBlendAlpha);
+  EXPECT_EQ(GetMaxLayer(kBlendAlpha), 0) << "the faded subset is drawn with the translucent groups";
+  // Looking away, it comes back at the same rate and takes its own mode again.
+  const D3DXVECTOR3 aside(20, 10, 0);
+  app_->SetCamera(&eye, &aside, &up);
+  AdvanceFieldMap(nullptr, 0.5);
+  EXPECT_EQ(subset.extend->spareScale2, 1.0f);
+  EXPECT_EQ(subset.blend, subset.extend->setupBlend);
+  EXPECT_EQ(GetMaxLayer(kBlendAlpha), -1);
+}
+
+}  // namespace
