@@ -62,7 +62,6 @@ class residuum_t : public action_informer_t {
   float depth_factor() const override { return depth_; }
 
  private:
-  const void* unused_ = nullptr;
   const actorinf_t* definition_ = nullptr;
   D3DXVECTOR3 position_{0, 0, 0};
   D3DXVECTOR3 base_position_{0, 0, 0};

@@ -728,7 +728,7 @@ std::shared_ptr<actor_t> battle_screen_t::make_actor(const std::shared_ptr<unit_
   return made;
 }
 
-void battle_screen_t::remove_actor(std::uint32_t serial) {
+void battle_screen_t::erase_actor(std::uint32_t serial) {
   if (serial == 0) return;
   auto found = actors_.find(serial);
   if (found != actors_.end()) {
@@ -759,7 +759,7 @@ handle_t battle_screen_t::add_actor(std::shared_ptr<unit_actor_init_t> init) {
 }
 
 handle_t battle_screen_t::make_callback(std::uint32_t serial) {
-  return make_command(describe("make_callback", serial), [this, serial] { remove_actor(serial); }, {}, serial);
+  return make_command(describe("make_callback", serial), [this, serial] { erase_actor(serial); }, {}, serial);
 }
 
 void battle_screen_t::for_each_actor(const std::function<void(actor_t&)>& visit) {

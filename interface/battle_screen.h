@@ -102,7 +102,7 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // Makes and registers the unit's actor (null when refused).
   std::shared_ptr<actor_t> make_actor(const std::shared_ptr<unit_actor_init_t>& init);
   // The actor turns invisible at once and leaves the registry.
-  void remove_actor(std::uint32_t serial);
+  void erase_actor(std::uint32_t serial);
   // The live actor's view, else the unit's residuum, else null.
   const action_informer_t* informer(std::uint32_t serial);
   // The actor's drawn position, or the origin.

@@ -8,7 +8,6 @@
 
 namespace ostrel::Interface {
 
-
 // ---- queries --------------------------------------------------------------------------
 
 extent_t implement_t::motion_speeds(std::uint32_t serial) {

@@ -11,6 +11,7 @@
 #include "battle/stratum/implement.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/object.h"
+#include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/info_records.h"

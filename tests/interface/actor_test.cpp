@@ -97,8 +97,8 @@ TEST_F(Actors, TheRecentSlotsAnswerRepeatedLookUpsAndSwapOnTheSecond) {
 TEST_F(Actors, ARemovedActorIsUnseenWhileHeldAndLeavesItsResiduumOnce) {
   auto a = add(1);
   a->set_base_position(D3DXVECTOR3(1.0f, 0.0f, 2.0f));
-  screen->remove_actor(0);  // nothing at all
-  screen->remove_actor(1);
+  screen->erase_actor(0);  // nothing at all
+  screen->erase_actor(1);
   EXPECT_EQ(screen->actor(1), nullptr) << "held by the test, but no longer registered";
   EXPECT_EQ((*a->puppet)->alpha_mods->back().lock().get() != nullptr, true);
   EXPECT_EQ(*(*a->puppet)->alpha_mods->back().lock(), 0.0) << "invisible at once";
@@ -111,7 +111,7 @@ TEST_F(Actors, ARemovedActorIsUnseenWhileHeldAndLeavesItsResiduumOnce) {
   auto again = add(1);
   again->set_base_position(D3DXVECTOR3(9.0f, 0.0f, 9.0f));
   again.reset();
-  screen->remove_actor(1);
+  screen->erase_actor(1);
   EXPECT_EQ(*screen->informer(1)->drawn_position(), D3DXVECTOR3(1.0f, 0.0f, 2.0f));
   EXPECT_EQ(screen->informer(77), nullptr) << "never shown";
   EXPECT_EQ(screen->actor_position(77), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
@@ -380,7 +380,7 @@ TEST_F(Actors, AHugKeepsTheFigureAtTheLastPlaceOfADestroyedHolder) {
   auto hug = held->hug.lock();
   hug->prepare();
   const D3DXVECTOR3 before = (*held->puppet)->base_position;
-  screen->remove_actor(1);
+  screen->erase_actor(1);
   holder_actor.reset();
   hug->prepare();
   const D3DXVECTOR3 after = (*held->puppet)->base_position;
@@ -454,7 +454,7 @@ TEST_F(Actors, TheFollowGlidesByDistanceAndStopsForAHold) {
     step(0.0);
     EXPECT_EQ(scene().target_camera.target, a->position);
     EXPECT_FLOAT_EQ(scene().smoothing[0], 2.0f * c.factor);
-    screen->remove_actor(1);
+    screen->erase_actor(1);
   }
   auto a = add(1);
   a->set_base_position(D3DXVECTOR3(3.0f, 0.0f, 0.0f));

@@ -194,6 +194,8 @@ long presentation_rig_t::start_of(const std::string& op) const {
     if (line.compare(space + 1, op.size(), op) == 0) return std::stol(line.substr(0, space));
   }
   return -1;
+}
+
 void timed_motion(odlWriter& def, const char* name, double seconds, const std::function<void(odlWriter&)>& more) {
   def.PutString(name);
   auto map = odlWriter::BeginMap(def);
