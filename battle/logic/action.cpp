@@ -1,6 +1,7 @@
 #include "battle/logic/action.h"
 
 #include "base/log_print.h"
+#include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
@@ -25,9 +26,7 @@ bool action_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
 bool action_t::accepts(const unit_status_t& target) const {
   if (!target.unit) return false;
   const auto mask = row_field<std::uint32_t>(record, 72);
-  const auto party = static_cast<std::uint8_t>(target.unit->type & 0xFFu);
-  const auto hostile = static_cast<std::uint8_t>((target.unit->type >> 8) & 0xFFu);
-  return info::passive_flags_match(mask, party, hostile);
+  return info::passive_flags_match(mask, party_byte(*target.unit), hostile_byte(*target.unit));
 }
 
 bool action_t::needs_hit_test() const { return (row_field<std::uint8_t>(record, 85) & 0x10u) != 0; }

@@ -8,6 +8,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/rules.h"
+#include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/rewards/hit_table.h"
 #include "battle/stratum/grid.h"
@@ -32,10 +33,6 @@ constexpr std::int32_t passive_alternate = 40;
 std::uint8_t record_byte(const info::skillinf_t& record, std::size_t offset) {
   return row_field<std::uint8_t>(&record, offset);
 }
-
-bool hostile(const unit::unit_t& unit) { return ((unit.type >> 8) & 0xFFu) != 0; }
-bool party(const unit::unit_t& unit) { return (unit.type & 0xFFu) != 0; }
-bool is_player(const unit::unit_t& unit) { return (unit.type & 0x01u) != 0; }
 
 // The restriction words of the unit's passive-25 entries, one per entry.
 template <class Visit>
@@ -138,12 +135,12 @@ bool in_hold_relation(const unit::unit_t& unit) {
 
 bool cannot_act(const unit::unit_t& unit) {
   if (stationary(unit.data)) return true;
-  return hostile(unit) && unit.find_condition(unit::unit_t::condition_special);
+  return is_hostile(unit) && unit.find_condition(unit::unit_t::condition_special);
 }
 
 std::int32_t block_reason(const unit::unit_t& unit) {
   if (cannot_act(unit)) return 1;
-  if (hostile(unit) && unit.system && unit.system->frozen) return 6;
+  if (is_hostile(unit) && unit.system && unit.system->frozen) return 6;
   if (!unit.has_passive(passive_block)) return 0;
   const bool bound = unit.find_condition(0x24000004);
   const bool sealed = unit.find_condition(0x24000002);
@@ -231,7 +228,7 @@ bool can_use_skill_now(const unit::unit_t& unit, const info::skillinf_t& record,
     } else {
       // A standing member of the party: a party unit that commands counts
       // with its companions, so a player without valets may still use a skill.
-      bool standing = party(unit) && unit.hp() >= 1.0;
+      bool standing = is_party(unit) && unit.hp() >= 1.0;
       world->each_acting_unit(
           [&standing](const std::shared_ptr<unit::unit_t>& u) { standing = standing || u->hp() >= 1.0; }, false);
       if (!standing) return false;
@@ -273,15 +270,15 @@ bool is_area_free(const unit::unit_t& unit, std::int32_t mode, const stratum::re
   if (mode == 1) {
     return !any_other_unit(unit, [&](const unit::unit_t& other) {
       if (!overlaps(other.area, rect)) return false;
-      return !(party(other) && !in_hold_relation(other));
+      return !(is_party(other) && !in_hold_relation(other));
     });
   }
-  if (mode == 0 && party(unit)) {
+  if (mode == 0 && is_party(unit)) {
     const system_t& world = *unit.system;
     const auto own = order_pair(world, unit);
     return !any_other_unit(unit, [&](const unit::unit_t& other) {
       if (!overlaps(other.area, rect)) return false;
-      const bool passes = party(other) && !in_hold_relation(other) && !moved_this_turn(other) &&
+      const bool passes = is_party(other) && !in_hold_relation(other) && !moved_this_turn(other) &&
                           !acted_this_turn(other) && own < order_pair(world, other);
       return !passes;
     });
@@ -316,7 +313,7 @@ std::int32_t slide_step(const unit::unit_t& unit, std::int32_t direction, float 
   if (static_cast<std::uint32_t>(direction) > 7u) return -1;
   if (can_step_dir(unit, direction, 1)) return direction;
   const stratum::rect_t ahead = area_moved(unit, direction);
-  if (any_other_unit(unit, [&](const unit::unit_t& other) { return !party(other) && overlaps(other.area, ahead); }))
+  if (any_other_unit(unit, [&](const unit::unit_t& other) { return !is_party(other) && overlaps(other.area, ahead); }))
     return -1;
   if (direction % 2 == 0) return slide_turn(unit, direction, angle, 2);
   const std::int32_t a = stratum::turn_dir(direction, 1);
