@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,10 +21,14 @@
 #include <vector>
 
 #include "battle/unit/row_bytes.h"
+#include "data/btText.h"
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
+#include "data/param_document.h"
+#include "olib/odlWriter.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/data/items_fixture.h"
+#include "tests/support/bt_texts.h"
 #include "tests/support/fld_tables.h"
 
 namespace rule_test {
@@ -62,6 +67,12 @@ struct skill_row_t {
 
 class RuleTest : public battle_test::FloorTest {
  protected:
+  void TearDown() override {
+    FloorTest::TearDown();
+    ostrel::data::text_t::instance().reset();
+    ostrel::info::set_param_document(nullptr);
+  }
+
   // Builds the floor; a letter is a room tile of the room left of it (room 1
   // at a row's start) on which unit() places the unit of that letter.
   void floor(const std::string& picture) {
@@ -159,6 +170,21 @@ class RuleTest : public battle_test::FloorTest {
   void config(const std::map<int, double>& values) {
     items_test::put_config(values);
     ostrel::data::config_t::instance().reset();
+  }
+
+  // btText entries (group, id, variants).
+  void texts(const std::vector<test_support::text_entry_t>& entries) {
+    test_support::put_texts(entries);
+    ostrel::data::text_t::instance().reset();
+  }
+  // btParam: the root map as the function writes it.
+  void params(const std::function<void(odlWriter& root)>& fill) {
+    auto root = odlWriter::BeginRootMap();
+    fill(root);
+    const auto bytes = root.Finish();
+    ASSERT_TRUE(test_support::put_data_file(
+        "btParam.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    ostrel::info::set_param_document(nullptr);
   }
 
   // Every stream word of the dungeon record starts from the seed plus its
