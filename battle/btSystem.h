@@ -284,6 +284,12 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   std::shared_ptr<void> look_handle;
   double stop_chance;
   stratum_source_t stratum_source;
+  // The floor's rule switches (bit 1: skills cost no MP).
+  struct floor_settings_t {
+    std::uint32_t flags = 0;
+  } floor_settings;
+  // While set, hostile units cannot act and nothing spawns.
+  bool frozen = false;
   // The battle screen, and the facade every presentation order calls.
   std::shared_ptr<Interface::implement_t> facade;
   Interface::interface_t* interface = nullptr;

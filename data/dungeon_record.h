@@ -33,6 +33,39 @@ struct keyed_pair_t {
   std::int32_t second = -1;
 };
 
+// The stream words the battle rules draw from, by the name of their use.
+// The stored record only numbers its words; this table is the one place that
+// names them, so every rule of one purpose draws from the same word.
+namespace stream_word {
+inline constexpr int floor_spawn = 1;  // floor spawns and the floor's weather
+inline constexpr int capture = 2;
+inline constexpr int warp = 3;
+// Words 4 and 5 are stirred by the clock when a save is loaded, so a reload
+// does not replay the hit chances drawn before it.
+inline constexpr int item_hit = 4;  // hit chances of uses with an item
+inline constexpr int hit = 5;       // hit chances of every other use
+inline constexpr int theft = 6;
+inline constexpr int critical = 7;
+inline constexpr int condition_0 = 8;  // conditions on targets of side 0
+inline constexpr int condition_1 = 9;  // conditions on every other target
+inline constexpr int duration = 10;    // durations and shuffles
+inline constexpr int cure_0 = 11;      // cures of victims of class index 0
+inline constexpr int cure_1 = 12;      // cures of every other victim
+inline constexpr int drain = 13;
+inline constexpr int decisive = 14;
+inline constexpr int trigger = 15;
+inline constexpr int evasion = 16;
+inline constexpr int reflect = 17;
+inline constexpr int ai_step_0 = 18;  // the AI's step draws
+inline constexpr int ai_step_1 = 19;
+inline constexpr int summon_shuffle_0 = 20;
+inline constexpr int summon_shuffle_1 = 21;
+// Words 22 to 25 and 29 have no reader yet.
+inline constexpr int kotodama = 26;
+inline constexpr int youkon = 27;
+inline constexpr int youriki = 28;
+}  // namespace stream_word
+
 struct dungeon_record_t {
   static constexpr int kStreamWords = 29;
 
@@ -65,6 +98,41 @@ struct dungeon_record_t {
 
   Xorshift::xorshift_t<32>& stream(int n) { return streams[n - 1]; }
   const Xorshift::xorshift_t<32>& stream(int n) const { return streams[n - 1]; }
+
+  // The named engines of the rules (see stream_word).
+  Xorshift::xorshift_t<32>& floor_spawn_rng() { return stream(stream_word::floor_spawn); }
+  Xorshift::xorshift_t<32>& capture_rng() { return stream(stream_word::capture); }
+  Xorshift::xorshift_t<32>& warp_rng() { return stream(stream_word::warp); }
+  // The hit engine of a use: one for uses with an item, one for the others.
+  Xorshift::xorshift_t<32>& hit_rng(bool with_item) {
+    return stream(with_item ? stream_word::item_hit : stream_word::hit);
+  }
+  Xorshift::xorshift_t<32>& theft_rng() { return stream(stream_word::theft); }
+  Xorshift::xorshift_t<32>& critical_rng() { return stream(stream_word::critical); }
+  Xorshift::xorshift_t<32>& condition_rng_0() { return stream(stream_word::condition_0); }
+  Xorshift::xorshift_t<32>& condition_rng_1() { return stream(stream_word::condition_1); }
+  Xorshift::xorshift_t<32>& duration_rng() { return stream(stream_word::duration); }
+  Xorshift::xorshift_t<32>& cure_rng_0() { return stream(stream_word::cure_0); }
+  Xorshift::xorshift_t<32>& cure_rng_1() { return stream(stream_word::cure_1); }
+  Xorshift::xorshift_t<32>& drain_rng() { return stream(stream_word::drain); }
+  Xorshift::xorshift_t<32>& decisive_rng() { return stream(stream_word::decisive); }
+  Xorshift::xorshift_t<32>& trigger_rng() { return stream(stream_word::trigger); }
+  Xorshift::xorshift_t<32>& evasion_rng() { return stream(stream_word::evasion); }
+  Xorshift::xorshift_t<32>& reflect_rng() { return stream(stream_word::reflect); }
+  // The AI's two step draws: index 0 or 1.
+  Xorshift::xorshift_t<32>& ai_step_rng(int index) {
+    return stream(index == 0 ? stream_word::ai_step_0 : stream_word::ai_step_1);
+  }
+  Xorshift::xorshift_t<32>& summon_shuffle_rng(int index) {
+    return stream(index == 0 ? stream_word::summon_shuffle_0 : stream_word::summon_shuffle_1);
+  }
+  Xorshift::xorshift_t<32>& kotodama_rng() { return stream(stream_word::kotodama); }
+  Xorshift::xorshift_t<32>& youkon_rng() { return stream(stream_word::youkon); }
+  Xorshift::xorshift_t<32>& youriki_rng() { return stream(stream_word::youriki); }
+  // The engine of conditions by the target's side (0 or any other), and of
+  // cures by the victim's class index.
+  Xorshift::xorshift_t<32>& condition_rng(int side) { return side == 0 ? condition_rng_0() : condition_rng_1(); }
+  Xorshift::xorshift_t<32>& cure_rng(int class_index) { return class_index == 0 ? cure_rng_0() : cure_rng_1(); }
 };
 
 // A fresh record whose streams come from the seed sequence of integer game

@@ -14,10 +14,6 @@ namespace ostrel::battle::logic {
 
 namespace {
 
-bool overlaps(const stratum::rect_t& a, const stratum::rect_t& b) {
-  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
 // No exit of the point's room within Manhattan distance 1; in a corridor, no
 // neighbour inside a room.
 bool near_exit(const stratum::implement_t& floor, stratum::point_t p) {

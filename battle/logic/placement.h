@@ -17,6 +17,11 @@ class implement_t;
 
 namespace ostrel::battle::logic {
 
+// Two rectangles share a cell.
+inline bool overlaps(const stratum::rect_t& a, const stratum::rect_t& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
 // A unit that never moves (byte 0x46, bit 1 of its row).
 bool stationary(const info::unitinf_t* row);
 // A unit that may stand where a stationary unit stands (byte 0x49, bit 7).

@@ -4,14 +4,18 @@
 // stack for exactly one call into a turn entry or the use runner.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "battle/battle_fwd.h"
+#include "battle/stratum/grid_types.h"
 #include "core/noncopyable.h"
 #include "data/data_fwd.h"
+#include "data/unit_params.h"
 
 namespace ostrel::battle::logic {
 
@@ -58,6 +62,52 @@ struct use_context_t : noncopyable {
   std::uint32_t aux5 = 0;
   std::function<void(const std::shared_ptr<void>& completion)> on_done;
   void* extra = nullptr;
+  // The floor trap whose triggering made this use: its serial and master
+  // row; both empty for every other use.
+  struct trigger_trap_t {
+    std::uint32_t serial = 0;
+    const info::unitinf_t* row = nullptr;
+  } trigger_trap;
 };
+
+// A unit as it was just before an effect is computed on it: the effect
+// compares the unit with it afterwards and presents what changed.
+struct unit_status_t : noncopyable {
+  explicit unit_status_t(const std::shared_ptr<unit::unit_t>& unit);
+  ~unit_status_t();
+
+  // Sets the unit's HP within the stored maximum; when the unit reports its
+  // maximum changed, the stored maximum follows it.
+  void refresh_max_hp(double value);
+  bool has_fallen() const;
+  // The unit's HP capped at the stored maximum; 0 below 1.
+  double capped_hp() const;
+
+  std::shared_ptr<unit::unit_t> unit;
+  double max_hp = 0.0;
+  // Filled by the comparing code of the effects.
+  std::array<std::uint8_t, 10> flags{};
+  std::unique_ptr<std::map<std::int32_t, std::int32_t>> marks;
+  unit::unit_t* raw_unit = nullptr;
+  // 1 when the unit is hostile (a non-zero hostile byte).
+  std::int32_t was_flagged = 0;
+  // The side index: 2 with hostile bit 1, else 1 when hostile, else 0.
+  std::int32_t state = 0;
+  // The four combat parameters: base values at the unit's level and what
+  // passives and equipment add to them.
+  data::param_block_t params{};
+  data::param_block_t bonus{};
+  // Whether the unit stands on a trap cell, kept for the origin it was
+  // computed at.
+  struct trap_cache_t {
+    bool result = false;
+    stratum::point_t origin{0, 0};
+    bool valid = false;
+  } trap_cache;
+};
+
+// The side index of a unit's type word: 2 with hostile bit 1, 1 with any
+// other hostile bit, else 0.
+std::int32_t side_index(std::uint32_t type);
 
 }  // namespace ostrel::battle::logic

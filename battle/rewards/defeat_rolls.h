@@ -8,6 +8,7 @@
 
 #include "battle/battle_fwd.h"
 #include "data/data_fwd.h"
+#include "data/dungeon_record.h"
 
 namespace ostrel::battle {
 
@@ -15,9 +16,9 @@ class system_t;
 
 // The dungeon record's engines of these rolls (stream words); each roll marks
 // the record changed before it draws, so the next save keeps the state.
-inline constexpr int kKotodamaStream = 26;
-inline constexpr int kYoukonStream = 27;
-inline constexpr int kYourikiStream = 28;
+inline constexpr int kKotodamaStream = data::stream_word::kotodama;
+inline constexpr int kYoukonStream = data::stream_word::youkon;
+inline constexpr int kYourikiStream = data::stream_word::youriki;
 
 // The grade-1 kotodama id of the base (rounded down to tens) when the scripts
 // have not opened it yet, it has a name, and the switch of the side lets it

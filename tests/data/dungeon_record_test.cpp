@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/clock.h"
 #include "data/game_sections.h"
 #include "data/random_draws.h"
@@ -135,6 +137,41 @@ TEST_F(DungeonRecordTest, IdentificationMapStoredForm) {
     w.PutInt(4);
   }));
   EXPECT_EQ(map.get(), (ostrel::data::identification_map_t{{9, 1}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DungeonRecordNames, EachNamedEngineIsItsOwnWord) {
+  dungeon_record_t record;
+  using engine_t = ostrel::Xorshift::xorshift_t<32>;
+  const struct {
+    const char* name;
+    engine_t& engine;
+    int word;
+  } cases[] = {
+      {"floor spawns", record.floor_spawn_rng(), 1},   {"capture", record.capture_rng(), 2},
+      {"warp", record.warp_rng(), 3},                   {"item hits", record.hit_rng(true), 4},
+      {"other hits", record.hit_rng(false), 5},         {"theft", record.theft_rng(), 6},
+      {"critical", record.critical_rng(), 7},           {"conditions 0", record.condition_rng(0), 8},
+      {"conditions 1", record.condition_rng(2), 9},     {"durations", record.duration_rng(), 10},
+      {"cures 0", record.cure_rng(0), 11},              {"cures 1", record.cure_rng(1), 12},
+      {"drain", record.drain_rng(), 13},                {"decisive", record.decisive_rng(), 14},
+      {"trigger", record.trigger_rng(), 15},            {"evasion", record.evasion_rng(), 16},
+      {"reflect", record.reflect_rng(), 17},            {"AI step 0", record.ai_step_rng(0), 18},
+      {"AI step 1", record.ai_step_rng(1), 19},         {"summons 0", record.summon_shuffle_rng(0), 20},
+      {"summons 1", record.summon_shuffle_rng(1), 21},  {"kotodama", record.kotodama_rng(), 26},
+      {"youkon", record.youkon_rng(), 27},              {"youriki", record.youriki_rng(), 28},
+  };
+  std::set<const engine_t*> seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(&c.engine, &record.stream(c.word));
+    EXPECT_TRUE(seen.insert(&c.engine).second) << "two names share a word";
+  }
+  EXPECT_EQ(&record.condition_rng_1(), &record.condition_rng(1));
+  EXPECT_EQ(&record.cure_rng_1(), &record.cure_rng(3)) << "every class index but 0 takes the second engine";
 }
 
 }  // namespace

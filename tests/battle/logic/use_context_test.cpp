@@ -68,3 +68,50 @@ TEST_F(UseContext, AnItemUseHoldsACopyAndTheMovedLink) {
 }
 
 }  // namespace
+
+namespace {
+
+using ostrel::battle::logic::unit_status_t;
+
+TEST_F(UseContext, TheSnapshotKeepsTheSideAndTheMaximum) {
+  ostrel::info::unitinf_t row = battle_test::unit_row(0x101);
+  const struct {
+    const char* name;
+    std::uint32_t type;
+    std::int32_t flagged, state;
+  } cases[] = {
+      {"party", 0x0001, 0, 0},
+      {"hostile", 0x0100, 1, 1},
+      {"hostile bit 1 whatever the others", 0x0700, 1, 2},
+      {"hostile bit 2 alone", 0x0400, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto u = make_unit(&row, {1, 1}, c.type);
+    const unit_status_t status(u);
+    EXPECT_EQ(status.was_flagged, c.flagged);
+    EXPECT_EQ(status.state, c.state);
+    EXPECT_EQ(status.raw_unit, u.get());
+    EXPECT_EQ(status.unit.use_count(), 2) << "a counted copy";
+  }
+}
+
+TEST_F(UseContext, TheSnapshotHelpersReadTheUnitAgainstTheStoredMaximum) {
+  ostrel::info::unitinf_t row = battle_test::unit_row(0x101);
+  auto u = make_unit(&row, {1, 1});
+  u->hp_value = 5.0;
+  unit_status_t status(u);
+  status.max_hp = 4.0;
+  EXPECT_EQ(status.capped_hp(), 4.0);
+  EXPECT_FALSE(status.has_fallen());
+  status.refresh_max_hp(3.0);
+  EXPECT_EQ(u->hp_value, 3.0);
+  EXPECT_EQ(status.max_hp, 4.0) << "the unit reported no change of its maximum";
+  status.refresh_max_hp(9.0);  // the test unit reports a change when the value passes the cap
+  EXPECT_EQ(status.max_hp, u->max_hp());
+  u->hp_value = 0.5;
+  EXPECT_TRUE(status.has_fallen());
+  EXPECT_EQ(status.capped_hp(), 0.0) << "below 1 counts as 0";
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "battle/btSystem.h"
 #include "battle/data_reset.h"
+#include "battle/logic/unit_values.h"
 #include "battle/save/battle_save.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
@@ -117,6 +118,7 @@ class BattleTest : public ::testing::Test {
     ostrel::data::config_t::instance().reset();
     ostrel::battle::unit::watch_list().clear();
     ostrel::battle::unit::player_status::dp_table().reset();
+    ostrel::battle::logic::changed_units().clear();
   }
   void TearDown() override {
     SetClockSource(nullptr);
@@ -125,6 +127,7 @@ class BattleTest : public ::testing::Test {
     ostrel::data::config_t::instance().reset();
     ostrel::battle::unit::watch_list().clear();
     ostrel::battle::unit::player_status::dp_table().reset();
+    ostrel::battle::logic::changed_units().clear();
   }
 
   std::shared_ptr<test_unit_t> make_unit(const ostrel::info::unitinf_t* row, ostrel::stratum::point_t cell,

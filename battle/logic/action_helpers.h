@@ -1,0 +1,78 @@
+// Small helpers the effect classes share: distances between unit areas and
+// points, weighted draws and shuffles over the rules' engines.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "battle/stratum/grid_types.h"
+#include "data/xorshift.h"
+
+namespace ostrel::battle::logic {
+
+// Chebyshev distance between two unit areas: between two one-cell areas the
+// larger axis distance; from a one-cell area to a larger one the distance to
+// its nearest corner; between two larger ones the least of the four corners
+// of the first to the second.
+std::int32_t area_distance(const stratum::rect_t& a, const stratum::rect_t& b);
+// The same measured in steps along the axes.
+std::int32_t area_sum_distance(const stratum::rect_t& a, const stratum::rect_t& b);
+std::int32_t point_distance(stratum::point_t a, stratum::point_t b);
+
+template <class V>
+double weight_sum(std::span<const Xorshift::weighted_entry_t<V>> list) {
+  double total = 0.0;
+  for (const auto& e : list) total += e.weight;
+  return total;
+}
+
+// A draw in [0, 1) scaled by the total, walked down the list: the first
+// entry whose weight exceeds what is left of the draw (an entry of weight 0
+// is never picked), the last entry when the walk runs off the end (a total
+// of 0 or rounding). An empty list gives null without a draw.
+template <class V>
+const V* weighted_pick(Xorshift::xorshift_t<64>& engine, std::span<const Xorshift::weighted_entry_t<V>> list,
+                       double total) {
+  if (list.empty()) return nullptr;
+  double rest = engine.canonical() * total;
+  for (const auto& e : list) {
+    if (e.weight > rest) return &e.value;
+    rest -= e.weight;
+  }
+  return &list.back().value;
+}
+
+// The same over a dungeon record's 32-bit engine: the first entry whose
+// weight is at least what is left; the last one past the end.
+template <class V>
+const V* pick_weighted_entry(Xorshift::xorshift_t<32>& engine, std::span<const Xorshift::weighted_entry_t<V>> list,
+                             double total) {
+  if (list.empty()) return nullptr;
+  double rest = engine.canonical() * total;
+  for (const auto& e : list) {
+    if (e.weight >= rest) return &e.value;
+    rest -= e.weight;
+  }
+  return &list.back().value;
+}
+
+// Fisher-Yates from the second element: element i changes place with a
+// uniform j in [0, i] (drawn by rejection); fewer than two elements draw
+// nothing.
+template <class Engine, class T>
+void shuffle_from_second(Engine& engine, std::span<T> items) {
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    std::uint32_t j = 0;
+    if constexpr (Engine::draw_max == 0x7FFFFFFFu)
+      j = Xorshift::uniform_index32(engine, static_cast<std::uint32_t>(i + 1));
+    else
+      j = Xorshift::uniform_index64(engine, static_cast<std::uint32_t>(i + 1));
+    if (j != i) std::swap(items[i], items[j]);
+  }
+}
+
+// Two ids stand in a relation when they differ.
+inline bool ids_differ(std::int32_t a, std::int32_t b) { return a != b; }
+
+}  // namespace ostrel::battle::logic
