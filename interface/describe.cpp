@@ -50,6 +50,18 @@ void put(std::string& out, const unit_view_t& unit) {
   put_list(out, '{', '}', unit.serial, unit.data_id, unit.cell, unit.direction);
 }
 
+void put(std::string& out, const rect_t& area) { put_list(out, '(', ')', area.x0, area.y0, area.x1, area.y1); }
+
+void put(std::string& out, const hit_target_t& target) { put_list(out, '(', ')', target.unit, target.area); }
+
+void put(std::string& out, const voice_request_t& voice) {
+  put_list(out, '(', ')', voice.data_id, voice.extra, voice.kind);
+}
+
+void put(std::string& out, const effect_options_t& options) {
+  put_list(out, '(', ')', options.words[0], options.words[1], options.words[2]);
+}
+
 void put(std::string& out, const visibility_t& request) {
   put_list(out, '{', '}', request.token, request.flag1, request.flag2, request.mode);
 }

@@ -28,6 +28,15 @@ void put(std::string& out, const look_record_t& look);
 void put(std::string& out, const unit_actor_init_t& init);
 void put(std::string& out, const unit_view_t& unit);
 void put(std::string& out, const visibility_t& request);
+void put(std::string& out, const rect_t& area);
+void put(std::string& out, const hit_target_t& target);
+void put(std::string& out, const voice_request_t& voice);
+void put(std::string& out, const effect_options_t& options);
+
+template <class A, class B>
+void put(std::string& out, const std::pair<A, B>& value);
+template <class... A>
+void put_list(std::string& out, char open, char close, const A&... values);
 
 template <class T>
 void put(std::string& out, const T& value) {
@@ -59,6 +68,11 @@ void put(std::string& out, const std::weak_ptr<T>& value) {
 template <class R, class... A>
 void put(std::string& out, const std::function<R(A...)>& value) {
   out += value ? "fn" : "none";
+}
+
+template <class A, class B>
+void put(std::string& out, const std::pair<A, B>& value) {
+  put_list(out, '(', ')', value.first, value.second);
 }
 
 template <class T>

@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ostrel::Interface {
 
@@ -100,6 +102,50 @@ struct camera_standard_t {
   float current_distance = std::numeric_limits<float>::quiet_NaN();
   float step = 0.0f;
   double aspect_quotient = 1.0;
+};
+
+// One voice to speak: the speaker's data id, a word the speech carries, and
+// the voice kind.
+struct voice_request_t {
+  std::int32_t data_id = 0;
+  std::int32_t extra = 0;
+  std::int32_t kind = 0;
+  friend bool operator==(const voice_request_t&, const voice_request_t&) = default;
+};
+using voice_list_t = std::vector<voice_request_t>;
+
+// An aura around an actor: its kind (1 to 12) and scale.
+using aura_request_t = std::pair<std::int32_t, float>;
+
+// The moved unit and the ends of a warp, shared between the order that made
+// it and the actor's warp command.
+struct warp_t {
+  std::uint32_t unit = 0;
+  std::int32_t sequence = 0;
+  cell_t from;
+  std::int32_t from_direction = 0;
+  cell_t to;
+  std::int32_t to_direction = 0;
+  // The command carrying the warp out, once it runs.
+  std::weak_ptr<void> executor;
+  bool returns = true;
+};
+
+// One target of a hit effect: the unit and its area.
+struct hit_target_t {
+  std::uint32_t unit = 0;
+  rect_t area;
+};
+
+// A figure's width and height in world units.
+struct extent_t {
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+// The three words the effect operation passes through to its effect.
+struct effect_options_t {
+  std::int32_t words[3] = {0, 0, 0};
 };
 
 // A window the facade opened (message boxes, the log history, the manual).

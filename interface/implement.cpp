@@ -432,7 +432,7 @@ handle_t implement_t::make_ignite_callback(std::uint32_t serial, bool hidden, bo
   return make_command(describe("make_ignite_callback", serial, hidden, second), {}, {}, serial);
 }
 
-handle_t implement_t::make_aura_callback(std::uint32_t serial, double value) {
+handle_t implement_t::make_aura_callback(std::uint32_t serial, float value) {
   return make_command(describe("make_aura_callback", serial, value), {}, {}, serial);
 }
 

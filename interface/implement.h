@@ -11,15 +11,18 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/driver/driver.h"
 #include "host/gpu/d3d9_types.h"
+#include "interface/cockpit.h"
 #include "interface/command.h"
 #include "interface/effect_tables.h"
 #include "interface/facade_types.h"
 #include "interface/marker_store.h"
+#include "puppet/puppet.h"
 
 namespace ostrel::advancer {
 class container_t;
@@ -223,7 +226,7 @@ class implement_t {
   virtual handle_t enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp);
   virtual handle_t make_modify_actor_callback(std::uint32_t serial, std::int32_t actor_id);
   virtual handle_t make_ignite_callback(std::uint32_t serial, bool hidden, bool second);
-  virtual handle_t make_aura_callback(std::uint32_t serial, double value);
+  virtual handle_t make_aura_callback(std::uint32_t serial, float value);
   virtual handle_t make_begin_hug_callback(std::uint32_t holder, std::uint32_t held, bool flag);
   virtual handle_t make_end_hug_callback(std::uint32_t serial);
   virtual handle_t voice(std::uint32_t serial, std::int32_t kind);
@@ -243,6 +246,147 @@ class implement_t {
   // Adds what every actor's puppet holds to the list, so the next world
   // finds it still loaded.
   virtual void backup_resources(refs_t& resources);
+
+  // ---- operations the presentation orders call -------------------------------------
+  // Each answers with a command that only traces until the part that shows
+  // it overrides the operation (bodies in pending_actor_ops.cpp and
+  // pending_hud_ops.cpp): motions and actor commands end at once, queries
+  // note their line and answer 0 or false.
+  using motion_timing_t = puppet::implement_t::timing_t;
+  using size_function_t = std::function<bool(extent_t& size, std::uint32_t serial)>;
+  using adjuster_t = std::function<void(D3DXVECTOR3& source)>;
+  using float_point_t = std::pair<float, float>;
+
+  // Queries of the actors and their puppets.
+  // The figure's width and height; (0, 0) without an actor.
+  virtual extent_t motion_speeds(std::uint32_t serial);
+  // The length in seconds of the named motion of the unit's puppet.
+  virtual double motion_duration(std::uint32_t serial, const std::string& motion);
+  // The timing record of the named motion of the unit's puppet.
+  virtual const motion_timing_t& puppet_query(std::uint32_t serial, const std::string& motion);
+  // The timing record of the named motion of an actor-table row's figure.
+  virtual motion_timing_t puppet_of(std::int32_t actor_id, const std::string& motion);
+  // Whether the unit's actor is faded out.
+  virtual bool is_hidden(std::uint32_t serial);
+  // The screen's heads-up display.
+  cockpit_t& cockpit() { return cockpit_; }
+
+  // Sustained motions of an actor.
+  virtual handle_t fly(std::uint32_t serial, cell_t to, double seconds);
+  virtual handle_t run(std::uint32_t serial, cell_t to, double seconds_per_cell);
+  virtual handle_t toss(std::uint32_t serial, float height, double arc, double seconds);
+  virtual handle_t subside(std::uint32_t serial, double fall);
+  virtual handle_t drop(std::uint32_t serial, double fall);
+  virtual handle_t blur(std::uint32_t serial, std::weak_ptr<void> watched);
+  virtual handle_t hiscale(std::uint32_t serial, std::weak_ptr<void> watched, float height, float scale);
+  // A hop to the cell in two arcs (heights, durations), holding `hold`
+  // seconds in between; the hop point is `hop` when given, else `distance`
+  // cells along the direction.
+  virtual handle_t step(std::uint32_t serial, cell_t cell, std::int32_t direction, float height1, float height2,
+                        double duration1, double duration2, double hold, float distance,
+                        std::shared_ptr<warp_t> warp, const float_point_t* hop);
+  virtual handle_t step2(std::uint32_t serial, cell_t cell, std::int32_t direction, float height1, float height2,
+                         double duration1, double duration2, double hold, float distance, const float_point_t* hop);
+  virtual handle_t move2(std::uint32_t serial, cell_t to, std::int32_t direction, double seconds, bool smoke);
+  virtual handle_t recipro(std::uint32_t serial, cell_t home, float_point_t far_point, double t1, double t2,
+                           double t3);
+  virtual handle_t dynamic(std::uint32_t serial, std::int32_t first, std::int32_t second, std::int32_t third,
+                           std::uint32_t partner, std::int32_t part, float apex, double seconds);
+  virtual handle_t unit_wait(std::uint32_t serial, std::weak_ptr<void> watched);
+
+  // Actor commands.
+  virtual handle_t turn(std::uint32_t serial, std::int32_t direction, bool by_screen, bool apply_now);
+  virtual handle_t move(std::uint32_t serial, cell_t cell);
+  virtual handle_t move_height(std::uint32_t serial, cell_t cell, float height);
+  virtual handle_t move_point(std::uint32_t serial, float_point_t point, float height);
+  virtual handle_t set_height(std::uint32_t serial, float height);
+  virtual handle_t scale(std::uint32_t serial, float scale, double seconds);
+  virtual handle_t alpha(std::uint32_t serial, double first, double second, double third, double fourth);
+  virtual handle_t modify(std::uint32_t serial, std::int32_t definition_id, float scale, std::int32_t footer_kind);
+  virtual handle_t begin_hug(std::uint32_t serial, std::uint32_t holder, bool skip_carry);
+  virtual handle_t rehug(std::uint32_t serial, std::uint32_t holder);
+  virtual handle_t end_hug(std::uint32_t serial);
+  virtual handle_t aura(std::uint32_t serial, aura_request_t request, bool on);
+  virtual handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> icons,
+                                   std::vector<aura_request_t> auras);
+  virtual handle_t footer(std::uint32_t serial, std::string text);
+  virtual handle_t footer_hp(std::uint32_t serial, std::int32_t mode, double maximum, double value);
+  virtual handle_t footer_text_hp(std::uint32_t serial, std::string text, std::int32_t mode, double maximum,
+                                  double value);
+  virtual handle_t ignite(std::uint32_t serial, bool on, bool instant);
+  // The gauges of the footers of kinds 12 and 13 stay hidden while the
+  // owner lives.
+  virtual handle_t hide_footer_gauges(std::weak_ptr<void> owner);
+  virtual handle_t add_actor_callback(std::shared_ptr<unit_actor_init_t> init);
+  virtual handle_t remove_actor(std::uint32_t serial);
+  virtual handle_t voice(std::uint32_t serial, std::int32_t kind, serials_t replies);
+  virtual handle_t speak(std::shared_ptr<voice_list_t> voices, serials_t replies);
+  virtual handle_t speak_list(voice_list_t voices, serials_t replies);
+  // Fades: the request holds while the owner lives.
+  virtual handle_t hide(std::uint32_t serial, const std::weak_ptr<void>& owner, bool instant, bool snap,
+                        std::int32_t key);
+  virtual handle_t show(std::uint32_t serial, const std::weak_ptr<void>& owner, bool instant, bool snap,
+                        std::int32_t key);
+  virtual handle_t dead(std::uint32_t serial, bool at_once);
+  virtual handle_t erase(std::uint32_t serial, std::int32_t size);
+  virtual handle_t reset_marker(serials_t serials);
+  virtual handle_t hide_marker(std::uint32_t serial, std::weak_ptr<void> owner);
+  virtual handle_t marker_blind(bool blind);
+  // The named motion (by state code) plays while the owner lives.
+  virtual handle_t motion(std::uint32_t serial, std::int32_t state, std::weak_ptr<void> owner,
+                          std::shared_ptr<void> hold);
+  virtual handle_t pose(std::uint32_t serial, std::string name, bool forward, std::shared_ptr<void> hold,
+                        double time);
+  virtual handle_t damage_pose(std::uint32_t serial, double time, std::shared_ptr<void> hold);
+  virtual handle_t proceed(std::uint32_t serial);
+  virtual handle_t hold(std::uint32_t serial, std::shared_ptr<warp_t> warp, std::shared_ptr<void> owner);
+  virtual handle_t attach(std::uint32_t serial, std::shared_ptr<void> token);
+  virtual handle_t add_move_token(std::uint32_t serial, std::weak_ptr<void> token);
+  // Aura of the kind with its value and flag.
+  virtual handle_t make_aura_callback(std::uint32_t serial, std::int32_t aura, float aura_value, bool aura_flag);
+
+  // Effects over actors.
+  // The single effect from `source` to every target; the size function
+  // answers a unit's figure size.
+  virtual handle_t hit_effect(std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
+                              size_function_t size);
+  virtual handle_t flash(std::int32_t singly_id, rect_t source, std::uint32_t serial, rect_t area);
+  virtual handle_t make_flash_unit_callback(std::int32_t singly_id, std::uint32_t serial);
+  // The table effect from `source` toward the nearest candidate; `options`
+  // is passed through to the effect.
+  virtual handle_t effect(std::int32_t effect_id, rect_t source, std::int32_t direction,
+                          std::vector<float_point_t> targets, std::vector<float_point_t> points,
+                          std::vector<cell_t> cells, adjuster_t adjuster, effect_options_t options = {});
+  virtual handle_t pop_subject(rect_t area, std::uint32_t serial);
+  virtual handle_t pop_levelup(rect_t area, std::uint32_t serial, std::int32_t count, bool with_sound);
+  virtual handle_t pop_hp(rect_t area, std::uint32_t serial, double value, bool zero_as_loss);
+  virtual handle_t pop_value(rect_t from, rect_t area, std::uint32_t serial, double value, bool zero_as_loss);
+
+  // The heads-up display.
+  virtual handle_t change_level(std::int32_t level);
+  virtual handle_t change_face(std::int32_t serial);
+  virtual handle_t mp_flash(std::int32_t pip);
+  virtual handle_t settle_valet_cockpit();
+  virtual handle_t change_valet_level(std::uint32_t serial, std::int32_t level);
+  virtual handle_t change_valet_level_by_id(std::int32_t valet_id, std::int32_t level);
+  virtual handle_t dark(std::int32_t key, float level);
+  virtual handle_t miasma(std::int32_t level, bool immediate);
+  virtual handle_t pop_item(std::int32_t item, cell_t cell, bool quick);
+  virtual handle_t pop_kotodama(std::int32_t kotodama_id, cell_t cell);
+  virtual handle_t pop_youkon(cell_t cell);
+  virtual handle_t pop_capture(std::int32_t actor_id, cell_t cell);
+  virtual handle_t touch_radar(std::vector<std::int32_t> cells);
+  virtual handle_t reset_radar_pings(std::int32_t kind);
+  virtual handle_t make_dp_callback(double dp);
+  virtual handle_t make_marker_blind_callback(bool blind);
+  virtual handle_t set_detect_value(std::int32_t value);
+  virtual handle_t make_resume_music_callback(std::int32_t mode);
+  virtual handle_t make_sound_callback(std::string name, float volume);
+  virtual handle_t make_push_weak_callback(std::weak_ptr<void> token);
+  virtual handle_t make_show_callback(std::uint32_t serial, visibility_t request);
+  // Keeps the reference among the unit's actor's held objects.
+  virtual handle_t actor_callback(std::uint32_t serial, std::shared_ptr<void> held);
+  // ---- end of the orders' operations ------------------------------------------------
 
   // ---- windows ------------------------------------------------------------------
   virtual std::shared_ptr<window_t> notice_msgbox(std::string text);
@@ -317,6 +461,7 @@ class implement_t {
   std::shared_ptr<driver::container_t> actor_container_;
   std::shared_ptr<driver::container_t> container_;
   marker_store_t markers_;
+  cockpit_t cockpit_;
   std::int32_t radar_mode_ = 1;
 };
 

@@ -32,6 +32,8 @@ class facade_double_t : private facade_double_advancers_t, public Interface::imp
   void advance(double dt);
   // Frames of dt until both containers are idle (at most max_frames).
   void run(double dt = 1.0 / 60.0, int max_frames = 100000);
+  // The facade's actor motion of the same name stays reachable.
+  using Interface::implement_t::run;
   bool idle() const;
 
   double now() const { return now_; }

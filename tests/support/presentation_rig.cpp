@@ -1,7 +1,14 @@
 #include "tests/support/presentation_rig.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "core/core.h"
+#include "core/pre_shared.h"
+#include "host/gpu/gpu.h"
+#include "interface/describe.h"
+#include "platform/d3d/d3d_application.h"
 
 #include "tests/support/fld_tables.h"
 
@@ -116,6 +123,74 @@ void use_fake_part(int kind, std::shared_ptr<fake_part_t::shared_t> shared) {
   ostrel::puppet::set_part_maker(kind, [shared](const ostrel::puppet::part_request_t&) {
     return std::make_unique<fake_part_t>(shared);
   });
+}
+
+ostrel::Interface::handle_t rig_screen_t::bound_wait(std::uint32_t unit, double seconds) {
+  return make_wait(ostrel::Interface::describe("wait", seconds), seconds, unit);
+}
+
+presentation_rig_t::presentation_rig_t() {
+  saved_record_ = g_D3DApplication;
+  device_record_ = new D3DApplication();
+  device_record_->direct3d = host::gpu::create_direct3d("null");
+  g_D3DApplication = device_record_;
+  D3DPRESENT_PARAMETERS params = g_PresentParameters;
+  params.AutoDepthStencilFormat = D3DFMT_D24S8;
+  D3DApp::SetDevice(&params, D3DDEVTYPE_HAL);
+  core_ = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(&holder_, &queue_);
+  ostrel::Interface::battle_screen_t::setup_t setup;
+  setup.core = core_.get();
+  setup.holder = &holder_;
+  setup.skip_enable = &skip_enable;
+  setup.point_to_world = [](float x, float y, float height) {
+    return D3DXVECTOR3(x * 5.0f, std::isnan(height) ? 0.0f : height, y * 5.0f);
+  };
+  screen_ = std::make_shared<rig_screen_t>(setup);
+  core_->advance_nodes().push(std::static_pointer_cast<ostrel::advancer::node_t>(screen_));
+  screen_->set_trace([this](double at, const std::string& line) {
+    trace.push_back(std::to_string(std::lround(at * 1000.0)) + " " + line);
+  });
+}
+
+presentation_rig_t::~presentation_rig_t() {
+  screen_.reset();
+  core_.reset();
+  device_record_->Destroy();
+  g_D3DApplication = saved_record_;
+}
+
+void presentation_rig_t::step(double dt, bool running, bool foreground) {
+  ostrel::inputter::state_t state;
+  state.dt = dt;
+  state.process_enabled = running;
+  state.on_top = foreground;
+  core_->advance_nodes().advance_all(state);
+}
+
+bool presentation_rig_t::idle() const {
+  return screen_->actor_container()->is_idle() && screen_->container()->is_idle();
+}
+
+bool presentation_rig_t::run_until_idle(double dt, int max_steps) {
+  for (int i = 0; i < max_steps && !idle(); ++i) step(dt);
+  return idle();
+}
+
+std::vector<std::string> presentation_rig_t::lines(const std::string& op) const {
+  std::vector<std::string> out;
+  for (const std::string& line : trace) {
+    const std::size_t space = line.find(' ');
+    if (line.compare(space + 1, op.size(), op) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+long presentation_rig_t::start_of(const std::string& op) const {
+  for (const std::string& line : trace) {
+    const std::size_t space = line.find(' ');
+    if (line.compare(space + 1, op.size(), op) == 0) return std::stol(line.substr(0, space));
+  }
+  return -1;
 }
 
 }  // namespace test_support

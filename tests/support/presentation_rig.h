@@ -1,7 +1,8 @@
 // Test support for the battle presentation: the figure tables written as
 // the game reads them ("btActor", "btEffect", "btSingly" as FLD tables,
-// "btPuppet" as a document) and a fake puppet part that records what it is
-// asked to play.
+// "btPuppet" as a document), a fake puppet part that records what it is
+// asked to play, and the rig that steps a battle screen on a scene core on
+// the null device with a timed trace.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,16 @@
 #include <string>
 #include <vector>
 
+struct D3DApplication;
+
+namespace ostrel::core {
+class core_t;
+}
+
+#include "core/has_3d.h"
+#include "core/script_queue.h"
 #include "interface/actor_table.h"
+#include "interface/battle_screen.h"
 #include "interface/effect_tables.h"
 #include "puppet/holder.h"
 
@@ -86,5 +96,54 @@ class fake_part_t : public ostrel::puppet::holder_t {
 
 // Makes every puppet of the kind letter with a fake part sharing `shared`.
 void use_fake_part(int kind, std::shared_ptr<fake_part_t::shared_t> shared);
+
+// The battle screen with waits the test binds to a unit, as the actors'
+// work will be.
+class rig_screen_t : public ostrel::Interface::battle_screen_t {
+ public:
+  using battle_screen_t::battle_screen_t;
+  // A traced wait that counts as pending for the unit.
+  ostrel::Interface::handle_t bound_wait(std::uint32_t unit, double seconds);
+};
+
+// A battle screen on a scene core, stepped by the test. Every node the
+// screen starts writes "<milliseconds> op(args)" into `trace`, at the
+// simulated time of the step it started in.
+class presentation_rig_t {
+ public:
+  // The timing points 1 to 7 the presentation tests play against (seconds).
+  static constexpr double timing_points[7] = {1.1, 1.3, 1.7, 1.9, 2.3, 2.9, 3.1};
+
+  presentation_rig_t();
+  ~presentation_rig_t();
+  presentation_rig_t(const presentation_rig_t&) = delete;
+  presentation_rig_t& operator=(const presentation_rig_t&) = delete;
+
+  rig_screen_t& screen() { return *screen_; }
+  // One step of the core's advancers: `running` false is a paused step,
+  // `foreground` false a step with another process on top.
+  void step(double dt, bool running = true, bool foreground = true);
+  // Running foreground steps of dt until both containers are idle; false
+  // when they are still busy after max_steps.
+  bool run_until_idle(double dt = 1.0 / 60.0, int max_steps = 100000);
+  bool idle() const;
+  // The simulated time in seconds.
+  double now() const { return screen_->now(); }
+  // The trace lines whose operation starts with `op` (all with "").
+  std::vector<std::string> lines(const std::string& op = "") const;
+  // The start time in milliseconds of the first line for `op`, -1 if none.
+  long start_of(const std::string& op) const;
+
+  std::vector<std::string> trace;
+  std::uint32_t skip_enable = 0;
+
+ private:
+  D3DApplication* saved_record_ = nullptr;
+  D3DApplication* device_record_ = nullptr;
+  ostrel::core::has_3d_t holder_;
+  ostrel::core::script_queue_t queue_;
+  std::shared_ptr<ostrel::core::core_t> core_;
+  std::shared_ptr<rig_screen_t> screen_;
+};
 
 }  // namespace test_support

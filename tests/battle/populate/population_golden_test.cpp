@@ -12,6 +12,7 @@
 #include "battle/populate/enemies.h"
 #include "battle/populate/initial_items.h"
 #include "battle/populate/stops_traps.h"
+#include "data/dropped.h"
 #include "tests/battle/populate/populate_fixture.h"
 #include "tests/support/golden.h"
 
