@@ -80,6 +80,7 @@ battle_screen_t::battle_screen_t(const setup_t& setup)
       rect_to_world_(setup.rect_to_world),
       clock_(std::make_shared<clock_t>()) {
   core_->advance_nodes().push(clock_);
+  cockpit().attach(core_);
 }
 
 battle_screen_t::~battle_screen_t() = default;

@@ -92,6 +92,12 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // The times of a table-driven effect, from its "btEffect" row.
   effect_timing_t effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y) override;
 
+  // ---- the heads-up display ---------------------------------------------------
+  handle_t log(std::uint64_t log_serial, std::string text) override;
+  handle_t show_log(std::uint64_t log_serial, std::string text, std::weak_ptr<void> link,
+                    std::shared_ptr<bool> suppress) override;
+  handle_t make_log_callback(std::uint64_t log_serial, std::string text) override;
+
   // ---- the camera follow ----------------------------------------------------
   // The camera follows the unit's actor (a unit without one: nothing).
   void follow(std::uint32_t serial);

@@ -1,0 +1,151 @@
+#include "interface/battle_log.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/core.h"
+#include "host/gpu/x/d3dx_math.h"
+#include "ui/widget/font_text.h"
+#include "ui/widget/gradation_box.h"
+
+namespace ostrel::Interface {
+
+namespace {
+
+constexpr std::int32_t log_priority = 0x7FFF8007;
+constexpr float background_top = -144.0f;
+
+bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The byte length of the character at `at` (1 or 2, never past the end).
+std::size_t char_length(std::string_view text, std::size_t at) {
+  return is_lead(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
+}
+
+bool is_space(std::string_view text, std::size_t at, std::size_t length) {
+  const auto c = static_cast<unsigned char>(text[at]);
+  if (length == 1) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  return c == 0x81 && static_cast<unsigned char>(text[at + 1]) == 0x40;
+}
+
+}  // namespace
+
+std::string_view trim_cp932(std::string_view text) {
+  std::size_t first = text.size();
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = char_length(text, at);
+    if (!is_space(text, at, length)) {
+      first = std::min(first, at);
+      end = at + length;
+    }
+    at += length;
+  }
+  return first < end ? text.substr(first, end - first) : std::string_view();
+}
+
+std::shared_ptr<dynamic_log_t> dynamic_log_t::create(core::core_t& core) {
+  auto log = std::make_shared<dynamic_log_t>(core);
+  core.advance_nodes().push(log);
+  core.draw_nodes().push(log);
+  log->suicider::node_t::attach(core.registry(), log);
+  return log;
+}
+
+dynamic_log_t::dynamic_log_t(core::core_t&) : advancer::node_t(0), draw::has_children_t(log_priority, 0.0f) {
+  auto matrix = std::make_shared<D3DXMATRIX>();
+  D3DXMatrixTranslation(matrix.get(), 0.0f, 720.0f, 0.0f);
+  transform = std::move(matrix);
+  alpha = 0.0;
+  background_ = add(std::make_shared<widget::gradation_box_t>(widget::rect_t{0.0f, background_top, 1280.0f, 0.0f}, widget::directional_t::top,
+                                                               0x80000000u, 0x00000000u, 1.0, 24.0f));
+}
+
+dynamic_log_t::~dynamic_log_t() = default;
+
+void dynamic_log_t::place(line_t& line) {
+  line.text->set_position(0.0f, static_cast<float>((line.row - 5.0) * row_height));
+}
+
+void dynamic_log_t::add_line(std::string_view text, std::weak_ptr<void> hold) {
+  double limit = 4.0;
+  for (auto it = lines_.rbegin(); it != lines_.rend(); ++it, limit -= 1.0) {
+    if (it->row > limit) {
+      it->row = limit;
+      place(*it);
+    }
+    if (it->timer > 0.0) it->timer = line_seconds;
+  }
+  while (lines_.size() >= max_lines) lines_.pop_front();
+  line_t line;
+  line.hold = std::move(hold);
+  line.text = add(std::make_shared<widget::font_text_t>(20, D3DXVECTOR2(0.0f, 0.0f), 0xFFFFFFFFu, 1.0));
+  line.text->set_align(-1, 2);
+  line.text->set_text(text);
+  place(line);
+  lines_.push_back(std::move(line));
+}
+
+void dynamic_log_t::advance(inputter::state_t& state) {
+  if (!state.process_enabled) return;
+  if (lines_.empty()) {
+    auto self = detach();
+    return;
+  }
+  const double dt = state.dt;
+  if (dt > 0.0)
+    for (auto& line : lines_) line.timer -= dt;
+
+  double count = 0.0;
+  double target = 1.0;
+  bool held_seen = false;
+  double goal = 0.0;
+  double top = 0.0;
+  for (auto it = lines_.begin(); it != lines_.end();) {
+    line_t& line = *it;
+    const double y = (line.row - 5.0) * row_height;
+    if (line.timer > 0.0 || !line.hold.expired()) {
+      target = line.row + 1.0;
+      goal = 1.0;
+      held_seen = true;
+      count += 1.0;
+      top = std::min(top, y);
+      ++it;
+      continue;
+    }
+    if (!held_seen) target = count;
+    line.row = std::max(target, line.row - dt);
+    place(line);
+    double shift = 0.0;
+    if (line.row < 1.0) {
+      const double opacity = std::min(1.0, line.text->alpha() - dt);
+      if (opacity <= 0.0) {
+        it = lines_.erase(it);
+        continue;
+      }
+      line.text->set_alpha(opacity);
+      goal = 2.0 * opacity > 1.0 ? 1.0 : std::max(goal, 2.0 * opacity);
+      shift = (1.0 - opacity) * row_height;
+    } else {
+      goal = 1.0;
+    }
+    count += 1.0;
+    top = std::min(top, (line.row - 5.0) * row_height + shift);
+    if (held_seen) target += 1.0;
+    ++it;
+  }
+  if (lines_.empty()) {
+    auto self = detach();
+    return;
+  }
+  if (alpha < goal)
+    alpha = std::min(goal, alpha + 5.0 * dt);
+  else if (alpha > goal)
+    alpha = std::max(goal, alpha - 2.0 * dt);
+
+  const float edge = std::min(background_top, static_cast<float>(top - 48.0));
+  if (background_->rect().top != edge) background_->set_rect(0.0f, edge, 1280.0f, 0.0f);
+}
+
+}  // namespace ostrel::Interface
