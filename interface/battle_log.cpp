@@ -4,10 +4,18 @@
 #include <limits>
 #include <utility>
 
+#include "base/checked_format.h"
+#include "base/log_print.h"
+#include "core/any.h"
 #include "core/core.h"
+#include "core/sound/sound.h"
+#include "data/btText.h"
 #include "host/gpu/x/d3dx_math.h"
+#include "ui/menu2/grid_menu.h"
+#include "ui/menu2/grid_menu_item.h"
 #include "ui/widget/font_text.h"
 #include "ui/widget/gradation_box.h"
+#include "ui/widget/menu.h"
 
 namespace ostrel::Interface {
 
@@ -15,6 +23,8 @@ namespace {
 
 constexpr std::int32_t log_priority = 0x7FFF8007;
 constexpr float background_top = -144.0f;
+constexpr std::int32_t history_input_priority = static_cast<std::int32_t>(0x80000005u);
+constexpr std::int32_t history_priority = 0x7FFF800E;
 
 bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -146,6 +156,68 @@ void dynamic_log_t::advance(inputter::state_t& state) {
 
   const float edge = std::min(background_top, static_cast<float>(top - 48.0));
   if (background_->rect().top != edge) background_->set_rect(0.0f, edge, 1280.0f, 0.0f);
+}
+
+std::string stable_log_t::title(std::size_t count) {
+  const basic_string_t& format = data::text_t::instance().find(0, 32);
+  std::string out;
+  if (format.size() == 0) return out;
+  // The format is data: a conversion other than one integer is refused.
+  if (!format_checked(out, format.c_str(), {static_cast<std::int32_t>(count)})) {
+    print_log("battle log history: title format \"%s\" refused", format.c_str());
+    out = std::to_string(count);
+  }
+  return out;
+}
+
+std::shared_ptr<stable_log_t> stable_log_t::create(core::core_t& core, std::int32_t direction,
+                                                   std::function<void()> close,
+                                                   const std::vector<std::string_view>& texts) {
+  auto window = std::make_shared<stable_log_t>(direction, std::move(close), texts);
+  core.draw_nodes().push(window->menu_);
+  core.input_nodes().push(window->menu_);
+  window->attach(core.registry(), window);
+  return window;
+}
+
+stable_log_t::stable_log_t(std::int32_t direction, std::function<void()> close,
+                           const std::vector<std::string_view>& texts)
+    : close_(std::move(close)) {
+  const float centre = std::numeric_limits<float>::quiet_NaN();
+  menu_ = std::make_shared<widget::menu::menu_t>(history_input_priority, 17, false, D3DXVECTOR2(centre, centre),
+                                                 850.0f, 20, 0, 0);
+  menu_->set_order(history_priority, 1.0f);
+  menu_->add_text(title(texts.size()), 0xFFFFFFFFu);
+  for (std::string_view text : texts) menu_->add(menu2::CMenu2Item(0, std::string(text)), menu2::CMenu2Item(), any::CAny());
+  menu_->set_row_height(140);
+  const std::int32_t last = static_cast<std::int32_t>(texts.size()) - 1;
+  menu_->set_pending_row(direction > 0 ? 0 : std::max(last, 0));
+  menu_->grid().SetCursorAppearance(nullptr);
+  // Up and down scroll the list a row; every other input goes to the menu.
+  menu_->input_hook = [](inputter::state_t&, menu2::CMenu2& grid, menu2::Input_ID& id, std::uint32_t&, bool&) {
+    if (id != menu2::kInputUp && id != menu2::kInputDown) return true;
+    const int delta = id == menu2::kInputUp ? -1 : 1;
+    id = static_cast<menu2::Input_ID>(0xFFFFFFFFu);
+    return grid.MoveRows(delta, false, false, false, false);
+  };
+  menu_->show();
+  menu_->on_cancel = [this](inputter::state_t&, const menu2::CMenu2Item*, const any::CAny*, int) { cancel(); };
+}
+
+stable_log_t::~stable_log_t() = default;
+
+void stable_log_t::cancel() {
+  sound::play_se("se002", 1.0f);
+  suicide();  // may end the window: nothing of it is touched afterwards
+}
+
+void stable_log_t::on_suicide(bool by_owner) {
+  window_t::close();
+  if (!by_owner && close_) {
+    auto close = std::move(close_);
+    close_ = nullptr;
+    close();
+  }
 }
 
 }  // namespace ostrel::Interface

@@ -6,13 +6,16 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/draw_nodes.h"
 #include "core/nodes.h"
 #include "core/suicider.h"
+#include "interface/facade_types.h"
 
 namespace ostrel::core {
 class core_t;
@@ -20,6 +23,9 @@ class core_t;
 namespace ostrel::widget {
 class font_text_t;
 class gradation_box_t;
+namespace menu {
+class menu_t;
+}
 }  // namespace ostrel::widget
 
 namespace ostrel::Interface {
@@ -59,6 +65,31 @@ class dynamic_log_t : public suicider::node_t, public advancer::node_t, public d
 
   std::deque<line_t> lines_;
   std::shared_ptr<widget::gradation_box_t> background_;
+};
+
+// The history window: every logged line in a scrollable list under a title
+// with their count. Up and down scroll it a row; cancel closes it. It lives
+// through the core's registry until then; a removal by the core (the end of
+// the battle) does not call the close callback.
+class stable_log_t : public suicider::node_t, public suicider::has_on_suicide, public window_t {
+ public:
+  // `direction` above 0 opens at the first line, otherwise at the last.
+  static std::shared_ptr<stable_log_t> create(core::core_t& core, std::int32_t direction, std::function<void()> close,
+                                              const std::vector<std::string_view>& texts);
+  stable_log_t(std::int32_t direction, std::function<void()> close, const std::vector<std::string_view>& texts);
+  ~stable_log_t() override;
+
+  void on_suicide(bool by_owner) override;
+  // What the cancel key does: the closing sound, then self-removal.
+  void cancel();
+
+  const std::shared_ptr<widget::menu::menu_t>& menu() const { return menu_; }
+  // The title: the format of the history title text with the count.
+  static std::string title(std::size_t count);
+
+ private:
+  std::shared_ptr<widget::menu::menu_t> menu_;
+  std::function<void()> close_;
 };
 
 }  // namespace ostrel::Interface

@@ -50,6 +50,14 @@ const std::vector<cockpit_t::log_entry_t>& cockpit_t::sorted_log_history() {
   return history_;
 }
 
+std::shared_ptr<stable_log_t> cockpit_t::show_log_history(std::int32_t direction, std::function<void()> close) {
+  if (history_.empty() || !core_) return nullptr;
+  std::vector<std::string_view> texts;
+  texts.reserve(history_.size());
+  for (const log_entry_t& entry : sorted_log_history()) texts.emplace_back(*entry.text);
+  return stable_log_t::create(*core_, direction, std::move(close), texts);
+}
+
 void cockpit_t::write_log_history(std::ostream& out) {
   // Texts of any length are written whole.
   for (const log_entry_t& entry : sorted_log_history())

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <limits>
 #include <memory>
@@ -29,6 +30,7 @@ struct light_query_t {
 };
 
 class dynamic_log_t;
+class stable_log_t;
 
 class cockpit_t {
  public:
@@ -54,6 +56,9 @@ class cockpit_t {
   const std::vector<log_entry_t>& sorted_log_history();
   // "<key as signed>: <text>\r\n" per entry, in sorted order.
   void write_log_history(std::ostream& out);
+  // Opens the history window (direction above 0: at the first line, else at
+  // the last); null when the history is empty or no core is attached.
+  std::shared_ptr<stable_log_t> show_log_history(std::int32_t direction, std::function<void()> close);
   // The scrolling log now on screen (null when none).
   std::shared_ptr<dynamic_log_t> scrolling_log() const { return scrolling_log_.lock(); }
 

@@ -2,6 +2,7 @@
 // traces its line as the default does and changes the cockpit as it runs.
 #include <utility>
 
+#include "interface/battle_log.h"
 #include "interface/battle_screen.h"
 #include "interface/describe.h"
 
@@ -26,6 +27,11 @@ handle_t battle_screen_t::show_log(std::uint64_t log_serial, std::string text, s
 handle_t battle_screen_t::make_log_callback(std::uint64_t log_serial, std::string text) {
   std::string line = describe("make_log_callback", log_serial, text);
   return make_command(std::move(line), [this, log_serial, text = std::move(text)] { cockpit().log(log_serial, text); });
+}
+
+std::shared_ptr<window_t> battle_screen_t::show_log_history(std::int32_t steps) {
+  write_trace(describe("show_log_history", steps));
+  return cockpit().show_log_history(steps, {});
 }
 
 }  // namespace ostrel::Interface

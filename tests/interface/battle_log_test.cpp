@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/any.h"
 #include "interface/cockpit.h"
+#include "ui/menu2/grid_menu_item.h"
+#include "ui/widget/menu.h"
 #include "tests/support/draw_inspector.h"
 #include "tests/support/presentation_rig.h"
 
@@ -149,6 +152,28 @@ TEST_F(BattleLog, FacadeLogOperationsWriteWhenTheyRunAndKeepTheirTraceLines) {
   EXPECT_EQ(out.str(), "2: called\r\n3: shown\r\n4: logged\r\n");
   EXPECT_EQ(rig.lines("log(").size(), 1u);
   EXPECT_EQ(rig.lines("make_log_callback(").size(), 1u);
+}
+
+TEST_F(BattleLog, HistoryWindowListsTheSortedLinesAndOpensAtEitherEnd) {
+  EXPECT_FALSE(cockpit().show_log_history(1, {}));  // nothing logged: no window
+  for (std::uint64_t key : {7, 3, 7, 3}) cockpit().log(key, "line " + std::to_string(key));
+  int closed = 0;
+  auto first = cockpit().show_log_history(1, [&] { ++closed; });
+  ASSERT_TRUE(first);
+  std::vector<std::string> texts;
+  first->menu()->for_each([&](const any::CAny&, const menu2::CMenu2Item& item, const menu2::CMenu2Item*) {
+    texts.push_back(item.text);
+    return true;
+  });
+  EXPECT_EQ(texts, (std::vector<std::string>{"line 3", "line 3", "line 7", "line 7"}));
+  EXPECT_EQ(first->menu()->row_in_view(), 0);
+  auto last = cockpit().show_log_history(-1, [&] { closed += 10; });
+  EXPECT_EQ(last->menu()->row_in_view(), 3);
+
+  first->cancel();  // the player closes it: the callback runs once
+  EXPECT_FALSE(first->is_open());
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(last.use_count(), 2);  // the caller's handle and the core's registry
 }
 
 }  // namespace
