@@ -68,8 +68,9 @@ dynamic_log_t::dynamic_log_t(core::core_t&) : advancer::node_t(0), draw::has_chi
   D3DXMatrixTranslation(matrix.get(), 0.0f, 720.0f, 0.0f);
   transform = std::move(matrix);
   alpha = 0.0;
-  background_ = add(std::make_shared<widget::gradation_box_t>(widget::rect_t{0.0f, background_top, 1280.0f, 0.0f}, widget::directional_t::top,
-                                                               0x80000000u, 0x00000000u, 1.0, 24.0f));
+  const widget::rect_t box{0.0f, background_top, 1280.0f, 0.0f};
+  background_ = add(std::make_shared<widget::gradation_box_t>(box, widget::directional_t::top, 0x80000000u,
+                                                               0x00000000u, 1.0, 24.0f));
 }
 
 dynamic_log_t::~dynamic_log_t() = default;
@@ -188,7 +189,8 @@ stable_log_t::stable_log_t(std::int32_t direction, std::function<void()> close,
                                                  850.0f, 20, 0, 0);
   menu_->set_order(history_priority, 1.0f);
   menu_->add_text(title(texts.size()), 0xFFFFFFFFu);
-  for (std::string_view text : texts) menu_->add(menu2::CMenu2Item(0, std::string(text)), menu2::CMenu2Item(), any::CAny());
+  for (std::string_view text : texts)
+    menu_->add(menu2::CMenu2Item(0, std::string(text)), menu2::CMenu2Item(), any::CAny());
   menu_->set_row_height(140);
   const std::int32_t last = static_cast<std::int32_t>(texts.size()) - 1;
   menu_->set_pending_row(direction > 0 ? 0 : std::max(last, 0));

@@ -97,6 +97,9 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t show_log(std::uint64_t log_serial, std::string text, std::weak_ptr<void> link,
                     std::shared_ptr<bool> suppress) override;
   handle_t make_log_callback(std::uint64_t log_serial, std::string text) override;
+  // The DP is kept for the DP display, which comes with the companion panels.
+  handle_t change_dp(double dp, bool immediate) override;
+  handle_t make_dp_callback(double dp) override;
   // The history window (traced; null when nothing was logged).
   std::shared_ptr<window_t> show_log_history(std::int32_t steps) override;
 

@@ -59,6 +59,9 @@ class cockpit_t {
   // Opens the history window (direction above 0: at the first line, else at
   // the last); null when the history is empty or no core is attached.
   std::shared_ptr<stable_log_t> show_log_history(std::int32_t direction, std::function<void()> close);
+  // The DP last asked for, which a DP display made later starts from.
+  std::int32_t last_dp() const { return last_dp_; }
+  void set_last_dp(std::int32_t dp) { last_dp_ = dp; }
   // The scrolling log now on screen (null when none).
   std::shared_ptr<dynamic_log_t> scrolling_log() const { return scrolling_log_.lock(); }
 
@@ -74,6 +77,7 @@ class cockpit_t {
   std::vector<log_entry_t> history_;
   bool history_unsorted_ = false;
   std::weak_ptr<dynamic_log_t> scrolling_log_;
+  std::int32_t last_dp_ = 0;
 };
 
 // A displayed number that moves toward its target a little every step.

@@ -154,6 +154,21 @@ TEST_F(BattleLog, FacadeLogOperationsWriteWhenTheyRunAndKeepTheirTraceLines) {
   EXPECT_EQ(rig.lines("make_log_callback(").size(), 1u);
 }
 
+TEST_F(BattleLog, DpIsKeptForADisplayMadeLaterAndTraced) {
+  auto& screen = rig.screen();
+  screen.container()->push(screen.change_dp(12, true));
+  ASSERT_TRUE(rig.run_until_idle());
+  EXPECT_EQ(screen.cockpit().last_dp(), 12);
+  screen.container()->push(screen.make_dp_callback(7));
+  ASSERT_TRUE(rig.run_until_idle());
+  EXPECT_EQ(screen.cockpit().last_dp(), 7);
+  screen.container()->push(screen.change_dp(1e300, false));  // out of range: clamped, never undefined
+  ASSERT_TRUE(rig.run_until_idle());
+  EXPECT_EQ(screen.cockpit().last_dp(), 2147483647);
+  EXPECT_EQ(rig.lines("change_dp(").size(), 2u);
+  EXPECT_EQ(rig.lines("make_dp_callback(").size(), 1u);
+}
+
 TEST_F(BattleLog, HistoryWindowListsTheSortedLinesAndOpensAtEitherEnd) {
   EXPECT_FALSE(cockpit().show_log_history(1, {}));  // nothing logged: no window
   for (std::uint64_t key : {7, 3, 7, 3}) cockpit().log(key, "line " + std::to_string(key));
