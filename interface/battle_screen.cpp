@@ -88,6 +88,7 @@ battle_screen_t::battle_screen_t(const setup_t& setup)
       clock_(std::make_shared<clock_t>()),
       cell_number_(setup.cell_number) {
   core_->advance_nodes().push(clock_);
+  cockpit().attach(core_);
 }
 
 battle_screen_t::~battle_screen_t() = default;

@@ -121,6 +121,17 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   puppet::implement_t::timing_t puppet_of(std::int32_t actor_id, const basic_string_t& motion) override;
   actor_scene_t actor_scene() const;
 
+  // ---- the heads-up display ---------------------------------------------------
+  handle_t log(std::uint64_t log_serial, std::string text) override;
+  handle_t show_log(std::uint64_t log_serial, std::string text, std::weak_ptr<void> link,
+                    std::shared_ptr<bool> suppress) override;
+  handle_t make_log_callback(std::uint64_t log_serial, std::string text) override;
+  // The DP is kept for the DP display, which comes with the companion panels.
+  handle_t change_dp(double dp, bool immediate) override;
+  handle_t make_dp_callback(double dp) override;
+  // The history window (traced; null when nothing was logged).
+  std::shared_ptr<window_t> show_log_history(std::int32_t steps) override;
+
   // ---- the camera follow ----------------------------------------------------
   // The camera follows the unit's actor (a unit without one: nothing).
   void follow(std::uint32_t serial);

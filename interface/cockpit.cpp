@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+
+#include "interface/battle_log.h"
 
 namespace ostrel::Interface {
 
@@ -17,6 +20,49 @@ bool same_shown(double a, double b) {
 }
 
 }  // namespace
+
+cockpit_t::cockpit_t() = default;
+cockpit_t::~cockpit_t() = default;
+
+void cockpit_t::log(std::uint64_t key, std::string_view text, std::weak_ptr<void> hold) {
+  const std::string_view trimmed = trim_cp932(text);
+  if (trimmed.empty() && hold.expired()) return;
+  const std::string& pooled = *text_pool_.emplace(trimmed).first;
+  if (!pooled.empty()) {
+    history_.push_back({key, &pooled});
+    history_unsorted_ = true;
+  }
+  if (!core_) return;
+  auto shown = scrolling_log_.lock();
+  if (!shown) {
+    shown = dynamic_log_t::create(*core_);
+    scrolling_log_ = shown;
+  }
+  shown->add_line(pooled, std::move(hold));
+}
+
+const std::vector<cockpit_t::log_entry_t>& cockpit_t::sorted_log_history() {
+  if (history_unsorted_) {
+    history_unsorted_ = false;
+    std::stable_sort(history_.begin(), history_.end(),
+                     [](const log_entry_t& a, const log_entry_t& b) { return a.key < b.key; });
+  }
+  return history_;
+}
+
+std::shared_ptr<stable_log_t> cockpit_t::show_log_history(std::int32_t direction, std::function<void()> close) {
+  if (history_.empty() || !core_) return nullptr;
+  std::vector<std::string_view> texts;
+  texts.reserve(history_.size());
+  for (const log_entry_t& entry : sorted_log_history()) texts.emplace_back(*entry.text);
+  return stable_log_t::create(*core_, direction, std::move(close), texts);
+}
+
+void cockpit_t::write_log_history(std::ostream& out) {
+  // Texts of any length are written whole.
+  for (const log_entry_t& entry : sorted_log_history())
+    out << static_cast<std::int64_t>(entry.key) << ": " << *entry.text << "\r\n";
+}
 
 void cockpit_t::remove_valet(std::uint32_t, bool) {}
 
