@@ -7,6 +7,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/placement.h"
+#include "battle/logic/reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
@@ -118,7 +119,7 @@ std::int32_t slide_turn(const unit::unit_t& unit, std::int32_t direction, float 
 bool open_cell(const unit::unit_t& unit, stratum::point_t cell) {
   system_t* world = world_of(unit);
   if (!world) return false;
-  return rules_of(unit).ranges->is_open_cell(*world, cell);
+  return is_open_cell(world->stratum.model, cell);
 }
 
 std::int32_t unit_size_value(const unit::unit_t& unit) { return row_field<std::int32_t>(unit.data, 0x10); }
