@@ -404,6 +404,9 @@ bool battle_screen_t::advance_follow() {
   }
   if (leading_) target = a->position + lead_offset_;
   if (lock_state_ == 1) {
+    // Fixed on the actor, this scene's camera stops following any record it
+    // shares with another scene.
+    holder_->impl->own_camera();
     s->target_camera.target = a->position;
     for (int i = 0; i < 3; ++i) s->smoothing[i] = 0.0f;
     return true;

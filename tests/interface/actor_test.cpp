@@ -478,12 +478,21 @@ TEST_F(Actors, AnActorAtTheLookPointFixesTheCameraAndAMovingOneIsLed) {
   scene().camera.target = a->position;
   screen->follow(1);
   EXPECT_EQ(screen->lock_state(), 1);
+  // Another scene shares the camera record: fixing this one's camera gives
+  // it a copy of its own and leaves the other's untouched.
+  const std::shared_ptr<ostrel::graphic::raw_camera_t> other = scene().shared_camera;
+  other->distance = 7.0f;
   a->set_base_position(D3DXVECTOR3(50.0f, 0.0f, 0.0f));
   auto move = std::make_shared<int>(0);
   a->move_tokens.push_back(move);
   step(0.0);
   EXPECT_EQ(scene().target_camera.target, a->position) << "fixed: no look-ahead";
   EXPECT_EQ(scene().smoothing[0], 0.0f);
+  ASSERT_TRUE(scene().shared_camera);
+  EXPECT_NE(scene().shared_camera, other);
+  EXPECT_EQ(scene().shared_camera->distance, 7.0f);
+  scene().shared_camera->distance = 3.0f;
+  EXPECT_EQ(other->distance, 7.0f);
   // Gliding: a move toward +x leads by 2.5 in that direction.
   screen->make_unfocus_callback();
   auto b = add(2);
