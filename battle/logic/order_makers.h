@@ -1,0 +1,55 @@
+// The small orders and sub-orders the battle rules write while they compute.
+// The standalone makers share one targeting rule: given an acting unit, the
+// order targets the actors of the acting unit and the changed unit and neither
+// chains nor waits; without one, it targets the changed unit alone and waits
+// for its queued nodes. Appending makers keep call order as presentation order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/basic_string.h"
+#include "battle/battle_fwd.h"
+#include "interface/facade_types.h"
+
+namespace ostrel::battle::act {
+class order_t;
+class toppable_t;
+class log_t;
+class suborder_t;
+class actor_condition_so;
+class change_aura_so;
+class flash_unit_so;
+}  // namespace ostrel::battle::act
+
+namespace ostrel::battle::logic {
+
+using order_list_t = std::vector<std::shared_ptr<act::order_t>>;
+using suborder_list_t = std::vector<std::unique_ptr<act::suborder_t>>;
+
+// Sets the fields every standalone order starts with, then the targets by the
+// rule above (`acting` may be null).
+void target_order(act::toppable_t& order, const unit::unit_t* acting, const unit::unit_t& changed);
+
+void push_footer_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed,
+                       const basic_string_t& text);
+// Condition ids are sorted and made unique; both lists are taken over.
+void push_actor_condition_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed,
+                                std::vector<std::int32_t>&& conditions,
+                                std::vector<Interface::aura_request_t>&& extras);
+void push_se_speak_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed,
+                         const basic_string_t& sound);
+// The unit's HP, maximum and danger as they are now.
+void push_change_hp_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed);
+void push_pop_hp_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed, double amount);
+
+// A log line of the current log serial, targeting nothing.
+std::shared_ptr<act::log_t> make_log_order(const basic_string_t& text);
+
+// Sub-orders: appended to the use's list (call order kept).
+void push_actor_condition_so(suborder_list_t& suborders, std::uint32_t serial, std::vector<std::int32_t>&& conditions,
+                             std::vector<Interface::aura_request_t>&& extras, bool flag);
+void push_change_aura_so(suborder_list_t& suborders, std::uint32_t serial, std::int32_t aura, float value, bool flag);
+
+}  // namespace ostrel::battle::logic
