@@ -112,4 +112,61 @@ void push_change_aura_so(suborder_list_t& suborders, std::uint32_t serial, std::
   suborders.push_back(std::move(so));
 }
 
+std::unique_ptr<act::flash_unit_so> make_flash_unit_so(std::uint32_t serial, const stratum::rect_t& area) {
+  auto so = std::make_unique<act::flash_unit_so>();
+  so->singly = 25;
+  so->serial = serial;
+  so->from = area;
+  so->to = area;
+  return so;
+}
+
+std::unique_ptr<act::hide_marker_t> make_hide_marker(std::uint32_t serial, const std::weak_ptr<void>& token) {
+  auto so = std::make_unique<act::hide_marker_t>();
+  so->serial = serial;
+  so->token = token;
+  return so;
+}
+
+std::unique_ptr<act::erase_actors_t> make_erase_actors(std::vector<std::uint32_t>&& serials) {
+  auto so = std::make_unique<act::erase_actors_t>();
+  so->serials = std::move(serials);
+  serials.clear();
+  return so;
+}
+
+std::unique_ptr<act::combine_t> make_combine(std::uint32_t unit, std::int32_t argument, std::int32_t face_first,
+                                             std::int32_t face_then, std::uint32_t partner, std::int32_t carried,
+                                             std::int32_t argument2, std::shared_ptr<void>&& release,
+                                             std::unique_ptr<act::split_t>&& split) {
+  auto so = std::make_unique<act::combine_t>();
+  so->unit = unit;
+  so->dynamic_arg = argument;
+  so->face_first = face_first;
+  so->face_then = face_then;
+  so->partner = partner;
+  so->carried = carried;
+  so->dynamic_arg2 = argument2;
+  so->release = std::move(release);
+  so->split = std::move(split);
+  return so;
+}
+
+std::unique_ptr<act::shake_so> make_shake_so(double strength, double duration, bool late, double lead) {
+  auto so = std::make_unique<act::shake_so>();
+  so->strength = strength;
+  so->duration = duration;
+  so->late = late;
+  so->lead = lead;
+  return so;
+}
+
+std::unique_ptr<act::scope_so> make_scope_so(std::int32_t scope_id, const std::weak_ptr<void>& target, bool visible) {
+  auto so = std::make_unique<act::scope_so>();
+  so->scope_id = scope_id;
+  so->target = target;
+  so->visible = visible;
+  return so;
+}
+
 }  // namespace ostrel::battle::logic

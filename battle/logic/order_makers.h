@@ -11,6 +11,7 @@
 
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
+#include "battle/stratum/grid_types.h"
 #include "interface/facade_types.h"
 
 namespace ostrel::battle::act {
@@ -21,6 +22,12 @@ class suborder_t;
 class actor_condition_so;
 class change_aura_so;
 class flash_unit_so;
+class hide_marker_t;
+class erase_actors_t;
+class combine_t;
+class shake_so;
+class scope_so;
+struct split_t;
 }  // namespace ostrel::battle::act
 
 namespace ostrel::battle::logic {
@@ -51,5 +58,19 @@ std::shared_ptr<act::log_t> make_log_order(const basic_string_t& text);
 void push_actor_condition_so(suborder_list_t& suborders, std::uint32_t serial, std::vector<std::int32_t>&& conditions,
                              std::vector<Interface::aura_request_t>&& extras, bool flag);
 void push_change_aura_so(suborder_list_t& suborders, std::uint32_t serial, std::int32_t aura, float value, bool flag);
+
+
+// Sub-orders returned to the caller. Lists and pointers are taken over.
+std::unique_ptr<act::flash_unit_so> make_flash_unit_so(std::uint32_t serial, const stratum::rect_t& area);
+std::unique_ptr<act::hide_marker_t> make_hide_marker(std::uint32_t serial, const std::weak_ptr<void>& token);
+std::unique_ptr<act::erase_actors_t> make_erase_actors(std::vector<std::uint32_t>&& serials);
+// The seven values in the record's field order: unit, argument, first and
+// later facing, partner, carried value, second argument.
+std::unique_ptr<act::combine_t> make_combine(std::uint32_t unit, std::int32_t argument, std::int32_t face_first,
+                                             std::int32_t face_then, std::uint32_t partner, std::int32_t carried,
+                                             std::int32_t argument2, std::shared_ptr<void>&& release,
+                                             std::unique_ptr<act::split_t>&& split);
+std::unique_ptr<act::shake_so> make_shake_so(double strength, double duration, bool late, double lead);
+std::unique_ptr<act::scope_so> make_scope_so(std::int32_t scope_id, const std::weak_ptr<void>& target, bool visible);
 
 }  // namespace ostrel::battle::logic

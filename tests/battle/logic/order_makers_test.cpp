@@ -101,4 +101,32 @@ TEST_F(OrderMakers, SubOrdersAppendInCallOrder) {
   EXPECT_EQ(conditions.conditions, (std::vector<std::int32_t>{1, 4}));
 }
 
+TEST_F(OrderMakers, ReturnedSubOrdersTakeTheirListsAndPointersOver) {
+  const ostrel::stratum::rect_t area{1, 2, 3, 4};
+  const auto flash = logic::make_flash_unit_so(7, area);
+  EXPECT_EQ(flash->singly, 25);
+  EXPECT_EQ(flash->serial, 7u);
+  EXPECT_EQ(flash->from, area);
+  EXPECT_EQ(flash->to, area);
+
+  std::vector<std::uint32_t> serials{3, 1};
+  const auto erase = logic::make_erase_actors(std::move(serials));
+  EXPECT_TRUE(serials.empty());
+  EXPECT_EQ(erase->serials, (std::vector<std::uint32_t>{3, 1}));
+  EXPECT_EQ(erase->vanish, 0);
+
+  auto release = std::make_shared<int>(1);
+  std::shared_ptr<void> held = release;
+  auto split = std::make_unique<act::split_t>();
+  const auto combine = logic::make_combine(1, 2, 3, 4, 5, 6, 7, std::move(held), std::move(split));
+  EXPECT_FALSE(held);
+  EXPECT_FALSE(split);
+  EXPECT_EQ(combine->release, release);
+  ASSERT_TRUE(combine->split);
+  const std::int32_t fields[] = {static_cast<std::int32_t>(combine->unit), combine->dynamic_arg, combine->face_first,
+                                 combine->face_then, static_cast<std::int32_t>(combine->partner), combine->carried,
+                                 combine->dynamic_arg2};
+  for (std::int32_t i = 0; i < 7; ++i) EXPECT_EQ(fields[i], i + 1);
+}
+
 }  // namespace
