@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_fwd.h"
@@ -160,6 +161,17 @@ class user_t : public unit_t {
   std::vector<std::int32_t> conditions;
   std::vector<Interface::aura_request_t> condition_extras;
   std::shared_ptr<void> holder;
+
+  // The snapshot of the unit at the use (logic::make_act_user); `direction`
+  // above is its facing.
+  system_t* world = nullptr;
+  std::int32_t ai_value = 0;
+  std::uint8_t flag = 0;
+  std::vector<const info::passiveinf_t*> variant_passives;
+  std::uint8_t with_keys = 0;
+  std::vector<std::int32_t> keys;
+  std::vector<std::pair<std::int32_t, std::int32_t>> key_pairs;
+  std::int32_t extra_words[2] = {0, 0};
 };
 
 class pre_subject_t {

@@ -171,6 +171,8 @@ class ai_t : public log_t {
   bool friendly_gate = false;
   bool other_gate = false;
   std::map<std::int32_t, bool> chance_memo;
+  // What the presentation of the unit's uses reads (not saved).
+  std::int32_t presentation_value = 0;
 };
 
 // The memories of one restored unit: the plain log always empty, the AI and
