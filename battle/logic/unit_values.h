@@ -5,7 +5,6 @@
 // a held unit kept on its holder after a move.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
