@@ -82,6 +82,14 @@ struct cell_entry_t {
   std::int32_t words[5] = {0, 0, 0, 0, 0};
 };
 
+// Who watched a use: the active player's serial and area when the order was
+// made; serial 0 and an area of none values without an active player.
+struct viewer_record_t {
+  std::int32_t serial = 0;
+  area_t area{no_value, no_value, no_value, no_value};
+};
+viewer_record_t viewer_record(system_t& battle);
+
 class action_t : public busiable_t {
  public:
   // Built by the rules with the acting unit, the use's skill row, the shown
@@ -96,7 +104,7 @@ class action_t : public busiable_t {
 
   system_t* battle;
   std::int32_t focus_serial = 0;
-  area_t focus_area{0, 0, 0, 0};
+  area_t focus_area{no_value, no_value, no_value, no_value};
   const area_t* focus = &focus_area;
   std::uint64_t log_key = 0;
   info::skillinf_t skill;
@@ -128,6 +136,11 @@ class action_t : public busiable_t {
   std::unique_ptr<std::vector<std::int32_t>> item_pops;
   Interface::effect_options_t effect_options;
   std::int32_t serial = 0;
+  // The serials of the standing units when the row's flag bit 12 asks for
+  // them, in unit-list order.
+  std::vector<std::int32_t> witnesses;
+  // Cleared when a player with passive 29 watches a row that hides the view.
+  bool view_flag = true;
 };
 
 // Program-wide counters, 0 at the start: the serial stamped into the next

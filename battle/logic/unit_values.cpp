@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/float_cast.h"
+#include "battle/act/participants.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action.h"
 #include "battle/logic/sides.h"
@@ -94,27 +95,28 @@ bool set_value(double value, unit_status_t& target, std::int32_t kind) {
   return false;
 }
 
-void note_resource_change(resource_change_t& record, std::int32_t kind, double new_value, double change,
+void note_resource_change(act::gauges_t& record, std::int32_t kind, double new_value, double change,
                           double old_value) {
   if (kind < 24 || kind > 26) return;
-  resource_change_t::group_t& g = record.groups[static_cast<std::size_t>(kind - 24)];
-  if (g.first_old == resource_change_t::none) g.first_old = saturate_to_int32(old_value);
-  g.last_new = saturate_to_int32(new_value);
+  act::gauge_entry_t& g = kind == 24 ? record.mp : kind == 25 ? record.tp : record.dp;
+  std::int32_t maximum = 0;
   switch (kind) {
     case 24:
-      g.maximum = unit::player_status::mp_max();
+      maximum = unit::player_status::mp_max();
       break;
     case 25:
-      g.maximum = unit::player_status::tp_max();
+      maximum = unit::player_status::tp_max();
       break;
     default: {
       const info::deviltry_table_t* table = unit::player_status::dp_table().get();
-      g.maximum = table ? table->max_group : 0;
+      maximum = table ? table->max_group : 0;
       break;
     }
   }
-  const std::int64_t sum = static_cast<std::int64_t>(g.change) + saturate_to_int32(change);
-  g.change = saturate_to_int32(static_cast<double>(sum));
+  // The sum saturates instead of wrapping.
+  const std::int32_t sum =
+      saturate_to_int32(static_cast<double>(static_cast<std::int64_t>(g.total) + saturate_to_int32(change)));
+  act::update_gauge(g, saturate_to_int32(old_value), saturate_to_int32(new_value), maximum, sum - g.total);
 }
 
 bool passive_source_t::has(std::int32_t kind) const {

@@ -5,7 +5,6 @@
 // a held unit kept on its holder after a move.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +15,10 @@
 #include "battle/stratum/grid_types.h"
 #include "data/data_fwd.h"
 #include "data/passives.h"
+
+namespace ostrel::battle::act {
+struct gauges_t;
+}
 
 namespace ostrel::battle::logic {
 
@@ -34,22 +37,10 @@ double action_value(const action_t& action, const unit_status_t& target, std::in
 // TP and DP; a companion's TP is the player's; false); nothing elsewhere.
 bool set_value(double value, unit_status_t& target, std::int32_t kind);
 
-// What a use did to the player's MP, TP and DP, one group each: the first
-// old value (none until set), the last new value, the maximum and the sum of
-// the changes.
-struct resource_change_t {
-  static constexpr std::int32_t none = static_cast<std::int32_t>(0x80000000u);
-  struct group_t {
-    std::int32_t first_old = none;
-    std::int32_t last_new = 0;
-    std::int32_t maximum = 0;
-    std::int32_t change = 0;
-  };
-  std::array<group_t, 3> groups;  // MP, TP, DP
-};
-// Notes a change of kind 24, 25 or 26 (others are ignored): the first call
-// of a use fixes the old value; later ones move the new value and add up.
-void note_resource_change(resource_change_t& record, std::int32_t kind, double new_value, double change,
+// Notes a change of kind 24, 25 or 26 (MP, TP, DP; others are ignored) in
+// the record's group: the first call of a use fixes the old value; later
+// ones move the new value and add up.
+void note_resource_change(act::gauges_t& record, std::int32_t kind, double new_value, double change,
                           double old_value);
 
 // The passives an attacker brings to a hit: an item's when the use employs

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/act/participants.h"
 #include "battle/btSystem.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/hug.h"
@@ -95,16 +96,16 @@ TEST_F(UnitValues, WritingAKind) {
 }
 
 TEST_F(UnitValues, TheFirstChangeOfAUseFixesTheOldValue) {
-  resource_change_t record;
+  ostrel::battle::act::gauges_t record;
   note_resource_change(record, 24, 7, -3, 10);
   note_resource_change(record, 24, 5, -2, 7);
   note_resource_change(record, 23, 1, 1, 1);  // HP is not a resource
-  const auto& mp = record.groups[0];
-  EXPECT_EQ(mp.first_old, 10);
-  EXPECT_EQ(mp.last_new, 5);
-  EXPECT_EQ(mp.change, -5);
-  EXPECT_EQ(mp.maximum, 40);
-  EXPECT_EQ(record.groups[1].first_old, resource_change_t::none) << "TP untouched";
+  const auto& mp = record.mp;
+  EXPECT_EQ(mp.first, 10);
+  EXPECT_EQ(mp.last, 5);
+  EXPECT_EQ(mp.total, -5);
+  EXPECT_EQ(mp.max, 40);
+  EXPECT_FALSE(record.tp.present()) << "TP untouched";
 }
 
 TEST_F(UnitValues, PassiveSourcesAnswerFromTheItemOrTheUnit) {
