@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/log_print.h"
 #include "interface/actor.h"
@@ -39,8 +40,75 @@ void callback_t::invoke() {
   if (function_) function_();
 }
 
-has_actors_t::has_actors_t(std::vector<std::uint32_t> units) : units(std::move(units)) {
-  std::sort(this->units.begin(), this->units.end());
+namespace {
+
+// Set once the thread's counts are destroyed: nodes that die later (held by
+// objects destroyed after them) no longer count, and every search walks.
+thread_local bool counts_gone = false;
+
+struct pending_counts_t {
+  ~pending_counts_t() { counts_gone = true; }
+  std::unordered_map<std::uint32_t, std::int64_t> units;
+  std::int64_t every = 0;
+};
+
+pending_counts_t& pending_counts() {
+  thread_local pending_counts_t counts;
+  return counts;
+}
+
+std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> units) {
+  std::sort(units.begin(), units.end());
+  return units;
+}
+
+}  // namespace
+
+pending_mark_t::pending_mark_t(const std::vector<std::uint32_t>& units, bool every)
+    : units_(units), every_(every), counted_(!counts_gone) {
+  if (!counted_) return;
+  pending_counts_t& counts = pending_counts();
+  if (every_) ++counts.every;
+  for (std::uint32_t unit : units_) ++counts.units[unit];
+}
+
+pending_mark_t::~pending_mark_t() { settle(); }
+
+void pending_mark_t::settle() {
+  if (!counted_) return;
+  counted_ = false;
+  if (counts_gone) return;
+  pending_counts_t& counts = pending_counts();
+  if (every_) --counts.every;
+  for (std::uint32_t unit : units_) {
+    auto found = counts.units.find(unit);
+    if (found != counts.units.end() && --found->second <= 0) counts.units.erase(found);
+  }
+}
+
+bool pending_mark_t::possible(std::uint32_t unit) {
+  if (counts_gone) return true;
+  const pending_counts_t& counts = pending_counts();
+  return counts.every > 0 || counts.units.count(unit) != 0;
+}
+
+bool pending_mark_t::possible(const std::vector<std::uint32_t>& units) {
+  if (counts_gone) return true;
+  const pending_counts_t& counts = pending_counts();
+  if (counts.every > 0) return true;
+  return std::any_of(units.begin(), units.end(), [&counts](std::uint32_t unit) { return counts.units.count(unit) != 0; });
+}
+
+void command_t::on_finish() {
+  stop();
+  if (mark_) mark_->settle();
+}
+
+has_actors_t::has_actors_t(std::vector<std::uint32_t> units) : units(sorted(std::move(units))), mark(this->units) {}
+
+void odd_t::stop() {
+  every_.settle();
+  wait_watch_t::stop();
 }
 
 void moment_actor_command_t::invoke() {

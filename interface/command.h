@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/driver/driver.h"
+#include "core/noncopyable.h"
 #include "core/nodes.h"
 
 namespace ostrel::Interface {
@@ -40,6 +41,27 @@ class implementation_ref_t {
   mutable bool logged_ = false;
 };
 
+// Counts, on this thread, the live unfinished nodes pending for each unit
+// (and those pending for every unit), so that a search for units nothing is
+// pending for answers without walking the queues. A mark counts from its
+// construction until its node finishes or dies, whichever comes first.
+class pending_mark_t : ostrel::noncopyable {
+ public:
+  // Every unit of the list (empty: every unit at all).
+  explicit pending_mark_t(const std::vector<std::uint32_t>& units, bool every = false);
+  ~pending_mark_t();
+  // The node has finished: it is pending for nobody any more.
+  void settle();
+  // False when no counted node can be pending for the unit(s).
+  static bool possible(std::uint32_t unit);
+  static bool possible(const std::vector<std::uint32_t>& units);
+
+ private:
+  std::vector<std::uint32_t> units_;
+  bool every_ = false;
+  bool counted_ = false;
+};
+
 // A driver node with its own start and stop, called when the driver starts
 // it and when it has finished.
 class command_t : public driver::node_t {
@@ -51,11 +73,15 @@ class command_t : public driver::node_t {
 
  protected:
   const implementation_ref_t& owner() const { return owner_; }
+  // The unit mark settled when the command finishes (without one, the mark
+  // counts until the node dies).
+  void settle_on_finish(pending_mark_t& mark) { mark_ = &mark; }
 
  private:
   void on_start() final { start(); }
-  void on_finish() final { stop(); }
+  void on_finish() final;
   implementation_ref_t owner_;
+  pending_mark_t* mark_ = nullptr;
 };
 
 // Does its work in its start and finishes there.
@@ -86,9 +112,10 @@ class callback_t : public moment_command_t {
 // The mark of a command bound to one unit.
 class has_actor_t {
  public:
-  explicit has_actor_t(std::uint32_t unit) : unit(unit) {}
+  explicit has_actor_t(std::uint32_t unit) : unit(unit), mark({unit}) {}
   virtual ~has_actor_t() = default;
-  std::uint32_t unit;
+  const std::uint32_t unit;
+  pending_mark_t mark;
 };
 
 // The mark of a command bound to several units (kept sorted ascending).
@@ -96,14 +123,17 @@ class has_actors_t {
  public:
   explicit has_actors_t(std::vector<std::uint32_t> units);
   virtual ~has_actors_t() = default;
-  std::vector<std::uint32_t> units;
+  const std::vector<std::uint32_t> units;
+  pending_mark_t mark;
 };
 
 // A moment command on one unit's actor: the actor is looked up when the
 // command starts, and nothing is done for a unit without one.
 class moment_actor_command_t : public moment_command_t, public has_actor_t {
  public:
-  moment_actor_command_t(implement_t* owner, std::uint32_t unit) : moment_command_t(owner), has_actor_t(unit) {}
+  moment_actor_command_t(implement_t* owner, std::uint32_t unit) : moment_command_t(owner), has_actor_t(unit) {
+    settle_on_finish(mark);
+  }
 
  protected:
   void invoke() final;
@@ -143,7 +173,9 @@ class sustained_command_t : public command_t, public advancer::node_t {
 // (a unit without one finishes at once) and holds it weakly while it runs.
 class sustained_actor_command_t : public sustained_command_t, public has_actor_t {
  public:
-  sustained_actor_command_t(implement_t* owner, std::uint32_t unit) : sustained_command_t(owner), has_actor_t(unit) {}
+  sustained_actor_command_t(implement_t* owner, std::uint32_t unit) : sustained_command_t(owner), has_actor_t(unit) {
+    settle_on_finish(mark);
+  }
   void start() override;
   void stop() override;
   std::shared_ptr<actor_t> actor() const { return actor_.lock(); }
@@ -190,6 +222,10 @@ class wait_watch_t : public sustained_command_t {
 class odd_t : public wait_watch_t {
  public:
   using wait_watch_t::wait_watch_t;
+  void stop() override;
+
+ private:
+  pending_mark_t every_{{}, true};
 };
 
 // Finishes on the first foreground step at which no script event is pending.
@@ -211,7 +247,9 @@ template <class Base>
 class bound_t : public Base, public has_actor_t {
  public:
   template <class... A>
-  explicit bound_t(std::uint32_t unit, A&&... args) : Base(std::forward<A>(args)...), has_actor_t(unit) {}
+  explicit bound_t(std::uint32_t unit, A&&... args) : Base(std::forward<A>(args)...), has_actor_t(unit) {
+    this->settle_on_finish(this->mark);
+  }
 };
 
 // The node searches: which unfinished nodes are pending for the unit(s). An

@@ -55,32 +55,48 @@ handle_t implement_t::push_chain(handle_t after, std::initializer_list<handle_t>
   return after;
 }
 
-handle_t implement_t::has_actor_node(std::uint32_t serial) { return actor_container_->push_after(is_actor_t(serial)); }
+namespace {
 
-handle_t implement_t::has_actor_node2(std::uint32_t serial) { return container_->push_after(is_actor_t(serial)); }
+// A join on units nothing is pending for finds no leaf, and the walk would
+// start a placeholder at once: skipping the walk then keeps joins cheap
+// however much is queued for other units.
+handle_t join_units(driver::container_t& where, const std::vector<std::uint32_t>& serials) {
+  if (!pending_mark_t::possible(serials)) return where.push(handle_t());
+  return where.push_after(is_actors_t(serials));
+}
+
+handle_t join_unit(driver::container_t& where, std::uint32_t serial) {
+  if (!pending_mark_t::possible(serial)) return where.push(handle_t());
+  return where.push_after(is_actor_t(serial));
+}
+
+}  // namespace
+
+handle_t implement_t::has_actor_node(std::uint32_t serial) { return join_unit(*actor_container_, serial); }
+
+handle_t implement_t::has_actor_node2(std::uint32_t serial) { return join_unit(*container_, serial); }
 
 handle_t implement_t::has_actors_node(const std::vector<std::uint32_t>& serials) {
-  return actor_container_->push_after(is_actors_t(serials));
+  return join_units(*actor_container_, serials);
 }
 
 handle_t implement_t::has_actors_node2(const std::vector<std::uint32_t>& serials) {
-  return container_->push_after(is_actors_t(serials));
+  return join_units(*container_, serials);
 }
 
 handle_t implement_t::has_actors_nodes(std::uint32_t first, std::uint32_t second) {
-  return actor_container_->push_after(is_actors_t({first, second}));
+  return join_units(*actor_container_, {first, second});
 }
 
 handle_t implement_t::has_actor_nodes(std::uint32_t first, std::uint32_t second) {
-  return container_->push_after(is_actors_t({first, second}));
+  return join_units(*container_, {first, second});
 }
 
 handle_t implement_t::collect_actor_nodes(std::uint32_t unit, std::uint32_t other,
                                           const std::vector<std::uint32_t>& targets, bool first_container) {
   std::vector<std::uint32_t> serials{unit, other};
   serials.insert(serials.end(), targets.begin(), targets.end());
-  driver::container_t& where = first_container ? *actor_container_ : *container_;
-  return where.push_after(is_actors_t(std::move(serials)));
+  return join_units(first_container ? *actor_container_ : *container_, serials);
 }
 
 handle_t implement_t::actors_idle() { return actor_container_->push(); }
@@ -476,6 +492,7 @@ handle_t implement_t::make_discard_callback(refs_t items) {
 }
 
 bool implement_t::is_actor_busy(std::uint32_t serial) {
+  if (!pending_mark_t::possible(serial)) return false;
   const is_actor_t pending(serial);
   bool busy = false;
   actor_container_->raw_detail->running.for_each([&](const driver::node_t& node) { busy = busy || pending(node); });

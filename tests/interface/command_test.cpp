@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,15 +145,20 @@ TEST_F(Commands, ActorCommandsRunOnlyOnAFoundActorAndTheChainGoesOn) {
   EXPECT_EQ(log, lines_t{"after"});
 }
 
+// A wait bound to a list of units.
+struct listed_wait_t : I::wait_time_t, I::has_actors_t {
+  listed_wait_t(I::implement_t* owner, double seconds, std::vector<std::uint32_t> units)
+      : wait_time_t(owner, seconds), has_actors_t(std::move(units)) {
+    settle_on_finish(mark);
+  }
+};
+
 TEST_F(Commands, TheNodeSearchesFollowTheirRules) {
   auto token = std::make_shared<int>(0);
   const handle_t odd = std::make_shared<I::odd_t>(screen.get(), token);
   const handle_t watch = std::make_shared<I::wait_watch_t>(screen.get(), token);
   const handle_t one = std::make_shared<I::bound_t<I::wait_time_t>>(5, screen.get(), 1.0);
-  struct many_t : I::wait_time_t, I::has_actors_t {
-    many_t(I::implement_t* owner) : wait_time_t(owner, 1.0), has_actors_t({9, 3}) {}
-  };
-  const handle_t many = std::make_shared<many_t>(screen.get());
+  const handle_t many = std::make_shared<listed_wait_t>(screen.get(), 1.0, std::vector<std::uint32_t>{9, 3});
   const handle_t done = std::make_shared<I::bound_t<I::callback_t>>(5, nullptr);
   screen->container()->push(done);  // finished at once
   const struct {
@@ -202,6 +208,54 @@ TEST_F(Commands, AnOddNodeMakesEveryUnitBusyWhileItRuns) {
   token.reset();
   step(0.1);
   EXPECT_FALSE(screen->is_actor_busy(42));
+}
+
+// Joins skip their walk when no node can be pending for the units: a node
+// counts for its units from its making until it finishes (even while a handle
+// still holds it), or until it dies unstarted.
+TEST_F(Commands, AUnitCountsAsPendingFromItsNodesMakingUntilItFinishes) {
+  using token_t = std::shared_ptr<int>;
+  const struct {
+    const char* name;
+    std::function<handle_t(const token_t&)> make;
+    std::vector<std::uint32_t> pending;  // also the join's units
+    bool every;
+  } cases[] = {
+      {"bound", [&](const token_t&) { return handle_t(std::make_shared<I::bound_t<I::wait_time_t>>(501, screen.get(), 0.5)); },
+       {501}, false},
+      {"listed",
+       [&](const token_t&) {
+         return handle_t(std::make_shared<listed_wait_t>(screen.get(), 0.5, std::vector<std::uint32_t>{503, 502}));
+       },
+       {502, 503}, false},
+      {"odd", [&](const token_t& token) { return handle_t(std::make_shared<I::odd_t>(screen.get(), token)); }, {504},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    auto token = std::make_shared<int>(0);
+    for (std::uint32_t unit : c.pending) EXPECT_FALSE(I::pending_mark_t::possible(unit));
+    c.make(token);  // dies unstarted
+    EXPECT_FALSE(I::pending_mark_t::possible(c.pending));
+    handle_t node = screen->actor_container()->push(c.make(token));
+    for (std::uint32_t unit : c.pending) EXPECT_TRUE(I::pending_mark_t::possible(unit));
+    EXPECT_EQ(I::pending_mark_t::possible(505), c.every);
+    screen->has_actors_node(c.pending)->push(mark("joined"));
+    screen->has_actor_node(505)->push(mark("other"));
+    step(0.25);
+    EXPECT_EQ(log, (c.every ? lines_t{} : lines_t{"other"}));
+    EXPECT_TRUE(screen->is_actor_busy(c.pending.back()));
+    token.reset();
+    step(0.5);
+    ASSERT_TRUE(node->finished());
+    EXPECT_FALSE(I::pending_mark_t::possible(c.pending));  // though a handle still holds it
+    EXPECT_FALSE(screen->is_actor_busy(c.pending.back()));
+    node.reset();  // a join waits until the node it found is gone
+    step(0.1);
+    step(0.1);  // odd: "other" waits behind "joined", found under the odd node
+    EXPECT_EQ(log, (c.every ? lines_t{"joined", "other"} : lines_t{"other", "joined"}));
+  }
 }
 
 TEST_F(Commands, HandlesHeldPastTheFacadeDoNothingWhenStarted) {
