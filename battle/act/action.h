@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <deque>
 #include <vector>
 
 #include "base/basic_string.h"
@@ -113,7 +114,8 @@ class action_t : public busiable_t {
   // behind the motion's end.
   std::uint8_t voice_flags = 0;
   user_t user;
-  std::vector<subject_t> targets;
+  // A deque, so the pointers in held_targets stay valid as targets are added.
+  std::deque<subject_t> targets;
   std::vector<subject_t*> held_targets;
   std::vector<defeat_t> defeats;
   std::vector<std::uint32_t> valets;

@@ -75,9 +75,13 @@ TEST_F(ChangeRecords, ASubjectIsAddedOncePerUnit) {
   const unit_status_t sb(b), sa(a);
   act::subject_t& first = find_or_add_subject(order, sb);
   first.hits = 2;
+  order.held_targets.push_back(&first);
   EXPECT_EQ(find_or_add_subject(order, sb).hits, 2);
   find_or_add_subject(order, sa);
   ASSERT_EQ(order.targets.size(), 2u);
+  // A held target stays valid while later subjects are added.
+  EXPECT_EQ(order.held_targets[0], &order.targets[0]);
+  EXPECT_EQ(order.held_targets[0]->hits, 2);
   EXPECT_EQ(order.targets[0].serial, b->serial);
   EXPECT_EQ(order.targets[1].serial, a->serial);
 }
