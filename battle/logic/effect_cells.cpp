@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "base/random.h"
 #include "battle/btSystem.h"
@@ -14,7 +15,10 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "data/dung2_record.h"
+#include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/unit_params.h"
 
 namespace ostrel::battle::logic {
 
@@ -34,6 +38,7 @@ constexpr std::int32_t random_unit_cell = 0x220000F7;
 constexpr std::int32_t floor_objects = 0x220000F8;
 constexpr std::int32_t blast_blocks = 0x220000F9;
 constexpr std::int32_t player_and_objects = 0x220000FA;
+constexpr std::int32_t stored_cells = 0x220000FB;
 constexpr std::int32_t unit_cells = 0x220000FC;
 constexpr std::int32_t own_strike = 0x22FFFFFF;
 
@@ -66,12 +71,13 @@ point_t farthest_cell(const offset_list_t& cells, float_point_t from) {
   return best;
 }
 
-template <class F>
-void for_each_floor_object(const system_t* world, F visit) {
-  if (!world) return;
-  for (const auto& [key, object] : world->units) {
-    if (object && !std::dynamic_pointer_cast<unit::unit_t>(object)) visit(*object);
-  }
+// Nested floor-object walks: only the outermost one erases the entries that
+// were emptied while it ran.
+std::int32_t floor_object_walks = 0;
+
+bool is_whole_set_id(std::int32_t id) {
+  return id == whole_floor || id == floor_but_own || id == floor_objects || id == blast_blocks ||
+         id == player_and_objects || id == unit_cells;
 }
 
 offset_list_t placed_at(const offset_list_t& pattern, point_t at) {
@@ -148,7 +154,23 @@ struct collector_t {
   }
 
   void object_cells() {
-    for_each_floor_object(world, [this](const unit::object_t& o) { primary.push_back(o.cell()); });
+    for_each_floor_object(world, [this](unit::object_t& o) { primary.push_back(o.cell()); });
+    sort_cells(primary);
+    out.whole_area = 1;
+  }
+
+  // The cells the revealing uses recorded in the run's record, as grid
+  // numbers of the current floor; numbers off the grid are left out.
+  void stored_cell_list() {
+    const stratum::implement_t* floor = world ? world->stratum.model : nullptr;
+    if (floor && floor->width() > 0) {
+      const std::int64_t width = floor->width();
+      const std::int64_t count = width * floor->height();
+      for (const std::int32_t n : data::dung2_section().cell_list) {
+        if (n < 0 || n >= count) continue;
+        primary.push_back({static_cast<std::int32_t>(n % width), static_cast<std::int32_t>(n / width)});
+      }
+    }
     sort_cells(primary);
     out.whole_area = 1;
   }
@@ -364,6 +386,62 @@ struct collector_t {
     });
   }
 
+  // Passive 59 adds a pattern at the user's own cell while the user wears
+  // the equipment an entry names.
+  void extra_pattern(std::int32_t id) {
+    if (!(user.type & 0x01) || !(record.flags84 & 0x80) || id == aimed_units || !user.has_passive(59)) return;
+    const data::equipment_filter_t worn = data::equipped_ids(data::game_sections().items.get(), user.data_id());
+    user.for_each_passive(59, [&](const info::passiveinf_t& p) {
+      if (!data::signs_agree(worn, p.args)) return false;
+      offset_list_t offsets = offsets_by_id(row_field<std::int32_t>(&p, 28), 0, direction);
+      if (offsets.empty()) return false;
+      extra = std::move(offsets);
+      return true;
+    });
+  }
+
+  // The primary cells that lie in the user's facing, moved to the front by
+  // a two-ended exchange (so the list order changes); all cells for the
+  // whole-set ranges or when none faces that way. Returns their count.
+  std::size_t facing_cells_first() {
+    const auto faces = [this](const point_t& c) {
+      return dir8_of_offset(static_cast<float>(c.x - centre.x), static_cast<float>(c.y - centre.y)) == user.dir;
+    };
+    std::size_t i = 0;
+    std::size_t j = primary.size();
+    while (true) {
+      while (i < j && faces(primary[i])) ++i;
+      while (i < j && !faces(primary[j - 1])) --j;
+      if (i >= j) break;
+      std::swap(primary[i], primary[j - 1]);
+    }
+    if (i == 0 || is_whole_set_id(primary_id)) return primary.size();
+    return i;
+  }
+
+  // Passive 26: an area at every cell in the user's facing, one per unit
+  // standing there or one per cell around it by the secondary pattern.
+  void facing_path(std::int32_t id) {
+    const std::size_t count = facing_cells_first();
+    if (id == 0 || id == around_units || id == aimed_units) {
+      const units_t units = units_on(primary, false);
+      for (std::size_t k = 0; k < count; ++k) {
+        const point_t c = primary[k];
+        const auto u = std::find_if(units.begin(), units.end(), [c](const auto& w) { return contains(w->area, c); });
+        if (u != units.end()) add_area((*u)->area, rect_cells((*u)->area), {*u});
+      }
+      return;
+    }
+    const offset_list_t pattern = offsets_by_id(id, pattern_mode, direction);
+    if (pattern.empty()) return;
+    for (std::size_t k = 0; k < count; ++k) {
+      const point_t c = primary[k];
+      offset_list_t cells = expansion(pattern, c);
+      units_t units = units_on(cells, false);
+      add_area(one_cell_rect(c), std::move(cells), std::move(units));
+    }
+  }
+
   void secondary() {
     apply_passive_104();
     const std::int32_t id = secondary_id;
@@ -377,7 +455,7 @@ struct collector_t {
       add_area(aim, primary, units_on(primary, false));
     } else if (id == blast_blocks) {
       offset_list_t objects;
-      for_each_floor_object(world, [&objects](const unit::object_t& o) { objects.push_back(o.cell()); });
+      for_each_floor_object(world, [&objects](unit::object_t& o) { objects.push_back(o.cell()); });
       offset_list_t blocks;
       for (const point_t& c : primary) {
         if (std::find(objects.begin(), objects.end(), c) != objects.end()) continue;
@@ -392,7 +470,13 @@ struct collector_t {
     } else if (id == random_cell || id == random_unit_cell) {
       random_cell_path(id);
     } else {
-      normal_path(id);
+      extra_pattern(id);
+      const bool gate = use.aimed && use.force_targets && user.has_passive(26);
+      if (gate && !out.aimed_by_units && !out.cut_at_wall) {
+        facing_path(id);
+      } else {
+        normal_path(id);
+      }
     }
     if (out.areas.empty() && use.aimed) add_area(aim, rect_cells(aim), {});
   }
@@ -426,6 +510,7 @@ struct collector_t {
         }
         object_cells();
         break;
+      case stored_cells: stored_cell_list(); break;
       case unit_cells:
         if (world) {
           for (const auto& [k, object] : world->units)
@@ -469,6 +554,26 @@ units_t collect_units_on_cells(const unit::unit_t& user, const info::skillinf_t&
       out.push_back(std::move(u));
   }
   return out;
+}
+
+void for_each_floor_object(system_t* world, const std::function<void(unit::object_t&)>& visit) {
+  if (!world) return;
+  auto& objects = world->units;
+  ++floor_object_walks;
+  struct leave_t {
+    std::map<std::int32_t, std::shared_ptr<unit::object_t>>& objects;
+    ~leave_t() {
+      if (--floor_object_walks == 0) std::erase_if(objects, [](const auto& entry) { return !entry.second; });
+    }
+  } leave{objects};
+  // Stepping by key keeps the walk valid when a visitor adds or removes
+  // entries; each object is held for its visit.
+  for (auto it = objects.begin(); it != objects.end();) {
+    const std::int32_t key = it->first;
+    const std::shared_ptr<unit::object_t> object = it->second;
+    if (object && !std::dynamic_pointer_cast<unit::unit_t>(object)) visit(*object);
+    it = objects.upper_bound(key);
+  }
 }
 
 void sort_units_by_distance(units_t& units, float_point_t point) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -57,6 +58,10 @@ std::vector<std::shared_ptr<unit::unit_t>> collect_units_on_cells(const unit::un
                                                                   const info::skillinf_t& record,
                                                                   const offset_list_t& cells, bool any_relation,
                                                                   const effect_use_t& use);
+// Visits the live floor objects (the world's entries that are not units).
+// Visitors may start nested walks; entries emptied meanwhile are erased when
+// the outermost walk ends.
+void for_each_floor_object(system_t* world, const std::function<void(unit::object_t&)>& visit);
 // Nearest area centre first (stable for equal distances).
 void sort_units_by_distance(std::vector<std::shared_ptr<unit::unit_t>>& units, stratum::float_point_t point);
 // The record's secondary range id, with the two random-cell ids read as the

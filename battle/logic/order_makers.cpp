@@ -95,6 +95,32 @@ std::shared_ptr<act::log_t> make_log_order(const basic_string_t& text) {
   return order;
 }
 
+std::shared_ptr<act::log_t> make_log_order(std::vector<std::uint32_t>&& units, const basic_string_t& text,
+                                           double delay, std::shared_ptr<bool> suppress) {
+  auto order = make_log_order(text);
+  order->units = std::move(units);
+  units.clear();
+  order->chain = false;
+  order->sync = false;
+  order->delay = delay;
+  order->suppress = std::move(suppress);
+  return order;
+}
+
+std::shared_ptr<act::log_t> make_log_order(std::vector<std::uint32_t>&& units, const basic_string_t& text,
+                                           double delay) {
+  return make_log_order(std::move(units), text, delay, nullptr);
+}
+
+std::shared_ptr<act::log_t> make_log_order(std::uint32_t unit, const basic_string_t& text, double delay) {
+  auto order = make_log_order(text);
+  order->unit = unit;
+  order->chain = false;
+  order->sync = true;
+  order->delay = delay;
+  return order;
+}
+
 void push_actor_condition_so(suborder_list_t& suborders, std::uint32_t serial, std::vector<std::int32_t>&& conditions,
                              std::vector<Interface::aura_request_t>&& extras, bool flag) {
   auto so = std::make_unique<act::actor_condition_so>(serial, sorted_unique(std::move(conditions)), std::move(extras),
@@ -149,6 +175,28 @@ std::unique_ptr<act::combine_t> make_combine(std::uint32_t unit, std::int32_t ar
   so->dynamic_arg2 = argument2;
   so->release = std::move(release);
   so->split = std::move(split);
+  return so;
+}
+
+std::unique_ptr<act::add_actor_t> make_add_actor(const std::shared_ptr<unit::unit_t>& unit, double hp,
+                                                 std::uint32_t serial, double max_hp,
+                                                 std::vector<std::int32_t>&& conditions,
+                                                 std::vector<Interface::aura_request_t>&& extras, std::int32_t style,
+                                                 bool flag, std::shared_ptr<void> reference,
+                                                 std::shared_ptr<void> kept) {
+  auto so = std::make_unique<act::add_actor_t>();
+  so->place = act::unit_place_t(unit);
+  so->serial = serial;
+  so->hp = hp;
+  so->max_hp = max_hp;
+  so->conditions = std::move(conditions);
+  conditions.clear();
+  so->condition_extras = std::move(extras);
+  extras.clear();
+  so->style = style;
+  so->carried_flag = flag;
+  so->carried_ref = std::move(reference);
+  if (kept) so->keep.push_back(std::move(kept));
   return so;
 }
 

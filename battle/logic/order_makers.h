@@ -26,6 +26,7 @@ class hide_marker_t;
 class erase_actors_t;
 class combine_t;
 class shake_so;
+class add_actor_t;
 class scope_so;
 struct split_t;
 }  // namespace ostrel::battle::act
@@ -53,6 +54,15 @@ void push_pop_hp_order(order_list_t& orders, const unit::unit_t* acting, const u
 
 // A log line of the current log serial, targeting nothing.
 std::shared_ptr<act::log_t> make_log_order(const basic_string_t& text);
+// A log line of the current log serial for the listed units (the list is
+// taken over; the order neither chains nor waits), with its delay and, in
+// the first form, the shared flag that can still suppress it.
+std::shared_ptr<act::log_t> make_log_order(std::vector<std::uint32_t>&& units, const basic_string_t& text,
+                                           double delay, std::shared_ptr<bool> suppress);
+std::shared_ptr<act::log_t> make_log_order(std::vector<std::uint32_t>&& units, const basic_string_t& text,
+                                           double delay);
+// The same for one unit; it waits for the unit's queued nodes.
+std::shared_ptr<act::log_t> make_log_order(std::uint32_t unit, const basic_string_t& text, double delay);
 
 // Sub-orders: appended to the use's list (call order kept).
 void push_actor_condition_so(suborder_list_t& suborders, std::uint32_t serial, std::vector<std::int32_t>&& conditions,
@@ -70,6 +80,16 @@ std::unique_ptr<act::combine_t> make_combine(std::uint32_t unit, std::int32_t ar
                                              std::int32_t face_then, std::uint32_t partner, std::int32_t carried,
                                              std::int32_t argument2, std::shared_ptr<void>&& release,
                                              std::unique_ptr<act::split_t>&& split);
+// The arrival of a unit made during the use, at the place it has now: its
+// footer values and condition lists (taken over), the entrance style, the
+// builder's flag and reference, and one reference kept until the entrance
+// lets go.
+std::unique_ptr<act::add_actor_t> make_add_actor(const std::shared_ptr<unit::unit_t>& unit, double hp,
+                                                 std::uint32_t serial, double max_hp,
+                                                 std::vector<std::int32_t>&& conditions,
+                                                 std::vector<Interface::aura_request_t>&& extras, std::int32_t style,
+                                                 bool flag, std::shared_ptr<void> reference,
+                                                 std::shared_ptr<void> kept);
 std::unique_ptr<act::shake_so> make_shake_so(double strength, double duration, bool late, double lead);
 std::unique_ptr<act::scope_so> make_scope_so(std::int32_t scope_id, const std::weak_ptr<void>& target, bool visible);
 

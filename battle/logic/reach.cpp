@@ -371,7 +371,7 @@ bool is_target_in_range(const unit::unit_t& user, const unit::unit_t& target, st
 }
 
 bool can_reach_target(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target) {
-  return is_target_in_cells(user, target, static_cast<std::int32_t>((row.flags84 >> 4) & 3), (row.flags84 & 0x40) != 0,
+  return is_target_in_cells(user, target, relation_mode_of(row), (row.flags84 & 0x40) != 0,
                             reach_cells_of(user));
 }
 
@@ -379,7 +379,7 @@ bool can_reach_target_facing(const unit::unit_t& user, const info::skillinf_t& r
                              std::int32_t direction) {
   offset_list_t cells = facing_reach_cells(user, direction);
   sort_cells(cells);
-  return is_target_in_cells(user, target, static_cast<std::int32_t>((row.flags84 >> 4) & 3), (row.flags84 & 0x40) != 0,
+  return is_target_in_cells(user, target, relation_mode_of(row), (row.flags84 & 0x40) != 0,
                             cells);
 }
 
@@ -394,6 +394,46 @@ bool unit_near_area(const unit::unit_t& unit, const unit::unit_t& target, std::i
   }
   return rects_overlap(area, grown(unit.area, r));
 }
+
+bool object_near_area(const unit::unit_t& unit, std::int32_t r, const unit::object_t& object) {
+  const rect_t near = grown(unit.area, r);
+  if (const auto* other = dynamic_cast<const unit::unit_t*>(&object)) return rects_overlap(other->area, near);
+  return in_rect(near, object.cell());
+}
+
+bool unit_in_room_or_near(const unit::unit_t& unit, const unit::unit_t& target, std::int32_t room,
+                          const near_rule_t& rule) {
+  if (!rule.force && room != -1) {
+    const stratum::implement_t* floor = floor_of(target.system);
+    if (floor && floor->room_of(stratum::to_grid_no({target.area.x0, target.area.y0})) == room) return true;
+  }
+  return unit_near_area(unit, target, rule.radius, true);
+}
+
+bool any_unit_with_passive(const system_t& world, bool friendly_only) {
+  for (const auto& [key, object] : world.units) {
+    const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+    if (u && u->has_passive(0x83) && (!friendly_only || (friendly_side(*u) & 0x02))) return true;
+  }
+  return false;
+}
+
+double vector_length(float x, float y) {
+  const double dx = x;
+  const double dy = y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+std::pair<double, double> polar_of(float x, float y) { return {std::atan2(y, x), vector_length(x, y)}; }
+
+std::int32_t relation_mode_of(const info::skillinf_t& row) { return static_cast<std::int32_t>((row.flags84 >> 4) & 3); }
+
+std::int32_t random_between(Xorshift::xorshift_t<64>& engine, std::int32_t a, std::int32_t b) {
+  if (a == b) return a;
+  return Xorshift::uniform_int({std::min(a, b), std::max(a, b)}, engine);
+}
+
+bool is_alive(const unit::unit_t& unit) { return unit.hp() >= 1.0; }
 
 std::shared_ptr<unit::unit_t> find_first_target(const unit::unit_t& user, std::int32_t mode, bool line_check,
                                                 const offset_list_t& cells, std::optional<std::int32_t> radius,

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_fwd.h"
 #include "battle/logic/range_table.h"
 #include "battle/stratum/grid_types.h"
 #include "data/data_fwd.h"
+#include "data/xorshift.h"
 
 namespace ostrel::stratum {
 class implement_t;
@@ -97,6 +99,35 @@ bool can_strike_target(const unit::unit_t& user, const unit::unit_t& target);
 // The target's area (its holder's with the hold flag, when it is held)
 // overlaps the unit's area grown by r.
 bool unit_near_area(const unit::unit_t& unit, const unit::unit_t& target, std::int32_t r, bool hold);
+
+// A unit object counts by its area overlapping the unit's area grown by r,
+// another floor object by its cell lying in it.
+bool object_near_area(const unit::unit_t& unit, std::int32_t r, const unit::object_t& object);
+struct near_rule_t {
+  std::int32_t radius = 0;
+  // Asks the radius even when a room is given.
+  bool force = false;
+};
+// In the given room (a room index, -1 none) by the target's top-left cell,
+// unless forced; else near by the radius rule of unit_near_area.
+bool unit_in_room_or_near(const unit::unit_t& unit, const unit::unit_t& target, std::int32_t room,
+                          const near_rule_t& rule);
+// Some unit of the world has passive 0x83 (with `friendly_only`, also bit
+// 0x2 of its friendly side).
+bool any_unit_with_passive(const system_t& world, bool friendly_only);
+
+// ---- small helpers ----
+
+double vector_length(float x, float y);
+// (angle, length) of the offset.
+std::pair<double, double> polar_of(float x, float y);
+// Bits 4-5 of the row's byte 84.
+std::int32_t relation_mode_of(const info::skillinf_t& row);
+// Equal bounds give the bound without a draw; otherwise a uniform value in
+// [min, max] (a full 32-bit span takes one raw draw).
+std::int32_t random_between(Xorshift::xorshift_t<64>& engine, std::int32_t a, std::int32_t b);
+// Current life of at least 1.
+bool is_alive(const unit::unit_t& unit);
 
 // The first live unit of the world's unit map that passes the relation and
 // reach tests (and lies near the user when a radius is given).

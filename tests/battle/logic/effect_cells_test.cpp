@@ -8,6 +8,8 @@
 #include "battle/btSystem.h"
 #include "battle/logic/reach.h"
 #include "battle/unit/object.h"
+#include "battle/stratum/grid.h"
+#include "data/game_sections.h"
 #include "data/info_records.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/support/range_docs.h"
@@ -197,6 +199,111 @@ TEST_F(EffectCells, TheAimTieBreakDrawsTheSharedEngine) {
   ASSERT_EQ(out.areas.size(), 1u);
   EXPECT_EQ(out.areas[0].rect, (rect_t{2, 3, 3, 4}));
   EXPECT_EQ(ostrel::game_random.w, 2061u);
+}
+
+TEST_F(EffectCells, Passive26GivesAnAreaAtEveryCellInTheFacing) {
+  build_room(8, 6);
+  battle_test::range_doc_t()
+      .pattern(6, 1, 0, {{1, 0, 2, 0, 0, 1, 3, 0}})
+      .pattern(20, 1, 0, {{0, 0}})
+      .put();
+  user = put({2, 2}, friendly_type);
+  user->dir = 2;
+  const auto ahead = put({4, 2}, hostile_type);
+  put({2, 3}, hostile_type);
+  const auto collect_forced = [&](std::int32_t secondary) {
+    const auto r = record(6, secondary);
+    effect_cells_t out;
+    logic::effect_use_t use;
+    use.aimed = true;
+    use.force_targets = true;
+    return logic::collect_effect_cells(out, r, {}, use, *user, 2, logic::seeded_id_t(secondary));
+  };
+  EXPECT_EQ(collect_forced(0x220000F1).areas.size(), 2u) << "without the passive, every unit of the cells";
+
+  ostrel::info::passiveinf_t p{};
+  p.kind = 26;
+  user->passive_table->emplace(26, std::make_pair(ostrel::data::passive_t{0, 0, &p}, 1u));
+  const effect_cells_t units = collect_forced(0x220000F1);
+  ASSERT_EQ(units.areas.size(), 1u) << "only the unit east of the user";
+  EXPECT_EQ(units.areas[0].units.front(), ahead);
+
+  const effect_cells_t cells = collect_forced(20);
+  ASSERT_EQ(cells.areas.size(), 3u) << "one area per cell in the facing, also without units";
+  const rect_t rects[] = {{3, 2, 4, 3}, {4, 2, 5, 3}, {5, 2, 6, 3}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(cells.areas[i].rect, rects[i]);
+    EXPECT_EQ(cells.areas[i].units.size(), i == 1 ? 1u : 0u);
+  }
+  EXPECT_EQ(cells.cells.back(), (point_t{2, 3})) << "the facing cells were moved to the front";
+}
+
+TEST_F(EffectCells, Passive59AddsAPatternWhileTheEquipmentAgrees) {
+  build_room(8, 6);
+  battle_test::range_doc_t()
+      .pattern(6, 1, 0, {{1, 0}})
+      .pattern(21, 1, 0, {{0, 2}})
+      .pattern(0x220000F1, 1, 0, {{0, 0}})
+      .put();
+  user = put({2, 2}, 0x0001);
+  put({2, 4}, hostile_type);
+  ostrel::info::passiveinf_t p{};
+  p.kind = 59;
+  const std::int32_t extra_range = 21;
+  std::memcpy(reinterpret_cast<unsigned char*>(&p) + 28, &extra_range, 4);
+  user->passive_table->emplace(59, std::make_pair(ostrel::data::passive_t{0, 0, &p}, 1u));
+  struct case_t {
+    const char* name;
+    std::int32_t weapon;
+    std::uint8_t gate;
+    std::size_t units;
+  };
+  for (const case_t c : {case_t{"the entry asks for any equipment", 0, 0x80, 1},
+                         case_t{"the entry asks for a weapon not worn", 5, 0x80, 0},
+                         case_t{"the record's byte lacks bit 7", 0, 0x00, 0}}) {
+    SCOPED_TRACE(c.name);
+    p.args[0] = c.weapon;
+    auto r = record(6, 0x220000F1);
+    r.flags84 |= c.gate;
+    effect_cells_t out;
+    logic::effect_use_t use;
+    use.aimed = true;
+    logic::collect_effect_cells(out, r, {}, use, *user, 2, logic::seeded_id_t(0x220000F1));
+    ASSERT_EQ(out.areas.size(), 1u);
+    EXPECT_EQ(out.areas[0].units.size(), c.units);
+  }
+}
+
+TEST_F(EffectCells, TheStoredCellsAreTheRecordsGridNumbers) {
+  build_room(6, 6);
+  user = put({2, 2}, friendly_type);
+  auto& stored = ostrel::data::dung2_section().cell_list;
+  stored = {static_cast<std::int32_t>(ostrel::stratum::to_grid_no({3, 2})),
+            static_cast<std::int32_t>(ostrel::stratum::to_grid_no({1, 1})), -1, 1 << 30,
+            static_cast<std::int32_t>(ostrel::stratum::to_grid_no({3, 2}))};
+  const effect_cells_t out = collect(0x220000FB, 0x220000F0, 2);
+  stored.clear();
+  EXPECT_EQ(out.cells, (offset_list_t{{1, 1}, {3, 2}})) << "sorted, once each, off-grid numbers left out";
+  EXPECT_TRUE(out.whole_area);
+}
+
+TEST_F(EffectCells, OnlyTheOutermostObjectWalkErasesEmptiedEntries) {
+  build_room(6, 6);
+  put_object({1, 1});
+  put_object({2, 1});
+  const std::int32_t first = world->units.begin()->first;
+  int outer = 0;
+  int inner = 0;
+  logic::for_each_floor_object(world.get(), [&](ostrel::battle::unit::object_t&) {
+    if (outer++ > 0) return;
+    logic::for_each_floor_object(world.get(), [&](ostrel::battle::unit::object_t&) { ++inner; });
+    world->units[first] = nullptr;
+    logic::for_each_floor_object(world.get(), [&](ostrel::battle::unit::object_t&) { ++inner; });
+    EXPECT_TRUE(world->units.contains(first)) << "a nested walk leaves the entry";
+  });
+  EXPECT_EQ(outer, 2);
+  EXPECT_EQ(inner, 3) << "the emptied entry is skipped";
+  EXPECT_FALSE(world->units.contains(first));
 }
 
 TEST_F(EffectCells, RangeCellsAreThePatternAtTheCorner) {

@@ -88,6 +88,58 @@ TEST_F(OrderMakers, LogOrdersOfOneStepShareTheShowLogSerial) {
   EXPECT_EQ(first->unit, 0u);
 }
 
+TEST_F(OrderMakers, TheLogFormsTargetAListOrOneUnit) {
+  const std::uint64_t saved = logic::show_log_serial;
+  logic::show_log_serial = 9;
+  auto suppress = std::make_shared<bool>(false);
+  std::vector<std::uint32_t> units{4, 2};
+  const auto listed = logic::make_log_order(std::move(units), "a", 0.5, suppress);
+  const auto plain = logic::make_log_order(std::vector<std::uint32_t>{3}, "b", 0.0);
+  const auto single = logic::make_log_order(6u, "c", 1.5);
+  logic::show_log_serial = saved;
+  EXPECT_TRUE(units.empty());
+  EXPECT_EQ(listed->units, (std::vector<std::uint32_t>{4, 2}));
+  EXPECT_EQ(listed->suppress, suppress);
+  EXPECT_EQ(listed->delay, 0.5);
+  EXPECT_FALSE(plain->suppress);
+  const struct {
+    const char* name;
+    const act::log_t& order;
+    std::uint32_t unit;
+    bool sync;
+  } cases[] = {{"a list with a flag", *listed, 0, false}, {"a list", *plain, 0, false}, {"one unit", *single, 6, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.order.group, 9u);
+    EXPECT_EQ(c.order.unit, c.unit);
+    EXPECT_FALSE(c.order.chain);
+    EXPECT_EQ(c.order.sync, c.sync);
+    EXPECT_EQ(c.order.sync_mode, 0);
+  }
+}
+
+TEST_F(OrderMakers, TheArrivalTakesItsListsOverAndKeepsOneReference) {
+  changed->dir = 3;
+  std::vector<std::int32_t> conditions{7, 5};
+  std::vector<ostrel::Interface::aura_request_t> extras(1);
+  auto kept = std::make_shared<int>(2);
+  const auto so = logic::make_add_actor(changed, 4.0, changed->serial, 9.0, std::move(conditions), std::move(extras),
+                                        3, true, nullptr, kept);
+  EXPECT_TRUE(conditions.empty());
+  EXPECT_TRUE(extras.empty());
+  EXPECT_EQ(so->place.unit.lock(), changed);
+  EXPECT_EQ(so->place.dir, 3);
+  EXPECT_EQ(so->serial, changed->serial);
+  EXPECT_EQ(so->hp, 4.0);
+  EXPECT_EQ(so->max_hp, 9.0);
+  EXPECT_EQ(so->conditions, (std::vector<std::int32_t>{7, 5})) << "kept as the unit had them";
+  EXPECT_EQ(so->condition_extras.size(), 1u);
+  EXPECT_EQ(so->style, 3);
+  EXPECT_TRUE(so->carried_flag);
+  ASSERT_EQ(so->keep.size(), 1u);
+  EXPECT_EQ(so->keep[0], kept);
+}
+
 TEST_F(OrderMakers, SubOrdersAppendInCallOrder) {
   logic::suborder_list_t list;
   logic::push_change_aura_so(list, 5, 2, 0.5f, true);

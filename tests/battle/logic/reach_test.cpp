@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "battle/btSystem.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/unit/object.h"
+#include "data/info_records.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/support/range_docs.h"
 
@@ -215,6 +219,80 @@ TEST_F(Reach, SmallCellAndDirectionTests) {
   EXPECT_EQ(logic::to_grid_nos({{2, 1}, {1, 1}, {9, 9}, {1, 1}}),
             (std::vector<ostrel::stratum::grid_no>{ostrel::stratum::to_grid_no({1, 1}),
                                                     ostrel::stratum::to_grid_no({2, 1})}));
+}
+
+TEST_F(Reach, NearTestsGrowTheUnitsArea) {
+  build_picture(
+      "##########\n"
+      "#11111...#\n"
+      "#11111...#\n"
+      "##########\n");
+  const auto u = put({1, 1}, friendly);
+  const auto near = put({3, 2}, hostile);
+  const auto far = put({7, 1}, hostile);
+  ostrel::battle::unit::object_args_t args;
+  args.system = world.get();
+  args.serial = 0x20000001u;
+  const auto object = ostrel::battle::system_t::make_lower(args, {4, 1});
+  const std::int32_t room = world->stratum.model->room_of(ostrel::stratum::to_grid_no({1, 1}));
+  struct case_t {
+    const char* name;
+    bool result;
+    bool expected;
+  };
+  const case_t cases[] = {
+      {"a unit two cells off, radius 2", logic::object_near_area(*u, 2, *near), true},
+      {"a unit two cells off, radius 1", logic::object_near_area(*u, 1, *near), false},
+      {"an object by its cell, radius 3", logic::object_near_area(*u, 3, *object), true},
+      {"an object by its cell, radius 2", logic::object_near_area(*u, 2, *object), false},
+      {"a negative radius counts as 0", logic::object_near_area(*u, -5, *u), true},
+      {"in the room", logic::unit_in_room_or_near(*u, *near, room, {0, false}), true},
+      {"forced: the radius decides", logic::unit_in_room_or_near(*u, *near, room, {0, true}), false},
+      {"no room: the radius decides", logic::unit_in_room_or_near(*u, *near, -1, {2, false}), true},
+      {"outside the room, out of reach", logic::unit_in_room_or_near(*u, *far, room, {2, false}), false},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.result, c.expected);
+  }
+}
+
+TEST_F(Reach, AnyUnitWithPassive131) {
+  build_room(6, 6);
+  const auto u = put({2, 2}, 0x01);
+  EXPECT_FALSE(logic::any_unit_with_passive(*world, false));
+  ostrel::info::passiveinf_t p{};
+  p.kind = 0x83;
+  u->passive_table->emplace(0x83, std::make_pair(ostrel::data::passive_t{0, 0, &p}, 1u));
+  EXPECT_TRUE(logic::any_unit_with_passive(*world, false));
+  EXPECT_FALSE(logic::any_unit_with_passive(*world, true)) << "bit 0x2 of the friendly side is clear";
+  u->type |= 0x02;
+  EXPECT_TRUE(logic::any_unit_with_passive(*world, true));
+}
+
+TEST_F(Reach, SmallPicksAndVectors) {
+  ostrel::Xorshift::xorshift_t<64> engine;
+  engine.set_state(5);
+  const auto before = engine;
+  EXPECT_EQ(logic::random_between(engine, 7, 7), 7);
+  EXPECT_EQ(engine.state(), before.state()) << "equal bounds draw nothing";
+  for (int i = 0; i < 20; ++i) {
+    const std::int32_t v = logic::random_between(engine, 9, -2);
+    EXPECT_GE(v, -2);
+    EXPECT_LE(v, 9);
+  }
+  auto full = before;
+  auto raw = before;
+  EXPECT_EQ(logic::random_between(full, INT32_MAX, INT32_MIN),
+            static_cast<std::int32_t>(0x80000000u + static_cast<std::uint32_t>(raw())))
+      << "the full span takes one raw draw";
+  EXPECT_EQ(logic::vector_length(3.0f, -4.0f), 5.0);
+  const auto [angle, length] = logic::polar_of(0.0f, 2.0f);
+  EXPECT_EQ(angle, std::atan2(2.0f, 0.0f)) << "the angle in single precision";
+  EXPECT_EQ(length, 2.0);
+  ostrel::info::skillinf_t skill{};
+  skill.flags84 = 0x70;
+  EXPECT_EQ(logic::relation_mode_of(skill), 3);
 }
 
 }  // namespace

@@ -166,4 +166,28 @@ TEST_F(UseOrders, AnOrderMadeWithoutAPlayerWatchesNothingAndListsTheStanding) {
   }
 }
 
+TEST_F(UseOrders, APlayerWithPassive29HidesTheViewOfMarkedRows) {
+  auto a = unit('a');
+  player_unit('b');
+  const struct {
+    const char* name;
+    std::uint8_t bits;
+    bool with_passive;
+    bool view;
+  } cases[] = {
+      {"row bit 1, passive 29", 0x02, true, false},
+      {"row bit 2, passive 29", 0x04, true, false},
+      {"row unmarked, passive 29", 0x00, true, true},
+      {"row marked, no passive", 0x06, false, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ostrel::data::invalidate_passives();
+    if (k.with_passive) player_passive(29);
+    auto& row = skill(0x22000001).flag(0x56, k.bits);
+    const act::action_t order(*world, *a, row.row, nullptr, 0, false);
+    EXPECT_EQ(order.view_flag, k.view);
+  }
+}
+
 }  // namespace

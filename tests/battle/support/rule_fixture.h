@@ -20,10 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "data/btText.h"
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
+#include "data/passives.h"
 #include "data/param_document.h"
 #include "olib/odlWriter.h"
 #include "tests/battle/support/battle_fixture.h"
@@ -103,6 +105,22 @@ class RuleTest : public battle_test::FloorTest {
     auto u = std::make_shared<battle_test::test_unit_t>(world_unit_args(row, cell_of(letter), type));
     world->units[static_cast<std::int32_t>(u->serial)] = u;
     return u;
+  }
+  // The world's player unit at the letter's cell (row id 1).
+  std::shared_ptr<ostrel::battle::unit::player_unit_t> player_unit(char letter) {
+    auto p = world->make_player_unit(world_unit_args(&unit_row(1), cell_of(letter), player));
+    world->units[static_cast<std::int32_t>(p->serial)] = p;
+    return p;
+  }
+  // A passive entry of the player's table (the game data's player passives).
+  const ostrel::info::passiveinf_t& player_passive(std::int32_t kind, std::int32_t arg = 0, float value = 0.0f) {
+    ostrel::info::passiveinf_t& row = passives_.emplace_back();
+    row.owner_id = 1;
+    row.kind = kind;
+    row.args[0] = arg;
+    row.value = value;
+    ostrel::data::passive_multimap()->emplace(kind, std::make_pair(ostrel::data::passive_t{1, 0, &row}, 1u));
+    return row;
   }
   // A unit row kept for the test (size 1, kind 12); the same id gives the
   // same row.
