@@ -1,0 +1,124 @@
+#include "battle/logic/hit_rolls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/logic/damage.h"
+#include "battle/logic/sides.h"
+#include "battle/logic/use_context.h"
+#include "battle/unit/row_bytes.h"
+#include "battle/unit/unit.h"
+#include "data/btConfig.h"
+#include "data/game_sections.h"
+#include "data/info_records.h"
+#include "data/xorshift.h"
+
+namespace ostrel::battle::logic {
+
+namespace {
+
+// The float of a passive row for a side or class index (0 to 2).
+float indexed_float(const info::passiveinf_t& p, std::int32_t index) {
+  return row_field<float>(&p, 32 + 4 * static_cast<std::size_t>(std::clamp(index, 0, 2)));
+}
+
+// Hostile bit 2, or party bits 2 and 3.
+bool reads_fixed_critical_rate(const unit::unit_t& defender) {
+  return (hostile_byte(defender) & 0x04) || (party_byte(defender) & 0x0C);
+}
+
+}  // namespace
+
+attack_block_t attack_block_of(const info::skillinf_t& record) {
+  attack_block_t b;
+  b.p0 = row_field<std::uint8_t>(&record, 32);
+  b.p1 = row_field<std::uint8_t>(&record, 33);
+  b.p2 = row_field<std::uint8_t>(&record, 34);
+  b.category = row_field<std::int32_t>(&record, 36);
+  b.critical = row_field<std::int8_t>(&record, 40);
+  b.miss = row_field<std::int8_t>(&record, 41);
+  b.decisive = row_field<std::int8_t>(&record, 42);
+  b.mul = row_field<float>(&record, 52);
+  b.add = row_field<float>(&record, 56);
+  b.fin = row_field<float>(&record, 60);
+  b.attribute = row_field<std::int32_t>(&record, 68);
+  b.special = (record.flags84 & 0x80) != 0;
+  return b;
+}
+
+std::int32_t unit_category(const unit::unit_t& unit) { return unit.data ? unit.data->kind : 0; }
+
+std::int32_t substituted_category(const unit::unit_t& unit) {
+  return unit.has_passive(30) ? 0x28000001 : unit_category(unit);
+}
+
+double critical_chance(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
+                       const roll_use_t& use) {
+  if (use.proxy) return 0.0;
+  if (use.carrier && !attacker.has_passive(129)) return 0.0;
+  double c = 0.0;
+  if (block.critical != 0) {
+    c = critical_chance_of(block.critical, block.miss, block.decisive);
+  } else if (use.primary_class) {
+    const std::int32_t side = side_index(defender.type);
+    for (const auto& [p, count] : attacker.passive_entries(21)) {
+      if (!p || !(p->args[0] == 0 || block.special)) continue;
+      double rate = 0.0;
+      if (reads_fixed_critical_rate(defender)) {
+        if (p->args[1] == static_cast<std::int32_t>(0x80000000u)) continue;
+        rate = p->args[1] / 10000.0;
+      } else {
+        const float f = indexed_float(*p, side);
+        if (std::isnan(f)) continue;
+        rate = f;
+      }
+      c = std::max(c, rate);
+    }
+  }
+  if (c > 0.0 && defender.has_passive(83)) {
+    for (const auto& [p, count] : defender.passive_entries(83))
+      if (p && !std::isnan(p->value)) c = std::min(c, static_cast<double>(p->value));
+  }
+  return c;
+}
+
+bool roll_critical(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
+                   const roll_use_t& use) {
+  if (use.proxy || (use.carrier && !attacker.has_passive(129))) return false;
+  const double c = critical_chance(attacker, defender, block, use);
+  if (!use.primary_class && !(c > 0.0)) return false;
+  auto& stream = data::dungeon_section().get_for_update().critical_rng();
+  if (!block.special) stream.step();
+  return chance_succeeds(stream, c);
+}
+
+bool roll_decisive(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
+                   const roll_use_t& use, bool scaled) {
+  if ((block.p1 & 0x08) || (hostile_byte(defender) & 0x06) || (party_byte(defender) & 0x0C) || use.proxy)
+    return false;
+  const std::int32_t category = unit_category(defender);
+  if ((block.p1 & 0x01) && category != 0 && category == block.category) return true;
+  auto& stream = data::dungeon_section().get_for_update().decisive_rng();
+  if (block.decisive != 0)
+    return chance_succeeds(stream, decisive_chance_of(block.critical, block.miss, block.decisive));
+  if (block.p1 & 0x80) return chance_succeeds(stream, data::config_t::instance().get_double(63, 0.0));
+  if (!use.primary_class) return false;
+  if (category != 0) {
+    for (const auto& [p, count] : attacker.passive_entries(71))
+      if (p && p->args[0] == category) return true;
+  }
+  if (!attacker.has_passive(20) || defender.has_passive(80)) return false;
+  if (!block.special) stream.step();
+  const std::int32_t class_index = side_index(defender.type);
+  const double factor = scaled ? data::config_t::instance().get_float(64, 1.0f) : 1.0;
+  for (const auto& [p, count] : attacker.passive_entries(20)) {
+    if (!p) continue;
+    const double rate = indexed_float(*p, class_index) * factor;
+    if (!(rate > 0.0)) continue;
+    for (std::int32_t i = 0; i < count; ++i)
+      if (chance_succeeds(stream, rate)) return true;
+  }
+  return false;
+}
+
+}  // namespace ostrel::battle::logic

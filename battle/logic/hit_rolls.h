@@ -1,0 +1,63 @@
+// The attack's rolls that depend on its units: the parameter block of the
+// effect record, the critical roll and the decisive roll, each drawing from
+// its own stream of the run's record, with the discards the rules make so a
+// restored battle continues the same sequences.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_fwd.h"
+#include "data/data_fwd.h"
+
+namespace ostrel::battle::logic {
+
+// The attack's reading of the record's parameter block.
+struct attack_block_t {
+  std::uint8_t p0 = 0;
+  std::uint8_t p1 = 0;
+  std::uint8_t p2 = 0;
+  // A unit category the record names.
+  std::int32_t category = 0;
+  // Percentages: critical, miss and decisive.
+  std::int8_t critical = 0;
+  std::int8_t miss = 0;
+  std::int8_t decisive = 0;
+  float mul = 0.0f;
+  float add = 0.0f;
+  float fin = 0.0f;
+  // 0 to 2, -1 none, -2 the attacker's own.
+  std::int32_t attribute = -1;
+  // Flag byte 84 bit 7.
+  bool special = false;
+};
+attack_block_t attack_block_of(const info::skillinf_t& record);
+
+// What the rolls need to know of the use.
+struct roll_use_t {
+  bool proxy = false;
+  bool carrier = false;
+  // p[0] bit 0, or bit 1 for an attacker whose row swaps the classes.
+  bool primary_class = false;
+};
+
+// The category of the unit's master row (0 without a row).
+std::int32_t unit_category(const unit::unit_t& unit);
+// The category the attack's multipliers compare: passive 30 stands for
+// category 0x28000001.
+std::int32_t substituted_category(const unit::unit_t& unit);
+
+// The chance of a critical hit before the draw (0 when none is possible).
+double critical_chance(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
+                       const roll_use_t& use);
+// Critical: the chance above against the critical stream, after one
+// discarded draw unless the record is special.
+bool roll_critical(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
+                   const roll_use_t& use);
+// Decisive: never against units that refuse it (hostile bits 1 and 2, party
+// bits 2 and 3) or with a proxy; sure by the record's category; else the
+// record's chance, btConfig 63, or the attacker's passives 71 and 20
+// (scaled by btConfig 64 with `scaled`), on the decisive stream.
+bool roll_decisive(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
+                   const roll_use_t& use, bool scaled);
+
+}  // namespace ostrel::battle::logic

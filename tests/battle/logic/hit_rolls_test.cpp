@@ -1,0 +1,128 @@
+#include "battle/logic/hit_rolls.h"
+
+#include <gtest/gtest.h>
+
+#include "data/info_records.h"
+#include "tests/battle/support/rule_fixture.h"
+
+namespace {
+
+namespace logic = ostrel::battle::logic;
+using rule_test::RuleTest;
+
+class HitRolls : public RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("######\n#ab1c#\n######\n");
+    attacker = unit('a', rule_test::player);
+    defender = unit('b', rule_test::enemy);
+    seed_streams(11);
+  }
+  // An attack row with the percentages (critical, miss, decisive) and p[1].
+  logic::attack_block_t block(std::int8_t critical, std::int8_t miss, std::int8_t decisive, std::uint8_t p1 = 0,
+                              std::int32_t category = 0) {
+    auto& row = skill(0x10000001).code(2).put(33, p1).put(36, category).put(40, critical).put(41, miss).put(42, decisive);
+    return logic::attack_block_of(row.row);
+  }
+  std::shared_ptr<battle_test::test_unit_t> attacker, defender;
+};
+
+TEST_F(HitRolls, TheBlockOfTheRecord) {
+  auto& row = skill(0x10000001).code(2).put<std::uint8_t>(32, 0x91).put(36, 0x28000002).put<std::int8_t>(41, -5);
+  row.real(0, 1.5f).real(1, 2.0f).real(2, 0.75f).put(68, -2).flag(84, 0x80);
+  const logic::attack_block_t b = logic::attack_block_of(row.row);
+  EXPECT_EQ(b.p0, 0x91);
+  EXPECT_EQ(b.category, 0x28000002);
+  EXPECT_EQ(b.miss, -5);
+  EXPECT_EQ(b.mul, 1.5f);
+  EXPECT_EQ(b.add, 2.0f);
+  EXPECT_EQ(b.fin, 0.75f);
+  EXPECT_EQ(b.attribute, -2);
+  EXPECT_TRUE(b.special);
+}
+
+TEST_F(HitRolls, CriticalChances) {
+  auto& rate = const_cast<ostrel::info::passiveinf_t&>(passive(*attacker, 21));
+  rate.factor = 0.25f;  // class 1: a hostile unit without bit 1
+  rate.args[1] = 500;
+  const auto guarded = unit('c', 0x0400);
+  const logic::roll_use_t primary{false, false, true};
+  struct case_t {
+    const char* name;
+    const battle_test::test_unit_t& defender;
+    logic::attack_block_t block;
+    logic::roll_use_t use;
+    double expected;
+  };
+  const case_t cases[] = {
+      {"the record's percentages over 100", *defender, block(60, 30, 30), {}, 60.0 / 90.0},
+      {"the record's percentages below 100", *defender, block(10, 10, 10), {}, 0.1},
+      {"a proxy never strikes critically", *defender, block(10, 10, 10), {true}, 0.0},
+      {"a carrier without passive 129", *defender, block(10, 10, 10), {false, true}, 0.0},
+      {"passive 21 by the defender's side", *defender, block(0, 0, 0), primary, 0.25},
+      {"passive 21 fixed rate for hostile bit 2", *guarded, block(0, 0, 0), primary, 0.05},
+      {"not the primary class", *defender, block(0, 0, 0), {}, 0.0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(logic::critical_chance(*attacker, c.defender, c.block, c.use), c.expected);
+  }
+  passive(*defender, 83, 0, 0.125f);
+  EXPECT_EQ(logic::critical_chance(*attacker, *defender, block(0, 0, 0), primary), 0.125) << "passive 83 caps it";
+}
+
+TEST_F(HitRolls, CriticalRollDiscardsOneUnlessSpecial) {
+  auto& stream = dungeon().critical_rng();
+  auto expected = stream;
+  expected.step();
+  EXPECT_TRUE(logic::roll_critical(*attacker, *defender, block(100, 0, 0), {}));
+  EXPECT_EQ(stream.x, expected.x) << "one discard, and a sure chance draws nothing";
+  auto special = block(100, 0, 0);
+  special.special = true;
+  EXPECT_TRUE(logic::roll_critical(*attacker, *defender, special, {}));
+  EXPECT_EQ(stream.x, expected.x);
+  EXPECT_FALSE(logic::roll_critical(*attacker, *defender, block(0, 0, 0), {}));
+  EXPECT_EQ(stream.x, expected.x) << "no chance and no primary class: no draw";
+}
+
+TEST_F(HitRolls, DecisiveRolls) {
+  defender->data = &unit_row(0x300);
+  unit_row(0x300).kind = 0x28000005;
+  const auto boss = unit('c', rule_test::boss);
+  auto& stream = dungeon().decisive_rng();
+  const auto before = stream;
+  struct case_t {
+    const char* name;
+    const battle_test::test_unit_t& defender;
+    logic::attack_block_t block;
+    bool expected;
+  };
+  const case_t cases[] = {
+      {"sure against the record's category", *defender, block(0, 0, 0, 0x01, 0x28000005), true},
+      {"a category not named", *defender, block(0, 0, 0, 0x01, 0x28000006), false},
+      {"hostile bit 1 refuses", *boss, block(0, 0, 0, 0x01, 0), false},
+      {"lethal attacks are never decisive", *defender, block(0, 0, 100, 0x08), false},
+      {"a sure percentage", *defender, block(0, 0, 100), true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(logic::roll_decisive(*attacker, c.defender, c.block, {}, false), c.expected);
+  }
+  EXPECT_EQ(stream.x, before.x) << "none of them drew";
+
+  const logic::roll_use_t primary{false, false, true};
+  passive(*attacker, 71, 0x28000005);
+  EXPECT_TRUE(logic::roll_decisive(*attacker, *defender, block(0, 0, 0), primary, false)) << "passive 71";
+  auto& sure = const_cast<ostrel::info::passiveinf_t&>(passive(*attacker, 20));
+  sure.factor = 1.0f;
+  unit_row(0x300).kind = 0;
+  auto expected = stream;
+  expected.step();
+  EXPECT_TRUE(logic::roll_decisive(*attacker, *defender, block(0, 0, 0), primary, false)) << "passive 20";
+  EXPECT_EQ(stream.x, expected.x) << "one discard before the entries";
+  passive(*defender, 80);
+  EXPECT_FALSE(logic::roll_decisive(*attacker, *defender, block(0, 0, 0), primary, false)) << "passive 80 refuses";
+}
+
+}  // namespace
