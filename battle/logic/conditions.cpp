@@ -6,6 +6,7 @@
 
 #include "base/random.h"
 #include "battle/logic/damage.h"
+#include "battle/logic/hit_rolls.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/hug.h"
@@ -34,11 +35,6 @@ bool has_party_bit_1(const unit::unit_t& u) { return (party_byte(u) & 0x02) != 0
 // The condition stream of the target's side (hostile or not).
 Xorshift::xorshift_t<32>& condition_stream_of(const unit::unit_t& target) {
   return data::dungeon_section().get_for_update().condition_rng(is_hostile(target) ? 1 : 0);
-}
-
-// The float of a passive row for a class index (0 to 2).
-float condition_class_float(const info::passiveinf_t& p, std::int32_t class_index) {
-  return row_field<float>(&p, 32 + 4 * static_cast<std::size_t>(std::clamp(class_index, 0, 2)));
 }
 
 bool entry_names_condition(const info::passiveinf_t& p, std::int32_t id) { return p.args[0] == any_condition || p.args[0] == id; }
@@ -148,7 +144,7 @@ resistance_t resistance_of(const unit::unit_t& target, const info::conditioninf_
   const bool any_bad = (condition_flags_50(row) & 0x80) != 0;
   for (const auto& [p, count] : target.passive_entries(3)) {
     if (!p || !(p->args[0] == row.id || (p->args[0] == any_condition && any_bad))) continue;
-    const double f = condition_class_float(*p, class_index);
+    const double f = class_float(*p, class_index);
     for (std::int32_t i = 0; i < count; ++i) {
       if (f >= 1.0) {
         out.immune = true;

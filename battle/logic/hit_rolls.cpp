@@ -17,17 +17,16 @@ namespace ostrel::battle::logic {
 
 namespace {
 
-// The float of a passive row for a side or class index (0 to 2).
-float indexed_float(const info::passiveinf_t& p, std::int32_t index) {
-  return row_field<float>(&p, 32 + 4 * static_cast<std::size_t>(std::clamp(index, 0, 2)));
-}
-
 // Hostile bit 2, or party bits 2 and 3.
 bool reads_fixed_critical_rate(const unit::unit_t& defender) {
   return (hostile_byte(defender) & 0x04) || (party_byte(defender) & 0x0C);
 }
 
 }  // namespace
+
+float class_float(const info::passiveinf_t& row, std::int32_t index) {
+  return row_field<float>(&row, 32 + 4 * static_cast<std::size_t>(std::clamp(index, 0, 2)));
+}
 
 attack_block_t attack_block_of(const info::skillinf_t& record) {
   attack_block_t b;
@@ -68,7 +67,7 @@ double critical_chance(const unit::unit_t& attacker, const unit::unit_t& defende
         if (p->args[1] == static_cast<std::int32_t>(0x80000000u)) continue;
         rate = p->args[1] / 10000.0;
       } else {
-        const float f = indexed_float(*p, side);
+        const float f = class_float(*p, side);
         if (std::isnan(f)) continue;
         rate = f;
       }
@@ -113,7 +112,7 @@ bool roll_decisive(const unit::unit_t& attacker, const unit::unit_t& defender, c
   const double factor = scaled ? data::config_t::instance().get_float(64, 1.0f) : 1.0;
   for (const auto& [p, count] : attacker.passive_entries(20)) {
     if (!p) continue;
-    const double rate = indexed_float(*p, class_index) * factor;
+    const double rate = class_float(*p, class_index) * factor;
     if (!(rate > 0.0)) continue;
     for (std::int32_t i = 0; i < count; ++i)
       if (chance_succeeds(stream, rate)) return true;

@@ -40,6 +40,10 @@ struct roll_use_t {
   bool primary_class = false;
 };
 
+// The float of a passive row for a side or class index (0 to 2): the
+// three floats after the row's words.
+float class_float(const info::passiveinf_t& row, std::int32_t index);
+
 // The category of the unit's master row (0 without a row).
 std::int32_t unit_category(const unit::unit_t& unit);
 // The category the attack's multipliers compare: passive 30 stands for
