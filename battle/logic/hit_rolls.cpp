@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/logic/damage.h"
 #include "battle/logic/sides.h"
@@ -117,6 +118,59 @@ bool roll_decisive(const unit::unit_t& attacker, const unit::unit_t& defender, c
     for (std::int32_t i = 0; i < count; ++i)
       if (chance_succeeds(stream, rate)) return true;
   }
+  return false;
+}
+
+std::int32_t reflection_of(const unit::unit_t& user, const unit::unit_t& target, const info::skillinf_t& record,
+                           const std::vector<const info::skillinf_t*>& rows, const roll_use_t& use,
+                           bool no_reflection) {
+  if (!(record.flags84 & 0x20) || no_reflection || &target == &user || use.carrier || use.proxy) return 0;
+  if (target.has_passive(101)) return 1;
+  if (!target.has_passive(137)) return 0;
+  const bool plain_attack = std::any_of(rows.begin(), rows.end(), [](const info::skillinf_t* row) {
+    if (!row || row->effect_type != 2) return false;
+    const attack_block_t b = attack_block_of(*row);
+    return (b.p0 & 0x01) && !(b.p1 & 0x02);
+  });
+  if (!plain_attack) return 0;
+  double c = 0.0;
+  for (const auto& [p, count] : target.passive_entries(137)) {
+    if (!p) continue;
+    if (p->args[1] != 0 && target.find_condition(p->args[1])) continue;
+    if (p->args[0] != 0 && !target.find_condition(p->args[0])) continue;
+    for (std::int32_t i = 0; i < count; ++i) c += p->value;
+  }
+  if (c >= 1.0) return 2;
+  auto& stream = data::dungeon_section().get_for_update().reflect_rng();
+  return chance_succeeds(stream, c) ? 2 : 0;
+}
+
+bool attack_missed(const unit::unit_t& target, const attack_block_t& block, const roll_use_t& use,
+                   const std::function<std::int32_t()>& reflection, dodge_t& dodge) {
+  if (target.hp() < 1.0) return true;
+  if (block.p1 & 0x08) return false;
+  if (dodge.first || dodge.second) return true;
+  if (!use.proxy && target.has_passive(36)) {
+    dodge.mark = true;
+    if (reflection() != 2 && (block.p0 & 0x01)) {
+      dodge.first = true;
+      return true;
+    }
+  }
+  auto& stream = data::dungeon_section().get_for_update().evasion_rng();
+  if (target.has_passive(105)) {
+    double c = 0.0;
+    for (const auto& [p, count] : target.passive_entries(105)) {
+      if (!p) continue;
+      if (block.p0 & 0x01) c += count * static_cast<double>(p->value);
+      if (block.p0 & 0x02) c += count * static_cast<double>(p->factor);
+    }
+    if (chance_succeeds(stream, c)) {
+      dodge.second = true;
+      return true;
+    }
+  }
+  if (block.miss != 0 && chance_succeeds(stream, block.miss / 100.0)) return true;
   return false;
 }
 

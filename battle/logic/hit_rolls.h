@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "battle/battle_fwd.h"
 #include "data/data_fwd.h"
@@ -63,5 +65,25 @@ bool roll_critical(const unit::unit_t& attacker, const unit::unit_t& defender, c
 // (scaled by btConfig 64 with `scaled`), on the decisive stream.
 bool roll_decisive(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
                    const roll_use_t& use, bool scaled);
+
+// Reflection of an attack by its target: 0 none, 1 by passive 101, 2 by
+// the chance of passive 137 (only when a row of the skill, `rows`, is a
+// plain attack that allows counters). `no_reflection` is the use's
+// primary record refusing it.
+std::int32_t reflection_of(const unit::unit_t& user, const unit::unit_t& target, const info::skillinf_t& record,
+                           const std::vector<const info::skillinf_t*>& rows, const roll_use_t& use,
+                           bool no_reflection);
+
+// The target's dodge marks of one use: passive 36's mark, then the first
+// and the second dodge.
+struct dodge_t {
+  bool mark = false;
+  bool first = false;
+  bool second = false;
+};
+// True when the attack misses. The reflection result is asked only where
+// the rule needs it (it may draw).
+bool attack_missed(const unit::unit_t& target, const attack_block_t& block, const roll_use_t& use,
+                   const std::function<std::int32_t()>& reflection, dodge_t& dodge);
 
 }  // namespace ostrel::battle::logic

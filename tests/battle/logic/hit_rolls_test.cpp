@@ -125,4 +125,77 @@ TEST_F(HitRolls, DecisiveRolls) {
   EXPECT_FALSE(logic::roll_decisive(*attacker, *defender, block(0, 0, 0), primary, false)) << "passive 80 refuses";
 }
 
+TEST_F(HitRolls, MissTest) {
+  const auto dodger = unit('c', rule_test::enemy);
+  passive(*dodger, 36);
+  const auto evader = std::make_shared<battle_test::test_unit_t>(world_unit_args(&unit_row(0x301), {4, 1}, rule_test::enemy));
+  passive(*evader, 105, 0, 1.0f);
+  const auto fallen = unit('b', rule_test::enemy);
+  fallen->hp_value = 0.5;
+  const auto none = [] { return 0; };
+  const auto reflected = [] { return 2; };
+  auto strike = block(0, 0, 0);
+  strike.p0 = 0x01;
+  auto sure_miss = block(0, 100, 0);
+  auto lethal = block(0, 100, 0, 0x08);
+  struct case_t {
+    const char* name;
+    const battle_test::test_unit_t& target;
+    logic::attack_block_t block;
+    std::function<std::int32_t()> reflection;
+    logic::dodge_t before;
+    bool missed;
+    logic::dodge_t after;
+  };
+  const case_t cases[] = {
+      {"a fallen target", *fallen, strike, none, {}, true, {}},
+      {"a lethal attack never misses", *defender, lethal, none, {}, false, {}},
+      {"a sure miss percentage", *defender, sure_miss, none, {}, true, {}},
+      {"already dodged", *defender, strike, none, {false, true, false}, true, {false, true, false}},
+      {"passive 36 dodges a plain strike", *dodger, strike, none, {}, true, {true, true, false}},
+      {"passive 36 does not dodge a reflected one", *dodger, strike, reflected, {}, false, {true, false, false}},
+      {"passive 105 evades", *evader, strike, none, {}, true, {false, false, true}},
+      {"a hit", *defender, strike, none, {}, false, {}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    logic::dodge_t dodge = c.before;
+    EXPECT_EQ(logic::attack_missed(c.target, c.block, {}, c.reflection, dodge), c.missed);
+    EXPECT_EQ(dodge.mark, c.after.mark);
+    EXPECT_EQ(dodge.first, c.after.first);
+    EXPECT_EQ(dodge.second, c.after.second);
+  }
+}
+
+TEST_F(HitRolls, Reflection) {
+  const auto mirror = unit('c', rule_test::enemy);
+  passive(*mirror, 101);
+  auto& attack = skill(0x10000002).code(2).put<std::uint8_t>(32, 0x01).flag(84, 0x20);
+  auto& countered = skill(0x10000003).code(2).put<std::uint8_t>(32, 0x01).put<std::uint8_t>(33, 0x02).flag(84, 0x20);
+  auto& plain = skill(0x10000004).code(2).put<std::uint8_t>(32, 0x01);
+  passive(*defender, 137, 0, 1.0f);
+  passive(*attacker, 101);
+  struct case_t {
+    const char* name;
+    const battle_test::test_unit_t& target;
+    const ostrel::info::skillinf_t& record;
+    logic::roll_use_t use;
+    bool no_reflection;
+    std::int32_t expected;
+  };
+  const case_t cases[] = {
+      {"passive 101", *mirror, attack.row, {}, false, 1},
+      {"passive 137 against a plain attack", *defender, attack.row, {}, false, 2},
+      {"not when the rows refuse counters", *defender, countered.row, {}, false, 0},
+      {"a record that is not reflectable", *mirror, plain.row, {}, false, 0},
+      {"the use refuses reflection", *mirror, attack.row, {}, true, 0},
+      {"a proxy", *mirror, attack.row, {true}, false, 0},
+      {"the user itself", *attacker, attack.row, {}, false, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(logic::reflection_of(*attacker, c.target, c.record, {&c.record}, c.use, c.no_reflection), c.expected);
+  }
+}
+
 }  // namespace
