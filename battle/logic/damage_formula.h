@@ -1,0 +1,60 @@
+// One damage value of an attacker against a defender for an effect record:
+// the base value, the decisive and critical rolls, the multipliers of the
+// attacker's and the defender's passives, the attribute, the adjustments of
+// the floor and the finishing rules, in that order. The attack, its
+// counter-attack and the floor-object estimate share it.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_fwd.h"
+#include "battle/logic/hit_rolls.h"
+#include "battle/logic/unit_values.h"
+#include "data/data_fwd.h"
+
+namespace ostrel::battle::logic {
+
+struct unit_status_t;
+
+// The floor's damage rules: a factor for hostile defenders and one for the
+// others; flag bit 2 keeps friendly defenders at 1 HP, bit 4 lets them take
+// at most 1.
+struct floor_damage_t {
+  double hostile_factor = 1.0;
+  double other_factor = 1.0;
+  std::uint32_t flags = 0;
+};
+
+struct damage_input_t {
+  const unit_status_t* attacker = nullptr;
+  passive_source_t source;
+  const unit_status_t* defender = nullptr;
+  // The defender's current HP.
+  double hp = 0.0;
+  const info::skillinf_t* record = nullptr;
+  roll_use_t use;
+  // The base a proxy source brings (its growth row's parameter); read only
+  // with use.proxy.
+  double proxy_base = 0.0;
+  // The attacker's own attribute, for records that name it (-2).
+  std::int32_t own_attribute = -1;
+  // Rolls are made only for a use with a subject record; the critical hit
+  // needs the action too.
+  bool with_subject = false;
+  bool with_action = false;
+  // Scales passive 20's decisive rates by btConfig 64.
+  bool flag = false;
+  bool reflected = false;
+  floor_damage_t floor;
+};
+
+struct damage_output_t {
+  double value = 0.0;
+  bool special = false;
+  bool decisive = false;
+  bool critical = false;
+};
+
+damage_output_t damage_value(const damage_input_t& in);
+
+}  // namespace ostrel::battle::logic
