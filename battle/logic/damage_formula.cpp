@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/logic/conditions.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
@@ -19,8 +20,6 @@ namespace ostrel::battle::logic {
 namespace {
 
 using entries_t = std::map<const info::passiveinf_t*, std::int32_t>;
-
-constexpr std::int32_t any_key = static_cast<std::int32_t>(0x80000000u);
 
 double config_double(std::uint32_t id) { return data::config_t::instance().get_double(id, 0.0); }
 
@@ -44,7 +43,7 @@ double condition_keyed_sum(const unit::unit_t& u, const entries_t& entries, std:
   double sum = 0.0;
   for (const auto& [p, count] : entries) {
     if (!p) continue;
-    const bool applies = p->args[0] == any_key ? has_flagged_condition(u, 50, 0x08) : u.find_condition(p->args[0]);
+    const bool applies = p->args[0] == any_condition ? has_flagged_condition(u, 50, 0x08) : u.find_condition(p->args[0]);
     if (applies) sum += class_float(*p, side);
   }
   return sum;
@@ -144,7 +143,7 @@ damage_output_t damage_value(const damage_input_t& in) {
     if (primary && has_any_condition(*attacker)) s += condition_keyed_sum(*attacker, attacker->passive_entries(63), side);
     extremes_t e;
     for (const auto& [p, count] : attacker->passive_entries(6)) {
-      if (!p || !(p->args[1] == any_key || p->args[1] == in.record->id)) continue;
+      if (!p || !(p->args[1] == any_condition || p->args[1] == in.record->id)) continue;
       if ((p->args[0] == 1 && (b.p0 & 0x01)) || (p->args[0] == 3 && (b.p0 & 0x02))) e.add(p->factor);
     }
     s += e.sum();
@@ -173,7 +172,7 @@ damage_output_t damage_value(const damage_input_t& in) {
   if (!in.reflected && attr >= 0 && attr <= 2) {
     double pos = 0.0, neg = 0.0, q = 0.0;
     for (const auto& [p, count] : unit_entries(defender, 5)) {
-      if (!p || !(p->args[0] == attr || p->args[0] == any_key)) continue;
+      if (!p || !(p->args[0] == attr || p->args[0] == any_condition)) continue;
       const double e = count * static_cast<double>(class_float(*p, class_index));
       if (p->args[1] > 0) {
         pos += e;
