@@ -9,6 +9,7 @@
 #include "base/installed.h"
 #include "core/util/helpers.h"
 #include "data/xorshift.h"
+#include "puppet/sprite.h"
 
 namespace ostrel::puppet {
 
@@ -52,6 +53,7 @@ std::unique_ptr<holder_t> make_holder(int kind, const basic_string_t& name, bool
     part_request_t request{kind, name, fast_turn, model_kind, suffix_index, &puppet};
     if (auto part = it->second(request)) return part;
   }
+  if (kind == 'S') return std::make_unique<sprite_t>(name, suffix_index);
   return std::make_unique<empty_part_t>();
 }
 
