@@ -9,6 +9,7 @@
 #include "base/installed.h"
 #include "core/util/helpers.h"
 #include "data/xorshift.h"
+#include "puppet/model_part.h"
 #include "puppet/sprite.h"
 
 namespace ostrel::puppet {
@@ -54,6 +55,7 @@ std::unique_ptr<holder_t> make_holder(int kind, const basic_string_t& name, bool
     if (auto part = it->second(request)) return part;
   }
   if (kind == 'S') return std::make_unique<sprite_t>(name, suffix_index);
+  if (kind == 'M') return std::make_unique<model_t>(load_part_model(name, model_kind), model_kind, fast_turn, &puppet);
   return std::make_unique<empty_part_t>();
 }
 
