@@ -7,6 +7,7 @@
 #include "base/float_cast.h"
 #include "core/core.h"
 #include "core/graphic.h"
+#include "data/gameid.h"
 #include "interface/actor_table.h"
 #include "scenario/ISprite.h"
 

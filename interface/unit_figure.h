@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "data/gameid.h"
 #include "host/gpu/x/d3dx_math.h"
 
 namespace ostrel::core {
 class core_t;
+}
+namespace gameid {
+enum RACE_ID : std::int32_t;
 }
 
 namespace ostrel::Interface {

@@ -1,6 +1,7 @@
 #include "puppet/effect_part.h"
 
 #include "effect/effect.h"
+#include "effect/effect_request.h"
 
 namespace ostrel::puppet {
 
@@ -14,12 +15,14 @@ constexpr int kRegisterKind = 1;
 }  // namespace
 
 effect_t::effect_t(std::int32_t number, bool keep_group, std::int32_t variant, float first, float second)
-    : effect_number_(number), keep_group_(keep_group) {
-  request_.id = number;
-  request_.variant = variant;
-  request_.param1.f = first;
-  request_.param2.f = second;
+    : request_(std::make_unique<EffectRequest>()), effect_number_(number), keep_group_(keep_group) {
+  request_->id = number;
+  request_->variant = variant;
+  request_->param1.f = first;
+  request_->param2.f = second;
 }
+
+std::int32_t effect_t::pending() const { return request_->id; }
 
 effect_t::~effect_t() { remove(); }
 
@@ -39,36 +42,36 @@ void effect_t::place(implement_t&, const D3DXVECTOR3& position, float, float sca
                      std::uint32_t colour) {
   if ((colour >> 24) < kVisibleOpacity) {
     remove();
-    request_.id = effect_number_;
+    request_->id = effect_number_;
     return;
   }
   if (effect_) {
-    if (position != request_.position) {
-      request_.position = position;
-      effect_->SetPosition(&request_.position);
+    if (position != request_->position) {
+      request_->position = position;
+      effect_->SetPosition(&request_->position);
     }
-    if (scale_y != request_.scale) {
-      request_.scale = scale_y;
+    if (scale_y != request_->scale) {
+      request_->scale = scale_y;
       effect_->SetScale(scale_y);
     }
     return;
   }
-  if (request_.id == 0) return;
-  request_.position = position;
-  request_.scale = scale_y;
-  request_.direction.x = facing;
+  if (request_->id == 0) return;
+  request_->position = position;
+  request_->scale = scale_y;
+  request_->direction.x = facing;
   const std::uint8_t group = EffectSpawnGroup2;
   EffectSpawnGroup2 = keep_group_ ? 0 : 1;
-  CEffect* made = CreateEffectById(request_);
+  CEffect* made = CreateEffectById(*request_);
   EffectSpawnGroup2 = group;
   remove();
-  request_.id = 0;
+  request_->id = 0;
   effect_ = made;
   if (!effect_) return;
   if (!(effect_->m_flags & CEffect::kRegistered)) RegisterEffect(effect_, kRegisterKind);
   effect_->m_flags |= CEffect::kKeep;
-  effect_->SetPosition(&request_.position);
-  effect_->SetScale(request_.scale);
+  effect_->SetPosition(&request_->position);
+  effect_->SetScale(request_->scale);
 }
 
 }  // namespace ostrel::puppet

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "effect/effect_request.h"
 #include "puppet/holder.h"
 
 class CEffect;
+struct EffectRequest;
 
 namespace ostrel::puppet {
 
@@ -24,12 +25,12 @@ class effect_t : public empty_part_t {
 
   CEffect* effect() const { return effect_; }
   // The number waiting to be made (0: none).
-  std::int32_t pending() const { return request_.id; }
+  std::int32_t pending() const;
 
  private:
   void remove();
 
-  EffectRequest request_;
+  std::unique_ptr<EffectRequest> request_;
   std::int32_t effect_number_ = 0;
   CEffect* effect_ = nullptr;
   bool keep_group_ = false;

@@ -254,9 +254,12 @@ void sprite_t::place(implement_t&, const D3DXVECTOR3& position, float scale_x, f
         // play's end hook stays with it.
         const double length = seconds(record);
         const double at = length > 0.0 ? std::fmod(sprite_->totalTime, length) : 0.0;
+        // A stopped sprite shows the new image's frame but stays stopped.
         ISprite::EndHook hook = std::move(sprite_->endHook);
         sprite_->endHook = nullptr;
-        sprite_->PlayAnimation(record, std::isfinite(at) ? at : 0.0, sprite_->flags);
+        const DWORD flags = sprite_->flags;
+        sprite_->PlayAnimation(record, std::isfinite(at) ? at : 0.0, flags | ISprite::kPlaying);
+        if (!(flags & ISprite::kPlaying)) sprite_->flags &= ~ISprite::kPlaying;
         sprite_->endHook = std::move(hook);
       }
     }

@@ -9,6 +9,7 @@
 
 #include "effect/effect.h"
 #include "effect/effect_case_table.h"
+#include "effect/effect_request.h"
 #include "puppet/puppet.h"
 
 namespace {

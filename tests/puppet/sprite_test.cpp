@@ -130,6 +130,12 @@ TEST_F(SpritePartTest, ADirectionChangeKeepsThePhaseAndTheCount) {
   EXPECT_TRUE(part.playing);
   part.advance(0.1);
   EXPECT_FALSE(part.playing);
+  // Turned once it has ended, it shows the new image and stays ended.
+  part.facing = 90.0f * kDegree;
+  place(part);
+  EXPECT_EQ("RUN_2", part.sprite()->animation);
+  EXPECT_GE(part.sprite()->frame, 1);
+  EXPECT_FALSE(part.sprite()->flags & ISprite::kPlaying);
 }
 
 TEST_F(SpritePartTest, AnEmptyDirectionImageRestartsAtZero) {
