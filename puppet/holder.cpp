@@ -9,6 +9,8 @@
 #include "base/installed.h"
 #include "core/util/helpers.h"
 #include "data/xorshift.h"
+#include "puppet/model_part.h"
+#include "puppet/sprite.h"
 
 namespace ostrel::puppet {
 
@@ -52,6 +54,8 @@ std::unique_ptr<holder_t> make_holder(int kind, const basic_string_t& name, bool
     part_request_t request{kind, name, fast_turn, model_kind, suffix_index, &puppet};
     if (auto part = it->second(request)) return part;
   }
+  if (kind == 'S') return std::make_unique<sprite_t>(name, suffix_index);
+  if (kind == 'M') return std::make_unique<model_t>(load_part_model(name, model_kind), model_kind, fast_turn, &puppet);
   return std::make_unique<empty_part_t>();
 }
 

@@ -129,7 +129,9 @@ struct part_request_t {
 };
 using part_maker_t = std::function<std::unique_ptr<holder_t>(const part_request_t&)>;
 
-// Registers the maker of a kind letter (an empty maker removes it). The
+// Registers the maker of a kind letter (an empty maker removes it); a
+// registered maker comes before the part the letter makes by itself ('S' a
+// sprite part, 'M' a model part, any other letter the empty part). The
 // table goes back to empty with the program's restore step.
 void set_part_maker(int kind, part_maker_t maker);
 std::unique_ptr<holder_t> make_holder(int kind, const basic_string_t& name, bool fast_turn, int model_kind,

@@ -9,6 +9,7 @@
 #include "core/graphic.h"
 #include "platform/d3d/d3d_application.h"
 #include "puppet/definitions.h"
+#include "puppet/effect_part.h"
 #include "puppet/events.h"
 #include "puppet/holder.h"
 #include "puppet/playing.h"
@@ -76,9 +77,9 @@ implement_t::~implement_t() = default;
 
 // ---- construction ------------------------------------------------------------------------
 
-std::shared_ptr<puppet_t> puppet_t::make(core::core_t* core, core::has_3d_t::implement_t* layer, int kind,
-                                         float puppet_scale, const basic_string_t& name, bool further,
-                                         bool no_register) {
+// A handle over a new puppet of the kind and definition, without its part.
+std::shared_ptr<puppet_t> puppet_t::make_bare(core::core_t* core, core::has_3d_t::implement_t* layer, int kind,
+                                              float puppet_scale, const basic_string_t& name) {
   std::shared_ptr<implement_t> impl(new implement_t());
   auto handle = std::make_shared<puppet_t>();
   handle->shared = impl;
@@ -92,10 +93,29 @@ std::shared_ptr<puppet_t> puppet_t::make(core::core_t* core, core::has_3d_t::imp
   impl->drawn_scale_y = puppet_scale;
   impl->definitions = implement_t::shared_t::get();
   impl->definition = &impl->definitions->definition(kind, name);
+  return handle;
+}
+
+std::shared_ptr<puppet_t> puppet_t::make(core::core_t* core, core::has_3d_t::implement_t* layer, int kind,
+                                         float puppet_scale, const basic_string_t& name, bool further,
+                                         bool no_register) {
+  auto handle = make_bare(core, layer, kind, puppet_scale, name);
+  implement_t* impl = handle->impl;
   impl->holder = make_holder(kind, name, further, impl->definition->kind_flag_b, impl->definition->kind_flag_a, *impl);
   impl->basic_handle = impl->request_motion(basic_name(), {}, implement_t::basic_priority, true);
   impl->stand_handle = impl->request_motion(stand_name(), {}, implement_t::stand_priority, true);
   if (!no_register) impl->register_nodes();
+  return handle;
+}
+
+std::shared_ptr<puppet_t> puppet_t::make_effect(core::core_t* core, core::has_3d_t::implement_t* layer,
+                                                std::int32_t number, bool keep_group, float puppet_scale,
+                                                std::int32_t variant, float first, float second, bool no_register) {
+  basic_string_t name;
+  name.format(".EFFECT_%d", number);
+  auto handle = make_bare(core, layer, 'E', puppet_scale, name);
+  handle->impl->holder = std::make_unique<effect_t>(number, keep_group, variant, first, second);
+  if (!no_register) handle->impl->register_nodes();
   return handle;
 }
 

@@ -214,6 +214,13 @@ class puppet_t {
   static std::shared_ptr<puppet_t> make(core::core_t* core, core::has_3d_t::implement_t* layer, int kind,
                                         float puppet_scale, const basic_string_t& name, bool further,
                                         bool no_register = false);
+  // A puppet of kind 'E' showing effect `number` through an effect part
+  // (definition ".EFFECT_<number>"); it makes no standing requests.
+  // keep_group false makes the effect in the battle's effect group.
+  static std::shared_ptr<puppet_t> make_effect(core::core_t* core, core::has_3d_t::implement_t* layer,
+                                               std::int32_t number, bool keep_group, float puppet_scale,
+                                               std::int32_t variant, float first, float second,
+                                               bool no_register = false);
   // A copy for after-images: null when the part cannot be cloned.
   static std::shared_ptr<puppet_t> clone(const puppet_t& source);
 
@@ -222,6 +229,10 @@ class puppet_t {
 
   std::shared_ptr<implement_t> shared;
   implement_t* impl = nullptr;
+
+ private:
+  static std::shared_ptr<puppet_t> make_bare(core::core_t* core, core::has_3d_t::implement_t* layer, int kind,
+                                             float puppet_scale, const basic_string_t& name);
 };
 
 }  // namespace ostrel::puppet

@@ -33,6 +33,8 @@ grep -q '^battle: Wanderer placed true' "$log" &&
   grep -q '^battle: placed by name: Bat true, Pit true' "$log" ||
   { echo "the start script did not furnish the floor"; cat "$log"; exit 1; }
 grep -E 'File not found.*\\bt(Floor|Unit|Grow|Image|Dropped[a-z]*|Actor|Puppet)\.dat' "$log" && { echo "a table of the floor is missing"; exit 1; }
+# The figures of the floor's units and items are sprite files the sample makes.
+grep -Ei 'File not found.*sprite\\' "$log" && { echo "a figure's sprite file is missing"; exit 1; }
 grep -q 'data: then Mossy Cave 2F' "$log" || { echo "the party did not go on after the battle"; cat "$log"; exit 1; }
 # The script waits in its "Script" process, then runs the next floor's battle.
 grep -q '^start: a timed wait of 0.1 s' "$log" && grep -q '^start: the wait is over' "$log" ||

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Draws the sample game's unit figures as sprite-animation files (".spr",
+version "SPA4") with their picture sheets into a folder, by default the
+"sprite" folder of the packed sample: UNIT/CH000 for the units and the trap
+(five direction images, two frames each) and UNIT/CH001 for the items (one
+image). The output depends on nothing but this script.
+
+A direction image d of a motion is the animation "STAND_<d>": 0 shows the
+figure's back, 4 its front, 1 to 3 the turns between them facing left; the
+sprite part mirrors them for the other side. Every frame is a 64 x 128 cell
+standing on its anchor (its bottom middle)."""
+import math
+import os
+import struct
+import sys
+
+import sample_png
+
+CELL_W, CELL_H = 64, 128
+SHEET_W, SHEET_H = 512, 256
+FRAME_MS = 250
+
+
+def spa4(texture, cells, animations):
+    """The file's bytes: one texture, its cells (frame, x, y) and the named
+    animation texts."""
+    out = b"SPA4" + struct.pack("<4H", 1, len(cells), 0, len(animations))
+    out += texture.encode().ljust(252, b"\0") + struct.pack("<I", 0)
+    for frame, x, y in cells:
+        out += struct.pack("<2H6h", 0, frame, x, y, CELL_W, CELL_H, -CELL_W // 2, -CELL_H)
+    text_at = len(out) + 36 * len(animations)
+    for name, text in animations:
+        out += name.encode().ljust(32, b"\0") + struct.pack("<2H", text_at, len(text))
+        text_at += len(text)
+    return out + b"".join(text.encode() for _, text in animations)
+
+
+def inside_ellipse(x, y, cx, cy, rx, ry):
+    return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+
+
+def unit_pixel(image, frame, x, y):
+    """A hooded wanderer: body, head and, turned by the image, a face."""
+    bob = 2 if frame else 0
+    turn = (image - 2) / 2.0  # -1 the back, 0 the side, 1 the front
+    if inside_ellipse(x, y, 32, 20 + bob, 15, 15):  # head
+        face_x = 32 - 8 * math.cos(turn * math.pi / 2) * (1 if image in (1, 2, 3) else 0)
+        if image != 0 and inside_ellipse(x, y, face_x, 22 + bob, 9, 10):
+            if image >= 1 and abs(y - (20 + bob)) <= 1 and (abs(x - (face_x - 4)) <= 1 or
+                                                             (image == 4 and abs(x - (face_x + 4)) <= 1)):
+                return (30, 20, 20, 255)  # eyes
+            return (240, 200, 160, 255)  # face
+        return (60, 90, 160, 255)  # hood
+    if inside_ellipse(x, y, 32, 72 + bob // 2, 20, 38) and y < 118:  # cloak
+        shade = 130 + int(40 * turn)
+        return (50, shade - 40, shade, 255)
+    if 112 <= y <= 124 and (18 <= x <= 28 or 36 <= x <= 46):  # feet
+        return (70, 50, 30, 255)
+    return (0, 0, 0, 0)
+
+
+def item_pixel(frame, x, y):
+    """A small chest, its lid lifting a little in the second frame."""
+    lid = 3 if frame else 0
+    if 16 <= x <= 48 and 100 <= y <= 124:
+        return (150, 100, 40, 255) if (x - 16) % 8 else (110, 70, 30, 255)
+    if 16 <= x <= 48 and 88 - lid <= y < 100 - lid:
+        return (180, 130, 60, 255)
+    if 29 <= x <= 35 and 96 <= y <= 104:
+        return (230, 200, 60, 255)
+    return (0, 0, 0, 0)
+
+
+def write_figure(folder, name, images, pixel):
+    """The sheet: image i's two frames side by side in row i // 4."""
+    cells, animations = [], []
+    places = {}
+    for i in range(images):
+        for f in range(2):
+            frame = 2 * i + f + 1
+            x = ((2 * i + f) % 8) * CELL_W
+            y = ((2 * i + f) // 8) * CELL_H
+            places[(x // CELL_W, y // CELL_H)] = (i, f)
+            cells.append((frame, x, y))
+        animations.append(("STAND_%d" % i, "s%dp%d-%d" % (FRAME_MS, 2 * i + 1, 2 * i + 2)))
+
+    def sheet(x, y):
+        at = places.get((x // CELL_W, y // CELL_H))
+        return pixel(at[0], at[1], x % CELL_W, y % CELL_H) if at else (0, 0, 0, 0)
+
+    sample_png.write_png(os.path.join(folder, name + ".png"), SHEET_W, SHEET_H, sheet)
+    with open(os.path.join(folder, name + ".spr"), "wb") as f:
+        f.write(spa4(name + ".png", cells, animations))
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample", "sprite")
+    folder = os.path.join(root, "UNIT")
+    os.makedirs(folder, exist_ok=True)
+    write_figure(folder, "CH000", 5, unit_pixel)
+    write_figure(folder, "CH001", 1, lambda image, frame, x, y: item_pixel(frame, x, y))
+
+
+if __name__ == "__main__":
+    main()
