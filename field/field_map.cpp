@@ -5,6 +5,7 @@
 
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/model_batch.h"
 #include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_texture.h"
 
@@ -44,6 +45,7 @@ CFieldMap::~CFieldMap() {
     state.sky = nullptr;
     state.scene = nullptr;
     state.glare = nullptr;
+    ReleaseModelBatches();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "field/field_definition.h"
 #include "field/field_map.h"
 #include "field/model.h"
+#include "field/model_batch.h"
 #include "field/scene_pass.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
@@ -60,6 +61,7 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
   IDirect3DDevice9* d = g_D3DApplication ? g_D3DApplication->device : nullptr;
   if (!d) return 0;
   map = FirstMap(map);
+  UpdateModelBatches();
   FieldRenderState& state = GetFieldRenderState();
   com_ptr<IDirect3DSurface9> kept;
   d->GetRenderTarget(0, kept.put());

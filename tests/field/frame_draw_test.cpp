@@ -3,6 +3,7 @@
 // pass's stages, the clear colour, and the culling of a subset's draws.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "field/frame_draw.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/model_batch.h"
+#include "field/geometry.h"
 #include "field/scene_pass.h"
 #include "field/subset_draw.h"
 #include "platform/d3d/d3d_application.h"
@@ -191,6 +194,76 @@ TEST_F(FieldFrameDraw, ATranslucentSubsetFadesWhileItHidesTheTargetAndIsDrawnAsA
   EXPECT_EQ(subset.extend->spareScale2, 1.0f);
   EXPECT_EQ(subset.blend, subset.extend->setupBlend);
   EXPECT_EQ(GetMaxLayer(kBlendAlpha), -1);
+}
+
+// The draws of one frame's "copy" and "add" groups: one line per draw with
+// its triangle count.
+Lines DrawnTriangles(field_test::JournalDevice& journal) {
+  journal.journal.clear();
+  DrawFieldMap(nullptr, nullptr, nullptr, nullptr);
+  Lines draws;
+  for (const std::string& line : journal.journal)
+    if (line.rfind("draw ", 0) == 0) draws.push_back(line.substr(5));
+  return draws;
+}
+
+TEST_F(FieldFrameDraw, PiecesSharingAnObjectDrawAsOneBatch) {
+  auto journal = std::make_unique<field_test::JournalDevice>(app_->device);
+  IDirect3DDevice9* inner = app_->device;
+  app_->device = journal.get();
+  journal->journalDraws = true;
+  // The meshes made here hold the journal: they go before it does.
+  struct Restore {
+    std::function<void()> run;
+    ~Restore() { run(); }
+  } restore{[this, inner] {
+    models_.clear();
+    ReleaseModelBatches();
+    app_->device = inner;
+  }};
+  const char* extension = "@material floor @material glow @blend add";
+  std::vector<CModel*> pieces;
+  for (int i = 0; i < 9; ++i) {
+    pieces.push_back(Load("tile.x", {{"floor", "", 0, 0, 20}, {"glow", "", 1, 0, 20}}, extension));
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, static_cast<float>(i) * 4.0f, 0, 0);
+    pieces.back()->SetMatrix(at);
+  }
+  // Nine pieces: each subset is one draw of all nine quads.
+  EXPECT_EQ(DrawnTriangles(*journal), (Lines{"18", "18"}));
+  EXPECT_EQ(ModelBatchCount(), 1u);
+  EXPECT_EQ(BatchedModelCount(), 9u);
+
+  // A piece that moves is joined again where it stands now.
+  D3DXMATRIX far;
+  D3DXMatrixTranslation(&far, 100.0f, 0, 0);
+  pieces[8]->SetMatrix(far);
+  EXPECT_EQ(DrawnTriangles(*journal), (Lines{"18", "18"}));
+  const std::vector<ModelBatchPart>* parts = LedBatchParts(pieces[0]);
+  ASSERT_NE(parts, nullptr);
+  D3DXVECTOR3 low, high;
+  ASSERT_EQ(MeshBoundingBox(parts->front().joined->MeshData.pMesh, &low, &high, nullptr), S_OK);
+  EXPECT_FLOAT_EQ(low.x, -1.0f);
+  EXPECT_FLOAT_EQ(high.x, 101.0f);
+
+  // A mirrored piece draws alone; eight stay a batch.
+  pieces[3]->m_Flags |= CModel::kMirrored;
+  EXPECT_EQ(DrawnTriangles(*journal), (Lines{"16", "2", "16", "2"}));
+  pieces[3]->m_Flags &= ~CModel::kMirrored;
+
+  // A piece that goes between the batches' update and the draw: the others
+  // draw alone until the next frame joins them again.
+  DrawnTriangles(*journal);
+  models_.erase(models_.begin() + 4);
+  journal->journal.clear();
+  DrawBlendGroup(kBlendCopy, kEveryLayer, 9, nullptr);
+  EXPECT_EQ(journal->journal, Lines(7, "draw 2")) << "the far piece is out of view";
+  EXPECT_EQ(DrawnTriangles(*journal), (Lines{"16", "16"}));
+
+  // Below eight pieces, each draws alone.
+  models_.resize(7);
+  EXPECT_EQ(DrawnTriangles(*journal).size(), 14u);
+  EXPECT_EQ(ModelBatchCount(), 0u);
 }
 
 }  // namespace
