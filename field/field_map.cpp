@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "field/field_targets.h"
 #include "field/material_extension.h"
 #include "field/model.h"
 #include "field/model_batch.h"
@@ -38,13 +39,7 @@ CFieldMap::~CFieldMap() {
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   if (list.empty()) {
     // The renderer's targets and pictures live as long as some map does.
-    FieldRenderState& state = GetFieldRenderState();
-    state.background = nullptr;
-    state.reflect = nullptr;
-    state.under = nullptr;
-    state.sky = nullptr;
-    state.scene = nullptr;
-    state.glare = nullptr;
+    ReleaseFieldTargets();
     ReleaseModelBatches();
   }
 }

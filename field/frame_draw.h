@@ -4,6 +4,8 @@
 // targets ask for and the frame owner's stage callback between the groups.
 #pragma once
 
+#include <vector>
+
 #include "host/gpu/d3d9_types.h"
 
 class CFieldMap;
@@ -20,3 +22,14 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
 // colour while fog is on, else opaque black; every channel times the light
 // scale.
 D3DCOLOR FieldClearColor(const SFieldSetting& setting, bool fogOn, D3DCOLOR fogColor);
+
+// One additive draw of the glare target: where (left, top, right, bottom)
+// and its grey level.
+struct GlareQuad {
+  float rect[4];
+  D3DCOLOR color;
+};
+// The glare draws of a definition over the rectangle on a back buffer of
+// w × h: a halo of count-2 rings below 2 directions, else count-1
+// directions of count-2 steps. Each count is at most 64.
+std::vector<GlareQuad> FieldGlareQuads(const SFieldSetting& setting, const RECT& rect, UINT width, UINT height);
