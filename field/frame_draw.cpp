@@ -35,6 +35,9 @@ D3DCOLOR ScaledColor(D3DCOLOR c, float scale) {
   return out;
 }
 
+constexpr std::uint32_t kPassReflect = 0x20;
+constexpr std::uint32_t kPassUnder = 0x4000000;
+
 bool HasStencil(D3DFORMAT f) { return f == D3DFMT_D15S1 || f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4; }
 
 D3DCOLOR Grey(double level) {
@@ -106,6 +109,34 @@ void ComposeGlare(IDirect3DDevice9* d, const SFieldSetting* setting, const RECT&
 }
 
 }  // namespace
+
+bool MirrorCameraInWater(const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt, const D3DXVECTOR3& base,
+                         const D3DXVECTOR3& normal, MirroredCamera& out) {
+  D3DXVECTOR3 n;
+  if (D3DXVec3Length(&normal) == 0.0f) return false;
+  D3DXVec3Normalize(&n, &normal);
+  auto mirror = [&](const D3DXVECTOR3& p) {
+    const D3DXVECTOR3 offset = p - base;
+    const D3DXVECTOR3 foot = p - n * D3DXVec3Dot(&offset, &n);
+    return foot * 2.0f - p;
+  };
+  out.eye = mirror(eye);
+  out.lookAt = mirror(lookAt);
+  const D3DXVECTOR3 y(0, 1, 0);
+  D3DXVECTOR3 axis;
+  D3DXVec3Cross(&axis, &y, &n);
+  const float length = D3DXVec3Length(&axis);
+  float angle = std::asin(std::min(length, 1.0f));
+  if (n.y < 0.0f) angle = D3DX_PI - angle;
+  if (length == 0.0f)
+    axis = D3DXVECTOR3(-1, 0, 0);
+  else
+    axis /= length;
+  D3DXMATRIX turn;
+  D3DXMatrixRotationAxis(&turn, &axis, 2.0f * angle);
+  D3DXVec3TransformNormal(&out.up, &y, &turn);
+  return true;
+}
 
 std::vector<GlareQuad> FieldGlareQuads(const SFieldSetting& setting, const RECT& rect, UINT width, UINT height) {
   std::vector<GlareQuad> quads;
@@ -197,7 +228,52 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
     rect.bottom = static_cast<LONG>(g_PresentParameters.BackBufferHeight);
   }
 
+  // The reflection: the scene seen from below the water, mirrored, clipped
+  // at the water plane. A water plane of zeros has no reflection.
+  const D3DXPLANE& plane = state.waterPlane;
+  const bool waterPlane = plane.a != 0.0f || plane.b != 0.0f || plane.c != 0.0f;
+  MirroredCamera mirrored;
+  if (state.reflect && waterPlane && g_D3DApplication &&
+      MirrorCameraInWater(g_D3DApplication->eye, g_D3DApplication->lookAt, state.waterBase, state.waterNormal,
+                          mirrored)) {
+    D3DApplication& app = *g_D3DApplication;
+    RenderInto(d, state.reflect.get(), nullptr);
+    FullViewport(d, *state.reflect);
+    const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
+    const D3DCOLOR bg = setting && setting->bgColor ? setting->bgColor : (fog ? fogColor : 0xFF000000u);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | depth, bg, 1.0f, 0);
+    const D3DXMATRIX view = app.view, projection = app.projection;
+    D3DXMATRIX mirroredView, flipped = projection;
+    D3DXMatrixLookAtLH(&mirroredView, &mirrored.eye, &mirrored.lookAt, &mirrored.up);
+    flipped._22 = -flipped._22;
+    app.view = mirroredView;
+    app.projection = flipped;
+    d->SetTransform(D3DTS_VIEW, &mirroredView);
+    d->SetTransform(D3DTS_PROJECTION, &flipped);
+    d->SetClipPlane(0, &plane.a);
+    d->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    state.passFlags = kPassReflect;
+    DrawFieldScene(map);
+    app.view = view;
+    app.projection = projection;
+    d->SetTransform(D3DTS_VIEW, &view);
+    d->SetTransform(D3DTS_PROJECTION, &projection);
+    d->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+  }
+  // Under the water: the scene from the same camera into "UNDER".
+  if (state.under) {
+    RenderInto(d, state.under.get(), nullptr);
+    FullViewport(d, *state.under);
+    const bool stencil = g_PresentParameters.EnableAutoDepthStencil &&
+                         HasStencil(g_PresentParameters.AutoDepthStencilFormat);
+    const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | depth | (stencil ? D3DCLEAR_STENCIL : 0), 0xFFFFFFFF, 1.0f, 0);
+    state.passFlags = kPassUnder;
+    DrawFieldScene(map);
+  }
+
   // The main pass.
+  if (!frameTarget && kept) d->SetRenderTarget(0, kept.get());
   com_ptr<IDirect3DSurface9> surface;
   if (frameTarget && frameTarget->Texture2D() && SUCCEEDED(frameTarget->Texture2D()->GetSurfaceLevel(0, surface.put())))
     d->SetRenderTarget(0, surface.get());

@@ -11,6 +11,7 @@
 #include "field/blend_draw.h"
 #include "field/field_definition.h"
 #include "field/field_map.h"
+#include "field/field_targets.h"
 #include "field/frame_draw.h"
 #include "field/material_extension.h"
 #include "field/model.h"
@@ -52,7 +53,8 @@ class FieldFrameDraw : public d3d_test::DeviceTest {
   }
   void TearDown() override {
     models_.clear();
-    GetFieldRenderState().stageCallback = nullptr;
+    ReleaseFieldTargets();
+    GetFieldRenderState() = FieldRenderState();
     DeviceTest::TearDown();
     EXPECT_TRUE(ModelList().empty());
   }
@@ -264,6 +266,60 @@ TEST_F(FieldFrameDraw, PiecesSharingAnObjectDrawAsOneBatch) {
   models_.resize(7);
   EXPECT_EQ(DrawnTriangles(*journal).size(), 14u);
   EXPECT_EQ(ModelBatchCount(), 0u);
+}
+
+TEST(FieldReflection, TheCameraIsMirroredInTheWaterPlane) {
+  struct Case {
+    const char* name;
+    D3DXVECTOR3 base, normal, eye, lookAt;
+    D3DXVECTOR3 eyeOut, lookAtOut, upOut;
+  } cases[] = {
+      {"level water", {0, 0, 0}, {0, 1, 0}, {0, 10, -20}, {0, 0, 0}, {0, -10, -20}, {0, 0, 0}, {0, 1, 0}},
+      {"raised water", {3, 2, 7}, {0, 4, 0}, {0, 10, -20}, {1, 1, 1}, {0, -6, -20}, {1, 3, 1}, {0, 1, 0}},
+      {"normal down", {0, 0, 0}, {0, -1, 0}, {0, 10, -20}, {0, 0, 0}, {0, -10, -20}, {0, 0, 0}, {0, 1, 0}},
+      {"an upright mirror", {0, 0, 0}, {1, 0, 0}, {5, 1, 0}, {2, 0, 3}, {-5, 1, 0}, {-2, 0, 3}, {0, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MirroredCamera m;
+    ASSERT_TRUE(MirrorCameraInWater(c.eye, c.lookAt, c.base, c.normal, m));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR((&m.eye.x)[i], (&c.eyeOut.x)[i], 1e-5);
+      EXPECT_NEAR((&m.lookAt.x)[i], (&c.lookAtOut.x)[i], 1e-5);
+      EXPECT_NEAR((&m.up.x)[i], (&c.upOut.x)[i], 1e-5);
+    }
+  }
+  MirroredCamera m;
+  EXPECT_FALSE(MirrorCameraInWater({0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, m));
+}
+
+TEST_F(FieldFrameDraw, ReflectionAndUnderWaterPassesComeBeforeTheMainPass) {
+  Load("a.x", {{"plain", "", 0, 0, 20}}, "@material plain");
+  FieldRenderState& state = GetFieldRenderState();
+  std::vector<std::uint32_t> passes;
+  state.stageCallback = [&](int stage, std::uint32_t flags, CFieldMap*) {
+    if (stage == 32) passes.push_back(flags);
+    return 1;
+  };
+  SFieldSetting s;
+  struct Case {
+    const char* name;
+    D3DXPLANE plane;
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"water", {0, 1, 0, 0}, {0x20, 0x4000000, 0}},
+      {"a plane of zeros reflects nothing", {0, 0, 0, 0}, {0x4000000, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.featureFlags = 0x3b000000u | kFeatureReflect | kFeatureWaves;
+    state.waterNormal = {0, 1, 0};
+    state.waterPlane = c.plane;
+    passes.clear();
+    DrawFieldMap(nullptr, &s, nullptr, nullptr);
+    if (!state.reflect) GTEST_SKIP() << "the device draws no shaders";
+    EXPECT_EQ(passes, c.expected);
+  }
 }
 
 }  // namespace
