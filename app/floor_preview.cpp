@@ -2,14 +2,12 @@
 
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "app/frame.h"
 #include "base/log_print.h"
 #include "battle/stratum/grid_lines.h"
 #include "battle/stratum/implement.h"
 #include "core/field3d.h"
-#include "core/has_3d.h"
 #include "core/nodes.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
@@ -25,10 +23,6 @@ struct floor_preview_t {
   ostrel::draw::container_t drawers;
   ostrel::stratum::holder_t holder;
   std::shared_ptr<ostrel::stratum::grid_line_t> grid;
-  // The floor's stage, loaded by the preview itself: the map the field draws
-  // and the placed pieces.
-  std::shared_ptr<CFieldMap> field_map;
-  std::vector<std::shared_ptr<CModel>> stage;
   D3DXVECTOR3 effect_centre{0.0f, 0.0f, 0.0f};
   std::shared_ptr<ostrel::widget::menu::menu_t> belongings;
   CMenu* menu = nullptr;  // lives as long as the preview
@@ -49,18 +43,6 @@ void AimPreviewView(floor_preview_t& p) {
   g_D3DApplication->SetCamera(&eye, &at, &up);
   g_D3DApplication->SetPerspective(0.9f, aspect, 1.0f, 2000.0f);
   ostrel::core::field3d().refresh_view_record();
-}
-
-// The sample's stage "D01" dressed over the floor.
-void LoadPreviewStage(floor_preview_t& p, const unsigned char* seed) {
-  ostrel::core::field3d_t& field = ostrel::core::field3d();
-  p.field_map = field.NewFieldMap();
-  if (!p.field_map) return;
-  ostrel::core::field_work_t work;
-  work.setting = field.begin_stage();
-  work.objects = &p.stage;
-  if (!p.holder.floor->load_environment(work, seed, 0, "D01", false))
-    print_log("InstallFloorPreview: %s", "the stage of the sample floor did not load whole");
 }
 
 // A thunder ball over the explored room and a ring wave under it, started
@@ -123,19 +105,6 @@ void DrawFloorPreview(void*) {
   device->Clear(0, nullptr, D3DCLEAR_TARGET | depth, 0xFF000000, 1.0f, 0);
   // A battle's 3D holder moves the renderer's camera while it runs.
   AimPreviewView(*p);
-  // The field draws every model of the program: while a battle's 3D holder
-  // holds a stage of its own, the two floors' pieces would overlap, and the
-  // holder draws its stage itself.
-  if (p->field_map && !ostrel::core::current_3d_holder()) {
-    // The stage under the floor's overlays, lit by its own definition. Its
-    // fog is left off: the overview's eye stands beyond the fog's far end.
-    ostrel::core::field3d_t& field = ostrel::core::field3d();
-    field.ApplyFieldLights();
-    field.ApplyFieldAmbient();
-    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    field.AdvanceFieldMap(*p->field_map, 1.0 / 30.0);
-    field.DrawFieldMap(*p->field_map, g_D3DApplication->viewport);
-  }
   ostrel::draw::state_t state;
   p->drawers.prepare_all(state);
   p->drawers.draw_all(state);
@@ -170,7 +139,6 @@ void InstallFloorPreview() {
     if (c.room_a == 0) explored.insert(explored.end(), c.cells.begin(), c.cells.end());
   floor.touch_cells(explored);
   preview.effect_centre = ostrel::stratum::rect_to_world(room);
-  LoadPreviewStage(preview, seed);
   AimPreviewView(preview);
   preview.grid = floor.grid_lines();
   g_FloorPreview = &preview;
