@@ -7,6 +7,7 @@
 
 #include "base/log_print.h"
 #include "field/model.h"
+#include "field/model_batch.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
@@ -199,9 +200,42 @@ bool HasBlendLayer(const CModel& model, std::int32_t blend, std::int32_t layer) 
 
 }  // namespace
 
-HRESULT CModel::DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
-  if (!HasBlendLayer(*this, blend, layer) || !IsVisible()) return S_OK;
+namespace {
+
+// A batch's joined meshes are in world space, and its pieces are not tested
+// one by one for view: the rasteriser drops what lies outside.
+HRESULT DrawJoinedPieces(CModel* lead, const std::vector<ModelBatchPart>& parts, std::int32_t blend,
+                         std::int32_t layer) {
+  const SModelInfo* info = lead->Info();
+  if (!HasBlendLayer(*lead, blend, layer) || !info) return S_OK;
   ModelDrawContext& context = CurrentModelDraw();
+  D3DXMatrixIdentity(&g_D3DApplication->world);
+  if (IDirect3DDevice9* device = BlendDevice()) device->SetTransform(D3DTS_WORLD, &g_D3DApplication->world);
+  const std::int32_t first = layer == kEveryLayer ? 0 : layer;
+  const std::int32_t last = layer == kEveryLayer ? info->maxLayer[blend] : layer;
+  for (std::int32_t k = first; k <= last; ++k) {
+    context.layer = k;
+    for (const ModelBatchPart& part : parts)
+      for (SSubsetInfo& r : *SubsetsOf(part.source)) {
+        if (!Matches(r, false)) continue;
+        const HRESULT hr = DrawSubsetDefault(lead, part.frame, part.joined, r, context.user);
+        if (FAILED(hr)) return hr;
+      }
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CModel::DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
+  ModelDrawContext& context = CurrentModelDraw();
+  if (m_Batch) {
+    const std::vector<ModelBatchPart>* parts = LedBatchParts(this);
+    if (!parts) return S_OK;
+    context = {blend, layer, mask, user};
+    return DrawJoinedPieces(this, *parts, blend, layer);
+  }
+  if (!HasBlendLayer(*this, blend, layer) || !IsVisible()) return S_OK;
   context = {blend, layer, mask, user};
   ApplyRootTransform();
   WaitForSkinning();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "field/field_targets.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/model_batch.h"
 #include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_texture.h"
 
@@ -37,13 +39,8 @@ CFieldMap::~CFieldMap() {
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   if (list.empty()) {
     // The renderer's targets and pictures live as long as some map does.
-    FieldRenderState& state = GetFieldRenderState();
-    state.background = nullptr;
-    state.reflect = nullptr;
-    state.under = nullptr;
-    state.sky = nullptr;
-    state.scene = nullptr;
-    state.glare = nullptr;
+    ReleaseFieldTargets();
+    ReleaseModelBatches();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class CModel;
 class CXFileExtend;
 class CFieldMap;
 struct D3DTexture;
+struct NormalMapEffect;
+struct ShadowMapRecord;
 
 // What the model loader collects while a map loads, subset by subset.
 struct FieldLoadContext {
@@ -40,10 +43,12 @@ struct FieldRenderState {
   com_ptr<D3DTexture> scene;  // "SCENE"
   com_ptr<D3DTexture> glare;  // "GLARE"
   std::uint32_t featureFlags = 0;
+  std::shared_ptr<ShadowMapRecord> shadowMap;
   std::uint32_t passFlags = 0;
   // (stage, pass flags, map) and the data word its owner reads back.
   std::function<int(int stage, std::uint32_t passFlags, CFieldMap* map)> stageCallback;
   std::uintptr_t stageData = 0;
+  std::shared_ptr<NormalMapEffect> normalMap;
   D3DXVECTOR3 waterTop{0, 0, 0};
   D3DXVECTOR3 waterBase{0, 0, 0};
   D3DXVECTOR3 waterNormal{0, 0, 0};

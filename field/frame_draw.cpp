@@ -6,7 +6,9 @@
 #include "base/float_cast.h"
 #include "field/field_definition.h"
 #include "field/field_map.h"
+#include "field/field_targets.h"
 #include "field/model.h"
+#include "field/model_batch.h"
 #include "field/scene_pass.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
@@ -33,9 +35,138 @@ D3DCOLOR ScaledColor(D3DCOLOR c, float scale) {
   return out;
 }
 
+constexpr std::uint32_t kPassReflect = 0x20;
+constexpr std::uint32_t kPassUnder = 0x4000000;
+
 bool HasStencil(D3DFORMAT f) { return f == D3DFMT_D15S1 || f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4; }
 
+D3DCOLOR Grey(double level) {
+  const std::uint32_t v = std::min<std::uint32_t>(
+      255u, ostrel::saturate_to_uint32(std::lround(std::clamp(level, 0.0, 1.0) * 255.0)));
+  return 0xFF000000u | (v << 16) | (v << 8) | v;
+}
+
+void RenderInto(IDirect3DDevice9* d, D3DTexture* texture, IDirect3DSurface9* otherwise) {
+  com_ptr<IDirect3DSurface9> surface;
+  if (texture && texture->Texture2D() && SUCCEEDED(texture->Texture2D()->GetSurfaceLevel(0, surface.put())))
+    d->SetRenderTarget(0, surface.get());
+  else if (otherwise)
+    d->SetRenderTarget(0, otherwise);
+}
+
+void FullViewport(IDirect3DDevice9* d, const D3DTexture& texture) {
+  const D3DVIEWPORT9 v{0, 0, texture.surfaceWidth, texture.surfaceHeight, 0.0f, 1.0f};
+  d->SetViewport(&v);
+}
+
+// The main pass went into "SCENE": it is shrunk into "GLARE", drawn over the
+// rectangle of the real target, and "GLARE" added over it, spread out.
+void ComposeGlare(IDirect3DDevice9* d, const SFieldSetting* setting, const RECT& rect, D3DTexture* target,
+                  IDirect3DSurface9* backBuffer, const D3DVIEWPORT9& viewport) {
+  FieldRenderState& state = GetFieldRenderState();
+  for (DWORD s = 0; s < 2; ++s) {
+    d->SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->SetSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  }
+  for (D3DRENDERSTATETYPE off : {D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_FOGENABLE, D3DRS_LIGHTING,
+                                 D3DRS_SPECULARENABLE, D3DRS_ZENABLE, D3DRS_ZWRITEENABLE})
+    d->SetRenderState(off, FALSE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  const float whole[4] = {static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),
+                          static_cast<float>(rect.bottom)};
+  D3DTexture* glare = setting ? state.glare.get() : nullptr;
+  if (glare) {
+    RenderInto(d, glare, nullptr);
+    FullViewport(d, *glare);
+    const float all[4] = {0, 0, static_cast<float>(glare->surfaceWidth), static_cast<float>(glare->surfaceHeight)};
+    D3DTexture::Draw(state.scene.get(), all, whole, 0xFFFFFFFF, 0.0f);
+  }
+  RenderInto(d, target, backBuffer);
+  d->SetViewport(&viewport);
+  D3DTexture::Draw(state.scene.get(), whole, whole, glare ? 0xFFD9D9D9 : 0xFFFFFFFF, 0.0f);
+  if (glare) {
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    const float all[4] = {0, 0, static_cast<float>(glare->surfaceWidth), static_cast<float>(glare->surfaceHeight)};
+    for (const GlareQuad& q : FieldGlareQuads(*setting, rect, g_PresentParameters.BackBufferWidth,
+                                              g_PresentParameters.BackBufferHeight))
+      D3DTexture::Draw(glare, q.rect, all, q.color, 0.0f);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    if (setting->glareValue2 > 0.0f) {
+      const std::uint32_t alpha = setting->glareValue2 >= 1.0f
+                                      ? 255u
+                                      : ostrel::saturate_to_uint32(std::lround(setting->glareValue2 * 255.0f));
+      D3DTexture::Draw(state.scene.get(), whole, whole, (alpha << 24) | 0xFFFFFFu, 0.0f);
+    }
+  }
+  for (DWORD s = 0; s < 2; ++s) {
+    d->SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    d->SetSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  }
+}
+
 }  // namespace
+
+bool MirrorCameraInWater(const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt, const D3DXVECTOR3& base,
+                         const D3DXVECTOR3& normal, MirroredCamera& out) {
+  D3DXVECTOR3 n;
+  if (D3DXVec3Length(&normal) == 0.0f) return false;
+  D3DXVec3Normalize(&n, &normal);
+  auto mirror = [&](const D3DXVECTOR3& p) {
+    const D3DXVECTOR3 offset = p - base;
+    const D3DXVECTOR3 foot = p - n * D3DXVec3Dot(&offset, &n);
+    return foot * 2.0f - p;
+  };
+  out.eye = mirror(eye);
+  out.lookAt = mirror(lookAt);
+  const D3DXVECTOR3 y(0, 1, 0);
+  D3DXVECTOR3 axis;
+  D3DXVec3Cross(&axis, &y, &n);
+  const float length = D3DXVec3Length(&axis);
+  float angle = std::asin(std::min(length, 1.0f));
+  if (n.y < 0.0f) angle = D3DX_PI - angle;
+  if (length == 0.0f)
+    axis = D3DXVECTOR3(-1, 0, 0);
+  else
+    axis /= length;
+  D3DXMATRIX turn;
+  D3DXMatrixRotationAxis(&turn, &axis, 2.0f * angle);
+  D3DXVec3TransformNormal(&out.up, &y, &turn);
+  return true;
+}
+
+std::vector<GlareQuad> FieldGlareQuads(const SFieldSetting& setting, const RECT& rect, UINT width, UINT height) {
+  std::vector<GlareQuad> quads;
+  // Counts from a definition file: a few dozen draws at most.
+  const int n = std::clamp(setting.glareCount1, 0, 64), m = std::clamp(setting.glareCount2, 0, 64);
+  if (m == 0) return quads;
+  const double spread = setting.glareValue3, intensity = setting.glareValue1;
+  const double w = width, h = height;
+  const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
+  const float r = static_cast<float>(rect.right), b = static_cast<float>(rect.bottom);
+  if (n < 2) {
+    for (int k = 1; k <= m; ++k) {
+      const float dx = static_cast<float>(w * spread * k / m * 0.5), dy = static_cast<float>(h * spread * k / m * 0.5);
+      quads.push_back({{l - dx, t - dy, r + dx, b + dy}, Grey(intensity / m)});
+    }
+    return quads;
+  }
+  for (int i = 0; i < n; ++i) {
+    const double angle = (i + 0.5) * 2.0 * D3DX_PI / n;
+    for (int k = 1; k <= m; ++k) {
+      const float dx = static_cast<float>(w * spread * k / m * std::cos(angle));
+      const float dy = static_cast<float>(h * spread * k / m * std::sin(angle));
+      GlareQuad q{{l, t, r, b}, Grey(intensity / (static_cast<double>(n) * m))};
+      (dx >= 0 ? q.rect[2] : q.rect[0]) += dx;
+      (dy >= 0 ? q.rect[3] : q.rect[1]) += dy;
+      quads.push_back(q);
+    }
+  }
+  return quads;
+}
 
 D3DCOLOR FieldClearColor(const SFieldSetting& setting, bool fogOn, D3DCOLOR fogColor) {
   D3DCOLOR c = setting.bgColor;
@@ -60,6 +191,8 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
   IDirect3DDevice9* d = g_D3DApplication ? g_D3DApplication->device : nullptr;
   if (!d) return 0;
   map = FirstMap(map);
+  if (setting) PrepareFieldTargets(setting, map);
+  UpdateModelBatches();
   FieldRenderState& state = GetFieldRenderState();
   com_ptr<IDirect3DSurface9> kept;
   d->GetRenderTarget(0, kept.put());
@@ -95,7 +228,52 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
     rect.bottom = static_cast<LONG>(g_PresentParameters.BackBufferHeight);
   }
 
+  // The reflection: the scene seen from below the water, mirrored, clipped
+  // at the water plane. A water plane of zeros has no reflection.
+  const D3DXPLANE& plane = state.waterPlane;
+  const bool waterPlane = plane.a != 0.0f || plane.b != 0.0f || plane.c != 0.0f;
+  MirroredCamera mirrored;
+  if (state.reflect && waterPlane && g_D3DApplication &&
+      MirrorCameraInWater(g_D3DApplication->eye, g_D3DApplication->lookAt, state.waterBase, state.waterNormal,
+                          mirrored)) {
+    D3DApplication& app = *g_D3DApplication;
+    RenderInto(d, state.reflect.get(), nullptr);
+    FullViewport(d, *state.reflect);
+    const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
+    const D3DCOLOR bg = setting && setting->bgColor ? setting->bgColor : (fog ? fogColor : 0xFF000000u);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | depth, bg, 1.0f, 0);
+    const D3DXMATRIX view = app.view, projection = app.projection;
+    D3DXMATRIX mirroredView, flipped = projection;
+    D3DXMatrixLookAtLH(&mirroredView, &mirrored.eye, &mirrored.lookAt, &mirrored.up);
+    flipped._22 = -flipped._22;
+    app.view = mirroredView;
+    app.projection = flipped;
+    d->SetTransform(D3DTS_VIEW, &mirroredView);
+    d->SetTransform(D3DTS_PROJECTION, &flipped);
+    d->SetClipPlane(0, &plane.a);
+    d->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    state.passFlags = kPassReflect;
+    DrawFieldScene(map);
+    app.view = view;
+    app.projection = projection;
+    d->SetTransform(D3DTS_VIEW, &view);
+    d->SetTransform(D3DTS_PROJECTION, &projection);
+    d->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+  }
+  // Under the water: the scene from the same camera into "UNDER".
+  if (state.under) {
+    RenderInto(d, state.under.get(), nullptr);
+    FullViewport(d, *state.under);
+    const bool stencil = g_PresentParameters.EnableAutoDepthStencil &&
+                         HasStencil(g_PresentParameters.AutoDepthStencilFormat);
+    const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | depth | (stencil ? D3DCLEAR_STENCIL : 0), 0xFFFFFFFF, 1.0f, 0);
+    state.passFlags = kPassUnder;
+    DrawFieldScene(map);
+  }
+
   // The main pass.
+  if (!frameTarget && kept) d->SetRenderTarget(0, kept.get());
   com_ptr<IDirect3DSurface9> surface;
   if (frameTarget && frameTarget->Texture2D() && SUCCEEDED(frameTarget->Texture2D()->GetSurfaceLevel(0, surface.put())))
     d->SetRenderTarget(0, surface.get());
@@ -113,6 +291,7 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
   }
   state.passFlags = 0;
   DrawFieldScene(map);
+  if (frameTarget && frameTarget == state.scene.get()) ComposeGlare(d, setting, rect, target, kept.get(), viewport);
 
   if (state.stageCallback) state.stageCallback(15, 0, nullptr);
   if (kept) d->SetRenderTarget(0, kept.get());

@@ -4,7 +4,10 @@
 // targets ask for and the frame owner's stage callback between the groups.
 #pragma once
 
+#include <vector>
+
 #include "host/gpu/d3d9_types.h"
+#include "host/gpu/x/d3dx_math.h"
 
 class CFieldMap;
 struct D3DTexture;
@@ -20,3 +23,23 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
 // colour while fog is on, else opaque black; every channel times the light
 // scale.
 D3DCOLOR FieldClearColor(const SFieldSetting& setting, bool fogOn, D3DCOLOR fogColor);
+
+// One additive draw of the glare target: where (left, top, right, bottom)
+// and its grey level.
+struct GlareQuad {
+  float rect[4];
+  D3DCOLOR color;
+};
+// The glare draws of a definition over the rectangle on a back buffer of
+// w × h: a halo of count-2 rings below 2 directions, else count-1
+// directions of count-2 steps. Each count is at most 64.
+std::vector<GlareQuad> FieldGlareQuads(const SFieldSetting& setting, const RECT& rect, UINT width, UINT height);
+
+// The camera mirrored in a water plane through `base` with the normal: eye
+// and look-at reflected, the up vector (0, 1, 0) turned about the axis
+// between it and the normal by twice their angle. False for a zero normal.
+struct MirroredCamera {
+  D3DXVECTOR3 eye, lookAt, up;
+};
+bool MirrorCameraInWater(const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt, const D3DXVECTOR3& base,
+                         const D3DXVECTOR3& normal, MirroredCamera& out);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "base/log_print.h"
 #include "field/field_keywords.h"
 #include "field/field_path.h"
 #include "host/gpu/x/d3dx_mesh.h"
@@ -92,6 +94,11 @@ bool CXFileExtend::ReadAttribute(int keyword, SXFileExtendRecord& r) {
       const int mode = word == kwTrue ? 1 : word == kwFalse ? 0 : word == (test ? kwUseW : kwOnly) ? 2 : -1;
       if (mode < 0) return Fail(msg);
       (test ? r.zTest : r.zWrite) = mode;
+      if (test && mode == 2) {
+        // GL has no w-buffer: the subset is depth-tested as with "true".
+        static bool told = false;
+        if (!std::exchange(told, true)) print_log("%s", "@zenable usew: drawn with the z-buffer (no w-buffer here)");
+      }
       return true;
     }
     case kwCull: {

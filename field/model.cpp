@@ -14,6 +14,7 @@
 #include "field/field_map.h"
 #include "field/geometry.h"
 #include "field/material_extension.h"
+#include "field/model_batch.h"
 #include "field/subset_setup.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
@@ -317,6 +318,7 @@ CModel::CModel() {
 }
 
 CModel::~CModel() {
+  LeaveModelBatch(this);
   ReleaseObject();
   // A stage's models mostly go in the order they came: found near the front.
   auto& list = ModelList();
@@ -330,6 +332,7 @@ LONG CModel::Release() {
 }
 
 void CModel::ReleaseObject() {
+  LeaveModelBatch(this);
   UncountLayers();
   m_Object.reset();
 }

@@ -19,6 +19,7 @@
 
 class CModel;
 struct D3DObject;
+struct ModelBatch;
 struct FieldLoadContext;
 struct SFieldMaterialExtend;
 struct SSubsetInfo;
@@ -130,6 +131,9 @@ class CModel {
   std::uint8_t m_Flags = kDrawn | kAnimated;
   ModelDrawHook m_DrawHook;
   void* m_HookData = nullptr;
+  // The batch that draws this piece in the layer draws, set by the batches'
+  // update.
+  ModelBatch* m_Batch = nullptr;
 
  private:
   void ReleaseObject();

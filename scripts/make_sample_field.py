@@ -108,13 +108,16 @@ def top_uv(p):
     return (p[0] / (2 * HALF) + 0.5, 0.5 - p[2] / (2 * HALF))
 
 
-def floor_tile(mesh, material, cells=5):
-    """The walking surface of a tile and its four sides down to the skirt."""
+def floor_tile(mesh, material, cells=1):
+    """The walking surface of a tile and its four sides down to the skirt.
+
+    One quad a face: a floor places a tile on thousands of cells, and a flat
+    face under a directional light needs no inner vertices."""
     mesh.grid(material, (-HALF, 0, -HALF), (2 * HALF, 0, 0), (0, 0, 2 * HALF), cells, cells, top_uv)
-    sides(mesh, material, 0.0, SKIRT, 1)
+    sides(mesh, material, 0.0, SKIRT, 1, columns=cells)
 
 
-def sides(mesh, material, top, bottom, rows):
+def sides(mesh, material, top, bottom, rows, columns=5):
     h = top - bottom
     for u_axis, origin in (
         ((-2 * HALF, 0, 0), (HALF, bottom, HALF)),     # north face, facing +z
@@ -122,7 +125,7 @@ def sides(mesh, material, top, bottom, rows):
         ((0, 0, 2 * HALF), (HALF, bottom, -HALF)),     # east face, facing +x
         ((0, 0, -2 * HALF), (-HALF, bottom, HALF)),    # west face, facing -x
     ):
-        mesh.grid(material, origin, u_axis, (0, h, 0), 5, rows,
+        mesh.grid(material, origin, u_axis, (0, h, 0), columns, rows,
                   lambda p, u=u_axis: ((p[0] * u[0] + p[2] * u[2]) / (4 * HALF * HALF) + 0.5, (top - p[1]) / 5))
 
 

@@ -3,6 +3,7 @@
 // pass's stages, the clear colour, and the culling of a subset's draws.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "field/blend_draw.h"
 #include "field/field_definition.h"
 #include "field/field_map.h"
+#include "field/field_targets.h"
 #include "field/frame_draw.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/model_batch.h"
+#include "field/geometry.h"
 #include "field/scene_pass.h"
 #include "field/subset_draw.h"
 #include "platform/d3d/d3d_application.h"
@@ -49,7 +53,8 @@ class FieldFrameDraw : public d3d_test::DeviceTest {
   }
   void TearDown() override {
     models_.clear();
-    GetFieldRenderState().stageCallback = nullptr;
+    ReleaseFieldTargets();
+    GetFieldRenderState() = FieldRenderState();
     DeviceTest::TearDown();
     EXPECT_TRUE(ModelList().empty());
   }
@@ -191,6 +196,130 @@ TEST_F(FieldFrameDraw, ATranslucentSubsetFadesWhileItHidesTheTargetAndIsDrawnAsA
   EXPECT_EQ(subset.extend->spareScale2, 1.0f);
   EXPECT_EQ(subset.blend, subset.extend->setupBlend);
   EXPECT_EQ(GetMaxLayer(kBlendAlpha), -1);
+}
+
+// The draws of one frame's "copy" and "add" groups: one line per draw with
+// its triangle count.
+Lines DrawnTriangles(field_test::JournalDevice& journal) {
+  journal.journal.clear();
+  DrawFieldMap(nullptr, nullptr, nullptr, nullptr);
+  Lines draws;
+  for (const std::string& line : journal.journal)
+    if (line.rfind("draw ", 0) == 0) draws.push_back(line.substr(5));
+  return draws;
+}
+
+TEST_F(FieldFrameDraw, PiecesSharingAnObjectDrawAsOneBatch) {
+  auto journal = std::make_unique<field_test::JournalDevice>(app_->device);
+  IDirect3DDevice9* inner = app_->device;
+  app_->device = journal.get();
+  journal->journalDraws = true;
+  // The meshes made here hold the journal: they go before it does.
+  struct Restore {
+    std::function<void()> run;
+    ~Restore() { run(); }
+  } restore{[this, inner] {
+    models_.clear();
+    ReleaseModelBatches();
+    app_->device = inner;
+  }};
+  const char* extension = "@material floor @material glow @blend add";
+  std::vector<CModel*> pieces;
+  for (int i = 0; i < 9; ++i) {
+    pieces.push_back(Load("tile.x", {{"floor", "", 0, 0, 20}, {"glow", "", 1, 0, 20}}, extension));
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, static_cast<float>(i) * 4.0f, 0, 0);
+    pieces.back()->SetMatrix(at);
+  }
+  // Nine pieces: each subset is one draw of all nine quads.
+  EXPECT_EQ(DrawnTriangles(*journal), (Lines{"18", "18"}));
+  EXPECT_EQ(ModelBatchCount(), 1u);
+  EXPECT_EQ(BatchedModelCount(), 9u);
+
+  // A piece that moves is joined again where it stands now.
+  D3DXMATRIX far;
+  D3DXMatrixTranslation(&far, 100.0f, 0, 0);
+  pieces[8]->SetMatrix(far);
+  EXPECT_EQ(DrawnTriangles(*journal), (Lines{"18", "18"}));
+  const std::vector<ModelBatchPart>* parts = LedBatchParts(pieces[0]);
+  ASSERT_NE(parts, nullptr);
+  D3DXVECTOR3 low, high;
+  ASSERT_EQ(MeshBoundingBox(parts->front().joined->MeshData.pMesh, &low, &high, nullptr), S_OK);
+  EXPECT_FLOAT_EQ(low.x, -1.0f);
+  EXPECT_FLOAT_EQ(high.x, 101.0f);
+
+  // A mirrored piece draws alone; eight stay a batch.
+  pieces[3]->m_Flags |= CModel::kMirrored;
+  EXPECT_EQ(DrawnTriangles(*journal), (Lines{"16", "2", "16", "2"}));
+  pieces[3]->m_Flags &= ~CModel::kMirrored;
+
+  // A piece that goes between the batches' update and the draw: the others
+  // draw alone until the next frame joins them again.
+  DrawnTriangles(*journal);
+  models_.erase(models_.begin() + 4);
+  journal->journal.clear();
+  DrawBlendGroup(kBlendCopy, kEveryLayer, 9, nullptr);
+  EXPECT_EQ(journal->journal, Lines(7, "draw 2")) << "the far piece is out of view";
+  EXPECT_EQ(DrawnTriangles(*journal), (Lines{"16", "16"}));
+
+  // Below eight pieces, each draws alone.
+  models_.resize(7);
+  EXPECT_EQ(DrawnTriangles(*journal).size(), 14u);
+  EXPECT_EQ(ModelBatchCount(), 0u);
+}
+
+TEST(FieldReflection, TheCameraIsMirroredInTheWaterPlane) {
+  struct Case {
+    const char* name;
+    D3DXVECTOR3 base, normal, eye, lookAt;
+    D3DXVECTOR3 eyeOut, lookAtOut, upOut;
+  } cases[] = {
+      {"level water", {0, 0, 0}, {0, 1, 0}, {0, 10, -20}, {0, 0, 0}, {0, -10, -20}, {0, 0, 0}, {0, 1, 0}},
+      {"raised water", {3, 2, 7}, {0, 4, 0}, {0, 10, -20}, {1, 1, 1}, {0, -6, -20}, {1, 3, 1}, {0, 1, 0}},
+      {"normal down", {0, 0, 0}, {0, -1, 0}, {0, 10, -20}, {0, 0, 0}, {0, -10, -20}, {0, 0, 0}, {0, 1, 0}},
+      {"an upright mirror", {0, 0, 0}, {1, 0, 0}, {5, 1, 0}, {2, 0, 3}, {-5, 1, 0}, {-2, 0, 3}, {0, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MirroredCamera m;
+    ASSERT_TRUE(MirrorCameraInWater(c.eye, c.lookAt, c.base, c.normal, m));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR((&m.eye.x)[i], (&c.eyeOut.x)[i], 1e-5);
+      EXPECT_NEAR((&m.lookAt.x)[i], (&c.lookAtOut.x)[i], 1e-5);
+      EXPECT_NEAR((&m.up.x)[i], (&c.upOut.x)[i], 1e-5);
+    }
+  }
+  MirroredCamera m;
+  EXPECT_FALSE(MirrorCameraInWater({0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, m));
+}
+
+TEST_F(FieldFrameDraw, ReflectionAndUnderWaterPassesComeBeforeTheMainPass) {
+  Load("a.x", {{"plain", "", 0, 0, 20}}, "@material plain");
+  FieldRenderState& state = GetFieldRenderState();
+  std::vector<std::uint32_t> passes;
+  state.stageCallback = [&](int stage, std::uint32_t flags, CFieldMap*) {
+    if (stage == 32) passes.push_back(flags);
+    return 1;
+  };
+  SFieldSetting s;
+  struct Case {
+    const char* name;
+    D3DXPLANE plane;
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"water", {0, 1, 0, 0}, {0x20, 0x4000000, 0}},
+      {"a plane of zeros reflects nothing", {0, 0, 0, 0}, {0x4000000, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.featureFlags = 0x3b000000u | kFeatureReflect | kFeatureWaves;
+    state.waterNormal = {0, 1, 0};
+    state.waterPlane = c.plane;
+    passes.clear();
+    DrawFieldMap(nullptr, &s, nullptr, nullptr);
+    if (!state.reflect) GTEST_SKIP() << "the device draws no shaders";
+    EXPECT_EQ(passes, c.expected);
+  }
 }
 
 }  // namespace

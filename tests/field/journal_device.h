@@ -23,6 +23,8 @@ class JournalDevice final : public IDirect3DDevice9 {
   // D3DERR_INVALIDCALL (journalled with a trailing " refused").
   D3DRENDERSTATETYPE refuseState = static_cast<D3DRENDERSTATETYPE>(0);
   DWORD refuseValue = 0;
+  // Also journal indexed draws: "draw PRIMITIVES".
+  bool journalDraws = false;
 
   static std::string StateName(D3DRENDERSTATETYPE state) {
     static const std::map<int, const char*> names = {
@@ -118,7 +120,10 @@ class JournalDevice final : public IDirect3DDevice9 {
   HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override { return d->SetIndices(pIndexData); }
   HRESULT GetIndices(IDirect3DIndexBuffer9** ppIndexData) override { return d->GetIndices(ppIndexData); }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override { return d->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount); }
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices, UINT startIndex, UINT primCount) override { return d->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount); }
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices, UINT startIndex, UINT primCount) override {
+    if (journalDraws) journal.push_back("draw " + std::to_string(primCount));
+    return d->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount);
+  }
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override { return d->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride); }
   HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices, UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat, const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override { return d->DrawIndexedPrimitiveUP(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData, IndexDataFormat, pVertexStreamZeroData, VertexStreamZeroStride); }
 
