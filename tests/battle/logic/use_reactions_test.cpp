@@ -46,14 +46,17 @@ class UseReactions : public rule_test::RuleTest {
     u.passive_table->emplace(kind, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
     u.free_caches();
   }
+  // The reactions of the target to a use of the main row by the user; a
+  // moved target stood one cell further west at the start.
   void react(const std::shared_ptr<ostrel::battle::unit::unit_t>& target, double change = 1.0,
-             const ostrel::info::skillinf_t* main = nullptr) {
+             const ostrel::info::skillinf_t* main = nullptr, bool moved = false) {
     use_context_t use(main, 0, nullptr, 0);
     target_reaction_args_t args;
     args.user = user;
     args.target = target;
     args.use = &use;
     args.area_at_start = target->area;
+    if (moved) args.area_at_start.x0 -= 1;
     args.change = change;
     args.follows = &follows;
     queue_target_reactions(args);
@@ -80,15 +83,7 @@ TEST_F(UseReactions, ACounterNeedsOppositeSidesAndAnUnmovedTarget) {
     world->use_requests.clear();
     auto b = npc('b', c.type);
     passive(*b, 90, {}, {1.0f});
-    const ostrel::info::skillinf_t* no_row = nullptr;
-    use_context_t use(no_row, 0, nullptr, 0);
-    target_reaction_args_t args;
-    args.user = user;
-    args.target = b;
-    args.use = &use;
-    args.area_at_start = b->area;
-    if (c.moved) args.area_at_start.x0 += 1;
-    queue_target_reactions(args);
+    react(b, 1.0, nullptr, c.moved);
     ASSERT_EQ(world->use_requests.size(), c.requests);
     if (c.requests) {
       const use_request_t& r = world->use_requests.front();
