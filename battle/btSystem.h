@@ -21,6 +21,7 @@
 #include "battle/cell_index.h"
 #include "battle/distributer.h"
 #include "battle/logic/rules.h"
+#include "battle/logic/use_request.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit_registry.h"
 #include "battle/unit/valet_unit.h"
@@ -290,6 +291,14 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   } floor_settings;
   // While set, hostile units cannot act and nothing spawns.
   bool frozen = false;
+  // What uses asked the turn to run after them (counters, reactions, follow
+  // uses), first in, first out; the turn drains it. Not saved: it is empty
+  // between turns.
+  std::deque<logic::use_request_t> use_requests;
+  // The turn counter the use rules compare, and the last use that followers
+  // answered.
+  std::uint32_t turn_number = 0;
+  logic::last_use_t last_use;
   // The battle screen, and the facade every presentation order calls.
   std::shared_ptr<Interface::implement_t> facade;
   Interface::interface_t* interface = nullptr;

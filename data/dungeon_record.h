@@ -60,7 +60,8 @@ inline constexpr int ai_step_0 = 18;  // the AI's step draws
 inline constexpr int ai_step_1 = 19;
 inline constexpr int summon_shuffle_0 = 20;
 inline constexpr int summon_shuffle_1 = 21;
-// Words 22 to 25 and 29 have no reader yet.
+inline constexpr int use = 22;  // random turns, reactions and breakage of a use
+// Words 23 to 25 and 29 have no reader yet.
 inline constexpr int kotodama = 26;
 inline constexpr int youkon = 27;
 inline constexpr int youriki = 28;
@@ -126,6 +127,7 @@ struct dungeon_record_t {
   Xorshift::xorshift_t<32>& summon_shuffle_rng(int index) {
     return stream(index == 0 ? stream_word::summon_shuffle_0 : stream_word::summon_shuffle_1);
   }
+  Xorshift::xorshift_t<32>& use_rng() { return stream(stream_word::use); }
   Xorshift::xorshift_t<32>& kotodama_rng() { return stream(stream_word::kotodama); }
   Xorshift::xorshift_t<32>& youkon_rng() { return stream(stream_word::youkon); }
   Xorshift::xorshift_t<32>& youriki_rng() { return stream(stream_word::youriki); }

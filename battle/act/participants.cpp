@@ -52,7 +52,9 @@ subject_t::subject_t(subject_t&& other) noexcept
       result_flag1(other.result_flag1),
       result_flag2(other.result_flag2),
       quiet(other.quiet),
-      hits(other.hits) {
+      hits(other.hits),
+      turn_dir(other.turn_dir),
+      forced_miss(other.forced_miss) {
   crash_record = std::move(other.crash_record);
   next = std::move(other.next);
 }
@@ -69,6 +71,8 @@ subject_t& subject_t::operator=(subject_t&& other) noexcept {
   result_flag2 = other.result_flag2;
   quiet = other.quiet;
   hits = other.hits;
+  turn_dir = other.turn_dir;
+  forced_miss = other.forced_miss;
   return *this;
 }
 

@@ -204,6 +204,10 @@ class subject_t : public unit_t, public pre_subject_t {
   bool quiet = false;
   // How often the use hit the target.
   std::int32_t hits = 0;
+  // The direction the target turned to face the user, or -1.
+  std::int32_t turn_dir = -1;
+  // The target was made to miss (a trap's use, or a row that shows misses).
+  bool forced_miss = false;
 };
 
 // A unit another one crashed into.

@@ -1,6 +1,7 @@
 #include "battle/logic/action.h"
 
 #include "base/log_print.h"
+#include "battle/logic/action_factory.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/row_bytes.h"
@@ -109,8 +110,10 @@ ai_check_t ai_check_registry_t::find(std::int32_t code) const {
   return it == checks_.end() ? nullptr : it->second;
 }
 
-void fill_ai_checks(ai_check_registry_t&) {
-  // The checks of types 2 to 5 and 61 are entered here with their classes.
+void fill_ai_checks(ai_check_registry_t& registry) {
+  // Each class enters its check in the table of action kinds.
+  for (const action_kind_t& kind : action_kinds())
+    if (kind.ai_check) registry.add(kind.code, kind.ai_check);
 }
 
 const ai_check_registry_t& ai_checks() {

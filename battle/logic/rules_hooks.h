@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
+#include "data/data_fwd.h"
 
 namespace ostrel::battle::act {
 class order_t;
@@ -21,5 +22,33 @@ using order_list_t = std::vector<std::shared_ptr<act::order_t>>;
 inline void apply_unit_change(unit::unit_t&, const std::vector<std::int32_t>&) {}
 // Writes the unit's change of the listed conditions down as orders.
 inline void push_unit_change(order_list_t&, unit::unit_t&, const std::vector<std::int32_t>&, std::uint32_t) {}
+
+}  // namespace ostrel::battle::logic
+
+namespace ostrel::battle::logic {
+
+struct unit_status_t;
+
+// The death rules of each class of unit (the player, a valet, a valet with
+// its own rule, an enemy killed by the user with the death kind).
+inline void player_death(unit::unit_t&) {}
+inline void valet_death(unit::unit_t&) {}
+inline void valet_own_death(unit::unit_t&) {}
+inline void enemy_death(unit::unit_t&, unit::unit_t*, std::int32_t) {}
+
+// The order in which an attack takes its targets; the list stays as it is.
+inline void order_attack_targets(std::vector<unit_status_t*>&, const info::skillinf_t&) {}
+
+// The two target filters over passives 116 and 130: true takes the target
+// out of the use (with the caller's argument).
+inline bool passive_116_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
+inline bool passive_130_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
+
+// Whether the battle's game-state interface lets the unit use the row now
+// (the menus' own test; yes until that interface exists).
+inline bool io_may_use_now(const unit::unit_t&, const info::skillinf_t&) { return true; }
+
+// A unit's changed state written down as orders after a use.
+inline void push_status_change(order_list_t&, unit::unit_t&) {}
 
 }  // namespace ostrel::battle::logic

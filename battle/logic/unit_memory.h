@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "battle/battle_fwd.h"
+#include "battle/logic/use_request.h"
 #include "battle/stratum/grid_types.h"
 #include "core/noncopyable.h"
 #include "data/xorshift.h"
@@ -173,6 +174,10 @@ class ai_t : public log_t {
   std::map<std::int32_t, bool> chance_memo;
   // What the presentation of the unit's uses reads (not saved).
   std::int32_t presentation_value = 0;
+  // The last use this unit followed (not saved).
+  last_use_t last_use;
+  // The serial of the last unit that damaged this one (not saved).
+  std::uint32_t attacker = 0;
 };
 
 // The memories of one restored unit: the plain log always empty, the AI and

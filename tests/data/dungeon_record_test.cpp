@@ -161,7 +161,8 @@ TEST(DungeonRecordNames, EachNamedEngineIsItsOwnWord) {
       {"trigger", record.trigger_rng(), 15},            {"evasion", record.evasion_rng(), 16},
       {"reflect", record.reflect_rng(), 17},            {"AI step 0", record.ai_step_rng(0), 18},
       {"AI step 1", record.ai_step_rng(1), 19},         {"summons 0", record.summon_shuffle_rng(0), 20},
-      {"summons 1", record.summon_shuffle_rng(1), 21},  {"kotodama", record.kotodama_rng(), 26},
+      {"summons 1", record.summon_shuffle_rng(1), 21},  {"uses", record.use_rng(), 22},
+      {"kotodama", record.kotodama_rng(), 26},
       {"youkon", record.youkon_rng(), 27},              {"youriki", record.youriki_rng(), 28},
   };
   std::set<const engine_t*> seen;

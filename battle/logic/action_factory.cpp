@@ -1,0 +1,179 @@
+#include "battle/logic/action_factory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "battle/logic/plain_hit.h"
+#include "data/info_records.h"
+
+namespace ostrel::battle::logic {
+
+namespace {
+
+template <class T>
+std::unique_ptr<action_t> make_of(const action_args_t& args) {
+  return std::make_unique<T>(args.order, *args.user, *args.use, *args.record);
+}
+
+constexpr std::uint8_t hit = mixin_hit;
+constexpr std::uint8_t before = mixin_before;
+constexpr std::uint8_t after = mixin_after;
+constexpr std::uint8_t uncounted = mixin_uncounted;
+
+// A row without a maker keeps its class's interfaces here already, so the
+// conformance test holds the class to them the day it lands.
+constexpr std::array kinds{
+    action_kind_t{2, nullptr, hit | before | uncounted},
+    action_kind_t{3, nullptr, 0},
+    action_kind_t{4, nullptr, hit},
+    action_kind_t{5, nullptr, after},
+    action_kind_t{6, nullptr, 0},
+    action_kind_t{7, nullptr, before},
+    action_kind_t{8, nullptr, hit},
+    action_kind_t{9, nullptr, hit},
+    action_kind_t{11, nullptr, hit},
+    action_kind_t{12, nullptr, before},
+    action_kind_t{13, nullptr, 0},
+    action_kind_t{14, nullptr, before},
+    action_kind_t{15, nullptr, before},
+    action_kind_t{16, nullptr, before},
+    action_kind_t{17, nullptr, before},
+    action_kind_t{18, nullptr, before},
+    action_kind_t{19, nullptr, before},
+    action_kind_t{20, nullptr, before},
+    action_kind_t{21, nullptr, after},
+    action_kind_t{22, nullptr, 0},
+    action_kind_t{23, nullptr, hit},
+    action_kind_t{24, nullptr, 0},
+    action_kind_t{25, nullptr, 0},
+    action_kind_t{26, nullptr, 0},
+    action_kind_t{27, nullptr, before},
+    action_kind_t{28, nullptr, before | uncounted},
+    action_kind_t{29, nullptr, 0},
+    action_kind_t{30, &make_of<hit_t>, hit},
+    action_kind_t{31, nullptr, before},
+    action_kind_t{32, nullptr, 0},
+    action_kind_t{34, nullptr, 0},
+    action_kind_t{35, nullptr, hit},
+    action_kind_t{36, nullptr, hit},
+    action_kind_t{37, nullptr, hit},
+    action_kind_t{38, nullptr, 0},
+    action_kind_t{41, nullptr, 0},
+    action_kind_t{42, nullptr, after},
+    action_kind_t{45, nullptr, before},
+    action_kind_t{47, nullptr, 0},
+    action_kind_t{49, nullptr, 0},
+    action_kind_t{51, nullptr, before},
+    action_kind_t{52, nullptr, before},
+    action_kind_t{55, nullptr, before | after},
+    action_kind_t{56, nullptr, before},
+    action_kind_t{58, nullptr, after},
+    action_kind_t{59, nullptr, before},
+    action_kind_t{61, nullptr, 0},
+    action_kind_t{62, nullptr, hit},
+    action_kind_t{63, nullptr, before},
+    action_kind_t{65, nullptr, 0},
+    action_kind_t{66, nullptr, before},
+    action_kind_t{67, nullptr, before},
+    action_kind_t{68, nullptr, before},
+    action_kind_t{69, nullptr, before},
+    action_kind_t{70, nullptr, hit},
+    action_kind_t{71, nullptr, before},
+    action_kind_t{72, nullptr, before},
+    action_kind_t{73, nullptr, 0},
+    action_kind_t{75, nullptr, before},
+    action_kind_t{76, nullptr, before},
+    action_kind_t{77, nullptr, 0},
+    action_kind_t{78, nullptr, before},
+    action_kind_t{79, nullptr, before},
+    action_kind_t{80, nullptr, hit},
+};
+
+static_assert(std::is_sorted(kinds.begin(), kinds.end(),
+                             [](const action_kind_t& a, const action_kind_t& b) { return a.code < b.code; }));
+
+// The passive actions are not table codes: their makers stand here until
+// their classes land.
+constexpr action_maker_t bad_condition_maker = nullptr;
+constexpr action_maker_t hug_condition_maker = nullptr;
+constexpr action_maker_t auto_capture_maker = nullptr;
+
+std::unique_ptr<action_t> run_maker(action_maker_t maker, act::action_t* order, unit_status_t& user,
+                                    use_context_t& use, const info::skillinf_t& row,
+                                    const info::skillinf_t* object_row) {
+  if (!maker) return nullptr;
+  auto action = maker(action_args_t{order, &user, &use, &row});
+  if (action) action->carrier = object_row;
+  return action;
+}
+
+}  // namespace
+
+std::span<const action_kind_t> action_kinds() { return kinds; }
+
+const action_kind_t* action_kind(std::int32_t code) {
+  const auto it = std::lower_bound(kinds.begin(), kinds.end(), code,
+                                   [](const action_kind_t& k, std::int32_t c) { return k.code < c; });
+  return it != kinds.end() && it->code == code ? &*it : nullptr;
+}
+
+std::unique_ptr<action_t> make_action(act::action_t* order, unit_status_t& user, use_context_t& use,
+                                      const info::skillinf_t& row, const info::skillinf_t* object_row) {
+  if (row.effect_type == inflict_code) return make_inflict(order, user, use, row, object_row);
+  const action_kind_t* kind = action_kind(row.effect_type);
+  return kind ? run_maker(kind->maker, order, user, use, row, object_row) : nullptr;
+}
+
+std::unique_ptr<action_t> make_inflict(act::action_t* order, unit_status_t& user, use_context_t& use,
+                                       const info::skillinf_t& row, const info::skillinf_t* object_row) {
+  return run_maker(action_kind(inflict_code)->maker, order, user, use, row, object_row);
+}
+
+std::unique_ptr<action_t> make_bad_condition(act::action_t* order, unit_status_t& user, use_context_t& use,
+                                             const info::skillinf_t* object_row) {
+  return run_maker(bad_condition_maker, order, user, use, bad_condition_row(), object_row);
+}
+
+std::unique_ptr<action_t> make_hug_condition(act::action_t* order, unit_status_t& user, use_context_t& use,
+                                             const info::skillinf_t* object_row) {
+  return run_maker(hug_condition_maker, order, user, use, hug_condition_row(), object_row);
+}
+
+std::unique_ptr<action_t> make_auto_capture(act::action_t* order, unit_status_t& user, use_context_t& use,
+                                            const info::skillinf_t* object_row, std::uint8_t) {
+  // The flag byte goes into the class when it lands.
+  return run_maker(auto_capture_maker, order, user, use, auto_capture_row(), object_row);
+}
+
+info::skillinf_t& make_synthetic_row(info::skillinf_t& row, std::int32_t code) {
+  row = info::skillinf_t{};
+  auto* bytes = reinterpret_cast<unsigned char*>(&row);
+  bytes[84] |= 0x20u;
+  row.effect_type = code;
+  const std::int32_t none = static_cast<std::int32_t>(0x80000000u);
+  const std::int32_t zero = 0;
+  std::memcpy(bytes + 32, &zero, 4);
+  for (int n = 1; n <= 4; ++n) std::memcpy(bytes + 32 + 4 * n, &none, 4);
+  const std::uint32_t quiet_nan = 0x7FC00000u;
+  for (int n = 0; n < 4; ++n) std::memcpy(bytes + 52 + 4 * n, &quiet_nan, 4);
+  return row;
+}
+
+namespace {
+template <std::int32_t code>
+const info::skillinf_t& synthetic_row() {
+  static const info::skillinf_t row = [] {
+    info::skillinf_t r;
+    return make_synthetic_row(r, code);
+  }();
+  return row;
+}
+}  // namespace
+
+const info::skillinf_t& inflict_row() { return synthetic_row<inflict_code>(); }
+const info::skillinf_t& bad_condition_row() { return synthetic_row<bad_condition_code>(); }
+const info::skillinf_t& hug_condition_row() { return synthetic_row<hug_condition_code>(); }
+const info::skillinf_t& auto_capture_row() { return synthetic_row<auto_capture_code>(); }
+
+}  // namespace ostrel::battle::logic

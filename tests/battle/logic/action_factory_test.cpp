@@ -1,0 +1,100 @@
+#include "battle/logic/action_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+#include "battle/logic/plain_hit.h"
+#include "battle/logic/use_context.h"
+#include "data/info_records.h"
+#include "tests/battle/support/rule_fixture.h"
+
+namespace {
+
+using namespace ostrel::battle::logic;
+
+class ActionFactory : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#####\n#1a1#\n#####\n");
+    user.emplace(unit('a', rule_test::player));
+  }
+  std::unique_ptr<action_t> make(std::int32_t code) {
+    auto& row = skill(0x10000010).code(code);
+    return make_action(nullptr, *user, use, row.row, nullptr);
+  }
+
+  std::optional<unit_status_t> user;
+  const ostrel::info::skillinf_t* no_row = nullptr;
+  use_context_t use{no_row, 0, nullptr, 0};
+};
+
+// Every class the table names carries exactly the interfaces the table
+// declares, and the AI's check look-up answers what the table holds.
+TEST_F(ActionFactory, EveryBuiltClassConformsToItsTableRow) {
+  int built = 0;
+  for (const action_kind_t& kind : action_kinds()) {
+    EXPECT_EQ(ai_checks().find(kind.code), kind.ai_check) << kind.code;
+    if (!kind.maker) continue;
+    ++built;
+    auto action = make(kind.code);
+    ASSERT_NE(action, nullptr) << kind.code;
+    EXPECT_EQ(action->record->effect_type, kind.code);
+    EXPECT_EQ(dynamic_cast<has_is_hit_t*>(action.get()) != nullptr, (kind.mixins & mixin_hit) != 0) << kind.code;
+    auto* before = dynamic_cast<has_global_before_compute_t*>(action.get());
+    EXPECT_EQ(before != nullptr, (kind.mixins & mixin_before) != 0) << kind.code;
+    if (before) EXPECT_EQ(before->counts_for_outcome(), (kind.mixins & mixin_uncounted) == 0) << kind.code;
+    EXPECT_EQ(dynamic_cast<has_global_after_compute_t*>(action.get()) != nullptr, (kind.mixins & mixin_after) != 0)
+        << kind.code;
+  }
+  EXPECT_GE(built, 1);
+  EXPECT_NE(dynamic_cast<hit_t*>(make(30).get()), nullptr);
+}
+
+TEST_F(ActionFactory, CodesWithoutAClassMakeNothing) {
+  for (std::int32_t code : {-7, 0, 1, 10, 33, 39, 40, 43, 44, 46, 48, 50, 53, 54, 57, 60, 64, 74, 81, 1000}) {
+    EXPECT_EQ(action_kind(code), nullptr) << code;
+    EXPECT_EQ(make(code), nullptr) << code;
+  }
+  // A code of the table whose class is not built yet also makes nothing.
+  for (std::int32_t code = -2; code <= 82; ++code) {
+    const action_kind_t* kind = action_kind(code);
+    EXPECT_EQ(make(code) != nullptr, kind && kind->maker) << code;
+  }
+  EXPECT_EQ(action_kinds().size(), 64u);
+}
+
+TEST_F(ActionFactory, AnObjectUseHandsItsRowToTheAction) {
+  auto& object = skill(0x10000020).code(1);
+  auto action = make_action(nullptr, *user, use, skill(0x10000021).code(30).row, &object.row);
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->carrier, &object.row);
+}
+
+TEST_F(ActionFactory, TheSyntheticRowsAreMadeOnceAndReadAsNone) {
+  struct case_t {
+    const ostrel::info::skillinf_t& (*row)();
+    std::int32_t code;
+  };
+  for (const case_t& c : {case_t{&inflict_row, 28}, case_t{&bad_condition_row, 60}, case_t{&hug_condition_row, 64},
+                          case_t{&auto_capture_row, 74}}) {
+    const auto& row = c.row();
+    EXPECT_EQ(&row, &c.row()) << c.code;
+    EXPECT_EQ(row.effect_type, c.code);
+    EXPECT_EQ(row.id, 0);
+    EXPECT_EQ(ostrel::battle::row_field<std::int32_t>(&row, 32), 0);
+    for (int n = 1; n <= 4; ++n)
+      EXPECT_EQ(ostrel::battle::row_field<std::uint32_t>(&row, 32 + 4 * n), 0x80000000u) << c.code;
+    for (int n = 0; n < 4; ++n)
+      EXPECT_EQ(ostrel::battle::row_field<std::uint32_t>(&row, 52 + 4 * n), 0x7FC00000u) << c.code;
+    for (std::size_t offset = 80; offset < 88; ++offset)
+      EXPECT_EQ(ostrel::battle::row_field<std::uint8_t>(&row, offset), offset == 84 ? 0x20 : 0) << c.code;
+  }
+  // The passive actions have no class yet.
+  EXPECT_EQ(make_bad_condition(nullptr, *user, use, nullptr), nullptr);
+  EXPECT_EQ(make_auto_capture(nullptr, *user, use, nullptr, 1), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include "battle/logic/use_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "battle/act/action.h"
+#include "battle/btSystem.h"
+#include "battle/logic/action.h"
+#include "battle/logic/use_context.h"
+#include "data/info_records.h"
+#include "tests/battle/support/range_docs.h"
+#include "tests/battle/support/rule_fixture.h"
+#include "tests/support/record_printer.h"
+
+namespace {
+
+using namespace ostrel::battle::logic;
+using ostrel::test::record_printer_t;
+namespace act = ostrel::battle::act;
+
+constexpr std::int32_t east_unit = 0x22000101;    // the unit one cell east
+constexpr std::int32_t east_line = 0x22000102;    // each unit of three cells east
+constexpr std::int32_t east_cells = 0x22000103;   // three cells east, as cells
+constexpr std::int32_t skill_id = 0x10000040;
+
+// An action that journals what the engine asks it.
+class probe_t : public action_t,
+                public has_is_hit_t,
+                public has_global_before_compute_t,
+                public has_global_after_compute_t {
+ public:
+  probe_t(act::action_t* order, unit_status_t& user, use_context_t& use, const ostrel::info::skillinf_t& row,
+          std::vector<std::string>& journal)
+      : action_t(order, user, use, row), journal(journal), tag(std::to_string(row.args[1])) {}
+  bool is_hit(unit_status_t&) override {
+    journal.push_back(tag + ".hit");
+    return (args() & 1) != 0;
+  }
+  bool compute(act::subject_t&, unit_status_t&) override {
+    journal.push_back(tag + ".compute");
+    return false;
+  }
+  bool global_before_compute(status_list_t&) override {
+    journal.push_back(tag + ".before");
+    return (args() & 2) != 0;
+  }
+  bool counts_for_outcome() const override { return (args() & 4) == 0; }
+  void global_after_compute(status_list_t&, std::int32_t level) override {
+    journal.push_back(tag + ".after " + std::to_string(level));
+  }
+  // Parameter 2: bit 0 the hit test says yes, bit 1 the before hook says
+  // yes, bit 2 the hook does not count.
+  std::int32_t args() const { return record->args[2]; }
+
+  std::vector<std::string>& journal;
+  std::string tag;
+};
+
+class UseEngine : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    battle_test::range_doc_t()
+        .pattern(east_unit, 1, 0x100, {{1, 0}})
+        .pattern(east_line, 1, 0x100, {{1, 0, 2, 0, 3, 0}})
+        .pattern(east_cells, 1, 0, {{1, 0, 2, 0, 3, 0}})
+        .put();
+  }
+  // The rows of the table: the skill and its effect rows.
+  void table(const std::vector<const rule_test::skill_row_t*>& rows) {
+    std::vector<test_support::fld_record_t> records;
+    for (const auto* r : rows) {
+      test_support::fld_record_t record(88);
+      for (std::size_t at = 0; at < 88; at += 4)
+        record.i32(at, ostrel::battle::row_field<std::int32_t>(&r->row, at));
+      records.push_back(record);
+    }
+    ASSERT_TRUE(test_support::put_fld_table("btSkill", 88, records));
+  }
+  const ostrel::info::skillinf_t& row(std::int32_t id) {
+    return *ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(id);
+  }
+  std::shared_ptr<battle_test::test_unit_t> put(char letter, std::uint32_t type) {
+    auto u = unit(letter, type);
+    names_[u->serial] = letter;
+    return u;
+  }
+  // The use's order and what the world was asked for, in one line.
+  std::string journal(const act::action_t& order) const {
+    record_printer_t p("use");
+    p.field("use_state", order.hit_level).field("at_user", order.at_user);
+    p.field("cells", static_cast<std::int32_t>(order.cells.size()));
+    std::string subjects;
+    for (const act::subject_t& s : order.targets) {
+      record_printer_t one("subject");
+      one.field("unit", std::string(1, names_.count(s.serial) ? names_.at(s.serial) : '?'));
+      one.field("hit_state", s.hits).field("turn_dir", s.turn_dir).field("forced_miss", s.forced_miss);
+      subjects += one.str();
+    }
+    p.raw("subjects", "[" + subjects + "]");
+    return p.str();
+  }
+  std::int32_t run(use_args_t& args, std::shared_ptr<act::action_t>& order) {
+    args.orders = &orders;
+    args.out_order = &order;
+    return execute_use(args);
+  }
+
+  order_list_t orders;
+  std::map<std::uint32_t, char> names_;
+  std::vector<std::string> journal_;
+};
+
+// The order of the protocol: every before hook once, then per target the hit
+// tests and the computes of the actions that accept it, then the after hooks.
+TEST_F(UseEngine, TheProtocolRunsHooksHitTestsAndComputesInOrder) {
+  floor("#######\n#1abc1#\n#######\n");
+  auto a = put('a', rule_test::player);
+  put('b', rule_test::enemy);
+  put('c', rule_test::valet);
+  auto& s = skill(skill_id).put<std::int32_t>(12, east_cells).put<std::int32_t>(16, 0x220000F0).code(30).param(1, 1).param(2, 1 | 4).flag(84, 0x30).flag(85, 0x10);
+  // Effect row 2 only accepts hostile units (mask 0x08), and its before hook
+  // counts and succeeds.
+  auto& e2 = skill(skill_id | 0x800000).code(30).param(1, 2).param(2, 2).relation(0x08).put(20, 1);
+  table({&s, &e2});
+  use_context_t use(&row(skill_id), 0, nullptr, 0);
+  use_args_t args;
+  args.unit = a;
+  args.use = &use;
+  args.maker = [this](act::action_t* order, unit_status_t& user, use_context_t& u, const ostrel::info::skillinf_t& r,
+                      const ostrel::info::skillinf_t*) -> std::unique_ptr<action_t> {
+    return std::make_unique<probe_t>(order, user, u, r, journal_);
+  };
+  std::shared_ptr<act::action_t> order;
+  EXPECT_EQ(run(args, order), 1);
+  ASSERT_NE(order, nullptr);
+  // The skill's own row (tag 1) first; row 2 has no flag byte 5 bit 5.
+  const std::vector<std::string> want{"1.before",  "2.before",  "1.hit",     "1.compute", "2.compute",
+                                      "1.hit",     "1.compute", "1.after 2", "2.after 2"};
+  EXPECT_EQ(journal_, want);
+  // b is hit by row 1's test; c passes only row 1, whose test also says yes;
+  // row 2's counted hook made the use effective.
+  EXPECT_EQ(journal(*order),
+            "use(use_state=2,at_user=false,cells=3,subjects=[subject(unit=\"b\",hit_state=2,turn_dir=-1,"
+            "forced_miss=false)subject(unit=\"c\",hit_state=2,turn_dir=-1,forced_miss=false)])");
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders.front(), order);
+}
+
+// use_state and hit_state over the hit test, the counting of the before
+// hook and a row that accepts no target.
+TEST_F(UseEngine, UseStateAndHitStateFollowHooksAndHitTests) {
+  struct case_t {
+    const char* name;
+    std::int32_t probe;      // parameter 2 of the probe row
+    std::uint8_t hit_test;   // flag byte 5 of the row
+    std::uint32_t relation;  // target mask
+    std::int32_t use_state;
+    std::int32_t hit_state;
+  };
+  const case_t cases[] = {
+      {"no hit test", 4, 0, 0, 2, 2},
+      {"failed hit test", 4, 0x10, 0, 0, 0},
+      {"passed hit test", 5, 0x10, 0, 2, 2},
+      {"counted hook says no", 0, 0x10, 0, 1, 0},
+      {"counted hook says yes", 2, 0x10, 0, 2, 0},
+      {"the row skips the target's side", 4, 0, 0x02, 0, 0},
+  };
+  floor("######\n#1ab1#\n######\n");
+  auto a = put('a', rule_test::player);
+  put('b', rule_test::enemy);
+  std::vector<const rule_test::skill_row_t*> rows;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const case_t& c = cases[n];
+    auto& s = skill(skill_id + static_cast<std::int32_t>(n)).put<std::int32_t>(12, east_unit).code(30);
+    s.param(2, c.probe).flag(84, 0x30).flag(85, c.hit_test).relation(static_cast<std::int32_t>(c.relation));
+    rows.push_back(&s);
+  }
+  table(rows);
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const case_t& c = cases[n];
+    SCOPED_TRACE(c.name);
+    use_context_t use(&row(skill_id + static_cast<std::int32_t>(n)), 0, nullptr, 0);
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    args.maker = [this](act::action_t* order, unit_status_t& user, use_context_t& u,
+                        const ostrel::info::skillinf_t& r, const ostrel::info::skillinf_t*) -> std::unique_ptr<action_t> {
+      return std::make_unique<probe_t>(order, user, u, r, journal_);
+    };
+    std::shared_ptr<act::action_t> order;
+    run(args, order);
+    ASSERT_EQ(order->targets.size(), 1u);
+    EXPECT_EQ(order->hit_level, c.use_state);
+    EXPECT_EQ(order->targets.front().hits, c.hit_state);
+  }
+}
+
+TEST_F(UseEngine, ScriptedUses) {
+  struct case_t {
+    const char* name;
+    std::int32_t range;
+    std::int32_t main_code;  // 1: an object's row
+    std::int32_t whole_area;
+    bool forced;
+    bool trap;
+    std::int32_t answer;
+    const char* journal;
+  };
+  const case_t cases[] = {
+      {"strike", east_unit, 30, 0, false, false, 1,
+       "use(use_state=2,at_user=false,cells=1,subjects=[subject(unit=\"b\",hit_state=2,turn_dir=-1,"
+       "forced_miss=false)])"},
+      {"self-area use", east_cells, 30, 1, false, false, 1, "use(use_state=0,at_user=false,cells=1,subjects=[])"},
+      {"empty area", east_cells, 30, 0, false, false, 0, "use(use_state=0,at_user=false,cells=0,subjects=[])"},
+      {"forced target", east_cells, 30, 0, true, false, 1,
+       "use(use_state=2,at_user=true,cells=1,subjects=[subject(unit=\"c\",hit_state=2,turn_dir=-1,"
+       "forced_miss=false)])"},
+      {"trap-triggered use", east_unit, 30, 0, false, true, 1,
+       "use(use_state=0,at_user=false,cells=1,subjects=[subject(unit=\"b\",hit_state=1,turn_dir=-1,"
+       "forced_miss=true)])"},
+      {"thrown object", east_unit, 1, 0, false, false, 1,
+       "use(use_state=2,at_user=false,cells=1,subjects=[subject(unit=\"b\",hit_state=2,turn_dir=-1,"
+       "forced_miss=false)])"},
+  };
+  std::vector<const rule_test::skill_row_t*> rows;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const std::int32_t id = skill_id + static_cast<std::int32_t>(n);
+    rows.push_back(&skill(id).put<std::int32_t>(12, cases[n].range).code(cases[n].main_code).flag(84, 0x30));
+    // The plain hit as the effect row.
+    rows.push_back(&skill(id | 0x800000).code(30));
+  }
+  table(rows);
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const case_t& c = cases[n];
+    SCOPED_TRACE(c.name);
+    floor("##########\n#1ab1111c#\n##########\n");
+    auto a = put('a', rule_test::player);
+    auto b = put('b', rule_test::enemy);
+    auto far = put('c', rule_test::enemy);
+    if (c.range == east_cells && !c.forced) world->units.erase(static_cast<std::int32_t>(b->serial));
+    use_context_t use(&row(skill_id + static_cast<std::int32_t>(n)), 0, nullptr, 0);
+    if (c.trap) {
+      use.trigger_trap.serial = 0x20000001;
+      use.enabled = 0;
+    }
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    args.whole_area = c.whole_area;
+    if (c.forced) args.forced_target = far;
+    std::shared_ptr<act::action_t> order;
+    EXPECT_EQ(run(args, order), c.answer);
+    EXPECT_EQ(journal(*order), c.journal);
+    EXPECT_EQ(orders.size(), c.answer ? 1u : 0u);
+    orders.clear();
+  }
+}
+
+TEST_F(UseEngine, ARandomTurnNeverKeepsTheFacing) {
+  floor("#####\n#1a1#\n#####\n");
+  auto a = put('a', rule_test::player);
+  auto& s = skill(skill_id).put<std::int32_t>(12, east_cells).code(30);
+  table({&s});
+  for (std::uint32_t seed = 1; seed < 40; ++seed) {
+    seed_streams(seed);
+    a->dir = static_cast<std::int32_t>(seed % 7);
+    const std::int32_t before = a->dir;
+    use_context_t use(&row(skill_id), 0, nullptr, 0);
+    const use_turn_flags_t flags{0, 1};
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    args.turn_flags = &flags;
+    std::shared_ptr<act::action_t> order;
+    EXPECT_EQ(run(args, order), 1) << "a random turn makes the own cell part of the area";
+    EXPECT_NE(a->dir, before);
+    EXPECT_GE(a->dir, 0);
+    EXPECT_LE(a->dir, 7);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "battle/logic/use_side_effects.h"
+
+#include <gtest/gtest.h>
+
+#include "battle/act/action.h"
+#include "battle/act/suborders.h"
+#include "battle/btSystem.h"
+#include "battle/logic/use_context.h"
+#include "data/info_records.h"
+#include "tests/battle/support/rule_fixture.h"
+
+namespace {
+
+using namespace ostrel::battle::logic;
+namespace act = ostrel::battle::act;
+
+class UseSideEffects : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#######\n#1111#\n#1ab1#\n#1111#\n#######\n");
+    user = unit('a', rule_test::player);
+  }
+  std::shared_ptr<battle_test::test_unit_t> user;
+};
+
+TEST_F(UseSideEffects, OnlyACountedHostileWithHpKeepsTheCleanupAway) {
+  auto b = unit('b', rule_test::boss);
+  b->hp_value = 1.0;
+  EXPECT_TRUE(living_hostile_remains(*world));
+  act::action_t order(*world, *user, skill(0x10000080).row, nullptr, 0, false);
+  std::vector<std::uint32_t> hidden;
+  const auto hide = [&hidden](act::action_t&, ostrel::battle::unit::unit_t& u) { hidden.push_back(u.serial); };
+  push_last_enemy_cleanup_so(order, *user, hide);
+  EXPECT_TRUE(hidden.empty());
+  // A hostile unit without the counted bit is hidden, but never held it off.
+  b->type = rule_test::enemy;
+  EXPECT_FALSE(living_hostile_remains(*world));
+  push_last_enemy_cleanup_so(order, *user, hide);
+  EXPECT_EQ(hidden, std::vector<std::uint32_t>{b->serial});
+  ASSERT_EQ(order.suborders.size(), 1u);
+  EXPECT_NE(dynamic_cast<act::dead_to_hide_like_so*>(order.suborders.front().get()), nullptr);
+}
+
+TEST_F(UseSideEffects, ADivisionHalvesTheTargetsHpAndRestoresItsArea) {
+  struct case_t {
+    double hp;
+    double each;
+  };
+  // The test units' maximum HP is 1, so the capped HP is at most 1.
+  for (const case_t& c : {case_t{1.0, 1.0}, case_t{0.4, 1.0}}) {
+    SCOPED_TRACE(c.hp);
+    auto b = unit('b', rule_test::boss);
+    b->hp_value = c.hp;
+    b->dir = 6;
+    const auto area = b->area;
+    act::action_t order(*world, *user, skill(0x10000081).row, nullptr, 0, false);
+    unit_status_t status(b);
+    spawn_requests_t requests;
+    requests.divide = {&unit_row(0x200), &unit_row(0x200)};
+    const auto made = apply_divide_spawn(order, order.user, {&status, &requests});
+    EXPECT_EQ(b->area, area);
+    ASSERT_EQ(made.size(), 2u);
+    for (const auto& u : made) EXPECT_EQ(u->hp(), c.each);
+    // Two HP pop-ups, then the shake and the sound of a division into two.
+    ASSERT_EQ(order.suborders.size(), 4u);
+    EXPECT_NE(dynamic_cast<act::shake_so*>(order.suborders[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<act::sound_so*>(order.suborders[3].get()), nullptr);
+    for (const auto& u : made) world->units.erase(static_cast<std::int32_t>(u->serial));
+    world->units.erase(static_cast<std::int32_t>(b->serial));
+  }
+}
+
+}  // namespace
