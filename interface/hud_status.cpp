@@ -13,6 +13,7 @@
 #include "ui/widget/image_box.h"
 #include "ui/widget/image_text.h"
 #include "ui/widget/solid_box.h"
+#include "ui/widget/widget_base.h"
 
 namespace ostrel::Interface {
 
@@ -100,11 +101,16 @@ std::uint32_t base_hp_drawer_t::gauge_color() const {
   return ratio < threshold ? layout_->gauge_low : layout_->gauge_normal;
 }
 
+widget::rect_t base_hp_drawer_t::gauge_rect() const {
+  const float* g = layout_->gauge;
+  return {g[0], g[1], g[2], g[3]};
+}
+
 widget::rect_t base_hp_drawer_t::frame_rect() const {
   const double scale = graphic::display_scale();
   const float pixel = std::nextafter(static_cast<float>(1.0 / (scale > 0.0 ? scale : 1.0)),
                                      std::numeric_limits<float>::infinity());
-  const widget::rect_t& g = layout_->gauge;
+  const widget::rect_t g = gauge_rect();
   return {g.left - pixel, g.top - pixel, g.right + pixel, g.bottom + pixel};
 }
 
@@ -117,7 +123,7 @@ pc_drawer_t::pc_drawer_t(std::int32_t unit_id, std::int32_t level_value, double 
   level_text_ = add(hud_number(l.level_glyphs, l.level_number_at, align_left));
   level_label_ = add(hud_picture(l.level_label_image, l.level_label_at));
   frame_ = add(std::make_shared<widget::solid_box_t>(frame_rect(), 0xFF000000u, 1.0));
-  gauge_ = add(std::make_shared<widget::solid_gauge_t>(l.gauge, widget::directional_t::right, l.gauge_normal, 1.0));
+  gauge_ = add(std::make_shared<widget::solid_gauge_t>(gauge_rect(), widget::directional_t::right, l.gauge_normal, 1.0));
   max_text_ = add(hud_number(l.max_hp_glyphs, l.hp_numbers_at, align_left));
   max_text_->set_before(hud_glyph_ten);
   hp_text_ = add(hud_number(l.hp_glyphs, l.hp_numbers_at, align_right));

@@ -11,9 +11,9 @@
 
 #include "interface/cockpit.h"
 #include "interface/hud_drawers.h"
-#include "ui/widget/widget_base.h"
 
 namespace ostrel::widget {
+struct rect_t;
 class image_box_t;
 class image_gauge_t;
 class image_text_t;
@@ -33,7 +33,7 @@ struct hp_panel_layout_t {
   std::int32_t hp_glyphs;
   std::int32_t max_hp_glyphs;
   D3DXVECTOR2 hp_numbers_at;
-  widget::rect_t gauge;
+  float gauge[4];  // left, top, right, bottom
   std::uint32_t gauge_normal;
   std::uint32_t gauge_low;
 };
@@ -72,6 +72,7 @@ class base_hp_drawer_t : public movable_widgets_drawer_t, public has_update_loss
   void advance(inputter::state_t& state) override;
 
  protected:
+  widget::rect_t gauge_rect() const;
   // The frame: the gauge grown by one screen pixel on every side.
   widget::rect_t frame_rect() const;
   // The shown HP into the current-HP number, the gauge and its colour.

@@ -72,7 +72,7 @@ void vl_drawer_t::rebuild_hp(bool force) {
     if (gauge_) hp_group_->remove(gauge_.get());
     frame_ = hp_group_->add(std::make_shared<widget::solid_box_t>(frame_rect(), 0xFF000000u, 1.0));
     gauge_ = hp_group_->add(
-        std::make_shared<widget::solid_gauge_t>(layout_->gauge, widget::directional_t::right, 0xFF404040u, 1.0));
+        std::make_shared<widget::solid_gauge_t>(gauge_rect(), widget::directional_t::right, 0xFF404040u, 1.0));
   }
   gauge_->set_max(static_cast<double>(maximum_));
   gauge_->set_value(static_cast<double>(shown_whole(shown_)));
