@@ -80,15 +80,15 @@ void present_player(system_t& world, const std::shared_ptr<unit::player_unit_t>&
   if (player) {
     const bool raised = world.mp_raised;
     world.mp_raised = false;
-    Interface::status_line_t line;
-    line.data_id = player->data_id();
-    line.level = data::pc_section().level;
-    line.hp = player->hp();
-    line.mp = unit::player_status::mp() - (raised ? 1 : 0);
-    line.tp = unit::player_status::tp();
-    line.dp = unit::player_status::dp();
-    line.floor_number = world.current_floor.floor_word & 0xFFFFu;
-    screen.status_line(line);
+    const unit::player_status::maxima_t top = unit::player_status::maxima(*player);
+    Interface::status_values_t current;
+    current.hp = player->hp();
+    current.mp = unit::player_status::mp() - (raised ? 1 : 0);
+    current.tp = unit::player_status::tp();
+    current.dp = unit::player_status::dp();
+    const Interface::status_values_t maximum{top.hp, top.mp, top.tp, top.dp};
+    screen.make_status_drawers(player->data_id(), data::pc_section().level, current, maximum,
+                               world.current_floor.floor_word & 0xFFFFu);
     screen.push_after(screen.actor_container()->push(screen.scope(world.state.combined)),
                       screen.make_update_marker_callback());
     if (raised) {

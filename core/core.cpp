@@ -406,6 +406,15 @@ bool core_t::draw(CProcess* body) {
   if (!holder_3d_) {
     draw_nodes_2d(0, 0, true);
   } else {
+    // One first pass over every node before the layers draw their ranges:
+    // widgets build their vertices there.
+    {
+      draw::state_t state;
+      state.transform = shared_screen_transform();
+      state.requested_filter = graphic::texture_filter();
+      state.point_sampling = state.requested_filter < D3DTEXF_LINEAR;
+      draw_nodes_->prepare_all(state);
+    }
     holder_3d_->render(
         [this](int layer) {
           if (layer == 0)

@@ -129,6 +129,36 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // The DP is kept for the DP display, which comes with the companion panels.
   handle_t change_dp(double dp, bool immediate) override;
   handle_t make_dp_callback(double dp) override;
+  // The player panel: HP (a non-zero `value` jumps), level and face.
+  handle_t change_hp(double hp, double max_hp, std::int32_t value = 0) override;
+  handle_t change_level(std::int32_t level) override;
+  handle_t make_pc_level_callback(std::int32_t level) override;
+  handle_t change_face(std::int32_t serial) override;
+  handle_t make_cockpit_character_callback(std::int32_t character_id) override;
+  // MP (the flag makes the number jump), TP (and the unit's hunger), and the
+  // flash of an MP pip.
+  handle_t change_mp(double mp, double max_mp, bool flash) override;
+  handle_t make_mp_callback(double mp, double max_mp, bool flash) override;
+  handle_t change_tp(std::uint32_t serial, double tp, double max_tp) override;
+  handle_t make_tp_callback(double tp, double max_tp, std::uint32_t serial = 0) override;
+  handle_t mp_flash(std::int32_t pip) override;
+  // The companion panels: added or updated and bound to the unit with its
+  // order key; the column settled at once; HP and level by unit or id.
+  handle_t add_valet_cockpit(std::uint32_t serial, std::int32_t data_id, std::int32_t level, double hp,
+                             double max_hp, std::int32_t panel_value, bool panel_flag) override;
+  handle_t settle_valet_cockpit() override;
+  handle_t refresh_party() override;
+  handle_t change_valet_hp(std::uint32_t serial, double hp, double max_hp) override;
+  handle_t change_valet_hp_by_id(std::int32_t valet_id, double hp, double max_hp) override;
+  handle_t change_valet_level(std::uint32_t serial, std::int32_t level) override;
+  handle_t make_valet_level_callback(std::uint32_t serial, std::int32_t level) override;
+  handle_t change_valet_level_by_id(std::int32_t valet_id, std::int32_t level) override;
+  // The caption band shows the text while the hold lives (a non-zero mode
+  // cuts it in and out without fading).
+  handle_t caption(std::string text, std::shared_ptr<void> hold, std::int32_t mode) override;
+  // The status displays of a new floor (no command).
+  void make_status_drawers(std::int32_t unit_id, std::int32_t level, const status_values_t& current,
+                           const status_values_t& maximum, std::uint32_t floor) override;
   // The history window (traced; null when nothing was logged).
   std::shared_ptr<window_t> show_log_history(std::int32_t steps) override;
 

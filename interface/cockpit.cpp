@@ -5,6 +5,10 @@
 #include <ostream>
 
 #include "interface/battle_log.h"
+#include "interface/caption.h"
+#include "interface/facade_types.h"
+#include "interface/hud_status.h"
+#include "interface/hud_valets.h"
 
 namespace ostrel::Interface {
 
@@ -64,7 +68,23 @@ void cockpit_t::write_log_history(std::ostream& out) {
     out << static_cast<std::int64_t>(entry.key) << ": " << *entry.text << "\r\n";
 }
 
-void cockpit_t::remove_valet(std::uint32_t, bool) {}
+
+void cockpit_t::change_dp(std::int32_t dp, bool immediate) {
+  last_dp_ = dp;
+  if (auto shown = dp_drawer_.lock()) shown->set(dp, immediate);
+}
+
+void cockpit_t::make_status_drawers(std::int32_t unit_id, std::int32_t level, const status_values_t& current,
+                                    const status_values_t& maximum, std::uint32_t floor) {
+  if (!core_) return;
+  // The last floor's player panel leaves the self-removal registry with it.
+  if (pc_ && pc_->registered()) pc_->detach();
+  pc_ = make_drawer<pc_drawer_t>(*core_, unit_id, level, current.hp, maximum.hp);
+  mp_ = make_drawer<mp_drawer_t>(*core_, current.mp, maximum.mp);
+  tp_ = make_drawer<tp_drawer_t>(*core_, current.tp, maximum.tp);
+  floor_ = make_drawer<floor_drawer_t>(*core_, static_cast<std::int32_t>(std::min<std::uint32_t>(floor, 0x7FFFFFFFu)));
+  caption_ = make_drawer<caption_drawer_t>(*core_);
+}
 
 bool follow_value_t::set(std::int32_t new_target, bool immediate) {
   target = new_target;

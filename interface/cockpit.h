@@ -1,14 +1,16 @@
 // The heads-up display's owner: the battle log and its history, the light
-// that model figures draw under, and the companion panels a unit leaves
-// when its actor goes. The displayed numbers follow their targets through
-// follow_value_t. Its parts join the scene core it is attached to; before
-// that (and on the facade double) lines only reach the history.
+// that model figures draw under, the status displays of the player and the
+// floor, the caption band, and the column of companion panels with the DP
+// stocks. The displayed numbers follow their targets through follow_value_t.
+// Its parts join the scene core it is attached to; before that (and on the
+// facade double) lines only reach the history and no display is made.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +33,22 @@ struct light_query_t {
 
 class dynamic_log_t;
 class stable_log_t;
+class pc_drawer_t;
+class mp_drawer_t;
+class tp_drawer_t;
+class floor_drawer_t;
+class dp_drawer_t;
+class caption_drawer_t;
+class vl_drawer_t;
+class valet_relocater_t;
+struct status_values_t;
+
+// A companion's place in the column: order number (compared as unsigned;
+// -1 unbound) and order flag (flagged panels come after the others).
+struct valet_order_t {
+  std::int32_t number = -1;
+  bool flag = false;
+};
 
 class cockpit_t {
  public:
@@ -62,17 +80,60 @@ class cockpit_t {
   // The DP last asked for, which a DP display made later starts from.
   std::int32_t last_dp() const { return last_dp_; }
   void set_last_dp(std::int32_t dp) { last_dp_ = dp; }
+  // Keeps the DP and shows it on the DP display when there is one.
+  void change_dp(std::int32_t dp, bool immediate);
   // The scrolling log now on screen (null when none).
   std::shared_ptr<dynamic_log_t> scrolling_log() const { return scrolling_log_.lock(); }
 
   // No light is switched on until the cockpit keeps one.
   virtual light_query_t light_query() const { return {}; }
-  // The companion panel of the unit goes with its actor (there are no
-  // panels yet, so nothing changes).
-  virtual void remove_valet(std::uint32_t serial, bool immediate = false);
+
+  // ---- status displays ---------------------------------------------------------------
+  // The player panel, MP, TP and floor displays and the caption band of a new
+  // floor, replacing the last floor's (nothing without a core).
+  void make_status_drawers(std::int32_t unit_id, std::int32_t level, const status_values_t& current,
+                           const status_values_t& maximum, std::uint32_t floor);
+  pc_drawer_t* pc_drawer() const { return pc_.get(); }
+  mp_drawer_t* mp_drawer() const { return mp_.get(); }
+  tp_drawer_t* tp_drawer() const { return tp_.get(); }
+  floor_drawer_t* floor_drawer() const { return floor_.get(); }
+  caption_drawer_t* caption_drawer() const { return caption_.get(); }
+  std::shared_ptr<dp_drawer_t> dp_drawer() const { return dp_drawer_.lock(); }
+  // 1 while no HUD-loss overlay lives.
+  double loss_value() const { return 1.0; }
+
+  // ---- companion panels ----------------------------------------------------------------
+  // A new panel (then a relocation), or the level and HP of the live one.
+  void add_valet(std::int32_t valet_id, std::int32_t level, bool immediate, double hp, double maximum);
+  // Binds the unit to the companion's panel with the order key; with id 0
+  // unbinds it and hands back the id that was bound.
+  void bind_valet(std::uint32_t unit, valet_order_t key, std::int32_t& valet_id, bool immediate);
+  // The unit's companion panel slides out and leaves the column.
+  void remove_valet(std::uint32_t unit, bool immediate = false);
+  // The live, registered panel of a companion or of a bound unit, or null.
+  std::shared_ptr<vl_drawer_t> find_valet_panel(std::int32_t valet_id) const;
+  std::shared_ptr<vl_drawer_t> find_bound_valet_panel(std::uint32_t unit) const;
+  // One relocation on the next step (an immediate request upgrades it).
+  void request_relocation(bool immediate);
+  // Relocates now, without gliding, and leaves none pending.
+  void settle_valets();
+  // Lays out the column: the DP stocks at the top while a panel exists,
+  // then the panels in valet_panel_less order.
+  void relocate_valets(bool immediate);
 
  private:
   core::core_t* core_ = nullptr;
+  // What the relocater holds of the cockpit: it expires with it.
+  std::shared_ptr<cockpit_t*> life_ = std::make_shared<cockpit_t*>(this);
+  std::shared_ptr<pc_drawer_t> pc_;
+  std::shared_ptr<mp_drawer_t> mp_;
+  std::shared_ptr<tp_drawer_t> tp_;
+  std::shared_ptr<floor_drawer_t> floor_;
+  std::shared_ptr<caption_drawer_t> caption_;
+  std::weak_ptr<dp_drawer_t> dp_drawer_;
+  std::map<std::int32_t, std::weak_ptr<vl_drawer_t>> valet_panels_;
+  std::map<std::uint32_t, std::weak_ptr<vl_drawer_t>> valet_bindings_;
+  std::weak_ptr<valet_relocater_t> relocater_;
   std::unordered_set<std::string> text_pool_;
   std::vector<log_entry_t> history_;
   bool history_unsorted_ = false;

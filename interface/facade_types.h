@@ -80,17 +80,13 @@ struct visibility_t {
   std::int32_t mode = 0;
 };
 
-// What the cockpit's status line shows of the player: its data id, the level
-// of the saved player record, its status values (MP one lower while a raise
-// is still to be presented) and the floor number.
-struct status_line_t {
-  std::int32_t data_id = 0;
-  std::int32_t level = 0;
+// The player's status values for the status displays: HP, MP, TP and DP
+// (the current ones already within their maxima).
+struct status_values_t {
   double hp = 0.0;
   std::int32_t mp = 0;
   std::int32_t tp = 0;
   float dp = 0.0f;
-  std::uint32_t floor_number = 0;
 };
 
 // The battle camera's standard angles and distance, its distance now, the

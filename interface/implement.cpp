@@ -530,7 +530,11 @@ void implement_t::remove_guide() { note(describe("remove_guide")); }
 // show, and nothing suppresses the gauges.
 void implement_t::clear_operation_guide() {}
 
-void implement_t::status_line(const status_line_t&) {}
+void implement_t::make_status_drawers(std::int32_t unit_id, std::int32_t level, const status_values_t& current,
+                                      const status_values_t& maximum, std::uint32_t floor) {
+  note(describe("make_status_drawers", unit_id, level, current.hp, maximum.hp, current.mp, maximum.mp, current.tp,
+                maximum.tp, current.dp, maximum.dp, floor));
+}
 
 bool implement_t::hud_suppressed() { return false; }
 

@@ -402,8 +402,11 @@ class implement_t {
   // ---- battle screen state --------------------------------------------------------
   // Removes every operation-guide overlay at once.
   virtual void clear_operation_guide();
-  // Hands the player's status line straight to the cockpit (no command).
-  virtual void status_line(const status_line_t& line);
+  // The player's and the floor's status displays of a new floor, straight
+  // to the cockpit (no command): the unit's face, the level, the current
+  // values and their maxima, and the floor number.
+  virtual void make_status_drawers(std::int32_t unit_id, std::int32_t level, const status_values_t& current,
+                                   const status_values_t& maximum, std::uint32_t floor);
   // The program-wide HUD suppression: the party gauges are left alone.
   virtual bool hud_suppressed();
   // The battle camera's standard view (NaN angles and distance until a

@@ -24,9 +24,18 @@ class slow_actor_facade_t : public ostrel::test::facade_double_t {
     if (made) made->push(wait(1.0));
     return made;
   }
-  void status_line(const ostrel::Interface::status_line_t& line) override { lines.push_back(line); }
+  struct status_t {
+    std::int32_t data_id;
+    std::int32_t mp;
+    std::int32_t max_mp;
+    std::uint32_t floor_number;
+  };
+  void make_status_drawers(std::int32_t unit_id, std::int32_t, const ostrel::Interface::status_values_t& current,
+                           const ostrel::Interface::status_values_t& maximum, std::uint32_t floor) override {
+    lines.push_back({unit_id, current.mp, maximum.mp, floor});
+  }
   bool hud_suppressed() override { return suppress_hud; }
-  std::vector<ostrel::Interface::status_line_t> lines;
+  std::vector<status_t> lines;
   bool suppress_hud = false;
 };
 
@@ -123,7 +132,7 @@ TEST_F(Appearance, APlayerAfterARaisedMagicPointShowsTheRaiseAQuarterSecondLater
   ostrel::battle::present_player(*world, p);
   EXPECT_FALSE(world->mp_raised) << "taken once";
   const auto& lines = std::static_pointer_cast<slow_actor_facade_t>(screen)->lines;
-  ASSERT_EQ(lines.size(), 1u) << "the status line goes straight to the cockpit";
+  ASSERT_EQ(lines.size(), 1u) << "the status displays are made straight away";
   EXPECT_EQ(lines[0].data_id, p->data_id());
   EXPECT_EQ(lines[0].mp, 11) << "one lower while the raise is still to be shown";
   EXPECT_EQ(lines[0].floor_number, 3u);

@@ -294,6 +294,7 @@ TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
   overlay_filters.clear();
   struct paint : ostrel::draw::node_t, ostrel::suicider::node_t {
     paint(std::vector<std::string>& log, int priority) : ostrel::draw::node_t(priority), log(log) {}
+    void prepare(ostrel::draw::state_t&) override { log.push_back("prepared " + std::to_string(priority)); }
     void draw(ostrel::draw::state_t&) override {
       log.push_back("node " + std::to_string(priority));
       if (!in_overlay) return;
@@ -334,6 +335,9 @@ TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
     const std::vector<std::string> frame = hooks.log;
     auto at = [&](const std::string& what) { return std::find(frame.begin(), frame.end(), what) - frame.begin(); };
     EXPECT_LT(at("node -5"), at("models"));
+    // Every node's first pass runs once, before the layers.
+    EXPECT_EQ(hooks.only("prepared"), (std::vector<std::string>{"prepared -5", "prepared 5"}));
+    EXPECT_LT(at("prepared 5"), at("node -5"));
     // The 2D filter for the overlay, then the saved one again.
     EXPECT_EQ(overlay_filters, (std::vector<DWORD>{ostrel::graphic::texture_filter(), ostrel::graphic::texture_filter()}));
     DWORD after = 0;

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Draws the sample game's heads-up display pictures into sample/bmp/battle/
+and writes the tables that cut them: the picture rows of
+sample/tables/btImage.json (the item icon rows are kept) and the glyph sets
+of sample/tables/btChCode.json. Run again to remake them; the output depends
+on nothing but this script.
+
+The numbers are drawn with a 3 x 5 pixel font, scaled up: glyph sets 2, 4,
+7 and 11 small, 3, 5 and 6 large. Glyph 10 of each set is "/" (before a
+maximum) except set 2, where it is "%" (after the DP percentage)."""
+import json
+import os
+
+import sample_png
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "sample")
+OUT = os.path.join(ROOT, "bmp", "battle")
+TABLES = os.path.join(ROOT, "tables")
+
+FONT = {
+    "0": ["111", "101", "101", "101", "111"], "1": ["010", "110", "010", "010", "111"],
+    "2": ["111", "001", "111", "100", "111"], "3": ["111", "001", "111", "001", "111"],
+    "4": ["101", "101", "111", "001", "001"], "5": ["111", "100", "111", "001", "111"],
+    "6": ["111", "100", "111", "101", "111"], "7": ["111", "001", "010", "010", "010"],
+    "8": ["111", "101", "111", "101", "111"], "9": ["111", "101", "111", "001", "111"],
+    "/": ["001", "001", "010", "100", "100"], "%": ["101", "001", "010", "100", "101"],
+    "L": ["100", "100", "100", "100", "111"], "v": ["000", "000", "101", "101", "010"],
+    "H": ["101", "101", "111", "101", "101"], "P": ["111", "101", "111", "100", "100"],
+    "M": ["101", "111", "111", "101", "101"], "T": ["111", "010", "010", "010", "010"],
+    "F": ["111", "100", "110", "100", "100"], "D": ["110", "101", "101", "101", "110"],
+}
+
+
+class canvas_t:
+    def __init__(self, width, height, fill=(0, 0, 0, 0)):
+        self.width, self.height = width, height
+        self.pixels = [[fill] * width for _ in range(height)]
+
+    def put(self, x, y, colour):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.pixels[y][x] = colour
+
+    def box(self, left, top, right, bottom, colour):
+        for y in range(top, bottom):
+            for x in range(left, right):
+                self.put(x, y, colour)
+
+    def frame(self, left, top, right, bottom, colour):
+        self.box(left, top, right, top + 1, colour)
+        self.box(left, bottom - 1, right, bottom, colour)
+        self.box(left, top, left + 1, bottom, colour)
+        self.box(right - 1, top, right, bottom, colour)
+
+    def disc(self, cx, cy, r, colour, ring=False):
+        for y in range(int(cy - r - 1), int(cy + r + 2)):
+            for x in range(int(cx - r - 1), int(cx + r + 2)):
+                d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
+                if d <= r and (not ring or d >= r - 1.5):
+                    self.put(x, y, colour)
+
+    def text(self, x, y, s, scale, colour):
+        for ch in s:
+            for row, bits in enumerate(FONT[ch]):
+                for col, bit in enumerate(bits):
+                    if bit == "1":
+                        self.box(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale, colour)
+            x += 4 * scale
+
+    def save(self, name):
+        sample_png.write_png(os.path.join(OUT, name + ".png"), self.width, self.height,
+                             lambda x, y: self.pixels[y][x])
+
+
+PANEL = (16, 24, 56, 210)
+EDGE = (120, 150, 210, 255)
+WHITE = (255, 255, 255, 255)
+LABEL = (170, 200, 255, 255)
+
+
+def panel(width, height):
+    c = canvas_t(width, height)
+    c.box(0, 0, width, height, PANEL)
+    c.frame(0, 0, width, height, EDGE)
+    return c
+
+
+images = []  # btImage rows
+
+
+def image(ident, name, width, height, offset=(0, 0), rect=None):
+    left, top, right, bottom = rect if rect else (0, 0, width, height)
+    images.append({"id": ident, "offset_x": offset[0], "offset_y": offset[1], "left": left, "top": top,
+                   "right": right, "bottom": bottom, "file": "battle\\" + name})
+
+
+def pictures():
+    c = panel(260, 40)  # the player panel: a face box, then level and HP
+    c.box(3, 3, 35, 37, (60, 80, 130, 255))
+    c.disc(19, 16, 8, (230, 200, 160, 255))
+    c.box(9, 26, 30, 37, (80, 140, 220, 255))
+    c.text(112, 10, "HP", 2, LABEL)
+    c.save("pc_panel")
+    image(1100, "pc_panel", 260, 40)
+
+    c = panel(150, 26)  # a companion panel
+    c.box(2, 2, 30, 24, (60, 110, 80, 255))
+    c.disc(16, 12, 7, (230, 200, 160, 255))
+    c.text(56, 9, "HP", 2, LABEL)
+    c.save("valet_panel")
+    image(1109, "valet_panel", 150, 26)
+
+    c = canvas_t(24, 12)
+    c.text(0, 1, "Lv", 2, LABEL)
+    c.save("level")
+    image(1000, "level", 24, 12, offset=(0, -23))
+
+    c = panel(240, 36)  # MP: the label and the number left of the pips
+    c.text(8, 12, "MP", 2, LABEL)
+    c.save("mp_panel")
+    image(1101, "mp_panel", 240, 36)
+    for ident, name, ring in ((1003, "pip_empty", True), (1004, "pip_full", False)):
+        c = canvas_t(12, 12)
+        c.disc(6, 6, 5, (90, 170, 255, 255), ring)
+        c.save(name)
+        image(ident, name, 12, 12, offset=(-6, -6))
+
+    for ident, name, label in ((1103, "tp_panel", "TP"), (1105, "floor_panel", "F")):
+        c = panel(120, 34)
+        c.text(8, 11, label, 2, LABEL)
+        c.save(name)
+        image(ident, name, 120, 34, offset=(-124, 0))
+
+    c = panel(130, 26)  # DP: the stocks sit at (65, 16)
+    c.text(6, 8, "DP", 2, LABEL)
+    c.save("dp_panel")
+    image(1107, "dp_panel", 130, 26)
+    c = canvas_t(20, 20)
+    c.disc(10, 10, 9, (200, 120, 255, 255), True)
+    c.save("dp_stock")
+    image(1202, "dp_stock", 20, 20, offset=(-10, -10))
+    c = canvas_t(20, 20)
+    c.disc(10, 10, 7, (200, 120, 255, 255))
+    c.save("dp_fill")
+    for k in range(9):
+        image(1203 + k, "dp_fill", 20, 20, offset=(-10, -10))
+
+
+def glyphs():
+    """Two sheets of eleven glyphs; returns the btChCode rows."""
+    rows = []
+    sizes = {"small": 2, "large": 3}
+    first_id = {"small": 5000, "large": 5100}
+    for size, scale in sizes.items():
+        cell = 4 * scale
+        chars = "0123456789/%"
+        c = canvas_t(cell * len(chars), 5 * scale)
+        for i, ch in enumerate(chars):
+            c.text(i * cell, 0, ch, scale, WHITE)
+        c.save("glyphs_" + size)
+        for i in range(len(chars)):
+            image(first_id[size] + i, "glyphs_" + size, cell, 5 * scale, offset=(0, -5 * scale),
+                  rect=(i * cell, 0, i * cell + 3 * scale, 5 * scale))
+    sets = {2: "small", 3: "large", 4: "small", 5: "large", 6: "large", 7: "small", 11: "small"}
+    for number, size in sets.items():
+        scale = sizes[size]
+        entries = []
+        for index in range(11):
+            # Glyph 10: the percentage sign in set 2, else the slash.
+            picture = first_id[size] + (11 if index == 10 and number == 2 else index)
+            entries.append({"index": index, "image": picture, "x_offset": 0, "advance": 4 * scale,
+                            "width": 3 * scale})
+        entries.append({"index": -1, "image": 0, "x_offset": 0, "advance": 0, "width": 0})
+        for half in (entries[:6], entries[6:]):
+            row = {"set": number}
+            for slot, entry in enumerate(half):
+                for key, value in entry.items():
+                    row["g%d_%s" % (slot, key)] = value
+            rows.append(row)
+    return rows
+
+
+def write_json(name, rows):
+    with open(os.path.join(TABLES, name + ".json"), "w") as f:
+        f.write("[" + ",\n ".join(json.dumps(r) for r in rows) + "]\n")
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    with open(os.path.join(TABLES, "btImage.json")) as f:
+        kept = [r for r in json.load(f) if r["id"] < 1000 or r["id"] >= 100000]
+    pictures()
+    chcode = glyphs()
+    write_json("btImage", sorted(kept + images, key=lambda r: r["id"]))
+    write_json("btChCode", chcode)
+    schema = {"format": "FLD1", "record_size": 124, "fields": [{"name": "set", "offset": 0, "type": "i32"}]}
+    for slot in range(6):
+        at = 4 + 20 * slot
+        for i, (key, kind) in enumerate((("index", "i32"), ("image", "i32"), ("x_offset", "f32"), ("advance", "f32"),
+                                         ("width", "f32"))):
+            schema["fields"].append({"name": "g%d_%s" % (slot, key), "offset": at + 4 * i, "type": kind})
+    with open(os.path.join(TABLES, "schema", "btChCode.json"), "w") as f:
+        f.write(json.dumps(schema, indent=1) + "\n")
+
+
+if __name__ == "__main__":
+    main()
