@@ -149,6 +149,50 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t make_end_hug_callback(std::uint32_t serial) override;
   handle_t add_actor_callback(std::shared_ptr<unit_actor_init_t> init) override;
   handle_t remove_actor(std::uint32_t serial) override;
+  // Motions.
+  handle_t fly(std::uint32_t serial, cell_t to, double seconds) override;
+  handle_t run(std::uint32_t serial, cell_t to, double seconds_per_cell) override;
+  handle_t launch(std::uint32_t serial, double value) override;
+  handle_t toss(std::uint32_t serial, float height, double arc, double seconds) override;
+  handle_t subside(std::uint32_t serial, double fall) override;
+  handle_t drop(std::uint32_t serial, double fall) override;
+  handle_t blur(std::uint32_t serial, std::weak_ptr<void> watched) override;
+  handle_t hiscale(std::uint32_t serial, std::weak_ptr<void> watched, float height, float scale) override;
+  handle_t step(std::uint32_t serial, cell_t cell, std::int32_t direction, float height1, float height2,
+                double duration1, double duration2, double hold, float distance, std::shared_ptr<warp_t> warp,
+                const float_point_t* hop) override;
+  handle_t step2(std::uint32_t serial, cell_t cell, std::int32_t direction, float height1, float height2,
+                 double duration1, double duration2, double hold, float distance, const float_point_t* hop) override;
+  handle_t move2(std::uint32_t serial, cell_t to, std::int32_t direction, double seconds, bool smoke) override;
+  handle_t recipro(std::uint32_t serial, cell_t home, float_point_t far_point, double t1, double t2,
+                   double t3) override;
+  handle_t dynamic(std::uint32_t serial, std::int32_t first, std::int32_t second, std::int32_t third,
+                   std::uint32_t partner, std::int32_t part, float apex, double seconds) override;
+  handle_t unit_wait(std::uint32_t serial, std::weak_ptr<void> watched) override;
+  // Fades and death.
+  bool is_hidden(std::uint32_t serial) override;
+  handle_t hide(std::uint32_t serial, const std::weak_ptr<void>& owner, bool instant, bool snap,
+                std::int32_t key) override;
+  handle_t show(std::uint32_t serial, const std::weak_ptr<void>& owner, bool instant, bool snap,
+                std::int32_t key) override;
+  handle_t hide(std::uint32_t serial, visibility_t request) override;
+  handle_t show(std::uint32_t serial, std::weak_ptr<void> token) override;
+  handle_t make_hide_callback(std::uint32_t serial, handle_t handle, bool flag1, bool flag2,
+                              std::int32_t mode) override;
+  handle_t make_show_callback(std::uint32_t serial, visibility_t request) override;
+  handle_t dead(std::uint32_t serial, bool at_once) override;
+  // Motion requests, poses, holds and tokens.
+  handle_t motion(std::uint32_t serial, std::int32_t state, std::weak_ptr<void> owner,
+                  std::shared_ptr<void> hold) override;
+  handle_t pose(std::uint32_t serial, std::string name, bool forward, std::shared_ptr<void> hold,
+                double time) override;
+  handle_t damage_pose(std::uint32_t serial, double time, std::shared_ptr<void> hold) override;
+  handle_t proceed(std::uint32_t serial) override;
+  handle_t hold(std::uint32_t serial, std::shared_ptr<warp_t> warp, std::shared_ptr<void> owner) override;
+  handle_t attach(std::uint32_t serial, std::shared_ptr<void> token) override;
+  handle_t attach_to_actor(std::uint32_t serial, handle_t handle) override;
+  handle_t actor_callback(std::uint32_t serial, std::shared_ptr<void> held) override;
+  handle_t add_move_token(std::uint32_t serial, std::weak_ptr<void> token) override;
 
   // ---- the heads-up display ---------------------------------------------------
   handle_t log(std::uint64_t log_serial, std::string text) override;
@@ -224,6 +268,12 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // An actor command of this screen that traces the line when it starts.
   template <class F>
   handle_t actor_command(std::string line, std::uint32_t serial, F&& function);
+  // A fade request command: the request holds while the owner lives.
+  handle_t fade_command(std::string line, std::uint32_t serial, std::weak_ptr<void> owner, bool hide, bool instant,
+                        bool snap, std::int32_t key);
+  handle_t pose_command(std::string line, std::uint32_t serial, std::string name, bool forward,
+                        std::shared_ptr<void> hold, double time);
+  handle_t attach_command(std::string line, std::uint32_t serial, std::shared_ptr<void> token);
 
   std::function<std::int32_t(cell_t)> cell_number_;
   // Declared before the map, so destroyed actors still leave their residua.
