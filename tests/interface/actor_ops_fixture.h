@@ -50,6 +50,7 @@ class ActorOps : public core_test::CoreTest {
   void step(double dt, bool running = true) {
     ostrel::inputter::state_t state;
     state.dt = dt;
+    state.input_dt = dt;
     state.process_enabled = running;
     state.on_top = true;
     core->advance_nodes().advance_all(state);
