@@ -12,6 +12,7 @@
 #include "interface/actor_table.h"
 #include "interface/battle_screen.h"
 #include "interface/describe.h"
+#include "interface/speech.h"
 #include "platform/d3d/d3d_application.h"
 #include "puppet/holder.h"
 #include "puppet/puppet.h"
@@ -239,6 +240,34 @@ handle_t battle_screen_t::add_actor_callback(std::shared_ptr<unit_actor_init_t> 
 
 handle_t battle_screen_t::remove_actor(std::uint32_t serial) {
   return make_command(describe("remove_actor", serial), [this, serial] { erase_actor(serial); }, {}, serial);
+}
+
+// ---- speech ---------------------------------------------------------------------------------
+
+handle_t battle_screen_t::voice(std::uint32_t serial, std::int32_t kind) {
+  return make_command(describe("voice", serial, kind), [this, serial, kind] {
+    play_voice_request({static_cast<std::int32_t>(serial), 0, kind}, *core_, {});
+  }, {}, serial);
+}
+
+handle_t battle_screen_t::voice(std::uint32_t serial, std::int32_t kind, serials_t replies) {
+  return make_command(describe("voice", serial, kind, replies), [this, serial, kind] {
+    play_voice_request({static_cast<std::int32_t>(serial), 0, kind}, *core_, {});
+  }, {}, serial);
+}
+
+handle_t battle_screen_t::speak(std::shared_ptr<voice_list_t> voices, serials_t replies) {
+  std::string line = voices ? describe("speak", *voices, replies) : describe("speak", voices, replies);
+  return make_command(std::move(line), [this, voices] {
+    if (voices) play_voice_list(*voices, *core_, {});
+  });
+}
+
+handle_t battle_screen_t::speak_list(voice_list_t voices, serials_t replies) {
+  std::string line = describe("speak_list", voices, replies);
+  return make_command(std::move(line), [this, voices = std::make_shared<voice_list_t>(std::move(voices))] {
+    play_voice_list(*voices, *core_, {});
+  });
 }
 
 }  // namespace ostrel::Interface

@@ -193,6 +193,11 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t attach_to_actor(std::uint32_t serial, handle_t handle) override;
   handle_t actor_callback(std::uint32_t serial, std::shared_ptr<void> held) override;
   handle_t add_move_token(std::uint32_t serial, std::weak_ptr<void> token) override;
+  // Speech (the facade's reply sets name no kinds: they answer nothing).
+  handle_t voice(std::uint32_t serial, std::int32_t kind) override;
+  handle_t voice(std::uint32_t serial, std::int32_t kind, serials_t replies) override;
+  handle_t speak(std::shared_ptr<voice_list_t> voices, serials_t replies) override;
+  handle_t speak_list(voice_list_t voices, serials_t replies) override;
 
   // ---- the heads-up display ---------------------------------------------------
   handle_t log(std::uint64_t log_serial, std::string text) override;
