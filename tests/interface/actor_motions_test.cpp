@@ -29,14 +29,6 @@ class MotionRun : public Motions {
     }
     return steps;
   }
-  static int live_requests(const I::actor_t& a, const char* name) {
-    int count = 0;
-    for (const auto& weak : figure(a).requests) {
-      auto live = weak.lock();
-      if (live && live->name == name) ++count;
-    }
-    return count;
-  }
 };
 
 TEST_F(MotionRun, WhatEachMotionLeavesOnTheActor) {

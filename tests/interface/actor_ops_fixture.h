@@ -14,6 +14,7 @@
 #include "core/script_queue.h"
 #include "interface/actor.h"
 #include "interface/battle_screen.h"
+#include "puppet/playing.h"
 #include "puppet/puppet.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/presentation_rig.h"
@@ -76,6 +77,15 @@ class ActorOps : public core_test::CoreTest {
     test_support::forget_actor_table();
   }
   static ostrel::puppet::implement_t& figure(const I::actor_t& a) { return **a.puppet; }
+  // The figure's live requests of the motion.
+  static int live_requests(const I::actor_t& a, const char* name) {
+    int count = 0;
+    for (const auto& weak : figure(a).requests) {
+      auto live = weak.lock();
+      if (live && live->name == name) ++count;
+    }
+    return count;
+  }
 
   test_support::temp_roots_t roots_;
   ostrel::core::has_3d_t holder;
