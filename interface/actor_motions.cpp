@@ -187,51 +187,66 @@ class run_t final : public horizontal_move_t {
   std::shared_ptr<void> request_;
 };
 
-// ---- heights ----------------------------------------------------------------------------------
-
-class launch_t final : public actor_motion_t {
- public:
-  launch_t(implement_t* facade, std::uint32_t unit, float from, float to, double duration)
-      : actor_motion_t(facade, unit), from_(from), to_(to), duration_(duration) {}
-
+// A motion that takes the actor's place at its first frame and counts its time.
+class timed_motion_t : public actor_motion_t {
  protected:
+  using actor_motion_t::actor_motion_t;
   void step(const inputter::state_t& state) override {
     if (!state.process_enabled) return;
     std::shared_ptr<actor_t> a = current();
     if (!a) return complete();
+    if (!begun_) {
+      begun_ = true;
+      start_ = a->base_position;
+    }
     elapsed_ += state.dt;
+    move(*a, state.dt);
+  }
+  virtual void move(actor_t& a, double dt) = 0;
+
+  D3DXVECTOR3 start_{0, 0, 0};
+  double elapsed_ = 0.0;
+
+ private:
+  bool begun_ = false;
+};
+
+// ---- heights ----------------------------------------------------------------------------------
+
+class launch_t final : public timed_motion_t {
+ public:
+  launch_t(implement_t* facade, std::uint32_t unit, float from, float to, double duration)
+      : timed_motion_t(facade, unit), from_(from), to_(to), duration_(duration) {}
+
+ protected:
+  void move(actor_t& a, double) override {
     const double k = portion(elapsed_, duration_);
     const float h = from_ == to_ ? from_ : static_cast<float>(from_ + (to_ - from_) * k);
-    place_at(*a, a->base_position.x, h, a->base_position.z);
+    place_at(a, a.base_position.x, h, a.base_position.z);
     if (elapsed_ >= duration_) complete();
   }
 
  private:
   float from_, to_;
-  double elapsed_ = 0.0, duration_;
+  double duration_;
 };
 
-class toss_t final : public actor_motion_t {
+class toss_t final : public timed_motion_t {
  public:
   toss_t(implement_t* facade, std::uint32_t unit, float height, double portion_of_arc, double duration)
-      : actor_motion_t(facade, unit), portion_(portion_of_arc), duration_(duration),
+      : timed_motion_t(facade, unit), portion_(portion_of_arc), duration_(duration),
         arc_(arc_t<double>::through(0.0, 0.0, 0.5, height, 1.0, 0.0)) {}
 
  protected:
-  void step(const inputter::state_t& state) override {
-    if (!state.process_enabled) return;
-    std::shared_ptr<actor_t> a = current();
-    if (!a) return complete();
-    elapsed_ += state.dt;
+  void move(actor_t& a, double) override {
     const double u = portion(elapsed_, duration_) * portion_ + arc_.offset;
-    place_at(*a, a->base_position.x, static_cast<float>(arc_.at(u)), a->base_position.z);
+    place_at(a, a.base_position.x, static_cast<float>(arc_.at(u)), a.base_position.z);
     if (elapsed_ >= duration_) complete();
   }
 
  private:
   double portion_, duration_;
   arc_t<double> arc_;
-  double elapsed_ = 0.0;
 };
 
 class fall_t : public actor_motion_t {
@@ -446,84 +461,66 @@ class step_t final : public actor_motion_t {
   std::shared_ptr<warp_executor_t> executor_;
 };
 
-class move2_t final : public actor_motion_t {
+class move2_t final : public timed_motion_t {
  public:
   move2_t(implement_t* facade, std::uint32_t unit, const destination_t& to, std::int32_t direction, double seconds,
           bool smoke)
-      : actor_motion_t(facade, unit), to_(to.world), duration_(seconds), direction_(direction), smoke_(smoke) {}
+      : timed_motion_t(facade, unit), to_(to.world), duration_(seconds), direction_(direction), smoke_(smoke) {}
 
  protected:
-  void step(const inputter::state_t& state) override {
-    if (!state.process_enabled) return;
-    std::shared_ptr<actor_t> a = current();
-    if (!a) return complete();
-    if (!begun_) {
-      begun_ = true;
-      start_ = a->base_position;
-    }
-    elapsed_ += state.dt;
+  void move(actor_t& a, double dt) override {
     if (elapsed_ < duration_) {
       const float g = static_cast<float>(std::max(0.0, elapsed_ / duration_));
-      a->set_base_position(mix(start_, to_, g));
+      a.set_base_position(mix(start_, to_, g));
       if (smoke_) {
-        accumulator_ += state.dt;
+        accumulator_ += dt;
         if (accumulator_ > 0.025) {
           accumulator_ -= 0.025;
-          SpawnWhiteSmoke(a->base_position, 6.0f - 5.0f * std::sqrt(g));
+          SpawnWhiteSmoke(a.base_position, 6.0f - 5.0f * std::sqrt(g));
         }
       }
       return;
     }
-    a->set_base_position(to_);
-    if (direction_ != -1) face_actor(*a, direction_facing(direction_));
+    a.set_base_position(to_);
+    if (direction_ != -1) face_actor(a, direction_facing(direction_));
     complete();
   }
 
  private:
-  D3DXVECTOR3 start_{0, 0, 0}, to_;
-  bool begun_ = false;
-  double elapsed_ = 0.0, duration_;
+  D3DXVECTOR3 to_;
+  double duration_;
   std::int32_t direction_;
   bool smoke_;
   double accumulator_ = 0.025;
 };
 
-class recipro_t final : public actor_motion_t {
+class recipro_t final : public timed_motion_t {
  public:
   recipro_t(implement_t* facade, std::uint32_t unit, const D3DXVECTOR3& home, const D3DXVECTOR3& far_point,
             double t1, double t2, double t3)
-      : actor_motion_t(facade, unit), far_(far_point), home_(home), t1_(t1), t2_(t2), t3_(t3) {}
+      : timed_motion_t(facade, unit), far_(far_point), home_(home), t1_(t1), t2_(t2), t3_(t3) {}
 
  protected:
-  void step(const inputter::state_t& state) override {
-    if (!state.process_enabled) return;
-    std::shared_ptr<actor_t> a = current();
-    if (!a) return complete();
-    if (!begun_) {
-      begun_ = true;
-      start_ = a->base_position;
-    }
-    elapsed_ += state.dt;
+  void move(actor_t& a, double) override {
     if (elapsed_ < t1_) {
       state_ = 1;
-      a->set_base_position(mix(start_, far_, static_cast<float>(portion(elapsed_, t1_))));
+      a.set_base_position(mix(start_, far_, static_cast<float>(portion(elapsed_, t1_))));
     } else if (elapsed_ < t1_ + t2_) {
-      if (state_ != 2) a->set_base_position(far_);
+      if (state_ != 2) a.set_base_position(far_);
       state_ = 2;
     } else if (elapsed_ < t1_ + t2_ + t3_) {
       state_ = 3;
-      a->set_base_position(mix(far_, home_, static_cast<float>(portion(elapsed_ - (t1_ + t2_), t3_))));
+      a.set_base_position(mix(far_, home_, static_cast<float>(portion(elapsed_ - (t1_ + t2_), t3_))));
     } else {
-      if (state_ != 4) a->set_base_position(home_);
+      if (state_ != 4) a.set_base_position(home_);
       state_ = 4;
       complete();
     }
   }
 
  private:
-  D3DXVECTOR3 start_{0, 0, 0}, far_, home_;
-  bool begun_ = false;
-  double t1_, t2_, t3_, elapsed_ = 0.0;
+  D3DXVECTOR3 far_, home_;
+  double t1_, t2_, t3_;
   std::int32_t state_ = 0;
 };
 
