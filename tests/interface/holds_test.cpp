@@ -28,6 +28,18 @@ TEST_F(Holds, MotionRequestsLastWhileTheirOwnerAndAlwaysReplaceTheHolds) {
   EXPECT_EQ(live_requests(*a, "RUN"), 0) << "an expired owner asks nothing";
 }
 
+TEST_F(Holds, PosesReplaceTheHoldsWhetherOrNotTheFigureCanPlayThem) {
+  auto a = add(1);
+  auto first = std::make_shared<int>(0);
+  auto second = std::make_shared<int>(1);
+  run(screen->pose(1, "", true, first, 0.0));
+  EXPECT_EQ(a->current_holds, (std::vector<std::shared_ptr<void>>{first}));
+  run(screen->damage_pose(1, 0.2, second));
+  EXPECT_EQ(a->current_holds, (std::vector<std::shared_ptr<void>>{second}));
+  run(screen->proceed(1));
+  EXPECT_EQ(trace.back(), "proceed(0x00000001)");
+}
+
 TEST_F(Holds, TokensAndMoveTokens) {
   auto a = add(1);
   run(screen->attach(1, nullptr));
