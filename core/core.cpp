@@ -215,6 +215,11 @@ void core_t::boost(double seconds) {
   }
 }
 
+double core_t::boost_left() const {
+  std::shared_ptr<advance_booster_t> booster = booster_.lock();
+  return booster && booster->seconds_left > 0 ? booster->seconds_left : 0.0;
+}
+
 std::shared_ptr<int> core_t::add_message_handler(std::function<void(WPARAM)> handler) {
   auto token = std::make_shared<int>(0);
   while (!message_handlers_.empty() && message_handlers_.back().token.expired()) message_handlers_.pop_back();

@@ -61,6 +61,9 @@ class core_t : public pre_shared::enable_pre_shared_from_this<core_t>, ostrel::n
   bool on_message(HWND window, UINT message, WPARAM wparam, CProcess* body);
 
   void boost(double seconds);
+  // Seconds the current boost still lasts (0 without one).
+  double boost_left() const;
+  bool repeat_requested() const { return repeat_pass_; }
   std::shared_ptr<int> add_message_handler(std::function<void(WPARAM)> handler);
   void suppress_input();
   void request_repeat() { repeat_pass_ = true; }

@@ -123,6 +123,7 @@ class actor_t : public pre_shared::enable_pre_shared_from_this<actor_t>,
   class invert_color_t;
   class stop_passive_t;
   class floating_t;
+  class fader_t;
 
   static constexpr int aura_slots = 13;
 
@@ -219,6 +220,8 @@ class actor_t : public pre_shared::enable_pre_shared_from_this<actor_t>,
   double carry_over = 0.0;
   std::vector<std::shared_ptr<void>> current_holds;
   std::vector<std::weak_ptr<D3DXVECTOR3>> position_publishers;
+  // The queue of hide and show requests, while there is one.
+  std::shared_ptr<fader_t> fader;
 
  private:
   // The puppet's state around each draw of a model figure.

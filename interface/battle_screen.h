@@ -15,6 +15,7 @@
 #include "core/nodes.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "interface/actor.h"
+#include "interface/actor_command.h"
 #include "interface/implement.h"
 
 namespace ostrel::core {
@@ -121,6 +122,83 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   puppet::implement_t::timing_t puppet_of(std::int32_t actor_id, const basic_string_t& motion) override;
   actor_scene_t actor_scene() const;
 
+  // ---- actor operations ---------------------------------------------------------
+  core::core_t* core() const { return core_; }
+  // The world point of a floor cell (fractional in cell units) at a height;
+  // NaN when a coordinate is none (INT_MIN cells, NaN points).
+  D3DXVECTOR3 cell_world(float x, float y, float height) const;
+  D3DXVECTOR3 cell_world(cell_t cell, float height) const;
+  // The floor's number of the cell (-1 without one).
+  std::int32_t cell_index(cell_t cell) const;
+  handle_t turn(std::uint32_t serial, std::int32_t direction, bool by_screen, bool apply_now) override;
+  handle_t with_actor(std::uint32_t serial, std::int32_t direction, bool screen_side, bool at_once) override;
+  handle_t move(std::uint32_t serial, cell_t cell) override;
+  handle_t make_move_callback(std::uint32_t serial, cell_t cell) override;
+  handle_t move_height(std::uint32_t serial, cell_t cell, float height) override;
+  handle_t move_point(std::uint32_t serial, float_point_t point, float height) override;
+  handle_t set_height(std::uint32_t serial, float height) override;
+  handle_t make_place_callback(std::uint32_t serial, double height) override;
+  handle_t scale(std::uint32_t serial, float scale, double seconds) override;
+  handle_t alpha(std::uint32_t serial, double first, double second, double third, double fourth) override;
+  handle_t modify(std::uint32_t serial, std::int32_t definition_id, float scale, std::int32_t footer_kind) override;
+  handle_t make_modify_actor_callback(std::uint32_t serial, std::int32_t actor_id) override;
+  handle_t begin_hug(std::uint32_t serial, std::uint32_t holder, bool skip_carry) override;
+  handle_t make_begin_hug_callback(std::uint32_t holder, std::uint32_t held, bool flag) override;
+  handle_t rehug(std::uint32_t serial, std::uint32_t holder) override;
+  handle_t end_hug(std::uint32_t serial) override;
+  handle_t make_end_hug_callback(std::uint32_t serial) override;
+  handle_t add_actor_callback(std::shared_ptr<unit_actor_init_t> init) override;
+  handle_t remove_actor(std::uint32_t serial) override;
+  // Motions.
+  handle_t fly(std::uint32_t serial, cell_t to, double seconds) override;
+  handle_t run(std::uint32_t serial, cell_t to, double seconds_per_cell) override;
+  handle_t launch(std::uint32_t serial, double value) override;
+  handle_t toss(std::uint32_t serial, float height, double arc, double seconds) override;
+  handle_t subside(std::uint32_t serial, double fall) override;
+  handle_t drop(std::uint32_t serial, double fall) override;
+  handle_t blur(std::uint32_t serial, std::weak_ptr<void> watched) override;
+  handle_t hiscale(std::uint32_t serial, std::weak_ptr<void> watched, float height, float scale) override;
+  handle_t step(std::uint32_t serial, cell_t cell, std::int32_t direction, float height1, float height2,
+                double duration1, double duration2, double hold, float distance, std::shared_ptr<warp_t> warp,
+                const float_point_t* hop) override;
+  handle_t step2(std::uint32_t serial, cell_t cell, std::int32_t direction, float height1, float height2,
+                 double duration1, double duration2, double hold, float distance, const float_point_t* hop) override;
+  handle_t move2(std::uint32_t serial, cell_t to, std::int32_t direction, double seconds, bool smoke) override;
+  handle_t recipro(std::uint32_t serial, cell_t home, float_point_t far_point, double t1, double t2,
+                   double t3) override;
+  handle_t dynamic(std::uint32_t serial, std::int32_t first, std::int32_t second, std::int32_t third,
+                   std::uint32_t partner, std::int32_t part, float apex, double seconds) override;
+  handle_t unit_wait(std::uint32_t serial, std::weak_ptr<void> watched) override;
+  // Fades and death.
+  bool is_hidden(std::uint32_t serial) override;
+  handle_t hide(std::uint32_t serial, const std::weak_ptr<void>& owner, bool instant, bool snap,
+                std::int32_t key) override;
+  handle_t show(std::uint32_t serial, const std::weak_ptr<void>& owner, bool instant, bool snap,
+                std::int32_t key) override;
+  handle_t hide(std::uint32_t serial, visibility_t request) override;
+  handle_t show(std::uint32_t serial, std::weak_ptr<void> token) override;
+  handle_t make_hide_callback(std::uint32_t serial, handle_t handle, bool flag1, bool flag2,
+                              std::int32_t mode) override;
+  handle_t make_show_callback(std::uint32_t serial, visibility_t request) override;
+  handle_t dead(std::uint32_t serial, bool at_once) override;
+  // Motion requests, poses, holds and tokens.
+  handle_t motion(std::uint32_t serial, std::int32_t state, std::weak_ptr<void> owner,
+                  std::shared_ptr<void> hold) override;
+  handle_t pose(std::uint32_t serial, std::string name, bool forward, std::shared_ptr<void> hold,
+                double time) override;
+  handle_t damage_pose(std::uint32_t serial, double time, std::shared_ptr<void> hold) override;
+  handle_t proceed(std::uint32_t serial) override;
+  handle_t hold(std::uint32_t serial, std::shared_ptr<warp_t> warp, std::shared_ptr<void> owner) override;
+  handle_t attach(std::uint32_t serial, std::shared_ptr<void> token) override;
+  handle_t attach_to_actor(std::uint32_t serial, handle_t handle) override;
+  handle_t actor_callback(std::uint32_t serial, std::shared_ptr<void> held) override;
+  handle_t add_move_token(std::uint32_t serial, std::weak_ptr<void> token) override;
+  // Speech (the facade's reply sets name no kinds: they answer nothing).
+  handle_t voice(std::uint32_t serial, std::int32_t kind) override;
+  handle_t voice(std::uint32_t serial, std::int32_t kind, serials_t replies) override;
+  handle_t speak(std::shared_ptr<voice_list_t> voices, serials_t replies) override;
+  handle_t speak_list(voice_list_t voices, serials_t replies) override;
+
   // ---- the heads-up display ---------------------------------------------------
   handle_t log(std::uint64_t log_serial, std::string text) override;
   handle_t show_log(std::uint64_t log_serial, std::string text, std::weak_ptr<void> link,
@@ -222,6 +300,15 @@ class battle_screen_t : public implement_t, public advancer::node_t {
     std::shared_ptr<double> alpha;
   };
   std::shared_ptr<puppet::puppet_t> throw_away_figure(const actorinf_t* row) const;
+  // An actor command of this screen that traces the line when it starts.
+  template <class F>
+  handle_t actor_command(std::string line, std::uint32_t serial, F&& function);
+  // A fade request command: the request holds while the owner lives.
+  handle_t fade_command(std::string line, std::uint32_t serial, std::weak_ptr<void> owner, bool hide, bool instant,
+                        bool snap, std::int32_t key);
+  handle_t pose_command(std::string line, std::uint32_t serial, std::string name, bool forward,
+                        std::shared_ptr<void> hold, double time);
+  handle_t attach_command(std::string line, std::uint32_t serial, std::shared_ptr<void> token);
 
   std::function<std::int32_t(cell_t)> cell_number_;
   // Declared before the map, so destroyed actors still leave their residua.
@@ -245,6 +332,13 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   bool overrides_[5] = {};
   float configured_[5] = {};
 };
+
+template <class F>
+handle_t battle_screen_t::actor_command(std::string line, std::uint32_t serial, F&& function) {
+  auto made = make_actor_command(this, serial, std::forward<F>(function));
+  made->set_trace(this, std::move(line));
+  return made;
+}
 
 // Makes the screen and registers it with the core's advancers.
 std::shared_ptr<battle_screen_t> make_battle_screen(const battle_screen_t::setup_t& setup);

@@ -112,6 +112,7 @@ void odd_t::stop() {
 }
 
 void moment_actor_command_t::invoke() {
+  announce();
   implement_t* facade = implementation();
   if (!facade || unit == 0) return;
   if (std::shared_ptr<actor_t> found = facade->actor(unit)) invoke(*found);

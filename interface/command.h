@@ -137,6 +137,8 @@ class moment_actor_command_t : public moment_command_t, public has_actor_t {
 
  protected:
   void invoke() final;
+  // Before the look-up, whether or not the unit has an actor (the trace).
+  virtual void announce() {}
   virtual void invoke(actor_t& actor) = 0;
 };
 

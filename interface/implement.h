@@ -111,6 +111,14 @@ class implement_t {
                                bool first_container);
   // Everything queued in the first container.
   handle_t actors_idle();
+  // Queue the command behind the pending commands of the unit(s) (a unit
+  // id of 0 in a pair is left out) and return it: "actor"/"actors"/"pair"
+  // in the first container, "actor2"/"pair2" in the second.
+  handle_t push_after_actor(handle_t command, std::uint32_t serial);
+  handle_t push_after_actor2(handle_t command, std::uint32_t serial);
+  handle_t push_after_actors(handle_t command, const std::vector<std::uint32_t>& serials);
+  handle_t push_after_pair(handle_t command, std::uint32_t first, std::uint32_t second);
+  handle_t push_after_pair2(handle_t command, std::uint32_t first, std::uint32_t second);
 
   // ---- time and flow ----------------------------------------------------------
   virtual handle_t wait(double seconds);

@@ -114,6 +114,10 @@ class implement_t : public advancer::node_t,
   // drops it.
   void set_shadow(float size, float density, const D3DXVECTOR3& offset);
 
+  // Picks the motion to play from the live requests again (with force, even
+  // while a locked motion plays).
+  void reevaluate(bool force);
+
   // ---- node slots -----------------------------------------------------------------------
   void advance(inputter::state_t& state) override;
   void prepare() override;
@@ -187,7 +191,6 @@ class implement_t : public advancer::node_t,
 
   implement_t();
   void register_nodes();
-  void reevaluate(bool force);
   bool start_playing();
   bool advance_timeline(double dt);
   bool step_handler(const anime_part_t* step, std::int8_t mode);
