@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/random.h"
 #include "effect/billboard.h"
@@ -107,24 +108,22 @@ inline std::string DumpBillboard(const CBillboard& b) {
 }
 
 // Every held billboard, layer by layer in slot order.
-inline std::string DumpPieces() {
-  std::string out;
-  for (int layer = 0; layer < kBillboardLayerCount; ++layer) {
-    const CVertexMgr* mgr = GetVertexMgr(layer);
-    if (!mgr) continue;
-    for (const CBillboard* b : mgr->m_billboards.slots)
-      if (b) out += DumpBillboard(*b);
-  }
+inline std::vector<const CBillboard*> HeldPieces() {
+  std::vector<const CBillboard*> out;
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer)
+    if (const CVertexMgr* mgr = GetVertexMgr(layer))
+      for (const CBillboard* b : mgr->m_billboards.slots)
+        if (b) out.push_back(b);
   return out;
 }
 
-inline int CountPieces() {
-  int count = 0;
-  for (int layer = 0; layer < kBillboardLayerCount; ++layer)
-    if (const CVertexMgr* mgr = GetVertexMgr(layer))
-      for (const CBillboard* b : mgr->m_billboards.slots) count += b ? 1 : 0;
-  return count;
+inline std::string DumpPieces() {
+  std::string out;
+  for (const CBillboard* b : HeldPieces()) out += DumpBillboard(*b);
+  return out;
 }
+
+inline int CountPieces() { return static_cast<int>(HeldPieces().size()); }
 
 // One small picture per effect texture name, so pieces show what they load.
 inline void WriteEffectPictures(d3d_test::PictureFiles& files) {
