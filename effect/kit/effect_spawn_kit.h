@@ -33,6 +33,8 @@ inline std::uint32_t WithAlpha(std::uint32_t argb, std::uint32_t alpha) {
   return (argb & 0xFFFFFFu) | (alpha & 0xFFu) << 24;
 }
 inline std::uint32_t HalveAlpha(std::uint32_t argb) { return WithAlpha(argb, (argb >> 24) / 2); }
+// The alpha k/5 of a colour: k times the truncated fifth of its alpha byte.
+inline std::uint32_t AlphaFifths(std::uint32_t argb, std::uint32_t k) { return WithAlpha(argb, k * ((argb >> 24) / 5)); }
 
 // Track set-up: each track runs from the billboard's description value.
 void LerpPositionTo(CBillboard* b, const D3DXVECTOR3& target, EaseFunc curve);
