@@ -6,6 +6,7 @@
 #include "effect/numbers/effect_cases.h"
 #include "effect/numbers/effect_init.h"
 #include "effect/status/magic_circle.h"
+#include "effect/status/popup.h"
 
 namespace {
 
@@ -33,6 +34,19 @@ CEffect* effect_542(const Request& r) {
   return nullptr;
 }
 
+CEffect* effect_686(const Request& r) {
+  new efEffect::CPopup(r.position, r.id == 687 ? efEffect::CPopup::kLevelUpLabel : efEffect::CPopup::kMissLabel);
+  return nullptr;
+}
+
+// A number pop-up: param1 the integer, param2 non-zero for the large style;
+// the number picks the digit row.
+CEffect* effect_688(const Request& r) {
+  static constexpr int kRows[7] = {0, 3, 0, 1, 2, 3, 4};
+  new efEffect::CPopup(r.position, r.param1.i, kRows[r.id - 688], r.param2.i != 0);
+  return nullptr;
+}
+
 struct status_case_t {
   int id;
   EffectCaseFn fn;
@@ -43,6 +57,15 @@ constexpr status_case_t kStatusCases[] = {
     {542, effect_542},
     {543, effect_543},
     {580, effect_580},
+    {686, effect_686},
+    {687, effect_686},
+    {688, effect_688},
+    {689, effect_688},
+    {690, effect_688},
+    {691, effect_688},
+    {692, effect_688},
+    {693, effect_688},
+    {694, effect_688},
 };
 
 }  // namespace

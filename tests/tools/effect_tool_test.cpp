@@ -54,6 +54,22 @@ TEST_F(EffectToolTest, DrawsEveryPictureTheEffectsLoad) {
   }
 }
 
+// The number picture: ten digit columns of 32 pixels, rows 40 apart; an 8
+// lights its middle stroke, a 0 does not, and the cell borders stay clear.
+TEST_F(EffectToolTest, DrawsTheNumberSheetAndTheLabels) {
+  const test_support::tool_result_t r = test_support::run_tool("gen-effect-assets " + dir_ + "fx", dir_);
+  ASSERT_EQ(0, r.status) << r.err;
+  const host::image::picture_t sheet = Picture("bt_number");
+  ASSERT_EQ(320u, sheet.width);
+  ASSERT_EQ(192u, sheet.height);
+  for (UINT row_top : {0u, 40u, 80u, 120u, 160u}) {
+    EXPECT_EQ(255u, Alpha(sheet, 8 * 32 + 16, row_top + 20)) << row_top;
+    EXPECT_EQ(0u, Alpha(sheet, 16, row_top + 20)) << row_top;
+    EXPECT_EQ(0u, Alpha(sheet, 8 * 32, row_top)) << row_top;
+  }
+  for (const char* label : {"bt_miss", "B_lvup"}) EXPECT_GT(Alpha(Picture(label), 64, 32), 200u) << label;
+}
+
 TEST_F(EffectToolTest, AFolderThatCannotBeMadeFailsInOneLine) {
   std::ofstream(dir_ + "file") << "x";
   const test_support::tool_result_t r = test_support::run_tool("gen-effect-assets " + dir_ + "file/fx", dir_);
