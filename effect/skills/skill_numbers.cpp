@@ -109,6 +109,21 @@ CEffect* effect_707(const Request& r) {
   return nullptr;
 }
 
+// An orange hit burst with rising smoke and scattered glow balls; 286 adds
+// streaks along the ground and the field's sound.
+CEffect* effect_285(const Request& r) {
+  const float s = r.scale;
+  SpawnHitBurst(r.position, 0xDCC83232, s, 0);
+  SpawnBallStreaks(r.position, 0x8CC85032, 0.15f, 1.1f * s, 8, 0.6, 0);
+  if (r.id == 286) SpawnHitStreaksAlong(r.position, 0xF0C83232, 1.2f * s, 12, 0.5f, 0.8, 0);
+  SpawnDoubleRing(r.position, 0xC8C85032, 0.8f * s, 0);
+  SpawnSmokeBurst(r.position - D3DXVECTOR3(0, 0.15f * s, 0), 0.3f * s, 0.5, 0.3);
+  SpawnBallScatter(r.position, 0.6f * s);
+  for (const char* name : {"sb002", "sb005", "ef064"}) PlaySoundEffect(name, 100, 0);
+  if (r.id == 286) PlaySoundEffect("ef060", 100, 0);
+  return nullptr;
+}
+
 struct skill_case_t {
   int id;
   EffectCaseFn fn;
@@ -129,6 +144,8 @@ constexpr skill_case_t kSkillCases[] = {
     {159, SpawnAtScale<SpawnTwinKnifeHit>},
     {203, SpawnAtScale<SpawnKnifeSlashHitBlue>},
     {204, knife_angled<SpawnKnifeRingHitAngled>},
+    {285, effect_285},
+    {286, effect_285},
     {398, effect_398},
     {435, effect_435},
     {640, effect_640},
