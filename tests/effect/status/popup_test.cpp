@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "effect/billboard.h"
@@ -205,6 +206,30 @@ TEST_F(EffectDeviceTest, ADigitCoversTheSamePixelsAtDistanceFortyAndEighty) {
     EXPECT_NEAR(89.0f, v[3].y, 0.01f);
     EXPECT_FLOAT_EQ(1 / distance, v[0].rhw);
   }
+}
+
+// The level-up label through either builder is the same; a number request
+// passes its integer param1 on (25 shows "2" and "5").
+TEST_F(PopupTest, BothBuildersPopTheSameLabelAndParamOneIsTheNumber) {
+  PlayEffectSimple(687, kPopAt);
+  UpdateEffects(0);
+  const std::string simple = effect_test::DumpPieces();
+  effect_test::ResetEffectState();
+  GetEffectCamera().distance = 40;
+  PlayEffectAt(687, kPopAt, 1.0f, nullptr);
+  UpdateEffects(0);
+  EXPECT_EQ(simple, effect_test::DumpPieces());
+  EXPECT_FALSE(simple.empty());
+
+  effect_test::ResetEffectState();
+  GetEffectCamera().forward = D3DXVECTOR3(0, 0, 1);
+  const std::vector<const CBillboard*> digits = Pop(690, 25);
+  ASSERT_EQ(2u, digits.size());
+  float five[4], two[4];
+  PopupDigitCell(5, 0, five);
+  PopupDigitCell(2, 0, two);
+  EXPECT_EQ(five[0], digits[0]->m_base.rect[0]);
+  EXPECT_EQ(two[0], digits[1]->m_base.rect[0]);
 }
 
 TEST(PopupCurves, BounceRampAndSquareRamp) {
