@@ -48,18 +48,20 @@ inline const char* CurveName(EaseFunc f) {
   return "other";
 }
 
-inline void AppendFloats(std::string& out, const char* label, const float* v, int n) {
+inline void AppendFloats(std::string& out, const char* label, const float* v, int n, int digits = 6) {
   char buffer[48];
   out += label;
   out += "(";
   for (int i = 0; i < n; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%s%.6g", i ? "," : "", static_cast<double>(v[i]));
+    std::snprintf(buffer, sizeof buffer, "%s%.*g", i ? "," : "", digits, static_cast<double>(v[i]));
     out += buffer;
   }
   out += ")";
 }
 
-inline std::string DumpBillboard(const CBillboard& b) {
+// Floats with `digits` significant digits (journals use 5, so a last-bit
+// difference of the platform's maths does not show).
+inline std::string DumpBillboard(const CBillboard& b, int digits = 6) {
   static const int widths[kTrackCount] = {3, 2, 2, 1, 4, 1, 4};
   static const char* track_names[kTrackCount] = {"pos", "size", "off", "rot", "color", "alpha", "rect"};
   std::string out;
@@ -68,20 +70,20 @@ inline std::string DumpBillboard(const CBillboard& b) {
   else if (dynamic_cast<const CPrimitive*>(&b)) kind = "CPrimitive";
   else if (dynamic_cast<const CBBSprite*>(&b)) kind = "CBBSprite";
   char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%s L%d d=%.6g t=%.6g c=%08X z=%d ", kind, b.m_layer, b.m_duration, b.m_time,
-                b.m_base.color, b.m_depthTest);
+  std::snprintf(buffer, sizeof buffer, "%s L%d d=%.*g t=%.*g c=%08X z=%d ", kind, b.m_layer, digits, b.m_duration,
+                digits, b.m_time, b.m_base.color, b.m_depthTest);
   out += buffer;
   const char* texture = b.m_texture ? b.m_texture->LogName() : nullptr;
   out += "tex=";
   out += texture ? texture : "-";
-  AppendFloats(out, " p", b.m_base.position, 3);
-  AppendFloats(out, " s", b.m_base.size, 2);
-  AppendFloats(out, " o", b.m_base.offset, 2);
-  AppendFloats(out, " r", &b.m_base.rotation, 1);
-  AppendFloats(out, " uv", b.m_base.rect, 4);
+  AppendFloats(out, " p", b.m_base.position, 3, digits);
+  AppendFloats(out, " s", b.m_base.size, 2, digits);
+  AppendFloats(out, " o", b.m_base.offset, 2, digits);
+  AppendFloats(out, " r", &b.m_base.rotation, 1, digits);
+  AppendFloats(out, " uv", b.m_base.rect, 4, digits);
   if (const auto* p = dynamic_cast<const CPrimitive*>(&b)) {
     const float facing[3] = {p->m_facing.x, p->m_facing.y, p->m_facing.z};
-    AppendFloats(out, " f", facing, 3);
+    AppendFloats(out, " f", facing, 3, digits);
     std::snprintf(buffer, sizeof buffer, " axis=%d cam=%d", p->m_axisMode, p->m_faceCamera);
     out += buffer;
   }
@@ -100,8 +102,8 @@ inline std::string DumpBillboard(const CBillboard& b) {
     out += InterpolatorName(track.interpolator);
     out += "/";
     out += CurveName(track.user.curve);
-    AppendFloats(out, "", track.a, widths[t]);
-    AppendFloats(out, "", track.b, widths[t]);
+    AppendFloats(out, "", track.a, widths[t], digits);
+    AppendFloats(out, "", track.b, widths[t], digits);
   }
   out += "\n";
   return out;
