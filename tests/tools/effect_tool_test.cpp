@@ -101,3 +101,20 @@ TEST_F(EffectToolTest, TheGalleryRefusesBadArgumentsInOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sweep holds over its whole grid for a number, counts its cases, and
+// refuses a list it cannot read; unregistered numbers are passed over.
+TEST_F(EffectToolTest, SweepRunsTheGridAndRefusesABadList) {
+  const test_support::tool_result_t r = test_support::run_tool("effect-sweep --numbers 2,109", dir_);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("1800 cases of 2 numbers hold")) << r.out;
+  for (const char* bad : {"effect-sweep --numbers 0-3", "effect-sweep --numbers 9-2", "effect-sweep --list 2"}) {
+    const test_support::tool_result_t refused = test_support::run_tool(bad, dir_);
+    EXPECT_NE(0, refused.status) << bad;
+    EXPECT_NE(std::string::npos, refused.err.find("solmarch-tool: effect-sweep: ")) << refused.err;
+  }
+}
+
+}  // namespace
