@@ -15,8 +15,9 @@ cmake --build build/test
 ./scripts/fuzz.sh 20 >build/test/fuzz.out 2>&1 &
 fuzz=$!
 status=0
-# The effect gallery's sheet (label sheet) is run on its own: ctest -L sheet.
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE sheet || status=$?
+# The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
+# are run on their own: ctest -L sheet, ctest -L sweep.
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" || status=$?
 # Every benchmark once in its short form, so that none stops running unseen.
 for bench in build/test/bench/*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue

@@ -7,11 +7,11 @@
 
 #include "base/smart_ptr.h"
 #include "bench/allocation_count.h"
+#include "bench/null_view.h"
 #include "bench/short_run.h"
 #include "effect/billboard.h"
 #include "effect/effect.h"
 #include "effect/vertex_mgr.h"
-#include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 
@@ -36,22 +36,7 @@ int main(int argc, char** argv) {
     g_warm_up_frames = 1;
     g_frames = 1;
   }
-  IDirect3D9* d3d = host::gpu::create_direct3d("null");
-  if (!d3d) {
-    std::fprintf(stderr, "no null device\n");
-    return 1;
-  }
-  g_D3DApplication = new D3DApplication();
-  g_D3DApplication->direct3d = d3d;
-  D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  params.BackBufferWidth = 1280;
-  params.BackBufferHeight = 720;
-  if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) return 1;
-  D3DVIEWPORT9 vp{0, 0, 1280, 720, 0.0f, 1.0f};
-  g_D3DApplication->SetViewport(&vp);
-  const D3DXVECTOR3 eye(0, 5, -20), at(0, 0, 0), up(0, 1, 0);
-  g_D3DApplication->SetCamera(&eye, &at, &up);
-  g_D3DApplication->SetPerspective(0.8f, 16.0f / 9.0f, 1.0f, 200.0f);
+  if (!bench::StartNullView(D3DXVECTOR3(0, 5, -20))) return 1;
 
   com_ptr<D3DTexture> texture;
   if (FAILED(D3DTexture::CreateNew(&texture, 64, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED))) return 1;

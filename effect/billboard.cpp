@@ -119,7 +119,10 @@ void CBillboard::SetTexture(D3DTexture* texture) { m_texture = com_ptr<D3DTextur
 
 CBillboard* CBillboard::CopyAsPlain() const { return new CBillboard(*this); }
 
-bool CBillboard::IsFinitePiece() const { return all_finite(m_cur.position, 3) && all_finite(m_cur.size, 2); }
+bool CBillboard::IsFinitePiece() const {
+  return all_finite(m_cur.position, 3) && all_finite(m_cur.size, 2) && all_finite(m_cur.offset, 2) &&
+         std::isfinite(m_cur.rotation);
+}
 
 bool CBillboard::EvaluateTrack(int track) {
   const BillboardTrack& t = m_tracks[track];

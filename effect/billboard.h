@@ -78,7 +78,8 @@ class CBillboard {
 
   // Gives the texture reference to the billboard (released with it).
   void SetTexture(D3DTexture* texture);
-  // Whether position and size are finite numbers (others are not drawn).
+  // Whether position, size, anchor and rotation are finite numbers (others
+  // are not drawn: one NaN would stretch the quad across the screen).
   bool IsFinitePiece() const;
 
   std::int32_t m_slotIndex = -1;

@@ -29,8 +29,19 @@ std::int32_t EffectSoundVolume(std::int32_t level, std::int32_t effect_volume) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 10000)) - 10000;
 }
 
+namespace {
+SoundRequestObserver g_sound_request_observer = nullptr;
+}  // namespace
+
+SoundRequestObserver SetSoundRequestObserver(SoundRequestObserver observer) {
+  const SoundRequestObserver previous = g_sound_request_observer;
+  g_sound_request_observer = observer;
+  return previous;
+}
+
 bool PlaySoundEffect(const char* name, std::int32_t level, double delay) {
   if (!name) return false;
+  if (g_sound_request_observer) g_sound_request_observer(name, level, delay);
   if (delay > 0) {
     new CSoundEffect(name, level, delay);
     return true;

@@ -15,6 +15,10 @@ std::int32_t SoundEffectLevel();
 // Plays the sound of the sound folder at the level (percent) now, or after
 // the delay in seconds. True unless a sound that should play could not.
 bool PlaySoundEffect(const char* name, std::int32_t level, double delay);
+// Told of every sound an effect asks for (name, level, delay), before the
+// recent-sound check; null tells nobody. Returns the observer it replaces.
+using SoundRequestObserver = void (*)(const char* name, std::int32_t level, double delay);
+SoundRequestObserver SetSoundRequestObserver(SoundRequestObserver observer);
 // The buffer volume (hundredths of a decibel) for a level at the effect
 // volume and the effect-sound level.
 std::int32_t EffectSoundVolume(std::int32_t level, std::int32_t effect_volume);

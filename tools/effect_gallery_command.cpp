@@ -28,6 +28,7 @@
 #include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/image_cache.h"
+#include "tools/effect_number_list.h"
 #include "tools/effect_pictures.h"
 #include "tools/tool_command.h"
 
@@ -43,23 +44,6 @@ constexpr double kStep = 1.0 / 60;
 constexpr int kFrames[3] = {6, 24, 60};
 constexpr int kNumbersPerPage = 8;
 constexpr int kTolerance = 2;
-
-// "1-715", "12", "1,5,9-12": the numbers in order, each once.
-bool ParseNumbers(const std::string& list, std::vector<int>& out) {
-  std::stringstream in(list);
-  std::string part;
-  while (std::getline(in, part, ',')) {
-    int first = 0, last = 0;
-    char dash = 0, extra = 0;
-    const int n = std::sscanf(part.c_str(), "%d%c%d%c", &first, &dash, &last, &extra);
-    if (n == 1) last = first;
-    else if (n != 3 || dash != '-') return false;
-    if (first < 1 || last > kEffectNumberCount || first > last) return false;
-    for (int id = first; id <= last; ++id)
-      if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
-  }
-  return !out.empty();
-}
 
 struct cell_t {
   int number;
@@ -297,7 +281,7 @@ int Run(const tool::args_t& args) {
   }
   if (args.size() % 2 != 0) return tool::fail(kCommand, "option \"" + args.back() + "\" without a value");
   std::vector<int> numbers;
-  if (!ParseNumbers(numbers_arg, numbers))
+  if (!effect_tools::ParseEffectNumbers(numbers_arg, numbers))
     return tool::fail(kCommand, "--numbers takes numbers 1 to 715 as a list such as \"1-715\" or \"1,5,9-12\"");
   if (out_arg.empty()) return tool::fail(kCommand, "--out names the folder for the pages");
   const std::filesystem::path out = out_arg;

@@ -59,6 +59,35 @@ alpha_fn_t sheet(int columns, int rows, alpha_fn_t cell) {
   };
 }
 
+// One digit in seven strokes inside a cell (u, v from 0 to 1).
+double seven_segment(int digit, double u, double v) {
+  // Strokes a (top) to g (middle), clockwise from the top, as bits per digit.
+  static const int kStrokes[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const int on = kStrokes[digit];
+  const double x = (u - 0.2) / 0.6, y = (v - 0.1) / 0.8;  // the glyph box
+  if (x < -0.1 || x > 1.1 || y < -0.05 || y > 1.05) return 0;
+  const double t = 0.12;  // stroke half-width in glyph units
+  const auto across = [&](double at) { return std::abs(y - at) < t / 1.6 && x > 0 && x < 1; };
+  const auto upright = [&](double at, double from, double to) { return std::abs(x - at) < t && y > from && y < to; };
+  const bool lit = ((on & 0x01) && across(0)) || ((on & 0x02) && upright(1, 0, 0.5)) ||
+                   ((on & 0x04) && upright(1, 0.5, 1)) || ((on & 0x08) && across(1)) ||
+                   ((on & 0x10) && upright(0, 0.5, 1)) || ((on & 0x20) && upright(0, 0, 0.5)) ||
+                   ((on & 0x40) && across(0.5));
+  return lit ? 1.0 : 0.0;
+}
+
+// The number picture: ten 32-pixel columns of digits, five rows 40 pixels
+// apart (the last one cut short by the picture's edge).
+double digit_sheet(double u, double v) {
+  const double px = u * 320, py = v * 192;
+  const int digit = std::min(9, static_cast<int>(px / 32));
+  const double row_top = std::floor(py / 40) * 40;
+  return seven_segment(digit, (px - digit * 32) / 32, (py - row_top) / 40);
+}
+
+// A label stand-in: a bar of light with soft ends.
+double label_bar(double u, double v) { return band(v * 0.5 + 0.25) * std::min(1.0, 4 * band(u)); }
+
 struct picture_recipe_t {
   const char* name;
   int width, height;
@@ -95,6 +124,9 @@ std::vector<picture_recipe_t> Recipes() {
       {"effect06", 32, 32, along},
       {"effect09", 32, 32, along},
       {"wind_00", 64, 32, along},
+      {"bt_number", 320, 192, digit_sheet},
+      {"bt_miss", 128, 64, label_bar},
+      {"B_lvup", 128, 64, label_bar},
   };
 }
 

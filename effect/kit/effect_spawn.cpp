@@ -232,6 +232,13 @@ CBillboard* SpawnTexturedBillboardSqrt(const char* texture, const D3DXVECTOR3& p
                            EaseSqrt, false);
 }
 
+void SpawnTexturedBillboardSeries(const TexturedSeries& series, const D3DXVECTOR3& position, float size,
+                                  std::uint32_t color, int layer) {
+  for (int i = 0; i < series.count; ++i)
+    if (CBillboard* b = SpawnTexturedBillboardSqrt(series.texture, position, series.life, size, color, layer))
+      b->m_time = -(series.step * i + series.delay);
+}
+
 CPrimitive* SpawnTexturedPrimitive(const char* texture, const D3DXVECTOR3& position, double duration, float size,
                                    std::uint32_t color, int layer) {
   CPrimitive* p = spawn_primitive(texture, duration, spawn_desc(position, 0, 0, color), layer, 0, kSpawnUp);

@@ -27,6 +27,15 @@ CBillboard* SpawnTexturedBillboard(const char* texture, const D3DXVECTOR3& posit
                                    std::uint32_t color, int layer);
 CBillboard* SpawnTexturedBillboardSqrt(const char* texture, const D3DXVECTOR3& position, double duration,
                                        float size, std::uint32_t color, int layer);
+// `count` of those pieces, each `step` seconds after the previous, the first
+// `delay` late; refused ones are skipped.
+struct TexturedSeries {
+  const char* texture;
+  int count;
+  double step, delay, life;
+};
+void SpawnTexturedBillboardSeries(const TexturedSeries& series, const D3DXVECTOR3& position, float size,
+                                  std::uint32_t color, int layer);
 CPrimitive* SpawnTexturedPrimitive(const char* texture, const D3DXVECTOR3& position, double duration, float size,
                                    std::uint32_t color, int layer);
 // On layer 5; a given facing vector tilts the quad onto it.

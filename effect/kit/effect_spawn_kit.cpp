@@ -43,6 +43,8 @@ std::uint64_t EmissionCount(double time, double dt, double interval) {
 
 float SpawnFraction() { return ostrel::random_real(0.0f, 1.0f); }
 
+float TurnFraction() { return ostrel::random_real(0.0f, 0.99999994f); }
+
 void LerpPositionTo(CBillboard* b, const D3DXVECTOR3& target, EaseFunc curve) {
   const float a[3] = {target.x, target.y, target.z};
   set_track(b, kTrackPosition, LerpVec3, curve, a, nullptr, 3);
@@ -89,6 +91,20 @@ void ThrowBallistic(CBillboard* b, const D3DXVECTOR3& velocity, const D3DXVECTOR
   const float a[3] = {velocity.x, velocity.y, velocity.z};
   const float g[3] = {gravity.x, gravity.y, gravity.z};
   set_track(b, kTrackPosition, BallisticVec3, curve, a, g, 3);
+}
+
+void ThrowOverLife(CBillboard* b, const D3DXVECTOR3& travel, const D3DXVECTOR3& pull, double duration) {
+  if (!(duration > 0)) return;
+  const double d2 = duration * duration;
+  const D3DXVECTOR3 velocity(static_cast<float>(travel.x / duration), static_cast<float>(travel.y / duration),
+                             static_cast<float>(travel.z / duration));
+  const D3DXVECTOR3 gravity(static_cast<float>(pull.x / d2), static_cast<float>(pull.y / d2),
+                            static_cast<float>(pull.z / d2));
+  ThrowBallistic(b, velocity, gravity, EaseLinear);
+}
+
+void SpinAt(CBillboard* b, float rate, EaseFunc curve) {
+  set_track(b, kTrackRotation, VelocityFloat, curve, &rate, nullptr, 1);
 }
 
 void AlignStreak(CPrimitive* p, const D3DXVECTOR3& direction) {

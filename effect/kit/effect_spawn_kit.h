@@ -25,12 +25,16 @@ std::uint64_t EmissionCount(double time, double dt, double interval);
 
 // One fresh fraction of the shared engine (0 to 1).
 float SpawnFraction();
+// A fraction for a full turn: never 1, so 2 pi times it stays below a turn.
+float TurnFraction();
 
 // The colour's red, green and blue under a new alpha byte.
 inline std::uint32_t WithAlpha(std::uint32_t argb, std::uint32_t alpha) {
   return (argb & 0xFFFFFFu) | (alpha & 0xFFu) << 24;
 }
 inline std::uint32_t HalveAlpha(std::uint32_t argb) { return WithAlpha(argb, (argb >> 24) / 2); }
+// The alpha k/5 of a colour: k times the truncated fifth of its alpha byte.
+inline std::uint32_t AlphaFifths(std::uint32_t argb, std::uint32_t k) { return WithAlpha(argb, k * ((argb >> 24) / 5)); }
 
 // Track set-up: each track runs from the billboard's description value.
 void LerpPositionTo(CBillboard* b, const D3DXVECTOR3& target, EaseFunc curve);
@@ -46,6 +50,12 @@ void LerpAlphaTo(CBillboard* b, float alpha, EaseFunc curve);
 void FadeAlpha(CBillboard* b, float in, float out, EaseFunc curve = EaseLinear);
 void MoveWithVelocity(CBillboard* b, const D3DXVECTOR3& velocity, EaseFunc curve);
 void ThrowBallistic(CBillboard* b, const D3DXVECTOR3& velocity, const D3DXVECTOR3& gravity, EaseFunc curve);
+// A linear-eased ballistic track given per life: velocity travel / D and
+// acceleration pull / D^2. A life of 0 or less sets no track, so the piece
+// is born dead instead of flying off to infinity.
+void ThrowOverLife(CBillboard* b, const D3DXVECTOR3& travel, const D3DXVECTOR3& pull, double duration);
+// The rotation turning at `rate` radians per second of the eased age.
+void SpinAt(CBillboard* b, float rate, EaseFunc curve);
 // A streak: the quad keeps the direction as its up edge and faces the camera.
 void AlignStreak(CPrimitive* p, const D3DXVECTOR3& direction);
 

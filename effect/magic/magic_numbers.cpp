@@ -7,7 +7,9 @@
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
 #include "effect/effect_sound.h"
+#include "effect/effect_random.h"
 #include "effect/kit/status_particles.h"
+#include "effect/magic/aura_particles.h"
 #include "effect/magic/combo.h"
 #include "effect/magic/healing.h"
 #include "effect/magic/rotate_hit.h"
@@ -134,6 +136,38 @@ CEffect* effect_552(const Request& r) {
   return nullptr;
 }
 
+// One burst of an aura preset: the scale is the ring's radius, param1 the
+// particles' size.
+template <auto Preset>
+CEffect* aura_burst(const Request& r) {
+  Preset(r.position, r.scale, r.param1.f);
+  return nullptr;
+}
+
+CEffect* effect_572(const Request& r) {
+  SpawnAuraPulse(r.position, r.scale, r.param1.f, ostrel::saturate_to_int32(r.param2.f));
+  return nullptr;
+}
+
+// Ten aura particles scattered at the scale's distance, coloured by variant.
+CEffect* effect_685(const Request& r) {
+  struct row_t {
+    int variant;
+    std::uint32_t color;
+  };
+  static constexpr row_t kRows[] = {{1, 0x3CC85032}, {2, 0x503232C8}, {3, 0x3232C832}, {4, 0x32969632},
+                                    {5, 0x46643296}, {6, 0x3CC86432}, {7, 0x503232C8}, {12, 0x3C000000}};
+  std::uint32_t color = 0x32FFFFFF;
+  for (const row_t& row : kRows)
+    if (row.variant == r.variant) color = row.color;
+  const int layer = r.variant == 12 ? 2 : 5;
+  for (int i = 0; i < 10; ++i) {
+    const D3DXVECTOR3 at = r.position + RandomHorizontalDirection() * r.scale;
+    SpawnAuraParticle(at, r.param1.f, color, 0, layer, 1.0);
+  }
+  return nullptr;
+}
+
 struct elemental_case_t {
   int id;
   EffectCaseFn fn;
@@ -143,6 +177,8 @@ constexpr elemental_case_t kElementalCases[] = {
     {7, effect_7}, {8, effect_7}, {10, effect_10}, {178, effect_178}, {179, effect_178}, {331, effect_331},
     {281, effect_281}, {318, effect_318}, {319, effect_318}, {348, effect_318}, {349, effect_318},
     {544, effect_544}, {547, effect_547}, {548, effect_544}, {549, effect_549}, {552, effect_552},
+    {568, aura_burst<SpawnAuraRed>}, {569, aura_burst<SpawnAuraSmoke>}, {570, aura_burst<SpawnAuraWatery>},
+    {571, aura_burst<SpawnAuraSmokeBlue>}, {572, effect_572}, {685, effect_685},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "effect/effect_sound.h"
 #include "effect/kit/effect_mesh.h"
 #include "effect/kit/effect_spawn_kit.h"
+#include "effect/status/magic_circle.h"
 #include "effect/vertex_mgr.h"
 
 namespace {
@@ -113,6 +114,15 @@ CPrimitive* SpawnWindSlash(const D3DXVECTOR3& position, float start_size, float 
 void SpawnRotateHitRed(const D3DXVECTOR3& position) {
   play_rotate_sounds({"ef073", "ef810"});
   new efEffect::CRotateHit(position, 9, 0xC8C83232, 0.3);
+}
+
+void SpawnRotateHitField(const D3DXVECTOR3& position) {
+  // The eight neighbouring grid cells, walked twice, each burst 0.02 s later.
+  static const D3DXVECTOR3 kCells[8] = {{5, 0, 0},  {5, 0, -5}, {0, 0, -5}, {-5, 0, -5},
+                                        {-5, 0, 0}, {-5, 0, 5}, {0, 0, 5},  {5, 0, 5}};
+  for (int i = 0; i < 16; ++i) SpawnMagicCircleBurst(position + kCells[i % 8], false, 3, 6, 0.3, -0.02 * i);
+  play_rotate_sounds({"ef060", "ef061", "ef073", "ef810"});
+  new efEffect::CRotateHit(position, 12, 0xC86464C8, 0.3);
 }
 
 void SpawnConeBlast(const D3DXVECTOR3& position, float angle) {

@@ -32,6 +32,9 @@ CPrimitive* SpawnWindSlash(const D3DXVECTOR3& position, float start_size, float 
                            std::uint32_t color, const D3DXVECTOR3* facing, double duration);
 // A large red rotating hit with its sounds.
 void SpawnRotateHitRed(const D3DXVECTOR3& position);
+// Sixteen magic-circle bursts rippling around the eight neighbouring cells,
+// then a blue rotating hit with its sounds.
+void SpawnRotateHitField(const D3DXVECTOR3& position);
 // Four cones blasting away along the floor angle, then a rotating hit.
 void SpawnConeBlast(const D3DXVECTOR3& position, float angle);
 // Two cones thrusting along the direction, the later `delay` seconds late.

@@ -2,9 +2,15 @@
 
 #include <cstdint>
 
+#include "core/util/helpers.h"
+#include "effect/billboard.h"
+#include "effect/effect_random.h"
 #include "effect/kit/effect_spawn.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/factory_kit.h"
 #include "effect/magic/combo.h"
+#include "effect/skills/rising_smoke.h"
+#include "effect/vertex_mgr.h"
 
 namespace {
 
@@ -56,4 +62,28 @@ efEffect::CCombo* SpawnColoredCombo(const D3DXVECTOR3& position, int variant, fl
   auto* combo = new efEffect::CCombo(position, pair.first, pair.second, true, 5, size);
   EffectSpawnGroup2 = 0;
   return combo;
+}
+
+void SpawnBallScatter(const D3DXVECTOR3& position, float size) {
+  constexpr float kTwoPi = static_cast<float>(2 * kEffectPi);
+  for (int i = 0; i < 20; ++i) {
+    const float w = (1.4f + 0.7f * SpawnFraction()) * 0.2f * (i < 10 ? 1.0f : 0.5f);
+    const BillboardDesc desc(0, position, w, w, 0xA0C85032, nullptr);
+    CBillboard* b = AddTexturedBillboard("ball_02", new CBillboard(0.49, desc, 5));
+    if (!b) continue;
+    b->m_depthTest = 0;
+    const float a = kTwoPi * SpawnFraction();
+    const float elevation = kTwoPi * SpawnFraction();
+    const D3DXVECTOR3 d = DirectionFromAngles(a, elevation);
+    const float reach = -(1.2f + 0.6f * SpawnFraction()) * 1.4f * size;
+    LerpPositionTo(b, position + d * reach, EaseSqrt);
+    FadeAlpha(b, 0, 0.9f);
+    b->m_time = -0.07 * RandomUnit();
+  }
+}
+
+void SpawnSmokeBurst(const D3DXVECTOR3& position, float size, double duration, double elapsed) {
+  for (int i = 0; i < 20; ++i)
+    SpawnRisingSmokeNoDepth(position, 0xA0C85032, duration, size * ostrel::random_real(0.8f, 1.2f), elapsed - 0.4,
+                            5.0f, 5);
 }

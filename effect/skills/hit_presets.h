@@ -18,3 +18,10 @@ void SpawnImpactFlash(const D3DXVECTOR3& position, float size);
 // A combo burst in the colour pair of the variant (1 to 7; others grey),
 // built in update group 2.
 efEffect::CCombo* SpawnColoredCombo(const D3DXVECTOR3& position, int variant, float size);
+
+// Twenty orange glow balls thrown inwards from around the point, half of
+// them smaller, each up to 0.07 s late.
+void SpawnBallScatter(const D3DXVECTOR3& position, float size);
+// Twenty orange rising smoke puffs of the duration, first aged `elapsed`
+// - 0.4 s (a negative age waits).
+void SpawnSmokeBurst(const D3DXVECTOR3& position, float size, double duration, double elapsed);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/random.h"
 #include "effect/billboard.h"
@@ -47,18 +48,20 @@ inline const char* CurveName(EaseFunc f) {
   return "other";
 }
 
-inline void AppendFloats(std::string& out, const char* label, const float* v, int n) {
+inline void AppendFloats(std::string& out, const char* label, const float* v, int n, int digits = 6) {
   char buffer[48];
   out += label;
   out += "(";
   for (int i = 0; i < n; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%s%.6g", i ? "," : "", static_cast<double>(v[i]));
+    std::snprintf(buffer, sizeof buffer, "%s%.*g", i ? "," : "", digits, static_cast<double>(v[i]));
     out += buffer;
   }
   out += ")";
 }
 
-inline std::string DumpBillboard(const CBillboard& b) {
+// Floats with `digits` significant digits (journals use 5, so a last-bit
+// difference of the platform's maths does not show).
+inline std::string DumpBillboard(const CBillboard& b, int digits = 6) {
   static const int widths[kTrackCount] = {3, 2, 2, 1, 4, 1, 4};
   static const char* track_names[kTrackCount] = {"pos", "size", "off", "rot", "color", "alpha", "rect"};
   std::string out;
@@ -67,20 +70,20 @@ inline std::string DumpBillboard(const CBillboard& b) {
   else if (dynamic_cast<const CPrimitive*>(&b)) kind = "CPrimitive";
   else if (dynamic_cast<const CBBSprite*>(&b)) kind = "CBBSprite";
   char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%s L%d d=%.6g t=%.6g c=%08X z=%d ", kind, b.m_layer, b.m_duration, b.m_time,
-                b.m_base.color, b.m_depthTest);
+  std::snprintf(buffer, sizeof buffer, "%s L%d d=%.*g t=%.*g c=%08X z=%d ", kind, b.m_layer, digits, b.m_duration,
+                digits, b.m_time, b.m_base.color, b.m_depthTest);
   out += buffer;
   const char* texture = b.m_texture ? b.m_texture->LogName() : nullptr;
   out += "tex=";
   out += texture ? texture : "-";
-  AppendFloats(out, " p", b.m_base.position, 3);
-  AppendFloats(out, " s", b.m_base.size, 2);
-  AppendFloats(out, " o", b.m_base.offset, 2);
-  AppendFloats(out, " r", &b.m_base.rotation, 1);
-  AppendFloats(out, " uv", b.m_base.rect, 4);
+  AppendFloats(out, " p", b.m_base.position, 3, digits);
+  AppendFloats(out, " s", b.m_base.size, 2, digits);
+  AppendFloats(out, " o", b.m_base.offset, 2, digits);
+  AppendFloats(out, " r", &b.m_base.rotation, 1, digits);
+  AppendFloats(out, " uv", b.m_base.rect, 4, digits);
   if (const auto* p = dynamic_cast<const CPrimitive*>(&b)) {
     const float facing[3] = {p->m_facing.x, p->m_facing.y, p->m_facing.z};
-    AppendFloats(out, " f", facing, 3);
+    AppendFloats(out, " f", facing, 3, digits);
     std::snprintf(buffer, sizeof buffer, " axis=%d cam=%d", p->m_axisMode, p->m_faceCamera);
     out += buffer;
   }
@@ -99,32 +102,30 @@ inline std::string DumpBillboard(const CBillboard& b) {
     out += InterpolatorName(track.interpolator);
     out += "/";
     out += CurveName(track.user.curve);
-    AppendFloats(out, "", track.a, widths[t]);
-    AppendFloats(out, "", track.b, widths[t]);
+    AppendFloats(out, "", track.a, widths[t], digits);
+    AppendFloats(out, "", track.b, widths[t], digits);
   }
   out += "\n";
   return out;
 }
 
 // Every held billboard, layer by layer in slot order.
-inline std::string DumpPieces() {
-  std::string out;
-  for (int layer = 0; layer < kBillboardLayerCount; ++layer) {
-    const CVertexMgr* mgr = GetVertexMgr(layer);
-    if (!mgr) continue;
-    for (const CBillboard* b : mgr->m_billboards.slots)
-      if (b) out += DumpBillboard(*b);
-  }
+inline std::vector<const CBillboard*> HeldPieces() {
+  std::vector<const CBillboard*> out;
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer)
+    if (const CVertexMgr* mgr = GetVertexMgr(layer))
+      for (const CBillboard* b : mgr->m_billboards.slots)
+        if (b) out.push_back(b);
   return out;
 }
 
-inline int CountPieces() {
-  int count = 0;
-  for (int layer = 0; layer < kBillboardLayerCount; ++layer)
-    if (const CVertexMgr* mgr = GetVertexMgr(layer))
-      for (const CBillboard* b : mgr->m_billboards.slots) count += b ? 1 : 0;
-  return count;
+inline std::string DumpPieces() {
+  std::string out;
+  for (const CBillboard* b : HeldPieces()) out += DumpBillboard(*b);
+  return out;
 }
+
+inline int CountPieces() { return static_cast<int>(HeldPieces().size()); }
 
 // One small picture per effect texture name, so pieces show what they load.
 inline void WriteEffectPictures(d3d_test::PictureFiles& files) {
@@ -132,7 +133,7 @@ inline void WriteEffectPictures(d3d_test::PictureFiles& files) {
       "ball_02",  "ball_03",  "ball_05",    "hit1",     "hit2",      "shine_00", "circle_11",
       "circle_18", "circle_30", "smoke",    "smoke_00", "spark_ball", "blood_00", "bubble_00",
       "explo_00", "s_ring0",  "effect06",   "wind_00",  "thunder_00", "thunder_04", "thunder_10",
-      "circle_02", "effect09", "effect01"};
+      "circle_02", "effect09", "effect01", "circle_04"};
   for (const char* name : names) files.Png(std::string("bmp\\effect\\") + name + ".png", 4, 4);
 }
 

@@ -50,13 +50,20 @@ TEST_F(EffectDeviceTest, AlternatingTexturesTakeOneCallEach) {
   b->Release();
 }
 
-TEST_F(EffectDeviceTest, APieceWithoutAFinitePositionOrSizeIsNotDrawn) {
+TEST_F(EffectDeviceTest, APieceWithoutAFinitePositionSizeTurnOrAnchorIsNotDrawn) {
   CBillboard* nan = AddBillboard(NewBillboard(1, 5));
   nan->m_cur.position[0] = std::numeric_limits<float>::quiet_NaN();
   nan->m_tracks[kTrackPosition].interpolator = TrackHold;
   CBillboard* huge = AddBillboard(NewBillboard(1, 5));
   huge->m_cur.size[1] = std::numeric_limits<float>::infinity();
   huge->m_tracks[kTrackSize].interpolator = TrackHold;
+  // A NaN turn or anchor spreads to every corner just the same.
+  CBillboard* turned = AddBillboard(NewBillboard(1, 5));
+  turned->m_cur.rotation = std::numeric_limits<float>::quiet_NaN();
+  turned->m_tracks[kTrackRotation].interpolator = TrackHold;
+  CBillboard* anchored = AddBillboard(NewBillboard(1, 5));
+  anchored->m_cur.offset[0] = std::numeric_limits<float>::infinity();
+  anchored->m_tracks[kTrackOffset].interpolator = TrackHold;
   UpdateEffects(0.016);
   EXPECT_EQ(0u, DrawCallsOf(5));
   AddBillboard(NewBillboard(1, 5));

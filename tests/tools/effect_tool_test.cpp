@@ -54,6 +54,22 @@ TEST_F(EffectToolTest, DrawsEveryPictureTheEffectsLoad) {
   }
 }
 
+// The number picture: ten digit columns of 32 pixels, rows 40 apart; an 8
+// lights its middle stroke, a 0 does not, and the cell borders stay clear.
+TEST_F(EffectToolTest, DrawsTheNumberSheetAndTheLabels) {
+  const test_support::tool_result_t r = test_support::run_tool("gen-effect-assets " + dir_ + "fx", dir_);
+  ASSERT_EQ(0, r.status) << r.err;
+  const host::image::picture_t sheet = Picture("bt_number");
+  ASSERT_EQ(320u, sheet.width);
+  ASSERT_EQ(192u, sheet.height);
+  for (UINT row_top : {0u, 40u, 80u, 120u, 160u}) {
+    EXPECT_EQ(255u, Alpha(sheet, 8 * 32 + 16, row_top + 20)) << row_top;
+    EXPECT_EQ(0u, Alpha(sheet, 16, row_top + 20)) << row_top;
+    EXPECT_EQ(0u, Alpha(sheet, 8 * 32, row_top)) << row_top;
+  }
+  for (const char* label : {"bt_miss", "B_lvup"}) EXPECT_GT(Alpha(Picture(label), 64, 32), 200u) << label;
+}
+
 TEST_F(EffectToolTest, AFolderThatCannotBeMadeFailsInOneLine) {
   std::ofstream(dir_ + "file") << "x";
   const test_support::tool_result_t r = test_support::run_tool("gen-effect-assets " + dir_ + "file/fx", dir_);
@@ -81,6 +97,23 @@ TEST_F(EffectToolTest, TheGalleryRefusesBadArgumentsInOneLine) {
     const test_support::tool_result_t r = test_support::run_tool(std::string("effect-gallery ") + c.args, dir_);
     EXPECT_EQ(1, r.status);
     EXPECT_NE(std::string::npos, r.err.find(std::string("solmarch-tool: effect-gallery: ") + c.reason)) << r.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The sweep holds over its whole grid for a number, counts its cases, and
+// refuses a list it cannot read; unregistered numbers are passed over.
+TEST_F(EffectToolTest, SweepRunsTheGridAndRefusesABadList) {
+  const test_support::tool_result_t r = test_support::run_tool("effect-sweep --numbers 2,109", dir_);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("1800 cases of 2 numbers hold")) << r.out;
+  for (const char* bad : {"effect-sweep --numbers 0-3", "effect-sweep --numbers 9-2", "effect-sweep --list 2"}) {
+    const test_support::tool_result_t refused = test_support::run_tool(bad, dir_);
+    EXPECT_NE(0, refused.status) << bad;
+    EXPECT_NE(std::string::npos, refused.err.find("solmarch-tool: effect-sweep: ")) << refused.err;
   }
 }
 

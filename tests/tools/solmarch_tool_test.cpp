@@ -38,6 +38,7 @@ TEST_F(SolmarchToolTest, HelpGivesOneLinePerCommandWithItsArguments) {
   const std::vector<std::string> expected = {
       "usage: solmarch-tool <command> [arguments]",
       "  effect-gallery --numbers LIST --out FOLDER [--expect SIGNATURES.tsv]",
+      "  effect-sweep --numbers LIST",
       "  field-info FILE (a \".x\" model, a \"_env.txt\" definition or a \".txt\" extension)",
       "  fld-build SCHEMA.json ROWS.json OUT",
       "  fld-dump FILE [RECORD_SIZE] | --schema SCHEMA FILE",

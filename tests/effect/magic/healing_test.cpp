@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "effect/billboard.h"
+#include "effect/effect.h"
 #include "effect/effect_request.h"
 #include "effect/magic/shared_glows.h"
 #include "effect/numbers/effect_init.h"
@@ -149,6 +152,28 @@ TEST(SharedGlows, CurvesRiseEarlyOrPulseFiveTimes) {
     EXPECT_NEAR(0.0, EaseAbsSinFive(0.1 * i), 1e-5) << i;
     if (i < 10) EXPECT_NEAR(1.0, EaseAbsSinFive(0.1 * i + 0.05), 1e-5) << i;
   }
+}
+
+// A proxy's rectangle whole or shrunk to its middle 60 %; a gone proxy
+// adds nothing.
+TEST(SharedGlows, ProxyScreenRectsWholeOrShrunk) {
+  const BillboardDesc desc(0, D3DXVECTOR3(10, 20, 0), 5, 10, 0, nullptr);
+  CBillboard proxy(1.0, desc, 5);
+  std::vector<EffectScreenRect> rects;
+  ProxyScreenRect(&proxy, rects);
+  ProxyScreenRectShrunk(&proxy, rects);
+  ProxyScreenRect(nullptr, rects);
+  ProxyScreenRectShrunk(nullptr, rects);
+  ASSERT_EQ(2u, rects.size());
+  float whole[4];
+  proxy.GetScreenRect(whole);
+  EXPECT_EQ(whole[0], rects[0].left);
+  EXPECT_EQ(whole[3], rects[0].bottom);
+  const float w = whole[2] - whole[0], h = whole[3] - whole[1];
+  EXPECT_FLOAT_EQ(whole[0] + 0.2f * w, rects[1].left);
+  EXPECT_FLOAT_EQ(whole[1] + 0.2f * h, rects[1].top);
+  EXPECT_FLOAT_EQ(whole[2] - 0.2f * w, rects[1].right);
+  EXPECT_FLOAT_EQ(whole[3] - 0.2f * h, rects[1].bottom);
 }
 
 }  // namespace

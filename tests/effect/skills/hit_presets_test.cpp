@@ -8,6 +8,7 @@
 
 #include "effect/billboard.h"
 #include "effect/kit/emitters.h"
+#include "effect/skills/rising_smoke.h"
 #include "effect/skills/white_smoke.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
@@ -34,6 +35,8 @@ const std::vector<preset_case_t>& Presets() {
       {"SpawnFlameHitFlareRing", [](float s) { SpawnFlameHitFlareRing(kPresetAt, s, 0.5f); }},
       {"SpawnFlameHitRing", [](float s) { SpawnFlameHitRing(kPresetAt, s, 0.5f); }},
       {"SpawnImpactFlash", [](float s) { SpawnImpactFlash(kPresetAt, s); }},
+      {"SpawnBallScatter", [](float s) { SpawnBallScatter(kPresetAt, s); }},
+      {"SpawnSmokeBurst", [](float s) { SpawnSmokeBurst(kPresetAt, s, 0.5, 0.3); }},
   };
   return cases;
 }
@@ -91,6 +94,52 @@ TEST_F(EffectDeviceTest, WhiteSmokeIsTwoPuffsAndTheCloudShowsOnlyTheWideEnd) {
   EXPECT_EQ(0xA0F0F0F0u, cloud->m_color);
   EXPECT_EQ(0.015, cloud->m_interval);
   EXPECT_EQ(0.0f, cloud->m_startRadius);
+}
+
+// The puff ends 3.5 to 5 sizes above its start; its age starts where asked,
+// and a life of 0 or less leaves it still, ending in its first update.
+TEST_F(EffectDeviceTest, RisingSmokeRisesByItsSizeAndStartsAtItsAge) {
+  for (int seed = 0; seed < 10; ++seed) {
+    effect_test::ResetEffectState();
+    ostrel::game_random = ostrel::xorshift128_t{7u + seed, 2, 3, 4};
+    CBillboard* b = SpawnRisingSmoke(kPresetAt, 0xA0C85032, 0.5, 2.0f, -0.1, 5.0f, 5, true);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(-0.1, b->m_time);
+    EXPECT_EQ(1, b->m_depthTest);
+    b->m_time = 0.5 - 1e-9;
+    b->Update(0);
+    const float rise = b->m_cur.position[1] - kPresetAt.y;
+    EXPECT_GE(rise, 3.5f * 2 - 1e-3f);
+    EXPECT_LE(rise, 5.0f * 2 + 1e-3f);
+  }
+  effect_test::ResetEffectState();
+  CBillboard* still = SpawnRisingSmokeNoDepth(kPresetAt, 0xA0C85032, 0, 2.0f, 0, 5.0f, 5);
+  ASSERT_NE(nullptr, still);
+  EXPECT_EQ(0, still->m_depthTest);
+  EXPECT_EQ(nullptr, still->m_tracks[kTrackPosition].interpolator);
+  UpdateEffects(1.0 / 60);
+  EXPECT_EQ(0, CountPieces());
+}
+
+// The burst's puffs all wait 0.4 s less their given age; the scatter's balls
+// up to 0.07 s.
+TEST_F(EffectDeviceTest, SmokeBurstAndBallScatterStartLate) {
+  SpawnSmokeBurst(kPresetAt, 1.0f, 0.5, 0.3);
+  ASSERT_EQ(20, CountPieces());
+  for (const CBillboard* b : effect_test::HeldPieces()) EXPECT_NEAR(-0.1, b->m_time, 1e-12);
+  effect_test::ResetEffectState();
+  SpawnBallScatter(kPresetAt, 1.0f);
+  const std::vector<const CBillboard*> balls = effect_test::HeldPieces();
+  ASSERT_EQ(20u, balls.size());
+  for (std::size_t i = 0; i < balls.size(); ++i) {
+    const CBillboard* b = balls[i];
+    EXPECT_LE(b->m_time, 0.0);
+    EXPECT_GT(b->m_time, -0.07);
+    EXPECT_EQ(0, b->m_depthTest);
+    const float half = i < 10 ? 1.0f : 0.5f;  // the second ten are half as big
+    EXPECT_GE(b->m_base.size[0], 0.28f * half - 1e-6f);
+    EXPECT_LT(b->m_base.size[0], 0.42f * half);
+  }
 }
 
 }  // namespace

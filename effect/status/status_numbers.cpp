@@ -1,0 +1,75 @@
+// The effect numbers of the status, item and special-move family whose
+// pieces exist.
+#include "effect/effect_case_table.h"
+#include "effect/effect_request.h"
+#include "effect/magic/rotate_hit.h"
+#include "effect/numbers/effect_cases.h"
+#include "effect/numbers/effect_init.h"
+#include "effect/status/magic_circle.h"
+#include "effect/status/popup.h"
+
+namespace {
+
+using Request = EffectRequest;
+
+// Two small bursts, the second 0.02 s late.
+CEffect* effect_543(const Request& r) {
+  for (int i = 0; i < 2; ++i) SpawnMagicCircleBurst(r.position, false, 3, 6, 0.3, -0.02 * i);
+  return nullptr;
+}
+
+// A wider square walk of 32 bursts around the field of the rotating hit.
+CEffect* effect_580(const Request& r) {
+  static const D3DXVECTOR3 kWalk[16] = {
+      {10, 0, 0},   {10, 0, -5},  {10, 0, -10}, {5, 0, -10}, {0, 0, -10}, {-5, 0, -10}, {-10, 0, -10}, {-10, 0, -5},
+      {-10, 0, 0},  {-10, 0, 5},  {-10, 0, 10}, {-5, 0, 10}, {0, 0, 10},  {5, 0, 10},   {10, 0, 10},   {10, 0, 5}};
+  for (int i = 0; i < 32; ++i)
+    SpawnMagicCircleBurst(r.position + kWalk[i % 16], false, 3, 6, 0.3, -(0.04 + 0.016 * i));
+  SpawnRotateHitField(r.position);
+  return nullptr;
+}
+
+CEffect* effect_542(const Request& r) {
+  SpawnRotateHitField(r.position);
+  return nullptr;
+}
+
+CEffect* effect_686(const Request& r) {
+  new efEffect::CPopup(r.position, r.id == 687 ? efEffect::CPopup::kLevelUpLabel : efEffect::CPopup::kMissLabel);
+  return nullptr;
+}
+
+// A number pop-up: param1 the integer, param2 non-zero for the large style;
+// the number picks the digit row.
+CEffect* effect_688(const Request& r) {
+  static constexpr int kRows[7] = {0, 3, 0, 1, 2, 3, 4};
+  new efEffect::CPopup(r.position, r.param1.i, kRows[r.id - 688], r.param2.i != 0);
+  return nullptr;
+}
+
+struct status_case_t {
+  int id;
+  EffectCaseFn fn;
+};
+
+constexpr status_case_t kStatusCases[] = {
+    {55, SpawnAtScale<SpawnMagicCircleStrike>},
+    {542, effect_542},
+    {543, effect_543},
+    {580, effect_580},
+    {686, effect_686},
+    {687, effect_686},
+    {688, effect_688},
+    {689, effect_688},
+    {690, effect_688},
+    {691, effect_688},
+    {692, effect_688},
+    {693, effect_688},
+    {694, effect_688},
+};
+
+}  // namespace
+
+void RegisterStatusEffectCases() {
+  for (const status_case_t& c : kStatusCases) EffectCaseTable::SetCase(c.id, c.fn);
+}

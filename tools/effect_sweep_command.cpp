@@ -1,0 +1,219 @@
+// The effect sweep: every listed number requested over a grid of scales,
+// parameters, variants and frame steps on the null device. Each case must
+// run without a crash, send no non-finite vertex to the batchers, keep under
+// 200,000 live billboards, end (every effect and piece gone, the one it hands
+// back dropped at once) within 30 s,
+// and leave the texture and mesh counts where they were once the effects are
+// destroyed. The first failing case is named and the command fails.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/random.h"
+#include "base/smart_ptr.h"
+#include "effect/billboard.h"
+#include "effect/effect.h"
+#include "effect/effect_camera.h"
+#include "effect/effect_case_table.h"
+#include "effect/effect_request.h"
+#include "effect/numbers/effect_init.h"
+#include "effect/vertex_mgr.h"
+#include "host/base/headless.h"
+#include "host/fs/fs.h"
+#include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_object.h"
+#include "platform/d3d/d3d_texture.h"
+#include "platform/d3d/image_cache.h"
+#include "tools/effect_number_list.h"
+#include "tools/effect_pictures.h"
+#include "tools/tool_command.h"
+
+namespace effect_sweep {
+namespace {
+
+const char* kCommand = "effect-sweep";
+
+constexpr float kScales[] = {0, 1, 7, 30, -1};
+const float kParam1[] = {0, 0.25f, 3, -3, 1e6f, std::numeric_limits<float>::quiet_NaN()};
+constexpr float kParam2[] = {0, 1};
+constexpr int kFirstVariant = -1, kLastVariant = 8;
+constexpr double kSteps[] = {1.0 / 60, 1.0 / 15, 0.25};
+constexpr double kDrainSeconds = 30;
+constexpr int kMaxLiveBillboards = 200000;
+
+struct case_t {
+  int id;
+  float scale, param1, param2;
+  int variant;
+  double step;
+};
+
+std::string Describe(const case_t& c) {
+  char text[200];
+  std::snprintf(text, sizeof text, "number %d scale %g param1 %g param2 %g variant %d step %g s", c.id, c.scale,
+                c.param1, c.param2, c.variant, c.step);
+  return text;
+}
+
+struct counts_t {
+  std::size_t textures, meshes;
+};
+
+counts_t ResourceCounts() {
+  std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
+  return {D3DTexture::List().size(), D3DObject::List().size()};
+}
+
+// Pictures once decoded stay loaded for the rest of the sweep, so a case
+// does not decode them again; a picture a case leaves behind still shows as
+// a count that does not come back.
+std::vector<com_ptr<D3DTexture>> g_pinned;
+std::set<const D3DTexture*> g_pinned_set;
+
+// Pins the textures not pinned yet; how many it pinned.
+std::size_t PinTextures() {
+  std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
+  std::size_t added = 0;
+  for (D3DTexture* t : D3DTexture::List()) {
+    if (!g_pinned_set.insert(t).second) continue;
+    t->AddRef();
+    g_pinned.push_back(com_ptr<D3DTexture>::attach(t));
+    ++added;
+  }
+  return added;
+}
+
+int LiveBillboards() {
+  int count = 0;
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer)
+    if (const CVertexMgr* mgr = GetVertexMgr(layer))
+      count += mgr->m_billboards.Count() - static_cast<int>(mgr->m_billboards.freed.size());
+  return count;
+}
+
+// Whether every vertex the batchers would take is finite; pieces whose own
+// position or size is not finite are never taken.
+bool BatchedVerticesFinite() {
+  alignas(16) static unsigned char buffer[4 * 64];
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer) {
+    CVertexMgr* mgr = GetVertexMgr(layer);
+    if (!mgr) continue;
+    for (CBillboard* b : mgr->m_billboards.slots) {
+      if (!b || b->m_time < 0 || !b->IsFinitePiece()) continue;
+      const int count = b->BuildVertices(buffer);
+      for (int v = 0; v < count; ++v) {
+        const float* xyz = reinterpret_cast<const float*>(buffer + v * b->GetStride());
+        if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// One case from a clean table; the reason it fails, or empty.
+std::string RunCase(const case_t& c) {
+  DestroyAllEffects();
+  ostrel::game_random = ostrel::xorshift128_t{0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0x4B5A6978};
+  const counts_t before = ResourceCounts();
+  EffectRequest request;
+  request.id = c.id;
+  request.position = D3DXVECTOR3(0, 0, 0);
+  request.target = D3DXVECTOR3(3, 0, 0);
+  request.scale = c.scale;
+  request.variant = c.variant;
+  request.param1.f = c.param1;
+  request.param2.f = c.param2;
+  // What a number hands back is its caller's to end; the sweep lets it go at
+  // once, and everything else must end on its own.
+  delete CreateEffectById(request);
+  std::size_t pinned = PinTextures();
+  EffectFrameTime = c.step;
+  const int steps = static_cast<int>(std::ceil(kDrainSeconds / c.step));
+  // Vertices are checked on every frame of the long steps, every fourth of
+  // the short one.
+  const int check_every = c.step < 0.05 ? 4 : 1;
+  int step = 0;
+  for (; step < steps && (AnyEffectAlive() || LiveBillboards() > 0); ++step) {
+    UpdateEffects(c.step);
+    if (step < 4) pinned += PinTextures();
+    if (LiveBillboards() >= kMaxLiveBillboards) return "200,000 billboards or more live at once";
+    if (step % check_every == 0 && !BatchedVerticesFinite()) return "a non-finite vertex reaches the batcher";
+  }
+  if (AnyEffectAlive()) return "an effect still runs after 30 s";
+  if (LiveBillboards() > 0) return "billboards are left after 30 s";
+  DestroyAllEffects();
+  const counts_t after = ResourceCounts();
+  if (after.textures != before.textures + pinned) return "the texture count does not come back after the effects end";
+  if (after.meshes != before.meshes) return "the mesh count does not come back after the effects end";
+  return "";
+}
+
+int Run(const tool::args_t& args) {
+  if (args.size() != 2 || args[0] != "--numbers") return tool::fail(kCommand, "usage: --numbers LIST");
+  std::vector<int> numbers;
+  if (!effect_tools::ParseEffectNumbers(args[1], numbers))
+    return tool::fail(kCommand, "--numbers takes numbers 1 to 715 as a list such as \"1-715\" or \"1,5,9-12\"");
+  // The stand-in pictures under a data folder of the sweep's own, so the
+  // effects load real textures and their counts mean something.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("solmarch-effect-sweep-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const std::string data = folder.string() + "/";
+  std::string why;
+  if (!effect_assets::WriteEffectPictures(data + "bmp/effect", &why)) return tool::fail(kCommand, why);
+  host::set_headless(true);
+  host::fs::set_folder_override(host::fs::folder_t::data, data);
+  host::fs::clear_path_cache();
+  ImageCache::Instance().Clear();
+  IDirect3D9* d3d = host::gpu::create_direct3d("null");
+  if (!d3d) return tool::fail(kCommand, "no null device");
+  g_D3DApplication = new D3DApplication();
+  g_D3DApplication->direct3d = d3d;
+  D3DPRESENT_PARAMETERS params = g_PresentParameters;
+  if (FAILED(D3DApp::SetDevice(&params, D3DDEVTYPE_HAL))) return tool::fail(kCommand, "the null device did not start");
+  const D3DXVECTOR3 eye(0, 3, -9), at(0, 1, 0), up(0, 1, 0);
+  g_D3DApplication->SetLookAt(&eye, &at, &up);
+  g_D3DApplication->SetPerspective(D3DX_PI / 4, 16.0f / 9.0f, 0.1f, 200.0f);
+  UpdateEffectCamera();
+  InitEffectSystem();
+
+  std::string failure;
+  long cases = 0;
+  for (int id : numbers) {
+    if (!EffectCaseTable::Case(id)) continue;
+    for (double step : kSteps)
+      for (float scale : kScales)
+        for (float p1 : kParam1)
+          for (float p2 : kParam2)
+            for (int variant = kFirstVariant; variant <= kLastVariant && failure.empty(); ++variant) {
+              const case_t c{id, scale, p1, p2, variant, step};
+              ++cases;
+              const std::string reason = RunCase(c);
+              if (!reason.empty()) failure = Describe(c) + ": " + reason;
+            }
+    if (!failure.empty()) break;
+  }
+  DestroyAllEffects();
+  g_pinned.clear();
+  g_pinned_set.clear();
+  ImageCache::Instance().Clear();
+  g_D3DApplication->Destroy();
+  g_D3DApplication = nullptr;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!failure.empty()) return tool::fail(kCommand, failure);
+  std::printf("%ld cases of %zu numbers hold\n", cases, numbers.size());
+  return 0;
+}
+
+const tool::registrar_t kEffectSweep({kCommand, "--numbers LIST", 2, 2, Run});
+
+}  // namespace
+}  // namespace effect_sweep
