@@ -62,7 +62,9 @@ void hide_actor_t::run(Interface::interface_t& facade, stage_t& stage, const tim
     // the actor keeps it.
     std::shared_ptr<std::int32_t> fresh = make_token();
     token = fresh;
-    facade.push_after(n, facade.actor_callback(serial, std::move(fresh)));
+    facade.push_after(n, facade.actor_callback(serial, fresh));
+    facade.push_after(n, facade.hide(serial, Interface::visibility_t{std::move(fresh), flag1, flag2, -1}));
+    return;
   }
   facade.push_after(n, facade.hide(serial, Interface::visibility_t{token.lock(), flag1, flag2, -1}));
 }
