@@ -44,9 +44,13 @@ class Standalone : public ::testing::Test {
     lines_t lines;
     bool beside;
   };
-  played_t play(act::toppable_t& order) {
+  // `setup` runs on the fresh rig first; `inspect` sees the context right
+  // after the order ran.
+  played_t play(act::toppable_t& order, const std::function<void(presentation_rig_t&)>& setup = {},
+                const std::function<void(act::run_context_t&)>& inspect = {}) {
     rig_ = std::make_unique<presentation_rig_t>();
     presentation_rig_t& rig = *rig_;
+    if (setup) setup(rig);
     bool beside = false;
     {
       act::run_context_t context(&rig.screen());
@@ -57,6 +61,7 @@ class Standalone : public ::testing::Test {
       const handle_t start = context.last_node[unit];
       order.run(context);
       beside = context.last_node[unit] == start;
+      if (inspect) inspect(context);
       next_t next;
       next.unit = unit;
       next.chain = true;
@@ -66,7 +71,7 @@ class Standalone : public ::testing::Test {
     EXPECT_TRUE(rig.run_until_idle(1.0 / 100.0));
     lines_t out;
     for (const std::string& line : rig.trace) {
-      if (line != "0 wait(0.5)") out.push_back(line);
+      if (line != "0 wait(0.5)" && line.find("bound ") == std::string::npos) out.push_back(line);
     }
     return {out, beside};
   }
@@ -335,6 +340,167 @@ TEST_F(Standalone, EachOrderPushesItsCommandsAndReturnsInItsStyle) {
     std::stable_sort(expected.begin(), expected.end(), by_time);
     EXPECT_EQ(got, expected) << row.name;
   }
+}
+
+// The player's and a companion's panel and gauge change first; another
+// unit's level-up with a focus serial takes the focus and camera, flashes
+// and gives the focus back (unless the serial is -1). In line: the next
+// order of the unit waits for the last wait.
+TEST_F(Standalone, LevelUpsStepThroughPanelGaugeFigureAndFocus) {
+  struct row_t {
+    const char* name;
+    bool player, valet;
+    std::int32_t gained, focus;
+    bool beside;
+    lines_t lines;
+  };
+  const row_t rows[] = {
+      {"player",
+       true,
+       false,
+       2,
+       0,
+       false,
+       {"500 make_pc_level_callback(12)", "500 change_hp(30,40,0)", "500 pop_levelup((4,5,5,6),0x00000009,2,true)",
+        "500 footer_hp(0x00000009,30,40,0)", "500 log(0,0,\"next\")"}},
+      {"player, nothing gained, focus",
+       true,
+       false,
+       0,
+       1,
+       false,
+       {"500 make_pc_level_callback(12)", "500 change_hp(30,40,0)", "500 footer_hp(0x00000009,30,40,0)",
+        "500 flash(81,(4,5,5,6),0x00000009,(4,5,5,6))", "500 wait(0.75)", "1240 log(0,0,\"next\")"}},
+      {"valet",
+       false,
+       true,
+       1,
+       0,
+       false,
+       {"500 make_valet_level_callback(0x00000009,12)", "500 change_valet_hp(0x00000009,30,40)",
+        "500 pop_levelup((4,5,5,6),0x00000009,1,true)", "500 footer_hp(0x00000009,30,40,0)", "500 log(0,0,\"next\")"}},
+      {"enemy without focus", false, false, 1, 0, true, {"500 footer_hp(0x00000009,30,40,0)", "500 log(0,0,\"next\")"}},
+      {"enemy with focus",
+       false,
+       false,
+       1,
+       1,
+       false,
+       {"500 make_unfocus_callback()", "500 camera_to_cell((4,5),(5,6),0,nan)", "500 wait(0.5)",
+        "990 footer_hp(0x00000009,30,40,0)", "990 flash(81,(4,5,5,6),0x00000009,(4,5,5,6))", "990 wait(0.75)",
+        "1730 make_focus_callback(0x00000001)", "1730 log(0,0,\"next\")"}},
+      {"enemy, no focus return",
+       false,
+       false,
+       1,
+       -1,
+       false,
+       {"500 make_unfocus_callback()", "500 camera_to_cell((4,5),(5,6),0,nan)", "500 wait(0.5)",
+        "990 footer_hp(0x00000009,30,40,0)", "990 flash(81,(4,5,5,6),0x00000009,(4,5,5,6))", "990 wait(0.75)",
+        "1730 log(0,0,\"next\")"}},
+  };
+  for (const row_t& r : rows) {
+    act::change_lv_t o;
+    o.target = 9;
+    o.level = 12;
+    o.hp = 30;
+    o.max_hp = 40;
+    o.levels_gained = r.gained;
+    o.area = area;
+    o.is_player = r.player;
+    o.is_valet = r.valet;
+    o.pop_flag = true;
+    o.focus = r.focus;
+    const played_t p = play(o);
+    EXPECT_EQ(p.lines, r.lines) << r.name;
+    EXPECT_EQ(p.beside, r.beside) << r.name;
+  }
+}
+
+// The transformation plays unless quiet or the actor is busy and not
+// forced; `fast` shrinks both pauses to the smallest positive double.
+// Beside in every case: the next order does not wait for it.
+TEST_F(Standalone, ModifyActorTransformsUnlessQuietOrBusy) {
+  struct row_t {
+    const char* name;
+    bool quiet, force, fast, busy;
+    const char* text;
+    lines_t lines;
+  };
+  const row_t rows[] = {
+      {"forced while busy",
+       false,
+       true,
+       false,
+       true,
+       "",
+       {"0 wait(2)", "500 flash(40,(4,5,5,6),0x00000009,(4,5,5,6))", "500 flash(41,(4,5,5,6),0x00000009,(4,5,5,6))",
+        "500 flash(42,(4,5,5,6),0x00000009,(4,5,5,6))", "500 flash(43,(4,5,5,6),0x00000009,(4,5,5,6))",
+        "500 se(\"sc112\",1)", "500 wait(0.5)", "500 log(0,0,\"next\")", "990 modify(0x00000009,31,1.25,2)",
+        "990 footer_hp(0x00000009,20,40,0)", "990 wait(0.3)"}},
+      {"quiet",
+       true,
+       true,
+       false,
+       false,
+       "",
+       {"500 modify(0x00000009,31,1.25,2)", "500 footer_hp(0x00000009,20,40,0)", "500 log(0,0,\"next\")"}},
+      {"busy, not forced",
+       false,
+       false,
+       false,
+       true,
+       "",
+       {"0 wait(2)", "500 modify(0x00000009,31,1.25,2)", "500 footer_hp(0x00000009,20,40,0)", "500 log(0,0,\"next\")"}},
+      {"idle, fast, text footer",
+       false,
+       false,
+       true,
+       false,
+       "Frog",
+       {"500 flash(40,(4,5,5,6),0x00000009,(4,5,5,6))", "500 flash(41,(4,5,5,6),0x00000009,(4,5,5,6))",
+        "500 flash(42,(4,5,5,6),0x00000009,(4,5,5,6))", "500 flash(43,(4,5,5,6),0x00000009,(4,5,5,6))",
+        "500 se(\"sc112\",1)", "500 wait(5e-324)", "500 log(0,0,\"next\")", "500 modify(0x00000009,31,1.25,2)",
+        "500 footer(0x00000009,\"Frog\")", "500 wait(5e-324)"}},
+  };
+  for (const row_t& r : rows) {
+    act::modify_actor_t o;
+    o.serial = 9;
+    o.area = area;
+    o.force = r.force;
+    o.look = 31;
+    o.look_value = 1.25f;
+    o.quiet = r.quiet;
+    o.fast = r.fast;
+    o.marker = 2;
+    o.footer.text = ostrel::basic_string_t(r.text);
+    o.footer.hp = 20;
+    o.footer.max_hp = 40;
+    const played_t p = play(o, [&](presentation_rig_t& rig) {
+      if (r.busy) rig.screen().actor_container()->push(rig.screen().bound_wait(9, 2.0));
+    });
+    EXPECT_EQ(p.lines, r.lines) << r.name;
+    EXPECT_TRUE(p.beside) << r.name;
+  }
+}
+
+// The mirroring unit takes the acting role over in the context; its sound
+// and flash start at once and the unit's next order waits half a second.
+TEST_F(Standalone, MirrorHandsTheActingRoleOverAndHoldsTheUnitHalfASecond) {
+  act::mirror_t o;
+  o.target = 9;
+  o.area = area;
+  const played_t p = play(
+      o, [](presentation_rig_t&) {},
+      [](act::run_context_t& c) {
+        EXPECT_EQ(c.last_kind, 0);
+        EXPECT_EQ(c.last_chain_id, 0);
+        EXPECT_EQ(c.mirror_actor, 9u);
+        EXPECT_TRUE(c.movers.empty());
+        EXPECT_TRUE(c.last_action.expired());
+      });
+  EXPECT_EQ(p.lines, (lines_t{"500 se(\"ef906\",1)", "500 flash(46,(4,5,5,6),0x00000009,(4,5,5,6))", "500 wait(0.5)",
+                              "990 log(0,0,\"next\")"}));
 }
 
 }  // namespace
