@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "battle/act/death.h"
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/act/run_context.h"
+#include "data/fld.h"
+#include "scenario/ScriptVariables.h"
 #include "tests/support/presentation_rig.h"
+#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -501,6 +505,183 @@ TEST_F(Standalone, MirrorHandsTheActingRoleOverAndHoldsTheUnitHalfASecond) {
       });
   EXPECT_EQ(p.lines, (lines_t{"500 se(\"ef906\",1)", "500 flash(46,(4,5,5,6),0x00000009,(4,5,5,6))", "500 wait(0.5)",
                               "990 log(0,0,\"next\")"}));
+}
+
+// Unit rows: 0x21000010 waits for its death motion (plus half a second),
+// 0x21000011 without the extra half second, 0x21000012 does not wait;
+// 0x21000099 has no row. The death motion of unit 9 lasts 0.8 s.
+class Deaths : public Standalone {
+ protected:
+  void SetUp() override {
+    ostrel::fld_t<ostrel::info::unitinf_t>::instance().unload();
+    ostrel::info::unitinf_t waits{}, short_wait{}, plain{};
+    waits.id = 0x21000010;
+    waits.pad70[0] = 0x04;
+    short_wait.id = 0x21000011;
+    short_wait.pad70[0] = 0x04;
+    short_wait.flags69 = 0x20;
+    plain.id = 0x21000012;
+    ASSERT_TRUE(test_support::write_btUnit({waits, short_wait, plain}));
+  }
+  void TearDown() override {
+    ostrel::fld_t<ostrel::info::unitinf_t>::instance().unload();
+    Script::ClearVariables();
+  }
+  static void dead_motion(presentation_rig_t& rig) { rig.screen().motion_lengths[{9, "DEAD"}] = 0.8; }
+
+  test_support::temp_roots_t roots_;
+};
+
+TEST_F(Deaths, RowFlagsAndAMissingRow) {
+  EXPECT_TRUE(act::dead_flags(0x21000010).wait_dead);
+  EXPECT_FALSE(act::dead_flags(0x21000010).short_dead);
+  EXPECT_TRUE(act::dead_flags(0x21000011).short_dead);
+  EXPECT_FALSE(act::dead_flags(0x21000012).wait_dead);
+  EXPECT_FALSE(act::dead_flags(0x21000099).wait_dead);
+}
+
+// The death sequence by reason and row: the motion starts beside, the
+// script event ("kill" for reasons 0 and below, else "seize") is answered
+// before the wait for the death motion, and the actor vanishes last. The
+// order returns beside.
+TEST_F(Deaths, DeathSequencesByReasonFlagsAndRow) {
+  struct row_t {
+    const char* name;
+    std::int32_t reason;
+    std::int32_t data_id;
+    bool result_flag, silent, instant;
+    lines_t lines;
+    const char* event;
+    std::int32_t result;
+  };
+  const row_t rows[] = {
+      {"kill",
+       0,
+       0x21000010,
+       true,
+       false,
+       false,
+       {"0 motion_duration(0x00000009,\"DEAD\")", "500 motion(0x00000009,5,live,null)",
+        "500 actor_callback(0x00000009,ref)", "500 call_script(\"kill\",fn,none)", "500 wait_adv()",
+        "500 log(0,0,\"next\")", "500 wait(1.3)", "1800 dead(0x00000009,false)", "1800 callback(ref)"},
+       "kill",
+       1},
+      {"reason 2",
+       2,
+       0x21000010,
+       true,
+       false,
+       false,
+       {"0 motion_duration(0x00000009,\"DEAD\")", "500 motion(0x00000009,5,live,null)",
+        "500 actor_callback(0x00000009,ref)", "500 call_script(\"seize\",fn,none)", "500 wait_adv()",
+        "500 log(0,0,\"next\")", "500 wait(1.3)", "1800 dead(0x00000009,false)", "1800 callback(ref)"},
+       "seize",
+       0},
+      {"reason 4, short",
+       4,
+       0x21000011,
+       false,
+       false,
+       false,
+       {"0 motion_duration(0x00000009,\"DEAD\")", "500 motion(0x00000009,5,live,null)",
+        "500 actor_callback(0x00000009,ref)", "500 call_script(\"seize\",fn,none)", "500 wait_adv()",
+        "500 log(0,0,\"next\")", "500 wait(0.8)", "1300 flash(31,(4,5,5,6),0x00000009,(4,5,5,6))",
+        "1300 dead(0x00000009,false)", "1300 callback(ref)"},
+       "seize",
+       1},
+      {"reason 3: no motion",
+       3,
+       0x21000010,
+       false,
+       false,
+       false,
+       {"0 motion_duration(0x00000009,\"DEAD\")", "500 call_script(\"seize\",fn,none)", "500 wait_adv()",
+        "500 log(0,0,\"next\")", "500 wait(1.3)", "1800 dead(0x00000009,false)", "1800 callback(ref)"},
+       "seize",
+       0},
+      {"instant",
+       4,
+       0x21000010,
+       false,
+       false,
+       true,
+       {"500 flash(31,(4,5,5,6),0x00000009,(4,5,5,6))", "500 dead(0x00000009,true)", "500 callback(ref)",
+        "500 log(0,0,\"next\")"},
+       nullptr,
+       0},
+      {"silent, no wait",
+       0,
+       0x21000012,
+       false,
+       true,
+       false,
+       {"500 motion(0x00000009,5,live,null)", "500 actor_callback(0x00000009,ref)", "500 dead(0x00000009,false)",
+        "500 callback(ref)", "500 log(0,0,\"next\")"},
+       nullptr,
+       0},
+      {"no row",
+       0,
+       0x21000099,
+       false,
+       false,
+       false,
+       {"500 motion(0x00000009,5,live,null)", "500 actor_callback(0x00000009,ref)", "500 call_script(\"kill\",fn,none)",
+        "500 wait_adv()", "500 log(0,0,\"next\")", "500 dead(0x00000009,false)", "500 callback(ref)"},
+       "kill",
+       0},
+  };
+  for (const row_t& r : rows) {
+    act::dead_to_hide_t o;
+    o.target = 9;
+    o.data_id = r.data_id;
+    o.area = area;
+    o.silent = r.silent;
+    o.result_flag = r.result_flag;
+    o.instant = r.instant;
+    o.reason = r.reason;
+    const played_t p = play(o, dead_motion);
+    EXPECT_EQ(p.lines, r.lines) << r.name;
+    EXPECT_TRUE(p.beside) << r.name;
+    EXPECT_EQ(rig_->screen().script_events, r.event ? lines_t{r.event} : lines_t{}) << r.name;
+    if (r.event) {
+      EXPECT_EQ(Script::GetVar("BtlParam"), r.data_id) << r.name;
+      EXPECT_EQ(Script::GetVar("BtlResult"), r.result) << r.name;
+    }
+    Script::ClearVariables();
+  }
+}
+
+TEST_F(Deaths, DeathsShownElsewhereOnlyWaitAndVanish) {
+  act::dead_to_hide_like_t like;
+  like.target = 9;
+  like.data_id = 0x21000010;
+  like.delay = 0.2;
+  EXPECT_EQ(play(like, dead_motion).lines,
+            (lines_t{"0 motion_duration(0x00000009,\"DEAD\")", "500 wait(0.2)", "500 log(0,0,\"next\")",
+                     "690 wait(1.3)", "1980 dead(0x00000009,false)", "1980 callback(ref)"}));
+  act::dead_to_hide_like_t instant;
+  instant.target = 9;
+  instant.data_id = 0x21000010;
+  instant.instant = true;
+  EXPECT_EQ(play(instant, dead_motion).lines,
+            (lines_t{"500 dead(0x00000009,true)", "500 callback(ref)", "500 log(0,0,\"next\")"}));
+
+  // The sub-order at the last timing point always adds the half second.
+  presentation_rig_t rig;
+  dead_motion(rig);
+  {
+    act::timing_t timing;
+    timing.point7 = 0.5;
+    act::stage_t stage(&rig.screen(), nullptr, nullptr);
+    act::dead_to_hide_like_so so;
+    so.serial = 9;
+    so.data_id = 0x21000011;
+    so.run(rig.screen(), stage, timing);
+  }
+  ASSERT_TRUE(rig.run_until_idle(1.0 / 100.0));
+  EXPECT_EQ(rig.trace, (lines_t{"0 wait(0.5)", "0 motion_duration(0x00000009,\"DEAD\")",
+                                "500 motion(0x00000009,5,live,null)", "500 actor_callback(0x00000009,ref)",
+                                "500 wait(1.3)", "1790 dead(0x00000009,false)", "1790 callback(ref)"}));
 }
 
 }  // namespace
