@@ -4,6 +4,7 @@
 // start time of each line names the point it was placed at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -386,6 +387,72 @@ TEST(TimedSuborders, EachPlacesItsCommandsAtItsTime) {
     std::unique_ptr<act::suborder_t> s = row.make();
     EXPECT_EQ(fire(*s), row.lines) << row.name;
   }
+}
+
+// A dropped item whose landing node has not finished is lifted after it,
+// and sinks only once both that and the release have happened.
+TEST(TimedSuborders, ADroppedItemWaitsForItsLandingAndTheRelease) {
+  presentation_rig_t rig;
+  {
+    act::timing_t timing;
+    timing.point4 = 0.25;
+    act::stage_t stage(&rig.screen(), nullptr, nullptr);
+    const handle_t landing = rig.screen().container()->push(rig.screen().wait(0.6));
+    act::drop_items_t so;
+    so.items = {{8, landing}};
+    so.keep = std::make_shared<int>(0);
+    so.run(rig.screen(), stage, timing);
+    EXPECT_FALSE(so.keep);
+  }
+  ASSERT_TRUE(rig.run_until_idle(1.0 / 100.0));
+  EXPECT_EQ(rig.start_of("callback(ref)"), 250);
+  EXPECT_EQ(rig.start_of("make_place_callback(0x00000008,1.5)"), 600);
+  EXPECT_EQ(rig.start_of("subside(0x00000008,1)"), 610);
+}
+
+// Times near the origin and before a point: never below 0 (the origin's
+// wait of 0 ends on the first step), and a node of its own just before the
+// point. Both nodes end within the same step of the rig.
+TEST(TimedSuborders, EarlyNodesHaveTheirOwnNodeAndNeverComeBeforeTheOrigin) {
+  auto token = std::make_shared<int>(0);
+  act::timing_t timing;
+  timing.point3 = 0.05;
+  act::hide_marker_t hide;
+  hide.serial = 9;
+  hide.token = token;
+  EXPECT_EQ(fire(hide, timing), (lines_t{"10 hide_marker(0x00000009,live)"}));
+  act::touch_ladar_so radar;
+  EXPECT_EQ(fire(radar, timing), (lines_t{"10 touch_radar([])"}));
+
+  presentation_rig_t rig;
+  act::stage_t stage(&rig.screen(), nullptr, nullptr);
+  act::reset_marker_t reset;
+  reset.serial = 9;
+  reset.with_value = true;
+  reset.value = 2;
+  act::update_detect_so detect;
+  detect.value = 5;
+  reset.run(rig.screen(), stage, distinct_timing());
+  detect.run(rig.screen(), stage, distinct_timing());
+  ASSERT_EQ(stage.second.points.size(), 2u);
+  EXPECT_EQ(stage.second.points.begin()->first, std::nextafter(1.7, 0.0));
+  ASSERT_TRUE(rig.run_until_idle(1.0 / 100.0));
+  lines_t values;
+  for (const std::string& line : rig.trace) {
+    if (line.find("set_detect_value") != std::string::npos || line.find("reset_marker") != std::string::npos)
+      values.push_back(line);
+  }
+  EXPECT_EQ(values,
+            (lines_t{"1700 set_detect_value(2)", "1700 reset_marker({0x00000009})", "1700 set_detect_value(5)"}));
+}
+
+// Each entry's token is taken out as it fires: a second fire shows nothing.
+TEST(TimedSuborders, VisibilitySubordersActOnce) {
+  auto token = std::make_shared<int>(0);
+  act::shows_so<3> shows;
+  shows.entries = {{8, token}};
+  EXPECT_EQ(fire(shows).size(), 1u);
+  EXPECT_TRUE(fire(shows).empty());
 }
 
 }  // namespace
