@@ -52,6 +52,7 @@ class Standalone : public ::testing::Test {
   // after the order ran.
   played_t play(act::toppable_t& order, const std::function<void(presentation_rig_t&)>& setup = {},
                 const std::function<void(act::run_context_t&)>& inspect = {}) {
+    rig_.reset();  // rigs stand in for the device one at a time
     rig_ = std::make_unique<presentation_rig_t>();
     presentation_rig_t& rig = *rig_;
     if (setup) setup(rig);
@@ -667,6 +668,7 @@ TEST_F(Deaths, DeathsShownElsewhereOnlyWaitAndVanish) {
             (lines_t{"500 dead(0x00000009,true)", "500 callback(ref)", "500 log(0,0,\"next\")"}));
 
   // The sub-order at the last timing point always adds the half second.
+  rig_.reset();
   presentation_rig_t rig;
   dead_motion(rig);
   {
