@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/float_cast.h"
 #include "base/installed.h"
+#include "battle/act/order.h"
 #include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
 #include "battle/main_node.h"
@@ -317,6 +318,8 @@ process::factory_t system_factory(bool resumed, bool mp_raised) {
 
 std::shared_ptr<system_t> make_system(bool resumed, bool mp_raised) {
   data::dungeon_section();
+  // A new battle's first steps are not timed by the last battle's final one.
+  act::move_streak = 0;
   return pre_shared::make_pre_shared<system_t>(resumed, mp_raised);
 }
 

@@ -1,6 +1,6 @@
-// The records of the standalone orders: what the rules write into each when
-// they build it. Until an order's presentation is built it runs as a
-// neutral order: it adds nothing and later orders chain behind `after`.
+// The standalone orders: what the rules write into each when they build
+// it. Running one pushes its commands behind `after` and answers beside
+// (later orders of its units start with it) or in line (they wait for it).
 #pragma once
 
 #include <cstdint>
@@ -209,6 +209,10 @@ class base_add_unit_actor_t {
   unit_place_t place;
 };
 
+// Queues the creation of the unit's actor behind `after`; returns the
+// creation's handle.
+handle_t push_unit_actor(const handle_t& after, unit::unit_t& unit, Interface::interface_t& facade);
+
 class add_unit_actor_t : public toppable_t, public base_add_unit_actor_t {
  public:
   void execute(handle_t& result, Interface::interface_t& facade, handle_t& after) override;
@@ -367,6 +371,8 @@ class add_valet_cockpit_t : public toppable_t, public valet_cockpit_data_t {
 class move_t : public busiable_t {
  public:
   void run(run_context_t& context) override;
+  // The seconds of the step; a step of the player's unit sets the streak.
+  double step_time();
 
   std::uint32_t serial = 0;
   std::int32_t x = 0;

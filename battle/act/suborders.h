@@ -1,6 +1,5 @@
-// The records of the sub-orders a use's order owns: what the rules write
-// into each. Until a sub-order's presentation is built it runs as a neutral
-// one and adds nothing.
+// The sub-orders a use's order owns: what the rules write into each. Each
+// pushes its commands onto the node of a time of the running motion.
 #pragma once
 
 #include <cstdint>
@@ -163,10 +162,13 @@ class erase_actors_t : public suborder_t {
 
 class show_hide_so : public timing_suborder_t<0> {
  public:
-  explicit show_hide_so(std::int32_t timing_point = 0) : timing_suborder_t<0>(timing_point) {}
+  explicit show_hide_so(std::int32_t timing_point = 0, bool shows = false)
+      : timing_suborder_t<0>(timing_point), shows(shows) {}
 
   void fire(Interface::interface_t& facade, const handle_t& at) override;
 
+  // Shows the actors instead of hiding them.
+  const bool shows;
   std::vector<hidden_entry_t> entries;
   bool flag1 = false;
   bool flag2 = false;
@@ -176,7 +178,7 @@ class show_hide_so : public timing_suborder_t<0> {
 template <int N>
 class shows_so : public show_hide_so {
  public:
-  shows_so() : show_hide_so(N) {}
+  shows_so() : show_hide_so(N, true) {}
 };
 
 template <int N>
@@ -297,7 +299,11 @@ class discard_objects_t : public timing_suborder_t<0> {
   explicit discard_objects_t(std::vector<std::shared_ptr<void>> objects)
       : timing_suborder_t<0>(N), objects(std::move(objects)) {}
 
-  void fire(Interface::interface_t& facade, const handle_t& at) override {}
+  // The command takes the references over; they go when the point is reached.
+  void fire(Interface::interface_t& facade, const handle_t& at) override {
+    facade.push_after(at, facade.discard_objects(std::move(objects)));
+    objects.clear();
+  }
 
   std::vector<std::shared_ptr<void>> objects;
 };

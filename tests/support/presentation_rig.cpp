@@ -42,6 +42,7 @@ std::string number(double v) {
 bool write_btActor(const std::vector<ostrel::Interface::actorinf_t>& rows) { return write_rows("btActor", rows); }
 bool write_btEffect(const std::vector<ostrel::Interface::effectinf_t>& rows) { return write_rows("btEffect", rows); }
 bool write_btSingly(const std::vector<ostrel::Interface::singlyinf_t>& rows) { return write_rows("btSingly", rows); }
+bool write_btUnit(const std::vector<ostrel::info::unitinf_t>& rows) { return write_rows("btUnit", rows); }
 
 bool write_btPuppet(const std::vector<std::uint8_t>& document) {
   return put_data_file("btPuppet.dat",
@@ -130,6 +131,21 @@ void use_fake_part(int kind, std::shared_ptr<fake_part_t::shared_t> shared) {
 
 ostrel::Interface::handle_t rig_screen_t::bound_wait(std::uint32_t unit, double seconds) {
   return make_wait(ostrel::Interface::describe("wait", seconds), seconds, unit);
+}
+
+double rig_screen_t::motion_duration(std::uint32_t serial, const ostrel::basic_string_t& motion) {
+  const auto it = motion_lengths.find({serial, std::string(motion.view())});
+  if (it == motion_lengths.end()) return battle_screen_t::motion_duration(serial, motion);
+  note(ostrel::Interface::describe("motion_duration", serial, std::string(motion.view())));
+  return it->second;
+}
+
+ostrel::Interface::handle_t rig_screen_t::call_script(std::string event, function_t function, function_t second) {
+  std::string line = ostrel::Interface::describe("call_script", event, function, second);
+  return make_command(std::move(line), [this, event = std::move(event), function = std::move(function)] {
+    script_events.push_back(event);
+    if (function) function();
+  });
 }
 
 presentation_rig_t::presentation_rig_t() {

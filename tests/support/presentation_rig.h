@@ -24,6 +24,7 @@ class core_t;
 #include "interface/actor_table.h"
 #include "interface/battle_screen.h"
 #include "interface/effect_tables.h"
+#include "data/info_records.h"
 #include "puppet/holder.h"
 
 class odlWriter;
@@ -34,6 +35,7 @@ namespace test_support {
 bool write_btActor(const std::vector<ostrel::Interface::actorinf_t>& rows);
 bool write_btEffect(const std::vector<ostrel::Interface::effectinf_t>& rows);
 bool write_btSingly(const std::vector<ostrel::Interface::singlyinf_t>& rows);
+bool write_btUnit(const std::vector<ostrel::info::unitinf_t>& rows);
 // A finished document (odlWriter's bytes) as "btPuppet".
 bool write_btPuppet(const std::vector<std::uint8_t>& document);
 
@@ -108,6 +110,16 @@ class rig_screen_t : public ostrel::Interface::battle_screen_t {
   using battle_screen_t::battle_screen_t;
   // A traced wait that counts as pending for the unit.
   ostrel::Interface::handle_t bound_wait(std::uint32_t unit, double seconds);
+
+  // Motion lengths the test gives a unit's actor (seconds); others are
+  // answered by the screen. The query's line is noted either way.
+  std::map<std::pair<std::uint32_t, std::string>, double> motion_lengths;
+  double motion_duration(std::uint32_t serial, const ostrel::basic_string_t& motion) override;
+
+  // Script events are answered at once, as the scripts would: the event's
+  // first function runs when its node does, and the event is written down.
+  std::vector<std::string> script_events;
+  ostrel::Interface::handle_t call_script(std::string event, function_t function, function_t second = {}) override;
 };
 
 // A battle screen on a scene core, stepped by the test. Every node the

@@ -109,18 +109,6 @@ TEST(Ownership, ActorConditionTakesItsListsOver) {
   EXPECT_FALSE(so.at_point7);
 }
 
-// Until its presentation exists a record order adds nothing and a later
-// order of its unit chains as it would behind `after`.
-TEST(RecordOrders, RunNeutrallyUntilTheirPresentationLands) {
-  ostrel::test::facade_double_t facade;
-  auto marker = std::make_shared<act::marker_t>();
-  marker->markers = {1, 2};
-  auto dark = std::make_shared<act::show_dark_t>();
-  act::run_orders_now(&facade, {marker, dark, std::make_shared<act::still_t>(), std::make_shared<act::move_t>()});
-  facade.run();
-  EXPECT_TRUE(facade.journal.empty());
-}
-
 class PlacedRun : public battle_test::BattleTest {
  protected:
   ostrel::info::unitinf_t row = battle_test::unit_row(0x21000005);
