@@ -67,15 +67,16 @@ Xorshift::xorshift_t<64>& actor_random() {
 
 std::shared_ptr<puppet::puppet_t> make_actor_puppet(const actor_scene_t& scene, const actorinf_t* definition,
                                                     bool role_flag, float scale, bool puppet_option, bool flag) {
-  (void)role_flag;  // read by the effect figure's maker
   if (!definition) return nullptr;
   const float puppet_scale = scale * definition->scale;
-  char path[64];
   if (definition->kind == 'E') {
-    // TODO: the effect figure (its number and two effect values) gets its
-    // own puppet with the effect part; until then it is an inert figure.
-    std::snprintf(path, sizeof path, "%d", definition->number);
-  } else if (definition->kind == 'M') {
+    // An effect figure: its number is the effect's, the role flag keeps the
+    // effect out of the battle's effect group.
+    return puppet::puppet_t::make_effect(scene.core, scene.layer, definition->number, role_flag, puppet_scale, 0,
+                                         definition->effect_a, definition->effect_b, !flag);
+  }
+  char path[64];
+  if (definition->kind == 'M') {
     char name[sizeof definition->model_name + 1] = {};
     std::memcpy(name, definition->model_name, sizeof definition->model_name);
     std::snprintf(path, sizeof path, "%s\\%s", definition->model_folder(), name);

@@ -81,6 +81,11 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t make_camera_view_callback(float first, float second, float third, float lag) override;
   handle_t make_camera_perspective_callback(float first, float second, float lag) override;
   handle_t make_shake_callback(float strength, double seconds) override;
+  // Pop-ups over a unit; their place is fixed when the command is made.
+  handle_t pop_subject(rect_t area, std::uint32_t serial) override;
+  handle_t pop_levelup(rect_t area, std::uint32_t serial, std::int32_t count, bool with_sound) override;
+  handle_t pop_hp(rect_t area, std::uint32_t serial, double value, bool zero_as_loss) override;
+  handle_t pop_value(rect_t from, rect_t area, std::uint32_t serial, double value, bool zero_as_loss) override;
   handle_t make_focus_callback(std::uint32_t serial) override;
   handle_t make_unfocus_callback() override;
   handle_t anchor(std::uint32_t serial) override;
@@ -290,6 +295,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   const std::uint32_t* skip_enable_;
   std::function<D3DXVECTOR3(float, float, float)> point_to_world_;
   std::function<D3DXVECTOR3(const rect_t&, float)> rect_to_world_;
+  // An area's centre raised by its unit's height (on the ground without an actor).
+  D3DXVECTOR3 above_unit(rect_t area, std::uint32_t serial);
   std::shared_ptr<clock_t> clock_;
   struct recent_t {
     std::uint32_t id = 0;

@@ -13,10 +13,12 @@
 #include "core/has_3d.h"
 #include "core/pre_shared.h"
 #include "core/script_queue.h"
+#include "effect/effect.h"
 #include "interface/actor_holders.h"
 #include "interface/actor_hug.h"
 #include "interface/battle_screen.h"
 #include "interface/geometry.h"
+#include "puppet/effect_part.h"
 #include "puppet/puppet.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/presentation_rig.h"
@@ -178,6 +180,21 @@ TEST_F(Actors, CommandsRemoveActorsAndCancelMoveTime) {
   EXPECT_NE(screen->actor(2), nullptr);
 }
 
+TEST_F(Actors, PopUpsRunForUnitsWithAndWithoutActorsAndLeaveTheEffectGroup) {
+  add(1);
+  const I::rect_t area{1, 2, 1, 2};
+  EffectSpawnGroup2 = 0;
+  for (std::uint32_t serial : {1u, 5u}) {
+    for (auto node : {screen->pop_subject(area, serial), screen->pop_levelup(area, serial, 3, false),
+                      screen->pop_hp(area, serial, -12.7, false),
+                      screen->pop_value(area, {3, 2, 3, 2}, serial, 4, true)}) {
+      screen->container()->push(node);
+      EXPECT_TRUE(node->finished());
+    }
+  }
+  EXPECT_EQ(EffectSpawnGroup2, 0);
+}
+
 // ---- the actor -----------------------------------------------------------------------------------
 
 TEST_F(Actors, ConstructionPlacesLargeUnitsAndLeavesNaNPlacementsAlone) {
@@ -216,6 +233,25 @@ TEST_F(Actors, AFixedFacingRowFacesOneOfThirteenRandomYaws) {
   auto plain = init(99);
   plain->direction = 8;
   EXPECT_EQ(screen->make_actor(plain)->yaw_offset, 0.0f);
+}
+
+TEST_F(Actors, AnEffectRowShowsItsEffectThroughAnEffectPart) {
+  auto row = test_support::stand_in_row(903);
+  row.kind = 'E';
+  row.number = 57;
+  row.scale = 2.0f;
+  row.effect_a = 1.5f;
+  rows({row});
+  auto made = init(7, 903);
+  made->scale = 1.5f;
+  auto a = screen->make_actor(made);
+  ASSERT_TRUE(a && a->puppet);
+  const auto& impl = **a->puppet;
+  EXPECT_EQ(impl.kind, 'E');
+  EXPECT_FLOAT_EQ(impl.puppet_scale, 3.0f);
+  auto* part = dynamic_cast<ostrel::puppet::effect_t*>(impl.holder.get());
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->pending(), 57) << "made once the figure is placed visibly";
 }
 
 TEST(MotionState, CodesNameTheirPoses) {
