@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "battle/logic/attack.h"
 #include "battle/logic/plain_hit.h"
 #include "data/info_records.h"
 
@@ -24,7 +25,7 @@ constexpr std::uint8_t uncounted = mixin_uncounted;
 // A row without a maker keeps its class's interfaces here already, so the
 // conformance test holds the class to them the day it lands.
 constexpr std::array kinds{
-    action_kind_t{2, nullptr, hit | before | uncounted},
+    action_kind_t{2, &make_of<attack_t>, hit | before | uncounted, &attack_ai_check},
     action_kind_t{3, nullptr, 0},
     action_kind_t{4, nullptr, hit},
     action_kind_t{5, nullptr, after},
