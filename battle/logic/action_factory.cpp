@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "battle/logic/attack.h"
+#include "battle/logic/condition_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "data/info_records.h"
 
@@ -71,7 +72,7 @@ constexpr std::array kinds{
     action_kind_t{56, nullptr, before},
     action_kind_t{58, nullptr, after},
     action_kind_t{59, nullptr, before},
-    action_kind_t{61, nullptr, 0},
+    action_kind_t{61, nullptr, 0, &copy_conditions_ai_check},
     action_kind_t{62, nullptr, hit},
     action_kind_t{63, nullptr, before},
     action_kind_t{65, nullptr, 0},

@@ -6,6 +6,7 @@
 
 #include "battle/act/action.h"
 #include "battle/logic/action_factory.h"
+#include "battle/logic/condition_actions.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
 #include "data/info_records.h"
@@ -23,7 +24,7 @@ class Attack : public rule_test::RuleTest {
  protected:
   void SetUp() override {
     RuleTest::SetUp();
-    floor("#########\n#1abcde1#\n#########\n");
+    floor("##############\n#1abcdefghij1#\n##############\n");
     a = unit('a', rule_test::player);
     b = unit('b', rule_test::enemy);
     a->hp_value = 50.0;
@@ -119,6 +120,32 @@ TEST_F(Attack, TheAiCheckSpoilsCharmedAndHeldUses) {
     a->type = c.user_type;
     auto& row = attack_row(1.0f).put<std::uint8_t>(34, c.p2);
     EXPECT_EQ(ai_checks().find(2)(*a, *b, row.row), c.want) << c.user_type << " " << int(c.p2);
+  }
+}
+
+// Copying conditions counts only for a condition the candidate lacks that
+// may pass in the pair's relation (row byte 51 bit 5 same side, bit 6 not).
+TEST_F(Attack, TheCopyCheckLooksForAPassableConditionTheCandidateLacks) {
+  struct case_t {
+    std::uint8_t flags51;
+    std::uint32_t candidate_type;
+    bool candidate_has;
+    std::int32_t want;
+  };
+  const case_t cases[] = {
+      {0x20, rule_test::valet, false, ai_counted},  {0x20, rule_test::enemy, false, ai_usable},
+      {0x40, rule_test::enemy, false, ai_counted},  {0x20, rule_test::valet, true, ai_usable},
+  };
+  char letter = 'b';
+  for (const case_t& c : cases) {
+    ostrel::info::conditioninf_t row{};
+    row.id = 0x24000030;
+    reinterpret_cast<unsigned char*>(&row)[51] = c.flags51;
+    auto user_unit = unit(letter++, rule_test::player);
+    user_unit->condition_table.emplace(0, ostrel::data::condition_entry_t{row.id, 0, nullptr, &row, 3.0});
+    auto candidate = unit(letter++, c.candidate_type);
+    if (c.candidate_has) afflict(*candidate, row.id);
+    EXPECT_EQ(ai_checks().find(61)(*user_unit, *candidate, attack_row(1.0f).row), c.want) << int(c.flags51);
   }
 }
 
