@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "battle/logic/attack.h"
+#include "battle/logic/condition_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "data/info_records.h"
 
@@ -24,7 +26,7 @@ constexpr std::uint8_t uncounted = mixin_uncounted;
 // A row without a maker keeps its class's interfaces here already, so the
 // conformance test holds the class to them the day it lands.
 constexpr std::array kinds{
-    action_kind_t{2, nullptr, hit | before | uncounted},
+    action_kind_t{2, &make_of<attack_t>, hit | before | uncounted, &attack_ai_check},
     action_kind_t{3, nullptr, 0},
     action_kind_t{4, nullptr, hit},
     action_kind_t{5, nullptr, after},
@@ -70,7 +72,7 @@ constexpr std::array kinds{
     action_kind_t{56, nullptr, before},
     action_kind_t{58, nullptr, after},
     action_kind_t{59, nullptr, before},
-    action_kind_t{61, nullptr, 0},
+    action_kind_t{61, nullptr, 0, &copy_conditions_ai_check},
     action_kind_t{62, nullptr, hit},
     action_kind_t{63, nullptr, before},
     action_kind_t{65, nullptr, 0},

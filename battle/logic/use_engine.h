@@ -40,6 +40,7 @@ enum status_flag_t : std::size_t {
   status_changed = 3,  // the unit's status must be shown again
   status_answered = 4,  // the target reacted (read by the death handler)
   status_answer_two = 5,  // set on the user's snapshot: the engine answers 2
+  status_dodge_mark = 6,  // the target's dodge passive was met in this use
 };
 
 // Bits of a use's show flags.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "battle/unit/row_bytes.h"
 #include "data/info_records.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"

@@ -260,6 +260,33 @@ TEST_F(UseEngine, ScriptedUses) {
   }
 }
 
+// A strike with the real attack: the target (10 HP)
+// loses the fixed damage, turns to the user and falls; its record carries
+// the change.
+TEST_F(UseEngine, AStrikeWithTheAttackHurtsTheTarget) {
+  floor("#####\n#1ab#\n#####\n");
+  auto a = put('a', rule_test::player);
+  auto b = put('b', rule_test::enemy);
+  auto& s = skill(skill_id).put<std::int32_t>(12, east_unit).code(2).flag(84, 0x30);
+  // Fixed 12, defence ignored; no attribute.
+  s.put<std::uint8_t>(32, 0x90).real(0, 1.0f).real(1, 12.0f).real(2, 1.0f).put<std::int32_t>(68, -1);
+  table({&s});
+  use_context_t use(&row(skill_id), 0, nullptr, 0);
+  use_args_t args;
+  args.unit = a;
+  args.use = &use;
+  std::shared_ptr<act::action_t> order;
+  EXPECT_EQ(run(args, order), 1);
+  EXPECT_EQ(journal(*order),
+            "use(use_state=2,at_user=false,cells=1,subjects=[subject(unit=\"b\",hit_state=2,turn_dir=6,"
+            "forced_miss=false)])");
+  EXPECT_DOUBLE_EQ(b->hp(), -2.0);
+  const act::subject_t& hit = order->targets.front();
+  ASSERT_NE(hit.hp, nullptr);
+  EXPECT_DOUBLE_EQ(hit.hp->amount, -12.0);
+  EXPECT_EQ(hit.doa, 1);
+}
+
 TEST_F(UseEngine, ARandomTurnNeverKeepsTheFacing) {
   floor("#####\n#1a1#\n#####\n");
   auto a = put('a', rule_test::player);

@@ -1,0 +1,172 @@
+#include "battle/logic/attack.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "battle/act/action.h"
+#include "battle/btSystem.h"
+#include "battle/logic/change_records.h"
+#include "battle/logic/damage_formula.h"
+#include "battle/logic/effect_rows.h"
+#include "battle/logic/hit_rolls.h"
+#include "battle/logic/sides.h"
+#include "battle/logic/unit_memory.h"
+#include "battle/logic/use_context.h"
+#include "battle/logic/use_engine.h"
+#include "battle/unit/npc_unit.h"
+#include "battle/unit/row_bytes.h"
+#include "battle/unit/unit.h"
+#include "data/info_records.h"
+
+namespace ostrel::battle::logic {
+
+namespace {
+
+constexpr std::int32_t condition_charmed = 0x24000002;
+
+bool is_protected(const unit::unit_t& u) { return u.data && (u.data->flags69 & 0x40u) != 0; }
+
+void add_saturating(std::int32_t& counter) {
+  if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
+}
+
+floor_damage_t floor_damage_of(const system_t* world) {
+  floor_damage_t floor;
+  if (world) floor.flags = world->floor_settings.flags;
+  return floor;
+}
+
+}  // namespace
+
+roll_use_t attack_t::roll_use() const {
+  roll_use_t r;
+  r.carrier = carrier != nullptr;
+  r.primary_class = (attack_block_of(*record).p0 & 0x01u) != 0;
+  return r;
+}
+
+std::int32_t attack_t::reflection(const unit_status_t& target) {
+  if (!target.unit || !user->unit) return 0;
+  const auto known = reflect_memo.find(target.unit->serial);
+  if (known != reflect_memo.end()) return known->second;
+  const info::skillinf_t* primary = use ? use->running_row() : nullptr;
+  const bool no_reflection = primary && (row_field<std::uint8_t>(primary, 83) & 0x01u);
+  const auto rows = primary ? effect_rows_of(*primary) : std::vector<const info::skillinf_t*>{record};
+  const std::int32_t answer = reflection_of(*user->unit, *target.unit, *record, rows, roll_use(), no_reflection);
+  reflect_memo[target.unit->serial] = answer;
+  return answer;
+}
+
+bool attack_t::is_hit(unit_status_t& target) {
+  if (target.flags[note_260] || target.flags[note_261]) return false;
+  return memo_hit(target, [&] {
+    dodge_t dodge{target.flags[status_dodge_mark] != 0, false, false};
+    const bool missed =
+        attack_missed(*target.unit, attack_block_of(*record), roll_use(), [&] { return reflection(target); }, dodge);
+    target.flags[status_dodge_mark] = dodge.mark;
+    target.flags[note_260] = dodge.first;
+    target.flags[note_261] = dodge.second;
+    return !missed;
+  });
+}
+
+bool attack_t::global_before_compute(status_list_t&) { return true; }
+
+bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, const status_list_t& targets) {
+  if (subject.hits < hit_hit || !is_hit(target)) {
+    if (order) {
+      order->rule_flag1 = order->rule_flag1 || target.flags[note_260];
+      order->rule_flag2 = order->rule_flag2 || target.flags[note_261];
+    }
+    return false;
+  }
+  unit::unit_t& victim = *target.unit;
+  auto* npc = dynamic_cast<unit::npc_unit_t*>(&victim);
+  if (is_protected(victim) && &victim != user->unit.get() && npc && npc->get_ai().spare_count != 0) return false;
+
+  const double target_hp = victim.hp();
+  const std::int32_t reflected = reflection(target);
+  const attack_block_t block = attack_block_of(*record);
+
+  damage_input_t in;
+  in.record = record;
+  in.use = roll_use();
+  in.defender = &target;
+  in.hp = target_hp;
+  in.floor = floor_damage_of(system);
+  in.reflected = reflected != 0;
+
+  // A pile-up gathers the party units standing right beside the target;
+  // their shares roll nothing.
+  double total = 0.0;
+  bool piled = false;
+  if (block.p1 & 0x10u) {
+    for (const unit_status_t* other : targets) {
+      if (!other || !other->unit || other->unit->serial == victim.serial) continue;
+      if (!(party_byte(*other->unit) & 0x02u)) continue;
+      const auto& a = other->unit->area;
+      const auto& t = victim.area;
+      if (std::max(std::abs(a.x0 - t.x0), std::abs(a.y0 - t.y0)) != 1) continue;
+      in.attacker = other;
+      in.source = passive_source_t{nullptr, other->unit.get()};
+      total += damage_value(in).value;
+      piled = true;
+    }
+  }
+  bool decisive = false;
+  if (!piled) {
+    in.attacker = user;
+    in.source = passive_source_t{nullptr, user->unit.get()};
+    in.with_subject = true;
+    in.with_action = true;
+    const damage_output_t out = damage_value(in);
+    total = out.value;
+    decisive = out.decisive;
+    if (out.critical) subject.hits = hit_critical;
+  }
+  (void)decisive;
+
+  if (total > 0.0 && npc) add_saturating(npc->get_ai().hits_taken);
+
+  if (reflected != 0) {
+    return apply_damage(damage_hit_t{user, &victim, order ? &order->user : nullptr, user->unit->hp(), total});
+  }
+  return apply_damage(damage_hit_t{&target, user->unit.get(), &subject, target_hp, total});
+}
+
+bool apply_damage(const damage_hit_t& hit) {
+  unit_status_t& victim = *hit.victim;
+  double r = hit.hp - hit.damage;
+  bool kept_alive = false;
+  if (is_protected(*victim.unit) && r < 1.0) {
+    if (hit.source == victim.unit.get()) {
+      if (hit.record) hit.record->doa = 1;
+      return true;
+    }
+    r = 1.0;
+    kept_alive = true;
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(victim.unit.get())) {
+      std::int32_t wanted = 1;
+      if (const auto* source = dynamic_cast<const unit::npc_unit_t*>(hit.source)) {
+        const std::int32_t before = const_cast<unit::npc_unit_t*>(source)->get_ai().spare_count;
+        wanted = before < std::numeric_limits<std::int32_t>::max() ? before + 1 : 1;
+      }
+      std::int32_t& spare = npc->get_ai().spare_count;
+      if (spare == 0 || wanted < spare) spare = wanted;
+    }
+  }
+  set_value(r, victim, 23);
+  if (hit.record) record_hp_change(*hit.record, victim, -hit.damage, r, kept_alive, hit.hp);
+  return true;
+}
+
+std::int32_t attack_ai_check(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record) {
+  const attack_block_t block = attack_block_of(record);
+  if ((party_byte(user) & 0x02u) && !(block.p2 & 0x08u) && candidate.find_condition(condition_charmed))
+    return ai_spoiled;
+  if (((record.flags84 & 0x80u) || (record.flags80 & 0x40u)) && user.hug.engaged()) return ai_spoiled;
+  return ai_counted;
+}
+
+}  // namespace ostrel::battle::logic
