@@ -48,6 +48,9 @@ inline bool passive_130_filter(const unit::unit_t&, const unit::unit_t&, std::in
 // (the menus' own test; yes until that interface exists).
 inline bool io_may_use_now(const unit::unit_t&, const info::skillinf_t&) { return true; }
 
+// A target's change of conditions (the ids before and after) written down as
+// orders.
+inline void push_target_change(unit::unit_t&, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {}
 // A unit's changed state written down as orders after a use.
 inline void push_status_change(order_list_t&, unit::unit_t&) {}
 

@@ -286,9 +286,11 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
   }
   if (use_state_ == outcome_none && subject.hits >= hit_hit) use_state_ = outcome_effective;
 
+  bool applied = false;
   if (compute) {
     for (const auto& action : actions_) {
       if (!action->accepts(status)) continue;
+      applied = true;
       if (action->compute_with(subject, status, statuses) && subject.turn_dir < 0 && &target != user_.get() &&
           info::condition_is_blocking(*action->record)) {
         target.dir = facing_toward(target, *user_);
@@ -297,6 +299,9 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
     }
   }
   if (subject.hits >= hit_critical) use_state_ = outcome_critical;
+  // The player remembers whom a marking row reached during this use.
+  if (applied && is_player_ && flag_bit(row_, 3, 2))
+    static_cast<unit::player_unit_t*>(user_.get())->marks.insert(static_cast<std::int32_t>(target.serial));
 
   if (trap_use && compute) {
     const bool unflagged = std::any_of(actions_.begin(), actions_.end(),

@@ -30,12 +30,13 @@ void count_serial() { ++show_log_serial; }
 
 }  // namespace
 
-void clear_use_lists(unit::player_unit_t*) {
+void clear_use_lists(unit::player_unit_t* player) {
   data::dung2_record& record = data::dung2_section();
   ++record.fourth_value;
   ++record.fifth_value;
   record.flag = false;
   record.keyed_entries.clear();
+  if (player) player->marks.clear();
 }
 
 void clear_use_lists(system_t& world) {

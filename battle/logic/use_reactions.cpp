@@ -8,6 +8,7 @@
 #include "battle/act/action.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
@@ -17,6 +18,7 @@
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
+#include "data/conditions.h"
 #include "data/dungeon_record.h"
 #include "data/fld.h"
 #include "data/game_sections.h"
@@ -58,6 +60,27 @@ void push_request(system_t& world, std::shared_ptr<unit::unit_t> acting, std::sh
   world.use_requests.push_back({std::move(acting), std::move(aim), row, kind});
 }
 
+std::vector<std::int32_t> condition_ids(const data::condition_list_t& list) {
+  std::vector<std::int32_t> ids;
+  ids.reserve(list.size());
+  for (const auto& [kind, entry] : list) ids.push_back(entry.id);
+  return ids;
+}
+
+// A curing reaction drops every condition without a record or whose record
+// marks it curable (bit 0 of its byte 44).
+void cure_conditions(unit::unit_t& unit) {
+  const data::condition_list_t* now = unit.conditions();
+  if (!now) return;
+  const auto curable = [](const auto& e) {
+    return !e.second.condition || (row_field<std::uint8_t>(e.second.condition, 44) & 1u) != 0;
+  };
+  if (std::none_of(now->begin(), now->end(), curable)) return;
+  const std::vector<std::int32_t> before = condition_ids(*now);
+  std::erase_if(unit.conditions_for_update(), curable);
+  push_target_change(unit, before, condition_ids(*unit.conditions()));
+}
+
 void react_with_skill(const target_reaction_args_t& a) {
   system_t& world = *a.target->system;
   // A local generator seeded from the use stream, which moves one step.
@@ -86,6 +109,7 @@ void react_with_skill(const target_reaction_args_t& a) {
       push_request(world, a.target, a.target, row, request_reaction);
     else
       continue;
+    if (int_value(c.entry, 3) != 0) cure_conditions(*a.target);
     return;
   }
 }

@@ -10,6 +10,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/action.h"
 #include "battle/logic/use_context.h"
+#include "battle/logic/use_entries.h"
 #include "data/info_records.h"
 #include "tests/battle/support/range_docs.h"
 #include "tests/battle/support/rule_fixture.h"
@@ -285,6 +286,32 @@ TEST_F(UseEngine, AStrikeWithTheAttackHurtsTheTarget) {
   ASSERT_NE(hit.hp, nullptr);
   EXPECT_DOUBLE_EQ(hit.hp->amount, -12.0);
   EXPECT_EQ(hit.doa, 1);
+}
+
+TEST_F(UseEngine, ThePlayerRemembersTheUnitsAMarkingRowReached) {
+  floor("######\n#1ab1#\n######\n");
+  auto p = player_unit('a');
+  auto b = put('b', rule_test::enemy);
+  // Row 1 marks (flag byte 3 bit 2); row 2 marks but skips the target's side.
+  auto& marking = skill(skill_id).put<std::int32_t>(12, east_unit).code(30).flag(83, 0x04).flag(84, 0x30);
+  auto& skipping =
+      skill(skill_id + 1).put<std::int32_t>(12, east_unit).code(30).flag(83, 0x04).flag(84, 0x30).relation(0x02);
+  auto& plain = skill(skill_id + 2).put<std::int32_t>(12, east_unit).code(30).flag(84, 0x30);
+  table({&marking, &skipping, &plain});
+  for (const std::int32_t id : {skill_id, skill_id + 1, skill_id + 2}) {
+    SCOPED_TRACE(id - skill_id);
+    use_context_t use(&row(id), 0, nullptr, 0);
+    use_args_t args;
+    args.unit = p;
+    args.use = &use;
+    std::shared_ptr<act::action_t> order;
+    run(args, order);
+    ASSERT_EQ(order->targets.size(), 1u);
+    EXPECT_EQ(order->targets.front().hits, id == skill_id + 1 ? 0 : 2);
+    EXPECT_EQ(p->marks.count(static_cast<std::int32_t>(b->serial)), id == skill_id ? 1u : 0u);
+    clear_use_lists(*world);
+    EXPECT_TRUE(p->marks.empty()) << "a new use forgets them";
+  }
 }
 
 TEST_F(UseEngine, ARandomTurnNeverKeepsTheFacing) {

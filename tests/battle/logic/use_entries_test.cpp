@@ -43,6 +43,19 @@ TEST_F(UseEntries, EveryStartedUseCountsTheSerialOnce) {
   EXPECT_EQ(orders.size(), 1u);
 }
 
+TEST_F(UseEntries, AUseThatMovesTheUnitAnswersMinusOne) {
+  auto a = unit('a', rule_test::player);
+  auto& row = skill(0x10000073);
+  order_list_t orders;
+  for (const bool moves : {false, true}) {
+    SCOPED_TRACE(moves);
+    use_context_t use(&row.row, use_context_t::no_slot, nullptr, 0);
+    // The completion runs inside the use, as a dash or a warp would move it.
+    if (moves) use.on_done = [&a](const std::shared_ptr<void>&) { a->area.x0 += 1; };
+    EXPECT_EQ(run_unit_use(orders, a, use, nullptr, 0), moves ? -1 : 1);
+  }
+}
+
 TEST_F(UseEntries, TurnFlagsOfThePlayerNeedATurningRow) {
   struct case_t {
     const char* name;

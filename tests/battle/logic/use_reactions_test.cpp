@@ -135,6 +135,51 @@ TEST_F(UseReactions, AReactionAimsAtTheUserOrAtItself) {
   }
 }
 
+TEST_F(UseReactions, TheLowerRateIsTriedFirst) {
+  skills({test_support::fld_record_t(88).i32(0, reaction_id).u8(84, 0x20),
+          test_support::fld_record_t(88).i32(0, reaction_id + 1).u8(84, 0x20)});
+  // Seeds whose first two local draws both lie below 0.3, so both
+  // candidates are drawn; the shuffle's third draw differs between them.
+  int tried = 0;
+  for (std::uint32_t seed = 1; seed < 4000 && tried < 6; ++seed) {
+    seed_streams(seed);
+    ostrel::Xorshift::xorshift_t<32> local{dungeon().use_rng().x};
+    if (!(local.canonical() < 0.3 && local.canonical() < 0.3)) continue;
+    ++tried;
+    SCOPED_TRACE(seed);
+    world->use_requests.clear();
+    auto b = npc('b', rule_test::boss);
+    passive(*b, 140, {reaction_id + 1}, {0.8f, 0.8f, 0.8f});
+    passive(*b, 140, {reaction_id}, {0.3f, 0.3f, 0.3f});
+    seed_streams(seed);
+    react(b);
+    ASSERT_EQ(world->use_requests.size(), 1u);
+    EXPECT_EQ(world->use_requests.front().row->id, reaction_id);
+    world->units.erase(static_cast<std::int32_t>(b->serial));
+  }
+  EXPECT_GT(tried, 1);
+}
+
+TEST_F(UseReactions, ACuringReactionDropsCurableConditions) {
+  skills({test_support::fld_record_t(88).i32(0, reaction_id).u8(84, 0x20)});
+  ostrel::info::conditioninf_t curable{}, lasting{};
+  reinterpret_cast<unsigned char*>(&curable)[44] = 0x01;
+  for (const std::int32_t cure : {0, 1}) {
+    SCOPED_TRACE(cure);
+    world->use_requests.clear();
+    auto b = npc('b', rule_test::boss);
+    passive(*b, 140, {reaction_id, 0, cure}, {1.0f, 1.0f, 1.0f});
+    b->condition_table.emplace(0, ostrel::data::condition_entry_t{0x24000001, 0, nullptr, nullptr, 1.0});
+    b->condition_table.emplace(0, ostrel::data::condition_entry_t{0x24000002, 0, nullptr, &curable, 1.0});
+    b->condition_table.emplace(0, ostrel::data::condition_entry_t{0x24000003, 0, nullptr, &lasting, 1.0});
+    react(b);
+    ASSERT_EQ(world->use_requests.size(), 1u);
+    EXPECT_EQ(b->condition_table.size(), cure ? 1u : 3u);
+    EXPECT_EQ(b->condition_table.begin()->second.id, cure ? 0x24000003 : 0x24000001);
+    world->units.erase(static_cast<std::int32_t>(b->serial));
+  }
+}
+
 TEST_F(UseReactions, MemoryModeWaitsForTheNpcsOwnUse) {
   skills({test_support::fld_record_t(88).i32(0, reaction_id).u8(84, 0x20)});
   auto b = npc('b', rule_test::boss);

@@ -44,13 +44,12 @@ TEST_F(UseSideEffects, OnlyACountedHostileWithHpKeepsTheCleanupAway) {
 
 TEST_F(UseSideEffects, ADivisionHalvesTheTargetsHpAndRestoresItsArea) {
   struct case_t {
-    double hp;
+    double max, hp;
     double each;
   };
-  // The test units' maximum HP is 1, so the capped HP is at most 1.
-  for (const case_t& c : {case_t{1.0, 1.0}, case_t{0.4, 1.0}}) {
+  for (const case_t& c : {case_t{1.0, 1.0, 1.0}, case_t{1.0, 0.4, 1.0}, case_t{7.0, 7.0, 4.0}, case_t{9.0, 6.0, 3.0}}) {
     SCOPED_TRACE(c.hp);
-    auto b = unit('b', rule_test::boss);
+    auto b = unit_with_max_hp('b', rule_test::boss, c.max);
     b->hp_value = c.hp;
     b->dir = 6;
     const auto area = b->area;

@@ -35,6 +35,14 @@
 
 namespace rule_test {
 
+// A test unit whose maximum HP the test sets (the plain test units have 1).
+class sized_unit_t : public battle_test::test_unit_t {
+ public:
+  using battle_test::test_unit_t::test_unit_t;
+  double max_hp() const override { return max_hp_value; }
+  double max_hp_value = 1.0;
+};
+
 // Type words: the party byte is the low byte, the hostile byte the next.
 inline constexpr std::uint32_t player = 0x0001;
 inline constexpr std::uint32_t valet = 0x0002;
@@ -103,6 +111,14 @@ class RuleTest : public battle_test::FloorTest {
                                                  const ostrel::info::unitinf_t* row = nullptr) {
     if (!row) row = &unit_row(0x100 + letter);
     auto u = std::make_shared<battle_test::test_unit_t>(world_unit_args(row, cell_of(letter), type));
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+    return u;
+  }
+  // A unit as unit() makes it, with the maximum HP and full HP.
+  std::shared_ptr<sized_unit_t> unit_with_max_hp(char letter, std::uint32_t type, double max_hp) {
+    auto u = std::make_shared<sized_unit_t>(world_unit_args(&unit_row(0x100 + letter), cell_of(letter), type));
+    u->max_hp_value = max_hp;
+    u->hp_value = max_hp;
     world->units[static_cast<std::int32_t>(u->serial)] = u;
     return u;
   }
