@@ -94,11 +94,11 @@ bool run_context_t::flush_camera(const handle_t& after) {
   return true;
 }
 
-void run_context_t::hold(const handle_t& after, std::uint32_t unit, const handle_t& target) {
+void run_context_t::hold(const handle_t& after, std::uint32_t unit, const std::shared_ptr<Interface::warp_t>& warp) {
   release_hold(after);
-  if (!target) return;
+  if (!warp) return;
   if (!hold_token) hold_token = std::make_shared<std::int32_t>(0);
-  facade->push_after(after, facade->hold(unit, target, hold_token));
+  facade->push_after(after, facade->hold(unit, warp, hold_token));
   hold_placed = true;
 }
 

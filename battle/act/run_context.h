@@ -34,8 +34,9 @@ class run_context_t : ostrel::noncopyable {
   handle_t finish_start(handle_t& start, std::uint32_t unit, bool continued, bool second);
   // Plays the pending camera return behind `after`; false when none waits.
   bool flush_camera(const handle_t& after);
-  // Keeps the unit's actor held until the hold is released.
-  void hold(const handle_t& after, std::uint32_t unit, const handle_t& target);
+  // Keeps the unit's actor held at the warp's far end until the hold is
+  // released; the steps that share the warp share its executor.
+  void hold(const handle_t& after, std::uint32_t unit, const std::shared_ptr<Interface::warp_t>& warp);
   // Releases the current hold behind `after`; false when there is none.
   bool release_hold(const handle_t& after);
 

@@ -290,13 +290,13 @@ TEST_F(OrderRig, APendingCameraAndAHoldArePlayedAfterTheActorsWork) {
     context.camera_pending = true;
     context.camera_area = {2, 3, 4, 5};
     context.camera_param = 1;
-    context.hold(nullptr, 1, rig.screen().container()->push(rig.screen().wait(0.0)));
+    context.hold(nullptr, 1, std::make_shared<ostrel::Interface::warp_t>());
     EXPECT_TRUE(context.hold_placed);
   }
   ASSERT_TRUE(rig.run_until_idle(0.25));
   lines_t ops;
   for (const std::string& line : rig.trace) ops.push_back(line.substr(line.find(' ') + 1));
-  EXPECT_EQ(ops, (lines_t{"wait(0.5)", "wait(0)", "hold(0x00000001,ref,ref)", "log(0,0,\"actor done\")",
+  EXPECT_EQ(ops, (lines_t{"wait(0.5)", "hold(0x00000001,ref,ref)", "log(0,0,\"actor done\")",
                           "make_unfocus_callback()", "camera_to_cell((2,3),(4,5),1,nan)", "callback(ref)"}));
   EXPECT_EQ(start("actor done"), 500);
 }

@@ -7,6 +7,7 @@
 
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/use_context.h"
+#include "battle/unit/row_bytes.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"
 
