@@ -11,4 +11,9 @@ namespace ostrel {
 // number, or text when there was none (then 0 is returned).
 std::int32_t strtol32(const char* text, char** end, int base);
 
+// strtoul with a 32-bit unsigned long: a magnitude beyond 32 bits gives
+// 0xFFFFFFFF (a 64-bit strtoul would wrap it instead); a minus sign negates
+// within 32 bits, so "-1" gives 0xFFFFFFFF.
+std::uint32_t strtoul32(const char* text, char** end, int base);
+
 }  // namespace ostrel

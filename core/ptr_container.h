@@ -66,7 +66,7 @@ class container_t {
       if (size() >= max_entries) throw std::length_error("list too long");
       std::shared_ptr<Node> as_node = std::static_pointer_cast<Node>(node);
       Node* raw = as_node.get();
-      entries_.push_back(entry_t{Ref(std::move(as_node)), raw});
+      entries_.push_back(entry_t{Ref(std::move(as_node)), raw, ++last_serial_});
     }
     if constexpr (sorted) ++Derived::insertion_counter();
     return node;
@@ -102,6 +102,24 @@ class container_t {
     for (std::size_t i = first_; i < entries_.size(); ++i) {
       if (entries_[i].raw == node) entries_[i].ref = Ref();
     }
+  }
+
+  // The key of the entry made by the latest push: a later remove(node, key)
+  // finds it without walking the list.
+  std::uint64_t last_key() const { return last_serial_; }
+
+  // As remove(node), for the one entry push made under key. Entries keep
+  // their push order, so the key is searched for by halving; a list that
+  // sorts, or one left out of order by a pass that threw, is walked instead.
+  void remove(const Node* node, std::uint64_t key) {
+    if (!node) return;
+    if constexpr (!sorted) {
+      if (entry_t* entry = find_key(key, node)) {
+        entry->ref = Ref();
+        return;
+      }
+    }
+    remove(node);
   }
 
   // Drops every reference; entries are freed too unless a pass runs.
@@ -147,6 +165,11 @@ class container_t {
       // slots left behind are empty, so a nested pass skips them.
       std::size_t write = first_;
       std::size_t read = first_;
+      struct compaction_guard {
+        bool& flag;
+        ~compaction_guard() { flag = false; }
+      } compacting{compacting_};
+      compacting_ = true;
       while (read < entries_.size()) {
         // The nodes lie wherever they were allocated: ask for the ones a few
         // entries ahead while this one is being called.
@@ -156,10 +179,15 @@ class container_t {
           entries_[read++] = {};
           continue;
         }
-        if (write != read) entries_[write] = std::move(entries_[read]);
+        if (write != read) {
+          entries_[write] = std::move(entries_[read]);
+          entries_[read] = {};
+        }
         const bool was_last = read + 1 == entries_.size();
         const std::size_t at = write++;
         ++read;
+        pass_write_ = write;
+        pass_read_ = read;
         op(*locked, entries_[at].ref);
         if (was_last) break;
       }
@@ -195,17 +223,40 @@ class container_t {
   }
 
   // raw is the node the reference was made from: compared and prefetched,
-  // never used without a lock.
+  // never used without a lock. serial counts pushes; slots left empty by a
+  // pass hold 0.
   struct entry_t {
     Ref ref;
     Node* raw = nullptr;
+    std::uint64_t serial = 0;
   };
+
+  // The entry pushed under key for node, or null. Outside a pass the serials
+  // rise from first_ to the end; while the outermost pass closes up the list
+  // they rise in the part it has closed up and in the part it has not read
+  // yet, and the slots between are empty.
+  entry_t* find_key(std::uint64_t key, const Node* node) {
+    const auto in = [&](std::size_t from, std::size_t to) -> entry_t* {
+      const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(from);
+      const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(to);
+      const auto it = std::lower_bound(begin, end, key, [](const entry_t& e, std::uint64_t k) { return e.serial < k; });
+      return it != end && it->serial == key && it->raw == node ? &*it : nullptr;
+    };
+    if (!compacting_) return in(first_, entries_.size());
+    if (entry_t* found = in(first_, pass_write_)) return found;
+    return in(pass_read_, entries_.size());
+  }
   static constexpr std::size_t kPrefetch = 8;
 
   std::vector<entry_t> entries_;
   std::size_t first_ = 0;
   int depth_of_passes_ = 0;
   std::uint32_t sort_stamp_ = 0;
+  std::uint64_t last_serial_ = 0;
+  // Where the outermost pass stands while it closes up the list.
+  bool compacting_ = false;
+  std::size_t pass_write_ = 0;
+  std::size_t pass_read_ = 0;
 };
 
 }  // namespace ptr_container

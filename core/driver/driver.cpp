@@ -203,8 +203,8 @@ void node_t::finish_node(bool notify) {
   if (!finished_) {
     finished_ = true;
     if (auto driver = driver_.lock()) {
-      if (auto* driven = dynamic_cast<has_on_drive_t*>(this)) driver->drive_list.remove(driven);
-      driver->running.remove(this);
+      if (driven_) driver->drive_list.remove(driven_, drive_key_);
+      driver->running.remove(this, running_key_);
     }
     on_finish();
   }
@@ -231,9 +231,14 @@ void node_t::start(detail::container_t& driver) {
   std::shared_ptr<detail::container_t> owner = driver.shared_from_this();
   driver_ = owner;
   std::shared_ptr<node_t> self = shared_from_this();
-  if (auto driven = std::dynamic_pointer_cast<has_on_drive_t>(self)) driver.drive_list.push(driven);
+  if (auto driven = std::dynamic_pointer_cast<has_on_drive_t>(self)) {
+    driven_ = driven.get();
+    driver.drive_list.push(driven);
+    drive_key_ = driver.drive_list.last_key();
+  }
   driver.running.prune_front();
   driver.running.push(self);
+  running_key_ = driver.running.last_key();
   on_start();
 }
 

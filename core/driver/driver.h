@@ -81,6 +81,11 @@ class node_t : public has_push_t, public std::enable_shared_from_this<node_t>, o
 
   std::weak_ptr<detail::container_t> driver_;
   std::vector<std::shared_ptr<node_t>> successors_;
+  // Set by start: this node as driven (null when it is not) and the keys of
+  // its entries in the driver's lists, so finishing does not walk them.
+  has_on_drive_t* driven_ = nullptr;
+  std::uint64_t running_key_ = 0;
+  std::uint64_t drive_key_ = 0;
   bool started_ = false;
   bool finished_ = false;
 };

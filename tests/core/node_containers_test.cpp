@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "core/nodes.h"
 #include "core/pre_shared.h"
+#include "core/ptr_container.h"
 #include "core/suicider.h"
 
 namespace {
@@ -142,6 +145,49 @@ TEST(NodeContainer, PushPrunesOnlyTheEnds) {
   EXPECT_EQ(list.size(), 3u);
   list.push(std::shared_ptr<step_node>());
   EXPECT_EQ(list.size(), 1u);  // the emptied entry, then the expired one behind it
+}
+
+// Removal by push key while the outermost pass closes up the list around
+// dead entries: the entry behind the one being called has moved, the one
+// ahead has not, and a pass that threw leaves the list out of order.
+TEST(NodeContainer, RemoveByKeyFindsTheEntryWhereverThePassLeftIt) {
+  struct item_t {
+    int id;
+  };
+  for (const bool throw_at_caller : {false, true}) {
+    SCOPED_TRACE(throw_at_caller ? "pass that threw" : "during a pass");
+    ostrel::ptr_container::container_t<item_t, ostrel::none_key> list;
+    std::vector<std::shared_ptr<item_t>> items;
+    std::vector<std::uint64_t> keys;
+    for (int i = 0; i < 8; ++i) {
+      items.push_back(list.push(std::make_shared<item_t>(item_t{i})));
+      keys.push_back(list.last_key());
+    }
+    items[0].reset();
+    items[2].reset();
+    std::vector<int> seen;
+    const auto pass = [&] {
+      list.for_each([&](item_t& item) {
+        seen.push_back(item.id);
+        if (item.id != 4) return;
+        list.remove(items[1].get(), keys[1]);  // passed and moved
+        list.remove(items[6].get(), keys[6]);  // ahead, not moved yet
+        if (throw_at_caller) throw std::runtime_error("stop");
+      });
+    };
+    if (!throw_at_caller) {
+      pass();
+      EXPECT_EQ(seen, (std::vector<int>{1, 3, 4, 5, 7}));
+    } else {
+      EXPECT_THROW(pass(), std::runtime_error);
+      list.remove(items[5].get(), keys[5]);  // the list is out of order here
+      list.remove(items[5].get(), keys[5]);  // twice is harmless
+      list.push(items[5]);
+    }
+    seen.clear();
+    list.for_each([&](item_t& item) { seen.push_back(item.id); });
+    EXPECT_EQ(seen, throw_at_caller ? (std::vector<int>{3, 4, 7, 5}) : (std::vector<int>{3, 4, 5, 7}));
+  }
 }
 
 TEST(NodeContainer, RenderNodesOrderByLargerKey) {
