@@ -247,7 +247,7 @@ std::string ff_fragment_source(const ff_key_t& k) {
   std::string s = "#version 330 core\n";
   add(s, "%sin vec4 v_diffuse;\n%sin vec4 v_specular;\n", interpolation(k), interpolation(k));
   s += "in float v_fog;\n";
-  s += "uniform vec4 u_tfactor; uniform vec4 u_constant[8]; uniform float u_alpha_ref;\n"
+  s += "uniform vec4 u_tfactor; uniform vec4 u_constant[8]; uniform float u_alpha_ref; uniform int u_alpha_func;\n"
        "uniform vec4 u_fog; uniform vec4 u_fog_color;\n";
   for (int i = 0; i < k.stage_count; ++i) {
     if (!k.stages[i].texture) continue;
@@ -272,10 +272,23 @@ std::string ff_fragment_source(const ff_key_t& k) {
   } else if (k.fog_source) {
     s += "  cur.rgb = mix(u_fog_color.rgb, cur.rgb, clamp(v_fog, 0.0, 1.0));\n";
   }
-  if (k.alpha_func) {
-    static const char* const tests[] = {"", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
-    if (k.alpha_func == D3DCMP_NEVER) s += "  discard;\n";
-    else add(s, "  if (!(floor(cur.a * 255.0 + 0.5) %s u_alpha_ref)) discard;\n", tests[k.alpha_func]);
+  if (k.alpha_test) {
+    // The comparison is chosen by a uniform rather than written in: a program
+    // per function would cost the driver a compile each for the same pixels.
+    add(s,
+        "  { float a = floor(cur.a * 255.0 + 0.5); bool pass = true;\n"
+        "    switch (u_alpha_func) {\n"
+        "      case %d: pass = false; break;\n"
+        "      case %d: pass = a < u_alpha_ref; break;\n"
+        "      case %d: pass = a == u_alpha_ref; break;\n"
+        "      case %d: pass = a <= u_alpha_ref; break;\n"
+        "      case %d: pass = a > u_alpha_ref; break;\n"
+        "      case %d: pass = a != u_alpha_ref; break;\n"
+        "      case %d: pass = a >= u_alpha_ref; break;\n"
+        "    }\n"
+        "    if (!pass) discard; }\n",
+        D3DCMP_NEVER, D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL, D3DCMP_GREATER, D3DCMP_NOTEQUAL,
+        D3DCMP_GREATEREQUAL);
   }
   s += "  o_color = cur;\n}\n";
   return s;

@@ -48,7 +48,7 @@ struct ff_key_t {
   BYTE fog_mode;  // D3DFOGMODE for vertex and table fog
   BYTE fog_source;  // fog_source_t
   BYTE fog_range;
-  BYTE alpha_func;  // D3DCMPFUNC, 0 when the test passes everything
+  BYTE alpha_test;  // 1 when the alpha test can reject; its function is a uniform, so one program serves all
   BYTE clip_planes;
   BYTE flat;
   BYTE stage_count;

@@ -92,6 +92,21 @@ TEST(FfKey, StatesThatChangeShadingChangeTheKey) {
   }
 }
 
+// The comparison is a uniform: every function that can reject shares one key.
+TEST(FfKey, AlphaFunctionsShareOneKey) {
+  key_fixture_t f;
+  f.state.render[D3DRS_ALPHATESTENABLE] = TRUE;
+  f.state.render[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+  const ff_key_t base = f.key(f.screen);
+  EXPECT_EQ(base.alpha_test, 1);
+  for (DWORD func : {D3DCMP_NEVER, D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_GREATER, D3DCMP_NOTEQUAL}) {
+    f.state.render[D3DRS_ALPHAFUNC] = func;
+    EXPECT_TRUE(f.key(f.screen) == base) << func;
+  }
+  f.state.render[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+  EXPECT_EQ(f.key(f.screen).alpha_test, 0);
+}
+
 TEST(FfKey, FogSourceFollowsTheVertexKind) {
   key_fixture_t f;
   f.state.render[D3DRS_FOGENABLE] = TRUE;
@@ -122,7 +137,7 @@ TEST(FfKey, GeneratedSourcesNameTheirInputs) {
   std::string vs = ff_vertex_source(k), fs = ff_fragment_source(k);
   EXPECT_NE(vs.find("u_light_spot[0]"), std::string::npos);
   EXPECT_NE(vs.find("a_normal"), std::string::npos);
-  EXPECT_NE(fs.find(">= u_alpha_ref"), std::string::npos);
+  EXPECT_NE(fs.find("switch (u_alpha_func)"), std::string::npos);
   EXPECT_NE(fs.find("u_sampler0"), std::string::npos);
 }
 

@@ -94,6 +94,7 @@ TEST(FfStage, AlphaTestComparesWithTheReference) {
       {D3DCMP_GREATER, 0x81, true},      {D3DCMP_GREATER, 0x80, false},    {D3DCMP_GREATEREQUAL, 0x80, true},
       {D3DCMP_GREATEREQUAL, 0x7F, false}, {D3DCMP_LESS, 0x7F, true},        {D3DCMP_EQUAL, 0x80, true},
       {D3DCMP_NOTEQUAL, 0x80, false},    {D3DCMP_NEVER, 0xFF, false},      {D3DCMP_ALWAYS, 0x00, true},
+      {D3DCMP_LESSEQUAL, 0x80, true},    {D3DCMP_LESSEQUAL, 0x81, false},  {D3DCMP_GREATER, 0xFF, true},
   };
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
