@@ -376,12 +376,22 @@ void core_t::update(CProcess* body, bool suspended, double dt) {
   zero_time_passes(body, state);
 }
 
-void core_t::draw_nodes_2d(std::int32_t low, std::int32_t high, bool whole) {
-  graphic::scope_2d_t scope;
+namespace {
+
+// The state every pass over the 2D nodes starts from.
+draw::state_t screen_draw_state() {
   draw::state_t state;
   state.transform = shared_screen_transform();
   state.requested_filter = graphic::texture_filter();
   state.point_sampling = state.requested_filter < D3DTEXF_LINEAR;
+  return state;
+}
+
+}  // namespace
+
+void core_t::draw_nodes_2d(std::int32_t low, std::int32_t high, bool whole) {
+  graphic::scope_2d_t scope;
+  draw::state_t state = screen_draw_state();
   if (whole) {
     draw_nodes_->prepare_all(state);
     draw_nodes_->draw_all(state);
@@ -414,10 +424,7 @@ bool core_t::draw(CProcess* body) {
     // One first pass over every node before the layers draw their ranges:
     // widgets build their vertices there.
     {
-      draw::state_t state;
-      state.transform = shared_screen_transform();
-      state.requested_filter = graphic::texture_filter();
-      state.point_sampling = state.requested_filter < D3DTEXF_LINEAR;
+      draw::state_t state = screen_draw_state();
       draw_nodes_->prepare_all(state);
     }
     holder_3d_->render(
