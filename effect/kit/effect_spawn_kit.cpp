@@ -41,6 +41,19 @@ std::uint64_t EmissionCount(double time, double dt, double interval) {
   return now > before ? now - before : 0;
 }
 
+std::int64_t TruncatedTicks(double time, double dt, double interval) {
+  if (interval == 0) return 0;
+  const auto quotient = [](double q) -> std::int64_t {
+    if (std::isnan(q)) return 0;
+    if (q >= 9.2e18) return INT64_MAX / 2;
+    if (q <= -9.2e18) return INT64_MIN / 2;
+    return static_cast<std::int64_t>(q);
+  };
+  return quotient(time / interval) - quotient((time - dt) / interval);
+}
+
+bool Crossed(double time, double dt, double at) { return time - dt < at && at <= time; }
+
 float SpawnFraction() { return ostrel::random_real(0.0f, 1.0f); }
 
 float TurnFraction() { return ostrel::random_real(0.0f, 0.99999994f); }

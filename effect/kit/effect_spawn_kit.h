@@ -22,6 +22,15 @@ struct EffectResources;
 // unsigned 64-bit count. An interval of 0 emits nothing; a negative or NaN
 // quotient counts 0, so a step never emits a wrapped-around count.
 std::uint64_t EmissionCount(double time, double dt, double interval);
+// The same count with each quotient truncated toward zero instead: a quotient
+// between -1 and 0 counts 0, so a step that ends at 0 from below counts one
+// tick and a delayed clock ticks while it is still negative. NaN quotients
+// count 0 and huge ones saturate, so the result is never a wrapped count.
+std::int64_t TruncatedTicks(double time, double dt, double interval);
+// Whether the step dt that ended at `time` reached the moment `at`: the step
+// covers (time - dt, time], so a step that ends exactly on the moment counts
+// it and the next does not; a step of 0 (an effect's first update) never does.
+bool Crossed(double time, double dt, double at);
 
 // One fresh fraction of the shared engine (0 to 1).
 float SpawnFraction();

@@ -10,6 +10,7 @@
 #include "core/util/helpers.h"
 #include "effect/billboard.h"
 #include "effect/effect_camera.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "effect/effect_random.h"
 #include "effect/effect_resources.h"
 #include "effect/effect_state_guard.h"
@@ -350,7 +351,7 @@ bool CSceneMgr::Update(double dt) {
   ApplyEffectLights();
   const double interval = scene_spawn_interval(g_SceneSettings);
   if (interval != 0) {
-    const double wanted = std::trunc(m_time / interval) - std::trunc((m_time - dt) / interval);
+    const double wanted = static_cast<double>(TruncatedTicks(m_time, dt, interval));
     const double room = static_cast<double>(kMaxSceneParticles - std::min(AliveCount(), kMaxSceneParticles));
     const std::int32_t count = ostrel::saturate_to_int32(std::min(wanted, room));
     // By index: a spawn without a dead particle appends to the array.

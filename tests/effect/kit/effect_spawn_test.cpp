@@ -180,4 +180,35 @@ TEST(EmissionCount, CrossedPeriodsOfTheStep) {
   }
 }
 
+TEST(TruncatedTicks, QuotientsTruncateTowardZero) {
+  struct Case {
+    double time, dt, interval;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {0.5, 0.25, 0.25, 1},       {0.75, 0.75, 0.25, 3},   {0.25, 0, 0.25, 0},  {1.0, 0.5, 0, 0},
+      {0.1, 0.2, 0.25, 0},        {0, 0.25, 0.25, 1},      {-0.5, 0.25, 0.25, 1}, {std::nan(""), 0.1, 0.25, 0},
+      {1e300, 0, 1e-300, 0},      {0.5, 1e300, 0.25, 2 - INT64_MIN / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.time << " " << c.dt << " " << c.interval);
+    EXPECT_EQ(c.expected, TruncatedTicks(c.time, c.dt, c.interval));
+  }
+}
+
+TEST(Crossed, TheStepHoldsItsEndAndNotItsStart) {
+  struct Case {
+    double time, dt, at;
+    bool expected;
+  };
+  const Case cases[] = {
+      {0.2, 0.1, 0.15, true}, {0.2, 0.1, 0.2, true},  {0.2, 0.1, 0.1, false},      {0.2, 0, 0.2, false},
+      {0.5, 0.5, 0.01, true}, {0.2, 0.1, 0.3, false}, {std::nan(""), 0.1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.time << " " << c.dt << " " << c.at);
+    EXPECT_EQ(c.expected, Crossed(c.time, c.dt, c.at));
+  }
+}
+
 }  // namespace
