@@ -2,6 +2,7 @@
 
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/emitters.h"
+#include "effect/kit/palette_table.h"
 
 void SpawnGlowRingBurst(const D3DXVECTOR3& position, float scale) {
   SpawnGlowBalls(position, 0xC8C86432, 1.5f * scale);
@@ -24,42 +25,32 @@ bool SpawnSmokeCloudColored(const D3DXVECTOR3& position, std::uint32_t color, fl
 
 namespace {
 
-using color_row_t = std::uint32_t[4];
-
-void write_colors(const color_row_t (&rows)[7], int index, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
-                  std::uint32_t* d) {
-  const color_row_t& row = rows[(index >= 1 && index <= 6) ? index : 0];
-  std::uint32_t* out[4] = {a, b, c, d};
-  for (int i = 0; i < 4; ++i)
-    if (out[i]) *out[i] = row[i];
-}
-
-constexpr color_row_t kFlare[7] = {
+constexpr PaletteTable<4, 6> kFlare = {{
     {0x8C6464C8, 0xC86464C8, 0xB43232C8, 0xC86464C8}, {0xB4C83232, 0xFFC83232, 0xA0C85032, 0xF0C83232},
     {0xB43232C8, 0xFF3232C8, 0xA06464C8, 0xF03232C8}, {0x7864F064, 0xC864F064, 0x8C32C832, 0xF064F064},
     {0x64969632, 0xC8969632, 0x8CC86432, 0xF0969632}, {0xA0643296, 0xF0643296, 0x8CC86496, 0xF0643296},
-    {0x6EC86432, 0xDCC86432, 0x8C502814, 0xF0502814}};
-constexpr color_row_t kBurst[7] = {
+    {0x6EC86432, 0xDCC86432, 0x8C502814, 0xF0502814}}};
+constexpr PaletteTable<4, 6> kBurst = {{
     {0x8CC86432, 0xC8C86432, 0xDCC85032, 0xF0C85032}, {0xB4C83232, 0xFFC83232, 0xDCC85032, 0xF0C83232},
     {0xB43232C8, 0xFF3232C8, 0xC86464C8, 0xF03232C8}, {0x7864F064, 0xC864F064, 0xC832C832, 0xF064F064},
     {0x64969632, 0xC8969632, 0xC8C86432, 0xF0969632}, {0xA0643296, 0xDC643296, 0xDCC86496, 0xF0643296},
-    {0x6EC86432, 0xDCC86432, 0x8C502814, 0xF0502814}};
-constexpr color_row_t kBurstSoft[7] = {
+    {0x6EC86432, 0xDCC86432, 0x8C502814, 0xF0502814}}};
+constexpr PaletteTable<4, 6> kBurstSoft = {{
     {0x8CC86432, 0x506464C8, 0xDCC85032, 0xF0C85032}, {0xB4C83232, 0x78C83232, 0xDCC85032, 0xF0C83232},
     {0xB43232C8, 0x783232C8, 0xC86464C8, 0xF03232C8}, {0x7864F064, 0x5A64F064, 0xC832C832, 0xF064F064},
     {0x64969632, 0x5A969632, 0xC8C86432, 0xF0969632}, {0xA0643296, 0x6E643296, 0xDCC86496, 0xF0643296},
-    {0x6EC86432, 0x64C86432, 0xDC502814, 0xF0502814}};
+    {0x6EC86432, 0x64C86432, 0xDC502814, 0xF0502814}}};
 
 }  // namespace
 
 void ElementFlareColors(int index, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c, std::uint32_t* d) {
-  write_colors(kFlare, index, a, b, c, d);
+  kFlare.Write(index, {a, b, c, d});
 }
 
 void ElementBurstColors(int index, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c, std::uint32_t* d) {
-  write_colors(kBurst, index, a, b, c, d);
+  kBurst.Write(index, {a, b, c, d});
 }
 
 void ElementBurstColorsSoft(int index, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c, std::uint32_t* d) {
-  write_colors(kBurstSoft, index, a, b, c, d);
+  kBurstSoft.Write(index, {a, b, c, d});
 }

@@ -8,6 +8,7 @@
 #include "effect/effect_request.h"
 #include "effect/effect_sound.h"
 #include "effect/effect_random.h"
+#include "effect/kit/palette_table.h"
 #include "effect/kit/status_particles.h"
 #include "effect/magic/aura_particles.h"
 #include "effect/magic/combo.h"
@@ -71,16 +72,12 @@ CEffect* effect_178(const Request& r) {
 
 // The colour set is param1 read as a float and truncated.
 CEffect* effect_331(const Request& r) {
-  struct pair_t {
-    std::uint32_t first, second;
-  };
-  static constexpr pair_t kPairs[7] = {
+  static constexpr PaletteTable<2, 6> kPairs = {{
       {0x646464C8, 0x786464C8}, {0x64C86432, 0x78C83232}, {0x646464C8, 0x783232C8}, {0x6464FA14, 0x78145014},
       {0x64969632, 0x78502814}, {0x64643296, 0x7828143C}, {0x64C86432, 0x78502814},
-  };
+  }};
   const std::int32_t set = ostrel::saturate_to_int32(r.param1.f);
-  const pair_t& pair = kPairs[set >= 1 && set <= 6 ? set : 0];
-  group2_combo(r, pair.first, pair.second);
+  group2_combo(r, kPairs.At(set, 0), kPairs.At(set, 1));
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/factory_kit.h"
+#include "effect/kit/palette_table.h"
 #include "effect/magic/combo.h"
 #include "effect/skills/rising_smoke.h"
 #include "effect/vertex_mgr.h"
@@ -50,16 +51,12 @@ void SpawnImpactFlash(const D3DXVECTOR3& position, float size) {
 }
 
 efEffect::CCombo* SpawnColoredCombo(const D3DXVECTOR3& position, int variant, float size) {
-  struct pair_t {
-    std::uint32_t first, second;
-  };
-  static constexpr pair_t kPairs[8] = {
+  static constexpr PaletteTable<2, 7> kPairs = {{
       {0x46A0A0A0, 0x54808080}, {0x64C85050, 0x78C83232}, {0x646464C8, 0x783232C8}, {0x5064FA14, 0x60145014},
       {0x64969632, 0x783C3C14}, {0x78643296, 0x9028143C}, {0x64C86432, 0x78502814}, {0x646464C8, 0x783232C8},
-  };
-  const pair_t& pair = kPairs[variant >= 1 && variant <= 7 ? variant : 0];
+  }};
   EffectSpawnGroup2 = 1;
-  auto* combo = new efEffect::CCombo(position, pair.first, pair.second, true, 5, size);
+  auto* combo = new efEffect::CCombo(position, kPairs.At(variant, 0), kPairs.At(variant, 1), true, 5, size);
   EffectSpawnGroup2 = 0;
   return combo;
 }

@@ -164,35 +164,27 @@ TEST(ElementColors, RowsAndTheDefault) {
   }
 }
 
+// Each step counted both ways: quotients floored into unsigned counts, and
+// quotients truncated toward zero.
 TEST(EmissionCount, CrossedPeriodsOfTheStep) {
   struct Case {
     double time, dt, interval;
     std::uint64_t expected;
+    std::int64_t truncated;
   };
   const Case cases[] = {
-      {0.5, 0.25, 0.25, 1},   {0.75, 0.75, 0.25, 3},  {0.2, 0.1, 0.25, 0},     {0.25, 0, 0.25, 0},
-      {1.0, 0.5, 0, 0},       {0.25, 0.5, 0.25, 1},   {0.5, 0.125, 0.25, 1},   {0.625, 0.125, 0.25, 0},
-      {0.5, -0.25, 0.25, 0},  {std::nan(""), 0.1, 0.25, 0},
+      {0.5, 0.25, 0.25, 1, 1},   {0.75, 0.75, 0.25, 3, 3},  {0.2, 0.1, 0.25, 0, 0},     {0.25, 0, 0.25, 0, 0},
+      {1.0, 0.5, 0, 0, 0},       {0.25, 0.5, 0.25, 1, 2},   {0.5, 0.125, 0.25, 1, 1},   {0.625, 0.125, 0.25, 0, 0},
+      {0.5, -0.25, 0.25, 0, -1}, {std::nan(""), 0.1, 0.25, 0, 0},
+      // A step ending at 0 from below, and one still below it.
+      {0, 0.25, 0.25, 0, 1},     {-0.5, 0.25, 0.25, 0, 1},
+      // Quotients past the range saturate instead of wrapping.
+      {1e300, 0, 1e-300, 0, 0},  {0.5, 1e300, 0.25, 2, 2 - INT64_MIN / 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.time << " " << c.dt << " " << c.interval);
     EXPECT_EQ(c.expected, EmissionCount(c.time, c.dt, c.interval));
-  }
-}
-
-TEST(TruncatedTicks, QuotientsTruncateTowardZero) {
-  struct Case {
-    double time, dt, interval;
-    std::int64_t expected;
-  };
-  const Case cases[] = {
-      {0.5, 0.25, 0.25, 1},       {0.75, 0.75, 0.25, 3},   {0.25, 0, 0.25, 0},  {1.0, 0.5, 0, 0},
-      {0.1, 0.2, 0.25, 0},        {0, 0.25, 0.25, 1},      {-0.5, 0.25, 0.25, 1}, {std::nan(""), 0.1, 0.25, 0},
-      {1e300, 0, 1e-300, 0},      {0.5, 1e300, 0.25, 2 - INT64_MIN / 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.time << " " << c.dt << " " << c.interval);
-    EXPECT_EQ(c.expected, TruncatedTicks(c.time, c.dt, c.interval));
+    EXPECT_EQ(c.truncated, TruncatedTicks(c.time, c.dt, c.interval));
   }
 }
 
