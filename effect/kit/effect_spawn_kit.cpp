@@ -1,5 +1,6 @@
 #include "effect/kit/effect_spawn_kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -52,7 +53,12 @@ std::int64_t TruncatedTicks(double time, double dt, double interval) {
   return quotient(time / interval) - quotient((time - dt) / interval);
 }
 
-bool Crossed(double time, double dt, double at) { return time - dt < at && at <= time; }
+bool Crossed(double time, double dt, double at) {
+  // time - dt rounds: 0.01 + 0.1 - 0.1 is just below 0.01, which would count
+  // the moment a second time; a nanosecond's slack keeps it counted once.
+  const double slack = 1e-9 * std::max(1.0, std::fabs(at));
+  return at <= time && time - dt < at - slack;
+}
 
 float SpawnFraction() { return ostrel::random_real(0.0f, 1.0f); }
 

@@ -29,7 +29,8 @@ std::uint64_t EmissionCount(double time, double dt, double interval);
 std::int64_t TruncatedTicks(double time, double dt, double interval);
 // Whether the step dt that ended at `time` reached the moment `at`: the step
 // covers (time - dt, time], so a step that ends exactly on the moment counts
-// it and the next does not; a step of 0 (an effect's first update) never does.
+// it and the next does not, even when time - dt rounds just below it; a step
+// of 0 (an effect's first update) never does.
 bool Crossed(double time, double dt, double at);
 
 // One fresh fraction of the shared engine (0 to 1).

@@ -2,9 +2,13 @@
 // pieces exist.
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
+#include "effect/effect_resources.h"
+#include "effect/effect_sound.h"
 #include "effect/magic/rotate_hit.h"
 #include "effect/numbers/effect_cases.h"
 #include "effect/numbers/effect_init.h"
+#include "effect/skills/crush.h"
+#include "platform/d3d/d3d_object.h"
 #include "effect/status/magic_circle.h"
 #include "effect/status/popup.h"
 
@@ -26,6 +30,19 @@ CEffect* effect_580(const Request& r) {
   for (int i = 0; i < 32; ++i)
     SpawnMagicCircleBurst(r.position + kWalk[i % 16], false, 3, 6, 0.3, -(0.04 + 0.016 * i));
   SpawnRotateHitField(r.position);
+  return nullptr;
+}
+
+// A small burst and a rock thrust up through it; the rock's mesh is its own,
+// as its break animation runs on its own clock.
+CEffect* effect_409(const Request& r) {
+  const float s = r.scale;
+  SpawnMagicCircleBurst(r.position, true, 0.4f * s, 0.8f * s, 0.3, 0);
+  const float k = s / 12 * 1.25f;
+  auto* rock = new efEffect::CCrush(r.position - D3DXVECTOR3(0, k, 0), D3DXVECTOR3(2 * k, 4 * k, 2 * k));
+  LoadEffectMesh(rock->m_mesh.put(), "crush_break", nullptr);
+  PlaySoundEffect("ef060", 100, 0);
+  PlaySoundEffect("ef061", 100, 0);
   return nullptr;
 }
 
@@ -54,6 +71,7 @@ struct status_case_t {
 
 constexpr status_case_t kStatusCases[] = {
     {55, SpawnAtScale<SpawnMagicCircleStrike>},
+    {409, effect_409},
     {542, effect_542},
     {543, effect_543},
     {580, effect_580},

@@ -196,6 +196,8 @@ TEST(Crossed, TheStepHoldsItsEndAndNotItsStart) {
   const Case cases[] = {
       {0.2, 0.1, 0.15, true}, {0.2, 0.1, 0.2, true},  {0.2, 0.1, 0.1, false},      {0.2, 0, 0.2, false},
       {0.5, 0.5, 0.01, true}, {0.2, 0.1, 0.3, false}, {std::nan(""), 0.1, 0, false},
+      // The step after one that ended on the moment, its start rounded below it.
+      {0.01 + 0.1, 0.1, 0.01, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.time << " " << c.dt << " " << c.at);
