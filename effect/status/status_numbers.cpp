@@ -9,6 +9,7 @@
 #include "effect/numbers/effect_init.h"
 #include "effect/skills/crush.h"
 #include "platform/d3d/d3d_object.h"
+#include "effect/status/concentrated_strike.h"
 #include "effect/status/magic_circle.h"
 #include "effect/status/popup.h"
 
@@ -46,6 +47,35 @@ CEffect* effect_409(const Request& r) {
   return nullptr;
 }
 
+CEffect* effect_87(const Request& r) {
+  SpawnConcentratedStrikeLight(r.position, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_387(const Request& r) {
+  SpawnConcentratedStrikeHeavy(r.position, r.scale, r.id == 618);
+  return nullptr;
+}
+
+// A strike of size 7 whatever the scale, then a magic-circle diamond and a
+// rotating hit of the scale 0.2 s later; 457 strikes heavy on a wider
+// diamond with two more sounds.
+CEffect* effect_456(const Request& r) {
+  const bool heavy = r.id == 457;
+  if (heavy) {
+    SpawnConcentratedStrikeHeavy(r.position, 7);
+  } else {
+    SpawnConcentratedStrike(r.position, false, 7, false);
+  }
+  SpawnMagicCircleDiamond(r.position, heavy ? 4 : 3, r.scale, 0.2);
+  auto* hit = new efEffect::CRotateHit(r.position, 1.2f * r.scale, 0xC8C85032, 0.3);
+  hit->m_time = -0.2;
+  for (const char* name : {"ef060", "ef061", "ef073", "ef810"}) PlaySoundEffect(name, 100, 0.2);
+  if (heavy)
+    for (const char* name : {"ef803", "ef806"}) PlaySoundEffect(name, 100, 0.2);
+  return nullptr;
+}
+
 CEffect* effect_542(const Request& r) {
   SpawnRotateHitField(r.position);
   return nullptr;
@@ -71,10 +101,15 @@ struct status_case_t {
 
 constexpr status_case_t kStatusCases[] = {
     {55, SpawnAtScale<SpawnMagicCircleStrike>},
+    {87, effect_87},
+    {387, effect_387},
     {409, effect_409},
+    {456, effect_456},
+    {457, effect_456},
     {542, effect_542},
     {543, effect_543},
     {580, effect_580},
+    {618, effect_387},
     {686, effect_686},
     {687, effect_686},
     {688, effect_688},

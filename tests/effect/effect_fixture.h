@@ -7,6 +7,7 @@
 #include "base/random.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
+#include "effect/effect_request.h"
 
 namespace effect_test {
 
@@ -20,6 +21,24 @@ inline void ResetEffectState() {
   EffectVolume = 100;
   GetEffectCamera() = EffectCamera{};
   ostrel::game_random = ostrel::xorshift128_t{1, 2, 3, 4};
+}
+
+// Asks for a number at a position and scale, the rest of the request zero.
+inline CEffect* RequestEffect(int id, const D3DXVECTOR3& position, float scale) {
+  EffectRequest request;
+  request.id = id;
+  request.position = position;
+  request.scale = scale;
+  return CreateEffectById(request);
+}
+
+// The last effect of the class in the table, or null.
+template <class T>
+T* LastEffectOf() {
+  T* found = nullptr;
+  for (CEffect* e : EffectTable.slots)
+    if (auto* t = dynamic_cast<T*>(e)) found = t;
+  return found;
 }
 
 class EffectTest : public ::testing::Test {

@@ -78,7 +78,7 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(570, empty);
+  EXPECT_EQ(565, empty);
 }
 
 const char* const kCoreCallees[] = {

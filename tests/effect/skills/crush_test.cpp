@@ -119,14 +119,8 @@ TEST_F(CrushTest, TheRockRisesThrowsDebrisBreaksAndLetsItsMeshGo) {
 TEST_F(CrushTest, Number409LowersARockOfTheScaleUnderASmallBurst) {
   WriteRock();
   InitEffectSystem();
-  EffectRequest request;
-  request.id = 409;
-  request.position = kRockAt;
-  request.scale = 12;
-  CreateEffectById(request);
-  CCrush* rock = nullptr;
-  for (CEffect* e : EffectTable.slots)
-    if (auto* c = dynamic_cast<CCrush*>(e)) rock = c;
+  effect_test::RequestEffect(409, kRockAt, 12);
+  CCrush* rock = effect_test::LastEffectOf<CCrush>();
   ASSERT_NE(nullptr, rock);
   EXPECT_FLOAT_EQ(-1.25f, rock->m_position.y);
   EXPECT_FLOAT_EQ(2.5f, rock->m_size.x);
