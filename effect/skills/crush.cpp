@@ -59,6 +59,9 @@ bool CCrush::Update(double dt) {
     PlaySoundEffect("ef060", 100, 0);
   }
   if (m_breakStarted) m_meshClock += dt;
+  // The draw lets the mesh go at the end; a rock on a layer nobody draws
+  // lets it go here, so it still ends instead of holding its mesh forever.
+  if (m_time >= m_riseTime + 2.3) m_mesh.reset();
   return m_mesh.get() != nullptr;
 }
 

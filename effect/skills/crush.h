@@ -19,7 +19,7 @@ class CCrush : public CEffect {
   ~CCrush() override;
 
   // Plays the thrust sounds once; ends once the mesh is let go (or was
-  // never loaded).
+  // never loaded), at the latest 2.3 s after the rise even when never drawn.
   bool Update(double dt) override;
   bool Draw() override;
 

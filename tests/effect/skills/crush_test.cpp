@@ -96,8 +96,7 @@ TEST_F(CrushTest, TheRockRisesThrowsDebrisBreaksAndLetsItsMeshGo) {
       {0.7, 0, {}, true},
       {0.1, 13, {"ef060", "ef061"}, true},   // the break: ring and 12 pieces
       {1.0, 0, {}, true},
-      {0.5, 0, {}, true},                    // 2.46 s: the mesh is let go
-      {0.01, 0, {}, false},
+      {0.5, 0, {}, false},                   // 2.46 s: the mesh is let go
   };
   double t = 0;
   for (const step_t& s : steps) {
@@ -111,8 +110,20 @@ TEST_F(CrushTest, TheRockRisesThrowsDebrisBreaksAndLetsItsMeshGo) {
     if (t < 0.14) EXPECT_LT(rock->m_mesh ? rock->m_mesh->position.y : 0, -1.2f) << "still below its rest place";
   }
   EXPECT_EQ(nullptr, rock->m_mesh.get());
-  EXPECT_DOUBLE_EQ(1.51, rock->m_meshClock) << "the break animation ran from the break on";
+  EXPECT_DOUBLE_EQ(1.5, rock->m_meshClock) << "the break animation ran from the break on";
   EXPECT_GT(CountPieces(), opening);
+  delete rock;
+}
+
+TEST_F(CrushTest, ARockNobodyDrawsStillEndsWhenItsTimeIsUp) {
+  WriteRock();
+  auto* rock = new CCrush(kRockAt, D3DXVECTOR3(1, 2, 1));
+  ASSERT_TRUE(LoadEffectMesh(rock->m_mesh.put(), "crush_break", nullptr));
+  rock->m_time = 2.44;
+  EXPECT_TRUE(rock->Update(0.1));
+  rock->m_time += 0.02;
+  EXPECT_FALSE(rock->Update(0.02));
+  EXPECT_EQ(nullptr, rock->m_mesh.get());
   delete rock;
 }
 
