@@ -36,8 +36,8 @@ void spawn_spark(const D3DXVECTOR3& position, float size) {
   out.a[2] = end.z;
   const PieceTrack grow{kTrackSize, LerpVec2, EaseSqrt, {z, z}};
   const PieceRecipe recipe{"ball_02", 5, 0.4, {out, grow}, true, 0.1f, 0.7f, EaseLinear, false};
-  CBillboard* b = BuildBillboardPiece(recipe, BillboardDesc(0, position + 0.5f * m * d, z / 2, z / 2, 0xC8C85032, nullptr));
-  if (b) b->m_time = RandomBetween(0, -0.2);
+  const BillboardDesc desc(0, position + 0.5f * m * d, z / 2, z / 2, 0xC8C85032, nullptr);
+  if (CBillboard* b = BuildBillboardPiece(recipe, desc)) b->m_time = RandomBetween(0, -0.2);
 }
 
 }  // namespace
