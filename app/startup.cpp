@@ -12,7 +12,6 @@
 #include "app/cursor.h"
 #include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
-#include "app/floor_preview.h"
 #include "app/frame.h"
 #include "app/input_setup.h"
 #include "app/loading_dialog.h"
@@ -478,7 +477,6 @@ void StartGame() {
   InstallHooks();
   InitEffectSystem();
   ReportEmptyTables();
-  InstallFloorPreview();
 
   ostrel::system::system_screens().InitSaveData();
   Script::InitScenarioVariables(true, false);

@@ -124,7 +124,7 @@ void present_unit_extras(system_t& world, present_handle_t& handle, unit::unit_t
   if (mode != present_during_run) {
     if (auto* valet = dynamic_cast<unit::valet_unit_t*>(&u)) {
       chain(world, handle,
-            facade.add_valet_cockpit(valet->serial, valet->data_id(), valet->valet_id, valet->hp(), valet->max_hp(),
+            facade.add_valet_cockpit(valet->serial, valet->data_id(), valet->level(), valet->hp(), valet->max_hp(),
                                      valet->valet_extra(), valet->race_flag));
     }
   }

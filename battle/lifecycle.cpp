@@ -6,6 +6,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/log_serial.h"
 #include "battle/stratum/grid.h"
+#include "battle/stratum/rogue_map.h"
 #include "battle/main_node.h"
 #include "battle/player_placement.h"
 #include "battle/rewards/script_number.h"
@@ -15,6 +16,7 @@
 #include "camp/camp_service.h"
 #include "core/core.h"
 #include "core/has_3d.h"
+#include "core/nodes.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
 #include "data/dropped.h"
@@ -133,8 +135,33 @@ void finish_initialization(system_t& world) {
   }
 }
 
+namespace {
+
+// The floor's minimap at the screen's bottom right, over the field and under
+// the heads-up display, until the radar's own display takes its place. It
+// reads the world's map when it draws: a new floor shows at once.
+class minimap_node_t : public draw::node_t, public suicider::node_t {
+ public:
+  explicit minimap_node_t(system_t& world) : draw::node_t(0, 1.0f), world(world) {}
+  void draw(draw::state_t&) override {
+    if (world.stratum.map) world.stratum.map->draw_minimap(4.0f, false);
+  }
+  system_t& world;
+};
+
+void show_minimap(system_t& world) {
+  // A run started again keeps the minimap it has.
+  static std::weak_ptr<minimap_node_t> shown;
+  const std::shared_ptr<minimap_node_t> current = shown.lock();
+  if (current && &current->world == &world) return;
+  shown = world.add_drawer(std::make_shared<minimap_node_t>(world));
+}
+
+}  // namespace
+
 void start(system_t& world) {
   finish_initialization(world);
+  show_minimap(world);
   world.run_token.reset();
   auto& maker = world.state_maker();
   if (maker.window_active) maker.input_delay = 0.25;

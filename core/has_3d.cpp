@@ -379,6 +379,8 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
     g_D3DApplication->SetLookAt(&eye, &c.target, &up);
     const _FLDPERS& p = *scene->shared_perspective;
     g_D3DApplication->SetPerspective(p.fov, p.aspect, p.znear, p.zfar);
+    // The 3D sprites place their corners through the screen matrices.
+    g_D3DApplication->UpdateScreenMatrices();
     set_screen_world();
     if (const auto specular = field.FieldSettingSpecular(); d && specular)
       d->SetRenderState(D3DRS_SPECULARENABLE, *specular);

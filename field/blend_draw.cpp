@@ -24,6 +24,7 @@ struct SortEntry {
   D3DXFRAME* frame;
   D3DXMESHCONTAINER* container;
   SSubsetInfo* subset;
+  bool joined = false;  // a batch's joined mesh, already in world space
 };
 
 // The sorted draw's own record, handed to the callbacks as their user data.
@@ -100,6 +101,9 @@ HRESULT DrawFrameSubsets(CModel* model, D3DXFRAME* frame) {
 
 HRESULT CollectFrameSubsets(CModel* model, D3DXFRAME* frame, SortingContext& sorting, bool anyLayer) {
   return ForEachMatchingSubset(frame, anyLayer, [model, &sorting](D3DXFRAME* f, D3DXMESHCONTAINER* c, SSubsetInfo& r) {
+    // A level subset of a batch is the batch's first piece's entry.
+    if (model->m_Batch && JoinedInSortedDraw(model, c, static_cast<std::size_t>(&r - SubsetsOf(c)->data())))
+      return S_OK;
     const D3DXMATRIX toView = g_D3DApplication->world * sorting.view;
     D3DXVECTOR3 centre;
     D3DXVec3TransformCoord(&centre, &r.center, &toView);
@@ -114,8 +118,22 @@ HRESULT DrawSortedEntries(SortingContext& sorting) {
   const SortEntry* previous = nullptr;
   HRESULT result = S_OK;
   for (const SortEntry& e : sorting.entries) {
-    if (!previous || previous->model != e.model) e.model->ApplyRootTransform();
-    if (!previous || previous->frame != e.frame || previous->container != e.container)
+    if (e.joined) {
+      D3DXMatrixIdentity(&g_D3DApplication->world);
+      if (IDirect3DDevice9* device = BlendDevice()) device->SetTransform(D3DTS_WORLD, &g_D3DApplication->world);
+      previous = nullptr;
+      const HRESULT hr = DrawSubsetDefault(e.model, e.frame, e.container, *e.subset, &sorting);
+      if (FAILED(hr)) {
+        result = hr;
+        break;
+      }
+      continue;
+    }
+    // Pieces that share an object share its frames: each piece's frame
+    // matrices are its own only once its root transform is applied.
+    const bool newModel = !previous || previous->model != e.model;
+    if (newModel) e.model->ApplyRootTransform();
+    if (newModel || previous->frame != e.frame || previous->container != e.container)
       D3DMesh::SetWorld(e.frame, static_cast<D3DMesh*>(e.container));
     previous = &e;
     const SSubsetInfo& r = *e.subset;
@@ -225,6 +243,23 @@ HRESULT DrawJoinedPieces(CModel* lead, const std::vector<ModelBatchPart>& parts,
   return S_OK;
 }
 
+// The level subsets of the batch the model leads: one entry each, at its
+// world middle, drawing the joined mesh. The batch's pieces are not tested
+// one by one for view.
+void CollectJoinedSubsets(CModel* lead, SortingContext& sorting, bool anyLayer) {
+  const std::vector<ModelBatchPart>* parts = LedBatchParts(lead);
+  if (!parts) return;
+  for (const ModelBatchPart& part : *parts) {
+    std::vector<SSubsetInfo>& subsets = *SubsetsOf(part.source);
+    for (std::size_t k = 0; k < subsets.size() && k < part.level.size(); ++k) {
+      if (!part.level[k] || !Matches(subsets[k], anyLayer)) continue;
+      D3DXVECTOR3 centre;
+      D3DXVec3TransformCoord(&centre, &part.middle[k], &sorting.view);
+      sorting.entries.push_back({centre, lead, part.frame, part.joined, &subsets[k], true});
+    }
+  }
+}
+
 }  // namespace
 
 HRESULT CModel::DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
@@ -267,7 +302,9 @@ HRESULT CModel::DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint
 
 HRESULT CModel::CollectBlendGroup(void* sorting) {
   const ModelDrawContext& draw = CurrentModelDraw();
-  if (!HasBlendLayer(*this, draw.blend, draw.layer) || !IsVisible()) return S_OK;
+  if (!HasBlendLayer(*this, draw.blend, draw.layer)) return S_OK;
+  if (m_Batch) CollectJoinedSubsets(this, *static_cast<SortingContext*>(sorting), draw.layer == kEveryLayer);
+  if (!IsVisible()) return S_OK;
   ApplyRootTransform();
   return CollectFrameSubsets(this, RootFrame(), *static_cast<SortingContext*>(sorting), draw.layer == kEveryLayer);
 }

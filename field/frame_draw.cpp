@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/float_cast.h"
 #include "field/field_definition.h"
 #include "field/field_map.h"
+#include "field/material_extension.h"
 #include "field/field_targets.h"
 #include "field/model.h"
 #include "field/model_batch.h"
@@ -174,6 +178,75 @@ D3DCOLOR FieldClearColor(const SFieldSetting& setting, bool fogOn, D3DCOLOR fogC
   return ScaledColor(c, setting.lightScale);
 }
 
+namespace {
+
+template <class F>
+void ForEachFieldFrame(D3DXFRAME* frame, const F& visit) {
+  for (; frame; frame = frame->pFrameSibling) {
+    visit(frame);
+    ForEachFieldFrame(frame->pFrameFirstChild, visit);
+  }
+}
+
+// What the water of a frame can show. Only subsets of water pieces read the
+// reflection and under-water pictures, so a frame with no water piece in
+// view needs neither. The under-water picture holds what lies below the
+// water's top: when every other piece in view stands above it (a floor over
+// water), the picture stays the clear colour and the pass draws nothing.
+struct WaterSight {
+  bool water = false;  // a water piece in view
+  bool below = false;  // another piece in view reaching below the water's top
+};
+
+// The lowest world height of the model's box.
+float LowestPoint(const CModel& model, const SModelInfo& info) {
+  const D3DXMATRIX m = model.m_Local * model.m_World;
+  const float column[3] = {m._12, m._22, m._32};
+  const float lo[3] = {info.boxMin.x, info.boxMin.y, info.boxMin.z};
+  const float hi[3] = {info.boxMax.x, info.boxMax.y, info.boxMax.z};
+  float y = m._42;
+  for (int i = 0; i < 3; ++i) y += std::min(lo[i] * column[i], hi[i] * column[i]);
+  return y;
+}
+
+WaterSight LookForWater(const FieldRenderState& state) {
+  constexpr std::uint32_t kReadsWater = kExtendReflect | kExtendWaterWaves;
+  // Per object: whether a subset reads the water pictures, and whether one
+  // draws in the under-water pass.
+  std::unordered_map<const D3DObject*, std::pair<bool, bool>> kinds;
+  const auto kind = [&kinds](const CModel& model) {
+    const auto found = kinds.try_emplace(model.Object(), false, false);
+    const auto it = found.first;
+    if (found.second)
+      ForEachFieldFrame(model.RootFrame(), [it](D3DXFRAME* frame) {
+        for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer)
+          if (const std::vector<SSubsetInfo>* subsets = SubsetsOf(c))
+            for (const SSubsetInfo& r : *subsets) {
+              if (r.vertices.empty()) continue;
+              ((r.flags & kReadsWater) ? it->second.first : it->second.second) = true;
+            }
+      });
+    return it->second;
+  };
+  WaterSight sight;
+  for (CModel* model : ModelList()) {
+    const SModelInfo* info = model->Info();
+    if (!(model->m_Flags & CModel::kDrawn) || !info || !model->Object()) continue;
+    const auto [water, other] = kind(*model);
+    // A piece with a hook may draw anything of its own.
+    const bool reaches = (other || model->m_DrawHook) && LowestPoint(*model, *info) < state.waterTop.y;
+    if ((water && !sight.water) || (reaches && !sight.below)) {
+      if (!model->IsVisible()) continue;
+      sight.water = sight.water || water;
+      sight.below = sight.below || reaches;
+    }
+    if (sight.water && sight.below) break;
+  }
+  return sight;
+}
+
+}  // namespace
+
 int AdvanceFieldMap(CFieldMap* map, double step) {
   map = FirstMap(map);
   FieldClock += step;
@@ -232,8 +305,9 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
   // at the water plane. A water plane of zeros has no reflection.
   const D3DXPLANE& plane = state.waterPlane;
   const bool waterPlane = plane.a != 0.0f || plane.b != 0.0f || plane.c != 0.0f;
+  const WaterSight sight = state.reflect || state.under ? LookForWater(state) : WaterSight{};
   MirroredCamera mirrored;
-  if (state.reflect && waterPlane && g_D3DApplication &&
+  if (state.reflect && waterPlane && sight.water && g_D3DApplication &&
       MirrorCameraInWater(g_D3DApplication->eye, g_D3DApplication->lookAt, state.waterBase, state.waterNormal,
                           mirrored)) {
     D3DApplication& app = *g_D3DApplication;
@@ -268,8 +342,10 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
                          HasStencil(g_PresentParameters.AutoDepthStencilFormat);
     const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
     d->Clear(0, nullptr, D3DCLEAR_TARGET | depth | (stencil ? D3DCLEAR_STENCIL : 0), 0xFFFFFFFF, 1.0f, 0);
-    state.passFlags = kPassUnder;
-    DrawFieldScene(map);
+    if (sight.water && sight.below) {
+      state.passFlags = kPassUnder;
+      DrawFieldScene(map);
+    }
   }
 
   // The main pass.

@@ -112,6 +112,40 @@ void TurnVector(BYTE* v, INT offset, const D3DXMATRIX& m, bool position) {
   std::memcpy(v + offset, &out, sizeof out);
 }
 
+// The largest height difference between the faces of a level subset.
+constexpr float kLevelTolerance = 1e-3f;
+
+// Which of the container's subsets lie level in one plane over every
+// placement, and the middle of each subset's box in the world.
+void MeasureSubsets(ModelBatchPart& part, const std::vector<D3DXMATRIX>& placements) {
+  const std::vector<SSubsetInfo>& subsets = *SubsetsOf(part.source);
+  const ID3DXMesh& src = *part.source->MeshData.pMesh;
+  ElementAt at;
+  FindElements(src, at);
+  const DWORD stride = src.GetNumBytesPerVertex();
+  const std::vector<BYTE>& bytes = src.vertex_bytes();
+  part.level.assign(subsets.size(), false);
+  part.middle.assign(subsets.size(), D3DXVECTOR3(0, 0, 0));
+  for (std::size_t k = 0; k < subsets.size(); ++k) {
+    D3DXVECTOR3 lo(kFieldFloatMax, kFieldFloatMax, kFieldFloatMax), hi = -lo;
+    bool any = false;
+    for (const D3DXMATRIX& m : placements)
+      for (std::uint32_t v : subsets[k].vertices) {
+        if ((static_cast<std::uint64_t>(v) + 1) * stride > bytes.size()) continue;
+        D3DXVECTOR3 p;
+        std::memcpy(&p, bytes.data() + static_cast<std::size_t>(v) * stride + at.position, sizeof p);
+        D3DXVECTOR3 w;
+        D3DXVec3TransformCoord(&w, &p, &m);
+        lo = D3DXVECTOR3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z));
+        hi = D3DXVECTOR3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z));
+        any = true;
+      }
+    if (!any) continue;
+    part.level[k] = hi.y - lo.y <= kLevelTolerance;
+    part.middle[k] = (lo + hi) * 0.5f;
+  }
+}
+
 // The faces of every placement in one mesh, each subset's faces of all
 // placements in one run, so that a subset is one draw.
 D3DMesh* JoinContainer(D3DXMESHCONTAINER* source, const std::vector<D3DXMATRIX>& placements) {
@@ -215,7 +249,9 @@ std::unique_ptr<ModelBatch> JoinPieces(D3DObject* object, std::vector<CModel*> m
       return nullptr;
     }
     batch->joined.emplace_back(joined, &FreeJoined);
-    batch->parts.push_back({containers[k].first, containers[k].second, joined});
+    ModelBatchPart part{containers[k].first, containers[k].second, joined, {}, {}};
+    MeasureSubsets(part, placements[k]);
+    batch->parts.push_back(std::move(part));
   }
   return batch;
 }
@@ -272,6 +308,14 @@ std::size_t BatchedModelCount() {
 const std::vector<ModelBatchPart>* LedBatchParts(const CModel* model) {
   const ModelBatch* batch = model->m_Batch;
   return batch && !batch->members.empty() && batch->members.front() == model ? &batch->parts : nullptr;
+}
+
+bool JoinedInSortedDraw(const CModel* piece, const D3DXMESHCONTAINER* source, std::size_t subset) {
+  const ModelBatch* batch = piece->m_Batch;
+  if (!batch) return false;
+  for (const ModelBatchPart& part : batch->parts)
+    if (part.source == source) return subset < part.level.size() && part.level[subset];
+  return false;
 }
 
 void LeaveModelBatch(CModel* model) {

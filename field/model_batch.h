@@ -3,8 +3,12 @@
 // batch joins every drawn placement of one object into one mesh in world
 // space, so each subset of the object is one draw per blend mode and layer.
 // Only still, plain pieces join (no animation, skin, hook, mirroring, or
-// subset that changes per piece or per frame); the depth-sorted draws still
-// take each piece alone, far to near.
+// subset that changes per piece or per frame).
+// The depth-sorted draws take a subset joined too when all its faces, over
+// every placement, lie in one level plane (moss on floor tiles, worn paths,
+// water): such pieces cannot cover one another, so their order among
+// themselves changes nothing, and the joined subset is sorted as one entry at
+// its middle. Any other sorted subset is still taken piece by piece.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "host/gpu/x/d3dx_frame.h"
+#include "host/gpu/x/d3dx_math.h"
 
 class CModel;
 
@@ -21,6 +26,10 @@ struct ModelBatchPart {
   D3DXFRAME* frame;
   D3DXMESHCONTAINER* source;
   D3DXMESHCONTAINER* joined;
+  // Per subset record of the source: whether the sorted draws take it
+  // joined (its faces level in one plane), and its world middle.
+  std::vector<bool> level;
+  std::vector<D3DXVECTOR3> middle;
 };
 
 // The fewest placements of one object that make a batch: below this, the
@@ -40,6 +49,9 @@ std::size_t BatchedModelCount();
 // draws draw a batch when they meet its first piece, and nothing of its
 // other pieces.
 const std::vector<ModelBatchPart>* LedBatchParts(const CModel* model);
+// Whether the sorted draws take the piece's subset (by its place among the
+// container's subset records) joined, drawn by the batch's first piece.
+bool JoinedInSortedDraw(const CModel* piece, const D3DXMESHCONTAINER* source, std::size_t subset);
 // A piece that goes while it is in a batch: the batch is rebuilt before it
 // draws again.
 void LeaveModelBatch(CModel* model);

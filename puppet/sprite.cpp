@@ -291,6 +291,10 @@ void sprite_t::alpha_draw(std::int32_t opacity, render_param_t& params) {
     graphic::state_saver_t states;
     states.set_render(D3DRS_ALPHAREF, opacity < 255 ? 247 : 128);
     states.set_render(D3DRS_ALPHABLENDENABLE, TRUE);
+    // The field's opaque groups leave the blend at one/zero: the soft edges
+    // would cover what lies behind them with their black.
+    states.set_render(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    states.set_render(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     states.set_render(D3DRS_ALPHATESTENABLE, TRUE);
     states.keep_render(D3DRS_ALPHAFUNC);
     states.keep_render(D3DRS_ZWRITEENABLE);

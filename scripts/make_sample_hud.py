@@ -96,11 +96,19 @@ def image(ident, name, width, height, offset=(0, 0), rect=None):
 def pictures():
     c = panel(260, 40)  # the player panel: a face box, then level and HP
     c.box(3, 3, 35, 37, (60, 80, 130, 255))
-    c.disc(19, 16, 8, (230, 200, 160, 255))
-    c.box(9, 26, 30, 37, (80, 140, 220, 255))
     c.text(112, 10, "HP", 2, LABEL)
     c.save("pc_panel")
     image(1100, "pc_panel", 260, 40)
+
+    # The player's face (btActor row 1, figure 0), drawn into the face box:
+    # the hooded wanderer of the sprite figures, from the front.
+    c = canvas_t(40, 40)
+    c.disc(19, 18, 13, (60, 90, 160, 255))
+    c.disc(19, 20, 8, (240, 200, 160, 255))
+    c.box(15, 18, 17, 20, (30, 20, 20, 255))
+    c.box(22, 18, 24, 20, (30, 20, 20, 255))
+    c.box(7, 30, 32, 37, (50, 130, 170, 255))
+    c.save("ch000")
 
     c = panel(150, 26)  # a companion panel
     c.box(2, 2, 30, 24, (60, 110, 80, 255))

@@ -10,8 +10,10 @@ root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # Enough frames for the start script's timed wait of 0.1 s (a frame is at
-# least a millisecond).
-timeout 60 "$exe" --headless --frames 200
+# least a millisecond). From about the twentieth frame on the battle's screen
+# is drawn by the software rasteriser, whose first frames compile their
+# shaders: on a loaded machine this run takes longer than the others.
+timeout 120 "$exe" --headless --frames 200
 log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }

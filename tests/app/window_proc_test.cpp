@@ -295,8 +295,8 @@ TEST_F(WindowProc, SkipAutoAndRestartReachTheScenarioAndTheMenuMarksFollow) {
   const Script::ScenarioState& state = Script::GetScenarioState();
   HMENU file = GetSubMenu(g_MainMenu, 0);
   auto checked = [](UINT id) { return (GetMenuState(g_MainMenu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
-  // A full run of an earlier test leaves the floor preview's menu open; it
-  // would hold the toggles as any blocking menu does.
+  // A menu an earlier test left open would hold the toggles as any
+  // blocking menu does.
   for (CMenu* menu : CMenu::List()) menu->flags |= CMenu::kHidden;
   ASSERT_TRUE(CMenu::NoneBlocking());
   command(ID_SKIP);  // F3

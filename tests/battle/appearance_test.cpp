@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
+#include "battle/unit/valet_unit.h"
 #include "data/game_sections.h"
 #include "interface/describe.h"
 #include "tests/battle/support/battle_fixture.h"
@@ -99,6 +103,25 @@ TEST_F(Appearance, SetUpAppearancesUseModeZeroAndLaterOnesModeTwo) {
   EXPECT_EQ(ops(screen->journal),
             (lines_t{"add_actor", "wait", "actor_condition", "marker", "add_actor", "wait", "actor_condition", "marker"}));
   EXPECT_EQ(ostrel::battle::present_party_unit(*world, nullptr), nullptr);
+}
+
+TEST_F(Appearance, ACompanionsPanelShowsItsLevel) {
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  ostrel::info::unitinf_t row = battle_test::unit_row(0x21000100);
+  ostrel::battle::unit::valet_args_t args;
+  static_cast<ostrel::battle::unit::unit_args_t&>(args) =
+      ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, &row, {2, 2}, 4, 0x02, table);
+  const auto valet = world->make_valet_unit(args);
+  ASSERT_NE(valet, nullptr);
+  world->units[static_cast<std::int32_t>(valet->serial)] = valet;
+  // Companion 7 has no stored record: level 1.
+  valet->valet_id = 7;
+  ostrel::battle::present_party_unit(*world, valet);
+  screen->run();
+  const std::string panel = describe("add_valet_cockpit", valet->serial, valet->data_id(), std::int32_t{1}, valet->hp(),
+                                     valet->max_hp(), valet->valet_extra(), valet->race_flag);
+  EXPECT_NE(std::find(screen->journal.begin(), screen->journal.end(), panel), screen->journal.end())
+      << "the third value is the level, not the companion id";
 }
 
 TEST_F(Appearance, EveryActingUnitHasItsConditionsClearedBehindItsOwnHandle) {

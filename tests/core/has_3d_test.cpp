@@ -191,6 +191,24 @@ TEST_F(Has3dTest, EveryFrameRefreshesTheViewRecordAfterSettingTheCamera) {
   EXPECT_EQ(2, std::count(field->journal.begin(), field->journal.end(), "refresh_view_record()"));
 }
 
+TEST_F(Has3dTest, RenderTakesTheScreenMatricesOfTheCameraItSets) {
+  // The 3D sprites place their corners through these matrices.
+  D3DApplication app{};
+  app.viewport = {0, 0, 800, 600, 0.0f, 1.0f};
+  g_D3DApplication = &app;
+  impl.scene->camera = {D3DXVECTOR3(3, 0, 4), 0.0f, 0.7853982f, 10.0f};
+  *impl.scene->shared_perspective = {0.8f, 4.0f / 3.0f, 1.0f, 1000.0f};
+  impl.render(nullptr, nullptr);
+  g_D3DApplication = nullptr;
+  // The looked-at point lands in the viewport's middle.
+  D3DXVECTOR3 screen;
+  const D3DXVECTOR3 target(3, 0, 4);
+  D3DXVec3TransformCoord(&screen, &target, &app.worldToScreen);
+  EXPECT_NEAR(screen.x, 400.0f, 1e-2);
+  EXPECT_NEAR(screen.y, 300.0f, 1e-2);
+  EXPECT_GT(app.pixelsPerUnit, 0.0f);
+}
+
 // Notes stage 0's colour operation as each pass draws it.
 struct stage_probe_t : ostrel::render::node_t {
   void render() override {}

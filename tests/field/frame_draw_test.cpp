@@ -3,6 +3,7 @@
 // pass's stages, the clear colour, and the culling of a subset's draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -268,6 +269,62 @@ TEST_F(FieldFrameDraw, PiecesSharingAnObjectDrawAsOneBatch) {
   EXPECT_EQ(ModelBatchCount(), 0u);
 }
 
+TEST_F(FieldFrameDraw, SortedPiecesOfOneObjectDrawEachWhereItStands) {
+  // Three pieces, too few for a batch, share the object and its frames.
+  for (float z : {10.0f, 30.0f, 20.0f}) {
+    CModel* piece = Load("pane.x", {{"pane", "", 0, 0, 0}}, "@material pane @blend alpha");
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, 0, 0, z);
+    piece->SetMatrix(at);
+  }
+  for (SSubsetInfo& r : *SubsetsOf(models_[0]->RootFrame()->pMeshContainer)) r.draw = RecordDepth;
+  EXPECT_EQ(S_OK, DrawBlendGroupSorted(kBlendAlpha, kEveryLayer, 9, nullptr));
+  EXPECT_EQ(g_Drawn, (Lines{"30", "20", "10"}));
+}
+
+TEST_F(FieldFrameDraw, ALevelSortedSubsetOfABatchIsOneDraw) {
+  auto journal = std::make_unique<field_test::JournalDevice>(app_->device);
+  IDirect3DDevice9* inner = app_->device;
+  app_->device = journal.get();
+  journal->journalDraws = true;
+  struct Restore {
+    std::function<void()> run;
+    ~Restore() { run(); }
+  } restore{[this, inner] {
+    models_.clear();
+    ReleaseModelBatches();
+    app_->device = inner;
+  }};
+  std::vector<CModel*> pieces;
+  for (int i = 0; i < 9; ++i)
+    pieces.push_back(Load("moss.x", {{"moss", "", 0, 0, 20}}, "@material moss @blend alpha"));
+  struct Case {
+    const char* name;
+    float rise;  // the height step from one piece to the next
+    Lines expected;
+  } cases[] = {
+      // Each subset draws its back faces, then its front faces.
+      {"level pieces: one draw", 0.0f, {"18", "18"}},
+      {"pieces at different heights: one draw each", 1.0f, Lines(18, "2")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 9; ++i) {
+      D3DXMATRIX at;
+      D3DXMatrixTranslation(&at, static_cast<float>(i) * 2.0f - 8.0f, c.rise * static_cast<float>(i), 0);
+      pieces[static_cast<std::size_t>(i)]->SetMatrix(at);
+    }
+    UpdateModelBatches();
+    journal->journal.clear();
+    EXPECT_EQ(S_OK, DrawBlendGroupSorted(kBlendAlpha, kEveryLayer, 9, nullptr));
+    Lines draws;
+    for (const std::string& line : journal->journal)
+      if (line.rfind("draw ", 0) == 0) draws.push_back(line.substr(5));
+    EXPECT_EQ(draws, c.expected);
+    EXPECT_EQ(BatchedModelCount(), 9u);
+  }
+}
+
 TEST(FieldReflection, TheCameraIsMirroredInTheWaterPlane) {
   struct Case {
     const char* name;
@@ -294,7 +351,12 @@ TEST(FieldReflection, TheCameraIsMirroredInTheWaterPlane) {
 }
 
 TEST_F(FieldFrameDraw, ReflectionAndUnderWaterPassesComeBeforeTheMainPass) {
-  Load("a.x", {{"plain", "", 0, 0, 20}}, "@material plain");
+  // Water ahead and behind the eye, a piece reaching below the water's top
+  // and one standing above it.
+  CModel* water = Load("water.x", {{"water", "", 0, 0, 20}}, "@material water @water 0.06 0.02 @blend alpha");
+  CModel* behind = Load("behind.x", {{"water", "", 0, 0, -50}}, "@material water @water 0.06 0.02 @blend alpha");
+  CModel* low = Load("low.x", {{"plain", "", -2, 0, 20}}, "@material plain");
+  CModel* high = Load("high.x", {{"plain", "", 2, 0, 20}}, "@material plain");
   FieldRenderState& state = GetFieldRenderState();
   std::vector<std::uint32_t> passes;
   state.stageCallback = [&](int stage, std::uint32_t flags, CFieldMap*) {
@@ -305,13 +367,20 @@ TEST_F(FieldFrameDraw, ReflectionAndUnderWaterPassesComeBeforeTheMainPass) {
   struct Case {
     const char* name;
     D3DXPLANE plane;
+    std::vector<CModel*> drawn;
     std::vector<std::uint32_t> expected;
   } cases[] = {
-      {"water", {0, 1, 0, 0}, {0x20, 0x4000000, 0}},
-      {"a plane of zeros reflects nothing", {0, 0, 0, 0}, {0x4000000, 0}},
+      {"water", {0, 1, 0, 0}, {water, low}, {0x20, 0x4000000, 0}},
+      {"a plane of zeros reflects nothing", {0, 0, 0, 0}, {water, low}, {0x4000000, 0}},
+      {"nothing below the water: no under-water pass", {0, 1, 0, 0}, {water, high}, {0x20, 0}},
+      {"no water in view: neither pass", {0, 1, 0, 0}, {behind, low}, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    for (CModel* m : {water, behind, low, high}) {
+      const bool drawn = std::find(c.drawn.begin(), c.drawn.end(), m) != c.drawn.end();
+      m->m_Flags = static_cast<std::uint8_t>(drawn ? m->m_Flags | CModel::kDrawn : m->m_Flags & ~CModel::kDrawn);
+    }
     state.featureFlags = 0x3b000000u | kFeatureReflect | kFeatureWaves;
     state.waterNormal = {0, 1, 0};
     state.waterPlane = c.plane;

@@ -316,4 +316,20 @@ TEST_F(SpriteDirections, TheAlphaReferenceFollowsTheOpacityAndTheStatesComeBack)
   EXPECT_EQ(0xFF00FF00u, pixel(192, 52)) << std::hex << pixel(192, 52);
 }
 
+TEST_F(SpriteDirections, AFigureBlendsOverWhatTheFieldLeftOpaque) {
+  // The field's opaque groups leave the blend at one/zero.
+  write("red", {{"STAND", "p7"}});  // alpha 200
+  device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  draw("red", 60, 60, 0);
+  const D3DCOLOR kept = pixel(52, 52);
+  EXPECT_NEAR(0xC8, static_cast<int>((kept >> 16) & 0xFF), 2) << std::hex << kept;
+  DWORD source = 0, destination = 0;
+  device()->GetRenderState(D3DRS_SRCBLEND, &source);
+  device()->GetRenderState(D3DRS_DESTBLEND, &destination);
+  EXPECT_EQ(source, static_cast<DWORD>(D3DBLEND_ONE));
+  EXPECT_EQ(destination, static_cast<DWORD>(D3DBLEND_ZERO));
+}
+
 }  // namespace
