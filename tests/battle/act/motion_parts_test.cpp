@@ -1,0 +1,242 @@
+// The motion parts on the battle screen: a motion read from "btMotion" is
+// prepared and run against a timing record whose seven points are all
+// distinct (1.1, 1.3, 1.7, 1.9, 2.3, 2.9 and 3.1 s), so the start time of
+// each traced line names the point it was placed at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/act/action.h"
+#include "battle/act/motion_table.h"
+#include "battle/act/run_context.h"
+#include "battle/btSystem.h"
+#include "interface/effect_tables.h"
+#include "tests/battle/act/motion_docs.h"
+#include "tests/battle/support/battle_fixture.h"
+#include "tests/support/facade_double.h"
+#include "tests/support/presentation_rig.h"
+
+namespace {
+
+namespace act = ostrel::battle::act;
+using lines_t = std::vector<std::string>;
+using motion_test::item_t;
+using test_support::presentation_rig_t;
+
+act::timing_t motion_timing() {
+  act::timing_t timing;
+  double* points[] = {&timing.point1, &timing.point2, &timing.point3, &timing.point4,
+                      &timing.point5, &timing.point6, &timing.point7};
+  for (int i = 0; i < 7; ++i) *points[i] = presentation_rig_t::timing_points[i];
+  return timing;
+}
+
+// Section 0x400 puts a part at point 3 (1.7 s).
+constexpr long long at_point3 = 0x400;
+const double no_number = std::numeric_limits<double>::quiet_NaN();
+
+class MotionParts : public battle_test::BattleTest {
+ protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    world = ostrel::battle::make_system(false, false);
+    user_unit = make_unit(&row, {2, 3}, 0x0001, world.get());
+    user_unit->dir = 2;
+    action = std::make_unique<act::action_t>(*world, *user_unit, skill, nullptr, 0, false);
+    action->user.serial = 1;
+    action->user.data_id = 900;
+  }
+  void TearDown() override {
+    action.reset();
+    world.reset();
+    BattleTest::TearDown();
+  }
+
+  // A target of serial and cells, held when `held`.
+  act::subject_t& target(std::uint32_t serial, act::area_t before, act::area_t after, bool held = true) {
+    auto unit = make_unit(&row, {before.x0, before.y0}, 0x0100, world.get());
+    units.push_back(unit);
+    act::subject_t& s = action->targets.emplace_back(*unit);
+    s.serial = serial;
+    s.area_before = before;
+    s.area_after = after;
+    s.ai_flag = false;
+    if (held) action->held_targets.push_back(&s);
+    return s;
+  }
+
+  static act::motion_t motion_of(const std::vector<item_t>& items) {
+    const std::vector<std::uint8_t> bytes = motion_test::document({{"1", "0", "ATTACK", items}});
+    act::motion_table_t table;
+    act::read_motions(table, bytes.data(), bytes.size());
+    return std::move(table.at(1));
+  }
+
+  // Prepares and runs the motion's items; the trace without the timelines'
+  // own waits. `timing` receives the record after the passes.
+  lines_t play(const std::vector<item_t>& items, act::timing_t* timing = nullptr, bool has_followup = false) {
+    const act::motion_t motion = motion_of(items);
+    act::timing_t t = timing ? *timing : motion_timing();
+    presentation_rig_t rig;
+    {
+      act::run_context_t context(&rig.screen());
+      act::stage_t stage(&rig.screen(), nullptr, nullptr);
+      motion.prepare(context, *action, t, true);
+      motion.run(stage, context, *action, t, has_followup);
+    }
+    EXPECT_TRUE(rig.run_until_idle(1.0 / 100.0));
+    if (timing) *timing = t;
+    lines_t out;
+    for (const std::string& line : rig.trace) {
+      if (line.rfind("0 wait(", 0) != 0) out.push_back(line);
+    }
+    return out;
+  }
+
+  ostrel::info::unitinf_t row = battle_test::unit_row(0x21000003);
+  ostrel::info::skillinf_t skill{};
+  std::shared_ptr<ostrel::battle::system_t> world;
+  std::shared_ptr<battle_test::test_unit_t> user_unit;
+  std::vector<std::shared_ptr<battle_test::test_unit_t>> units;
+  std::unique_ptr<act::action_t> action;
+};
+
+struct part_row_t {
+  const char* name;
+  std::vector<item_t> items;
+  std::function<void(act::action_t&, act::subject_t&)> setup;
+  lines_t lines;
+};
+
+// One row per part class (and the cases that change what a part pushes):
+// the lines it traces, at point 3 unless it moves the user first. The rig
+// steps by 1/100 s, so a wait's end shows one step early; the actors'
+// commands end at once on the rig.
+TEST_F(MotionParts, EachPartTracesItsCommands) {
+  const auto none = [](act::action_t&, act::subject_t&) {};
+  const part_row_t rows[] = {
+      {"se", {{at_point3}, {3LL, std::string("se001"), 0.5}}, none, {"1700 se(\"se001\",0.5)"}},
+      {"se guarded, hostile user",
+       {{at_point3}, {3LL, std::string("se001"), 0.5, true}},
+       [](act::action_t& a, act::subject_t& t) {
+         t.result_flag1 = true;
+         a.user.kind_flags = 0x0100;
+       },
+       {"1700 se(\"ef073\",1)"}},
+      {"se guarded, player",
+       {{at_point3}, {3LL, std::string("se001"), 0.5, true}},
+       [](act::action_t& a, act::subject_t& t) {
+         t.hits = 3;
+         a.user.kind_flags = 0x0001;
+       },
+       {"1700 se(\"sb022\",1)"}},
+      {"se not guarded", {{at_point3}, {3LL, std::string("se001")}}, [](act::action_t&, act::subject_t& t) { t.hits = 3; },
+       {"1700 se(\"se001\",1)"}},
+      {"voice of the user", {{at_point3}, {15LL, 33LL}}, none, {"1700 voice(0x00000384,33,{})"}},
+      {"voice of a target", {{at_point3}, {15LL, 34LL, 905LL}}, [](act::action_t&, act::subject_t& t) { t.data_id = 905; },
+       {"1700 voice(0x00000389,34,{})"}},
+      {"voice of a silenced user", {{at_point3}, {15LL, 33LL, 900LL}},
+       [](act::action_t& a, act::subject_t&) { a.user.no_voice = true; }, {}},
+      {"singly", {{at_point3}, {17LL, 5LL}, {17LL}}, none, {"1700 flash(5,(2,3,3,4),0x00000001,(2,3,3,4))"}},
+      {"shake", {{at_point3}, {9LL, 2.0, 0.4}}, none, {"1700 make_shake_callback(2,0.4)"}},
+      {"valets flash", {{at_point3}, {19LL}}, [](act::action_t& a, act::subject_t&) { a.valets = {11, 12}; },
+       {"1700 make_flash_unit_callback(11,0x0000000B)", "1700 make_flash_unit_callback(11,0x0000000C)"}},
+      {"alpha of the user", {{at_point3}, {18LL | 0x200000LL, 0.5, 1.0, 0.25, 0.25}}, none,
+       {"1700 alpha(0x00000001,0.5,1,0.25,0.25)"}},
+      {"scale of everyone",
+       {{at_point3}, {21LL, 2.0, 1.0, -0.25, -0.25}},
+       none,
+       {"1700 scale(0x00000001,2,0.25)", "1700 wait(0.75)", "1700 scale(0x00000007,2,0.25)", "1700 wait(0.75)",
+        "2440 scale(0x00000001,1,0.25)", "2440 scale(0x00000007,1,0.25)"}},
+      {"scale shrinking longer than it lasts",
+       {{at_point3}, {21LL | 0x200000LL, 2.0, 0.5, 0.1, 0.75}},
+       none,
+       {"1700 scale(0x00000001,2,0.10000000149011612)", "1700 wait(0)", "1700 scale(0x00000001,1,0.75)"}},
+      {"dark", {{at_point3}, {24LL, 0.25, 0.5}}, none,
+       {"1700 make_dark_callback(0.75,0)", "1700 wait(0.5)", "2190 make_dark_callback(0,0)"}},
+      {"dark by default", {{at_point3}, {24LL}}, none,
+       {"1700 make_dark_callback(0.5,0)", "1700 wait(0)", "1700 make_dark_callback(0,0)"}},
+      {"end regard", {{at_point3}, {22LL}}, [](act::action_t&, act::subject_t& t) { t.kind_flags = 1; },
+       {"1700 make_unfocus_callback()", "1700 camera_to_cell((5,3),(6,4),7,nan)"}},
+      {"end regard without the player", {{at_point3}, {22LL}}, none, {}},
+      {"resume music", {{at_point3}, {23LL, 2LL}, {23LL, 3LL}}, none, {"1700 make_resume_music_callback(1)"}},
+      {"user move",
+       {{14LL}},
+       [](act::action_t& a, act::subject_t&) {
+         a.user.kind_flags = 1;
+         a.user.area_after = {5, 3, 6, 4};
+       },
+       {"0 make_focus_callback(0x00000001)", "0 move2(0x00000001,(5,3),-1,1.4000000000000001,false)",
+        "0 make_unfocus_callback()", "0 camera_follow(5,3,1,nan)"}},
+      {"recipro to the origin", {{at_point3}, {20LL, 1LL, 0.1, 0.2, 0.3, 0.5}},
+       [](act::action_t& a, act::subject_t&) { a.origin_area = {6, 6, 7, 7}; },
+       {"1700 recipro(0x00000001,(2,3),(6.5,6),0.1,0.2,0.3)"}},
+      {"recipro to the user's cell", {{at_point3}, {20LL, 0LL, 0.1, 0.2, 0.3, no_number, 1.0}}, none,
+       {"1700 recipro(0x00000001,(2,3),(2,4),0.1,0.2,0.3)"}},
+      {"blow", {{at_point3}, {16LL, 0.1}}, none, {"1700 move2(0x00000007,(5,3),-1,0.14500000029802323,false)"}},
+      {"blow in place turns", {{at_point3}, {16LL, 0.1}},
+       [](act::action_t&, act::subject_t& t) {
+         t.area_after = t.area_before;
+         t.subject_id = 6;
+       },
+       {"1700 with_actor(0x00000007,6,false,false)"}},
+      {"warp mode 1",
+       {{at_point3}, {12LL, 1LL}},
+       [](act::action_t&, act::subject_t& t) { t.companions[9] = {{1, 1}, {8, 8}}; },
+       {"1700 make_move_callback(0x00000009,(1,1))", "1700 make_move_callback(0x00000007,(4,3))",
+        "1700 hit_effect(41,(4,3,5,4),[(0x00000007,(4,3,5,4))],none)", "1700 launch(0x00000007,0)"}},
+      {"warp mode 2 of the player",
+       {{at_point3}, {12LL, 2LL}, {12LL, 3LL}},
+       [](act::action_t&, act::subject_t& t) {
+         t.kind_flags = 1;
+         t.companions[9] = {{1, 1}, {8, 8}};
+       },
+       {"1700 make_unfocus_callback()", "1700 camera_to_cell((5,3),(6,4),7,nan)",
+        "1700 make_move_callback(0x00000009,(8,8))", "1700 make_move_callback(0x00000007,(5,3))",
+        "1700 subside(0x00000007,1)", "1700 wait(0.05)", "1740 hit_effect(41,(5,3,6,4),[(0x00000007,(5,3,6,4))],none)",
+        "1740 hit_effect(40,(5,3,6,4),[(0x00000007,(5,3,6,4))],none)"}},
+      {"warp mode 2 of another unit", {{at_point3}, {12LL, 2LL}}, none,
+       {"1700 make_move_callback(0x00000007,(5,3))", "1700 subside(0x00000007,1)", "1700 wait(0.05)",
+        "1740 hit_effect(41,(5,3,6,4),[(0x00000007,(5,3,6,4))],none)",
+        "1740 hit_effect(40,(5,3,6,4),[(0x00000007,(5,3,6,4))],none)"}},
+      {"hit mark graded", {{at_point3}, {4LL, 52LL}, {4LL}}, [](act::action_t&, act::subject_t& t) { t.hits = 3; },
+       {"1700 flash(50,(2,3,3,4),0x00000007,(4,3,5,4))"}},
+      {"hit mark with result flag", {{at_point3}, {4LL, 52LL}}, [](act::action_t&, act::subject_t& t) { t.result_flag1 = true; },
+       {"1700 flash(51,(2,3,3,4),0x00000007,(4,3,5,4))"}},
+      {"hit mark at the user", {{at_point3}, {4LL | 0x200000LL, 52LL}}, none,
+       {"1700 hit_effect(52,(2,3,3,4),[(0x00000007,(2,3,3,4))],none)"}},
+      {"effect at the targets", {{at_point3}, {5LL | 0x40000LL, 12LL, 0x220000F3LL, false}},
+       [](act::action_t& a, act::subject_t&) { a.effect_options.words[1] = 4; },
+       {"1700 effect(12,(2,3,3,4),2,[(4,3)],[(4,3)],[],none,(0,4,0))"}},
+      {"effect held back by a blow", {{at_point3}, {5LL, 12LL}},
+       [](act::action_t& a, act::subject_t&) {
+         a.blow = std::make_unique<act::blow_record_t>();
+         a.blow->kind = 3;
+       },
+       {}},
+      {"damage and death",
+       {{at_point3}, {2LL}},
+       [](act::action_t&, act::subject_t& t) {
+         t.doa = 1;
+         t.subject_id = 4;
+       },
+       {"1700 with_actor(0x00000007,4,false,false)", "1700 motion(0x00000007,8,live,null)",
+        "1700 motion(0x00000007,4,live,null)", "1700 actor_callback(0x00000007,ref)",
+        "1700 wait(0.5999999999999999)", "2290 callback(ref)"}},
+  };
+  for (const part_row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    act::subject_t& t = target(7, {4, 3, 5, 4}, {5, 3, 6, 4});
+    row.setup(*action, t);
+    EXPECT_EQ(play(row.items), row.lines);
+    TearDown();
+  }
+}
+
+}  // namespace
