@@ -240,3 +240,242 @@ TEST_F(MotionParts, EachPartTracesItsCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// The steps' line: serial, cell, direction, out height (distance × scale),
+// back height (lift × scale), rise, fall, hold, lean, warp, aim.
+TEST_F(MotionParts, StepsScaleWithSizeAndEndAtTheirPoint) {
+  target(7, {4, 3, 7, 6}, {4, 3, 7, 6});
+  // until 3: the smaller of point 7 and point 5 + 0.25, from point 3.
+  EXPECT_EQ(play({{at_point3}, {1LL | 0x400000LL, 1.0, 0.5, 0.1, 0.2, 0.25, 3LL, 0.5}}),
+            (lines_t{"1700 step(0x00000007,(4,3),6,1.7320507764816284,0.8660253882408142,0.1,0.2,0.8499999999999999,2,null,(0,0),"
+                     "false)"}));
+  // A diagonal user scales the lean by the cube root of 2; a step whose end
+  // lies before its time holds 0.
+  action->user.direction = 1;
+  EXPECT_EQ(play({{0x1000LL, 2.0}, {1LL | 0x400000LL, 1.0, 0.5, 0.1, 0.2, 0.25, 2LL, -0.5}}),
+            (lines_t{"4310 step(0x00000007,(4,3),5,1.7320507764816284,0.8660253882408142,0.1,0.2,0,-2.5198421478271484,null,"
+                     "(0,0),false)"}));
+}
+
+TEST_F(MotionParts, StepsTowardTheUserAimBetweenBoth) {
+  target(7, {6, 3, 8, 5}, {6, 3, 8, 5});
+  action->user.area_after = {2, 3, 3, 4};
+  // The aim is the user's centre less half the size difference; the hop
+  // point lies at the lean's fraction from the target's centre.
+  const lines_t lines = play({{at_point3}, {1LL | 0xC00000LL, 0.0, 0.0, 0.1, 0.1, 0.25, 1LL, 0.5}});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(",0.5,null,(4,3),true)"), std::string::npos) << lines[0];
+}
+
+TEST_F(MotionParts, UserMovePreparesTheWalk) {
+  action->user.area_after = {5, 3, 6, 4};
+  act::field_cursor_t none(nullptr, nullptr, 0);
+  auto walk = act::make_part(14, none, 0);
+  act::timing_t timing = motion_timing();
+  act::run_context_t context(nullptr);
+  walk->prepare(context, *action, 0.0, timing);
+  EXPECT_DOUBLE_EQ(timing.move_time, 0.3);
+  EXPECT_DOUBLE_EQ(timing.point1, 1.4);
+  EXPECT_DOUBLE_EQ(timing.point2, 1.1);
+  EXPECT_DOUBLE_EQ(timing.point3, 2.0);
+  EXPECT_DOUBLE_EQ(timing.point4, 1.9);
+  EXPECT_DOUBLE_EQ(timing.point5, 2.6);
+  EXPECT_DOUBLE_EQ(timing.point6, 3.2);
+  EXPECT_DOUBLE_EQ(timing.point7, 3.4);
+  ASSERT_TRUE(timing.delay);
+  EXPECT_DOUBLE_EQ(timing.delay->duration, 0.3);
+  EXPECT_DOUBLE_EQ(timing.delay->start, 3.1);
+  EXPECT_EQ(std::string(timing.delay->motion.view()), "READY");
+  // No walk: the record stays as it was.
+  action->user.area_after = action->user.area_before;
+  act::timing_t still = motion_timing();
+  walk->prepare(context, *action, 0.0, still);
+  EXPECT_EQ(still.point1, 1.1);
+  EXPECT_FALSE(still.delay);
+}
+
+TEST_F(MotionParts, KnockBackTimesItsLegs) {
+  act::field_cursor_t none(nullptr, nullptr, 0);
+  auto part = act::make_part(16, none, 0);
+  auto& blow = dynamic_cast<act::blow_t&>(*part);
+  blow.per_cell = 0.2;
+  blow.cube_root = true;
+  EXPECT_DOUBLE_EQ(blow.leg_time(8.0, 3), 2 * 0.2 + 0.9f * 0.05);
+  EXPECT_DOUBLE_EQ(blow.leg_time(8.0, 8), 0.4);
+  blow.cube_root = false;
+
+  // A target flying 4 cells east crashes into P one cell on.
+  act::subject_t& t = target(7, {2, 5, 3, 6}, {6, 5, 7, 6});
+  auto p = std::make_shared<act::pileup_t>(*units.back(), -1, act::area_t{3, 5, 4, 6}, act::area_t{5, 5, 6, 6}, 0);
+  p->serial = 8;
+  t.next = p;
+  act::timing_t timing = motion_timing();
+  act::run_context_t context(nullptr);
+  blow.prepare(context, *action, 1.7, timing);
+  const double duration = 4 * 0.2;
+  // R / S in single precision: 1 / (9 + 1).
+  const double fraction = static_cast<double>(1.0f / 10.0f);
+  EXPECT_DOUBLE_EQ(p->duration, duration);
+  EXPECT_DOUBLE_EQ(p->fraction, fraction);
+  EXPECT_DOUBLE_EQ(p->crash_time, duration * fraction);
+  EXPECT_DOUBLE_EQ(p->next_start, duration * fraction + 0.15 - duration * 0.05);
+  EXPECT_DOUBLE_EQ(timing.point6, 2.9 + duration * fraction + 0.15);
+  EXPECT_DOUBLE_EQ(timing.point7, 3.1 + duration * fraction + 0.15);
+
+  // The run: the target's leg at once, P's behind the crash sound.
+  EXPECT_EQ(play({{at_point3}, {16LL, 0.2}, {3LL}}),
+            (lines_t{"1700 move2(0x00000007,(6,5),-1,0.845000010728836,false)", "1700 wait(0.1900000011920929)",
+                     "1700 se(\"\",1)", "1890 make_sound_callback(\"sb005\",1)",
+                     "1890 move2(0x00000008,(5,5),-1,0.4450000047683716,false)"}));
+}
+
+TEST_F(MotionParts, AStoppedFlightBouncesBack) {
+  act::subject_t& t = target(7, {2, 5, 3, 6}, {2, 5, 3, 6});
+  t.crash_record = std::make_unique<act::crash_record_t>();
+  t.crash_record->stops = true;
+  t.subject_id = 2;
+  EXPECT_EQ(play({{at_point3}, {16LL, 0.2, true}}),
+            (lines_t{"1700 with_actor(0x00000007,2,false,false)",
+                     "1700 step2(0x00000007,(2,5),2,2,nan,0.04499999880790711,0.1,0.1949999988079071,0.8999999761581421,(0,0),false)"}));
+}
+
+// A facade whose effects take fixed times.
+class timed_effects_t : public ostrel::test::facade_double_t {
+ public:
+  ostrel::Interface::effect_timing_t effect_timing(std::int32_t, const ostrel::Interface::rect_t&, float,
+                                                   float) override {
+    return {0.0, 0.4, r1, 1.5};
+  }
+  double r1 = 0.0;
+};
+
+TEST_F(MotionParts, EffectMovesTheHitToItsImpact) {
+  struct row_t {
+    double time;
+    double r1;
+    double point5;
+  };
+  const row_t rows[] = {{0.2, 0.3, -0.3}, {0.0, 0.3, 0.8}, {0.2, -0.3, 0.3}, {0.0, -0.3, 0.3}};
+  act::field_cursor_t none(nullptr, nullptr, 0);
+  auto effect = act::make_part(5, none, 0);
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.time + row.r1);
+    timed_effects_t facade;
+    facade.r1 = row.r1;
+    act::run_context_t context(&facade);
+    act::timing_t timing = motion_timing();
+    effect->prepare(context, *action, row.time, timing);
+    EXPECT_DOUBLE_EQ(timing.point3, row.time + 0.4);
+    EXPECT_DOUBLE_EQ(timing.point5, row.point5);
+    EXPECT_DOUBLE_EQ(timing.point6, 2.9);
+    EXPECT_DOUBLE_EQ(timing.point7, 3.1);
+  }
+  // A late effect pushes the end of the hit and of the presentation.
+  timed_effects_t facade;
+  act::run_context_t context(&facade);
+  act::timing_t timing = motion_timing();
+  effect->prepare(context, *action, 1.8, timing);
+  EXPECT_DOUBLE_EQ(timing.point6, 3.3);
+  EXPECT_DOUBLE_EQ(timing.point7, 3.3);
+}
+
+// Alpha and scale parts: whom the flag bits select.
+TEST_F(MotionParts, FadesAndScalesSelectByFlagBits) {
+  struct row_t {
+    std::uint32_t flags;
+    bool user, first_group, second_group;
+  };
+  const row_t rows[] = {
+      {0, true, true, true},
+      {0x10000, true, true, true},
+      {0x410000, false, true, true},
+      {0x400000, false, true, false},
+      {0x200000, true, false, false},
+      {0x610000, true, true, true},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.flags);
+    for (std::uint32_t type : {18u, 21u}) {
+      act::field_cursor_t none(nullptr, nullptr, row.flags);
+      auto part = act::make_part(type, none, row.flags);
+      const act::selection_t s = type == 18 ? dynamic_cast<act::alpha_t&>(*part).selection
+                                            : dynamic_cast<act::scale_t&>(*part).selection;
+      EXPECT_EQ(s.on_user, row.user);
+      EXPECT_EQ(s.on_targets, row.first_group);
+      EXPECT_EQ(s.on_hit_targets, row.second_group);
+    }
+  }
+  // Hit twice and unmarked: the second group; marked or hit once: the first.
+  target(7, {4, 3, 5, 4}, {4, 3, 5, 4}).hits = 2;
+  act::subject_t& marked = target(8, {5, 3, 6, 4}, {5, 3, 6, 4});
+  marked.hits = 2;
+  marked.result_flag2 = true;
+  action->hit_level = 2;  // bit 16 also picks the strong-hit list
+  EXPECT_EQ(play({{at_point3}, {18LL | 0x410000LL, 0.5}}), (lines_t{"1700 alpha(0x00000007,0.5,0,0,0)",
+                                                                     "1700 alpha(0x00000008,0.5,0,0,0)"}));
+  EXPECT_EQ(play({{at_point3}, {18LL | 0x400000LL, 0.5}}), (lines_t{"1700 alpha(0x00000008,0.5,0,0,0)"}));
+}
+
+// The run pass: groups at their times on both timelines, the origins for
+// time 0 and below, and the passes' lists chosen by the action.
+TEST_F(MotionParts, RunPassPlacesGroupsOnTheTimelines) {
+  const lines_t lines = play({{3LL, std::string("a")},
+                              {0x100LL, 0.5},
+                              {3LL, std::string("b")},
+                              {0x100LL, -0.25},
+                              {3LL, std::string("c")},
+                              {0x300LL, 0.4},
+                              {3LL, std::string("d")},
+                              {0x200LL, 0.0},
+                              {3LL, std::string("e")},
+                              {0x100LL, 0.0},
+                              {3LL | 0x10000LL, std::string("strong")},
+                              {3LL | 0x20000LL, std::string("weak")},
+                              {3LL | 0x80000LL, std::string("moved")},
+                              {3LL | 0x100000LL, std::string("stood")}});
+  // Lists in turn (always, weak hits, a user that stood), sections and times
+  // ascending; 0x300 at 0.4 resolves to point 1 like 0x200 at 0 and shares
+  // its nodes.
+  EXPECT_EQ(lines, (lines_t{"0 se(\"c\",1)", "0 se(\"a\",1)", "0 se(\"weak\",1)", "0 se(\"stood\",1)",
+                            "500 se(\"b\",1)", "1100 se(\"e\",1)", "1100 se(\"d\",1)"}));
+  action->hit_level = 2;
+  action->user.area_after = {3, 3, 4, 4};
+  const lines_t strong = play({{3LL | 0x10000LL, std::string("strong")},
+                               {3LL | 0x20000LL, std::string("weak")},
+                               {3LL | 0x80000LL, std::string("moved")},
+                               {3LL | 0x100000LL, std::string("stood")}});
+  EXPECT_EQ(strong, (lines_t{"0 se(\"strong\",1)", "0 se(\"moved\",1)"}));
+}
+
+// The prepare pass folds the motion's end into the timing record.
+TEST_F(MotionParts, PreparePassFoldsTheEnd) {
+  struct row_t {
+    const char* name;
+    std::vector<item_t> items;
+    std::int32_t hit_level;
+    double point5, point6, point7;
+  };
+  const row_t rows[] = {
+      {"no end item", {{3LL}}, 0, 2.3, 2.9, 3.1},
+      {"end at 3.5", {{0x100LL, 3.5}, {0x80LL}}, 0, 3.5, 3.5, 3.5},
+      {"end before point 6", {{0x100LL, 2.0}, {0x80LL}}, 0, 2.3, 2.9, 3.1},
+      {"weak-hit end", {{0x100LL, 3.5}, {0x80LL | 0x10000LL}}, 0, 2.3, 3.5, 3.1},
+      {"weak-hit end, strong hit", {{0x100LL, 3.5}, {0x80LL | 0x20000LL}}, 2, 3.5, 3.5, 3.5},
+      {"end at the start", {{0LL}, {0x80LL}, {0x2000LL}}, 0, 2.3, 2.9, 3.1},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    action->hit_level = row.hit_level;
+    act::timing_t timing = motion_timing();
+    const act::motion_t motion = motion_of(row.items);
+    act::run_context_t context(nullptr);
+    motion.prepare(context, *action, timing, false);
+    EXPECT_DOUBLE_EQ(timing.point5, row.point5);
+    EXPECT_DOUBLE_EQ(timing.point6, row.point6);
+    EXPECT_DOUBLE_EQ(timing.point7, row.point7);
+  }
+}
+
+}  // namespace
