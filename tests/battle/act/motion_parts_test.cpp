@@ -228,6 +228,40 @@ TEST_F(MotionParts, EachPartTracesItsCommands) {
        {"1700 with_actor(0x00000007,4,false,false)", "1700 motion(0x00000007,8,live,null)",
         "1700 motion(0x00000007,4,live,null)", "1700 actor_callback(0x00000007,ref)",
         "1700 wait(0.5999999999999999)", "2290 callback(ref)"}},
+      {"damage reveals a hidden target before the hit",
+       {{0x100LL, 1.0}, {2LL, 0LL}},
+       [](act::action_t&, act::subject_t& t) { t.ai_flag = true; },
+       {"1000 wait(0.44999999999999996)", "1000 wait(1.2249999999999999)", "1000 wait(1.2999999999999998)",
+        "1440 make_show_callback(0x00000007,{ref,false,false,-1})", "2220 callback(ref)", "2290 callback(ref)"}},
+      {"damage turns only", {{at_point3}, {2LL, 2LL}},
+       [](act::action_t&, act::subject_t& t) { t.subject_id = 3; },
+       {"1700 with_actor(0x00000007,3,false,false)", "1700 wait(0.5999999999999999)", "2290 callback(ref)"}},
+      {"damage of the user itself", {{at_point3}, {2LL, 1LL}},
+       [](act::action_t&, act::subject_t& t) { t.serial = 1; },
+       {"1700 damage_pose(0x00000001,0.5999999999999999,null)", "1700 wait(0.5999999999999999)",
+        "1700 wait(0.5999999999999999)", "2290 proceed(0x00000001)", "2290 callback(ref)"}},
+      {"damage with a pile-up",
+       {{at_point3}, {2LL, 1LL}},
+       [this](act::action_t&, act::subject_t& t) {
+         auto p = std::make_shared<act::pileup_t>(*units.back(), -1, act::area_t{6, 3, 7, 4}, act::area_t{6, 3, 7, 4}, 0);
+         p->serial = 8;
+         p->crash_time = 0.2;
+         p->trailing = std::make_unique<act::crash_record_t>();
+         p->trailing->serial = 8;
+         p->trailing->defeat = 1;
+         t.next = p;
+       },
+       {"1700 motion(0x00000007,8,live,null)", "1700 wait(0.26666666666666666)", "1700 wait(0.7999999999999998)",
+        "1960 motion(0x00000008,8,live,null)", "1960 motion(0x00000008,4,live,null)",
+        "1960 actor_callback(0x00000008,ref)", "2490 callback(ref)"}},
+      {"hit marks of two grades", {{at_point3}, {4LL, 52LL}},
+       [this](act::action_t& a, act::subject_t& t) {
+         t.hits = 1;
+         target(8, {6, 3, 7, 4}, {6, 4, 7, 5}).hits = 3;
+         (void)a;
+       },
+       {"1700 hit_effect(52,(2,3,3,4),[(0x00000007,(5,3,6,4))],none)",
+        "1700 hit_effect(50,(2,3,3,4),[(0x00000008,(6,4,7,5))],none)"}},
   };
   for (const part_row_t& row : rows) {
     SCOPED_TRACE(row.name);
