@@ -188,3 +188,15 @@ cat > "$work/range.json" <<'JSON'
  "106": {"1": [65536, [1, 2, 3]], "2": [7]}, "x": 5}
 JSON
 "$tool" odl-build "$work/range.json" "$here/corpus/range_table/sample.dat"
+
+# The motion table: a record per unit, sections, flags, an end item, and
+# entries of the wrong shape.
+mkdir -p "$here/corpus/motion_table"
+cat > "$work/motions.json" <<'JSON'
+{"587202561": {"0": ["ATTACK0", [3, "se001", 1.0], [1024, 0.2], [5, 12], [2], [128]],
+               "900": ["ATTACK", [256, 0.3], [1, 0.5, 0.2, 0.1, NaN, 0.25, 3, 0.45], [4194322, 0.5, 1.0, 0.25, 0.25],
+                       [1536, 0.4], [16, 0.1, true, false], [196736]]},
+ "07": {"0": [null, [21, 2.0, 1.0, -0.25, -0.25], [24, 0.5, 0.3], [385], [14, 1, 0.0, false]]},
+ "x": 5, "8": {"1": [], "2": "no", "3": [[], 7, [6, 1, 2]]}}
+JSON
+"$tool" odl-build "$work/motions.json" "$here/corpus/motion_table/sample.dat"

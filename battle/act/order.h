@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/basic_string.h"
 #include "battle/act/timeline.h"
 #include "battle/battle_fwd.h"
 #include "core/noncopyable.h"
@@ -119,8 +120,30 @@ struct timing_t {
   double point6 = 0.0;
   double point7 = 0.0;
 
+  // The user's walk before the swing: its length, when it starts and the
+  // motion the user plays meanwhile.
+  struct delay_t {
+    double duration = 0.0;
+    double start = 0.0;
+    basic_string_t motion;
+  };
+
+  // Copied from the user's motion timing; carried for the sub-orders.
+  bool extra = false;
+  double lead = 0.0;
+  // Added to point 3 where a step ends at the hit.
+  double gap = 0.0;
+  // The user's move before the swing (0 when none).
+  double move_time = 0.0;
+  // Some part of the motion steps an actor.
+  bool stepping = false;
+  std::shared_ptr<delay_t> delay;
+
   // Timing point 1 to 7 reads its field, 8 is point 7 plus 1/30 s, any other 0.
   double at(std::int32_t timing_point) const;
+  // The time of a motion part group: its section word (bits 0x100 to 0x1000)
+  // and its time in the document made into seconds of the presentation.
+  double resolve(std::int32_t section, double t) const;
 };
 
 class suborder_t {

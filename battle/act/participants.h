@@ -77,6 +77,8 @@ struct crash_record_t : hp_ex {
   std::int32_t facing = 0;
   // Not 0 when the crash defeated the unit.
   std::int32_t defeat = 0;
+  // The crash stopped the flight: the unit bounces back where it was.
+  bool stops = false;
 };
 
 // Values the rules set while they build entries; never carried over by a
@@ -144,6 +146,9 @@ class unit_t : public pre_unit_t {
   double extra = 0.0;
   std::map<std::int32_t, std::int32_t> values;
   bool no_reaction = false;
+  // Units that travel with this one through a warp: serial to the cells
+  // before and after.
+  std::map<std::uint32_t, std::pair<stratum::point_t, stratum::point_t>> companions;
 };
 
 // The acting unit of a use.

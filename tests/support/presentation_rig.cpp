@@ -49,6 +49,11 @@ bool write_btPuppet(const std::vector<std::uint8_t>& document) {
                        std::string_view(reinterpret_cast<const char*>(document.data()), document.size()));
 }
 
+bool write_btMotion(const std::vector<std::uint8_t>& document) {
+  return put_data_file("btMotion.dat",
+                       std::string_view(reinterpret_cast<const char*>(document.data()), document.size()));
+}
+
 fake_locater_t::fake_locater_t(const D3DXVECTOR3& at) : at_(at) { D3DXMatrixTranslation(&matrix_, at.x, at.y, at.z); }
 
 bool fake_locater_t::decompose(D3DXVECTOR3& scale, D3DXQUATERNION& rotation, D3DXVECTOR3& translation) {

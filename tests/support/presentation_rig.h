@@ -38,6 +38,9 @@ bool write_btSingly(const std::vector<ostrel::Interface::singlyinf_t>& rows);
 bool write_btUnit(const std::vector<ostrel::info::unitinf_t>& rows);
 // A finished document (odlWriter's bytes) as "btPuppet".
 bool write_btPuppet(const std::vector<std::uint8_t>& document);
+// A finished document as "btMotion". The motion table reads it on its first
+// look-up in a test (the reset after each test forgets the table).
+bool write_btMotion(const std::vector<std::uint8_t>& document);
 
 // An anchor at a fixed point.
 class fake_locater_t : public ostrel::puppet::locater_t {

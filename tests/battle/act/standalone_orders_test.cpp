@@ -13,6 +13,7 @@
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/act/run_context.h"
+#include "battle/act/suborders.h"
 #include "data/fld.h"
 #include "scenario/ScriptVariables.h"
 #include "tests/support/presentation_rig.h"
