@@ -421,12 +421,6 @@ bool core_t::draw(CProcess* body) {
   if (!holder_3d_) {
     draw_nodes_2d(0, 0, true);
   } else {
-    // One first pass over every node before the layers draw their ranges:
-    // widgets build their vertices there.
-    {
-      draw::state_t state = screen_draw_state();
-      draw_nodes_->prepare_all(state);
-    }
     holder_3d_->render(
         [this](int layer) {
           if (layer == 0)
@@ -434,6 +428,8 @@ bool core_t::draw(CProcess* body) {
           else
             draw_nodes_2d(0, std::numeric_limits<std::int32_t>::max(), false);
         },
+        // The overlay is the first pass over every node, before the layers
+        // draw their ranges: widgets and texts build their vertices there.
         [this] {
           std::uint32_t min_filter = 0;
           std::uint32_t mag_filter = 0;
@@ -444,7 +440,7 @@ bool core_t::draw(CProcess* body) {
           state.transform = shared_screen_transform();
           state.filter = state.requested_filter = filter;
           state.point_sampling = filter < D3DTEXF_LINEAR;
-          draw_nodes_->draw_all(state);
+          draw_nodes_->prepare_all(state);
           if (saved) set_sampler_filters(min_filter, mag_filter);
         });
   }

@@ -286,34 +286,36 @@ TEST_F(CoreTest, BoosterEndsAfterItsTimeOfEnabledSteps) {
   EXPECT_EQ(scene.core->registry().size(), before - 1);
 }
 
-TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
-  // Nodes drawn in the overlay pass note sampler 0's filter.
+TEST_F(CoreTest, ThreeDScenesPrepareTheirNodesInTheOverlayAndDrawThemInTwoLayers) {
+  // Nodes prepared in the overlay pass note sampler 0's filter.
   static bool in_overlay = false;
   static std::vector<DWORD> overlay_filters;
   in_overlay = false;
   overlay_filters.clear();
   struct paint : ostrel::draw::node_t, ostrel::suicider::node_t {
     paint(std::vector<std::string>& log, int priority) : ostrel::draw::node_t(priority), log(log) {}
-    void prepare(ostrel::draw::state_t&) override { log.push_back("prepared " + std::to_string(priority)); }
-    void draw(ostrel::draw::state_t&) override {
-      log.push_back("node " + std::to_string(priority));
+    void prepare(ostrel::draw::state_t&) override {
+      log.push_back("prepared " + std::to_string(priority));
       if (!in_overlay) return;
       DWORD filter = 0;
       g_D3DApplication->device->GetSamplerState(0, D3DSAMP_MINFILTER, &filter);
       overlay_filters.push_back(filter);
     }
+    void draw(ostrel::draw::state_t&) override { log.push_back("node " + std::to_string(priority)); }
     std::vector<std::string>& log;
   };
+  // Renders as the field's holder does: the overlay first, the layers
+  // around the models.
   struct holder : ostrel::core::has_3d_t {
     explicit holder(std::vector<std::string>& log) : log(log) {}
     void attach(ostrel::core::core_t&) override { log.push_back("attach"); }
     void render(const std::function<void(int)>& layer, const std::function<void()>& overlay) override {
-      layer(0);
-      log.push_back("models");
-      layer(1);
       in_overlay = true;
       overlay();
       in_overlay = false;
+      layer(0);
+      log.push_back("models");
+      layer(1);
     }
     std::vector<std::string>& log;
   };
@@ -330,12 +332,13 @@ TEST_F(CoreTest, ThreeDScenesDrawTheirNodesInTwoLayersAndAnOverlay) {
     hooks.log.clear();
     CProcess* body = new CProcess("Battle");
     core->draw(body);
-    // Layer 0, then layer 1, then the whole list again as the overlay.
-    EXPECT_EQ(hooks.only("node"), (std::vector<std::string>{"node -5", "node 5", "node -5", "node 5"}));
+    // Each node draws once, in its layer: behind the models or in front.
+    EXPECT_EQ(hooks.only("node"), (std::vector<std::string>{"node -5", "node 5"}));
     const std::vector<std::string> frame = hooks.log;
     auto at = [&](const std::string& what) { return std::find(frame.begin(), frame.end(), what) - frame.begin(); };
     EXPECT_LT(at("node -5"), at("models"));
-    // Every node's first pass runs once, before the layers.
+    EXPECT_GT(at("node 5"), at("models"));
+    // Every node's first pass runs once, in the overlay, before the layers.
     EXPECT_EQ(hooks.only("prepared"), (std::vector<std::string>{"prepared -5", "prepared 5"}));
     EXPECT_LT(at("prepared 5"), at("node -5"));
     // The 2D filter for the overlay, then the saved one again.
