@@ -37,24 +37,27 @@ floor_damage_t floor_damage_of(const system_t* world) {
   return floor;
 }
 
-}  // namespace
-
-roll_use_t attack_t::roll_use() const {
+roll_use_t roll_use_of(const action_t& action) {
   roll_use_t r;
-  r.carrier = carrier != nullptr;
-  r.primary_class = (attack_block_of(*record).p0 & 0x01u) != 0;
+  r.carrier = action.carrier != nullptr;
+  r.primary_class = (attack_block_of(*action.record).p0 & 0x01u) != 0;
   return r;
 }
 
-std::int32_t attack_t::reflection(const unit_status_t& target) {
-  if (!target.unit || !user->unit) return 0;
-  const auto known = reflect_memo.find(target.unit->serial);
-  if (known != reflect_memo.end()) return known->second;
-  const info::skillinf_t* primary = use ? use->running_row() : nullptr;
+}  // namespace
+
+roll_use_t attack_t::roll_use() const { return roll_use_of(*this); }
+
+std::int32_t reflection_for(action_t& action, const unit_status_t& target) {
+  if (!target.unit || !action.user->unit) return 0;
+  const auto known = action.reflect_memo.find(target.unit->serial);
+  if (known != action.reflect_memo.end()) return known->second;
+  const info::skillinf_t* primary = action.use ? action.use->running_row() : nullptr;
   const bool no_reflection = primary && (row_field<std::uint8_t>(primary, 83) & 0x01u);
-  const auto rows = primary ? effect_rows_of(*primary) : std::vector<const info::skillinf_t*>{record};
-  const std::int32_t answer = reflection_of(*user->unit, *target.unit, *record, rows, roll_use(), no_reflection);
-  reflect_memo[target.unit->serial] = answer;
+  const auto rows = primary ? effect_rows_of(*primary) : std::vector<const info::skillinf_t*>{action.record};
+  const std::int32_t answer =
+      reflection_of(*action.user->unit, *target.unit, *action.record, rows, roll_use_of(action), no_reflection);
+  action.reflect_memo[target.unit->serial] = answer;
   return answer;
 }
 

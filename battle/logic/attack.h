@@ -16,6 +16,10 @@ namespace ostrel::battle::logic {
 
 struct roll_use_t;
 
+// The action's reflection check for the target (asked once per target):
+// 0 none, 1 by passive 101, 2 by the chance of passive 137.
+std::int32_t reflection_for(action_t& action, const unit_status_t& target);
+
 class attack_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
  public:
   using action_t::action_t;
@@ -27,7 +31,7 @@ class attack_t : public action_t, public has_is_hit_t, public has_global_before_
 
   // 0 the target does not reflect the attack, 1 it reflects by passive 101,
   // 2 by the chance of passive 137; asked once per target.
-  std::int32_t reflection(const unit_status_t& target);
+  std::int32_t reflection(const unit_status_t& target) { return reflection_for(*this, target); }
 
  private:
   roll_use_t roll_use() const;

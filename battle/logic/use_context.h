@@ -104,6 +104,11 @@ struct unit_status_t : noncopyable {
     stratum::point_t origin{0, 0};
     bool valid = false;
   } trap_cache;
+  // The conditions of the use: the lowest bad condition the unit received
+  // and how many, and whether the unit began a hold.
+  std::int32_t lowest_bad_condition = 0;
+  std::int32_t bad_conditions = 0;
+  bool began_hold = false;
 };
 
 // The side index of a unit's type word: 2 with hostile bit 1, 1 with any
