@@ -144,6 +144,8 @@ class unit_t : public pre_unit_t {
   double extra = 0.0;
   std::map<std::int32_t, std::int32_t> values;
   bool no_reaction = false;
+  // A hit cured a condition of the unit.
+  bool cured = false;
 };
 
 // The acting unit of a use.

@@ -25,16 +25,8 @@ namespace {
 
 constexpr std::int32_t condition_charmed = 0x24000002;
 
-bool is_protected(const unit::unit_t& u) { return u.data && (u.data->flags69 & 0x40u) != 0; }
-
 void add_saturating(std::int32_t& counter) {
   if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
-}
-
-floor_damage_t floor_damage_of(const system_t* world) {
-  floor_damage_t floor;
-  if (world) floor.flags = world->floor_settings.flags;
-  return floor;
 }
 
 roll_use_t roll_use_of(const action_t& action) {
@@ -117,51 +109,43 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
       piled = true;
     }
   }
-  bool decisive = false;
+  damage_output_t out;
   if (!piled) {
     in.attacker = user;
     in.source = passive_source_t{nullptr, user->unit.get()};
     in.with_subject = true;
     in.with_action = true;
-    const damage_output_t out = damage_value(in);
+    out = damage_value(in);
     total = out.value;
-    decisive = out.decisive;
     if (out.critical) subject.hits = hit_critical;
   }
-  (void)decisive;
 
   if (total > 0.0 && npc) add_saturating(npc->get_ai().hits_taken);
 
-  if (reflected != 0) {
-    return apply_damage(damage_hit_t{user, &victim, order ? &order->user : nullptr, user->unit->hp(), total});
+  damage_hit_t hit;
+  hit.damage = total;
+  hit.action = this;
+  hit.special = block.special;
+  hit.decisive = out.decisive;
+  hit.critical = out.critical;
+  hit.flag = order && (order->voice_flags & 0x04);
+  hit.reflected = reflected != 0;
+  if (hit.reflected) {
+    hit.victim = user;
+    hit.source = &victim;
+    hit.source_status = &target;
+    hit.passives = passive_source_t{nullptr, &victim};
+    hit.record = order ? &order->user : nullptr;
+    hit.hp = user->unit->hp();
+  } else {
+    hit.victim = &target;
+    hit.source = user->unit.get();
+    hit.source_status = user;
+    hit.passives = passive_source_t{nullptr, user->unit.get()};
+    hit.record = &subject;
+    hit.hp = target_hp;
   }
-  return apply_damage(damage_hit_t{&target, user->unit.get(), &subject, target_hp, total});
-}
-
-bool apply_damage(const damage_hit_t& hit) {
-  unit_status_t& victim = *hit.victim;
-  double r = hit.hp - hit.damage;
-  bool kept_alive = false;
-  if (is_protected(*victim.unit) && r < 1.0) {
-    if (hit.source == victim.unit.get()) {
-      if (hit.record) hit.record->doa = 1;
-      return true;
-    }
-    r = 1.0;
-    kept_alive = true;
-    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(victim.unit.get())) {
-      std::int32_t wanted = 1;
-      if (const auto* source = dynamic_cast<const unit::npc_unit_t*>(hit.source)) {
-        const std::int32_t before = const_cast<unit::npc_unit_t*>(source)->get_ai().spare_count;
-        wanted = before < std::numeric_limits<std::int32_t>::max() ? before + 1 : 1;
-      }
-      std::int32_t& spare = npc->get_ai().spare_count;
-      if (spare == 0 || wanted < spare) spare = wanted;
-    }
-  }
-  set_value(r, victim, 23);
-  if (hit.record) record_hp_change(*hit.record, victim, -hit.damage, r, kept_alive, hit.hp);
-  return true;
+  return apply_damage(hit);
 }
 
 std::int32_t attack_ai_check(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "battle/logic/action.h"
+#include "battle/logic/damage_application.h"
 
 namespace ostrel::battle::act {
 class unit_t;
@@ -36,22 +37,6 @@ class attack_t : public action_t, public has_is_hit_t, public has_global_before_
  private:
   roll_use_t roll_use() const;
 };
-
-// What one damage value does to its victim.
-struct damage_hit_t {
-  unit_status_t* victim = nullptr;
-  // The unit the damage comes from (the victim itself for a self-inflicted
-  // hit).
-  const unit::unit_t* source = nullptr;
-  // The order's record of the victim (a target's, or the user's).
-  act::unit_t* record = nullptr;
-  double hp = 0.0;
-  double damage = 0.0;
-};
-// The victim's HP falls by the damage; a protected victim (unit row byte
-// 69 bit 6) hit by another unit keeps 1 HP and its spare count follows the
-// source's. The change is noted on the record. Always true.
-bool apply_damage(const damage_hit_t& hit);
 
 // The AI's check of an attack: spoiled when it would hit a charmed
 // candidate from a pile-up party unit, or when a hold-breaking attack is

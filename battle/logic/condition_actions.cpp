@@ -9,6 +9,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/attack.h"
 #include "battle/logic/conditions.h"
+#include "battle/logic/damage_application.h"
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/rules_hooks.h"
@@ -285,17 +286,7 @@ bool condition_t::compute(act::subject_t& subject, unit_status_t& target) {
 }
 
 void condition_t::announce_reflection(const unit_status_t& reflecting, const std::function<void()>& notify) {
-  // The subject's reflected flag has no field of its own on the record yet;
-  // the announcement is what shows it.
-  if (order && reflecting.unit) {
-    if (order->reflect_sources.insert(reflecting.unit->serial).second) {
-      const info::skillinf_t* named = use ? use->running_row() : nullptr;
-      text_args_t text(named ? 248 : 249, 0);
-      unit::colored_name(text, *reflecting.unit);
-      if (named) text.set_name(named->id);
-      push_log_line(*order, text.to_narrow());
-    }
-  }
+  if (reflecting.unit) logic::announce_reflection(*this, *reflecting.unit);
   if (notify) notify();
 }
 

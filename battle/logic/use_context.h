@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "battle/battle_fwd.h"
@@ -109,6 +110,20 @@ struct unit_status_t : noncopyable {
   std::int32_t lowest_bad_condition = 0;
   std::int32_t bad_conditions = 0;
   bool began_hold = false;
+  // What the hits of the use did to the unit: the damage, the log lines
+  // still to write, the unit that felled it, and the units it turns into,
+  // splits into or calls (made by the engine after the use).
+  double damage_taken = 0.0;
+  std::vector<std::string> pending_lines;
+  std::weak_ptr<unit::unit_t> felled_by;
+  const info::unitinf_t* transform_to = nullptr;
+  struct spawn_list_t {
+    std::vector<const info::unitinf_t*> rows;
+    double weight = 1.0;
+    const info::passiveinf_t* entry = nullptr;
+  };
+  std::unique_ptr<spawn_list_t> split;
+  std::unique_ptr<spawn_list_t> triggered;
 };
 
 // The side index of a unit's type word: 2 with hostile bit 1, 1 with any
