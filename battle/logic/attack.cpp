@@ -1,12 +1,15 @@
 #include "battle/logic/attack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "battle/act/action.h"
+#include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/change_records.h"
+#include "battle/logic/condition_actions.h"
 #include "battle/logic/damage_formula.h"
 #include "battle/logic/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
@@ -17,7 +20,10 @@
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/text_args.h"
+#include "data/unit_params.h"
 
 namespace ostrel::battle::logic {
 
@@ -66,7 +72,45 @@ bool attack_t::is_hit(unit_status_t& target) {
   });
 }
 
-bool attack_t::global_before_compute(status_list_t&) { return true; }
+// The user's weapon show: the first passive-58 entry (then passive-59, which
+// wins) with an effect number whose item keys match what the user wears.
+equipment_show_t equipment_show(const unit::unit_t& user) {
+  equipment_show_t show;
+  const data::equipment_filter_t worn = data::equipped_ids(data::game_sections().items.get(), user.data_id());
+  for (std::int32_t kind : {58, 59}) {
+    for (const auto& [p, count] : user.passive_entries(kind)) {
+      const std::int32_t effect = p ? row_field<std::int32_t>(p, 32) : 0;
+      if (effect == 0 || !data::signs_agree(worn, p->args)) continue;
+      show.effect = effect;
+      show.value = std::isnan(p->factor) ? 0.0 : static_cast<double>(p->factor);
+      break;
+    }
+  }
+  return show;
+}
+
+bool attack_t::global_before_compute(status_list_t&) {
+  unit::unit_t& u = *user->unit;
+  if (carrier || !order || !(u.has_passive(58) || u.has_passive(59))) return true;
+  const equipment_show_t show = equipment_show(u);
+  if (show.effect < 0) {
+    auto so = std::make_unique<act::effect_so>();
+    so->effect = -show.effect;
+    so->param = static_cast<std::int32_t>(u.serial);
+    so->area = u.area;
+    so->offset = show.value;
+    order->suborders.push_back(std::move(so));
+  } else if (show.effect > 0) {
+    auto so = std::make_unique<act::singly_so>();
+    so->singly = show.effect;
+    so->serial = u.serial;
+    so->from = u.area;
+    so->to = u.area;
+    so->offset = show.value;
+    order->suborders.push_back(std::move(so));
+  }
+  return true;
+}
 
 bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, const status_list_t& targets) {
   if (subject.hits < hit_hit || !is_hit(target)) {
@@ -120,6 +164,12 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
     if (out.critical) subject.hits = hit_critical;
   }
 
+  if (out.decisive && (block.p1 & 0x80u) && use && use->item && order) {
+    text_args_t text(240, 0);
+    unit::colored_name(text, victim);
+    text.set_item(*use->item);
+    push_log_line(*order, text.to_narrow());
+  }
   if (total > 0.0 && npc) add_saturating(npc->get_ai().hits_taken);
 
   damage_hit_t hit;

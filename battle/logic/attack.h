@@ -38,6 +38,15 @@ class attack_t : public action_t, public has_is_hit_t, public has_global_before_
   roll_use_t roll_use() const;
 };
 
+// The presentation a user's equipment adds to its attacks: an effect
+// number (negative: a place effect, positive: a unit motion; 0 none) and
+// its value.
+struct equipment_show_t {
+  std::int32_t effect = 0;
+  double value = 0.0;
+};
+equipment_show_t equipment_show(const unit::unit_t& user);
+
 // The AI's check of an attack: spoiled when it would hit a charmed
 // candidate from a pile-up party unit, or when a hold-breaking attack is
 // used while holding; else counted.
