@@ -10,6 +10,7 @@
 #include "battle/logic/attack.h"
 #include "battle/logic/conditions.h"
 #include "battle/logic/damage_application.h"
+#include "battle/logic/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/rules_hooks.h"
@@ -27,6 +28,7 @@
 #include "battle/unit/valet_unit.h"
 #include "data/btConfig.h"
 #include "data/conditions.h"
+#include "data/fld.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/master_rows.h"
@@ -143,6 +145,32 @@ void condition_change_orders(action_t& action, act::unit_t* record, unit_status_
 
 // ---- adding ----
 
+added_condition_t add_condition_to(unit::unit_t& u, const info::conditioninf_t& row, std::int32_t turns) {
+  added_condition_t change;
+  change.had = u.find_condition(id_of(row));
+  change.added = u.insert_modifier(row, turns).changed;
+  change.has_now = u.find_condition(id_of(row));
+  if (!change.added) return change;
+  std::vector<std::int32_t> removed;
+  for (std::int32_t id : removal_ids(row))
+    if (id != 0) remove_from(u, id, removed);
+  if ((condition_flags_50(row) & 0x10) && u.has_passive(38)) u.clear_conditions();
+  if (condition_flags_51(row) & 0x04) remove_from(u, condition_special, removed);
+  return change;
+}
+
+apply_condition_result_t apply_condition(unit::unit_t& u, const info::conditioninf_t& row, std::int32_t level,
+                                         std::int32_t turns, std::int32_t extra) {
+  std::int32_t t = turns;
+  if (t == row_turns_marker) t = row_turns(row, level, duration_class(u.type, row, dungeon_kind_3(u.system)), duration_stream());
+  turn_rule_t rule;
+  rule.extra = extra;
+  rule.no_user = true;
+  rule.doubles = id_of(row) == condition_doubled && !is_party(u);
+  if (auto* valet = dynamic_cast<unit::valet_unit_t*>(&u)) rule.joined_companion = valet->get_ai().joined;
+  return {add_condition_to(u, row, adjusted_turns(t, row, rule)).added};
+}
+
 inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
   inflict_result_t result;
   unit_status_t& target = *args.target;
@@ -181,11 +209,12 @@ inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
   if (auto* valet = dynamic_cast<unit::valet_unit_t*>(&u)) rule.joined_companion = valet->get_ai().joined;
   t = adjusted_turns(t, row, rule);
 
-  const bool had = u.find_condition(id_of(row));
+  const added_condition_t change = add_condition_to(u, row, t);
+  const bool had = change.had;
+  const bool has_now = change.has_now;
   std::vector<std::int32_t> replaced;
   if (had) replaced.push_back(id_of(row));
-  result.added = u.insert_modifier(row, t).changed;
-  const bool has_now = u.find_condition(id_of(row));
+  result.added = change.added;
 
   if (result.added) {
     if (is_party(u) && (id_of(row) == 0x24000001 || id_of(row) == condition_hold)) {
@@ -200,11 +229,6 @@ inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
         record.value_n = flags;
       }
     }
-    std::vector<std::int32_t> removed;
-    for (std::int32_t id : removal_ids(row))
-      if (id != 0) remove_from(u, id, removed);
-    if ((condition_flags_50(row) & 0x10) && u.has_passive(38)) u.clear_conditions();
-    if (condition_flags_51(row) & 0x04) remove_from(u, condition_special, removed);
   }
   if (id_of(row) == condition_confused && had != has_now) push_changed_unit(target.unit);
 
@@ -241,6 +265,21 @@ inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
   condition_change_orders(action, args.record, target, row, result.added, replaced, args.message);
   if (result.added) target.flags[status_answered] = 1;
   return result;
+}
+
+bool apply_phase_conditions(unit::unit_t& u) {
+  constexpr std::int32_t phase_skill = 0x01000055;
+  const info::skillinf_t* skill = fld_t<info::skillinf_t>::instance().find(phase_skill);
+  if (!skill) return false;
+  // The record's turns by side: friendly, hostile, hostile bit 1.
+  const std::size_t offset = (hostile_byte(u) & 0x02) ? 44 : is_hostile(u) ? 40 : 36;
+  bool changed = false;
+  for (const info::skillinf_t* row : effect_rows_of(*skill)) {
+    if (!row || row->effect_type != 4) continue;
+    const info::conditioninf_t* condition = data::find_condition_row(param_word(*row, 32));
+    if (condition) changed = apply_condition(u, *condition, 0, param_word(*row, offset), 0).changed || changed;
+  }
+  return changed;
 }
 
 // ---- the shared decision ----

@@ -241,4 +241,21 @@ TEST_F(ConditionEffects, AHoldConditionLinksTheUnits) {
   EXPECT_TRUE(c->hug.engaged());
 }
 
+// The monster phase's conditions: the phase skill's condition records, with
+// the turns for the unit's side and no side byte (no user gives them).
+TEST_F(ConditionEffects, ThePhaseConditionsTakeTheTurnsOfTheUnitsSide) {
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btSkill", 88, {fld_record_t(88).i32(0, 0x01000055).i32(28, 4).i32(32, poison).i32(36, 4).i32(40, 6).i32(44, 8),
+                      fld_record_t(88).i32(0, 0x01800055).i32(28, 4).i32(32, 0x24000077).i32(36, 4)}));
+  auto boss = unit('d', rule_test::boss, &unit_row(0x300));
+  struct case_t {
+    std::shared_ptr<battle_test::test_unit_t> u;
+    double turns;
+  };
+  for (const case_t& k : {case_t{a, 4.0}, case_t{c, 6.0}, case_t{boss, 8.0}}) {
+    EXPECT_TRUE(apply_phase_conditions(*k.u));
+    EXPECT_DOUBLE_EQ(turns_of(*k.u, poison), k.turns);
+  }
+}
+
 }  // namespace
