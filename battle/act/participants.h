@@ -144,8 +144,10 @@ class unit_t : public pre_unit_t {
   double extra = 0.0;
   std::map<std::int32_t, std::int32_t> values;
   bool no_reaction = false;
-  // A hit cured a condition of the unit.
+  // A hit cured a condition of the unit; was decisive; was reflected.
   bool cured = false;
+  bool decisive = false;
+  bool reflected = false;
 };
 
 // The acting unit of a use.

@@ -35,14 +35,15 @@ void add_saturating(std::int32_t& counter) {
   if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
 }
 
+}  // namespace
+
 roll_use_t roll_use_of(const action_t& action) {
   roll_use_t r;
   r.carrier = action.carrier != nullptr;
+  r.proxy = action.use && action.use->proxy;
   r.primary_class = (attack_block_of(*action.record).p0 & 0x01u) != 0;
   return r;
 }
-
-}  // namespace
 
 roll_use_t attack_t::roll_use() const { return roll_use_of(*this); }
 
@@ -177,10 +178,12 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
   hit.action = this;
   hit.special = block.special;
   hit.decisive = out.decisive;
+  subject.decisive = out.decisive;
   hit.critical = out.critical;
   hit.flag = order && (order->voice_flags & 0x04);
   hit.reflected = reflected != 0;
   if (hit.reflected) {
+    subject.reflected = true;
     hit.victim = user;
     hit.source = &victim;
     hit.source_status = &target;

@@ -17,6 +17,8 @@ namespace ostrel::battle::logic {
 
 struct roll_use_t;
 
+// The use as the rolls see it: carrier, proxy and the primary class bit.
+roll_use_t roll_use_of(const action_t& action);
 // The action's reflection check for the target (asked once per target):
 // 0 none, 1 by passive 101, 2 by the chance of passive 137.
 std::int32_t reflection_for(action_t& action, const unit_status_t& target);

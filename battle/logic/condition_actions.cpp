@@ -61,6 +61,8 @@ bool dungeon_kind_3(const system_t* world) {
 
 Xorshift::xorshift_t<32>& duration_stream() { return data::dungeon_section().get_for_update().duration_rng(); }
 
+bool by_proxy(const action_t& action) { return action.use && action.use->proxy; }
+
 unit::npc_unit_t* as_npc(unit::unit_t* u) { return dynamic_cast<unit::npc_unit_t*>(u); }
 
 std::string message_of(std::int32_t id, const unit::unit_t& named) {
@@ -324,7 +326,9 @@ bool condition_t::compute(act::subject_t& subject, unit_status_t& target) {
   return compute_condition(subject, target, subject.hits >= hit_hit, {});
 }
 
-void condition_t::announce_reflection(const unit_status_t& reflecting, const std::function<void()>& notify) {
+void condition_t::announce_reflection(act::unit_t& subject, const unit_status_t& reflecting,
+                                      const std::function<void()>& notify) {
+  subject.reflected = true;
   if (reflecting.unit) logic::announce_reflection(*this, *reflecting.unit);
   if (notify) notify();
 }
@@ -342,12 +346,12 @@ bool condition_t::compute_condition(act::unit_t& subject, unit_status_t& target,
       const info::conditioninf_t* reflected = id == id_of(*row) ? row : data::find_condition_row(id);
       if (!reflected || !applicable(*user->unit, *user->unit, *reflected) || !takes_on(*user, *reflected, true))
         continue;
-      announce_reflection(target, notify);
+      announce_reflection(subject, target, notify);
       announced = true;
       act::unit_t* record = order ? static_cast<act::unit_t*>(&order->user) : &subject;
       any = add_rows(*record, *user, {reflected}) || any;
     }
-    if (!announced) announce_reflection(target, notify);
+    if (!announced) announce_reflection(subject, target, notify);
     return any;
   }
   if (!takes_memo(target, *row)) return false;
@@ -397,7 +401,8 @@ std::int32_t inflict_t::chance_roll_row(unit_status_t& target, const info::condi
 }
 
 bool inflict_t::compute(act::subject_t& subject, unit_status_t& target) {
-  if (subject.hits < hit_hit || !target.unit || target.unit->hp() < 1.0 || untouchable(*target.unit)) return false;
+  if (subject.hits < hit_hit || !target.unit || target.unit->hp() < 1.0 || untouchable(*target.unit) || by_proxy(*this))
+    return false;
   std::map<const info::passiveinf_t*, std::int32_t> entries;
   if (carrier && use && use->item && use->item->master && (use->item->master->kind == 6 || use->item->master->kind == 7)) {
     // The weapon's own passives carry the conditions.
@@ -444,7 +449,8 @@ bool inflict_t::global_before_compute(status_list_t&) {
 // ---- greed_t ----
 
 bool greed_t::compute(act::subject_t& subject, unit_status_t& target) {
-  if (subject.hits < hit_hit || !target.unit || target.unit->hp() < 1.0 || untouchable(*target.unit)) return false;
+  if (subject.hits < hit_hit || !target.unit || target.unit->hp() < 1.0 || untouchable(*target.unit) || by_proxy(*this))
+    return false;
   if (!target.unit->has_passive(78)) return false;
   std::vector<const info::conditioninf_t*> candidates;
   for (std::size_t offset : {36u, 40u, 44u})
@@ -504,7 +510,8 @@ void hug_condition_t::global_after_compute(status_list_t&, std::int32_t) {
 // ---- copy_conditions_t ----
 
 bool copy_conditions_t::compute(act::subject_t& subject, unit_status_t& target) {
-  if (subject.hits < hit_hit || !target.unit || target.unit->hp() < 1.0 || untouchable(*target.unit)) return false;
+  if (subject.hits < hit_hit || !target.unit || target.unit->hp() < 1.0 || untouchable(*target.unit) || by_proxy(*this))
+    return false;
   if (target.unit == user->unit) return false;
   unit::unit_t& from = *user->unit;
   unit::unit_t& to = *target.unit;
@@ -561,7 +568,8 @@ void refresh_t::cure(unit_status_t& status, bool announce) {
 
 bool refresh_t::compute(act::subject_t& subject, unit_status_t& target) {
   if (param_word(*record, 36) != 0 || param_word(*record, 40) != 0) return false;
-  if (subject.hits < hit_hit || !target.unit || target.unit->hp() < 1.0 || untouchable(*target.unit)) return false;
+  if (subject.hits < hit_hit || !target.unit || target.unit->hp() < 1.0 || untouchable(*target.unit))
+    return false;
   cure(target, false);
   return true;
 }

@@ -117,7 +117,7 @@ class condition_t : public condition_adder_t, public has_is_hit_t {
 
  private:
   const info::conditioninf_t* own_row() const;
-  void announce_reflection(const unit_status_t& reflecting, const std::function<void()>& notify);
+  void announce_reflection(act::unit_t& subject, const unit_status_t& reflecting, const std::function<void()>& notify);
 };
 
 // Effect type 28: the conditions the attack carries (the user's or its

@@ -9,6 +9,7 @@
 #include "battle/act/show_log.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action.h"
+#include "battle/logic/attack.h"
 #include "battle/logic/change_records.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/conditions.h"
@@ -237,7 +238,7 @@ void counter_damage_row(action_t& action, unit_status_t& victim, const info::ski
 void counter_attack(const damage_hit_t& hit, action_t& action, const attack_block_t& block) {
   unit_status_t& victim = *hit.victim;
   unit::unit_t& user = *action.user->unit;
-  if (!(block.p0 & 0x01) || (block.p1 & 0x02) || action.carrier) return;
+  if (!(block.p0 & 0x01) || (block.p1 & 0x02) || action.carrier || (action.use && action.use->proxy)) return;
   if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&user); npc && npc->get_ai().spare_count > 0) return;
   act::action_t* order = action.order;
   for (const auto& [p, count] : victim.unit->passive_entries(46)) {
@@ -444,9 +445,7 @@ bool apply_damage(const damage_hit_t& hit) {
 
   const attack_block_t block = attack_block_of(*action.record);
   cure_on_damage(hit, block);
-  roll_use_t use;
-  use.carrier = action.carrier != nullptr;
-  use.primary_class = (block.p0 & 0x01) != 0;
+  const roll_use_t use = roll_use_of(action);
   if (!(block.p1 & 0x10)) {
     tp_drain(hit, action, use);
     if (!hit.reflected) counter_attack(hit, action, block);

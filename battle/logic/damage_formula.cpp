@@ -75,7 +75,10 @@ entries_t unit_entries(const unit::unit_t* u, std::int32_t kind) { return u ? u-
 
 floor_damage_t floor_damage_of(const system_t* world) {
   floor_damage_t floor;
-  if (world) floor.flags = world->floor_settings.flags;
+  if (!world) return floor;
+  floor.flags = world->floor_settings.flags;
+  floor.hostile_factor = world->floor_settings.hostile_damage;
+  floor.other_factor = world->floor_settings.other_damage;
   return floor;
 }
 

@@ -25,7 +25,7 @@ struct floor_damage_t {
   std::uint32_t flags = 0;
 };
 
-// The current floor's rules (factors 1 until the floor carries its own).
+// The current floor's damage rules.
 floor_damage_t floor_damage_of(const system_t* world);
 
 struct damage_input_t {

@@ -69,6 +69,9 @@ struct use_context_t : noncopyable {
     std::uint32_t serial = 0;
     const info::unitinf_t* row = nullptr;
   } trigger_trap;
+  // The record that supplies the parameters of a use no unit stands behind
+  // (a floor object's), or null.
+  const info::unitinf_t* proxy = nullptr;
 };
 
 // A unit as it was just before an effect is computed on it: the effect
