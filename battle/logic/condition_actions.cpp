@@ -255,7 +255,11 @@ inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
 
   if (hold_facing >= 0) {
     user.dir = hold_facing;
-    follow_holder(user, {});
+    follow_holder(user, [order](unit::unit_t& held, const stratum::rect_t&) {
+      if (!order) return;
+      for (act::subject_t& s : order->targets)
+        if (s.serial == held.serial) s.area_after = held.area;
+    });
     if (order && order->user.direction != hold_facing) order->user.direction = hold_facing;
     if (order) {
       auto hug = std::make_unique<act::begin_hug_so>();
@@ -527,7 +531,9 @@ bool copy_conditions_t::compute(act::subject_t& subject, unit_status_t& target) 
   for (const auto& [row, remaining] : copyable) {
     const bool had = to.find_condition(id_of(*row));
     const std::vector<std::int32_t> replaced = had ? std::vector<std::int32_t>{id_of(*row)} : std::vector<std::int32_t>{};
-    const bool added = to.insert_modifier(*row, static_cast<std::int32_t>(remaining)).changed;
+    // The remaining turns saturate into the counter (an endless one stays endless).
+    const double turns = std::isnan(remaining) ? 0.0 : std::clamp(remaining, -2147483648.0, 2147483647.0);
+    const bool added = to.insert_modifier(*row, static_cast<std::int32_t>(turns)).changed;
     if (added) condition_change_orders(*this, &subject, target, *row, true, replaced, true);
   }
   return true;

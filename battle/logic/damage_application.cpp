@@ -349,7 +349,7 @@ void triggers(unit_status_t& victim, unit::npc_unit_t& npc) {
 bool is_protected(const unit::unit_t& u) { return u.data && (u.data->flags69 & 0x40u) != 0; }
 
 bool crosses_low_hp(double before, double after, double max_hp) {
-  if (!(max_hp > 0.0)) return false;
+  if (!(max_hp > 0.0) || std::isnan(before) || std::isnan(after)) return false;
   const auto percent = [&](double hp) { return static_cast<std::int64_t>(std::clamp(hp / max_hp * 100.0, -1e9, 1e9)); };
   return percent(after) < 21 && percent(before) >= 21;
 }
