@@ -288,6 +288,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   // The floor's rule switches (bit 1: skills cost no MP).
   struct floor_settings_t {
     std::uint32_t flags = 0;
+    // Damage factors for defenders with a hostile byte and for the others.
+    float hostile_damage = 1.0f;
+    float other_damage = 1.0f;
   } floor_settings;
   // While set, hostile units cannot act and nothing spawns.
   bool frozen = false;

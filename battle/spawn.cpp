@@ -8,6 +8,7 @@
 
 #include "battle/actor_setup.h"
 #include "battle/btSystem.h"
+#include "battle/logic/condition_actions.h"
 #include "battle/logic/placement.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
@@ -289,9 +290,8 @@ void refresh_entry_conditions(system_t& world, unit::unit_t& u, present_handle_t
     changed = true;
   }
   if (floor_phase && data::ivalue_section().size() > 22 && data::ivalue(22) > 0) {
-    // The pending monster phase is taken; the floor's conditions of its
-    // skill come with the action rules' effect records.
     data::set_ivalue(22, -1);
+    changed = logic::apply_phase_conditions(u) || changed;
   }
   if (changed && world.interface) handle = append(world, handle, world.interface->actor_condition(u.serial, u.sorted_keys()));
 }

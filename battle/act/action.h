@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <deque>
 #include <vector>
 
@@ -143,6 +144,8 @@ class action_t : public busiable_t {
   std::vector<std::int32_t> witnesses;
   // Cleared when a player with passive 29 watches a row that hides the view.
   bool view_flag = true;
+  // The units whose reflection the log has announced in this use.
+  std::set<std::uint32_t> reflect_sources;
 };
 
 // Program-wide counters, 0 at the start: the serial stamped into the next

@@ -149,6 +149,10 @@ class unit_t : public pre_unit_t {
   // Units that travel with this one through a warp: serial to the cells
   // before and after.
   std::map<std::uint32_t, std::pair<stratum::point_t, stratum::point_t>> companions;
+  // A hit cured a condition of the unit; was decisive; was reflected.
+  bool cured = false;
+  bool decisive = false;
+  bool reflected = false;
 };
 
 // The acting unit of a use.

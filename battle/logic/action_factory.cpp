@@ -28,9 +28,9 @@ constexpr std::uint8_t uncounted = mixin_uncounted;
 constexpr std::array kinds{
     action_kind_t{2, &make_of<attack_t>, hit | before | uncounted, &attack_ai_check},
     action_kind_t{3, nullptr, 0},
-    action_kind_t{4, nullptr, hit},
-    action_kind_t{5, nullptr, after},
-    action_kind_t{6, nullptr, 0},
+    action_kind_t{4, &make_of<condition_t>, hit, &condition_ai_check},
+    action_kind_t{5, &make_of<refresh_t>, after, &refresh_ai_check},
+    action_kind_t{6, &make_of<balloon_t>, 0},
     action_kind_t{7, nullptr, before},
     action_kind_t{8, nullptr, hit},
     action_kind_t{9, nullptr, hit},
@@ -51,7 +51,7 @@ constexpr std::array kinds{
     action_kind_t{25, nullptr, 0},
     action_kind_t{26, nullptr, 0},
     action_kind_t{27, nullptr, before},
-    action_kind_t{28, nullptr, before | uncounted},
+    action_kind_t{28, &make_of<inflict_t>, before | uncounted},
     action_kind_t{29, nullptr, 0},
     action_kind_t{30, &make_of<hit_t>, hit},
     action_kind_t{31, nullptr, before},
@@ -64,7 +64,7 @@ constexpr std::array kinds{
     action_kind_t{41, nullptr, 0},
     action_kind_t{42, nullptr, after},
     action_kind_t{45, nullptr, before},
-    action_kind_t{47, nullptr, 0},
+    action_kind_t{47, &make_of<greed_t>, 0},
     action_kind_t{49, nullptr, 0},
     action_kind_t{51, nullptr, before},
     action_kind_t{52, nullptr, before},
@@ -72,7 +72,7 @@ constexpr std::array kinds{
     action_kind_t{56, nullptr, before},
     action_kind_t{58, nullptr, after},
     action_kind_t{59, nullptr, before},
-    action_kind_t{61, nullptr, 0, &copy_conditions_ai_check},
+    action_kind_t{61, &make_of<copy_conditions_t>, 0, &copy_conditions_ai_check},
     action_kind_t{62, nullptr, hit},
     action_kind_t{63, nullptr, before},
     action_kind_t{65, nullptr, 0},
@@ -95,10 +95,10 @@ constexpr std::array kinds{
 static_assert(std::is_sorted(kinds.begin(), kinds.end(),
                              [](const action_kind_t& a, const action_kind_t& b) { return a.code < b.code; }));
 
-// The passive actions are not table codes: their makers stand here until
-// their classes land.
-constexpr action_maker_t bad_condition_maker = nullptr;
-constexpr action_maker_t hug_condition_maker = nullptr;
+// The passive actions are not table codes: their makers stand here (null
+// until the class lands).
+constexpr action_maker_t bad_condition_maker = &make_of<bad_condition_t>;
+constexpr action_maker_t hug_condition_maker = &make_of<hug_condition_t>;
 constexpr action_maker_t auto_capture_maker = nullptr;
 
 std::unique_ptr<action_t> run_maker(action_maker_t maker, act::action_t* order, unit_status_t& user,

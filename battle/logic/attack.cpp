@@ -1,12 +1,15 @@
 #include "battle/logic/attack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "battle/act/action.h"
+#include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/change_records.h"
+#include "battle/logic/condition_actions.h"
 #include "battle/logic/damage_formula.h"
 #include "battle/logic/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
@@ -17,7 +20,10 @@
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/text_args.h"
+#include "data/unit_params.h"
 
 namespace ostrel::battle::logic {
 
@@ -25,36 +31,32 @@ namespace {
 
 constexpr std::int32_t condition_charmed = 0x24000002;
 
-bool is_protected(const unit::unit_t& u) { return u.data && (u.data->flags69 & 0x40u) != 0; }
-
 void add_saturating(std::int32_t& counter) {
   if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
 }
 
-floor_damage_t floor_damage_of(const system_t* world) {
-  floor_damage_t floor;
-  if (world) floor.flags = world->floor_settings.flags;
-  return floor;
-}
-
 }  // namespace
 
-roll_use_t attack_t::roll_use() const {
+roll_use_t roll_use_of(const action_t& action) {
   roll_use_t r;
-  r.carrier = carrier != nullptr;
-  r.primary_class = (attack_block_of(*record).p0 & 0x01u) != 0;
+  r.carrier = action.carrier != nullptr;
+  r.proxy = action.use && action.use->proxy;
+  r.primary_class = (attack_block_of(*action.record).p0 & 0x01u) != 0;
   return r;
 }
 
-std::int32_t attack_t::reflection(const unit_status_t& target) {
-  if (!target.unit || !user->unit) return 0;
-  const auto known = reflect_memo.find(target.unit->serial);
-  if (known != reflect_memo.end()) return known->second;
-  const info::skillinf_t* primary = use ? use->running_row() : nullptr;
+roll_use_t attack_t::roll_use() const { return roll_use_of(*this); }
+
+std::int32_t reflection_for(action_t& action, const unit_status_t& target) {
+  if (!target.unit || !action.user->unit) return 0;
+  const auto known = action.reflect_memo.find(target.unit->serial);
+  if (known != action.reflect_memo.end()) return known->second;
+  const info::skillinf_t* primary = action.use ? action.use->running_row() : nullptr;
   const bool no_reflection = primary && (row_field<std::uint8_t>(primary, 83) & 0x01u);
-  const auto rows = primary ? effect_rows_of(*primary) : std::vector<const info::skillinf_t*>{record};
-  const std::int32_t answer = reflection_of(*user->unit, *target.unit, *record, rows, roll_use(), no_reflection);
-  reflect_memo[target.unit->serial] = answer;
+  const auto rows = primary ? effect_rows_of(*primary) : std::vector<const info::skillinf_t*>{action.record};
+  const std::int32_t answer =
+      reflection_of(*action.user->unit, *target.unit, *action.record, rows, roll_use_of(action), no_reflection);
+  action.reflect_memo[target.unit->serial] = answer;
   return answer;
 }
 
@@ -71,7 +73,45 @@ bool attack_t::is_hit(unit_status_t& target) {
   });
 }
 
-bool attack_t::global_before_compute(status_list_t&) { return true; }
+// The user's weapon show: the first passive-58 entry (then passive-59, which
+// wins) with an effect number whose item keys match what the user wears.
+equipment_show_t equipment_show(const unit::unit_t& user) {
+  equipment_show_t show;
+  const data::equipment_filter_t worn = data::equipped_ids(data::game_sections().items.get(), user.data_id());
+  for (std::int32_t kind : {58, 59}) {
+    for (const auto& [p, count] : user.passive_entries(kind)) {
+      const std::int32_t effect = p ? row_field<std::int32_t>(p, 32) : 0;
+      if (effect == 0 || !data::signs_agree(worn, p->args)) continue;
+      show.effect = effect;
+      show.value = std::isnan(p->factor) ? 0.0 : static_cast<double>(p->factor);
+      break;
+    }
+  }
+  return show;
+}
+
+bool attack_t::global_before_compute(status_list_t&) {
+  unit::unit_t& u = *user->unit;
+  if (carrier || !order || !(u.has_passive(58) || u.has_passive(59))) return true;
+  const equipment_show_t show = equipment_show(u);
+  if (show.effect < 0) {
+    auto so = std::make_unique<act::effect_so>();
+    so->effect = -show.effect;
+    so->param = static_cast<std::int32_t>(u.serial);
+    so->area = u.area;
+    so->offset = show.value;
+    order->suborders.push_back(std::move(so));
+  } else if (show.effect > 0) {
+    auto so = std::make_unique<act::singly_so>();
+    so->singly = show.effect;
+    so->serial = u.serial;
+    so->from = u.area;
+    so->to = u.area;
+    so->offset = show.value;
+    order->suborders.push_back(std::move(so));
+  }
+  return true;
+}
 
 bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, const status_list_t& targets) {
   if (subject.hits < hit_hit || !is_hit(target)) {
@@ -114,51 +154,51 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
       piled = true;
     }
   }
-  bool decisive = false;
+  damage_output_t out;
   if (!piled) {
     in.attacker = user;
     in.source = passive_source_t{nullptr, user->unit.get()};
     in.with_subject = true;
     in.with_action = true;
-    const damage_output_t out = damage_value(in);
+    out = damage_value(in);
     total = out.value;
-    decisive = out.decisive;
     if (out.critical) subject.hits = hit_critical;
   }
-  (void)decisive;
 
+  if (out.decisive && (block.p1 & 0x80u) && use && use->item && order) {
+    text_args_t text(240, 0);
+    unit::colored_name(text, victim);
+    text.set_item(*use->item);
+    push_log_line(*order, text.to_narrow());
+  }
   if (total > 0.0 && npc) add_saturating(npc->get_ai().hits_taken);
 
-  if (reflected != 0) {
-    return apply_damage(damage_hit_t{user, &victim, order ? &order->user : nullptr, user->unit->hp(), total});
+  damage_hit_t hit;
+  hit.damage = total;
+  hit.action = this;
+  hit.special = block.special;
+  hit.decisive = out.decisive;
+  subject.decisive = out.decisive;
+  hit.critical = out.critical;
+  hit.flag = order && (order->voice_flags & 0x04);
+  hit.reflected = reflected != 0;
+  if (hit.reflected) {
+    subject.reflected = true;
+    hit.victim = user;
+    hit.source = &victim;
+    hit.source_status = &target;
+    hit.passives = passive_source_t{nullptr, &victim};
+    hit.record = order ? &order->user : nullptr;
+    hit.hp = user->unit->hp();
+  } else {
+    hit.victim = &target;
+    hit.source = user->unit.get();
+    hit.source_status = user;
+    hit.passives = passive_source_t{nullptr, user->unit.get()};
+    hit.record = &subject;
+    hit.hp = target_hp;
   }
-  return apply_damage(damage_hit_t{&target, user->unit.get(), &subject, target_hp, total});
-}
-
-bool apply_damage(const damage_hit_t& hit) {
-  unit_status_t& victim = *hit.victim;
-  double r = hit.hp - hit.damage;
-  bool kept_alive = false;
-  if (is_protected(*victim.unit) && r < 1.0) {
-    if (hit.source == victim.unit.get()) {
-      if (hit.record) hit.record->doa = 1;
-      return true;
-    }
-    r = 1.0;
-    kept_alive = true;
-    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(victim.unit.get())) {
-      std::int32_t wanted = 1;
-      if (const auto* source = dynamic_cast<const unit::npc_unit_t*>(hit.source)) {
-        const std::int32_t before = const_cast<unit::npc_unit_t*>(source)->get_ai().spare_count;
-        wanted = before < std::numeric_limits<std::int32_t>::max() ? before + 1 : 1;
-      }
-      std::int32_t& spare = npc->get_ai().spare_count;
-      if (spare == 0 || wanted < spare) spare = wanted;
-    }
-  }
-  set_value(r, victim, 23);
-  if (hit.record) record_hp_change(*hit.record, victim, -hit.damage, r, kept_alive, hit.hp);
-  return true;
+  return apply_damage(hit);
 }
 
 std::int32_t attack_ai_check(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record) {

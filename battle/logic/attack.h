@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "battle/logic/action.h"
+#include "battle/logic/damage_application.h"
 
 namespace ostrel::battle::act {
 class unit_t;
@@ -15,6 +16,12 @@ class unit_t;
 namespace ostrel::battle::logic {
 
 struct roll_use_t;
+
+// The use as the rolls see it: carrier, proxy and the primary class bit.
+roll_use_t roll_use_of(const action_t& action);
+// The action's reflection check for the target (asked once per target):
+// 0 none, 1 by passive 101, 2 by the chance of passive 137.
+std::int32_t reflection_for(action_t& action, const unit_status_t& target);
 
 class attack_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
  public:
@@ -27,27 +34,20 @@ class attack_t : public action_t, public has_is_hit_t, public has_global_before_
 
   // 0 the target does not reflect the attack, 1 it reflects by passive 101,
   // 2 by the chance of passive 137; asked once per target.
-  std::int32_t reflection(const unit_status_t& target);
+  std::int32_t reflection(const unit_status_t& target) { return reflection_for(*this, target); }
 
  private:
   roll_use_t roll_use() const;
 };
 
-// What one damage value does to its victim.
-struct damage_hit_t {
-  unit_status_t* victim = nullptr;
-  // The unit the damage comes from (the victim itself for a self-inflicted
-  // hit).
-  const unit::unit_t* source = nullptr;
-  // The order's record of the victim (a target's, or the user's).
-  act::unit_t* record = nullptr;
-  double hp = 0.0;
-  double damage = 0.0;
+// The presentation a user's equipment adds to its attacks: an effect
+// number (negative: a place effect, positive: a unit motion; 0 none) and
+// its value.
+struct equipment_show_t {
+  std::int32_t effect = 0;
+  double value = 0.0;
 };
-// The victim's HP falls by the damage; a protected victim (unit row byte
-// 69 bit 6) hit by another unit keeps 1 HP and its spare count follows the
-// source's. The change is noted on the record. Always true.
-bool apply_damage(const damage_hit_t& hit);
+equipment_show_t equipment_show(const unit::unit_t& user);
 
 // The AI's check of an attack: spoiled when it would hit a charmed
 // candidate from a pile-up party unit, or when a hold-breaking attack is

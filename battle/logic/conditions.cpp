@@ -114,8 +114,7 @@ std::int32_t adjusted_turns(std::int32_t turns, const info::conditioninf_t& row,
   std::int32_t t = turns;
   if (!(condition_flags_50(row) & 0x20) && t > 0) {
     if (rule.extra != 0) t = std::max(1, add_turns(t, rule.extra));
-    const auto side_byte = row_field<std::int8_t>(&row, rule.same_side ? 48 : 49);
-    t = add_turns(t, side_byte);
+    if (!rule.no_user) t = add_turns(t, row_field<std::int8_t>(&row, rule.same_side ? 48 : 49));
   }
   if (rule.doubles) t = add_turns(t, t);
   if (t > 0 && t != most_turns && rule.joined_companion) t -= 1;

@@ -65,6 +65,8 @@ struct turn_rule_t {
   bool doubles = false;
   // A companion whose memory has joined this turn loses one turn.
   bool joined_companion = false;
+  // No user: no side byte is added.
+  bool no_user = false;
 };
 // The turns after the extra turns, the side byte, doubling and the
 // companion rule. Every sum saturates, so no duration wraps into the past

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/btSystem.h"
 #include "battle/logic/conditions.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/sides.h"
@@ -71,6 +72,15 @@ double with_last_entry(double v, const entries_t& entries) {
 entries_t unit_entries(const unit::unit_t* u, std::int32_t kind) { return u ? u->passive_entries(kind) : entries_t{}; }
 
 }  // namespace
+
+floor_damage_t floor_damage_of(const system_t* world) {
+  floor_damage_t floor;
+  if (!world) return floor;
+  floor.flags = world->floor_settings.flags;
+  floor.hostile_factor = world->floor_settings.hostile_damage;
+  floor.other_factor = world->floor_settings.other_damage;
+  return floor;
+}
 
 damage_output_t damage_value(const damage_input_t& in) {
   damage_output_t out;

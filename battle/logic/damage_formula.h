@@ -25,6 +25,9 @@ struct floor_damage_t {
   std::uint32_t flags = 0;
 };
 
+// The current floor's damage rules.
+floor_damage_t floor_damage_of(const system_t* world);
+
 struct damage_input_t {
   const unit_status_t* attacker = nullptr;
   passive_source_t source;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "battle/battle_fwd.h"
@@ -68,6 +69,9 @@ struct use_context_t : noncopyable {
     std::uint32_t serial = 0;
     const info::unitinf_t* row = nullptr;
   } trigger_trap;
+  // The record that supplies the parameters of a use no unit stands behind
+  // (a floor object's), or null.
+  const info::unitinf_t* proxy = nullptr;
 };
 
 // A unit as it was just before an effect is computed on it: the effect
@@ -104,6 +108,25 @@ struct unit_status_t : noncopyable {
     stratum::point_t origin{0, 0};
     bool valid = false;
   } trap_cache;
+  // The conditions of the use: the lowest bad condition the unit received
+  // and how many, and whether the unit began a hold.
+  std::int32_t lowest_bad_condition = 0;
+  std::int32_t bad_conditions = 0;
+  bool began_hold = false;
+  // What the hits of the use did to the unit: the damage, the log lines
+  // still to write, the unit that felled it, and the units it turns into,
+  // splits into or calls (made by the engine after the use).
+  double damage_taken = 0.0;
+  std::vector<std::string> pending_lines;
+  std::weak_ptr<unit::unit_t> felled_by;
+  const info::unitinf_t* transform_to = nullptr;
+  struct spawn_list_t {
+    std::vector<const info::unitinf_t*> rows;
+    double weight = 1.0;
+    const info::passiveinf_t* entry = nullptr;
+  };
+  std::unique_ptr<spawn_list_t> split;
+  std::unique_ptr<spawn_list_t> triggered;
 };
 
 // The side index of a unit's type word: 2 with hostile bit 1, 1 with any

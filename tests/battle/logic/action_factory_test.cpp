@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "battle/logic/condition_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/row_bytes.h"
@@ -93,8 +94,15 @@ TEST_F(ActionFactory, TheSyntheticRowsAreMadeOnceAndReadAsNone) {
     for (std::size_t offset = 80; offset < 88; ++offset)
       EXPECT_EQ(ostrel::battle::row_field<std::uint8_t>(&row, offset), offset == 84 ? 0x20 : 0) << c.code;
   }
-  // The passive actions have no class yet.
-  EXPECT_EQ(make_bad_condition(nullptr, *user, use, nullptr), nullptr);
+  // The passive condition actions are made on their rows; capture has no
+  // class yet.
+  auto bad = make_bad_condition(nullptr, *user, use, nullptr);
+  ASSERT_NE(dynamic_cast<bad_condition_t*>(bad.get()), nullptr);
+  EXPECT_EQ(bad->record, &bad_condition_row());
+  auto hug = make_hug_condition(nullptr, *user, use, nullptr);
+  ASSERT_NE(dynamic_cast<hug_condition_t*>(hug.get()), nullptr);
+  EXPECT_EQ(hug->record, &hug_condition_row());
+  EXPECT_NE(dynamic_cast<inflict_t*>(make_inflict(nullptr, *user, use, inflict_row(), nullptr).get()), nullptr);
   EXPECT_EQ(make_auto_capture(nullptr, *user, use, nullptr, 1), nullptr);
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "battle/act/action.h"
+#include "battle/act/suborders.h"
 #include "battle/logic/action_factory.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/use_context.h"
@@ -147,6 +150,38 @@ TEST_F(Attack, TheCopyCheckLooksForAPassableConditionTheCandidateLacks) {
     if (c.candidate_has) afflict(*candidate, row.id);
     EXPECT_EQ(ai_checks().find(61)(*user_unit, *candidate, attack_row(1.0f).row), c.want) << int(c.flags51);
   }
+}
+
+// The weapon show of passives 58 and 59: the first entry with an effect
+// whose item keys agree with what the user wears; a match in 59 wins; the
+// before hook turns it into one sub-order.
+TEST_F(Attack, TheEquipmentShowTakesTheFirstMatchingEntry) {
+  const auto entry = [&](std::int32_t kind, std::int32_t effect, std::int32_t key, float value) {
+    auto& row = const_cast<ostrel::info::passiveinf_t&>(passive(*a, kind, key));
+    std::memcpy(reinterpret_cast<unsigned char*>(&row) + 32, &effect, 4);
+    row.factor = value;
+  };
+  EXPECT_EQ(equipment_show(*a).effect, 0);
+  entry(58, 0, 0, 9.0f);
+  entry(58, 5, 0, 2.5f);
+  EXPECT_EQ(equipment_show(*a).effect, 5);
+  EXPECT_DOUBLE_EQ(equipment_show(*a).value, 2.5);
+  entry(59, -3, 0x07000001, 1.0f);  // the weapon is not worn
+  EXPECT_EQ(equipment_show(*a).effect, 5);
+  entry(59, -4, 0, std::nanf(""));
+  EXPECT_EQ(equipment_show(*a).effect, -4);
+  EXPECT_DOUBLE_EQ(equipment_show(*a).value, 0.0);
+
+  user.emplace(a);
+  const auto& row = attack_row(1.0f).row;
+  order = std::make_unique<act::action_t>(*world, *a, row, nullptr, 0, false);
+  auto action = make_action(order.get(), *user, use, row, nullptr);
+  status_list_t targets;
+  EXPECT_TRUE(dynamic_cast<has_global_before_compute_t&>(*action).global_before_compute(targets));
+  ASSERT_EQ(order->suborders.size(), 1u);
+  const auto* effect = dynamic_cast<const act::effect_so*>(order->suborders[0].get());
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->effect, 4);
 }
 
 }  // namespace
