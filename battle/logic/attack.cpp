@@ -29,7 +29,6 @@ namespace ostrel::battle::logic {
 
 namespace {
 
-constexpr std::int32_t condition_charmed = 0x24000002;
 
 void add_saturating(std::int32_t& counter) {
   if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
@@ -203,7 +202,7 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
 
 std::int32_t attack_ai_check(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record) {
   const attack_block_t block = attack_block_of(record);
-  if ((party_byte(user) & 0x02u) && !(block.p2 & 0x08u) && candidate.find_condition(condition_charmed))
+  if ((party_byte(user) & 0x02u) && !(block.p2 & 0x08u) && candidate.find_condition(unit::unit_t::condition_charmed))
     return ai_spoiled;
   if (((record.flags84 & 0x80u) || (record.flags80 & 0x40u)) && user.hug.engaged()) return ai_spoiled;
   return ai_counted;

@@ -42,14 +42,12 @@ namespace {
 constexpr std::int32_t condition_confused = 0x24000006;
 constexpr std::int32_t condition_same_side_call = 0x24000009;
 constexpr std::int32_t condition_countdown = 0x24000012;
-constexpr std::int32_t condition_special = 0x24000019;
 
 // The rows are packed: the id is read by value.
 std::int32_t id_of(const info::conditioninf_t& row) { return row_field<std::int32_t>(&row, 0); }
 
 bool untouchable(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 70) & 0x02) != 0; }
 bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
-bool has_party_bit_1(const unit::unit_t& u) { return (party_byte(u) & 0x02) != 0; }
 
 // friendly, party bit 1, or neither.
 int side_class(const unit::unit_t& u) { return is_party(u) ? 0 : has_party_bit_1(u) ? 1 : 2; }
@@ -157,7 +155,7 @@ added_condition_t add_condition_to(unit::unit_t& u, const info::conditioninf_t& 
   for (std::int32_t id : removal_ids(row))
     if (id != 0) remove_from(u, id, removed);
   if ((condition_flags_50(row) & 0x10) && u.has_passive(38)) u.clear_conditions();
-  if (condition_flags_51(row) & 0x04) remove_from(u, condition_special, removed);
+  if (condition_flags_51(row) & 0x04) remove_from(u, unit::unit_t::condition_special, removed);
   return change;
 }
 

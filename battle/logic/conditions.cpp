@@ -30,7 +30,6 @@ std::int32_t add_turns(std::int32_t a, std::int64_t b) {
 
 // Friendly: any party bit (the player or a companion).
 bool is_friendly(const unit::unit_t& u) { return is_party(u); }
-bool has_party_bit_1(const unit::unit_t& u) { return (party_byte(u) & 0x02) != 0; }
 
 // The condition stream of the target's side (hostile or not).
 Xorshift::xorshift_t<32>& condition_stream_of(const unit::unit_t& target) {

@@ -37,8 +37,6 @@ namespace ostrel::battle::logic {
 
 namespace {
 
-constexpr std::int32_t condition_charmed = 0x24000002;
-constexpr std::int32_t condition_special = 0x24000019;
 
 bool untouchable(const unit::unit_t* u) { return u && (row_field<std::uint8_t>(u->data, 70) & 0x02) != 0; }
 bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
@@ -77,7 +75,7 @@ using cure_groups_t = std::map<std::int32_t, cure_group_t>;
 cure_groups_t cure_groups(const unit::unit_t& u, std::int32_t kind, std::int32_t class_index, bool skip_charm) {
   cure_groups_t groups;
   for (const auto& [p, count] : u.passive_entries(kind)) {
-    if (!p || (skip_charm && p->args[0] == condition_charmed)) continue;
+    if (!p || (skip_charm && p->args[0] == unit::unit_t::condition_charmed)) continue;
     cure_group_t& g = groups[p->args[0]];
     g.chance = class_float(*p, class_index);
     g.count += count;
@@ -108,9 +106,9 @@ void cure_on_damage(const damage_hit_t& hit, const attack_block_t& block) {
     victim.remove_condition(id);
     removed.push_back(id);
   }
-  if (victim.find_condition(condition_special)) {
-    victim.remove_condition(condition_special);
-    removed.push_back(condition_special);
+  if (victim.find_condition(unit::unit_t::condition_special)) {
+    victim.remove_condition(unit::unit_t::condition_special);
+    removed.push_back(unit::unit_t::condition_special);
   }
   if (!removed.empty()) {
     if (hit.record) hit.record->cured = true;

@@ -13,6 +13,8 @@ inline std::uint8_t party_byte(const unit::unit_t& u) { return static_cast<std::
 inline std::uint8_t hostile_byte(const unit::unit_t& u) { return static_cast<std::uint8_t>((u.type >> 8) & 0xFFu); }
 inline bool is_party(const unit::unit_t& u) { return party_byte(u) != 0; }
 inline bool is_hostile(const unit::unit_t& u) { return hostile_byte(u) != 0; }
+// A valet (party bit 1).
+inline bool has_party_bit_1(const unit::unit_t& u) { return (party_byte(u) & 0x02u) != 0; }
 inline bool is_player(const unit::unit_t& u) { return (party_byte(u) & 0x01u) != 0; }
 // A member of the player's side other than the player.
 inline bool is_companion(const unit::unit_t& u) { return is_party(u) && !is_player(u); }

@@ -121,6 +121,7 @@ struct table_change_t {
 class unit_t : public object_t, public has_area_t, public has_dir_t, public has_seeds_t {
  public:
   static constexpr std::int32_t condition_mute = 0x24000005;
+  static constexpr std::int32_t condition_charmed = 0x24000002;
   static constexpr std::int32_t condition_special = 0x24000019;
   static constexpr std::int32_t condition_fading = 0x24000015;
 
