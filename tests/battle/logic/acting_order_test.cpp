@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class ActingOrder : public rule_test::RuleTest {
   std::shared_ptr<ostrel::test::rules_double_t> rules;
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
   std::size_t rows_made_ = 0;
+  std::deque<ostrel::info::passiveinf_t> rows_;
 };
 
 TEST_F(ActingOrder, EnemiesComeByHostileBitKindCorridorFacingAndDistance) {
@@ -157,10 +159,32 @@ TEST_F(ActingOrder, AnAiTurnThatPushesThePlayerOntoATrapStopsTheTurnEvenWhenItPa
 }
 
 TEST_F(ActingOrder, TheExtraActionFilterSendsANegativeStateToTheSecondChanceList) {
-  auto valet = npc(rule_test::valet, {7, 1});
-  std::vector<std::weak_ptr<ostrel::battle::unit::unit_t>> second_chance;
-  EXPECT_FALSE(extra_action_filter(second_chance, valet));
-  EXPECT_TRUE(second_chance.empty());
+  struct case_t {
+    const char* name;
+    bool with_passive;
+    std::int32_t argument;
+    bool taken, second_chance;
+  };
+  const case_t cases[] = {
+      {"no extra action", false, 0, false, false},
+      {"a positive state takes the extra action", true, 0, true, false},
+      {"a negative state gets a second chance", true, 1, false, true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto valet = npc(rule_test::valet, {7, 1});
+    if (c.with_passive) {
+      ostrel::info::passiveinf_t& row = rows_.emplace_back();
+      row.owner_id = valet->data_id();
+      row.kind = 27;
+      row.args[0] = c.argument;
+      valet->passive_table->emplace(27, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
+      valet->free_caches();
+    }
+    std::vector<std::weak_ptr<ostrel::battle::unit::unit_t>> second_chance;
+    EXPECT_EQ(extra_action_filter(second_chance, valet), c.taken);
+    EXPECT_EQ(second_chance.size(), c.second_chance ? 1u : 0u);
+  }
 }
 
 }  // namespace
