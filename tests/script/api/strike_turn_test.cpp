@@ -19,6 +19,7 @@
 #include "data/passives.h"
 #include "tests/support/fld_tables.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/battle/support/range_docs.h"
 #include "tests/script/api/running_battle_fixture.h"
 #include "tests/support/golden.h"
 
@@ -28,8 +29,15 @@ namespace {
 class StrikeTurn : public RunningBattle {};
 
 TEST_F(StrikeTurn, ThePlayerStrikesAtAnIdleEnemyAndTheTurnPlaysAsItsGolden) {
-  // The player's plain strike is a skill row of its own (passive 94 names it).
-  ASSERT_TRUE(test_support::put_fld_table("btSkill", 88, {test_support::fld_record_t(88).i32(0, 0x10000070)}));
+  // The player's plain strike is a skill row of its own (passive 94 names it):
+  // it reaches the unit on the cell in front, whatever the facing, and its
+  // effect row is an attack from the units' own figures.
+  constexpr std::int32_t front_cell = 0x22000001;
+  battle_test::range_doc_t().pattern(front_cell, 1, 0x100, {{0, -1}, {1, -1}}).put();
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btSkill", 88,
+      {test_support::fld_record_t(88).i32(0, 0x10000070).i32(12, front_cell).i32(28, 30).u8(84, 0x30),
+       test_support::fld_record_t(88).i32(0, 0x10800070).i32(28, 2).f32(52, 1.0f).f32(60, 1.0f).i32(68, -1)}));
   ostrel::data::invalidate_passives();
   ostrel::info::passiveinf_t strike{};
   strike.owner_id = 1;
@@ -64,10 +72,18 @@ TEST_F(StrikeTurn, ThePlayerStrikesAtAnIdleEnemyAndTheTurnPlaysAsItsGolden) {
   std::string text = "orders:\n";
   for (const auto& order : orders) {
     char line[160];
-    if (const auto* use = dynamic_cast<const ostrel::battle::act::action_t*>(order.get()))
+    if (const auto* use = dynamic_cast<const ostrel::battle::act::action_t*>(order.get())) {
       std::snprintf(line, sizeof line, "action(user %u, skill 0x%08x, motion 0x%08x, targets %zu)\n", use->user.serial,
                     static_cast<unsigned>(use->skill.id), static_cast<unsigned>(use->motion_number), use->targets.size());
-    else if (const auto* end = dynamic_cast<const ostrel::battle::act::turnend_t*>(order.get()))
+      text += line;
+      for (const auto& target : use->targets) {
+        const auto* hp = target.hp.get();
+        std::snprintf(line, sizeof line, "  target(%u, hits %d, hp %g -> %g, damage %g)\n", target.serial, target.hits,
+                      hp ? hp->before : 0.0, hp ? hp->after : 0.0, hp ? hp->amount : 0.0);
+        text += line;
+      }
+      continue;
+    } else if (const auto* end = dynamic_cast<const ostrel::battle::act::turnend_t*>(order.get()))
       std::snprintf(line, sizeof line, "turnend(%d, %d)\n", end->flag ? 1 : 0, end->reset_streak ? 1 : 0);
     else
       std::snprintf(line, sizeof line, "other\n");
