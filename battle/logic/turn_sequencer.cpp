@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "base/float_cast.h"
 #include "base/log_print.h"
@@ -10,6 +11,7 @@
 #include "battle/act/orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/acting_order.h"
+#include "battle/logic/action.h"
 #include "battle/logic/context_stack.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
@@ -43,6 +45,26 @@ namespace {
 constexpr std::int32_t no_use_id = 0x10000080;
 constexpr std::int32_t plain_motion = 0x23000001;
 constexpr std::int32_t alert_message = 187;
+
+// Passive 127: a unit acts once more after a use of one of the entry's
+// skills that hit a target of the other side (flag bit 1), of its own side
+// (bit 0) or the unit itself (bit 2).
+bool acts_again(const unit::unit_t& unit, const act::action_t& action) {
+  if (!unit.has_passive(127)) return false;
+  return unit.for_each_passive(127, [&](const info::passiveinf_t& p) {
+    if (std::find(std::begin(p.args), std::end(p.args), action.skill.id) == std::end(p.args)) return false;
+    for (const act::subject_t& target : action.targets) {
+      if (target.hits < hit_hit) continue;
+      const bool other_side = ((target.kind_flags >> 8) & 0xFFu) != 0 ? !is_hostile(unit) : is_hostile(unit);
+      if (target.serial == unit.serial) {
+        if (p.flags & 0x04u) return true;
+      } else if (other_side ? (p.flags & 0x02u) : (p.flags & 0x01u)) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
 
 void clear_last_use(pc_t& pc) {
   pc.use_flag = false;
@@ -292,6 +314,9 @@ struct phase_walk_t {
       const auto unit = weak.lock();
       if (!unit) continue;
       const phase_turn_t first = phase_unit_turn(turn, unit, entry.group, entry.step, true);
+      if (first.result == 1 && unit->hp() >= 1.0 && turn.action && acts_again(*unit, *turn.action)) {
+        if (phase_unit_turn(turn, unit, entry.group, entry.step, true).added) return;
+      }
       if (first.result == 2 && unit->hp() >= 1.0) {
         if (phase_unit_turn(turn, unit, entry.group, 2, false).added) return;
       }

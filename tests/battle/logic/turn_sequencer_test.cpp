@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "battle/act/action.h"
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/logic/acting_order.h"
+#include "battle/logic/action.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_request.h"
 #include "data/game_sections.h"
@@ -172,6 +174,61 @@ TEST_F(TurnSequencer, TheTurnsEdgesDecideWhoActsAndWhatCounts) {
     EXPECT_EQ(world->en_turn - en_turn, c.en_counted);
     ASSERT_FALSE(orders.empty());
     EXPECT_NE(dynamic_cast<const act::turnend_t*>(orders.back().get()), nullptr) << "every turn ends with its end";
+  }
+}
+
+// Passive 127: after the player's use of one of the entry's skills hit a
+// target of the side the entry's flag names, the unit's turn runs once more.
+TEST_F(TurnSequencer, PassiveOneTwentySevenActsAgainAfterAUseThatHitTheNamedSide) {
+  constexpr std::int32_t listed = 0x10000061;
+  struct case_t {
+    const char* name;
+    std::uint8_t flags;
+    char target;  // E itself, F its ally, P the player
+    std::int32_t skill;
+    std::int32_t hits;
+    std::size_t thinks;
+  };
+  const case_t cases[] = {
+      {"itself, bit 2", 0x04, 'E', listed, hit_hit, 2},
+      {"itself, only bit 1", 0x02, 'E', listed, hit_hit, 1},
+      {"the other side, bit 1", 0x02, 'P', listed, hit_critical, 2},
+      {"the other side, only bit 0", 0x01, 'P', listed, hit_hit, 1},
+      {"its own side, bit 0", 0x01, 'F', listed, hit_hit, 2},
+      {"a skill the entry does not list", 0x07, 'E', listed + 1, hit_hit, 1},
+      {"a target that was missed", 0x07, 'E', listed, hit_missed, 1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = npc(rule_test::enemy, 'c');
+    auto f = npc(rule_test::enemy, 'd');
+    ostrel::info::passiveinf_t& row = extra_rows_.emplace_back();
+    row.owner_id = e->data_id();
+    row.kind = 127;
+    row.args[0] = 0x10000001;
+    row.args[2] = listed;
+    row.flags = c.flags;
+    e->passive_table->emplace(127, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
+    e->free_caches();
+    name('P', *player), name('E', *e), name('F', *f);
+    ostrel::battle::unit::unit_t& target = c.target == 'P'   ? static_cast<ostrel::battle::unit::unit_t&>(*player)
+                                           : c.target == 'E' ? *e
+                                                             : *f;
+    ostrel::info::skillinf_t skill{};
+    skill.id = c.skill;
+    const player_action_t strike = [&](orders_t& orders, std::shared_ptr<act::action_t>& action, FLICK_WEAPON&) {
+      action = std::make_shared<act::action_t>(*world, *player, skill, nullptr, 0, false);
+      action->targets.emplace_back(target).hits = c.hits;
+      orders.push_back(action);
+      return true;
+    };
+    run_turn(*player, strike, false, false);
+    std::size_t thinks = 0;
+    for (const std::string& line : acts()) thinks += line.rfind("think_npc(E,", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(thinks, c.thinks);
+    // A fresh world for the next case.
+    TearDown();
+    SetUp();
   }
 }
 
