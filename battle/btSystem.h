@@ -298,6 +298,21 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   // uses), first in, first out; the turn drains it. Not saved: it is empty
   // between turns.
   std::deque<logic::use_request_t> use_requests;
+  // The serials a passer-by woke: each gets an AI turn at the next phase
+  // entry of the turn, then the queue goes. Not saved.
+  std::unique_ptr<std::deque<std::int32_t>> wake_queue;
+  // While set, no floor spawn happens and no spawn countdown runs.
+  bool spawn_lock = false;
+  // A countdown to an alert: the spawn interval is timed by the factor and
+  // each spawn takes the extra count until the turns run out.
+  struct spawn_countdown_t {
+    std::int32_t turns = 0;
+    float factor = 1.0f;
+    std::int32_t extra = 0;
+  };
+  std::unique_ptr<spawn_countdown_t> spawn_countdown;
+  // The cell at which the player was last tested for floor objects.
+  std::int32_t last_player_cell = -1;
   // The turn counter the use rules compare, and the last use that followers
   // answered.
   std::uint32_t turn_number = 0;

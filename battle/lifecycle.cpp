@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/logic/log_serial.h"
+#include "battle/logic/order_scopes.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/rogue_map.h"
 #include "battle/main_node.h"
@@ -127,7 +129,13 @@ void finish_initialization(system_t& world) {
     screen.restore_markers(serials);
   }
   ++logic::show_log_serial;
-  if (world.rules.turn->view_orders(world, stratum::to_grid_no(player->cell()))) {
+  // The first sight of the floor: the player's scope on its cell, for the
+  // turn's own bookkeeping.
+  std::vector<std::shared_ptr<act::order_t>> sight;
+  logic::update_player_after_step(sight, *player, stratum::to_grid_no(player->cell()), player->pass_limit(), false,
+                                  true);
+  if (!sight.empty()) {
+    act::run_orders_now(world.interface, sight);
     // The first sight of the floor plays before the run starts; a bounded
     // number of steps keeps a presentation that never ends from hanging.
     for (int i = 0; i < 100000 && driver->drive_now(0.5); ++i) {

@@ -8,6 +8,7 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/lifecycle.h"
+#include "battle/logic/order_scopes.h"
 #include "battle/logic/reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/watched_units.h"
@@ -316,7 +317,8 @@ void refresh_visibility_for_player(system_t& world, unit::player_unit_t& player)
   std::vector<std::shared_ptr<act::order_t>> orders;
   logic::refresh_watched_units(orders, &player);
   if (orders.empty()) return;
-  world.rules.turn->update_player_after_step(orders, player, top_left(player), player.pass_limit(), false, false);
+  logic::update_player_after_step(orders, player, stratum::to_grid_no(top_left(player)), player.pass_limit(), false,
+                                  false);
   act::run_orders_now(world.interface, orders);
 }
 

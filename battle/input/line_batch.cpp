@@ -5,6 +5,7 @@
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
 #include "battle/logic/log_serial.h"
+#include "battle/logic/order_scopes.h"
 #include "battle/unit/object.h"
 #include "data/btText.h"
 #include "data/text_args.h"
@@ -94,9 +95,8 @@ void update_player_contact(system_t& world) {
   const auto player = world.active_player();
   if (!player) return;
   world.rules.ranges->update_player(world, *player);
-  logic::turn_rules_t& turn = *world.rules.turn;
   std::vector<std::shared_ptr<act::order_t>> orders;
-  turn.update_lower_contact(world, *player, [&](bool contact) { turn.contact_orders(world, *player, contact, orders); });
+  logic::update_contact(world, *player, orders, false);
   if (!orders.empty()) act::run_orders_now(world.interface, orders);
 }
 

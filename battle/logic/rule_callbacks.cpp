@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "battle/logic/order_scopes.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/unit.h"
@@ -28,7 +29,7 @@ void scope_callback_t::operator()(scoped_t&& scope) const {
 
 void unit_scope_callback_t::operator()(unit::unit_t& unit, std::int32_t value,
                                        const std::shared_ptr<std::uint32_t>& counter, bool flag) const {
-  rules_of(unit).turn->push_unit_scope(orders, unit, value, counter, flag);
+  push_unit_scope(orders, unit, value, counter, flag);
 }
 
 bool passive117_visitor_t::operator()(const info::passiveinf_t& row) const {

@@ -20,6 +20,10 @@
 #include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 
+namespace ostrel::battle::act {
+class action_t;
+}
+
 namespace ostrel::core {
 class core_t;
 }
@@ -82,25 +86,8 @@ class turn_rules_t {
   // The player memory's auto flag (cleared when the player lacks passive
   // 27); false without one.
   virtual bool pc_auto_flag(unit::player_unit_t& player);
-  // The floor-contact check on the player with its battle log; calls back
-  // with the new contact state when it changed.
-  virtual void update_lower_contact(system_t& world, unit::player_unit_t& player,
-                                    const std::function<void(bool contact)>& changed);
-  // Appends the contact orders of the player for the state.
-  virtual void contact_orders(system_t& world, unit::player_unit_t& player, bool contact, orders_t& orders);
   // Defeats every enemy that is no boss; the presentation orders it made.
   virtual orders_t defeat_all(system_t& world);
-  // Runs the sight update of the player's cell now; true when it produced
-  // presentation orders.
-  virtual bool view_orders(system_t& world, std::int32_t grid_no);
-  // Runs the player's order scope at the cell with its pass limit, adding
-  // what the player now sees and no longer sees to the orders.
-  virtual void update_player_after_step(orders_t& orders, unit::player_unit_t& player, stratum::point_t cell,
-                                        pass_limit_t pass, bool with_user, bool for_turn);
-  // Appends one scope order for the unit with the value and a weak
-  // reference to the counter.
-  virtual void push_unit_scope(orders_t& orders, unit::unit_t& unit, std::int32_t value,
-                               const std::shared_ptr<std::uint32_t>& counter, bool flag);
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
   virtual std::pair<bool, stratum::point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
@@ -119,6 +106,35 @@ class action_rules_t {
   virtual void valet_step(system_t& world);
   // Empties the rules' cached table (a step of the clearing of the game data).
   virtual void clear_rule_cache();
+
+  // ---- what a turn asks of the AI and of the services on its floor ----
+  // One AI unit's share of a phase: 0 it did nothing, -1 it moved (or
+  // passed), above 0 it acted (2: offer it a second turn without acting).
+  virtual std::int32_t think_npc(system_t& world, orders_t& orders, const std::shared_ptr<act::action_t>& action,
+                                 unit::unit_t& unit, std::int32_t mode, unit::unit_t* focus, std::int32_t step,
+                                 bool allow_act, bool allow_move, bool force);
+  // The arrival of the companion that the saved dungeon record holds as
+  // pending, inside a turn: its orders join the turn's; the unit that
+  // arrived, or none.
+  virtual std::shared_ptr<unit::unit_t> valet_step(system_t& world, orders_t& orders);
+  // The automatic pick-up on the player's cell: the items picked and those
+  // left, and whether a floor object there stops the player.
+  struct pick_up_t {
+    std::vector<std::shared_ptr<unit::litem_t>> picked;
+    std::vector<std::shared_ptr<unit::litem_t>> left;
+    bool stop = false;
+  };
+  virtual pick_up_t auto_pick_up(system_t& world, unit::player_unit_t& player);
+  // The upkeep of a valet or an enemy re-armed for an extra action (kind 1
+  // or 2), with the last unit that acted (may be null).
+  virtual void valet_turn_end(system_t& world, unit::unit_t& valet, orders_t& orders, unit::unit_t* last_actor,
+                              std::int32_t kind, bool flag);
+  virtual void enemy_turn_end(system_t& world, unit::unit_t& enemy, orders_t& orders, unit::unit_t* last_actor,
+                              std::int32_t kind);
+  // The second pass of a unit whose extra action was refused: its status
+  // step and the orders of what came of it.
+  virtual void push_death_check_valet(system_t& world, unit::unit_t& valet, orders_t& orders);
+  virtual void push_death_check_enemy(system_t& world, unit::unit_t& enemy, orders_t& orders, bool spawn_locked);
 };
 
 // The ranges, the reach tests and the building of orders from what the

@@ -56,10 +56,7 @@ class rules_double_t : public battle::logic::turn_rules_t,
   bool steps_as_wanted = false;
   std::int32_t step_answer = -1;
   bool auto_flag = false;
-  // update_lower_contact calls back with this state when it is set.
-  std::optional<bool> contact_change;
   orders_t defeated;
-  bool view_produced = false;
   std::pair<bool, point_t> valet_place{false, stratum::none_point};
   bool quick_handled = false;
   // collect_sight_changes (within a room) and collect_sight_changes_all hand
@@ -67,6 +64,11 @@ class rules_double_t : public battle::logic::turn_rules_t,
   std::optional<battle::sight_changes_t> sight;
   std::optional<battle::sight_changes_t> sight_all;
   std::int32_t concealment = 0;
+  // think_npc answers from this function when set (0 otherwise).
+  std::function<std::int32_t(battle::system_t&, orders_t&, battle::unit::unit_t&, std::int32_t step, bool allow_act)>
+      think;
+  std::shared_ptr<battle::unit::unit_t> arrived;
+  pick_up_t pick_up;
 
   // ---- the turn code ----
   bool execute_command(battle::system_t&, const battle::command_t& command) override {
@@ -107,29 +109,9 @@ class rules_double_t : public battle::logic::turn_rules_t,
     note("pc_auto_flag", serial_of(player));
     return auto_flag;
   }
-  void update_lower_contact(battle::system_t&, battle::unit::player_unit_t& player,
-                            const std::function<void(bool)>& changed) override {
-    note("update_lower_contact", serial_of(player));
-    if (contact_change) changed(*contact_change);
-  }
-  void contact_orders(battle::system_t&, battle::unit::player_unit_t& player, bool contact, orders_t&) override {
-    note("contact_orders", serial_of(player), contact);
-  }
   orders_t defeat_all(battle::system_t&) override {
     note("defeat_all");
     return defeated;
-  }
-  bool view_orders(battle::system_t&, std::int32_t grid_no) override {
-    note("view_orders", grid_no);
-    return view_produced;
-  }
-  void update_player_after_step(orders_t&, battle::unit::player_unit_t& player, point_t cell, pass_limit_t pass,
-                                bool with_user, bool for_turn) override {
-    note("update_player_after_step", serial_of(player), cell, pass.first, pass.second, with_user, for_turn);
-  }
-  void push_unit_scope(orders_t&, battle::unit::unit_t& unit, std::int32_t value,
-                       const std::shared_ptr<std::uint32_t>& counter, bool flag) override {
-    note("push_unit_scope", serial_of(unit), value, counter ? static_cast<std::int64_t>(*counter) : -1, flag);
   }
   std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
                                             const stratum::rect_t& anchor) override {
@@ -144,6 +126,34 @@ class rules_double_t : public battle::logic::turn_rules_t,
   }
   void valet_step(battle::system_t&) override { note("valet_step"); }
   void clear_rule_cache() override { note("clear_rule_cache"); }
+  std::int32_t think_npc(battle::system_t& world, orders_t& orders, const std::shared_ptr<battle::act::action_t>&,
+                         battle::unit::unit_t& unit, std::int32_t mode, battle::unit::unit_t* focus, std::int32_t step,
+                         bool allow_act, bool allow_move, bool force) override {
+    note("think_npc", serial_of(unit), mode, focus ? serial_of(*focus) : 0u, step, allow_act, allow_move, force);
+    return think ? think(world, orders, unit, step, allow_act) : 0;
+  }
+  std::shared_ptr<battle::unit::unit_t> valet_step(battle::system_t&, orders_t&) override {
+    note("valet_step_in_turn");
+    return arrived;
+  }
+  pick_up_t auto_pick_up(battle::system_t&, battle::unit::player_unit_t& player) override {
+    note("auto_pick_up", serial_of(player));
+    return pick_up;
+  }
+  void valet_turn_end(battle::system_t&, battle::unit::unit_t& valet, orders_t&, battle::unit::unit_t* last,
+                      std::int32_t kind, bool flag) override {
+    note("valet_turn_end", serial_of(valet), last ? serial_of(*last) : 0u, kind, flag);
+  }
+  void enemy_turn_end(battle::system_t&, battle::unit::unit_t& enemy, orders_t&, battle::unit::unit_t* last,
+                      std::int32_t kind) override {
+    note("enemy_turn_end", serial_of(enemy), last ? serial_of(*last) : 0u, kind);
+  }
+  void push_death_check_valet(battle::system_t&, battle::unit::unit_t& valet, orders_t&) override {
+    note("push_death_check_valet", serial_of(valet));
+  }
+  void push_death_check_enemy(battle::system_t&, battle::unit::unit_t& enemy, orders_t&, bool locked) override {
+    note("push_death_check_enemy", serial_of(enemy), locked);
+  }
 
   // ---- the ranges ----
   void update_player(battle::system_t&, battle::unit::player_unit_t& player) override {

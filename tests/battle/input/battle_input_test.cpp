@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "battle/logic/unit_memory.h"
 #include "battle/act/order.h"
 #include "battle/lifecycle.h"
 #include "battle/unit/player_unit.h"
@@ -680,15 +681,6 @@ TEST_F(BattleInput, TheFirstEnemyTurnRefreshesTheWatchedUnitsForThePlayer) {
       journal_.push_back(text);
       orders.push_back(std::make_shared<noted_order_t>(journal_, text));
     }
-    void update_player_after_step(orders_t& orders, ostrel::battle::unit::player_unit_t& p, point_t cell,
-                                  pass_limit_t pass, bool with_user, bool for_turn) override {
-      rules_double_t::update_player_after_step(orders, p, cell, pass, with_user, for_turn);
-      EXPECT_EQ(&p, &player_);
-      EXPECT_EQ(pass, p.pass_limit());
-      const std::string text = "scope " + std::to_string(cell.x) + "," + std::to_string(cell.y);
-      journal_.push_back(text);
-      orders.push_back(std::make_shared<noted_order_t>(journal_, text));
-    }
     std::vector<std::string>& journal_;
     const ostrel::battle::unit::player_unit_t& player_;
   };
@@ -712,15 +704,18 @@ TEST_F(BattleInput, TheFirstEnemyTurnRefreshesTheWatchedUnitsForThePlayer) {
     std::uint32_t en_turn;
     std::int32_t decision;
     std::vector<std::string> journal;
+    // The player's scope follows the hides: it takes the room's marker mode.
+    std::int32_t mark_word;
   };
   const case_t cases[] = {
-      {"a later enemy turn", 2, 2, {}},
-      {"nothing to change", 1, 0, {}},
+      {"a later enemy turn", 2, 2, {}, 0},
+      {"nothing to change", 1, 0, {}, 0},
       {"the first enemy turn",
        1,
        2,
-       {"hide " + a + " for the player", "hide " + c + " for the player", "scope 4,4",
-        "ran hide " + a + " for the player", "ran hide " + c + " for the player", "ran scope 4,4"}},
+       {"hide " + a + " for the player", "hide " + c + " for the player", "ran hide " + a + " for the player",
+        "ran hide " + c + " for the player"},
+       1},
   };
   for (const case_t& k : cases) {
     SCOPED_TRACE(k.name);
@@ -731,6 +726,7 @@ TEST_F(BattleInput, TheFirstEnemyTurnRefreshesTheWatchedUnitsForThePlayer) {
     frame({});
     EXPECT_FALSE(world->en_is_one);
     EXPECT_EQ(journal, k.journal);
+    EXPECT_EQ(player->get_pc().mark_word, k.mark_word);
     frame({});
     EXPECT_EQ(journal, k.journal) << "once per first enemy turn";
   }

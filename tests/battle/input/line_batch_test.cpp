@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/logic/unit_memory.h"
 #include "battle/act/log_order.h"
 #include "battle/unit/player_unit.h"
 #include "battle/logic/log_serial.h"
@@ -192,26 +193,19 @@ TEST_F(LineBatch, ASecondBatchOfOrdersGoesInFrontOfTheFirst) {
 }
 
 TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
-  // The contact orders are one log line telling the new state.
-  struct contact_rules_t : ostrel::test::rules_double_t {
-    void contact_orders(ostrel::battle::system_t& w, ostrel::battle::unit::player_unit_t& p, bool contact,
-                        orders_t& orders) override {
-      rules_double_t::contact_orders(w, p, contact, orders);
-      auto log = std::make_shared<ostrel::battle::act::log_t>();
-      log->text = ostrel::basic_string_t(contact ? "on it" : "off it");
-      orders.push_back(log);
-    }
-  };
-  const auto rules = std::make_shared<contact_rules_t>();
+  const auto rules = std::make_shared<ostrel::test::rules_double_t>();
   ostrel::test::rules_double_t::install(*world, rules);
   const auto updates = [&rules] {
     return std::count_if(rules->journal.begin(), rules->journal.end(),
                          [](const std::string& l) { return l.rfind("update_player(", 0) == 0; });
   };
+  // What the screen did for the orders run since the last look.
   const auto shown = [this] {
     screen->run();
-    return std::count_if(screen->journal.begin(), screen->journal.end(),
-                         [](const std::string& l) { return l.find("on it") != std::string::npos; });
+    const auto n = std::count_if(screen->journal.begin(), screen->journal.end(),
+                                 [](const std::string& l) { return l.find("aura") != std::string::npos; });
+    screen->journal.clear();
+    return n;
   };
 
   ostrel::battle::update_player_contact(*world);  // no player
@@ -223,13 +217,17 @@ TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
       ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, &rows.back(), {3, 3}, 4, 0x01, table);
   const auto player = world->make_player_unit(args);
   world->units[static_cast<std::int32_t>(player->serial)] = player;
-  screen->run();
+  shown();
   ostrel::battle::update_player_contact(*world);
   EXPECT_EQ(updates(), 1);
-  EXPECT_EQ(shown(), 0);
-  rules->contact_change = true;
+  EXPECT_EQ(shown(), 0) << "never evaluated and no passive 79: no change";
+  // It was touching; without passive 79 it is no longer: one aura order.
+  player->get_log().contact_state = 1;
   ostrel::battle::update_player_contact(*world);
+  EXPECT_EQ(player->get_log().contact_state, -1);
   EXPECT_EQ(shown(), 1);
+  ostrel::battle::update_player_contact(*world);
+  EXPECT_EQ(shown(), 0);
 }
 
 }  // namespace

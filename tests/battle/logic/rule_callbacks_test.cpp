@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/act/order.h"
+#include "battle/logic/order_scopes.h"
 #include "battle/logic/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/rules_double.h"
@@ -50,15 +51,7 @@ class scope_rules_t : public ostrel::test::rules_double_t {
     rules_double_t::push_scope_orders(scope, list, s, hide, mode, forced);
     scope_orders(list, s, hide, mode, forced);
   }
-  void push_unit_scope(logic::orders_t& list, ostrel::battle::unit::unit_t& u, std::int32_t value,
-                       const std::shared_ptr<std::uint32_t>& c, bool flag) override {
-    rules_double_t::push_unit_scope(list, u, value, c, flag);
-    unit_scope(list, u, value, c, flag);
-  }
   std::function<void(logic::orders_t&, std::vector<std::uint32_t>&, bool, std::int32_t, bool)> scope_orders;
-  std::function<void(logic::orders_t&, ostrel::battle::unit::unit_t&, std::int32_t,
-                     const std::shared_ptr<std::uint32_t>&, bool)>
-      unit_scope;
 };
 
 class RuleCallbacks : public battle_test::BattleTest {
@@ -153,9 +146,8 @@ TEST_F(RuleCallbacks, SightCallbacksHandTheirArgumentsToTheOrderBuilding) {
     modes.push_back(mode);
   };
   logic::scope_callback_t scope{*rules, orders, serials, hide_variant, pass_limit, force};
-  // The callback only passes the scope on; the record is never read here.
-  alignas(16) unsigned char record[64] = {};
-  auto& scoped = *reinterpret_cast<logic::scoped_t*>(record);
+  // The callback only passes the scope on.
+  logic::scoped_t scoped;
   scope(std::move(scoped));
   pass_limit.second = false;
   scope(std::move(scoped));
@@ -163,18 +155,15 @@ TEST_F(RuleCallbacks, SightCallbacksHandTheirArgumentsToTheOrderBuilding) {
 
   auto unit = make_unit(&row, {2, 2}, 0x0100, world.get());
   auto counter = std::make_shared<std::uint32_t>(4);
-  int calls = 0;
-  rules->unit_scope = [&](logic::orders_t& list, ostrel::battle::unit::unit_t& u, std::int32_t value,
-                          const std::shared_ptr<std::uint32_t>& c, bool flag) {
-    EXPECT_EQ(&list, &orders);
-    EXPECT_EQ(&u, unit.get());
-    EXPECT_EQ(value, 4);
-    EXPECT_EQ(c, counter);
-    EXPECT_FALSE(flag);
-    ++calls;
-  };
+  // The unit's scope is one scope order holding the counter weakly.
   logic::unit_scope_callback_t{orders}(*unit, 4, counter, false);
-  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(orders.size(), 1u);
+  const auto* order = dynamic_cast<const ostrel::battle::act::scope_t*>(orders[0].get());
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->scope_id, 4);
+  EXPECT_EQ(order->scope_target.lock(), counter);
+  EXPECT_FALSE(order->scope_visible);
+  EXPECT_EQ(order->unit, unit->serial) << "without the user it waits for the unit's nodes";
 }
 
 }  // namespace

@@ -1,0 +1,339 @@
+#include "battle/logic/turn_sequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "battle/act/action.h"
+#include "battle/act/log_order.h"
+#include "battle/act/orders.h"
+#include "battle/logic/acting_order.h"
+#include "battle/logic/action.h"
+#include "battle/logic/unit_memory.h"
+#include "battle/logic/use_request.h"
+#include "data/game_sections.h"
+#include "tests/battle/support/rule_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/rules_double.h"
+
+namespace {
+
+using namespace ostrel::battle::logic;
+namespace act = ostrel::battle::act;
+using ostrel::stratum::point_t;
+
+void place_at(ostrel::battle::unit::unit_t& u, point_t p) { u.area = {p.x, p.y, p.x + 1, p.y + 1}; }
+
+template <class T>
+std::size_t count_of(const orders_t& orders) {
+  std::size_t n = 0;
+  for (const auto& o : orders) n += dynamic_cast<const T*>(o.get()) ? 1 : 0;
+  return n;
+}
+
+class TurnSequencer : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("############\n"
+          "#1pabcd1...#\n"
+          "############\n");
+    rules = std::make_shared<ostrel::test::rules_double_t>();
+    ostrel::test::rules_double_t::install(*world, rules);
+    player = player_unit('p');
+    ostrel::data::result_section().result = -1;
+    // A new world starts with both sides' extra-action upkeep pending; these
+    // turns start after it.
+    world->first_turn_flag = world->second_turn_flag = false;
+    // Every AI unit acts once per offer: a still order.
+    rules->think = [](ostrel::battle::system_t&, orders_t& orders, ostrel::battle::unit::unit_t&, std::int32_t, bool) {
+      orders.push_back(std::make_shared<act::still_t>());
+      return 1;
+    };
+  }
+  std::shared_ptr<battle_test::test_npc_t> npc(std::uint32_t type, char letter) {
+    auto u = std::make_shared<battle_test::test_npc_t>(world_unit_args(&unit_row(0x100 + letter), cell_of(letter), type));
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+    return u;
+  }
+  void extra_action(battle_test::test_npc_t& u) {
+    ostrel::info::passiveinf_t& row = extra_rows_.emplace_back();
+    row.owner_id = u.data_id();
+    row.kind = 27;
+    u.passive_table->emplace(27, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
+    u.free_caches();
+  }
+  // The think and upkeep lines of the rules' journal, with the unit letters
+  // for their serials.
+  std::vector<std::string> acts() const {
+    std::vector<std::string> out;
+    for (std::string line : rules->journal) {
+      if (line.rfind("think_npc(", 0) != 0 && line.rfind("valet_turn_end(", 0) != 0 &&
+          line.rfind("enemy_turn_end(", 0) != 0)
+        continue;
+      for (const auto& [letter, serial] : names_) {
+        const std::string s = std::to_string(serial);
+        for (std::size_t at = line.find(s); at != std::string::npos; at = line.find(s, at + 1)) {
+          const bool left = line[at - 1] == '(' || line[at - 1] == ',';
+          const bool right = at + s.size() < line.size() && (line[at + s.size()] == ',' || line[at + s.size()] == ')');
+          if (left && right) line.replace(at, s.size(), std::string(1, letter));
+        }
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+  void name(char letter, const ostrel::battle::unit::object_t& u) { names_[letter] = u.serial; }
+  static player_action_t no_action() { return {}; }
+
+  std::shared_ptr<ostrel::test::rules_double_t> rules;
+  std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
+  std::deque<ostrel::info::passiveinf_t> extra_rows_;
+  std::map<char, std::uint32_t> names_;
+};
+
+TEST_F(TurnSequencer, ThePhaseTableWalksValetsReArmsTheExtraActionThenEnemies) {
+  auto v = npc(rule_test::valet, 'a');
+  auto w = npc(rule_test::valet, 'b');
+  auto e = npc(rule_test::enemy, 'c');
+  extra_action(*v);
+  name('P', *player), name('V', *v), name('W', *w), name('E', *e);
+  const std::uint32_t pc_turn = world->pc_turn, en_turn = world->en_turn;
+  const orders_t orders = run_turn(*player, no_action(), false, false);
+  EXPECT_EQ(acts(), (std::vector<std::string>{
+                        "think_npc(V,1,P,1,true,true,false)",
+                        "think_npc(W,0,P,1,true,true,false)",
+                        "valet_turn_end(V,W,2,true)",
+                        "think_npc(V,2,P,2,true,true,false)",
+                        "think_npc(E,0,P,1,true,true,false)",
+                    }));
+  EXPECT_FALSE(world->first_turn_flag) << "the re-arm was consumed by the valets' next entry";
+  EXPECT_EQ(count_of<act::still_t>(orders), 4u);
+  ASSERT_FALSE(orders.empty());
+  const auto* end = dynamic_cast<const act::turnend_t*>(orders.back().get());
+  ASSERT_NE(end, nullptr);
+  EXPECT_TRUE(end->flag);
+  EXPECT_TRUE(end->reset_streak);
+  EXPECT_EQ(world->pc_turn, pc_turn + 1);
+  EXPECT_EQ(world->en_turn, en_turn + 1);
+}
+
+TEST_F(TurnSequencer, TheTurnsEdgesDecideWhoActsAndWhatCounts) {
+  struct case_t {
+    const char* name;
+    bool skip_others, no_player;
+    // Run inside the player's action.
+    std::function<void()> during_action;
+    std::vector<std::string> acts;
+    std::uint32_t pc_counted, en_counted;
+  };
+  std::shared_ptr<battle_test::test_npc_t> v, e;
+  const case_t cases[] = {
+      {"all phases", false, false, {}, {"think_npc(V,0,P,1,true,true,false)", "think_npc(E,0,P,1,true,true,false)"}, 1, 1},
+      {"an upkeep left pending by an earlier turn runs first", false, false,
+       [this] { world->first_turn_flag = world->second_turn_flag = true; },
+       {"valet_turn_end(V,0,1,true)", "think_npc(V,0,P,1,true,true,false)", "enemy_turn_end(E,V,1)",
+        "think_npc(E,0,P,1,true,true,false)"},
+       1, 1},
+      {"skip_others: only the entry (0, 0), valets only", true, false, {}, {"think_npc(V,0,P,0,true,true,false)"}, 1,
+       1},
+      {"no_player: an acted valet is left out, no player turn counted", false, true,
+       [&v] { v->get_ai().acted = true; }, {"think_npc(E,0,P,1,true,true,false)"}, 0, 1},
+      {"a result decided during the player's action: no phase", false, false,
+       [] { ostrel::data::result_section().result = 1; }, {}, 1, 1},
+      {"the player's step ends on a blocking object: cut short", false, false,
+       [this] {
+         rules->pick_up.stop = true;
+         place_at(*player, cell_of('d'));
+       },
+       {"think_npc(V,0,P,0,true,true,false)"}, 1, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    rules->journal.clear();
+    rules->pick_up = {};
+    ostrel::data::result_section().result = -1;
+    place_at(*player, cell_of('p'));
+    world->units.clear();
+    world->units[static_cast<std::int32_t>(player->serial)] = player;
+    v = npc(rule_test::valet, 'a');
+    e = npc(rule_test::enemy, 'c');
+    name('P', *player), name('V', *v), name('E', *e);
+    if (c.no_player) v->get_ai().acted = true;
+    const std::uint32_t pc_turn = world->pc_turn, en_turn = world->en_turn;
+    player_action_t action = [&c](orders_t&, std::shared_ptr<act::action_t>&, FLICK_WEAPON&) {
+      if (c.during_action) c.during_action();
+      return false;
+    };
+    const orders_t orders = run_turn(*player, action, c.skip_others, c.no_player);
+    EXPECT_EQ(acts(), c.acts);
+    EXPECT_EQ(world->pc_turn - pc_turn, c.pc_counted);
+    EXPECT_EQ(world->en_turn - en_turn, c.en_counted);
+    ASSERT_FALSE(orders.empty());
+    EXPECT_NE(dynamic_cast<const act::turnend_t*>(orders.back().get()), nullptr) << "every turn ends with its end";
+  }
+}
+
+// Passive 127: after the player's use of one of the entry's skills hit a
+// target of the side the entry's flag names, the unit's turn runs once more.
+TEST_F(TurnSequencer, PassiveOneTwentySevenActsAgainAfterAUseThatHitTheNamedSide) {
+  constexpr std::int32_t listed = 0x10000061;
+  struct case_t {
+    const char* name;
+    std::uint8_t flags;
+    char target;  // E itself, F its ally, P the player
+    std::int32_t skill;
+    std::int32_t hits;
+    std::size_t thinks;
+  };
+  const case_t cases[] = {
+      {"itself, bit 2", 0x04, 'E', listed, hit_hit, 2},
+      {"itself, only bit 1", 0x02, 'E', listed, hit_hit, 1},
+      {"the other side, bit 1", 0x02, 'P', listed, hit_critical, 2},
+      {"the other side, only bit 0", 0x01, 'P', listed, hit_hit, 1},
+      {"its own side, bit 0", 0x01, 'F', listed, hit_hit, 2},
+      {"a skill the entry does not list", 0x07, 'E', listed + 1, hit_hit, 1},
+      {"a target that was missed", 0x07, 'E', listed, hit_missed, 1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = npc(rule_test::enemy, 'c');
+    auto f = npc(rule_test::enemy, 'd');
+    ostrel::info::passiveinf_t& row = extra_rows_.emplace_back();
+    row.owner_id = e->data_id();
+    row.kind = 127;
+    row.args[0] = 0x10000001;
+    row.args[2] = listed;
+    row.flags = c.flags;
+    e->passive_table->emplace(127, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
+    e->free_caches();
+    name('P', *player), name('E', *e), name('F', *f);
+    ostrel::battle::unit::unit_t& target = c.target == 'P'   ? static_cast<ostrel::battle::unit::unit_t&>(*player)
+                                           : c.target == 'E' ? *e
+                                                             : *f;
+    ostrel::info::skillinf_t skill{};
+    skill.id = c.skill;
+    const player_action_t strike = [&](orders_t& orders, std::shared_ptr<act::action_t>& action, FLICK_WEAPON&) {
+      action = std::make_shared<act::action_t>(*world, *player, skill, nullptr, 0, false);
+      action->targets.emplace_back(target).hits = c.hits;
+      orders.push_back(action);
+      return true;
+    };
+    run_turn(*player, strike, false, false);
+    std::size_t thinks = 0;
+    for (const std::string& line : acts()) thinks += line.rfind("think_npc(E,", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(thinks, c.thinks);
+    // A fresh world for the next case.
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(TurnSequencer, AnAiTurnThatPushesThePlayerOntoATrapStopsThePhasesAndTheFloorCount) {
+  auto e = npc(rule_test::enemy, 'c');
+  auto f = npc(rule_test::enemy, 'd');
+  name('P', *player), name('E', *e), name('F', *f);
+  const ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x300), nullptr};
+  ASSERT_TRUE(world->cell_index.add(world->make_ltrap(args, cell_of('a'), 0, false, 1)));
+  rules->think = [this](ostrel::battle::system_t&, orders_t& orders, ostrel::battle::unit::unit_t&, std::int32_t,
+                        bool) {
+    place_at(*player, cell_of('a'));
+    orders.push_back(std::make_shared<act::still_t>());
+    return 1;
+  };
+  const std::uint32_t en_turn = world->en_turn;
+  run_turn(*player, no_action(), false, false);
+  EXPECT_EQ(acts(), (std::vector<std::string>{"think_npc(E,0,P,1,true,true,false)"}));
+  EXPECT_EQ(world->en_turn, en_turn);
+}
+
+TEST_F(TurnSequencer, ATurnLeftByAnExceptionStillCountsAndEnds) {
+  npc(rule_test::enemy, 'c');
+  rules->think = [](ostrel::battle::system_t&, orders_t&, ostrel::battle::unit::unit_t&, std::int32_t,
+                    bool) -> std::int32_t { throw std::runtime_error("broken think"); };
+  test_support::log_capture_t log;
+  const std::uint32_t pc_turn = world->pc_turn;
+  const orders_t orders = run_turn(*player, no_action(), false, false);
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_NE(dynamic_cast<const act::turnend_t*>(orders[0].get()), nullptr);
+  EXPECT_EQ(world->pc_turn, pc_turn + 1);
+  EXPECT_NE(log.text().find("broken think"), std::string::npos) << log.text();
+}
+
+TEST_F(TurnSequencer, BothCapsStopARunawayTurn) {
+  auto e = npc(rule_test::enemy, 'c');
+  auto v = npc(rule_test::valet, 'a');
+  // A think that queues more uses than a drain runs (none can run: no row)
+  // and always adds an order without acting, so the entry would repeat.
+  std::size_t thinks = 0;
+  rules->think = [&](ostrel::battle::system_t& w, orders_t& orders, ostrel::battle::unit::unit_t&, std::int32_t,
+                     bool) {
+    ++thinks;
+    for (int i = 0; i < 300; ++i) w.use_requests.push_back({e, v, nullptr, request_counter});
+    orders.push_back(std::make_shared<act::still_t>());
+    return 0;
+  };
+  test_support::log_capture_t log;
+  run_turn(*player, no_action(), true, false);
+  EXPECT_TRUE(world->use_requests.empty());
+  EXPECT_NE(log.text().find("44 queued uses dropped after 256"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("phase entry (0, 0) stopped after"), std::string::npos) << log.text();
+  EXPECT_EQ(thinks, world->units.size() + entry_repeat_margin + 1);
+}
+
+class FloorSpawns : public TurnSequencer {
+ protected:
+  void SetUp() override {
+    TurnSequencer::SetUp();
+    world->floor_record.row = &floor_row;
+  }
+  void spawn_row(std::int16_t interval, std::int8_t low, std::int8_t high) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&floor_row) + 0x60, &interval, 2);
+    std::memcpy(reinterpret_cast<unsigned char*>(&floor_row) + 0x62, &low, 1);
+    std::memcpy(reinterpret_cast<unsigned char*>(&floor_row) + 0x63, &high, 1);
+  }
+  // Whether the turn's spawn step drew its count.
+  bool drew(std::uint32_t en_turn) {
+    world->en_turn = en_turn;
+    auto& engine = ostrel::data::dungeon_section().get_for_update().floor_spawn_rng();
+    engine.x = 12345;
+    run_turn(*player, no_action(), false, false);
+    return ostrel::data::dungeon_section().get().floor_spawn_rng().x != 12345;
+  }
+  ostrel::info::floorinf_t floor_row{};
+};
+
+TEST_F(FloorSpawns, TheIntervalIsHalvedWithThePlayersExtraActionAndAZeroIntervalNeverSpawns) {
+  rules->think = {};
+  spawn_row(3, 0, 1);
+  EXPECT_FALSE(drew(2));
+  EXPECT_TRUE(drew(3));
+  ostrel::data::invalidate_passives();
+  player_passive(27);
+  ASSERT_EQ(player->passive_27_state(), 1);
+  EXPECT_TRUE(drew(2)) << "turns 1, interval 1";
+  spawn_row(0, 0, 1);
+  EXPECT_FALSE(drew(6));
+}
+
+TEST_F(FloorSpawns, ACountdownThatRunsOutAlertsOnceWithItsMessage) {
+  rules->think = {};
+  texts({{2, 187, {"They are coming."}}});
+  spawn_row(0, 0, 0);
+  world->spawn_countdown = std::make_unique<ostrel::battle::system_t::spawn_countdown_t>();
+  world->spawn_countdown->turns = 2;
+  std::size_t alerts = 0, lines = 0;
+  for (int turn = 0; turn < 3; ++turn) {
+    const orders_t orders = run_turn(*player, no_action(), false, false);
+    alerts += count_of<act::show_alert_t>(orders);
+    lines += count_of<act::log_t>(orders);
+  }
+  EXPECT_EQ(alerts, 1u);
+  EXPECT_EQ(lines, 1u);
+  EXPECT_EQ(world->spawn_countdown, nullptr);
+}
+
+}  // namespace
