@@ -89,6 +89,7 @@ battle_screen_t::battle_screen_t(const setup_t& setup)
       cell_number_(setup.cell_number) {
   core_->advance_nodes().push(clock_);
   cockpit().attach(core_);
+  reveal_floor_ = setup.reveal_floor;
 }
 
 battle_screen_t::~battle_screen_t() = default;

@@ -50,6 +50,9 @@ class battle_screen_t : public implement_t, public advancer::node_t {
     std::function<D3DXVECTOR3(const rect_t& area, float height)> rect_to_world;
     // The floor's number of a cell (-1 outside the grid).
     std::function<std::int32_t(cell_t cell)> cell_number;
+    // Sets (true) or clears the revealed bit of every cell of the floor's
+    // minimap and redraws it; empty: the minimap is left alone.
+    std::function<void(bool reveal)> reveal_floor;
   };
 
   // Registers its containers with the core's advancers; make_battle_screen
@@ -262,6 +265,22 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // without one, or without a device).
   D3DXVECTOR2 followed_screen_offset();
 
+  // ---- decorations: markers, ignition, auras, icons, footers, effects ----------
+  handle_t ignite(std::uint32_t serial, bool on, bool instant) override;
+  // The unit's figure fades in (true) or out; the second flag makes it at once.
+  handle_t make_ignite_callback(std::uint32_t serial, bool on, bool instant) override;
+  handle_t marker(serials_t serials) override;
+  handle_t reset_marker(serials_t serials) override;
+  handle_t hide_marker(std::uint32_t serial, std::weak_ptr<void> owner) override;
+  handle_t marker_blind(bool blind) override;
+  handle_t make_marker_blind_callback(bool blind) override;
+  handle_t make_update_marker_callback() override;
+  void restore_markers(const serials_t& serials) override;
+  // Refreshes every marker, then carries the reveal bit of the display word
+  // over to the floor's minimap when it changed.
+  void refresh_markers() override;
+  // ---- end of decorations -------------------------------------------------------
+
   // The marker mode bits of the unit markers.
   std::int32_t detect_flags() const { return detect_flags_; }
   // The newest time-stop state (empty outside a time stop).
@@ -334,6 +353,10 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   std::vector<std::weak_ptr<void>> camera_holds_;
   std::weak_ptr<const void> world_state_;
   std::int32_t detect_flags_ = 0;
+  // Decorations: the reveal bit last carried to the minimap.
+  void refresh_markers_quietly();
+  bool applied_reveal_ = false;
+  std::function<void(bool)> reveal_floor_;
   // The three view values' and two perspective values' overrides, and the
   // values they took over from.
   bool overrides_[5] = {};
