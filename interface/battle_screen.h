@@ -279,6 +279,15 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // Refreshes every marker, then carries the reveal bit of the display word
   // over to the floor's minimap when it changed.
   void refresh_markers() override;
+  handle_t aura(std::uint32_t serial, aura_request_t request, bool on) override;
+  handle_t make_aura_callback(std::uint32_t serial, std::int32_t aura, float aura_value, bool aura_flag) override;
+  // The running auras take the value as their scale (and it becomes the
+  // actor's aura parameter).
+  handle_t make_aura_callback(std::uint32_t serial, float value) override;
+  handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> icons,
+                           std::vector<aura_request_t> auras) override;
+  // Only the icons; the auras stay.
+  handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys) override;
   // ---- end of decorations -------------------------------------------------------
 
   // The marker mode bits of the unit markers.
