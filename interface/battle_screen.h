@@ -288,6 +288,17 @@ class battle_screen_t : public implement_t, public advancer::node_t {
                            std::vector<aura_request_t> auras) override;
   // Only the icons; the auras stay.
   handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys) override;
+  handle_t footer(std::uint32_t serial, std::string text) override;
+  handle_t footer_hp(std::uint32_t serial, std::int32_t mode, double maximum, double value) override;
+  handle_t footer_text_hp(std::uint32_t serial, std::string text, std::int32_t mode, double maximum,
+                          double value) override;
+  // A text shows the text; an empty one shows the HP gauge (danger is the mode).
+  handle_t footer(std::uint32_t serial, std::string text, double hp, double max_hp, std::int32_t danger) override;
+  handle_t footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger) override;
+  handle_t enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp) override;
+  handle_t hide_footer_gauges(std::weak_ptr<void> owner) override;
+  // The display word the footers of kind 2 read.
+  const std::int32_t* display_word() const { return &detect_flags_; }
   // ---- end of decorations -------------------------------------------------------
 
   // The marker mode bits of the unit markers.

@@ -16,6 +16,7 @@
 namespace {
 
 using actor_ops_test::ActorOps;
+namespace I = ostrel::Interface;
 using E = I::aura_engine_t;
 using S = I::aura_spawn_t;
 

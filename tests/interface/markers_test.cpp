@@ -15,6 +15,7 @@
 namespace {
 
 using actor_ops_test::ActorOps;
+namespace I = ostrel::Interface;
 using serials_t = std::set<std::uint32_t>;
 
 class Markers : public ActorOps {

@@ -11,6 +11,7 @@
 namespace {
 
 using actor_ops_test::ActorOps;
+namespace I = ostrel::Interface;
 using ids_t = std::vector<std::int32_t>;
 
 class StatusIcons : public ActorOps {};
