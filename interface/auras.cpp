@@ -14,6 +14,7 @@
 #include "effect/magic/aura_particles.h"
 #include "interface/actor_holders.h"
 #include "interface/actor_table.h"
+#include "interface/effect_group.h"
 #include "interface/effect_tables.h"
 #include "interface/status_icons.h"
 #include "puppet/puppet.h"
@@ -41,17 +42,6 @@ const aura_kind_t kinds[13] = {
     {E::pulse, 94, 0.3, S::pulse, 0.0f, 2},
     {E::pulse, 95, 0.3, S::pulse, 0.0f, 6},
     {E::pulse, 96, 0.3, S::pulse, 0.0f, 7},
-};
-
-// Effects made for units without the role flag belong to the battle's group
-// while they are made; the flag is restored however the call ends.
-class group_scope_t {
- public:
-  explicit group_scope_t(bool role_flag) : saved_(EffectSpawnGroup2) { EffectSpawnGroup2 = role_flag ? 0 : 1; }
-  ~group_scope_t() { EffectSpawnGroup2 = saved_; }
-
- private:
-  std::uint8_t saved_;
 };
 
 int opacity_byte(double opacity) {
@@ -185,7 +175,7 @@ void pulse_aura_t::advance(inputter::state_t& state) {
 
 void pulse_aura_t::emit(const D3DXVECTOR3& position, float radius) {
   ++bursts;
-  group_scope_t group(role_flag);
+  battle_group_scope_t group(!role_flag);
   switch (row_.spawn) {
     case aura_spawn_t::smoke: SpawnAuraSmoke(position, radius, row_.particle_size); break;
     case aura_spawn_t::smoke_shifted:
@@ -214,7 +204,7 @@ resident_aura_t::resident_aura_t(actor_t& a, const aura_kind_t& row, float scale
   request.position = position;
   request.scale = located * scale_;
   {
-    group_scope_t group(role_flag);
+    battle_group_scope_t group(!role_flag);
     effect_ = CreateEffectById(request);
   }
   if (!effect_) return;

@@ -91,6 +91,7 @@ battle_screen_t::battle_screen_t(const setup_t& setup)
   core_->advance_nodes().push(clock_);
   cockpit().attach(core_);
   reveal_floor_ = setup.reveal_floor;
+  player_data_id_ = setup.player_data_id;
 }
 
 battle_screen_t::~battle_screen_t() = default;

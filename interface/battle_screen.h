@@ -53,6 +53,9 @@ class battle_screen_t : public implement_t, public advancer::node_t {
     // Sets (true) or clears the revealed bit of every cell of the floor's
     // minimap and redraws it; empty: the minimap is left alone.
     std::function<void(bool reveal)> reveal_floor;
+    // The data record id of the active player unit (0 without one); empty:
+    // 0.
+    std::function<std::int32_t()> player_data_id;
   };
 
   // Registers its containers with the core's advancers; make_battle_screen
@@ -297,6 +300,17 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger) override;
   handle_t enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp) override;
   handle_t hide_footer_gauges(std::weak_ptr<void> owner) override;
+  handle_t hit_effect(std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
+                      size_function_t size) override;
+  handle_t flash(std::int32_t singly_id, rect_t source, std::uint32_t serial, rect_t area) override;
+  handle_t make_flash_unit_callback(std::int32_t singly_id, std::uint32_t serial) override;
+  handle_t erase(std::uint32_t serial, std::int32_t size) override;
+  handle_t effect(std::int32_t effect_id, rect_t source, std::int32_t direction, std::vector<float_point_t> targets,
+                  std::vector<float_point_t> points, std::vector<cell_t> cells, adjuster_t adjuster,
+                  effect_options_t options = {}) override;
+  // A unit's figure size from its live actor or its residuum (false for
+  // neither), the size function the flashes use.
+  bool actor_size(extent_t& size, std::uint32_t serial);
   // The display word the footers of kind 2 read.
   const std::int32_t* display_word() const { return &detect_flags_; }
   // ---- end of decorations -------------------------------------------------------
@@ -375,6 +389,9 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   std::int32_t detect_flags_ = 0;
   // Decorations: the reveal bit last carried to the minimap.
   void refresh_markers_quietly();
+  handle_t hit_command(std::string line, std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
+                       const size_function_t& size);
+  std::function<std::int32_t()> player_data_id_;
   bool applied_reveal_ = false;
   std::function<void(bool)> reveal_floor_;
   // The three view values' and two perspective values' overrides, and the
