@@ -4,14 +4,12 @@
 
 #include <cstdint>
 
-#include "effect/effect.h"
-
 namespace ostrel::Interface {
 
 class battle_group_scope_t {
  public:
-  explicit battle_group_scope_t(bool battle = true) : saved_(EffectSpawnGroup2) { EffectSpawnGroup2 = battle ? 1 : 0; }
-  ~battle_group_scope_t() { EffectSpawnGroup2 = saved_; }
+  explicit battle_group_scope_t(bool battle = true);
+  ~battle_group_scope_t();
   battle_group_scope_t(const battle_group_scope_t&) = delete;
   battle_group_scope_t& operator=(const battle_group_scope_t&) = delete;
 

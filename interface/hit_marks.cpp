@@ -288,13 +288,6 @@ std::vector<placed_effect_t> place_hit_marks(const singlyinf_t& row, const rect_
   return out;
 }
 
-void first_effect_update() {
-  UpdateEffectCamera();
-  ApplyEffectLights();
-  UpdateEffectsFwd(0.0);
-  ClearEffectCameraChanged();
-}
-
 handle_t battle_screen_t::hit_command(std::string line, std::int32_t singly_id, rect_t source,
                                       std::span<const hit_target_t> targets, const size_function_t& size) {
   const singlyinf_t* row = singlyinf_t::find(singly_id);
