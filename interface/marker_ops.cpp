@@ -52,7 +52,7 @@ handle_t battle_screen_t::make_marker_blind_callback(bool blind) {
 }
 
 handle_t battle_screen_t::make_update_marker_callback() {
-  return make_command(describe("make_update_marker_callback"), [this] { refresh_markers(); });
+  return make_command(describe("make_update_marker_callback"), [this] { refresh_markers_quietly(); });
 }
 
 void battle_screen_t::restore_markers(const serials_t& serials) {
