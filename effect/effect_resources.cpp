@@ -72,6 +72,10 @@ bool GetEffectTexture(D3DTexture** slot, const char* name) {
     *slot = cached;
     return true;
   }
+  // Without a device, or for a picture already known to be missing, the load
+  // fails at once: the load divisor is a settings read from disk, too dear
+  // for a picture that is asked for on every frame and never loads.
+  if (!g_D3DApplication || !g_D3DApplication->device || IsKnownMissingFile(path)) return false;
   reduced_load_t reduced;
   if (FAILED(D3DTexture::Get(path, slot, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) *slot = nullptr;
   return *slot != nullptr;

@@ -11,6 +11,7 @@
 #include "interface/actor_holders.h"
 #include "interface/actor_hug.h"
 #include "interface/actor_table.h"
+#include "interface/auras.h"
 #include "interface/implement.h"
 #include "puppet/definitions.h"
 #include "puppet/holder.h"
@@ -24,9 +25,19 @@ constexpr std::int32_t opening_priority = 0x80007FFF;
 constexpr float yaw_step = 0.17453292f;
 constexpr float yaw_base = 4.712389f;
 
+// Every kind starts with its maker from the aura table; tests may put
+// another in its place until the restore step.
+std::map<std::int32_t, aura_maker_t> default_aura_makers() {
+  std::map<std::int32_t, aura_maker_t> table;
+  for (std::int32_t kind = 1; kind < actor_t::aura_slots; ++kind) {
+    table[kind] = [](actor_t& actor, std::int32_t k, float param) { return make_aura(actor, k, param); };
+  }
+  return table;
+}
+
 std::map<std::int32_t, aura_maker_t>& aura_makers() {
-  static std::map<std::int32_t, aura_maker_t> table;
-  static const bool registered = (on_restore([] { table.clear(); }), true);
+  static std::map<std::int32_t, aura_maker_t> table = default_aura_makers();
+  static const bool registered = (on_restore([] { table = default_aura_makers(); }), true);
   (void)registered;
   return table;
 }

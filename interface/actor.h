@@ -81,7 +81,15 @@ class aura_t {
   virtual ~aura_t() = default;
   // The actor changed its figure.
   virtual void figure_changed(actor_t&) {}
+  // A new scale for a running aura.
+  virtual void set_scale(float scale) { scale_ = scale; }
+  float scale() const { return scale_; }
+
+ protected:
+  float scale_ = 1.0f;
 };
+class footer_t;
+class conditions_t;
 using aura_maker_t = std::function<std::shared_ptr<aura_t>(actor_t& actor, std::int32_t kind, float param)>;
 // The maker of an aura kind; a kind without one makes nothing. The table
 // empties with the program's restore step.
@@ -157,6 +165,42 @@ class actor_t : public pre_shared::enable_pre_shared_from_this<actor_t>,
   void take_along(std::shared_ptr<const void> owner, bool freeze);
   static std::shared_ptr<void> request_freeze(puppet::puppet_t& puppet);
   void switch_aura(std::int32_t kind, bool on, float param);
+  // Switches the aura of the kind on (a fresh one replaces a running one;
+  // the scale becomes the actor's aura parameter) or off. Kinds outside 0
+  // to 12 are logged and ignored.
+  void set_aura(aura_request_t request, bool on);
+  // The radius auras spread over: the row's width in world units at the
+  // figure's scale (5 without a row or width).
+  float aura_radius() const;
+
+  // ---- decorations ----
+  // The status icons and the auras a status asks for (the largest scale of a
+  // kind wins; kinds no longer asked for are switched off).
+  void set_conditions(const std::vector<std::int32_t>& icons, const std::vector<aura_request_t>& requests);
+  // Only the icons; the auras stay as they are.
+  void set_condition_icons(const std::vector<std::int32_t>& icons);
+  void set_footer_text(const basic_string_t& text);
+  void set_footer_hp(std::int32_t mode, double maximum, double value);
+  // The text for a unit without HP, else the gauge.
+  void set_footer_text_hp(const basic_string_t& text, std::int32_t mode, double maximum, double value);
+  // Recomputes marker_on from the marks, the hiders, the blind switch and
+  // the screen's display word.
+  void refresh_marker();
+  // Clears marker_on and unfixes the marker (kind 13 stays fixed).
+  void reset_marker();
+  // While the owner lives, marking does not show the marker.
+  void hide_marker(const std::weak_ptr<void>& owner);
+  // Lights (fading in) or unlights (fading out) a unit that starts unlit.
+  void ignite(bool on, bool instant);
+  // The cell and the floor's number of it.
+  void set_cell(cell_t to);
+  // Where the radar shows the unit: a hug's published place (kept alive by
+  // the owner) or the actor's own position (no owner).
+  struct shown_position_t {
+    const D3DXVECTOR3* position = nullptr;
+    std::shared_ptr<const void> owner;
+  };
+  shown_position_t shown_position();
 
   // ---- timed effects ----
   void scale(float to, double duration);
@@ -222,6 +266,18 @@ class actor_t : public pre_shared::enable_pre_shared_from_this<actor_t>,
   std::vector<std::weak_ptr<D3DXVECTOR3>> position_publishers;
   // The queue of hide and show requests, while there is one.
   std::shared_ptr<fader_t> fader;
+
+  // ---- marker and ignition ----
+  bool marker_on = false;
+  bool marked = false;
+  std::vector<std::weak_ptr<void>> marker_hiders;
+  // The running fade of an ignition, and the opacity factor while unlit.
+  std::weak_ptr<void> fade;
+  std::shared_ptr<double> ignite_factor;
+  // ---- decorations ----
+  std::shared_ptr<conditions_t> conditions;
+  std::map<std::int32_t, float> active_auras;
+  std::shared_ptr<footer_t> footer;
 
  private:
   // The puppet's state around each draw of a model figure.

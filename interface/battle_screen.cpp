@@ -19,6 +19,7 @@
 #include "effect/kit/effect_fade.h"
 #include "interface/actor.h"
 #include "interface/actor_table.h"
+#include "interface/auras.h"
 #include "interface/geometry.h"
 #include "interface/describe.h"
 #include "interface/effect_tables.h"
@@ -89,6 +90,8 @@ battle_screen_t::battle_screen_t(const setup_t& setup)
       cell_number_(setup.cell_number) {
   core_->advance_nodes().push(clock_);
   cockpit().attach(core_);
+  reveal_floor_ = setup.reveal_floor;
+  player_data_id_ = setup.player_data_id;
 }
 
 battle_screen_t::~battle_screen_t() = default;
@@ -622,33 +625,7 @@ handle_t battle_screen_t::freeze_actor(std::uint32_t serial, std::shared_ptr<con
   });
 }
 
-handle_t battle_screen_t::fast_forward() {
-  return make_command(describe("fast_forward"), [] {
-    constexpr double step = 1.0 / 30.0;
-    const std::uint32_t saved_mask = EffectUpdateMask;
-    auto& tickers = ticker_list();
-    for (int pass = 0; pass < 30; ++pass) {
-      // Re-read the size each time: a ticker added during the pass waits for
-      // the next one, and a dead one is erased in place.
-      const std::size_t count = tickers.size();
-      for (std::size_t i = 0; i < count && i < tickers.size();) {
-        std::shared_ptr<ticker_t> live = tickers[i].lock();
-        if (!live) {
-          tickers.erase(tickers.begin() + static_cast<std::ptrdiff_t>(i));
-          continue;
-        }
-        live->advance(step);
-        ++i;
-      }
-      EffectUpdateMask = 0xFFFFFFFDu;
-      UpdateEffectCamera();
-      ApplyEffectLights();
-      UpdateEffects(step);
-      ClearEffectCameraChanged();
-    }
-    EffectUpdateMask = saved_mask;
-  });
-}
+handle_t battle_screen_t::fast_forward() { return make_command(describe("fast_forward"), [] { preroll_auras(); }); }
 
 handle_t battle_screen_t::music(std::int32_t mode) {
   return make_command(describe("music", mode), [mode] {

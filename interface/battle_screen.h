@@ -50,6 +50,12 @@ class battle_screen_t : public implement_t, public advancer::node_t {
     std::function<D3DXVECTOR3(const rect_t& area, float height)> rect_to_world;
     // The floor's number of a cell (-1 outside the grid).
     std::function<std::int32_t(cell_t cell)> cell_number;
+    // Sets (true) or clears the revealed bit of every cell of the floor's
+    // minimap and redraws it; empty: the minimap is left alone.
+    std::function<void(bool reveal)> reveal_floor;
+    // The data record id of the active player unit (0 without one); empty:
+    // 0.
+    std::function<std::int32_t()> player_data_id;
   };
 
   // Registers its containers with the core's advancers; make_battle_screen
@@ -262,6 +268,53 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // without one, or without a device).
   D3DXVECTOR2 followed_screen_offset();
 
+  // ---- decorations: markers, ignition, auras, icons, footers, effects ----------
+  handle_t ignite(std::uint32_t serial, bool on, bool instant) override;
+  // The unit's figure fades in (true) or out; the second flag makes it at once.
+  handle_t make_ignite_callback(std::uint32_t serial, bool on, bool instant) override;
+  handle_t marker(serials_t serials) override;
+  handle_t reset_marker(serials_t serials) override;
+  handle_t hide_marker(std::uint32_t serial, std::weak_ptr<void> owner) override;
+  handle_t marker_blind(bool blind) override;
+  handle_t make_marker_blind_callback(bool blind) override;
+  handle_t make_update_marker_callback() override;
+  void restore_markers(const serials_t& serials) override;
+  // Refreshes every marker, then carries the reveal bit of the display word
+  // over to the floor's minimap when it changed.
+  void refresh_markers() override;
+  handle_t aura(std::uint32_t serial, aura_request_t request, bool on) override;
+  handle_t make_aura_callback(std::uint32_t serial, std::int32_t aura, float aura_value, bool aura_flag) override;
+  // The running auras take the value as their scale (and it becomes the
+  // actor's aura parameter).
+  handle_t make_aura_callback(std::uint32_t serial, float value) override;
+  handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> icons,
+                           std::vector<aura_request_t> auras) override;
+  // Only the icons; the auras stay.
+  handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys) override;
+  handle_t footer(std::uint32_t serial, std::string text) override;
+  handle_t footer_hp(std::uint32_t serial, std::int32_t mode, double maximum, double value) override;
+  handle_t footer_text_hp(std::uint32_t serial, std::string text, std::int32_t mode, double maximum,
+                          double value) override;
+  // A text shows the text; an empty one shows the HP gauge (danger is the mode).
+  handle_t footer(std::uint32_t serial, std::string text, double hp, double max_hp, std::int32_t danger) override;
+  handle_t footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger) override;
+  handle_t enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp) override;
+  handle_t hide_footer_gauges(std::weak_ptr<void> owner) override;
+  handle_t hit_effect(std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
+                      size_function_t size) override;
+  handle_t flash(std::int32_t singly_id, rect_t source, std::uint32_t serial, rect_t area) override;
+  handle_t make_flash_unit_callback(std::int32_t singly_id, std::uint32_t serial) override;
+  handle_t erase(std::uint32_t serial, std::int32_t size) override;
+  handle_t effect(std::int32_t effect_id, rect_t source, std::int32_t direction, std::vector<float_point_t> targets,
+                  std::vector<float_point_t> points, std::vector<cell_t> cells, adjuster_t adjuster,
+                  effect_options_t options = {}) override;
+  // A unit's figure size from its live actor or its residuum (false for
+  // neither), the size function the flashes use.
+  bool actor_size(extent_t& size, std::uint32_t serial);
+  // The display word the footers of kind 2 read.
+  const std::int32_t* display_word() const { return &detect_flags_; }
+  // ---- end of decorations -------------------------------------------------------
+
   // The marker mode bits of the unit markers.
   std::int32_t detect_flags() const { return detect_flags_; }
   // The newest time-stop state (empty outside a time stop).
@@ -334,6 +387,13 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   std::vector<std::weak_ptr<void>> camera_holds_;
   std::weak_ptr<const void> world_state_;
   std::int32_t detect_flags_ = 0;
+  // Decorations: the reveal bit last carried to the minimap.
+  void refresh_markers_quietly();
+  handle_t hit_command(std::string line, std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
+                       const size_function_t& size);
+  std::function<std::int32_t()> player_data_id_;
+  bool applied_reveal_ = false;
+  std::function<void(bool)> reveal_floor_;
   // The three view values' and two perspective values' overrides, and the
   // values they took over from.
   bool overrides_[5] = {};

@@ -6,10 +6,6 @@
 
 namespace ostrel::Interface {
 
-namespace {
-
-// The centre of an area's cells along one axis (upper edge exclusive); NaN
-// for the none edges.
 float centre_axis(std::int32_t lower, std::int32_t upper) {
   constexpr std::int32_t none = static_cast<std::int32_t>(0x80000000u);
   constexpr std::int32_t none_edge = static_cast<std::int32_t>(0x80000001u);
@@ -18,8 +14,6 @@ float centre_axis(std::int32_t lower, std::int32_t upper) {
       upper == none_edge ? NAN : static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(upper) - 1u));
   return a == b ? a : a + (b - a) * 0.5f;
 }
-
-}  // namespace
 
 const effectinf_t* effectinf_t::find(std::int32_t id) { return fld_t<effectinf_t>::instance().find(id); }
 

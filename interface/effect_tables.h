@@ -108,4 +108,8 @@ struct effect_timing_t {
 };
 effect_timing_t effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y);
 
+// The centre of an area's cells along one axis (upper edge exclusive); NaN
+// for the none edges.
+float centre_axis(std::int32_t lower, std::int32_t upper);
+
 }  // namespace ostrel::Interface

@@ -8,19 +8,11 @@
 #include "effect/effect_request.h"
 #include "interface/battle_screen.h"
 #include "interface/describe.h"
+#include "interface/effect_group.h"
 
 namespace ostrel::Interface {
 
 namespace {
-
-// Pop-ups belong to the battle's effect group while they are made.
-template <typename F>
-void in_battle_group(F&& make) {
-  const std::uint8_t group = EffectSpawnGroup2;
-  EffectSpawnGroup2 = 1;
-  make();
-  EffectSpawnGroup2 = group;
-}
 
 void pop_number_at(const D3DXVECTOR3& at, double value, bool zero_as_loss) {
   const pop_number_t number = pop_number(value, zero_as_loss);
@@ -28,7 +20,8 @@ void pop_number_at(const D3DXVECTOR3& at, double value, bool zero_as_loss) {
   request.id = number.effect;
   request.position = at;
   request.param1.i = number.shown;
-  in_battle_group([&] { PlayEffectDropped(request); });
+  battle_group_scope_t group;
+  PlayEffectDropped(request);
 }
 
 }  // namespace
@@ -47,13 +40,19 @@ D3DXVECTOR3 battle_screen_t::above_unit(rect_t area, std::uint32_t serial) {
 handle_t battle_screen_t::pop_subject(rect_t area, std::uint32_t serial) {
   const D3DXVECTOR3 at = above_unit(area, serial);
   return make_command(describe("pop_subject", area, serial),
-                      [at] { in_battle_group([&] { PlayEffectSimple(pop_subject_effect, at); }); });
+                      [at] {
+    battle_group_scope_t group;
+    PlayEffectSimple(pop_subject_effect, at);
+  });
 }
 
 handle_t battle_screen_t::pop_levelup(rect_t area, std::uint32_t serial, std::int32_t count, bool with_sound) {
   const D3DXVECTOR3 at = above_unit(area, serial);
   return make_command(describe("pop_levelup", area, serial, count, with_sound), [at, with_sound] {
-    in_battle_group([&] { PlayEffectSimple(pop_levelup_effect, at); });
+    {
+      battle_group_scope_t group;
+      PlayEffectSimple(pop_levelup_effect, at);
+    }
     if (with_sound) sound::play_se("se076", 1.0f);
   });
 }

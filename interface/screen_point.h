@@ -1,0 +1,20 @@
+// World points on the battle screen: their window pixels through the
+// current view, and the virtual screen the widgets draw on.
+#pragma once
+
+#include "host/gpu/x/d3dx_math.h"
+
+namespace ostrel::Interface {
+
+// The window point (x, y in pixels, z the depth 0 to 1) of a world point;
+// false without a device record.
+bool project_to_screen(const D3DXVECTOR3& world, D3DXVECTOR3& screen);
+// A window pixel on the virtual screen: (p - display offset) / ui scale.
+float virtual_x(float pixel);
+float virtual_y(float pixel);
+// The ui scale (1 on the reference screen).
+float ui_scale();
+// A coordinate taken to the nearest integer, a tie to the even one.
+int round_even(float v);
+
+}  // namespace ostrel::Interface
