@@ -5,6 +5,7 @@
 #include "battle/act/action.h"
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
+#include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/context_stack.h"
 #include "battle/logic/log_serial.h"
