@@ -18,6 +18,7 @@
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
+#include "battle/unit/unit_chain.h"
 #include "data/text_args.h"
 
 namespace ostrel::battle::logic {
@@ -235,6 +236,8 @@ void player_moved(system_t& world, orders_t& orders, unit::player_unit_t& player
 
 void npc_moved(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::grid_no cell,
                stratum::grid_no previous) {
+  // A stationary unit that moves makes the cached cells of such units stale.
+  if ((row_field<std::uint8_t>(npc.data, 0x46) & 0x02u) != 0) world.boss_cells_cache.reset();
   update_contact(world, npc, orders, false);
   if ((row_field<std::uint8_t>(npc.data, 0x4A) & 0x01u) != 0) {
     for (const auto& [serial, object] : world.units) {
@@ -248,6 +251,15 @@ void npc_moved(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::gr
     }
   }
   push_trail(npc.get_log(), world.en_turn, cell, previous);
+  if ((party_byte(npc) & 0x02u) != 0) {
+    if (auto* chained = dynamic_cast<unit::has_unit_chain_t*>(&npc)) {
+      std::shared_ptr<unit::unit_t> leader;
+      chained->chain_previous(leader, true);
+      if (leader) {
+        if (auto* valet = dynamic_cast<unit::npc_unit_t*>(&npc)) valet->get_ai().seen_cell = cell_of_unit(*leader);
+      }
+    }
+  }
   const std::int32_t room = room_at(world, cell);
   const std::int32_t previous_room = room_at(world, previous);
   if (auto* unit = dynamic_cast<unit::npc_unit_t*>(&npc);

@@ -89,8 +89,10 @@ bool update_contact(system_t& world, unit::unit_t& unit, orders_t& orders, bool 
 // minimap, the trail, the last exit cell and the enemies' exit memories.
 void player_moved(system_t& world, orders_t& orders, unit::player_unit_t& player, stratum::grid_no cell,
                   stratum::grid_no previous, pass_limit_t pass, bool with_user);
-// The bookkeeping of an npc's move: contact, waking, the trail and its exit
-// memory.
+// The bookkeeping of an npc's move: the stationary units' cell cache,
+// contact, waking, the trail, a valet's sight of its leader and its exit
+// memory. The npc's sight change seen from the player is not collected
+// here yet.
 void npc_moved(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::grid_no cell, stratum::grid_no previous);
 
 // The player moved by a step: its bookkeeping, the watched units' visibility

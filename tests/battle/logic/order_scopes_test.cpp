@@ -11,6 +11,7 @@
 #include "battle/logic/context_stack.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/stratum/grid.h"
+#include "battle/unit/valet_unit.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/rules_double.h"
 
@@ -184,6 +185,30 @@ TEST_F(OrderScopes, OnlyAnNpcMovedEmitsThePlayersUpdateForTheTurnElseOwesIt) {
   orders_t orders;
   EXPECT_EQ(emit_moves(*world, orders, collect_moved_units(snapshot), false), 1);
   EXPECT_EQ(player->get_log().trail, (recent_t{static_cast<std::int32_t>(at({3, 1})), static_cast<std::int32_t>(at({2, 1}))}));
+}
+
+TEST_F(OrderScopes, AnNpcsMoveDropsTheStationaryCellsAndAValetRecordsItsLeadersCell) {
+  auto player = player_unit('a');
+  auto& fixed_row = unit_row(0x300);
+  row_bits(fixed_row, 0x46, 0x02);
+  auto walker = unit('b');
+  auto fixed = unit('b', rule_test::enemy, &fixed_row);
+  for (const bool stationary : {false, true}) {
+    SCOPED_TRACE(stationary);
+    world->boss_cells();
+    ASSERT_NE(world->boss_cells_cache, nullptr);
+    orders_t orders;
+    npc_moved(*world, orders, stationary ? *fixed : *walker, at(cell_of('b')), at({6, 1}));
+    EXPECT_EQ(world->boss_cells_cache == nullptr, stationary);
+  }
+  ostrel::battle::unit::valet_args_t args;
+  static_cast<ostrel::battle::unit::unit_args_t&>(args) = world_unit_args(&unit_row(0x200), cell_of('b'), rule_test::valet);
+  auto valet = world->make_valet_unit(args);
+  world->units[static_cast<std::int32_t>(valet->serial)] = valet;
+  valet->get_ai().seen_cell = -1;
+  orders_t orders;
+  npc_moved(*world, orders, *valet, at(cell_of('b')), at({6, 1}));
+  EXPECT_EQ(valet->get_ai().seen_cell, at(cell_of('a'))) << "no unit acts ahead of it: it follows the player";
 }
 
 }  // namespace
