@@ -18,10 +18,12 @@
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
+#include "battle/logic/use_orders.h"
 #include "battle/logic/use_reactions.h"
 #include "battle/logic/use_side_effects.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/npc_unit.h"
+#include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
@@ -29,6 +31,8 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/master_tables.h"
+#include "data/btText.h"
+#include "data/text_args.h"
 
 namespace ostrel::battle::logic {
 
@@ -38,6 +42,21 @@ using units_t = std::vector<std::shared_ptr<unit::unit_t>>;
 
 constexpr std::int32_t unit_drawn_f6 = 0x220000F6;
 constexpr std::int32_t unit_drawn_f7 = 0x220000F7;
+
+// The use lines of group 1 of the text table.
+enum use_line_t : std::int32_t {
+  line_alternative = 151,
+  line_chosen_cells = 152,
+  line_announced = 153,
+  line_item_named = 154,
+  line_own_row = 155,
+  line_deferred = 203,
+  line_party_use = 229,
+  line_other_use = 230,
+  line_object_missed = 241,
+  line_note_260 = 260,
+  line_note_261 = 261,
+};
 
 std::uint8_t flag_byte(const info::skillinf_t* row, int n) {
   return row_field<std::uint8_t>(row, 80 + static_cast<std::size_t>(n));
@@ -117,6 +136,13 @@ std::int32_t facing_toward(const unit::unit_t& target, const unit::unit_t& user)
   return d >= 0 ? d : (user.dir + 4) % 8;
 }
 
+// A use line of group 1 with the unit's coloured name in <unit>.
+text_args_t use_line(std::int32_t id, const unit::unit_t& unit) {
+  text_args_t line(id, 0, text_args_t::use_line_group);
+  unit::colored_name(line, unit);
+  return line;
+}
+
 class use_engine_t {
  public:
   explicit use_engine_t(const use_args_t& args) : a_(args), use_(*args.use), user_(args.unit), world_(*user_->system) {}
@@ -127,6 +153,8 @@ class use_engine_t {
   void identity();
   void turn();
   void make_order();
+  void use_message();
+  void log(const text_args_t& line) { push_show_log_at(*order_, line.to_narrow(), 8); }
   void find_area();
   void pick_targets();
   void make_actions();
@@ -161,6 +189,8 @@ class use_engine_t {
   follow_cache_t follows_;
   std::vector<stratum::grid_no> user_cells_;
   bool user_cells_made_ = false;
+  // The use message waits for the targets (line 203).
+  bool deferred_message_ = false;
 };
 
 void use_engine_t::identity() {
@@ -193,6 +223,39 @@ void use_engine_t::make_order() {
   user_status_ = std::make_unique<unit_status_t>(user_);
 }
 
+void use_engine_t::use_message() {
+  if ((a_.show_flags & show_use_message) == 0) return;
+  auto& texts = data::text_t::instance();
+  const basic_string_t& row_text = texts.find(1, row_->id);
+  if (use_.text_id != 0) {
+    text_args_t line = use_line(use_.text_id, *user_);
+    if (flag_bit(row_, 4, 0)) line.set_narrow(text_args_t::str, row_text.c_str());
+    log(line);
+    return;
+  }
+  // A thrown object is told by its flight.
+  if (row_->effect_type == 1) return;
+  if (use_.alt_message == 1) return log(use_line(line_alternative, *user_));
+  if (flag_bit(row_, 4, 7)) return log(use_line(line_chosen_cells, *user_));
+  if (row_text.empty()) return;
+  if (flag_bit(row_, 7, 7)) {
+    deferred_message_ = true;
+    return;
+  }
+  std::int32_t id = 0;
+  if (flag_bit(row_, 4, 0))
+    id = line_own_row;
+  else if (flag_bit(row_, 1, 4))
+    id = party_byte(*user_) != 0 ? line_party_use : line_other_use;
+  else if (flag_bit(row_, 5, 0))
+    id = line_announced;
+  else if (flag_bit(row_, 5, 2))
+    return log(use_line(line_item_named, *user_).set_narrow(text_args_t::item, row_text.c_str(),
+                                                            text_args_t::item_colour));
+  if (id != 0)
+    log(use_line(id, *user_).set_narrow(text_args_t::skill, row_text.c_str(), text_args_t::skill_colour));
+}
+
 void use_engine_t::find_area() {
   const info::skillinf_t* range_row = use_.replacement ? use_.replacement : main_;
   const std::int32_t range_id = row_field<std::int32_t>(range_row, 16);
@@ -217,6 +280,11 @@ void use_engine_t::pick_targets() {
   for (const auto no : to_grid_nos(area_.cells)) order_->cells.try_emplace(no);
   order_->origin_area = area_.rect;
   units_t units = std::move(area_.units);
+  // A deferred use message shows unless every target keeps quiet about it.
+  if (deferred_message_ && std::any_of(units.begin(), units.end(), [](const auto& u) {
+        return !u->data || (u->data->flags69 & 0x02u) == 0;
+      }))
+    log(use_line(line_deferred, *user_));
   // Nearest first; the comparator is a plain less on doubles, kept safe
   // against NaN centres by the bounded sort.
   const stratum::float_point_t centre = stratum::rect_centre(user_->area);
@@ -285,6 +353,10 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
     subject.hits = actions_.empty() ? hit_missed : decide_hit_state(actions_, status);
   }
   if (use_state_ == outcome_none && subject.hits >= hit_hit) use_state_ = outcome_effective;
+  if (status.flags[note_260])
+    log(use_line(line_note_260, target));
+  else if (status.flags[note_261])
+    log(use_line(line_note_261, target));
 
   bool applied = false;
   if (compute) {
@@ -299,6 +371,10 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
     }
   }
   if (subject.hits >= hit_critical) use_state_ = outcome_critical;
+  if (flag_bit(row_, 2, 1) && subject.hits < hit_hit && main_->effect_type == 1)
+    log(use_line(line_object_missed, target)
+            .set_narrow(text_args_t::item, data::text_t::instance().find(1, row_->id).c_str(),
+                        text_args_t::item_colour));
   // The player remembers whom a marking row reached during this use.
   if (applied && is_player_ && flag_bit(row_, 3, 2))
     static_cast<unit::player_unit_t*>(user_.get())->marks.insert(static_cast<std::int32_t>(target.serial));
@@ -394,6 +470,7 @@ std::int32_t use_engine_t::run() {
   if (!main_) return 0;
   turn();
   make_order();
+  use_message();
   find_area();
   rows_ = effect_rows_of(*row_);
   pick_targets();

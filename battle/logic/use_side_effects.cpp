@@ -13,12 +13,14 @@
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/use_context.h"
+#include "battle/logic/use_orders.h"
 #include "battle/spawn.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/info_records.h"
+#include "data/text_args.h"
 
 namespace ostrel::battle::logic {
 
@@ -109,6 +111,15 @@ void mark_target(act::action_t& order, const unit::unit_t& target) {
   it->second.entry_state.first = act::no_value;
 }
 
+// The spawn's log line (a battle message naming the target), shown at the
+// hit.
+enum spawn_line_t : std::int32_t { line_multiplied = 142, line_divided = 206, line_split = 215 };
+void log_spawn(act::action_t& order, const unit::unit_t& target, std::int32_t id) {
+  text_args_t line(id, 0);
+  unit::colored_name(line, target);
+  push_show_log_at(order, line.to_narrow(), 4);
+}
+
 void push_shake(act::action_t& order, double strength) {
   auto shake = std::make_unique<act::shake_so>();
   shake->strength = strength;
@@ -179,7 +190,9 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_split_spawn(act::action_t& orde
   if (!target.status || !target.status->unit || !target.requests || !target.requests->split) return {};
   unit::unit_t& t = *target.status->unit;
   auto made = spawn_rows(order, t, {target.requests->split}, [](unit::unit_t&, double h) { return h; });
-  if (!made.empty()) mark_target(order, t);
+  if (made.empty()) return made;
+  mark_target(order, t);
+  log_spawn(order, t, line_split);
   return made;
 }
 
@@ -193,6 +206,7 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_divide_spawn(act::action_t& ord
   mark_target(order, t);
   for (const auto& u : made)
     order.suborders.push_back(std::make_unique<act::show_hp_t>(*u, u->hp(), u->max_hp(), 0, false));
+  log_spawn(order, t, line_divided);
   if (made.size() > 1) {
     const double n = static_cast<double>(made.size());
     push_shake(order, 0.5 * std::clamp(n - 2.0, 0.0, 1.0) + 0.5);
@@ -213,6 +227,7 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_multiply_spawn(act::action_t& o
   });
   if (made.empty()) return made;
   mark_target(order, t);
+  log_spawn(order, t, line_multiplied);
   if (t.size > 1) push_shake(order, 0.5);
   if (request.sound >= 0) {
     char name[16];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/act/action.h"
+#include "battle/act/show_log.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action.h"
 #include "battle/logic/use_context.h"
@@ -103,6 +104,14 @@ class UseEngine : public rule_test::RuleTest {
     }
     p.raw("subjects", "[" + subjects + "]");
     return p.str();
+  }
+  // The order's log lines, "|" between them.
+  static std::string log_lines(const act::action_t& order) {
+    std::string lines;
+    for (const auto& so : order.suborders)
+      if (const auto* line = dynamic_cast<const act::show_log_t<0>*>(so.get()))
+        lines += (lines.empty() ? "" : "|") + std::string(line->text.c_str());
+    return lines;
   }
   std::int32_t run(use_args_t& args, std::shared_ptr<act::action_t>& order) {
     args.orders = &orders;
@@ -311,6 +320,66 @@ TEST_F(UseEngine, ThePlayerRemembersTheUnitsAMarkingRowReached) {
     EXPECT_EQ(p->marks.count(static_cast<std::int32_t>(b->serial)), id == skill_id ? 1u : 0u);
     clear_use_lists(*world);
     EXPECT_TRUE(p->marks.empty()) << "a new use forgets them";
+  }
+}
+
+// The use message: the use's own line, the alternative line, the chosen
+// cells line, the deferred line and the lines by the row's flags, each with
+// the user's coloured name.
+TEST_F(UseEngine, TheUseMessageFollowsTheUseAndItsRow) {
+  struct case_t {
+    const char* name;
+    std::size_t flag_offset;
+    std::uint8_t flag_bits;
+    std::int32_t text_id;
+    std::uint8_t alt;
+    bool named;  // the row has a name in group 1
+    std::uint8_t show;
+    const char* lines;
+  };
+  const case_t cases[] = {
+      {"own line with the row's text", 84, 0x01, 900, 0, true, 1, "own [80ffff]Ann[] Bash"},
+      {"alternative line", 80, 0, 0, 1, false, 1, "alt [80ffff]Ann[]"},
+      {"chosen cells", 84, 0x80, 0, 0, false, 1, "cells [80ffff]Ann[]"},
+      {"deferred to the targets", 87, 0x80, 0, 0, true, 1, "later [80ffff]Ann[]"},
+      {"the row's own line", 84, 0x01, 0, 0, true, 1, "row [80ffff]Ann[] [ff80ff]Bash[]"},
+      {"a party user's line", 81, 0x10, 0, 0, true, 1, "party [80ffff]Ann[] [ff80ff]Bash[]"},
+      {"announced", 85, 0x01, 0, 0, true, 1, "announce [80ffff]Ann[] [ff80ff]Bash[]"},
+      {"the row named as an item", 85, 0x04, 0, 0, true, 1, "item [80ffff]Ann[] [ffff40]Bash[]"},
+      {"no flag, no line", 80, 0, 0, 0, true, 1, ""},
+      {"a row without a name", 85, 0x01, 0, 0, false, 1, ""},
+      {"not asked to show", 85, 0x01, 0, 0, true, 0, ""},
+  };
+  floor("######\n#1ab1#\n######\n");
+  auto a = put('a', rule_test::player);
+  put('b', rule_test::enemy);
+  std::vector<test_support::text_entry_t> entries{
+      {1, 0x161, {"Ann"}},         {1, 900, {"own <unit> <str>"}},       {1, 151, {"alt <unit>"}},
+      {1, 152, {"cells <unit>"}},  {1, 203, {"later <unit>"}},           {1, 155, {"row <unit> <skill>"}},
+      {1, 229, {"party <unit> <skill>"}}, {1, 230, {"other <unit> <skill>"}}, {1, 153, {"announce <unit> <skill>"}},
+      {1, 154, {"item <unit> <item>"}}};
+  std::vector<const rule_test::skill_row_t*> rows;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const std::int32_t id = skill_id + static_cast<std::int32_t>(n);
+    auto& s = skill(id).put<std::int32_t>(12, east_unit).code(30).flag(84, 0x30);
+    rows.push_back(&s.flag(cases[n].flag_offset, cases[n].flag_bits));
+    if (cases[n].named) entries.push_back({1, id, {"Bash"}});
+  }
+  texts(entries);
+  table(rows);
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const case_t& c = cases[n];
+    SCOPED_TRACE(c.name);
+    use_context_t use(&row(skill_id + static_cast<std::int32_t>(n)), 0, nullptr, 0);
+    use.text_id = c.text_id;
+    use.alt_message = c.alt;
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    args.show_flags = c.show;
+    std::shared_ptr<act::action_t> order;
+    run(args, order);
+    EXPECT_EQ(log_lines(*order), c.lines);
   }
 }
 

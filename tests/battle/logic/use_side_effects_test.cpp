@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/act/action.h"
+#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/use_context.h"
@@ -65,6 +66,52 @@ TEST_F(UseSideEffects, ADivisionHalvesTheTargetsHpAndRestoresItsArea) {
     ASSERT_EQ(order.suborders.size(), 4u);
     EXPECT_NE(dynamic_cast<act::shake_so*>(order.suborders[2].get()), nullptr);
     EXPECT_NE(dynamic_cast<act::sound_so*>(order.suborders[3].get()), nullptr);
+    for (const auto& u : made) world->units.erase(static_cast<std::int32_t>(u->serial));
+    world->units.erase(static_cast<std::int32_t>(b->serial));
+  }
+}
+
+// Each spawn that made a unit logs its line with the target's coloured name
+// at the hit's timing point.
+TEST_F(UseSideEffects, EachSpawnLogsItsLine) {
+  texts({{1, 0x162, {"Bee"}},
+         {2, 215, {"<unit> splits"}},
+         {2, 206, {"<unit> divides"}},
+         {2, 142, {"<unit> multiplies"}}});
+  struct case_t {
+    const char* name;
+    int spawn;
+    const char* line;
+  };
+  const case_t cases[] = {{"split", 0, "[ff8000]Bee[] splits"},
+                          {"division", 1, "[ff8000]Bee[] divides"},
+                          {"multiplication", 2, "[ff8000]Bee[] multiplies"}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto b = unit_with_max_hp('b', rule_test::boss, 4.0);
+    act::action_t order(*world, *user, skill(0x10000082).row, nullptr, 0, false);
+    unit_status_t status(b);
+    spawn_requests_t requests;
+    std::vector<std::shared_ptr<ostrel::battle::unit::unit_t>> made;
+    if (c.spawn == 0) {
+      requests.split = &unit_row(0x200);
+      made = apply_split_spawn(order, order.user, {&status, &requests});
+    } else if (c.spawn == 1) {
+      requests.divide = {&unit_row(0x200)};
+      made = apply_divide_spawn(order, order.user, {&status, &requests});
+    } else {
+      requests.multiply = std::make_shared<multiply_request_t>();
+      requests.multiply->rows = {&unit_row(0x200)};
+      requests.multiply->fraction = 0.5;
+      made = apply_multiply_spawn(order, order.user, {&status, &requests});
+    }
+    ASSERT_EQ(made.size(), 1u);
+    std::vector<const act::show_log_t<0>*> lines;
+    for (const auto& so : order.suborders)
+      if (const auto* line = dynamic_cast<const act::show_log_t<0>*>(so.get())) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_STREQ(lines.front()->text.c_str(), c.line);
+    EXPECT_EQ(lines.front()->timing_point, 4);
     for (const auto& u : made) world->units.erase(static_cast<std::int32_t>(u->serial));
     world->units.erase(static_cast<std::int32_t>(b->serial));
   }
