@@ -18,6 +18,7 @@
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
+#include "battle/logic/use_follow_ups.h"
 #include "battle/logic/use_orders.h"
 #include "battle/logic/use_reactions.h"
 #include "battle/logic/use_side_effects.h"
@@ -162,6 +163,8 @@ class use_engine_t {
   void one_target(use_target_t& t, std::vector<unit_status_t*>& statuses, death_context_t& deaths);
   void after_pass(std::vector<unit_status_t*>& statuses, death_context_t& deaths);
   void closing(std::vector<unit_status_t*>& statuses);
+  // The radar look, the item's identification and the thrown object's landing.
+  void follow_ups(bool had_effect);
 
   const use_args_t& a_;
   use_context_t& use_;
@@ -272,6 +275,7 @@ void use_engine_t::find_area() {
     switches.line_check = flag_bit(range_row, 4, 6);
     switches.aimed = include_self_;
     collect_effect_cells(groups_, *main_, {}, switches, *user_, user_->dir, seeded_id_t(range_id, *user_));
+    if (main_->effect_type == 1) apply_object_reach(groups_, *user_);
   }
 }
 
@@ -460,6 +464,20 @@ void use_engine_t::target_pass() {
     push_last_enemy_cleanup_so(*order_, *user_, [](act::action_t&, unit::unit_t&) {});
 }
 
+void use_engine_t::follow_ups(bool had_effect) {
+  const bool object_use = main_->effect_type == 1;
+  const bool object_lives = !use_.used_object.expired();
+  const bool has_subjects = !order_->targets.empty();
+  if (is_player_ && had_effect && flag_bit(row_, 6, 4) && !groups_.areas.empty() &&
+      (!object_use || !object_lives || has_subjects))
+    reveal_use_area(*order_, *user_, *main_, to_grid_nos(area_.cells));
+  if (use_.used_id != 0 && ((include_self_ && !object_use) || has_subjects)) identify_used_item(*order_, use_);
+  if (object_use && object_lives) {
+    const stratum::rect_t& at = has_subjects ? order_->targets.front().area_after : order_->origin_area;
+    land_object(*order_, *user_, use_, *main_, {at.x0, at.y0});
+  }
+}
+
 void use_engine_t::closing(std::vector<unit_status_t*>& statuses) {
   if (use_.on_done) use_.on_done(order_);
   if (a_.follow_up_out) *a_.follow_up_out = follow_up_decision(use_, *user_status_, statuses, *row_);
@@ -480,6 +498,7 @@ std::int32_t use_engine_t::run() {
   }
   const bool had_effect = include_self_ || !order_->targets.empty();
   order_->hit_level = use_state_;
+  follow_ups(had_effect);
   if (!had_effect) return 0;
 
   if ((a_.show_flags & (show_use_message | show_no_cost)) != (show_use_message | show_no_cost))
