@@ -295,6 +295,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   // uses), first in, first out; the turn drains it. Not saved: it is empty
   // between turns.
   std::deque<logic::use_request_t> use_requests;
+  // An object whose presentation ends with the next use that reaches a
+  // target (the use's order discards it).
+  std::shared_ptr<void> pending_discard;
   // The turn counter the use rules compare, and the last use that followers
   // answered.
   std::uint32_t turn_number = 0;

@@ -7,6 +7,7 @@
 #include "base/stable_sort.h"
 #include "battle/act/action.h"
 #include "battle/btSystem.h"
+#include "battle/cell_index.h"
 #include "battle/logic/act_user.h"
 #include "battle/logic/action.h"
 #include "battle/logic/action_factory.h"
@@ -22,17 +23,20 @@
 #include "battle/logic/use_orders.h"
 #include "battle/logic/use_reactions.h"
 #include "battle/logic/use_side_effects.h"
+#include "battle/logic/warping.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "data/btText.h"
+#include "data/dung2_record.h"
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/item.h"
 #include "data/master_tables.h"
-#include "data/btText.h"
 #include "data/text_args.h"
 
 namespace ostrel::battle::logic {
@@ -137,6 +141,15 @@ std::int32_t facing_toward(const unit::unit_t& target, const unit::unit_t& user)
   return d >= 0 ? d : (user.dir + 4) % 8;
 }
 
+// Whether one of the target's passive 139 entries names the used skill: the
+// use passes it by.
+bool shields_against(const unit::unit_t& target, const info::skillinf_t& main, const info::skillinf_t& row) {
+  if (!target.has_passive(139)) return false;
+  for (const auto& [entry, count] : target.passive_entries(139))
+    if (entry && (entry->args[0] == main.id || entry->args[0] == row.id)) return true;
+  return false;
+}
+
 // A use line of group 1 with the unit's coloured name in <unit>.
 text_args_t use_line(std::int32_t id, const unit::unit_t& unit) {
   text_args_t line(id, 0, text_args_t::use_line_group);
@@ -165,6 +178,8 @@ class use_engine_t {
   void closing(std::vector<unit_status_t*>& statuses);
   // The radar look, the item's identification and the thrown object's landing.
   void follow_ups(bool had_effect);
+  // One piece of the used item is gone: from the belongings, or off the floor.
+  void count_item_down();
 
   const use_args_t& a_;
   use_context_t& use_;
@@ -223,6 +238,7 @@ void use_engine_t::make_order() {
                                            false);
   make_act_user(order_->user, *user_, turned_, a_.participant_mode == 1);
   if (a_.out_order) *a_.out_order = order_;
+  if (user_->has_passive(112)) apply_passive_112(*user_, *shown_, *order_);
   user_status_ = std::make_unique<unit_status_t>(user_);
 }
 
@@ -277,6 +293,7 @@ void use_engine_t::find_area() {
     collect_effect_cells(groups_, *main_, {}, switches, *user_, user_->dir, seeded_id_t(range_id, *user_));
     if (main_->effect_type == 1) apply_object_reach(groups_, *user_);
   }
+  if (flag_bit(row_, 4, 7) && (party_byte(*user_) & 1u) != 0) choose_use_cells(*user_, *row_, groups_);
 }
 
 void use_engine_t::pick_targets() {
@@ -289,6 +306,9 @@ void use_engine_t::pick_targets() {
         return !u->data || (u->data->flags69 & 0x02u) == 0;
       }))
     log(use_line(line_deferred, *user_));
+  if ((!units.empty() || include_self_) && world_.pending_discard)
+    order_->suborders.push_back(
+        std::make_unique<act::discard_object_t>(flag_bit(row_, 4, 7) ? 3 : 2, std::move(world_.pending_discard)));
   // Nearest first; the comparator is a plain less on doubles, kept safe
   // against NaN centres by the bounded sort.
   const stratum::float_point_t centre = stratum::rect_centre(user_->area);
@@ -354,7 +374,14 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
     compute = false;
   } else {
     result_code_ = 2;
-    subject.hits = actions_.empty() ? hit_missed : decide_hit_state(actions_, status);
+    if (actions_.empty()) {
+      subject.hits = hit_missed;
+    } else if (shields_against(target, *main_, *row_)) {
+      subject.hits = hit_missed;
+      compute = false;
+    } else {
+      subject.hits = decide_hit_state(actions_, status);
+    }
   }
   if (use_state_ == outcome_none && subject.hits >= hit_hit) use_state_ = outcome_effective;
   if (status.flags[note_260])
@@ -478,6 +505,22 @@ void use_engine_t::follow_ups(bool had_effect) {
   }
 }
 
+void use_engine_t::count_item_down() {
+  if (use_.used_id == 0) return;
+  if (use_.slot != use_context_t::no_slot) {
+    take_used_item(*user_, use_.slot);
+    return;
+  }
+  const auto object = std::dynamic_pointer_cast<unit::litem_t>(use_.used_object.lock());
+  if (!object || main_->effect_type == 1) return;
+  data::item_t& item = object->item;
+  if (!item.single() && item.count > 1) {
+    item.set_count(item.count - 1);
+  } else if (object->system) {
+    object->system->cell_index.erase_serial(object->serial);
+  }
+}
+
 void use_engine_t::closing(std::vector<unit_status_t*>& statuses) {
   if (use_.on_done) use_.on_done(order_);
   if (a_.follow_up_out) *a_.follow_up_out = follow_up_decision(use_, *user_status_, statuses, *row_);
@@ -503,10 +546,16 @@ std::int32_t use_engine_t::run() {
 
   if ((a_.show_flags & (show_use_message | show_no_cost)) != (show_use_message | show_no_cost))
     pay_use_costs(*order_, *user_, *main_, use_state_, is_player_, is_valet_like_);
+  // A loud row leaves the user's cell on the floor's record.
+  if (flag_bit(row_, 4, 5))
+    if (const stratum::grid_no cell = stratum::to_grid_no({user_->area.x0, user_->area.y0}); cell != stratum::no_cell)
+      data::dung2_section().word_queue.push_back(static_cast<std::uint32_t>(cell));
   // Rows whose flag word bit 1 is set show every target not hit as a miss.
   if ((row_field<std::uint32_t>(row_, 76) & 0x02u) != 0)
     for (auto& s : order_->targets)
       if (s.hits < hit_hit) s.forced_miss = true;
+  if (a_.with_self) a_.with_self->restore();
+  count_item_down();
 
   if (a_.orders) a_.orders->push_back(order_);
   if (auto* npc = dynamic_cast<unit::npc_unit_t*>(user_.get()); npc && npc->get_ai().watching)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 
 #include "battle/act/action.h"
 #include "battle/act/orders.h"
@@ -20,6 +21,8 @@
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/info_records.h"
+#include "data/item.h"
+#include "data/passives.h"
 #include "data/text_args.h"
 
 namespace ostrel::battle::logic {
@@ -72,9 +75,10 @@ using hp_of_t = std::function<double(unit::unit_t& made, double h)>;
 // behind the target, each with the target's facing, level and counted side,
 // its HP from the caller, and a subject in the order.
 units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector<const info::unitinf_t*>& rows,
-                   const hp_of_t& hp_of) {
+                   const hp_of_t& hp_of, const std::shared_ptr<std::int32_t>& token) {
   units_t made;
   if (!target.system) return made;
+  const data::passive_map_ptr passives = target.passives();
   system_t& world = *target.system;
   const double h = std::max(target.hp_capped(), 1.0);
   const lifted_area_t lifted(target);
@@ -96,6 +100,13 @@ units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector
     unit::unit_t& u = *spawned.unit;
     // The target's counted bits (values 2 and 4) become the new unit's.
     u.type = (u.type & ~0x0600u) | (target.type & 0x0600u);
+    u.hide_token = token;
+    if (const data::passive_map_ptr copy = u.passives(); copy && passives) {
+      *copy = *passives;
+      // The lists built from the passives go; the copied table itself stays
+      // (a full free_caches would rebuild it from the row).
+      u.unit::unit_t::free_caches();
+    }
     const double hp = hp_of(u, h);
     u.set_hp(hp, false);
     order.targets.emplace_back(u);
@@ -103,6 +114,25 @@ units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector
     made.push_back(spawned.unit);
   }
   return made;
+}
+
+// Everything one spawn made waits for the hit to be shown: the spawn's
+// order lets go of the token at the end of its sub-orders.
+std::shared_ptr<std::int32_t> spawn_token() { return std::make_shared<std::int32_t>(0); }
+void release_token(act::action_t& order, std::shared_ptr<std::int32_t>&& token) {
+  order.suborders.push_back(std::make_unique<act::discard_object_t>(4, std::move(token)));
+}
+
+// Drops what a hidden enemy carried; what cannot be dropped stays carried.
+template <class Shown>
+void drop_carried(Shown& shown, unit::unit_t& hidden) {
+  auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&hidden);
+  if (!enemy) return;
+  std::deque<data::item_t> kept;
+  for (const data::item_t& item : enemy->take_carried())
+    if (item.id != 0 && !drop_carried_item(shown, hidden, item)) kept.push_back(item);
+  // Carrying puts an item in front: back to front keeps the old order.
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) enemy->carry(*it);
 }
 
 void mark_target(act::action_t& order, const unit::unit_t& target) {
@@ -159,6 +189,7 @@ void push_last_enemy_cleanup_so(act::action_t& order, unit::unit_t& user, const 
     hide_so->animate = true;
     order.suborders.push_back(std::move(hide_so));
     if (hide) hide(order, *u);
+    drop_carried(order, *u);
   }
 }
 
@@ -182,6 +213,7 @@ void push_last_enemy_cleanup_orders(order_list_t& orders, unit::unit_t& user, un
     hide->animate = true;
     hide->delay = delay;
     orders.push_back(std::move(hide));
+    drop_carried(orders, *u);
   }
 }
 
@@ -189,10 +221,12 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_split_spawn(act::action_t& orde
                                                              spawn_target_t target) {
   if (!target.status || !target.status->unit || !target.requests || !target.requests->split) return {};
   unit::unit_t& t = *target.status->unit;
-  auto made = spawn_rows(order, t, {target.requests->split}, [](unit::unit_t&, double h) { return h; });
+  auto token = spawn_token();
+  auto made = spawn_rows(order, t, {target.requests->split}, [](unit::unit_t&, double h) { return h; }, token);
   if (made.empty()) return made;
   mark_target(order, t);
   log_spawn(order, t, line_split);
+  release_token(order, std::move(token));
   return made;
 }
 
@@ -200,8 +234,10 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_divide_spawn(act::action_t& ord
                                                               spawn_target_t target) {
   if (!target.status || !target.status->unit || !target.requests || target.requests->divide.empty()) return {};
   unit::unit_t& t = *target.status->unit;
-  auto made = spawn_rows(order, t, target.requests->divide,
-                         [](unit::unit_t&, double h) { return std::max(std::floor((h + 1.0) * 0.5), 1.0); });
+  auto token = spawn_token();
+  auto made = spawn_rows(
+      order, t, target.requests->divide,
+      [](unit::unit_t&, double h) { return std::max(std::floor((h + 1.0) * 0.5), 1.0); }, token);
   if (made.empty()) return made;
   mark_target(order, t);
   for (const auto& u : made)
@@ -212,6 +248,7 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_divide_spawn(act::action_t& ord
     push_shake(order, 0.5 * std::clamp(n - 2.0, 0.0, 1.0) + 0.5);
     push_sound(order, "sc165", 1.0f);
   }
+  release_token(order, std::move(token));
   return made;
 }
 
@@ -221,10 +258,14 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_multiply_spawn(act::action_t& o
   unit::unit_t& t = *target.status->unit;
   const multiply_request_t& request = *target.requests->multiply;
   const double fraction = request.fraction;
-  auto made = spawn_rows(order, t, request.rows, [fraction](unit::unit_t& u, double) {
-    const double max = u.max_hp();
-    return std::min(std::max(1.0, std::floor(max * fraction)), std::max(max, 1.0));
-  });
+  auto token = spawn_token();
+  auto made = spawn_rows(
+      order, t, request.rows,
+      [fraction](unit::unit_t& u, double) {
+        const double max = u.max_hp();
+        return std::min(std::max(1.0, std::floor(max * fraction)), std::max(max, 1.0));
+      },
+      token);
   if (made.empty()) return made;
   mark_target(order, t);
   log_spawn(order, t, line_multiplied);
@@ -235,6 +276,7 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_multiply_spawn(act::action_t& o
     const double size = static_cast<double>(t.size);
     push_sound(order, name, static_cast<float>(0.75 + 0.25 * std::clamp((size - 1.0) * 0.5, 0.0, 1.0)));
   }
+  release_token(order, std::move(token));
   return made;
 }
 

@@ -6,6 +6,7 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/logic/use_context.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"
@@ -43,6 +44,25 @@ TEST_F(UseSideEffects, OnlyACountedHostileWithHpKeepsTheCleanupAway) {
   EXPECT_NE(dynamic_cast<act::dead_to_hide_like_so*>(order.suborders.front().get()), nullptr);
 }
 
+// The clean-up drops what a hidden enemy carried; while nothing can drop it,
+// the enemy keeps every item in its order.
+TEST_F(UseSideEffects, TheCleanupKeepsWhatItCannotDrop) {
+  ostrel::battle::unit::enemy_args_t args;
+  static_cast<ostrel::battle::unit::unit_args_t&>(args) =
+      world_unit_args(&unit_row(0x300), cell_of('b'), rule_test::enemy);
+  auto e = std::make_shared<ostrel::battle::unit::enemy_unit_t>(args);
+  world->units[static_cast<std::int32_t>(e->serial)] = e;
+  e->take_carried();
+  e->carry(battle_test::test_item(0x06000001, false));
+  e->carry(battle_test::test_item(0x06000002, false));
+  act::action_t order(*world, *user, skill(0x10000083).row, nullptr, 0, false);
+  push_last_enemy_cleanup_so(order, *user, nullptr);
+  const auto kept = e->take_carried();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].id, 0x06000002);
+  EXPECT_EQ(kept[1].id, 0x06000001);
+}
+
 TEST_F(UseSideEffects, ADivisionHalvesTheTargetsHpAndRestoresItsArea) {
   struct case_t {
     double max, hp;
@@ -53,6 +73,7 @@ TEST_F(UseSideEffects, ADivisionHalvesTheTargetsHpAndRestoresItsArea) {
     auto b = unit_with_max_hp('b', rule_test::boss, c.max);
     b->hp_value = c.hp;
     b->dir = 6;
+    passive(*b, 77);
     const auto area = b->area;
     act::action_t order(*world, *user, skill(0x10000081).row, nullptr, 0, false);
     unit_status_t status(b);
@@ -62,10 +83,18 @@ TEST_F(UseSideEffects, ADivisionHalvesTheTargetsHpAndRestoresItsArea) {
     EXPECT_EQ(b->area, area);
     ASSERT_EQ(made.size(), 2u);
     for (const auto& u : made) EXPECT_EQ(u->hp(), c.each);
-    // Two HP pop-ups, then the shake and the sound of a division into two.
-    ASSERT_EQ(order.suborders.size(), 4u);
+    // Two HP pop-ups, then the shake and the sound of a division into two,
+    // then the release of the token the new units share.
+    ASSERT_EQ(order.suborders.size(), 5u);
     EXPECT_NE(dynamic_cast<act::shake_so*>(order.suborders[2].get()), nullptr);
     EXPECT_NE(dynamic_cast<act::sound_so*>(order.suborders[3].get()), nullptr);
+    const auto* release = dynamic_cast<act::discard_object_t*>(order.suborders[4].get());
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(release->timing_point, 4);
+    for (const auto& u : made) {
+      EXPECT_EQ(u->hide_token, release->held_object);
+      EXPECT_TRUE(u->has_passive(77)) << "the target's passives are copied";
+    }
     for (const auto& u : made) world->units.erase(static_cast<std::int32_t>(u->serial));
     world->units.erase(static_cast<std::int32_t>(b->serial));
   }
