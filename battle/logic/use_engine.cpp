@@ -546,10 +546,14 @@ std::int32_t use_engine_t::run() {
 
   if ((a_.show_flags & (show_use_message | show_no_cost)) != (show_use_message | show_no_cost))
     pay_use_costs(*order_, *user_, *main_, use_state_, is_player_, is_valet_like_);
-  // A loud row leaves the user's cell on the floor's record.
+  // A loud row leaves the user's cell on the floor's record, once per cell,
+  // so the saved list never outgrows the floor.
   if (flag_bit(row_, 4, 5))
-    if (const stratum::grid_no cell = stratum::to_grid_no({user_->area.x0, user_->area.y0}); cell != stratum::no_cell)
-      data::dung2_section().word_queue.push_back(static_cast<std::uint32_t>(cell));
+    if (const stratum::grid_no cell = stratum::to_grid_no({user_->area.x0, user_->area.y0}); cell != stratum::no_cell) {
+      auto& cells = data::dung2_section().word_queue;
+      if (std::find(cells.begin(), cells.end(), static_cast<std::uint32_t>(cell)) == cells.end())
+        cells.push_back(static_cast<std::uint32_t>(cell));
+    }
   // Rows whose flag word bit 1 is set show every target not hit as a miss.
   if ((row_field<std::uint32_t>(row_, 76) & 0x02u) != 0)
     for (auto& s : order_->targets)

@@ -449,6 +449,11 @@ TEST_F(UseEngine, TheUseClosesWithTheFloorRecords) {
   EXPECT_EQ(ostrel::data::dung2_section().word_queue,
             std::deque<std::uint32_t>{static_cast<std::uint32_t>(ostrel::stratum::to_grid_no(cell_of('a')))});
   EXPECT_EQ(b->cell(), cell_of('b')) << "the warp step put it back";
+  use_context_t again(&row(skill_id), 0, nullptr, 0);
+  args.use = &again;
+  args.with_self = nullptr;
+  run(args, order);
+  EXPECT_EQ(ostrel::data::dung2_section().word_queue.size(), 1u) << "a cell is kept once";
 }
 
 // The used item lying on the floor counts down: a stack loses one piece, the
