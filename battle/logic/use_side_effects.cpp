@@ -101,12 +101,7 @@ units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector
     // The target's counted bits (values 2 and 4) become the new unit's.
     u.type = (u.type & ~0x0600u) | (target.type & 0x0600u);
     u.hide_token = token;
-    if (const data::passive_map_ptr copy = u.passives(); copy && passives) {
-      *copy = *passives;
-      // The lists built from the passives go; the copied table itself stays
-      // (a full free_caches would rebuild it from the row).
-      u.unit::unit_t::free_caches();
-    }
+    if (passives) u.set_passives(*passives);
     const double hp = hp_of(u, h);
     u.set_hp(hp, false);
     order.targets.emplace_back(u);

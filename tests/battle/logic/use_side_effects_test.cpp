@@ -94,6 +94,8 @@ TEST_F(UseSideEffects, ADivisionHalvesTheTargetsHpAndRestoresItsArea) {
     for (const auto& u : made) {
       EXPECT_EQ(u->hide_token, release->held_object);
       EXPECT_TRUE(u->has_passive(77)) << "the target's passives are copied";
+      u->free_caches();
+      EXPECT_TRUE(u->has_passive(77)) << "the copy outlives the unit's caches";
     }
     for (const auto& u : made) world->units.erase(static_cast<std::int32_t>(u->serial));
     world->units.erase(static_cast<std::int32_t>(b->serial));
