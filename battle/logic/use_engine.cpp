@@ -358,7 +358,10 @@ void use_engine_t::make_actions() {
 void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& statuses, death_context_t& deaths) {
   unit_status_t& status = *t.status;
   unit::unit_t& target = *status.unit;
-  const bool excluded = status.has_fallen();
+  // In the world's own-cells mode a use passes over whatever stands on the
+  // user's cell.
+  const stratum::rect_t user_cell{user_->area.x0, user_->area.y0, user_->area.x0 + 1, user_->area.y0 + 1};
+  const bool excluded = world_.own_cells ? area_overlaps(target, user_cell) : status.has_fallen();
   act::subject_t& subject = order_->targets.emplace_back(target);
   t.subject = &subject;
   const bool trap_use = use_.trigger_trap.serial != 0;

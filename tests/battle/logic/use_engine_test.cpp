@@ -490,6 +490,36 @@ TEST_F(UseEngine, AnItemUsedFromTheFloorCountsDown) {
   }
 }
 
+// In the world's own-cells mode a unit on the user's cell is passed over:
+// a subject that is not affected, without computes.
+TEST_F(UseEngine, TheOwnCellsModePassesOverTheUsersCell) {
+  floor("####\n#1a#\n####\n");
+  auto a = put('a', rule_test::player);
+  auto& s = skill(skill_id).code(30).flag(84, 0x30);
+  table({&s});
+  for (const bool own_cells : {false, true}) {
+    SCOPED_TRACE(own_cells);
+    world->own_cells = own_cells;
+    journal_.clear();
+    use_context_t use(&row(skill_id), 0, nullptr, 0);
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    args.forced_target = a;
+    with_probes(args);
+    std::shared_ptr<act::action_t> order;
+    run(args, order);
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->targets.size(), 1u);
+    EXPECT_EQ(order->targets.front().hits, own_cells ? 1 : 2);
+    const std::vector<std::string> want = own_cells
+                                              ? std::vector<std::string>{"0.before", "0.after 1"}
+                                              : std::vector<std::string>{"0.before", "0.compute", "0.after 2"};
+    EXPECT_EQ(journal_, want);
+  }
+  world->own_cells = false;
+}
+
 TEST_F(UseEngine, ARandomTurnNeverKeepsTheFacing) {
   floor("#####\n#1a1#\n#####\n");
   auto a = put('a', rule_test::player);
