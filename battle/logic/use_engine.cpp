@@ -498,8 +498,9 @@ void use_engine_t::follow_ups(bool had_effect) {
   const bool object_use = main_->effect_type == 1;
   const bool object_lives = !use_.used_object.expired();
   const bool has_subjects = !order_->targets.empty();
+  const bool landed = order_->throw_record && order_->throw_record->mode == landing_landed;
   if (is_player_ && had_effect && flag_bit(row_, 6, 4) && !groups_.areas.empty() &&
-      (!object_use || !object_lives || has_subjects))
+      (!object_use || !object_lives || (has_subjects && !landed)))
     reveal_use_area(*order_, *user_, *main_, to_grid_nos(area_.cells));
   if (use_.used_id != 0 && ((include_self_ && !object_use) || has_subjects)) identify_used_item(*order_, use_);
   if (object_use && object_lives) {
@@ -510,12 +511,18 @@ void use_engine_t::follow_ups(bool had_effect) {
 
 void use_engine_t::count_item_down() {
   if (use_.used_id == 0) return;
+  if (!order_->item_use) {
+    order_->item_use = std::make_unique<act::item_use_record_t>();
+    order_->item_use->item_id = use_.used_id;
+    order_->item_use->slot = use_.slot;
+  }
   if (use_.slot != use_context_t::no_slot) {
     take_used_item(*user_, use_.slot);
     return;
   }
   const auto object = std::dynamic_pointer_cast<unit::litem_t>(use_.used_object.lock());
   if (!object || main_->effect_type == 1) return;
+  order_->item_use->used.push_back({object->serial, object});
   data::item_t& item = object->item;
   if (!item.single() && item.count > 1) {
     item.set_count(item.count - 1);

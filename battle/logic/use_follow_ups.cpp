@@ -166,6 +166,11 @@ landing_result_t land_object(act::action_t& order, const unit::unit_t& user, con
     object->lt = result.cell;
     world.cell_index.add(object);
   }
+  auto record = std::make_unique<act::throw_record_t>();
+  record->mode = result.mode;
+  record->cell = result.cell;
+  record->flight = result.flight;
+  order.throw_record = std::move(record);
   return result;
 }
 

@@ -46,7 +46,7 @@ struct landing_result_t {
 // The object of the use flies from the user towards the point: it lands
 // there when it can lie there, else on the nearest cell that takes it, else
 // it vanishes; an item of class 61 may break (line 303). It leaves its old
-// cell in every case.
+// cell in every case, and the order's throw record tells how it ended.
 landing_result_t land_object(act::action_t& order, const unit::unit_t& user, const use_context_t& use,
                              const info::skillinf_t& main_row, stratum::point_t aim);
 

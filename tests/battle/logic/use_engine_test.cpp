@@ -457,7 +457,7 @@ TEST_F(UseEngine, TheUseClosesWithTheFloorRecords) {
 }
 
 // The used item lying on the floor counts down: a stack loses one piece, the
-// last piece leaves the floor.
+// last piece leaves the floor. Either way the order lists the object as used.
 TEST_F(UseEngine, AnItemUsedFromTheFloorCountsDown) {
   floor("#####\n#1ab#\n#####\n");
   auto a = put('a', rule_test::player);
@@ -486,6 +486,11 @@ TEST_F(UseEngine, AnItemUsedFromTheFloorCountsDown) {
                                                 [&](const auto& o) { return o == item; });
     EXPECT_EQ(item->item.count, count == 3 ? 2 : 1);
     EXPECT_EQ(lying, count == 3);
+    ASSERT_NE(order->item_use, nullptr);
+    EXPECT_EQ(order->item_use->slot, use_context_t::no_slot);
+    ASSERT_EQ(order->item_use->used.size(), 1u);
+    EXPECT_EQ(order->item_use->used.front().serial, item->serial);
+    EXPECT_EQ(order->item_use->used.front().object, item);
     world->cell_index.erase_serial(item->serial);
   }
 }

@@ -114,7 +114,8 @@ TEST_F(UseFollowUps, UsingAnItemIdentifiesItsKind) {
 }
 
 // A thrown object lands on its aim, or next to what lies there; an item of
-// class 61 breaks when the break count says so, and logs its line.
+// class 61 breaks when the break count says so, and logs its line. The
+// order's throw record keeps the end and the flight (cells over speed 4).
 TEST_F(UseFollowUps, AThrownObjectLandsOrBreaks) {
   texts({{1, 303, {"<item> broke"}}, {1, 0x06000020, {"Pot"}}});
   auto& pot = unit_row(0x06000020);
@@ -131,12 +132,14 @@ TEST_F(UseFollowUps, AThrownObjectLandsOrBreaks) {
     double breaks;  // btConfig 217
     landing_t mode;
     point_t cell;
+    double flight;
   };
   const case_t cases[] = {
-      {"on its aim", &stone, {5, 1}, 0.0, landing_landed, {5, 1}},
-      {"beside what lies there", &stone, {4, 1}, 0.0, landing_landed, {4, 2}},
-      {"a pot that breaks", &pot, {5, 1}, 1.0, landing_broke, {5, 1}},
-      {"a pot that holds", &pot, {5, 1}, 0.0, landing_landed, {5, 1}},
+      {"on its aim", &stone, {5, 1}, 0.0, landing_landed, {5, 1}, 0.75},
+      {"beside what lies there", &stone, {4, 1}, 0.0, landing_landed, {4, 2}, 0.5},
+      {"a pot that breaks", &pot, {5, 1}, 1.0, landing_broke, {5, 1}, 0.75},
+      {"a pot that holds", &pot, {5, 1}, 0.0, landing_landed, {5, 1}, 0.75},
+      {"at the thrower's feet", &stone, {2, 2}, 0.0, landing_landed, {2, 2}, 0.0},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +150,10 @@ TEST_F(UseFollowUps, AThrownObjectLandsOrBreaks) {
     const landing_result_t landed = land_object(order, *user, use, s.row, c.aim);
     EXPECT_EQ(landed.mode, c.mode);
     EXPECT_EQ(landed.cell, c.cell);
+    ASSERT_NE(order.throw_record, nullptr);
+    EXPECT_EQ(order.throw_record->mode, c.mode);
+    EXPECT_EQ(order.throw_record->cell, c.cell);
+    EXPECT_DOUBLE_EQ(order.throw_record->flight, c.flight);
     const bool indexed = world->cell_index.any_at(ostrel::stratum::to_grid_no(c.cell), [&](const auto& o) {
       return o == thrown;
     });
