@@ -313,10 +313,15 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   std::unique_ptr<spawn_countdown_t> spawn_countdown;
   // The cell at which the player was last tested for floor objects.
   std::int32_t last_player_cell = -1;
+  // An object whose presentation ends with the next use that reaches a
+  // target (the use's order discards it).
+  std::shared_ptr<void> pending_discard;
   // The turn counter the use rules compare, and the last use that followers
   // answered.
   std::uint32_t turn_number = 0;
   logic::last_use_t last_use;
+  // While set, a use passes over the units standing on its user's cell.
+  bool own_cells = false;
   // The battle screen, and the facade every presentation order calls.
   std::shared_ptr<Interface::implement_t> facade;
   Interface::interface_t* interface = nullptr;

@@ -27,8 +27,8 @@ void replace_all(std::wstring& text, std::wstring_view tag, const std::wstring& 
 
 }  // namespace
 
-text_args_t::text_args_t(std::int32_t id, std::int32_t variant) {
-  message_ = wide_of(data::text_t::instance().find_variant(2, id, variant).view());
+text_args_t::text_args_t(std::int32_t id, std::int32_t variant, std::int32_t group) {
+  message_ = wide_of(data::text_t::instance().find_variant(group, id, variant).view());
   // The patterns are the program's own, compiled once.
   static const std::wregex open_tag(L"<w([^>]+)>");
   static const std::wregex control_tag(L"<[dswi][^>]?>");

@@ -1,5 +1,6 @@
-// A battle message from group 2 of the text table with its tags filled:
-// <unit>, <skill>, <item>, <item2>, <trap>, <num>, <str>, <col>.
+// A battle message of the text table with its tags filled: <unit>, <skill>,
+// <item>, <item2>, <trap>, <num>, <str>, <col>. The messages are group 2;
+// the use lines of the rules are group 1 and fill the same tags.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,12 @@ class text_args_t {
   static constexpr const wchar_t* skill_colour = L"[ff80ff]";
   static constexpr const wchar_t* item_colour = L"[ffff40]";
 
-  // The message (id, variant) of group 2, with its "<w...>" tags opened and
-  // its one-letter control tags (d, s, w, i) removed.
-  text_args_t(std::int32_t id, std::int32_t variant);
+  static constexpr std::int32_t message_group = 2;
+  static constexpr std::int32_t use_line_group = 1;
+
+  // The message (id, variant) of the group, with its "<w...>" tags opened
+  // and its one-letter control tags (d, s, w, i) removed.
+  text_args_t(std::int32_t id, std::int32_t variant, std::int32_t group = message_group);
 
   // Fills every occurrence of a tag with the text (null: empty), framed by a
   // colour code and "[]" when a colour is given. The text is put in as it

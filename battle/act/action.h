@@ -79,6 +79,28 @@ struct scatter_record_t {
   stratum::float_point_t origin{0.0f, 0.0f};
 };
 
+// Where a thrown object ended up.
+struct throw_record_t {
+  // 1 landed, 2 broke, 3 vanished.
+  std::int32_t mode = 0;
+  stratum::point_t cell{0, 0};
+  // Seconds in the air, at most 1; 0 for a drop at the thrower's feet.
+  double flight = 0.0;
+};
+
+// The item a use spent: its id, the belongings slot it came from (the rules'
+// none value for an item taken off the floor) and the floor objects it used,
+// held so the presentation can still show what left the floor.
+struct item_use_record_t {
+  std::int32_t item_id = 0;
+  std::int32_t slot = 0;
+  struct used_t {
+    std::uint32_t serial = 0;
+    std::shared_ptr<void> object;
+  };
+  std::vector<used_t> used;
+};
+
 // One cell of the use's area effect.
 struct cell_entry_t {
   std::int32_t words[5] = {0, 0, 0, 0, 0};
@@ -126,6 +148,8 @@ class action_t : public busiable_t {
   area_t origin_area{0, 0, 0, 0};
   std::unique_ptr<blow_record_t> blow;
   std::unique_ptr<scatter_record_t> scatter;
+  std::unique_ptr<throw_record_t> throw_record;
+  std::unique_ptr<item_use_record_t> item_use;
   std::int32_t hit_level = 0;
   bool always_voiced = false;
   suborders_t suborders;

@@ -11,8 +11,9 @@
 #include "data/data_fwd.h"
 
 namespace ostrel::battle::act {
+class action_t;
 class order_t;
-}
+}  // namespace ostrel::battle::act
 
 namespace ostrel::battle::logic {
 
@@ -53,5 +54,23 @@ inline bool io_may_use_now(const unit::unit_t&, const info::skillinf_t&) { retur
 inline void push_target_change(unit::unit_t&, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {}
 // A unit's changed state written down as orders after a use.
 inline void push_status_change(order_list_t&, unit::unit_t&) {}
+
+struct effect_cells_t;
+
+// The user picks the cells of a use that lets it choose them: true when it
+// did (the groups then hold its choice); the area stays as found otherwise.
+inline bool choose_use_cells(unit::unit_t&, const info::skillinf_t&, effect_cells_t&) { return false; }
+
+// What the user's passive 112 entries add to a use's order (the effect row
+// it shows).
+inline void apply_passive_112(unit::unit_t&, const info::skillinf_t&, act::action_t&) {}
+
+// Takes the used item out of the user's belongings at the slot.
+inline void take_used_item(unit::unit_t&, std::int32_t) {}
+
+// Drops an item a unit carried onto the floor near it: true when it lies
+// there (the order, or the list, shows the drop); false keeps it carried.
+inline bool drop_carried_item(act::action_t&, unit::unit_t&, const data::item_t&) { return false; }
+inline bool drop_carried_item(order_list_t&, unit::unit_t&, const data::item_t&) { return false; }
 
 }  // namespace ostrel::battle::logic

@@ -54,6 +54,8 @@ struct use_context_t : noncopyable {
   std::uint32_t aux2 = 0;
   std::uint8_t mode = 0;
   std::uint8_t enabled = 1;
+  // 1: the use is announced by the alternative line.
+  std::uint8_t alt_message = 0;
   std::uint32_t aux3 = 0;
   std::weak_ptr<unit::object_t> target;
   std::shared_ptr<void> link;
@@ -63,6 +65,8 @@ struct use_context_t : noncopyable {
   std::uint32_t aux5 = 0;
   std::function<void(const std::shared_ptr<void>& completion)> on_done;
   void* extra = nullptr;
+  // The use's own announcing line (group 1 of the text table; 0: none).
+  std::int32_t text_id = 0;
   // The floor trap whose triggering made this use: its serial and master
   // row; both empty for every other use.
   struct trigger_trap_t {

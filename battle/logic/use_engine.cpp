@@ -7,6 +7,7 @@
 #include "base/stable_sort.h"
 #include "battle/act/action.h"
 #include "battle/btSystem.h"
+#include "battle/cell_index.h"
 #include "battle/logic/act_user.h"
 #include "battle/logic/action.h"
 #include "battle/logic/action_factory.h"
@@ -18,17 +19,25 @@
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
+#include "battle/logic/use_follow_ups.h"
+#include "battle/logic/use_orders.h"
 #include "battle/logic/use_reactions.h"
 #include "battle/logic/use_side_effects.h"
+#include "battle/logic/warping.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/npc_unit.h"
+#include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "data/btText.h"
+#include "data/dung2_record.h"
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/item.h"
 #include "data/master_tables.h"
+#include "data/text_args.h"
 
 namespace ostrel::battle::logic {
 
@@ -38,6 +47,21 @@ using units_t = std::vector<std::shared_ptr<unit::unit_t>>;
 
 constexpr std::int32_t unit_drawn_f6 = 0x220000F6;
 constexpr std::int32_t unit_drawn_f7 = 0x220000F7;
+
+// The use lines of group 1 of the text table.
+enum use_line_t : std::int32_t {
+  line_alternative = 151,
+  line_chosen_cells = 152,
+  line_announced = 153,
+  line_item_named = 154,
+  line_own_row = 155,
+  line_deferred = 203,
+  line_party_use = 229,
+  line_other_use = 230,
+  line_object_missed = 241,
+  line_note_260 = 260,
+  line_note_261 = 261,
+};
 
 std::uint8_t flag_byte(const info::skillinf_t* row, int n) {
   return row_field<std::uint8_t>(row, 80 + static_cast<std::size_t>(n));
@@ -117,6 +141,22 @@ std::int32_t facing_toward(const unit::unit_t& target, const unit::unit_t& user)
   return d >= 0 ? d : (user.dir + 4) % 8;
 }
 
+// Whether one of the target's passive 139 entries names the used skill: the
+// use passes it by.
+bool shields_against(const unit::unit_t& target, const info::skillinf_t& main, const info::skillinf_t& row) {
+  if (!target.has_passive(139)) return false;
+  for (const auto& [entry, count] : target.passive_entries(139))
+    if (entry && (entry->args[0] == main.id || entry->args[0] == row.id)) return true;
+  return false;
+}
+
+// A use line of group 1 with the unit's coloured name in <unit>.
+text_args_t use_line(std::int32_t id, const unit::unit_t& unit) {
+  text_args_t line(id, 0, text_args_t::use_line_group);
+  unit::colored_name(line, unit);
+  return line;
+}
+
 class use_engine_t {
  public:
   explicit use_engine_t(const use_args_t& args) : a_(args), use_(*args.use), user_(args.unit), world_(*user_->system) {}
@@ -127,6 +167,8 @@ class use_engine_t {
   void identity();
   void turn();
   void make_order();
+  void use_message();
+  void log(const text_args_t& line) { push_show_log_at(*order_, line.to_narrow(), 8); }
   void find_area();
   void pick_targets();
   void make_actions();
@@ -134,6 +176,10 @@ class use_engine_t {
   void one_target(use_target_t& t, std::vector<unit_status_t*>& statuses, death_context_t& deaths);
   void after_pass(std::vector<unit_status_t*>& statuses, death_context_t& deaths);
   void closing(std::vector<unit_status_t*>& statuses);
+  // The radar look, the item's identification and the thrown object's landing.
+  void follow_ups(bool had_effect);
+  // One piece of the used item is gone: from the belongings, or off the floor.
+  void count_item_down();
 
   const use_args_t& a_;
   use_context_t& use_;
@@ -161,6 +207,8 @@ class use_engine_t {
   follow_cache_t follows_;
   std::vector<stratum::grid_no> user_cells_;
   bool user_cells_made_ = false;
+  // The use message waits for the targets (line 203).
+  bool deferred_message_ = false;
 };
 
 void use_engine_t::identity() {
@@ -190,7 +238,41 @@ void use_engine_t::make_order() {
                                            false);
   make_act_user(order_->user, *user_, turned_, a_.participant_mode == 1);
   if (a_.out_order) *a_.out_order = order_;
+  if (user_->has_passive(112)) apply_passive_112(*user_, *shown_, *order_);
   user_status_ = std::make_unique<unit_status_t>(user_);
+}
+
+void use_engine_t::use_message() {
+  if ((a_.show_flags & show_use_message) == 0) return;
+  auto& texts = data::text_t::instance();
+  const basic_string_t& row_text = texts.find(1, row_->id);
+  if (use_.text_id != 0) {
+    text_args_t line = use_line(use_.text_id, *user_);
+    if (flag_bit(row_, 4, 0)) line.set_narrow(text_args_t::str, row_text.c_str());
+    log(line);
+    return;
+  }
+  // A thrown object is told by its flight.
+  if (row_->effect_type == 1) return;
+  if (use_.alt_message == 1) return log(use_line(line_alternative, *user_));
+  if (flag_bit(row_, 4, 7)) return log(use_line(line_chosen_cells, *user_));
+  if (row_text.empty()) return;
+  if (flag_bit(row_, 7, 7)) {
+    deferred_message_ = true;
+    return;
+  }
+  std::int32_t id = 0;
+  if (flag_bit(row_, 4, 0))
+    id = line_own_row;
+  else if (flag_bit(row_, 1, 4))
+    id = party_byte(*user_) != 0 ? line_party_use : line_other_use;
+  else if (flag_bit(row_, 5, 0))
+    id = line_announced;
+  else if (flag_bit(row_, 5, 2))
+    return log(use_line(line_item_named, *user_).set_narrow(text_args_t::item, row_text.c_str(),
+                                                            text_args_t::item_colour));
+  if (id != 0)
+    log(use_line(id, *user_).set_narrow(text_args_t::skill, row_text.c_str(), text_args_t::skill_colour));
 }
 
 void use_engine_t::find_area() {
@@ -209,7 +291,9 @@ void use_engine_t::find_area() {
     switches.line_check = flag_bit(range_row, 4, 6);
     switches.aimed = include_self_;
     collect_effect_cells(groups_, *main_, {}, switches, *user_, user_->dir, seeded_id_t(range_id, *user_));
+    if (main_->effect_type == 1) apply_object_reach(groups_, *user_);
   }
+  if (flag_bit(row_, 4, 7) && (party_byte(*user_) & 1u) != 0) choose_use_cells(*user_, *row_, groups_);
 }
 
 void use_engine_t::pick_targets() {
@@ -217,6 +301,14 @@ void use_engine_t::pick_targets() {
   for (const auto no : to_grid_nos(area_.cells)) order_->cells.try_emplace(no);
   order_->origin_area = area_.rect;
   units_t units = std::move(area_.units);
+  // A deferred use message shows unless every target keeps quiet about it.
+  if (deferred_message_ && std::any_of(units.begin(), units.end(), [](const auto& u) {
+        return !u->data || (u->data->flags69 & 0x02u) == 0;
+      }))
+    log(use_line(line_deferred, *user_));
+  if ((!units.empty() || include_self_) && world_.pending_discard)
+    order_->suborders.push_back(
+        std::make_unique<act::discard_object_t>(flag_bit(row_, 4, 7) ? 3 : 2, std::move(world_.pending_discard)));
   // Nearest first; the comparator is a plain less on doubles, kept safe
   // against NaN centres by the bounded sort.
   const stratum::float_point_t centre = stratum::rect_centre(user_->area);
@@ -266,7 +358,10 @@ void use_engine_t::make_actions() {
 void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& statuses, death_context_t& deaths) {
   unit_status_t& status = *t.status;
   unit::unit_t& target = *status.unit;
-  const bool excluded = status.has_fallen();
+  // In the world's own-cells mode a use passes over whatever stands on the
+  // user's cell.
+  const stratum::rect_t user_cell{user_->area.x0, user_->area.y0, user_->area.x0 + 1, user_->area.y0 + 1};
+  const bool excluded = world_.own_cells ? area_overlaps(target, user_cell) : status.has_fallen();
   act::subject_t& subject = order_->targets.emplace_back(target);
   t.subject = &subject;
   const bool trap_use = use_.trigger_trap.serial != 0;
@@ -282,9 +377,20 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
     compute = false;
   } else {
     result_code_ = 2;
-    subject.hits = actions_.empty() ? hit_missed : decide_hit_state(actions_, status);
+    if (actions_.empty()) {
+      subject.hits = hit_missed;
+    } else if (shields_against(target, *main_, *row_)) {
+      subject.hits = hit_missed;
+      compute = false;
+    } else {
+      subject.hits = decide_hit_state(actions_, status);
+    }
   }
   if (use_state_ == outcome_none && subject.hits >= hit_hit) use_state_ = outcome_effective;
+  if (status.flags[note_260])
+    log(use_line(line_note_260, target));
+  else if (status.flags[note_261])
+    log(use_line(line_note_261, target));
 
   bool applied = false;
   if (compute) {
@@ -299,6 +405,10 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
     }
   }
   if (subject.hits >= hit_critical) use_state_ = outcome_critical;
+  if (flag_bit(row_, 2, 1) && subject.hits < hit_hit && main_->effect_type == 1)
+    log(use_line(line_object_missed, target)
+            .set_narrow(text_args_t::item, data::text_t::instance().find(1, row_->id).c_str(),
+                        text_args_t::item_colour));
   // The player remembers whom a marking row reached during this use.
   if (applied && is_player_ && flag_bit(row_, 3, 2))
     static_cast<unit::player_unit_t*>(user_.get())->marks.insert(static_cast<std::int32_t>(target.serial));
@@ -384,6 +494,43 @@ void use_engine_t::target_pass() {
     push_last_enemy_cleanup_so(*order_, *user_, [](act::action_t&, unit::unit_t&) {});
 }
 
+void use_engine_t::follow_ups(bool had_effect) {
+  const bool object_use = main_->effect_type == 1;
+  const bool object_lives = !use_.used_object.expired();
+  const bool has_subjects = !order_->targets.empty();
+  const bool landed = order_->throw_record && order_->throw_record->mode == landing_landed;
+  if (is_player_ && had_effect && flag_bit(row_, 6, 4) && !groups_.areas.empty() &&
+      (!object_use || !object_lives || (has_subjects && !landed)))
+    reveal_use_area(*order_, *user_, *main_, to_grid_nos(area_.cells));
+  if (use_.used_id != 0 && ((include_self_ && !object_use) || has_subjects)) identify_used_item(*order_, use_);
+  if (object_use && object_lives) {
+    const stratum::rect_t& at = has_subjects ? order_->targets.front().area_after : order_->origin_area;
+    land_object(*order_, *user_, use_, *main_, {at.x0, at.y0});
+  }
+}
+
+void use_engine_t::count_item_down() {
+  if (use_.used_id == 0) return;
+  if (!order_->item_use) {
+    order_->item_use = std::make_unique<act::item_use_record_t>();
+    order_->item_use->item_id = use_.used_id;
+    order_->item_use->slot = use_.slot;
+  }
+  if (use_.slot != use_context_t::no_slot) {
+    take_used_item(*user_, use_.slot);
+    return;
+  }
+  const auto object = std::dynamic_pointer_cast<unit::litem_t>(use_.used_object.lock());
+  if (!object || main_->effect_type == 1) return;
+  order_->item_use->used.push_back({object->serial, object});
+  data::item_t& item = object->item;
+  if (!item.single() && item.count > 1) {
+    item.set_count(item.count - 1);
+  } else if (object->system) {
+    object->system->cell_index.erase_serial(object->serial);
+  }
+}
+
 void use_engine_t::closing(std::vector<unit_status_t*>& statuses) {
   if (use_.on_done) use_.on_done(order_);
   if (a_.follow_up_out) *a_.follow_up_out = follow_up_decision(use_, *user_status_, statuses, *row_);
@@ -394,6 +541,7 @@ std::int32_t use_engine_t::run() {
   if (!main_) return 0;
   turn();
   make_order();
+  use_message();
   find_area();
   rows_ = effect_rows_of(*row_);
   pick_targets();
@@ -403,14 +551,25 @@ std::int32_t use_engine_t::run() {
   }
   const bool had_effect = include_self_ || !order_->targets.empty();
   order_->hit_level = use_state_;
+  follow_ups(had_effect);
   if (!had_effect) return 0;
 
   if ((a_.show_flags & (show_use_message | show_no_cost)) != (show_use_message | show_no_cost))
     pay_use_costs(*order_, *user_, *main_, use_state_, is_player_, is_valet_like_);
+  // A loud row leaves the user's cell on the floor's record, once per cell,
+  // so the saved list never outgrows the floor.
+  if (flag_bit(row_, 4, 5))
+    if (const stratum::grid_no cell = stratum::to_grid_no({user_->area.x0, user_->area.y0}); cell != stratum::no_cell) {
+      auto& cells = data::dung2_section().word_queue;
+      if (std::find(cells.begin(), cells.end(), static_cast<std::uint32_t>(cell)) == cells.end())
+        cells.push_back(static_cast<std::uint32_t>(cell));
+    }
   // Rows whose flag word bit 1 is set show every target not hit as a miss.
   if ((row_field<std::uint32_t>(row_, 76) & 0x02u) != 0)
     for (auto& s : order_->targets)
       if (s.hits < hit_hit) s.forced_miss = true;
+  if (a_.with_self) a_.with_self->restore();
+  count_item_down();
 
   if (a_.orders) a_.orders->push_back(order_);
   if (auto* npc = dynamic_cast<unit::npc_unit_t*>(user_.get()); npc && npc->get_ai().watching)

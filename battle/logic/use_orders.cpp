@@ -66,6 +66,29 @@ void push_show_log(act::action_t& order, basic_string_t&& text, std::weak_ptr<vo
   order.suborders.push_back(std::make_unique<act::show_log_t<log_timing>>(std::move(text), std::move(link), log_timing));
 }
 
+namespace {
+
+template <int N>
+void push_timed_log(act::action_t& order, const std::string& text) {
+  order.suborders.push_back(std::make_unique<act::show_log_t<N>>(basic_string_t(text), std::weak_ptr<void>(), N));
+}
+
+}  // namespace
+
+void push_show_log_at(act::action_t& order, const std::string& text, std::int32_t timing) {
+  if (text.empty()) return;
+  switch (timing) {
+    case 1: return push_timed_log<1>(order, text);
+    case 2: return push_timed_log<2>(order, text);
+    case 3: return push_timed_log<3>(order, text);
+    case 4: return push_timed_log<4>(order, text);
+    case 5: return push_timed_log<5>(order, text);
+    case 6: return push_timed_log<6>(order, text);
+    case 7: return push_timed_log<7>(order, text);
+    default: return push_timed_log<log_timing>(order, text);
+  }
+}
+
 act::change_lv_t& make_change_lv_order(order_list_t& orders, const unit::unit_t& unit,
                                        const unit::object_t* partner, const level_change_t& change) {
   auto& order = append<act::change_lv_t>(orders);

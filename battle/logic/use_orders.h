@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/basic_string.h"
@@ -35,6 +36,9 @@ act::log_t& make_unit_log_order(order_list_t& orders, const unit::object_t& unit
 // Appends the line, shown at the motion's last timing point, to the order's
 // sub-orders; the text and the link are taken over.
 void push_show_log(act::action_t& order, basic_string_t&& text, std::weak_ptr<void>&& link);
+// The same at a timing point from 1 to 8 (others: the last one). An empty
+// text makes no line.
+void push_show_log_at(act::action_t& order, const std::string& text, std::int32_t timing);
 
 // What a level change shows, as the caller computed it.
 struct level_change_t {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 
 #include "battle/act/action.h"
 #include "battle/act/orders.h"
@@ -13,12 +14,16 @@
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/use_context.h"
+#include "battle/logic/use_orders.h"
 #include "battle/spawn.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/info_records.h"
+#include "data/item.h"
+#include "data/passives.h"
+#include "data/text_args.h"
 
 namespace ostrel::battle::logic {
 
@@ -70,9 +75,10 @@ using hp_of_t = std::function<double(unit::unit_t& made, double h)>;
 // behind the target, each with the target's facing, level and counted side,
 // its HP from the caller, and a subject in the order.
 units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector<const info::unitinf_t*>& rows,
-                   const hp_of_t& hp_of) {
+                   const hp_of_t& hp_of, const std::shared_ptr<std::int32_t>& token) {
   units_t made;
   if (!target.system) return made;
+  const data::passive_map_ptr passives = target.passives();
   system_t& world = *target.system;
   const double h = std::max(target.hp_capped(), 1.0);
   const lifted_area_t lifted(target);
@@ -94,6 +100,8 @@ units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector
     unit::unit_t& u = *spawned.unit;
     // The target's counted bits (values 2 and 4) become the new unit's.
     u.type = (u.type & ~0x0600u) | (target.type & 0x0600u);
+    u.hide_token = token;
+    if (passives) u.set_passives(*passives);
     const double hp = hp_of(u, h);
     u.set_hp(hp, false);
     order.targets.emplace_back(u);
@@ -103,10 +111,38 @@ units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector
   return made;
 }
 
+// Everything one spawn made waits for the hit to be shown: the spawn's
+// order lets go of the token at the end of its sub-orders.
+std::shared_ptr<std::int32_t> spawn_token() { return std::make_shared<std::int32_t>(0); }
+void release_token(act::action_t& order, std::shared_ptr<std::int32_t>&& token) {
+  order.suborders.push_back(std::make_unique<act::discard_object_t>(4, std::move(token)));
+}
+
+// Drops what a hidden enemy carried; what cannot be dropped stays carried.
+template <class Shown>
+void drop_carried(Shown& shown, unit::unit_t& hidden) {
+  auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&hidden);
+  if (!enemy) return;
+  std::deque<data::item_t> kept;
+  for (const data::item_t& item : enemy->take_carried())
+    if (item.id != 0 && !drop_carried_item(shown, hidden, item)) kept.push_back(item);
+  // Carrying puts an item in front: back to front keeps the old order.
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) enemy->carry(*it);
+}
+
 void mark_target(act::action_t& order, const unit::unit_t& target) {
   auto it = order.others.find(target.serial);
   if (it == order.others.end()) it = order.others.emplace(target.serial, act::unit_t(target)).first;
   it->second.entry_state.first = act::no_value;
+}
+
+// The spawn's log line (a battle message naming the target), shown at the
+// hit.
+enum spawn_line_t : std::int32_t { line_multiplied = 142, line_divided = 206, line_split = 215 };
+void log_spawn(act::action_t& order, const unit::unit_t& target, std::int32_t id) {
+  text_args_t line(id, 0);
+  unit::colored_name(line, target);
+  push_show_log_at(order, line.to_narrow(), 4);
 }
 
 void push_shake(act::action_t& order, double strength) {
@@ -148,6 +184,7 @@ void push_last_enemy_cleanup_so(act::action_t& order, unit::unit_t& user, const 
     hide_so->animate = true;
     order.suborders.push_back(std::move(hide_so));
     if (hide) hide(order, *u);
+    drop_carried(order, *u);
   }
 }
 
@@ -171,6 +208,7 @@ void push_last_enemy_cleanup_orders(order_list_t& orders, unit::unit_t& user, un
     hide->animate = true;
     hide->delay = delay;
     orders.push_back(std::move(hide));
+    drop_carried(orders, *u);
   }
 }
 
@@ -178,8 +216,12 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_split_spawn(act::action_t& orde
                                                              spawn_target_t target) {
   if (!target.status || !target.status->unit || !target.requests || !target.requests->split) return {};
   unit::unit_t& t = *target.status->unit;
-  auto made = spawn_rows(order, t, {target.requests->split}, [](unit::unit_t&, double h) { return h; });
-  if (!made.empty()) mark_target(order, t);
+  auto token = spawn_token();
+  auto made = spawn_rows(order, t, {target.requests->split}, [](unit::unit_t&, double h) { return h; }, token);
+  if (made.empty()) return made;
+  mark_target(order, t);
+  log_spawn(order, t, line_split);
+  release_token(order, std::move(token));
   return made;
 }
 
@@ -187,17 +229,21 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_divide_spawn(act::action_t& ord
                                                               spawn_target_t target) {
   if (!target.status || !target.status->unit || !target.requests || target.requests->divide.empty()) return {};
   unit::unit_t& t = *target.status->unit;
-  auto made = spawn_rows(order, t, target.requests->divide,
-                         [](unit::unit_t&, double h) { return std::max(std::floor((h + 1.0) * 0.5), 1.0); });
+  auto token = spawn_token();
+  auto made = spawn_rows(
+      order, t, target.requests->divide,
+      [](unit::unit_t&, double h) { return std::max(std::floor((h + 1.0) * 0.5), 1.0); }, token);
   if (made.empty()) return made;
   mark_target(order, t);
   for (const auto& u : made)
     order.suborders.push_back(std::make_unique<act::show_hp_t>(*u, u->hp(), u->max_hp(), 0, false));
+  log_spawn(order, t, line_divided);
   if (made.size() > 1) {
     const double n = static_cast<double>(made.size());
     push_shake(order, 0.5 * std::clamp(n - 2.0, 0.0, 1.0) + 0.5);
     push_sound(order, "sc165", 1.0f);
   }
+  release_token(order, std::move(token));
   return made;
 }
 
@@ -207,12 +253,17 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_multiply_spawn(act::action_t& o
   unit::unit_t& t = *target.status->unit;
   const multiply_request_t& request = *target.requests->multiply;
   const double fraction = request.fraction;
-  auto made = spawn_rows(order, t, request.rows, [fraction](unit::unit_t& u, double) {
-    const double max = u.max_hp();
-    return std::min(std::max(1.0, std::floor(max * fraction)), std::max(max, 1.0));
-  });
+  auto token = spawn_token();
+  auto made = spawn_rows(
+      order, t, request.rows,
+      [fraction](unit::unit_t& u, double) {
+        const double max = u.max_hp();
+        return std::min(std::max(1.0, std::floor(max * fraction)), std::max(max, 1.0));
+      },
+      token);
   if (made.empty()) return made;
   mark_target(order, t);
+  log_spawn(order, t, line_multiplied);
   if (t.size > 1) push_shake(order, 0.5);
   if (request.sound >= 0) {
     char name[16];
@@ -220,6 +271,7 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_multiply_spawn(act::action_t& o
     const double size = static_cast<double>(t.size);
     push_sound(order, name, static_cast<float>(0.75 + 0.25 * std::clamp((size - 1.0) * 0.5, 0.0, 1.0)));
   }
+  release_token(order, std::move(token));
   return made;
 }
 

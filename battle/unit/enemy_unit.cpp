@@ -344,6 +344,7 @@ bool enemy_unit_t::special_unless_race() const {
 }
 
 data::passive_map_ptr enemy_unit_t::passives() const {
+  if (written_passives_) return written_passives_;
   if (passive_table_) return passive_table_;
   if (!data) return passive_table_ = std::make_shared<data::passive_map_t>();
   std::set<std::int32_t> listed;

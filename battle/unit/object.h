@@ -84,6 +84,9 @@ class object_t : public std::enable_shared_from_this<object_t>, ostrel::noncopya
   std::shared_ptr<driver::node_t> pending;
   const info::unitinf_t* const race;
   const info::unitinf_t* data;
+  // Held while the object's actor waits to be shown (a spawn's token, shared
+  // by everything one use made; the use's order lets go of its own copy).
+  std::shared_ptr<std::int32_t> hide_token;
 };
 
 // The cell of a floor object; x and y stay reachable through references.

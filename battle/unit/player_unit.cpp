@@ -252,7 +252,9 @@ bool player_unit_t::change_data(const info::unitinf_t* row, bool flag, std::int3
   return change_form(row, flag, 0x04u, [this] { drop_level_caches(); });
 }
 
-data::passive_map_ptr player_unit_t::passives() const { return data::passive_multimap(); }
+data::passive_map_ptr player_unit_t::passives() const {
+  return written_passives_ ? written_passives_ : data::passive_multimap();
+}
 
 const data::condition_list_t* player_unit_t::conditions() const { return &status().conditions; }
 

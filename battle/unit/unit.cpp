@@ -200,6 +200,11 @@ void unit_t::free_caches() {
   basic_attack_.reset();
 }
 
+void unit_t::set_passives(const data::passive_map_t& table) {
+  written_passives_ = std::make_shared<data::passive_map_t>(table);
+  free_caches();
+}
+
 std::int32_t unit_t::level_for_skills() const { return highest_level(); }
 std::int32_t unit_t::valet_extra() const { return 0; }
 

@@ -196,6 +196,10 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   // Null when the unit keeps no table of its own.
   virtual const data::condition_list_t* conditions() const = 0;
   virtual void free_caches();
+  // Gives the unit a copy of `table` as its passives: the copy stays through
+  // cleared caches and form changes, where the unit's own table is rebuilt
+  // from its rows; the lists built from the passives go.
+  void set_passives(const data::passive_map_t& table);
   virtual std::int32_t level_for_skills() const;
   virtual std::int32_t valet_extra() const;
 
@@ -256,6 +260,8 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
     return true;
   }
 
+  // Set by set_passives; the units' passives() answer it before their own.
+  data::passive_map_ptr written_passives_;
   mutable skill_cache_t cache_a_;
   mutable skill_cache_t cache_b_;
   mutable std::int32_t attack_override_flag_ = 0;

@@ -183,6 +183,7 @@ bool valet_unit_t::change_data(const info::unitinf_t* row, bool flag, std::int32
 }
 
 data::passive_map_ptr valet_unit_t::passives() const {
+  if (written_passives_) return written_passives_;
   if (passive_table_ || !data) return passive_table_;
   std::set<std::int32_t> listed;
   for (const info::slot_ref_t& entry : skill_list().entries)

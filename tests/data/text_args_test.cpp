@@ -44,4 +44,15 @@ TEST_F(TextArgs, AnItemTagNamesTheItemAndCountsAStack) {
   }
 }
 
+// The use lines of the rules are group 1 and fill the same tags; the same id
+// of group 2 is another text.
+TEST_F(TextArgs, AUseLineOfGroupOneFillsItsTags) {
+  items_test::put_texts({{1, 151, {"<wA>: <unit> tries <skill>!<d>"}}, {2, 151, {"other"}}});
+  text_args_t line(151, 0, text_args_t::use_line_group);
+  line.set(text_args_t::unit, L"Ann", L"[80ffff]").set(text_args_t::skill, L"Bash", text_args_t::skill_colour);
+  EXPECT_EQ(line.to_narrow(), "A: [80ffff]Ann[] tries [ff80ff]Bash[]!");
+  EXPECT_EQ(text_args_t(151, 0).to_narrow(), "other");
+  EXPECT_EQ(text_args_t(152, 0, text_args_t::use_line_group).to_narrow(), "") << "no text, no line";
+}
+
 }  // namespace

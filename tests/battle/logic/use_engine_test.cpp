@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "battle/act/action.h"
+#include "battle/act/show_log.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
+#include "battle/logic/warping.h"
+#include "battle/unit/object.h"
+#include "data/dung2_record.h"
+#include "data/game_sections.h"
 #include "data/info_records.h"
 #include "tests/battle/support/range_docs.h"
 #include "tests/battle/support/rule_fixture.h"
@@ -104,6 +109,32 @@ class UseEngine : public rule_test::RuleTest {
     p.raw("subjects", "[" + subjects + "]");
     return p.str();
   }
+  // The order's log lines, "|" between them.
+  static std::string log_lines(const act::action_t& order) {
+    std::string lines;
+    for (const auto& so : order.suborders)
+      if (const auto* line = dynamic_cast<const act::show_log_t<0>*>(so.get()))
+        lines += (lines.empty() ? "" : "|") + std::string(line->text.c_str());
+    return lines;
+  }
+  // The use's actions are probes that journal into journal_.
+  void with_probes(use_args_t& args) {
+    args.maker = [this](act::action_t* order, unit_status_t& user, use_context_t& u, const ostrel::info::skillinf_t& r,
+                        const ostrel::info::skillinf_t*) -> std::unique_ptr<action_t> {
+      return std::make_unique<probe_t>(order, user, u, r, journal_);
+    };
+  }
+  // A plain use of the skill by the unit with probe actions: its order.
+  std::shared_ptr<act::action_t> probe_use(const std::shared_ptr<battle_test::test_unit_t>& unit, std::int32_t id) {
+    use_context_t use(&row(id), 0, nullptr, 0);
+    use_args_t args;
+    args.unit = unit;
+    args.use = &use;
+    with_probes(args);
+    std::shared_ptr<act::action_t> order;
+    run(args, order);
+    return order;
+  }
   std::int32_t run(use_args_t& args, std::shared_ptr<act::action_t>& order) {
     args.orders = &orders;
     args.out_order = &order;
@@ -131,10 +162,7 @@ TEST_F(UseEngine, TheProtocolRunsHooksHitTestsAndComputesInOrder) {
   use_args_t args;
   args.unit = a;
   args.use = &use;
-  args.maker = [this](act::action_t* order, unit_status_t& user, use_context_t& u, const ostrel::info::skillinf_t& r,
-                      const ostrel::info::skillinf_t*) -> std::unique_ptr<action_t> {
-    return std::make_unique<probe_t>(order, user, u, r, journal_);
-  };
+  with_probes(args);
   std::shared_ptr<act::action_t> order;
   EXPECT_EQ(run(args, order), 1);
   ASSERT_NE(order, nullptr);
@@ -184,16 +212,7 @@ TEST_F(UseEngine, UseStateAndHitStateFollowHooksAndHitTests) {
   for (std::size_t n = 0; n < std::size(cases); ++n) {
     const case_t& c = cases[n];
     SCOPED_TRACE(c.name);
-    use_context_t use(&row(skill_id + static_cast<std::int32_t>(n)), 0, nullptr, 0);
-    use_args_t args;
-    args.unit = a;
-    args.use = &use;
-    args.maker = [this](act::action_t* order, unit_status_t& user, use_context_t& u,
-                        const ostrel::info::skillinf_t& r, const ostrel::info::skillinf_t*) -> std::unique_ptr<action_t> {
-      return std::make_unique<probe_t>(order, user, u, r, journal_);
-    };
-    std::shared_ptr<act::action_t> order;
-    run(args, order);
+    const auto order = probe_use(a, skill_id + static_cast<std::int32_t>(n));
     ASSERT_EQ(order->targets.size(), 1u);
     EXPECT_EQ(order->hit_level, c.use_state);
     EXPECT_EQ(order->targets.front().hits, c.hit_state);
@@ -312,6 +331,198 @@ TEST_F(UseEngine, ThePlayerRemembersTheUnitsAMarkingRowReached) {
     clear_use_lists(*world);
     EXPECT_TRUE(p->marks.empty()) << "a new use forgets them";
   }
+}
+
+// The use message: the use's own line, the alternative line, the chosen
+// cells line, the deferred line and the lines by the row's flags, each with
+// the user's coloured name.
+TEST_F(UseEngine, TheUseMessageFollowsTheUseAndItsRow) {
+  struct case_t {
+    const char* name;
+    std::size_t flag_offset;
+    std::uint8_t flag_bits;
+    std::int32_t text_id;
+    std::uint8_t alt;
+    bool named;  // the row has a name in group 1
+    std::uint8_t show;
+    const char* lines;
+  };
+  const case_t cases[] = {
+      {"own line with the row's text", 84, 0x01, 900, 0, true, 1, "own [80ffff]Ann[] Bash"},
+      {"alternative line", 80, 0, 0, 1, false, 1, "alt [80ffff]Ann[]"},
+      {"chosen cells", 84, 0x80, 0, 0, false, 1, "cells [80ffff]Ann[]"},
+      {"deferred to the targets", 87, 0x80, 0, 0, true, 1, "later [80ffff]Ann[]"},
+      {"the row's own line", 84, 0x01, 0, 0, true, 1, "row [80ffff]Ann[] [ff80ff]Bash[]"},
+      {"a party user's line", 81, 0x10, 0, 0, true, 1, "party [80ffff]Ann[] [ff80ff]Bash[]"},
+      {"announced", 85, 0x01, 0, 0, true, 1, "announce [80ffff]Ann[] [ff80ff]Bash[]"},
+      {"the row named as an item", 85, 0x04, 0, 0, true, 1, "item [80ffff]Ann[] [ffff40]Bash[]"},
+      {"no flag, no line", 80, 0, 0, 0, true, 1, ""},
+      {"a row without a name", 85, 0x01, 0, 0, false, 1, ""},
+      {"not asked to show", 85, 0x01, 0, 0, true, 0, ""},
+  };
+  floor("######\n#1ab1#\n######\n");
+  auto a = put('a', rule_test::player);
+  put('b', rule_test::enemy);
+  std::vector<test_support::text_entry_t> entries{
+      {1, 0x161, {"Ann"}},         {1, 900, {"own <unit> <str>"}},       {1, 151, {"alt <unit>"}},
+      {1, 152, {"cells <unit>"}},  {1, 203, {"later <unit>"}},           {1, 155, {"row <unit> <skill>"}},
+      {1, 229, {"party <unit> <skill>"}}, {1, 230, {"other <unit> <skill>"}}, {1, 153, {"announce <unit> <skill>"}},
+      {1, 154, {"item <unit> <item>"}}};
+  std::vector<const rule_test::skill_row_t*> rows;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const std::int32_t id = skill_id + static_cast<std::int32_t>(n);
+    auto& s = skill(id).put<std::int32_t>(12, east_unit).code(30).flag(84, 0x30);
+    rows.push_back(&s.flag(cases[n].flag_offset, cases[n].flag_bits));
+    if (cases[n].named) entries.push_back({1, id, {"Bash"}});
+  }
+  texts(entries);
+  table(rows);
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const case_t& c = cases[n];
+    SCOPED_TRACE(c.name);
+    use_context_t use(&row(skill_id + static_cast<std::int32_t>(n)), 0, nullptr, 0);
+    use.text_id = c.text_id;
+    use.alt_message = c.alt;
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    args.show_flags = c.show;
+    std::shared_ptr<act::action_t> order;
+    run(args, order);
+    EXPECT_EQ(log_lines(*order), c.lines);
+  }
+}
+
+// A target whose passive 139 names the used skill lets it pass: no hit, no
+// compute; another skill still reaches it.
+TEST_F(UseEngine, APassive139TargetLetsTheNamedSkillPass) {
+  floor("######\n#1ab1#\n######\n");
+  auto a = put('a', rule_test::player);
+  auto b = put('b', rule_test::enemy);
+  passive(*b, 139, skill_id);
+  auto& named = skill(skill_id).put<std::int32_t>(12, east_unit).code(30).param(1, 1).flag(84, 0x30);
+  auto& other = skill(skill_id + 1).put<std::int32_t>(12, east_unit).code(30).param(1, 2).flag(84, 0x30);
+  table({&named, &other});
+  for (const std::int32_t id : {skill_id, skill_id + 1}) {
+    SCOPED_TRACE(id - skill_id);
+    journal_.clear();
+    const auto order = probe_use(a, id);
+    ASSERT_EQ(order->targets.size(), 1u);
+    EXPECT_EQ(order->targets.front().hits, id == skill_id ? 0 : 2);
+    const std::vector<std::string> want =
+        id == skill_id ? std::vector<std::string>{"1.before", "1.after 2"}
+                       : std::vector<std::string>{"2.before", "2.compute", "2.after 2"};
+    EXPECT_EQ(journal_, want);
+  }
+}
+
+// The closing records: the world's pending discard goes with the first use
+// that reaches something, a loud row leaves the user's cell on the floor's
+// record, and a warped unit is put back.
+TEST_F(UseEngine, TheUseClosesWithTheFloorRecords) {
+  floor("#######\n#1ab11#\n#######\n");
+  auto a = put('a', rule_test::player);
+  auto b = put('b', rule_test::enemy);
+  auto& loud = skill(skill_id).put<std::int32_t>(12, east_unit).code(30).flag(84, 0x30);
+  table({&loud});
+  const auto pending = std::make_shared<int>(0);
+  world->pending_discard = pending;
+  ostrel::data::dung2_section().word_queue.clear();
+  relocation_t moved;
+  moved.from = {{b->x, b->y}, b->dir};
+  moved.to = {{4, 1}, 2};
+  moved.unit = b;
+  moved.origin = b;
+  use_context_t use(&row(skill_id), 0, nullptr, 0);
+  use_args_t args;
+  args.unit = a;
+  args.use = &use;
+  args.with_self = std::make_shared<warping_t>(moved);
+  EXPECT_EQ(b->cell(), (ostrel::stratum::point_t{4, 1}));
+  std::shared_ptr<act::action_t> order;
+  EXPECT_EQ(run(args, order), 1);
+  EXPECT_EQ(world->pending_discard, nullptr);
+  const auto* discard = dynamic_cast<const act::discard_object_t*>(order->suborders.front().get());
+  ASSERT_NE(discard, nullptr);
+  EXPECT_EQ(discard->held_object, pending);
+  EXPECT_EQ(discard->timing_point, 2);
+  EXPECT_EQ(ostrel::data::dung2_section().word_queue,
+            std::deque<std::uint32_t>{static_cast<std::uint32_t>(ostrel::stratum::to_grid_no(cell_of('a')))});
+  EXPECT_EQ(b->cell(), cell_of('b')) << "the warp step put it back";
+  use_context_t again(&row(skill_id), 0, nullptr, 0);
+  args.use = &again;
+  args.with_self = nullptr;
+  run(args, order);
+  EXPECT_EQ(ostrel::data::dung2_section().word_queue.size(), 1u) << "a cell is kept once";
+}
+
+// The used item lying on the floor counts down: a stack loses one piece, the
+// last piece leaves the floor. Either way the order lists the object as used.
+TEST_F(UseEngine, AnItemUsedFromTheFloorCountsDown) {
+  floor("#####\n#1ab#\n#####\n");
+  auto a = put('a', rule_test::player);
+  put('b', rule_test::enemy);
+  auto& s = skill(skill_id).put<std::int32_t>(12, east_unit).code(30).flag(84, 0x30);
+  table({&s});
+  auto& item_row = unit_row(0x06000001);
+  item_row.kind = 6;
+  for (const std::int32_t count : {3, 1}) {
+    SCOPED_TRACE(count);
+    ostrel::battle::unit::object_args_t object_args;
+    object_args.system = world.get();
+    object_args.data = &item_row;
+    object_args.serial = ostrel::battle::unit::make_serial(world->stratum_cell);
+    auto item = std::make_shared<ostrel::battle::unit::litem_t>(object_args, cell_of('a'),
+                                                                 battle_test::test_item(0x06000001, false));
+    item->item.set_count(count);
+    world->cell_index.add(item);
+    use_context_t use(std::static_pointer_cast<ostrel::battle::unit::object_t>(item), &row(skill_id), 0);
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    std::shared_ptr<act::action_t> order;
+    EXPECT_EQ(run(args, order), 1);
+    const bool lying = world->cell_index.any_at(ostrel::stratum::to_grid_no(cell_of('a')),
+                                                [&](const auto& o) { return o == item; });
+    EXPECT_EQ(item->item.count, count == 3 ? 2 : 1);
+    EXPECT_EQ(lying, count == 3);
+    ASSERT_NE(order->item_use, nullptr);
+    EXPECT_EQ(order->item_use->slot, use_context_t::no_slot);
+    ASSERT_EQ(order->item_use->used.size(), 1u);
+    EXPECT_EQ(order->item_use->used.front().serial, item->serial);
+    EXPECT_EQ(order->item_use->used.front().object, item);
+    world->cell_index.erase_serial(item->serial);
+  }
+}
+
+// In the world's own-cells mode a unit on the user's cell is passed over:
+// a subject that is not affected, without computes.
+TEST_F(UseEngine, TheOwnCellsModePassesOverTheUsersCell) {
+  floor("####\n#1a#\n####\n");
+  auto a = put('a', rule_test::player);
+  auto& s = skill(skill_id).code(30).flag(84, 0x30);
+  table({&s});
+  for (const bool own_cells : {false, true}) {
+    SCOPED_TRACE(own_cells);
+    world->own_cells = own_cells;
+    journal_.clear();
+    use_context_t use(&row(skill_id), 0, nullptr, 0);
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    args.forced_target = a;
+    with_probes(args);
+    std::shared_ptr<act::action_t> order;
+    run(args, order);
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->targets.size(), 1u);
+    EXPECT_EQ(order->targets.front().hits, own_cells ? 1 : 2);
+    const std::vector<std::string> want = own_cells
+                                              ? std::vector<std::string>{"0.before", "0.after 1"}
+                                              : std::vector<std::string>{"0.before", "0.compute", "0.after 2"};
+    EXPECT_EQ(journal_, want);
+  }
+  world->own_cells = false;
 }
 
 TEST_F(UseEngine, ARandomTurnNeverKeepsTheFacing) {
