@@ -52,13 +52,7 @@ bool LoadPicture(com_ptr<D3DTexture>& texture, const std::string& name) {
 }
 
 // An effect of the shader folder, shared when it is loaded already.
-// TODO: the GLSL sources of "ShadowMap" and "NormalMap" are not in the
-// shader folder yet; until they are, both count as failed loads (their
-// features go off) instead of logging a missing file at every stage load.
-constexpr bool kFieldEffectsShipped = false;
-
 com_ptr<D3DEffect> TakeEffect(const char* name) {
-  if (!kFieldEffectsShipped) return nullptr;
   const char* path = DataPathA(g_PathTableA, kShaderPathRow, name);
   if (!path) return nullptr;
   if (D3DEffect* found = D3DEffect::Find(path)) return com_ptr<D3DEffect>::share(found);

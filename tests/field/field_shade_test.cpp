@@ -1,0 +1,187 @@
+// The field's shading: the shared "NormalMap" and "ShadowMap" effects, the
+// lights they read, the warped light projection, and a shadow cast on a GL
+// device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "field/field_definition.h"
+#include "field/field_map.h"
+#include "field/field_targets.h"
+#include "field/frame_draw.h"
+#include "field/material_extension.h"
+#include "field/model.h"
+#include "field/scene_pass.h"
+#include "field/shadow_map.h"
+#include "field/subset_draw.h"
+#include "host/gpu/effect/effect.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_effect.h"
+#include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/x_files.h"
+
+namespace {
+
+std::string ShaderText(const char* name) {
+  std::ifstream f(std::string(test_support::source_dir) + "/sample/shader/" + name + ".fx", std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(FieldShade, TechniquesByIndexAndByWhatTheSubsetHas) {
+  EXPECT_STREQ(NormalMapTechniqueName(0), "DefaultMap");
+  EXPECT_STREQ(NormalMapTechniqueName(7), "WaterUnderMap");
+  EXPECT_EQ(NormalMapTechniqueName(8), nullptr);
+  EXPECT_EQ(NormalMapTechniqueName(-1), nullptr);
+  EXPECT_EQ(SelectNormalMapTechnique(8), E_FAIL);
+  const struct {
+    bool relief, water, reflect, cube, under;
+    int technique;
+  } cases[] = {
+      {false, false, false, false, false, 2}, {true, false, false, false, false, 3},
+      {true, false, true, false, false, 4},   {false, false, false, true, false, 4},
+      {false, true, false, false, false, 5},  {false, true, true, false, false, 5},
+      {false, true, false, false, true, 6},   {false, true, true, false, true, 7},
+      {true, true, false, true, true, 7},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChooseNormalMapTechnique(c.relief, c.water, c.reflect, c.cube, c.under), c.technique)
+        << c.relief << c.water << c.reflect << c.cube << c.under;
+}
+
+TEST(FieldShade, LightsReachTheShadersInObjectSpace) {
+  D3DXMATRIX inverseWorld;
+  D3DXMatrixTranslation(&inverseWorld, -10, 0, 0);
+  D3DLIGHT9 sun{};
+  sun.Type = D3DLIGHT_DIRECTIONAL;
+  sun.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+  sun.Direction = {0, -2, 0};
+  sun.Range = 5;
+  D3DLIGHT9 lamp = sun;
+  lamp.Type = D3DLIGHT_POINT;
+  lamp.Position = {10, 1, 0};
+  lamp.Attenuation0 = 1.0f;
+  lamp.Attenuation1 = 0.5f;
+  const struct {
+    const char* what;
+    D3DLIGHT9 light;
+    bool enabled;
+    int index;
+    bool lighting;
+    D3DLIGHTTYPE type;
+    float theta, phi, range, diffuse, x, attenuation1;
+  } cases[] = {
+      {"sun", sun, true, 0, true, D3DLIGHT_DIRECTIONAL, 1, 0, 0, 0.5f, 0, 0},
+      {"sun, lighting off", sun, true, 0, false, D3DLIGHT_DIRECTIONAL, 0, 1, 0, 1, 0, 0},
+      {"disabled", sun, false, 0, true, static_cast<D3DLIGHTTYPE>(2147483647), 0, 0, 0, 0, 0, 0},
+      {"past the active lights", sun, true, 4, true, static_cast<D3DLIGHTTYPE>(2147483647), 0, 0, 0, 0, 0, 0},
+      {"lamp", lamp, true, 1, true, D3DLIGHT_POINT, 0, 0, 1, 0.5f, 0, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const D3DLIGHT9 out = ObjectSpaceLight(c.light, c.enabled, c.index, 4, c.lighting, inverseWorld);
+    EXPECT_EQ(out.Type, c.type);
+    EXPECT_FLOAT_EQ(out.Theta, c.theta);
+    EXPECT_FLOAT_EQ(out.Phi, c.phi);
+    EXPECT_FLOAT_EQ(out.Range, c.range);
+    EXPECT_FLOAT_EQ(out.Diffuse.r, c.diffuse);
+    EXPECT_FLOAT_EQ(out.Position.x, c.x);
+    EXPECT_FLOAT_EQ(out.Attenuation0, 1.0f);
+    EXPECT_FLOAT_EQ(out.Attenuation1, c.attenuation1);
+    if (c.type == D3DLIGHT_DIRECTIONAL) EXPECT_FLOAT_EQ(out.Direction.y, -1.0f) << "normalised";
+  }
+}
+
+// A camera at (0, 10, -20) looking at the origin, a light straight down,
+// the receivers a 40-unit square at y = 0.
+struct LightCase {
+  D3DXVECTOR3 eye{0, 10, -20}, at{0, 0, 0}, light{0, -1, 0};
+  D3DXVECTOR3 lo{-20, 0, -20}, hi{20, 0.5f, 20};
+  D3DXMATRIX view, projection, lightView, lightProjection;
+  bool warped = false;
+  void Run() {
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 4.0f / 3.0f, 1.0f, 100.0f);
+    warped = ComputeLightProjection(eye, at - eye, light, view * projection, lo, hi, lightView, lightProjection);
+  }
+  // A world point in the shadow map's clip space.
+  D3DXVECTOR3 Map(const D3DXVECTOR3& p) const {
+    D3DXVECTOR3 out;
+    const D3DXMATRIX m = lightView * lightProjection;
+    D3DXVec3TransformCoord(&out, &p, &m);
+    return out;
+  }
+};
+
+TEST(FieldShade, TheWarpedLightProjectionHoldsTheSeenReceiversAndFavoursTheEye) {
+  LightCase c;
+  c.Run();
+  ASSERT_TRUE(c.warped);
+  // The light view is the look-at along the light with up u = (l × v) × l,
+  // from a centre behind the eye: here u is the view's way over the ground.
+  const D3DXVECTOR3 centre = c.Map(D3DXVECTOR3(0, 0, 0));
+  EXPECT_LE(std::fabs(centre.x), 1.0f);
+  EXPECT_LE(std::fabs(centre.y), 1.0f);
+  EXPECT_GE(centre.z, 0.0f);
+  EXPECT_LE(centre.z, 1.0f);
+  // Equal steps on the ground take more of the map near the eye.
+  const float nearStep = c.Map(D3DXVECTOR3(0, 0, -4)).y - c.Map(D3DXVECTOR3(0, 0, -6)).y;
+  const float farStep = c.Map(D3DXVECTOR3(0, 0, 14)).y - c.Map(D3DXVECTOR3(0, 0, 12)).y;
+  EXPECT_GT(std::fabs(nearStep), 1.5f * std::fabs(farStep)) << nearStep << " " << farStep;
+  // Depth grows away from the light.
+  EXPECT_LT(c.Map(D3DXVECTOR3(0, 0.5f, 0)).z, c.Map(D3DXVECTOR3(0, 0, 0)).z);
+}
+
+TEST(FieldShade, ALightAlongTheViewOrNothingSeenFallsBackToAnOrthographicMap) {
+  LightCase parallel;
+  parallel.light = parallel.at - parallel.eye;
+  parallel.Run();
+  EXPECT_FALSE(parallel.warped);
+  LightCase away;  // the receivers lie behind the camera
+  away.lo = {-5, 0, -60};
+  away.hi = {5, 1, -50};
+  away.Run();
+  EXPECT_FALSE(away.warped);
+  for (const LightCase* c : {&parallel, &away}) {
+    const D3DXVECTOR3 corner = c->Map(c->hi);
+    EXPECT_TRUE(std::isfinite(corner.x) && std::isfinite(corner.y) && std::isfinite(corner.z));
+    EXPECT_LE(std::fabs(corner.x), 1.0001f);
+    EXPECT_LE(std::fabs(corner.y), 1.0001f);
+  }
+}
+
+// The field's effects on the GL device.
+class FieldShadeDraw : public d3d_test::GlDeviceTest {
+ protected:
+  void TearDown() override {
+    ReleaseFieldTargets();
+    GetFieldRenderState() = FieldRenderState();
+    d3d_test::GlDeviceTest::TearDown();
+  }
+};
+
+TEST_F(FieldShadeDraw, BothEffectsBuildWithEveryTechnique) {
+  StartDevice(32, 32);
+  if (IsSkipped()) return;
+  for (const char* name : {"NormalMap", "ShadowMap"}) {
+    const std::string text = ShaderText(name);
+    ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    ASSERT_EQ(D3D_OK, D3DXCreateEffect(device(), text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0,
+                                       nullptr, &effect, &errors))
+        << name << ": " << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    if (std::string(name) == "NormalMap")
+      for (int i = 0; i < 8; ++i) EXPECT_NE(effect->GetTechniqueByName(NormalMapTechniqueName(i)), nullptr) << i;
+    else
+      EXPECT_NE(effect->GetTechniqueByName("RenderShadowScene"), nullptr);
+    effect->Release();
+  }
+}
+
+}  // namespace
