@@ -160,10 +160,47 @@ TEST(FieldShade, ALightAlongTheViewOrNothingSeenFallsBackToAnOrthographicMap) {
 class FieldShadeDraw : public d3d_test::GlDeviceTest {
  protected:
   void TearDown() override {
+    if (map_) map_->Release();
     ReleaseFieldTargets();
     GetFieldRenderState() = FieldRenderState();
     d3d_test::GlDeviceTest::TearDown();
   }
+  void Shaders() {
+    files_.Raw("shader\\NormalMap.fx", ShaderText("NormalMap"));
+    files_.Raw("shader\\ShadowMap.fx", ShaderText("ShadowMap"));
+  }
+  void LoadField(const std::vector<test_support::quad_t>& quads, const char* extension) {
+    files_.Raw("mesh\\map\\field.x", test_support::quads_model_text(quads));
+    CXFileExtend extend;
+    ASSERT_TRUE(extend.LoadMemory(extension, std::strlen(extension)));
+    map_ = new CFieldMap();
+    ASSERT_NE(map_->Load("mesh\\map\\field.x", &extend, nullptr, nullptr, false), nullptr);
+    map_->Model()->Advance(0.0, map_);
+  }
+  void Light(const D3DXVECTOR3& direction) {
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {direction.x, direction.y, direction.z};
+    device()->SetLight(0, &light);
+    device()->LightEnable(0, TRUE);
+    device()->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device()->SetRenderState(D3DRS_AMBIENT, 0xFF303030);
+  }
+  // The sum of red, green and blue where the world point shows.
+  int Brightness(const D3DXVECTOR3& world) {
+    D3DXVECTOR3 s;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    D3DVIEWPORT9 v{};
+    device()->GetViewport(&v);
+    D3DXVec3Project(&s, &world, &v, &app_->projection, &app_->view, &identity);
+    if (!(s.x >= 0 && s.y >= 0 && s.x < v.Width && s.y < v.Height)) return -1;
+    const D3DCOLOR c = BackBufferPixel(static_cast<UINT>(s.x), static_cast<UINT>(s.y));
+    return static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF));
+  }
+  d3d_test::PictureFiles files_;
+  CFieldMap* map_ = nullptr;
 };
 
 TEST_F(FieldShadeDraw, BothEffectsBuildWithEveryTechnique) {
@@ -182,6 +219,35 @@ TEST_F(FieldShadeDraw, BothEffectsBuildWithEveryTechnique) {
       EXPECT_NE(effect->GetTechniqueByName("RenderShadowScene"), nullptr);
     effect->Release();
   }
+}
+
+TEST_F(FieldShadeDraw, ACasterDarkensTheReceiverUnderIt) {
+  StartDevice(160, 120);
+  if (IsSkipped()) return;
+  Shaders();
+  files_.Png("mesh\\map\\white.png", 4, 4, 0xFFFFFFFF);
+  // A caster over the left floor tile, and a floor tile in the open (the
+  // quads face the other way round from the field's culling: drawn both ways).
+  // The caster receives too: the light's depth range spans the receivers.
+  LoadField({{"cast", "white.png", 1.0f, 0, 0}, {"floor", "white.png", 0, 0, 0}, {"open", "white.png", 0, 4, 0}},
+            "@material cast @cull none @caster 1 @receiver 1 @material floor @cull none @caster 0 @receiver 1 "
+            "@material open @cull none @caster 0 @receiver 1");
+  if (HasFatalFailure()) return;
+  const D3DXVECTOR3 eye(2, 0.5f, -7), at(2, 0, 0), up(0, 1, 0);
+  app_->SetCamera(&eye, &at, &up);
+  app_->SetPerspective(0.9f, 4.0f / 3.0f, 0.5f, 100.0f);
+  Light(D3DXVECTOR3(0.05f, -1, 0.02f));
+  SFieldSetting setting;
+  setting.shadowMapStrength = 0.6f;
+  setting.shadowMapBias = 0.005f;
+  // The whole back buffer (the present parameters may describe another).
+  const RECT whole{0, 0, 160, 120};
+  DrawFieldMap(nullptr, &setting, &whole, map_);
+  ASSERT_TRUE(GetFieldRenderState().shadowMap) << "the shadow map and its effect are made";
+  EXPECT_TRUE(GetFieldRenderState().normalMap) << "the shadow map needs the shared effect too";
+  const int shaded = Brightness(D3DXVECTOR3(0, 0, -0.5f)), lit = Brightness(D3DXVECTOR3(4, 0, -0.5f));
+  EXPECT_GT(lit, 0);
+  EXPECT_LT(shaded * 100, lit * 85) << "shaded " << shaded << ", lit " << lit;
 }
 
 }  // namespace
