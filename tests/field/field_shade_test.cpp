@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "field/field_background.h"
 #include "field/field_definition.h"
 #include "field/field_map.h"
 #include "field/field_targets.h"
@@ -95,6 +96,46 @@ TEST(FieldShade, LightsReachTheShadersInObjectSpace) {
     EXPECT_FLOAT_EQ(out.Attenuation1, c.attenuation1);
     if (c.type == D3DLIGHT_DIRECTIONAL) EXPECT_FLOAT_EQ(out.Direction.y, -1.0f) << "normalised";
   }
+}
+
+TEST(FieldShade, FogFactorsByMode) {
+  const struct {
+    DWORD mode;
+    float density, start, end, w, factor;
+  } cases[] = {
+      {D3DFOG_NONE, 0.5f, 0, 10, 5, 1.0f},
+      {D3DFOG_EXP, 0.1f, 0, 0, 10, std::exp(-1.0f)},
+      {D3DFOG_EXP2, 0.1f, 0, 0, 10, std::exp(-1.0f)},
+      {D3DFOG_EXP2, 0.1f, 0, 0, 20, std::exp(-4.0f)},
+      {D3DFOG_LINEAR, 0, 10, 30, 20, 0.5f},
+      {D3DFOG_LINEAR, 0, 10, 30, 5, 1.0f},   // before the start: clamped
+      {D3DFOG_LINEAR, 0, 10, 30, 40, 0.0f},  // past the end
+      {D3DFOG_LINEAR, 0, 10, 10, 5, 0.0f},   // start = end: no division, all fog
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(FieldFogFactor(c.mode, c.density, c.start, c.end, c.w), c.factor, 1e-6f) << c.mode << " " << c.w;
+}
+
+TEST(FieldShade, PanoramaAndSphereFollowTheCamera) {
+  const float fov = D3DX_PI / 4;  // an eighth of a turn
+  const D3DXVECTOR3 eye(0, 0, 0);
+  // Pipe: looking along +z starts at u 0, along +x a quarter turn further.
+  BackgroundSpan s = FieldBackgroundSpan(1, eye, D3DXVECTOR3(0, 0, 5), fov, 1.0f, 2.0f, 1.0f);
+  EXPECT_NEAR(s.u0, 0.0f, 1e-6f);
+  EXPECT_NEAR(s.u1, 0.25f, 1e-6f);  // span 2 × 1/8
+  EXPECT_FLOAT_EQ(s.v0, 0.0f);
+  EXPECT_FLOAT_EQ(s.v1, 1.0f);
+  s = FieldBackgroundSpan(1, eye, D3DXVECTOR3(5, 0, 0), fov, 1.0f, 2.0f, 1.0f);
+  EXPECT_NEAR(s.u0, 0.5f, 1e-6f);
+  // Sphere: a level view sits on the middle row, centred on the yaw.
+  s = FieldBackgroundSpan(2, eye, D3DXVECTOR3(0, 0, 5), fov, 2.0f, 1.0f, 1.0f);
+  EXPECT_NEAR(s.u0, -0.125f, 1e-6f);
+  EXPECT_NEAR(s.u1, 0.125f, 1e-6f);
+  EXPECT_NEAR(s.v0, 0.25f, 1e-6f);  // 0.5 - 1/8 × aspect 2
+  EXPECT_NEAR(s.v1, 0.75f, 1e-6f);
+  // Looking straight down reaches the bottom row.
+  s = FieldBackgroundSpan(2, eye, D3DXVECTOR3(0, -5, 0), fov, 2.0f, 1.0f, 1.0f);
+  EXPECT_NEAR((s.v0 + s.v1) / 2, 1.0f, 1e-6f);
 }
 
 // A camera at (0, 10, -20) looking at the origin, a light straight down,
@@ -219,6 +260,33 @@ TEST_F(FieldShadeDraw, BothEffectsBuildWithEveryTechnique) {
       EXPECT_NE(effect->GetTechniqueByName("RenderShadowScene"), nullptr);
     effect->Release();
   }
+}
+
+TEST_F(FieldShadeDraw, ALandscapeCoversTheGroundBelowTheHorizon) {
+  StartDevice(160, 120);
+  if (IsSkipped()) return;
+  const D3DXVECTOR3 eye(0, 5, -20), at(0, 3, 0), up(0, 1, 0);
+  app_->SetCamera(&eye, &at, &up);
+  app_->SetPerspective(0.9f, 4.0f / 3.0f, 0.5f, 1000.0f);
+  device()->SetRenderState(D3DRS_LIGHTING, FALSE);
+  FieldRenderState& state = GetFieldRenderState();
+  state.background = com_ptr<D3DTexture>::attach(d3d_test::TwoColourTexture(4, 4, 0xFFFFFFFF, 0xFFFFFFFF));
+  SFieldSetting setting;
+  setting.bgForm = 3;  // no background colour: black above, the white picture as it is below
+  const RECT whole{0, 0, 160, 120};
+  DrawFieldMap(nullptr, &setting, &whole, nullptr);
+  // The horizon: the row of the ground's farthest point straight ahead.
+  D3DXVECTOR4 h;
+  const D3DXVECTOR4 ahead(0, 0, 1, 0);
+  const D3DXMATRIX viewProjection = app_->view * app_->projection;
+  D3DXVec4Transform(&h, &ahead, &viewProjection);
+  const int horizon = static_cast<int>((1.0f - h.y / h.w) * 60.0f);
+  ASSERT_GT(horizon, 5);
+  ASSERT_LT(horizon, 115);
+  EXPECT_EQ(BackBufferPixel(80, horizon - 3) & 0xFFFFFF, 0u);
+  EXPECT_EQ(BackBufferPixel(80, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(BackBufferPixel(80, horizon + 3) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(BackBufferPixel(5, 119) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(FieldShadeDraw, ACasterDarkensTheReceiverUnderIt) {
