@@ -289,6 +289,40 @@ TEST_F(FieldShadeDraw, ALandscapeCoversTheGroundBelowTheHorizon) {
   EXPECT_EQ(BackBufferPixel(5, 119) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST_F(FieldShadeDraw, TheReflectionShowsTheSceneMirroredInTheWater) {
+  // The back buffer's depth surface covers the whole reflection target.
+  StartDevice(320, 256);
+  if (IsSkipped()) return;
+  files_.Png("mesh\\map\\red.png", 4, 4, 0xFFFF0000);
+  // A red tile over the water, the camera level above it.
+  LoadField({{"lid", "red.png", 1.0f, 0, 0}}, "@material lid @cull none");
+  if (HasFatalFailure()) return;
+  const D3DXVECTOR3 eye(0, 2, -6), at(0, 2, 0), up(0, 1, 0);
+  app_->SetCamera(&eye, &at, &up);
+  app_->SetPerspective(1.2f, 1.25f, 0.5f, 100.0f);
+  device()->SetRenderState(D3DRS_LIGHTING, FALSE);
+  FieldRenderState& state = GetFieldRenderState();
+  state.featureFlags |= kFeatureReflect;
+  state.waterPlane = D3DXPLANE(0, 1, 0, 0);
+  state.waterNormal = D3DXVECTOR3(0, 1, 0);
+  SFieldSetting setting;
+  const RECT whole{0, 0, 320, 256};
+  DrawFieldMap(nullptr, &setting, &whole, map_);
+  ASSERT_TRUE(state.reflect) << "the reflection target is made";
+  // The camera sees the tile a little below the middle; its mirror image
+  // lies three times as far down, where the reflection picture (drawn from
+  // under the water and turned upside down) shows it: near the bottom.
+  auto red = [](D3DCOLOR c) { return (c & 0xFFFFFF) == 0xFF0000u; };
+  EXPECT_TRUE(red(BackBufferPixel(160, 160)));
+  EXPECT_FALSE(red(BackBufferPixel(160, 64)));
+  com_ptr<IDirect3DSurface9> level;
+  ASSERT_EQ(S_OK, state.reflect->Texture2D()->GetSurfaceLevel(0, level.put()));
+  const UINT size = state.reflect->surfaceWidth;
+  EXPECT_TRUE(red(d3d_test::ReadSurfacePixel(device(), level.get(), size / 2, size * 7 / 8)));
+  EXPECT_FALSE(red(d3d_test::ReadSurfacePixel(device(), level.get(), size / 2, size * 5 / 8)));
+  EXPECT_FALSE(red(d3d_test::ReadSurfacePixel(device(), level.get(), size / 2, size / 8)));
+}
+
 TEST_F(FieldShadeDraw, ACasterDarkensTheReceiverUnderIt) {
   StartDevice(160, 120);
   if (IsSkipped()) return;
