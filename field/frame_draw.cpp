@@ -11,6 +11,7 @@
 #include "field/model.h"
 #include "field/model_batch.h"
 #include "field/scene_pass.h"
+#include "field/subset_setup.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
@@ -61,8 +62,6 @@ D3DCOLOR MeanColour(D3DCOLOR a, D3DCOLOR b) {
 D3DCOLOR BackgroundTint(const SFieldSetting& setting) {
   return ScaledColor(setting.bgColor ? setting.bgColor : 0xFFFFFFFFu, setting.lightScale);
 }
-
-bool HasStencil(D3DFORMAT f) { return f == D3DFMT_D15S1 || f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4; }
 
 D3DCOLOR Grey(double level) {
   const std::uint32_t v = std::min<std::uint32_t>(
@@ -300,8 +299,7 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
   if (state.under) {
     RenderInto(d, state.under.get(), nullptr);
     FullViewport(d, *state.under);
-    const bool stencil = g_PresentParameters.EnableAutoDepthStencil &&
-                         HasStencil(g_PresentParameters.AutoDepthStencilFormat);
+    const bool stencil = DepthBufferHasStencil();
     const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
     d->Clear(0, nullptr, D3DCLEAR_TARGET | depth | (stencil ? D3DCLEAR_STENCIL : 0), 0xFFFFFFFF, 1.0f, 0);
     state.passFlags = kPassUnder;
@@ -319,8 +317,7 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
                               static_cast<DWORD>(std::max<LONG>(rect.bottom - rect.top, 0)), 0.0f, 1.0f};
   d->SetViewport(&viewport);
   {
-    const bool stencil = g_PresentParameters.EnableAutoDepthStencil &&
-                         HasStencil(g_PresentParameters.AutoDepthStencilFormat);
+    const bool stencil = DepthBufferHasStencil();
     const DWORD depth = (g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0) |
                         (stencil ? D3DCLEAR_STENCIL : 0);
     D3DTexture* picture = state.background.get();

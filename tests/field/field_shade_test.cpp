@@ -352,4 +352,45 @@ TEST_F(FieldShadeDraw, ACasterDarkensTheReceiverUnderIt) {
   EXPECT_LT(shaded * 100, lit * 85) << "shaded " << shaded << ", lit " << lit;
 }
 
+TEST_F(FieldShadeDraw, APocketShowsOnlyInsideItsClip) {
+  // Without a stencil both fall back to not being drawn.
+  const struct {
+    D3DFORMAT depth;
+    bool inside, outside;
+  } cases[] = {{D3DFMT_D24S8, true, false}, {D3DFMT_D16, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    StartDevice(160, 120, c.depth);
+    if (IsSkipped()) return;
+    files_.Png("mesh\\map\\red.png", 4, 4, 0xFFFF0000);
+    files_.Png("mesh\\map\\white.png", 4, 4, 0xFFFFFFFF);
+    // A clip tile on the left, a pocket tile before it and one on the right,
+    // seen from below (the clip is drawn with the field's culling).
+    LoadField({{"clip", "white.png", 0, 0, 0}, {"in", "red.png", -0.5f, 0, 0}, {"out", "red.png", -0.5f, 4, 0}},
+              "@material clip @cull none @clip @material in @cull none @poket @material out @cull none @poket");
+    if (HasFatalFailure()) return;
+    const D3DXVECTOR3 eye(2, -6, -4), at(2, 0, 0), up(0, 1, 0);
+    app_->SetCamera(&eye, &at, &up);
+    app_->SetPerspective(1.2f, 4.0f / 3.0f, 0.5f, 100.0f);
+    device()->SetRenderState(D3DRS_LIGHTING, FALSE);
+    SFieldSetting setting;
+    const RECT whole{0, 0, 160, 120};
+    DrawFieldMap(nullptr, &setting, &whole, map_);
+    auto red = [&](const D3DXVECTOR3& world) {
+      D3DXVECTOR3 s;
+      D3DXMATRIX identity;
+      D3DXMatrixIdentity(&identity);
+      D3DVIEWPORT9 v{};
+      device()->GetViewport(&v);
+      D3DXVec3Project(&s, &world, &v, &app_->projection, &app_->view, &identity);
+      return (BackBufferPixel(static_cast<UINT>(s.x), static_cast<UINT>(s.y)) & 0xFFFFFF) == 0xFF0000u;
+    };
+    EXPECT_EQ(red(D3DXVECTOR3(0, -0.5f, 0)), c.inside);
+    EXPECT_EQ(red(D3DXVECTOR3(4, -0.5f, 0)), c.outside);
+    TearDown();
+    map_ = nullptr;
+    app_ = nullptr;
+  }
+}
+
 }  // namespace
