@@ -13,6 +13,7 @@
 #include "field/field_map.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/scene_pass.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
@@ -132,8 +133,9 @@ class field3d_service_t final : public core::field3d_t {
   void DrawFieldMap(CFieldMap& map, const D3DVIEWPORT9& viewport) override {
     const RECT rectangle{static_cast<LONG>(viewport.X), static_cast<LONG>(viewport.Y),
                          static_cast<LONG>(viewport.X + viewport.Width), static_cast<LONG>(viewport.Y + viewport.Height)};
-    GetFieldRenderState().stageCallback = [&map](int stage, std::uint32_t, CFieldMap*) {
-      DrawHolderStage(stage, map);
+    GetFieldRenderState().stageCallback = [&map](int stage, std::uint32_t passFlags, CFieldMap*) {
+      // The holder's own drawing is no shadow caster nor receiver.
+      if (!(passFlags & (kFieldPassShadowMap | kFieldPassShadowReceive))) DrawHolderStage(stage, map);
       return 1;
     };
     ::DrawFieldMap(nullptr, stage_loaded_ ? &stage_setting_ : nullptr, &rectangle, &map);

@@ -8,6 +8,7 @@
 #include "field/field_map.h"
 #include "field/model.h"
 #include "field/shadow_map.h"
+#include "field/subset_setup.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_mesh.h"
@@ -24,7 +25,6 @@ std::int32_t Setting(const char* name, DWORD fallback) {
   return static_cast<std::int32_t>(RegReadMainDword(name, fallback));
 }
 
-bool HasStencilFormat(D3DFORMAT f) { return f == D3DFMT_D15S1 || f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4; }
 
 // A render target of the size: kept while its size holds, else made
 // again; false (and no target) when it cannot be made.
@@ -52,13 +52,7 @@ bool LoadPicture(com_ptr<D3DTexture>& texture, const std::string& name) {
 }
 
 // An effect of the shader folder, shared when it is loaded already.
-// TODO: the GLSL sources of "ShadowMap" and "NormalMap" are not in the
-// shader folder yet; until they are, both count as failed loads (their
-// features go off) instead of logging a missing file at every stage load.
-constexpr bool kFieldEffectsShipped = false;
-
 com_ptr<D3DEffect> TakeEffect(const char* name) {
-  if (!kFieldEffectsShipped) return nullptr;
   const char* path = DataPathA(g_PathTableA, kShaderPathRow, name);
   if (!path) return nullptr;
   if (D3DEffect* found = D3DEffect::Find(path)) return com_ptr<D3DEffect>::share(found);
@@ -117,8 +111,8 @@ void PrepareFieldTargets(const SFieldSetting* setting, CFieldMap* map) {
            kFeatureShadowReceive);
   if (!shaders || app.caps.VertexShaderVersion < D3DVS_VERSION(2, 0))
     f &= ~(kFeatureReflect | kFeatureNormalMap | kFeatureCubeMap | kFeatureWaves);
-  if (!g_PresentParameters.EnableAutoDepthStencil || !HasStencilFormat(g_PresentParameters.AutoDepthStencilFormat))
-    f &= ~(kFeaturePocket | kFeatureClip);
+  // The device's own depth buffer decides, as it did when the subsets were set up.
+  if (!DepthBufferHasStencil()) f &= ~(kFeaturePocket | kFeatureClip);
 
   const bool water = bump && reflectLevel > 0;
   if (water && (f & kFeatureReflect)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/float_cast.h"
+#include "field/field_background.h"
 #include "field/field_definition.h"
 #include "field/field_map.h"
 #include "field/material_extension.h"
@@ -14,6 +15,7 @@
 #include "field/model.h"
 #include "field/model_batch.h"
 #include "field/scene_pass.h"
+#include "field/subset_setup.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
@@ -42,7 +44,28 @@ D3DCOLOR ScaledColor(D3DCOLOR c, float scale) {
 constexpr std::uint32_t kPassReflect = 0x20;
 constexpr std::uint32_t kPassUnder = 0x4000000;
 
-bool HasStencil(D3DFORMAT f) { return f == D3DFMT_D15S1 || f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4; }
+// Light 0's diffuse colour while lighting and the light are on, else white.
+D3DCOLOR LightColour(IDirect3DDevice9* d, bool lighting) {
+  BOOL enabled = FALSE;
+  D3DLIGHT9 light{};
+  if (!lighting || FAILED(d->GetLightEnable(0, &enabled)) || !enabled || FAILED(d->GetLight(0, &light)))
+    return 0xFFFFFFFFu;
+  auto byte = [](float v) { return static_cast<D3DCOLOR>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return (byte(light.Diffuse.a) << 24) | (byte(light.Diffuse.r) << 16) | (byte(light.Diffuse.g) << 8) |
+         byte(light.Diffuse.b);
+}
+
+D3DCOLOR MeanColour(D3DCOLOR a, D3DCOLOR b) {
+  D3DCOLOR out = 0;
+  for (int shift = 0; shift < 32; shift += 8) out |= ((((a >> shift) & 0xFFu) + ((b >> shift) & 0xFFu)) / 2) << shift;
+  return out;
+}
+
+// The background colour scaled by the light scale tints the picture; a
+// definition without a background colour shows the picture as it is.
+D3DCOLOR BackgroundTint(const SFieldSetting& setting) {
+  return ScaledColor(setting.bgColor ? setting.bgColor : 0xFFFFFFFFu, setting.lightScale);
+}
 
 D3DCOLOR Grey(double level) {
   const std::uint32_t v = std::min<std::uint32_t>(
@@ -139,6 +162,8 @@ bool MirrorCameraInWater(const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt, cons
   D3DXMATRIX turn;
   D3DXMatrixRotationAxis(&turn, &axis, 2.0f * angle);
   D3DXVec3TransformNormal(&out.up, &y, &turn);
+  out.axis = axis;
+  out.angle = angle;
   return true;
 }
 
@@ -286,9 +311,12 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
     d->SetTextureStageState(s, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(s, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
   }
-  DWORD fog = 0, fogColor = 0;
+  DWORD fog = 0, fogColor = 0, lighting = 0, ambient = 0;
   d->GetRenderState(D3DRS_FOGENABLE, &fog);
   d->GetRenderState(D3DRS_FOGCOLOR, &fogColor);
+  d->GetRenderState(D3DRS_LIGHTING, &lighting);
+  d->GetRenderState(D3DRS_AMBIENT, &ambient);
+  const D3DCOLOR lightColour = LightColour(d, lighting != 0);
 
   RECT rect{0, 0, 0, 0};
   if (rectangle) {
@@ -324,6 +352,13 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
     app.projection = flipped;
     d->SetTransform(D3DTS_VIEW, &mirroredView);
     d->SetTransform(D3DTS_PROJECTION, &flipped);
+    if (state.sky && setting) {
+      DrawSkyPlane(state.sky.get(), *setting, mirrored.axis, mirrored.angle, state.waterBase,
+                   map && map->Model() ? map->Model()->m_Time : 0.0, MeanColour(ambient, lightColour), fog, fogColor);
+      d->SetRenderState(D3DRS_LIGHTING, lighting);
+      d->SetRenderState(D3DRS_AMBIENT, ambient);
+      d->SetRenderState(D3DRS_FOGENABLE, fog);
+    }
     d->SetClipPlane(0, &plane.a);
     d->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
     state.passFlags = kPassReflect;
@@ -338,8 +373,7 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
   if (state.under) {
     RenderInto(d, state.under.get(), nullptr);
     FullViewport(d, *state.under);
-    const bool stencil = g_PresentParameters.EnableAutoDepthStencil &&
-                         HasStencil(g_PresentParameters.AutoDepthStencilFormat);
+    const bool stencil = DepthBufferHasStencil();
     const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
     d->Clear(0, nullptr, D3DCLEAR_TARGET | depth | (stencil ? D3DCLEAR_STENCIL : 0), 0xFFFFFFFF, 1.0f, 0);
     if (sight.water && sight.below) {
@@ -358,12 +392,21 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
                               static_cast<DWORD>(std::max<LONG>(rect.right - rect.left, 0)),
                               static_cast<DWORD>(std::max<LONG>(rect.bottom - rect.top, 0)), 0.0f, 1.0f};
   d->SetViewport(&viewport);
-  if (setting) {
-    const bool stencil = g_PresentParameters.EnableAutoDepthStencil &&
-                         HasStencil(g_PresentParameters.AutoDepthStencilFormat);
-    const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
-    d->Clear(0, nullptr, D3DCLEAR_TARGET | depth | (stencil ? D3DCLEAR_STENCIL : 0),
-             FieldClearColor(*setting, fog != 0, fogColor), 1.0f, 0);
+  {
+    const bool stencil = DepthBufferHasStencil();
+    const DWORD depth = (g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0) |
+                        (stencil ? D3DCLEAR_STENCIL : 0);
+    D3DTexture* picture = state.background.get();
+    const D3DCOLOR clear = setting ? FieldClearColor(*setting, fog != 0, fogColor) : 0xFF000000u;
+    if (!picture) {
+      if (setting) d->Clear(0, nullptr, D3DCLEAR_TARGET | depth, clear, 1.0f, 0);
+    } else {
+      // A picture behind everything but the landscape covers the whole rectangle.
+      const bool landscape = setting && setting->bgForm == 3;
+      const DWORD what = (landscape ? D3DCLEAR_TARGET : 0) | depth;
+      if (what) d->Clear(0, nullptr, what, clear, 1.0f, 0);
+      if (setting) DrawFieldBackground(picture, *setting, rect, BackgroundTint(*setting), lighting, fog);
+    }
   }
   state.passFlags = 0;
   DrawFieldScene(map);

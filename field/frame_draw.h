@@ -40,6 +40,8 @@ std::vector<GlareQuad> FieldGlareQuads(const SFieldSetting& setting, const RECT&
 // between it and the normal by twice their angle. False for a zero normal.
 struct MirroredCamera {
   D3DXVECTOR3 eye, lookAt, up;
+  D3DXVECTOR3 axis;  // the water's turn from level: about this axis by `angle`
+  float angle = 0.0f;
 };
 bool MirrorCameraInWater(const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt, const D3DXVECTOR3& base,
                          const D3DXVECTOR3& normal, MirroredCamera& out);

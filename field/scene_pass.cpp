@@ -6,6 +6,7 @@
 #include "field/field_map.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/shadow_map.h"
 #include "platform/d3d/d3d_application.h"
 
 namespace {
@@ -36,7 +37,13 @@ class ScenePass {
     SetSamplerFilters(0, 1, std::min<DWORD>(min_, D3DTEXF_LINEAR), std::min<DWORD>(mag_, D3DTEXF_LINEAR), 0);
   }
   void SavedFilters() { SetSamplerFilters(0, 1, min_, mag_, anisotropy_); }
-  void OpaqueLoop(int i);
+  // The shadow map takes part outside the reflection and under-water passes.
+  bool UsesShadows() const {
+    return state_.shadowMap && (state_.featureFlags & (kFieldPassShadowMap | kFieldPassShadowReceive)) &&
+           !(state_.passFlags & (kFieldPassReflect | kFieldPassUnder));
+  }
+  // False when the owner's callback ended the pass at stage 1.
+  bool OpaqueLoop(int i);
 
   IDirect3DDevice9* d_;
   void* user_;
@@ -45,11 +52,20 @@ class ScenePass {
   DWORD min_ = D3DTEXF_LINEAR, mag_ = D3DTEXF_LINEAR, anisotropy_ = 1;
 };
 
-void ScenePass::OpaqueLoop(int i) {
+bool ScenePass::OpaqueLoop(int i) {
   Rs(D3DRS_CULLMODE, cull_);
   Rs(D3DRS_ALPHABLENDENABLE, FALSE);
   Rs(D3DRS_ALPHATESTENABLE, FALSE);
   Blend(D3DBLEND_ONE, D3DBLEND_ZERO);
+  if (i == 1) {
+    ClampedFilters();
+    RenderShadowScene();
+    BeginShadowMapPass();
+    state_.passFlags |= kFieldPassShadowMap;
+  } else if (i == 2) {
+    BeginShadowReceivePass();
+    state_.passFlags |= kFieldPassShadowReceive;
+  }
   if (state_.featureFlags & kExtendPoket) {
     if (i == 1) {
       Draw(kBlendCopy, kMaskPoket);
@@ -80,6 +96,35 @@ void ScenePass::OpaqueLoop(int i) {
     if (i == 0) SavedFilters();
   }
   Draw(kBlendAnti);
+  Rs(D3DRS_CULLMODE, cull_);
+  if (!Stage(kBlendCopy)) return false;
+  if (i == 0) Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  Rs(D3DRS_ALPHABLENDENABLE, TRUE);
+  Rs(D3DRS_ALPHATESTENABLE, FALSE);
+  Sorted(kBlendCopyA);
+  Rs(D3DRS_CULLMODE, D3DCULL_NONE);
+  if (GetMaxLayer(kBlendCopyM) != -1) {
+    Rs(D3DRS_ALPHATESTENABLE, TRUE);
+    if (i == 0) ClampedFilters();
+    Draw(kBlendCopyM);
+    if (i == 0) SavedFilters();
+    Rs(D3DRS_ALPHATESTENABLE, FALSE);
+  }
+  if (i == 1 && (state_.featureFlags & kExtendTrans)) {
+    // Translucent subsets cast shadows too.
+    Rs(D3DRS_CULLMODE, cull_);
+    Rs(D3DRS_ALPHATESTENABLE, TRUE);
+    Sorted(kBlendAlpha, kMaskTrans);
+    Rs(D3DRS_ALPHATESTENABLE, FALSE);
+  }
+  if (i == 1) {
+    state_.passFlags &= ~kFieldPassShadowMap;
+    EndShadowMapPass();
+  } else if (i == 2) {
+    state_.passFlags &= ~kFieldPassShadowReceive;
+    EndShadowPass();
+  }
+  return true;
 }
 
 int ScenePass::Run() {
@@ -118,21 +163,20 @@ int ScenePass::Run() {
     Rs(D3DRS_STENCILENABLE, FALSE);
   }
 
-  // The shadow sub-passes join here once the shadow map is drawn.
-  OpaqueLoop(0);
-  Rs(D3DRS_CULLMODE, cull_);
-  if (!Stage(kBlendCopy)) return 0;
-  Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-  Rs(D3DRS_ALPHABLENDENABLE, TRUE);
-  Rs(D3DRS_ALPHATESTENABLE, FALSE);
-  Sorted(kBlendCopyA);
-  Rs(D3DRS_CULLMODE, D3DCULL_NONE);
-  if (GetMaxLayer(kBlendCopyM) != -1) {
-    Rs(D3DRS_ALPHATESTENABLE, TRUE);
-    ClampedFilters();
-    Draw(kBlendCopyM);
-    SavedFilters();
+  // With shadows the opaque groups are drawn three times: as they are,
+  // into the shadow map from the light, and darkening the receivers.
+  const bool shadows = UsesShadows();
+  if (shadows && g_D3DApplication) {
+    d_->GetLight(0, &state_.shadowMap->light);
+  }
+  for (int i = 0; i < (shadows ? 3 : 1); ++i)
+    if (!OpaqueLoop(i)) return 0;
+  if (shadows) {
+    EndShadowRender();
+    Rs(D3DRS_CULLMODE, D3DCULL_NONE);
+    Rs(D3DRS_ALPHABLENDENABLE, TRUE);
     Rs(D3DRS_ALPHATESTENABLE, FALSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
   }
 
   Draw(kBlendStep);
@@ -206,10 +250,22 @@ int ScenePass::Run() {
   Rs(D3DRS_CULLMODE, D3DCULL_NONE);
   if (!Stage(kBlendAlpha3)) return 0;
   if (state_.featureFlags & kExtendTrans) {
-    Rs(D3DRS_CULLMODE, cull_);
-    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    Sorted(kBlendAlpha, kMaskTrans);
-    Rs(D3DRS_ALPHATESTENABLE, FALSE);
+    for (int j = 0; j < (shadows ? 2 : 1); ++j) {
+      if (j == 1) {
+        RenderShadowScene();
+        BeginShadowReceivePass();
+        state_.passFlags |= kFieldPassShadowReceive;
+      }
+      Rs(D3DRS_CULLMODE, cull_);
+      if (j == 0) Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      Sorted(kBlendAlpha, kMaskTrans);
+      Rs(D3DRS_ALPHATESTENABLE, FALSE);
+      if (j == 1) {
+        state_.passFlags &= ~kFieldPassShadowReceive;
+        EndShadowPass();
+        EndShadowRender();
+      }
+    }
   }
   SavedFilters();
   return 1;

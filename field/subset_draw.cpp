@@ -7,12 +7,16 @@
 
 #include "base/float_cast.h"
 #include "base/log_print.h"
+#include "base/registry_store.h"
 #include "field/field_lights.h"
 #include "field/field_map.h"
+#include "field/field_targets.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/shadow_map.h"
 #include "host/gpu/x/d3dx_mesh.h"
 #include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_effect.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_texture.h"
 
@@ -126,7 +130,220 @@ void DrawWithSecondStage(IDirect3DDevice9* device, D3DXMESHCONTAINER* c, SSubset
   device->SetTexture(1, nullptr);
 }
 
+ID3DXEffect* NormalMapFx() {
+  const auto& holder = GetFieldRenderState().normalMap;
+  return holder && holder->effect && holder->effect->effect ? holder->effect->effect.get() : nullptr;
+}
+
+IDirect3DBaseTexture9* BaseTexture(D3DTexture* t) { return t ? t->texture.get() : nullptr; }
+
+D3DXVECTOR4 ColourVector(D3DCOLOR c) {
+  return {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 0.0f};
+}
+
+D3DXMATRIX StageTextureMatrix(IDirect3DDevice9* device, DWORD stage) {
+  D3DXMATRIX m;
+  DWORD flags = D3DTTFF_DISABLE;
+  device->GetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, &flags);
+  if (flags == D3DTTFF_DISABLE ||
+      FAILED(device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), &m)))
+    D3DXMatrixIdentity(&m);
+  return m;
+}
+
+bool BumpSetting() { return RegReadMainDword("BumpEnable", 1) != 0; }
+
+// The subset's normal map in the material's second slot, loaded beside the
+// decal the first time; false (and the subset's normal mapping off for
+// good) when there is none to load.
+bool EnsureNormalMap(D3DXMESHCONTAINER* c, SSubsetInfo& subset) {
+  auto* mesh = static_cast<D3DMesh*>(c);
+  if (subset.index < mesh->secondTextures.size() && mesh->secondTextures[subset.index]) return true;
+  D3DTexture* decal = MaterialTexture(c, subset.index);
+  const SFieldMaterialExtend* e = subset.extend.get();
+  // Without a decal the normal map has no folder to be found in.
+  if (!decal || decal->path.empty() || !e || e->normalMapTexture.empty()) {
+    subset.flags &= ~kExtendNormalMap;
+    return false;
+  }
+  const std::string path = MakeSiblingPath(decal->path.c_str(), e->normalMapTexture.c_str());
+  const std::int32_t reduce = std::clamp(static_cast<std::int32_t>(RegReadMainDword("FieldReduce", 0)), 0, 30);
+  g_TextureDivisor = 1u << reduce;
+  com_ptr<D3DTexture> loaded;
+  const HRESULT hr = D3DTexture::Get(path.c_str(), loaded.put(), 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
+  g_TextureDivisor = 1;
+  if (FAILED(hr) || !loaded) {
+    subset.flags &= ~kExtendNormalMap;
+    return false;
+  }
+  if (mesh->secondTextures.size() <= subset.index) mesh->secondTextures.resize(subset.index + 1);
+  mesh->secondTextures[subset.index] = std::move(loaded);
+  return true;
+}
+
 }  // namespace
+
+const char* NormalMapTechniqueName(int index) {
+  static const char* const kNames[] = {"DefaultMap", "DefaultMap2", "NormalMap", "ParallaxMap",
+                                       "ReflectMap", "WaterMap",    "UnderMap",  "WaterUnderMap"};
+  return index >= 0 && index < 8 ? kNames[index] : nullptr;
+}
+
+int ChooseNormalMapTechnique(bool relief, bool water, bool reflect, bool cube, bool under) {
+  if (water) return under ? (reflect || cube ? 7 : 6) : 5;
+  if (reflect || cube) return 4;
+  return relief ? 3 : 2;
+}
+
+HRESULT SelectNormalMapTechnique(int index) {
+  const char* name = NormalMapTechniqueName(index);
+  auto& holder = GetFieldRenderState().normalMap;
+  if (!name || !holder || !holder->effect || !holder->effect->effect) return E_FAIL;
+  holder->technique = index;
+  ID3DXEffect* fx = holder->effect->effect.get();
+  D3DXHANDLE technique = fx->GetTechniqueByName(name);
+  if (!technique) return E_FAIL;
+  HRESULT hr = fx->SetTechnique(technique);
+  if (FAILED(hr)) return hr;
+  hr = holder->effect->Begin();
+  if (FAILED(hr)) return hr;
+  return fx->BeginPass(0);
+}
+
+HRESULT EndNormalMapEffect() {
+  auto& holder = GetFieldRenderState().normalMap;
+  if (!holder || !holder->effect || !holder->effect->effect) return E_FAIL;
+  holder->effect->effect->EndPass();
+  return holder->effect->End();
+}
+
+D3DLIGHT9 ObjectSpaceLight(const D3DLIGHT9& light, bool enabled, int index, DWORD maxActive, bool lighting,
+                           const D3DXMATRIX& inverseWorld) {
+  D3DLIGHT9 out{};
+  out.Attenuation0 = 1.0f;
+  if (!enabled || static_cast<DWORD>(index) >= maxActive) {
+    out.Type = static_cast<D3DLIGHTTYPE>(2147483647);
+    return out;
+  }
+  out = light;
+  D3DXVECTOR3 direction(light.Direction.x, light.Direction.y, light.Direction.z), position(light.Position.x,
+                                                                                             light.Position.y,
+                                                                                             light.Position.z);
+  D3DXVec3TransformNormal(&direction, &direction, &inverseWorld);
+  D3DXVec3Normalize(&direction, &direction);
+  D3DXVec3TransformCoord(&position, &position, &inverseWorld);
+  out.Direction = {direction.x, direction.y, direction.z};
+  out.Position = {position.x, position.y, position.z};
+  if (!lighting) {
+    out.Diffuse = {1, 1, 1, 1};
+    out.Specular = {0, 0, 0, 0};
+    out.Ambient = {0, 0, 0, 0};
+  }
+  auto clearShape = [&out] {
+    out.Range = out.Falloff = out.Theta = out.Phi = 0.0f;
+  };
+  switch (light.Type) {
+    case D3DLIGHT_POINT:
+      clearShape();
+      out.Direction = {0, 0, 0};
+      out.Range = 1.0f;
+      break;
+    case D3DLIGHT_SPOT:
+      out.Attenuation0 = 1.0f, out.Attenuation1 = 0.0f, out.Attenuation2 = 0.0f;
+      break;
+    case D3DLIGHT_DIRECTIONAL:
+      clearShape();
+      out.Position = {0, 0, 0};
+      out.Attenuation0 = 1.0f, out.Attenuation1 = 0.0f, out.Attenuation2 = 0.0f;
+      out.Theta = lighting ? 1.0f : 0.0f;
+      out.Phi = lighting ? 0.0f : 1.0f;
+      break;
+    default:
+      clearShape();
+      out.Position = {0, 0, 0};
+      out.Direction = {0, 0, 0};
+      out.Attenuation0 = 1.0f, out.Attenuation1 = 0.0f, out.Attenuation2 = 0.0f;
+      break;
+  }
+  return out;
+}
+
+void SetNormalMapParams(D3DTexture* decal, D3DTexture* second, D3DTexture* reflect, D3DTexture* cube,
+                        D3DTexture* under, float water1, float water2, float normalMapValue) {
+  IDirect3DDevice9* device = SubsetDevice();
+  ID3DXEffect* fx = NormalMapFx();
+  if (!device || !fx) return;
+  D3DXMATRIX world, view, worldView, inverse;
+  device->GetTransform(D3DTS_WORLD, &world);
+  device->GetTransform(D3DTS_VIEW, &view);
+  worldView = world * view;
+  fx->SetMatrix("mWV", &worldView);
+  D3DXVECTOR4 eye(0, 0, 0, 1);
+  if (D3DXMatrixInverse(&inverse, nullptr, &worldView)) D3DXVec4Transform(&eye, &eye, &inverse);
+  fx->SetVector("vEyePos", &eye);
+  DWORD lighting = 0, fog = 0, ambient = 0;
+  device->GetRenderState(D3DRS_LIGHTING, &lighting);
+  device->GetRenderState(D3DRS_FOGENABLE, &fog);
+  device->GetRenderState(D3DRS_AMBIENT, &ambient);
+  const D3DXVECTOR4 zero(0, 0, 0, 0);
+  const D3DXVECTOR4 ambientColour = lighting ? ColourVector(ambient) : zero;
+  fx->SetVector("AmbientColor", &ambientColour);
+  D3DXMATRIX inverseWorld;
+  if (!D3DXMatrixInverse(&inverseWorld, nullptr, &world)) D3DXMatrixIdentity(&inverseWorld);
+  const DWORD maxActive = g_D3DApplication ? g_D3DApplication->caps.MaxActiveLights : 8;
+  D3DLIGHT9 lights[8];
+  for (int i = 0; i < 8; ++i) {
+    BOOL enabled = FALSE;
+    D3DLIGHT9 light{};
+    if (FAILED(device->GetLightEnable(static_cast<DWORD>(i), &enabled))) enabled = FALSE;
+    if (enabled && FAILED(device->GetLight(static_cast<DWORD>(i), &light))) enabled = FALSE;
+    lights[i] = ObjectSpaceLight(light, enabled != FALSE, i, maxActive, lighting != 0, inverseWorld);
+  }
+  fx->SetValue("LightObj", lights, sizeof lights);
+  D3DMATERIAL9 material{};
+  device->GetMaterial(&material);
+  fx->SetValue("Material", &material, sizeof material);
+  const D3DXVECTOR4 specular =
+      lighting ? D3DXVECTOR4(material.Specular.r, material.Specular.g, material.Specular.b, 0.0f) : zero;
+  fx->SetVector("LightSpecular", &specular);
+  fx->SetFloat("Power", lighting ? material.Power : 0.0f);
+  D3DXVECTOR4 fogVector = zero;
+  if (fog) {
+    DWORD start = 0, end = 0;
+    device->GetRenderState(D3DRS_FOGSTART, &start);
+    device->GetRenderState(D3DRS_FOGEND, &end);
+    float s = 0, e = 0;
+    std::memcpy(&s, &start, sizeof s);
+    std::memcpy(&e, &end, sizeof e);
+    // Start = end would divide by zero: the factor is 0 (all fog) instead.
+    fogVector = e != s ? D3DXVECTOR4(e / (e - s), -1.0f / (e - s), 0, 0) : D3DXVECTOR4(0, -1, 0, 0);
+  }
+  fx->SetVector("vFog", &fogVector);
+  fx->SetTexture("DecaleTex", BaseTexture(decal));
+  const D3DXMATRIX tex0 = StageTextureMatrix(device, 0), tex1 = StageTextureMatrix(device, 1);
+  fx->SetMatrix("mTex0", &tex0);
+  fx->SetMatrix("mTex1", &tex1);
+  const int technique = GetFieldRenderState().normalMap->technique;
+  if (technique >= 2) {
+    if (second) fx->SetTexture("NormalMap", BaseTexture(second));
+    if (reflect || cube) fx->SetFloat("WaterWave", water1);
+    if (reflect) {
+      fx->SetTexture("ReflectMap", BaseTexture(reflect));
+      D3DVIEWPORT9 v{};
+      device->GetViewport(&v);
+      fx->SetFloat("Aspect", v.Height ? static_cast<float>(v.Width) / static_cast<float>(v.Height) : 1.0f);
+    }
+    fx->SetBool("ReflectEnable", reflect != nullptr);
+    if (cube) fx->SetTexture("CubeMap", BaseTexture(cube));
+    fx->SetBool("CubeEnable", cube != nullptr);
+    if (under) {
+      fx->SetTexture("UnderMap", BaseTexture(under));
+      fx->SetFloat("UnderWave", water2);
+    }
+    fx->SetFloat("HeightScale", normalMapValue);
+  }
+  fx->CommitChanges();
+}
 
 void DrawSubsetWithStates(D3DXMESHCONTAINER* c, SSubsetInfo* subset, bool reflection, bool mirrored) {
   IDirect3DDevice9* device = SubsetDevice();
@@ -252,25 +469,64 @@ int DrawFieldSubset(CModel* model, D3DXFRAME*, D3DXMESHCONTAINER* c, SSubsetInfo
   }
 
   const bool mirrored = (model->m_Flags & CModel::kMirrored) != 0;
-  if (pass & kPassShadowMap) {
-    if (flags & kExtendCaster) DrawSubsetWithStates(c, subset, reflecting, mirrored);
-  } else if (pass & kPassShadowReceive) {
-    if (flags & kExtendReceiver) DrawSubsetWithStates(c, subset, reflecting, mirrored);
-  } else {
-    D3DTexture* second = SecondTexture(c, subset->index);
-    if ((flags & kExtendMulti) && second) {
-      DrawWithSecondStage(device, c, subset, decal, second, D3DTOP_MODULATE, reflecting, mirrored);
-      if (extend.scrollMode != 0) device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-    } else if (extend.scrollMode >= 2) {
-      // The decal twice, each layer scrolling on its own.
-      device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
-      device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE2X);
-      DrawWithSecondStage(device, c, subset, decal, decal, D3DTOP_MODULATE2X, reflecting, mirrored);
-      device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-      device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    } else {
-      SetStageTexture(device, 0, decal);
+  FieldRenderState& state = GetFieldRenderState();
+  if (pass & (kPassShadowMap | kPassShadowReceive)) {
+    const bool receive = (pass & kPassShadowMap) == 0;
+    ShadowMapRecord* shadow = state.shadowMap.get();
+    ID3DXEffect* fx = shadow && shadow->effect ? shadow->effect->effect.get() : nullptr;
+    if (fx && (flags & (receive ? kExtendReceiver : kExtendCaster))) {
+      D3DTexture* texture = MaterialTexture(c, subset->index);
+      // Unit 0 holds it even when it is none, so no earlier picture shows.
+      SetStageTexture(device, 0, texture);
+      fx->SetTexture("SceneTex", BaseTexture(texture));
+      SetShadowMatrices(*shadow, !receive, receive);
+      if (receive) fx->SetFloat("LightAmbient", 1.0f - extend.spareScale2 * shadow->strength);
+      fx->CommitChanges();
       DrawSubsetWithStates(c, subset, reflecting, mirrored);
+    }
+  } else {
+    const bool mainPass = !(pass & (kPassReflect | kPassUnder));
+    const bool holder = NormalMapFx() != nullptr;
+    const bool normalMapping = BumpSetting() && (flags & kExtendNormalMap) && holder;
+    auto* mesh = static_cast<D3DMesh*>(c);
+    if (normalMapping) {
+      EnsureNormalMap(c, *subset);
+    } else if (!(flags & kExtendMulti) && subset->index < mesh->secondTextures.size()) {
+      mesh->secondTextures[subset->index] = nullptr;
+    }
+    D3DTexture* second = SecondTexture(c, subset->index);
+    if (mainPass && normalMapping && (subset->flags & kExtendNormalMap) && second) {
+      const bool reflect = (flags & kExtendReflect) && state.reflect;
+      const bool cube = (flags & kExtendCubeMap) && extend.cubeTexture;
+      const bool under = extend.waterValue2 != 0.0f && state.under;
+      SelectNormalMapTechnique(ChooseNormalMapTechnique(extend.normalMapValue != 0.0f, (flags & kExtendWater) != 0,
+                                                        reflect, cube, under));
+      SetNormalMapParams(decal, second, state.reflect.get(), extend.cubeTexture.get(),
+                         under ? state.under.get() : nullptr, extend.waterValue1, extend.waterValue2,
+                         extend.normalMapValue);
+      DrawSubsetWithStates(c, subset, reflecting, mirrored);
+    } else {
+      // "@multi" layers keep the fixed-function stages: the default
+      // techniques read the decal alone.
+      const bool multi = (flags & kExtendMulti) && second;
+      if (mainPass && holder && decal && !multi) {
+        SelectNormalMapTechnique(extend.scrollMode >= 2 ? 1 : 0);
+        SetNormalMapParams(decal, second, nullptr, nullptr, nullptr, 0.06f, 0.02f, 0.03f);
+      }
+      if (multi) {
+        DrawWithSecondStage(device, c, subset, decal, second, D3DTOP_MODULATE, reflecting, mirrored);
+        if (extend.scrollMode != 0) device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+      } else if (extend.scrollMode >= 2) {
+        // The decal twice, each layer scrolling on its own.
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE2X);
+        DrawWithSecondStage(device, c, subset, decal, decal, D3DTOP_MODULATE2X, reflecting, mirrored);
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+      } else {
+        SetStageTexture(device, 0, decal);
+        DrawSubsetWithStates(c, subset, reflecting, mirrored);
+      }
     }
   }
 
@@ -283,6 +539,8 @@ int DrawFieldSubset(CModel* model, D3DXFRAME*, D3DXMESHCONTAINER* c, SSubsetInfo
   }
   if (fogOff) device->SetRenderState(D3DRS_FOGENABLE, TRUE);
   if (lightOff) device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  if (state.normalMap && state.normalMap->effect && g_CurrentEffect == state.normalMap->effect.get())
+    EndNormalMapEffect();
   return 1;
 }
 
@@ -316,8 +574,16 @@ int DrawTranslucentSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c,
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     if (subset->index < c->NumMaterials) device->SetMaterial(&c->pMaterials[subset->index].MatD3D);
-    SetStageTexture(device, 0, MaterialTexture(c, subset->index));
-    DrawMeshSubset(c, subset);
+    D3DTexture* texture = MaterialTexture(c, subset->index);
+    SetStageTexture(device, 0, texture);
+    if (!(pass & (kPassReflect | kPassUnder)) && NormalMapFx()) {
+      SelectNormalMapTechnique(0);
+      SetNormalMapParams(texture, SecondTexture(c, subset->index), nullptr, nullptr, nullptr, 0.06f, 0.02f, 0.03f);
+      DrawMeshSubset(c, subset);
+      EndNormalMapEffect();
+    } else {
+      DrawMeshSubset(c, subset);
+    }
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);

@@ -26,7 +26,30 @@ constexpr const char* kVertexInputs =
     "layout(location = 5) in vec4 a_texcoord1;\n"
     "layout(location = 6) in vec4 a_texcoord2;\n"
     "layout(location = 7) in vec4 a_texcoord3;\n"
-    "#line 1\n";
+    "layout(location = 12) in vec3 a_tangent;\n"
+    "layout(location = 13) in vec3 a_binormal;\n";
+
+// Declared for every fragment stage: the device's alpha test and fog, which
+// a pass's program applies itself (GL has neither outside the program).
+constexpr const char* kFragmentHelpers =
+    "uniform vec4 u_alpha_test;\n"  // x: on, y: comparison, z: reference 0-255
+    "uniform vec4 u_fog_color;\n"   // rgb, a: 1 while fog is on
+    "bool d3d_alpha_passes(float alpha) {\n"
+    "  if (u_alpha_test.x < 0.5) return true;\n"
+    "  float a = floor(alpha * 255.0 + 0.5), r = u_alpha_test.z;\n"
+    "  int f = int(u_alpha_test.y);\n"
+    "  if (f == 1) return false;\n"
+    "  if (f == 2) return a < r;\n"
+    "  if (f == 3) return a == r;\n"
+    "  if (f == 4) return a <= r;\n"
+    "  if (f == 5) return a > r;\n"
+    "  if (f == 6) return a != r;\n"
+    "  if (f == 7) return a >= r;\n"
+    "  return true;\n"
+    "}\n"
+    "vec3 d3d_fog(vec3 colour, float factor) {\n"
+    "  return u_fog_color.a > 0.5 ? mix(u_fog_color.rgb, colour, clamp(factor, 0.0, 1.0)) : colour;\n"
+    "}\n";
 
 struct state_name_t {
   const char* name;
@@ -82,7 +105,7 @@ struct technique_t {
 
 struct parameter_t {
   std::vector<float> floats;
-  std::vector<int> ints;
+  std::vector<int> ints;  // also the 32-bit words of a value set by SetValue
   IDirect3DBaseTexture9* texture = nullptr;
 };
 
@@ -141,6 +164,17 @@ class effect_t final : public ID3DXEffect {
         continue;
       }
       if (word.empty() || word[0] == '#') continue;
+      if (word == "common") {
+        std::string kind;
+        words >> kind;
+        if (kind == "vertex")
+          stage = &common_vertex_;
+        else if (kind == "fragment")
+          stage = &common_fragment_;
+        else
+          return fail("common needs vertex or fragment");
+        continue;
+      }
       if (word == "technique") {
         technique_t t;
         if (!(words >> t.name)) return fail("technique without a name");
@@ -183,8 +217,9 @@ class effect_t final : public ID3DXEffect {
       for (pass_t& p : t.passes) {
         if (p.vertex.empty() || p.fragment.empty())
           return fail(("pass " + p.name + " of " + t.name + " lacks a stage").c_str());
-        const std::string vs = kVertexInputs + p.vertex;
-        const std::string fs = "#line 1\n" + p.fragment;
+        // Common text comes first, so a pass's main can call what it declares.
+        const std::string vs = kVertexInputs + common_vertex_ + "#line 1\n" + p.vertex;
+        const std::string fs = kFragmentHelpers + common_fragment_ + "#line 1\n" + p.fragment;
         p.program = create_program(device_, vs.c_str(), fs.c_str());
         if (!p.program) return fail(("pass " + p.name + " of " + t.name + " does not build").c_str());
       }
@@ -243,6 +278,14 @@ class effect_t final : public ID3DXEffect {
     return D3D_OK;
   }
   HRESULT SetBool(D3DXHANDLE p, BOOL value) override { return SetInt(p, value ? 1 : 0); }
+  HRESULT SetValue(D3DXHANDLE p, const void* data, UINT bytes) override {
+    if (!p || !data || bytes % 4) return D3DERR_INVALIDCALL;
+    parameter_t& param = parameters_[p];
+    param.ints.resize(bytes / 4);
+    std::memcpy(param.ints.data(), data, bytes);
+    param.floats.clear();
+    return D3D_OK;
+  }
   HRESULT SetTexture(D3DXHANDLE p, IDirect3DBaseTexture9* texture) override {
     if (!p) return D3DERR_INVALIDCALL;
     parameter_t& param = parameters_[p];
@@ -330,7 +373,7 @@ class effect_t final : public ID3DXEffect {
           if (s.first == name) return true;
         if (p.vertex.find(name) != std::string::npos || p.fragment.find(name) != std::string::npos) return true;
       }
-    return false;
+    return common_vertex_.find(name) != std::string::npos || common_fragment_.find(name) != std::string::npos;
   }
 
   ULONG refs_ = 1;
@@ -342,6 +385,7 @@ class effect_t final : public ID3DXEffect {
   bool save_state_ = true;
   std::map<D3DRENDERSTATETYPE, DWORD> saved_;
   std::map<std::string, parameter_t> parameters_;
+  std::string common_vertex_, common_fragment_;
 };
 
 }  // namespace

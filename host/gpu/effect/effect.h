@@ -16,6 +16,12 @@
 //   ...GLSL...
 //   end
 //
+// "common vertex" (or "common fragment") ... "end" outside a pass holds GLSL
+// put before the stage of that kind of every pass. Fragment stages may call
+// d3d_alpha_passes(alpha) and d3d_fog(colour, factor), which follow the
+// device's alpha test and fog colour; vertex stages also read a_tangent and
+// a_binormal.
+//
 // Parameters are set by name (floats, vectors, matrices, ints, textures) and
 // reach every pass's program at BeginPass and CommitChanges; names a pass's
 // program does not use are ignored. Between BeginPass and EndPass the device
@@ -52,6 +58,10 @@ struct ID3DXEffect {
   virtual HRESULT SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX* matrix) = 0;
   virtual HRESULT SetInt(D3DXHANDLE parameter, INT value) = 0;
   virtual HRESULT SetBool(D3DXHANDLE parameter, BOOL value) = 0;
+  // A record of `bytes` (a multiple of 4) as 32-bit words: the GLSL side
+  // declares an int array and reads floats with intBitsToFloat (ints keep
+  // every bit pattern; floats could lose denormals and NaNs on the way).
+  virtual HRESULT SetValue(D3DXHANDLE parameter, const void* data, UINT bytes) = 0;
   virtual HRESULT SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9* texture) = 0;
   virtual HRESULT GetFloat(D3DXHANDLE parameter, float* value) = 0;
 

@@ -77,6 +77,7 @@ struct gl_effect_program_t final : program_t {
   gl_backend_t* owner;
   GLuint name = 0;
   GLint viewport = -1;
+  GLint alpha_test = -1, fog_color = -1;  // the device's alpha test and fog, applied by the program
   std::unordered_map<std::string, uniform_t> uniforms;  // looked up once per name
   explicit gl_effect_program_t(gl_backend_t* o) : owner(o) {}
   ~gl_effect_program_t() override;
@@ -621,6 +622,14 @@ class gl_backend_t final : public backend_t {
       }
       glUniform4f(effect->viewport, static_cast<float>(s.viewport.X), static_cast<float>(s.viewport.Y),
                   static_cast<float>(s.viewport.Width), static_cast<float>(s.viewport.Height));
+      if (effect->alpha_test >= 0)
+        glUniform4f(effect->alpha_test, rs[D3DRS_ALPHATESTENABLE] ? 1.0f : 0.0f, static_cast<float>(rs[D3DRS_ALPHAFUNC]),
+                    static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF), 0.0f);
+      if (effect->fog_color >= 0) {
+        const DWORD c = rs[D3DRS_FOGCOLOR];
+        glUniform4f(effect->fog_color, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                    rs[D3DRS_FOGENABLE] ? 1.0f : 0.0f);
+      }
       s.dirty &= ~(dirty_uniforms | dirty_vertex_input);  // the key parts wait for fixed function
       return;
     }
@@ -841,6 +850,8 @@ class gl_backend_t final : public backend_t {
     auto p = std::make_unique<gl_effect_program_t>(this);
     p->name = name;
     p->viewport = glGetUniformLocation(name, "u_viewport");
+    p->alpha_test = glGetUniformLocation(name, "u_alpha_test");
+    p->fog_color = glGetUniformLocation(name, "u_fog_color");
     restore_program();
     return p;
   }

@@ -58,6 +58,7 @@ struct RecordingEffect : ID3DXEffect {
   HRESULT SetMatrix(D3DXHANDLE, const D3DXMATRIX*) override { return S_OK; }
   HRESULT SetInt(D3DXHANDLE, INT) override { return S_OK; }
   HRESULT SetBool(D3DXHANDLE, BOOL) override { return S_OK; }
+  HRESULT SetValue(D3DXHANDLE, const void*, UINT) override { return S_OK; }
   HRESULT SetTexture(D3DXHANDLE, IDirect3DBaseTexture9*) override { return S_OK; }
   HRESULT GetFloat(D3DXHANDLE, float*) override { return S_OK; }
   HRESULT Begin(UINT*, DWORD) override { return S_OK; }

@@ -206,20 +206,27 @@ class DeviceTest : public ::testing::Test {
 };
 
 // A device record on the GL back end (off-screen), its back buffer cleared
-// black and a scene begun; the test is skipped where GL cannot start.
+// black and a scene begun; the test is skipped where GL cannot start, or
+// where the device has no depth buffer of the asked format (unknown: the
+// start-up default).
 class GlDeviceTest : public ::testing::Test {
  protected:
-  void StartDevice(UINT width, UINT height) {
+  void StartDevice(UINT width, UINT height, D3DFORMAT depth = D3DFMT_UNKNOWN) {
     IDirect3D9* d3d = host::gpu::create_direct3d("gl");
     if (!d3d) GTEST_SKIP() << "no GL back end here";
     app_ = new D3DApplication();
     app_->direct3d = d3d;
     g_D3DApplication = app_;
+    if (depth != D3DFMT_UNKNOWN && FAILED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
+                                                                 D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, depth)))
+      GTEST_SKIP() << "no depth buffer of format " << depth << " here";
     D3DPRESENT_PARAMETERS params = g_PresentParameters;
     params.BackBufferWidth = width;
     params.BackBufferHeight = height;
+    if (depth != D3DFMT_UNKNOWN) params.AutoDepthStencilFormat = depth;
     ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
-    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (depth == D3DFMT_D24S8 ? D3DCLEAR_STENCIL : 0),
+                    0xff000000, 1.0f, 0);
     device()->BeginScene();
   }
   void TearDown() override {
