@@ -12,6 +12,7 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/valet_arrival.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "data/deviltry.h"
@@ -197,6 +198,62 @@ TEST_F(DefeatPresentation, DeathOrderAimsAtTheUnitWhenQuietOrRemoved) {
     push_defeat_orders(*world, orders, nullptr, *e, r.kind, nullptr, 7, r.quiet);
     EXPECT_EQ(describe(nullptr, orders), lines_t{r.line}) << r.kind << " " << r.quiet;
   }
+}
+
+// ---- units taken off the floor ----
+
+TEST_F(DefeatPresentation, ValetFallJournal) {
+  texts({{2, 289, {"valet fell"}}});
+  auto p = player_unit('p');
+  auto v = unit('a', rule_test::valet);
+  order_list_t orders;
+  EXPECT_TRUE(valet_fallen(*world, orders, *p, *v, nullptr));
+  const std::string vs = serial(*v);
+  EXPECT_EQ(describe(nullptr, orders), (lines_t{"log valet fell @" + vs, "singly 31 @" + serial(*p),
+                                                "dead_to_hide 3 @" + vs}));
+  EXPECT_EQ(v->hp(), 0.0);
+  EXPECT_EQ(world->units.count(static_cast<std::int32_t>(v->serial)), 0u);
+}
+
+TEST_F(DefeatPresentation, EnemyFallSettlesAndEndsInAQuietDeathOrder) {
+  texts({{2, 290, {"enemy fell"}}});
+  auto p = player_unit('p');
+  auto e = unit('e');
+  unit::unit_t* scope_units[] = {p.get(), e.get()};
+  const unit_scope_t scope(std::begin(scope_units), std::end(scope_units));
+  order_list_t orders;
+  EXPECT_TRUE(enemy_fallen(*world, orders, *e, *e, &scope));
+  const std::string es = serial(*e);
+  EXPECT_EQ(describe(nullptr, orders), (lines_t{"log enemy fell @scope2", "singly 31 @" + es, "dead_to_hide 3 @" + es}));
+}
+
+TEST_F(DefeatPresentation, SummonedValetLosesWhatItsSummonsGave) {
+  auto with = unit('a', rule_test::valet);
+  auto without = unit('e', rule_test::valet);
+  passive(*with, 134);
+  for (auto* u : {with.get(), without.get()}) {
+    u->passive_table->emplace(7, std::make_pair(ostrel::data::passive_t{summoned_condition, 0, nullptr}, 1u));
+    u->passive_table->emplace(8, std::make_pair(ostrel::data::passive_t{0, 0, nullptr}, 1u));
+    u->passive_table->emplace(9, std::make_pair(ostrel::data::passive_t{0x24000001, 0, nullptr}, 1u));
+  }
+  release_summon_passives(*with);
+  release_summon_passives(*without);
+  auto kinds = [](const battle_test::test_unit_t& u) {
+    std::vector<std::int32_t> out;
+    for (const auto& [kind, entry] : *u.passive_table) out.push_back(static_cast<std::int32_t>(kind));
+    return out;
+  };
+  EXPECT_EQ(kinds(*with), (std::vector<std::int32_t>{9, 134}));
+  EXPECT_EQ(kinds(*without), (std::vector<std::int32_t>{7, 8, 9}));
+}
+
+TEST_F(DefeatPresentation, ValetsOutsideAHoldGoStraightToTheirFall) {
+  texts({{2, 289, {"valet fell"}}});
+  auto p = player_unit('p');
+  auto v = unit('a', rule_test::valet);
+  order_list_t orders;
+  valets_fallen(*world, orders, *p, {nullptr, v.get()}, nullptr);
+  EXPECT_EQ(describe(nullptr, orders).size(), 3u) << "no hold change before the fall's three orders";
 }
 
 }  // namespace
