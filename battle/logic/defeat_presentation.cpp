@@ -15,6 +15,7 @@
 #include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/use_orders.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "data/info_records.h"
@@ -72,11 +73,7 @@ void aim(act::toppable_t& order, const unit_scope_t* scope, std::uint32_t single
 }
 
 void add_log_order(order_list_t& orders, const basic_string_t& text, const unit_scope_t* scope, std::uint32_t single) {
-  auto order = std::make_shared<act::log_t>();
-  order->group = show_log_serial;
-  order->text = text;
-  aim(*order, scope, single);
-  orders.push_back(std::move(order));
+  aim(make_plain_log_order(orders, text), scope, single);
 }
 
 basic_string_t youriki_line(std::int32_t valet_id, std::int32_t count) {
