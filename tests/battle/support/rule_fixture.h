@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/logic/defeat.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "data/btText.h"
@@ -81,6 +82,7 @@ class RuleTest : public battle_test::FloorTest {
     FloorTest::TearDown();
     ostrel::data::text_t::instance().reset();
     ostrel::info::set_param_document(nullptr);
+    ostrel::battle::logic::reset_defeat_constants();
   }
 
   // Builds the floor; a letter is a room tile of the room left of it (room 1
@@ -204,6 +206,8 @@ class RuleTest : public battle_test::FloorTest {
   void config(const std::map<int, double>& values) {
     items_test::put_config(values);
     ostrel::data::config_t::instance().reset();
+    // The constants a fall reads once.
+    ostrel::battle::logic::reset_defeat_constants();
   }
 
   // btText entries (group, id, variants).

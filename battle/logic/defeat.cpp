@@ -1,0 +1,245 @@
+#include "battle/logic/defeat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "base/float_cast.h"
+#include "battle/btSystem.h"
+#include "battle/logic/sides.h"
+#include "battle/rewards/defeat_rolls.h"
+#include "battle/unit/player_unit.h"
+#include "battle/unit/valet_unit.h"
+#include "data/btConfig.h"
+#include "data/deviltry.h"
+#include "data/fld.h"
+#include "data/game_sections.h"
+#include "data/info_records.h"
+
+namespace ostrel::battle::logic {
+namespace {
+
+std::optional<defeat_constants_t>& constants_slot() {
+  static std::optional<defeat_constants_t> slot;
+  return slot;
+}
+
+bool stands(const unit::unit_t& u) { return u.hp() >= 1.0; }
+
+// The level steps of one gainer: the experience, its level change, and at
+// the newly reached cap the experience settled at what that level needs.
+void gain_exp(unit::unit_t& gainer, unit::unit_t& defeated, std::int32_t share,
+              const decltype(defeat_callbacks_t::on_exp)& on_exp,
+              const decltype(defeat_callbacks_t::on_level)& on_level, bool& first) {
+  if (share <= 0) return;
+  on_exp(gainer, defeated, share);
+  const std::int32_t cap = gainer.level_cap();
+  const std::int32_t old_level = gainer.level();
+  if (old_level >= cap) return;
+  const info::level_result_t result = gainer.add_exp(share);
+  if (gainer.level() >= cap) gainer.settle_exp(true);
+  if (result.kind == 0) return;
+  on_level(gainer, defeated, result, old_level, first);
+  first = false;
+}
+
+// The level table's bonus of a row (the double at its start); 0 for an
+// empty table.
+double level_bonus(std::int32_t difference) {
+  auto& table = fld_t<info::levelinf_t>::instance();
+  if (table.size() == 0) return 0.0;
+  const auto last = static_cast<std::int32_t>(table.size()) - 1;
+  const info::levelinf_t* row = table.at(static_cast<std::size_t>(std::clamp(difference, 0, last)));
+  double bonus = 0.0;
+  std::memcpy(&bonus, row->pad0, sizeof bonus);
+  return std::isfinite(bonus) ? bonus : 0.0;
+}
+
+}  // namespace
+
+const defeat_constants_t& defeat_constants() {
+  auto& slot = constants_slot();
+  if (!slot) {
+    auto& config = data::config_t::instance();
+    defeat_constants_t c;
+    c.killer_share = config.get_double(21, c.killer_share);
+    c.player_share = config.get_double(22, c.player_share);
+    c.valet_share = config.get_double(23, c.valet_share);
+    c.absent_share = config.get_double(24, c.absent_share);
+    c.dp_drain = config.get_float(70, static_cast<float>(c.dp_drain));
+    c.youriki_rolls = config.get_int(186, c.youriki_rolls);
+    slot = c;
+  }
+  return *slot;
+}
+
+void reset_defeat_constants() { constants_slot().reset(); }
+
+std::int32_t exp_share(double product) {
+  if (!(product > 0.0)) return 0;
+  return std::max(saturate_to_int32(product), 1);
+}
+
+void split_exp(system_t& world, unit::unit_t* killer, unit::unit_t& defeated, double amount,
+               const decltype(defeat_callbacks_t::on_exp)& on_exp,
+               const decltype(defeat_callbacks_t::on_level)& on_level, bool& first) {
+  // The floors carry no experience factor of their own yet: it counts 1.
+  const double product = amount;
+  if (!(product > 0.0)) return;
+  const defeat_constants_t& c = defeat_constants();
+  const bool whole = (hostile_byte(defeated) & 0x06u) != 0;
+  const bool by_player = killer && is_player(*killer);
+  const bool by_valet = killer && (party_byte(*killer) & 0x02u) != 0;
+  const std::int32_t whole_share = exp_share(product);
+  const std::int32_t player_share = whole ? whole_share : exp_share(product * (by_player ? c.killer_share : c.player_share));
+  const std::int32_t valet_share = whole ? whole_share : exp_share(product * (by_valet ? c.killer_share : c.valet_share));
+
+  if (auto player = world.active_player(); player && stands(*player))
+    gain_exp(*player, defeated, player_share, on_exp, on_level, first);
+  // A copy: a level change may touch the world's lists.
+  const auto valets = world.valets_by_id;
+  for (const auto& [id, weak] : valets) {
+    const auto valet = weak.lock();
+    if (!valet || valet.get() == &defeated || !stands(*valet)) continue;
+    gain_exp(*valet, defeated, valet_share, on_exp, on_level, first);
+  }
+}
+
+double exp_value(double base, std::int32_t level_difference, std::int32_t halving) {
+  if (std::isnan(base)) return 0.0;
+  double value = 0.0;
+  if (level_difference <= 1) {
+    value = std::fabs(base) + 1.0;
+  } else {
+    value = std::ceil(level_difference * base * 0.04 + base + level_bonus(level_difference));
+    if (halving > 0) value = std::ldexp(value, -std::min(halving, 1024));
+    if (base < 0.0) value = -value;
+  }
+  return std::floor(std::max(value, 1.0));
+}
+
+void roll_youriki(system_t& world, unit::unit_t& defeated, bool second,
+                  const decltype(defeat_callbacks_t::on_youriki)& on_youriki) {
+  const bool boss = (hostile_byte(defeated) & 0x02u) != 0;
+  if (!boss && world.valets_by_id.empty()) return;
+  const std::int32_t rolls = defeat_constants().youriki_rolls;
+  for (auto it = world.valets_by_id.begin(); it != world.valets_by_id.end();) {
+    const auto valet = it->second.lock();
+    if (!valet) {
+      it = world.valets_by_id.erase(it);
+      continue;
+    }
+    const std::int32_t id = it->first;
+    ++it;
+    if (!boss && !stands(*valet)) continue;
+    std::int32_t total = 0;
+    for (std::int32_t n = 0; n < rolls; ++n)
+      if (battle::roll_youriki(world, static_cast<std::uint32_t>(id), defeated, second) != 0) ++total;
+    if (total > 0) on_youriki(id, defeated, total);
+  }
+}
+
+dp_gain_t add_dp(double amount) {
+  dp_gain_t gain;
+  const float current = unit::player_status::dp();
+  gain.value = current;
+  const info::deviltry_table_t* table = unit::player_status::dp_table().get();
+  if (!table) return gain;
+  const double maximum = table->max_group;
+  double rate = 1.0;
+  if (!table->ratios.empty()) {
+    const auto band = table->ratios.upper_bound(saturate_to_int32(current));
+    rate = band != table->ratios.end() ? band->second : table->ratios.rbegin()->second;
+  }
+  const double next = std::min(std::max<double>(current, 0.0) + amount * rate, maximum);
+  if (!(next != static_cast<double>(current))) return gain;
+  const std::int32_t old_value = saturate_to_int32(current);
+  std::vector<const info::skillinf_t*> reachable;
+  auto& skills = fld_t<info::skillinf_t>::instance();
+  for (const info::slot_ref_t& entry : table->entries) {
+    const info::skillinf_t* skill = entry.slot ? skills.find(entry.slot->skill_id) : nullptr;
+    if (skill && skill->group > old_value) reachable.push_back(skill);
+  }
+  gain.value = static_cast<float>(std::clamp(next, 0.0, maximum));
+  unit::player_status::set_dp(gain.value);
+  const std::int32_t new_value = saturate_to_int32(gain.value);
+  for (const info::skillinf_t* skill : reachable)
+    if (skill->group <= new_value) gain.skills.push_back(skill->id);
+  gain.changed = true;
+  return gain;
+}
+
+void record_defeat_result(system_t& world, unit::unit_t& dying, unit::unit_t* killer, const info::unitinf_t* cause,
+                          std::int32_t death_kind) {
+  if (auto player = world.active_player()) player->flush_to_actor();
+  data::result_record_t& record = data::result_section();
+  if (record.result != -1) return;
+  record.result = 3;
+  record.boss_alive = false;
+  for (const auto& weak : world.bosses)
+    if (const auto boss = weak.lock(); boss && stands(*boss)) record.boss_alive = true;
+  std::uint32_t flags = 0;
+  std::int32_t id = 0;
+  auto class_bits = [](std::uint8_t party, std::uint8_t hostile) {
+    std::uint32_t bits = party & 0x03u;
+    if (hostile & 0x01u) bits |= 0x04u;
+    if (hostile & 0x04u) bits |= 0x08u;
+    if (hostile & 0x02u) bits |= 0x10u;
+    return bits;
+  };
+  if (killer) {
+    id = killer->data_id();
+    if (killer == &dying) flags |= 0x40u;
+    flags |= class_bits(party_byte(*killer), hostile_byte(*killer));
+  } else if (cause) {
+    id = cause->id;
+    if (id == dying.data_id()) flags |= 0x40u;
+  } else {
+    flags |= 0x40u;
+  }
+  if (id == 10 || id == 20 || id == 30) {
+    id = 0;
+    flags |= 0x40u;
+  }
+  switch (death_kind) {
+    case 1:
+      flags = (flags & ~0x40u) | 0x20u;
+      break;
+    case 3:
+      flags |= 0x40u;
+      break;
+    case 4:
+      flags = (flags & ~0x40u) | 0x80u;
+      break;
+    case 5:
+      flags = (flags & ~0x40u) | 0x100u;
+      break;
+    default:
+      break;
+  }
+  record.value = id;
+  record.flags = flags;
+}
+
+void process_defeat(system_t& world, unit::unit_t* killer, unit::unit_t& defeated, const info::skillinf_t* row,
+                    std::int32_t death_kind, const defeat_callbacks_t& callbacks) {
+  if (defeated.has_passive(131)) callbacks.on_dark();
+  defeated.flush_to_actor();
+  bool first = true;
+  if (death_kind == 6 || death_kind >= 3) return;
+  // The unit rows carry no experience base yet: until they do a fall gives
+  // no experience, and the split below stays quiet.
+  double amount = 0.0;
+  if (amount > 0.0) {
+    double rate = 1.0;
+    if (auto player = world.active_player())
+      for (const auto& [entry, count] : player->passive_entries(15)) rate += count * static_cast<double>(entry->value);
+    amount *= rate;
+  }
+  split_exp(world, killer, defeated, amount, callbacks.on_exp, callbacks.on_level, first);
+  if (killer && is_party(*killer)) roll_youriki(world, defeated, false, callbacks.on_youriki);
+  (void)row;
+}
+
+}  // namespace ostrel::battle::logic

@@ -1,0 +1,104 @@
+// What follows on the battle state when a unit falls: experience and level
+// changes for the player and the valets, youriki, devil points, conditions
+// passed on, and the result record when the player falls. Nothing here
+// builds presentation: every outcome worth showing goes to one of the
+// callbacks, and the caller decides whether it becomes part of the running
+// order or orders of their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "battle/battle_fwd.h"
+#include "data/data_fwd.h"
+#include "data/master_tables.h"
+
+namespace ostrel::battle::logic {
+
+// The eight outcomes of one fall. The front ends fill all eight; the
+// settlement never checks for an empty one.
+struct defeat_callbacks_t {
+  // A unit on the floor gained experience.
+  std::function<void(unit::unit_t& gainer, unit::unit_t& defeated, std::int32_t amount)> on_exp;
+  // A valet's youriki rose (the valet's race id).
+  std::function<void(std::int32_t valet_id, unit::unit_t& defeated, std::int32_t count)> on_youriki;
+  // The enemy's pending reward value was paid.
+  std::function<void(unit::unit_t& defeated, std::int32_t amount)> on_reward;
+  // Devil points are granted.
+  std::function<void(std::int32_t amount)> on_dp;
+  // A unit on the floor changed level; `first` holds for the first call of
+  // one settlement only.
+  std::function<void(unit::unit_t& unit, unit::unit_t& defeated, const info::level_result_t& result,
+                     std::int32_t old_level, bool first)>
+      on_level;
+  // An item landed on the floor; the keep-alive pointer is handed over.
+  std::function<void(unit::unit_t& defeated, unit::litem_t& item, std::shared_ptr<void>&& keep)> on_drop;
+  // Conditions were passed on to the receiver (its sorted ids after and
+  // before).
+  std::function<void(unit::unit_t& defeated, unit::unit_t& receiver,
+                     const std::vector<const info::conditioninf_t*>& rows, const std::vector<std::int32_t>& now,
+                     const std::vector<std::int32_t>& before)>
+      on_conditions;
+  // The defeated unit brings the dark.
+  std::function<void()> on_dark;
+};
+
+// The balance constants of a fall, read once per run: the experience shares
+// (21 the killer's side, 22 the player when another unit killed, 23 valets
+// on the floor, 24 valets away), the DP drain (70) and the youriki rolls
+// (186).
+struct defeat_constants_t {
+  double killer_share = 0.5;
+  double player_share = 0.5;
+  double valet_share = 0.5;
+  double absent_share = 0.5;
+  double dp_drain = 1.0;
+  std::int32_t youriki_rolls = 1;
+};
+const defeat_constants_t& defeat_constants();
+// Forgets them so the next fall reads them again (tests).
+void reset_defeat_constants();
+
+// One share of experience: the product truncated, at least 1 when it is
+// positive, 0 otherwise (NaN included).
+std::int32_t exp_share(double product);
+
+// Splits the experience of a fall among the player and the valets and
+// applies their level changes. `first` is cleared after the first level
+// report.
+void split_exp(system_t& world, unit::unit_t* killer, unit::unit_t& defeated, double amount,
+               const decltype(defeat_callbacks_t::on_exp)& on_exp,
+               const decltype(defeat_callbacks_t::on_level)& on_level, bool& first);
+
+// The experience a defeated unit gives before the floor's factor: the
+// level table's bonus is taken for the level difference (an empty table
+// gives 0), the halving count halves it, and the result is at least 1.
+double exp_value(double base, std::int32_t level_difference, std::int32_t halving);
+
+// Youriki for the valets: rolled for every valet on the floor that stands
+// (every valet of the saved list for a boss) while any valet is active.
+void roll_youriki(system_t& world, unit::unit_t& defeated, bool second,
+                  const decltype(defeat_callbacks_t::on_youriki)& on_youriki);
+
+// Devil points added at the rate of the value's band, up to the table's
+// maximum; the skills newly reached come back with the new value.
+struct dp_gain_t {
+  std::vector<std::int32_t> skills;
+  float value = 0.0f;
+  bool changed = false;
+};
+dp_gain_t add_dp(double amount);
+
+// The saved result record when the player falls; written once, the player
+// is flushed to its actor every time.
+void record_defeat_result(system_t& world, unit::unit_t& dying, unit::unit_t* killer, const info::unitinf_t* cause,
+                          std::int32_t death_kind);
+
+// Settles one fall: the killer (or null), the defeated unit, the row of the
+// use (or null), the death kind (6: removed without rewards).
+void process_defeat(system_t& world, unit::unit_t* killer, unit::unit_t& defeated, const info::skillinf_t* row,
+                    std::int32_t death_kind, const defeat_callbacks_t& callbacks);
+
+}  // namespace ostrel::battle::logic

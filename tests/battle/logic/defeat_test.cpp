@@ -1,0 +1,167 @@
+#include "battle/logic/defeat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "battle/btSystem.h"
+#include "battle/unit/player_unit.h"
+#include "data/game_sections.h"
+#include "tests/battle/support/rule_fixture.h"
+
+namespace {
+
+using namespace ostrel::battle::logic;
+namespace unit = ostrel::battle::unit;
+
+// Every callback writes one line, so a test reads the settlement's outcomes
+// in order.
+struct recorder_t {
+  std::vector<std::string> lines;
+  defeat_callbacks_t callbacks() {
+    defeat_callbacks_t c;
+    c.on_exp = [this](unit::unit_t& u, unit::unit_t&, std::int32_t n) {
+      lines.push_back("exp " + std::to_string(u.serial) + " " + std::to_string(n));
+    };
+    c.on_youriki = [this](std::int32_t id, unit::unit_t&, std::int32_t n) {
+      lines.push_back("youriki " + std::to_string(id) + " " + std::to_string(n));
+    };
+    c.on_reward = [this](unit::unit_t&, std::int32_t n) { lines.push_back("reward " + std::to_string(n)); };
+    c.on_dp = [this](std::int32_t n) { lines.push_back("dp " + std::to_string(n)); };
+    c.on_level = [this](unit::unit_t& u, unit::unit_t&, const ostrel::info::level_result_t& r, std::int32_t old,
+                        bool first) {
+      lines.push_back("level " + std::to_string(u.serial) + " kind " + std::to_string(r.kind) + " from " +
+                      std::to_string(old) + (first ? " first" : ""));
+    };
+    c.on_drop = [this](unit::unit_t&, unit::litem_t&, std::shared_ptr<void>&&) { lines.push_back("drop"); };
+    c.on_conditions = [this](unit::unit_t&, unit::unit_t&, const std::vector<const ostrel::info::conditioninf_t*>&,
+                             const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {
+      lines.push_back("conditions");
+    };
+    c.on_dark = [this] { lines.push_back("dark"); };
+    return c;
+  }
+};
+
+class Defeat : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#######\n#1pae1#\n#######\n");
+  }
+  // Levels 1 to 4 need 0, 10, 20 and 30 experience.
+  void level_table() {
+    std::vector<test_support::fld_record_t> rows;
+    for (std::int32_t need : {0, 0, 10, 20, 30}) rows.push_back(test_support::fld_record_t(12).i32(8, need));
+    ASSERT_TRUE(test_support::put_fld_table("btLevel", 12, rows));
+  }
+  void split(unit::unit_t* killer, unit::unit_t& defeated, double amount) {
+    auto c = rec.callbacks();
+    bool first = true;
+    split_exp(*world, killer, defeated, amount, c.on_exp, c.on_level, first);
+  }
+  recorder_t rec;
+};
+
+TEST_F(Defeat, ShareIsTheTruncatedProductAndAtLeastOneWhenPositive) {
+  struct row_t {
+    double product;
+    std::int32_t share;
+  };
+  const row_t rows[] = {{0.2, 1},  {0.0, 0}, {-3.0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
+                        {7.9, 7}, {1e12, std::numeric_limits<std::int32_t>::max()}};
+  for (const row_t& r : rows) EXPECT_EQ(exp_share(r.product), r.share) << r.product;
+}
+
+TEST_F(Defeat, SharesFollowWhoKilled) {
+  config({{21, 0.4}, {22, 0.25}, {23, 0.5}});
+  auto p = player_unit('p');
+  auto e = unit('e');
+  // 0.5 x 0.4 is below one, yet positive: a share of 1.
+  split(p.get(), *e, 0.5);
+  split(e.get(), *e, 8.0);
+  split(p.get(), *e, 10.0);
+  const std::string s = std::to_string(p->serial);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"exp " + s + " 1", "exp " + s + " 2", "exp " + s + " 4"}));
+}
+
+TEST_F(Defeat, BossesGiveEveryoneTheWholeProduct) {
+  config({{21, 0.1}, {22, 0.1}});
+  auto p = player_unit('p');
+  auto b = unit('e', rule_test::boss);
+  split(nullptr, *b, 9.5);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"exp " + std::to_string(p->serial) + " 9"}));
+}
+
+TEST_F(Defeat, PlayerBelowOneHitPointGainsNothing) {
+  auto p = player_unit('p');
+  auto e = unit('e');
+  unit::player_status::set_hp(*p, 0.5);
+  split(p.get(), *e, 100.0);
+  EXPECT_TRUE(rec.lines.empty());
+}
+
+TEST_F(Defeat, ReachingTheCapSettlesTheExperienceAndStillReportsKindTwo) {
+  level_table();
+  config({{6, 3}, {21, 1.0}});
+  auto p = player_unit('p');
+  auto e = unit('e');
+  split(p.get(), *e, 25.0);
+  const std::string s = std::to_string(p->serial);
+  ASSERT_EQ(rec.lines, (std::vector<std::string>{"exp " + s + " 25", "level " + s + " kind 2 from 1 first"}));
+  EXPECT_EQ(ostrel::data::pc_section().level, 3);
+  EXPECT_EQ(ostrel::data::pc_section().experience, 20) << "what the cap level needs";
+  rec.lines.clear();
+  split(p.get(), *e, 25.0);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"exp " + s + " 25"})) << "at the cap: no more levels";
+}
+
+TEST_F(Defeat, ExperienceValueOfALevelDifference) {
+  EXPECT_EQ(exp_value(std::numeric_limits<double>::quiet_NaN(), 5, 0), 0.0);
+  EXPECT_EQ(exp_value(-4.0, 1, 0), 5.0);
+  // An empty level table gives no bonus: ceil(3 x 10 x 0.04 + 10) = 12.
+  EXPECT_EQ(exp_value(10.0, 3, 0), 12.0);
+  EXPECT_EQ(exp_value(10.0, 3, 2), 3.0);
+  EXPECT_EQ(exp_value(0.1, 5, 4), 1.0) << "at least 1";
+}
+
+TEST_F(Defeat, ResultRecordIsWrittenOnce) {
+  auto p = player_unit('p');
+  auto e = unit('e', rule_test::enemy | 0x0400);
+  record_defeat_result(*world, *p, e.get(), nullptr, 4);
+  const auto first = ostrel::data::result_section();
+  EXPECT_EQ(first.result, 3);
+  EXPECT_EQ(first.value, e->data_id());
+  EXPECT_EQ(first.flags, 0x04u | 0x08u | 0x80u) << "hostile bits 0 and 2, death kind 4";
+  record_defeat_result(*world, *p, nullptr, nullptr, 5);
+  EXPECT_EQ(ostrel::data::result_section().flags, first.flags);
+  EXPECT_EQ(ostrel::data::result_section().value, first.value);
+}
+
+TEST_F(Defeat, ResultCauseWithoutKiller) {
+  auto p = player_unit('p');
+  record_defeat_result(*world, *p, nullptr, nullptr, 1);
+  EXPECT_EQ(ostrel::data::result_section().flags, 0x20u) << "kind 1 clears the self bit";
+  EXPECT_EQ(ostrel::data::result_section().value, 0);
+}
+
+TEST_F(Defeat, KindSixSkipsTheRewardsAndTheDarkStillComes) {
+  config({{21, 1.0}});
+  auto p = player_unit('p');
+  auto e = unit('e');
+  passive(*e, 131);
+  process_defeat(*world, p.get(), *e, nullptr, 6, rec.callbacks());
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"dark"}));
+}
+
+TEST_F(Defeat, DevilPointsWithoutTableChangeNothing) {
+  unit::player_status::set_dp(3.0f);
+  const dp_gain_t gain = add_dp(5.0);
+  EXPECT_FALSE(gain.changed);
+  EXPECT_EQ(unit::player_status::dp(), 3.0f);
+}
+
+}  // namespace
