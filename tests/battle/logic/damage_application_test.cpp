@@ -20,7 +20,7 @@ using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
 using test_support::fld_record_t;
 
-constexpr std::int32_t poison = 0x24000001;
+constexpr std::int32_t poison_condition = 0x24000001;
 constexpr std::int32_t counter_skill = 0x10000070;
 constexpr std::int32_t none = static_cast<std::int32_t>(0x80000000u);
 
@@ -141,10 +141,10 @@ TEST_F(DamageApplication, TheCounterAttackShowsOneLine) {
         .f32(56, std::nanf(""))
         .u8(84, flags84);
   };
-  // The poison row reflects into itself.
+  // The poison_condition row reflects into itself.
   ASSERT_TRUE(test_support::put_fld_table(
-      "btCondition", 54, {fld_record_t(54).i32(0, poison).i32(16, poison).i16(24, 3).i16(26, 3).i16(28, 3).i16(30, 3)}));
-  ASSERT_TRUE(test_support::put_fld_table("btPassive", 48, {fld_record_t(48).i32(0, poison).i32(12, 200)}));
+      "btCondition", 54, {fld_record_t(54).i32(0, poison_condition).i32(16, poison_condition).i16(24, 3).i16(26, 3).i16(28, 3).i16(30, 3)}));
+  ASSERT_TRUE(test_support::put_fld_table("btPassive", 48, {fld_record_t(48).i32(0, poison_condition).i32(12, 200)}));
   struct case_t {
     const char* name;
     fld_record_t row;
@@ -154,8 +154,8 @@ TEST_F(DamageApplication, TheCounterAttackShowsOneLine) {
   };
   const case_t cases[] = {
       {"damage row", hurt, 0, false, {user_line}},
-      {"condition added", condition(poison, 0), 0, false, {user_line}},
-      {"condition reflected", condition(poison, 0x20), 0, true, {victim_line}},
+      {"condition added", condition(poison_condition, 0), 0, false, {user_line}},
+      {"condition reflected", condition(poison_condition, 0x20), 0, true, {victim_line}},
       {"nothing took", condition(0x24000055, 0), 0, false, {}},
       {"pile-up", hurt, 0x10, false, {}},
   };
@@ -173,7 +173,7 @@ TEST_F(DamageApplication, TheCounterAttackShowsOneLine) {
     if (k.reflects) passive(*a, 101);
     strike(attack_row(10.0f, k.pile_up), c);
     EXPECT_EQ(shown_counter_lines(), k.shown);
-    if (k.reflects) EXPECT_TRUE(c->find_condition(poison));
+    if (k.reflects) EXPECT_TRUE(c->find_condition(poison_condition));
   }
 }
 
