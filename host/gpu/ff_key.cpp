@@ -94,6 +94,9 @@ ff_key_t make_ff_key(const device_state_t& s, const vertex_layout_t& layout, con
       if (!k.specular) k.specular_source = 0;
     }
   }
+  // Unlit vertices without a specular colour add black: the sum changes no
+  // pixel, and a program of its own would cost the driver a compile.
+  if (!k.lighting && !layout.has_specular) k.specular = 0;
 
   if (rs[D3DRS_FOGENABLE]) {
     DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];

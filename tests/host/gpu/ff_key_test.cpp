@@ -40,6 +40,7 @@ TEST(FfKey, StatesThatCannotMatterLeaveTheKeyUnchanged) {
       {"texture transform of pre-transformed vertices",
        [](device_state_t& s) { s.stage[0][D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_COUNT2; }},
       {"alpha function without the test", [](device_state_t& s) { s.render[D3DRS_ALPHAFUNC] = D3DCMP_GREATER; }},
+      {"specular sum without a specular colour", [](device_state_t& s) { s.render[D3DRS_SPECULARENABLE] = TRUE; }},
       {"fog mode without fog", [](device_state_t& s) { s.render[D3DRS_FOGTABLEMODE] = D3DFOG_LINEAR; }},
       {"clip planes of pre-transformed vertices", [](device_state_t& s) { s.render[D3DRS_CLIPPLANEENABLE] = 1; }},
       {"continuous values", [](device_state_t& s) {
@@ -83,6 +84,7 @@ TEST(FfKey, StatesThatChangeShadingChangeTheKey) {
       {"clip plane", [](device_state_t& s) { s.render[D3DRS_CLIPPLANEENABLE] = 1; }},
       {"texture transform", [](device_state_t& s) { s.stage[0][D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_COUNT2; }},
       {"flat shading", [](device_state_t& s) { s.render[D3DRS_SHADEMODE] = D3DSHADE_FLAT; }},
+      {"specular sum of lit vertices", [](device_state_t& s) { s.render[D3DRS_SPECULARENABLE] = TRUE; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
