@@ -294,15 +294,29 @@ TEST_F(FieldShadeDraw, TheReflectionShowsTheSceneMirroredInTheWater) {
   StartDevice(320, 256);
   if (IsSkipped()) return;
   files_.Png("mesh\\map\\red.png", 4, 4, 0xFFFF0000);
+  Shaders();
   // A red tile over the water, the camera level above it.
   LoadField({{"lid", "red.png", 1.0f, 0, 0}}, "@material lid @cull none");
   if (HasFatalFailure()) return;
+  // A pool of its own under it: the frame has water in view that reads the
+  // reflection, or no reflection is drawn.
+  files_.Raw("mesh\\map\\pool.x", test_support::quads_model_text({{"pool", "", 0.0f, 0, 0}}));
+  const char* poolText = "@material pool @water 0.06 0.02 @blend alpha";
+  CXFileExtend poolExtend;
+  ASSERT_TRUE(poolExtend.LoadMemory(poolText, std::strlen(poolText)));
+  CFieldMap* pool = new CFieldMap();
+  ASSERT_NE(pool->Load("mesh\\map\\pool.x", &poolExtend, nullptr, nullptr, false), nullptr);
+  pool->Model()->Advance(0.0, pool);
+  struct release_t {
+    CFieldMap* map;
+    ~release_t() { map->Release(); }
+  } releasePool{pool};
   const D3DXVECTOR3 eye(0, 2, -6), at(0, 2, 0), up(0, 1, 0);
   app_->SetCamera(&eye, &at, &up);
   app_->SetPerspective(1.2f, 1.25f, 0.5f, 100.0f);
   device()->SetRenderState(D3DRS_LIGHTING, FALSE);
   FieldRenderState& state = GetFieldRenderState();
-  state.featureFlags |= kFeatureReflect;
+  state.featureFlags |= kFeatureReflect | kFeatureWaves;
   state.waterPlane = D3DXPLANE(0, 1, 0, 0);
   state.waterNormal = D3DXVECTOR3(0, 1, 0);
   SFieldSetting setting;
