@@ -49,7 +49,7 @@ vec4 material(int i) {
 void light_vertex(vec3 P, vec3 N, vec3 E, out vec4 diffuse, out vec3 specular) {
   vec4 md = material(0) * a_color0, ma = material(4), ms = material(8), me = material(12);
   vec3 sum = me.rgb + AmbientColor.rgb * ma.rgb;
-  vec3 spec = vec3(0.0);
+  vec3 highlight = vec3(0.0);
   bool unlit = false;
   for (int i = 0; i < 8; ++i) {
     int at = i * 26;
@@ -71,11 +71,11 @@ void light_vertex(vec3 P, vec3 N, vec3 E, out vec4 diffuse, out vec3 specular) {
     sum += attenuation * (light_vec4(at + 9).rgb * ma.rgb + lambert * light_vec4(at + 1).rgb * md.rgb);
     if (Power > 0.0 && lambert > 0.0) {
       vec3 H = normalize(L + E);
-      spec += attenuation * pow(max(dot(N, H), 0.0), Power) * light_vec4(at + 5).rgb * LightSpecular.rgb;
+      highlight += attenuation * pow(max(dot(N, H), 0.0), Power) * light_vec4(at + 5).rgb * LightSpecular.rgb;
     }
   }
   diffuse = unlit ? a_color0 : vec4(clamp(sum, 0.0, 1.0), md.a);
-  specular = clamp(spec, 0.0, 1.0);
+  specular = clamp(highlight, 0.0, 1.0);
 }
 
 void field_vertex(bool tangents) {
@@ -178,8 +178,8 @@ void normal_map(int technique) {
   vec3 L = normalize(v_light);
   float lambert = max(dot(n, L), 0.0);
   vec3 lit = clamp(AmbientColor.rgb + lambert * v_light_colour, 0.0, 1.0);
-  vec3 spec = vec3(0.0);
-  if (Power > 0.0 && lambert > 0.0) spec = pow(max(dot(n, normalize(L + E)), 0.0), Power) * LightSpecular.rgb;
+  vec3 highlight = vec3(0.0);
+  if (Power > 0.0 && lambert > 0.0) highlight = pow(max(dot(n, normalize(L + E)), 0.0), Power) * LightSpecular.rgb;
   // Lighting off: the vertex colour carries the light.
   if (AmbientColor.rgb == vec3(0.0) && v_light_colour == vec3(0.0)) lit = v_diffuse.rgb;
   vec4 c = vec4(decal.rgb * lit, decal.a * v_diffuse.a);
@@ -203,7 +203,7 @@ void normal_map(int technique) {
       c.rgb = mix(c.rgb, mirrored, have * fresnel);
     }
   }
-  finish(vec4(clamp(c.rgb + spec + v_specular, 0.0, 1.0), c.a));
+  finish(vec4(clamp(c.rgb + highlight + v_specular, 0.0, 1.0), c.a));
 }
 end
 
