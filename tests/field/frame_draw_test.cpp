@@ -52,6 +52,25 @@ class FieldFrameDraw : public d3d_test::DeviceTest {
     app_->SetCamera(&eye, &at, &up);
     app_->SetPerspective(0.8f, 16.0f / 9.0f, 1.0f, 1000.0f);
   }
+  // Draws go through a journal until the returned scope ends. The meshes
+  // made meanwhile hold the journal: they and the batches go before it does.
+  struct DrawJournal {
+    FieldFrameDraw* test;
+    IDirect3DDevice9* inner;
+    std::unique_ptr<field_test::JournalDevice> device;
+    ~DrawJournal() {
+      test->models_.clear();
+      ReleaseModelBatches();
+      test->app_->device = inner;
+    }
+  };
+  std::unique_ptr<DrawJournal> JournalDraws() {
+    std::unique_ptr<DrawJournal> scope(new DrawJournal{this, app_->device, nullptr});
+    scope->device = std::make_unique<field_test::JournalDevice>(app_->device);
+    scope->device->journalDraws = true;
+    app_->device = scope->device.get();
+    return scope;
+  }
   void TearDown() override {
     models_.clear();
     ReleaseFieldTargets();
@@ -211,19 +230,8 @@ Lines DrawnTriangles(field_test::JournalDevice& journal) {
 }
 
 TEST_F(FieldFrameDraw, PiecesSharingAnObjectDrawAsOneBatch) {
-  auto journal = std::make_unique<field_test::JournalDevice>(app_->device);
-  IDirect3DDevice9* inner = app_->device;
-  app_->device = journal.get();
-  journal->journalDraws = true;
-  // The meshes made here hold the journal: they go before it does.
-  struct Restore {
-    std::function<void()> run;
-    ~Restore() { run(); }
-  } restore{[this, inner] {
-    models_.clear();
-    ReleaseModelBatches();
-    app_->device = inner;
-  }};
+  const std::unique_ptr<DrawJournal> drawJournal = JournalDraws();
+  field_test::JournalDevice* journal = drawJournal->device.get();
   const char* extension = "@material floor @material glow @blend add";
   std::vector<CModel*> pieces;
   for (int i = 0; i < 9; ++i) {
@@ -283,18 +291,8 @@ TEST_F(FieldFrameDraw, SortedPiecesOfOneObjectDrawEachWhereItStands) {
 }
 
 TEST_F(FieldFrameDraw, ALevelSortedSubsetOfABatchIsOneDraw) {
-  auto journal = std::make_unique<field_test::JournalDevice>(app_->device);
-  IDirect3DDevice9* inner = app_->device;
-  app_->device = journal.get();
-  journal->journalDraws = true;
-  struct Restore {
-    std::function<void()> run;
-    ~Restore() { run(); }
-  } restore{[this, inner] {
-    models_.clear();
-    ReleaseModelBatches();
-    app_->device = inner;
-  }};
+  const std::unique_ptr<DrawJournal> drawJournal = JournalDraws();
+  field_test::JournalDevice* journal = drawJournal->device.get();
   std::vector<CModel*> pieces;
   for (int i = 0; i < 9; ++i)
     pieces.push_back(Load("moss.x", {{"moss", "", 0, 0, 20}}, "@material moss @blend alpha"));
