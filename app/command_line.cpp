@@ -11,6 +11,7 @@ constexpr const char kHelp[] =
     "  --headless         run without a window, sound or input devices\n"
     "  --frames N         quit after N frames (a whole number, 0 or more)\n"
     "  --screenshot FILE  save the last frame as FILE when the run ends (needs at least one frame)\n"
+    "  --input FILE       replay the key and pad-button events of FILE at their frames (headless only)\n"
     "  --help             print these options and exit\n"
     "environment:\n"
     "  SOLMARCH_HEADLESS=1  as --headless\n"
@@ -53,6 +54,9 @@ command_line_t ParseCommandLine(const std::vector<std::string>& args, bool headl
     } else if (a == "--screenshot") {
       if (!has_value || args[i + 1].empty()) return refuse("--screenshot needs a file name");
       o.screenshot = args[++i];
+    } else if (a == "--input") {
+      if (!has_value || args[i + 1].empty()) return refuse("--input needs a file name");
+      o.input = args[++i];
     } else {
       return refuse("unknown option \"" + a + "\"");
     }
@@ -60,5 +64,7 @@ command_line_t ParseCommandLine(const std::vector<std::string>& args, bool headl
   // No frame is drawn, so the picture would be the cleared screen.
   if (o.frames == 0 && !o.screenshot.empty())
     return refuse("--screenshot needs at least one frame, not --frames 0");
+  // Events are replayed into the headless devices; a window reads the real ones.
+  if (!o.input.empty() && !o.headless) return refuse("--input needs a headless run (--headless)");
   return result;
 }

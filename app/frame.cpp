@@ -287,11 +287,13 @@ void RunFrame(bool real_frame) {
   }
 }
 
-int RunMessageLoop(HACCEL accelerators, long frame_limit) {
+int RunMessageLoop(HACCEL accelerators, long frame_limit, const std::function<void(long)>& before_frame) {
   long frames = 0;
   auto frame = [&] {
+    if (before_frame) before_frame(frames + 1);
     RunFrame(true);
-    return frame_limit >= 0 && ++frames >= frame_limit;
+    ++frames;
+    return frame_limit >= 0 && frames >= frame_limit;
   };
   if (frame_limit == 0) return 0;
   bool signal_taken = false;

@@ -4,6 +4,7 @@
 // while the program is idle.
 #pragma once
 
+#include <functional>
 #include <list>
 
 #include "base/main_window.h"
@@ -59,8 +60,10 @@ void RunFrame(bool real_frame);
 // and the dialog mode is off; messages through the accelerator table, else
 // translated and dispatched; a frame at once after a mouse-button change.
 // Returns the WM_QUIT exit code, or 0 after frame_limit frames of the loop
-// (a negative limit runs until WM_QUIT).
-int RunMessageLoop(HACCEL accelerators, long frame_limit = -1);
+// (a negative limit runs until WM_QUIT). before_frame, when set, is called
+// with the number of each loop frame (from 1) before that frame runs.
+int RunMessageLoop(HACCEL accelerators, long frame_limit = -1,
+                   const std::function<void(long)>& before_frame = nullptr);
 
 // Upper bound on the zero-time passes one frame makes after its top process
 // changed; a longer chain of replacements is logged and left to the next frame.

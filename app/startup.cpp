@@ -13,6 +13,7 @@
 #include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
 #include "app/frame.h"
+#include "app/input_script.h"
 #include "app/input_setup.h"
 #include "app/loading_dialog.h"
 #include "app/log_header.h"
@@ -518,12 +519,23 @@ int RunProgram(const startup_options_t& options) {
   // From here to the end of the loop the run counts as in progress.
   RegWriteDword("main", "SafetyQuit", 1);
   if (const step_end_t end = OpenWindowAndDevices()) return *end;
+  // A scripted pad is in place before the input object looks for pads.
+  std::optional<InputReplay> replay;
+  if (!options.input.empty()) {
+    input_script_t script;
+    if (LoadInputScript(options.input, script)) replay.emplace(std::move(script));
+    if (replay) replay->PlugPad();
+  }
   OpenInput();
   if (const step_end_t end = StartDrawing()) return *end;
   StartGame();
 
   HACCEL accelerators = LoadMainAccelerators();
-  const bool quit = RunMessageLoop(accelerators, options.frames) == 0;
+  std::function<void(long)> before_frame;
+  if (replay) before_frame = [&replay](long frame) { replay->BeforeFrame(frame); };
+  const bool quit = RunMessageLoop(accelerators, options.frames, before_frame) == 0;
+  if (replay) replay->AfterRun();
+  if (replay) print_log("input: %zu of %zu events replayed", replay->Replayed(), replay->Script().events.size());
   (void)quit;
   DestroyAcceleratorTable(accelerators);
   RegWriteDword("main", "SafetyQuit", 0);

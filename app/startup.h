@@ -8,6 +8,7 @@ struct startup_options_t {
   bool headless = false;
   long frames = -1;        // quit after this many frames of the loop; -1 runs until WM_QUIT
   std::string screenshot;  // where to save the last frame, empty for none
+  std::string input;       // key and pad events to replay (headless only), empty for none
 };
 
 // The screen scale (the logical screen's size in the configured screen),

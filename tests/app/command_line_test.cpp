@@ -17,6 +17,7 @@ TEST(CommandLine, ReadsTheOptionsOfAScriptedRun) {
     bool headless;
     long frames;
     std::string screenshot;
+    std::string input = "";
   };
   const case_t cases[] = {
       {"none", {}, false, false, -1, ""},
@@ -28,6 +29,8 @@ TEST(CommandLine, ReadsTheOptionsOfAScriptedRun) {
       {"all three", {"--headless", "--frames", "2", "--screenshot", "a b.png"}, false, true, 2, "a b.png"},
       {"screenshot without frames", {"--screenshot", "last.png"}, false, false, -1, "last.png"},
       {"the later frames win", {"--frames", "3", "--frames", "4"}, false, false, 4, ""},
+      {"input headless", {"--headless", "--input", "turns.txt"}, false, true, -1, "", "turns.txt"},
+      {"input, headless from the environment", {"--input", "turns.txt"}, true, true, -1, "", "turns.txt"},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,6 +39,7 @@ TEST(CommandLine, ReadsTheOptionsOfAScriptedRun) {
     EXPECT_EQ(got.options.headless, c.headless);
     EXPECT_EQ(got.options.frames, c.frames);
     EXPECT_EQ(got.options.screenshot, c.screenshot);
+    EXPECT_EQ(got.options.input, c.input);
   }
 }
 
@@ -65,6 +69,9 @@ TEST(CommandLine, RefusesBadArgumentsWithTheReason) {
        "--screenshot needs at least one frame"},
       {"unknown option", {"--headless", "--fullscreen"}, "unknown option \"--fullscreen\""},
       {"stray word", {"game.pak"}, "unknown option \"game.pak\""},
+      {"input without a file", {"--headless", "--input"}, "--input needs a file name"},
+      {"input of an empty name", {"--headless", "--input", ""}, "--input needs a file name"},
+      {"input with a window", {"--input", "turns.txt"}, "--input needs a headless run"},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +91,8 @@ TEST(CommandLine, HelpListsEveryOptionOnItsOwnLine) {
     SCOPED_TRACE(args.front());
     const command_line_t got = ParseCommandLine(args, false);
     ASSERT_EQ(got.verdict, command_line_verdict_t::help);
-    for (const char* option : {"\n  --headless ", "\n  --frames N ", "\n  --screenshot FILE ", "\n  --help "})
+    for (const char* option : {"\n  --headless ", "\n  --frames N ", "\n  --screenshot FILE ", "\n  --input FILE ",
+                               "\n  --help "})
       EXPECT_NE(got.text.find(option), std::string::npos) << option;
   }
 }

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the game headless on the packed sample data with an input file and
+# checks that its key and pad-button events reach the frame's input record
+# at their frames, that bad lines are logged and skipped, and that a file
+# that cannot be read stops nothing.
+set -euo pipefail
+exe="$1"; data="$2"
+root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
+export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
+export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+cat >"$root/turns.txt" <<'TURNS'
+# frame, down or up, key
+5 down Right
+6 up Right
+8 down Button 2   # a pad button
+9 up Button 2
+9 down Jump
+TURNS
+timeout 120 "$exe" --headless --frames 12 --input "$root/turns.txt"
+log=$(find "$root/data" -name '*.log' | head -1)
+[ -n "$log" ] || { echo "no log file written"; exit 1; }
+grep -q 'line 6: unknown key "Jump" (skipped)' "$log" || { echo "the bad line was not logged"; cat "$log"; exit 1; }
+got=$(grep '^input: frame' "$log" | tr -d '\r')
+want='input: frame 5 down Right arrived
+input: frame 6 up Right arrived
+input: frame 8 down Button 2 arrived
+input: frame 9 up Button 2 arrived'
+[ "$got" = "$want" ] || { echo "the events did not arrive as they should:"; echo "$got"; exit 1; }
+grep -q '^input: 4 of 4 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+# A file that cannot be read is logged; the run goes on.
+timeout 120 "$exe" --headless --frames 2 --input "$root/missing.txt"
+grep -q "input: the file \"$root/missing.txt\" could not be read" "$log" || { echo "the missing file was not logged"; exit 1; }
+echo "input replay: ok"
