@@ -42,6 +42,8 @@ grep -q 'data: then Mossy Cave 2F' "$log" || { echo "the party did not go on aft
 grep -q '^start: a timed wait of 0.1 s' "$log" && grep -q '^start: the wait is over' "$log" ||
   { echo "the start script's timed wait did not end"; cat "$log"; exit 1; }
 grep -q '^battle: the next floor runs true' "$log" || { echo "the next floor did not run"; cat "$log"; exit 1; }
+# The sample ships every file its run reads.
+grep -a 'File not found' "$log" && { echo "the run reads a file the sample does not ship"; exit 1; }
 grep -q 'mismatch config id' "$log" && { echo "btConfig checkers failed"; cat "$log"; exit 1; }
 # The devices start in order, and the start-up time is logged once.
 order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "$log" | cut -d: -f2 | tr -d '\r' | tr '\n' ' ')
