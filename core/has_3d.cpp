@@ -325,6 +325,20 @@ void has_3d_t::implement_t::draw_shadows() {
   states.set(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
   states.set(D3DRS_ZENABLE, TRUE);
   states.set(D3DRS_ZWRITEENABLE, FALSE);
+  // Whatever the stage before left set, a shadow takes the shape of its
+  // picture: its alpha times the vertex alpha (the density), blended over
+  // the floor, unlit (the quads carry no normals).
+  states.set(D3DRS_LIGHTING, FALSE);
+  states.set(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  states.set(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  ostrel::graphic::state_saver_t stages;
+  stages.set_stage(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  stages.set_stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  stages.set_stage(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  stages.set_stage(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  stages.set_stage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  stages.set_stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  stages.set_stage(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   const render::pass_t pass{-1, frame_serial, fog_enabled};
   for (std::size_t i = 0; i < shadows.size();) {
     auto shadow = shadows[i].lock();

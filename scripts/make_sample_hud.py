@@ -2,7 +2,7 @@
 """Draws the sample game's heads-up display pictures into sample/bmp/battle/
 and writes the tables that cut them: the picture rows of
 sample/tables/btImage.json (the item icon rows are kept) and the glyph sets
-of sample/tables/btChCode.json. Run again to remake them; the output depends
+of sample/tables/btChCode.json, and the figures' round shadow. Run again to remake them; the output depends
 on nothing but this script.
 
 The numbers are drawn with a 3 x 5 pixel font, scaled up: glyph sets 2, 4,
@@ -187,6 +187,19 @@ def glyphs():
     return rows
 
 
+def shadow():
+    """The round shadow under the figures (bmp/battle/shadow.png): black,
+    opaque at the centre and fading to nothing at the edge; the battle tints
+    its alpha by the stage's shadow density."""
+    size = 64
+
+    def pixel(x, y):
+        d = (((x + 0.5 - size / 2) ** 2 + (y + 0.5 - size / 2) ** 2) ** 0.5) / (size / 2)
+        return (0, 0, 0, 255 * max(0.0, min(1.0, (1.0 - d) * 2.5)))
+
+    sample_png.write_png(os.path.join(OUT, "shadow.png"), size, size, pixel)
+
+
 def write_json(name, rows):
     with open(os.path.join(TABLES, name + ".json"), "w") as f:
         f.write("[" + ",\n ".join(json.dumps(r) for r in rows) + "]\n")
@@ -197,6 +210,7 @@ def main():
     with open(os.path.join(TABLES, "btImage.json")) as f:
         kept = [r for r in json.load(f) if r["id"] < 1000 or r["id"] >= 100000]
     pictures()
+    shadow()
     chcode = glyphs()
     write_json("btImage", sorted(kept + images, key=lambda r: r["id"]))
     write_json("btChCode", chcode)

@@ -147,6 +147,58 @@ TEST_F(CoreTest, TakeAlongEndsTheStepItsObjectFinishes) {
   EXPECT_TRUE(holder_watch.expired());
 }
 
+// A node that reads the states the shadows are drawn with.
+struct state_probe_t : ostrel::render::node_t {
+  void render() override {}
+  void render_pass(const ostrel::render::pass_t&) override {
+    IDirect3DDevice9* d = g_D3DApplication->device;
+    d->GetRenderState(D3DRS_LIGHTING, &lighting);
+    d->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+    d->GetRenderState(D3DRS_SRCBLEND, &source);
+    d->GetRenderState(D3DRS_DESTBLEND, &destination);
+    d->GetTextureStageState(0, D3DTSS_COLOROP, &colour_op);
+    d->GetTextureStageState(0, D3DTSS_ALPHAOP, &alpha_op);
+    d->GetTextureStageState(0, D3DTSS_ALPHAARG1, &alpha_arg1);
+    d->GetTextureStageState(0, D3DTSS_ALPHAARG2, &alpha_arg2);
+    d->GetTextureStageState(1, D3DTSS_COLOROP, &second_colour_op);
+  }
+  DWORD lighting = 9, blend = 9, source = 9, destination = 9, colour_op = 9, alpha_op = 9, alpha_arg1 = 9,
+        alpha_arg2 = 9, second_colour_op = 9;
+};
+
+// The shadows take the shape of their picture whatever the stage before them
+// left set (lighting on, the vertex alpha alone): the picture's alpha times
+// the vertex's, blended over the floor; the states are put back afterwards.
+TEST_F(Has3dTest, ShadowsAreDrawnWithTheirPicturesAlpha) {
+  IDirect3DDevice9* d = use_null_device();
+  d->SetRenderState(D3DRS_LIGHTING, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  auto probe = std::make_shared<state_probe_t>();
+  impl.shadows.push_back(probe);
+  impl.draw_shadows();
+  EXPECT_EQ(probe->lighting, FALSE);
+  EXPECT_EQ(probe->blend, TRUE);
+  EXPECT_EQ(probe->source, DWORD{D3DBLEND_SRCALPHA});
+  EXPECT_EQ(probe->destination, DWORD{D3DBLEND_INVSRCALPHA});
+  EXPECT_EQ(probe->colour_op, DWORD{D3DTOP_MODULATE});
+  EXPECT_EQ(probe->alpha_op, DWORD{D3DTOP_MODULATE});
+  EXPECT_EQ(probe->alpha_arg1, DWORD{D3DTA_TEXTURE});
+  EXPECT_EQ(probe->alpha_arg2, DWORD{D3DTA_DIFFUSE});
+  EXPECT_EQ(probe->second_colour_op, DWORD{D3DTOP_DISABLE});
+  DWORD value = 0;
+  d->GetRenderState(D3DRS_LIGHTING, &value);
+  EXPECT_EQ(value, TRUE);
+  d->GetRenderState(D3DRS_SRCBLEND, &value);
+  EXPECT_EQ(value, DWORD{D3DBLEND_ONE});
+  d->GetTextureStageState(0, D3DTSS_ALPHAOP, &value);
+  EXPECT_EQ(value, DWORD{D3DTOP_SELECTARG1});
+  d->GetTextureStageState(1, D3DTSS_COLOROP, &value);
+  EXPECT_EQ(value, DWORD{D3DTOP_MODULATE});
+}
+
 TEST(RoundShadow, EachDrawEmptiesTheBatch) {
   ostrel::core::ROUND_SHADOW::shadow_t shadow;
   for (int i = 0; i < 2; ++i) {
