@@ -25,6 +25,9 @@ class RecordingDevice final : public IDirect3DDevice9 {
   const std::vector<RecordedQuads>& Quads() const { return quads_; }
   // False when a draw was not a list of quads in the 0,1,2 2,1,3 index order.
   bool AllQuads() const { return allQuads_; }
+  // Draws that were not recorded: other primitive calls and indexed lists
+  // that were not quads.
+  int OtherDraws() const { return otherDraws_; }
 
   HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
     if (Stage == 0) texture_ = pTexture;
@@ -199,15 +202,18 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override { return real->SetIndices(pIndexData); }
   HRESULT GetIndices(IDirect3DIndexBuffer9** ppIndexData) override { return real->GetIndices(ppIndexData); }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
+    ++otherDraws_;
     return real->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount);
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
                                UINT NumVertices, UINT startIndex, UINT primCount) override {
+    ++otherDraws_;
     return real->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex,
                                       primCount);
   }
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
                           UINT VertexStreamZeroStride) override {
+    ++otherDraws_;
     return real->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
   }
 
@@ -224,6 +230,7 @@ class RecordingDevice final : public IDirect3DDevice9 {
     }
     if (!quads) {
       allQuads_ = false;
+      ++otherDraws_;
       return;
     }
     const auto* bytes = static_cast<const BYTE*>(vertices);
@@ -236,4 +243,5 @@ class RecordingDevice final : public IDirect3DDevice9 {
   DWORD colorArg1_ = D3DTA_TEXTURE;
   std::vector<RecordedQuads> quads_;
   bool allQuads_ = true;
+  int otherDraws_ = 0;
 };
