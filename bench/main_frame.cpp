@@ -6,7 +6,8 @@
 // stand under the floor's camera on an empty screen. Run in a process per
 // device:
 //   --device null  the game's own work per frame on the null device
-//                  (update_ms=, the median of the update and the draw calls);
+//                  (update_ms=, the median of the update and the draw calls;
+//                  the core clears the screen once, the bench adds no clear);
 //   --device gl    the same frame on GL (llvmpipe without a GPU), finished on
 //                  the device (frame_ms=); then one frame's pre-transformed
 //                  quads (the displays) recorded and drawn again through the
@@ -147,7 +148,8 @@ void Update(scene_t& s) {
 }
 
 void Draw(scene_t& s, IDirect3DDevice9* device) {
-  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+  // No clear here: the core clears the target and depth itself, as the
+  // game's frame leaves it to.
   device->BeginScene();
   // The stage, its figures and effects, then the displays over them.
   s.core->draw(&s.body);
