@@ -3,7 +3,6 @@
 // sequencer and play its orders at once, and the small operations the
 // node's input, floor step and debug commands share.
 #include <cmath>
-#include <limits>
 
 #include "base/clock.h"
 #include "battle/act/log_order.h"

@@ -302,6 +302,12 @@ TEST_F(MainTurns, TheValetWalkErasesGoneValetsOnlyWhenOutermost) {
 
   world->for_each_valet([this](ostrel::battle::unit::unit_t& v) { ostrel::battle::show_valet_hp(*world, v); });
   EXPECT_EQ(lines_of("change_valet_hp").size(), 2u);
+
+  kept->hp_value = 1.0;
+  screen->journal.clear();
+  world->for_each_valet([this](ostrel::battle::unit::unit_t& v) { ostrel::battle::heal_valet(*world, v); });
+  EXPECT_EQ(kept->hp(), kept->max_hp());
+  EXPECT_EQ(lines_of("change_valet_hp").size(), 2u) << "each heal shows the HP";
 }
 
 // The battle input's keys become the player's turns: a decide key strikes,
