@@ -227,6 +227,10 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   std::int32_t acting_walks = 0;
   std::map<std::int32_t, act_key_t> act_order;
   std::map<std::int32_t, std::weak_ptr<unit::unit_t>> valets_by_id;
+  // Walks valets_by_id in id order; the outermost walk erases the entries of
+  // valets that are gone, a nested one leaves them.
+  void for_each_valet(const std::function<void(unit::unit_t& valet)>& operation);
+  std::int32_t valet_walks = 0;
   std::map<std::int32_t, std::weak_ptr<unit::unit_t>> objects_by_serial;
   floor_record_t floor_record;
   std::uint32_t floor_condition = 0;
@@ -237,6 +241,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   std::unique_ptr<race_distributer_t> enemy_table;
   std::shared_ptr<std::int32_t> init_token;
   std::shared_ptr<std::int32_t> run_token;
+  // Made by the first move command; the actors get weak references to it.
+  std::shared_ptr<std::int32_t> movement_token;
   bool setup_pending;
   bool mp_raised;
   std::unique_ptr<std::vector<stratum::grid_no>> boss_cells_cache;

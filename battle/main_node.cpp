@@ -16,6 +16,7 @@
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "core/core.h"
+#include "core/pre_shared.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
 #include "core/sound/sound.h"
@@ -295,7 +296,9 @@ bool main_t::item_list_text(std::ostream& out, const char*& separator, data::ite
 
 std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::core_t>& self,
                                   std::uint32_t (&main_values)[2]) {
-  auto node = std::make_shared<main_t>(world, main_values);
+  // One block with a constructed flag: a constructor that throws frees the
+  // block without running the destructor.
+  auto node = pre_shared::make_pre_shared<main_t>(world, main_values);
   node->self = node;
   self->input_nodes().push(std::static_pointer_cast<inputter::node_t>(node));
   node->attach(self->registry(), node);

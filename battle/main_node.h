@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <iosfwd>
 #include <memory>
@@ -15,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/basic_string.h"
+#include "battle/battle_fwd.h"
 #include "battle/input/battle_input.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/object.h"
@@ -104,6 +107,65 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // since the screen only hands it out.
   void hold_window(const std::shared_ptr<Interface::window_t>& window);
 
+  // ---- the player's commands as turns ----
+  // The last press recorded with its time (the program clock); reading it
+  // consumes it.
+  struct recent_press_t {
+    std::uint16_t value = 0;
+    double time = -DBL_MAX;
+    void record(std::uint16_t pressed);
+    // The value when at most 0.3 s old, else 0; the value is 0 afterwards.
+    std::uint16_t take();
+  };
+  // What the player's last command made of its turn.
+  enum class ACTION_KIND : std::int32_t { none = 0, move = 1, still = 2, strike = 3, use = 4, follow = 5 };
+  struct last_action_t {
+    ACTION_KIND kind = ACTION_KIND::none;
+    std::int32_t value = 0;
+    friend bool operator==(const last_action_t&, const last_action_t&) = default;
+  };
+  // A candidate direction with the unit that stands there.
+  using direction_entry_t = std::pair<std::int32_t, std::shared_ptr<unit::unit_t>>;
+  // What shares the log orders of one step; has_log tells that it holds one.
+  struct log_hold_t {
+    bool has_log = false;
+  };
+  using orders_t = std::vector<std::shared_ptr<act::order_t>>;
+
+  // A move (kind 1), still (2) or strike (3) request of the battle input as
+  // the player's turn; true when a turn ran. A move the player may not make
+  // opens a notice instead; a strike it may not make is refused silently.
+  bool run_action_request(inputter::state_t& input, const command_t& request);
+  // The turn runners: one player command through the turn sequencer, its
+  // orders played at once, the last action recorded. The held flag is the
+  // player's (take_held_flag).
+  void run_move_turn(unit::player_unit_t& player, bool held, inputter::state_t& input, std::int32_t direction);
+  void run_still_turn(unit::player_unit_t& player, bool held, inputter::state_t& input, std::int32_t direction);
+  void run_strike_turn(unit::player_unit_t& player, bool held, inputter::state_t& input);
+  // The next step of a multi-step action: a turn without a player action;
+  // the input stays pending (no finish step), since the action goes on.
+  void run_follow_turn(unit::unit_t& unit, bool held, inputter::state_t& input, bool no_player);
+  // After a command: the sound when asked, the input consumed, the floor-end
+  // check.
+  void finish_command(inputter::state_t& input, bool with_sound);
+  // The entry whose unit lies nearest to the cell beside `cell` in the
+  // entry's direction; the first of equal distances; the end when empty.
+  static std::vector<direction_entry_t>::const_iterator nearest_entry(const std::vector<direction_entry_t>& entries,
+                                                                    stratum::point_t cell);
+  // Sets the slot to a function that removes the node when it still exists.
+  static void remove_on_call(std::function<void()>& slot, std::weak_ptr<suicider::node_t> node);
+  // Inserts one log order per text (keyed by the current show-log serial,
+  // sharing the hold) at the position; the position after them.
+  static orders_t::iterator add_log_orders(const std::vector<basic_string_t>& texts, orders_t& orders,
+                                           orders_t::iterator at, const std::shared_ptr<log_hold_t>& hold);
+
+  // Set by the input when it took a key; every command clears it.
+  bool key_latch = false;
+  // Set when a command started.
+  bool command_accepted = false;
+  last_action_t last_action;
+  recent_press_t recent_press;
+
   // The three debug text lines: the pointer line replaces the text, the
   // grid and cell lines append to it.
   void pointer_debug_text(std::string& text) const;
@@ -175,6 +237,17 @@ std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::c
 // active player's when the dungeon record asks for it. Marks the record.
 unit::voice_requests_t floor_intro_voices(system_t& world);
 void play_voice_requests(const unit::voice_requests_t& voices);
+
+// The player's held flag for a turn: it counts only while the player has
+// passive 27, and reading it without the passive clears it.
+bool take_held_flag(unit::player_unit_t& player);
+
+// The valet operations of the debug commands, one valet at a time (the
+// world walks them with for_each_valet): up to level 99 within the valets'
+// level limit, full HP, and the HP pushed to its display.
+void raise_valet_level(system_t& world, unit::unit_t& valet);
+void heal_valet(system_t& world, unit::unit_t& valet);
+void show_valet_hp(system_t& world, unit::unit_t& valet);
 
 // The world's main node is there and ready for input.
 bool is_main_ready(system_t& world);

@@ -311,6 +311,8 @@ handle_t implement_t::make_cancel_move_time_callback() {
   return make_command(describe("make_cancel_move_time_callback"), {});
 }
 
+handle_t implement_t::hand_token(std::weak_ptr<std::int32_t>) { return make_command(describe("hand_token"), {}); }
+
 handle_t implement_t::light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out) {
   return make_command(describe("light", owner, static_cast<std::int32_t>(light.Type), fade_in, fade_out), {});
 }

@@ -203,6 +203,8 @@ class implement_t {
   virtual handle_t make_recenter_callback();
   // Clears every actor's pending movement time.
   virtual handle_t make_cancel_move_time_callback();
+  // Hands the actors the battle's movement token.
+  virtual handle_t hand_token(std::weak_ptr<std::int32_t> token);
   // A light that fades in, stays while the owner lives, then fades out.
   virtual handle_t light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out);
   // The look effect lives while `holder` holds what it stores there.

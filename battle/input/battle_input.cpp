@@ -12,6 +12,7 @@
 #include "battle/logic/reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/watched_units.h"
+#include "battle/main_node.h"
 #include "battle/save/debug_commands.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/grid_lines.h"
@@ -258,9 +259,7 @@ bool step_continuation(system_t& world, input_fields_t& node, const main_link_t&
       }
       node.last_step_time = GetTime();
       node.stored_direction.reset();
-      logic::turn_rules_t& turn = *world.rules.turn;
-      const bool auto_flag = turn.pc_auto_flag(*player);
-      turn.move_entry(world, *player, auto_flag, state, player->dir);
+      world.rules.turn->move_entry(world, *player, take_held_flag(*player), state, player->dir);
     }
     return true;
   }
@@ -416,7 +415,7 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   update_target_preview(world, node);
 
   const command_t command = command_input(world, node, link, state);
-  if (command.kind != 0) handled = world.rules.turn->execute_command(world, command);
+  if (command.kind != 0) handled = link.run_action_request(state, command);
 
   const press_t quick = quick_use_input(node, link, state, false);
   if (quick.value != 0 && !handled) handled = world.rules.actions->quick_use(world, quick.value);
@@ -707,7 +706,7 @@ std::pair<std::int32_t, bool> direction_input(system_t& world, input_fields_t& n
   const auto player = world.active_player();
   if (look.value != 0 && player && !player->find_condition(kConditionNoLookAround)) {
     for (const std::int32_t kind : {8, 7, 1}) {
-      std::vector<std::pair<std::int32_t, std::shared_ptr<unit::unit_t>>> found;
+      std::vector<main_t::direction_entry_t> found;
       for (std::int32_t i = 1; i <= 8; ++i) {
         const std::int32_t dir = stratum::turn_dir(player->dir, i);
         if (dir == -1) continue;
@@ -715,21 +714,9 @@ std::pair<std::int32_t, bool> direction_input(system_t& world, input_fields_t& n
           found.emplace_back(dir, std::move(t));
       }
       if (found.empty()) continue;
-      std::int32_t chosen = found.front().first;
-      if (found.size() == 8) {
-        float best = std::numeric_limits<float>::infinity();
-        for (const auto& [dir, t] : found) {
-          const stratum::float_point_t c = stratum::rect_centre(t->area);
-          const stratum::point_t next = step_cell(*player, dir);
-          const float dx = c.x - static_cast<float>(next.x);
-          const float dy = c.y - static_cast<float>(next.y);
-          const float distance = std::sqrt(dx * dx + dy * dy);
-          if (distance < best) {
-            best = distance;
-            chosen = dir;
-          }
-        }
-      }
+      // Targets all round: the one nearest to the step beside the player.
+      const std::int32_t chosen =
+          found.size() == 8 ? main_t::nearest_entry(found, top_left(*player))->first : found.front().first;
       clear_pending_directions();
       node.target.last_cell = stratum::none_point;
       return {chosen, false};

@@ -135,6 +135,13 @@ struct open_window_t {
   bool expired() const { return box.expired() && scene.expired(); }
 };
 
+// A command: kind 0 none, 1 move, 2 stay, 3 strike; direction 0 to 7 or -1.
+struct command_t {
+  std::int32_t kind = 0;
+  std::int32_t direction = -1;
+  friend bool operator==(const command_t&, const command_t&) = default;
+};
+
 // What the handler needs of the main node it belongs to.
 struct main_link_t {
   std::function<bool()> is_busy;
@@ -160,13 +167,8 @@ struct main_link_t {
   std::function<void()> remove;
   // Appends an area to the aftermath's contact list.
   std::function<void(const stratum::rect_t& area)> add_contact;
-};
-
-// A command: kind 0 none, 1 move, 2 stay, 3 strike; direction 0 to 7 or -1.
-struct command_t {
-  std::int32_t kind = 0;
-  std::int32_t direction = -1;
-  friend bool operator==(const command_t&, const command_t&) = default;
+  // Runs a command as the player's turn; true when a turn ran.
+  std::function<bool(inputter::state_t&, const command_t&)> run_action_request;
 };
 
 // The per-frame handler. It runs every step of the frame in order; the

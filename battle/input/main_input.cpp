@@ -85,6 +85,7 @@ void handle_main_input(main_t& node, inputter::state_t& state) {
   link.events_pending = [&node] { return node.pending_lowers != nullptr; };
   link.remove = [&node] { node.suicide(); };
   link.add_contact = [&node](const stratum::rect_t& area) { node.contacts.emplace_back(area, false); };
+  link.run_action_request = [&node](inputter::state_t& s, const command_t& c) { return node.run_action_request(s, c); };
 
   run_battle_input(world, in, link, state);
   if (node.pointing) copy_pointing(in.pointing, *node.pointing);

@@ -5,7 +5,6 @@
 
 namespace ostrel::battle::logic {
 
-bool turn_rules_t::execute_command(system_t&, const command_t&) { return false; }
 void turn_rules_t::turn_facing(system_t&, std::int32_t) {}
 std::shared_ptr<core::core_t> turn_rules_t::open_menu(system_t&) { return nullptr; }
 bool turn_rules_t::capture_flow(system_t&) { return false; }
@@ -14,7 +13,6 @@ bool turn_rules_t::kotodama_flow(system_t&) { return false; }
 bool turn_rules_t::aftermath_step(system_t&) { return false; }
 void turn_rules_t::move_entry(system_t&, unit::player_unit_t&, bool, inputter::state_t&, std::int32_t) {}
 std::int32_t turn_rules_t::step_direction(system_t&, const unit::unit_t&, std::int32_t, float) { return -1; }
-bool turn_rules_t::pc_auto_flag(unit::player_unit_t&) { return false; }
 orders_t turn_rules_t::defeat_all(system_t&) { return {}; }
 std::pair<bool, stratum::point_t> turn_rules_t::find_valet_place(std::int32_t, std::int32_t, const stratum::rect_t&) {
   return {false, stratum::none_point};

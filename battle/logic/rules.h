@@ -34,7 +34,6 @@ struct state_t;
 namespace ostrel::battle {
 
 class system_t;
-struct command_t;
 
 // What a viewer no longer sees and now sees, and its new set of seen serials.
 struct sight_changes_t {
@@ -61,8 +60,6 @@ class turn_rules_t {
   virtual ~turn_rules_t() = default;
 
   // ---- the commands of the game-state interface ----
-  // Runs a move, stay or strike through the turn code; true when handled.
-  virtual bool execute_command(system_t& world, const command_t& command);
   // Turns the active player to the direction (no turn passes).
   virtual void turn_facing(system_t& world, std::int32_t direction);
   // The camp menu of kind 1 with the floor name caption: its camp scene,
@@ -83,9 +80,6 @@ class turn_rules_t {
   // The step the player takes for a wanted direction, or -1.
   virtual std::int32_t step_direction(system_t& world, const unit::unit_t& player, std::int32_t wanted,
                                       float analogue);
-  // The player memory's auto flag (cleared when the player lacks passive
-  // 27); false without one.
-  virtual bool pc_auto_flag(unit::player_unit_t& player);
   // Defeats every enemy that is no boss; the presentation orders it made.
   virtual orders_t defeat_all(system_t& world);
   // A free place for a unit of the row kind beside the anchor area, searched

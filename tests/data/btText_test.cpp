@@ -111,6 +111,19 @@ TEST_F(BtText, TextsAndVariantsByGroupAndId) {
                                    .size());
 }
 
+TEST_F(BtText, TheVariantCountOfAnEntry) {
+  put_sample();
+  text_t& t = text_t::instance();
+  struct case_t {
+    std::int32_t group, id, count;
+  };
+  for (const case_t& c : {case_t{2, 1, 1}, case_t{2, 99, 0}, case_t{9, 1, 0}, case_t{0, 10, 3}, case_t{0, 11, 1},
+                          case_t{0, 13, 0}}) {
+    SCOPED_TRACE(std::to_string(c.group) + ":" + std::to_string(c.id));
+    EXPECT_EQ(t.variant_count(c.group, c.id), c.count);
+  }
+}
+
 TEST_F(BtText, MissingOrWrongDocumentsLeaveTheStoreEmptyUntilReset) {
   {
     test_support::log_capture_t log;

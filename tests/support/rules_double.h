@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/input/battle_input.h"
 #include "battle/logic/rules.h"
 #include "battle/unit/object.h"
 
@@ -47,7 +46,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   std::vector<std::string> journal;
 
   // ---- answers ----
-  bool command_handled = false;
   // The scene open_menu answers.
   std::shared_ptr<core::core_t> menu_scene;
   bool flow_started = false;
@@ -55,7 +53,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   // step_direction answers the wanted direction when set, else step_answer.
   bool steps_as_wanted = false;
   std::int32_t step_answer = -1;
-  bool auto_flag = false;
   orders_t defeated;
   std::pair<bool, point_t> valet_place{false, stratum::none_point};
   bool quick_handled = false;
@@ -71,10 +68,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   pick_up_t pick_up;
 
   // ---- the turn code ----
-  bool execute_command(battle::system_t&, const battle::command_t& command) override {
-    note("execute_command", command.kind, command.direction);
-    return command_handled;
-  }
   void turn_facing(battle::system_t&, std::int32_t direction) override { note("turn_facing", direction); }
   std::shared_ptr<core::core_t> open_menu(battle::system_t&) override {
     note("open_menu");
@@ -104,10 +97,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
                               float analogue) override {
     note("step_direction", wanted, analogue);
     return steps_as_wanted ? wanted : step_answer;
-  }
-  bool pc_auto_flag(battle::unit::player_unit_t& player) override {
-    note("pc_auto_flag", serial_of(player));
-    return auto_flag;
   }
   orders_t defeat_all(battle::system_t&) override {
     note("defeat_all");

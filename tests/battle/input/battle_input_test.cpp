@@ -64,6 +64,8 @@ struct fake_main_t {
   double idle_deadline = 0.0;
   int floor_checks = 0;
   bool removed = false;
+  // The commands the input ran as turns.
+  std::vector<command_t> commands;
   // The windows the input adopted, kept open until the test closes them.
   std::vector<std::pair<std::shared_ptr<ostrel::Interface::window_t>, std::shared_ptr<ostrel::core::core_t>>> windows;
 
@@ -84,6 +86,10 @@ struct fake_main_t {
     l.events_pending = [this] { return events; };
     l.remove = [this] { removed = true; };
     l.add_contact = [](const ostrel::stratum::rect_t&) {};
+    l.run_action_request = [this](ostrel::inputter::state_t&, const command_t& c) {
+      commands.push_back(c);
+      return true;
+    };
     return l;
   }
 };
@@ -93,11 +99,6 @@ struct fake_main_t {
 // stands for its camp scene).
 class input_rules_t : public ostrel::test::rules_double_t {
  public:
-  bool execute_command(ostrel::battle::system_t& world, const command_t& c) override {
-    rules_double_t::execute_command(world, c);
-    commands.push_back(c);
-    return true;
-  }
   void turn_facing(ostrel::battle::system_t& world, std::int32_t d) override {
     rules_double_t::turn_facing(world, d);
     facings.push_back(d);
@@ -107,7 +108,6 @@ class input_rules_t : public ostrel::test::rules_double_t {
     opened("menu");
     return scene();
   }
-  std::vector<command_t> commands;
   std::vector<std::int32_t> facings;
   std::function<void(const std::string&)> opened;
   std::function<std::shared_ptr<ostrel::core::core_t>()> scene;
@@ -275,7 +275,7 @@ class BattleInput : public battle_test::FloorTest {
   const std::shared_ptr<input_rules_t> rules = std::make_shared<input_rules_t>();
   const std::shared_ptr<pad_input_t> pad = std::make_shared<pad_input_t>();
   std::int32_t& pad_modifier = pad->modifier;
-  std::vector<command_t>& commands = rules->commands;
+  std::vector<command_t>& commands = main.commands;
   std::vector<std::int32_t>& facings = rules->facings;
   std::vector<std::string> journal;
   const std::vector<std::string> sound_names{"se001", "se002", "se003"};

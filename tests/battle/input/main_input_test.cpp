@@ -35,7 +35,6 @@ class MainInput : public battle_test::FloorTest {
     SetClockSource(&wired_clock);
     ostrel::data::KEYCFG::keycfg_t::instance().assign(ostrel::data::KEYCFG::keycfg_t{});
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) { return screen; });
-    rules->command_handled = true;
     ostrel::test::rules_double_t::install_for_new_worlds(rules);
     build_room(8, 6);
     world->main_values[0] = world->pc_turn;
@@ -72,18 +71,12 @@ class MainInput : public battle_test::FloorTest {
   std::shared_ptr<ostrel::test::rules_double_t> rules = std::make_shared<ostrel::test::rules_double_t>();
 };
 
-// The commands the rules were asked to run, as their journal lines.
-std::vector<std::string> commands_of(const ostrel::test::rules_double_t& rules) {
-  std::vector<std::string> out;
-  for (const std::string& line : rules.journal)
-    if (line.rfind("execute_command(", 0) == 0) out.push_back(line);
-  return out;
-}
-
 TEST_F(MainInput, TheMainNodeHandsItsFramesToTheBattleInput) {
   frame({0x1C});  // decide
-  EXPECT_TRUE(node->player_phase);
-  EXPECT_EQ(commands_of(*rules), std::vector<std::string>{"execute_command(3,-1)"});
+  // The decide key became the player's strike turn, which ends the phase.
+  EXPECT_FALSE(node->player_phase);
+  EXPECT_TRUE(node->command_accepted);
+  EXPECT_EQ(node->last_action, (ostrel::battle::main_t::last_action_t{ostrel::battle::main_t::ACTION_KIND::strike, 0}));
 }
 
 TEST_F(MainInput, ThePlayerPhaseChecksTheTurnWarningsAfterATurn) {

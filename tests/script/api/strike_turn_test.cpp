@@ -29,21 +29,7 @@ namespace {
 class StrikeTurn : public RunningBattle {};
 
 TEST_F(StrikeTurn, ThePlayerStrikesAtAnIdleEnemyAndTheTurnPlaysAsItsGolden) {
-  // The player's plain strike is a skill row of its own (passive 94 names it):
-  // it reaches the unit on the cell in front, whatever the facing, and its
-  // effect row is an attack from the units' own figures.
-  constexpr std::int32_t front_cell = 0x22000001;
-  battle_test::range_doc_t().pattern(front_cell, 1, 0x100, {{0, -1}, {1, -1}}).put();
-  ASSERT_TRUE(test_support::put_fld_table(
-      "btSkill", 88,
-      {test_support::fld_record_t(88).i32(0, 0x10000070).i32(12, front_cell).i32(28, 30).u8(84, 0x30),
-       test_support::fld_record_t(88).i32(0, 0x10800070).i32(28, 2).f32(52, 1.0f).f32(60, 1.0f).i32(68, -1)}));
-  ostrel::data::invalidate_passives();
-  ostrel::info::passiveinf_t strike{};
-  strike.owner_id = 1;
-  strike.kind = 94;
-  strike.args[0] = 0x10000070;
-  ostrel::data::passive_multimap()->emplace(94, std::make_pair(ostrel::data::passive_t{1, 0, &strike}, 1u));
+  ASSERT_NO_FATAL_FAILURE(PrepareStrike());
   PlacePlayer({room.x0, room.y0});
   const auto player = world->active_player();
   ASSERT_NE(player, nullptr);
