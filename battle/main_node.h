@@ -37,6 +37,9 @@ class core_t;
 namespace ostrel::Interface {
 class window_t;
 }
+namespace ostrel::battle::logic {
+struct use_context_t;
+}
 
 namespace ostrel::battle {
 
@@ -159,6 +162,15 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // The node itself, for completions that must not keep it alive.
   std::weak_ptr<main_t> self;
   std::vector<std::shared_ptr<Interface::window_t>> held_windows;
+
+  // The last command that ran a turn: kind (1 move, 2 still, 3 strike, 4 use,
+  // 5 follow-up) and argument; the after-move step starts from it.
+  std::pair<std::int32_t, std::int32_t> last_action{0, 0};
+  // Runs a use chosen in a menu or by the skill command as the player's
+  // turn, and plays its orders.
+  void run_use_turn(unit::player_unit_t& player, bool held, inputter::state_t& input, logic::use_context_t& use);
+  // The step after a use: the input is taken and the floor end checked.
+  void finish_use_command(inputter::state_t& input);
 
  private:
   void ask_defeat();
