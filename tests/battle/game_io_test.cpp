@@ -10,6 +10,8 @@
 #include "battle/logic/log_serial.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
+#include "battle/logic/use_engine.h"
+#include "battle/logic/use_entries.h"
 #include "battle/main_node.h"
 #include "battle/unit/object.h"
 #include "core/nodes.h"
@@ -29,6 +31,7 @@ using test_support::fld_record_t;
 
 constexpr std::int32_t instant_skill = 0x10000010;
 constexpr std::int32_t plain_skill = 0x10000011;
+constexpr std::int32_t party_skill = 0x10000012;  // needs the whole party
 constexpr std::int32_t herb = 0x21000040;    // an item of kind 6 with its own skill row
 constexpr std::int32_t scroll = 0x21000041;  // an identify item (use kind 1)
 constexpr std::int32_t stone = 0x21000042;   // kind 5: never used through a skill row
@@ -57,6 +60,7 @@ class GameIo : public rule_test::RuleTest {
     ASSERT_TRUE(test_support::put_fld_table(
         "btSkill", 88,
         {fld_record_t(88).i32(0, instant_skill).u8(87, 0x02), fld_record_t(88).i32(0, plain_skill),
+         fld_record_t(88).i32(0, party_skill).i32(28, 55).i32(32, 0x220000fb).u8(83, 0x02),
          fld_record_t(88).i32(0, herb), fld_record_t(88).i32(0, scroll), fld_record_t(88).i32(0, stone)}));
     ASSERT_TRUE(test_support::put_fld_table("btDeviltry", 28,
                                             {fld_record_t(28).i32(0, 0x10000020).i16(8, 0),
@@ -373,6 +377,42 @@ TEST_F(GameIo, PickedUpItemsAreIdentifiedOnlyWithPassive144) {
   player_passive(144);
   ostrel::battle::identify_on_pickup(*player, items);
   EXPECT_TRUE(items[0].identified());
+}
+
+TEST_F(GameIo, ThePartySkillNeedsEveryActiveValetAndNoOther) {
+  with_player();
+  io_t io(*world);
+  const auto* party = row(party_skill);
+  EXPECT_TRUE(io.dungeon_set_check(row(plain_skill)));
+  EXPECT_FALSE(io.dungeon_set_check(party));
+  auto& record = ostrel::data::dungeon_section().get_for_update();
+  record.extra = std::make_unique<ostrel::data::dungeon_extra_t>();
+  record.extra->members = {0x21000001};
+  ostrel::data::game_sections().avalet.get_for_update() = {0x21000001, 0x21000002};
+  EXPECT_FALSE(io.dungeon_set_check(party));
+  record.extra->members = {0x21000001, 0x21000002, 0x21000003};
+  EXPECT_FALSE(io.dungeon_set_check(party));
+  record.extra->members = {0x21000001, 0x21000002};
+  EXPECT_TRUE(io.dungeon_set_check(party));
+}
+
+TEST_F(GameIo, TheFollowUpOfAUseAsksTheInterfaceWhetherTheRowMayBeUsedAgain) {
+  const auto player = with_player();
+  ostrel::data::status_section().get_for_update().hit_points = player->max_hp();
+  auto target = unit('p', rule_test::enemy);
+  passive(*target, 102, 0, 1.0f);
+  ostrel::battle::logic::unit_status_t user(player);
+  ostrel::battle::logic::unit_status_t hit(target);
+  hit.flags[ostrel::battle::logic::note_260] = 1;
+  std::vector<ostrel::battle::logic::unit_status_t*> targets = {&hit};
+  const auto* party = row(party_skill);
+  ostrel::battle::logic::use_context_t use(party, 0, nullptr, 0);
+  const std::uint64_t before = ostrel::battle::logic::show_log_serial;
+  EXPECT_EQ(ostrel::battle::logic::follow_up_decision(use, user, targets, *party), 0);
+  EXPECT_EQ(ostrel::battle::logic::show_log_serial, before + 1);
+  auto& record = ostrel::data::dungeon_section().get_for_update();
+  record.extra = std::make_unique<ostrel::data::dungeon_extra_t>();
+  EXPECT_EQ(ostrel::battle::logic::follow_up_decision(use, user, targets, *party), 1);
 }
 
 TEST_F(GameIo, TheHeldFlagIsClearedWithoutPassive27) {
