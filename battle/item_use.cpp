@@ -271,10 +271,10 @@ void io_t::enter_item_use(unit::player_unit_t& player, const data::item_t& item,
         }
         if (all) push_use_line(*order, text_args_t(313, 0).to_narrow());
         // Item objects on the floor of a kind now known show their new name.
-        for (const auto& [serial, object] : world->units) {
-          auto* lying = dynamic_cast<unit::litem_t*>(object.get());
+        for (const cell_index_t::entry_t& entry : world->cell_index.entries()) {
+          auto* lying = dynamic_cast<unit::litem_t*>(entry.object.get());
           if (!lying || lying->item.single() || !identified->count(lying->item.id)) continue;
-          if ((lying->item.flags & data::item_t::kIdentified) != 0) continue;
+          if (lying->item.identified()) continue;
           set_identified(lying->item);
         }
       };

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/act/action.h"
+#include "battle/act/show_log.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
@@ -31,6 +34,7 @@ using test_support::fld_record_t;
 
 constexpr std::int32_t instant_skill = 0x10000010;
 constexpr std::int32_t plain_skill = 0x10000011;
+constexpr std::int32_t summoned = 0x21000300;    // a valet whose id names a skill of effect 75
 constexpr std::int32_t party_skill = 0x10000012;  // needs the whole party
 constexpr std::int32_t herb = 0x21000040;    // an item of kind 6 with its own skill row
 constexpr std::int32_t scroll = 0x21000041;  // an identify item (use kind 1)
@@ -46,7 +50,7 @@ class GameIo : public rule_test::RuleTest {
       return facade;
     });
     floor("#######\n"
-          "#1p...#\n"
+          "#1pv..#\n"
           "#######\n");
     world->main_values[0] = world->pc_turn;
     world->main_values[1] = world->en_turn;
@@ -60,6 +64,7 @@ class GameIo : public rule_test::RuleTest {
     ASSERT_TRUE(test_support::put_fld_table(
         "btSkill", 88,
         {fld_record_t(88).i32(0, instant_skill).u8(87, 0x02), fld_record_t(88).i32(0, plain_skill),
+         fld_record_t(88).i32(0, summoned).i32(28, 75),
          fld_record_t(88).i32(0, party_skill).i32(28, 55).i32(32, 0x220000fb).u8(83, 0x02),
          fld_record_t(88).i32(0, herb), fld_record_t(88).i32(0, scroll), fld_record_t(88).i32(0, stone)}));
     ASSERT_TRUE(test_support::put_fld_table("btDeviltry", 28,
@@ -160,6 +165,33 @@ TEST_F(GameIo, WithoutAPlayerEveryBattleBodyAnswersNeutrallyOrAsTheDataBody) {
   EXPECT_TRUE(ops().empty());
   EXPECT_EQ(belongings().size(), 1u);
   EXPECT_EQ(node->last_action, std::make_pair(0, 0));
+}
+
+TEST_F(GameIo, WithAPlayerTheFloorAnswersTheListsAndNames) {
+  const auto player = with_player();
+  texts({{1, summoned, {"", "Imp", "", "Imp at hand"}}});
+  io_t io(*world);
+  EXPECT_TRUE(io.has_active_player());
+  EXPECT_EQ(io.player_skill_list().size(), player->skill_list().entries.size());
+  EXPECT_NE(io.player_cells(), nullptr);
+  EXPECT_TRUE(io.valet_ids_present().empty());
+  EXPECT_STREQ(io.name_text(summoned, nullptr).c_str(), "Imp");
+
+  ostrel::battle::unit::valet_args_t args;
+  static_cast<ostrel::battle::unit::unit_args_t&>(args) = world_unit_args(&unit_row(summoned), cell_of('v'), 0x02);
+  const auto valet = world->make_valet_unit(args);
+  world->units[static_cast<std::int32_t>(valet->serial)] = valet;
+  EXPECT_EQ(io.valet_ids_present(), std::vector<std::int32_t>{valet->valet_id});
+  EXPECT_EQ(io.valet_count_present(), 1);
+  EXPECT_STREQ(io.name_text(summoned, nullptr).c_str(), "Imp at hand");
+
+  ostrel::data::unit_entry_map()[valet->valet_id].id = valet->valet_id;
+  const auto companions = io.companion_list();
+  ASSERT_EQ(companions.size(), 1u);
+  EXPECT_EQ(companions[0].id, valet->valet_id);
+  EXPECT_EQ(companions[0].unit_id, valet->valet_id);
+  EXPECT_EQ(companions[0].entry, &ostrel::data::unit_entry_map()[valet->valet_id]);
+  EXPECT_EQ(companions[0].present, io.unit_present(valet->valet_id));
 }
 
 TEST_F(GameIo, HitPointsAreShownWithinZeroAndTheMaximum) {
@@ -265,6 +297,29 @@ TEST_F(GameIo, AUseAsATurnRecordsKindFourAndTakesTheInput) {
   EXPECT_FALSE(state.input_ready);
 }
 
+TEST_F(GameIo, FloorItemsAndSkillsOnABelongingsItemAreHandedToTheBattle) {
+  with_player();
+  belongings() = {stack(herb, 2)};
+  io_t io(*world);
+  const item_t absent = stack(herb, 9, item_t::kIdentified);
+  EXPECT_EQ(io.use_skill(&absent, state, nullptr, nullptr), -1);
+  lying(stack(herb, 5, item_t::kIdentified));
+  const std::vector<std::pair<std::string, std::function<std::int32_t()>>> uses = {
+      {"floor item", [&] { return io.use_skill(&absent, state, nullptr, nullptr); }},
+      {"floor item as a turn", [&] { return io.use_skill_turn(&absent, 0, state); }},
+      {"belongings item as a turn", [&] { return io.use_item_turn_2(0, 0, state); }},
+      {"skill on an item", [&] { return io.use_item_turn(row(plain_skill), 0, state); }},
+  };
+  for (const auto& [name, use] : uses) {
+    SCOPED_TRACE(name);
+    node->last_action = {0, 0};
+    EXPECT_EQ(use(), 6);
+    EXPECT_EQ(node->last_action, std::make_pair(4, 0));
+  }
+  test_support::log_capture_t log;
+  EXPECT_EQ(io.use_item_turn(row(plain_skill), 3, state), -1);
+}
+
 TEST_F(GameIo, AnInstantRowWithASecondRowBecomesATurn) {
   const auto player = with_player();
   io_t io(*world);
@@ -306,6 +361,57 @@ TEST_F(GameIo, ConstantSeventySixDecidesWhetherTheWholeBelongingsAreIdentified) 
     world->units.clear();
     world->active_player_cache.reset();
   }
+}
+
+TEST_F(GameIo, AnIdentifyingUseLogsEachIdentifiedItemAndTheWholeBelongings) {
+  config({{76, 1.0}});
+  texts({{2, 130, {"<item> is known"}}, {2, 313, {"All is known"}}, {1, herb, {"Herb"}}});
+  const auto player = with_player();
+  belongings() = {stack(scroll, 1), stack(herb, 2, item_t::kUnidentified), stack(stone, 1, item_t::kUnidentified)};
+  // Without the main node the turn does not run, and the use keeps the
+  // callback it was given for the turn's presentation.
+  const auto on_floor = lying(stack(herb, 3, item_t::kUnidentified));
+  world->main_node.reset();
+  io_t io(*world);
+  ostrel::battle::logic::use_context_t use(0, row(scroll), 0);
+  const item_t target = belongings()[1];
+  io.enter_item_use(*player, belongings()[0], use, state, nullptr, &target);
+  ASSERT_TRUE(use.on_done);
+  EXPECT_EQ(use.owned.size(), 1u);
+  auto order = std::make_shared<ostrel::battle::act::action_t>(*world, *player, *row(scroll), nullptr, 0, false);
+  use.on_done(order);
+  std::vector<std::string> lines;
+  for (const auto& sub : order->suborders)
+    if (const auto* line = dynamic_cast<const ostrel::battle::act::show_log_t<0>*>(sub.get()))
+      lines.emplace_back(line->text.c_str());
+  ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("Herb"), std::string::npos);
+  EXPECT_EQ(lines[3], "All is known");
+  // A lying stack of a kind now known is known too.
+  EXPECT_TRUE(on_floor->item.identified());
+}
+
+TEST_F(GameIo, ATwoItemUseLogsBothItemsInOneLine) {
+  texts({{2, 134, {"<item> and <item2>"}}, {1, herb, {"Herb"}}, {1, stone, {"Stone"}}});
+  const auto player = with_player();
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76,
+                                          {fld_record_t(76).i32(0, herb).i32(12, 6), fld_record_t(76).i32(0, scroll).i32(12, 6).i32(32, 3),
+                                           fld_record_t(76).i32(0, stone).i32(12, 5)}));
+  ostrel::info::unload_master_tables();
+  world->main_node.reset();
+  io_t io(*world);
+  ostrel::battle::logic::use_context_t use(0, row(scroll), 0);
+  const item_t first = stack(herb, 1, item_t::kIdentified), second = stack(stone, 1, item_t::kIdentified);
+  const item_t used = stack(scroll, 1);
+  io.enter_item_use(*player, used, use, state, &first, &second);
+  ASSERT_TRUE(use.on_done);
+  auto order = std::make_shared<ostrel::battle::act::action_t>(*world, *player, *row(scroll), nullptr, 0, false);
+  use.on_done(order);
+  ASSERT_EQ(order->suborders.size(), 1u);
+  const auto* line = dynamic_cast<const ostrel::battle::act::show_log_t<0>*>(order->suborders[0].get());
+  ASSERT_NE(line, nullptr);
+  EXPECT_NE(std::string(line->text.c_str()).find("Herb"), std::string::npos) << line->text.c_str();
+  EXPECT_NE(std::string(line->text.c_str()).find("Stone"), std::string::npos);
 }
 
 TEST_F(GameIo, IdentifyingRecordsTheItemUnderItsId) {
