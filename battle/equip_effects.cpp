@@ -13,6 +13,7 @@
 #include "battle/logic/use_entries.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/game_io.h"
+#include "battle/input/line_batch.h"
 #include "battle/logic/log_serial.h"
 #include "battle/main_node.h"
 #include "battle/unit/object.h"
@@ -82,6 +83,7 @@ void equip_still_turn(main_t& node, unit::player_unit_t& player, bool held, inpu
 
 std::int32_t io_t::finish_equip(driver::has_push_t& container, std::int32_t result, inputter::state_t& input,
                                 std::int32_t item_id) {
+  update_player_contact(*system);
   const auto player = system->active_player();
   if (!player) return 6;
   Interface::interface_t& facade = *system->interface;
@@ -100,8 +102,7 @@ std::int32_t io_t::finish_equip(driver::has_push_t& container, std::int32_t resu
     unit::colored_name(line, *player);
     const auto logged = container.push(facade.log(logic::show_log_serial, line.to_narrow()));
     const Interface::rect_t area = act::to_facade(player->area);
-    logged->push(facade.flash(34, area, player->serial, area));
-    logged->push(facade.motion(player->serial, 8, token, nullptr));
+    logged->push(facade.flash(34, area, player->serial, area))->push(facade.motion(player->serial, 8, token, nullptr));
     facade.container()->push(facade.wait(0.75))->push(facade.callback(std::static_pointer_cast<void>(token)));
   }
   // The equip costs the player's turn: a still turn without a direction.
@@ -110,6 +111,7 @@ std::int32_t io_t::finish_equip(driver::has_push_t& container, std::int32_t resu
 }
 
 void io_t::refresh_player_hp() {
+  update_player_contact(*system);
   const auto player = system->active_player();
   if (!player) return;
   system->interface->actor_container()->push(system->interface->change_hp(equip_shown_hp(*player), player->max_hp(), 0));

@@ -102,10 +102,8 @@ bool io_t::dungeon_set_check(const info::skillinf_t* skill) {
 bool io_t::hit_table_check(const info::skillinf_t* skill) {
   const auto player = system->active_player();
   if (!skill || !player || !logic::can_use_skill_now(*player, *skill, false)) return false;
-  for (const info::slot_ref_t& entry : hit_table(*system).entries) {
-    const info::skillinf_t* row = entry.slot ? item_row(entry.slot->skill_id) : nullptr;
-    if (row && row->id == skill->id) return entry.flag != 0;
-  }
+  for (const info::slot_ref_t& entry : hit_table(*system).entries)
+    if (entry.slot && entry.slot->skill_id == skill->id) return entry.flag != 0;
   return false;
 }
 

@@ -18,6 +18,7 @@
 #include "battle/main_node.h"
 #include "battle/unit/object.h"
 #include "core/nodes.h"
+#include "data/dropped.h"
 #include "data/game_sections.h"
 #include "data/item.h"
 #include "data/status_record.h"
@@ -192,6 +193,51 @@ TEST_F(GameIo, WithAPlayerTheFloorAnswersTheListsAndNames) {
   EXPECT_EQ(companions[0].unit_id, valet->valet_id);
   EXPECT_EQ(companions[0].entry, &ostrel::data::unit_entry_map()[valet->valet_id]);
   EXPECT_EQ(companions[0].present, io.unit_present(valet->valet_id));
+}
+
+TEST_F(GameIo, WithAPlayerThePassivesFlagsAndCallsAnswerFromTheBattle) {
+  with_player();
+  io_t io(*world);
+  EXPECT_FALSE(io.player_has_kind_37());
+  EXPECT_FALSE(io.player_has_kind_107());
+  EXPECT_FALSE(io.hit_table_check(row(plain_skill)));
+  player_passive(37);
+  player_passive(107);
+  EXPECT_TRUE(io.player_has_kind_37());
+  EXPECT_TRUE(io.player_has_kind_107());
+
+  EXPECT_FALSE(io.dungeon_context_flag());
+  ostrel::info::set_dungeon_context(1, 1, 0, true);
+  EXPECT_TRUE(io.dungeon_context_flag());
+  ostrel::info::reset_dungeon_context();
+
+  // A valet may be called when its row is a valet's and it is stored.
+  constexpr std::int32_t valet_id = 0x21000500;
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {fld_record_t(76).i32(0, valet_id).i32(12, 1)}));
+  ostrel::info::unload_master_tables();
+  EXPECT_FALSE(io.valet_can_join(valet_id));
+  ostrel::data::unit_entry_map()[valet_id].id = valet_id;
+  EXPECT_TRUE(io.valet_can_join(valet_id));
+
+  belongings() = {stack(herb, 2, item_t::kUnidentified)};
+  io.player_hook();
+  EXPECT_FALSE(belongings()[0].identified());
+  player_passive(143);
+  io.player_hook();
+  EXPECT_TRUE(belongings()[0].identified());
+}
+
+TEST_F(GameIo, TheHpGaugeIsRefreshedOnlyWithAPlayer) {
+  io_t io(*world);
+  io.refresh_player_hp();
+  EXPECT_TRUE(ops().empty());
+  const auto player = with_player();
+  ostrel::data::status_section().get_for_update().hit_points = 0.5;
+  io.refresh_player_hp();
+  const auto seen = ops();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "change_hp");
+  EXPECT_EQ(facade->journal.back().find("change_hp(0"), 0u) << facade->journal.back();
 }
 
 TEST_F(GameIo, HitPointsAreShownWithinZeroAndTheMaximum) {
