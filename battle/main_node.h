@@ -40,6 +40,9 @@ class core_t;
 namespace ostrel::Interface {
 class window_t;
 }
+namespace ostrel::battle::logic {
+struct use_context_t;
+}
 
 namespace ostrel::battle {
 
@@ -221,6 +224,10 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // The node itself, for completions that must not keep it alive.
   std::weak_ptr<main_t> self;
   std::vector<std::shared_ptr<Interface::window_t>> held_windows;
+
+  // Runs a use chosen in a menu or by the skill command as the player's
+  // turn, and plays its orders.
+  void run_use_turn(unit::player_unit_t& player, bool held, inputter::state_t& input, logic::use_context_t& use);
 
  private:
   void ask_defeat();

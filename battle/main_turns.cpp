@@ -148,6 +148,14 @@ void main_t::run_strike_turn(unit::player_unit_t& player, bool held, inputter::s
   end_turn(*this, ACTION_KIND::strike, input);
 }
 
+void main_t::run_use_turn(unit::player_unit_t& player, bool held, inputter::state_t& input,
+                          logic::use_context_t& use) {
+  begin_turn(*this);
+  // The use entry counts the show-log serial on itself.
+  play_turn(*this, logic::use_turn(player, held, use));
+  end_turn(*this, ACTION_KIND::use, input);
+}
+
 void main_t::run_follow_turn(unit::unit_t& unit, bool held, inputter::state_t& input, bool no_player) {
   begin_turn(*this);
   ++logic::show_log_serial;

@@ -45,10 +45,6 @@ inline void order_attack_targets(std::vector<unit_status_t*>&, const info::skill
 inline bool passive_116_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
 inline bool passive_130_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
 
-// Whether the battle's game-state interface lets the unit use the row now
-// (the menus' own test; yes until that interface exists).
-inline bool io_may_use_now(const unit::unit_t&, const info::skillinf_t&) { return true; }
-
 // A target's change of conditions (the ids before and after) written down as
 // orders.
 inline void push_target_change(unit::unit_t&, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {}

@@ -1,0 +1,126 @@
+// The game-state interface of the camp menus inside a dungeon: it answers
+// from the running battle (the active player, its HP and MP, the units and
+// objects on the floor) and hands a chosen use to the battle, at once or as
+// the player's turn. Where the battle has nothing to add it keeps the data
+// body, so the saved item lists behave the same in camp and in battle.
+//
+// Every battle body takes the active player for the length of the call;
+// without one it answers empty lists, zeros, false or -1 (the data body for
+// the parameter queries), and a use is refused before anything changes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "battle/battle_fwd.h"
+#include "data/camp_io.h"
+#include "data/item.h"
+
+namespace ostrel::driver {
+class has_push_t;
+}
+namespace ostrel::battle::logic {
+struct use_context_t;
+}
+
+namespace ostrel::battle {
+
+class system_t;
+class main_t;
+
+class io_t : public data::io_t {
+ public:
+  // Takes the world's main node (not owned) and counts the show-log serial
+  // on, so that the lines of one menu action share one key.
+  explicit io_t(system_t& world);
+  ~io_t() override;
+
+  // ---- the queries ----
+  bool in_dungeon() override { return true; }
+  camp::underfoot_t object_underfoot() override;
+  // No loss is recorded in the battle state.
+  bool is_ready() override;
+  bool player_has_kind_37() override;
+  bool dungeon_context_flag() override;
+  // Saving is allowed by system flag 1 or while the battle did not disable it.
+  bool battle_flag_clear() override;
+  std::pair<double, double> player_hit_points() override;
+  std::pair<std::int32_t, std::int32_t> player_magic_points() override;
+  data::param_block_t player_base_params() override;
+  std::vector<std::int32_t> valet_ids_present() override;
+  std::int32_t valet_count_present() override;
+  std::vector<camp::companion_t> companion_list() override;
+  bool unit_present(std::int32_t unit_id) override;
+  // Identifies the belongings when the player has passive 143.
+  void player_hook() override;
+  camp::skill_list_t player_skill_list() override;
+  camp::skill_list_t hit_table_entries() override;
+  std::shared_ptr<void> player_cells() override;
+  basic_string_t name_text(std::int32_t id, const info::skillinf_t* skill) override;
+  basic_string_t id_text(const std::int32_t* id) override;
+  bool has_active_player() override;
+  bool valet_can_join(std::int32_t valet_id) override;
+  data::param_block_t passive_param_bonus(const data::param_block_t& base) override;
+  bool player_has_kind_107() override;
+
+  // ---- usability ----
+  bool hit_table_check(const info::skillinf_t* skill) override;
+  bool dungeon_set_check(const info::skillinf_t* skill) override;
+  bool can_use_item(std::int32_t index) override;
+  // An index outside the belongings answers 0 (logged).
+  std::int32_t item_use_state(std::int32_t index) override;
+  bool skill_usable(const data::item_t* item) override;
+
+  // ---- uses: 6 handed to the battle, -1 refused ----
+  std::int32_t run_use(const info::skillinf_t* skill, inputter::state_t& input) override;
+  std::int32_t use_turn(const info::skillinf_t* skill, std::int32_t value, inputter::state_t& input) override;
+  std::int32_t use_item_turn(const info::skillinf_t* skill, std::int32_t index, inputter::state_t& input) override;
+  std::int32_t run_use_2(const info::skillinf_t* skill, inputter::state_t& input) override;
+  // An index outside the belongings refuses (logged).
+  std::int32_t use_item(std::int32_t index, inputter::state_t& input, const data::item_t* second,
+                        const data::item_t* third) override;
+  std::int32_t use_item_turn_2(std::int32_t index, std::int32_t value, inputter::state_t& input) override;
+  std::int32_t use_skill(const data::item_t* floor_item, inputter::state_t& input, const data::item_t* second,
+                         const data::item_t* third) override;
+  std::int32_t use_skill_turn(const data::item_t* floor_item, std::int32_t value,
+                              inputter::state_t& input) override;
+
+  // ---- the battle's side of a use ----
+  // At once, outside the turn order, for an instant row without a second
+  // row; otherwise as the player's turn.
+  void enter_use(unit::player_unit_t& player, inputter::state_t& input, logic::use_context_t& use);
+  // The item step (identification, log callbacks), then enter_use.
+  void enter_item_use(unit::player_unit_t& player, const data::item_t& item, logic::use_context_t& use,
+                      inputter::state_t& input, const data::item_t* second, const data::item_t* third);
+  // Identifies one item and records a copy of it under its id.
+  using identified_t = std::multimap<std::int32_t, data::item_t>;
+  static void identify_item(identified_t& map, data::item_t& item);
+  // The item object under the player that holds exactly this item, else the
+  // first interchangeable one; empty when none.
+  std::shared_ptr<unit::litem_t> find_floor_item(const data::item_t& item);
+  // The trap object under the player with this data record; empty when none.
+  std::shared_ptr<unit::ltrap_t> find_floor_trap(const info::unitinf_t* record);
+
+  // ---- equipment changes ----
+  // After an equip step (result 1 done, 2 refused, 0 or less nothing): the
+  // HP gauge, the identification by passive 143, the refusal's line, flash
+  // and motion, then the player's still turn. Always 6.
+  std::int32_t finish_equip(driver::has_push_t& container, std::int32_t result, inputter::state_t& input,
+                            std::int32_t item_id);
+  void refresh_player_hp();
+  // The battle message an equip shows (passives 58 and 59), 0 for none.
+  std::int32_t equip_message();
+
+  system_t* system;
+  main_t* main;
+};
+
+// Identifies every unidentified belongings item when the unit has passive
+// 143.
+void identify_belongings_by_passive(const unit::unit_t& unit);
+// Identifies the items a unit picks up when it has passive 144.
+void identify_on_pickup(const unit::unit_t& unit, std::vector<data::item_t>& items);
+
+}  // namespace ostrel::battle
