@@ -4,6 +4,7 @@
 
 #include "battle/act/orders.h"
 #include "battle/act/push_shapes.h"
+#include "battle/act/suborders.h"
 
 namespace ostrel::battle::act {
 
@@ -65,6 +66,20 @@ void change_lv_t::execute(handle_t& result, Interface::interface_t& facade, hand
   if (focus != 0) r = facade.push_chain(r, {facade.flash(81, where, target, where), facade.wait(0.75)});
   if (stepped && focus != -1) facade.push_after(r, facade.make_focus_callback(static_cast<std::uint32_t>(focus)));
   result = r;
+}
+
+void add_valet_cockpit_t::execute(handle_t& result, Interface::interface_t&, handle_t& after) { result = after; }
+
+void show_hp_t::run(Interface::interface_t&, stage_t&, const timing_t&) {}
+void show_dp_t::run(Interface::interface_t&, stage_t&, const timing_t&) {}
+void show_consumed_t::run(Interface::interface_t&, stage_t&, const timing_t&) {}
+void show_levelup_t::run(Interface::interface_t&, stage_t&, const timing_t&) {}
+void show_valet_turn_t::run(Interface::interface_t&, stage_t&, const timing_t&) {}
+void add_valet_cockpit_so::run(Interface::interface_t&, stage_t&, const timing_t&) {}
+
+handle_t show_hp_change(Interface::interface_t&, handle_t node, std::uint32_t, std::uint32_t, const area_t&,
+                        const hp_ex*, bool, double) {
+  return node;
 }
 
 }  // namespace ostrel::battle::act

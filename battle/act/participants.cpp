@@ -143,6 +143,24 @@ std::vector<target_record_t> target_records_of(const std::map<std::uint32_t, are
   return records;
 }
 
+bool unit_t::present_hit(Interface::implement_t&, stage_t&, const timing_t&, const action_t&) const { return false; }
+
+bool unit_t::present_change(Interface::implement_t&, std::shared_ptr<driver::node_t>&, const action_t&, double) const {
+  return false;
+}
+
+bool subject_t::present_hit(Interface::implement_t&, stage_t&, const timing_t&, const action_t&) const { return false; }
+
+bool subject_t::present_change(Interface::implement_t&, std::shared_ptr<driver::node_t>&, const action_t&,
+                               double) const {
+  return false;
+}
+
+double reaction_lead(const action_t&, const timing_t&) { return 0.0; }
+
+void play_reaction_voices(Interface::implement_t&, const pre_unit_t&, double, const action_t&, const timing_t&,
+                          stage_t&) {}
+
 void set_flag_byte(std::uint8_t& byte, bool first, bool second) {
   byte = static_cast<std::uint8_t>((byte & 0xF8u) | 0x01u | (first ? 0x02u : 0u) | (second ? 0x04u : 0u));
 }
