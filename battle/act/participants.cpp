@@ -169,6 +169,8 @@ constexpr std::int32_t facing_dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 area_t crash_area(const crash_record_t& r) {
   if (!(r.area_before == r.area_after)) return r.area_after;
   area_t area = r.area_after;
+  // A unit off the grid has nowhere behind it.
+  if (area.x0 == stratum::none || area.y0 == stratum::none) return area;
   const std::int32_t f = r.facing & 7;
   area.x0 -= facing_dx[f];
   area.x1 -= facing_dx[f];
