@@ -15,8 +15,10 @@
 #include "battle/act/blow_scatter.h"
 #include "battle/act/helpers.h"
 #include "battle/act/hit_targets.h"
+#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/act/timeline.h"
+#include "battle/logic/log_serial.h"
 #include "tests/battle/act/stage_play.h"
 #include "tests/support/presentation_rig.h"
 
@@ -136,6 +138,17 @@ TEST(GaugeSuborders, EachPlacesItsFiguresAtItsTime) {
     std::unique_ptr<act::suborder_t> s = row.make();
     EXPECT_EQ(fire(*s), row.lines) << row.name;
   }
+}
+
+TEST(GaugeSuborders, LogLinesComeAtTheOriginOrAFrameAfterPointSeven) {
+  ostrel::battle::logic::show_log_serial = 1;
+  act::show_log_t<0> first(ostrel::basic_string_t("first"), {}, 0);
+  act::show_log_t<8> last(ostrel::basic_string_t("last"), {}, 8);
+  // The origin's own wait of 0 ends in the first step.
+  EXPECT_EQ(fire(first), lines_t{"10 show_log(1,\"first\",none)"});
+  const lines_t after_seven = fire(last);
+  ASSERT_EQ(after_seven.size(), 1u);
+  EXPECT_EQ(after_seven[0].rfind("3140 show_log(", 0), 0u) << after_seven[0];
 }
 
 TEST(GaugeSuborders, TheCompanionPanelOrderNeverDelaysTheUnit) {
