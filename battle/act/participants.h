@@ -17,7 +17,18 @@
 #include "data/data_fwd.h"
 #include "interface/facade_types.h"
 
+namespace ostrel::driver {
+class node_t;
+}
+namespace ostrel::Interface {
+class implement_t;
+}
+
 namespace ostrel::battle::act {
+
+class action_t;
+struct stage_t;
+struct timing_t;
 
 using area_t = stratum::rect_t;
 
@@ -153,6 +164,15 @@ class unit_t : public pre_unit_t {
   bool cured = false;
   bool decisive = false;
   bool reflected = false;
+
+  // Plays this participant's reaction to the use on the stage's second
+  // timeline; true when something was shown.
+  virtual bool present_hit(Interface::implement_t& facade, stage_t& stage, const timing_t& timing,
+                           const action_t& action) const;
+  // Pops the HP change (and the extra figure) behind `node`, which then
+  // moves on past the figures; true when something was shown.
+  virtual bool present_change(Interface::implement_t& facade, std::shared_ptr<driver::node_t>& node,
+                              const action_t& action, double lead) const;
 };
 
 // The acting unit of a use.
@@ -217,6 +237,13 @@ class subject_t : public unit_t, public pre_subject_t {
   std::int32_t turn_dir = -1;
   // The target was made to miss (a trap's use, or a row that shows misses).
   bool forced_miss = false;
+
+  // Adds the gauges, the miss pop-up and its voice to the unit's reaction.
+  bool present_hit(Interface::implement_t& facade, stage_t& stage, const timing_t& timing,
+                   const action_t& action) const override;
+  // Shows the crashes of the pile-up chain first.
+  bool present_change(Interface::implement_t& facade, std::shared_ptr<driver::node_t>& node, const action_t& action,
+                      double lead) const override;
 };
 
 // A unit another one crashed into.
@@ -231,6 +258,14 @@ class pileup_t : public pre_unit_t, public pre_subject_t, public crash_timing_t 
   // The record the damage part reads as a crash.
   std::unique_ptr<crash_record_t> trailing;
 };
+
+// How long before the impact the reactions start, by the use's skill row.
+double reaction_lead(const action_t& action, const timing_t& timing);
+
+// Speaks the participant's reaction voices; `time` shifts the voices said
+// with the impact.
+void play_reaction_voices(Interface::implement_t& facade, const pre_unit_t& participant, double time,
+                          const action_t& action, const timing_t& timing, stage_t& stage);
 
 // Adds one HP change to the participant's record (made on the first).
 void update_hp(unit_t& unit, double amount, std::int32_t danger, double before, double after, double max);

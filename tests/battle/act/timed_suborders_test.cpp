@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/act/suborders.h"
+#include "tests/battle/act/stage_play.h"
 #include "tests/support/presentation_rig.h"
 
 namespace {
@@ -20,29 +21,8 @@ using act::handle_t;
 using lines_t = std::vector<std::string>;
 using test_support::presentation_rig_t;
 
-act::timing_t distinct_timing() {
-  act::timing_t timing;
-  double* points[] = {&timing.point1, &timing.point2, &timing.point3, &timing.point4,
-                      &timing.point5, &timing.point6, &timing.point7};
-  for (int i = 0; i < 7; ++i) *points[i] = presentation_rig_t::timing_points[i];
-  return timing;
-}
-
-// Runs the sub-order on a fresh rig; the trace without the timeline's own
-// waits (they start at 0).
-lines_t fire(act::suborder_t& suborder, const act::timing_t& timing = distinct_timing()) {
-  presentation_rig_t rig;
-  {
-    act::stage_t stage(&rig.screen(), nullptr, nullptr);
-    suborder.run(rig.screen(), stage, timing);
-  }
-  EXPECT_TRUE(rig.run_until_idle(1.0 / 100.0));
-  lines_t out;
-  for (const std::string& line : rig.trace) {
-    if (line.rfind("0 wait(", 0) != 0) out.push_back(line);
-  }
-  return out;
-}
+using stage_play::distinct_timing;
+using stage_play::fire;
 
 struct suborder_row_t {
   const char* name;
