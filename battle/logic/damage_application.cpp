@@ -36,11 +36,12 @@
 
 namespace ostrel::battle::logic {
 
+bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
+
 namespace {
 
 
 bool untouchable(const unit::unit_t* u) { return u && (row_field<std::uint8_t>(u->data, 70) & 0x02) != 0; }
-bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
 bool has_name(std::int32_t id) { return data::text_t::instance().find(1, id).size() != 0; }
 
 data::dungeon_record_t& dungeon() { return data::dungeon_section().get_for_update(); }

@@ -67,4 +67,7 @@ bool crosses_low_hp(double before, double after, double max_hp);
 std::int64_t tp_drain_sum(const std::vector<std::pair<const info::passiveinf_t*, std::int32_t>>& entries,
                           const std::function<bool(double chance)>& draw);
 
+// Whether a participant's unit voices its reactions (row byte 70, bit 0x20).
+bool speaks(const act::unit_t* record);
+
 }  // namespace ostrel::battle::logic

@@ -256,7 +256,7 @@ TEST_F(GameIo, WithFewerThanFifteenGameVariablesTheMagicMaximumIsZero) {
   ostrel::data::status_section().get_for_update().magic_points = 4;
   ostrel::data::ivalue_section().resize(10);
   io_t io(*world);
-  EXPECT_EQ(io.player_magic_points(), ostrel::battle::main_t::last_action_t{});
+  EXPECT_EQ(io.player_magic_points(), std::make_pair(0, 0));
   ostrel::data::set_ivalue(14, 3);
   EXPECT_EQ(io.player_magic_points(), std::make_pair(3, 3));
 }
