@@ -47,7 +47,6 @@ constexpr std::int32_t condition_countdown = 0x24000012;
 std::int32_t id_of(const info::conditioninf_t& row) { return row_field<std::int32_t>(&row, 0); }
 
 bool untouchable(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 70) & 0x02) != 0; }
-bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
 
 // friendly, party bit 1, or neither.
 int side_class(const unit::unit_t& u) { return is_party(u) ? 0 : has_party_bit_1(u) ? 1 : 2; }

@@ -40,7 +40,6 @@ namespace {
 
 
 bool untouchable(const unit::unit_t* u) { return u && (row_field<std::uint8_t>(u->data, 70) & 0x02) != 0; }
-bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
 bool has_name(std::int32_t id) { return data::text_t::instance().find(1, id).size() != 0; }
 
 data::dungeon_record_t& dungeon() { return data::dungeon_section().get_for_update(); }
@@ -344,6 +343,8 @@ void triggers(unit_status_t& victim, unit::npc_unit_t& npc) {
 }
 
 }  // namespace
+
+bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
 
 bool is_protected(const unit::unit_t& u) { return u.data && (u.data->flags69 & 0x40u) != 0; }
 

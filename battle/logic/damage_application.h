@@ -53,6 +53,9 @@ bool apply_damage(const damage_hit_t& hit);
 // The unit's row keeps it alive at 1 HP against others' hits (byte 69 bit 6).
 bool is_protected(const unit::unit_t& unit);
 
+// The participant's unit row lets it speak reaction voices (byte 70 bit 5).
+bool speaks(const act::unit_t* record);
+
 // Adds the reflecting unit to the order's announced set; the first time, the
 // log says who reflected (naming the use when its row has a name).
 void announce_reflection(action_t& action, const unit::unit_t& reflecting);
