@@ -16,7 +16,7 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/options.h"
-#include "olib/odlWriter.h"
+#include "tests/battle/act/attack_figures.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/presentation_rig.h"
 
@@ -25,54 +25,13 @@ namespace attack_test {
 namespace act = ostrel::battle::act;
 using lines_t = std::vector<std::string>;
 
-// The stand-in's figures with "ATTACK0" beside its usual motions.
-inline std::vector<std::uint8_t> attack_puppets() {
-  auto root = odlWriter::BeginRootMap();
-  root.PutString("X");
-  {
-    auto kind = odlWriter::BeginMap(root);
-    kind.PutString("UNIT\\CH900");
-    auto def = odlWriter::BeginMap(kind);
-    const auto points = [](odlWriter& map) {
-      map.PutString(".L");
-      map.PutDouble(0.2);
-      map.PutString(".H");
-      map.PutDouble(0.2);
-      map.PutString(".D");
-      map.PutDouble(0.4);
-    };
-    test_support::timed_motion(def, "STAND", 1.0);
-    test_support::timed_motion(def, "ATTACK0", 0.8, points);
-    test_support::timed_motion(def, "DASH", 0.5, points);
-    // Ends (0.4 s) before its impact (0.5 s).
-    test_support::timed_motion(def, "LATE", 0.4, [](odlWriter& map) {
-      map.PutString(".L");
-      map.PutDouble(0.2);
-      map.PutString(".H");
-      map.PutDouble(0.3);
-      map.PutString(".D");
-      map.PutDouble(0.5);
-    });
-    // Hits (1.0 s) after its end (0.8 s).
-    test_support::timed_motion(def, "LONG", 0.8, [](odlWriter& map) {
-      map.PutString(".L");
-      map.PutDouble(0.2);
-      map.PutString(".H");
-      map.PutDouble(0.2);
-      map.PutString(".D");
-      map.PutDouble(0.8);
-    });
-  }
-  return root.Finish();
-}
-
 class AttackRig : public battle_test::BattleTest {
  protected:
   void SetUp() override {
     BattleTest::SetUp();
     test_support::forget_actor_table();
     ASSERT_TRUE(test_support::write_btActor({test_support::stand_in_row()}));
-    ASSERT_TRUE(test_support::write_btPuppet(attack_puppets()));
+    ASSERT_TRUE(test_support::write_btPuppet(attack_test::attack_puppets()));
     world = ostrel::battle::make_system(false, false);
     user_unit = make_unit(&row, {2, 3}, 0x0100, world.get());
     user_unit->dir = 2;
