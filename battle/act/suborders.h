@@ -396,6 +396,10 @@ class scope_so : public suborder_t {
 // figure. A null record shows only `extra`.
 handle_t show_hp_change(Interface::interface_t& facade, handle_t node, std::uint32_t serial, std::uint32_t kind_flags,
                         const area_t& area, const hp_ex* record, bool pop_flag, double extra);
+// The same with the figures popped midway between `from` and `area` (a
+// crash shows where the unit struck).
+handle_t show_hp_change(Interface::interface_t& facade, handle_t node, std::uint32_t serial, std::uint32_t kind_flags,
+                        const area_t& from, const area_t& area, const hp_ex* record, bool pop_flag, double extra);
 
 class show_hp_t : public suborder_t {
  public:
