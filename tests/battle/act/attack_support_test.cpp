@@ -14,6 +14,7 @@
 #include "battle/act/action.h"
 #include "battle/act/motion_parts.h"
 #include "data/btText.h"
+#include "data/text_args.h"
 #include "host/gpu/x/d3dx_math.h"
 #include "tests/battle/act/attack_rig.h"
 #include "tests/support/bt_texts.h"
@@ -147,6 +148,7 @@ TEST_F(AttackSupport, TheDefeatLineByRecordAndManner) {
     act::defeat_log_text(text, entry, *order);
     EXPECT_EQ(text, std::wstring(L">") + r.text) << r.manner;
   }
+  EXPECT_EQ(ostrel::battle::text_args_t(301, 0).add_str("Imp").message(), L"Imp beat <unit>");
 }
 
 TEST_F(AttackSupport, TheUsersMoveTakesATenthOfASecondPerCell) {
