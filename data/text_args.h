@@ -31,6 +31,8 @@ class text_args_t {
   // changes nothing.
   text_args_t& set(int tag, const wchar_t* text, const wchar_t* colour = nullptr);
   text_args_t& set_narrow(int tag, const char* text, const wchar_t* colour = nullptr);
+  // The free-text argument (<str>) of the rules' lines, from narrow text.
+  text_args_t& add_str(const char* text) { return set_narrow(str, text); }
   text_args_t& set_unit_name(std::int32_t id, const wchar_t* colour = nullptr);
   // The name of a game id into the tag of its kind, coloured by kind; ids of
   // other kinds leave the message unchanged.

@@ -85,6 +85,4 @@ void action_t::run(run_context_t& context) {
   execute(result, context);
 }
 
-void action_t::execute(handle_t&, run_context_t&) {}
-
 }  // namespace ostrel::battle::act

@@ -36,8 +36,6 @@
 
 namespace ostrel::battle::logic {
 
-bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
-
 namespace {
 
 
@@ -345,6 +343,8 @@ void triggers(unit_status_t& victim, unit::npc_unit_t& npc) {
 }
 
 }  // namespace
+
+bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
 
 bool is_protected(const unit::unit_t& u) { return u.data && (u.data->flags69 & 0x40u) != 0; }
 

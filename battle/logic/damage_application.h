@@ -53,6 +53,9 @@ bool apply_damage(const damage_hit_t& hit);
 // The unit's row keeps it alive at 1 HP against others' hits (byte 69 bit 6).
 bool is_protected(const unit::unit_t& unit);
 
+// The participant's unit row lets it speak reaction voices (byte 70 bit 5).
+bool speaks(const act::unit_t* record);
+
 // Adds the reflecting unit to the order's announced set; the first time, the
 // log says who reflected (naming the use when its row has a name).
 void announce_reflection(action_t& action, const unit::unit_t& reflecting);
@@ -66,8 +69,5 @@ bool crosses_low_hp(double before, double after, double max_hp);
 // entries cannot wrap it.
 std::int64_t tp_drain_sum(const std::vector<std::pair<const info::passiveinf_t*, std::int32_t>>& entries,
                           const std::function<bool(double chance)>& draw);
-
-// Whether a participant's unit voices its reactions (row byte 70, bit 0x20).
-bool speaks(const act::unit_t* record);
 
 }  // namespace ostrel::battle::logic
