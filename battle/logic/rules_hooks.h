@@ -65,6 +65,10 @@ inline bool choose_use_cells(unit::unit_t&, const info::skillinf_t&, effect_cell
 // it shows).
 inline void apply_passive_112(unit::unit_t&, const info::skillinf_t&, act::action_t&) {}
 
+// One step of a unit the AI drives (or the player's step command) in the
+// direction; the move order it makes joins the list.
+inline void ai_step(order_list_t&, unit::unit_t&, std::int32_t, std::int32_t, std::int32_t, bool) {}
+
 // Takes the used item out of the user's belongings at the slot.
 inline void take_used_item(unit::unit_t&, std::int32_t) {}
 

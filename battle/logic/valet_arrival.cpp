@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/rules.h"
