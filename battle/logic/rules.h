@@ -86,8 +86,6 @@ class turn_rules_t {
   // The player memory's auto flag (cleared when the player lacks passive
   // 27); false without one.
   virtual bool pc_auto_flag(unit::player_unit_t& player);
-  // Defeats every enemy that is no boss; the presentation orders it made.
-  virtual orders_t defeat_all(system_t& world);
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
   virtual std::pair<bool, stratum::point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
@@ -101,9 +99,6 @@ class action_rules_t {
 
   // The quick use of the id through the use entry; true when handled.
   virtual bool quick_use(system_t& world, std::int32_t id);
-  // Takes a pending companion request of the saved dungeon record through
-  // the valet step and runs the orders it returned.
-  virtual void valet_step(system_t& world);
   // Empties the rules' cached table (a step of the clearing of the game data).
   virtual void clear_rule_cache();
 
@@ -113,10 +108,6 @@ class action_rules_t {
   virtual std::int32_t think_npc(system_t& world, orders_t& orders, const std::shared_ptr<act::action_t>& action,
                                  unit::unit_t& unit, std::int32_t mode, unit::unit_t* focus, std::int32_t step,
                                  bool allow_act, bool allow_move, bool force);
-  // The arrival of the companion that the saved dungeon record holds as
-  // pending, inside a turn: its orders join the turn's; the unit that
-  // arrived, or none.
-  virtual std::shared_ptr<unit::unit_t> valet_step(system_t& world, orders_t& orders);
   // The automatic pick-up on the player's cell: the items picked and those
   // left, and whether a floor object there stops the player.
   struct pick_up_t {

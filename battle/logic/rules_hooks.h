@@ -30,13 +30,6 @@ namespace ostrel::battle::logic {
 
 struct unit_status_t;
 
-// The death rules of each class of unit (the player, a valet, a valet with
-// its own rule, an enemy killed by the user with the death kind).
-inline void player_death(unit::unit_t&) {}
-inline void valet_death(unit::unit_t&) {}
-inline void valet_own_death(unit::unit_t&) {}
-inline void enemy_death(unit::unit_t&, unit::unit_t*, std::int32_t) {}
-
 // The order in which an attack takes its targets; the list stays as it is.
 inline void order_attack_targets(std::vector<unit_status_t*>&, const info::skillinf_t&) {}
 

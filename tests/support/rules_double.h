@@ -56,7 +56,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   bool steps_as_wanted = false;
   std::int32_t step_answer = -1;
   bool auto_flag = false;
-  orders_t defeated;
   std::pair<bool, point_t> valet_place{false, stratum::none_point};
   bool quick_handled = false;
   // collect_sight_changes (within a room) and collect_sight_changes_all hand
@@ -67,7 +66,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   // think_npc answers from this function when set (0 otherwise).
   std::function<std::int32_t(battle::system_t&, orders_t&, battle::unit::unit_t&, std::int32_t step, bool allow_act)>
       think;
-  std::shared_ptr<battle::unit::unit_t> arrived;
   pick_up_t pick_up;
 
   // ---- the turn code ----
@@ -109,10 +107,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
     note("pc_auto_flag", serial_of(player));
     return auto_flag;
   }
-  orders_t defeat_all(battle::system_t&) override {
-    note("defeat_all");
-    return defeated;
-  }
   std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
                                             const stratum::rect_t& anchor) override {
     note("find_valet_place", dir, kind, point_t{anchor.x0, anchor.y0}, point_t{anchor.x1, anchor.y1});
@@ -124,17 +118,12 @@ class rules_double_t : public battle::logic::turn_rules_t,
     note("quick_use", id);
     return quick_handled;
   }
-  void valet_step(battle::system_t&) override { note("valet_step"); }
   void clear_rule_cache() override { note("clear_rule_cache"); }
   std::int32_t think_npc(battle::system_t& world, orders_t& orders, const std::shared_ptr<battle::act::action_t>&,
                          battle::unit::unit_t& unit, std::int32_t mode, battle::unit::unit_t* focus, std::int32_t step,
                          bool allow_act, bool allow_move, bool force) override {
     note("think_npc", serial_of(unit), mode, focus ? serial_of(*focus) : 0u, step, allow_act, allow_move, force);
     return think ? think(world, orders, unit, step, allow_act) : 0;
-  }
-  std::shared_ptr<battle::unit::unit_t> valet_step(battle::system_t&, orders_t&) override {
-    note("valet_step_in_turn");
-    return arrived;
   }
   pick_up_t auto_pick_up(battle::system_t&, battle::unit::player_unit_t& player) override {
     note("auto_pick_up", serial_of(player));
