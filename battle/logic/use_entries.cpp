@@ -154,7 +154,7 @@ bool settle_death(death_context_t& deaths, act::subject_t& subject, unit::unit_t
   } else if (auto* valet = dynamic_cast<unit::valet_unit_t*>(target.get())) {
     release_summon_passives(*valet);
     data::game_sections().avalet.get_for_update().erase(valet->data_id());
-  } else if (dynamic_cast<unit::enemy_unit_t*>(target.get()) && deaths.order) {
+  } else if (is_hostile(*target) && deaths.order) {
     push_defeat_into_order(*deaths.world, *deaths.order, &user, *target, deaths.row, kind, &user);
   }
   return true;
