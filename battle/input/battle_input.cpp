@@ -11,6 +11,7 @@
 #include "battle/logic/order_scopes.h"
 #include "battle/logic/reach.h"
 #include "battle/logic/rules.h"
+#include "battle/logic/valet_arrival.h"
 #include "battle/logic/watched_units.h"
 #include "battle/main_node.h"
 #include "battle/save/debug_commands.h"
@@ -862,7 +863,7 @@ bool step_debug_commands(system_t& world, input_fields_t& node, const main_link_
 bool run_battle_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
   step_bindings(world, node, state);
   step_latching(node, link, state);
-  world.rules.actions->valet_step(world);
+  logic::play_pending_valet(world);
 
   bool flows_next = false;
   if (node.continuation) flows_next = step_continuation(world, node, link, state);

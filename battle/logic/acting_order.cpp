@@ -8,6 +8,7 @@
 #include "battle/logic/reach.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/logic/valet_arrival.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
@@ -40,7 +41,7 @@ std::int32_t ai_turn(turn_context_t& turn, const std::shared_ptr<unit::unit_t>& 
                      std::int32_t step, bool allow_act, bool allow_move) {
   system_t& world = turn.world;
   turn.current_actor = unit;
-  if (auto arrived = world.rules.actions->valet_step(world, turn.orders)) turn.current_actor = arrived;
+  if (auto arrived = take_pending_valet(world, turn.orders)) turn.current_actor = arrived;
   turn.snapshot.take(world);
   const bool force = turn.enemy_reacted && (party_byte(*unit) & 0x02u) != 0;
   const std::int32_t r = world.rules.actions->think_npc(world, turn.orders, turn.action, *unit, mode,

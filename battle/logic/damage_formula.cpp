@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battle/btSystem.h"
+#include "battle/logic/battle_callbacks.h"
 #include "battle/logic/conditions.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/sides.h"
@@ -151,12 +152,10 @@ damage_output_t damage_value(const damage_input_t& in) {
   if ((b.p2 & 0x20) && b.category != 0 && b.category == category) s += config_double(69);
   if (plain_use && attacker) {
     if (primary && has_any_condition(*attacker)) s += condition_keyed_sum(*attacker, attacker->passive_entries(63), side);
-    extremes_t e;
-    for (const auto& [p, count] : attacker->passive_entries(6)) {
-      if (!p || !(p->args[1] == any_condition || p->args[1] == in.record->id)) continue;
-      if ((p->args[0] == 1 && (b.p0 & 0x01)) || (p->args[0] == 3 && (b.p0 & 0x02))) e.add(p->factor);
-    }
-    s += e.sum();
+    double lowest = 0.0, highest = 0.0;
+    attacker->for_each_passive(
+        6, passive_6_visitor_t{in.record->id, static_cast<std::uint8_t>(b.p0), lowest, highest});
+    s += lowest + highest;
   }
   extremes_t guard;
   for (const auto& [p, count] : unit_entries(defender, 7))

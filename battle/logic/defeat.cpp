@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "base/float_cast.h"
 #include "battle/btSystem.h"
+#include "battle/logic/condition_actions.h"
 #include "battle/logic/sides.h"
 #include "battle/rewards/defeat_rolls.h"
+#include "battle/unit/row_bytes.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
 #include "data/btConfig.h"
@@ -119,6 +122,47 @@ double exp_value(double base, std::int32_t level_difference, std::int32_t halvin
   return std::floor(std::max(value, 1.0));
 }
 
+double unit_exp_base(const info::unitinf_t& row) { return row_field<float>(&row, 4); }
+
+double defeat_exp_value(system_t& world, const unit::unit_t& unit) {
+  if (!unit.data) return 0.0;
+  const std::int64_t difference =
+      static_cast<std::int64_t>(unit.level()) - static_cast<std::int64_t>(world.floor_record.level);
+  return exp_value(unit_exp_base(*unit.data), saturate_to_int32(static_cast<double>(difference)), 0);
+}
+
+void pass_conditions_on(system_t& world, unit::unit_t& defeated,
+                        const decltype(defeat_callbacks_t::on_conditions)& on_conditions) {
+  auto& conditions = fld_t<info::conditioninf_t>::instance();
+  // Receivers by serial, each with the rows it took and its ids before.
+  struct taken_t {
+    std::shared_ptr<unit::unit_t> unit;
+    std::vector<const info::conditioninf_t*> rows;
+    std::vector<std::int32_t> before;
+  };
+  std::map<std::uint32_t, taken_t> taken;
+  for (const auto& [entry, count] : defeated.passive_entries(125)) {
+    if (!entry) continue;
+    const info::conditioninf_t* row = conditions.find(entry->args[1]);
+    if (!row) continue;
+    // A copy: the conditions may change the world's lists.
+    const auto units = world.units;
+    for (const auto& [serial, object] : units) {
+      auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
+      if (!u || u.get() == &defeated || u->data_id() != entry->args[0]) continue;
+      const std::vector<std::int32_t> before = u->sorted_keys();
+      if (!apply_condition(*u, *row, 0, row_turns_marker, 0).changed) continue;
+      auto [it, fresh] = taken.try_emplace(u->serial);
+      if (fresh) {
+        it->second.unit = u;
+        it->second.before = before;
+      }
+      it->second.rows.push_back(row);
+    }
+  }
+  for (auto& [serial, t] : taken) on_conditions(defeated, *t.unit, t.rows, t.unit->sorted_keys(), t.before);
+}
+
 void roll_youriki(system_t& world, unit::unit_t& defeated, bool second,
                   const decltype(defeat_callbacks_t::on_youriki)& on_youriki) {
   const bool boss = (hostile_byte(defeated) & 0x02u) != 0;
@@ -226,20 +270,32 @@ void process_defeat(system_t& world, unit::unit_t* killer, unit::unit_t& defeate
                     std::int32_t death_kind, const defeat_callbacks_t& callbacks) {
   if (defeated.has_passive(131)) callbacks.on_dark();
   defeated.flush_to_actor();
-  bool first = true;
-  if (death_kind == 6 || death_kind >= 3) return;
-  // The unit rows carry no experience base yet: until they do a fall gives
-  // no experience, and the split below stays quiet.
-  double amount = 0.0;
-  if (amount > 0.0) {
-    double rate = 1.0;
-    if (auto player = world.active_player())
-      for (const auto& [entry, count] : player->passive_entries(15)) rate += count * static_cast<double>(entry->value);
-    amount *= rate;
+  const bool boss = (hostile_byte(defeated) & 0x02u) != 0;
+  // A boss, or any unit on a floor of kind 5, leaves where it fell for the
+  // scripts: two cells up and left of its centre, and its facing.
+  if (boss || ((world.floor_record.floor_word >> 16) & 0xFFu) == 5) {
+    data::set_ivalue(19, (defeated.area.x0 + defeated.area.x1) / 2 - 2);
+    data::set_ivalue(20, (defeated.area.y0 + defeated.area.y1) / 2 - 2);
+    data::set_ivalue(21, defeated.dir);
   }
-  split_exp(world, killer, defeated, amount, callbacks.on_exp, callbacks.on_level, first);
-  if (killer && is_party(*killer)) roll_youriki(world, defeated, false, callbacks.on_youriki);
+  if (death_kind != 6) {
+    if (!boss) data::game_sections().kill.get_for_update().insert(defeated.data_id());
+    if (death_kind < 3) {
+      bool first = true;
+      double amount = defeat_exp_value(world, defeated);
+      if (amount > 0.0) {
+        double rate = 1.0;
+        if (auto player = world.active_player())
+          for (const auto& [entry, count] : player->passive_entries(15))
+            if (entry) rate += count * static_cast<double>(entry->value);
+        amount *= rate;
+      }
+      split_exp(world, killer, defeated, amount, callbacks.on_exp, callbacks.on_level, first);
+      if (killer && is_party(*killer)) roll_youriki(world, defeated, false, callbacks.on_youriki);
+    }
+  }
   (void)row;
+  pass_conditions_on(world, defeated, callbacks.on_conditions);
 }
 
 }  // namespace ostrel::battle::logic

@@ -77,6 +77,14 @@ void split_exp(system_t& world, unit::unit_t* killer, unit::unit_t& defeated, do
 // gives 0), the halving count halves it, and the result is at least 1.
 double exp_value(double base, std::int32_t level_difference, std::int32_t halving);
 
+// A unit row's experience base (the float at byte 4, "exp_base" in the
+// table's schema).
+double unit_exp_base(const info::unitinf_t& row);
+// The experience a defeated unit gives: its row's experience base at the
+// level difference between the unit and the floor (the floor's level serves
+// as the reference); 0 without a row.
+double defeat_exp_value(system_t& world, const unit::unit_t& unit);
+
 // Youriki for the valets: rolled for every valet on the floor that stands
 // (every valet of the saved list for a boss) while any valet is active.
 void roll_youriki(system_t& world, unit::unit_t& defeated, bool second,
@@ -95,6 +103,11 @@ dp_gain_t add_dp(double amount);
 // is flushed to its actor every time.
 void record_defeat_result(system_t& world, unit::unit_t& dying, unit::unit_t* killer, const info::unitinf_t* cause,
                           std::int32_t death_kind);
+
+// Conditions passed on by a fall: every unit of the kind each of the
+// defeated unit's passive-125 entries names takes that entry's condition.
+void pass_conditions_on(system_t& world, unit::unit_t& defeated,
+                        const decltype(defeat_callbacks_t::on_conditions)& on_conditions);
 
 // Settles one fall: the killer (or null), the defeated unit, the row of the
 // use (or null), the death kind (6: removed without rewards).

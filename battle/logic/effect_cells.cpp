@@ -6,6 +6,7 @@
 
 #include "base/random.h"
 #include "battle/btSystem.h"
+#include "battle/logic/battle_callbacks.h"
 #include "battle/logic/reach.h"
 #include "battle/logic/skill_range.h"
 #include "battle/stratum/grid.h"
@@ -378,12 +379,8 @@ struct collector_t {
   // record; the seed stays.
   void apply_passive_104() {
     secondary_id = seeded.id;
-    user.for_each_passive(104, [this](const info::passiveinf_t& p) {
-      if (p.args[0] != record.id) return false;
-      secondary_id = p.args[1];
-      pattern_mode = p.args[2] == 0 ? 1 : 0;
-      return true;
-    });
+    bool plain = pattern_mode != 0;
+    if (user.for_each_passive(104, passive_104_visitor(record.id, secondary_id, plain))) pattern_mode = plain ? 1 : 0;
   }
 
   // Passive 59 adds a pattern at the user's own cell while the user wears
@@ -490,12 +487,9 @@ struct collector_t {
         key = {};
         key.id = record_range(record);
         // Passive 106 replaces the record's range, and may force every offset.
-        user.for_each_passive(106, [&key, this](const info::passiveinf_t& p) {
-          if (p.args[0] != record_range(record)) return false;
-          key.id = p.args[1];
-          key.force_plain = p.args[2] != 0;
-          return true;
-        });
+        bool force_plain = key.force_plain != 0;
+        user.for_each_passive(106, passive_106_visitor(record_range(record), key.id, force_plain));
+        key.force_plain = force_plain ? 1 : 0;
         key.modifiers = user.passive_entries(86);
       }
     }

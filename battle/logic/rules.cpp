@@ -13,19 +13,16 @@ bool turn_rules_t::kotodama_flow(system_t&) { return false; }
 bool turn_rules_t::aftermath_step(system_t&) { return false; }
 void turn_rules_t::move_entry(system_t&, unit::player_unit_t&, bool, inputter::state_t&, std::int32_t) {}
 std::int32_t turn_rules_t::step_direction(system_t&, const unit::unit_t&, std::int32_t, float) { return -1; }
-orders_t turn_rules_t::defeat_all(system_t&) { return {}; }
 std::pair<bool, stratum::point_t> turn_rules_t::find_valet_place(std::int32_t, std::int32_t, const stratum::rect_t&) {
   return {false, stratum::none_point};
 }
 
 bool action_rules_t::quick_use(system_t&, std::int32_t) { return false; }
-void action_rules_t::valet_step(system_t&) {}
 void action_rules_t::clear_rule_cache() {}
 std::int32_t action_rules_t::think_npc(system_t&, orders_t&, const std::shared_ptr<act::action_t>&, unit::unit_t&,
                                        std::int32_t, unit::unit_t*, std::int32_t, bool, bool, bool) {
   return 0;
 }
-std::shared_ptr<unit::unit_t> action_rules_t::valet_step(system_t&, orders_t&) { return nullptr; }
 action_rules_t::pick_up_t action_rules_t::auto_pick_up(system_t&, unit::player_unit_t&) { return {}; }
 void action_rules_t::valet_turn_end(system_t&, unit::unit_t&, orders_t&, unit::unit_t*, std::int32_t, bool) {}
 void action_rules_t::enemy_turn_end(system_t&, unit::unit_t&, orders_t&, unit::unit_t*, std::int32_t) {}

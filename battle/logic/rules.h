@@ -80,8 +80,6 @@ class turn_rules_t {
   // The step the player takes for a wanted direction, or -1.
   virtual std::int32_t step_direction(system_t& world, const unit::unit_t& player, std::int32_t wanted,
                                       float analogue);
-  // Defeats every enemy that is no boss; the presentation orders it made.
-  virtual orders_t defeat_all(system_t& world);
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
   virtual std::pair<bool, stratum::point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
@@ -95,9 +93,6 @@ class action_rules_t {
 
   // The quick use of the id through the use entry; true when handled.
   virtual bool quick_use(system_t& world, std::int32_t id);
-  // Takes a pending companion request of the saved dungeon record through
-  // the valet step and runs the orders it returned.
-  virtual void valet_step(system_t& world);
   // Empties the rules' cached table (a step of the clearing of the game data).
   virtual void clear_rule_cache();
 
@@ -107,10 +102,6 @@ class action_rules_t {
   virtual std::int32_t think_npc(system_t& world, orders_t& orders, const std::shared_ptr<act::action_t>& action,
                                  unit::unit_t& unit, std::int32_t mode, unit::unit_t* focus, std::int32_t step,
                                  bool allow_act, bool allow_move, bool force);
-  // The arrival of the companion that the saved dungeon record holds as
-  // pending, inside a turn: its orders join the turn's; the unit that
-  // arrived, or none.
-  virtual std::shared_ptr<unit::unit_t> valet_step(system_t& world, orders_t& orders);
   // The automatic pick-up on the player's cell: the items picked and those
   // left, and whether a floor object there stops the player.
   struct pick_up_t {

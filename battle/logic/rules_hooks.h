@@ -30,13 +30,6 @@ namespace ostrel::battle::logic {
 
 struct unit_status_t;
 
-// The death rules of each class of unit (the player, a valet, a valet with
-// its own rule, an enemy killed by the user with the death kind).
-inline void player_death(unit::unit_t&) {}
-inline void valet_death(unit::unit_t&) {}
-inline void valet_own_death(unit::unit_t&) {}
-inline void enemy_death(unit::unit_t&, unit::unit_t*, std::int32_t) {}
-
 // The order in which an attack takes its targets; the list stays as it is.
 inline void order_attack_targets(std::vector<unit_status_t*>&, const info::skillinf_t&) {}
 
@@ -60,6 +53,10 @@ inline bool choose_use_cells(unit::unit_t&, const info::skillinf_t&, effect_cell
 // What the user's passive 112 entries add to a use's order (the effect row
 // it shows).
 inline void apply_passive_112(unit::unit_t&, const info::skillinf_t&, act::action_t&) {}
+
+// One step of a unit the AI drives (or the player's step command) in the
+// direction; the move order it makes joins the list.
+inline void ai_step(order_list_t&, unit::unit_t&, std::int32_t, std::int32_t, std::int32_t, bool) {}
 
 // Takes the used item out of the user's belongings at the slot.
 inline void take_used_item(unit::unit_t&, std::int32_t) {}

@@ -6,9 +6,14 @@
 #include "battle/act/action.h"
 #include "battle/act/show_log.h"
 #include "battle/btSystem.h"
+#include "battle/spawn.h"
+#include "battle/logic/acting_order.h"
 #include "battle/logic/action_helpers.h"
+#include "battle/logic/context_stack.h"
+#include "battle/logic/unit_memory.h"
 #include "battle/logic/valet_arrival.h"
 #include "battle/unit/object.h"
+#include "battle/unit/player_unit.h"
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
 #include "data/text_args.h"
@@ -48,6 +53,25 @@ std::vector<std::pair<std::int32_t, bool>> valet_roster(const std::set<std::int3
   std::vector<std::pair<std::int32_t, bool>> roster(ids.begin(), ids.end());
   shuffle_from_second(engine, std::span(roster));
   return roster;
+}
+
+summoned_t create_summoned_unit(system_t& world, std::int32_t id, std::int32_t origin, const stratum::rect_t* at,
+                                stratum::point_t place, std::int32_t) {
+  if (id == 0 || !has_id_target(world, id)) return {};
+  summoned_t made;
+  made.player = world.active_player();
+  const stratum::rect_t anchor = at ? *at : made.player->area;
+  made.unit = create_valet(world, id, false, &anchor, &place, false, origin, {}, {}).unit;
+  if (!made.unit) return {};
+  if (ai_t* ai = ai_memory(*made.unit)) {
+    ai->acted = true;
+    ai->turn_used = true;
+    ai->held = true;
+    ai->joined = true;
+    ai->newcomer = true;
+  }
+  units_added().push_back(made.unit);
+  return made;
 }
 
 void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shared_ptr<unit::unit_t>>& units,

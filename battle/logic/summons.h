@@ -11,6 +11,7 @@
 
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
+#include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle::act {
 class action_t;
@@ -23,6 +24,18 @@ namespace ostrel::battle::logic {
 // shuffled with a copy of the summon engine (the stored engine moves on one
 // step, so the next roster differs). The excluded id takes no part.
 std::vector<std::pair<std::int32_t, bool>> valet_roster(const std::set<std::int32_t>& active, std::int32_t excluded);
+
+// A unit brought onto the floor by a summon, with the player it belongs to.
+struct summoned_t {
+  std::shared_ptr<unit::unit_t> unit;
+  std::shared_ptr<unit::player_unit_t> player;
+};
+// Creates the unit of the id for the active player (beside `at`, the
+// player's area when null; on `place` when that is a cell), alert at once
+// and listed among the units the use added. Nothing for id 0, an id the
+// world does not take, or no place.
+summoned_t create_summoned_unit(system_t& world, std::int32_t id, std::int32_t origin, const stratum::rect_t* at,
+                                stratum::point_t place, std::int32_t flag_word);
 
 // Takes the listed units off the floor for a summon, unless their record in
 // the order says they already fell; each list element is cleared. With

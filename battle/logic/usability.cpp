@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "battle/btSystem.h"
+#include "battle/logic/battle_callbacks.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/reach.h"
 #include "battle/logic/rules.h"
@@ -44,14 +45,12 @@ void for_each_restriction(const unit::unit_t& unit, Visit visit) {
   });
 }
 
-// Whether anything of the start masks survives the restriction entries:
-// bits of A clear the same bits of the first mask, bits of B of the second.
-bool restriction_mask_left(const unit::unit_t& unit, std::uint32_t mask_a, std::uint32_t mask_b) {
-  for_each_restriction(unit, [&](std::uint32_t word) {
-    mask_a &= ~(word & 0xFFu);
-    mask_b &= ~((word >> 8) & 0xFFu);
-  });
-  return (mask_a | mask_b) != 0;
+// Whether anything of the variant's start masks survives the restriction
+// entries (the second variant leaves bit 1 of the first byte alone).
+bool restriction_mask_left(const unit::unit_t& unit, bool with_bit_1) {
+  std::uint8_t mask[2] = {static_cast<std::uint8_t>(with_bit_1 ? 0x3Au : 0x38u), 0x0Fu};
+  unit.for_each_passive(passive_restrictions, passive_25_mask_t{mask, with_bit_1});
+  return (mask[0] | mask[1]) != 0;
 }
 
 system_t* world_of(const unit::unit_t& unit) { return unit.system; }
@@ -154,13 +153,13 @@ std::int32_t block_reason(const unit::unit_t& unit) {
 bool can_act(const unit::unit_t& unit) {
   if (block_reason(unit) != 0) return false;
   if (!unit.has_passive(passive_restrictions)) return true;
-  return restriction_mask_left(unit, 0x38u, 0x0Fu);
+  return restriction_mask_left(unit, false);
 }
 
 std::int32_t act_block_reason(const unit::unit_t& unit) {
   if (const std::int32_t reason = block_reason(unit); reason != 0) return reason;
   if (!unit.has_passive(passive_restrictions)) return 0;
-  return restriction_mask_left(unit, 0x3Au, 0x0Fu) ? 0 : 6;
+  return restriction_mask_left(unit, true) ? 0 : 6;
 }
 
 bool can_move(const unit::unit_t& unit) {

@@ -480,6 +480,7 @@ void use_engine_t::target_pass() {
 
   death_context_t deaths;
   deaths.world = &world_;
+  deaths.order = order_.get();
   deaths.row = row_;
   deaths.main_row = main_;
   // The statuses may have been reordered: walk the targets in their order.

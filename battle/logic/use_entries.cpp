@@ -5,9 +5,12 @@
 #include "battle/act/action.h"
 #include "battle/btSystem.h"
 #include "battle/game_io.h"
+#include "battle/logic/defeat.h"
+#include "battle/logic/defeat_presentation.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
+#include "battle/logic/valet_arrival.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
@@ -153,14 +156,12 @@ bool settle_death(death_context_t& deaths, act::subject_t& subject, unit::unit_t
   if ((party_byte(*target) & 0x02u) != 0) deaths.friend_died = true;
   deaths.world->units.erase(entry);
   if (dynamic_cast<unit::player_unit_t*>(target.get())) {
-    player_death(*target);
-  } else if (dynamic_cast<unit::valet_unit_t*>(target.get())) {
-    if (target->has_passive(131))
-      valet_own_death(*target);
-    else
-      valet_death(*target);
-  } else if (dynamic_cast<unit::enemy_unit_t*>(target.get())) {
-    enemy_death(*target, &user, kind);
+    record_defeat_result(*deaths.world, *target, &user, nullptr, kind);
+  } else if (auto* valet = dynamic_cast<unit::valet_unit_t*>(target.get())) {
+    release_summon_passives(*valet);
+    data::game_sections().avalet.get_for_update().erase(valet->data_id());
+  } else if (is_hostile(*target) && deaths.order) {
+    push_defeat_into_order(*deaths.world, *deaths.order, &user, *target, deaths.row, kind, &user);
   }
   return true;
 }

@@ -55,12 +55,16 @@ struct death_context_t {
   bool foe_died = false;
   bool friend_died = false;
   system_t* world = nullptr;
+  // The use's order, which a fallen enemy's settlement joins.
+  act::action_t* order = nullptr;
   const info::skillinf_t* row = nullptr;
   const info::skillinf_t* main_row = nullptr;
 };
 
 // The death of a target whose subject reads fallen: writes the death kind,
-// lists the unit, takes it out of the world and runs its class's death rule.
+// lists the unit, takes it out of the world and settles the fall by its
+// class: the player's result record, a valet leaving the active set, an
+// enemy's settlement joining the use's order.
 // False when the unit lives (or was settled already).
 bool settle_death(death_context_t& deaths, act::subject_t& subject, unit::unit_t& user,
                   const std::shared_ptr<unit::unit_t>& target, bool forced, bool answered);

@@ -1,16 +1,29 @@
 #include "battle/logic/valet_arrival.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
+#include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/logic/rules.h"
+#include "battle/logic/sides.h"
+#include "battle/logic/summons.h"
 #include "battle/logic/use_orders.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/object.h"
+#include "battle/unit/player_unit.h"
+#include "battle/unit/valet_unit.h"
+#include "data/dungeon_record.h"
+#include "data/fld.h"
+#include "data/game_sections.h"
+#include "data/info_records.h"
+#include "data/master_tables.h"
 #include "data/passives.h"
 #include "data/text_args.h"
+#include "data/valets.h"
 
 namespace ostrel::battle::logic {
 namespace {
@@ -20,6 +33,27 @@ constexpr std::int32_t enemy_fell_text = 290;
 // The flash of a unit taken off the floor.
 constexpr std::int32_t fall_flash = 31;
 constexpr std::int32_t fall_death_kind = 3;
+// The flash of a valet arriving, and how long its summoned condition lasts.
+constexpr std::int32_t arrival_flash = 35;
+constexpr std::int32_t summoned_duration = 0x7fff;
+// The arrival line names the kind that called.
+constexpr std::int32_t arrival_mode = 2;
+
+// A unit row's "may not be called" bit (bit 2 of its byte 0x49).
+bool not_callable(const info::unitinf_t& row) { return ((row.flags72 >> 8) & 0x04u) != 0; }
+
+// An active valet's record, made when missing, its level held under the cap
+// of kind 2 and, with an active player, brought to the player's level within
+// the valet maximum.
+void settle_active_valet(system_t& world, std::int32_t id) {
+  data::valet_record_t* record = data::create_valet_record(id, std::numeric_limits<std::int32_t>::max()).record;
+  if (!record) return;
+  std::int32_t level = std::min(record->levels.level, info::level_cap(2));
+  if (const auto player = world.active_player())
+    level = std::min({player->level(), data::valet_max_level(), info::level_cap(2)});
+  level = std::max(level, 1);
+  if (level != record->levels.level) data::set_valet_level(*record, level, false);
+}
 
 // Steps shared by both falls: the unit leaves the world's list, shows once
 // more, is named in the log and flashes.
@@ -48,6 +82,63 @@ void leave_floor(system_t& world, order_list_t& orders, unit::unit_t& focus, uni
 }
 
 }  // namespace
+
+std::shared_ptr<unit::unit_t> bring_valet(system_t& world, order_list_t& orders, std::int32_t id,
+                                          const data::dungeon_extra_t& pending) {
+  const summoned_t made = create_summoned_unit(world, id, pending.value2, nullptr, {pending.x, pending.y}, pending.value1);
+  if (!made.unit) return nullptr;
+  unit::unit_t& u = *made.unit;
+  orders.push_back(std::make_shared<act::discard_t>(std::vector<std::shared_ptr<void>>{made.unit}));
+  auto flash = std::make_shared<act::singly_od>();
+  flash->singly = arrival_flash;
+  flash->serial = u.serial;
+  flash->from = u.area;
+  flash->to = u.area;
+  orders.push_back(std::move(flash));
+  auto cockpit = std::make_shared<act::add_valet_cockpit_t>();
+  cockpit->data_id = u.data_id();
+  if (auto* valet = dynamic_cast<unit::valet_unit_t*>(&u)) {
+    cockpit->valet_no = valet->valet_record().level;
+    cockpit->panel_flag = valet->race_flag;
+  }
+  cockpit->hp = u.hp();
+  cockpit->max_hp = u.max_hp();
+  cockpit->serial = u.serial;
+  cockpit->panel_value = u.valet_extra();
+  orders.push_back(std::move(cockpit));
+  make_plain_log_order(orders, summon_log_text(u, arrival_mode, pending.value1));
+  return made.unit;
+}
+
+std::shared_ptr<unit::unit_t> valet_step(system_t& world, order_list_t& orders, const data::dungeon_extra_t& pending) {
+  auto& units = fld_t<info::unitinf_t>::instance();
+  for (const auto& [id, active] : valet_roster(pending.members, pending.value1)) {
+    if (active) {
+      settle_active_valet(world, id);
+    } else if (const info::unitinf_t* row = units.find(id); row && not_callable(*row)) {
+      continue;
+    }
+    const auto arrived = bring_valet(world, orders, id, pending);
+    if (!arrived) continue;
+    if (const info::conditioninf_t* row = fld_t<info::conditioninf_t>::instance().find(summoned_condition))
+      arrived->insert_modifier(*row, summoned_duration);
+    return arrived;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<unit::unit_t> take_pending_valet(system_t& world, order_list_t& orders) {
+  if (!data::dungeon_section().get().extra) return nullptr;
+  auto& record = data::dungeon_section().get_for_update();
+  const std::unique_ptr<data::dungeon_extra_t> pending = std::move(record.extra);
+  return valet_step(world, orders, *pending);
+}
+
+void play_pending_valet(system_t& world) {
+  order_list_t orders;
+  take_pending_valet(world, orders);
+  if (!orders.empty()) act::run_orders_now(world.interface, orders);
+}
 
 strip_result_t strip_condition(unit::unit_t& unit, std::int32_t condition_id) {
   strip_result_t result;
@@ -86,6 +177,17 @@ bool enemy_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, un
   leave_floor(world, orders, focus, unit, scope, enemy_fell_text);
   push_defeat_orders(world, orders, &unit, unit, fall_death_kind, scope, fall_death_kind, true);
   return true;
+}
+
+order_list_t defeat_all(system_t& world) {
+  std::vector<std::shared_ptr<unit::unit_t>> enemies;
+  for (const auto& [serial, object] : world.units) {
+    auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
+    if (u && is_hostile(*u) && (u->type & 0x200u) == 0 && u->hp() >= 1.0) enemies.push_back(std::move(u));
+  }
+  order_list_t orders;
+  for (const auto& u : enemies) enemy_fallen(world, orders, *u, *u, nullptr);
+  return orders;
 }
 
 void valets_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, const std::vector<unit::unit_t*>& units,

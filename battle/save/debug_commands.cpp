@@ -13,6 +13,7 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/input/input_tests.h"
+#include "battle/logic/valet_arrival.h"
 #include "battle/placement_cells.h"
 #include "battle/populate/initial_items.h"
 #include "battle/populate/stops_traps.h"
@@ -164,7 +165,7 @@ bool win_command(system_t& world, debug_input_t& input) {
     debug_remove(input);
     return true;
   }
-  const logic::orders_t orders = world.rules.turn->defeat_all(world);
+  const logic::orders_t orders = logic::defeat_all(world);
   if (!orders.empty()) {
     debug_report(world, "@WIN massacre");
     act::run_orders_now(world.interface, orders);

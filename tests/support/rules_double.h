@@ -53,7 +53,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   // step_direction answers the wanted direction when set, else step_answer.
   bool steps_as_wanted = false;
   std::int32_t step_answer = -1;
-  orders_t defeated;
   std::pair<bool, point_t> valet_place{false, stratum::none_point};
   bool quick_handled = false;
   // collect_sight_changes (within a room) and collect_sight_changes_all hand
@@ -64,7 +63,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   // think_npc answers from this function when set (0 otherwise).
   std::function<std::int32_t(battle::system_t&, orders_t&, battle::unit::unit_t&, std::int32_t step, bool allow_act)>
       think;
-  std::shared_ptr<battle::unit::unit_t> arrived;
   pick_up_t pick_up;
 
   // ---- the turn code ----
@@ -98,9 +96,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
     note("step_direction", wanted, analogue);
     return steps_as_wanted ? wanted : step_answer;
   }
-  orders_t defeat_all(battle::system_t&) override {
-    note("defeat_all");
-    return defeated;
   }
   std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
                                             const stratum::rect_t& anchor) override {
@@ -113,17 +108,12 @@ class rules_double_t : public battle::logic::turn_rules_t,
     note("quick_use", id);
     return quick_handled;
   }
-  void valet_step(battle::system_t&) override { note("valet_step"); }
   void clear_rule_cache() override { note("clear_rule_cache"); }
   std::int32_t think_npc(battle::system_t& world, orders_t& orders, const std::shared_ptr<battle::act::action_t>&,
                          battle::unit::unit_t& unit, std::int32_t mode, battle::unit::unit_t* focus, std::int32_t step,
                          bool allow_act, bool allow_move, bool force) override {
     note("think_npc", serial_of(unit), mode, focus ? serial_of(*focus) : 0u, step, allow_act, allow_move, force);
     return think ? think(world, orders, unit, step, allow_act) : 0;
-  }
-  std::shared_ptr<battle::unit::unit_t> valet_step(battle::system_t&, orders_t&) override {
-    note("valet_step_in_turn");
-    return arrived;
   }
   pick_up_t auto_pick_up(battle::system_t&, battle::unit::player_unit_t& player) override {
     note("auto_pick_up", serial_of(player));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "battle/unit/player_unit.h"
 #include "data/deviltry.h"
 #include "data/game_sections.h"
+#include "data/dungeon_record.h"
 #include "tests/battle/support/rule_fixture.h"
+#include "tests/support/fld_tables.h"
 
 namespace {
 
@@ -66,6 +69,8 @@ lines_t describe(const act::action_t* order, const order_list_t& orders) {
       out.push_back("dead_to_hide " + std::to_string(d->reason) + aim_of(*d));
     else if (auto* d = dynamic_cast<const act::discard_t*>(o.get()))
       out.push_back("discard" + aim_of(*d));
+    else if (auto* c = dynamic_cast<const act::add_valet_cockpit_t*>(o.get()))
+      out.push_back("cockpit " + std::to_string(c->data_id));
     else
       out.push_back("order?");
   }
@@ -254,6 +259,63 @@ TEST_F(DefeatPresentation, ValetsOutsideAHoldGoStraightToTheirFall) {
   order_list_t orders;
   valets_fallen(*world, orders, *p, {nullptr, v.get()}, nullptr);
   EXPECT_EQ(describe(nullptr, orders).size(), 3u) << "no hold change before the fall's three orders";
+}
+
+}  // namespace
+
+namespace {
+
+class ValetArrival : public DefeatPresentation {
+ protected:
+  void SetUp() override {
+    DefeatPresentation::SetUp();
+    texts({{2, 300, {"came"}}});
+    seed_streams(500);
+    player = player_unit('p');
+  }
+  // Unit rows for the valet ids; those listed as barred may not be called.
+  void valet_rows(const std::vector<std::int32_t>& ids, const std::vector<std::int32_t>& barred) {
+    std::vector<test_support::fld_record_t> rows;
+    for (std::int32_t id : ids) {
+      const bool bar = std::find(barred.begin(), barred.end(), id) != barred.end();
+      rows.push_back(test_support::fld_record_t(76).i32(0, id).i32(12, 12).i32(16, 1).i32(72, bar ? 0x400 : 0));
+      ostrel::data::unit_entry_map()[id];
+    }
+    ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, rows));
+  }
+  // A pending arrival on the cell of 'a'.
+  void pend() {
+    auto extra = std::make_unique<ostrel::data::dungeon_extra_t>();
+    extra->x = cell_of('a').x;
+    extra->y = cell_of('a').y;
+    dungeon().extra = std::move(extra);
+  }
+  std::shared_ptr<unit::player_unit_t> player;
+};
+
+TEST_F(ValetArrival, OnlyBarredValetsBringNobody) {
+  valet_rows({0x50, 0x51}, {0x50, 0x51});
+  pend();
+  order_list_t orders;
+  EXPECT_EQ(take_pending_valet(*world, orders), nullptr);
+  EXPECT_TRUE(orders.empty());
+  EXPECT_EQ(dungeon().extra, nullptr) << "the pending arrival is taken all the same";
+}
+
+TEST_F(ValetArrival, TheFirstValetThatComesEndsTheStep) {
+  valet_rows({0x50, 0x51, 0x52}, {0x51});
+  pend();
+  const std::size_t before = world->units.size();
+  order_list_t orders;
+  const auto arrived = take_pending_valet(*world, orders);
+  ASSERT_NE(arrived, nullptr);
+  EXPECT_NE(arrived->data_id(), 0x51);
+  EXPECT_EQ(world->units.size(), before + 1) << "later valets are not tried";
+  EXPECT_EQ(describe(nullptr, orders),
+            (lines_t{"discard", "singly 35", "cockpit " + std::to_string(arrived->data_id()), "log came"}));
+  EXPECT_EQ(dungeon().extra, nullptr);
+  orders.clear();
+  EXPECT_EQ(take_pending_valet(*world, orders), nullptr) << "nothing pending any more";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -155,6 +156,52 @@ TEST_F(Defeat, KindSixSkipsTheRewardsAndTheDarkStillComes) {
   passive(*e, 131);
   process_defeat(*world, p.get(), *e, nullptr, 6, rec.callbacks());
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"dark"}));
+}
+
+TEST_F(Defeat, AFallGivesItsRowsExperienceAndIsRecordedAmongTheDefeated) {
+  auto p = player_unit('p');
+  auto e = unit('e');
+  const float base = 4.0f;
+  std::memcpy(unit_row(0x100 + 'e').pad4, &base, sizeof base);
+  EXPECT_EQ(defeat_exp_value(*world, *e), 5.0) << "level 1 on a level-0 floor: the base and one";
+  process_defeat(*world, p.get(), *e, nullptr, 0, rec.callbacks());
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"exp " + std::to_string(p->serial) + " 2"}))
+      << "the killer's half of 5";
+  EXPECT_EQ(ostrel::data::game_sections().kill.get().count(0x100 + 'e'), 1u);
+
+  auto a = unit('a');
+  rec.lines.clear();
+  process_defeat(*world, p.get(), *a, nullptr, 6, rec.callbacks());
+  EXPECT_TRUE(rec.lines.empty());
+  EXPECT_EQ(ostrel::data::game_sections().kill.get().count(0x100 + 'a'), 0u) << "removed without rewards";
+}
+
+TEST_F(Defeat, ABossLeavesWhereItFellForTheScripts) {
+  auto b = unit('e', rule_test::boss);
+  b->dir = 3;
+  process_defeat(*world, nullptr, *b, nullptr, 3, rec.callbacks());
+  EXPECT_EQ(ostrel::data::ivalue(19), cell_of('e').x - 2);
+  EXPECT_EQ(ostrel::data::ivalue(20), cell_of('e').y - 2);
+  EXPECT_EQ(ostrel::data::ivalue(21), 3);
+  EXPECT_EQ(ostrel::data::game_sections().kill.get().count(0x100 + 'e'), 0u) << "bosses are not listed";
+}
+
+TEST_F(Defeat, ConditionsPassOnToEveryUnitOfTheNamedKindEvenWithoutRewards) {
+  constexpr std::int32_t rage = 0x24000030;
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btCondition", 54,
+      {test_support::fld_record_t(54).i32(0, rage).i16(24, 3).i16(26, 3).i16(28, 3).i16(30, 3)}));
+  // The condition confers one passive, so a unit can carry it.
+  ASSERT_TRUE(test_support::put_fld_table("btPassive", 48, {test_support::fld_record_t(48).i32(0, rage).i32(12, 7)}));
+  auto e = unit('e');
+  auto a = unit('a');
+  auto other = unit('p');
+  ostrel::info::passiveinf_t& entry = const_cast<ostrel::info::passiveinf_t&>(passive(*e, 125, 0x100 + 'a'));
+  entry.args[1] = rage;
+  process_defeat(*world, nullptr, *e, nullptr, 6, rec.callbacks());
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"conditions"}));
+  EXPECT_TRUE(a->find_condition(rage));
+  EXPECT_FALSE(other->find_condition(rage));
 }
 
 TEST_F(Defeat, DevilPointsWithoutTableChangeNothing) {

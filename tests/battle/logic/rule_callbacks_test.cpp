@@ -9,6 +9,7 @@
 #include "battle/logic/order_scopes.h"
 #include "battle/logic/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/battle/support/rule_fixture.h"
 #include "tests/support/rules_double.h"
 
 namespace {
@@ -18,14 +19,7 @@ using ids = logic::id_set_t;
 
 ostrel::info::passiveinf_t passive_row(std::int32_t param1, std::int32_t param2, std::int32_t word24,
                                        std::int32_t word28, float value_a, float value_b) {
-  ostrel::info::passiveinf_t row{};
-  row.args[0] = param1;
-  row.args[1] = param2;
-  row.args[2] = word24;
-  std::memcpy(row.pad28, &word28, sizeof word28);
-  row.value = value_a;
-  row.factor = value_b;
-  return row;
+  return rule_test::passive_entry(param1, param2, word24, word28, value_a, value_b);
 }
 
 TEST(PassiveVisitors, HpBandBarsOutsideLowExclusiveHighInclusive) {

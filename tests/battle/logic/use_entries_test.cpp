@@ -123,4 +123,19 @@ TEST_F(UseEntries, ADeathIsSettledOnce) {
   EXPECT_FALSE(living_hostile_remains(*world));
 }
 
+TEST_F(UseEntries, AFallenPlayerWritesTheResultRecordOnce) {
+  auto p = player_unit('a');
+  auto e = unit('b');
+  act::action_t order(*world, *e, skill(0x10000072).row, nullptr, 0, false);
+  act::subject_t& subject = order.targets.emplace_back(*p);
+  subject.doa = 1;
+  death_context_t deaths;
+  deaths.world = world.get();
+  deaths.order = &order;
+  ASSERT_EQ(ostrel::data::result_section().result, -1);
+  EXPECT_TRUE(settle_death(deaths, subject, *e, p, false, false));
+  EXPECT_EQ(ostrel::data::result_section().result, 3);
+  EXPECT_EQ(ostrel::data::result_section().value, e->data_id()) << "the killer is named";
+}
+
 }  // namespace

@@ -190,29 +190,26 @@ TEST_F(DebugCommands, RevealTogglesSaveAndTheMagicPointLimit) {
   EXPECT_EQ(ostrel::data::ivalue(14), 4);
 }
 
-// An order that counts its runs.
-class counted_order_t : public ostrel::battle::act::order_t {
- public:
-  explicit counted_order_t(int& runs) : runs_(runs) {}
-  void run(ostrel::battle::act::run_context_t&) override { ++runs_; }
-
- private:
-  int& runs_;
-};
-
 TEST_F(DebugCommands, WinTakesTheWayOutOrDefeatsTheEnemies) {
-  const auto rules = std::make_shared<ostrel::test::rules_double_t>();
-  ostrel::test::rules_double_t::install(*world, rules);
   EXPECT_FALSE(type("win"));
-  EXPECT_EQ(rules->journal, std::vector<std::string>{"defeat_all()"});
   EXPECT_EQ(sounds, std::vector<std::string>{"se003"}) << "nothing to defeat";
-  int runs = 0;
-  rules->defeated = {std::make_shared<counted_order_t>(runs)};
+  // An enemy falls; a boss (type bit 9) and a valet stay.
+  auto enemy = make_unit(ostrel::data::find_unit_row(1), {1, 1}, 0x0100, world.get());
+  auto boss = make_unit(ostrel::data::find_unit_row(1), {2, 1}, 0x0300, world.get());
+  auto valet = make_unit(ostrel::data::find_unit_row(1), {3, 1}, 0x0002, world.get());
+  for (const auto& u : {enemy, boss, valet}) {
+    u->hp_value = 5.0;
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+  }
   sounds.clear();
+  facade->journal.clear();
   EXPECT_FALSE(type("win"));
-  EXPECT_EQ(runs, 1) << "the defeats play at once";
   EXPECT_EQ(sounds, std::vector<std::string>{"se001"});
-  rules->defeated.clear();
+  EXPECT_EQ(world->units.count(static_cast<std::int32_t>(enemy->serial)), 0u);
+  EXPECT_EQ(enemy->hp(), 0.0);
+  EXPECT_EQ(world->units.count(static_cast<std::int32_t>(boss->serial)), 1u);
+  EXPECT_EQ(world->units.count(static_cast<std::int32_t>(valet->serial)), 1u);
+  EXPECT_FALSE(facade->journal.empty()) << "the fall's orders play at once";
   sounds.clear();
   for (const std::uint32_t no : {0x80000001u, 0x80000005u, 0x80000002u}) {
     ostrel::battle::unit::object_args_t a;

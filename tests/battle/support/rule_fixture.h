@@ -51,6 +51,19 @@ inline constexpr std::uint32_t enemy = 0x0100;
 inline constexpr std::uint32_t boss = 0x0200;
 inline constexpr std::uint32_t neutral = 0x0000;
 
+// A passive entry read as its words a, b, c, d and its two floats.
+inline ostrel::info::passiveinf_t passive_entry(std::int32_t a, std::int32_t b = 0, std::int32_t c = 0,
+                                                std::int32_t d = 0, float value = 0.0f, float factor = 0.0f) {
+  ostrel::info::passiveinf_t row{};
+  row.args[0] = a;
+  row.args[1] = b;
+  row.args[2] = c;
+  std::memcpy(row.pad28, &d, sizeof d);
+  row.value = value;
+  row.factor = factor;
+  return row;
+}
+
 // A skill row built through named setters (byte offsets as the table has them).
 struct skill_row_t {
   ostrel::info::skillinf_t row{};

@@ -1,15 +1,18 @@
 // One strike turn played end to end on the tiny dungeon that the scripts set
 // up: the player faces an idle enemy, strikes, the enemy's phases pass, the
 // turn ends, and the presentation plays the turn's orders; the screen's
-// journal is kept as a golden.
+// journal is kept as a golden. A strike that fells the enemy shows its
+// experience in the use's order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "battle/act/action.h"
 #include "battle/act/order.h"
 #include "battle/act/run_context.h"
+#include "battle/act/show_log.h"
 #include "battle/btSystem.h"
 #include "battle/logic/turn_sequencer.h"
 #include "battle/unit/player_unit.h"
@@ -17,6 +20,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/passives.h"
+#include "tests/support/bt_texts.h"
 #include "tests/support/fld_tables.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/support/range_docs.h"
@@ -26,24 +30,75 @@
 namespace script_test {
 namespace {
 
-class StrikeTurn : public RunningBattle {};
+class StrikeTurn : public RunningBattle {
+ protected:
+  // The enemy stands in front of the player with the HP given; its row
+  // yields the experience base given.
+  void SetUpStrike(float exp_base, double enemy_hp) {
+    ASSERT_NO_FATAL_FAILURE(PrepareStrike());
+    PlacePlayer({room.x0, room.y0});
+    player = world->active_player();
+    ASSERT_NE(player, nullptr);
+    player->dir = 2;
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    enemy_row = battle_test::unit_row(0x00000164);
+    std::memcpy(enemy_row.pad4, &exp_base, sizeof exp_base);
+    enemy = std::make_shared<battle_test::test_npc_t>(ostrel::battle::unit::unit_args_new(
+        world, world->stratum_cell, &enemy_row, {room.x0 + 1, room.y0}, 6, 0x0100, table));
+    enemy->hp_value = enemy_hp;
+    world->units[static_cast<std::int32_t>(enemy->serial)] = enemy;
+    world->first_turn_flag = world->second_turn_flag = false;
+    ostrel::data::result_section().result = -1;
+    screen->run();
+    screen->journal.clear();
+  }
+
+  // The turn's orders as the rules wrote them (a use with its targets and
+  // log lines), then what the screen did.
+  std::string PlayTurn(const ostrel::battle::logic::orders_t& orders) {
+    std::string text = "orders:\n";
+    for (const auto& order : orders) {
+      char line[160];
+      if (const auto* use = dynamic_cast<const ostrel::battle::act::action_t*>(order.get())) {
+        std::snprintf(line, sizeof line, "action(user %u, skill 0x%08x, motion 0x%08x, targets %zu)\n",
+                      use->user.serial, static_cast<unsigned>(use->skill.id),
+                      static_cast<unsigned>(use->motion_number), use->targets.size());
+        text += line;
+        for (const auto& target : use->targets) {
+          const auto* hp = target.hp.get();
+          std::snprintf(line, sizeof line, "  target(%u, hits %d, hp %g -> %g, damage %g)\n", target.serial,
+                        target.hits, hp ? hp->before : 0.0, hp ? hp->after : 0.0, hp ? hp->amount : 0.0);
+          text += line;
+          if (target.doa != 0) {
+            std::snprintf(line, sizeof line, "  fell(%u, state %d, kind %d)\n", target.serial, target.doa,
+                          target.manner);
+            text += line;
+          }
+        }
+        for (const auto& sub : use->suborders)
+          if (const auto* log = dynamic_cast<const ostrel::battle::act::show_log_t<0>*>(sub.get()))
+            text += "  line(" + std::to_string(log->timing_point) + ") " + log->text.c_str() + "\n";
+        continue;
+      } else if (const auto* end = dynamic_cast<const ostrel::battle::act::turnend_t*>(order.get()))
+        std::snprintf(line, sizeof line, "turnend(%d, %d)\n", end->flag ? 1 : 0, end->reset_streak ? 1 : 0);
+      else
+        std::snprintf(line, sizeof line, "other\n");
+      text += line;
+    }
+    ostrel::battle::act::run_orders_now(world->interface, orders);
+    screen->run();
+    text += "journal:\n";
+    for (const std::string& line : screen->journal) text += line + "\n";
+    return text;
+  }
+
+  ostrel::info::unitinf_t enemy_row{};
+  std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
+  std::shared_ptr<battle_test::test_npc_t> enemy;
+};
 
 TEST_F(StrikeTurn, ThePlayerStrikesAtAnIdleEnemyAndTheTurnPlaysAsItsGolden) {
-  ASSERT_NO_FATAL_FAILURE(PrepareStrike());
-  PlacePlayer({room.x0, room.y0});
-  const auto player = world->active_player();
-  ASSERT_NE(player, nullptr);
-  player->dir = 2;
-  static const std::uint32_t table[4] = {1, 2, 3, 4};
-  ostrel::info::unitinf_t enemy_row = battle_test::unit_row(0x00000164);
-  auto enemy = std::make_shared<battle_test::test_npc_t>(ostrel::battle::unit::unit_args_new(
-      world, world->stratum_cell, &enemy_row, {room.x0 + 1, room.y0}, 6, 0x0100, table));
-  world->units[static_cast<std::int32_t>(enemy->serial)] = enemy;
-  world->first_turn_flag = world->second_turn_flag = false;
-  ostrel::data::result_section().result = -1;
-  screen->run();
-  screen->journal.clear();
-
+  SetUpStrike(0.0f, 10.0);
   const std::uint32_t pc_turn = world->pc_turn;
   const std::uint32_t en_turn = world->en_turn;
   const auto orders = ostrel::battle::logic::strike_turn(*player, false);
@@ -53,33 +108,17 @@ TEST_F(StrikeTurn, ThePlayerStrikesAtAnIdleEnemyAndTheTurnPlaysAsItsGolden) {
   EXPECT_EQ(world->en_turn, en_turn + 1);
   ASSERT_NE(player->level_variant().row, nullptr);
   EXPECT_EQ(player->get_pc().use_id, 0) << "the last use is cleared again when the floor turn is counted";
+  test_support::expect_golden("tests/script/api/golden/strike_turn.txt", PlayTurn(orders));
+}
 
-  // The turn's orders as the rules wrote them, then what the screen did.
-  std::string text = "orders:\n";
-  for (const auto& order : orders) {
-    char line[160];
-    if (const auto* use = dynamic_cast<const ostrel::battle::act::action_t*>(order.get())) {
-      std::snprintf(line, sizeof line, "action(user %u, skill 0x%08x, motion 0x%08x, targets %zu)\n", use->user.serial,
-                    static_cast<unsigned>(use->skill.id), static_cast<unsigned>(use->motion_number), use->targets.size());
-      text += line;
-      for (const auto& target : use->targets) {
-        const auto* hp = target.hp.get();
-        std::snprintf(line, sizeof line, "  target(%u, hits %d, hp %g -> %g, damage %g)\n", target.serial, target.hits,
-                      hp ? hp->before : 0.0, hp ? hp->after : 0.0, hp ? hp->amount : 0.0);
-        text += line;
-      }
-      continue;
-    } else if (const auto* end = dynamic_cast<const ostrel::battle::act::turnend_t*>(order.get()))
-      std::snprintf(line, sizeof line, "turnend(%d, %d)\n", end->flag ? 1 : 0, end->reset_streak ? 1 : 0);
-    else
-      std::snprintf(line, sizeof line, "other\n");
-    text += line;
-  }
-  ostrel::battle::act::run_orders_now(world->interface, orders);
-  screen->run();
-  text += "journal:\n";
-  for (const std::string& line : screen->journal) text += line + "\n";
-  test_support::expect_golden("tests/script/api/golden/strike_turn.txt", text);
+TEST_F(StrikeTurn, AStrikeThatFellsTheEnemyGivesItsExperienceAsItsGolden) {
+  test_support::put_texts({{2, 33, {"<num> experience"}}});
+  SetUpStrike(6.0f, 1.0);
+  const auto orders = ostrel::battle::logic::strike_turn(*player, false);
+  ASSERT_FALSE(orders.empty());
+  EXPECT_EQ(world->units.count(static_cast<std::int32_t>(enemy->serial)), 0u) << "the enemy fell";
+  EXPECT_EQ(ostrel::data::game_sections().kill.get().count(0x00000164), 1u);
+  test_support::expect_golden("tests/script/api/golden/strike_defeat.txt", PlayTurn(orders));
 }
 
 }  // namespace
