@@ -2,13 +2,27 @@
 // quads drawn through DrawIndexedPrimitiveUP, each with the texture and the
 // colour source of the first stage at the time: a benchmark swaps it in for
 // one frame to learn what a drawing routine sends, then replays that through
-// its own path.
+// its own path. It also counts the frame's draws and state changes by kind.
 #pragma once
 
 #include <cstring>
 #include <vector>
 
 #include "host/gpu/d3d9.h"
+
+// What one frame sent, counted by kind of call.
+struct RecordedCounts {
+  int draws = 0;            // every Draw* call
+  int indexedDraws = 0;     // DrawIndexedPrimitive from buffers
+  int primitives = 0;       // triangles and lines of all draws
+  int renderStates = 0;     // SetRenderState
+  int stageStates = 0;      // SetTextureStageState and SetSamplerState
+  int textures = 0;         // SetTexture
+  int transforms = 0;       // SetTransform
+  int streams = 0;          // SetStreamSource, SetIndices, SetFVF, SetVertexDeclaration
+  int targets = 0;          // SetRenderTarget, SetDepthStencilSurface
+  int clears = 0;
+};
 
 struct RecordedQuads {
   IDirect3DBaseTexture9* texture = nullptr;
@@ -25,18 +39,28 @@ class RecordingDevice final : public IDirect3DDevice9 {
   const std::vector<RecordedQuads>& Quads() const { return quads_; }
   // False when a draw was not a list of quads in the 0,1,2 2,1,3 index order.
   bool AllQuads() const { return allQuads_; }
+  const RecordedCounts& Counts() const { return counts_; }
+  // Forgets the counts and the quads, for the next frame.
+  void Restart() {
+    counts_ = RecordedCounts{};
+    quads_.clear();
+    allQuads_ = true;
+  }
 
   HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
+    ++counts_.textures;
     if (Stage == 0) texture_ = pTexture;
     return real->SetTexture(Stage, pTexture);
   }
   HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override {
+    ++counts_.stageStates;
     if (Stage == 0 && Type == D3DTSS_COLORARG1) colorArg1_ = Value;
     return real->SetTextureStageState(Stage, Type, Value);
   }
   HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
                                  UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                  const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override {
+    Draw(PrimitiveCount);
     Record(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData, IndexDataFormat,
            pVertexStreamZeroData, VertexStreamZeroStride);
     return real->DrawIndexedPrimitiveUP(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData,
@@ -127,12 +151,14 @@ class RecordingDevice final : public IDirect3DDevice9 {
     return real->ColorFill(pSurface, pRect, color);
   }
   HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
+    ++counts_.targets;
     return real->SetRenderTarget(RenderTargetIndex, pRenderTarget);
   }
   HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
     return real->GetRenderTarget(RenderTargetIndex, ppRenderTarget);
   }
   HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override {
+    ++counts_.targets;
     return real->SetDepthStencilSurface(pNewZStencil);
   }
   HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override {
@@ -141,9 +167,11 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT BeginScene() override { return real->BeginScene(); }
   HRESULT EndScene() override { return real->EndScene(); }
   HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override {
+    ++counts_.clears;
     return real->Clear(Count, pRects, Flags, Color, Z, Stencil);
   }
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
+    ++counts_.transforms;
     return real->SetTransform(State, pMatrix);
   }
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override {
@@ -162,7 +190,10 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT GetLightEnable(DWORD Index, BOOL* pEnable) override { return real->GetLightEnable(Index, pEnable); }
   HRESULT SetClipPlane(DWORD Index, const float* pPlane) override { return real->SetClipPlane(Index, pPlane); }
   HRESULT GetClipPlane(DWORD Index, float* pPlane) override { return real->GetClipPlane(Index, pPlane); }
-  HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override { return real->SetRenderState(State, Value); }
+  HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override {
+    ++counts_.renderStates;
+    return real->SetRenderState(State, Value);
+  }
   HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override {
     return real->GetRenderState(State, pValue);
   }
@@ -176,42 +207,59 @@ class RecordingDevice final : public IDirect3DDevice9 {
     return real->GetSamplerState(Sampler, Type, pValue);
   }
   HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override {
+    ++counts_.stageStates;
     return real->SetSamplerState(Sampler, Type, Value);
   }
   HRESULT SetScissorRect(const RECT* pRect) override { return real->SetScissorRect(pRect); }
   HRESULT GetScissorRect(RECT* pRect) override { return real->GetScissorRect(pRect); }
   HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) override {
+    ++counts_.streams;
     return real->SetVertexDeclaration(pDecl);
   }
   HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) override {
     return real->GetVertexDeclaration(ppDecl);
   }
-  HRESULT SetFVF(DWORD FVF) override { return real->SetFVF(FVF); }
+  HRESULT SetFVF(DWORD FVF) override {
+    ++counts_.streams;
+    return real->SetFVF(FVF);
+  }
   HRESULT GetFVF(DWORD* pFVF) override { return real->GetFVF(pFVF); }
   HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
                           UINT Stride) override {
+    ++counts_.streams;
     return real->SetStreamSource(StreamNumber, pStreamData, OffsetInBytes, Stride);
   }
   HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
                           UINT* pStride) override {
     return real->GetStreamSource(StreamNumber, ppStreamData, pOffsetInBytes, pStride);
   }
-  HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override { return real->SetIndices(pIndexData); }
+  HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override {
+    ++counts_.streams;
+    return real->SetIndices(pIndexData);
+  }
   HRESULT GetIndices(IDirect3DIndexBuffer9** ppIndexData) override { return real->GetIndices(ppIndexData); }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
+    Draw(PrimitiveCount);
     return real->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount);
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
                                UINT NumVertices, UINT startIndex, UINT primCount) override {
+    Draw(primCount);
+    ++counts_.indexedDraws;
     return real->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex,
                                       primCount);
   }
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
                           UINT VertexStreamZeroStride) override {
+    Draw(PrimitiveCount);
     return real->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
   }
 
  private:
+  void Draw(UINT primitives) {
+    ++counts_.draws;
+    counts_.primitives += static_cast<int>(primitives);
+  }
   void Record(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitives, const void* indices,
               D3DFORMAT format, const void* vertices, UINT stride) {
     const auto* index = static_cast<const WORD*>(indices);
@@ -235,5 +283,6 @@ class RecordingDevice final : public IDirect3DDevice9 {
   IDirect3DBaseTexture9* texture_ = nullptr;
   DWORD colorArg1_ = D3DTA_TEXTURE;
   std::vector<RecordedQuads> quads_;
+  RecordedCounts counts_;
   bool allQuads_ = true;
 };
