@@ -1,17 +1,18 @@
 // Cost of one field frame on the GL device (llvmpipe off-screen): the
 // sample's stage D01 dressed over a 40x40 floor, seen through the stage's
 // own battle camera, drawn by the 3D holder (shadows, reflection and glare
-// as the stage asks), 1280x720 with a D24S8 depth-stencil buffer. One
-// frame's calls through the device interface are counted with the recording
-// device (the meshes draw through the device they were made on and are not
-// among them). The same stage is then timed on the null device, which keeps
-// every state but draws nothing: what is left of a GL frame past that is
-// the rasteriser's, which a raw GL replay would pay as well, so the frame
-// over that rest bounds the ratio from above. Prints the counts, the
-// picture's lit share and colours, both medians, the bound and, last,
-// ratio=<device ms / raw GL ms>: nan while there is no raw GL replay of
-// meshes, targets and effect programs to measure against.
-// "--png FILE" saves the GL frame.
+// as the stage asks), 1280x720 with a D24S8 depth-stencil buffer. The
+// stage's meshes are made on the recording device, which counts one frame's
+// calls. The same stage is then timed on the null device, which keeps
+// every state and clears its images in memory but draws nothing: what is
+// left of a GL frame past that is the rasteriser's, which a raw GL replay
+// would pay as well, so the frame over that rest bounds the ratio from
+// above (loosely: the null device's clears are counted against the device).
+// Prints the counts, the picture's lit share and colours, both medians, the
+// bound and, last, ratio=<device ms / raw GL ms>: nan while there is no raw
+// GL replay of meshes, targets and effect programs to measure against.
+// "--png FILE" saves the GL frame; "--backend NAME" times that back end
+// alone, for a profile.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "effect/effect_services.h"
 #include "effect/numbers/effect_init.h"
 #include "field/field3d_service.h"
+#include "field/model_batch.h"
 #include "field/model.h"
 #include "host/gpu/gl/gl_raw_quads.h"
 #include "platform/d3d/d3d_application.h"
@@ -76,6 +78,7 @@ stage_run_t RunStage(const char* backend, const char* png) {
   }
   IDirect3DDevice9* device = g_D3DApplication->device;
   RecordingDevice recorder(device);
+  g_D3DApplication->device = &recorder;
   {
     ostrel::core::has_3d_t holder;
     ostrel::stratum::holder_t floor;
@@ -98,8 +101,10 @@ stage_run_t RunStage(const char* backend, const char* png) {
       std::printf("stage D01 could not be dressed on %s (floor %d, stage %d, models %d)\n", backend, built, dressed,
                   run.models);
     } else {
-      // The effect programs are made on the real device: they need its own
-      // type.
+      // The batches join the pieces into meshes made on the recorder, so
+      // their draws are counted; the effect programs are made on the real
+      // device, as they need its own type.
+      UpdateModelBatches();
       g_D3DApplication->device = device;
       DrawFrame(device, holder);  // loads textures, builds programs
       host::gpu::x::gl_finish();
@@ -138,10 +143,12 @@ stage_run_t RunStage(const char* backend, const char* png) {
 int main(int argc, char** argv) {
   if (bench::ShortRun(argc, argv)) g_frames = 1;
   const char* png = nullptr;
+  const char* only = nullptr;  // "--backend null": that one alone, for a profile
   std::string pak = DefaultPak(argv[0]);
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0) png = argv[i + 1];
     if (std::strcmp(argv[i], "--pak") == 0) pak = argv[i + 1];
+    if (std::strcmp(argv[i], "--backend") == 0) only = argv[i + 1];
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (!PakOpen(std::wstring(pak.begin(), pak.end()).c_str(), nullptr)) {
@@ -152,29 +159,29 @@ int main(int argc, char** argv) {
   InitEffectSystem();
   ostrel::field::install_field3d();
 
-  const stage_run_t gl = RunStage("gl", png);
+  const stage_run_t gl = RunStage(only ? only : "gl", png);
   if (!gl.ok) {
     std::printf("ratio=nan\n");
     return 1;
   }
-  const stage_run_t null = RunStage("null", nullptr);
+  const stage_run_t null = only ? stage_run_t{} : RunStage("null", nullptr);
   PakUnmountAll();
 
   const RecordedCounts& c = gl.counts;
   std::printf("stage D01 on a %dx%d floor: %d models, %ux%u, frames=%d\n", kFloorSize, kFloorSize, gl.models, kWidth,
               kHeight, g_frames);
-  std::printf("one frame sends outside the meshes: %d draws (%d indexed, %d primitives), %d render states, %d stage and sampler "
+  std::printf("one frame sends: %d draws (%d indexed, %d primitives), %d render states, %d stage and sampler "
               "states, %d textures, %d transforms, %d stream settings, %d target switches, %d clears\n",
               c.draws, c.indexedDraws, c.primitives, c.renderStates, c.stageStates, c.textures, c.transforms,
               c.streams, c.targets, c.clears);
   std::printf("picture: %.1f %% not black, %zu colours\n",
               gl.pixels ? 100.0 * static_cast<double>(gl.lit) / static_cast<double>(gl.pixels) : 0.0, gl.colours);
   const double glMedian = bench::Median(gl.frameMs);
-  std::printf("GL device: %.3f ms/frame (median of %zu, best %.3f)\n", glMedian, gl.frameMs.size(),
+  std::printf("%s device: %.3f ms/frame (median of %zu, best %.3f)\n", only ? only : "GL", glMedian, gl.frameMs.size(),
               *std::min_element(gl.frameMs.begin(), gl.frameMs.end()));
   if (null.ok) {
     const double nullMedian = bench::Median(null.frameMs);
-    std::printf("null device (the field and the device's state keeping, nothing drawn): %.3f ms/frame (%.1f %%)\n",
+    std::printf("null device (the field, the state keeping and the clears in memory): %.3f ms/frame (%.1f %%)\n",
                 nullMedian, 100.0 * nullMedian / glMedian);
     if (nullMedian < glMedian) std::printf("ratio_bound=%.3f\n", glMedian / (glMedian - nullMedian));
   }
