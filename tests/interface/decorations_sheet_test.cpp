@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/random.h"
 #include "core/core.h"
 #include "core/graphic.h"
 #include "core/has_3d.h"
@@ -311,6 +312,7 @@ TEST_F(DecorationsSheet, DISABLED_MarkersAurasIconsFootersAndHitMarks) {
   ASSERT_TRUE(PakOpen(std::wstring(pak.begin(), pak.end()).c_str(), nullptr));
   if (!Start({30.0f, 48.0f, -22.0f}, {30.0f, 0.0f, 20.0f})) return;
   InitEffectSystem();
+  ostrel::game_random = ostrel::xorshift128_t{1, 2, 3, 4};  // the same sheet every run
 
   // Rows front to back: footers, icons, a hit mark and pop-ups; marked
   // units of marker kinds 1-6 with their footers; auras 7-12; auras 1-6.
@@ -325,7 +327,7 @@ TEST_F(DecorationsSheet, DISABLED_MarkersAurasIconsFootersAndHitMarks) {
   Run(screen->footer(1, "Bat"));
   Run(screen->footer_hp(2, 0, 40.0, 25.0));
   Run(screen->footer_hp(3, 1, 40.0, 6.0));
-  Run(screen->footer(4, "Wanderer", 30.0, 30.0, 0));
+  Run(screen->footer_hp(4, 0, 30.0, 22.0));
   Run(screen->actor_condition(5, {kIcons[0], kIcons[1], kIcons[2]}, {}));
   Run(screen->actor_condition(6, {kIcons[3]}, {}));
   std::set<std::uint32_t> marked;
