@@ -31,6 +31,25 @@ struct RecordedQuads {
   UINT stride = 0;
 };
 
+// One indexed draw from buffers with the states a plain replay needs to
+// draw the same pixels; the objects belong to the device's user and are
+// only valid while the frame's objects live.
+struct RecordedMeshDraw {
+  IDirect3DVertexBuffer9* vertices = nullptr;
+  UINT offset = 0, stride = 0;
+  IDirect3DIndexBuffer9* indices = nullptr;
+  DWORD fvf = 0;
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+  INT baseVertex = 0;
+  UINT startIndex = 0, primitives = 0;
+  D3DMATRIX world{}, view{}, projection{};
+  IDirect3DBaseTexture9* texture = nullptr;
+  DWORD zEnable = 1, zWrite = 1, blend = 0, srcBlend = 0, dstBlend = 0, cull = 0, alphaTest = 0, alphaRef = 0;
+  bool toBackBuffer = true;
+  IDirect3DSurface9* target = nullptr;  // the first render target at the draw
+};
+
 class RecordingDevice final : public IDirect3DDevice9 {
  public:
   explicit RecordingDevice(IDirect3DDevice9* device) : real(device) {
@@ -40,12 +59,18 @@ class RecordingDevice final : public IDirect3DDevice9 {
   // False when a draw was not a list of quads in the 0,1,2 2,1,3 index order.
   bool AllQuads() const { return allQuads_; }
   const RecordedCounts& Counts() const { return counts_; }
+  const std::vector<RecordedMeshDraw>& MeshDraws() const { return meshDraws_; }
   // Forgets the counts and the quads, for the next frame.
   void Restart() {
     counts_ = RecordedCounts{};
     quads_.clear();
+    meshDraws_.clear();
     allQuads_ = true;
+    recordMeshes_ = true;
   }
+  // Stops keeping indexed draws (the counts go on), so frames drawn through
+  // the recorder after the recorded one cost what the device costs.
+  void Hold() { recordMeshes_ = false; }
 
   HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
     ++counts_.textures;
@@ -246,6 +271,7 @@ class RecordingDevice final : public IDirect3DDevice9 {
                                UINT NumVertices, UINT startIndex, UINT primCount) override {
     Draw(primCount);
     ++counts_.indexedDraws;
+    if (recordMeshes_) RecordMesh(PrimitiveType, BaseVertexIndex, startIndex, primCount);
     return real->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex,
                                       primCount);
   }
@@ -279,7 +305,49 @@ class RecordingDevice final : public IDirect3DDevice9 {
         RecordedQuads{texture_, colorArg1_, std::vector<BYTE>(bytes, bytes + vertexCount * stride), stride});
   }
 
+  // The state is asked of the real device at the draw: recording costs,
+  // but the frame is recorded once and replayed many times.
+  void RecordMesh(D3DPRIMITIVETYPE type, INT baseVertex, UINT startIndex, UINT primitives) {
+    RecordedMeshDraw d;
+    d.type = type;
+    d.baseVertex = baseVertex;
+    d.startIndex = startIndex;
+    d.primitives = primitives;
+    real->GetStreamSource(0, &d.vertices, &d.offset, &d.stride);
+    real->GetIndices(&d.indices);
+    real->GetFVF(&d.fvf);
+    real->GetVertexDeclaration(&d.declaration);
+    real->GetTexture(0, &d.texture);
+    // Get* hand out a reference each; the frame's owners keep the objects.
+    if (d.vertices) d.vertices->Release();
+    if (d.indices) d.indices->Release();
+    if (d.declaration) d.declaration->Release();
+    if (d.texture) d.texture->Release();
+    real->GetTransform(D3DTS_WORLD, &d.world);
+    real->GetTransform(D3DTS_VIEW, &d.view);
+    real->GetTransform(D3DTS_PROJECTION, &d.projection);
+    real->GetRenderState(D3DRS_ZENABLE, &d.zEnable);
+    real->GetRenderState(D3DRS_ZWRITEENABLE, &d.zWrite);
+    real->GetRenderState(D3DRS_ALPHABLENDENABLE, &d.blend);
+    real->GetRenderState(D3DRS_SRCBLEND, &d.srcBlend);
+    real->GetRenderState(D3DRS_DESTBLEND, &d.dstBlend);
+    real->GetRenderState(D3DRS_CULLMODE, &d.cull);
+    real->GetRenderState(D3DRS_ALPHATESTENABLE, &d.alphaTest);
+    real->GetRenderState(D3DRS_ALPHAREF, &d.alphaRef);
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    real->GetRenderTarget(0, &target);
+    real->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    d.toBackBuffer = target == back;
+    d.target = target;
+    if (target) target->Release();
+    if (back) back->Release();
+    meshDraws_.push_back(d);
+  }
+
   IDirect3DDevice9* real;
+  std::vector<RecordedMeshDraw> meshDraws_;
+  bool recordMeshes_ = false;
   IDirect3DBaseTexture9* texture_ = nullptr;
   DWORD colorArg1_ = D3DTA_TEXTURE;
   std::vector<RecordedQuads> quads_;
