@@ -163,27 +163,6 @@ std::vector<BYTE> ReadBuffer(Buffer* buffer, Desc& desc) {
 // raw GL loop: buffers and textures once, then one draw each with its
 // transform and the states that change pixels; timed, and its picture
 // compared with the device's.
-// The surface's pixels as ARGB, top row first; empty when unreadable.
-std::vector<DWORD> ReadSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface) {
-  std::vector<DWORD> pixels;
-  com_ptr<IDirect3DSurface9> copy;
-  D3DSURFACE_DESC desc{};
-  D3DLOCKED_RECT locked{};
-  if (SUCCEEDED(surface->GetDesc(&desc)) &&
-      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr)) &&
-      SUCCEEDED(device->GetRenderTargetData(surface, copy)) &&
-      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
-    for (UINT y = 0; y < desc.Height; ++y) {
-      const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
-      for (UINT x = 0; x < desc.Width; ++x) pixels.push_back(host::gpu::decode_color(desc.Format, row + x * bpp));
-    }
-    copy->UnlockRect();
-  }
-  return pixels;
-}
-
 // Replays the recorded frame's indexed draws on the raw GL loop, each into
 // a target of its own standing for the device's target it went to; the
 // picture compared is the scene's (the target most triangles went to), read
@@ -286,7 +265,7 @@ void Replay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recor
   for (int f = 0; f < g_frames; ++f) run.rawMs.push_back(bench::TimeMs([&] { raw.draw_frame(); }));
   std::vector<DWORD> rawPicture(static_cast<std::size_t>(run.sceneWidth) * run.sceneHeight);
   raw.read_pixels(rawPicture.data());
-  const std::vector<DWORD> picture = ReadSurface(device, scene);
+  const std::vector<DWORD> picture = bench::ReadSurface(device, scene);
   if (picture.size() == rawPicture.size()) {
     double sum = 0;
     for (std::size_t p = 0; p < picture.size(); ++p) {
