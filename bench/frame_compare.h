@@ -26,17 +26,16 @@ double TimeMs(Fn fn) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The back buffer as ARGB, top row first; empty when it cannot be read.
-inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* device) {
+// A render target's pixels as ARGB, top row first; empty when unreadable.
+inline std::vector<DWORD> ReadSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface) {
   std::vector<DWORD> pixels;
-  com_ptr<IDirect3DSurface9> back;
   com_ptr<IDirect3DSurface9> copy;
   D3DSURFACE_DESC desc{};
   D3DLOCKED_RECT locked{};
-  if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
+  if (surface && SUCCEEDED(surface->GetDesc(&desc)) &&
       SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
                                                     nullptr)) &&
-      SUCCEEDED(device->GetRenderTargetData(back, copy)) &&
+      SUCCEEDED(device->GetRenderTargetData(surface, copy)) &&
       SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
     const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
     for (UINT y = 0; y < desc.Height; ++y) {
@@ -46,6 +45,13 @@ inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* device) {
     copy->UnlockRect();
   }
   return pixels;
+}
+
+// The back buffer as ARGB, top row first; empty when it cannot be read.
+inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* device) {
+  com_ptr<IDirect3DSurface9> back;
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return {};
+  return ReadSurface(device, back);
 }
 
 // Makes g_D3DApplication with a device of the back end at the size, without

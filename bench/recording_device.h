@@ -2,7 +2,7 @@
 // quads drawn through DrawIndexedPrimitiveUP, each with the texture and the
 // colour source of the first stage at the time: a benchmark swaps it in for
 // one frame to learn what a drawing routine sends, then replays that through
-// its own path.
+// its own path. It also counts the frame's draws and state changes by kind.
 #pragma once
 
 #include <cstring>
@@ -10,11 +10,44 @@
 
 #include "host/gpu/d3d9.h"
 
+// What one frame sent, counted by kind of call.
+struct RecordedCounts {
+  int draws = 0;            // every Draw* call
+  int indexedDraws = 0;     // DrawIndexedPrimitive from buffers
+  int primitives = 0;       // triangles and lines of all draws
+  int renderStates = 0;     // SetRenderState
+  int stageStates = 0;      // SetTextureStageState and SetSamplerState
+  int textures = 0;         // SetTexture
+  int transforms = 0;       // SetTransform
+  int streams = 0;          // SetStreamSource, SetIndices, SetFVF, SetVertexDeclaration
+  int targets = 0;          // SetRenderTarget, SetDepthStencilSurface
+  int clears = 0;
+};
+
 struct RecordedQuads {
   IDirect3DBaseTexture9* texture = nullptr;
   DWORD colorArg1 = D3DTA_TEXTURE;  // D3DTA_CONSTANT: the texels' colour is not used
   std::vector<BYTE> vertices;       // four vertices a quad, `stride` bytes each
   UINT stride = 0;
+};
+
+// One indexed draw from buffers with the states a plain replay needs to
+// draw the same pixels; the objects belong to the device's user and are
+// only valid while the frame's objects live.
+struct RecordedMeshDraw {
+  IDirect3DVertexBuffer9* vertices = nullptr;
+  UINT offset = 0, stride = 0;
+  IDirect3DIndexBuffer9* indices = nullptr;
+  DWORD fvf = 0;
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+  INT baseVertex = 0;
+  UINT startIndex = 0, primitives = 0;
+  D3DMATRIX world{}, view{}, projection{};
+  IDirect3DBaseTexture9* texture = nullptr;
+  DWORD zEnable = 1, zWrite = 1, blend = 0, srcBlend = 0, dstBlend = 0, cull = 0, alphaTest = 0, alphaRef = 0;
+  bool toBackBuffer = true;
+  IDirect3DSurface9* target = nullptr;  // the first render target at the draw
 };
 
 class RecordingDevice final : public IDirect3DDevice9 {
@@ -28,18 +61,35 @@ class RecordingDevice final : public IDirect3DDevice9 {
   // Draws that were not recorded: other primitive calls and indexed lists
   // that were not quads.
   int OtherDraws() const { return otherDraws_; }
+  const RecordedCounts& Counts() const { return counts_; }
+  const std::vector<RecordedMeshDraw>& MeshDraws() const { return meshDraws_; }
+  // Forgets the counts and the quads, for the next frame.
+  void Restart() {
+    counts_ = RecordedCounts{};
+    otherDraws_ = 0;
+    quads_.clear();
+    meshDraws_.clear();
+    allQuads_ = true;
+    recordMeshes_ = true;
+  }
+  // Stops keeping indexed draws (the counts go on), so frames drawn through
+  // the recorder after the recorded one cost what the device costs.
+  void Hold() { recordMeshes_ = false; }
 
   HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
+    ++counts_.textures;
     if (Stage == 0) texture_ = pTexture;
     return real->SetTexture(Stage, pTexture);
   }
   HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override {
+    ++counts_.stageStates;
     if (Stage == 0 && Type == D3DTSS_COLORARG1) colorArg1_ = Value;
     return real->SetTextureStageState(Stage, Type, Value);
   }
   HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
                                  UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                  const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override {
+    Draw(PrimitiveCount);
     Record(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData, IndexDataFormat,
            pVertexStreamZeroData, VertexStreamZeroStride);
     return real->DrawIndexedPrimitiveUP(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData,
@@ -130,12 +180,14 @@ class RecordingDevice final : public IDirect3DDevice9 {
     return real->ColorFill(pSurface, pRect, color);
   }
   HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
+    ++counts_.targets;
     return real->SetRenderTarget(RenderTargetIndex, pRenderTarget);
   }
   HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
     return real->GetRenderTarget(RenderTargetIndex, ppRenderTarget);
   }
   HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override {
+    ++counts_.targets;
     return real->SetDepthStencilSurface(pNewZStencil);
   }
   HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override {
@@ -144,9 +196,11 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT BeginScene() override { return real->BeginScene(); }
   HRESULT EndScene() override { return real->EndScene(); }
   HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override {
+    ++counts_.clears;
     return real->Clear(Count, pRects, Flags, Color, Z, Stencil);
   }
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
+    ++counts_.transforms;
     return real->SetTransform(State, pMatrix);
   }
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override {
@@ -165,7 +219,10 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT GetLightEnable(DWORD Index, BOOL* pEnable) override { return real->GetLightEnable(Index, pEnable); }
   HRESULT SetClipPlane(DWORD Index, const float* pPlane) override { return real->SetClipPlane(Index, pPlane); }
   HRESULT GetClipPlane(DWORD Index, float* pPlane) override { return real->GetClipPlane(Index, pPlane); }
-  HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override { return real->SetRenderState(State, Value); }
+  HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override {
+    ++counts_.renderStates;
+    return real->SetRenderState(State, Value);
+  }
   HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override {
     return real->GetRenderState(State, pValue);
   }
@@ -179,45 +236,63 @@ class RecordingDevice final : public IDirect3DDevice9 {
     return real->GetSamplerState(Sampler, Type, pValue);
   }
   HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override {
+    ++counts_.stageStates;
     return real->SetSamplerState(Sampler, Type, Value);
   }
   HRESULT SetScissorRect(const RECT* pRect) override { return real->SetScissorRect(pRect); }
   HRESULT GetScissorRect(RECT* pRect) override { return real->GetScissorRect(pRect); }
   HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) override {
+    ++counts_.streams;
     return real->SetVertexDeclaration(pDecl);
   }
   HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) override {
     return real->GetVertexDeclaration(ppDecl);
   }
-  HRESULT SetFVF(DWORD FVF) override { return real->SetFVF(FVF); }
+  HRESULT SetFVF(DWORD FVF) override {
+    ++counts_.streams;
+    return real->SetFVF(FVF);
+  }
   HRESULT GetFVF(DWORD* pFVF) override { return real->GetFVF(pFVF); }
   HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
                           UINT Stride) override {
+    ++counts_.streams;
     return real->SetStreamSource(StreamNumber, pStreamData, OffsetInBytes, Stride);
   }
   HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
                           UINT* pStride) override {
     return real->GetStreamSource(StreamNumber, ppStreamData, pOffsetInBytes, pStride);
   }
-  HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override { return real->SetIndices(pIndexData); }
+  HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override {
+    ++counts_.streams;
+    return real->SetIndices(pIndexData);
+  }
   HRESULT GetIndices(IDirect3DIndexBuffer9** ppIndexData) override { return real->GetIndices(ppIndexData); }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
     ++otherDraws_;
+    Draw(PrimitiveCount);
     return real->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount);
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
                                UINT NumVertices, UINT startIndex, UINT primCount) override {
     ++otherDraws_;
+    Draw(primCount);
+    ++counts_.indexedDraws;
+    if (recordMeshes_) RecordMesh(PrimitiveType, BaseVertexIndex, startIndex, primCount);
     return real->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex,
                                       primCount);
   }
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
                           UINT VertexStreamZeroStride) override {
     ++otherDraws_;
+    Draw(PrimitiveCount);
     return real->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
   }
 
  private:
+  void Draw(UINT primitives) {
+    ++counts_.draws;
+    counts_.primitives += static_cast<int>(primitives);
+  }
   void Record(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitives, const void* indices,
               D3DFORMAT format, const void* vertices, UINT stride) {
     const auto* index = static_cast<const WORD*>(indices);
@@ -238,10 +313,53 @@ class RecordingDevice final : public IDirect3DDevice9 {
         RecordedQuads{texture_, colorArg1_, std::vector<BYTE>(bytes, bytes + vertexCount * stride), stride});
   }
 
+  // The state is asked of the real device at the draw: recording costs,
+  // but the frame is recorded once and replayed many times.
+  void RecordMesh(D3DPRIMITIVETYPE type, INT baseVertex, UINT startIndex, UINT primitives) {
+    RecordedMeshDraw d;
+    d.type = type;
+    d.baseVertex = baseVertex;
+    d.startIndex = startIndex;
+    d.primitives = primitives;
+    real->GetStreamSource(0, &d.vertices, &d.offset, &d.stride);
+    real->GetIndices(&d.indices);
+    real->GetFVF(&d.fvf);
+    real->GetVertexDeclaration(&d.declaration);
+    real->GetTexture(0, &d.texture);
+    // Get* hand out a reference each; the frame's owners keep the objects.
+    if (d.vertices) d.vertices->Release();
+    if (d.indices) d.indices->Release();
+    if (d.declaration) d.declaration->Release();
+    if (d.texture) d.texture->Release();
+    real->GetTransform(D3DTS_WORLD, &d.world);
+    real->GetTransform(D3DTS_VIEW, &d.view);
+    real->GetTransform(D3DTS_PROJECTION, &d.projection);
+    real->GetRenderState(D3DRS_ZENABLE, &d.zEnable);
+    real->GetRenderState(D3DRS_ZWRITEENABLE, &d.zWrite);
+    real->GetRenderState(D3DRS_ALPHABLENDENABLE, &d.blend);
+    real->GetRenderState(D3DRS_SRCBLEND, &d.srcBlend);
+    real->GetRenderState(D3DRS_DESTBLEND, &d.dstBlend);
+    real->GetRenderState(D3DRS_CULLMODE, &d.cull);
+    real->GetRenderState(D3DRS_ALPHATESTENABLE, &d.alphaTest);
+    real->GetRenderState(D3DRS_ALPHAREF, &d.alphaRef);
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    real->GetRenderTarget(0, &target);
+    real->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    d.toBackBuffer = target == back;
+    d.target = target;
+    if (target) target->Release();
+    if (back) back->Release();
+    meshDraws_.push_back(d);
+  }
+
   IDirect3DDevice9* real;
+  std::vector<RecordedMeshDraw> meshDraws_;
+  bool recordMeshes_ = false;
   IDirect3DBaseTexture9* texture_ = nullptr;
   DWORD colorArg1_ = D3DTA_TEXTURE;
   std::vector<RecordedQuads> quads_;
+  RecordedCounts counts_;
   bool allQuads_ = true;
   int otherDraws_ = 0;
 };

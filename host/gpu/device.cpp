@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "host/base/host_log.h"
@@ -51,7 +52,16 @@ D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 }  // namespace
 
-device_t* device_of(IDirect3DDevice9* device) { return static_cast<device_t*>(device); }
+std::unordered_map<IDirect3DDevice9*, IDirect3DDevice9*>& wrapped_devices() {
+  static std::unordered_map<IDirect3DDevice9*, IDirect3DDevice9*> wrapped;
+  return wrapped;
+}
+
+device_t* device_of(IDirect3DDevice9* device) {
+  if (auto* own = dynamic_cast<device_t*>(device)) return own;
+  auto it = device ? wrapped_devices().find(device) : wrapped_devices().end();
+  return it == wrapped_devices().end() ? nullptr : dynamic_cast<device_t*>(it->second);
+}
 
 device_t::device_t(direct3d_t* d3d, backend_t* backend, HWND focus, DWORD behavior, D3DDEVTYPE type)
     : d3d_(d3d), backend_(backend), focus_(focus), behavior_(behavior), type_(type) {

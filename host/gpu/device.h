@@ -4,6 +4,7 @@
 #pragma once
 
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "host/gpu/backend.h"
@@ -163,7 +164,10 @@ class device_t final : public IDirect3DDevice9 {
   std::unordered_set<const ref_count_t*> default_pool_;
 };
 
-// The device behind an interface pointer made by this layer.
+// The device behind an interface pointer made by this layer, or behind a
+// wrapper named with set_wrapped_device; null for any other pointer.
 device_t* device_of(IDirect3DDevice9* device);
+// Wrappers and the devices they hand their calls on to.
+std::unordered_map<IDirect3DDevice9*, IDirect3DDevice9*>& wrapped_devices();
 
 }  // namespace host::gpu

@@ -207,50 +207,86 @@ IDirect3D9* create_direct3d(const char* name) {
 const char* backend_name(IDirect3D9* d3d) { return d3d ? static_cast<direct3d_t*>(d3d)->backend().name() : ""; }
 
 const char* backend_name(IDirect3DDevice9* device) {
-  return device ? device_of(device)->backend().name() : "";
+  device_t* d = device_of(device);
+  return d ? d->backend().name() : "";
 }
 
 void simulate_device_state(IDirect3DDevice9* device, HRESULT state) {
-  if (device) device_of(device)->simulate_state(state);
+  if (device_t* d = device_of(device)) d->simulate_state(state);
 }
 
 void simulate_present_result(IDirect3DDevice9* device, HRESULT result) {
-  if (device) device_of(device)->simulate_present(result);
+  if (device_t* d = device_of(device)) d->simulate_present(result);
 }
 
-UINT present_count(IDirect3DDevice9* device) { return device ? device_of(device)->presented() : 0; }
+UINT present_count(IDirect3DDevice9* device) {
+  device_t* d = device_of(device);
+  return d ? d->presented() : 0;
+}
+
+namespace {
+
+// The device the program calls reach, or null (logged) for a device this
+// layer did not make and no wrapper names.
+device_t* program_device(IDirect3DDevice9* device, const char* call) {
+  if (!device) return nullptr;
+  device_t* d = device_of(device);
+  if (!d) host::log("%s: the device was not made by this layer and wraps none of its devices", call);
+  return d;
+}
+
+}  // namespace
+
+void set_wrapped_device(IDirect3DDevice9* wrapper, IDirect3DDevice9* wrapped) {
+  if (!wrapper) return;
+  if (wrapped) wrapped_devices()[wrapper] = wrapped;
+  else wrapped_devices().erase(wrapper);
+}
+
+bool takes_programs(IDirect3DDevice9* device) { return device_of(device) != nullptr; }
 
 program_t* create_program(IDirect3DDevice9* device, const char* vertex_source, const char* fragment_source) {
-  if (!device || !vertex_source || !fragment_source) return nullptr;
-  return device_of(device)->backend().create_program(vertex_source, fragment_source).release();
+  if (!vertex_source || !fragment_source) return nullptr;
+  device_t* d = program_device(device, "create_program");
+  return d ? d->backend().create_program(vertex_source, fragment_source).release() : nullptr;
 }
 
 void release_program(IDirect3DDevice9* device, program_t* program) {
-  if (!device || !program) return;
-  device_of(device)->unbind_program(program);
+  if (!program) return;
+  device_t* d = program_device(device, "release_program");
+  if (!d) return;  // a program is only ever made on one of this layer's devices
+  d->unbind_program(program);
   delete program;
 }
 
 HRESULT set_program(IDirect3DDevice9* device, program_t* program) {
-  if (!device) return D3DERR_INVALIDCALL;
-  device_of(device)->set_program(program);
+  device_t* d = program_device(device, "set_program");
+  if (!d) return D3DERR_INVALIDCALL;
+  d->set_program(program);
   return D3D_OK;
 }
 
 HRESULT set_uniform(IDirect3DDevice9* device, program_t* program, const char* name, const float* values, UINT count) {
-  if (!device || !program || !name || (count && !values)) return D3DERR_INVALIDCALL;
-  device_of(device)->backend().set_uniform(*program, name, values, nullptr, count);
+  if (!program || !name || (count && !values)) return D3DERR_INVALIDCALL;
+  device_t* d = program_device(device, "set_uniform");
+  if (!d) return D3DERR_INVALIDCALL;
+  d->backend().set_uniform(*program, name, values, nullptr, count);
   return D3D_OK;
 }
 
 HRESULT set_uniform_int(IDirect3DDevice9* device, program_t* program, const char* name, const int* values,
                         UINT count) {
-  if (!device || !program || !name || (count && !values)) return D3DERR_INVALIDCALL;
-  device_of(device)->backend().set_uniform(*program, name, nullptr, values, count);
+  if (!program || !name || (count && !values)) return D3DERR_INVALIDCALL;
+  device_t* d = program_device(device, "set_uniform_int");
+  if (!d) return D3DERR_INVALIDCALL;
+  d->backend().set_uniform(*program, name, nullptr, values, count);
   return D3D_OK;
 }
 
-UINT program_count(IDirect3DDevice9* device) { return device ? device_of(device)->backend().program_count() : 0; }
+UINT program_count(IDirect3DDevice9* device) {
+  device_t* d = device_of(device);
+  return d ? d->backend().program_count() : 0;
+}
 
 }  // namespace host::gpu
 

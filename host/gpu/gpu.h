@@ -64,6 +64,15 @@ HRESULT set_uniform(IDirect3DDevice9* device, program_t* program, const char* na
 HRESULT set_uniform_int(IDirect3DDevice9* device, program_t* program, const char* name, const int* values,
                         UINT count);
 
+// A device that hands its calls on to one of this layer's devices (a
+// recorder, a counter) names that device here, so the program calls below
+// reach it through the wrapper; null forgets the wrapper. Any other device
+// not made by this layer is refused: the program calls fail and log.
+void set_wrapped_device(IDirect3DDevice9* wrapper, IDirect3DDevice9* wrapped);
+// Whether the program calls accept the device (one of this layer's, or a
+// wrapper of one).
+bool takes_programs(IDirect3DDevice9* device);
+
 // Number of fixed-function programs built so far (each distinct state
 // combination builds one). Always 0 on the null back end.
 UINT program_count(IDirect3DDevice9* device);

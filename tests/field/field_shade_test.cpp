@@ -19,8 +19,10 @@
 #include "field/shadow_map.h"
 #include "field/subset_draw.h"
 #include "host/gpu/effect/effect.h"
+#include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_effect.h"
+#include "tests/field/journal_device.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/x_files.h"
@@ -260,6 +262,45 @@ TEST_F(FieldShadeDraw, BothEffectsBuildWithEveryTechnique) {
       EXPECT_NE(effect->GetTechniqueByName("RenderShadowScene"), nullptr);
     effect->Release();
   }
+}
+
+// A device that hands its calls on to this layer's device (a recorder, a
+// journal) gets effects only once it names the device it wraps; before, the
+// effect is refused with a reason instead of running programs on a device
+// of the wrong kind.
+TEST_F(FieldShadeDraw, EffectsOnAWrapperNeedTheWrappedDevice) {
+  StartDevice(32, 32);
+  if (IsSkipped()) return;
+  field_test::JournalDevice wrapper(device());
+  const std::string text = ShaderText("ShadowMap");
+  auto create = [&](ID3DXEffect** effect) {
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT hr = D3DXCreateEffect(&wrapper, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0,
+                                        nullptr, effect, &errors);
+    const bool explained = errors && std::strlen(static_cast<const char*>(errors->GetBufferPointer())) > 0;
+    if (errors) errors->Release();
+    return std::make_pair(hr, explained);
+  };
+  ID3DXEffect* effect = reinterpret_cast<ID3DXEffect*>(1);
+  const auto refused = create(&effect);
+  EXPECT_EQ(D3DERR_INVALIDCALL, refused.first);
+  EXPECT_TRUE(refused.second);
+  EXPECT_EQ(nullptr, effect);
+  EXPECT_FALSE(host::gpu::takes_programs(&wrapper));
+
+  host::gpu::set_wrapped_device(&wrapper, device());
+  const auto made = create(&effect);
+  ASSERT_EQ(D3D_OK, made.first);
+  ASSERT_NE(nullptr, effect);
+  ASSERT_EQ(D3D_OK, effect->SetTechnique(effect->GetTechniqueByName("RenderShadowScene")));
+  UINT passes = 0;
+  EXPECT_EQ(D3D_OK, effect->Begin(&passes, 0));
+  EXPECT_EQ(D3D_OK, effect->BeginPass(0));
+  EXPECT_EQ(D3D_OK, effect->EndPass());
+  EXPECT_EQ(D3D_OK, effect->End());
+  effect->Release();
+  host::gpu::set_wrapped_device(&wrapper, nullptr);
+  EXPECT_FALSE(host::gpu::takes_programs(&wrapper));
 }
 
 TEST_F(FieldShadeDraw, ALandscapeCoversTheGroundBelowTheHorizon) {

@@ -15,11 +15,10 @@
 #include "core/has_3d.h"
 #include "core/pre_shared.h"
 #include "core/script_queue.h"
-#include "host/gpu/image/image.h"
 #include "interface/battle_screen.h"
 #include "interface/facade_types.h"
 #include "platform/files/pak_archive.h"
-#include "tests/platform/d3d/back_buffer.h"
+#include "tests/interface/sheet_png.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_roots.h"
@@ -86,22 +85,9 @@ TEST_F(HudSheet, DISABLED_TheFullHudOnTheSampleData) {
     core->draw_nodes().prepare_all(state);
     core->draw_nodes().draw_all(state);
   }
-  const std::vector<D3DCOLOR> pixels = d3d_test::ReadBackBuffer(device());
-  ASSERT_EQ(pixels.size(), 1280u * 720u);
-  host::image::picture_t sheet;
-  sheet.width = 1280;
-  sheet.height = 720;
-  sheet.bgra.resize(pixels.size() * 4);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const D3DCOLOR c = pixels[i] | 0xFF000000u;
-    for (int k = 0; k < 4; ++k) sheet.bgra[i * 4 + k] = static_cast<std::uint8_t>(c >> (8 * k));
-  }
-  std::vector<std::uint8_t> bytes;
-  std::string why;
-  ASSERT_TRUE(host::image::write_png(sheet, false, bytes, &why)) << why;
   const std::string out = std::string(test_support::binary_dir) + "/hud_sheet.png";
-  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+  std::string why;
+  ASSERT_TRUE(sheet_test::SaveBackBuffer(device(), 1280, 720, out, &why)) << why;
   std::printf("hud sheet: %s\n", out.c_str());
 }
 

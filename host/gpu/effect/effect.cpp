@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/host_log.h"
 #include "host/gpu/gpu.h"
 
 namespace host::gpu::effect {
@@ -397,6 +398,11 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT size, 
   if (!effect) return D3DERR_INVALIDCALL;
   *effect = nullptr;
   if (!device || !data || !size) return D3DERR_INVALIDCALL;
+  if (!host::gpu::takes_programs(device)) {
+    host::log("D3DXCreateEffect: the device cannot run effect programs (not made by this layer, wrapping none)");
+    if (errors) *errors = new host::gpu::effect::buffer_t("the device cannot run effect programs\n");
+    return D3DERR_INVALIDCALL;
+  }
   auto made = std::make_unique<host::gpu::effect::effect_t>(device);
   std::string reasons;
   if (defines || include || pool) reasons = "macros, include handlers and effect pools are not supported\n";
