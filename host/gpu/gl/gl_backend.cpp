@@ -3,14 +3,20 @@
 // no flip; drawing flips y in the generated programs instead, and the back
 // buffer is flipped once when it is shown in the window.
 #include <epoxy/gl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/base/headless.h"
 #include "host/base/host_log.h"
@@ -999,7 +1005,45 @@ gl_buffer_t::~gl_buffer_t() {
 }  // namespace
 }  // namespace gl
 
+namespace {
+
+// The software rasteriser clears every texture it allocates, and start-up
+// loads textures, decoded pictures and meshes as blocks of a few hundred KiB
+// to a few MiB. Each fresh 4 KiB page costs a fault on its first touch, which
+// on a virtual machine outweighs the clearing itself. So, once per process,
+// before the driver loads: large blocks come from the heap rather than from
+// mappings of their own (a freed block is reused instead of given back), and
+// the heap grows at once by a span the kernel may back with 2 MiB pages.
+void prefer_large_heap_pages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr std::size_t huge_page = std::size_t{2} << 20;
+    constexpr std::size_t span = std::size_t{64} << 20;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, static_cast<int>(span));
+    // Blocks are taken until the heap grows (the free space at its top
+    // comes first), then given back; the growth stays as free heap.
+    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::vector<void*> taken;
+    for (int i = 0; i < 64 && reinterpret_cast<std::uintptr_t>(sbrk(0)) == before; ++i)
+      taken.push_back(std::malloc(std::size_t{1} << 20));
+    const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    for (void* block : taken) std::free(block);
+    mallopt(M_TOP_PAD, 128 << 10);  // the default again
+    // Allocators that do not use the program break (the sanitizers') leave it
+    // where it was: then there is nothing to advise.
+    const std::uintptr_t begin = (before + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t end = after & ~(huge_page - 1);
+    if (before != static_cast<std::uintptr_t>(-1) && end > begin)
+      madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  });
+}
+
+}  // namespace
+
 std::unique_ptr<backend_t> make_gl_backend() {
+  prefer_large_heap_pages();
   auto backend = std::make_unique<gl::gl_backend_t>();
   if (!backend->open()) return nullptr;
   return backend;
