@@ -1,9 +1,12 @@
 #include "host/registry/registry.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
 
 #include "host/base/host_log.h"
 #include "host/fs/fs.h"
@@ -280,9 +283,85 @@ value_t* find_value(std::vector<value_t>& values, std::string_view name) {
   return nullptr;
 }
 
-bool store_values(const std::string& file, const std::vector<value_t>& values) {
+// Which file a path names as it stands; replacing a file gives the path a
+// new one, so two looks that agree saw the same bytes.
+struct file_id_t {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec written{}, changed{};
+  bool operator==(const file_id_t& o) const {
+    return device == o.device && inode == o.inode && size == o.size && written.tv_sec == o.written.tv_sec &&
+           written.tv_nsec == o.written.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+bool identify(const std::string& file, file_id_t& id) {
+  struct stat st {};
+  if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  return true;
+}
+
+// The keys this process has read or written, so that reading a setting
+// again costs one status call instead of resolving the path, reading and
+// parsing the file. An entry serves while its file is the one it was read
+// from; a file changed behind the process's back is read afresh.
+struct cached_key_t {
+  std::string file;
+  file_id_t id;
+  std::vector<value_t> values;
+};
+std::unordered_map<std::string, cached_key_t> g_keys;  // by settings folder and key path in lower case
+
+std::string cache_name(const std::vector<std::string>& components) {
+  std::string name = host::fs::folder(host::fs::folder_t::settings);
+  for (const std::string& component : components) {
+    name += '\\';
+    for (char c : component) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return name;
+}
+
+// The cached entry of a key whose file is still the one it was read from.
+const cached_key_t* cached_key(const std::string& name) {
+  auto it = g_keys.find(name);
+  if (it == g_keys.end()) return nullptr;
+  file_id_t id;
+  if (identify(it->second.file, id) && id == it->second.id) return &it->second;
+  g_keys.erase(it);
+  return nullptr;
+}
+
+void remember_key(const std::string& name, const std::string& file, const std::vector<value_t>& values) {
+  file_id_t id;
+  if (identify(file, id)) g_keys[name] = {file, id, values};
+  else g_keys.erase(name);
+}
+
+// The values file of a key and its values, from the cache when it holds.
+void read_key(const std::vector<std::string>& components, std::string& file, std::vector<value_t>& values) {
+  const std::string name = cache_name(components);
+  if (const cached_key_t* cached = cached_key(name)) {
+    file = cached->file;
+    values = cached->values;
+    return;
+  }
+  file = values_file(key_disk_path(components));
+  file_id_t before, after;
+  const bool existed = identify(file, before);
+  load_values(file, values);
+  // Kept only when the file did not change while it was read (nor was renamed aside).
+  if (existed && identify(file, after) && after == before) g_keys[name] = {file, before, values};
+}
+
+bool store_values(const std::string& name, const std::string& file, const std::vector<value_t>& values) {
   host::fs::create_folders(host::fs::parent_path(file), 0700);
-  return host::fs::replace_file(file, serialize(values), 0600);
+  const bool stored = host::fs::replace_file(file, serialize(values), 0600);
+  if (stored) remember_key(name, file, values);
+  else g_keys.erase(name);
+  return stored;
 }
 
 HKEY new_handle(std::vector<std::string> components, REGSAM access) {
@@ -303,8 +382,10 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM access, PHKEY
   std::vector<std::string> components;
   if (LONG error = resolve_key(key, sub_key, components)) return error;
   std::lock_guard lock(g_mutex);
-  std::string path = key_disk_path(components);
-  if (path.empty() || !host::fs::exists(path)) return ERROR_FILE_NOT_FOUND;
+  if (!cached_key(cache_name(components))) {
+    std::string path = key_disk_path(components);
+    if (path.empty() || !host::fs::exists(path)) return ERROR_FILE_NOT_FOUND;
+  }
   *result = new_handle(std::move(components), access);
   return ERROR_SUCCESS;
 }
@@ -348,7 +429,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE*
   std::vector<value_t> values;
   {
     std::lock_guard lock(g_mutex);
-    load_values(values_file(key_disk_path(key->components)), values);
+    std::string file;
+    read_key(key->components, file, values);
   }
   const value_t* value = find_value(values, name ? name : "");
   if (!value) return ERROR_FILE_NOT_FOUND;
@@ -369,32 +451,33 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYT
   if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (!data && size) return ERROR_INVALID_PARAMETER;
   std::lock_guard lock(g_mutex);
-  std::string path = key_disk_path(key->components);
-  if (path.empty()) return ERROR_INVALID_PARAMETER;
-  std::string file = values_file(path);
+  std::string file;
   std::vector<value_t> values;
-  load_values(file, values);
+  read_key(key->components, file, values);
+  if (file.empty()) return ERROR_INVALID_PARAMETER;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (value_t* value = find_value(values, name ? name : "")) {
+    // The same value again leaves the file as it is (no replacement, no sync).
+    if (value->type == type && value->data == bytes) return ERROR_SUCCESS;
     value->type = type;
     value->data = std::move(bytes);
   } else {
     values.push_back({name ? name : "", type, std::move(bytes)});
   }
-  return store_values(file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return store_values(cache_name(key->components), file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name) {
   if (!key || is_predefined(key)) return ERROR_INVALID_PARAMETER;
   if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   std::lock_guard lock(g_mutex);
-  std::string file = values_file(key_disk_path(key->components));
+  std::string file;
   std::vector<value_t> values;
-  load_values(file, values);
+  read_key(key->components, file, values);
   value_t* value = find_value(values, name ? name : "");
   if (!value) return ERROR_FILE_NOT_FOUND;
   values.erase(values.begin() + (value - values.data()));
-  return store_values(file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return store_values(cache_name(key->components), file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LONG RegCloseKey(HKEY key) {

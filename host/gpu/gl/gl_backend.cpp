@@ -3,14 +3,20 @@
 // no flip; drawing flips y in the generated programs instead, and the back
 // buffer is flipped once when it is shown in the window.
 #include <epoxy/gl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/base/headless.h"
 #include "host/base/host_log.h"
@@ -312,7 +318,11 @@ class gl_backend_t final : public backend_t {
     return static_cast<gl_image_t*>(o);
   }
 
-  void create_texture_object(texture_storage_t& t) {
+  // With `given`, that surface's level starts out holding `texels` (rows
+  // `pitch` bytes apart): the driver fills its new store once instead of
+  // clearing it and copying into it.
+  void create_texture_object(texture_storage_t& t, const surface_t* given = nullptr, const BYTE* texels = nullptr,
+                             UINT pitch = 0) {
     auto img = std::make_unique<gl_image_t>(this);
     img->target = t.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glGenTextures(1, &img->texture);
@@ -324,14 +334,23 @@ class gl_backend_t final : public backend_t {
       for (UINT l = 0; l < t.levels; ++l) {
         surface_t* s = t.surface(f, l);
         GLenum target = t.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
+        const bool filled = s == given && texels;
+        if (filled) {
+          glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / format_info(t.format).bytes_per_pixel));
+          glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        }
         glTexImage2D(target, static_cast<GLint>(l), static_cast<GLint>(g.internal), static_cast<GLsizei>(s->desc().Width),
-                     static_cast<GLsizei>(s->desc().Height), 0, g.format, g.type, nullptr);
+                     static_cast<GLsizei>(s->desc().Height), 0, g.format, g.type, filled ? texels : nullptr);
+        if (filled) {
+          glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+          glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        }
       }
     bound_texture_dirty();
     t.gpu = std::move(img);
     for (UINT f = 0; f < t.faces; ++f)
       for (UINT l = 0; l < t.levels; ++l)
-        if (t.surface(f, l)->has_pixels()) write_pixels(*t.surface(f, l));
+        if (t.surface(f, l) != given && t.surface(f, l)->has_pixels()) write_pixels(*t.surface(f, l));
   }
 
   void create_surface_object(surface_t& s) {
@@ -413,9 +432,14 @@ class gl_backend_t final : public backend_t {
     gl_image_t* img = image_of(s);
     if (img && img->texture) fills_.drop(fill_target_of(s, *img));  // written whole below
     flush_fills();
+    if (!img && s.container()) {
+      create_texture_object(*s.container(), &s, texels, pitch);
+      s.cpu_newer = false;
+      if (mips_follow(s)) s.container()->mips_dirty = true;
+      return true;
+    }
     if (!img) {
-      if (s.container()) create_texture_object(*s.container());
-      else create_surface_object(s);
+      create_surface_object(s);
       img = image_of(s);
     }
     if (!img->texture) return false;
@@ -430,9 +454,14 @@ class gl_backend_t final : public backend_t {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     s.cpu_newer = false;
-    texture_storage_t* t = s.container();
-    if (t && (t->usage & D3DUSAGE_AUTOGENMIPMAP) && s.level() == 0 && t->levels > 1) t->mips_dirty = true;
+    if (mips_follow(s)) s.container()->mips_dirty = true;
     return true;
+  }
+
+  // Whether writing the surface leaves its texture's generated levels behind.
+  static bool mips_follow(surface_t& s) {
+    texture_storage_t* t = s.container();
+    return t && (t->usage & D3DUSAGE_AUTOGENMIPMAP) && s.level() == 0 && t->levels > 1;
   }
 
   void download(surface_t& s) override {
@@ -999,7 +1028,43 @@ gl_buffer_t::~gl_buffer_t() {
 }  // namespace
 }  // namespace gl
 
+namespace {
+
+// Start-up touches tens of MiB of fresh heap (the driver's own set-up,
+// textures the software rasteriser clears, decoded pictures, meshes), and
+// each fresh 4 KiB page costs a fault on its first touch, which on a virtual
+// machine outweighs the work done in it. So, once per process and before the
+// driver loads, the heap grows at once by a span the kernel may back with
+// 2 MiB pages, and is kept at that size rather than trimmed back.
+void prefer_large_heap_pages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    constexpr int span = 64 << 20;
+    mallopt(M_TRIM_THRESHOLD, 2 * span);
+    mallopt(M_TOP_PAD, span);
+    // Small blocks are taken until the heap grows (the free space at its
+    // top comes first), then given back; the growth stays as free heap.
+    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::vector<void*> taken;
+    for (int i = 0; i < 1024 && reinterpret_cast<std::uintptr_t>(sbrk(0)) == before; ++i)
+      taken.push_back(std::malloc(std::size_t{64} << 10));
+    const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    for (void* block : taken) std::free(block);
+    mallopt(M_TOP_PAD, 128 << 10);  // the default again
+    // Allocators that do not use the program break (the sanitizers') leave it
+    // where it was: then there is nothing to advise.
+    const std::uintptr_t begin = (before + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t end = after & ~(huge_page - 1);
+    if (before != static_cast<std::uintptr_t>(-1) && end > begin)
+      madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  });
+}
+
+}  // namespace
+
 std::unique_ptr<backend_t> make_gl_backend() {
+  prefer_large_heap_pages();
   auto backend = std::make_unique<gl::gl_backend_t>();
   if (!backend->open()) return nullptr;
   return backend;

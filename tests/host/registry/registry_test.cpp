@@ -203,4 +203,41 @@ TEST(Registry, KilledWriterNeverLeavesATornFile) {
   EXPECT_EQ(values[0].name, "count");
 }
 
+// Reads are served from memory while the key's file stays the one they came
+// from; a file replaced or removed behind the store's back is read afresh,
+// and writing a value the key already holds leaves the file alone.
+TEST(Registry, ReadsFollowTheFileOnDiskAndRepeatedValuesAreNotRewritten) {
+  test_support::temp_roots_t roots;
+  const std::string file = roots.root(host::fs::folder_t::settings) + "product/main";
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  HKEY key = create("Software\\VorleskWorks\\product\\main");
+  DWORD value = 1;
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+  EXPECT_EQ(query(key, "a"), std::string("\x01\0\0\0", 4));
+
+  // Same size, written at once: only the file's identity tells it apart.
+  ASSERT_TRUE(host::fs::replace_file(file, "solmarch-settings 1\nvalue 4 \"a\" 02000000\nend 1\n", 0600));
+  EXPECT_EQ(query(key, "a"), std::string("\x02\0\0\0", 4));
+
+  const ino_t before = inode();
+  value = 2;
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+  EXPECT_EQ(inode(), before) << "the same value again replaced the file";
+  value = 3;
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+  EXPECT_NE(inode(), before);
+  std::string text;
+  ASSERT_TRUE(host::fs::read_file(file, text));
+  EXPECT_EQ(text, "solmarch-settings 1\nvalue 4 \"a\" 03000000\nend 1\n");
+
+  ASSERT_TRUE(host::fs::remove_file(file));
+  EXPECT_EQ(query(key, "a"), "<missing>");
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+  EXPECT_TRUE(host::fs::exists(file)) << "a value written again after the file went is stored";
+  RegCloseKey(key);
+}
+
 }  // namespace
