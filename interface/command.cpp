@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "base/log_print.h"
@@ -207,13 +209,49 @@ bool sorted_has(const std::vector<std::uint32_t>& units, std::uint32_t unit) {
   return std::binary_search(units.begin(), units.end(), unit);
 }
 
+// What a node is pending for, found once per node class: a join walks every
+// queued node, and three failing casts per node (each comparing class names)
+// were most of the cost of a turn's start-up joins. Within one class the
+// offset from the node to its unit mark never changes.
+struct pending_class_t {
+  enum kind_t : std::uint8_t { nobody, every, one, many } kind = nobody;
+  std::ptrdiff_t offset = 0;
+};
+
+const pending_class_t& pending_class(const driver::node_t& node) {
+  thread_local std::unordered_map<const std::type_info*, pending_class_t> classes;
+  const auto [found, added] = classes.try_emplace(&typeid(node));
+  pending_class_t& entry = found->second;
+  if (!added) return entry;
+  const auto* base = reinterpret_cast<const char*>(&node);
+  if (dynamic_cast<const odd_t*>(&node)) {
+    entry.kind = pending_class_t::every;
+  } else if (const auto* one = dynamic_cast<const has_actor_t*>(&node)) {
+    entry.kind = pending_class_t::one;
+    entry.offset = reinterpret_cast<const char*>(one) - base;
+  } else if (const auto* many = dynamic_cast<const has_actors_t*>(&node)) {
+    entry.kind = pending_class_t::many;
+    entry.offset = reinterpret_cast<const char*>(many) - base;
+  }
+  return entry;
+}
+
+template <class Mark>
+const Mark& mark_of(const driver::node_t& node, const pending_class_t& entry) {
+  return *reinterpret_cast<const Mark*>(reinterpret_cast<const char*>(&node) + entry.offset);
+}
+
 }  // namespace
 
 bool is_actor_t::operator()(const driver::node_t& node) const {
   if (node.finished()) return false;
-  if (dynamic_cast<const odd_t*>(&node)) return true;
-  if (const auto* one = dynamic_cast<const has_actor_t*>(&node)) return one->unit == unit_;
-  if (const auto* many = dynamic_cast<const has_actors_t*>(&node)) return sorted_has(many->units, unit_);
+  const pending_class_t& entry = pending_class(node);
+  switch (entry.kind) {
+    case pending_class_t::every: return true;
+    case pending_class_t::one: return mark_of<has_actor_t>(node, entry).unit == unit_;
+    case pending_class_t::many: return sorted_has(mark_of<has_actors_t>(node, entry).units, unit_);
+    case pending_class_t::nobody: break;
+  }
   return false;
 }
 
@@ -237,12 +275,16 @@ is_actors_t& is_actors_t::operator=(const is_actors_t& other) {
 
 bool is_actors_t::operator()(const driver::node_t& node) const {
   if (node.finished()) return false;
-  if (dynamic_cast<const odd_t*>(&node)) return true;
-  if (const auto* one = dynamic_cast<const has_actor_t*>(&node)) return sorted_has(*list_, one->unit);
-  if (const auto* many = dynamic_cast<const has_actors_t*>(&node)) {
-    for (std::uint32_t unit : many->units) {
-      if (sorted_has(*list_, unit)) return true;
-    }
+  const pending_class_t& entry = pending_class(node);
+  switch (entry.kind) {
+    case pending_class_t::every: return true;
+    case pending_class_t::one: return sorted_has(*list_, mark_of<has_actor_t>(node, entry).unit);
+    case pending_class_t::many:
+      for (std::uint32_t unit : mark_of<has_actors_t>(node, entry).units) {
+        if (sorted_has(*list_, unit)) return true;
+      }
+      break;
+    case pending_class_t::nobody: break;
   }
   return false;
 }

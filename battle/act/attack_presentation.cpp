@@ -248,16 +248,16 @@ void presentation_t::fill_timing() {
   motion_name = followup ? followup->name : motion ? motion->name : basic_string_t("ATTACK0");
 
   const motion_timing_t k = motion_timing(order.motion_number == motion_skip, motion_name, facade, order);
-  timing.point1 = k.k1;
-  timing.point3 = k.k2;
-  timing.point5 = k.k3;
-  timing.point6 = k.k4;
-  timing.extra = k.extra;
+  timing.point1 = k.l_time;
+  timing.point3 = k.h_time;
+  timing.point5 = k.d_time;
+  timing.point6 = k.length;
+  timing.extra = k.has_points;
   timing.point2 = 0.0;
-  timing.point4 = std::max(k.k3, k.k2);
+  timing.point4 = std::max(k.d_time, k.h_time);
   timing.lead = 0.0;
-  timing.point7 = k.k4;
-  timing.gap = timing.point4 - k.k2;
+  timing.point7 = k.length;
+  timing.gap = timing.point4 - k.h_time;
   timing.move_time = 0.0;
   timing.stepping = false;
   timing.delay.reset();
@@ -269,11 +269,11 @@ void presentation_t::fill_timing() {
     // first cells, growing more slowly after.
     const double over = std::max(0.0, static_cast<double>(order.blow->distance) - 1.0);
     const double w = (over > 0.0 ? std::pow(over, 2.0 / 3.0) * order.blow->flight_factor : 0.0) + 0.17;
-    timing.point2 = k.k1;
-    timing.point1 = timing.point3 = timing.point5 = timing.point4 = timing.lead = k.k1 + w;
+    timing.point2 = k.l_time;
+    timing.point1 = timing.point3 = timing.point5 = timing.point4 = timing.lead = k.l_time + w;
     timing.move_time = w;
-    timing.point6 = std::max(timing.point1 + std::ldexp(1.0, -52), k.k4);
-    timing.point7 = std::max(timing.point6, k.k4);
+    timing.point6 = std::max(timing.point1 + std::ldexp(1.0, -52), k.length);
+    timing.point7 = std::max(timing.point6, k.length);
   }
 
   prepared = motion && (!followup || order.blow->kind != 0);

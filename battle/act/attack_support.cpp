@@ -115,18 +115,15 @@ bool bounding_sphere_centre(const sphere_points_t& points, D3DXVECTOR3& centre) 
 motion_timing_t motion_timing(bool skip, const basic_string_t& name, Interface::interface_t& facade,
                               const action_t& order) {
   if (skip || name.empty()) return {};
-  const auto of = [](const puppet::implement_t::timing_t& t) {
-    return motion_timing_t{t.l_time, t.h_time, t.d_time, t.length, t.has_points};
-  };
   const std::uint32_t serial = order.user.serial;
   if (!facade.actor(serial)) {
     if (const info::unitinf_t* row = fld_t<info::unitinf_t>::instance().find(order.user.data_id)) {
       // 0x21FFFFFF names the unit's own figure.
       const std::int32_t figure = row->alias_id == 0x21FFFFFF ? order.user.data_id : row->alias_id;
-      return of(facade.puppet_of(figure, name));
+      return facade.puppet_of(figure, name);
     }
   }
-  return of(facade.puppet_query(serial, name));
+  return facade.puppet_query(serial, name);
 }
 
 void defeat_log_text(std::wstring& out, const defeat_t& entry, const action_t& order) {

@@ -47,14 +47,9 @@ void add_sphere_point_after(Interface::interface_t& facade, sphere_points_t& poi
 // also when its centre is not a number (a none area among the points).
 bool bounding_sphere_centre(const sphere_points_t& points, D3DXVECTOR3& centre);
 
-// The four times of the user's motion (seconds) and its extra flag.
-struct motion_timing_t {
-  double k1 = 0.0;
-  double k2 = 0.0;
-  double k3 = 0.0;
-  double k4 = 0.0;
-  bool extra = false;
-};
+// The four times of the user's motion (L, H, D and its length, seconds)
+// and whether the motion has its points.
+using motion_timing_t = Interface::implement_t::motion_timing_t;
 // All zero with `skip` or an empty name; otherwise the motion of the
 // user's actor, or without an actor of the figure its unit row names.
 motion_timing_t motion_timing(bool skip, const basic_string_t& name, Interface::interface_t& facade,

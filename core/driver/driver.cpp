@@ -1,6 +1,7 @@
 #include "core/driver/driver.h"
 
-#include <set>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace ostrel::driver {
@@ -8,9 +9,47 @@ namespace ostrel::driver {
 // The leaves under a set of roots: a node with successors is never a leaf; a
 // leaf counts when it or a node above it on the way down matched.
 struct leaf_walk_t {
+  // The nodes a walk has seen: an open-addressed table of pointers, since a
+  // tree set cost an allocation and a rebalance per queued node on every join.
+  class seen_nodes_t {
+   public:
+    // True when the node had not been seen.
+    bool insert(const node_t* node) {
+      if ((count_ + 1) * 2 > slots_.size()) grow();
+      if (!place(slots_, node)) return false;
+      ++count_;
+      return true;
+    }
+
+   private:
+    static bool place(std::vector<const node_t*>& slots, const node_t* node) {
+      const std::size_t mask = slots.size() - 1;
+      const std::uint64_t hash = (reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull;
+      std::size_t i = static_cast<std::size_t>(hash >> 32) & mask;
+      while (slots[i] != nullptr) {
+        if (slots[i] == node) return false;
+        i = (i + 1) & mask;
+      }
+      slots[i] = node;
+      return true;
+    }
+
+    void grow() {
+      std::vector<const node_t*> bigger(slots_.empty() ? 64 : slots_.size() * 2, nullptr);
+      for (const node_t* node : slots_) {
+        if (node) place(bigger, node);
+      }
+      slots_.swap(bigger);
+    }
+
+    std::vector<const node_t*> slots_;
+    std::size_t count_ = 0;
+  };
+
   const predicate_t* pred;
-  std::set<node_t*> leaves;
-  std::set<node_t*> visited;
+  // Each leaf once (the walk sees each node once); joined in address order.
+  std::vector<node_t*> leaves;
+  seen_nodes_t visited;
 
   // Depth-first with a stack of its own (a chain may be very long), in the
   // order a recursive walk would take: first successor first.
@@ -19,10 +58,10 @@ struct leaf_walk_t {
     while (!pending.empty()) {
       auto [node, matched] = pending.back();
       pending.pop_back();
-      if (!visited.insert(node).second) continue;
+      if (!visited.insert(node)) continue;
       if (!matched) matched = pred ? (*pred)(*node) : true;
       if (node->successors_.empty()) {
-        if (matched) leaves.insert(node);
+        if (matched) leaves.push_back(node);
         continue;
       }
       for (std::size_t i = node->successors_.size(); i-- > 0;) {
@@ -36,7 +75,7 @@ struct leaf_walk_t {
     if (leaves.empty()) {
       placeholder = std::make_shared<dummy_t>();
       origin.push(static_cast<const std::shared_ptr<node_t>&>(placeholder));
-      leaves.insert(placeholder.get());
+      leaves.push_back(placeholder.get());
     }
     if (!stopper) stopper = std::make_shared<stopper_t>();
     add_leaves(*stopper, stopper);
@@ -51,6 +90,7 @@ struct leaf_walk_t {
   }
 
   void add_leaves(stopper_t& stopper, const std::shared_ptr<stopper_t>& handle) {
+    std::sort(leaves.begin(), leaves.end(), std::less<node_t*>());
     for (node_t* leaf : leaves) {
       std::shared_ptr<node_t> owned = leaf->shared_from_this();  // throws for an unowned leaf
       leaf->push(std::shared_ptr<node_t>(handle));

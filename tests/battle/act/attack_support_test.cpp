@@ -90,14 +90,14 @@ TEST_F(AttackSupport, MotionTimesComeFromTheUsersActorUnlessSkippedOrUnnamed) {
   actor(1);
   const ostrel::basic_string_t attack("ATTACK0");
   const act::motion_timing_t k = act::motion_timing(false, attack, rig.screen(), *order);
-  EXPECT_DOUBLE_EQ(k.k1, 0.2);
-  EXPECT_DOUBLE_EQ(k.k2, 0.4);
-  EXPECT_DOUBLE_EQ(k.k3, 0.6);
-  EXPECT_DOUBLE_EQ(k.k4, 0.8);
+  EXPECT_DOUBLE_EQ(k.l_time, 0.2);
+  EXPECT_DOUBLE_EQ(k.h_time, 0.4);
+  EXPECT_DOUBLE_EQ(k.d_time, 0.6);
+  EXPECT_DOUBLE_EQ(k.length, 0.8);
   for (const auto& t : {act::motion_timing(true, attack, rig.screen(), *order),
                         act::motion_timing(false, ostrel::basic_string_t(), rig.screen(), *order)}) {
-    EXPECT_EQ(t.k1 + t.k2 + t.k3 + t.k4, 0.0);
-    EXPECT_FALSE(t.extra);
+    EXPECT_EQ(t.l_time + t.h_time + t.d_time + t.length, 0.0);
+    EXPECT_FALSE(t.has_points);
   }
 }
 
@@ -106,11 +106,11 @@ TEST_F(AttackSupport, WithoutAnActorTheUnitRowNamesTheFigure) {
   own.alias_id = 0x21FFFFFF;
   ASSERT_TRUE(test_support::write_btUnit({own}));
   const act::motion_timing_t k = act::motion_timing(false, ostrel::basic_string_t("ATTACK0"), rig.screen(), *order);
-  EXPECT_DOUBLE_EQ(k.k2, 0.4);
-  EXPECT_DOUBLE_EQ(k.k4, 0.8);
+  EXPECT_DOUBLE_EQ(k.h_time, 0.4);
+  EXPECT_DOUBLE_EQ(k.length, 0.8);
   // No row either: the actor's query, which knows no actor.
   order->user.data_id = 950;
-  EXPECT_EQ(act::motion_timing(false, ostrel::basic_string_t("ATTACK0"), rig.screen(), *order).k4, 0.0);
+  EXPECT_EQ(act::motion_timing(false, ostrel::basic_string_t("ATTACK0"), rig.screen(), *order).length, 0.0);
 }
 
 // The defeat line by the entry's record and manner; the defeating unit of
