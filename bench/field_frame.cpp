@@ -211,13 +211,13 @@ void Replay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recor
     auto v = vertexIds.find(d.vertices);
     if (v == vertexIds.end()) {
       D3DVERTEXBUFFER_DESC desc{};
-      const std::vector<BYTE> bytes = ReadBuffer(d.vertices, desc);
+      const std::vector<BYTE> bytes = ReadBuffer(d.vertices.get(), desc);
       v = vertexIds.emplace(d.vertices, bytes.empty() ? -1 : raw.add_vertices(bytes.data(), static_cast<int>(bytes.size()))).first;
     }
     auto i = indexIds.find(d.indices);
     if (i == indexIds.end()) {
       D3DINDEXBUFFER_DESC desc{};
-      const std::vector<BYTE> bytes = ReadBuffer(d.indices, desc);
+      const std::vector<BYTE> bytes = ReadBuffer(d.indices.get(), desc);
       const int id = bytes.empty() ? -1 : raw.add_indices(bytes.data(), static_cast<int>(bytes.size()));
       i = indexIds.emplace(d.indices, std::make_pair(id, desc.Format == D3DFMT_INDEX32)).first;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 
 // What one frame sent, counted by kind of call.
@@ -32,22 +33,21 @@ struct RecordedQuads {
 };
 
 // One indexed draw from buffers with the states a plain replay needs to
-// draw the same pixels; the objects belong to the device's user and are
-// only valid while the frame's objects live.
+// draw the same pixels; it holds a reference to each object it names.
 struct RecordedMeshDraw {
-  IDirect3DVertexBuffer9* vertices = nullptr;
+  com_ptr<IDirect3DVertexBuffer9> vertices;
   UINT offset = 0, stride = 0;
-  IDirect3DIndexBuffer9* indices = nullptr;
+  com_ptr<IDirect3DIndexBuffer9> indices;
   DWORD fvf = 0;
-  IDirect3DVertexDeclaration9* declaration = nullptr;
+  com_ptr<IDirect3DVertexDeclaration9> declaration;
   D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
   INT baseVertex = 0;
   UINT startIndex = 0, primitives = 0;
   D3DMATRIX world{}, view{}, projection{};
-  IDirect3DBaseTexture9* texture = nullptr;
+  com_ptr<IDirect3DBaseTexture9> texture;
   DWORD zEnable = 1, zWrite = 1, blend = 0, srcBlend = 0, dstBlend = 0, cull = 0, alphaTest = 0, alphaRef = 0;
   bool toBackBuffer = true;
-  IDirect3DSurface9* target = nullptr;  // the first render target at the draw
+  com_ptr<IDirect3DSurface9> target;  // the first render target at the draw
 };
 
 class RecordingDevice final : public IDirect3DDevice9 {
@@ -326,11 +326,6 @@ class RecordingDevice final : public IDirect3DDevice9 {
     real->GetFVF(&d.fvf);
     real->GetVertexDeclaration(&d.declaration);
     real->GetTexture(0, &d.texture);
-    // Get* hand out a reference each; the frame's owners keep the objects.
-    if (d.vertices) d.vertices->Release();
-    if (d.indices) d.indices->Release();
-    if (d.declaration) d.declaration->Release();
-    if (d.texture) d.texture->Release();
     real->GetTransform(D3DTS_WORLD, &d.world);
     real->GetTransform(D3DTS_VIEW, &d.view);
     real->GetTransform(D3DTS_PROJECTION, &d.projection);
@@ -342,14 +337,10 @@ class RecordingDevice final : public IDirect3DDevice9 {
     real->GetRenderState(D3DRS_CULLMODE, &d.cull);
     real->GetRenderState(D3DRS_ALPHATESTENABLE, &d.alphaTest);
     real->GetRenderState(D3DRS_ALPHAREF, &d.alphaRef);
-    IDirect3DSurface9* target = nullptr;
-    IDirect3DSurface9* back = nullptr;
-    real->GetRenderTarget(0, &target);
+    com_ptr<IDirect3DSurface9> back;
+    real->GetRenderTarget(0, &d.target);
     real->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    d.toBackBuffer = target == back;
-    d.target = target;
-    if (target) target->Release();
-    if (back) back->Release();
+    d.toBackBuffer = d.target.get() == back.get();
     meshDraws_.push_back(d);
   }
 

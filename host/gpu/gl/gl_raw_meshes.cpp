@@ -1,4 +1,5 @@
 #include "host/gpu/gl/gl_raw_meshes.h"
+#include "host/gpu/gl/gl_raw_quads.h"
 
 #include <epoxy/gl.h>
 
@@ -32,19 +33,6 @@ void main() {
   if (o_color.a * 255.0 < u_alpha_ref) discard;
 }
 )";
-
-GLuint compile_mesh_shader(GLenum kind, const char* source) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 GLenum mesh_blend_factor(DWORD d3d) {
   switch (d3d) {
@@ -134,24 +122,8 @@ bool raw_meshes_t::init(int width, int height, const char** why) {
   gl_t& g = *gl_;
   g.width = width;
   g.height = height;
-  const GLuint vs = compile_mesh_shader(GL_VERTEX_SHADER, kMeshVertexShader);
-  const GLuint fs = compile_mesh_shader(GL_FRAGMENT_SHADER, kMeshFragmentShader);
-  if (!vs || !fs) {
-    if (why) *why = "shader compile failed";
-    return false;
-  }
-  g.program = glCreateProgram();
-  glAttachShader(g.program, vs);
-  glAttachShader(g.program, fs);
-  glLinkProgram(g.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(g.program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    if (why) *why = "program link failed";
-    return false;
-  }
+  g.program = link_raw_program(kMeshVertexShader, kMeshFragmentShader, why);
+  if (!g.program) return false;
   g.transform_location = glGetUniformLocation(g.program, "u_transform");
   g.alpha_location = glGetUniformLocation(g.program, "u_alpha_ref");
 

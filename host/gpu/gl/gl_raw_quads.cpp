@@ -51,6 +51,31 @@ GLuint compile(GLenum kind, const char* source) {
 
 }  // namespace
 
+unsigned link_raw_program(const char* vertex_source, const char* fragment_source, const char** why) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source);
+  if (!vs || !fs) {
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    if (why) *why = "shader compile failed";
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    glDeleteProgram(program);
+    if (why) *why = "program link failed";
+    return 0;
+  }
+  return program;
+}
+
 struct raw_quads_t::gl_t {
   GLuint program = 0, vao = 0, vbo = 0, ibo = 0, fbo = 0, colour = 0;
   std::vector<GLuint> textures;
@@ -85,24 +110,8 @@ bool raw_quads_t::init(int width, int height, const char** why) {
   gl_t& g = *gl_;
   g.width = width;
   g.height = height;
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (!vs || !fs) {
-    if (why) *why = "shader compile failed";
-    return false;
-  }
-  g.program = glCreateProgram();
-  glAttachShader(g.program, vs);
-  glAttachShader(g.program, fs);
-  glLinkProgram(g.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(g.program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    if (why) *why = "program link failed";
-    return false;
-  }
+  g.program = link_raw_program(kVertexShader, kFragmentShader, why);
+  if (!g.program) return false;
   g.size_location = glGetUniformLocation(g.program, "u_size");
 
   GLint saved_vao = 0, saved_buffer = 0, saved_texture = 0, saved_fbo = 0;

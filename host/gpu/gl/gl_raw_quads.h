@@ -51,4 +51,8 @@ void gl_finish();
 // context, finished and deleted.
 void upload_a4r4g4b4_once(int width, int height, const void* texels);
 
+// Compiles and links one program of the hand-written GL loops; 0 with the
+// reason in `why` when the driver refuses it.
+unsigned link_raw_program(const char* vertex_source, const char* fragment_source, const char** why);
+
 }  // namespace host::gpu::x
