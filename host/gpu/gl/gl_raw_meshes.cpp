@@ -115,10 +115,6 @@ raw_meshes_t::~raw_meshes_t() {
 }
 
 bool raw_meshes_t::init(int width, int height, const char** why) {
-  if (epoxy_gl_version() < 33) {
-    if (why) *why = "no current OpenGL 3.3 context";
-    return false;
-  }
   gl_t& g = *gl_;
   g.width = width;
   g.height = height;

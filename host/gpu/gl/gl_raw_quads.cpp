@@ -52,6 +52,10 @@ GLuint compile(GLenum kind, const char* source) {
 }  // namespace
 
 unsigned link_raw_program(const char* vertex_source, const char* fragment_source, const char** why) {
+  if (epoxy_gl_version() < 33) {
+    if (why) *why = "no current OpenGL 3.3 context";
+    return 0;
+  }
   const GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source);
   if (!vs || !fs) {
@@ -103,10 +107,6 @@ raw_quads_t::~raw_quads_t() {
 }
 
 bool raw_quads_t::init(int width, int height, const char** why) {
-  if (epoxy_gl_version() < 33) {
-    if (why) *why = "no current OpenGL 3.3 context";
-    return false;
-  }
   gl_t& g = *gl_;
   g.width = width;
   g.height = height;

@@ -52,7 +52,7 @@ void gl_finish();
 void upload_a4r4g4b4_once(int width, int height, const void* texels);
 
 // Compiles and links one program of the hand-written GL loops; 0 with the
-// reason in `why` when the driver refuses it.
+// reason in `why` without an OpenGL 3.3 context or when the driver refuses it.
 unsigned link_raw_program(const char* vertex_source, const char* fragment_source, const char** why);
 
 }  // namespace host::gpu::x
