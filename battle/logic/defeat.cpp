@@ -4,14 +4,19 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <limits>
 #include <optional>
 
 #include "base/float_cast.h"
 #include "battle/btSystem.h"
 #include "battle/logic/condition_actions.h"
+#include "battle/logic/placement.h"
+#include "battle/placement_cells.h"
 #include "battle/logic/sides.h"
 #include "battle/rewards/defeat_rolls.h"
 #include "battle/unit/row_bytes.h"
+#include "battle/unit/enemy_unit.h"
+#include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
 #include "data/btConfig.h"
@@ -19,6 +24,8 @@
 #include "data/fld.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/item.h"
+#include "data/master_rows.h"
 
 namespace ostrel::battle::logic {
 namespace {
@@ -29,6 +36,36 @@ std::optional<defeat_constants_t>& constants_slot() {
 }
 
 bool stands(const unit::unit_t& u) { return u.hp() >= 1.0; }
+
+// A unit row's exclusion bit (bit 2 of its byte 0x49).
+bool excluded_row(const info::unitinf_t* row) { return row && ((row->flags72 >> 8) & 0x04u) != 0; }
+
+// The devil points of a fall come from one of three sources: a special unit
+// (hostile bit 2, or companion bits 2-3), the last boss of its group, or any
+// other unit.
+constexpr std::int32_t dp_source_plain = 48;
+constexpr std::int32_t dp_source_special = 49;
+constexpr std::int32_t dp_source_last_boss = 50;
+
+std::int32_t dp_source(system_t& world, const unit::unit_t& defeated) {
+  if ((hostile_byte(defeated) & 0x04u) != 0 || (party_byte(defeated) & 0x0Cu) != 0) return dp_source_special;
+  if (battle::last_of_family(world, world.lyki_ids, defeated)) return dp_source_last_boss;
+  return dp_source_plain;
+}
+
+// Step 8 of a fall: whether it earns devil points at all.
+bool earns_dp(const unit::unit_t* killer, const unit::unit_t& defeated, const info::skillinf_t* row) {
+  if (row && (row_field<std::uint8_t>(row, 82) & 0x01u) != 0) return false;
+  if (!is_hostile(defeated)) return false;
+  if (killer && !is_party(*killer)) return false;
+  return !excluded_row(defeated.data);
+}
+
+// The devil-point limits of the table (no table: no upper limit).
+double dp_maximum() {
+  const info::deviltry_table_t* table = unit::player_status::dp_table().get();
+  return table ? static_cast<double>(table->max_group) : std::numeric_limits<double>::infinity();
+}
 
 // The level steps of one gainer: the experience, its level change, and at
 // the newly reached cap the experience settled at what that level needs.
@@ -214,6 +251,59 @@ dp_gain_t add_dp(double amount) {
   return gain;
 }
 
+dp_drain_t drain_dp(system_t& world) {
+  dp_drain_t drain;
+  drain.value = unit::player_status::dp();
+  std::vector<std::shared_ptr<unit::unit_t>> bound;
+  for (const auto& [id, weak] : world.valets_by_id) {
+    const auto valet = weak.lock();
+    if (!valet || !stands(*valet)) continue;
+    const auto* v = dynamic_cast<const unit::valet_unit_t*>(valet.get());
+    if ((v && v->race_flag) || valet->has_passive(134)) bound.push_back(valet);
+  }
+  if (bound.empty()) return drain;
+  const double next = static_cast<double>(drain.value) - defeat_constants().dp_drain;
+  // NaN (a NaN drain) keeps nothing: 0.
+  drain.value = static_cast<float>(std::isnan(next) ? 0.0 : std::clamp(next, 0.0, dp_maximum()));
+  unit::player_status::set_dp(drain.value);
+  drain.applied = true;
+  if (drain.value < 1.0f) drain.valets = std::move(bound);
+  return drain;
+}
+
+void pay_reward(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_reward)& on_reward) {
+  auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&defeated);
+  if (!enemy) return;
+  unit::race_data_t& block = enemy->race_data();
+  if (!block.reward_granted || block.reward <= 0) return;
+  const std::int32_t amount = block.reward;
+  block.reward = 0;
+  block.encoded_valid = false;
+  const std::int64_t held = std::max(data::ivalue(3), 0);
+  const std::int64_t cap = data::config_t::instance().get_int(9, 99999999);
+  const std::int64_t next = std::min(cap, held + amount);
+  if (next <= held) return;
+  data::set_ivalue(3, static_cast<std::int32_t>(next));
+  on_reward(defeated, static_cast<std::int32_t>(next - held));
+}
+
+void drop_near(system_t& world, unit::unit_t& defeated, const data::item_t& item,
+               const decltype(defeat_callbacks_t::on_drop)& on_drop) {
+  const info::unitinf_t* row = item.master ? item.master : data::find_unit_row(item.id);
+  if (!row) return;
+  placement_t request;
+  request.kind = row->kind;
+  request.size = row_field<std::int32_t>(row, 16);
+  request.id = row->id;
+  request.battle = &world;
+  const place_result_t place =
+      find_place_near({defeated.area.x0, defeated.area.y0}, static_cast<std::uint32_t>(defeated.dir), request, 0);
+  if (!place.second) return;
+  auto [object, node] = put_item(world, row, place.first, item, nullptr, true);
+  if (!object) return;
+  on_drop(defeated, *object, node, std::shared_ptr<void>(object));
+}
+
 void record_defeat_result(system_t& world, unit::unit_t& dying, unit::unit_t* killer, const info::unitinf_t* cause,
                           std::int32_t death_kind) {
   if (auto player = world.active_player()) player->flush_to_actor();
@@ -292,9 +382,15 @@ void process_defeat(system_t& world, unit::unit_t* killer, unit::unit_t& defeate
       }
       split_exp(world, killer, defeated, amount, callbacks.on_exp, callbacks.on_level, first);
       if (killer && is_party(*killer)) roll_youriki(world, defeated, false, callbacks.on_youriki);
+      pay_reward(defeated, callbacks.on_reward);
     }
+    if (earns_dp(killer, defeated, row)) {
+      const std::int32_t dp = world.scaled_config_amount(dp_source(world, defeated));
+      if (dp != 0) callbacks.on_dp(dp);
+    }
+    if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&defeated))
+      for (const data::item_t& item : enemy->take_carried()) drop_near(world, defeated, item, callbacks.on_drop);
   }
-  (void)row;
   pass_conditions_on(world, defeated, callbacks.on_conditions);
 }
 

@@ -14,6 +14,7 @@
 #include "battle/battle_fwd.h"
 #include "data/data_fwd.h"
 #include "data/master_tables.h"
+#include "interface/command.h"
 
 namespace ostrel::battle::logic {
 
@@ -33,8 +34,11 @@ struct defeat_callbacks_t {
   std::function<void(unit::unit_t& unit, unit::unit_t& defeated, const info::level_result_t& result,
                      std::int32_t old_level, bool first)>
       on_level;
-  // An item landed on the floor; the keep-alive pointer is handed over.
-  std::function<void(unit::unit_t& defeated, unit::litem_t& item, std::shared_ptr<void>&& keep)> on_drop;
+  // An item landed on the floor: the node its appearance is pushed on, and
+  // the keep-alive pointer, handed over.
+  std::function<void(unit::unit_t& defeated, unit::litem_t& item, const Interface::handle_t& node,
+                     std::shared_ptr<void>&& keep)>
+      on_drop;
   // Conditions were passed on to the receiver (its sorted ids after and
   // before).
   std::function<void(unit::unit_t& defeated, unit::unit_t& receiver,
@@ -90,6 +94,15 @@ double defeat_exp_value(system_t& world, const unit::unit_t& unit);
 void roll_youriki(system_t& world, unit::unit_t& defeated, bool second,
                   const decltype(defeat_callbacks_t::on_youriki)& on_youriki);
 
+// The enemy's granted reward value, paid once into saved value 3 (capped by
+// btConfig 9); a positive rise is reported.
+void pay_reward(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_reward)& on_reward);
+
+// Drops the item on the nearest free cell around the unit (nothing when no
+// cell takes it) and reports it.
+void drop_near(system_t& world, unit::unit_t& defeated, const data::item_t& item,
+               const decltype(defeat_callbacks_t::on_drop)& on_drop);
+
 // Devil points added at the rate of the value's band, up to the table's
 // maximum; the skills newly reached come back with the new value.
 struct dp_gain_t {
@@ -98,6 +111,15 @@ struct dp_gain_t {
   bool changed = false;
 };
 dp_gain_t add_dp(double amount);
+
+// Devil points drained while a bound valet (its valet flag or passive 134)
+// stands on the floor; below 1 point the bound valets come back too.
+struct dp_drain_t {
+  std::vector<std::shared_ptr<unit::unit_t>> valets;
+  float value = 0.0f;
+  bool applied = false;
+};
+dp_drain_t drain_dp(system_t& world);
 
 // The saved result record when the player falls; written once, the player
 // is flushed to its actor every time.

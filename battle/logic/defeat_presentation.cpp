@@ -16,8 +16,13 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_orders.h"
+#include "battle/rewards/reward_items.h"
 #include "battle/unit/object.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
+#include "data/btConfig.h"
+#include "data/game_sections.h"
+#include "data/item.h"
 #include "data/info_records.h"
 #include "data/master_tables.h"
 #include "data/text_args.h"
@@ -40,6 +45,12 @@ constexpr std::int32_t conditions_heading_text = 285;
 constexpr std::int32_t learned_singly = 345;
 constexpr std::int32_t log_point = 8;
 constexpr std::int32_t drop_point = 7;
+// How long a dropped item waits before it flies out: inside a use, as
+// orders of their own, and among a beaten enemy's rewards.
+constexpr double drop_delay = 0.2;
+constexpr double reward_drop_delay = 0.25;
+// The devil points of an enemy a use has beaten.
+constexpr std::int32_t beaten_dp_source = 51;
 
 basic_string_t text_of(const text_args_t& args) { return basic_string_t(args.to_narrow()); }
 
@@ -306,14 +317,21 @@ defeat_callbacks_t into_order_callbacks(system_t& world, act::action_t& order, u
   c.on_dp = [&world, &order](std::int32_t n) { push_dp_into_order(world, order, n); };
   c.on_level = [&order, user](unit::unit_t& u, unit::unit_t&, const info::level_result_t& r, std::int32_t old,
                               bool first) { push_levelup_into_order(order, u, r, old, first, user); };
-  c.on_drop = [&order](unit::unit_t&, unit::litem_t&, std::shared_ptr<void>&& keep) {
+  c.on_drop = [&world, &order](unit::unit_t&, unit::litem_t& item, const Interface::handle_t& node,
+                               std::shared_ptr<void>&& keep) {
+    push_presentation(world, node, item, nullptr, drop_delay);
     order.suborders.push_back(std::make_unique<act::discard_object_t>(drop_point, std::move(keep)));
   };
   c.on_conditions = [&order](unit::unit_t& d, unit::unit_t& r, const std::vector<const info::conditioninf_t*>& rows,
                              const std::vector<std::int32_t>& now, const std::vector<std::int32_t>& before) {
     push_conditions_into_order(order, d, r, rows, now, before);
   };
-  c.on_dark = [] {};
+  c.on_dark = [&world, &order] {
+    // A dark already on the screen is not shown again.
+    if (!world.state.dark_pending || world.state.darkness) return;
+    world.state.dark_pending = false;
+    order.suborders.push_back(std::make_unique<act::show_dark_so>());
+  };
   return c;
 }
 
@@ -333,7 +351,9 @@ defeat_callbacks_t outcome_callbacks(system_t& world, order_list_t& orders, cons
   };
   c.on_level = [&orders, scope](unit::unit_t& u, unit::unit_t&, const info::level_result_t& r, std::int32_t old,
                                 bool first) { push_levelup_orders(orders, u, r, scope, old, first); };
-  c.on_drop = [&orders](unit::unit_t& d, unit::litem_t&, std::shared_ptr<void>&& keep) {
+  c.on_drop = [&world, &orders](unit::unit_t& d, unit::litem_t& item, const Interface::handle_t& node,
+                                std::shared_ptr<void>&& keep) {
+    push_presentation(world, node, item, nullptr, drop_delay);
     auto discard = std::make_shared<act::discard_t>(std::vector<std::shared_ptr<void>>{std::move(keep)});
     aim(*discard, nullptr, d.serial);
     orders.push_back(std::move(discard));
@@ -356,7 +376,9 @@ defeat_callbacks_t enemy_reward_callbacks(system_t& world, act::action_t& order)
   c.on_dp = [&world, &order](std::int32_t n) { push_dp_into_order(world, order, n); };
   c.on_level = [&order](unit::unit_t& u, unit::unit_t&, const info::level_result_t& r, std::int32_t old,
                         bool first) { push_levelup_into_order(order, u, r, old, first, nullptr); };
-  c.on_drop = [](unit::unit_t&, unit::litem_t&, std::shared_ptr<void>&&) {};
+  c.on_drop = [&world](unit::unit_t&, unit::litem_t& item, const Interface::handle_t& node, std::shared_ptr<void>&&) {
+    push_presentation(world, node, item, nullptr, reward_drop_delay);
+  };
   c.on_conditions = [](unit::unit_t&, unit::unit_t&, const std::vector<const info::conditioninf_t*>&,
                        const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {};
   c.on_dark = [] {};
@@ -377,9 +399,30 @@ void push_defeat_orders(system_t& world, order_list_t& orders, unit::unit_t* kil
 }
 
 void push_enemy_rewards(system_t& world, act::action_t& order, unit::unit_t* killer, unit::unit_t& enemy,
-                        std::int32_t) {
+                        std::int32_t count) {
+  auto& active_valets = data::game_sections().avalet;
+  if ((party_byte(enemy) & 0x02u) != 0) {
+    active_valets.get_for_update().erase(enemy.data_id());
+    return;
+  }
   const defeat_callbacks_t c = enemy_reward_callbacks(world, order);
-  if (killer && is_party(*killer)) roll_youriki(world, enemy, true, c.on_youriki);
+  if (count > 1) {
+    const double amount = defeat_exp_value(world, enemy) * data::config_t::instance().get_double(25, 1.0);
+    if (amount > 0.0) {
+      bool first = true;
+      split_exp(world, killer, enemy, amount, c.on_exp, c.on_level, first);
+    }
+    if (is_hostile(enemy) && !active_valets.get().empty()) {
+      const std::int32_t dp = world.scaled_config_amount(beaten_dp_source);
+      if (dp > 0) push_dp_into_order(world, order, dp);
+    }
+  }
+  if (killer && is_party(*killer)) {
+    roll_youriki(world, enemy, true, c.on_youriki);
+    pay_reward(enemy, c.on_reward);
+  }
+  if (auto* carrier = dynamic_cast<unit::enemy_unit_t*>(&enemy))
+    for (const data::item_t& item : carrier->take_carried()) drop_near(world, enemy, item, c.on_drop);
 }
 
 }  // namespace ostrel::battle::logic

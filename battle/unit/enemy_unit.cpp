@@ -81,6 +81,8 @@ std::vector<std::uint8_t> encode_race_data(const race_data_t& block) {
     w.PutInt(block.stock);
   else
     w.PutNull();
+  w.PutInt(block.reward);
+  w.PutInt(block.reward_granted ? 1 : 0);
   return w.Finish();
 }
 
@@ -138,6 +140,8 @@ bool decode_race_data(std::span<const std::uint8_t> bytes, race_data_t& block) {
     next.has_stock = true;
     next.stock = saved_int_or(n, 0);
   }
+  next.reward = saved_int_or(at(9), 0);
+  next.reward_granted = saved_int_or(at(10), 0) != 0;
   const std::int32_t cap = enemy_unit_t::enemy_level_cap;
   if (next.levels.level < 1 || next.levels.level > cap || next.levels.best_level < 1 || next.levels.best_level > cap)
     return refuse("a level outside 1 to the level cap");

@@ -30,6 +30,10 @@ struct race_data_t {
   std::deque<data::item_t> carried;
   std::int32_t stock = 0;
   bool has_stock = false;
+  // The reward value the enemy holds for whoever fells it, and whether it
+  // was granted to it (only a granted amount is paid out at its fall).
+  std::int32_t reward = 0;
+  bool reward_granted = false;
   // The current data row id when it differs from the race row, else 0.
   std::int32_t form = 0;
   bool decoded = false;
@@ -38,7 +42,8 @@ struct race_data_t {
   bool encoded_valid = false;
 };
 
-// The encoded block: a document of nine elements.
+// The encoded block: a document of eleven elements (older saves end after
+// the ninth).
 std::vector<std::uint8_t> encode_race_data(const race_data_t& block);
 // Reads an encoded block into `block` (which holds the defaults); missing
 // elements keep their defaults. A block that does not parse, or holds a level

@@ -129,7 +129,7 @@ TEST_F(DefeatPresentation, EachFrontEndShowsEachOutcomeItsOwnWay) {
       {"level", [&](defeat_callbacks_t& c) { c.on_level(*p, *e, rose, 1, true); },
        {"show_levelup " + ps + " kind 1", "line up"}, {"change_lv " + ps + " kind 1", "log up @" + ps},
        {"show_levelup " + ps + " kind 1", "line up"}},
-      {"drop", [&](defeat_callbacks_t& c) { c.on_drop(*e, *item, item); },
+      {"drop", [&](defeat_callbacks_t& c) { c.on_drop(*e, *item, nullptr, item); },
        {"discard_object"}, {"discard @" + es}, {}},
       {"conditions", [&](defeat_callbacks_t& c) { c.on_conditions(*e, *p, {}, {}, {}); },
        {"line passed on", "actor_condition " + ps}, {"log passed on @" + es, "actor_condition @" + es}, {}},
@@ -148,6 +148,28 @@ TEST_F(DefeatPresentation, EachFrontEndShowsEachOutcomeItsOwnWay) {
     auto rewards = enemy_reward_callbacks(*world, beaten);
     r.call(rewards);
     EXPECT_EQ(describe(&beaten, {}), r.rewards) << r.outcome << " as a beaten enemy's rewards";
+  }
+}
+
+TEST_F(DefeatPresentation, APendingDarkIsShownOnceInsideTheUse) {
+  auto p = player_unit('p');
+  struct row_t {
+    bool pending, on_screen;
+    lines_t shown;
+  };
+  const row_t rows[] = {{false, false, {}}, {true, true, {}}, {true, false, {"show_dark"}}};
+  for (const row_t& r : rows) {
+    world->state.dark_pending = r.pending;
+    world->state.darkness = r.on_screen ? std::make_unique<float>(0.5f) : nullptr;
+    act::action_t order(*world, *p, use_row, nullptr, 0, false);
+    auto callbacks = into_order_callbacks(*world, order, nullptr);
+    callbacks.on_dark();
+    callbacks.on_dark();
+    lines_t shown;
+    for (const auto& s : order.suborders)
+      if (dynamic_cast<const act::show_dark_so*>(s.get())) shown.push_back("show_dark");
+    EXPECT_EQ(shown, r.shown) << r.pending << r.on_screen;
+    EXPECT_EQ(world->state.dark_pending, r.pending && r.on_screen) << "taken when shown";
   }
 }
 

@@ -37,7 +37,8 @@ struct recorder_t {
       lines.push_back("level " + std::to_string(u.serial) + " kind " + std::to_string(r.kind) + " from " +
                       std::to_string(old) + (first ? " first" : ""));
     };
-    c.on_drop = [this](unit::unit_t&, unit::litem_t&, std::shared_ptr<void>&&) { lines.push_back("drop"); };
+    c.on_drop = [this](unit::unit_t&, unit::litem_t& item, const ostrel::Interface::handle_t&,
+                       std::shared_ptr<void>&&) { lines.push_back("drop " + std::to_string(item.item.id)); };
     c.on_conditions = [this](unit::unit_t&, unit::unit_t&, const std::vector<const ostrel::info::conditioninf_t*>&,
                              const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {
       lines.push_back("conditions");
@@ -209,6 +210,126 @@ TEST_F(Defeat, DevilPointsWithoutTableChangeNothing) {
   const dp_gain_t gain = add_dp(5.0);
   EXPECT_FALSE(gain.changed);
   EXPECT_EQ(unit::player_status::dp(), 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ostrel::battle::logic;
+namespace unit = ostrel::battle::unit;
+
+// The later steps of a fall, one case each: the reward value, the devil
+// points with everything that withholds them, and the carried items.
+TEST_F(Defeat, SettlementStepsByCase) {
+  config({{9, 100}, {48, 3}, {49, 5}, {50, 7}});
+  // A row without experience, so that only the steps under test report.
+  auto no_exp = [this](unit::unit_t& d) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(unit_row(d.data_id()).pad4, &nan, sizeof nan);
+  };
+  const ostrel::info::unitinf_t item_row = battle_test::unit_row(0x300, 6);
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {test_support::fld_record_t(76).i32(0, 0x300).i32(12, 6)}));
+  const rule_test::skill_row_t no_dp = rule_test::skill_row_t().id(0x10000001).flag(82, 0x01);
+  struct case_t {
+    const char* name;
+    std::uint32_t type;
+    // Prepares the defeated enemy and names the killer.
+    std::function<unit::unit_t*(unit::enemy_unit_t& defeated)> prepare;
+    std::int32_t death_kind;
+    const ostrel::info::skillinf_t* row;
+    std::vector<std::string> lines;
+  };
+  auto p = player_unit('p');
+  auto other = unit('a');
+  const std::vector<case_t> cases = {
+      {"a granted reward is paid up to the cap", rule_test::enemy,
+       [&](unit::enemy_unit_t& d) -> unit::unit_t* {
+         no_exp(d);
+         ostrel::data::set_ivalue(3, 70);
+         d.race_data().reward = 40;
+         d.race_data().reward_granted = true;
+         return nullptr;
+       },
+       0, nullptr, {"reward 30", "dp 3"}},
+      {"a reward not granted stays", rule_test::enemy,
+       [&](unit::enemy_unit_t& d) -> unit::unit_t* {
+         no_exp(d);
+         d.race_data().reward = 40;
+         return nullptr;
+       },
+       0, nullptr, {"dp 3"}},
+      {"the player's kill of a plain enemy", rule_test::enemy, [&](unit::enemy_unit_t&) { return p.get(); }, 3,
+       nullptr, {"dp 3"}},
+      {"a special enemy", rule_test::enemy | 0x0400, [&](unit::enemy_unit_t&) { return p.get(); }, 3, nullptr,
+       {"dp 5"}},
+      {"the last boss of its group", rule_test::boss, [&](unit::enemy_unit_t&) { return p.get(); }, 3, nullptr,
+       {"dp 7"}},
+      {"a use without devil points", rule_test::enemy, [&](unit::enemy_unit_t&) { return p.get(); }, 3, &no_dp.row,
+       {}},
+      {"a kill by another enemy", rule_test::enemy, [&](unit::enemy_unit_t&) { return other.get(); }, 3, nullptr,
+       {}},
+      {"an excluded row", rule_test::enemy,
+       [&](unit::enemy_unit_t& d) {
+         row_bits(unit_row(d.data_id()), 0x49, 0x04);
+         return p.get();
+       },
+       3, nullptr, {}},
+      {"carried items fall beside it", rule_test::neutral,
+       [&](unit::enemy_unit_t& d) {
+         d.carry(ostrel::data::item_t(&item_row, 0));
+         return p.get();
+       },
+       3, nullptr, {"drop 768"}},
+      {"removed without rewards keeps what it carries", rule_test::enemy,
+       [&](unit::enemy_unit_t& d) {
+         d.carry(ostrel::data::item_t(&item_row, 0));
+         ostrel::data::set_ivalue(3, 0);
+         d.race_data().reward = 40;
+         d.race_data().reward_granted = true;
+         return p.get();
+       },
+       6, nullptr, {}},
+  };
+  char letter = 'A';
+  for (const case_t& c : cases) {
+    p.reset();
+    other.reset();
+    floor("#########\n#1pa" + std::string(1, letter) + "1111#\n#########\n");
+    amount_rate(1.0f);
+    p = player_unit('p');
+    other = unit('a');
+    auto defeated = enemy_unit(letter, c.type);
+    unit::unit_t* killer = c.prepare(*defeated);
+    rec.lines.clear();
+    process_defeat(*world, killer, *defeated, c.row, c.death_kind, rec.callbacks());
+    EXPECT_EQ(rec.lines, c.lines) << c.name;
+    ++letter;
+  }
+  EXPECT_EQ(ostrel::data::ivalue(3), 0) << "the last case pays nothing";
+}
+
+TEST_F(Defeat, DevilPointsDrainWhileABoundValetStands) {
+  config({{70, 2.0}});
+  auto bound = unit('a', rule_test::valet);
+  auto free = unit('e', rule_test::valet);
+  passive(*bound, 134);
+  world->valets_by_id[1] = free;
+  unit::player_status::set_dp(5.0f);
+  dp_drain_t drain = drain_dp(*world);
+  EXPECT_FALSE(drain.applied) << "no bound valet on the floor";
+  EXPECT_EQ(unit::player_status::dp(), 5.0f);
+
+  world->valets_by_id[2] = bound;
+  drain = drain_dp(*world);
+  EXPECT_TRUE(drain.applied);
+  EXPECT_EQ(drain.value, 3.0f);
+  EXPECT_TRUE(drain.valets.empty()) << "still at least one point";
+  unit::player_status::set_dp(1.5f);
+  drain = drain_dp(*world);
+  EXPECT_EQ(drain.value, 0.0f) << "never below 0";
+  ASSERT_EQ(drain.valets.size(), 1u);
+  EXPECT_EQ(drain.valets[0], bound);
 }
 
 }  // namespace

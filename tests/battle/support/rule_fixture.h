@@ -20,12 +20,15 @@
 #include <utility>
 #include <vector>
 
+#include "battle/btSystem.h"
 #include "battle/logic/defeat.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "data/btText.h"
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
+#include "data/info_records.h"
 #include "data/passives.h"
 #include "data/param_document.h"
 #include "olib/odlWriter.h"
@@ -136,6 +139,22 @@ class RuleTest : public battle_test::FloorTest {
     u->hp_value = max_hp;
     world->units[static_cast<std::int32_t>(u->serial)] = u;
     return u;
+  }
+  // A real enemy (its race data holds its level, carried items and reward)
+  // at the letter's cell, in the world's unit list.
+  std::shared_ptr<ostrel::battle::unit::enemy_unit_t> enemy_unit(char letter, std::uint32_t type = enemy) {
+    ostrel::battle::unit::enemy_args_t args;
+    static_cast<ostrel::battle::unit::unit_args_t&>(args) =
+        world_unit_args(&unit_row(0x100 + letter), cell_of(letter), type);
+    auto u = ostrel::battle::system_t::make_enemy_unit(args);
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+    return u;
+  }
+  // The difficulty of the world with the amount rate given (the rate scales
+  // devil points and other amounts).
+  void amount_rate(float rate) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&difficulty_) + 24, &rate, sizeof rate);
+    world->difficulty = &difficulty_;
   }
   // The world's player unit at the letter's cell (row id 1).
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player_unit(char letter) {
@@ -252,6 +271,7 @@ class RuleTest : public battle_test::FloorTest {
   std::map<std::int32_t, ostrel::info::unitinf_t> unit_rows_;
   std::deque<skill_row_t> skills_;
   std::deque<ostrel::info::passiveinf_t> passives_;
+  ostrel::info::difficultyinf_t difficulty_{};
 };
 
 }  // namespace rule_test
