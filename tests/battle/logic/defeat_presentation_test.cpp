@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/valet_arrival.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "data/deviltry.h"
@@ -171,6 +173,41 @@ TEST_F(DefeatPresentation, APendingDarkIsShownOnceInsideTheUse) {
     EXPECT_EQ(shown, r.shown) << r.pending << r.on_screen;
     EXPECT_EQ(world->state.dark_pending, r.pending && r.on_screen) << "taken when shown";
   }
+}
+
+TEST_F(DefeatPresentation, ABeatenEnemyGivesItsReducedRewards) {
+  config({{25, 2.0}, {21, 1.0}});
+  auto p = player_unit('p');
+  const ostrel::info::unitinf_t item_row = battle_test::unit_row(0x300, 6);
+  // A row worth 5 experience, doubled by the beaten-enemy factor.
+  const float base = 4.0f;
+  std::memcpy(unit_row(0x100 + 'e').pad4, &base, sizeof base);
+  struct row_t {
+    const char* name;
+    std::int32_t count;
+    lines_t lines;
+  };
+  const row_t rows[] = {{"beaten more than once", 2, {"line player exp 10", "line reward 7"}},
+                        {"beaten once", 1, {"line reward 7"}}};
+  for (const row_t& r : rows) {
+    auto e = enemy_unit('e');
+    e->carry(ostrel::data::item_t(&item_row, 0));
+    e->race_data().reward = 7;
+    e->race_data().reward_granted = true;
+    ostrel::data::set_ivalue(3, 0);
+    act::action_t order(*world, *p, use_row, nullptr, 0, false);
+    push_enemy_rewards(*world, order, p.get(), *e, r.count);
+    EXPECT_EQ(describe(&order, {}), r.lines) << r.name;
+    EXPECT_FALSE(e->any_carried([](const ostrel::data::item_t&) { return true; })) << r.name << ": dropped";
+    world->units.erase(static_cast<std::int32_t>(e->serial));
+  }
+
+  auto v = unit('a', rule_test::valet);
+  ostrel::data::game_sections().avalet.get_for_update().insert(v->data_id());
+  act::action_t order(*world, *p, use_row, nullptr, 0, false);
+  push_enemy_rewards(*world, order, p.get(), *v, 2);
+  EXPECT_TRUE(order.suborders.empty());
+  EXPECT_EQ(ostrel::data::game_sections().avalet.get().count(v->data_id()), 0u) << "a beaten valet only leaves";
 }
 
 TEST_F(DefeatPresentation, NoDevilPointsWithoutAnActivePlayer) {
