@@ -16,7 +16,12 @@
 //                  cull and alpha-test states, one program: texture x vertex
 //                  colour). The device's frame is its draw calls alone (no
 //                  update), finished; ratio= is device over raw GL for the
-//                  same draws, and the two pictures are compared (match=).
+//                  same draws, and the two pictures are compared ("match").
+//                  The stage's meshes are lit and shaded on the device, so
+//                  that picture differs; the draws from memory (figures,
+//                  shadows, billboards, displays) are also sent again through
+//                  the device with the raw program's states, alone, for a
+//                  like-for-like picture and time (sprite_ratio=).
 // Without --device it runs both and prints update_ms=, frame_ms= and, last,
 // ratio=. "--short" runs a few frames; "--png FILE" saves the GL frame,
 // "--raw-png FILE" the raw GL replay's.
@@ -243,6 +248,7 @@ struct replay_t {
   int left = 0;         // draws of kinds it does not draw (lines, points, fans from buffers, blended positions)
   int unreadable = 0;   // textures it cannot read, drawn white
   int upsideDown = 0;   // draws from buffers reading a target, which read it upside down
+  std::vector<const RecordedMeshDraw*> kept;  // the recorded draws it draws, in order
 };
 
 // The indices of a draw as a triangle list or strip (fans become lists):
@@ -261,8 +267,10 @@ void AppendIndices(const RecordedMeshDraw& d, Read read, std::vector<DWORD>& out
 // Every recorded draw as a draw of the raw loop: draws from buffers read
 // the same buffers; draws from memory and draws without indices share one
 // vertex and one 32-bit index buffer made here; pre-transformed positions
-// go through a transform to the target's clip space.
-bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recorded, replay_t& r) {
+// go through a transform to the target's clip space. `sprites`: only the
+// draws from memory that do not read a target, all into the picture.
+bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recorded, bool sprites,
+                 replay_t& r) {
   host::gpu::x::raw_meshes_t& raw = *r.raw;
   com_ptr<IDirect3DSurface9> back;
   if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
@@ -274,9 +282,11 @@ bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& 
   D3DSURFACE_DESC backDesc{};
   back->GetDesc(&backDesc);
   targets[back.get()] = {0, backDesc};
+  std::map<IDirect3DSurface9*, bool> drawnInto;
   for (const RecordedMeshDraw& d : recorded) {
     D3DSURFACE_DESC desc{};
-    if (d.target && !targets.count(d.target.get()) && SUCCEEDED(d.target->GetDesc(&desc)))
+    drawnInto[d.target.get()] = true;
+    if (!sprites && d.target && !targets.count(d.target.get()) && SUCCEEDED(d.target->GetDesc(&desc)))
       targets[d.target.get()] = {raw.add_target(static_cast<int>(desc.Width), static_cast<int>(desc.Height)), desc};
   }
   r.targets = static_cast<int>(targets.size());
@@ -288,8 +298,9 @@ bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& 
     if (!added) return at->second;
     com_ptr<IDirect3DSurface9> level;
     if (base->GetType() == D3DRTYPE_TEXTURE &&
-        SUCCEEDED(static_cast<IDirect3DTexture9*>(base)->GetSurfaceLevel(0, &level)) && targets.count(level.get())) {
+        SUCCEEDED(static_cast<IDirect3DTexture9*>(base)->GetSurfaceLevel(0, &level)) && drawnInto.count(level.get())) {
       ++r.targetTextures;
+      if (sprites) return at->second = {-1, true};
       return at->second = {raw.add_target_texture(targets[level.get()].first), true};
     }
     int w = 0, h = 0;
@@ -310,6 +321,7 @@ bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& 
   std::vector<host::gpu::x::raw_mesh_draw_t> draws;
   std::vector<std::size_t> memoryDraws, memoryIndexed;  // draws reading the shared buffers
   for (const RecordedMeshDraw& d : recorded) {
+    if (sprites && !d.fromMemory) continue;
     const bench::VertexLayout layout = bench::LayoutOf(d.fvf, d.declaration);
     const bool triangles =
         d.type == D3DPT_TRIANGLELIST || d.type == D3DPT_TRIANGLESTRIP || d.type == D3DPT_TRIANGLEFAN;
@@ -319,7 +331,7 @@ bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& 
       ++r.left;
       continue;
     }
-    const auto target = targets.find(d.target.get());
+    const auto target = targets.find(sprites ? back.get() : d.target.get());
     if (target == targets.end()) {
       ++r.left;
       continue;
@@ -327,6 +339,10 @@ bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& 
     host::gpu::x::raw_mesh_draw_t w;
     w.target = target->second.first;
     const auto [texture, flipped] = textureOf(d.texture.get(), d.colorArg1 == D3DTA_CONSTANT);
+    if (sprites && flipped) {
+      ++r.left;
+      continue;
+    }
     w.texture = layout.uv >= 0 ? texture : -1;
     w.stride = static_cast<int>(d.stride);
     w.position = layout.position;
@@ -412,6 +428,7 @@ bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& 
     std::memcpy(w.transform, &m, sizeof w.transform);
     bench::CopyPixelStates(d, w);
     draws.push_back(w);
+    r.kept.push_back(&d);
   }
   if (!memoryIndices.empty()) {
     const int vertexId = memoryVertices.empty() ? -1 : raw.add_vertices(memoryVertices.data(), static_cast<int>(memoryVertices.size()));
@@ -426,6 +443,90 @@ bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& 
   }
   raw.set_draws(draws);
   return true;
+}
+
+// The kept draws from memory again through the device, into the back
+// buffer, with the states the raw loop's program stands for: texture x
+// diffuse (diffuse alone without a texture, or when the texels' colour is
+// not used), linear filtering, no lighting or fog.
+void DeviceSprites(IDirect3DDevice9* device, const std::vector<const RecordedMeshDraw*>& draws, D3DCOLOR clear) {
+  com_ptr<IDirect3DSurface9> back;
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return;
+  device->SetRenderTarget(0, back);
+  const D3DVIEWPORT9 full{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+  device->SetViewport(&full);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, clear, 1.0f, 0);
+  device->BeginScene();
+  for (auto [state, value] : {std::pair{D3DRS_LIGHTING, DWORD{FALSE}}, {D3DRS_FOGENABLE, DWORD{FALSE}},
+                              {D3DRS_STENCILENABLE, DWORD{FALSE}}, {D3DRS_SCISSORTESTENABLE, DWORD{FALSE}},
+                              {D3DRS_CLIPPLANEENABLE, DWORD{0}}, {D3DRS_COLORWRITEENABLE, DWORD{0xF}},
+                              {D3DRS_ZFUNC, DWORD{D3DCMP_LESSEQUAL}}, {D3DRS_BLENDOP, DWORD{D3DBLENDOP_ADD}},
+                              {D3DRS_SEPARATEALPHABLENDENABLE, DWORD{FALSE}},
+                              {D3DRS_ALPHAFUNC, DWORD{D3DCMP_GREATEREQUAL}}})
+    device->SetRenderState(state, value);
+  for (auto [state, value] : {std::pair{D3DTSS_COLORARG1, DWORD{D3DTA_TEXTURE}}, {D3DTSS_COLORARG2, DWORD{D3DTA_DIFFUSE}},
+                              {D3DTSS_ALPHAARG1, DWORD{D3DTA_TEXTURE}}, {D3DTSS_ALPHAARG2, DWORD{D3DTA_DIFFUSE}},
+                              {D3DTSS_TEXCOORDINDEX, DWORD{0}},
+                              {D3DTSS_TEXTURETRANSFORMFLAGS, DWORD{D3DTTFF_DISABLE}}})
+    device->SetTextureStageState(0, state, value);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  for (auto [state, value] : {std::pair{D3DSAMP_MINFILTER, DWORD{D3DTEXF_LINEAR}}, {D3DSAMP_MAGFILTER, DWORD{D3DTEXF_LINEAR}},
+                              {D3DSAMP_MIPFILTER, DWORD{D3DTEXF_NONE}}, {D3DSAMP_ADDRESSU, DWORD{D3DTADDRESS_WRAP}},
+                              {D3DSAMP_ADDRESSV, DWORD{D3DTADDRESS_WRAP}}})
+    device->SetSamplerState(0, state, value);
+  for (const RecordedMeshDraw* d : draws) {
+    if (d->fvf)
+      device->SetFVF(d->fvf);
+    else
+      device->SetVertexDeclaration(d->declaration);
+    device->SetTexture(0, d->texture);
+    const bool textured = d->texture != nullptr;
+    device->SetTextureStageState(0, D3DTSS_COLOROP,
+                                 textured && d->colorArg1 != D3DTA_CONSTANT ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, textured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+    device->SetRenderState(D3DRS_ZENABLE, d->zEnable);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, d->zWrite);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, d->blend);
+    device->SetRenderState(D3DRS_SRCBLEND, d->srcBlend);
+    device->SetRenderState(D3DRS_DESTBLEND, d->dstBlend);
+    device->SetRenderState(D3DRS_CULLMODE, d->cull);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, d->alphaTest);
+    device->SetRenderState(D3DRS_ALPHAREF, d->alphaRef);
+    device->SetTransform(D3DTS_WORLD, &d->world);
+    device->SetTransform(D3DTS_VIEW, &d->view);
+    device->SetTransform(D3DTS_PROJECTION, &d->projection);
+    const UINT vertices = static_cast<UINT>(d->userVertices.size() / d->stride);
+    if (d->userIndices.empty())
+      device->DrawPrimitiveUP(d->type, d->primitives, d->userVertices.data(), d->stride);
+    else
+      device->DrawIndexedPrimitiveUP(d->type, 0, vertices, d->primitives, d->userIndices.data(),
+                                     d->userIndex32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, d->userVertices.data(), d->stride);
+  }
+  device->EndScene();
+}
+
+// Alternates the two frames (so both see the same load on a shared machine)
+// after warming both up; the medians of each.
+template <typename DeviceFrame, typename RawFrame>
+std::pair<double, double> TimeBoth(DeviceFrame device_frame, RawFrame raw_frame) {
+  for (int i = 0; i < 2; ++i) {
+    device_frame();
+    raw_frame();
+  }
+  std::vector<double> device_ms, raw_ms;
+  for (int f = 0; f < g_frames; ++f) {
+    device_ms.push_back(bench::TimeMs(device_frame));
+    raw_ms.push_back(bench::TimeMs(raw_frame));
+  }
+  return {bench::Median(device_ms), bench::Median(raw_ms)};
+}
+
+// The raw loop's picture next to the device's back buffer.
+bench::PictureMatch MatchRaw(IDirect3DDevice9* device, host::gpu::x::raw_meshes_t& raw, std::vector<DWORD>& raw_picture) {
+  raw_picture.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  raw.read_pixels(raw_picture.data());
+  return bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
 }
 
 int RunGl() {
@@ -460,31 +561,24 @@ int RunGl() {
   const RecordedCounts counts = recorder.Counts();
 
   replay_t replay;
-  const bool ready = SetUpReplay(device, recorder.MeshDraws(), replay);
-  std::vector<double> device_ms, raw_ms;
-  bench::PictureMatch match;
+  const bool ready = SetUpReplay(device, recorder.MeshDraws(), false, replay);
+  const D3DCOLOR clear = recorder.FirstClearColor();
+  std::pair<double, double> ms{0, 0}, sprite_ms{0, 0};
+  bench::PictureMatch match, sprite_match;
+  replay_t sprites;
+  const bool sprites_ready = ready && SetUpReplay(device, recorder.MeshDraws(), true, sprites);
   if (ready) {
     // The device's side: the same frame's draw calls, without the update.
     auto device_frame = [&] {
       Draw(*scene, &recorder);
       host::gpu::x::gl_finish();
     };
-    auto raw_frame = [&] { replay.raw->draw_frame(recorder.FirstClearColor()); };
-    for (int i = 0; i < 2; ++i) {
-      device_frame();
-      raw_frame();
-    }
-    // Frames alternate, so both paths see the same load on a shared machine.
-    for (int f = 0; f < g_frames; ++f) {
-      device_ms.push_back(bench::TimeMs(device_frame));
-      raw_ms.push_back(bench::TimeMs(raw_frame));
-    }
+    auto raw_frame = [&] { replay.raw->draw_frame(clear); };
+    ms = TimeBoth(device_frame, raw_frame);
     device_frame();
-    const std::vector<DWORD> picture = bench::ReadBackBuffer(device);
     raw_frame();
-    std::vector<DWORD> raw_picture(static_cast<std::size_t>(kWidth) * kHeight);
-    replay.raw->read_pixels(raw_picture.data());
-    match = bench::ComparePictures(picture, raw_picture);
+    std::vector<DWORD> raw_picture;
+    match = MatchRaw(device, *replay.raw, raw_picture);
     if (g_raw_png) {
       // The raw picture through the device's back buffer, saved as the game saves one.
       com_ptr<IDirect3DSurface9> back;
@@ -500,6 +594,20 @@ int RunGl() {
       if (!written || !SaveScreenshotTo(g_raw_png)) std::fprintf(stderr, "main_frame: cannot save %s\n", g_raw_png);
     }
   }
+  if (sprites_ready) {
+    // The draws from memory alone, the same states on both sides.
+    auto device_frame = [&] {
+      DeviceSprites(device, sprites.kept, clear);
+      host::gpu::x::gl_finish();
+    };
+    auto raw_frame = [&] { sprites.raw->draw_frame(clear); };
+    sprite_ms = TimeBoth(device_frame, raw_frame);
+    device_frame();
+    raw_frame();
+    std::vector<DWORD> raw_picture;
+    sprite_match = MatchRaw(device, *sprites.raw, raw_picture);
+  }
+  sprites.raw.reset();
   replay.raw.reset();
   recorder.Restart();  // lets go of what the recorded draws held
   recorder.Hold();
@@ -525,13 +633,25 @@ int RunGl() {
               "them upside down); %d textures it cannot read drawn white; one program: texture x vertex colour\n",
               replay.draws, counts.draws, replay.fromMemory, replay.screen, replay.targets, replay.left,
               replay.targetTextures, replay.upsideDown, replay.unreadable);
-  const double pixels = static_cast<double>(match.pixels ? match.pixels : 1);
-  std::printf("match: %.1f %% of the pixels alike, %.1f %% within 16 a channel, mean difference %.1f of 255\n",
-              100.0 * static_cast<double>(match.exact) / pixels, 100.0 * static_cast<double>(match.near) / pixels,
-              match.meanDifference);
-  std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians)\n", bench::Median(device_ms),
-              bench::Median(raw_ms));
-  std::printf("ratio=%.3f\n", bench::Median(device_ms) / bench::Median(raw_ms));
+  auto print_match = [](const char* what, const bench::PictureMatch& m) {
+    const double pixels = static_cast<double>(m.pixels ? m.pixels : 1);
+    std::printf("%s: %.1f %% of the pixels alike, %.1f %% within 16 a channel, mean difference %.1f of 255\n", what,
+                100.0 * static_cast<double>(m.exact) / pixels, 100.0 * static_cast<double>(m.near) / pixels,
+                m.meanDifference);
+  };
+  if (sprites_ready) {
+    std::printf("sprites: the %d draws from memory that do not read a target (figures, shadows, billboards, "
+                "displays), through the device with the raw program's states and through raw GL\n",
+                static_cast<int>(sprites.kept.size()));
+    print_match("sprites match", sprite_match);
+    std::printf("sprites: device %.3f ms, raw GL %.3f ms (medians)\n", sprite_ms.first, sprite_ms.second);
+    std::printf("sprite_ratio=%.3f\n", sprite_ms.first / sprite_ms.second);
+  } else {
+    std::printf("sprites: no replay (%s)\n", sprites.why);
+  }
+  print_match("match", match);
+  std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians)\n", ms.first, ms.second);
+  std::printf("ratio=%.3f\n", ms.first / ms.second);
   return 0;
 }
 
