@@ -2,7 +2,9 @@
 // quads drawn through DrawIndexedPrimitiveUP, each with the texture and the
 // colour source of the first stage at the time: a benchmark swaps it in for
 // one frame to learn what a drawing routine sends, then replays that through
-// its own path. It also counts the frame's draws and state changes by kind.
+// its own path. It also counts the frame's draws and state changes by kind,
+// and keeps indexed draws from buffers (or, when asked, every draw) with the
+// states a replay needs.
 #pragma once
 
 #include <cstring>
@@ -33,8 +35,8 @@ struct RecordedQuads {
   UINT stride = 0;
 };
 
-// One indexed draw from buffers with the states a plain replay needs to
-// draw the same pixels; it holds a reference to each object it names.
+// One draw with the states a plain replay needs to draw the same pixels; it
+// holds a reference to each object it names.
 struct RecordedMeshDraw {
   com_ptr<IDirect3DVertexBuffer9> vertices;
   UINT offset = 0, stride = 0;
