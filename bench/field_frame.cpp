@@ -126,39 +126,6 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   return r;
 }
 
-// The texture's first level as BGRA texels; false for formats the replay
-// does not read (compressed ones), which it draws white.
-bool ReadTexture(IDirect3DBaseTexture9* base, int& width, int& height, std::vector<DWORD>& texels) {
-  if (!base || base->GetType() != D3DRTYPE_TEXTURE) return false;
-  auto* texture = static_cast<IDirect3DTexture9*>(base);
-  D3DSURFACE_DESC desc{};
-  if (FAILED(texture->GetLevelDesc(0, &desc))) return false;
-  const host::gpu::format_info_t info = host::gpu::format_info(desc.Format);
-  if (info.bits == 0 || info.bytes_per_pixel == 0 || info.depth) return false;
-  D3DLOCKED_RECT locked{};
-  if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return false;
-  width = static_cast<int>(desc.Width);
-  height = static_cast<int>(desc.Height);
-  texels.resize(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
-    for (int x = 0; x < width; ++x)
-      texels[static_cast<std::size_t>(y) * width + x] = host::gpu::decode_color(desc.Format, row + x * info.bytes_per_pixel);
-  }
-  texture->UnlockRect(0);
-  return true;
-}
-
-template <typename Buffer, typename Desc>
-std::vector<BYTE> ReadBuffer(Buffer* buffer, Desc& desc) {
-  std::vector<BYTE> bytes;
-  void* data = nullptr;
-  if (FAILED(buffer->GetDesc(&desc)) || FAILED(buffer->Lock(0, 0, &data, D3DLOCK_READONLY))) return bytes;
-  bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + desc.Size);
-  buffer->Unlock();
-  return bytes;
-}
-
 // The recorded frame's indexed draws into the back buffer, handed to the
 // raw GL loop: buffers and textures once, then one draw each with its
 // transform and the states that change pixels; timed, and its picture
@@ -211,13 +178,13 @@ void Replay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recor
     auto v = vertexIds.find(d.vertices);
     if (v == vertexIds.end()) {
       D3DVERTEXBUFFER_DESC desc{};
-      const std::vector<BYTE> bytes = ReadBuffer(d.vertices.get(), desc);
+      const std::vector<BYTE> bytes = bench::ReadBuffer(d.vertices.get(), desc);
       v = vertexIds.emplace(d.vertices, bytes.empty() ? -1 : raw.add_vertices(bytes.data(), static_cast<int>(bytes.size()))).first;
     }
     auto i = indexIds.find(d.indices);
     if (i == indexIds.end()) {
       D3DINDEXBUFFER_DESC desc{};
-      const std::vector<BYTE> bytes = ReadBuffer(d.indices.get(), desc);
+      const std::vector<BYTE> bytes = bench::ReadBuffer(d.indices.get(), desc);
       const int id = bytes.empty() ? -1 : raw.add_indices(bytes.data(), static_cast<int>(bytes.size()));
       i = indexIds.emplace(d.indices, std::make_pair(id, desc.Format == D3DFMT_INDEX32)).first;
     }
@@ -225,7 +192,7 @@ void Replay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recor
     if (t == textureIds.end()) {
       int w = 0, h = 0;
       std::vector<DWORD> texels;
-      t = textureIds.emplace(d.texture, ReadTexture(d.texture, w, h, texels) ? raw.add_texture(w, h, texels.data()) : -1).first;
+      t = textureIds.emplace(d.texture, bench::ReadTexels(d.texture, w, h, texels) ? raw.add_texture(w, h, texels.data()) : -1).first;
     }
     if (v->second < 0 || i->second.first < 0) {
       ++run.unreadable;
@@ -249,14 +216,7 @@ void Replay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recor
     r.base_vertex = d.baseVertex;
     const D3DMATRIX m = Multiply(Multiply(d.world, d.view), d.projection);
     std::memcpy(r.transform, &m, sizeof r.transform);
-    r.depth_test = d.zEnable != 0;
-    r.depth_write = d.zWrite != 0;
-    r.blend = d.blend != 0;
-    r.src_blend = d.srcBlend;
-    r.dst_blend = d.dstBlend;
-    r.cull = d.cull;
-    r.alpha_test = d.alphaTest != 0;
-    r.alpha_ref = d.alphaRef;
+    bench::CopyPixelStates(d, r);
     draws.push_back(r);
   }
   run.replayDraws = static_cast<int>(draws.size());

@@ -1,21 +1,30 @@
-// One battle frame of the sample at 1280 x 720: 40 figures of the sample's
-// own actor rows (its sprite figures), the full heads-up display (player,
-// MP, TP, DP and floor displays, two companion panels, a caption) and 200
-// live billboards of the sample's effect pictures, read from the unpacked
-// sample data the build makes. The stage's field is not loaded: the figures
-// stand under the floor's camera on an empty screen. Run in a process per
-// device:
+// One battle frame of the sample at 1280 x 720: the stage of its first
+// floors (D01) loaded into the 3D holder's field as a floor's set-up loads
+// it, 40 figures of the sample's own actor rows (its sprite figures) on the
+// floor's cells, the full heads-up display (player, MP, TP, DP and floor
+// displays, two companion panels, a caption) and 200 live billboards of the
+// sample's effect pictures, read from the unpacked sample data the build
+// makes. Run in a process per device:
 //   --device null  the game's own work per frame on the null device
 //                  (update_ms=, the median of the update and the draw calls;
 //                  the core clears the screen once, the bench adds no clear);
 //   --device gl    the same frame on GL (llvmpipe without a GPU), finished on
-//                  the device (frame_ms=); then one frame's pre-transformed
-//                  quads (the displays) recorded and drawn again through the
-//                  device and through raw GL (ratio=, device over raw GL for
-//                  the same draws). The world-space draws (figures,
-//                  billboards) have no raw path yet; their count is printed.
+//                  the device (frame_ms=); then every draw of one frame
+//                  recorded (stage, figures, billboards, displays) and drawn
+//                  again through raw GL (host::gpu::x::raw_meshes_t: the same
+//                  vertices, textures, transforms, targets, depth, blend,
+//                  cull and alpha-test states, one program: texture x vertex
+//                  colour). The device's frame is its draw calls alone (no
+//                  update), finished; ratio= is device over raw GL for the
+//                  same draws, and the two pictures are compared ("match").
+//                  The stage's meshes are lit and shaded on the device, so
+//                  that picture differs; the draws from memory (figures,
+//                  shadows, billboards, displays) are also sent again through
+//                  the device with the raw program's states, alone, for a
+//                  like-for-like picture and time (sprite_ratio=).
 // Without --device it runs both and prints update_ms=, frame_ms= and, last,
-// ratio=. "--short" runs a few frames; "--png FILE" saves the GL frame.
+// ratio=. "--short" runs a few frames; "--png FILE" saves the GL frame,
+// "--raw-png FILE" the raw GL replay's.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +35,15 @@
 #include <vector>
 
 #include "app/screenshot.h"
+#include "battle/stratum/grid.h"
+#include "battle/stratum/implement.h"
 #include "base/log_print.h"
 #include "base/smart_ptr.h"
 #include "bench/frame_compare.h"
 #include "bench/recording_device.h"
 #include "bench/short_run.h"
 #include "core/core.h"
+#include "core/field3d.h"
 #include "core/has_3d.h"
 #include "core/pre_shared.h"
 #include "core/process.h"
@@ -42,6 +54,8 @@
 #include "effect/numbers/effect_init.h"
 #include "effect/vertex_mgr.h"
 #include "host/fs/fs.h"
+#include "field/field3d_service.h"
+#include "host/gpu/gl/gl_raw_meshes.h"
 #include "host/gpu/gl/gl_raw_quads.h"
 #include "interface/battle_screen.h"
 #include "interface/facade_types.h"
@@ -58,16 +72,19 @@ constexpr int kHeight = 720;
 constexpr int kActors = 40;
 constexpr int kBillboards = 200;
 constexpr double kStep = 1.0 / 60.0;
-constexpr DWORD kBackground = 0xFF101820;
-// The pre-transformed vertex the raw path draws: x, y, z, rhw, colour, u, v.
-constexpr UINT kScreenStride = 28;
+// The room the figures stand in: 8 x 5 figures two cells apart.
+constexpr int kRoomWidth = 20;
+constexpr int kRoomHeight = 14;
+constexpr std::uint32_t kSeed[4] = {1u, 0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u};
 
 int g_frames = 120;  // 3 in a short run
-const char* g_png = nullptr;  // --png FILE: the GL frame saved as a picture
+const char* g_png = nullptr;      // --png FILE: the GL frame saved as a picture
+const char* g_raw_png = nullptr;  // --raw-png FILE: the raw GL replay's picture
 
-// The battle screen of the frame with its figures, displays and billboards.
+// The battle screen of the frame with its stage, figures, displays and billboards.
 struct scene_t {
   ostrel::core::has_3d_t holder;
+  ostrel::stratum::holder_t floor;  // the stage's floor; goes before the holder
   ostrel::core::script_queue_t queue;
   std::shared_ptr<ostrel::core::core_t> core;
   std::shared_ptr<I::battle_screen_t> screen;
@@ -76,21 +93,50 @@ struct scene_t {
   CProcess body{"Battle"};
 };
 
+// A cell of the room in the floor's coordinates (two wall cells around it).
+D3DXVECTOR3 CellToWorld(float x, float y, float h) { return ostrel::stratum::point_to_world({x, y}, h); }
+
+// The floor's one room, dressed with stage D01, as a floor's set-up does.
+bool LoadStage(scene_t& s) {
+  const bool built = ostrel::stratum::build(s.floor, kSeed, nullptr, nullptr, [](ROGUE::CRogueMap& map) {
+    ostrel::stratum::single_room_layout(map, kRoomWidth, kRoomHeight);
+  });
+  bool dressed = false;
+  if (built)
+    s.holder.impl->load_field([&](ostrel::core::scene_t& scene, const std::shared_ptr<CFieldMap>&,
+                                  std::vector<ostrel::core::has_3d_t::implement_t::model_t>&) {
+      ostrel::core::field_work_t work;
+      work.setting = ostrel::core::field3d().begin_stage();
+      work.objects = &scene.field_objects;
+      dressed = s.floor.floor->load_environment(work, kSeed, 2, "D01", false);
+      return true;
+    });
+  if (!built || !dressed) {
+    std::fprintf(stderr, "main_frame: stage D01 was not loaded (floor %d, stage %d)\n", built, dressed);
+    return false;
+  }
+  ostrel::core::field3d_t& field = ostrel::core::field3d();
+  field.drawing_mode((s.floor.floor->field().flags & 0x01u) != 0 ? 5 : 1);
+  field.refresh_view_record();
+  return true;
+}
+
 bool MakeScene(scene_t& s) {
   InitEffectSystem();
   InstallEffectServices();
   s.core = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(&s.holder, &s.queue);
+  if (!LoadStage(s)) return false;
   I::battle_screen_t::setup_t setup;
   setup.core = s.core.get();
   setup.holder = &s.holder;
-  setup.point_to_world = [](float x, float y, float h) { return D3DXVECTOR3(x * 5.0f, h, y * 5.0f); };
+  setup.point_to_world = [](float x, float y, float h) { return CellToWorld(x, y, h); };
   setup.rect_to_world = [](const I::rect_t& r, float h) {
-    return D3DXVECTOR3((r.x0 + r.x1 - 1) * 2.5f, h, (r.y0 + r.y1 - 1) * 2.5f);
+    return CellToWorld(static_cast<float>(r.x0 + r.x1 - 1) * 0.5f, static_cast<float>(r.y0 + r.y1 - 1) * 0.5f, h);
   };
   s.screen = I::make_battle_screen(setup);
-  // The camera over the middle of the figures' grid, as a floor's field sets it.
+  // The camera over the middle of the figures, as a floor's field sets it.
   ostrel::core::scene_t& view = *s.holder.impl->scene;
-  view.camera.target = D3DXVECTOR3(20.0f, 0.0f, 12.0f);
+  view.camera.target = CellToWorld(2.0f + kRoomWidth * 0.5f, 2.0f + kRoomHeight * 0.5f, 0.0f);
   view.camera.yaw = 0.0f;
   view.camera.pitch = 0.9f;
   view.camera.distance = 45.0f;
@@ -102,8 +148,8 @@ bool MakeScene(scene_t& s) {
     init->serial = static_cast<std::uint32_t>(i + 1);
     init->actor_id = i == 0 ? 1 : 0;
     init->stage_value = 60.0;
-    init->x = i % 8;
-    init->y = i / 8;
+    init->x = 4 + (i % 8) * 2;
+    init->y = 4 + (i / 8) * 2;
     init->direction = i % 8;
     if (!s.screen->make_actor(init)) {
       std::fprintf(stderr, "main_frame: figure %d was not made\n", i);
@@ -125,8 +171,8 @@ bool MakeScene(scene_t& s) {
   }
   const float rect[4] = {0, 0, 1, 1};
   for (int i = 0; i < kBillboards; ++i) {
-    const D3DXVECTOR3 at(static_cast<float>(i % 20) * 2.0f, 1.0f + static_cast<float>(i % 3),
-                         static_cast<float>(i / 20) * 4.0f);
+    const D3DXVECTOR3 at = CellToWorld(3.0f + static_cast<float>(i % 20) * 0.9f, 3.0f + static_cast<float>(i / 20) * 1.1f,
+                                       1.0f + static_cast<float>(i % 3));
     auto* b = new CBillboard(1e9, BillboardDesc(0.3f, at, 0.8f, 0.8f, 0xC0FFFFFF, rect), 5);
     b->m_tracks[kTrackPosition].interpolator = VelocityVec3;
     b->m_tracks[kTrackPosition].user.curve = EaseLinear;
@@ -156,54 +202,12 @@ void Draw(scene_t& s, IDirect3DDevice9* device) {
   device->EndScene();
 }
 
-void TearDown(scene_t& s) {
+void TearDown(std::unique_ptr<scene_t>& s) {
   DestroyAllEffects();
-  s.screen.reset();
-  s.core.reset();
-  s.glow.reset();
-}
-
-// The device path of the replay: the recorded pre-transformed quads drawn
-// again through the device, as a routine that had them ready would.
-void DeviceReplay(IDirect3DDevice9* device, const std::vector<const RecordedQuads*>& draws,
-                  const std::vector<WORD>& indices) {
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
-  device->BeginScene();
-  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  for (const RecordedQuads* q : draws) {
-    device->SetTexture(0, q->texture);
-    const UINT vertices = static_cast<UINT>(q->vertices.size() / q->stride);
-    device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertices, vertices / 2, indices.data(), D3DFMT_INDEX16,
-                                   q->vertices.data(), q->stride);
-  }
-  device->EndScene();
-}
-
-// A texture's texels as BGRA for the raw path; empty when it cannot be read.
-std::vector<DWORD> Texels(IDirect3DBaseTexture9* base, UINT& width, UINT& height) {
-  std::vector<DWORD> texels;
-  auto* texture = static_cast<IDirect3DTexture9*>(base);
-  D3DSURFACE_DESC desc{};
-  D3DLOCKED_RECT locked{};
-  if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) ||
-      FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-    return texels;
-  width = desc.Width;
-  height = desc.Height;
-  const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
-  for (UINT y = 0; y < desc.Height; ++y) {
-    const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
-    for (UINT x = 0; x < desc.Width; ++x) texels.push_back(host::gpu::decode_color(desc.Format, row + x * bpp));
-  }
-  texture->UnlockRect(0);
-  return texels;
+  s->screen.reset();
+  s->core.reset();
+  s->glow.reset();
+  s.reset();
 }
 
 // Warms up, then times g_frames frames, finished on the device when asked.
@@ -225,9 +229,9 @@ int RunNull() {
     return 1;
   }
   IDirect3DDevice9* device = g_D3DApplication->device;
-  scene_t scene;
-  if (!MakeScene(scene)) return 1;
-  const std::vector<double> times = TimeFrames(scene, device, 10, false);
+  auto scene = std::make_unique<scene_t>();
+  if (!MakeScene(*scene)) return 1;
+  const std::vector<double> times = TimeFrames(*scene, device, 10, false);
   TearDown(scene);
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
@@ -236,103 +240,418 @@ int RunNull() {
   return 0;
 }
 
+// The recorded frame handed to the raw GL loop, and what it left out.
+struct replay_t {
+  std::unique_ptr<host::gpu::x::raw_meshes_t> raw = std::make_unique<host::gpu::x::raw_meshes_t>();
+  const char* why = "";
+  int draws = 0, fromMemory = 0, screen = 0, targets = 1, targetTextures = 0;
+  int left = 0;         // draws of kinds it does not draw (lines, points, fans from buffers, blended positions)
+  int unreadable = 0;   // textures it cannot read, drawn white
+  int upsideDown = 0;   // draws from buffers reading a target, which read it upside down
+  std::vector<const RecordedMeshDraw*> kept;  // the recorded draws it draws, in order
+};
+
+// The indices of a draw as a triangle list or strip (fans become lists):
+// `read(i)` gives the i-th index the draw reads.
+template <typename Read>
+void AppendIndices(const RecordedMeshDraw& d, Read read, std::vector<DWORD>& out) {
+  if (d.type == D3DPT_TRIANGLEFAN) {
+    for (UINT t = 0; t < d.primitives; ++t)
+      for (UINT i : {0u, t + 1, t + 2}) out.push_back(read(i));
+    return;
+  }
+  const UINT count = IndexCountOf(d.type, d.primitives);
+  for (UINT i = 0; i < count; ++i) out.push_back(read(i));
+}
+
+// Every recorded draw as a draw of the raw loop: draws from buffers read
+// the same buffers; draws from memory and draws without indices share one
+// vertex and one 32-bit index buffer made here; pre-transformed positions
+// go through a transform to the target's clip space. `sprites`: only the
+// draws from memory that do not read a target, all into the picture.
+bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recorded, bool sprites,
+                 replay_t& r) {
+  host::gpu::x::raw_meshes_t& raw = *r.raw;
+  com_ptr<IDirect3DSurface9> back;
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
+    r.why = "the back buffer cannot be read";
+    return false;
+  }
+  if (!raw.init(kWidth, kHeight, &r.why)) return false;
+  std::map<IDirect3DSurface9*, std::pair<int, D3DSURFACE_DESC>> targets;
+  D3DSURFACE_DESC backDesc{};
+  back->GetDesc(&backDesc);
+  targets[back.get()] = {0, backDesc};
+  std::map<IDirect3DSurface9*, bool> drawnInto;
+  for (const RecordedMeshDraw& d : recorded) {
+    D3DSURFACE_DESC desc{};
+    drawnInto[d.target.get()] = true;
+    if (!sprites && d.target && !targets.count(d.target.get()) && SUCCEEDED(d.target->GetDesc(&desc)))
+      targets[d.target.get()] = {raw.add_target(static_cast<int>(desc.Width), static_cast<int>(desc.Height)), desc};
+  }
+  r.targets = static_cast<int>(targets.size());
+  // A texture: a target's picture so far (flipped), its texels, or white.
+  std::map<std::pair<IDirect3DBaseTexture9*, bool>, std::pair<int, bool>> textures;
+  auto textureOf = [&](IDirect3DBaseTexture9* base, bool white) -> std::pair<int, bool> {
+    if (!base) return {-1, false};
+    auto [at, added] = textures.try_emplace({base, white}, std::make_pair(-1, false));
+    if (!added) return at->second;
+    com_ptr<IDirect3DSurface9> level;
+    if (base->GetType() == D3DRTYPE_TEXTURE &&
+        SUCCEEDED(static_cast<IDirect3DTexture9*>(base)->GetSurfaceLevel(0, &level)) && drawnInto.count(level.get())) {
+      ++r.targetTextures;
+      if (sprites) return at->second = {-1, true};
+      return at->second = {raw.add_target_texture(targets[level.get()].first), true};
+    }
+    int w = 0, h = 0;
+    std::vector<DWORD> texels;
+    if (!bench::ReadTexels(base, w, h, texels)) {
+      ++r.unreadable;
+      return at->second;
+    }
+    // Drawn with the stage's constant as colour (text): white texels.
+    if (white)
+      for (DWORD& t : texels) t |= 0x00FFFFFFu;
+    return at->second = {raw.add_texture(w, h, texels.data()), false};
+  };
+  std::map<IDirect3DVertexBuffer9*, int> vertexIds;
+  std::map<IDirect3DIndexBuffer9*, std::pair<int, bool>> indexIds;
+  std::vector<BYTE> memoryVertices;
+  std::vector<DWORD> memoryIndices;
+  std::vector<host::gpu::x::raw_mesh_draw_t> draws;
+  std::vector<std::size_t> memoryDraws, memoryIndexed;  // draws reading the shared buffers
+  for (const RecordedMeshDraw& d : recorded) {
+    if (sprites && !d.fromMemory) continue;
+    const bench::VertexLayout layout = bench::LayoutOf(d.fvf, d.declaration);
+    const bool triangles =
+        d.type == D3DPT_TRIANGLELIST || d.type == D3DPT_TRIANGLESTRIP || d.type == D3DPT_TRIANGLEFAN;
+    const bool fromBuffers = !d.fromMemory;
+    if (!layout.ok || !triangles || d.stride == 0 || (fromBuffers && !d.vertices) ||
+        (fromBuffers && d.indices && d.type == D3DPT_TRIANGLEFAN)) {
+      ++r.left;
+      continue;
+    }
+    const auto target = targets.find(sprites ? back.get() : d.target.get());
+    if (target == targets.end()) {
+      ++r.left;
+      continue;
+    }
+    host::gpu::x::raw_mesh_draw_t w;
+    w.target = target->second.first;
+    const auto [texture, flipped] = textureOf(d.texture.get(), d.colorArg1 == D3DTA_CONSTANT);
+    if (sprites && flipped) {
+      ++r.left;
+      continue;
+    }
+    w.texture = layout.uv >= 0 ? texture : -1;
+    w.stride = static_cast<int>(d.stride);
+    w.position = layout.position;
+    w.colour = layout.colour;
+    w.uv = layout.uv;
+    if (d.fromMemory) {
+      ++r.fromMemory;
+      while (memoryVertices.size() % d.stride) memoryVertices.push_back(0);
+      const std::size_t first = memoryVertices.size();
+      w.base_vertex = static_cast<int>(first / d.stride);
+      memoryVertices.insert(memoryVertices.end(), d.userVertices.begin(), d.userVertices.end());
+      if (flipped && w.uv >= 0)
+        for (std::size_t v = first; v + d.stride <= memoryVertices.size(); v += d.stride) {
+          float uv[2];
+          std::memcpy(uv, &memoryVertices[v + w.uv], sizeof uv);
+          uv[1] = 1.0f - uv[1];
+          std::memcpy(&memoryVertices[v + w.uv], uv, sizeof uv);
+        }
+    } else {
+      if (flipped && w.uv >= 0) ++r.upsideDown;
+      auto v = vertexIds.find(d.vertices.get());
+      if (v == vertexIds.end()) {
+        D3DVERTEXBUFFER_DESC desc{};
+        const std::vector<BYTE> bytes = bench::ReadBuffer(d.vertices.get(), desc);
+        v = vertexIds.emplace(d.vertices.get(), bytes.empty() ? -1 : raw.add_vertices(bytes.data(), static_cast<int>(bytes.size()))).first;
+      }
+      w.vertices = v->second;
+      const int offset = static_cast<int>(d.offset);
+      w.position += offset;
+      w.colour = w.colour < 0 ? -1 : w.colour + offset;
+      w.uv = w.uv < 0 ? -1 : w.uv + offset;
+      w.base_vertex = d.baseVertex;
+    }
+    const int firstIndex = static_cast<int>(memoryIndices.size());
+    if (d.fromMemory && !d.userIndices.empty()) {
+      AppendIndices(d, [&](UINT i) -> DWORD {
+        if (d.userIndex32) {
+          DWORD at = 0;
+          std::memcpy(&at, &d.userIndices[i * 4], 4);
+          return at;
+        }
+        WORD at = 0;
+        std::memcpy(&at, &d.userIndices[i * 2], 2);
+        return at;
+      }, memoryIndices);
+    } else if (d.fromMemory || !d.indices) {
+      const DWORD start = d.fromMemory ? 0 : d.startIndex;  // a draw from a buffer starts at its first vertex
+      AppendIndices(d, [start](UINT i) { return start + i; }, memoryIndices);
+    }
+    if (d.fromMemory || !d.indices) {
+      w.index32 = true;
+      w.first_index = firstIndex;
+      w.index_count = static_cast<int>(memoryIndices.size()) - firstIndex;
+      w.strip = d.type == D3DPT_TRIANGLESTRIP;
+      memoryIndexed.push_back(draws.size());
+      if (d.fromMemory) memoryDraws.push_back(draws.size());
+    } else {
+      auto i = indexIds.find(d.indices.get());
+      if (i == indexIds.end()) {
+        D3DINDEXBUFFER_DESC desc{};
+        const std::vector<BYTE> bytes = bench::ReadBuffer(d.indices.get(), desc);
+        const int id = bytes.empty() ? -1 : raw.add_indices(bytes.data(), static_cast<int>(bytes.size()));
+        i = indexIds.emplace(d.indices.get(), std::make_pair(id, desc.Format == D3DFMT_INDEX32)).first;
+      }
+      w.indices = i->second.first;
+      w.index32 = i->second.second;
+      w.strip = d.type == D3DPT_TRIANGLESTRIP;
+      w.first_index = static_cast<int>(d.startIndex);
+      w.index_count = static_cast<int>(w.strip ? d.primitives + 2 : d.primitives * 3);
+    }
+    if (!d.fromMemory && (w.vertices < 0 || (d.indices && w.indices < 0))) {
+      ++r.left;
+      if (!memoryIndexed.empty() && memoryIndexed.back() == draws.size()) memoryIndexed.pop_back();
+      continue;
+    }
+    D3DMATRIX m;
+    if (layout.screen) {
+      ++r.screen;
+      m = bench::ScreenToClip(static_cast<int>(target->second.second.Width), static_cast<int>(target->second.second.Height));
+    } else {
+      m = bench::Multiply(bench::Multiply(d.world, d.view), d.projection);
+    }
+    std::memcpy(w.transform, &m, sizeof w.transform);
+    bench::CopyPixelStates(d, w);
+    draws.push_back(w);
+    r.kept.push_back(&d);
+  }
+  if (!memoryIndices.empty()) {
+    const int vertexId = memoryVertices.empty() ? -1 : raw.add_vertices(memoryVertices.data(), static_cast<int>(memoryVertices.size()));
+    const int indexId = raw.add_indices(memoryIndices.data(), static_cast<int>(memoryIndices.size() * sizeof(DWORD)));
+    for (std::size_t i : memoryIndexed) draws[i].indices = indexId;
+    for (std::size_t i : memoryDraws) draws[i].vertices = vertexId;
+  }
+  r.draws = static_cast<int>(draws.size());
+  if (draws.empty()) {
+    r.why = "the frame recorded no draw the raw loop draws";
+    return false;
+  }
+  raw.set_draws(draws);
+  return true;
+}
+
+// The kept draws from memory again through the device, into the back
+// buffer, with the states the raw loop's program stands for: texture x
+// diffuse (diffuse alone without a texture, or when the texels' colour is
+// not used), linear filtering, no lighting or fog.
+void DeviceSprites(IDirect3DDevice9* device, const std::vector<const RecordedMeshDraw*>& draws, D3DCOLOR clear) {
+  com_ptr<IDirect3DSurface9> back;
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return;
+  device->SetRenderTarget(0, back);
+  const D3DVIEWPORT9 full{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+  device->SetViewport(&full);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, clear, 1.0f, 0);
+  device->BeginScene();
+  for (auto [state, value] : {std::pair{D3DRS_LIGHTING, DWORD{FALSE}}, {D3DRS_FOGENABLE, DWORD{FALSE}},
+                              {D3DRS_STENCILENABLE, DWORD{FALSE}}, {D3DRS_SCISSORTESTENABLE, DWORD{FALSE}},
+                              {D3DRS_CLIPPLANEENABLE, DWORD{0}}, {D3DRS_COLORWRITEENABLE, DWORD{0xF}},
+                              {D3DRS_ZFUNC, DWORD{D3DCMP_LESSEQUAL}}, {D3DRS_BLENDOP, DWORD{D3DBLENDOP_ADD}},
+                              {D3DRS_SEPARATEALPHABLENDENABLE, DWORD{FALSE}},
+                              {D3DRS_ALPHAFUNC, DWORD{D3DCMP_GREATEREQUAL}}})
+    device->SetRenderState(state, value);
+  for (auto [state, value] : {std::pair{D3DTSS_COLORARG1, DWORD{D3DTA_TEXTURE}}, {D3DTSS_COLORARG2, DWORD{D3DTA_DIFFUSE}},
+                              {D3DTSS_ALPHAARG1, DWORD{D3DTA_TEXTURE}}, {D3DTSS_ALPHAARG2, DWORD{D3DTA_DIFFUSE}},
+                              {D3DTSS_TEXCOORDINDEX, DWORD{0}},
+                              {D3DTSS_TEXTURETRANSFORMFLAGS, DWORD{D3DTTFF_DISABLE}}})
+    device->SetTextureStageState(0, state, value);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  for (auto [state, value] : {std::pair{D3DSAMP_MINFILTER, DWORD{D3DTEXF_LINEAR}}, {D3DSAMP_MAGFILTER, DWORD{D3DTEXF_LINEAR}},
+                              {D3DSAMP_MIPFILTER, DWORD{D3DTEXF_NONE}}, {D3DSAMP_ADDRESSU, DWORD{D3DTADDRESS_WRAP}},
+                              {D3DSAMP_ADDRESSV, DWORD{D3DTADDRESS_WRAP}}})
+    device->SetSamplerState(0, state, value);
+  for (const RecordedMeshDraw* d : draws) {
+    if (d->fvf)
+      device->SetFVF(d->fvf);
+    else
+      device->SetVertexDeclaration(d->declaration);
+    device->SetTexture(0, d->texture);
+    const bool textured = d->texture != nullptr;
+    device->SetTextureStageState(0, D3DTSS_COLOROP,
+                                 textured && d->colorArg1 != D3DTA_CONSTANT ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, textured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+    device->SetRenderState(D3DRS_ZENABLE, d->zEnable);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, d->zWrite);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, d->blend);
+    device->SetRenderState(D3DRS_SRCBLEND, d->srcBlend);
+    device->SetRenderState(D3DRS_DESTBLEND, d->dstBlend);
+    device->SetRenderState(D3DRS_CULLMODE, d->cull);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, d->alphaTest);
+    device->SetRenderState(D3DRS_ALPHAREF, d->alphaRef);
+    device->SetTransform(D3DTS_WORLD, &d->world);
+    device->SetTransform(D3DTS_VIEW, &d->view);
+    device->SetTransform(D3DTS_PROJECTION, &d->projection);
+    const UINT vertices = static_cast<UINT>(d->userVertices.size() / d->stride);
+    if (d->userIndices.empty())
+      device->DrawPrimitiveUP(d->type, d->primitives, d->userVertices.data(), d->stride);
+    else
+      device->DrawIndexedPrimitiveUP(d->type, 0, vertices, d->primitives, d->userIndices.data(),
+                                     d->userIndex32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, d->userVertices.data(), d->stride);
+  }
+  device->EndScene();
+}
+
+// Alternates the two frames (so both see the same load on a shared machine)
+// after warming both up; the medians of each.
+template <typename DeviceFrame, typename RawFrame>
+std::pair<double, double> TimeBoth(DeviceFrame device_frame, RawFrame raw_frame) {
+  for (int i = 0; i < 2; ++i) {
+    device_frame();
+    raw_frame();
+  }
+  std::vector<double> device_ms, raw_ms;
+  for (int f = 0; f < g_frames; ++f) {
+    device_ms.push_back(bench::TimeMs(device_frame));
+    raw_ms.push_back(bench::TimeMs(raw_frame));
+  }
+  return {bench::Median(device_ms), bench::Median(raw_ms)};
+}
+
+// The raw loop's picture next to the device's back buffer.
+bench::PictureMatch MatchRaw(IDirect3DDevice9* device, host::gpu::x::raw_meshes_t& raw, std::vector<DWORD>& raw_picture) {
+  raw_picture.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  raw.read_pixels(raw_picture.data());
+  return bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
+}
+
 int RunGl() {
   if (!bench::StartDevice("gl", kWidth, kHeight, D3DFMT_D24S8)) {
     std::printf("the GL device cannot start here\nframe_ms=nan\nratio=nan\n");
     return 1;
   }
   IDirect3DDevice9* device = g_D3DApplication->device;
-  scene_t scene;
-  if (!MakeScene(scene)) return 1;
-  const std::vector<double> frames = TimeFrames(scene, device, 5, true);
+  // The frame runs on a recorder that stands for the device from the start,
+  // so what is made on it (the stage's joined meshes, the effects) draws
+  // through it too; it keeps nothing but counts until asked.
+  RecordingDevice recorder(device);
+  host::gpu::set_wrapped_device(&recorder, device);
+  g_D3DApplication->device = &recorder;
+  auto scene = std::make_unique<scene_t>();
+  if (!MakeScene(*scene)) return 1;
+  const std::vector<double> frames = TimeFrames(*scene, &recorder, 5, true);
 
   if (g_png) {
-    Update(scene);
-    Draw(scene, device);
+    Update(*scene);
+    Draw(*scene, &recorder);
     if (!SaveScreenshotTo(g_png)) std::fprintf(stderr, "main_frame: cannot save %s\n", g_png);
   }
 
-  // What one frame sends the device.
-  RecordingDevice recorder(device);
-  g_D3DApplication->device = &recorder;
-  Update(scene);
-  Draw(scene, &recorder);
-  g_D3DApplication->device = device;
+  // Every draw of one frame.
+  recorder.RecordEveryDraw();
+  recorder.Restart();
+  Update(*scene);
+  Draw(*scene, &recorder);
+  recorder.Hold();
   host::gpu::x::gl_finish();
-  std::vector<const RecordedQuads*> draws;
-  std::size_t world_draws = 0, quads = 0;
-  for (const RecordedQuads& q : recorder.Quads()) {
-    if (q.stride != kScreenStride || !q.texture) {
-      ++world_draws;
-      continue;
-    }
-    draws.push_back(&q);
-    quads += q.vertices.size() / q.stride / 4;
-  }
+  const RecordedCounts counts = recorder.Counts();
 
-  auto raw = std::make_unique<host::gpu::x::raw_quads_t>();
-  const char* why = "";
-  bool ready = !draws.empty() && raw->init(kWidth, kHeight, &why);
-  if (draws.empty()) why = "the frame drew no pre-transformed quads";
-  std::map<IDirect3DBaseTexture9*, int> textures;
-  std::vector<int> raw_textures;
-  for (const RecordedQuads* q : draws) {
-    if (!ready) break;
-    auto [at, added] = textures.try_emplace(q->texture, static_cast<int>(textures.size()));
-    if (added) {
-      UINT w = 0, h = 0;
-      const std::vector<DWORD> texels = Texels(q->texture, w, h);
-      if (texels.empty()) {
-        why = "a texture cannot be read";
-        ready = false;
-        break;
-      }
-      raw->set_texture(at->second, static_cast<int>(w), static_cast<int>(h), texels.data());
-    }
-    raw_textures.push_back(at->second);
-  }
-  std::vector<WORD> indices;
-  for (WORD b = 0; indices.size() < 6 * 16384; b = static_cast<WORD>(b + 4))
-    for (WORD i : {WORD(0), WORD(1), WORD(2), WORD(2), WORD(1), WORD(3)}) indices.push_back(static_cast<WORD>(b + i));
-  std::vector<double> device_ms, raw_ms;
+  replay_t replay;
+  const bool ready = SetUpReplay(device, recorder.MeshDraws(), false, replay);
+  const D3DCOLOR clear = recorder.FirstClearColor();
+  std::pair<double, double> ms{0, 0}, sprite_ms{0, 0};
+  bench::PictureMatch match, sprite_match;
+  replay_t sprites;
+  const bool sprites_ready = ready && SetUpReplay(device, recorder.MeshDraws(), true, sprites);
   if (ready) {
+    // The device's side: the same frame's draw calls, without the update.
     auto device_frame = [&] {
-      DeviceReplay(device, draws, indices);
+      Draw(*scene, &recorder);
       host::gpu::x::gl_finish();
     };
-    auto raw_frame = [&] {
-      raw->begin_frame(kBackground);
-      for (std::size_t i = 0; i < draws.size(); ++i)
-        raw->draw_quads(raw_textures[i], draws[i]->vertices.data(),
-                        static_cast<int>(draws[i]->vertices.size() / draws[i]->stride / 4));
-      raw->end_frame();
-    };
-    for (int i = 0; i < 2; ++i) {
-      device_frame();
-      raw_frame();
-    }
-    for (int f = 0; f < g_frames; ++f) {
-      device_ms.push_back(bench::TimeMs(device_frame));
-      raw_ms.push_back(bench::TimeMs(raw_frame));
+    auto raw_frame = [&] { replay.raw->draw_frame(clear); };
+    ms = TimeBoth(device_frame, raw_frame);
+    device_frame();
+    raw_frame();
+    std::vector<DWORD> raw_picture;
+    match = MatchRaw(device, *replay.raw, raw_picture);
+    if (g_raw_png) {
+      // The raw picture through the device's back buffer, saved as the game saves one.
+      com_ptr<IDirect3DSurface9> back;
+      D3DLOCKED_RECT locked{};
+      bool written = SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
+                     SUCCEEDED(back->LockRect(&locked, nullptr, 0));
+      if (written) {
+        for (int y = 0; y < kHeight; ++y)
+          std::memcpy(static_cast<BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                      &raw_picture[static_cast<std::size_t>(y) * kWidth], kWidth * sizeof(DWORD));
+        back->UnlockRect();
+      }
+      if (!written || !SaveScreenshotTo(g_raw_png)) std::fprintf(stderr, "main_frame: cannot save %s\n", g_raw_png);
     }
   }
-  raw.reset();
+  if (sprites_ready) {
+    // The draws from memory alone, the same states on both sides.
+    auto device_frame = [&] {
+      DeviceSprites(device, sprites.kept, clear);
+      host::gpu::x::gl_finish();
+    };
+    auto raw_frame = [&] { sprites.raw->draw_frame(clear); };
+    sprite_ms = TimeBoth(device_frame, raw_frame);
+    device_frame();
+    raw_frame();
+    std::vector<DWORD> raw_picture;
+    sprite_match = MatchRaw(device, *sprites.raw, raw_picture);
+  }
+  sprites.raw.reset();
+  replay.raw.reset();
+  recorder.Restart();  // lets go of what the recorded draws held
+  recorder.Hold();
   TearDown(scene);
+  host::gpu::set_wrapped_device(&recorder, nullptr);
+  g_D3DApplication->device = device;
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
 
   std::printf("GL device: %d frames of %d x %d, best %.3f ms\n", g_frames, kWidth, kHeight,
               *std::min_element(frames.begin(), frames.end()));
-  std::printf("recorded: %zu pre-transformed quad draws (%zu quads) replayed; %zu world-space quad draws and %d "
-              "other draws (figures, billboards) not replayed\n",
-              draws.size(), quads, world_draws, recorder.OtherDraws());
+  std::printf("one frame sends: %d draws (%d indexed from buffers, %d primitives), %d render states, %d stage and "
+              "sampler states, %d textures, %d transforms, %d stream settings, %d target switches, %d clears\n",
+              counts.draws, counts.indexedDraws, counts.primitives, counts.renderStates, counts.stageStates,
+              counts.textures, counts.transforms, counts.streams, counts.targets, counts.clears);
   std::printf("frame_ms=%.3f\n", bench::Median(frames));
   if (!ready) {
-    std::printf("replay not set up: %s\nratio=nan\n", why);
+    std::printf("replay not set up: %s\nratio=nan\n", replay.why);
     return 1;
   }
-  std::printf("replay: device %.3f ms, raw GL %.3f ms (medians)\n", bench::Median(device_ms), bench::Median(raw_ms));
-  std::printf("ratio=%.3f\n", bench::Median(device_ms) / bench::Median(raw_ms));
+  std::printf("raw GL replay: %d of %d draws (%d from memory, %d pre-transformed) into %d targets; %d left out "
+              "(lines, points, layouts it does not read); %d targets read as textures (%d draws from buffers read "
+              "them upside down); %d textures it cannot read drawn white; one program: texture x vertex colour\n",
+              replay.draws, counts.draws, replay.fromMemory, replay.screen, replay.targets, replay.left,
+              replay.targetTextures, replay.upsideDown, replay.unreadable);
+  auto print_match = [](const char* what, const bench::PictureMatch& m) {
+    const double pixels = static_cast<double>(m.pixels ? m.pixels : 1);
+    std::printf("%s: %.1f %% of the pixels alike, %.1f %% within 16 a channel, mean difference %.1f of 255\n", what,
+                100.0 * static_cast<double>(m.exact) / pixels, 100.0 * static_cast<double>(m.near) / pixels,
+                m.meanDifference);
+  };
+  if (sprites_ready) {
+    std::printf("sprites: the %d draws from memory that do not read a target (figures, shadows, billboards, "
+                "displays), through the device with the raw program's states and through raw GL\n",
+                static_cast<int>(sprites.kept.size()));
+    print_match("sprites match", sprite_match);
+    std::printf("sprites: device %.3f ms, raw GL %.3f ms (medians)\n", sprite_ms.first, sprite_ms.second);
+    std::printf("sprite_ratio=%.3f\n", sprite_ms.first / sprite_ms.second);
+  } else {
+    std::printf("sprites: no replay (%s)\n", sprites.why);
+  }
+  print_match("match", match);
+  std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians)\n", ms.first, ms.second);
+  std::printf("ratio=%.3f\n", ms.first / ms.second);
   return 0;
 }
 
@@ -355,6 +674,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--device") == 0) device = argv[i + 1];
     if (std::strcmp(argv[i], "--png") == 0) g_png = argv[i + 1];
+    if (std::strcmp(argv[i], "--raw-png") == 0) g_raw_png = argv[i + 1];
   }
   if (!device) {
     std::fflush(stdout);
@@ -367,6 +687,7 @@ int main(int argc, char** argv) {
   host::fs::set_folder_override(host::fs::folder_t::data, SOLMARCH_SAMPLE_STAGE "/");
   host::fs::clear_path_cache();
   log_enabled = 0;
+  ostrel::field::install_field3d();
   if (std::strcmp(device, "null") == 0) return RunNull();
   if (std::strcmp(device, "gl") == 0) return RunGl();
   std::fprintf(stderr, "main_frame: --device is null or gl, not \"%s\"\n", device);

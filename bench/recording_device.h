@@ -2,10 +2,13 @@
 // quads drawn through DrawIndexedPrimitiveUP, each with the texture and the
 // colour source of the first stage at the time: a benchmark swaps it in for
 // one frame to learn what a drawing routine sends, then replays that through
-// its own path. It also counts the frame's draws and state changes by kind.
+// its own path. It also counts the frame's draws and state changes by kind,
+// and keeps indexed draws from buffers (or, when asked, every draw) with the
+// states a replay needs.
 #pragma once
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/smart_ptr.h"
@@ -32,8 +35,8 @@ struct RecordedQuads {
   UINT stride = 0;
 };
 
-// One indexed draw from buffers with the states a plain replay needs to
-// draw the same pixels; it holds a reference to each object it names.
+// One draw with the states a plain replay needs to draw the same pixels; it
+// holds a reference to each object it names.
 struct RecordedMeshDraw {
   com_ptr<IDirect3DVertexBuffer9> vertices;
   UINT offset = 0, stride = 0;
@@ -48,7 +51,26 @@ struct RecordedMeshDraw {
   DWORD zEnable = 1, zWrite = 1, blend = 0, srcBlend = 0, dstBlend = 0, cull = 0, alphaTest = 0, alphaRef = 0;
   bool toBackBuffer = true;
   com_ptr<IDirect3DSurface9> target;  // the first render target at the draw
+  DWORD colorArg1 = D3DTA_TEXTURE;     // D3DTA_CONSTANT: the texels' colour is not used
+  // Kept only when every draw is recorded: a draw from memory holds a copy of
+  // its vertices (from the first, `stride` bytes each) and of its indices
+  // (none: drawn in order from `startIndex`); a draw from buffers without
+  // indices has `indices` empty.
+  bool fromMemory = false;
+  std::vector<BYTE> userVertices, userIndices;
+  bool userIndex32 = false;
 };
+
+// Indices a draw of `primitives` of the type reads.
+inline UINT IndexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
+  switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    default: return primitives + 2;  // strips and fans
+  }
+}
 
 class RecordingDevice final : public IDirect3DDevice9 {
  public:
@@ -71,10 +93,18 @@ class RecordingDevice final : public IDirect3DDevice9 {
     meshDraws_.clear();
     allQuads_ = true;
     recordMeshes_ = true;
+    cleared_ = false;
+    clearColor_ = 0xFF000000u;
   }
   // Stops keeping indexed draws (the counts go on), so frames drawn through
   // the recorder after the recorded one cost what the device costs.
   void Hold() { recordMeshes_ = false; }
+  // From the next Restart on, draws from memory and draws from buffers
+  // without indices are kept among the mesh draws too, in the frame's order.
+  void RecordEveryDraw() { recordEvery_ = true; }
+  // The colour of the recorded frame's first clear of a target (black
+  // without one); kept when every draw is recorded.
+  D3DCOLOR FirstClearColor() const { return clearColor_; }
 
   HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
     ++counts_.textures;
@@ -92,6 +122,9 @@ class RecordingDevice final : public IDirect3DDevice9 {
     Draw(PrimitiveCount);
     Record(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData, IndexDataFormat,
            pVertexStreamZeroData, VertexStreamZeroStride);
+    if (recordMeshes_ && recordEvery_)
+      RecordFromMemory(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, MinVertexIndex + NumVertices,
+                       VertexStreamZeroStride, pIndexData, IndexDataFormat);
     return real->DrawIndexedPrimitiveUP(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData,
                                         IndexDataFormat, pVertexStreamZeroData, VertexStreamZeroStride);
   }
@@ -197,6 +230,10 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT EndScene() override { return real->EndScene(); }
   HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override {
     ++counts_.clears;
+    if (recordMeshes_ && recordEvery_ && (Flags & D3DCLEAR_TARGET) && !cleared_) {
+      cleared_ = true;
+      clearColor_ = Color;
+    }
     return real->Clear(Count, pRects, Flags, Color, Z, Stencil);
   }
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
@@ -270,6 +307,10 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
     ++otherDraws_;
     Draw(PrimitiveCount);
+    if (recordMeshes_ && recordEvery_) {
+      RecordMesh(PrimitiveType, 0, StartVertex, PrimitiveCount);
+      meshDraws_.back().indices = nullptr;
+    }
     return real->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount);
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
@@ -285,6 +326,9 @@ class RecordingDevice final : public IDirect3DDevice9 {
                           UINT VertexStreamZeroStride) override {
     ++otherDraws_;
     Draw(PrimitiveCount);
+    if (recordMeshes_ && recordEvery_)
+      RecordFromMemory(PrimitiveType, PrimitiveCount, pVertexStreamZeroData,
+                       IndexCountOf(PrimitiveType, PrimitiveCount), VertexStreamZeroStride, nullptr, D3DFMT_UNKNOWN);
     return real->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
   }
 
@@ -323,6 +367,28 @@ class RecordingDevice final : public IDirect3DDevice9 {
     d.primitives = primitives;
     real->GetStreamSource(0, &d.vertices, &d.offset, &d.stride);
     real->GetIndices(&d.indices);
+    RecordState(d);
+  }
+
+  void RecordFromMemory(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT vertexCount, UINT stride,
+                        const void* indices, D3DFORMAT format) {
+    RecordedMeshDraw d;
+    d.type = type;
+    d.primitives = primitives;
+    d.stride = stride;
+    d.fromMemory = true;
+    const auto* bytes = static_cast<const BYTE*>(vertices);
+    d.userVertices.assign(bytes, bytes + static_cast<std::size_t>(vertexCount) * stride);
+    if (indices) {
+      d.userIndex32 = format == D3DFMT_INDEX32;
+      const auto* first = static_cast<const BYTE*>(indices);
+      d.userIndices.assign(first, first + IndexCountOf(type, primitives) * (d.userIndex32 ? 4u : 2u));
+    }
+    RecordState(d);
+  }
+
+  void RecordState(RecordedMeshDraw& d) {
+    d.colorArg1 = colorArg1_;
     real->GetFVF(&d.fvf);
     real->GetVertexDeclaration(&d.declaration);
     real->GetTexture(0, &d.texture);
@@ -341,12 +407,15 @@ class RecordingDevice final : public IDirect3DDevice9 {
     real->GetRenderTarget(0, &d.target);
     real->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     d.toBackBuffer = d.target.get() == back.get();
-    meshDraws_.push_back(d);
+    meshDraws_.push_back(std::move(d));
   }
 
   IDirect3DDevice9* real;
   std::vector<RecordedMeshDraw> meshDraws_;
   bool recordMeshes_ = false;
+  bool recordEvery_ = false;
+  bool cleared_ = false;
+  D3DCOLOR clearColor_ = 0xFF000000u;
   IDirect3DBaseTexture9* texture_ = nullptr;
   DWORD colorArg1_ = D3DTA_TEXTURE;
   std::vector<RecordedQuads> quads_;

@@ -181,6 +181,13 @@ int raw_meshes_t::add_texture(int width, int height, const DWORD* bgra) {
   return static_cast<int>(gl_->textures.size()) - 1;
 }
 
+int raw_meshes_t::add_target_texture(int target) {
+  gl_t& g = *gl_;
+  // The same GL name twice: the destructor's second delete of it is ignored.
+  g.textures.push_back(g.targets[static_cast<std::size_t>(target)].colour);
+  return static_cast<int>(g.textures.size()) - 1;
+}
+
 void raw_meshes_t::set_draws(const std::vector<raw_mesh_draw_t>& draws) {
   gl_t& g = *gl_;
   GLint saved_vao = 0, saved_buffer = 0;

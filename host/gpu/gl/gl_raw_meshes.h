@@ -49,6 +49,10 @@ class raw_meshes_t {
   int add_texture(int width, int height, const DWORD* bgra);
   // A further off-screen target with its own depth buffer.
   int add_target(int width, int height);
+  // A texture id that samples a target's colour as drawn so far in the
+  // frame. Its rows run bottom-up: a draw reading it with the device's
+  // texture coordinates turns v into 1 - v.
+  int add_target_texture(int target);
   // The draws of one frame, in order; each gets its vertex array here.
   void set_draws(const std::vector<raw_mesh_draw_t>& draws);
   // Clears the targets and their depths, draws every draw and waits for it.

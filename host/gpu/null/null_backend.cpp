@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "host/gpu/backend.h"
 #include "host/gpu/ff_key.h"
@@ -46,10 +47,26 @@ class null_backend_t final : public backend_t {
   void generate_mips(texture_storage_t&) override {}
 
   void fill(surface_t& s, const RECT& r, D3DCOLOR color) override {
-    UINT bpp = format_info(s.desc().Format).bytes_per_pixel;
+    const D3DFORMAT format = s.desc().Format;
+    const UINT bpp = format_info(format).bytes_per_pixel;
     BYTE* p = s.pixels();
-    for (LONG y = r.top; y < r.bottom; ++y)
-      for (LONG x = r.left; x < r.right; ++x) encode_color(s.desc().Format, color, p + y * s.pitch() + x * bpp);
+    // A format whose encoding writes every byte of the pixel is encoded once
+    // and copied (clears of full-screen targets run every frame); others
+    // keep what their encoding leaves untouched.
+    BYTE zeros[16] = {}, ones[16];
+    std::memset(ones, 0xFF, sizeof ones);
+    encode_color(format, color, zeros);
+    encode_color(format, color, ones);
+    if (bpp == 0 || bpp > sizeof zeros || std::memcmp(zeros, ones, bpp) != 0) {
+      for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) encode_color(format, color, p + y * s.pitch() + x * bpp);
+      return;
+    }
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    BYTE* first = p + r.top * s.pitch() + r.left * bpp;
+    for (LONG x = 0; x < r.right - r.left; ++x) std::memcpy(first + x * bpp, zeros, bpp);
+    const std::size_t row = static_cast<std::size_t>(r.right - r.left) * bpp;
+    for (LONG y = r.top + 1; y < r.bottom; ++y) std::memcpy(p + y * s.pitch() + r.left * bpp, first, row);
   }
 
   void blit(surface_t& src, const RECT& sr, surface_t& dst, const RECT& dr, bool linear) override {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/gpu/format.h"
 #include "tests/host/gpu/gpu_test_device.h"
 
 namespace host::gpu::test {
@@ -250,6 +251,38 @@ TEST(DeviceState, ColorFillAndCopiesWorkOnTheNullDevicesImages) {
   half->Release();
   sys->Release();
   rt->Release();
+}
+
+// A fill writes the colour's encoding into every pixel of the rectangle and
+// nothing outside it, in every format the device takes.
+TEST(DeviceState, ColorFillEncodesEveryPixelOfTheRectangleInEachFormat) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  const D3DCOLOR color = 0x80C04020, before = 0x11223344;
+  for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
+                           D3DFMT_A8, D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A4L4, D3DFMT_R16F, D3DFMT_R32F}) {
+    SCOPED_TRACE(format_info(format).name);
+    const UINT bpp = format_info(format).bytes_per_pixel;
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(d->CreateOffscreenPlainSurface(7, 5, format, D3DPOOL_DEFAULT, &s, nullptr), D3D_OK);
+    const RECT r = {1, 2, 6, 4};
+    ASSERT_EQ(d->ColorFill(s, nullptr, before), D3D_OK);
+    ASSERT_EQ(d->ColorFill(s, &r, color), D3D_OK);
+    BYTE inside[16] = {}, outside[16] = {};
+    encode_color(format, color, inside);
+    encode_color(format, before, outside);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(s->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (LONG y = 0; y < 5; ++y)
+      for (LONG x = 0; x < 7; ++x) {
+        const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        const BYTE* p = static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * bpp;
+        EXPECT_EQ(std::memcmp(p, in ? inside : outside, bpp), 0) << "pixel " << x << "," << y;
+      }
+    s->UnlockRect();
+    s->Release();
+  }
 }
 
 // Viewports may reach past the target and take any depth range; Clear
