@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "host/gpu/backend.h"
 #include "host/gpu/ff_key.h"
@@ -48,8 +49,20 @@ class null_backend_t final : public backend_t {
   void fill(surface_t& s, const RECT& r, D3DCOLOR color) override {
     UINT bpp = format_info(s.desc().Format).bytes_per_pixel;
     BYTE* p = s.pixels();
-    for (LONG y = r.top; y < r.bottom; ++y)
-      for (LONG x = r.left; x < r.right; ++x) encode_color(s.desc().Format, color, p + y * s.pitch() + x * bpp);
+    if (bpp == 0 || bpp > 16 || r.left >= r.right || r.top >= r.bottom) {
+      for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) encode_color(s.desc().Format, color, p + y * s.pitch() + x * bpp);
+      return;
+    }
+    // The colour is encoded once, its first row built of it, and the other
+    // rows copied from that row: a whole-target clear a frame stays cheap.
+    BYTE one[16];
+    encode_color(s.desc().Format, color, one);
+    BYTE* first = p + static_cast<std::size_t>(r.top) * s.pitch() + static_cast<std::size_t>(r.left) * bpp;
+    const std::size_t row = static_cast<std::size_t>(r.right - r.left) * bpp;
+    for (std::size_t at = 0; at < row; at += bpp) std::memcpy(first + at, one, bpp);
+    for (LONG y = r.top + 1; y < r.bottom; ++y)
+      std::memcpy(first + static_cast<std::size_t>(y - r.top) * s.pitch(), first, row);
   }
 
   void blit(surface_t& src, const RECT& sr, surface_t& dst, const RECT& dr, bool linear) override {
