@@ -114,7 +114,7 @@ struct uniform_slot_t {
   bool integer = false;
   std::vector<GLint> element_locations;  // the device program's
   GLint location = -1;                   // the replay's
-  std::size_t at = 0;                    // first word in a draw's values
+  std::size_t at = 0;                    // first word in a draw's floats or ints
 };
 
 int words_of(GLenum type, bool& integer) {
@@ -155,7 +155,7 @@ struct program_info_t {
   GLuint device = 0, replay = 0;
   std::string vertex, fragment;
   std::vector<uniform_slot_t> slots;
-  std::size_t words = 0;
+  std::size_t float_words = 0, int_words = 0;
 };
 
 struct attribute_t {
@@ -193,7 +193,8 @@ struct op_t {
   fixed_state_t state;
   // A draw.
   int program = -1;
-  std::vector<GLint> values;       // uniform words, in the program's slot order
+  std::vector<GLfloat> floats;     // uniform values, in the program's slot order
+  std::vector<GLint> ints;
   std::vector<int> uploads;        // slots to upload before the draw
   GLuint textures[kUnits] = {};    // device names
   GLenum texture_kinds[kUnits] = {};
@@ -309,8 +310,9 @@ struct raw_frame_record_t {
         const std::string element = size > 1 ? slot.name + "[" + std::to_string(e) + "]" : slot.name;
         slot.element_locations.push_back(glGetUniformLocation(name, element.c_str()));
       }
-      slot.at = p.words;
-      p.words += static_cast<std::size_t>(slot.words * slot.elements);
+      std::size_t& words = slot.integer ? p.int_words : p.float_words;
+      slot.at = words;
+      words += static_cast<std::size_t>(slot.words * slot.elements);
       p.slots.push_back(std::move(slot));
     }
     ++counts.programs;
@@ -339,23 +341,19 @@ struct raw_frame_record_t {
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     program_info_t& p = program(static_cast<GLuint>(current));
     op.program = static_cast<int>(p.device);
-    op.values.assign(p.words, 0);
+    op.floats.assign(p.float_words, 0.0f);
+    op.ints.assign(p.int_words, 0);
     GLint active = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     for (const uniform_slot_t& slot : p.slots)
       for (int e = 0; e < slot.elements; ++e) {
-        GLint* at = op.values.data() + slot.at + static_cast<std::size_t>(e * slot.words);
+        const std::size_t at = slot.at + static_cast<std::size_t>(e * slot.words);
         const GLint location = slot.element_locations[static_cast<std::size_t>(e)];
         if (location < 0) continue;
-        if (slot.integer) {
-          glGetUniformiv(p.device, location, at);
-        } else {
-          GLfloat values[16] = {};
-          glGetUniformfv(p.device, location, values);
-          std::memcpy(at, values, sizeof(GLfloat) * static_cast<std::size_t>(slot.words));
-        }
+        if (slot.integer) glGetUniformiv(p.device, location, &op.ints[at]);
+        else glGetUniformfv(p.device, location, &op.floats[at]);
         if (!is_sampler(slot.type)) continue;
-        const int unit = *at;
+        const int unit = op.ints[at];
         if (unit < 0 || unit >= kUnits) continue;
         const GLenum kind = slot.type == GL_SAMPLER_CUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -553,10 +551,9 @@ GLuint copy_renderbuffer(GLuint device) {
   return copy;
 }
 
-void set_uniform(const uniform_slot_t& slot, const GLint* words) {
+void set_uniform(const uniform_slot_t& slot, const GLfloat* f, const GLint* words) {
   if (slot.location < 0) return;
   const GLsizei n = slot.elements;
-  const auto* f = reinterpret_cast<const GLfloat*>(words);
   switch (slot.type) {
     case GL_FLOAT: glUniform1fv(slot.location, n, f); break;
     case GL_FLOAT_VEC2: glUniform2fv(slot.location, n, f); break;
@@ -734,9 +731,10 @@ struct raw_frame_t::impl_t {
       samplers.push_back(s);
     }
     // A vertex array and the uniforms that change, each draw.
-    std::map<int, std::vector<GLint>> last;  // per program: the values its last draw in the frame left
+    // Per program: the values its last draw in the frame left.
+    std::map<int, std::pair<std::vector<GLfloat>, std::vector<GLint>>> last;
     for (const op_t& op : r.ops)
-      if (op.kind == op_kind_t::draw) last[op.program] = op.values;
+      if (op.kind == op_kind_t::draw) last[op.program] = {op.floats, op.ints};
     for (op_t& op : r.ops) {
       if (op.kind == op_kind_t::draw || op.kind == op_kind_t::clear || op.kind == op_kind_t::fill ||
           op.kind == op_kind_t::blit)
@@ -745,15 +743,20 @@ struct raw_frame_t::impl_t {
       first_uploads.emplace_back();
       if (op.kind != op_kind_t::draw) continue;
       const program_info_t& p = r.programs[static_cast<GLuint>(op.program)];
-      std::vector<GLint>& had = last[op.program];
+      auto& [had_floats, had_ints] = last[op.program];
       for (std::size_t s = 0; s < p.slots.size(); ++s) {
         const uniform_slot_t& slot = p.slots[s];
         const std::size_t words = static_cast<std::size_t>(slot.words * slot.elements);
-        if (std::memcmp(&had[slot.at], &op.values[slot.at], words * sizeof(GLint)) != 0)
-          op.uploads.push_back(static_cast<int>(s));
+        const auto from = static_cast<std::ptrdiff_t>(slot.at), to = from + static_cast<std::ptrdiff_t>(words);
+        // Floats compare by their bits: -0 and 0 differ to a shader dividing by them.
+        const bool same = slot.integer ? std::equal(op.ints.begin() + from, op.ints.begin() + to, had_ints.begin() + from)
+                                       : std::memcmp(&op.floats[slot.at], &had_floats[slot.at],
+                                                     words * sizeof(GLfloat)) == 0;
+        if (!same) op.uploads.push_back(static_cast<int>(s));
         first_uploads.back().push_back(static_cast<int>(s));
       }
-      had = op.values;
+      had_floats = op.floats;
+      had_ints = op.ints;
       GLuint vao = 0;
       glGenVertexArrays(1, &vao);
       glBindVertexArray(vao);
@@ -821,7 +824,8 @@ struct raw_frame_t::impl_t {
           }
           for (int s : first_frame ? first_uploads[i] : op.uploads) {
             const uniform_slot_t& slot = p.slots[static_cast<std::size_t>(s)];
-            set_uniform(slot, &op.values[slot.at]);
+            if (slot.integer) set_uniform(slot, nullptr, &op.ints[slot.at]);
+            else set_uniform(slot, &op.floats[slot.at], nullptr);
           }
           for (int u = 0; u < kUnits; ++u) {
             if (!op.texture_kinds[u]) continue;
