@@ -8,20 +8,21 @@
 // left of a GL frame past that is the rasteriser's, which a raw GL replay
 // would pay as well, so the frame over that rest bounds the ratio from
 // above (loosely: the null device's clears are counted against the device).
-// The recorded frame's indexed draws are then replayed on a hand-written GL
-// loop (host::gpu::x::raw_meshes_t): the same buffers, textures, transforms,
-// targets and depth, blend, cull and alpha-test states, one simple program
-// (texture x vertex colour) for all, so its shading is plainer than the
-// device's lit and effect-drawn one. Prints the counts, the picture's lit
-// share and colours, the medians, the bound, how far the replay's scene is
-// from the device's and, last, ratio=<device ms / raw GL ms>.
+// One frame is also recorded at the GL level (host::gpu::x::raw_frame_t):
+// every draw, clear, fill and copy the back end makes, with the programs,
+// uniform values, textures, samplers, targets and fixed states GL holds at
+// each. A hand-written loop replays it from its own copies (the device's
+// shader texts compiled again, buffers and textures copied, targets made
+// afresh), setting only what changes between draws. Device and replay
+// frames alternate. Prints the counts, the picture's lit share and colours,
+// the medians, the bound, how far the replay's picture is from the device's
+// back buffer and, last, ratio=<device ms / raw GL ms>.
 // "--png FILE" saves the GL frame; "--backend NAME" times that back end
 // alone, for a profile.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@
 #include "field/field3d_service.h"
 #include "field/model_batch.h"
 #include "field/model.h"
-#include "host/gpu/gl/gl_raw_meshes.h"
+#include "host/gpu/gl/gl_raw_frame.h"
 #include "host/gpu/gl/gl_raw_quads.h"
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
@@ -69,179 +70,11 @@ struct stage_run_t {
   // The raw GL replay of the recorded frame's draws.
   bool replayed = false;
   const char* replayWhy = "";
-  int replayDraws = 0, otherTargets = 0, unreadable = 0;
+  host::gpu::x::raw_frame_counts_t replay;
   int sceneWidth = 0, sceneHeight = 0;
   std::vector<double> rawMs;
-  std::size_t exact = 0, near = 0;  // pixels alike, and within 16 a channel
-  double meanDifference = 0;        // a channel, 0-255
+  bench::PictureMatch match;  // the replay against the device
 };
-
-// Where the replay's program finds a vertex's position, colour and first
-// texture coordinates; not ok for layouts it does not draw (pre-transformed
-// or blended positions).
-struct layout_t {
-  bool ok = false;
-  int position = 0, colour = -1, uv = -1;
-};
-
-layout_t LayoutOf(const RecordedMeshDraw& d) {
-  layout_t l;
-  if (d.fvf) {
-    if ((d.fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ) return l;
-    int at = 12;
-    if (d.fvf & D3DFVF_NORMAL) at += 12;
-    if (d.fvf & D3DFVF_PSIZE) at += 4;
-    if (d.fvf & D3DFVF_DIFFUSE) {
-      l.colour = at;
-      at += 4;
-    }
-    if (d.fvf & D3DFVF_SPECULAR) at += 4;
-    if (((d.fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) > 0 && ((d.fvf >> 16) & 3) == 0) l.uv = at;
-    l.ok = true;
-    return l;
-  }
-  if (!d.declaration) return l;
-  UINT count = 0;
-  d.declaration->GetDeclaration(nullptr, &count);
-  std::vector<D3DVERTEXELEMENT9> elements(count);
-  if (count == 0 || FAILED(d.declaration->GetDeclaration(elements.data(), &count))) return l;
-  for (const D3DVERTEXELEMENT9& e : elements) {
-    if (e.Stream == 0xFF) break;
-    if (e.Stream != 0 || e.UsageIndex != 0) continue;
-    if (e.Usage == D3DDECLUSAGE_POSITION && e.Type == D3DDECLTYPE_FLOAT3) {
-      l.position = e.Offset;
-      l.ok = true;
-    }
-    if (e.Usage == D3DDECLUSAGE_COLOR && e.Type == D3DDECLTYPE_D3DCOLOR) l.colour = e.Offset;
-    if (e.Usage == D3DDECLUSAGE_TEXCOORD && e.Type == D3DDECLTYPE_FLOAT2) l.uv = e.Offset;
-  }
-  return l;
-}
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
-  return r;
-}
-
-// The recorded frame's indexed draws into the back buffer, handed to the
-// raw GL loop: buffers and textures once, then one draw each with its
-// transform and the states that change pixels; timed, and its picture
-// compared with the device's.
-// Replays the recorded frame's indexed draws on the raw GL loop, each into
-// a target of its own standing for the device's target it went to; the
-// picture compared is the scene's (the target most triangles went to), read
-// from the device after its timed frames.
-void Replay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recorded, stage_run_t& run) {
-  std::map<IDirect3DSurface9*, UINT> primitivesOf;
-  for (const RecordedMeshDraw& d : recorded) primitivesOf[d.target] += d.primitives;
-  IDirect3DSurface9* scene = nullptr;
-  UINT most = 0;
-  for (const auto& [target, primitives] : primitivesOf)
-    if (target && primitives > most) {
-      scene = target;
-      most = primitives;
-    }
-  D3DSURFACE_DESC sceneDesc{};
-  if (!scene || FAILED(scene->GetDesc(&sceneDesc))) {
-    run.replayWhy = "no target of the draws can be read";
-    return;
-  }
-  run.sceneWidth = static_cast<int>(sceneDesc.Width);
-  run.sceneHeight = static_cast<int>(sceneDesc.Height);
-  host::gpu::x::raw_meshes_t raw;
-  if (!raw.init(run.sceneWidth, run.sceneHeight, &run.replayWhy)) return;
-  std::map<IDirect3DSurface9*, int> targetIds{{scene, 0}};
-  std::map<IDirect3DVertexBuffer9*, int> vertexIds;
-  std::map<IDirect3DIndexBuffer9*, std::pair<int, bool>> indexIds;
-  std::map<IDirect3DBaseTexture9*, int> textureIds;
-  std::vector<host::gpu::x::raw_mesh_draw_t> draws;
-  for (const RecordedMeshDraw& d : recorded) {
-    auto target = targetIds.find(d.target);
-    if (target == targetIds.end()) {
-      D3DSURFACE_DESC desc{};
-      if (!d.target || FAILED(d.target->GetDesc(&desc))) {
-        ++run.unreadable;
-        continue;
-      }
-      target = targetIds.emplace(d.target, raw.add_target(static_cast<int>(desc.Width), static_cast<int>(desc.Height))).first;
-    }
-    if (target->second != 0) ++run.otherTargets;
-    const layout_t layout = LayoutOf(d);
-    if (!layout.ok || !d.vertices || !d.indices ||
-        (d.type != D3DPT_TRIANGLELIST && d.type != D3DPT_TRIANGLESTRIP)) {
-      ++run.unreadable;
-      continue;
-    }
-    auto v = vertexIds.find(d.vertices);
-    if (v == vertexIds.end()) {
-      D3DVERTEXBUFFER_DESC desc{};
-      const std::vector<BYTE> bytes = bench::ReadBuffer(d.vertices.get(), desc);
-      v = vertexIds.emplace(d.vertices, bytes.empty() ? -1 : raw.add_vertices(bytes.data(), static_cast<int>(bytes.size()))).first;
-    }
-    auto i = indexIds.find(d.indices);
-    if (i == indexIds.end()) {
-      D3DINDEXBUFFER_DESC desc{};
-      const std::vector<BYTE> bytes = bench::ReadBuffer(d.indices.get(), desc);
-      const int id = bytes.empty() ? -1 : raw.add_indices(bytes.data(), static_cast<int>(bytes.size()));
-      i = indexIds.emplace(d.indices, std::make_pair(id, desc.Format == D3DFMT_INDEX32)).first;
-    }
-    auto t = textureIds.find(d.texture);
-    if (t == textureIds.end()) {
-      int w = 0, h = 0;
-      std::vector<DWORD> texels;
-      t = textureIds.emplace(d.texture, bench::ReadTexels(d.texture, w, h, texels) ? raw.add_texture(w, h, texels.data()) : -1).first;
-    }
-    if (v->second < 0 || i->second.first < 0) {
-      ++run.unreadable;
-      if (target->second != 0) --run.otherTargets;
-      continue;
-    }
-    host::gpu::x::raw_mesh_draw_t r;
-    r.target = target->second;
-    r.vertices = v->second;
-    r.indices = i->second.first;
-    r.index32 = i->second.second;
-    r.texture = layout.uv >= 0 ? t->second : -1;
-    r.stride = static_cast<int>(d.stride);
-    const int offset = static_cast<int>(d.offset);
-    r.position = layout.position + offset;
-    r.colour = layout.colour < 0 ? -1 : layout.colour + offset;
-    r.uv = layout.uv < 0 ? -1 : layout.uv + offset;
-    r.strip = d.type == D3DPT_TRIANGLESTRIP;
-    r.first_index = static_cast<int>(d.startIndex);
-    r.index_count = static_cast<int>(r.strip ? d.primitives + 2 : d.primitives * 3);
-    r.base_vertex = d.baseVertex;
-    const D3DMATRIX m = Multiply(Multiply(d.world, d.view), d.projection);
-    std::memcpy(r.transform, &m, sizeof r.transform);
-    bench::CopyPixelStates(d, r);
-    draws.push_back(r);
-  }
-  run.replayDraws = static_cast<int>(draws.size());
-  raw.set_draws(draws);
-  raw.draw_frame();  // warms the driver's own caches, as the device's first frame did
-  for (int f = 0; f < g_frames; ++f) run.rawMs.push_back(bench::TimeMs([&] { raw.draw_frame(); }));
-  std::vector<DWORD> rawPicture(static_cast<std::size_t>(run.sceneWidth) * run.sceneHeight);
-  raw.read_pixels(rawPicture.data());
-  const std::vector<DWORD> picture = bench::ReadSurface(device, scene);
-  if (picture.size() == rawPicture.size()) {
-    double sum = 0;
-    for (std::size_t p = 0; p < picture.size(); ++p) {
-      int worst = 0;
-      for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((picture[p] >> shift) & 0xFF), b = static_cast<int>((rawPicture[p] >> shift) & 0xFF);
-        worst = std::max(worst, std::abs(a - b));
-        sum += std::abs(a - b);
-      }
-      if (worst == 0) ++run.exact;
-      if (worst <= 16) ++run.near;
-    }
-    run.meanDifference = sum / (3.0 * static_cast<double>(picture.size()));
-  }
-  run.replayed = true;
-}
 
 void DrawFrame(IDirect3DDevice9* device, ostrel::core::has_3d_t& holder) {
   device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
@@ -291,16 +124,27 @@ stage_run_t RunStage(const char* backend, const char* png) {
       DrawFrame(&recorder, holder);  // loads textures, builds programs
       host::gpu::x::gl_finish();
       recorder.Restart();
+      const bool onGl = std::strcmp(backend, "gl") == 0;
+      host::gpu::x::raw_frame_t raw;
+      if (onGl) raw.begin_record();
       DrawFrame(&recorder, holder);
       g_D3DApplication->device = device;
       host::gpu::x::gl_finish();
+      run.replayed = onGl && raw.end_record(&run.replayWhy);
+      if (!onGl) run.replayWhy = "not the GL device";
+      run.replay = raw.counts();
       run.counts = recorder.Counts();
       recorder.Hold();
-      for (int f = 0; f < g_frames; ++f)
+      if (run.replayed) raw.draw_frame();  // warms the driver's own caches, as the device's first frame did
+      // The device's frames and the replay's alternate, so both see the same
+      // load on a shared machine.
+      for (int f = 0; f < g_frames; ++f) {
         run.frameMs.push_back(bench::TimeMs([&] {
           DrawFrame(device, holder);
           host::gpu::x::gl_finish();
         }));
+        if (run.replayed) run.rawMs.push_back(bench::TimeMs([&] { raw.draw_frame(); }));
+      }
       const std::vector<DWORD> picture = bench::ReadBackBuffer(device);
       std::set<DWORD> colours;
       for (DWORD c : picture) {
@@ -309,7 +153,9 @@ stage_run_t RunStage(const char* backend, const char* png) {
       }
       run.pixels = picture.size();
       run.colours = colours.size();
-      if (std::strcmp(backend, "gl") == 0) Replay(device, recorder.MeshDraws(), run);
+      std::vector<DWORD> replayed;
+      if (run.replayed && raw.read_last_target(replayed, run.sceneWidth, run.sceneHeight))
+        run.match = bench::ComparePictures(picture, replayed);
       if (png && !SaveScreenshotTo(png)) std::fprintf(stderr, "field_frame: cannot save %s\n", png);
       run.ok = true;
     }
@@ -375,18 +221,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   const double rawMedian = bench::Median(gl.rawMs);
-  std::printf("raw GL replay: %d indexed draws (%d of them into targets other than the %dx%d scene; %d of layouts "
-              "it does not read left out), one program: texture x vertex colour; the device's other draws "
-              "(pre-transformed quads, glare, the scene's copy to the screen) are not replayed\n",
-              gl.replayDraws, gl.otherTargets, gl.sceneWidth, gl.sceneHeight, gl.unreadable);
+  const host::gpu::x::raw_frame_counts_t& r = gl.replay;
+  std::printf("raw GL replay of the recorded frame: %d draws (%lld triangles), %d clears, %d fills, %d copies, %d "
+              "mipmap builds; %d programs (the device's shader texts compiled again), %d textures (%d of them "
+              "targets), %d buffers; %d ops into the window left out\n",
+              r.draws, r.triangles, r.clears, r.fills, r.blits, r.mipmaps, r.programs, r.textures, r.targets,
+              r.buffers, r.skipped);
   std::printf("raw GL: %.3f ms/frame (median of %zu, best %.3f)\n", rawMedian, gl.rawMs.size(),
               *std::min_element(gl.rawMs.begin(), gl.rawMs.end()));
   const std::size_t scenePixels = static_cast<std::size_t>(gl.sceneWidth) * static_cast<std::size_t>(gl.sceneHeight);
   const double pixels = static_cast<double>(scenePixels ? scenePixels : 1);
-  std::printf("scene pixels matching the raw GL picture: %zu of %zu exactly (%.1f %%), %zu within 16 a channel (%.1f %%), "
+  std::printf("back buffer pixels matching the raw GL picture: %zu of %zu exactly (%.1f %%), %zu within 16 a channel (%.1f %%), "
               "mean difference %.1f of 255 a channel\n",
-              gl.exact, scenePixels, 100.0 * static_cast<double>(gl.exact) / pixels, gl.near,
-              100.0 * static_cast<double>(gl.near) / pixels, gl.meanDifference);
+              gl.match.exact, scenePixels, 100.0 * static_cast<double>(gl.match.exact) / pixels, gl.match.near,
+              100.0 * static_cast<double>(gl.match.near) / pixels, gl.match.meanDifference);
   std::printf("ratio=%.3f\n", glMedian / rawMedian);
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "host/gpu/gl/gl_formats.h"
 #include "host/gpu/gl/gl_probe.h"
 #include "host/gpu/gl/gl_program_cache.h"
+#include "host/gpu/gl/gl_raw_frame.h"
 #include "host/gpu/gl/gl_state.h"
 #include "host/gpu/gpu.h"
 #include "host/gpu/present_overlay.h"
@@ -493,6 +494,7 @@ class gl_backend_t final : public backend_t {
     if (!t.gpu) create_texture_object(t);
     auto* img = static_cast<gl_image_t*>(t.gpu.get());
     glBindTexture(img->target, img->texture);
+    if (x::g_raw_frame_record) x::raw_record_mipmaps(img->texture, img->target);
     glGenerateMipmap(img->target);
     bound_texture_dirty();
     t.mips_dirty = false;
@@ -536,6 +538,7 @@ class gl_backend_t final : public backend_t {
     } else {
       const fill_target_t target = fill_target_of(s, *img);
       if (fills_.other_target(target)) flush_fills();
+      if (x::g_raw_frame_record) x::raw_record_fill(target.texture, target.face, target.level, r, color);
       fills_.queue(target, r, color);
     }
     s.gpu_newer = true;
@@ -569,6 +572,7 @@ class gl_backend_t final : public backend_t {
     glClearColor(c[0], c[1], c[2], c[3]);
     glClearDepth(z);
     glClearStencil(static_cast<GLint>(stencil & 0xFF));
+    if (x::g_raw_frame_record) x::raw_record_clear(bits);
     glClear(bits);
     force_ |= dirty_viewport_scissor | dirty_raster | dirty_depth_stencil;
   }
@@ -580,6 +584,7 @@ class gl_backend_t final : public backend_t {
     bind_util(GL_DRAW_FRAMEBUFFER, util_draw_fbo_, dst);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (x::g_raw_frame_record) x::raw_record_blit(sr, dr, linear);
     glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
                       linear ? GL_LINEAR : GL_NEAREST);
     force_ |= dirty_viewport_scissor | dirty_raster;
@@ -741,6 +746,7 @@ class gl_backend_t final : public backend_t {
 
   void upload_buffer(buffer_t& b, UINT offset, UINT size, bool discard) override {
     make_current();
+    if (x::g_raw_frame_record && b.gpu) x::raw_record_buffer_written(static_cast<gl_buffer_t*>(b.gpu.get())->name);
     if (!b.gpu) {
       buffer_name(b);
       return;
@@ -856,13 +862,21 @@ class gl_backend_t final : public backend_t {
     if (call.indexed && call.user_indices) {
       GLintptr at = stream(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_, index_stream_size_, index_cursor_, call.user_indices,
                            static_cast<GLsizeiptr>(call.vertex_count) * call.index_size, 4);
+      if (x::g_raw_frame_record)
+        x::raw_record_draw(mode, count, true, index_type, static_cast<std::uintptr_t>(at), 0, 0, stream_vbo_, stream_ibo_);
       glDrawElements(mode, count, index_type, reinterpret_cast<const void*>(at));
     } else if (call.indexed) {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_name(*s.indices));
+      if (x::g_raw_frame_record)
+        x::raw_record_draw(mode, count, true, index_type,
+                           static_cast<std::uintptr_t>(call.first_index) * call.index_size, call.base_vertex, 0,
+                           stream_vbo_, stream_ibo_);
       glDrawElementsBaseVertex(mode, count, index_type,
                                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(call.first_index) * call.index_size),
                                call.base_vertex);
     } else {
+      if (x::g_raw_frame_record)
+        x::raw_record_draw(mode, count, false, 0, 0, 0, static_cast<int>(call.first_vertex), stream_vbo_, stream_ibo_);
       glDrawArrays(mode, static_cast<GLint>(call.first_vertex), count);
     }
     s.render_target->gpu_newer = true;

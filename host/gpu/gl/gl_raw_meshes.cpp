@@ -1,5 +1,6 @@
 #include "host/gpu/gl/gl_raw_meshes.h"
 #include "host/gpu/gl/gl_raw_quads.h"
+#include "host/gpu/gl/gl_raw_state.h"
 
 #include <epoxy/gl.h>
 
@@ -221,32 +222,8 @@ void raw_meshes_t::set_draws(const std::vector<raw_mesh_draw_t>& draws) {
 
 void raw_meshes_t::draw_frame(DWORD clear_argb) {
   gl_t& g = *gl_;
-  GLint saved_fbo = 0, saved_program = 0, saved_vao = 0, saved_texture = 0, saved_active = 0, saved_sampler = 0;
-  GLint saved_viewport[4] = {0, 0, 0, 0};
-  GLint saved_src_rgb = 0, saved_dst_rgb = 0, saved_src_alpha = 0, saved_dst_alpha = 0;
-  GLint saved_depth_func = 0, saved_cull_face = 0, saved_front = 0;
-  GLboolean saved_depth_mask = GL_TRUE, saved_colour_mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &saved_fbo);
-  glGetIntegerv(GL_CURRENT_PROGRAM, &saved_program);
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &saved_vao);
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &saved_active);
+  const raw_saved_gl_t saved;  // puts back what the loop changes
   glActiveTexture(GL_TEXTURE0);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved_texture);
-  glGetIntegerv(GL_SAMPLER_BINDING, &saved_sampler);
-  glGetIntegerv(GL_VIEWPORT, saved_viewport);
-  glGetIntegerv(GL_BLEND_SRC_RGB, &saved_src_rgb);
-  glGetIntegerv(GL_BLEND_DST_RGB, &saved_dst_rgb);
-  glGetIntegerv(GL_BLEND_SRC_ALPHA, &saved_src_alpha);
-  glGetIntegerv(GL_BLEND_DST_ALPHA, &saved_dst_alpha);
-  glGetIntegerv(GL_DEPTH_FUNC, &saved_depth_func);
-  glGetIntegerv(GL_CULL_FACE_MODE, &saved_cull_face);
-  glGetIntegerv(GL_FRONT_FACE, &saved_front);
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &saved_depth_mask);
-  glGetBooleanv(GL_COLOR_WRITEMASK, saved_colour_mask);
-  const GLboolean saved_blend = glIsEnabled(GL_BLEND), saved_depth = glIsEnabled(GL_DEPTH_TEST),
-                  saved_cull = glIsEnabled(GL_CULL_FACE), saved_scissor = glIsEnabled(GL_SCISSOR_TEST),
-                  saved_stencil = glIsEnabled(GL_STENCIL_TEST);
-
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -300,27 +277,6 @@ void raw_meshes_t::draw_frame(DWORD clear_argb) {
                              d.base_vertex);
   }
   glFinish();
-
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved_fbo));
-  glUseProgram(static_cast<GLuint>(saved_program));
-  glBindVertexArray(static_cast<GLuint>(saved_vao));
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved_texture));
-  glBindSampler(0, static_cast<GLuint>(saved_sampler));
-  glActiveTexture(static_cast<GLenum>(saved_active));
-  glViewport(saved_viewport[0], saved_viewport[1], saved_viewport[2], saved_viewport[3]);
-  glBlendFuncSeparate(static_cast<GLenum>(saved_src_rgb), static_cast<GLenum>(saved_dst_rgb),
-                      static_cast<GLenum>(saved_src_alpha), static_cast<GLenum>(saved_dst_alpha));
-  glDepthFunc(static_cast<GLenum>(saved_depth_func));
-  glCullFace(static_cast<GLenum>(saved_cull_face));
-  glFrontFace(static_cast<GLenum>(saved_front));
-  glDepthMask(saved_depth_mask);
-  glColorMask(saved_colour_mask[0], saved_colour_mask[1], saved_colour_mask[2], saved_colour_mask[3]);
-  auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
-  set(GL_BLEND, saved_blend);
-  set(GL_DEPTH_TEST, saved_depth);
-  set(GL_CULL_FACE, saved_cull);
-  set(GL_SCISSOR_TEST, saved_scissor);
-  set(GL_STENCIL_TEST, saved_stencil);
 }
 
 void raw_meshes_t::read_pixels(DWORD* argb) {

@@ -285,6 +285,38 @@ TEST(DeviceState, ColorFillEncodesEveryPixelOfTheRectangleInEachFormat) {
   }
 }
 
+// A fill writes the colour, encoded in the surface's format, inside its
+// rectangle and leaves every byte around it alone, whatever the pixel size.
+TEST(DeviceState, NullFillsWriteOnlyTheirRectangleInEachPixelSize) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  struct case_t {
+    D3DFORMAT format;
+    UINT bytes;
+    DWORD encoded;  // 0xFF20A040 in the format
+  };
+  const case_t cases[] = {{D3DFMT_A8R8G8B8, 4, 0xFF20A040u}, {D3DFMT_R5G6B5, 2, 0x2508u}, {D3DFMT_A8, 1, 0xFFu}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.format);
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(f.device->CreateOffscreenPlainSurface(7, 5, c.format, D3DPOOL_DEFAULT, &s, nullptr), D3D_OK);
+    const RECT whole = {0, 0, 7, 5}, r = {2, 1, 6, 4};
+    ASSERT_EQ(f.device->ColorFill(s, &whole, 0), D3D_OK);
+    ASSERT_EQ(f.device->ColorFill(s, &r, 0xFF20A040), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (LONG y = 0; y < 5; ++y)
+      for (LONG x = 0; x < 7; ++x) {
+        DWORD v = 0;
+        std::memcpy(&v, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * static_cast<LONG>(c.bytes), c.bytes);
+        const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        EXPECT_EQ(v, inside ? c.encoded : 0u) << x << "," << y;
+      }
+    s->UnlockRect();
+    s->Release();
+  }
+}
+
 // Viewports may reach past the target and take any depth range; Clear
 // reads its rectangles only when given, whatever the count says.
 TEST(DeviceState, ViewportsAndClearRectanglesTakeWhatDirect3DTakes) {
