@@ -186,7 +186,7 @@ TEST_F(BattleCallbackWorld, StayMarksTheLastUseAndStillsThePlayer) {
 namespace act = ostrel::battle::act;
 
 // The texts of the order's log lines, each after its timing point.
-std::vector<std::string> log_lines(const act::action_t& order) {
+std::vector<std::string> callback_lines(const act::action_t& order) {
   std::vector<std::string> out;
   for (const auto& s : order.suborders)
     if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get()))
@@ -250,9 +250,9 @@ TEST_F(FloorCallbacks, RevealWakesOnlyADormantTrapAndGoesOn) {
   EXPECT_EQ(ignite[0]->serial, dormant->serial);
   EXPECT_TRUE(ignite[0]->reveal);
   EXPECT_TRUE(ignite[0]->with_sound);
-  ASSERT_EQ(log_lines(order).size(), 1u);
-  EXPECT_NE(log_lines(order)[0].find("8 "), std::string::npos);
-  EXPECT_NE(log_lines(order)[0].find("woke"), std::string::npos);
+  ASSERT_EQ(callback_lines(order).size(), 1u);
+  EXPECT_NE(callback_lines(order)[0].find("8 "), std::string::npos);
+  EXPECT_NE(callback_lines(order)[0].find("woke"), std::string::npos);
   EXPECT_FALSE(reveal(*dormant)) << "a second call finds it awake";
   EXPECT_EQ(suborders_of<act::ignite_actor_t>(order).size(), 1u);
 }
@@ -262,8 +262,8 @@ TEST_F(FloorCallbacks, ZoneObjectIsNamedInItsColour) {
   auto zone = trap('b', 4, false);
   act::action_t order(*world, *user, use_row, nullptr, 0, false);
   EXPECT_TRUE(zone_line_t{order}(*zone));
-  ASSERT_EQ(log_lines(order).size(), 1u);
-  EXPECT_NE(log_lines(order)[0].find("zone"), std::string::npos);
+  ASSERT_EQ(callback_lines(order).size(), 1u);
+  EXPECT_NE(callback_lines(order)[0].find("zone"), std::string::npos);
 }
 
 TEST_F(FloorCallbacks, CounterNoticeReplacesTheSecondLineOnlyWhenBothAreHeld) {
@@ -284,9 +284,9 @@ TEST_F(FloorCallbacks, CounterNoticeReplacesTheSecondLineOnlyWhenBothAreHeld) {
     EXPECT_EQ(second != old_second, c.replaced);
     if (c.replaced) EXPECT_TRUE(*second) << "the new line waits too";
   }
-  EXPECT_EQ(log_lines(order).size(), 1u);
+  EXPECT_EQ(callback_lines(order).size(), 1u);
   EXPECT_EQ(push_held_line(order, ""), nullptr) << "an empty text makes no line";
-  EXPECT_EQ(log_lines(order).size(), 1u);
+  EXPECT_EQ(callback_lines(order).size(), 1u);
 }
 
 TEST_F(FloorCallbacks, HolderMoveShowsRecordedUnitsAndMapsTheOthers) {
@@ -337,7 +337,7 @@ TEST_F(FloorCallbacks, ChangeIntoTheOrderShowsLevelAuraAndHugEnd) {
   EXPECT_EQ(levels[0]->levels_gained, 2);
   EXPECT_EQ(levels[0]->kind_flags, 0x02);
   EXPECT_TRUE(levels[0]->pop_flag);
-  EXPECT_EQ(log_lines(order), (std::vector<std::string>{"8 up"})) << "an empty text adds no line";
+  EXPECT_EQ(callback_lines(order), (std::vector<std::string>{"8 up"})) << "an empty text adds no line";
   const auto auras = suborders_of<act::change_aura_so>(order);
   ASSERT_EQ(auras.size(), 1u);
   EXPECT_EQ(auras[0]->aura, 2);
