@@ -42,6 +42,20 @@ bool has_is_hit_t::memo_hit(const unit_status_t& target, const std::function<boo
 
 std::int32_t base_add_condition_t::chance_roll(unit_status_t&, std::int32_t) { return 0; }
 
+has_global_before_compute_t::has_global_before_compute_t() = default;
+has_global_before_compute_t::~has_global_before_compute_t() = default;
+
+unit_status_t& has_global_before_compute_t::add_target(status_list_t& targets,
+                                                       const std::shared_ptr<unit::unit_t>& unit) {
+  unit_status_t& status = *added_.emplace_back(std::make_unique<unit_status_t>(unit));
+  targets.push_back(&status);
+  return status;
+}
+
+std::vector<std::unique_ptr<unit_status_t>> has_global_before_compute_t::take_added_targets() {
+  return std::exchange(added_, {});
+}
+
 std::int32_t run_before_pass(actions_t& actions, status_list_t& targets) {
   std::int32_t outcome = outcome_none;
   for (const auto& action : actions) {

@@ -89,10 +89,19 @@ class has_is_hit_t {
 
 class has_global_before_compute_t {
  public:
-  virtual ~has_global_before_compute_t() = default;
+  has_global_before_compute_t();
+  virtual ~has_global_before_compute_t();
   virtual bool global_before_compute(status_list_t& targets) = 0;
   // False: the hook runs but its result leaves the outcome alone.
   virtual bool counts_for_outcome() const { return true; }
+
+  // A unit the hook brings into the use: its snapshot joins the targets and
+  // stays the hook's until the engine takes it over after the before pass.
+  unit_status_t& add_target(status_list_t& targets, const std::shared_ptr<unit::unit_t>& unit);
+  std::vector<std::unique_ptr<unit_status_t>> take_added_targets();
+
+ private:
+  std::vector<std::unique_ptr<unit_status_t>> added_;
 };
 
 class has_global_after_compute_t {

@@ -7,6 +7,7 @@
 #include "battle/logic/attack.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/plain_hit.h"
+#include "battle/logic/summons.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle::logic {
@@ -35,7 +36,7 @@ constexpr std::array kinds{
     action_kind_t{8, nullptr, hit},
     action_kind_t{9, nullptr, hit},
     action_kind_t{11, nullptr, hit},
-    action_kind_t{12, nullptr, before},
+    action_kind_t{12, &make_of<summon_t>, before},
     action_kind_t{13, nullptr, 0},
     action_kind_t{14, nullptr, before},
     action_kind_t{15, nullptr, before},
@@ -81,10 +82,10 @@ constexpr std::array kinds{
     action_kind_t{68, nullptr, before},
     action_kind_t{69, nullptr, before},
     action_kind_t{70, nullptr, hit},
-    action_kind_t{71, nullptr, before},
+    action_kind_t{71, &make_of<r_summon_t>, before},
     action_kind_t{72, nullptr, before},
     action_kind_t{73, nullptr, 0},
-    action_kind_t{75, nullptr, before},
+    action_kind_t{75, &make_of<s_summon_t>, before},
     action_kind_t{76, nullptr, before},
     action_kind_t{77, nullptr, 0},
     action_kind_t{78, nullptr, before},

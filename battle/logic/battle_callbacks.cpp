@@ -3,18 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
+#include "battle/act/action.h"
+#include "battle/act/log_order.h"
 #include "battle/act/orders.h"
+#include "battle/act/show_log.h"
+#include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/cell_index.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/condition_actions.h"
+#include "battle/logic/order_makers.h"
+#include "battle/logic/order_scopes.h"
 #include "battle/logic/rules_hooks.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/logic/unit_values.h"
+#include "battle/logic/use_orders.h"
+#include "battle/logic/valet_arrival.h"
+#include "battle/stratum/grid.h"
+#include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/fld.h"
 #include "data/info_records.h"
+#include "data/master_tables.h"
+#include "data/text_args.h"
 
 namespace ostrel::battle::logic {
 namespace {
@@ -31,6 +45,28 @@ float entry_float(const info::passiveinf_t& entry, std::size_t index) {
 
 constexpr std::int32_t stay_use = 0x10000082;
 constexpr std::int32_t step_use = 0x10000081;
+
+constexpr std::int32_t trap_kind = 4;
+constexpr std::int32_t trap_woke_text = 158;
+constexpr std::int32_t zone_text = 127;
+constexpr std::int32_t contact_aura = 2;
+constexpr std::int32_t log_point = 8;
+
+std::uint32_t count_traps(system_t& world, bool ignited_only) {
+  std::uint32_t count = 0;
+  for (const cell_index_t::entry_t& entry : world.cell_index.entries()) {
+    const auto* trap = dynamic_cast<const unit::ltrap_t*>(entry.object.get());
+    if (!trap || !trap->data || row_field<std::int32_t>(trap->data, 20) != trap_kind) continue;
+    if (!ignited_only || !trap->ext) ++count;
+  }
+  return count;
+}
+
+std::shared_ptr<unit::unit_t> shared_unit(unit::unit_t& unit) {
+  return std::dynamic_pointer_cast<unit::unit_t>(unit.weak_from_this().lock());
+}
+
+stratum::grid_no own_cell(const unit::unit_t& unit) { return stratum::to_grid_no({unit.area.x0, unit.area.y0}); }
 
 void mark_last_use(unit::player_unit_t& player, std::int32_t id) {
   pc_t& pc = player.get_pc();
@@ -150,7 +186,183 @@ std::map<std::string, std::function<std::uint32_t()>> usage_rate_providers(syste
     }
     return count;
   };
+  providers["trap"] = [&world]() { return count_traps(world, false); };
+  providers["ignited-trap"] = [&world]() { return count_traps(world, true); };
   return providers;
+}
+
+bool trap_reveal_t::operator()(unit::object_t& object) const {
+  auto* trap = dynamic_cast<unit::ltrap_t*>(&object);
+  if (!trap || !trap->ext) return false;
+  trap->ext = false;
+  auto lit = std::make_unique<act::ignite_actor_t>();
+  lit->serial = trap->serial;
+  lit->reveal = true;
+  lit->with_sound = true;
+  order.suborders.push_back(std::move(lit));
+  text_args_t line(trap_woke_text, 0);
+  unit::object_name(line, *trap);
+  push_show_log_at(order, line.to_narrow(), log_point);
+  return false;
+}
+
+bool zone_line_t::operator()(const unit::object_t& object) const {
+  text_args_t line(zone_text, 0);
+  unit::object_name(line, object);
+  const std::int32_t kind = object.data_kind();
+  if (kind >= 6 && kind <= 11)
+    line.set_col(text_args_t::item_colour);
+  else if (kind >= 3 && kind <= 5)
+    line.set_col(text_args_t::trap_colour);
+  push_log_line(order, line.to_narrow());
+  return true;
+}
+
+std::shared_ptr<bool> push_held_line(act::action_t& order, const std::string& text) {
+  if (text.empty()) return nullptr;
+  auto flag = std::make_shared<bool>(true);
+  push_log_line(order, text);
+  if (auto* line = dynamic_cast<act::show_log_t<0>*>(order.suborders.back().get())) line->suppress = flag;
+  return flag;
+}
+
+void counter_notify_t::operator()() const {
+  if (!first || !second || !*first || !*second || !order) return;
+  second.reset();
+  text_args_t again(text, 0);
+  unit::colored_name(again, unit);
+  second = push_held_line(*order, again.to_narrow());
+  if (second && listener) listener();
+  done = true;
+}
+
+bool show_area_in_order(act::action_t& order, const unit::unit_t& unit) {
+  bool found = false;
+  for (act::subject_t& subject : order.targets)
+    if (subject.serial == unit.serial) {
+      subject.area_after = unit.area;
+      found = true;
+    }
+  if (order.user.serial == unit.serial) {
+    order.user.area_after = unit.area;
+    found = true;
+  }
+  return found;
+}
+
+void holder_moved_t::operator()(unit::unit_t& unit, const stratum::rect_t& old_area) const {
+  const bool shown = order && show_area_in_order(*order, unit);
+  if (!shown && moved) {
+    auto [it, added] = moved->try_emplace(unit.serial, old_area, unit.area);
+    if (!added) it->second.second = unit.area;
+  }
+  if (auto held = shared_unit(unit)) push_changed_unit(held);
+}
+
+void unit_change_into_order_t::level_change(const info::level_result_t& result, const basic_string_t& text) const {
+  auto shown = std::make_unique<act::show_levelup_t>();
+  shown->kind_flags = static_cast<std::uint8_t>(unit->type & 0xFFu);
+  shown->serial = unit->serial;
+  shown->area = unit->area;
+  shown->level = unit->level();
+  shown->hp = unit->hp_capped();
+  shown->max_hp = unit->max_hp();
+  shown->danger = unit->in_danger() ? 1 : 0;
+  shown->levels_gained = result.kind;
+  shown->pop_flag = true;
+  order.suborders.push_back(std::move(shown));
+  if (!text.empty()) push_show_log_at(order, std::string(text.view()), log_point);
+}
+
+void unit_change_into_order_t::aura(bool flag) const {
+  push_change_aura_so(order.suborders, unit->serial, contact_aura, unit->passive_rate_119(), flag);
+}
+
+void unit_change_into_order_t::moved(const std::shared_ptr<unit::unit_t>& moved_unit, bool flag) const {
+  if (!moved_unit) return;
+  push_changed_unit(moved_unit);
+  if (!flag) return;
+  auto end = std::make_unique<act::end_hug_so>();
+  end->serial = moved_unit->serial;
+  end->x = moved_unit->area.x0;
+  end->y = moved_unit->area.y0;
+  end->dir = moved_unit->dir;
+  order.suborders.push_back(std::move(end));
+  show_area_in_order(order, *moved_unit);
+}
+
+void unit_change_into_order_t::changed(bool) const { push_changed_unit(unit); }
+
+void unit_change_into_order_t::log(const basic_string_t& text, std::int32_t timing, bool) const {
+  if (!text.empty()) push_show_log_at(order, std::string(text.view()), timing);
+}
+
+namespace {
+
+// Aims an order of the list at the scope's units, or at the unit alone.
+void aim_order(act::toppable_t& order, const unit::unit_t& unit, const std::vector<unit::unit_t*>* scope) {
+  target_order(order, nullptr, unit);
+  if (!scope) return;
+  order.units.clear();
+  for (const unit::unit_t* u : *scope)
+    if (u) order.units.push_back(u->serial);
+}
+
+std::vector<std::uint32_t> scope_serials(const unit::unit_t& unit, const std::vector<unit::unit_t*>* scope) {
+  if (!scope) return {unit.serial};
+  std::vector<std::uint32_t> serials;
+  for (const unit::unit_t* u : *scope)
+    if (u) serials.push_back(u->serial);
+  return serials;
+}
+
+}  // namespace
+
+void unit_change_orders_t::level_change(const info::level_result_t&, const basic_string_t& text) const {
+  if (!text.empty()) orders.push_back(make_log_order(scope_serials(*unit, scope), text, 0.0));
+}
+
+bool unit_change_orders_t::fallen() const {
+  if (has_party_bit_1(*unit)) return valet_fallen(world, orders, *unit, *unit, scope);
+  if (is_hostile(*unit)) return enemy_fallen(world, orders, *unit, *unit, scope);
+  return false;
+}
+
+void unit_change_orders_t::aura(bool flag) const {
+  auto aura = std::make_shared<act::change_aura_t>();
+  aim_order(*aura, *unit, scope);
+  aura->target = unit->serial;
+  aura->aura = contact_aura;
+  aura->aura_value = unit->passive_rate_119();
+  aura->aura_flag = flag;
+  orders.push_back(std::move(aura));
+}
+
+void unit_change_orders_t::moved(const std::shared_ptr<unit::unit_t>& moved_unit, bool flag) const {
+  if (!moved_unit) return;
+  if (!is_player(*moved_unit)) {
+    const stratum::grid_no cell = own_cell(*moved_unit);
+    npc_moved(world, orders, *moved_unit, cell, cell);
+  }
+  if (!flag) return;
+  auto end = std::make_shared<act::end_hug_t>();
+  aim_order(*end, *moved_unit, scope);
+  end->target = moved_unit->serial;
+  end->x = moved_unit->area.x0;
+  end->y = moved_unit->area.y0;
+  end->dir = moved_unit->dir;
+  orders.push_back(std::move(end));
+}
+
+void unit_change_orders_t::player_moved(bool) const {
+  auto* player = dynamic_cast<unit::player_unit_t*>(unit.get());
+  if (!player) return;
+  const stratum::grid_no cell = own_cell(*player);
+  run_scoped(world, orders, *player, cell, cell, false, true);
+}
+
+void unit_change_orders_t::log(const basic_string_t& text, std::int32_t, bool) const {
+  if (!text.empty()) orders.push_back(make_log_order(scope_serials(*unit, scope), text, 0.0));
 }
 
 player_action_t stay_action(const std::shared_ptr<unit::player_unit_t>& player, std::int32_t value) {

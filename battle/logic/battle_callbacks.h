@@ -12,10 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "base/basic_string.h"
 #include "battle/battle_fwd.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/logic/turn_sequencer.h"
+#include "battle/stratum/grid_types.h"
 #include "data/data_fwd.h"
 #include "data/xorshift.h"
+
+namespace ostrel::battle::act {
+class action_t;
+}
 
 namespace ostrel::battle::logic {
 
@@ -135,9 +142,104 @@ struct passive_6_visitor_t {
 // ---- the usage-rate action ----
 
 // The value providers under the names the skill data uses ("distance",
-// "friendly-unit"); the user stays alive while they are held.
+// "friendly-unit", "trap": the floor's traps of row kind 4, "ignited-trap":
+// those of them no longer dormant); the user stays alive while they are
+// held.
 std::map<std::string, std::function<std::uint32_t()>> usage_rate_providers(system_t& world,
                                                                           const std::shared_ptr<unit::unit_t>& user);
+
+// ---- the engine's floor callbacks ----
+
+// A dormant trap wakes: it shows lit, with its sound, and the log says so.
+// False, so a walk over the floor's objects goes on.
+struct trap_reveal_t {
+  act::action_t& order;
+  bool operator()(unit::object_t& object) const;
+};
+
+// A floor object of a zone: message 127 names it in its colour. True.
+struct zone_line_t {
+  act::action_t& order;
+  bool operator()(const unit::object_t& object) const;
+};
+
+// ---- the counter-attack ----
+
+// A log line of the order that stays hidden while its flag is set; null
+// when the text is empty and no line was added.
+std::shared_ptr<bool> push_held_line(act::action_t& order, const std::string& text);
+
+// Once both announcing lines are still held: the second gives way to a line
+// naming the unit again, the listener hears of it when a line was made, and
+// `done` says the notice came.
+struct counter_notify_t {
+  act::action_t* order;
+  const unit::unit_t& unit;
+  std::int32_t text;
+  std::shared_ptr<bool>& first;
+  std::shared_ptr<bool>& second;
+  bool& done;
+  std::function<void()> listener;
+  void operator()() const;
+};
+
+// ---- units carried along by their holder ----
+
+// Writes the unit's current area into its records of the order (the
+// user's, the targets'); false when it has none there.
+bool show_area_in_order(act::action_t& order, const unit::unit_t& unit);
+
+// Old and current area by unit serial, of units moved outside the order's
+// records.
+using moved_areas_t = std::map<std::uint32_t, std::pair<stratum::rect_t, stratum::rect_t>>;
+
+// A held unit followed its holder: its records in the running order show
+// where it is now; a unit the order has no record of goes into the moved
+// map (keeping its first old area); the unit joins the changed units.
+struct holder_moved_t {
+  act::action_t* order = nullptr;
+  moved_areas_t* moved = nullptr;
+  void operator()(unit::unit_t& unit, const stratum::rect_t& old_area) const;
+};
+
+// ---- one unit's change ----
+
+// Shown inside the running order.
+struct unit_change_into_order_t {
+  act::action_t& order;
+  std::shared_ptr<unit::unit_t> unit;
+
+  // The level window of the unit, then the text as a log line.
+  void level_change(const info::level_result_t& result, const basic_string_t& text) const;
+  // The unit's contact aura (passive 119's rate) changes.
+  void aura(bool flag) const;
+  // With the flag the hug ends where the unit stands now.
+  void moved(const std::shared_ptr<unit::unit_t>& moved_unit, bool flag) const;
+  void changed(bool flag) const;
+  void log(const basic_string_t& text, std::int32_t timing, bool flag) const;
+  void finish(bool) const {}
+  bool query() const { return false; }
+};
+
+// Shown as whole orders of the list, aimed at the scope's units when one is
+// given (else at the unit).
+struct unit_change_orders_t {
+  system_t& world;
+  order_list_t& orders;
+  std::shared_ptr<unit::unit_t> unit;
+  const std::vector<unit::unit_t*>* scope = nullptr;
+
+  void level_change(const info::level_result_t& result, const basic_string_t& text) const;
+  // A valet or an enemy falls by its own rule; other units do not.
+  bool fallen() const;
+  void aura(bool flag) const;
+  // An npc's bookkeeping at its cell; with the flag its hug ends there.
+  void moved(const std::shared_ptr<unit::unit_t>& moved_unit, bool flag) const;
+  // The player's scope at its own cell.
+  void player_moved(bool flag) const;
+  void finish(bool) const {}
+  void log(const basic_string_t& text, std::int32_t timing, bool flag) const;
+};
 
 // ---- the command entries ----
 

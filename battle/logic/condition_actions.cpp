@@ -7,6 +7,7 @@
 #include "battle/act/action.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/battle_callbacks.h"
 #include "battle/logic/attack.h"
 #include "battle/logic/conditions.h"
 #include "battle/logic/damage_application.h"
@@ -252,11 +253,7 @@ inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
 
   if (hold_facing >= 0) {
     user.dir = hold_facing;
-    follow_holder(user, [order](unit::unit_t& held, const stratum::rect_t&) {
-      if (!order) return;
-      for (act::subject_t& s : order->targets)
-        if (s.serial == held.serial) s.area_after = held.area;
-    });
+    follow_holder(user, holder_moved_t{order, nullptr});
     if (order && order->user.direction != hold_facing) order->user.direction = hold_facing;
     if (order) {
       auto hug = std::make_unique<act::begin_hug_so>();

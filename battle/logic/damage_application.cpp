@@ -10,6 +10,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/action.h"
 #include "battle/logic/attack.h"
+#include "battle/logic/battle_callbacks.h"
 #include "battle/logic/change_records.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/conditions.h"
@@ -189,14 +190,6 @@ counter_entry_t counter_entry_of(const info::passiveinf_t& p) {
           row_field<std::uint8_t>(&p, 30) != 0};
 }
 
-// A suppressed line of the order's log, shown once its flag is cleared.
-std::shared_ptr<bool> push_held_line(act::action_t& order, const std::string& text) {
-  auto flag = std::make_shared<bool>(true);
-  push_log_line(order, text);
-  if (auto* line = dynamic_cast<act::show_log_t<0>*>(order.suborders.back().get())) line->suppress = flag;
-  return flag;
-}
-
 void counter_damage_row(action_t& action, unit_status_t& victim, const info::skillinf_t& row,
                         const counter_entry_t& entry) {
   unit_status_t& user = *action.user;
@@ -265,25 +258,18 @@ void counter_attack(const damage_hit_t& hit, action_t& action, const attack_bloc
     if (damaged && l1) *l1 = false;
     bool added = false;
     bool marked = false;
-    std::shared_ptr<bool> l2_again;
     for (const info::skillinf_t* row : rows) {
       if (!row || row->effect_type != 4) continue;
       use_context_t use(row, 0, nullptr, 0);
       condition_t counter(order, victim, use, *row);
       act::unit_t& subject = order ? static_cast<act::unit_t&>(order->user) : *hit.record;
-      added = counter.compute_condition(subject, *action.user, true, [&] {
-                if (!l1 || !l2 || !*l1 || !*l2 || !order) return;
-                text_args_t again(entry.text, 0);
-                unit::colored_name(again, *victim.unit);
-                l2_again = push_held_line(*order, again.to_narrow());
-                l2 = l2_again;
-                marked = true;
-              }) ||
+      added = counter.compute_condition(subject, *action.user, true,
+                                        counter_notify_t{order, *victim.unit, entry.text, l1, l2, marked, {}}) ||
               added;
     }
     if (added) {
-      if (marked && l2_again)
-        *l2_again = false;
+      if (marked && l2)
+        *l2 = false;
       else if (l1)
         *l1 = false;
     }

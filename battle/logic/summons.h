@@ -1,6 +1,8 @@
-// The shared services of summoning: the order in which the valets are
-// tried, taking units off the floor for a summon, and the summon's log
-// lines.
+// Summoning: the three effects that bring units onto the floor in their
+// before hook (the use then works on the units they bring, not on the
+// targets it started with), and the services they share: the order in which
+// the valets are tried, spawning a unit as a new target, taking units off
+// the floor, and the summon's log lines.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +11,16 @@
 #include <utility>
 #include <vector>
 
+
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
+#include "battle/logic/action.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle::act {
 class action_t;
-}
+struct valet_cockpit_data_t;
+}  // namespace ostrel::battle::act
 
 namespace ostrel::battle::logic {
 
@@ -48,5 +53,43 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
 basic_string_t summon_log_text(const unit::unit_t& unit, std::int32_t mode, std::int32_t named_kind);
 // The line of a refused summon, naming the unit kind.
 void push_summon_refusal(act::action_t& order, std::int32_t unit_id);
+
+// A companion's panel as the unit shows it now.
+void fill_valet_cockpit(act::valet_cockpit_data_t& data, const unit::unit_t& unit);
+
+// The unit of the id joins the use as a new target of the hook (its
+// snapshot, stored in `last` when given), with its panel and its summon
+// line; null when none was made.
+std::shared_ptr<unit::unit_t> spawn_summoned_unit(system_t& world, act::action_t& order,
+                                                  has_global_before_compute_t& hook, status_list_t& targets,
+                                                  std::int32_t id, std::int32_t origin, const stratum::rect_t* at,
+                                                  stratum::point_t place, std::int32_t mode, std::int32_t named_kind,
+                                                  unit_status_t** last = nullptr);
+
+// Effect type 12: every unit of the floor (passive 131 aside) is withdrawn
+// and the unit the use names takes the user's place.
+class summon_t : public action_t, public has_global_before_compute_t {
+ public:
+  using action_t::action_t;
+  bool global_before_compute(status_list_t& targets) override;
+};
+
+// Effect type 75: a toggle. While its summon (passive 134) stands, the use
+// withdraws it; otherwise the floor's units leave quietly and one unit
+// comes, named by the record or drawn from the summon list and the saved
+// unit entries that are no valet on the floor.
+class s_summon_t : public action_t, public has_global_before_compute_t {
+ public:
+  using action_t::action_t;
+  bool global_before_compute(status_list_t& targets) override;
+};
+
+// Effect type 71: up to p0 saved units not yet on the floor, drawn at
+// random, each optionally with the condition p1 (value p2).
+class r_summon_t : public action_t, public has_global_before_compute_t {
+ public:
+  using action_t::action_t;
+  bool global_before_compute(status_list_t& targets) override;
+};
 
 }  // namespace ostrel::battle::logic

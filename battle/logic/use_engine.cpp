@@ -173,6 +173,8 @@ class use_engine_t {
   void pick_targets();
   void make_actions();
   void target_pass();
+  // The snapshots the before hooks brought become targets of the engine's own.
+  void adopt_added_targets();
   void one_target(use_target_t& t, std::vector<unit_status_t*>& statuses, death_context_t& deaths);
   void after_pass(std::vector<unit_status_t*>& statuses, death_context_t& deaths);
   void closing(std::vector<unit_status_t*>& statuses);
@@ -468,6 +470,20 @@ void use_engine_t::after_pass(std::vector<unit_status_t*>& statuses, death_conte
   }
 }
 
+void use_engine_t::adopt_added_targets() {
+  for (const auto& action : actions_) {
+    auto* hook = dynamic_cast<has_global_before_compute_t*>(action.get());
+    if (!hook) continue;
+    for (auto& status : hook->take_added_targets()) {
+      use_target_t t;
+      t.area_at_start = status->unit->area;
+      t.hp_at_start = status->unit->hp();
+      t.status = std::move(status);
+      targets_.push_back(std::move(t));
+    }
+  }
+}
+
 void use_engine_t::target_pass() {
   std::vector<unit_status_t*> statuses;
   statuses.reserve(targets_.size());
@@ -477,6 +493,7 @@ void use_engine_t::target_pass() {
       order_attack_targets(statuses, *action->record);
 
   use_state_ = run_before_pass(actions_, statuses);
+  adopt_added_targets();
 
   death_context_t deaths;
   deaths.world = &world_;

@@ -96,15 +96,7 @@ std::shared_ptr<unit::unit_t> bring_valet(system_t& world, order_list_t& orders,
   flash->to = u.area;
   orders.push_back(std::move(flash));
   auto cockpit = std::make_shared<act::add_valet_cockpit_t>();
-  cockpit->data_id = u.data_id();
-  if (auto* valet = dynamic_cast<unit::valet_unit_t*>(&u)) {
-    cockpit->valet_no = valet->valet_record().level;
-    cockpit->panel_flag = valet->race_flag;
-  }
-  cockpit->hp = u.hp();
-  cockpit->max_hp = u.max_hp();
-  cockpit->serial = u.serial;
-  cockpit->panel_value = u.valet_extra();
+  fill_valet_cockpit(*cockpit, u);
   orders.push_back(std::move(cockpit));
   make_plain_log_order(orders, summon_log_text(u, arrival_mode, pending.value1));
   return made.unit;

@@ -7,10 +7,17 @@
 #include <map>
 #include <vector>
 
+#include "battle/act/action.h"
+#include "battle/act/log_order.h"
 #include "battle/act/orders.h"
+#include "battle/act/show_log.h"
+#include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/logic/unit_values.h"
+#include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
+#include "data/master_tables.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/fld_tables.h"
 
@@ -174,6 +181,201 @@ TEST_F(BattleCallbackWorld, StayMarksTheLastUseAndStillsThePlayer) {
   EXPECT_FALSE(step_action(p, 9)(orders, action, flick));
   EXPECT_EQ(p->get_pc().use_id, 0x10000081);
   EXPECT_TRUE(orders.empty());
+}
+
+namespace act = ostrel::battle::act;
+
+// The texts of the order's log lines, each after its timing point.
+std::vector<std::string> callback_lines(const act::action_t& order) {
+  std::vector<std::string> out;
+  for (const auto& s : order.suborders)
+    if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get()))
+      out.push_back(std::to_string(log->timing_point) + " " + log->text.c_str());
+  return out;
+}
+
+template <class T>
+std::vector<const T*> suborders_of(const act::action_t& order) {
+  std::vector<const T*> out;
+  for (const auto& s : order.suborders)
+    if (auto* t = dynamic_cast<const T*>(s.get())) out.push_back(t);
+  return out;
+}
+
+class FloorCallbacks : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#abcde#\n");
+    texts({{2, 158, {"<trap> woke"}}, {2, 127, {"zone <trap><col>"}}, {2, 77, {"<unit> again"}}});
+  }
+  // A trap object whose trap row names the kind (the word at 20).
+  std::shared_ptr<ostrel::battle::unit::ltrap_t> trap(char letter, std::int32_t kind, bool dormant) {
+    rows_.push_back(battle_test::unit_row(0x400 + static_cast<std::int32_t>(rows_.size()), 4));
+    rows_.back().weapon_mask = kind;
+    ostrel::battle::unit::object_args_t args;
+    args.system = world.get();
+    args.serial = 0x20002000u + static_cast<std::uint32_t>(rows_.size());
+    args.data = &rows_.back();
+    auto t = world->make_ltrap(args, cell_of(letter), 1, dormant, ostrel::battle::unit::ltrap_t::no_count);
+    world->cell_index.add(t);
+    return t;
+  }
+  std::deque<ostrel::info::unitinf_t> rows_;
+  const ostrel::info::skillinf_t use_row{};
+};
+
+TEST_F(FloorCallbacks, TrapCountsNeverLetTheLitExceedAll) {
+  auto user = unit('a');
+  trap('b', 4, true);
+  trap('c', 4, false);
+  trap('d', 3, false);
+  auto providers = usage_rate_providers(*world, user);
+  EXPECT_EQ(providers.at("trap")(), 2u) << "only traps of row kind 4 count";
+  EXPECT_EQ(providers.at("ignited-trap")(), 1u);
+}
+
+TEST_F(FloorCallbacks, RevealWakesOnlyADormantTrapAndGoesOn) {
+  auto user = unit('a');
+  auto dormant = trap('b', 4, true);
+  auto lit = trap('c', 4, false);
+  act::action_t order(*world, *user, use_row, nullptr, 0, false);
+  trap_reveal_t reveal{order};
+  EXPECT_FALSE(reveal(*lit));
+  EXPECT_TRUE(order.suborders.empty());
+  EXPECT_FALSE(reveal(*dormant));
+  EXPECT_FALSE(dormant->ext);
+  const auto ignite = suborders_of<act::ignite_actor_t>(order);
+  ASSERT_EQ(ignite.size(), 1u);
+  EXPECT_EQ(ignite[0]->serial, dormant->serial);
+  EXPECT_TRUE(ignite[0]->reveal);
+  EXPECT_TRUE(ignite[0]->with_sound);
+  ASSERT_EQ(callback_lines(order).size(), 1u);
+  EXPECT_NE(callback_lines(order)[0].find("8 "), std::string::npos);
+  EXPECT_NE(callback_lines(order)[0].find("woke"), std::string::npos);
+  EXPECT_FALSE(reveal(*dormant)) << "a second call finds it awake";
+  EXPECT_EQ(suborders_of<act::ignite_actor_t>(order).size(), 1u);
+}
+
+TEST_F(FloorCallbacks, ZoneObjectIsNamedInItsColour) {
+  auto user = unit('a');
+  auto zone = trap('b', 4, false);
+  act::action_t order(*world, *user, use_row, nullptr, 0, false);
+  EXPECT_TRUE(zone_line_t{order}(*zone));
+  ASSERT_EQ(callback_lines(order).size(), 1u);
+  EXPECT_NE(callback_lines(order)[0].find("zone"), std::string::npos);
+}
+
+TEST_F(FloorCallbacks, CounterNoticeReplacesTheSecondLineOnlyWhenBothAreHeld) {
+  auto user = unit('a');
+  act::action_t order(*world, *user, use_row, nullptr, 0, false);
+  const struct {
+    bool first_held, second_held, replaced;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_held * 2 + c.second_held);
+    auto first = std::make_shared<bool>(c.first_held), second = std::make_shared<bool>(c.second_held);
+    const auto old_second = second;
+    bool done = false;
+    int heard = 0;
+    counter_notify_t{&order, *user, 77, first, second, done, [&heard] { ++heard; }}();
+    EXPECT_EQ(done, c.replaced);
+    EXPECT_EQ(heard, c.replaced ? 1 : 0);
+    EXPECT_EQ(second != old_second, c.replaced);
+    if (c.replaced) EXPECT_TRUE(*second) << "the new line waits too";
+  }
+  EXPECT_EQ(callback_lines(order).size(), 1u);
+  EXPECT_EQ(push_held_line(order, ""), nullptr) << "an empty text makes no line";
+  EXPECT_EQ(callback_lines(order).size(), 1u);
+}
+
+TEST_F(FloorCallbacks, HolderMoveShowsRecordedUnitsAndMapsTheOthers) {
+  auto user = unit('a');
+  auto held = unit('b');
+  auto other = unit('c');
+  act::action_t order(*world, *user, use_row, nullptr, 0, false);
+  order.targets.emplace_back(*held);
+  changed_units().clear();
+  moved_areas_t moved;
+  const holder_moved_t note{&order, &moved};
+  const ostrel::stratum::rect_t first = other->area;
+  held->area = {4, 4, 5, 5};
+  note(*held, first);
+  EXPECT_EQ(order.targets[0].area_after, held->area);
+  EXPECT_TRUE(moved.empty());
+  other->area = {5, 5, 6, 6};
+  note(*other, first);
+  other->area = {6, 5, 7, 6};
+  note(*other, {5, 5, 6, 6});
+  ASSERT_EQ(moved.count(other->serial), 1u);
+  EXPECT_EQ(moved[other->serial].first, first) << "the first old area stays";
+  EXPECT_EQ(moved[other->serial].second, other->area);
+  EXPECT_EQ(changed_units().size(), 3u);
+  changed_units().clear();
+}
+
+TEST_F(FloorCallbacks, ChangeIntoTheOrderShowsLevelAuraAndHugEnd) {
+  auto user = unit('a');
+  auto u = unit('b', rule_test::valet);
+  act::action_t order(*world, *user, use_row, nullptr, 0, false);
+  order.targets.emplace_back(*u);
+  const unit_change_into_order_t change{order, u};
+  change.level_change({2, 0, 0}, ostrel::basic_string_t("up"));
+  change.level_change({1, 0, 0}, ostrel::basic_string_t());
+  change.aura(true);
+  u->area = {3, 1, 4, 2};
+  u->dir = 5;
+  changed_units().clear();
+  change.moved(u, true);
+  change.moved(u, false);
+  change.changed(false);
+  EXPECT_FALSE(change.query());
+
+  const auto levels = suborders_of<act::show_levelup_t>(order);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0]->serial, u->serial);
+  EXPECT_EQ(levels[0]->levels_gained, 2);
+  EXPECT_EQ(levels[0]->kind_flags, 0x02);
+  EXPECT_TRUE(levels[0]->pop_flag);
+  EXPECT_EQ(callback_lines(order), (std::vector<std::string>{"8 up"})) << "an empty text adds no line";
+  const auto auras = suborders_of<act::change_aura_so>(order);
+  ASSERT_EQ(auras.size(), 1u);
+  EXPECT_EQ(auras[0]->aura, 2);
+  EXPECT_TRUE(auras[0]->aura_flag);
+  const auto ends = suborders_of<act::end_hug_so>(order);
+  ASSERT_EQ(ends.size(), 1u) << "only the flagged move ends the hug";
+  EXPECT_EQ(ends[0]->x, 3);
+  EXPECT_EQ(ends[0]->dir, 5);
+  EXPECT_EQ(order.targets[0].area_after, u->area);
+  EXPECT_EQ(changed_units().size(), 3u);
+  changed_units().clear();
+}
+
+TEST_F(FloorCallbacks, ChangeAsOrdersAimsAtTheScope) {
+  auto u = unit('b');
+  auto watcher = unit('c');
+  orders_t orders;
+  const std::vector<ostrel::battle::unit::unit_t*> scope{u.get(), watcher.get()};
+  const unit_change_orders_t change{*world, orders, u, &scope};
+  change.aura(false);
+  change.level_change({1, 0, 0}, ostrel::basic_string_t("grew"));
+  u->area = {2, 1, 3, 2};
+  change.moved(u, true);
+  ASSERT_EQ(orders.size(), 3u);
+  const auto* aura = dynamic_cast<const act::change_aura_t*>(orders[0].get());
+  ASSERT_NE(aura, nullptr);
+  EXPECT_EQ(aura->target, u->serial);
+  EXPECT_EQ(aura->units, (std::vector<std::uint32_t>{u->serial, watcher->serial}));
+  EXPECT_EQ(aura->aura, 2);
+  const auto* log = dynamic_cast<const act::log_t*>(orders[1].get());
+  ASSERT_NE(log, nullptr);
+  EXPECT_STREQ(log->text.c_str(), "grew");
+  const auto* end = dynamic_cast<const act::end_hug_t*>(orders[2].get());
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->x, 2);
+
+  const unit_change_orders_t neutral{*world, orders, unit('d', rule_test::neutral), nullptr};
+  EXPECT_FALSE(neutral.fallen()) << "only valets and enemies fall by a rule of their own";
 }
 
 }  // namespace

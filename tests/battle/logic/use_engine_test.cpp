@@ -179,6 +179,48 @@ TEST_F(UseEngine, TheProtocolRunsHooksHitTestsAndComputesInOrder) {
   EXPECT_EQ(orders.front(), order);
 }
 
+// An action whose before hook replaces the use's targets with one unit of
+// its own choosing, as the summons do.
+class swap_in_t : public action_t, public has_global_before_compute_t {
+ public:
+  swap_in_t(act::action_t* order, unit_status_t& user, use_context_t& use, const ostrel::info::skillinf_t& row,
+            std::shared_ptr<ostrel::battle::unit::unit_t> brought, std::vector<std::string>& journal)
+      : action_t(order, user, use, row), brought(std::move(brought)), journal(journal) {}
+  bool global_before_compute(status_list_t& targets) override {
+    targets.clear();
+    add_target(targets, brought);
+    return true;
+  }
+  bool compute(act::subject_t&, unit_status_t& target) override {
+    journal.push_back(target.unit == brought ? "brought" : "other");
+    return false;
+  }
+  std::shared_ptr<ostrel::battle::unit::unit_t> brought;
+  std::vector<std::string>& journal;
+};
+
+TEST_F(UseEngine, TargetsABeforeHookBringsAreTheOnesTheUseSees) {
+  floor("#######\n#1abc1#\n#######\n");
+  auto a = put('a', rule_test::player);
+  put('b', rule_test::enemy);
+  auto c = put('c', rule_test::enemy);
+  table({&skill(skill_id).put<std::int32_t>(12, east_unit).code(30).flag(84, 0x30)});
+  use_context_t use(&row(skill_id), 0, nullptr, 0);
+  use_args_t args;
+  args.unit = a;
+  args.use = &use;
+  args.maker = [this, c](act::action_t* order, unit_status_t& user, use_context_t& u,
+                         const ostrel::info::skillinf_t& r, const ostrel::info::skillinf_t*) -> std::unique_ptr<action_t> {
+    return std::make_unique<swap_in_t>(order, user, u, r, c, journal_);
+  };
+  std::shared_ptr<act::action_t> order;
+  EXPECT_EQ(run(args, order), 1);
+  EXPECT_EQ(journal_, std::vector<std::string>{"brought"}) << "b, in the area, was dropped by the hook";
+  EXPECT_EQ(journal(*order),
+            "use(use_state=2,at_user=false,cells=1,subjects=[subject(unit=\"c\",hit_state=2,turn_dir=-1,"
+            "forced_miss=false)])");
+}
+
 // use_state and hit_state over the hit test, the counting of the before
 // hook and a row that accepts no target.
 TEST_F(UseEngine, UseStateAndHitStateFollowHooksAndHitTests) {
