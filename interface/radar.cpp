@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log_print.h"
 #include "core/graphic.h"
 #include "data/btConfig.h"
 #include "interface/actor.h"
@@ -43,6 +44,16 @@ constexpr std::array<radar_t::symbol_style_t, radar_t::kinds> symbol_styles{{
 // A 16-bit index list reaches this many quads.
 constexpr std::size_t max_quads = 65536 / 4;
 
+// A scale or fraction that is not above 0 would hide the map: the default
+// stands in, and the table's value is named in the log.
+float positive_setting(std::uint32_t id, float fallback) {
+  const float value = data::config_t::instance().get_float(id, fallback);
+  if (std::isfinite(value) && value > 0.0f) return value;
+  print_log("radar: btConfig %u is %g, not above 0; %g is used", id, static_cast<double>(value),
+            static_cast<double>(fallback));
+  return fallback;
+}
+
 bool has_position(const D3DXVECTOR3* p) { return p && !std::isnan(p->x) && !std::isnan(p->z); }
 
 D3DCOLOR with_alpha(D3DCOLOR colour, std::int32_t alpha) {
@@ -67,9 +78,9 @@ radar_t::radar_t(const battle_screen_t* screen, minimap_link_t link)
       advancer::node_t(0),
       screen_(screen),
       link_(std::move(link)),
-      small_scale_(data::config_t::instance().get_float(73, 5.0f)),
-      full_cap_(data::config_t::instance().get_float(75, 8.0f)),
-      full_fraction_(data::config_t::instance().get_float(74, 0.75f)),
+      small_scale_(positive_setting(73, 5.0f)),
+      full_cap_(positive_setting(75, 8.0f)),
+      full_fraction_(positive_setting(74, 0.75f)),
       picture_(std::make_shared<graphic::file_texture_t>(
           basic_string_t(DataPathA(g_PathTableA, 18, "battle\\radar")), 1)) {}
 

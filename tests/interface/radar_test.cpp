@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "interface/cockpit.h"
 #include "interface/radar.h"
 #include "tests/interface/actor_ops_fixture.h"
+#include "tests/interface/config_file.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -91,6 +95,37 @@ TEST_F(Radar, ModesSetTheScaleAndLeavingOffRepaintsTheMap) {
   screen->cockpit().set_radar(nullptr);
   run(screen->radar(0));
   EXPECT_EQ(screen->radar_mode(), 2);
+}
+
+TEST_F(Radar, TheScalesComeFromTheBattleConstantsAndZeroKeepsTheDefault) {
+  struct case_t {
+    const char* name;
+    std::map<int, float> floats;
+    std::map<int, int> ints;
+    float small, full;  // scales of modes 2 and 3 on the 40 x 30 grid
+    std::size_t complaints;
+  };
+  const case_t cases[] = {
+      {"the table's values", {{73, 3.0f}, {74, 0.5f}, {75, 6.0f}}, {}, 3.0f, 6.0f, 0},
+      {"the fraction decides; the zeros complain", {{74, 0.25f}}, {}, 5.0f, 6.0f, 2},  // min(8, 6, 8)
+      {"zero and below keep the defaults", {{75, -1.0f}}, {{73, 0}, {74, 0}}, 5.0f, 8.0f, 3},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    interface_test::write_config(c.floats, c.ints);
+    test_support::log_capture_t log;
+    screen->cockpit().set_radar(nullptr);
+    screen->set_radar_mode(2);
+    EXPECT_FLOAT_EQ(radar().scale(), c.small);
+    screen->set_radar_mode(3);
+    EXPECT_FLOAT_EQ(radar().scale(), c.full);
+    std::size_t complaints = 0;
+    for (std::size_t at = log.text().find("radar: btConfig"); at != std::string::npos;
+         at = log.text().find("radar: btConfig", at + 1))
+      ++complaints;
+    EXPECT_EQ(complaints, c.complaints) << log.text();
+  }
+  ostrel::data::config_t::instance().reset();
 }
 
 TEST_F(Radar, TheFullMapScaleFitsTheScreenFractionUpToTheCap) {
