@@ -16,6 +16,7 @@
 #include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
 #include "battle/main_node.h"
+#include "battle/minimap_link.h"
 #include "battle/options.h"
 #include "battle/rewards/script_number.h"
 #include "battle/stratum/room_tables.h"
@@ -150,6 +151,7 @@ std::shared_ptr<Interface::implement_t> system_t::make_screen() {
   setup.cell_number = [](Interface::cell_t cell) {
     return static_cast<std::int32_t>(stratum::to_grid_no({cell.x, cell.y}));
   };
+  setup.minimap = minimap_link(stratum);
   return Interface::make_battle_screen(setup);
 }
 

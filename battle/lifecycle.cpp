@@ -143,33 +143,8 @@ void finish_initialization(system_t& world) {
   }
 }
 
-namespace {
-
-// The floor's minimap at the screen's bottom right, over the field and under
-// the heads-up display, until the radar's own display takes its place. It
-// reads the world's map when it draws: a new floor shows at once.
-class minimap_node_t : public draw::node_t, public suicider::node_t {
- public:
-  explicit minimap_node_t(system_t& world) : draw::node_t(0, 1.0f), world(world) {}
-  void draw(draw::state_t&) override {
-    if (world.stratum.map) world.stratum.map->draw_minimap(4.0f, false);
-  }
-  system_t& world;
-};
-
-void show_minimap(system_t& world) {
-  // A run started again keeps the minimap it has.
-  static std::weak_ptr<minimap_node_t> shown;
-  const std::shared_ptr<minimap_node_t> current = shown.lock();
-  if (current && &current->world == &world) return;
-  shown = world.add_drawer(std::make_shared<minimap_node_t>(world));
-}
-
-}  // namespace
-
 void start(system_t& world) {
   finish_initialization(world);
-  show_minimap(world);
   world.run_token.reset();
   auto& maker = world.state_maker();
   if (maker.window_active) maker.input_delay = 0.25;

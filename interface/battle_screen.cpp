@@ -92,9 +92,12 @@ battle_screen_t::battle_screen_t(const setup_t& setup)
   cockpit().attach(core_);
   reveal_floor_ = setup.reveal_floor;
   player_data_id_ = setup.player_data_id;
+  minimap_ = setup.minimap;
 }
 
-battle_screen_t::~battle_screen_t() = default;
+battle_screen_t::~battle_screen_t() {
+  if (radar_t* radar = cockpit().radar()) radar->forget_screen();
+}
 
 std::shared_ptr<battle_screen_t> make_battle_screen(const battle_screen_t::setup_t& setup) {
   auto screen = std::make_shared<battle_screen_t>(setup);
@@ -702,6 +705,7 @@ std::shared_ptr<actor_t> battle_screen_t::make_actor(const std::shared_ptr<unit_
   actor_watch(made);
   if (!made) return nullptr;
   ++actor_additions_;
+  ++actor_generation_;
   actors_[init->serial] = made;
   if (recent_a_.id != 0) recent_b_ = std::move(recent_a_);
   recent_a_ = {init->serial, made};
@@ -715,6 +719,7 @@ void battle_screen_t::erase_actor(std::uint32_t serial) {
   if (found != actors_.end()) {
     if (found->second) found->second->holds.push_back(found->second->add_alpha_factor(0.0));
     actors_.erase(found);
+    ++actor_generation_;
   }
   if (recent_a_.id == serial) recent_a_.id = 0;
   if (recent_b_.id == serial) recent_b_.id = 0;

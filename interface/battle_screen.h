@@ -17,6 +17,7 @@
 #include "interface/actor.h"
 #include "interface/actor_command.h"
 #include "interface/implement.h"
+#include "interface/radar.h"
 
 namespace ostrel::core {
 class core_t;
@@ -56,6 +57,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
     // The data record id of the active player unit (0 without one); empty:
     // 0.
     std::function<std::int32_t()> player_data_id;
+    // The floor's minimap, which the radar draws over; empty: no radar map.
+    minimap_link_t minimap;
   };
 
   // Registers its containers with the core's advancers; make_battle_screen
@@ -105,6 +108,14 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t fast_forward() override;
   handle_t music(std::int32_t mode) override;
   handle_t set_detect_flags(std::int32_t flags) override;
+  // ---- the radar -----------------------------------------------------------------
+  // The radar is made on the first mode request and kept by the cockpit.
+  std::int32_t radar_mode() const override;
+  void set_radar_mode(std::int32_t mode) override;
+  // Sets the radar's mode when it runs (the run's start restores the kept one).
+  handle_t radar(std::int32_t kind) override;
+  handle_t touch_radar(std::vector<std::int32_t> cells) override;
+  handle_t reset_radar_pings(std::int32_t kind) override;
   // The times of a table-driven effect, from its "btEffect" row.
   effect_timing_t effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y) override;
 
@@ -120,6 +131,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // The actor's drawn position, or the origin.
   const D3DXVECTOR3& actor_position(std::uint32_t serial);
   std::int32_t actor_additions() const { return actor_additions_; }
+  // Moves on whenever an actor joins or leaves the registry.
+  std::uint32_t actor_generation() const { return actor_generation_; }
   // The ids of the two recent slots (0: empty), most recent first.
   std::pair<std::uint32_t, std::uint32_t> recent_ids() const { return {recent_a_.id, recent_b_.id}; }
   const std::map<std::uint32_t, std::shared_ptr<actor_t>>& actors() const { return actors_; }
@@ -375,6 +388,7 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   std::shared_ptr<residua_t> residuum_map_ = std::make_shared<residua_t>();
   std::map<std::uint32_t, std::shared_ptr<actor_t>> actors_;
   std::int32_t actor_additions_ = 0;
+  std::uint32_t actor_generation_ = 0;
   recent_t recent_a_;
   recent_t recent_b_;
   std::unique_ptr<std::map<std::int32_t, preloaded_t>> preloaded_;
@@ -394,6 +408,7 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   std::function<std::int32_t()> player_data_id_;
   bool applied_reveal_ = false;
   std::function<void(bool)> reveal_floor_;
+  minimap_link_t minimap_;
   // The three view values' and two perspective values' overrides, and the
   // values they took over from.
   bool overrides_[5] = {};

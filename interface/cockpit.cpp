@@ -9,6 +9,7 @@
 #include "interface/facade_types.h"
 #include "interface/hud_status.h"
 #include "interface/hud_valets.h"
+#include "interface/radar.h"
 
 namespace ostrel::Interface {
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ostrel::core {
@@ -41,6 +42,7 @@ class dp_drawer_t;
 class caption_drawer_t;
 class vl_drawer_t;
 class valet_relocater_t;
+class radar_t;
 struct status_values_t;
 
 // A companion's place in the column: order number (compared as unsigned;
@@ -102,6 +104,11 @@ class cockpit_t {
   // 1 while no HUD-loss overlay lives.
   double loss_value() const { return 1.0; }
 
+  // ---- radar ------------------------------------------------------------------------
+  // The radar once it was made (it lives as long as the cockpit), or null.
+  radar_t* radar() const { return radar_.get(); }
+  void set_radar(std::shared_ptr<radar_t> radar) { radar_ = std::move(radar); }
+
   // ---- companion panels ----------------------------------------------------------------
   // A new panel (then a relocation), or the level and HP of the live one.
   void add_valet(std::int32_t valet_id, std::int32_t level, bool immediate, double hp, double maximum);
@@ -139,6 +146,7 @@ class cockpit_t {
   bool history_unsorted_ = false;
   std::weak_ptr<dynamic_log_t> scrolling_log_;
   std::int32_t last_dp_ = 0;
+  std::shared_ptr<radar_t> radar_;
 };
 
 // A displayed number that moves toward its target a little every step.

@@ -81,6 +81,7 @@ class implement_t {
   virtual void actor_watch(const std::shared_ptr<actor_t>& actor);
   // Never null: a neutral cockpit until one is installed.
   cockpit_t& cockpit() { return *cockpit_; }
+  const cockpit_t& cockpit() const { return *cockpit_; }
   void set_cockpit(std::shared_ptr<cockpit_t> cockpit);
 
   // ---- containers and chaining ----------------------------------------------
@@ -435,8 +436,8 @@ class implement_t {
   // pointer) while the caller keeps the answer; null: the shape stays.
   virtual std::shared_ptr<std::int32_t> cursor_shape(std::int32_t kind);
   // The radar's mode (1 to 3) and its hidden byte.
-  std::int32_t radar_mode() const { return radar_mode_; }
-  void set_radar_mode(std::int32_t mode);
+  virtual std::int32_t radar_mode() const { return radar_mode_; }
+  virtual void set_radar_mode(std::int32_t mode);
   std::uint8_t radar_hidden = 0;
 
   // ---- markers --------------------------------------------------------------------

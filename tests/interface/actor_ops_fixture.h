@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +38,16 @@ class ActorOps : public core_test::CoreTest {
     core.reset();
     CoreTest::TearDown();
   }
-  void make_screen() {
+  // A new core and screen; `adjust` may change the setup first.
+  void make_screen(const std::function<void(I::battle_screen_t::setup_t&)>& adjust = {}) {
+    screen.reset();
     core = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(&holder, &queue);
     I::battle_screen_t::setup_t setup;
     setup.core = core.get();
     setup.holder = &holder;
     setup.point_to_world = [](float x, float y, float h) { return D3DXVECTOR3(x * 5.0f, h, y * 5.0f); };
     setup.cell_number = [](I::cell_t c) { return c.x + c.y * 10; };
+    if (adjust) adjust(setup);
     screen = I::make_battle_screen(setup);
     screen->set_trace([this](double, const std::string& line) { trace.push_back(line); });
   }
@@ -62,12 +66,18 @@ class ActorOps : public core_test::CoreTest {
     step(dt);
   }
   std::shared_ptr<I::actor_t> add(std::uint32_t serial, std::int32_t row = test_support::stand_in_id) {
+    return add_kind(serial, 0, 1, 2, row);
+  }
+  // An actor of a marker kind on a cell.
+  std::shared_ptr<I::actor_t> add_kind(std::uint32_t serial, std::int32_t kind, std::int32_t x, std::int32_t y,
+                                       std::int32_t row = test_support::stand_in_id) {
     auto made = std::make_shared<I::unit_actor_init_t>();
     made->serial = serial;
     made->actor_id = row;
-    made->x = 1;
-    made->y = 2;
+    made->x = x;
+    made->y = y;
     made->fourth_flag = 1;
+    made->actor_kind = kind;
     return screen->make_actor(made);
   }
   // The stand-in's row and more (before any actor is made).

@@ -14,6 +14,7 @@
 #include "interface/hud_status.h"
 #include "interface/hud_valets.h"
 #include "olib/odlWriter.h"
+#include "tests/interface/config_file.h"
 #include "tests/support/draw_inspector.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/presentation_rig.h"
@@ -23,25 +24,7 @@
 namespace ostrel::Interface {
 namespace {
 
-// Writes btConfig with the given entries (every other id 0, the checkers
-// marked) and makes the next reader load it.
-void write_config(const std::map<int, float>& floats, const std::map<int, int>& ints = {}) {
-  auto w = odlWriter::BeginRootArray();
-  for (int i = 0; i < 222; ++i) {
-    bool checker = false;
-    for (std::uint32_t c : data::config_t::checker_ids) checker |= static_cast<int>(c) == i;
-    if (checker)
-      w.PutUInt(data::config_t::checker_marker);
-    else if (floats.count(i))
-      w.PutFloat(floats.at(i));
-    else
-      w.PutInt(ints.count(i) ? ints.at(i) : 0);
-  }
-  const auto bytes = w.Finish();
-  ASSERT_TRUE(test_support::put_data_file(
-      "btConfig.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  data::config_t::instance().reset();
-}
+using interface_test::write_config;
 
 class Hud : public ::testing::Test {
  protected:
