@@ -11,7 +11,9 @@ constexpr const char kHelp[] =
     "  --headless         run without a window, sound or input devices\n"
     "  --frames N         quit after N frames (a whole number, 0 or more)\n"
     "  --screenshot FILE  save the last frame as FILE when the run ends (needs at least one frame)\n"
-    "  --input FILE       replay the key and pad-button events of FILE at their frames (headless only)\n"
+    "  --input FILE       replay the key and pad-button events of FILE at their frames (headless only;\n"
+    "                     the clock then steps 1/30 s a frame)\n"
+    "  --seed N           draw every random number from the seed N (a whole number), so runs repeat\n"
     "  --help             print these options and exit\n"
     "environment:\n"
     "  SOLMARCH_HEADLESS=1  as --headless\n"
@@ -25,6 +27,7 @@ command_line_t refuse(std::string reason) {
 }
 
 // Digits only: strtol alone takes "" as 0 and lets a sign or leading blanks through.
+// Frame counts and seeds read alike.
 bool read_frame_count(const std::string& text, long& frames) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   errno = 0;
@@ -57,6 +60,10 @@ command_line_t ParseCommandLine(const std::vector<std::string>& args, bool headl
     } else if (a == "--input") {
       if (!has_value || args[i + 1].empty()) return refuse("--input needs a file name");
       o.input = args[++i];
+    } else if (a == "--seed") {
+      if (!has_value) return refuse("--seed needs a number");
+      if (!read_frame_count(args[++i], o.seed) || o.seed > 0xFFFFFFFFL)
+        return refuse("--seed takes a whole number from 0 to 4294967295, not \"" + args[i] + "\"");
     } else {
       return refuse("unknown option \"" + a + "\"");
     }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <utility>
 
+#include "base/clock.h"
 #include "base/log_print.h"
 #include "core/frame_input.h"
 #include "host/input/headless/headless_input.h"
@@ -168,7 +170,25 @@ void InputReplay::ConfirmArrivals() {
   }
 }
 
+namespace {
+
+constexpr std::int64_t kReplayFrameNs = 1'000'000'000 / 30;
+std::atomic<long> g_ReplayFrame{0};
+
+bool ReplayFrameClock(std::int64_t& ns) {
+  ns = g_ReplayFrame.load(std::memory_order_relaxed) * kReplayFrameNs;
+  return true;
+}
+
+}  // namespace
+
+void InputReplay::UseFrameClock() {
+  g_ReplayFrame.store(0);
+  SetClockSource(&ReplayFrameClock);
+}
+
 void InputReplay::BeforeFrame(long frame) {
+  g_ReplayFrame.store(frame, std::memory_order_relaxed);
   ConfirmArrivals();
   const std::vector<input_event_t>& events = m_Script.events;
   for (; m_Next < events.size() && events[m_Next].frame <= frame; ++m_Next) {

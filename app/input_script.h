@@ -5,7 +5,7 @@
 //   FRAME down|up KEY
 //
 // FRAME counts the loop's frames from 1; the event is in place when that
-// frame polls the devices. KEY is a key as the key configuration names it
+// frame polls the devices. During the replay the clock steps 1/30 s a frame. KEY is a key as the key configuration names it
 // ("Enter", "Space", "Ctrl", "Shift", "Tab", "Esc", "Up", "Down", "Left",
 // "Right"), a letter, a digit, F1 to F12, or a pad button "Button N" (1 to
 // 32). "#" starts a comment; blank lines are skipped. A line that does not
@@ -54,6 +54,10 @@ class InputReplay {
   void BeforeFrame(long frame);
   // Logs whether the last frame's events reached the input record.
   void AfterRun() { ConfirmArrivals(); }
+  // From now on the program's clock counts the replayed frames, 1/30 s each
+  // (it starts again from 0), so the game's timed waits and motions take the
+  // same frames on any machine and the scripted presses meet them.
+  void UseFrameClock();
   std::size_t Replayed() const { return m_Next; }
   const input_script_t& Script() const { return m_Script; }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "app/cursor.h"
@@ -36,6 +37,7 @@
 #include "script/api/BattleOwnFunctions.h"
 #include "battle/save/battle_save.h"
 #include "base/log_file.h"
+#include "base/uid.h"
 #include "battle/btSystem.h"
 #include "battle/options.h"
 #include "battle/unit/player_unit.h"
@@ -504,9 +506,20 @@ int ScreenshotStatus(const startup_options_t& options) {
   return 1;
 }
 
+// A seed on the command line feeds every fresh id and random seed of the run
+// from one generator, so two runs with the same seed and input repeat.
+void UseSeed(long seed) {
+  if (seed < 0) return;
+  std::mt19937 generator(static_cast<std::uint32_t>(seed));
+  ostrel::set_uid_source([generator](std::uint32_t (&words)[4]) mutable {
+    for (std::uint32_t& word : words) word = generator();
+  });
+}
+
 }  // namespace
 
 int RunProgram(const startup_options_t& options) {
+  UseSeed(options.seed);
   if (const step_end_t end = OpenRun(options)) return *end;
   OpenLogAndArchives();
   const SystemInfo* system = GetSystemInfo();
@@ -525,6 +538,7 @@ int RunProgram(const startup_options_t& options) {
     input_script_t script;
     if (LoadInputScript(options.input, script)) replay.emplace(std::move(script));
     if (replay) replay->PlugPad();
+    if (replay) replay->UseFrameClock();
   }
   OpenInput();
   if (const step_end_t end = StartDrawing()) return *end;

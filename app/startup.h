@@ -9,6 +9,7 @@ struct startup_options_t {
   long frames = -1;        // quit after this many frames of the loop; -1 runs until WM_QUIT
   std::string screenshot;  // where to save the last frame, empty for none
   std::string input;       // key and pad events to replay (headless only), empty for none
+  long seed = -1;          // the seed of every random draw, -1 for a fresh one each run
 };
 
 // The screen scale (the logical screen's size in the configured screen),

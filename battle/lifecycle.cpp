@@ -167,7 +167,11 @@ void start(system_t& world) {
   h = screen.push_after(h, screen.radar(data::ivalue(5)));
   std::weak_ptr<core::core_t> weak = world.shared_from_this();
   system_t* raw = &world;
-  screen.push_after(h, screen.wait_drive([raw, weak] {
+  // The run lives on while it leads up to the main node (the caption, the
+  // radar): with nothing alive the process ends, and the scripts go on.
+  auto leading_up = std::make_shared<std::int32_t>(0);
+  world.keep_alive().add(leading_up);
+  screen.push_after(h, screen.wait_drive([raw, weak, leading_up] {
     const auto self = weak.lock();
     if (!self || !raw->main_node.expired()) return;
     raw->main_node = make_main(*raw, self, raw->main_values);

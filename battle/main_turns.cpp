@@ -102,14 +102,16 @@ void main_t::run_move_turn(unit::player_unit_t& player, bool held, inputter::sta
                            std::int32_t direction) {
   begin_turn(*this);
   ++logic::show_log_serial;
-  const logic::player_action_t step = [&player, direction](orders_t& orders, std::shared_ptr<act::action_t>&,
-                                                           logic::FLICK_WEAPON&) {
+  bool moved = false;
+  const logic::player_action_t step = [&player, direction, &moved](orders_t& orders, std::shared_ptr<act::action_t>&,
+                                                                   logic::FLICK_WEAPON&) {
     record_last_use(player, kMoveUseId);
     player.dir = direction;
     if (!logic::can_step_dir(player, direction, 1)) return false;
     const stratum::point_t offset = stratum::dir_offset(direction);
     const stratum::point_t cell{player.area.x0 + offset.x, player.area.y0 + offset.y};
     player.move_to(cell);
+    moved = true;
     auto order = std::make_shared<act::move_t>();
     order->serial = player.serial;
     order->x = cell.x;
@@ -120,6 +122,8 @@ void main_t::run_move_turn(unit::player_unit_t& player, bool held, inputter::sta
     return true;
   };
   play_turn(*this, logic::run_turn(player, step, held, false));
+  // What lies where the player arrived (an exit) is played in the aftermath.
+  if (moved) contacts.emplace_back(player.area, false);
   end_turn(*this, ACTION_KIND::move, input);
 }
 

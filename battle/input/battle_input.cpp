@@ -613,7 +613,7 @@ command_t command_input(system_t& world, input_fields_t& node, const main_link_t
   const auto player = world.active_player();
   if (!node.turn_only_held && primary_active && now > g_direction_arming && player) {
     const std::int32_t wanted = primary.index8;
-    const std::int32_t d = step_direction(world, *player, wanted, primary.magnitude);
+    const std::int32_t d = step_direction(world, *player, wanted, primary.angle);
     if (d != -1 && diagonal_allows(node, d)) {
       clear_pending_directions();
       node.target.last_cell = stratum::none_point;
@@ -653,7 +653,7 @@ command_t command_input(system_t& world, input_fields_t& node, const main_link_t
     if (pointed == -1 || node.turn_only_held) return {};
     const std::int32_t mode = node.mouse_hold_mode;
     if (mode == 0 || mode == 1 || mode == 5) {
-      const std::int32_t d = step_direction(world, *player, pointed, 0.0f);
+      const std::int32_t d = step_direction(world, *player, pointed, node.pointing.angle);
       if (d != -1 && diagonal_allows(node, d)) {
         input_layer().clear_drag_list();
         return {1, d};

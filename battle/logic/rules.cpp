@@ -1,6 +1,7 @@
 #include "battle/logic/rules.h"
 
 #include "battle/btSystem.h"
+#include "battle/logic/turn_rules.h"
 #include "battle/unit/object.h"
 
 namespace ostrel::battle::logic {
@@ -40,7 +41,7 @@ void range_rules_t::push_show_unit(unit::npc_unit_t&, orders_t&, bool, unit::uni
 void range_rules_t::push_hide_unit_order(unit::npc_unit_t&, orders_t&, unit::unit_t*) {}
 
 rules_t make_rules() {
-  return {std::make_shared<turn_rules_t>(), std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>()};
+  return {std::make_shared<floor_turn_rules_t>(), std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>()};
 }
 
 rules_t rules_maker_t::make(system_t&) { return make_rules(); }

@@ -18,6 +18,7 @@ TEST(CommandLine, ReadsTheOptionsOfAScriptedRun) {
     long frames;
     std::string screenshot;
     std::string input = "";
+    long seed = -1;
   };
   const case_t cases[] = {
       {"none", {}, false, false, -1, ""},
@@ -31,6 +32,9 @@ TEST(CommandLine, ReadsTheOptionsOfAScriptedRun) {
       {"the later frames win", {"--frames", "3", "--frames", "4"}, false, false, 4, ""},
       {"input headless", {"--headless", "--input", "turns.txt"}, false, true, -1, "", "turns.txt"},
       {"input, headless from the environment", {"--input", "turns.txt"}, true, true, -1, "", "turns.txt"},
+      {"seed", {"--seed", "42"}, false, false, -1, "", "", 42},
+      {"seed 0", {"--seed", "0"}, false, false, -1, "", "", 0},
+      {"the largest seed", {"--seed", "4294967295"}, false, false, -1, "", "", 4294967295L},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,6 +44,7 @@ TEST(CommandLine, ReadsTheOptionsOfAScriptedRun) {
     EXPECT_EQ(got.options.frames, c.frames);
     EXPECT_EQ(got.options.screenshot, c.screenshot);
     EXPECT_EQ(got.options.input, c.input);
+    EXPECT_EQ(got.options.seed, c.seed);
   }
 }
 
@@ -72,6 +77,9 @@ TEST(CommandLine, RefusesBadArgumentsWithTheReason) {
       {"input without a file", {"--headless", "--input"}, "--input needs a file name"},
       {"input of an empty name", {"--headless", "--input", ""}, "--input needs a file name"},
       {"input with a window", {"--input", "turns.txt"}, "--input needs a headless run"},
+      {"seed without a value", {"--seed"}, "--seed needs a number"},
+      {"negative seed", {"--seed", "-3"}, "--seed takes a whole number from 0 to 4294967295, not \"-3\""},
+      {"seed above 32 bits", {"--seed", "4294967296"}, "not \"4294967296\""},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +100,7 @@ TEST(CommandLine, HelpListsEveryOptionOnItsOwnLine) {
     const command_line_t got = ParseCommandLine(args, false);
     ASSERT_EQ(got.verdict, command_line_verdict_t::help);
     for (const char* option : {"\n  --headless ", "\n  --frames N ", "\n  --screenshot FILE ", "\n  --input FILE ",
-                               "\n  --help "})
+                               "\n  --seed N ", "\n  --help "})
       EXPECT_NE(got.text.find(option), std::string::npos) << option;
   }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the game headless on the packed sample data for a few frames and checks
 # that start-up wrote its log and ran the start script from the archive (its
-# battle on a furnished floor among it), then that the command-line
+# battle on a furnished first floor, waiting there for the player), then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
 set -euo pipefail
@@ -9,21 +9,20 @@ exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-# Enough frames for the start script's timed wait of 0.1 s (a frame is at
-# least a millisecond). From about the twentieth frame on the battle's screen
-# is drawn by the software rasteriser, whose first frames compile their
-# shaders: on a loaded machine this run takes longer than the others.
-timeout 120 "$exe" --headless --frames 200
+# Enough frames for the first floor's run to start on screen. From about the
+# twentieth frame on the battle's screen is drawn by the software rasteriser,
+# whose first frames compile their shaders: on a loaded machine this run takes
+# longer than the others.
+timeout 240 "$exe" --headless --frames 40
 log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
-grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 8 units (btUnit)' "$log" ||
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 9 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" ||
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
-grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true' "$log" &&
-  grep -q 'battle: released, visible false' "$log" ||
+grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true, active true' "$log" ||
   { echo "the start script did not run a battle"; cat "$log"; exit 1; }
 # The operation guide's texts name the default keys.
 grep -q '^keys: attack with Ctrl / Space + Enter, move right with Right' "$log" ||
@@ -32,16 +31,16 @@ grep -q '^keys: attack with Ctrl / Space + Enter, move right with Right' "$log" 
 # items of the floor row and the drop tables, and two units asked for by id.
 grep -q '^battle: Wanderer placed true' "$log" &&
   grep -q "^battle: the floor's enemies placed true, traps true, items true" "$log" &&
-  grep -q '^battle: placed by name: Bat true, Pit true' "$log" ||
+  grep -q '^battle: placed by name: Bat true, Pit true' "$log" &&
+  grep -q '^battle: Stairs down placed true' "$log" ||
   { echo "the start script did not furnish the floor"; cat "$log"; exit 1; }
 grep -E 'File not found.*\\bt(Floor|Unit|Grow|Image|Dropped[a-z]*|Actor|Puppet)\.dat' "$log" && { echo "a table of the floor is missing"; exit 1; }
 # The figures of the floor's units and items are sprite files the sample makes.
 grep -Ei 'File not found.*sprite\\' "$log" && { echo "a figure's sprite file is missing"; exit 1; }
-grep -q 'data: then Mossy Cave 2F' "$log" || { echo "the party did not go on after the battle"; cat "$log"; exit 1; }
-# The script waits in its "Script" process, then runs the next floor's battle.
-grep -q '^start: a timed wait of 0.1 s' "$log" && grep -q '^start: the wait is over' "$log" ||
-  { echo "the start script's timed wait did not end"; cat "$log"; exit 1; }
-grep -q '^battle: the next floor runs true' "$log" || { echo "the next floor did not run"; cat "$log"; exit 1; }
+# The first floor waits for the player: nobody took its stairs, so the
+# script has not gone on to the next floor.
+grep -q 'battle: the player took the stairs\|data: then Mossy Cave 2F' "$log" &&
+  { echo "the run left the first floor by itself"; cat "$log"; exit 1; }
 # The sample ships every file its run reads.
 grep -a 'File not found' "$log" && { echo "the run reads a file the sample does not ship"; exit 1; }
 grep -q 'mismatch config id' "$log" && { echo "btConfig checkers failed"; cat "$log"; exit 1; }
