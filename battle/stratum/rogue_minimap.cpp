@@ -227,8 +227,7 @@ bool CRogueMap::create_minimap(std::int32_t pixels, bool open) {
   });
   if (open_map) {
     open_map->SetName("OpenMap");
-    // The new texture's memory copy starts cleared, which is all the open map shows yet.
-    open_map->PaintTexels([](BYTE*, UINT, const D3DSURFACE_DESC&) {});
+    open_map->PaintTexels([](BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc) { texel_canvas_t(bits, pitch, desc); });
   }
   return true;
 }
