@@ -21,6 +21,11 @@ struct log_state_t {
   std::mutex mutex;
   std::wstring path;      // program path, empty until set
   std::string disk_path;  // the same on disk
+  // Held open between lines (start-up writes dozens); each line is one
+  // unbuffered write, so a crash loses none. Closed when the path changes or
+  // the file is replaced, and after a failed write, so the next line opens
+  // the file afresh.
+  host::fs::file_t file;
   // Start-up's lines from before the log exists (a settings file renamed
   // aside, no instance lock): kept until the log is emptied, then written.
   bool keeping = false;
@@ -55,6 +60,7 @@ void SetLogFilePath(const std::wstring& path) {
   std::lock_guard lock(s.mutex);
   s.path = path;
   s.disk_path = path.empty() ? std::string() : host::fs::to_disk_path(std::wstring_view(path));
+  s.file.close();
 }
 
 debug_output_t SetDebugOutput(debug_output_t output) {
@@ -70,9 +76,8 @@ void WriteLog(const char* text) {
     if (s.keeping && s.kept.size() + std::strlen(text) <= kKeptLogBytes) s.kept += text;
     return;
   }
-  host::fs::file_t file;
-  if (!file.open(s.disk_path, host::fs::open_mode::append | host::fs::open_mode::create)) return;
-  file.write_all(host::text::cp932_to_utf8(text));
+  if (!s.file.is_open() && !s.file.open(s.disk_path, host::fs::open_mode::append | host::fs::open_mode::create)) return;
+  if (!s.file.write_all(host::text::cp932_to_utf8(text))) s.file.close();
 }
 
 void WriteLogIfEnabled(const char* text) {
@@ -109,9 +114,17 @@ bool EmptyLogFile() {
     if (disk_path.empty()) return folder;
     kept.swap(s.kept);
     s.keeping = false;
+    s.file.close();
   }
   // Without the lock: a failure here is logged, through the same lock.
-  return host::fs::replace_file(disk_path, host::text::cp932_to_utf8(kept)) && folder;
+  const bool replaced = host::fs::replace_file(disk_path, host::text::cp932_to_utf8(kept));
+  {
+    // A line logged meanwhile may have opened the file replaced: the next opens the new one.
+    log_state_t& s = state();
+    std::lock_guard lock(s.mutex);
+    s.file.close();
+  }
+  return replaced && folder;
 }
 
 void KeepLogLinesUntilEmptied() {

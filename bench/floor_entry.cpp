@@ -3,8 +3,11 @@
 // textures, against uploading the same minimap texels through GL once.
 // Floors alternate between the two paths, so both see the same load. Prints
 // the medians and, last, ratio=<minimap on the device / raw upload>.
+// "--floors N" measures N floors (30 by default), e.g. to profile the minimap.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -41,12 +44,15 @@ std::vector<BYTE> Texels(D3DTexture* texture, UINT& width, UINT& height) {
 
 int main(int argc, char** argv) {
   if (bench::ShortRun(argc, argv)) g_floors = 2;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--floors") == 0) g_floors = std::max(1, std::atoi(argv[i + 1]));
   if (!bench::StartDevice("gl", 1280, 720)) {
     std::printf("the GL device cannot start here\nratio=nan\n");
     return 1;
   }
   const ostrel::stratum::room_params_t profile;
   std::vector<double> floor_ms, minimap_ms, upload_ms;
+  UINT w_last = 0, h_last = 0;
   for (int i = 0; i <= g_floors; ++i) {  // floor 0 warms the caches and is not counted
     const std::uint32_t seed[4] = {static_cast<std::uint32_t>(i) + 1u, 0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u};
     ostrel::stratum::holder_t holder;
@@ -81,13 +87,15 @@ int main(int argc, char** argv) {
       host::gpu::x::upload_a4r4g4b4_once(static_cast<int>(w), static_cast<int>(h), radar.data());
       host::gpu::x::upload_a4r4g4b4_once(static_cast<int>(w), static_cast<int>(h), open.data());
     });
+    w_last = w;
+    h_last = h;
     if (i == 0) continue;
     floor_ms.push_back(whole);
     minimap_ms.push_back(textures);
     upload_ms.push_back(raw);
   }
   const double minimap = bench::Median(minimap_ms), upload = bench::Median(upload_ms);
-  std::printf("floors: %d, default profile; medians\n", g_floors);
+  std::printf("floors: %d, default profile, minimap %u x %u texels; medians\n", g_floors, w_last, h_last);
   std::printf("floor built with its minimap: %.2f ms\n", bench::Median(floor_ms));
   std::printf("minimap on the device (radar and open map): %.3f ms\n", minimap);
   std::printf("the same texels uploaded through GL once: %.3f ms\n", upload);

@@ -123,6 +123,79 @@ void paint_radar(const CRogueMap& map, std::int32_t s, texel_canvas_t& radar) {
   }
 }
 
+// The same radar written row by row, every texel once, for 16-bit texels and
+// tiles of two texels or more, where no strip reaches past its own tile.
+// Within a tile row a texel row lies in the top strips (its first two rows),
+// the bottom strips (its last two) or neither, and rows alike hold the same
+// texels, so each kind of row is built once and copied to the others. On such
+// a row a tile shows one of six spans (floor, clear, white, or white at its
+// left, right or both edges), each made once. Texels past the map (a texture
+// larger than asked for) are cleared.
+void paint_radar_rows(const CRogueMap& map, std::int32_t s, BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc) {
+  std::uint16_t floor_texel = 0, white_texel = 0;
+  host::gpu::encode_color(desc.Format, minimap_floor, &floor_texel);
+  host::gpu::encode_color(desc.Format, minimap_white, &white_texel);
+  const auto span = static_cast<std::size_t>(s);
+  enum : unsigned { left = 1, right = 2, across = 3, floor_span = 4, spans = 5 };
+  std::vector<std::uint16_t> spans_made(spans * span, 0);  // span k at k * s; 0 is clear
+  for (std::size_t c = 0; c < span; ++c) {
+    const bool at_left = c < 2, at_right = c + 2 >= span;
+    for (unsigned k = left; k <= across; ++k)
+      if (((k & left) && at_left) || ((k & right) && at_right) || k == across) spans_made[k * span + c] = white_texel;
+    spans_made[floor_span * span + c] = floor_texel;
+  }
+  const std::size_t row_bytes = static_cast<std::size_t>(desc.Width) * 2;
+  const auto map_columns = std::min<std::size_t>(static_cast<std::size_t>(map.tile_width) * span, desc.Width);
+  const UINT map_rows = std::min<UINT>(static_cast<UINT>(map.tile_height * s), desc.Height);
+  const auto whole_tiles = static_cast<std::int32_t>(map_columns / span);
+  std::vector<std::uint16_t> line(desc.Width, 0);
+  // Which tiles are open ground, with a border of walls around the map.
+  const auto padded_width = static_cast<std::size_t>(map.tile_width) + 2;
+  std::vector<std::uint8_t> open(padded_width * (static_cast<std::size_t>(map.tile_height) + 2), 0);
+  for (std::int32_t y = 0; y < map.tile_height; ++y)
+    for (std::int32_t x = 0; x < map.tile_width; ++x)
+      open[(static_cast<std::size_t>(y) + 1) * padded_width + x + 1] = minimap_is_wall(map, x, y) ? 0 : 1;
+  enum : unsigned { top = 1, bottom = 2 };
+  for (std::int32_t y = 0; y < map.tile_height; ++y) {
+    BYTE* made[4] = {};  // the first texel row of each kind in this tile row
+    for (std::int32_t r = 0; r < s; ++r) {
+      const UINT row = static_cast<UINT>(y * s + r);
+      if (row >= map_rows) break;
+      BYTE* out = bits + static_cast<std::size_t>(row) * pitch;
+      const unsigned kind = (r < 2 ? top : 0u) | (r >= s - 2 ? bottom : 0u);
+      if (made[kind]) {
+        std::memcpy(out, made[kind], row_bytes);
+        continue;
+      }
+      made[kind] = out;
+      const bool up = (kind & top) != 0, down = (kind & bottom) != 0;
+      // Open ground around tile (x, y), read from the padded grid's rows above, at and below.
+      const std::uint8_t* above = &open[static_cast<std::size_t>(y) * padded_width + 1];
+      const std::uint8_t* at = above + padded_width;
+      const std::uint8_t* below = at + padded_width;
+      auto span_of = [above, at, below, up, down](std::int32_t x) -> unsigned {
+        if (at[x]) return floor_span;
+        if ((up && above[x]) || (down && below[x])) return across;
+        const bool l = at[x - 1] || (up && above[x - 1]) || (down && below[x - 1]);
+        const bool r = at[x + 1] || (up && above[x + 1]) || (down && below[x + 1]);
+        return (l ? left : 0u) | (r ? right : 0u);
+      };
+      std::uint16_t* to = line.data();
+      if (s == 8) {  // the usual size: each span one fixed-size copy
+        for (std::int32_t x = 0; x < whole_tiles; ++x) std::memcpy(to + x * 8, &spans_made[span_of(x) * 8], 16);
+      } else {
+        for (std::int32_t x = 0; x < whole_tiles; ++x)
+          std::memcpy(to + x * span, &spans_made[span_of(x) * span], span * 2);
+      }
+      if (whole_tiles < map.tile_width && map_columns > static_cast<std::size_t>(whole_tiles) * span)
+        std::memcpy(to + whole_tiles * span, &spans_made[span_of(whole_tiles) * span],
+                    (map_columns - static_cast<std::size_t>(whole_tiles) * span) * 2);
+      std::memcpy(out, line.data(), row_bytes);
+    }
+  }
+  for (UINT row = map_rows; row < desc.Height; ++row) std::memset(bits + static_cast<std::size_t>(row) * pitch, 0, row_bytes);
+}
+
 }  // namespace
 
 bool CRogueMap::create_minimap(std::int32_t pixels, bool open) {
@@ -145,6 +218,10 @@ bool CRogueMap::create_minimap(std::int32_t pixels, bool open) {
   }
   radar_map->SetName("RadarMap");
   radar_map->PaintTexels([this, s](BYTE* bits, UINT pitch, const D3DSURFACE_DESC& desc) {
+    if (s >= 2 && host::gpu::format_info(desc.Format).bytes_per_pixel == 2) {
+      paint_radar_rows(*this, s, bits, pitch, desc);
+      return;
+    }
     texel_canvas_t radar(bits, pitch, desc);
     paint_radar(*this, s, radar);
   });

@@ -107,8 +107,10 @@ HRESULT surface_t::GetDesc(D3DSURFACE_DESC* desc) {
   return D3D_OK;
 }
 
-void surface_t::allocate_pixels() {
-  if (pixels_.empty()) pixels_.assign(static_cast<std::size_t>(pitch_) * desc_.Height, 0);
+void surface_t::allocate_pixels(bool cleared) {
+  if (pixels_) return;
+  const std::size_t size = static_cast<std::size_t>(pitch_) * desc_.Height;
+  pixels_.reset(cleared ? new BYTE[size]() : new BYTE[size]);
 }
 
 BYTE* surface_t::pixels() {
@@ -117,7 +119,7 @@ BYTE* surface_t::pixels() {
     device_->backend().download(*this);
     gpu_newer = false;
   }
-  return pixels_.data();
+  return pixels_.get();
 }
 
 HRESULT surface_t::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
@@ -131,6 +133,7 @@ HRESULT surface_t::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
     left = static_cast<UINT>(rect->left);
     top = static_cast<UINT>(rect->top);
   }
+  if (!rect && (flags & D3DLOCK_DISCARD) && !(flags & D3DLOCK_READONLY)) allocate_pixels(false);
   BYTE* base = pixels();
   locked->Pitch = static_cast<INT>(pitch_);
   locked->pBits = base + static_cast<std::size_t>(top) * pitch_ + static_cast<std::size_t>(left) * bpp;

@@ -104,13 +104,15 @@ class surface_t final : public device_child_t<IDirect3DSurface9> {
   void unbind();
 
   // The CPU copy, allocated (zeroed) on first use and brought up to date
-  // from the back end when the GPU copy is newer.
+  // from the back end when the GPU copy is newer. A whole-surface lock with
+  // D3DLOCK_DISCARD promises to write every texel, so a copy first made for
+  // it is not cleared.
   BYTE* pixels();
   const D3DSURFACE_DESC& desc() const { return desc_; }
   UINT pitch() const { return pitch_; }
-  bool has_pixels() const { return !pixels_.empty(); }
-  BYTE* raw_pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
-  void allocate_pixels();
+  bool has_pixels() const { return pixels_ != nullptr; }
+  BYTE* raw_pixels() { return pixels_.get(); }
+  void allocate_pixels(bool cleared = true);
 
   texture_storage_t* container() const { return container_; }
   UINT level() const { return level_; }
@@ -128,7 +130,7 @@ class surface_t final : public device_child_t<IDirect3DSurface9> {
   bool locked_ = false;
   DWORD lock_flags_ = 0;
   UINT pitch_ = 0;
-  std::vector<BYTE> pixels_;
+  std::unique_ptr<BYTE[]> pixels_;
 };
 
 // What 2D and cube textures share: levels, format, pool, usage, the level

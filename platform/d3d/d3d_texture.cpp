@@ -302,7 +302,9 @@ HRESULT D3DTexture::PaintTexels(
     backup = com_ptr<IDirect3DBaseTexture9>::attach(made);
   }
   D3DLOCKED_RECT locked{};
-  if (SUCCEEDED(hr)) hr = static_cast<IDirect3DTexture9*>(backup.get())->LockRect(0, &locked, nullptr, 0);
+  // Every texel is written: a new backup need not be cleared first.
+  if (SUCCEEDED(hr))
+    hr = static_cast<IDirect3DTexture9*>(backup.get())->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD);
   if (SUCCEEDED(hr)) {
     paint(static_cast<BYTE*>(locked.pBits), static_cast<UINT>(locked.Pitch), desc);
     static_cast<IDirect3DTexture9*>(backup.get())->UnlockRect(0);

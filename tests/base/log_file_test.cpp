@@ -92,10 +92,13 @@ TEST(LogFile, LinesBeforeTheLogExistsOpenIt) {
   std::string text;
   ASSERT_TRUE(host::fs::read_file(disk, text));
   EXPECT_EQ(text, "settings renamed\r\nno lock\r\nthis run\r\n");
-  // Kept once: a later emptying starts empty.
+  // Kept once: a later emptying starts empty, and lines after it reach the new file.
   ASSERT_TRUE(EmptyLogFile());
   ASSERT_TRUE(host::fs::read_file(disk, text));
   EXPECT_EQ(text, "");
+  WriteLog("after\r\n");
+  ASSERT_TRUE(host::fs::read_file(disk, text));
+  EXPECT_EQ(text, "after\r\n");
   SetLogFilePath(L"");
   SetDebugOutput(previous_output);
 }

@@ -175,6 +175,10 @@ bool name_char(unsigned char c, bool first) {
 }
 
 bool tokenize_text(const char* p, const char* end, tokens_t& out, std::string* error) {
+  // Meshes are mostly numbers and separators, a token every four or five
+  // bytes: room for one every four spares the list its regrowths, each of
+  // which copies it whole into memory touched for the first time.
+  out.list.reserve(out.list.size() + static_cast<std::size_t>(end - p) / 4);
   std::uint32_t line = 1;
   auto fail = [&](const std::string& what) {
     if (error) *error = what + " on line " + std::to_string(line);

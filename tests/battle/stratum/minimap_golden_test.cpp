@@ -7,6 +7,7 @@
 // is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,60 @@ TEST_F(MinimapPixels, GoldenFloorsShowAsReviewed) {
   }
   ostrel::game_random = saved_random;
   test_support::expect_golden("tests/battle/stratum/golden/minimap_texels.txt", text);
+}
+
+// The radar as rectangles: each floor tile filled, and on each wall tile a
+// two-texel strip along every side and a square at every corner that touches
+// open ground, later rectangles over earlier ones, clipped to the texture.
+std::vector<std::uint16_t> radar_by_rectangles(const ROGUE::CRogueMap& map, std::int32_t s) {
+  const std::int32_t w = map.tile_width * s, h = map.tile_height * s;
+  std::vector<std::uint16_t> out(static_cast<std::size_t>(w) * h, 0);
+  auto fill = [&](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::uint16_t v) {
+    for (std::int32_t y = std::max(t, 0); y < std::min(b, h); ++y)
+      for (std::int32_t x = std::max(l, 0); x < std::min(r, w); ++x) out[static_cast<std::size_t>(y) * w + x] = v;
+  };
+  auto wall = [&map](std::int32_t x, std::int32_t y) { return map.tile(x, y).kind == ROGUE::CRogueMap::tile_wall; };
+  for (std::int32_t y = 0; y < map.tile_height; ++y)
+    for (std::int32_t x = 0; x < map.tile_width; ++x) {
+      const std::int32_t X = x * s, Y = y * s;
+      if (!wall(x, y)) {
+        fill(X, Y, X + s, Y + s, 0xF44F);
+        continue;
+      }
+      auto open = [&](std::int32_t dx, std::int32_t dy) {
+        const std::int32_t nx = x + dx, ny = y + dy;
+        return nx >= 0 && ny >= 0 && nx < map.tile_width && ny < map.tile_height && !wall(nx, ny);
+      };
+      const struct {
+        std::int32_t dx, dy, l, t, r, b;
+      } strips[] = {{0, -1, 0, 0, s, 2},         {0, 1, 0, s - 2, s, s},     {-1, 0, 0, 0, 2, s},
+                    {1, 0, s - 2, 0, s, s},       {-1, -1, 0, 0, 2, 2},       {1, -1, s - 2, 0, s, 2},
+                    {-1, 1, 0, s - 2, 2, s},      {1, 1, s - 2, s - 2, s, s}};
+      for (const auto& k : strips)
+        if (open(k.dx, k.dy)) fill(X + k.l, Y + k.t, X + k.r, Y + k.b, 0xFFFF);
+    }
+  return out;
+}
+
+TEST_F(MinimapPixels, RadarAtEveryTileSizeIsItsRectangles) {
+  StartDevice(64, 64);
+  if (!app_) return;
+  test_support::temp_roots_t roots;
+  const ostrel::xorshift128_t saved_random = ostrel::game_random;
+  holder_t holder;
+  const auto& seed = stratum_test::golden_seeds[1];
+  ASSERT_TRUE(build(holder, seed, nullptr, nullptr,
+                    [](ROGUE::CRogueMap& m) { ROGUE::CreateRogueMap(m, 1u, stratum_test::golden_seeds[1]); }));
+  ROGUE::CRogueMap& map = *holder.map;
+  for (std::int32_t s : {1, 2, 3, 4, 5, 8, 11}) {
+    SCOPED_TRACE(s);
+    ASSERT_TRUE(map.create_minimap(s, true));
+    EXPECT_TRUE(texels(device(), map.radar_map.get()) == radar_by_rectangles(map, s));
+    const std::vector<std::uint16_t> open = texels(device(), map.open_map.get());
+    EXPECT_EQ(open.size(), radar_by_rectangles(map, s).size());
+    EXPECT_TRUE(std::all_of(open.begin(), open.end(), [](std::uint16_t v) { return v == 0; }));
+  }
+  ostrel::game_random = saved_random;
 }
 
 }  // namespace
