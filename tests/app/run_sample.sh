@@ -13,7 +13,7 @@ export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # least a millisecond). From about the twentieth frame on the battle's screen
 # is drawn by the software rasteriser, whose first frames compile their
 # shaders: on a loaded machine this run takes longer than the others.
-timeout 120 "$exe" --headless --frames 200
+timeout 240 "$exe" --headless --frames 200 --screenshot "$root/battle.png"
 log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
@@ -37,6 +37,8 @@ grep -q '^battle: Wanderer placed true' "$log" &&
 grep -E 'File not found.*\\bt(Floor|Unit|Grow|Image|Dropped[a-z]*|Actor|Puppet)\.dat' "$log" && { echo "a table of the floor is missing"; exit 1; }
 # The figures of the floor's units and items are sprite files the sample makes.
 grep -Ei 'File not found.*sprite\\' "$log" && { echo "a figure's sprite file is missing"; exit 1; }
+# The battle's last frame shows the units' HP footers under their feet.
+python3 "$(dirname "$0")/footer_pixels.py" "$root/battle.png" || { echo "the units show no footers"; exit 1; }
 grep -q 'data: then Mossy Cave 2F' "$log" || { echo "the party did not go on after the battle"; cat "$log"; exit 1; }
 # The script waits in its "Script" process, then runs the next floor's battle.
 grep -q '^start: a timed wait of 0.1 s' "$log" && grep -q '^start: the wait is over' "$log" ||
