@@ -128,6 +128,9 @@ void present_unit_extras(system_t& world, present_handle_t& handle, unit::unit_t
                                      valet->valet_extra(), valet->race_flag));
     }
   }
+  // The footer is made by its first figures: without them a unit would show
+  // no HP gauge until its HP first changed.
+  chain(world, handle, facade.footer_hp(u.serial, u.hp(), u.max_hp(), u.in_danger() ? 1 : 0));
   chain(world, handle, facade.actor_condition(u.serial, u.sorted_keys()));
   if (u.get_log().contact_state > 0) chain(world, handle, facade.make_aura_callback(u.serial, u.passive_rate_119()));
   present_sight_change(world, handle, mode);

@@ -304,6 +304,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
                            std::vector<aura_request_t> auras) override;
   // Only the icons; the auras stay.
   handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys) override;
+  // A floor object's actor takes its description as its footer text.
+  handle_t add_lower_actor(std::uint32_t serial, std::int32_t data_id, std::string description) override;
   handle_t footer(std::uint32_t serial, std::string text) override;
   handle_t footer_hp(std::uint32_t serial, std::int32_t mode, double maximum, double value) override;
   handle_t footer_text_hp(std::uint32_t serial, std::string text, std::int32_t mode, double maximum,

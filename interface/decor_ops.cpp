@@ -44,6 +44,12 @@ handle_t battle_screen_t::actor_condition(std::uint32_t serial, std::vector<std:
   return actor_command(std::move(line), serial, [keys = std::move(keys)](actor_t& a) { a.set_condition_icons(keys); });
 }
 
+handle_t battle_screen_t::add_lower_actor(std::uint32_t serial, std::int32_t data_id, std::string description) {
+  std::string line = describe("add_lower_actor", serial, data_id, description);
+  return actor_command(std::move(line), serial,
+                       [text = basic_string_t(description)](actor_t& a) { a.set_footer_text(text); });
+}
+
 handle_t battle_screen_t::footer(std::uint32_t serial, std::string text) {
   std::string line = describe("footer", serial, text);
   return actor_command(std::move(line), serial,

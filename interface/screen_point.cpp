@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/float_cast.h"
+#include "core/core.h"
 #include "platform/d3d/d3d_application.h"
 #include "ui/screen_metrics.h"
 
@@ -22,8 +23,30 @@ float ui_scale() {
   return s > 0.0 ? static_cast<float>(s) : 1.0f;
 }
 
-float virtual_x(float pixel) { return (pixel - static_cast<float>(ui::ScreenMetrics().screen_rect.left)) / ui_scale(); }
-float virtual_y(float pixel) { return (pixel - static_cast<float>(ui::ScreenMetrics().screen_rect.top)) / ui_scale(); }
+namespace {
+
+// The widgets reach the window through the core's screen transform, which
+// stretches the virtual screen over the whole viewport; on a screen of
+// another shape than the reference one its two scales differ from the
+// letterbox's single ui scale, so a point is taken back through that
+// transform. Before a device exists the transform has no scale: the
+// letterbox figures stand in.
+float to_virtual(float pixel, float scale, float offset, float metrics_offset) {
+  if (scale > 0.0f && std::isfinite(scale)) return (pixel - offset) / scale;
+  return (pixel - metrics_offset) / ui_scale();
+}
+
+}  // namespace
+
+float virtual_x(float pixel) {
+  const D3DXMATRIX& m = core::screen_transform();
+  return to_virtual(pixel, m._11, m._41, static_cast<float>(ui::ScreenMetrics().screen_rect.left));
+}
+
+float virtual_y(float pixel) {
+  const D3DXMATRIX& m = core::screen_transform();
+  return to_virtual(pixel, m._22, m._42, static_cast<float>(ui::ScreenMetrics().screen_rect.top));
+}
 
 int round_even(float v) { return saturate_to_int32(std::nearbyint(static_cast<double>(v))); }
 

@@ -9,7 +9,8 @@ namespace ostrel::Interface {
 // The window point (x, y in pixels, z the depth 0 to 1) of a world point;
 // false without a device record.
 bool project_to_screen(const D3DXVECTOR3& world, D3DXVECTOR3& screen);
-// A window pixel on the virtual screen: (p - display offset) / ui scale.
+// A window pixel on the virtual screen the widgets are drawn on: the
+// inverse of the core's screen transform.
 float virtual_x(float pixel);
 float virtual_y(float pixel);
 // The ui scale (1 on the reference screen).

@@ -153,6 +153,54 @@ def pictures():
         image(1203 + k, "dp_fill", 20, 20, offset=(-10, -10))
 
 
+# The footers under the units' feet, by marker kind: the player (13), the
+# companions (12), enemies and the rest (14), the kind-8 units (15) and the
+# numbered slots 9 to 11 (16). Frames and gauges are centred on the point
+# under the feet; each has a red twin five ids on for a unit in danger.
+FOOTER_KINDS = ((0, "player", (120, 170, 255, 255), (90, 220, 120, 255)),
+                (1, "valet", (120, 230, 170, 255), (110, 220, 200, 255)),
+                (2, "enemy", (200, 200, 210, 255), (240, 200, 70, 255)),
+                (3, "strong", (210, 130, 255, 255), (230, 150, 255, 255)),
+                (4, "slot", (255, 210, 90, 255), (250, 170, 60, 255)))
+FOOTER_RED_EDGE = (255, 140, 60, 255)
+FOOTER_RED_GAUGE = (240, 60, 40, 255)
+
+
+def decorations():
+    """The pictures of the decorations over and under the actors: the
+    footers' frames and gauges (1212 to 1231) and the two pages of the anger
+    mark (1019, 1020)."""
+    for index, name, edge, fill in FOOTER_KINDS:
+        for red in (False, True):
+            suffix = "_red" if red else ""
+            c = canvas_t(44, 8)
+            c.box(0, 0, 44, 8, (10, 14, 30, 220))
+            c.frame(0, 0, 44, 8, FOOTER_RED_EDGE if red else edge)
+            c.save("footer_" + name + suffix)
+            image(1212 + index + (5 if red else 0), "footer_" + name + suffix, 44, 8, offset=(-22, -4))
+            c = canvas_t(40, 4)
+            colour = FOOTER_RED_GAUGE if red else fill
+            c.box(0, 0, 40, 4, colour)
+            c.box(0, 0, 40, 1, tuple(min(255, v + 60) for v in colour[:3]) + (255,))
+            c.save("gauge_" + name + suffix)
+            image(1222 + index + (5 if red else 0), "gauge_" + name + suffix, 40, 4, offset=(-20, -2))
+    # The anger mark: a red cross of bulging veins, its two pages a little
+    # apart in size so that it throbs.
+    for page, ident in enumerate((1019, 1020)):
+        c = canvas_t(64, 64)
+        r = 22 if page == 0 else 26
+        red, dark = (235, 40, 40, 255), (120, 10, 10, 255)
+        for sx, sy in ((-1, -1), (1, -1), (-1, 1), (1, 1)):
+            cx, cy = 32 + sx * r * 0.45, 32 + sy * r * 0.45
+            c.disc(cx, cy, r * 0.42, dark)
+            c.disc(cx, cy, r * 0.32, red)
+            c.box(int(min(cx, 32)), int(cy) - 1, int(max(cx, 32)), int(cy) + 2, (0, 0, 0, 0))
+            c.box(int(cx) - 1, int(min(cy, 32)), int(cx) + 2, int(max(cy, 32)), (0, 0, 0, 0))
+        name = "anger%d" % page
+        c.save(name)
+        image(ident, name, 64, 64, offset=(-32, -32))
+
+
 def glyphs():
     """Two sheets of eleven glyphs; returns the btChCode rows."""
     rows = []
@@ -210,6 +258,7 @@ def main():
     with open(os.path.join(TABLES, "btImage.json")) as f:
         kept = [r for r in json.load(f) if r["id"] < 1000 or r["id"] >= 100000]
     pictures()
+    decorations()
     shadow()
     chcode = glyphs()
     write_json("btImage", sorted(kept + images, key=lambda r: r["id"]))

@@ -9,11 +9,11 @@ exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-# Enough frames for the first floor's run to start on screen. From about the
-# twentieth frame on the battle's screen is drawn by the software rasteriser,
-# whose first frames compile their shaders: on a loaded machine this run takes
-# longer than the others.
-timeout 240 "$exe" --headless --frames 40
+# Enough frames for the first floor's run to start on screen and its units'
+# footers to show. From about the twentieth frame on the battle's screen is
+# drawn by the software rasteriser, whose first frames compile their shaders:
+# on a loaded machine this run takes longer than the others.
+timeout 240 "$exe" --headless --frames 60 --screenshot "$root/battle.png"
 log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
@@ -37,6 +37,8 @@ grep -q '^battle: Wanderer placed true' "$log" &&
 grep -E 'File not found.*\\bt(Floor|Unit|Grow|Image|Dropped[a-z]*|Actor|Puppet)\.dat' "$log" && { echo "a table of the floor is missing"; exit 1; }
 # The figures of the floor's units and items are sprite files the sample makes.
 grep -Ei 'File not found.*sprite\\' "$log" && { echo "a figure's sprite file is missing"; exit 1; }
+# The battle's last frame shows the units' HP footers under their feet.
+python3 "$(dirname "$0")/footer_pixels.py" "$root/battle.png" || { echo "the units show no footers"; exit 1; }
 # The first floor waits for the player: nobody took its stairs, so the
 # script has not gone on to the next floor.
 grep -q 'battle: the player took the stairs\|data: then Mossy Cave 2F' "$log" &&

@@ -88,7 +88,7 @@ TEST_F(Appearance, SetUpAppearancesUseModeZeroAndLaterOnesModeTwo) {
   EXPECT_TRUE(actor_busy()) << "while the floor is set up even front ones go on the first container";
   EXPECT_FALSE(free_busy());
   screen->run();
-  EXPECT_EQ(ops(screen->journal), (lines_t{"add_actor", "wait", "actor_condition"})) << "no sight change while set up";
+  EXPECT_EQ(ops(screen->journal), (lines_t{"add_actor", "wait", "footer_hp", "actor_condition"})) << "no sight change while set up";
 
   world->init_token.reset();
   EXPECT_EQ(ostrel::battle::creation_mode(*world), 2);
@@ -101,7 +101,8 @@ TEST_F(Appearance, SetUpAppearancesUseModeZeroAndLaterOnesModeTwo) {
   EXPECT_TRUE(actor_busy()) << "a chain of its own";
   screen->run();
   EXPECT_EQ(ops(screen->journal),
-            (lines_t{"add_actor", "wait", "actor_condition", "marker", "add_actor", "wait", "actor_condition", "marker"}));
+            (lines_t{"add_actor", "wait", "footer_hp", "actor_condition", "marker", "add_actor", "wait", "footer_hp",
+                     "actor_condition", "marker"}));
   EXPECT_EQ(ostrel::battle::present_party_unit(*world, nullptr), nullptr);
 }
 

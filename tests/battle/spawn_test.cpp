@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -220,7 +221,12 @@ TEST_F(Spawn, APresentedEnemyIsFiledBehindTheCallersChain) {
   ASSERT_NE(alone.handle, nullptr);
   EXPECT_TRUE(facade->journal.empty());
   facade->run();
-  EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "actor_condition"}));
+  EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "footer_hp", "actor_condition"}));
+  // The footer shows the new unit's figures from the start.
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "footer_hp(0x%08x,%g,%g,0)", alone.unit->serial, alone.unit->hp(),
+                alone.unit->max_hp());
+  EXPECT_EQ(facade->journal[1], figures);
 
   facade->journal.clear();
   const auto caller = facade->wait(0.0);
@@ -230,7 +236,8 @@ TEST_F(Spawn, APresentedEnemyIsFiledBehindTheCallersChain) {
   ASSERT_NE(made.handle, nullptr);
   EXPECT_FALSE(facade->journal.empty()) << "a caller's chain puts the enemy in front, at once";
   facade->run();
-  EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "actor_condition", "make_hide_callback", "attach_to_actor"}));
+  EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "footer_hp", "actor_condition", "make_hide_callback",
+                                              "attach_to_actor"}));
 
   facade->journal.clear();
   const auto quiet = ostrel::battle::create_enemy_unit(*world, row(kMutant), {4, 3}, 4, 0, 1, false, false, true,

@@ -37,6 +37,7 @@
 #include "interface/footer.h"
 #include "interface/screen_point.h"
 #include "interface/status_icons.h"
+#include "ui/screen_metrics.h"
 #include "ui/widget/image_box.h"
 #include "platform/d3d/d3d_vertex.h"
 #include "platform/files/pak_archive.h"
@@ -232,6 +233,26 @@ class DecorationsOnGl : public d3d_test::GlDeviceTest {
 };
 
 using DecorationPlacement = DecorationsOnGl;
+
+// The letterbox figures can disagree with the transform the widgets are drawn
+// with (on a 4:3 window the widgets stretch over the whole viewport, here the
+// figures of such a window stand beside the reference one): a point the
+// decorations put on the virtual screen still draws back on its pixel.
+TEST_F(DecorationPlacement, VirtualPointsDrawBackOnTheirPixels) {
+  StartDevice(kWidth, kHeight);
+  if (!app_) GTEST_SKIP() << "no GL device";
+  const D3DXMATRIX& m = ostrel::core::screen_transform();
+  if (!(m._11 > 0.0f && m._22 > 0.0f)) GTEST_SKIP() << "the screen transform was fixed before a device";
+  const ui::screen_metrics_t saved = ui::ScreenMetrics();
+  ui::ScreenMetrics().screen_rect = {0, 75, 800, 525};
+  ui::ScreenMetrics().screen_scale = 0.625;
+  for (const float p : {0.0f, 120.0f, 300.0f, 430.0f, 599.0f}) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(I::virtual_x(p) * m._11 + m._41, p, 1e-3f);
+    EXPECT_NEAR(I::virtual_y(p) * m._22 + m._42, p, 1e-3f);
+  }
+  ui::ScreenMetrics() = saved;
+}
 
 TEST_F(DecorationPlacement, FootersSitUnderTheFeetAtTheirDepth) {
   if (!Start({30.0f, 50.0f, -25.0f}, {30.0f, 0.0f, 20.0f})) return;

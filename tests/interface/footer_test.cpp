@@ -104,6 +104,17 @@ TEST_F(Footers, TheDetailSwitchHidesTheNumberOfKindSevenAndAllOfKindOne) {
   EXPECT_TRUE(one->footer->gauge_part()->has_widgets()) << "a detail request shows details";
 }
 
+TEST_F(Footers, AFloorObjectShowsItsDescription) {
+  auto trap = add_kind(1, 1);
+  run(screen->add_lower_actor(1, 0x01000001, "Pit"));
+  ASSERT_TRUE(trap->footer);
+  EXPECT_EQ(number(*trap), "Pit");
+  EXPECT_FALSE(trap->footer->gauge_part());
+  details(true);
+  EXPECT_TRUE(trap->footer->refresh_parts());
+  run(screen->add_lower_actor(2, 0x01000001, "nobody"));  // no actor of that serial: nothing happens
+}
+
 TEST_F(Footers, KindTwoShowsNothingWhileItsDisplayBitIsClear) {
   auto a = add_kind(1, 2);
   run(screen->footer(1, "name"));
