@@ -134,7 +134,6 @@ stage_run_t RunStage(const char* backend, const char* png) {
       if (!onGl) run.replayWhy = "not the GL device";
       run.replay = raw.counts();
       run.counts = recorder.Counts();
-      recorder.Hold();
       if (run.replayed) raw.draw_frame();  // warms the driver's own caches, as the device's first frame did
       // The device's frames and the replay's alternate, so both see the same
       // load on a shared machine.

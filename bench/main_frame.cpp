@@ -9,19 +9,15 @@
 //                  (update_ms=, the median of the update and the draw calls;
 //                  the core clears the screen once, the bench adds no clear);
 //   --device gl    the same frame on GL (llvmpipe without a GPU), finished on
-//                  the device (frame_ms=); then every draw of one frame
-//                  recorded (stage, figures, billboards, displays) and drawn
-//                  again through raw GL (host::gpu::x::raw_meshes_t: the same
-//                  vertices, textures, transforms, targets, depth, blend,
-//                  cull and alpha-test states, one program: texture x vertex
-//                  colour). The device's frame is its draw calls alone (no
-//                  update), finished; ratio= is device over raw GL for the
-//                  same draws, and the two pictures are compared ("match").
-//                  The stage's meshes are lit and shaded on the device, so
-//                  that picture differs; the draws from memory (figures,
-//                  shadows, billboards, displays) are also sent again through
-//                  the device with the raw program's states, alone, for a
-//                  like-for-like picture and time (sprite_ratio=).
+//                  the device (frame_ms=); then one frame recorded at the
+//                  GL level (host::gpu::x::raw_frame_t: every draw, clear,
+//                  fill and copy the back end makes, with the programs,
+//                  uniforms, textures, targets and fixed states GL holds at
+//                  each) and drawn again by a hand-written loop from its own
+//                  copies. The device's frame is its draw calls alone (no
+//                  update), finished; the two alternate; ratio= is device
+//                  over raw GL for the same frame, and the raw picture is
+//                  compared with the device's back buffer ("match").
 // Without --device it runs both and prints update_ms=, frame_ms= and, last,
 // ratio=. "--short" runs a few frames; "--png FILE" saves the GL frame,
 // "--raw-png FILE" the raw GL replay's.
@@ -29,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +50,7 @@
 #include "effect/vertex_mgr.h"
 #include "host/fs/fs.h"
 #include "field/field3d_service.h"
-#include "host/gpu/gl/gl_raw_meshes.h"
+#include "host/gpu/gl/gl_raw_frame.h"
 #include "host/gpu/gl/gl_raw_quads.h"
 #include "interface/battle_screen.h"
 #include "interface/facade_types.h"
@@ -240,272 +235,6 @@ int RunNull() {
   return 0;
 }
 
-// The recorded frame handed to the raw GL loop, and what it left out.
-struct replay_t {
-  std::unique_ptr<host::gpu::x::raw_meshes_t> raw = std::make_unique<host::gpu::x::raw_meshes_t>();
-  const char* why = "";
-  int draws = 0, fromMemory = 0, screen = 0, targets = 1, targetTextures = 0;
-  int left = 0;         // draws of kinds it does not draw (lines, points, fans from buffers, blended positions)
-  int unreadable = 0;   // textures it cannot read, drawn white
-  int upsideDown = 0;   // draws from buffers reading a target, which read it upside down
-  std::vector<const RecordedMeshDraw*> kept;  // the recorded draws it draws, in order
-};
-
-// The indices of a draw as a triangle list or strip (fans become lists):
-// `read(i)` gives the i-th index the draw reads.
-template <typename Read>
-void AppendIndices(const RecordedMeshDraw& d, Read read, std::vector<DWORD>& out) {
-  if (d.type == D3DPT_TRIANGLEFAN) {
-    for (UINT t = 0; t < d.primitives; ++t)
-      for (UINT i : {0u, t + 1, t + 2}) out.push_back(read(i));
-    return;
-  }
-  const UINT count = IndexCountOf(d.type, d.primitives);
-  for (UINT i = 0; i < count; ++i) out.push_back(read(i));
-}
-
-// Every recorded draw as a draw of the raw loop: draws from buffers read
-// the same buffers; draws from memory and draws without indices share one
-// vertex and one 32-bit index buffer made here; pre-transformed positions
-// go through a transform to the target's clip space. `sprites`: only the
-// draws from memory that do not read a target, all into the picture.
-bool SetUpReplay(IDirect3DDevice9* device, const std::vector<RecordedMeshDraw>& recorded, bool sprites,
-                 replay_t& r) {
-  host::gpu::x::raw_meshes_t& raw = *r.raw;
-  com_ptr<IDirect3DSurface9> back;
-  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
-    r.why = "the back buffer cannot be read";
-    return false;
-  }
-  if (!raw.init(kWidth, kHeight, &r.why)) return false;
-  std::map<IDirect3DSurface9*, std::pair<int, D3DSURFACE_DESC>> targets;
-  D3DSURFACE_DESC backDesc{};
-  back->GetDesc(&backDesc);
-  targets[back.get()] = {0, backDesc};
-  std::map<IDirect3DSurface9*, bool> drawnInto;
-  for (const RecordedMeshDraw& d : recorded) {
-    D3DSURFACE_DESC desc{};
-    drawnInto[d.target.get()] = true;
-    if (!sprites && d.target && !targets.count(d.target.get()) && SUCCEEDED(d.target->GetDesc(&desc)))
-      targets[d.target.get()] = {raw.add_target(static_cast<int>(desc.Width), static_cast<int>(desc.Height)), desc};
-  }
-  r.targets = static_cast<int>(targets.size());
-  // A texture: a target's picture so far (flipped), its texels, or white.
-  std::map<std::pair<IDirect3DBaseTexture9*, bool>, std::pair<int, bool>> textures;
-  auto textureOf = [&](IDirect3DBaseTexture9* base, bool white) -> std::pair<int, bool> {
-    if (!base) return {-1, false};
-    auto [at, added] = textures.try_emplace({base, white}, std::make_pair(-1, false));
-    if (!added) return at->second;
-    com_ptr<IDirect3DSurface9> level;
-    if (base->GetType() == D3DRTYPE_TEXTURE &&
-        SUCCEEDED(static_cast<IDirect3DTexture9*>(base)->GetSurfaceLevel(0, &level)) && drawnInto.count(level.get())) {
-      ++r.targetTextures;
-      if (sprites) return at->second = {-1, true};
-      return at->second = {raw.add_target_texture(targets[level.get()].first), true};
-    }
-    int w = 0, h = 0;
-    std::vector<DWORD> texels;
-    if (!bench::ReadTexels(base, w, h, texels)) {
-      ++r.unreadable;
-      return at->second;
-    }
-    // Drawn with the stage's constant as colour (text): white texels.
-    if (white)
-      for (DWORD& t : texels) t |= 0x00FFFFFFu;
-    return at->second = {raw.add_texture(w, h, texels.data()), false};
-  };
-  std::map<IDirect3DVertexBuffer9*, int> vertexIds;
-  std::map<IDirect3DIndexBuffer9*, std::pair<int, bool>> indexIds;
-  std::vector<BYTE> memoryVertices;
-  std::vector<DWORD> memoryIndices;
-  std::vector<host::gpu::x::raw_mesh_draw_t> draws;
-  std::vector<std::size_t> memoryDraws, memoryIndexed;  // draws reading the shared buffers
-  for (const RecordedMeshDraw& d : recorded) {
-    if (sprites && !d.fromMemory) continue;
-    const bench::VertexLayout layout = bench::LayoutOf(d.fvf, d.declaration);
-    const bool triangles =
-        d.type == D3DPT_TRIANGLELIST || d.type == D3DPT_TRIANGLESTRIP || d.type == D3DPT_TRIANGLEFAN;
-    const bool fromBuffers = !d.fromMemory;
-    if (!layout.ok || !triangles || d.stride == 0 || (fromBuffers && !d.vertices) ||
-        (fromBuffers && d.indices && d.type == D3DPT_TRIANGLEFAN)) {
-      ++r.left;
-      continue;
-    }
-    const auto target = targets.find(sprites ? back.get() : d.target.get());
-    if (target == targets.end()) {
-      ++r.left;
-      continue;
-    }
-    host::gpu::x::raw_mesh_draw_t w;
-    w.target = target->second.first;
-    const auto [texture, flipped] = textureOf(d.texture.get(), d.colorArg1 == D3DTA_CONSTANT);
-    if (sprites && flipped) {
-      ++r.left;
-      continue;
-    }
-    w.texture = layout.uv >= 0 ? texture : -1;
-    w.stride = static_cast<int>(d.stride);
-    w.position = layout.position;
-    w.colour = layout.colour;
-    w.uv = layout.uv;
-    if (d.fromMemory) {
-      ++r.fromMemory;
-      while (memoryVertices.size() % d.stride) memoryVertices.push_back(0);
-      const std::size_t first = memoryVertices.size();
-      w.base_vertex = static_cast<int>(first / d.stride);
-      memoryVertices.insert(memoryVertices.end(), d.userVertices.begin(), d.userVertices.end());
-      if (flipped && w.uv >= 0)
-        for (std::size_t v = first; v + d.stride <= memoryVertices.size(); v += d.stride) {
-          float uv[2];
-          std::memcpy(uv, &memoryVertices[v + w.uv], sizeof uv);
-          uv[1] = 1.0f - uv[1];
-          std::memcpy(&memoryVertices[v + w.uv], uv, sizeof uv);
-        }
-    } else {
-      if (flipped && w.uv >= 0) ++r.upsideDown;
-      auto v = vertexIds.find(d.vertices.get());
-      if (v == vertexIds.end()) {
-        D3DVERTEXBUFFER_DESC desc{};
-        const std::vector<BYTE> bytes = bench::ReadBuffer(d.vertices.get(), desc);
-        v = vertexIds.emplace(d.vertices.get(), bytes.empty() ? -1 : raw.add_vertices(bytes.data(), static_cast<int>(bytes.size()))).first;
-      }
-      w.vertices = v->second;
-      const int offset = static_cast<int>(d.offset);
-      w.position += offset;
-      w.colour = w.colour < 0 ? -1 : w.colour + offset;
-      w.uv = w.uv < 0 ? -1 : w.uv + offset;
-      w.base_vertex = d.baseVertex;
-    }
-    const int firstIndex = static_cast<int>(memoryIndices.size());
-    if (d.fromMemory && !d.userIndices.empty()) {
-      AppendIndices(d, [&](UINT i) -> DWORD {
-        if (d.userIndex32) {
-          DWORD at = 0;
-          std::memcpy(&at, &d.userIndices[i * 4], 4);
-          return at;
-        }
-        WORD at = 0;
-        std::memcpy(&at, &d.userIndices[i * 2], 2);
-        return at;
-      }, memoryIndices);
-    } else if (d.fromMemory || !d.indices) {
-      const DWORD start = d.fromMemory ? 0 : d.startIndex;  // a draw from a buffer starts at its first vertex
-      AppendIndices(d, [start](UINT i) { return start + i; }, memoryIndices);
-    }
-    if (d.fromMemory || !d.indices) {
-      w.index32 = true;
-      w.first_index = firstIndex;
-      w.index_count = static_cast<int>(memoryIndices.size()) - firstIndex;
-      w.strip = d.type == D3DPT_TRIANGLESTRIP;
-      memoryIndexed.push_back(draws.size());
-      if (d.fromMemory) memoryDraws.push_back(draws.size());
-    } else {
-      auto i = indexIds.find(d.indices.get());
-      if (i == indexIds.end()) {
-        D3DINDEXBUFFER_DESC desc{};
-        const std::vector<BYTE> bytes = bench::ReadBuffer(d.indices.get(), desc);
-        const int id = bytes.empty() ? -1 : raw.add_indices(bytes.data(), static_cast<int>(bytes.size()));
-        i = indexIds.emplace(d.indices.get(), std::make_pair(id, desc.Format == D3DFMT_INDEX32)).first;
-      }
-      w.indices = i->second.first;
-      w.index32 = i->second.second;
-      w.strip = d.type == D3DPT_TRIANGLESTRIP;
-      w.first_index = static_cast<int>(d.startIndex);
-      w.index_count = static_cast<int>(w.strip ? d.primitives + 2 : d.primitives * 3);
-    }
-    if (!d.fromMemory && (w.vertices < 0 || (d.indices && w.indices < 0))) {
-      ++r.left;
-      if (!memoryIndexed.empty() && memoryIndexed.back() == draws.size()) memoryIndexed.pop_back();
-      continue;
-    }
-    D3DMATRIX m;
-    if (layout.screen) {
-      ++r.screen;
-      m = bench::ScreenToClip(static_cast<int>(target->second.second.Width), static_cast<int>(target->second.second.Height));
-    } else {
-      m = bench::Multiply(bench::Multiply(d.world, d.view), d.projection);
-    }
-    std::memcpy(w.transform, &m, sizeof w.transform);
-    bench::CopyPixelStates(d, w);
-    draws.push_back(w);
-    r.kept.push_back(&d);
-  }
-  if (!memoryIndices.empty()) {
-    const int vertexId = memoryVertices.empty() ? -1 : raw.add_vertices(memoryVertices.data(), static_cast<int>(memoryVertices.size()));
-    const int indexId = raw.add_indices(memoryIndices.data(), static_cast<int>(memoryIndices.size() * sizeof(DWORD)));
-    for (std::size_t i : memoryIndexed) draws[i].indices = indexId;
-    for (std::size_t i : memoryDraws) draws[i].vertices = vertexId;
-  }
-  r.draws = static_cast<int>(draws.size());
-  if (draws.empty()) {
-    r.why = "the frame recorded no draw the raw loop draws";
-    return false;
-  }
-  raw.set_draws(draws);
-  return true;
-}
-
-// The kept draws from memory again through the device, into the back
-// buffer, with the states the raw loop's program stands for: texture x
-// diffuse (diffuse alone without a texture, or when the texels' colour is
-// not used), linear filtering, no lighting or fog.
-void DeviceSprites(IDirect3DDevice9* device, const std::vector<const RecordedMeshDraw*>& draws, D3DCOLOR clear) {
-  com_ptr<IDirect3DSurface9> back;
-  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return;
-  device->SetRenderTarget(0, back);
-  const D3DVIEWPORT9 full{0, 0, kWidth, kHeight, 0.0f, 1.0f};
-  device->SetViewport(&full);
-  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, clear, 1.0f, 0);
-  device->BeginScene();
-  for (auto [state, value] : {std::pair{D3DRS_LIGHTING, DWORD{FALSE}}, {D3DRS_FOGENABLE, DWORD{FALSE}},
-                              {D3DRS_STENCILENABLE, DWORD{FALSE}}, {D3DRS_SCISSORTESTENABLE, DWORD{FALSE}},
-                              {D3DRS_CLIPPLANEENABLE, DWORD{0}}, {D3DRS_COLORWRITEENABLE, DWORD{0xF}},
-                              {D3DRS_ZFUNC, DWORD{D3DCMP_LESSEQUAL}}, {D3DRS_BLENDOP, DWORD{D3DBLENDOP_ADD}},
-                              {D3DRS_SEPARATEALPHABLENDENABLE, DWORD{FALSE}},
-                              {D3DRS_ALPHAFUNC, DWORD{D3DCMP_GREATEREQUAL}}})
-    device->SetRenderState(state, value);
-  for (auto [state, value] : {std::pair{D3DTSS_COLORARG1, DWORD{D3DTA_TEXTURE}}, {D3DTSS_COLORARG2, DWORD{D3DTA_DIFFUSE}},
-                              {D3DTSS_ALPHAARG1, DWORD{D3DTA_TEXTURE}}, {D3DTSS_ALPHAARG2, DWORD{D3DTA_DIFFUSE}},
-                              {D3DTSS_TEXCOORDINDEX, DWORD{0}},
-                              {D3DTSS_TEXTURETRANSFORMFLAGS, DWORD{D3DTTFF_DISABLE}}})
-    device->SetTextureStageState(0, state, value);
-  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  for (auto [state, value] : {std::pair{D3DSAMP_MINFILTER, DWORD{D3DTEXF_LINEAR}}, {D3DSAMP_MAGFILTER, DWORD{D3DTEXF_LINEAR}},
-                              {D3DSAMP_MIPFILTER, DWORD{D3DTEXF_NONE}}, {D3DSAMP_ADDRESSU, DWORD{D3DTADDRESS_WRAP}},
-                              {D3DSAMP_ADDRESSV, DWORD{D3DTADDRESS_WRAP}}})
-    device->SetSamplerState(0, state, value);
-  for (const RecordedMeshDraw* d : draws) {
-    if (d->fvf)
-      device->SetFVF(d->fvf);
-    else
-      device->SetVertexDeclaration(d->declaration);
-    device->SetTexture(0, d->texture);
-    const bool textured = d->texture != nullptr;
-    device->SetTextureStageState(0, D3DTSS_COLOROP,
-                                 textured && d->colorArg1 != D3DTA_CONSTANT ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, textured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-    device->SetRenderState(D3DRS_ZENABLE, d->zEnable);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, d->zWrite);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, d->blend);
-    device->SetRenderState(D3DRS_SRCBLEND, d->srcBlend);
-    device->SetRenderState(D3DRS_DESTBLEND, d->dstBlend);
-    device->SetRenderState(D3DRS_CULLMODE, d->cull);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, d->alphaTest);
-    device->SetRenderState(D3DRS_ALPHAREF, d->alphaRef);
-    device->SetTransform(D3DTS_WORLD, &d->world);
-    device->SetTransform(D3DTS_VIEW, &d->view);
-    device->SetTransform(D3DTS_PROJECTION, &d->projection);
-    const UINT vertices = static_cast<UINT>(d->userVertices.size() / d->stride);
-    if (d->userIndices.empty())
-      device->DrawPrimitiveUP(d->type, d->primitives, d->userVertices.data(), d->stride);
-    else
-      device->DrawIndexedPrimitiveUP(d->type, 0, vertices, d->primitives, d->userIndices.data(),
-                                     d->userIndex32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, d->userVertices.data(), d->stride);
-  }
-  device->EndScene();
-}
-
 // Alternates the two frames (so both see the same load on a shared machine)
 // after warming both up; the medians of each.
 template <typename DeviceFrame, typename RawFrame>
@@ -522,11 +251,20 @@ std::pair<double, double> TimeBoth(DeviceFrame device_frame, RawFrame raw_frame)
   return {bench::Median(device_ms), bench::Median(raw_ms)};
 }
 
-// The raw loop's picture next to the device's back buffer.
-bench::PictureMatch MatchRaw(IDirect3DDevice9* device, host::gpu::x::raw_meshes_t& raw, std::vector<DWORD>& raw_picture) {
-  raw_picture.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
-  raw.read_pixels(raw_picture.data());
-  return bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
+// The raw picture through the device's back buffer, saved as the game saves one.
+void SaveRawPicture(IDirect3DDevice9* device, const std::vector<DWORD>& picture) {
+  com_ptr<IDirect3DSurface9> back;
+  D3DLOCKED_RECT locked{};
+  const bool written = picture.size() == static_cast<std::size_t>(kWidth) * kHeight &&
+                       SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
+                       SUCCEEDED(back->LockRect(&locked, nullptr, 0));
+  if (written) {
+    for (int y = 0; y < kHeight; ++y)
+      std::memcpy(static_cast<BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                  &picture[static_cast<std::size_t>(y) * kWidth], kWidth * sizeof(DWORD));
+    back->UnlockRect();
+  }
+  if (!written || !SaveScreenshotTo(g_raw_png)) std::fprintf(stderr, "main_frame: cannot save %s\n", g_raw_png);
 }
 
 int RunGl() {
@@ -537,7 +275,7 @@ int RunGl() {
   IDirect3DDevice9* device = g_D3DApplication->device;
   // The frame runs on a recorder that stands for the device from the start,
   // so what is made on it (the stage's joined meshes, the effects) draws
-  // through it too; it keeps nothing but counts until asked.
+  // through it too; it only counts.
   RecordingDevice recorder(device);
   host::gpu::set_wrapped_device(&recorder, device);
   g_D3DApplication->device = &recorder;
@@ -551,66 +289,35 @@ int RunGl() {
     if (!SaveScreenshotTo(g_png)) std::fprintf(stderr, "main_frame: cannot save %s\n", g_png);
   }
 
-  // Every draw of one frame.
-  recorder.RecordEveryDraw();
-  recorder.Restart();
+  // One frame counted on the device and recorded at the GL level.
   Update(*scene);
-  Draw(*scene, &recorder);
-  recorder.Hold();
   host::gpu::x::gl_finish();
+  recorder.Restart();
+  host::gpu::x::raw_frame_t raw;
+  raw.begin_record();
+  Draw(*scene, &recorder);
+  host::gpu::x::gl_finish();
+  const char* why = "";
+  const bool ready = raw.end_record(&why);
   const RecordedCounts counts = recorder.Counts();
-
-  replay_t replay;
-  const bool ready = SetUpReplay(device, recorder.MeshDraws(), false, replay);
-  const D3DCOLOR clear = recorder.FirstClearColor();
-  std::pair<double, double> ms{0, 0}, sprite_ms{0, 0};
-  bench::PictureMatch match, sprite_match;
-  replay_t sprites;
-  const bool sprites_ready = ready && SetUpReplay(device, recorder.MeshDraws(), true, sprites);
+  const host::gpu::x::raw_frame_counts_t replayed = raw.counts();
+  std::pair<double, double> ms{0, 0};
+  bench::PictureMatch match;
+  int scene_width = 0, scene_height = 0;
   if (ready) {
     // The device's side: the same frame's draw calls, without the update.
     auto device_frame = [&] {
       Draw(*scene, &recorder);
       host::gpu::x::gl_finish();
     };
-    auto raw_frame = [&] { replay.raw->draw_frame(clear); };
+    auto raw_frame = [&] { raw.draw_frame(); };
     ms = TimeBoth(device_frame, raw_frame);
-    device_frame();
-    raw_frame();
     std::vector<DWORD> raw_picture;
-    match = MatchRaw(device, *replay.raw, raw_picture);
-    if (g_raw_png) {
-      // The raw picture through the device's back buffer, saved as the game saves one.
-      com_ptr<IDirect3DSurface9> back;
-      D3DLOCKED_RECT locked{};
-      bool written = SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
-                     SUCCEEDED(back->LockRect(&locked, nullptr, 0));
-      if (written) {
-        for (int y = 0; y < kHeight; ++y)
-          std::memcpy(static_cast<BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
-                      &raw_picture[static_cast<std::size_t>(y) * kWidth], kWidth * sizeof(DWORD));
-        back->UnlockRect();
-      }
-      if (!written || !SaveScreenshotTo(g_raw_png)) std::fprintf(stderr, "main_frame: cannot save %s\n", g_raw_png);
+    if (raw.read_last_target(raw_picture, scene_width, scene_height)) {
+      match = bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
+      if (g_raw_png) SaveRawPicture(device, raw_picture);
     }
   }
-  if (sprites_ready) {
-    // The draws from memory alone, the same states on both sides.
-    auto device_frame = [&] {
-      DeviceSprites(device, sprites.kept, clear);
-      host::gpu::x::gl_finish();
-    };
-    auto raw_frame = [&] { sprites.raw->draw_frame(clear); };
-    sprite_ms = TimeBoth(device_frame, raw_frame);
-    device_frame();
-    raw_frame();
-    std::vector<DWORD> raw_picture;
-    sprite_match = MatchRaw(device, *sprites.raw, raw_picture);
-  }
-  sprites.raw.reset();
-  replay.raw.reset();
-  recorder.Restart();  // lets go of what the recorded draws held
-  recorder.Hold();
   TearDown(scene);
   host::gpu::set_wrapped_device(&recorder, nullptr);
   g_D3DApplication->device = device;
@@ -625,31 +332,19 @@ int RunGl() {
               counts.textures, counts.transforms, counts.streams, counts.targets, counts.clears);
   std::printf("frame_ms=%.3f\n", bench::Median(frames));
   if (!ready) {
-    std::printf("replay not set up: %s\nratio=nan\n", replay.why);
+    std::printf("replay not set up: %s\nratio=nan\n", why);
     return 1;
   }
-  std::printf("raw GL replay: %d of %d draws (%d from memory, %d pre-transformed) into %d targets; %d left out "
-              "(lines, points, layouts it does not read); %d targets read as textures (%d draws from buffers read "
-              "them upside down); %d textures it cannot read drawn white; one program: texture x vertex colour\n",
-              replay.draws, counts.draws, replay.fromMemory, replay.screen, replay.targets, replay.left,
-              replay.targetTextures, replay.upsideDown, replay.unreadable);
-  auto print_match = [](const char* what, const bench::PictureMatch& m) {
-    const double pixels = static_cast<double>(m.pixels ? m.pixels : 1);
-    std::printf("%s: %.1f %% of the pixels alike, %.1f %% within 16 a channel, mean difference %.1f of 255\n", what,
-                100.0 * static_cast<double>(m.exact) / pixels, 100.0 * static_cast<double>(m.near) / pixels,
-                m.meanDifference);
-  };
-  if (sprites_ready) {
-    std::printf("sprites: the %d draws from memory that do not read a target (figures, shadows, billboards, "
-                "displays), through the device with the raw program's states and through raw GL\n",
-                static_cast<int>(sprites.kept.size()));
-    print_match("sprites match", sprite_match);
-    std::printf("sprites: device %.3f ms, raw GL %.3f ms (medians)\n", sprite_ms.first, sprite_ms.second);
-    std::printf("sprite_ratio=%.3f\n", sprite_ms.first / sprite_ms.second);
-  } else {
-    std::printf("sprites: no replay (%s)\n", sprites.why);
-  }
-  print_match("match", match);
+  const host::gpu::x::raw_frame_counts_t& r = replayed;
+  std::printf("raw GL replay of the recorded frame: %d draws (%lld triangles), %d clears, %d fills, %d copies, %d "
+              "mipmap builds; %d programs (the device's shader texts compiled again), %d textures (%d of them "
+              "targets), %d buffers; %d ops into the window left out\n",
+              r.draws, r.triangles, r.clears, r.fills, r.blits, r.mipmaps, r.programs, r.textures, r.targets,
+              r.buffers, r.skipped);
+  const double pixels = static_cast<double>(match.pixels ? match.pixels : 1);
+  std::printf("match (%d x %d): %.1f %% of the pixels alike, %.1f %% within 16 a channel, mean difference %.1f of 255\n",
+              scene_width, scene_height, 100.0 * static_cast<double>(match.exact) / pixels,
+              100.0 * static_cast<double>(match.near) / pixels, match.meanDifference);
   std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians)\n", ms.first, ms.second);
   std::printf("ratio=%.3f\n", ms.first / ms.second);
   return 0;

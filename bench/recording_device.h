@@ -2,16 +2,12 @@
 // quads drawn through DrawIndexedPrimitiveUP, each with the texture and the
 // colour source of the first stage at the time: a benchmark swaps it in for
 // one frame to learn what a drawing routine sends, then replays that through
-// its own path. It also counts the frame's draws and state changes by kind,
-// and keeps indexed draws from buffers (or, when asked, every draw) with the
-// states a replay needs.
+// its own path. It also counts the frame's draws and state changes by kind.
 #pragma once
 
 #include <cstring>
-#include <utility>
 #include <vector>
 
-#include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 
 // What one frame sent, counted by kind of call.
@@ -35,43 +31,6 @@ struct RecordedQuads {
   UINT stride = 0;
 };
 
-// One draw with the states a plain replay needs to draw the same pixels; it
-// holds a reference to each object it names.
-struct RecordedMeshDraw {
-  com_ptr<IDirect3DVertexBuffer9> vertices;
-  UINT offset = 0, stride = 0;
-  com_ptr<IDirect3DIndexBuffer9> indices;
-  DWORD fvf = 0;
-  com_ptr<IDirect3DVertexDeclaration9> declaration;
-  D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
-  INT baseVertex = 0;
-  UINT startIndex = 0, primitives = 0;
-  D3DMATRIX world{}, view{}, projection{};
-  com_ptr<IDirect3DBaseTexture9> texture;
-  DWORD zEnable = 1, zWrite = 1, blend = 0, srcBlend = 0, dstBlend = 0, cull = 0, alphaTest = 0, alphaRef = 0;
-  bool toBackBuffer = true;
-  com_ptr<IDirect3DSurface9> target;  // the first render target at the draw
-  DWORD colorArg1 = D3DTA_TEXTURE;     // D3DTA_CONSTANT: the texels' colour is not used
-  // Kept only when every draw is recorded: a draw from memory holds a copy of
-  // its vertices (from the first, `stride` bytes each) and of its indices
-  // (none: drawn in order from `startIndex`); a draw from buffers without
-  // indices has `indices` empty.
-  bool fromMemory = false;
-  std::vector<BYTE> userVertices, userIndices;
-  bool userIndex32 = false;
-};
-
-// Indices a draw of `primitives` of the type reads.
-inline UINT IndexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
-  switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    default: return primitives + 2;  // strips and fans
-  }
-}
-
 class RecordingDevice final : public IDirect3DDevice9 {
  public:
   explicit RecordingDevice(IDirect3DDevice9* device) : real(device) {
@@ -84,28 +43,13 @@ class RecordingDevice final : public IDirect3DDevice9 {
   // that were not quads.
   int OtherDraws() const { return otherDraws_; }
   const RecordedCounts& Counts() const { return counts_; }
-  const std::vector<RecordedMeshDraw>& MeshDraws() const { return meshDraws_; }
   // Forgets the counts and the quads, for the next frame.
   void Restart() {
     counts_ = RecordedCounts{};
     otherDraws_ = 0;
     quads_.clear();
-    meshDraws_.clear();
     allQuads_ = true;
-    recordMeshes_ = true;
-    cleared_ = false;
-    clearColor_ = 0xFF000000u;
   }
-  // Stops keeping indexed draws (the counts go on), so frames drawn through
-  // the recorder after the recorded one cost what the device costs.
-  void Hold() { recordMeshes_ = false; }
-  // From the next Restart on, draws from memory and draws from buffers
-  // without indices are kept among the mesh draws too, in the frame's order.
-  void RecordEveryDraw() { recordEvery_ = true; }
-  // The colour of the recorded frame's first clear of a target (black
-  // without one); kept when every draw is recorded.
-  D3DCOLOR FirstClearColor() const { return clearColor_; }
-
   HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
     ++counts_.textures;
     if (Stage == 0) texture_ = pTexture;
@@ -122,9 +66,6 @@ class RecordingDevice final : public IDirect3DDevice9 {
     Draw(PrimitiveCount);
     Record(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData, IndexDataFormat,
            pVertexStreamZeroData, VertexStreamZeroStride);
-    if (recordMeshes_ && recordEvery_)
-      RecordFromMemory(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, MinVertexIndex + NumVertices,
-                       VertexStreamZeroStride, pIndexData, IndexDataFormat);
     return real->DrawIndexedPrimitiveUP(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData,
                                         IndexDataFormat, pVertexStreamZeroData, VertexStreamZeroStride);
   }
@@ -230,10 +171,6 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT EndScene() override { return real->EndScene(); }
   HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override {
     ++counts_.clears;
-    if (recordMeshes_ && recordEvery_ && (Flags & D3DCLEAR_TARGET) && !cleared_) {
-      cleared_ = true;
-      clearColor_ = Color;
-    }
     return real->Clear(Count, pRects, Flags, Color, Z, Stencil);
   }
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
@@ -307,10 +244,6 @@ class RecordingDevice final : public IDirect3DDevice9 {
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
     ++otherDraws_;
     Draw(PrimitiveCount);
-    if (recordMeshes_ && recordEvery_) {
-      RecordMesh(PrimitiveType, 0, StartVertex, PrimitiveCount);
-      meshDraws_.back().indices = nullptr;
-    }
     return real->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount);
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
@@ -318,7 +251,6 @@ class RecordingDevice final : public IDirect3DDevice9 {
     ++otherDraws_;
     Draw(primCount);
     ++counts_.indexedDraws;
-    if (recordMeshes_) RecordMesh(PrimitiveType, BaseVertexIndex, startIndex, primCount);
     return real->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex,
                                       primCount);
   }
@@ -326,9 +258,6 @@ class RecordingDevice final : public IDirect3DDevice9 {
                           UINT VertexStreamZeroStride) override {
     ++otherDraws_;
     Draw(PrimitiveCount);
-    if (recordMeshes_ && recordEvery_)
-      RecordFromMemory(PrimitiveType, PrimitiveCount, pVertexStreamZeroData,
-                       IndexCountOf(PrimitiveType, PrimitiveCount), VertexStreamZeroStride, nullptr, D3DFMT_UNKNOWN);
     return real->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
   }
 
@@ -357,65 +286,7 @@ class RecordingDevice final : public IDirect3DDevice9 {
         RecordedQuads{texture_, colorArg1_, std::vector<BYTE>(bytes, bytes + vertexCount * stride), stride});
   }
 
-  // The state is asked of the real device at the draw: recording costs,
-  // but the frame is recorded once and replayed many times.
-  void RecordMesh(D3DPRIMITIVETYPE type, INT baseVertex, UINT startIndex, UINT primitives) {
-    RecordedMeshDraw d;
-    d.type = type;
-    d.baseVertex = baseVertex;
-    d.startIndex = startIndex;
-    d.primitives = primitives;
-    real->GetStreamSource(0, &d.vertices, &d.offset, &d.stride);
-    real->GetIndices(&d.indices);
-    RecordState(d);
-  }
-
-  void RecordFromMemory(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT vertexCount, UINT stride,
-                        const void* indices, D3DFORMAT format) {
-    RecordedMeshDraw d;
-    d.type = type;
-    d.primitives = primitives;
-    d.stride = stride;
-    d.fromMemory = true;
-    const auto* bytes = static_cast<const BYTE*>(vertices);
-    d.userVertices.assign(bytes, bytes + static_cast<std::size_t>(vertexCount) * stride);
-    if (indices) {
-      d.userIndex32 = format == D3DFMT_INDEX32;
-      const auto* first = static_cast<const BYTE*>(indices);
-      d.userIndices.assign(first, first + IndexCountOf(type, primitives) * (d.userIndex32 ? 4u : 2u));
-    }
-    RecordState(d);
-  }
-
-  void RecordState(RecordedMeshDraw& d) {
-    d.colorArg1 = colorArg1_;
-    real->GetFVF(&d.fvf);
-    real->GetVertexDeclaration(&d.declaration);
-    real->GetTexture(0, &d.texture);
-    real->GetTransform(D3DTS_WORLD, &d.world);
-    real->GetTransform(D3DTS_VIEW, &d.view);
-    real->GetTransform(D3DTS_PROJECTION, &d.projection);
-    real->GetRenderState(D3DRS_ZENABLE, &d.zEnable);
-    real->GetRenderState(D3DRS_ZWRITEENABLE, &d.zWrite);
-    real->GetRenderState(D3DRS_ALPHABLENDENABLE, &d.blend);
-    real->GetRenderState(D3DRS_SRCBLEND, &d.srcBlend);
-    real->GetRenderState(D3DRS_DESTBLEND, &d.dstBlend);
-    real->GetRenderState(D3DRS_CULLMODE, &d.cull);
-    real->GetRenderState(D3DRS_ALPHATESTENABLE, &d.alphaTest);
-    real->GetRenderState(D3DRS_ALPHAREF, &d.alphaRef);
-    com_ptr<IDirect3DSurface9> back;
-    real->GetRenderTarget(0, &d.target);
-    real->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    d.toBackBuffer = d.target.get() == back.get();
-    meshDraws_.push_back(std::move(d));
-  }
-
   IDirect3DDevice9* real;
-  std::vector<RecordedMeshDraw> meshDraws_;
-  bool recordMeshes_ = false;
-  bool recordEvery_ = false;
-  bool cleared_ = false;
-  D3DCOLOR clearColor_ = 0xFF000000u;
   IDirect3DBaseTexture9* texture_ = nullptr;
   DWORD colorArg1_ = D3DTA_TEXTURE;
   std::vector<RecordedQuads> quads_;
