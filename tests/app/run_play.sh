@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Plays the packed sample headless with a fixed seed and an input file: once
+# the floor's caption has gone, the player walks three cells east. Checks
+# that every event was replayed, that the screenshot after the walk is drawn
+# (no black frame) and differs from the frame before the input, and that
+# the same seed and input write the same log twice.
+set -euo pipefail
+exe="$1"; data="$2"
+root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
+export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# The clock steps 1/30 s a frame while the file replays: the floor's caption
+# holds the player for its first three seconds, and a direction counts once
+# it is held for a few frames.
+cat >"$root/turns.txt" <<'TURNS'
+100 down Right
+105 up Right
+115 down Right
+120 up Right
+130 down Right
+135 up Right
+TURNS
+frames=150
+# One run in its own folders; its log is kept as $root/<name>.log.
+play() {
+  local name="$1"; shift
+  local home="$root/$name"
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    timeout 400 "$exe" --headless --seed 1 --input "$root/turns.txt" "$@" 2>"$root/$name.err" ||
+    { echo "run $name failed"; cat "$root/$name.err"; exit 1; }
+  local log
+  log=$(find "$home/data" -name '*.log' | head -1)
+  [ -n "$log" ] || { echo "run $name wrote no log"; exit 1; }
+  cp "$log" "$root/$name.log"
+}
+play before --frames 99 --screenshot "$root/before.png"
+play first --frames "$frames" --screenshot "$root/after.png"
+play second --frames "$frames"
+log="$root/first.log"
+grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
+grep -q '^input: 6 of 6 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+# A black frame inflates to nothing but filter bytes (0 to 4) and zeros.
+drawn() {
+  python3 - "$1" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    if kind == b"IDAT":
+        idat += data[pos + 8:pos + 8 + length]
+    pos += 12 + length
+sys.exit(0 if any(b > 4 for b in zlib.decompress(idat)) else 1)
+PY
+}
+drawn "$root/after.png" || { echo "the frame after the walk is black"; exit 1; }
+cmp -s "$root/before.png" "$root/after.png" && { echo "the walk changed nothing on screen"; exit 1; }
+# Times, sizes of the machine and the run's own folders aside, the two logs
+# are the same.
+same() {
+  grep -av -e '^Time:' -e 'Path:' -e '^Memory:' -e '^Drive List:' -e ' ms' -e '^CPU ' "$1"
+}
+diff <(same "$root/first.log") <(same "$root/second.log") >"$root/diff" ||
+  { echo "the same seed and input gave two logs:"; cat "$root/diff"; exit 1; }
+echo "sample play: ok"
