@@ -2,7 +2,9 @@
 """Checks a screenshot of the sample's battle for the units' footers: pixels
 of the enemies' gauge colour and of the player's gauge colour (the pictures
 scripts/make_sample_hud.py draws). Prints the counts; exits 1 when either is
-missing. Usage: footer_pixels.py SHOT.png"""
+missing. Usage: footer_pixels.py SHOT.png [both|player|enemies]: which of
+the two must show (both by default; the camera may keep every enemy out of
+the picture)."""
 import struct
 import sys
 import zlib
@@ -71,7 +73,9 @@ def main():
     enemy = count(width, bpp, rows, ENEMY_GAUGE)
     player = count(width, bpp, rows, PLAYER_GAUGE)
     print("footer pixels: enemies %d, player %d" % (enemy, player))
-    return 0 if enemy >= AT_LEAST and player >= AT_LEAST else 1
+    wanted = sys.argv[2] if len(sys.argv) > 2 else "both"
+    enemy_ok, player_ok = enemy >= AT_LEAST, player >= AT_LEAST
+    return 0 if {"both": enemy_ok and player_ok, "player": player_ok, "enemies": enemy_ok}[wanted] else 1
 
 
 if __name__ == "__main__":
