@@ -2,7 +2,10 @@
 
 #include <epoxy/gl.h>
 
+#include <optional>
 #include <vector>
+
+#include "host/gpu/gl/gl_raw_state.h"
 
 namespace host::gpu::x {
 
@@ -86,11 +89,7 @@ struct raw_quads_t::gl_t {
   GLint size_location = -1;
   int width = 0, height = 0;
   // What begin_frame found, put back by end_frame.
-  GLint saved_fbo = 0, saved_program = 0, saved_vao = 0, saved_buffer = 0, saved_texture = 0, saved_active = 0;
-  GLint saved_sampler = 0;
-  GLint saved_viewport[4] = {0, 0, 0, 0};
-  GLboolean saved_blend = GL_FALSE, saved_depth = GL_FALSE, saved_cull = GL_FALSE, saved_scissor = GL_FALSE;
-  GLint saved_src_rgb = 0, saved_dst_rgb = 0, saved_src_alpha = 0, saved_dst_alpha = 0;
+  std::optional<raw_saved_gl_t> saved;
 };
 
 raw_quads_t::raw_quads_t() : gl_(std::make_unique<gl_t>()) {}
@@ -114,11 +113,7 @@ bool raw_quads_t::init(int width, int height, const char** why) {
   if (!g.program) return false;
   g.size_location = glGetUniformLocation(g.program, "u_size");
 
-  GLint saved_vao = 0, saved_buffer = 0, saved_texture = 0, saved_fbo = 0;
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &saved_vao);
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &saved_buffer);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved_texture);
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &saved_fbo);
+  const raw_saved_gl_t saved;
 
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
@@ -149,10 +144,6 @@ bool raw_quads_t::init(int width, int height, const char** why) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.colour, 0);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved_fbo));
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved_texture));
-  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(saved_buffer));
-  glBindVertexArray(static_cast<GLuint>(saved_vao));
   if (!complete && why) *why = "off-screen target incomplete";
   return complete;
 }
@@ -173,24 +164,8 @@ void raw_quads_t::set_texture(int index, int width, int height, const DWORD* bgr
 
 void raw_quads_t::begin_frame(DWORD clear_argb) {
   gl_t& g = *gl_;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &g.saved_fbo);
-  glGetIntegerv(GL_CURRENT_PROGRAM, &g.saved_program);
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &g.saved_vao);
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &g.saved_buffer);
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &g.saved_active);
+  g.saved.emplace();
   glActiveTexture(GL_TEXTURE0);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &g.saved_texture);
-  glGetIntegerv(GL_SAMPLER_BINDING, &g.saved_sampler);
-  glGetIntegerv(GL_VIEWPORT, g.saved_viewport);
-  glGetIntegerv(GL_BLEND_SRC_RGB, &g.saved_src_rgb);
-  glGetIntegerv(GL_BLEND_DST_RGB, &g.saved_dst_rgb);
-  glGetIntegerv(GL_BLEND_SRC_ALPHA, &g.saved_src_alpha);
-  glGetIntegerv(GL_BLEND_DST_ALPHA, &g.saved_dst_alpha);
-  g.saved_blend = glIsEnabled(GL_BLEND);
-  g.saved_depth = glIsEnabled(GL_DEPTH_TEST);
-  g.saved_cull = glIsEnabled(GL_CULL_FACE);
-  g.saved_scissor = glIsEnabled(GL_SCISSOR_TEST);
-
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glViewport(0, 0, g.width, g.height);
   glDisable(GL_DEPTH_TEST);
@@ -222,23 +197,8 @@ void raw_quads_t::draw_quads(int index, const void* vertices, int quad_count) {
 }
 
 void raw_quads_t::end_frame() {
-  gl_t& g = *gl_;
   glFinish();
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(g.saved_fbo));
-  glUseProgram(static_cast<GLuint>(g.saved_program));
-  glBindVertexArray(static_cast<GLuint>(g.saved_vao));
-  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(g.saved_buffer));
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g.saved_texture));
-  glBindSampler(0, static_cast<GLuint>(g.saved_sampler));
-  glActiveTexture(static_cast<GLenum>(g.saved_active));
-  glViewport(g.saved_viewport[0], g.saved_viewport[1], g.saved_viewport[2], g.saved_viewport[3]);
-  glBlendFuncSeparate(static_cast<GLenum>(g.saved_src_rgb), static_cast<GLenum>(g.saved_dst_rgb),
-                      static_cast<GLenum>(g.saved_src_alpha), static_cast<GLenum>(g.saved_dst_alpha));
-  auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
-  set(GL_BLEND, g.saved_blend);
-  set(GL_DEPTH_TEST, g.saved_depth);
-  set(GL_CULL_FACE, g.saved_cull);
-  set(GL_SCISSOR_TEST, g.saved_scissor);
+  gl_->saved.reset();
 }
 
 DWORD raw_quads_t::read_pixel(int x, int y) {
