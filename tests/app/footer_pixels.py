@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """Checks a screenshot of the sample's battle for the units' footers: pixels
 of the enemies' gauge colour and of the player's gauge colour (the pictures
-scripts/make_sample_hud.py draws). Prints the counts; exits 1 when either is
-missing. Usage: footer_pixels.py SHOT.png [both|player|enemies]: which of
-the two must show (both by default; the camera may keep every enemy out of
-the picture)."""
+scripts/make_sample_hud.py draws). Prints both counts; exits 1 when the
+player's footer is missing (the camera looks at the player, and may keep
+every enemy out of the picture). Usage: footer_pixels.py SHOT.png"""
 import struct
 import sys
 import zlib
@@ -73,9 +72,7 @@ def main():
     enemy = count(width, bpp, rows, ENEMY_GAUGE)
     player = count(width, bpp, rows, PLAYER_GAUGE)
     print("footer pixels: enemies %d, player %d" % (enemy, player))
-    wanted = sys.argv[2] if len(sys.argv) > 2 else "both"
-    enemy_ok, player_ok = enemy >= AT_LEAST, player >= AT_LEAST
-    return 0 if {"both": enemy_ok and player_ok, "player": player_ok, "enemies": enemy_ok}[wanted] else 1
+    return 0 if player >= AT_LEAST else 1
 
 
 if __name__ == "__main__":

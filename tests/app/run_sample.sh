@@ -39,7 +39,7 @@ grep -E 'File not found.*\\bt(Floor|Unit|Grow|Image|Dropped[a-z]*|Actor|Puppet)\
 grep -Ei 'File not found.*sprite\\' "$log" && { echo "a figure's sprite file is missing"; exit 1; }
 # The battle's last frame shows the player's HP footer under their feet (the
 # camera looks at the player; the floor's enemies may all be out of sight).
-python3 "$(dirname "$0")/footer_pixels.py" "$root/battle.png" player || { echo "the units show no footers"; exit 1; }
+python3 "$(dirname "$0")/footer_pixels.py" "$root/battle.png" || { echo "the units show no footers"; exit 1; }
 # The first floor waits for the player: nobody took its stairs, so the
 # script has not gone on to the next floor.
 grep -q 'battle: the player took the stairs\|data: then Mossy Cave 2F' "$log" &&
