@@ -100,8 +100,6 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::unique_ptr<alert_t> alert;
     std::unique_ptr<std::int32_t> loss;
     std::unique_ptr<float> darkness;
-    // A dark that a fall brought and no presentation has shown yet.
-    bool dark_pending = false;
     std::unique_ptr<stop_the_world_t> stop_the_world;
     std::int32_t turn_stop = 0;
     std::int32_t last_value = 0;

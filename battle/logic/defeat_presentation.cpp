@@ -14,6 +14,7 @@
 #include "battle/logic/conditions.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
+#include "battle/logic/reach.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_orders.h"
 #include "battle/rewards/reward_items.h"
@@ -51,6 +52,8 @@ constexpr double drop_delay = 0.2;
 constexpr double reward_drop_delay = 0.25;
 // The devil points of an enemy a use has beaten.
 constexpr std::int32_t beaten_dp_source = 51;
+// A unit with this passive keeps the floor dark while it stays.
+constexpr std::int32_t dark_source = 131;
 
 basic_string_t text_of(const text_args_t& args) { return basic_string_t(args.to_narrow()); }
 
@@ -299,6 +302,37 @@ void push_dead_to_hide(order_list_t& orders, unit::unit_t& unit, std::int32_t de
   auto order = dead_to_hide(unit, death_kind);
   aim(*order, nullptr, unit.serial);
   orders.push_back(std::move(order));
+  if (unit.system && unit.has_passive(dark_source)) push_dark_show(*unit.system, orders, nullptr, false);
+}
+
+// ---- the dark lifting ----
+
+namespace {
+
+// The world's dark is gone when no unit left on the floor brings it; the
+// world forgets it then, so it is shown lifting once.
+bool dark_lifts(system_t& world) {
+  if (!world.state.darkness || any_unit_with_passive(world, false)) return false;
+  world.state.darkness.reset();
+  return true;
+}
+
+}  // namespace
+
+bool push_dark_show(system_t& world, order_list_t& orders, const unit_scope_t* scope, bool wait) {
+  if (!dark_lifts(world)) return false;
+  auto order = std::make_shared<act::show_dark_t>();
+  if (scope) order->units = scope_serials(*scope);
+  order->chain = false;
+  order->sync = wait;
+  orders.push_back(std::move(order));
+  return true;
+}
+
+bool push_dark_so(system_t& world, act::action_t& order) {
+  if (!dark_lifts(world)) return false;
+  order.suborders.push_back(std::make_unique<act::show_dark_so>());
+  return true;
 }
 
 // ---- the front ends ----
@@ -326,16 +360,11 @@ defeat_callbacks_t into_order_callbacks(system_t& world, act::action_t& order, u
                              const std::vector<std::int32_t>& now, const std::vector<std::int32_t>& before) {
     push_conditions_into_order(order, d, r, rows, now, before);
   };
-  c.on_dark = [&world, &order] {
-    // A dark already on the screen is not shown again.
-    if (!world.state.dark_pending || world.state.darkness) return;
-    world.state.dark_pending = false;
-    order.suborders.push_back(std::make_unique<act::show_dark_so>());
-  };
+  c.on_dark = [&world, &order] { push_dark_so(world, order); };
   return c;
 }
 
-defeat_callbacks_t outcome_callbacks(system_t& world, order_list_t& orders, const unit_scope_t* scope, bool) {
+defeat_callbacks_t outcome_callbacks(system_t& world, order_list_t& orders, const unit_scope_t* scope, bool quiet) {
   defeat_callbacks_t c;
   c.on_exp = [&orders, scope](unit::unit_t& u, unit::unit_t&, std::int32_t n) {
     if (n != 0) add_log_order(orders, number_text(exp_text, n), scope, u.serial);
@@ -362,7 +391,7 @@ defeat_callbacks_t outcome_callbacks(system_t& world, order_list_t& orders, cons
                               const std::vector<std::int32_t>& now, const std::vector<std::int32_t>& before) {
     push_conditions_orders(orders, d, r, rows, now, before);
   };
-  c.on_dark = [] {};
+  c.on_dark = [&world, &orders, scope, quiet] { push_dark_show(world, orders, scope, quiet); };
   return c;
 }
 

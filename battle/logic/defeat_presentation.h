@@ -70,7 +70,15 @@ void push_conditions_orders(order_list_t& orders, unit::unit_t& defeated, unit::
                             const std::vector<const info::conditioninf_t*>& rows, const std::vector<std::int32_t>& now,
                             const std::vector<std::int32_t>& before);
 
-// The death order of a unit, aimed at it.
+// The death order of a unit, aimed at it; a unit that brought the dark
+// lifts it when it was the last to bring it.
 void push_dead_to_hide(order_list_t& orders, unit::unit_t& unit, std::int32_t death_kind);
+
+// The dark lifts once no unit that brings it (passive 131) is left on the
+// floor: the world forgets it and the screen shows it gone, once. As a whole
+// order aimed at the scope's units (none: at nothing), waiting for their
+// nodes with `wait`; or inside the running use. True when it lifted.
+bool push_dark_show(system_t& world, order_list_t& orders, const unit_scope_t* scope, bool wait);
+bool push_dark_so(system_t& world, act::action_t& order);
 
 }  // namespace ostrel::battle::logic

@@ -161,6 +161,7 @@ bool valet_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, un
   release_summon_passives(unit);
   leave_floor(world, orders, focus, unit, scope, valet_fell_text);
   push_dead_to_hide(orders, unit, fall_death_kind);
+  push_dark_show(world, orders, scope, false);
   return true;
 }
 
@@ -168,6 +169,7 @@ bool enemy_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, un
                   const unit_scope_t* scope) {
   leave_floor(world, orders, focus, unit, scope, enemy_fell_text);
   push_defeat_orders(world, orders, &unit, unit, fall_death_kind, scope, fall_death_kind, true);
+  push_dark_show(world, orders, scope, false);
   return true;
 }
 

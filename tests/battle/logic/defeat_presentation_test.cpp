@@ -53,6 +53,8 @@ lines_t describe(const act::action_t* order, const order_list_t& orders) {
       out.push_back("actor_condition " + std::to_string(c->serial));
     else if (dynamic_cast<const act::discard_object_t*>(s.get()))
       out.push_back("discard_object");
+    else if (dynamic_cast<const act::show_dark_so*>(s.get()))
+      out.push_back("show_dark");
     else
       out.push_back("sub?");
   }
@@ -73,6 +75,8 @@ lines_t describe(const act::action_t* order, const order_list_t& orders) {
       out.push_back("discard" + aim_of(*d));
     else if (auto* c = dynamic_cast<const act::add_valet_cockpit_t*>(o.get()))
       out.push_back("cockpit " + std::to_string(c->data_id));
+    else if (auto* d = dynamic_cast<const act::show_dark_t*>(o.get()))
+      out.push_back("show_dark" + aim_of(*d) + (d->sync ? " wait" : ""));
     else
       out.push_back("order?");
   }
@@ -153,25 +157,38 @@ TEST_F(DefeatPresentation, EachFrontEndShowsEachOutcomeItsOwnWay) {
   }
 }
 
-TEST_F(DefeatPresentation, APendingDarkIsShownOnceInsideTheUse) {
+TEST_F(DefeatPresentation, TheDarkLiftsOnceItsLastBringerHasGone) {
   auto p = player_unit('p');
+  auto bringer = unit('a');
+  passive(*bringer, 131);
   struct row_t {
-    bool pending, on_screen;
-    lines_t shown;
+    bool dark, bringer_stays, quiet;
+    lines_t into, as_orders;
   };
-  const row_t rows[] = {{false, false, {}}, {true, true, {}}, {true, false, {"show_dark"}}};
+  const row_t rows[] = {
+      {false, false, false, {}, {}},
+      {true, true, false, {}, {}},
+      {true, false, false, {"show_dark"}, {"show_dark"}},
+      {true, false, true, {"show_dark"}, {"show_dark wait"}},
+  };
   for (const row_t& r : rows) {
-    world->state.dark_pending = r.pending;
-    world->state.darkness = r.on_screen ? std::make_unique<float>(0.5f) : nullptr;
-    act::action_t order(*world, *p, use_row, nullptr, 0, false);
-    auto callbacks = into_order_callbacks(*world, order, nullptr);
-    callbacks.on_dark();
-    callbacks.on_dark();
-    lines_t shown;
-    for (const auto& s : order.suborders)
-      if (dynamic_cast<const act::show_dark_so*>(s.get())) shown.push_back("show_dark");
-    EXPECT_EQ(shown, r.shown) << r.pending << r.on_screen;
-    EXPECT_EQ(world->state.dark_pending, r.pending && r.on_screen) << "taken when shown";
+    const auto key = static_cast<std::int32_t>(bringer->serial);
+    if (r.bringer_stays)
+      world->units[key] = bringer;
+    else
+      world->units.erase(key);
+    for (const bool into : {true, false}) {
+      world->state.darkness = r.dark ? std::make_unique<float>(0.5f) : nullptr;
+      act::action_t order(*world, *p, use_row, nullptr, 0, false);
+      order_list_t orders;
+      auto callbacks = into ? into_order_callbacks(*world, order, nullptr)
+                            : outcome_callbacks(*world, orders, nullptr, r.quiet);
+      callbacks.on_dark();
+      callbacks.on_dark();
+      EXPECT_EQ(describe(&order, orders), into ? r.into : r.as_orders)
+          << r.dark << r.bringer_stays << r.quiet << (into ? " into the use" : " as orders");
+      EXPECT_EQ(world->state.darkness != nullptr, r.dark && r.bringer_stays) << "forgotten when it lifts";
+    }
   }
 }
 
@@ -289,6 +306,33 @@ TEST_F(DefeatPresentation, EnemyFallSettlesAndEndsInAQuietDeathOrder) {
   EXPECT_TRUE(enemy_fallen(*world, orders, *e, *e, &scope));
   const std::string es = serial(*e);
   EXPECT_EQ(describe(nullptr, orders), (lines_t{"log enemy fell @scope2", "singly 31 @" + es, "dead_to_hide 3 @" + es}));
+}
+
+TEST_F(DefeatPresentation, TheFallOfTheDarksLastBringerLiftsItOnce) {
+  texts({{2, 289, {"valet fell"}}, {2, 290, {"enemy fell"}}});
+  auto p = player_unit('p');
+  auto v = unit('a', rule_test::valet);
+  auto e = unit('e');
+  passive(*v, 131);
+  passive(*e, 131);
+  world->state.darkness = std::make_unique<float>(0.5f);
+  unit::unit_t* scope_units[] = {p.get(), e.get()};
+  const unit_scope_t scope(std::begin(scope_units), std::end(scope_units));
+  order_list_t orders;
+  valet_fallen(*world, orders, *p, *v, nullptr);
+  EXPECT_EQ(describe(nullptr, orders).back(), "dead_to_hide 3 @" + serial(*v)) << "the enemy still brings it";
+  orders.clear();
+  enemy_fallen(*world, orders, *e, *e, &scope);
+  const std::string es = serial(*e);
+  EXPECT_EQ(describe(nullptr, orders),
+            (lines_t{"log enemy fell @scope2", "singly 31 @" + es, "show_dark @scope2 wait", "dead_to_hide 3 @" + es}))
+      << "the quiet settlement lifts it once";
+  EXPECT_EQ(world->state.darkness, nullptr);
+  orders.clear();
+  world->state.darkness = std::make_unique<float>(0.5f);
+  push_dead_to_hide(orders, *v, 3);
+  EXPECT_EQ(describe(nullptr, orders), (lines_t{"dead_to_hide 3 @" + serial(*v), "show_dark"}))
+      << "the death order of a bringer lifts it by itself";
 }
 
 TEST_F(DefeatPresentation, SummonedValetLosesWhatItsSummonsGave) {
