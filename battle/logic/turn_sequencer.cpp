@@ -13,6 +13,8 @@
 #include "battle/logic/acting_order.h"
 #include "battle/logic/action.h"
 #include "battle/logic/context_stack.h"
+#include "battle/logic/defeat.h"
+#include "battle/logic/defeat_presentation.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/order_scopes.h"
@@ -24,6 +26,7 @@
 #include "battle/logic/use_engine.h"
 #include "battle/logic/use_entries.h"
 #include "battle/logic/use_request.h"
+#include "battle/logic/valet_arrival.h"
 #include "battle/populate/enemies.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
@@ -446,6 +449,23 @@ void floor_spawns(turn_context_t& turn) {
                               : make_log_order(basic_string_t(text)));
 }
 
+// A bound valet costs the player devil points every turn the floor takes;
+// the gauge follows, and when the points run out every bound valet leaves,
+// flashing from the player.
+void drain_bound_valets(turn_context_t& turn) {
+  system_t& world = turn.world;
+  const float before = unit::player_status::dp();
+  const dp_drain_t drain = drain_dp(world);
+  if (!drain.applied) return;
+  if (drain.value != before) push_change_dp(world, turn.orders, saturate_to_int32(drain.value), nullptr);
+  const auto player = world.active_player();
+  if (drain.valets.empty() || !player) return;
+  std::vector<unit::unit_t*> leaving;
+  for (const auto& valet : drain.valets) leaving.push_back(valet.get());
+  valets_fallen(world, turn.orders, *player, leaving, nullptr);
+  turn.player_update = -1;
+}
+
 void run_turn_body(turn_context_t& turn, turn_scope_t& scope, const std::shared_ptr<unit::unit_t>& unit,
                    const player_action_t& player_action, bool skip_others, bool no_player) {
   system_t& world = turn.world;
@@ -483,6 +503,7 @@ void run_turn_body(turn_context_t& turn, turn_scope_t& scope, const std::shared_
     for (std::size_t i = first; i < last; ++i)
       if (!phases.run_entry(i)) break;
   }
+  if (scope.count_floor) drain_bound_valets(turn);
   auto player = world.active_player();
   if (turn.player_update == -1 && player) {
     const stratum::grid_no cell = stratum::to_grid_no({player->area.x0, player->area.y0});

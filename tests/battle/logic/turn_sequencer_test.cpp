@@ -14,6 +14,7 @@
 #include "battle/logic/action.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_request.h"
+#include "battle/unit/player_unit.h"
 #include "data/game_sections.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/log_capture.h"
@@ -282,6 +283,60 @@ TEST_F(TurnSequencer, BothCapsStopARunawayTurn) {
   EXPECT_NE(log.text().find("44 queued uses dropped after 256"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("phase entry (0, 0) stopped after"), std::string::npos) << log.text();
   EXPECT_EQ(thinks, world->units.size() + entry_repeat_margin + 1);
+}
+
+TEST_F(TurnSequencer, ABoundValetCostsDevilPointsEachCountedTurnAndLeavesWhenTheyRunOut) {
+  texts({{2, 289, {"valet fell"}}});
+  struct case_t {
+    const char* name;
+    float dp;
+    bool cut_short;
+    float dp_after;
+    std::vector<std::string> shown;
+  };
+  const case_t cases[] = {
+      {"points left: the gauge follows", 3.0f, false, 2.0f, {"change_dp 2"}},
+      {"the points run out: the valet leaves", 1.5f, false, 0.5f,
+       {"change_dp 0", "log valet fell", "singly 31 from the player", "dead_to_hide"}},
+      {"already empty: no new gauge, the valet still leaves", 0.0f, false, 0.0f,
+       {"log valet fell", "singly 31 from the player", "dead_to_hide"}},
+      {"a turn the floor does not take drains nothing", 3.0f, true, 3.0f, {}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    world->units.clear();
+    world->units[static_cast<std::int32_t>(player->serial)] = player;
+    place_at(*player, cell_of('p'));
+    auto bound = unit('a', rule_test::valet);
+    passive(*bound, 134);
+    world->valets_by_id.clear();
+    world->valets_by_id[1] = bound;
+    ostrel::battle::unit::player_status::set_dp(c.dp);
+    rules->pick_up = {};
+    player_action_t action = [&](orders_t&, std::shared_ptr<act::action_t>&, FLICK_WEAPON&) {
+      if (c.cut_short) {
+        rules->pick_up.stop = true;
+        place_at(*player, cell_of('d'));
+      }
+      return false;
+    };
+    const orders_t orders = run_turn(*player, action, false, false);
+    std::vector<std::string> shown;
+    for (const auto& o : orders) {
+      if (const auto* dp = dynamic_cast<const act::change_dp_t*>(o.get()))
+        shown.push_back("change_dp " + std::to_string(dp->dp));
+      else if (const auto* log = dynamic_cast<const act::log_t*>(o.get()))
+        shown.push_back(std::string("log ") + log->text.c_str());
+      else if (const auto* flash = dynamic_cast<const act::singly_od*>(o.get()))
+        shown.push_back("singly " + std::to_string(flash->singly) +
+                        (flash->unit == player->serial ? " from the player" : ""));
+      else if (dynamic_cast<const act::dead_to_hide_t*>(o.get()))
+        shown.push_back("dead_to_hide");
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(ostrel::battle::unit::player_status::dp(), c.dp_after);
+    EXPECT_EQ(world->units.count(static_cast<std::int32_t>(bound->serial)), c.shown.size() > 1 ? 0u : 1u);
+  }
 }
 
 class FloorSpawns : public TurnSequencer {
