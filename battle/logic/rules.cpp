@@ -39,6 +39,7 @@ void range_rules_t::push_scope_orders(scoped_t&, orders_t&, std::vector<std::uin
 std::int32_t range_rules_t::concealment_change(unit::npc_unit_t&, bool) { return 0; }
 void range_rules_t::push_show_unit(unit::npc_unit_t&, orders_t&, bool, unit::unit_t*) {}
 void range_rules_t::push_hide_unit_order(unit::npc_unit_t&, orders_t&, unit::unit_t*) {}
+void range_rules_t::push_hide_unit_so(unit::npc_unit_t&, act::action_t&) {}
 
 rules_t make_rules() {
   return {std::make_shared<floor_turn_rules_t>(), std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>()};

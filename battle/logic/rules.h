@@ -152,6 +152,8 @@ class range_rules_t {
   virtual void push_show_unit(unit::npc_unit_t& unit, orders_t& orders, bool with_show, unit::unit_t* user);
   // The conceal order of a unit; the acting unit may be null.
   virtual void push_hide_unit_order(unit::npc_unit_t& unit, orders_t& orders, unit::unit_t* user);
+  // The same inside a running use: its sub-order hides the unit's actor.
+  virtual void push_hide_unit_so(unit::npc_unit_t& unit, act::action_t& order);
 };
 
 // The rules a battle world holds: one object of each part, never null.

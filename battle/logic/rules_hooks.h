@@ -23,6 +23,9 @@ using order_list_t = std::vector<std::shared_ptr<act::order_t>>;
 inline void apply_unit_change(unit::unit_t&, const std::vector<std::int32_t>&) {}
 // Writes the unit's change of the listed conditions down as orders.
 inline void push_unit_change(order_list_t&, unit::unit_t&, const std::vector<std::int32_t>&, std::uint32_t) {}
+// The same inside the running use: the kinds held before and after.
+inline void push_unit_change(act::action_t&, unit::unit_t&, const std::vector<std::int32_t>&,
+                             const std::vector<std::int32_t>&) {}
 
 }  // namespace ostrel::battle::logic
 

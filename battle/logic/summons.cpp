@@ -15,12 +15,15 @@
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/context_stack.h"
+#include "battle/logic/rules.h"
+#include "battle/logic/rules_hooks.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
 #include "battle/logic/use_orders.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/valet_arrival.h"
+#include "battle/unit/npc_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
@@ -135,7 +138,10 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
     if (!subject) subject = &order.targets.emplace_back(*unit);
     if (subject->doa == fallen) continue;
     if (subject->doa == untouched) subject->doa = withdrawn;
-    if (unit->hug.engaged()) strip_condition(*unit, hold_condition);
+    // A unit in a hold leaves it first, and the use shows the hold ending.
+    if (unit->hug.engaged())
+      if (const strip_result_t strip = strip_condition(*unit, hold_condition); strip.removed)
+        push_unit_change(order, *unit, strip.before, strip.after);
     subject->manner = withdrawal_kind;
     world.units.erase(static_cast<std::int32_t>(unit->serial));
     release_summon_passives(*unit);
@@ -145,6 +151,7 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
       unit::colored_name(args, *unit);
       add_line<summon_point>(order, args);
     }
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(unit.get())) world.rules.ranges->push_hide_unit_so(*npc, order);
     unit.reset();
   }
 }

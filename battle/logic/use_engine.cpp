@@ -157,6 +157,14 @@ text_args_t use_line(std::int32_t id, const unit::unit_t& unit) {
   return line;
 }
 
+// The summons (effect types 12, 71 and 75) bring their own targets: a use
+// of one runs its hooks even when its area holds nobody.
+bool brings_units(const std::vector<const info::skillinf_t*>& rows) {
+  return std::any_of(rows.begin(), rows.end(), [](const info::skillinf_t* r) {
+    return r->effect_type == 12 || r->effect_type == 71 || r->effect_type == 75;
+  });
+}
+
 class use_engine_t {
  public:
   explicit use_engine_t(const use_args_t& args) : a_(args), use_(*args.use), user_(args.unit), world_(*user_->system) {}
@@ -563,7 +571,7 @@ std::int32_t use_engine_t::run() {
   find_area();
   rows_ = effect_rows_of(*row_);
   pick_targets();
-  if (!targets_.empty() || include_self_) {
+  if (!targets_.empty() || include_self_ || brings_units(rows_)) {
     make_actions();
     target_pass();
   }

@@ -132,13 +132,23 @@ void play_pending_valet(system_t& world) {
   if (!orders.empty()) act::run_orders_now(world.interface, orders);
 }
 
+namespace {
+
+// The passive kinds of the map, each once, in order.
+std::vector<std::int32_t> passive_kinds(const data::passive_map_t& map) {
+  std::vector<std::int32_t> kinds;
+  for (const auto& [kind, entry] : map)
+    if (kinds.empty() || kinds.back() != static_cast<std::int32_t>(kind)) kinds.push_back(static_cast<std::int32_t>(kind));
+  return kinds;
+}
+
+}  // namespace
+
 strip_result_t strip_condition(unit::unit_t& unit, std::int32_t condition_id) {
   strip_result_t result;
   const data::passive_map_ptr map = unit.passives();
   if (!map) return result;
-  for (const auto& [kind, entry] : *map)
-    if (result.before.empty() || result.before.back() != static_cast<std::int32_t>(kind))
-      result.before.push_back(static_cast<std::int32_t>(kind));
+  result.before = passive_kinds(*map);
   for (auto it = map->begin(); it != map->end();) {
     const std::int32_t owner = it->second.first.owner_id;
     if (owner == condition_id || owner == 0) {
@@ -149,6 +159,7 @@ strip_result_t strip_condition(unit::unit_t& unit, std::int32_t condition_id) {
     }
   }
   if (result.removed) unit.free_caches();
+  result.after = passive_kinds(*map);
   return result;
 }
 

@@ -23,10 +23,11 @@ inline constexpr std::int32_t hold_condition = 0x24000007;
 
 // Strips the unit's own passive map of the entries the condition owns and
 // of those without an owner; whether anything went, and the passive kinds
-// held before.
+// held before and after.
 struct strip_result_t {
   bool removed = false;
   std::vector<std::int32_t> before;
+  std::vector<std::int32_t> after;
 };
 strip_result_t strip_condition(unit::unit_t& unit, std::int32_t condition_id);
 

@@ -163,6 +163,9 @@ class rules_double_t : public battle::logic::turn_rules_t,
   void push_hide_unit_order(battle::unit::npc_unit_t& unit, orders_t&, battle::unit::unit_t* user) override {
     note("push_hide_unit_order", serial_of(unit), user ? serial_of(*user) : 0u);
   }
+  void push_hide_unit_so(battle::unit::npc_unit_t& unit, battle::act::action_t&) override {
+    note("push_hide_unit_so", serial_of(unit));
+  }
 
  protected:
   template <class... A>

@@ -10,6 +10,8 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/use_context.h"
+#include "battle/logic/valet_arrival.h"
+#include "battle/unit/npc_unit.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
 #include "tests/battle/support/rule_fixture.h"
@@ -213,6 +215,34 @@ TEST_F(SummonEffects, ToggleFindsNoCandidateBesideTheValetsOnTheFloor) {
   auto moved = engine;
   moved.step();
   EXPECT_EQ(dungeon().summon_shuffle_rng(0).x, moved.x) << "the stored engine moves one step";
+}
+
+TEST_F(SummonEffects, AWithdrawnUnitLeavesItsHoldAndItsActorIsHidden) {
+  namespace unit = ostrel::battle::unit;
+  const auto npc = [this](char letter) {
+    auto u = std::make_shared<battle_test::test_npc_t>(world_unit_args(&unit_row(0x100 + letter), cell_of(letter),
+                                                                      rule_test::enemy));
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+    return u;
+  };
+  auto held = npc('c');
+  auto fallen = npc('d');
+  held->hug.hug = std::make_shared<unit::hug_t>();
+  held->passive_table->emplace(7, std::make_pair(ostrel::data::passive_t{hold_condition, 0, nullptr}, 1u));
+  held->passive_table->emplace(9, std::make_pair(ostrel::data::passive_t{0x24000001, 0, nullptr}, 1u));
+  const ostrel::info::skillinf_t row{};
+  act::action_t order(*world, *player, row, nullptr, 0, false);
+  order.targets.emplace_back(*fallen).doa = 1;
+  std::vector<std::shared_ptr<unit::unit_t>> list{enemy, held, fallen};
+  rules->journal.clear();
+  withdraw_units(*world, order, list, true);
+  EXPECT_EQ(rules->journal, std::vector<std::string>{"push_hide_unit_so(" + std::to_string(held->serial) + ")"})
+      << "a plain unit has no actor to conceal, a fallen one stays";
+  std::vector<std::int32_t> kinds;
+  for (const auto& [kind, entry] : *held->passive_table) kinds.push_back(static_cast<std::int32_t>(kind));
+  EXPECT_EQ(kinds, std::vector<std::int32_t>{9}) << "what the hold gave is gone";
+  EXPECT_FALSE(on_floor(held));
+  EXPECT_TRUE(on_floor(fallen));
 }
 
 TEST_F(SummonEffects, RandomSummonBringsAtMostOnePerCandidateEvenOnAForbiddingFloor) {

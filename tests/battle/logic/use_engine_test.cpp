@@ -221,6 +221,36 @@ TEST_F(UseEngine, TargetsABeforeHookBringsAreTheOnesTheUseSees) {
             "forced_miss=false)])");
 }
 
+// The summons bring their own targets, so their hooks run on an empty area;
+// other hooks wait for a target there.
+TEST_F(UseEngine, ASummonsHookRunsEvenOnAnAreaThatHoldsNobody) {
+  floor("#######\n#1a1c1#\n#######\n");
+  auto a = put('a', rule_test::player);
+  auto c = put('c', rule_test::enemy);
+  const std::pair<std::int32_t, std::vector<std::string>> cases[] = {
+      {12, {"brought"}}, {71, {"brought"}}, {75, {"brought"}}, {30, {}}};
+  std::vector<const rule_test::skill_row_t*> rows;
+  std::int32_t id = skill_id;
+  for (const auto& [code, expected] : cases) rows.push_back(&skill(id++).put<std::int32_t>(12, east_unit).code(code).flag(84, 0x30));
+  table(rows);
+  id = skill_id;
+  for (const auto& [code, expected] : cases) {
+    journal_.clear();
+    use_context_t use(&row(id++), 0, nullptr, 0);
+    use_args_t args;
+    args.unit = a;
+    args.use = &use;
+    args.maker = [this, c](act::action_t* order, unit_status_t& user, use_context_t& u,
+                           const ostrel::info::skillinf_t& r,
+                           const ostrel::info::skillinf_t*) -> std::unique_ptr<action_t> {
+      return std::make_unique<swap_in_t>(order, user, u, r, c, journal_);
+    };
+    std::shared_ptr<act::action_t> order;
+    run(args, order);
+    EXPECT_EQ(journal_, expected) << "effect type " << code;
+  }
+}
+
 // use_state and hit_state over the hit test, the counting of the before
 // hook and a row that accepts no target.
 TEST_F(UseEngine, UseStateAndHitStateFollowHooksAndHitTests) {
