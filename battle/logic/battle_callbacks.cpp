@@ -50,6 +50,8 @@ constexpr std::int32_t trap_kind = 4;
 constexpr std::int32_t trap_woke_text = 158;
 constexpr std::int32_t zone_text = 127;
 constexpr std::int32_t contact_aura = 2;
+// The aura that follows the unit's scale after a change of form.
+constexpr std::int32_t size_aura = 5;
 constexpr std::int32_t log_point = 8;
 
 std::uint32_t count_traps(system_t& world, bool ignited_only) {
@@ -293,6 +295,22 @@ void unit_change_into_order_t::moved(const std::shared_ptr<unit::unit_t>& moved_
 
 void unit_change_into_order_t::changed(bool) const { push_changed_unit(unit); }
 
+void unit_change_into_order_t::footer(const changed_look_t& look, const act::footer_value_t& footer) const {
+  order.suborders.push_back(
+      std::make_unique<act::show_hp_t>(*unit, unit->hp(), unit->max_hp(), unit->in_danger() ? 1 : 0, false));
+  auto modify = std::make_unique<act::modify_actor_s>();
+  modify->serial = unit->serial;
+  modify->area = unit->area;
+  modify->look = look.look;
+  modify->look_value = look.scale;
+  modify->look_flag = look.scaled;
+  modify->look_flag2 = look.disguise_shown;
+  modify->marker = look.marker;
+  modify->footer = footer;
+  order.suborders.push_back(std::move(modify));
+  push_change_aura_so(order.suborders, unit->serial, size_aura, unit->passive_rate_119(), look.scaled);
+}
+
 void unit_change_into_order_t::log(const basic_string_t& text, std::int32_t timing, bool) const {
   if (!text.empty()) push_show_log_at(order, std::string(text.view()), timing);
 }
@@ -352,6 +370,40 @@ void unit_change_orders_t::moved(const std::shared_ptr<unit::unit_t>& moved_unit
   end->y = moved_unit->area.y0;
   end->dir = moved_unit->dir;
   orders.push_back(std::move(end));
+}
+
+void unit_change_orders_t::footer(const changed_look_t& look, const act::footer_value_t& footer) const {
+  auto hp = std::make_shared<act::change_hp_t>();
+  aim_order(*hp, *unit, scope);
+  hp->target = unit->serial;
+  hp->hp.after = unit->hp();
+  hp->hp.max = unit->max_hp();
+  hp->hp.danger = unit->in_danger() ? 1 : 0;
+  hp->area = unit->area;
+  hp->is_player = (party_byte(*unit) & 0x01u) != 0;
+  hp->is_valet = (party_byte(*unit) & 0x02u) != 0;
+  orders.push_back(std::move(hp));
+  auto modify = std::make_shared<act::modify_actor_t>();
+  aim_order(*modify, *unit, scope);
+  modify->target = unit->serial;
+  modify->serial = unit->serial;
+  modify->area = unit->area;
+  modify->look = look.look;
+  modify->look_value = look.scale;
+  modify->look_flag = look.scaled;
+  modify->quiet = look.disguise_shown;
+  modify->marker = look.marker;
+  modify->footer = footer;
+  // Shown to the scope's units, the change waits while the actor is busy.
+  modify->force = scope == nullptr;
+  orders.push_back(std::move(modify));
+  auto aura = std::make_shared<act::change_aura_t>();
+  aim_order(*aura, *unit, scope);
+  aura->target = unit->serial;
+  aura->aura = size_aura;
+  aura->aura_value = unit->passive_rate_119();
+  aura->aura_flag = look.scaled;
+  orders.push_back(std::move(aura));
 }
 
 void unit_change_orders_t::player_moved(bool) const {

@@ -22,6 +22,7 @@
 
 namespace ostrel::battle::act {
 class action_t;
+struct footer_value_t;
 }
 
 namespace ostrel::battle::logic {
@@ -204,6 +205,18 @@ struct holder_moved_t {
 
 // ---- one unit's change ----
 
+// What a change of form shows on the unit's actor: the look (its row's
+// appearance id) at its scale, whether that scale is the friendly or hostile
+// one, whether only a disguise changed (no transform flash), the footer's
+// marker and the footer itself.
+struct changed_look_t {
+  std::int32_t look = 0;
+  float scale = 1.0f;
+  bool scaled = false;
+  bool disguise_shown = false;
+  std::int32_t marker = 0;
+};
+
 // Shown inside the running order.
 struct unit_change_into_order_t {
   act::action_t& order;
@@ -216,6 +229,8 @@ struct unit_change_into_order_t {
   // With the flag the hug ends where the unit stands now.
   void moved(const std::shared_ptr<unit::unit_t>& moved_unit, bool flag) const;
   void changed(bool flag) const;
+  // The unit's HP gauge, its new look with its footer, and its size aura.
+  void footer(const changed_look_t& look, const act::footer_value_t& footer) const;
   void log(const basic_string_t& text, std::int32_t timing, bool flag) const;
   void finish(bool) const {}
   bool query() const { return false; }
@@ -237,6 +252,8 @@ struct unit_change_orders_t {
   void moved(const std::shared_ptr<unit::unit_t>& moved_unit, bool flag) const;
   // The player's scope at its own cell.
   void player_moved(bool flag) const;
+  // The unit's HP gauge, its new look with its footer, and its size aura.
+  void footer(const changed_look_t& look, const act::footer_value_t& footer) const;
   void finish(bool) const {}
   void log(const basic_string_t& text, std::int32_t timing, bool flag) const;
 };
