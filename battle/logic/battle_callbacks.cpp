@@ -295,18 +295,29 @@ void unit_change_into_order_t::moved(const std::shared_ptr<unit::unit_t>& moved_
 
 void unit_change_into_order_t::changed(bool) const { push_changed_unit(unit); }
 
+namespace {
+
+// The new look of the unit with its footer, as both look changes carry it.
+template <class Record>
+void fill_look(Record& record, const unit::unit_t& unit, const changed_look_t& look,
+               const act::footer_value_t& footer) {
+  record.serial = unit.serial;
+  record.area = unit.area;
+  record.look = look.look;
+  record.look_value = look.scale;
+  record.look_flag = look.scaled;
+  record.marker = look.marker;
+  record.footer = footer;
+}
+
+}  // namespace
+
 void unit_change_into_order_t::footer(const changed_look_t& look, const act::footer_value_t& footer) const {
   order.suborders.push_back(
       std::make_unique<act::show_hp_t>(*unit, unit->hp(), unit->max_hp(), unit->in_danger() ? 1 : 0, false));
   auto modify = std::make_unique<act::modify_actor_s>();
-  modify->serial = unit->serial;
-  modify->area = unit->area;
-  modify->look = look.look;
-  modify->look_value = look.scale;
-  modify->look_flag = look.scaled;
+  fill_look(*modify, *unit, look, footer);
   modify->look_flag2 = look.disguise_shown;
-  modify->marker = look.marker;
-  modify->footer = footer;
   order.suborders.push_back(std::move(modify));
   push_change_aura_so(order.suborders, unit->serial, size_aura, unit->passive_rate_119(), look.scaled);
 }
@@ -386,14 +397,8 @@ void unit_change_orders_t::footer(const changed_look_t& look, const act::footer_
   auto modify = std::make_shared<act::modify_actor_t>();
   aim_order(*modify, *unit, scope);
   modify->target = unit->serial;
-  modify->serial = unit->serial;
-  modify->area = unit->area;
-  modify->look = look.look;
-  modify->look_value = look.scale;
-  modify->look_flag = look.scaled;
+  fill_look(*modify, *unit, look, footer);
   modify->quiet = look.disguise_shown;
-  modify->marker = look.marker;
-  modify->footer = footer;
   // Shown to the scope's units, the change waits while the actor is busy.
   modify->force = scope == nullptr;
   orders.push_back(std::move(modify));
