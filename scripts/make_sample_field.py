@@ -7,8 +7,11 @@ but this script.
 
 A floor tile is 5 x 5 units, centred on the model's origin, its walking
 surface at y = 0; north is +z, east is +x. A floor places one piece per tile,
-so each model stays small (under two hundred vertices). The water piece is
-one 30 x 30 plane beneath six by six tiles, its corner at the origin."""
+thousands of them, so every flat face of a piece is one quad: lit per vertex
+by a directional light, with fog linear in depth, a flat face looks the same
+without inner vertices. The water piece is one 30 x 30 plane beneath six by
+six tiles, its corner at the origin (its waves are lit per pixel, from
+directions to the eye that differ per vertex, so it keeps its grid)."""
 import math
 import os
 import random
@@ -108,16 +111,13 @@ def top_uv(p):
     return (p[0] / (2 * HALF) + 0.5, 0.5 - p[2] / (2 * HALF))
 
 
-def floor_tile(mesh, material, cells=1):
-    """The walking surface of a tile and its four sides down to the skirt.
-
-    One quad a face: a floor places a tile on thousands of cells, and a flat
-    face under a directional light needs no inner vertices."""
-    mesh.grid(material, (-HALF, 0, -HALF), (2 * HALF, 0, 0), (0, 0, 2 * HALF), cells, cells, top_uv)
-    sides(mesh, material, 0.0, SKIRT, 1, columns=cells)
+def floor_tile(mesh, material):
+    """The walking surface of a tile and its four sides down to the skirt."""
+    mesh.grid(material, (-HALF, 0, -HALF), (2 * HALF, 0, 0), (0, 0, 2 * HALF), 1, 1, top_uv)
+    sides(mesh, material, 0.0, SKIRT)
 
 
-def sides(mesh, material, top, bottom, rows, columns=5):
+def sides(mesh, material, top, bottom):
     h = top - bottom
     for u_axis, origin in (
         ((-2 * HALF, 0, 0), (HALF, bottom, HALF)),     # north face, facing +z
@@ -125,7 +125,7 @@ def sides(mesh, material, top, bottom, rows, columns=5):
         ((0, 0, 2 * HALF), (HALF, bottom, -HALF)),     # east face, facing +x
         ((0, 0, -2 * HALF), (-HALF, bottom, HALF)),    # west face, facing -x
     ):
-        mesh.grid(material, origin, u_axis, (0, h, 0), columns, rows,
+        mesh.grid(material, origin, u_axis, (0, h, 0), 1, 1,
                   lambda p, u=u_axis: ((p[0] * u[0] + p[2] * u[2]) / (4 * HALF * HALF) + 0.5, (top - p[1]) / 5))
 
 
@@ -138,18 +138,18 @@ def floor_pieces():
     floor_tile(b, b.material("floor_stone", "D01_floor.png", power=8.0, specular=(0.2, 0.2, 0.2)))
     # Moss over the stone, cut out by its alpha, a hair above the surface.
     moss = b.material("floor_moss", "D01_moss.png")
-    b.grid(moss, (-2.0, 0.02, -2.0), (4.0, 0, 0), (0, 0, 4.0), 2, 2, lambda p: (p[0] / 4 + 0.5, 0.5 - p[2] / 4))
+    b.grid(moss, (-2.0, 0.02, -2.0), (4.0, 0, 0), (0, 0, 4.0), 1, 1, lambda p: (p[0] / 4 + 0.5, 0.5 - p[2] / 4))
     write_model("05b", [b])
 
 
 def wall_piece():
     w = Mesh("wall14a")
     stone = w.material("wall_stone", "D01_wall.png")
-    w.grid(stone, (-HALF, WALL_TOP, -HALF), (2 * HALF, 0, 0), (0, 0, 2 * HALF), 4, 4, top_uv)
-    sides(w, stone, WALL_TOP, SKIRT, 4)
+    w.grid(stone, (-HALF, WALL_TOP, -HALF), (2 * HALF, 0, 0), (0, 0, 2 * HALF), 1, 1, top_uv)
+    sides(w, stone, WALL_TOP, SKIRT)
     # A glowing rune band across the top, added to what is beneath.
     rune = w.material("wall_rune", "D01_rune.png", colour=(0.6, 0.8, 1.0, 1.0))
-    w.grid(rune, (-2.0, WALL_TOP + 0.02, -0.5), (4.0, 0, 0), (0, 0, 1.0), 4, 1,
+    w.grid(rune, (-2.0, WALL_TOP + 0.02, -0.5), (4.0, 0, 0), (0, 0, 1.0), 1, 1,
            lambda p: (p[0] / 4 + 0.5, 0.5 - p[2]))
     write_model("14a", [w])
 
@@ -199,13 +199,12 @@ def corridor_piece(name, open_sides, room_side):
     m.grid(path, (-w, 0.01, -w), (2 * w, 0, 0), (0, 0, 2 * w), 1, 1, lambda p: (p[0] / 2 + 0.5, 0.5 - p[2] / 2))
     for side in open_sides:
         x0, z0, x1, z1 = strip(side, w, HALF if side != room_side else HALF - SILL, w)
-        dx = ARMS[side][0]
-        m.grid(path, (x0, 0.01, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 2, 1 if dx else 2,
+        m.grid(path, (x0, 0.01, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 1, 1,
                lambda p: (p[0] / 2 + 0.5, 0.5 - p[2] / 2))
     if room_side:
         sill = m.material("corridor_sill", "D01_wall.png")
         x0, z0, x1, z1 = strip(room_side, HALF - SILL, HALF, HALF)
-        m.grid(sill, (x0, 0.05, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 2, 2, top_uv)
+        m.grid(sill, (x0, 0.05, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 1, 1, top_uv)
     write_model(name, [m])
     return m
 

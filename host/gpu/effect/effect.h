@@ -81,5 +81,7 @@ struct ID3DXEffect {
 // Builds an effect from the text above. Macros, include handlers and pools
 // are not supported (pass null). A text that does not parse or a stage that
 // does not compile fails with D3DERR_INVALIDCALL and the reasons in *errors.
+// A pass's program links at its first use (most passes of an effect wait
+// long for theirs); a pass whose stages do not link logs it and draws nothing.
 HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT size, const void* defines, void* include,
                          DWORD flags, void* pool, ID3DXEffect** effect, ID3DXBuffer** errors);

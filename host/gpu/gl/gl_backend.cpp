@@ -83,6 +83,9 @@ struct gl_effect_program_t final : program_t {
   };
   gl_backend_t* owner;
   GLuint name = 0;
+  // Linked at its first use: an effect holds passes the first frames never
+  // draw with, and linking is the costly half of building a program.
+  bool linked = false, link_failed = false;
   GLint viewport = -1;
   GLint alpha_test = -1, fog_color = -1;  // the device's alpha test and fog, applied by the program
   std::unordered_map<std::string, uniform_t> uniforms;  // looked up once per name
@@ -649,6 +652,14 @@ class gl_backend_t final : public backend_t {
     if (s.dirty & dirty_uniforms) ++uniform_serial_;
     if (s.program) {
       auto* effect = static_cast<gl_effect_program_t*>(s.program);
+      if (!ready(*effect)) {
+        // Logged when its link failed: the draw is skipped.
+        active_effect_ = nullptr;
+        current_program_ = nullptr;
+        key_valid_ = false;
+        glUseProgram(0);
+        return;
+      }
       if (effect != active_effect_) {
         glUseProgram(effect->name);
         active_effect_ = effect;
@@ -888,20 +899,29 @@ class gl_backend_t final : public backend_t {
     make_current();
     std::string vs = std::string("#version 330 core\n") + d3d_position_glsl() + "#line 1\n" + vertex_source;
     std::string fs = std::string("#version 330 core\n#line 1\n") + fragment_source;
-    GLuint name = build_program(vs, fs);
+    GLuint name = compile_program(vs, fs);
     if (!name) return nullptr;
     auto p = std::make_unique<gl_effect_program_t>(this);
     p->name = name;
-    p->viewport = glGetUniformLocation(name, "u_viewport");
-    p->alpha_test = glGetUniformLocation(name, "u_alpha_test");
-    p->fog_color = glGetUniformLocation(name, "u_fog_color");
-    restore_program();
     return p;
+  }
+
+  // Links the program at its first use; false once its link has failed.
+  bool ready(gl_effect_program_t& p) {
+    if (p.linked) return !p.link_failed;
+    p.linked = true;
+    p.link_failed = !link_program(p.name);
+    if (p.link_failed) return false;
+    p.viewport = glGetUniformLocation(p.name, "u_viewport");
+    p.alpha_test = glGetUniformLocation(p.name, "u_alpha_test");
+    p.fog_color = glGetUniformLocation(p.name, "u_fog_color");
+    return true;
   }
 
   void set_uniform(program_t& program, const char* name, const float* values, const int* ints, UINT count) override {
     make_current();
     auto& p = static_cast<gl_effect_program_t&>(program);
+    if (!ready(p)) return;
     auto found = p.uniforms.find(name);
     if (found == p.uniforms.end()) {
       gl_effect_program_t::uniform_t u{glGetUniformLocation(p.name, name), 0};

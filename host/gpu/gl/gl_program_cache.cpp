@@ -28,7 +28,7 @@ GLuint compile(GLenum type, const std::string& source) {
 
 }  // namespace
 
-GLuint build_program(const std::string& vertex_source, const std::string& fragment_source) {
+GLuint compile_program(const std::string& vertex_source, const std::string& fragment_source) {
   GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
   GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source);
   if (!vs || !fs) {
@@ -39,15 +39,28 @@ GLuint build_program(const std::string& vertex_source, const std::string& fragme
   GLuint name = glCreateProgram();
   glAttachShader(name, vs);
   glAttachShader(name, fs);
-  glLinkProgram(name);
+  // Attached shaders live on until the program goes.
   glDeleteShader(vs);
   glDeleteShader(fs);
+  return name;
+}
+
+bool link_program(GLuint name) {
+  glLinkProgram(name);
   GLint ok = GL_FALSE;
   glGetProgramiv(name, GL_LINK_STATUS, &ok);
   if (!ok) {
     char info[2048] = {};
     glGetProgramInfoLog(name, sizeof info, nullptr, info);
     host::log("gl::program_cache: program does not link: %s", info);
+    return false;
+  }
+  return true;
+}
+
+GLuint build_program(const std::string& vertex_source, const std::string& fragment_source) {
+  const GLuint name = compile_program(vertex_source, fragment_source);
+  if (name && !link_program(name)) {
     glDeleteProgram(name);
     return 0;
   }

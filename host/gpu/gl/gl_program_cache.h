@@ -42,6 +42,11 @@ struct gl_program_t {
 
 // Compiles and links a vertex and fragment source; 0 (logged) on failure.
 GLuint build_program(const std::string& vertex_source, const std::string& fragment_source);
+// The two halves of build_program: a program of both compiled stages, not
+// linked yet (0, logged, when a stage does not compile), and its link
+// (false, logged, when it fails).
+GLuint compile_program(const std::string& vertex_source, const std::string& fragment_source);
+bool link_program(GLuint name);
 
 class program_cache {
  public:

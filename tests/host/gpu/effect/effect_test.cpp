@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "host/gpu/gpu.h"
 #include "tests/host/gpu/gpu_test_device.h"
@@ -204,6 +205,48 @@ TEST(Effect, BadTextsFailWithReasons) {
     EXPECT_EQ(nullptr, effect);
     EXPECT_FALSE(errors.empty());
   }
+}
+
+// Passes link at their first use: a pass whose stages compile but do not
+// link together draws nothing, and the effect's other passes still draw.
+TEST(Effect, APassThatDoesNotLinkDrawsNothing) {
+  host::gpu::test::device_fixture_t f("gl", 32, 32, false);
+  if (!f.device) GTEST_SKIP() << "no GL back end here";
+  IDirect3DDevice9* d = f.device;
+  const std::string text = std::string(R"(technique broken
+pass p
+vertex
+void main() { gl_Position = d3d_position(a_position); }
+end
+fragment
+in vec4 v_never_written;
+out vec4 o_color;
+void main() { o_color = v_never_written; }
+end
+)") + kTwoPasses;
+  ID3DXEffect* effect = nullptr;
+  std::string errors;
+  ASSERT_EQ(D3D_OK, Create(d, text, &effect, &errors)) << errors;
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  effect->SetMatrix("Shift", &identity);
+  effect->SetFloat("Add", 1.0f);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  d->BeginScene();
+  // The broken pass over the whole target, then the tint's additive green
+  // pass over the left half.
+  for (const auto& [technique, pass, right] : {std::tuple{"broken", 0u, 32.0f}, std::tuple{"tint", 1u, 16.0f}}) {
+    ASSERT_EQ(D3D_OK, effect->SetTechnique(technique));
+    ASSERT_EQ(D3D_OK, effect->Begin(nullptr, 0));
+    ASSERT_EQ(D3D_OK, effect->BeginPass(pass));
+    Quad(d, 0, 0, right, 32, 0xFFFFFFFF);
+    effect->EndPass();
+    effect->End();
+  }
+  d->EndScene();
+  EXPECT_TRUE(color_near(f.pixel(8, 16) | 0xFF000000, 0xFF00FFFF));
+  EXPECT_TRUE(color_near(f.pixel(24, 16) | 0xFF000000, 0xFF0000FF));
+  effect->Release();
 }
 
 TEST(Effect, TransitionWipesByTheRulePicture) {
