@@ -152,6 +152,7 @@ std::shared_ptr<Interface::implement_t> system_t::make_screen() {
     return static_cast<std::int32_t>(stratum::to_grid_no({cell.x, cell.y}));
   };
   setup.minimap = minimap_link(stratum);
+  setup.reveal_floor = floor_reveal(stratum);
   return Interface::make_battle_screen(setup);
 }
 

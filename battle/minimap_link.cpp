@@ -39,4 +39,14 @@ Interface::minimap_link_t minimap_link(const stratum::holder_t& holder) {
   return link;
 }
 
+std::function<void(bool reveal)> floor_reveal(const stratum::holder_t& holder) {
+  return [&holder](bool reveal) {
+    if (!holder.model) return;
+    if (reveal)
+      holder.model->reveal_all();
+    else
+      holder.model->clear_revealed();
+  };
+}
+
 }  // namespace ostrel::battle

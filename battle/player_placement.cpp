@@ -92,7 +92,11 @@ player_placement_t set_player(system_t& world, std::int32_t c, stratum::point_t 
   if (dir == -1) dir = 4;
   const std::shared_ptr<unit::player_unit_t> player = create_player_unit(world, c, point, dir, true);
   if (!player) return result;
-  world.general_value = stratum::to_grid_no({player->area.x0, player->area.y0});
+  const stratum::grid_no cell = stratum::to_grid_no({player->area.x0, player->area.y0});
+  world.general_value = static_cast<std::int32_t>(cell);
+  // The player arrives where it is put: its room and the cells around it
+  // count as explored, as after a step.
+  if (stratum::implement_t* floor = world.stratum.model) floor->arrive_at(cell, 1);
 
   std::set<std::int32_t> done;
   const auto make_valet = [&](std::int32_t id) {

@@ -232,7 +232,7 @@ spawned_t create_valet(system_t& world, std::int32_t id, bool keep_dir, const st
   if (cell && cell_given(*cell)) {
     place = *cell;
   } else {
-    const auto [found, p] = world.rules.turn->find_valet_place(search_dir, row->kind, anchor ? *anchor : player->area);
+    const auto [found, p] = world.rules.turn->find_valet_place(world, search_dir, row->kind, anchor ? *anchor : player->area);
     if (found) place = p;
   }
   if (!cell_given(place)) return {};

@@ -14,7 +14,8 @@ bool turn_rules_t::kotodama_flow(system_t&) { return false; }
 bool turn_rules_t::aftermath_step(system_t&) { return false; }
 void turn_rules_t::move_entry(system_t&, unit::player_unit_t&, bool, inputter::state_t&, std::int32_t) {}
 std::int32_t turn_rules_t::step_direction(system_t&, const unit::unit_t&, std::int32_t, float) { return -1; }
-std::pair<bool, stratum::point_t> turn_rules_t::find_valet_place(std::int32_t, std::int32_t, const stratum::rect_t&) {
+std::pair<bool, stratum::point_t> turn_rules_t::find_valet_place(system_t&, std::int32_t, std::int32_t,
+                                                                const stratum::rect_t&) {
   return {false, stratum::none_point};
 }
 

@@ -82,7 +82,7 @@ class turn_rules_t {
                                       float analogue);
   // A free place for a unit of the row kind beside the anchor area, searched
   // from the direction: (found, top-left cell).
-  virtual std::pair<bool, stratum::point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
+  virtual std::pair<bool, stratum::point_t> find_valet_place(system_t& world, std::int32_t dir, std::int32_t kind,
                                                             const stratum::rect_t& anchor);
 };
 

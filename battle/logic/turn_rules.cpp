@@ -3,6 +3,7 @@
 #include "base/log_print.h"
 #include "battle/btSystem.h"
 #include "battle/logic/usability.h"
+#include "battle/logic/valet_place.h"
 #include "battle/main_node.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
@@ -79,6 +80,12 @@ bool floor_turn_rules_t::aftermath_step(system_t& world) {
   recorded[0] = world.pc_turn;
   recorded[1] = world.en_turn;
   return true;
+}
+
+std::pair<bool, stratum::point_t> floor_turn_rules_t::find_valet_place(system_t& world, std::int32_t dir,
+                                                                      std::int32_t kind,
+                                                                      const stratum::rect_t& anchor) {
+  return logic::find_valet_place(world, dir, kind, anchor);
 }
 
 }  // namespace ostrel::battle::logic

@@ -23,6 +23,10 @@ class floor_turn_rules_t : public turn_rules_t {
   // recorded turns catch up with the world's, so the player may act again.
   // False when there was nothing to do.
   bool aftermath_step(system_t& world) override;
+  // The nearest free cell around the anchor (find_valet_place of
+  // valet_place.h).
+  std::pair<bool, stratum::point_t> find_valet_place(system_t& world, std::int32_t dir, std::int32_t kind,
+                                                    const stratum::rect_t& anchor) override;
 };
 
 // The way out that an exit object in the area offers (its number: next

@@ -146,6 +146,11 @@ class implement_t {
   void enter_room(std::int32_t room);
   void forget_map();
   void reveal_all();
+  // Takes back what reveal_all showed: what was visited or seen stays.
+  void clear_revealed();
+  // A unit's arrival on a cell: its room is entered (unless the cell lies in
+  // no room) and the cell is touched with the radius.
+  void arrive_at(grid_no n, std::int32_t radius);
   // The "radar" block of the battle save: re-encoded only after a change.
   const std::vector<std::uint8_t>& map_block();
   // Reads a block back onto this floor. A block that is damaged or does not

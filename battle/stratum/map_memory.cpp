@@ -173,6 +173,16 @@ void implement_t::reveal_all() {
   map_.redraw_open_map();
 }
 
+void implement_t::clear_revealed() {
+  for (tile_t& t : map_.tiles) t.flags &= ~CRogueMap::flag_revealed;
+  map_.redraw_open_map();
+}
+
+void implement_t::arrive_at(grid_no n, std::int32_t radius) {
+  if (const std::int32_t room = room_of(n); room != -1) enter_room(room);
+  touch_grid_no(n, radius);
+}
+
 const std::vector<std::uint8_t>& implement_t::map_block() {
   if (map_changed_) {
     map_block_.clear();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
+#include "battle/logic/turn_rules.h"
 #include "data/game_sections.h"
 #include "tests/battle/stratum/ascii_floor.h"
 #include "tests/battle/support/battle_fixture.h"
@@ -40,9 +43,9 @@ const std::string hero_floor =
 class valet_row_rules_t : public ostrel::test::rules_double_t {
  public:
   explicit valet_row_rules_t(const std::shared_ptr<ostrel::battle::system_t>& world) : world_(world) {}
-  std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
+  std::pair<bool, point_t> find_valet_place(ostrel::battle::system_t& world, std::int32_t dir, std::int32_t kind,
                                             const ostrel::stratum::rect_t& a) override {
-    rules_double_t::find_valet_place(dir, kind, a);
+    rules_double_t::find_valet_place(world, dir, kind, a);
     return {true, {a.x0 + 1 + static_cast<std::int32_t>(world_->acting_units.size()), a.y0}};
   }
 
@@ -171,6 +174,63 @@ TEST_F(PlayerPlacement, StoredValetsComeFirstAndEachOnce) {
   ASSERT_TRUE(again.ok);
   EXPECT_TRUE(again.valets.empty()) << "registered valets are not made twice";
   EXPECT_EQ(set_ups(), 1);
+}
+
+// With the turn code's own place search, the active valets stand on the free
+// cells nearest the player, each with its figure, footer and companion panel;
+// where walls close in, the search goes on along the open cells.
+TEST_F(PlayerPlacement, ActiveValetsStandBesideThePlayer) {
+  struct {
+    const char* picture;
+    point_t script_cell;  // the script's position (grid position minus 2)
+    std::int32_t dir;
+    std::vector<point_t> expected;  // the valets' cells, in id order; empty: any cell next to the player
+  } cases[] = {
+      {"#######\n#11111#\n#11111#\n#11111#\n#######\n", {1, 0}, 4, {}},
+      {"#######\n#11111#\n#11111#\n#11111#\n#######\n", {1, 0}, -1, {}},
+      {"########\n#......#\n########\n", {-1, -1}, 2, {{2, 1}, {3, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    build_picture(c.picture);
+    world->rules.turn = std::make_shared<ostrel::battle::logic::floor_turn_rules_t>();
+    ostrel::data::player_id_set() = {kHero};
+    ostrel::data::set_ivalue(0, kHero);
+    ostrel::data::unit_entry_map().clear();
+    ostrel::data::game_sections().avalet.get_for_update() = {kV1, kV2};
+    facade->journal.clear();
+
+    ASSERT_TRUE(ostrel::battle::script_set_player(world.get(), c.script_cell.x, c.script_cell.y, c.dir));
+    facade->run();
+    const auto player = world->active_player();
+    ASSERT_NE(player, nullptr);
+    std::vector<point_t> cells;
+    for (const std::int32_t id : {kV1, kV2}) {
+      const auto found = world->valets_by_id.find(id);
+      ASSERT_NE(found, world->valets_by_id.end()) << std::hex << id;
+      const auto valet = found->second.lock();
+      ASSERT_NE(valet, nullptr);
+      cells.push_back(valet->cell());
+      EXPECT_TRUE(world->units.contains(static_cast<std::int32_t>(valet->serial)));
+      EXPECT_EQ(valet->dir, player->dir);
+      char serial[16];
+      std::snprintf(serial, sizeof serial, "0x%08X", valet->serial);
+      for (const std::string op : {"add_actor({", "footer_hp(", "add_valet_cockpit("})
+        EXPECT_NE(std::find_if(facade->journal.begin(), facade->journal.end(),
+                               [&](const std::string& line) { return line.rfind(op + serial, 0) == 0; }),
+                  facade->journal.end())
+            << op << serial;
+    }
+    EXPECT_NE(cells[0], cells[1]);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(cells, c.expected);
+      continue;
+    }
+    for (const point_t cell : cells) {
+      EXPECT_NE(cell, player->cell());
+      EXPECT_LE(std::max(std::abs(cell.x - player->cell().x), std::abs(cell.y - player->cell().y)), 1);
+    }
+  }
 }
 
 }  // namespace

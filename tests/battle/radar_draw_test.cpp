@@ -4,15 +4,26 @@
 // player's cell, drawn in the screen's draw pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "base/smart_ptr.h"
+#include "battle/btSystem.h"
+#include "battle/data_reset.h"
 #include "battle/minimap_link.h"
+#include "battle/player_placement.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "core/graphic.h"
+#include "data/game_sections.h"
+#include "data/master_tables.h"
 #include "tests/battle/stratum/floor_cases.h"
 #include "tests/interface/actor_ops_fixture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/facade_double.h"
+#include "tests/support/fld_tables.h"
+#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -98,6 +109,97 @@ TEST_F(RadarDraw, TheMapSitsInTheCornerWithThePlayerOnItsCell) {
   core->draw_nodes().draw_all(state);
   EXPECT_EQ(tile_pixel(7, 2), 0xff000000u);
   app_->device->EndScene();
+}
+
+// The player's arrival explores: once the placement puts the player in the
+// west room, the radar shows that room (its cell in blue, the walls around
+// the room's seen cells in white; seen floor stays dark); the corridor and
+// the east room stay black until the marker layer's whole-map view shows
+// them, and when that is taken back the explored room is shown as before.
+TEST_F(RadarDraw, ThePlacedPlayersRoomShowsAndTheWholeMapViewComesAndGoes) {
+  constexpr std::int32_t kHero = 0x01000001;
+  test_support::temp_roots_t roots;
+  ostrel::battle::install_data_hooks();
+  ostrel::battle::install_reset_hooks();
+  ostrel::info::unload_master_tables();
+  ostrel::data::clear_game_data();
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btUnit", 76, {test_support::fld_record_t(76).i32(0, kHero).i32(8, 0x21FFFFFF).i32(12, 1).i32(16, 1)}));
+  ostrel::battle::set_facade_maker(
+      [](ostrel::battle::system_t&) { return std::make_shared<ostrel::test::facade_double_t>(); });
+  auto world = ostrel::battle::make_system(false, false);
+  ASSERT_TRUE(stratum_test::build_ascii(world->stratum, stratum_test::straight_corridor));
+  make_screen([&world](I::battle_screen_t::setup_t& setup) {
+    setup.point_to_world = [](float x, float y, float h) { return point_to_world({x, y}, h); };
+    setup.minimap = ostrel::battle::minimap_link(world->stratum);
+    setup.reveal_floor = ostrel::battle::floor_reveal(world->stratum);
+  });
+  screen->set_radar_mode(2);
+  ostrel::draw::state_t state;
+  // The lit pixels of the map's corner by tile column (the 10 x 5 floor at 5
+  // pixels per cell), and the blue ones.
+  struct lit_t {
+    std::int32_t by_column[10] = {};
+    std::int32_t blue = 0;
+    std::int32_t in(std::int32_t x0, std::int32_t x1) const {
+      std::int32_t n = 0;
+      for (std::int32_t x = x0; x < x1; ++x) n += by_column[x];
+      return n;
+    }
+  };
+  const auto draw = [&] {
+    clear();
+    core->draw_nodes().draw_all(state);
+    lit_t lit;
+    com_ptr<IDirect3DSurface9> back, copy;
+    D3DLOCKED_RECT locked{};
+    D3DSURFACE_DESC desc{};
+    if (FAILED(app_->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || FAILED(back->GetDesc(&desc)) ||
+        FAILED(app_->device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                          &copy, nullptr)) ||
+        FAILED(app_->device->GetRenderTargetData(back.get(), copy.get())) ||
+        FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+      ADD_FAILURE() << "the frame cannot be read";
+      return lit;
+    }
+    for (UINT y = 695; y < 720; ++y) {
+      for (UINT x = 1230; x < 1280; ++x) {
+        D3DCOLOR c;
+        std::memcpy(&c, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        c &= 0xffffffu;
+        if (c == 0) continue;
+        ++lit.by_column[(x - 1230) / 5];
+        if ((c & 0xff) > 0x80 && (c >> 16) < 0x80) ++lit.blue;
+      }
+    }
+    copy->UnlockRect();
+    return lit;
+  };
+  app_->device->BeginScene();
+  EXPECT_EQ(draw().in(0, 10), 0) << "a new floor shows nothing";
+
+  ASSERT_TRUE(ostrel::battle::set_player(*world, kHero, {1, 2}, 4).ok);
+  const lit_t placed = draw();
+  EXPECT_GT(placed.blue, 0) << "the player's cell";
+  EXPECT_GT(placed.in(0, 4), placed.blue) << "the room's walls";
+  EXPECT_EQ(placed.in(5, 10), 0) << "the corridor's far end and the east room";
+
+  run(screen->set_detect_flags(1));
+  screen->refresh_markers();
+  const lit_t whole = draw();
+  EXPECT_GT(whole.in(7, 10), 0) << "the whole map shows";
+  EXPECT_EQ(whole.blue, placed.blue);
+  run(screen->set_detect_flags(0));
+  screen->refresh_markers();
+  const lit_t after = draw();
+  EXPECT_EQ(std::vector<std::int32_t>(after.by_column, after.by_column + 10),
+            std::vector<std::int32_t>(placed.by_column, placed.by_column + 10))
+      << "taken back to what was explored";
+  app_->device->EndScene();
+
+  world.reset();
+  ostrel::data::clear_game_data();
+  ostrel::info::unload_master_tables();
 }
 
 }  // namespace

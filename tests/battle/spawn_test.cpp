@@ -253,9 +253,9 @@ TEST_F(Spawn, ValetsGoBesideThePlayerOnce) {
   // Valets find their place east of the anchor, and the searches' directions
   // are kept.
   struct beside_rules_t : ostrel::test::rules_double_t {
-    std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
+    std::pair<bool, point_t> find_valet_place(ostrel::battle::system_t& world, std::int32_t dir, std::int32_t kind,
                                               const ostrel::stratum::rect_t& a) override {
-      rules_double_t::find_valet_place(dir, kind, a);
+      rules_double_t::find_valet_place(world, dir, kind, a);
       searched.push_back(dir);
       return {true, {a.x0 + 1, a.y0}};
     }

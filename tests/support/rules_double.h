@@ -96,7 +96,7 @@ class rules_double_t : public battle::logic::turn_rules_t,
     note("step_direction", wanted, analogue);
     return steps_as_wanted ? wanted : step_answer;
   }
-  std::pair<bool, point_t> find_valet_place(std::int32_t dir, std::int32_t kind,
+  std::pair<bool, point_t> find_valet_place(battle::system_t&, std::int32_t dir, std::int32_t kind,
                                             const stratum::rect_t& anchor) override {
     note("find_valet_place", dir, kind, point_t{anchor.x0, anchor.y0}, point_t{anchor.x1, anchor.y1});
     return valet_place;
