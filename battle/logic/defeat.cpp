@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "base/float_cast.h"
-#include "battle/btSystem.h"
 #include "base/log_print.h"
+#include "battle/btSystem.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/placement.h"
 #include "battle/placement_cells.h"
