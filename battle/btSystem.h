@@ -297,6 +297,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // Damage factors for defenders with a hostile byte and for the others.
     float hostile_damage = 1.0f;
     float other_damage = 1.0f;
+    // The chance that a special enemy leaves a goods item when it falls: the
+    // default, then one each for the floor codes 0x25100008 to 0x2510000A.
+    float goods_chance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   } floor_settings;
   // While set, hostile units cannot act and nothing spawns.
   bool frozen = false;

@@ -61,7 +61,8 @@ inline constexpr int ai_step_1 = 19;
 inline constexpr int summon_shuffle_0 = 20;
 inline constexpr int summon_shuffle_1 = 21;
 inline constexpr int use = 22;  // random turns, reactions and breakage of a use
-// Words 23 to 25 and 29 have no reader yet.
+inline constexpr int treasure = 23;  // what a treasure unit leaves
+// Words 24, 25 and 29 have no reader yet.
 inline constexpr int kotodama = 26;
 inline constexpr int youkon = 27;
 inline constexpr int youriki = 28;

@@ -89,8 +89,8 @@ bool chance(xorshift_t<64>& g, double p);
 // One canonical draw scaled by the total, walked down the entries; a draw
 // past the end (rounding, or a total above the sum) gives the last entry.
 // An empty list gives null without a draw.
-template <class V>
-const V* pick_weighted(xorshift_t<64>& g, std::span<const weighted_entry_t<V>> list, double total) {
+template <class V, int Bits>
+const V* pick_weighted(xorshift_t<Bits>& g, std::span<const weighted_entry_t<V>> list, double total) {
   if (list.empty()) return nullptr;
   double u = g.canonical() * total;
   for (const auto& e : list) {

@@ -8,11 +8,14 @@
 #include <optional>
 
 #include "base/float_cast.h"
+#include "base/log_print.h"
 #include "battle/btSystem.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/placement.h"
 #include "battle/placement_cells.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_memory.h"
+#include "battle/stratum/grid.h"
 #include "battle/rewards/defeat_rolls.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/enemy_unit.h"
@@ -21,11 +24,16 @@
 #include "battle/unit/valet_unit.h"
 #include "data/btConfig.h"
 #include "data/deviltry.h"
+#include "data/dropped.h"
+#include "data/dung2_record.h"
+#include "data/dungeon_record.h"
 #include "data/fld.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/item.h"
 #include "data/master_rows.h"
+#include "data/random_draws.h"
+#include "data/unit_params.h"
 
 namespace ostrel::battle::logic {
 namespace {
@@ -47,10 +55,73 @@ constexpr std::int32_t dp_source_plain = 48;
 constexpr std::int32_t dp_source_special = 49;
 constexpr std::int32_t dp_source_last_boss = 50;
 
-std::int32_t dp_source(system_t& world, const unit::unit_t& defeated) {
-  if ((hostile_byte(defeated) & 0x04u) != 0 || (party_byte(defeated) & 0x0Cu) != 0) return dp_source_special;
-  if (battle::last_of_family(world, world.lyki_ids, defeated)) return dp_source_last_boss;
+// Whether the fall ends its group. The world records the group when it
+// answers yes, so one fall asks it once and keeps the answer.
+struct group_end_t {
+  system_t& world;
+  const unit::unit_t& unit;
+  std::optional<bool> answer;
+  bool operator()() {
+    if (!answer) answer = battle::last_of_family(world, world.lyki_ids, unit);
+    return *answer;
+  }
+};
+
+std::int32_t dp_source(const unit::unit_t& defeated, group_end_t& last) {
+  if (special_unit(defeated)) return dp_source_special;
+  if (last()) return dp_source_last_boss;
   return dp_source_plain;
+}
+
+// The stored engine moves on by one step whatever is drawn; the draws come
+// from a copy, so the next fall starts from a known state.
+template <int Bits>
+Xorshift::xorshift_t<Bits> draw_copy(Xorshift::xorshift_t<Bits>& stored) {
+  const Xorshift::xorshift_t<Bits> copy = stored;
+  stored.discard(1);
+  return copy;
+}
+
+std::uint8_t row_byte_4b(const info::unitinf_t* row) { return row ? static_cast<std::uint8_t>(row->flags72 >> 24) : 0; }
+
+// Everything the enemy carries falls beside it.
+void drop_carried(system_t& world, unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_drop)& on_drop) {
+  if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&defeated))
+    for (const data::item_t& item : enemy->take_carried()) drop_near(world, defeated, item, on_drop);
+}
+
+// A special enemy may leave one goods item: the floor's chance, then the
+// goods weights of the balance table, both drawn from the world's item
+// engine.
+void drop_goods(system_t& world, unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_drop)& on_drop) {
+  Xorshift::xorshift_t<64> draw = draw_copy(world.item_random);
+  if (!Xorshift::chance(draw, floor_goods_chance(world))) return;
+  const std::int32_t id = data::config_weighted_pick(draw, false);
+  const info::unitinf_t* row = id != 0 ? data::find_unit_row(id) : nullptr;
+  if (!row) {
+    print_log("defeat: unit %08X leaves no goods: %s", static_cast<unsigned>(defeated.serial),
+              id == 0 ? "no goods weights configured" : "the picked item has no row");
+    return;
+  }
+  drop_near(world, defeated, data::item_t(row, 0), on_drop);
+}
+
+// What an enemy of the floor's count leaves besides its rewards: a kotodama
+// offered by the scripts, else youkon, both noted for the scripts at the
+// player; then what it picked up meanwhile, and a special enemy's goods.
+void leave_floor_drops(system_t& world, unit::unit_t& defeated, group_end_t& last,
+                       const decltype(defeat_callbacks_t::on_drop)& on_drop) {
+  const bool special = special_unit(defeated);
+  if ((hostile_byte(defeated) & 0x05u) == 0 && !special) return;
+  const bool boss_class = special || last();
+  const std::uint32_t cell = drop_note_cell(world, defeated);
+  if (const std::uint32_t id = battle::offer_kotodama(world, defeated.data_id(), boss_class); id != 0)
+    data::dung2_section().pairs.push_back({static_cast<std::int32_t>(id), cell});
+  else
+    note_youkon_drop(world, boss_class, special, cell);
+  if (keeps_late_carried(defeated.data)) return;
+  drop_carried(world, defeated, on_drop);
+  if ((hostile_byte(defeated) & 0x04u) != 0) drop_goods(world, defeated, on_drop);
 }
 
 // Step 8 of a fall: whether it earns devil points at all.
@@ -271,6 +342,66 @@ dp_drain_t drain_dp(system_t& world) {
   return drain;
 }
 
+bool special_unit(const unit::unit_t& u) {
+  return (hostile_byte(u) & 0x04u) != 0 || (party_byte(u) & 0x0Cu) != 0;
+}
+
+bool treasure_row(const info::unitinf_t* row) { return (row_byte_4b(row) & 0x01u) != 0; }
+bool keeps_late_carried(const info::unitinf_t* row) { return (row_byte_4b(row) & 0x02u) != 0; }
+bool droppable_item(const info::unitinf_t* row) { return (row_byte_4b(row) & 0x04u) != 0; }
+
+void drop_treasure(system_t& world, unit::unit_t& defeated, std::int32_t death_kind,
+                   const decltype(defeat_callbacks_t::on_drop)& on_drop) {
+  if (death_kind == 6 || excluded_row(defeated.data)) return;
+  auto& config = data::config_t::instance();
+  data::dungeon_record_t& record = data::dungeon_section().get_for_update();
+  Xorshift::xorshift_t<32> draw = draw_copy(record.stream(data::stream_word::treasure));
+  if (!data::chance_below(draw, config.get_double(152, 0.0))) return;
+  const double goods_weight = config.get_double(153, 1.0);
+  std::vector<Xorshift::weighted_entry_t<const info::unitinf_t*>> candidates;
+  double total = 0.0;
+  const std::int32_t difficulty = row_field<std::int32_t>(world.difficulty, 0);
+  const auto level = saturate_to_int32(static_cast<double>(world.current_floor.level));
+  for (const auto& entry : info::item_candidates(level, difficulty).entries) {
+    const info::unitinf_t* row = data::find_unit_row(entry.value);
+    if (!droppable_item(row)) continue;
+    const double weight = row->kind == 6 ? entry.weight * goods_weight : entry.weight;
+    // A NaN or negative factor leaves the candidate out rather than
+    // poisoning the total.
+    if (!(weight > 0.0)) continue;
+    candidates.push_back({weight, row});
+    total += weight;
+  }
+  const info::unitinf_t* const* picked =
+      Xorshift::pick_weighted<const info::unitinf_t*>(draw, candidates, total);
+  if (!picked) {
+    print_log("defeat: treasure unit %08X leaves nothing: the floor has no droppable item",
+              static_cast<unsigned>(defeated.serial));
+    return;
+  }
+  drop_near(world, defeated, data::item_t(*picked, 0), on_drop);
+}
+
+std::uint32_t drop_note_cell(system_t& world, const unit::unit_t& defeated) {
+  const auto player = world.active_player();
+  const stratum::rect_t& area = player ? player->area : defeated.area;
+  return static_cast<std::uint32_t>(stratum::float_to_grid_no(stratum::rect_centre(area)));
+}
+
+bool note_youkon_drop(system_t& world, bool boss, bool second, std::uint32_t cell) {
+  const std::int32_t count = battle::youkon_amount(world, battle::roll_youkon(world, boss, second));
+  if (count <= 0) return false;
+  data::dung2_record& record = data::dung2_section();
+  record.set_entry(saturate_to_int32(static_cast<double>(record.fourth_value) + count), cell, count);
+  return true;
+}
+
+double floor_goods_chance(const system_t& world) {
+  const std::uint32_t code = world.floor_record.floor_word;
+  const std::size_t index = code >= 0x25100008u && code <= 0x2510000Au ? code - 0x25100007u : 0;
+  return world.floor_settings.goods_chance[index];
+}
+
 void pay_reward(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_reward)& on_reward) {
   auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&defeated);
   if (!enemy) return;
@@ -360,6 +491,11 @@ void process_defeat(system_t& world, unit::unit_t* killer, unit::unit_t& defeate
                     std::int32_t death_kind, const defeat_callbacks_t& callbacks) {
   if (defeated.has_passive(131)) callbacks.on_dark();
   defeated.flush_to_actor();
+  if (treasure_row(defeated.data)) {
+    drop_treasure(world, defeated, death_kind, callbacks.on_drop);
+    return;
+  }
+  group_end_t last{world, defeated, std::nullopt};
   const bool boss = (hostile_byte(defeated) & 0x02u) != 0;
   // A boss, or any unit on a floor of kind 5, leaves where it fell for the
   // scripts: two cells up and left of its centre, and its facing.
@@ -385,11 +521,12 @@ void process_defeat(system_t& world, unit::unit_t* killer, unit::unit_t& defeate
       pay_reward(defeated, callbacks.on_reward);
     }
     if (earns_dp(killer, defeated, row)) {
-      const std::int32_t dp = world.scaled_config_amount(dp_source(world, defeated));
+      const std::int32_t dp = world.scaled_config_amount(dp_source(defeated, last));
       if (dp != 0) callbacks.on_dp(dp);
     }
-    if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&defeated))
-      for (const data::item_t& item : enemy->take_carried()) drop_near(world, defeated, item, callbacks.on_drop);
+    drop_carried(world, defeated, callbacks.on_drop);
+    // A unit that joined the party during the fight leaves nothing more.
+    if (!(defeated.ai && defeated.ai->newcomer)) leave_floor_drops(world, defeated, last, callbacks.on_drop);
   }
   pass_conditions_on(world, defeated, callbacks.on_conditions);
 }

@@ -103,6 +103,36 @@ void pay_reward(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_re
 void drop_near(system_t& world, unit::unit_t& defeated, const data::item_t& item,
                const decltype(defeat_callbacks_t::on_drop)& on_drop);
 
+// A special unit: hostile bit 2, or companion bits 2-3.
+bool special_unit(const unit::unit_t& u);
+
+// The marks of a unit row that a fall reads (its byte 0x4B): a treasure
+// unit (bit 0) leaves at most one floor item and nothing else; a row with
+// the carried-drop bit (bit 1) keeps what it picked up during its fall; an
+// item row with the droppable bit (bit 2) is one a treasure unit may leave.
+bool treasure_row(const info::unitinf_t* row);
+bool keeps_late_carried(const info::unitinf_t* row);
+bool droppable_item(const info::unitinf_t* row);
+
+// What a treasure unit leaves: unless it was removed (death kind 6) or its
+// row is excluded, a chance of btConfig 152 on the dungeon's treasure
+// engine, then one droppable item of the floor by weight (goods, kind 6,
+// weighted by btConfig 153).
+void drop_treasure(system_t& world, unit::unit_t& defeated, std::int32_t death_kind,
+                   const decltype(defeat_callbacks_t::on_drop)& on_drop);
+
+// The floor cell a fall's notes are kept at: the centre of the player's
+// area, or of the defeated unit's without a player.
+std::uint32_t drop_note_cell(system_t& world, const unit::unit_t& defeated);
+
+// The youkon a fall leaves: the floor's drop chance (second: its second
+// field) gives a count, kept in the second dungeon record under the key of
+// its running counter plus the count. False when nothing drops.
+bool note_youkon_drop(system_t& world, bool boss, bool second, std::uint32_t cell);
+
+// The goods chance of the floor's code (the default for other floors).
+double floor_goods_chance(const system_t& world);
+
 // Devil points added at the rate of the value's band, up to the table's
 // maximum; the skills newly reached come back with the new value.
 struct dp_gain_t {

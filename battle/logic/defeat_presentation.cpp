@@ -434,6 +434,8 @@ void push_enemy_rewards(system_t& world, act::action_t& order, unit::unit_t* kil
     active_valets.get_for_update().erase(enemy.data_id());
     return;
   }
+  // A treasure unit leaves its item when it falls, and nothing before.
+  if (treasure_row(enemy.data)) return;
   const defeat_callbacks_t c = enemy_reward_callbacks(world, order);
   if (count > 1) {
     const double amount = defeat_exp_value(world, enemy) * data::config_t::instance().get_double(25, 1.0);
@@ -447,6 +449,10 @@ void push_enemy_rewards(system_t& world, act::action_t& order, unit::unit_t* kil
     }
   }
   if (killer && is_party(*killer)) {
+    // The youkon of a beaten enemy comes from the floor's second chance; the
+    // scripts' kotodama waits for its fall. The group is not asked: the
+    // enemy may still stand.
+    note_youkon_drop(world, special_unit(enemy), true, drop_note_cell(world, enemy));
     roll_youriki(world, enemy, true, c.on_youriki);
     pay_reward(enemy, c.on_reward);
   }

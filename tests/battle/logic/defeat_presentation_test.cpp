@@ -19,6 +19,7 @@
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "data/deviltry.h"
+#include "data/dung2_record.h"
 #include "data/game_sections.h"
 #include "data/dungeon_record.h"
 #include "tests/battle/support/rule_fixture.h"
@@ -199,23 +200,36 @@ TEST_F(DefeatPresentation, ABeatenEnemyGivesItsReducedRewards) {
   // A row worth 5 experience, doubled by the beaten-enemy factor.
   const float base = 4.0f;
   std::memcpy(unit_row(0x100 + 'e').pad4, &base, sizeof base);
+  // The floor's second youkon chance is certain, its first never.
+  ostrel::info::floorinf_t youkon{};
+  const float never = 0.0f, always = 100.0f;
+  std::memcpy(reinterpret_cast<unsigned char*>(&youkon) + 84, &never, 4);
+  std::memcpy(reinterpret_cast<unsigned char*>(&youkon) + 88, &always, 4);
+  reinterpret_cast<unsigned char*>(&youkon)[92] = 3;
+  world->youkon_floor = {&youkon, true};
+  auto& notes = ostrel::data::dung2_section().keyed_entries;
   struct row_t {
     const char* name;
     std::int32_t count;
     lines_t lines;
+    bool treasure = false;
   };
   const row_t rows[] = {{"beaten more than once", 2, {"line player exp 10", "line reward 7"}},
-                        {"beaten once", 1, {"line reward 7"}}};
+                        {"beaten once", 1, {"line reward 7"}},
+                        {"a treasure unit gives nothing before it falls", 2, {}, true}};
   for (const row_t& r : rows) {
     auto e = enemy_unit('e');
+    if (r.treasure) row_bits(unit_row(e->data_id()), 0x4B, 0x01);
     e->carry(ostrel::data::item_t(&item_row, 0));
     e->race_data().reward = 7;
     e->race_data().reward_granted = true;
     ostrel::data::set_ivalue(3, 0);
+    notes.clear();
     act::action_t order(*world, *p, use_row, nullptr, 0, false);
     push_enemy_rewards(*world, order, p.get(), *e, r.count);
     EXPECT_EQ(describe(&order, {}), r.lines) << r.name;
-    EXPECT_FALSE(e->any_carried([](const ostrel::data::item_t&) { return true; })) << r.name << ": dropped";
+    EXPECT_EQ(e->any_carried([](const ostrel::data::item_t&) { return true; }), r.treasure) << r.name << ": dropped";
+    EXPECT_EQ(notes.size(), r.treasure ? 0u : 1u) << r.name << ": youkon noted";
     world->units.erase(static_cast<std::int32_t>(e->serial));
   }
 

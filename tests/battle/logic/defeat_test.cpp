@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "battle/btSystem.h"
+#include "battle/logic/unit_memory.h"
+#include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
+#include "data/dung2_record.h"
+#include "data/dungeon_record.h"
+#include "data/random_draws.h"
 #include "data/game_sections.h"
 #include "tests/battle/support/rule_fixture.h"
 
@@ -219,17 +224,40 @@ namespace {
 using namespace ostrel::battle::logic;
 namespace unit = ostrel::battle::unit;
 
-// The later steps of a fall, one case each: the reward value, the devil
-// points with everything that withholds them, and the carried items.
+constexpr std::int32_t kGoods = 0x03000001;
+constexpr std::int32_t kOtherGoods = 0x03000002;
+
+// A dropped-item row of the given weight on every floor level.
+test_support::fld_record_t dropped_row(std::int32_t id, std::int16_t weight) {
+  test_support::fld_record_t r(36);
+  r.i32(0, id).i16(4, 0).i16(6, -1).i32(8, 1);
+  r.i16(16, 0).i16(18, 99).i16(20, weight).i16(22, weight);
+  return r;
+}
+
+// The items of the drop cases: 0x300 carried, kGoods droppable goods,
+// kOtherGoods goods without the droppable bit; both on the floor's list.
+void put_drop_tables() {
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btUnit", 76,
+      {test_support::fld_record_t(76).i32(0, 0x300).i32(12, 6),
+       test_support::fld_record_t(76).i32(0, kGoods).i32(12, 6).u8(75, 0x04),
+       test_support::fld_record_t(76).i32(0, kOtherGoods).i32(12, 6)}));
+  ASSERT_TRUE(test_support::put_fld_table("btDropped", 36, {dropped_row(kGoods, 100), dropped_row(kOtherGoods, 300)}));
+}
+
+// The later steps of a fall, one case each: treasure units, the reward
+// value, the devil points with everything that withholds them, the carried
+// items and a special enemy's goods.
 TEST_F(Defeat, SettlementStepsByCase) {
-  config({{9, 100}, {48, 3}, {49, 5}, {50, 7}});
+  config({{9, 100}, {48, 3}, {49, 5}, {50, 7}, {152, 1.0}, {118, 1.0}, {119, kGoods}});
   // A row without experience, so that only the steps under test report.
   auto no_exp = [this](unit::unit_t& d) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::memcpy(unit_row(d.data_id()).pad4, &nan, sizeof nan);
   };
   const ostrel::info::unitinf_t item_row = battle_test::unit_row(0x300, 6);
-  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {test_support::fld_record_t(76).i32(0, 0x300).i32(12, 6)}));
+  put_drop_tables();
   const rule_test::skill_row_t no_dp = rule_test::skill_row_t().id(0x10000001).flag(82, 0x01);
   struct case_t {
     const char* name;
@@ -239,7 +267,11 @@ TEST_F(Defeat, SettlementStepsByCase) {
     std::int32_t death_kind;
     const ostrel::info::skillinf_t* row;
     std::vector<std::string> lines;
+    // The floor's middle row when the case needs its own.
+    std::string middle = "";
   };
+  auto treasure = [this](unit::unit_t& d) { row_bits(unit_row(d.data_id()), 0x4B, 0x01); };
+  auto goods_chance = [this](float chance) { world->floor_settings.goods_chance[0] = chance; };
   auto p = player_unit('p');
   auto other = unit('a');
   const std::vector<case_t> cases = {
@@ -281,6 +313,67 @@ TEST_F(Defeat, SettlementStepsByCase) {
          return p.get();
        },
        3, nullptr, {"drop 768"}},
+      {"a treasure unit leaves one droppable item and nothing more", rule_test::enemy,
+       [&](unit::enemy_unit_t& d) {
+         treasure(d);
+         d.carry(ostrel::data::item_t(&item_row, 0));
+         d.race_data().reward = 40;
+         d.race_data().reward_granted = true;
+         return p.get();
+       },
+       0, nullptr, {"drop " + std::to_string(kGoods)}},
+      {"a treasure unit removed leaves nothing", rule_test::enemy,
+       [&](unit::enemy_unit_t& d) {
+         treasure(d);
+         return p.get();
+       },
+       6, nullptr, {}},
+      {"an excluded treasure unit leaves nothing", rule_test::enemy,
+       [&](unit::enemy_unit_t& d) {
+         treasure(d);
+         row_bits(unit_row(d.data_id()), 0x49, 0x04);
+         return p.get();
+       },
+       0, nullptr, {}},
+      {"a special enemy leaves goods at the floor's chance", rule_test::enemy | 0x0400,
+       [&](unit::enemy_unit_t&) {
+         goods_chance(1.0f);
+         return p.get();
+       },
+       3, nullptr, {"dp 5", "drop " + std::to_string(kGoods)}},
+      {"a floor code takes its own chance", rule_test::enemy | 0x0400,
+       [&](unit::enemy_unit_t&) {
+         goods_chance(1.0f);
+         world->floor_record.floor_word = 0x25100009u;
+         return p.get();
+       },
+       3, nullptr, {"dp 5"}},
+      {"a carried-drop row leaves no goods", rule_test::enemy | 0x0400,
+       [&](unit::enemy_unit_t& d) {
+         goods_chance(1.0f);
+         row_bits(unit_row(d.data_id()), 0x4B, 0x02);
+         return p.get();
+       },
+       3, nullptr, {"dp 5"}},
+      {"the first hostile kind alone leaves no goods", rule_test::enemy,
+       [&](unit::enemy_unit_t&) {
+         goods_chance(1.0f);
+         return p.get();
+       },
+       3, nullptr, {"dp 3"}},
+      {"a newcomer leaves no goods", rule_test::enemy | 0x0400,
+       [&](unit::enemy_unit_t& d) {
+         goods_chance(1.0f);
+         d.get_ai().newcomer = true;
+         return p.get();
+       },
+       3, nullptr, {"dp 5"}},
+      {"without a free cell what does not fit stays", rule_test::neutral,
+       [&](unit::enemy_unit_t& d) {
+         for (int i = 0; i < 4; ++i) d.carry(ostrel::data::item_t(&item_row, 0));
+         return p.get();
+       },
+       3, nullptr, {"drop 768", "drop 768", "drop 768"}, "#p?a#"},
       {"removed without rewards keeps what it carries", rule_test::enemy,
        [&](unit::enemy_unit_t& d) {
          d.carry(ostrel::data::item_t(&item_row, 0));
@@ -295,7 +388,10 @@ TEST_F(Defeat, SettlementStepsByCase) {
   for (const case_t& c : cases) {
     p.reset();
     other.reset();
-    floor("#########\n#1pa" + std::string(1, letter) + "1111#\n#########\n");
+    std::string middle = c.middle.empty() ? "#1pa?1111#" : c.middle;
+    middle[middle.find('?')] = letter;
+    const std::string wall(middle.size(), '#');
+    floor(wall + "\n" + middle + "\n" + wall + "\n");
     amount_rate(1.0f);
     p = player_unit('p');
     other = unit('a');
@@ -307,6 +403,78 @@ TEST_F(Defeat, SettlementStepsByCase) {
     ++letter;
   }
   EXPECT_EQ(ostrel::data::ivalue(3), 0) << "the last case pays nothing";
+}
+
+// What a missing table or a configuration without goods leaves: nothing.
+TEST_F(Defeat, MissingDropTablesLeaveNothing) {
+  auto p = player_unit('p');
+  for (const bool treasure : {true, false}) {
+    // No goods weights and no dropped-item table.
+    config({{152, 1.0}});
+    auto e = enemy_unit('e', rule_test::enemy | 0x0400);
+    if (treasure) row_bits(unit_row(e->data_id()), 0x4B, 0x01);
+    world->floor_settings.goods_chance[0] = 1.0f;
+    rec.lines.clear();
+    process_defeat(*world, p.get(), *e, nullptr, 3, rec.callbacks());
+    EXPECT_EQ(rec.lines, std::vector<std::string>{}) << treasure;
+  }
+}
+
+// The treasure engine moves on by one step per fall whatever it draws.
+TEST_F(Defeat, ATreasureFallAdvancesItsEngineByOneStep) {
+  put_drop_tables();
+  config({{152, 0.5}});
+  floor("###########\n#1pe1111111#\n###########\n");
+  auto p = player_unit('p');
+  auto& stored = ostrel::data::dungeon_section().get().stream(ostrel::data::stream_word::treasure);
+  for (int i = 0; i < 6; ++i) {
+    auto next = stored;
+    next.discard(1);
+    auto copy = stored;
+    const bool hit = ostrel::data::chance_below(copy, 0.5);
+    auto e = enemy_unit('e');
+    row_bits(unit_row(e->data_id()), 0x4B, 0x01);
+    rec.lines.clear();
+    process_defeat(*world, p.get(), *e, nullptr, 0, rec.callbacks());
+    EXPECT_EQ(rec.lines.size(), hit ? 1u : 0u);
+    EXPECT_EQ(stored.x, next.x);
+  }
+}
+
+// A fall of the floor's count notes its youkon at the player for the
+// scripts; a beaten enemy's note comes from the floor's second chance.
+TEST_F(Defeat, AFallNotesItsYoukonAtThePlayer) {
+  ostrel::info::floorinf_t row{};
+  const float chance = 100.0f, none = 0.0f;
+  std::memcpy(reinterpret_cast<unsigned char*>(&row) + 84, &chance, 4);
+  std::memcpy(reinterpret_cast<unsigned char*>(&row) + 88, &none, 4);
+  reinterpret_cast<unsigned char*>(&row)[92] = 3;
+  reinterpret_cast<unsigned char*>(&row)[93] = 5;
+  world->youkon_floor = {&row, true};
+  auto p = player_unit('p');
+  auto& notes = ostrel::data::dung2_section();
+  notes.keyed_entries.clear();
+  const std::int32_t base = notes.fourth_value;
+  const auto player_cell = static_cast<std::uint32_t>(ostrel::stratum::to_grid_no(cell_of('p')));
+
+  auto neutral = unit('a', rule_test::neutral);
+  process_defeat(*world, p.get(), *neutral, nullptr, 3, rec.callbacks());
+  EXPECT_TRUE(notes.keyed_entries.empty()) << "not of the floor's count";
+
+  auto e = enemy_unit('e');
+  process_defeat(*world, p.get(), *e, nullptr, 3, rec.callbacks());
+  ASSERT_EQ(notes.keyed_entries.size(), 1u);
+  const auto& [key, entry] = *notes.keyed_entries.begin();
+  EXPECT_EQ(key, base + 3);
+  EXPECT_EQ(entry.cell, player_cell);
+  EXPECT_EQ(entry.value, 3);
+
+  // The second chance is 0: a beaten enemy notes nothing.
+  notes.keyed_entries.clear();
+  EXPECT_FALSE(note_youkon_drop(*world, false, true, player_cell));
+  EXPECT_TRUE(notes.keyed_entries.empty());
+  EXPECT_TRUE(note_youkon_drop(*world, true, true, player_cell)) << "a boss-class unit always";
+  EXPECT_EQ(notes.keyed_entries.at(base + 5).value, 5);
 }
 
 TEST_F(Defeat, DevilPointsDrainWhileABoundValetStands) {
