@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
+#include <string>
+
+#include "base/log_print.h"
 
 #include "interface/battle_log.h"
 #include "interface/caption.h"
@@ -10,6 +14,7 @@
 #include "interface/hud_status.h"
 #include "interface/hud_valets.h"
 #include "interface/radar.h"
+#include "platform/d3d/d3d_font.h"
 
 namespace ostrel::Interface {
 
@@ -24,6 +29,17 @@ bool same_shown(double a, double b) {
   return x == y || (std::isnan(x) && std::isnan(y));
 }
 
+// A shown line also goes to the program's log as one row without its colour
+// and icon codes, so a bug report or a scripted run reads what the player
+// read, in the same order.
+void write_to_program_log(std::string_view text) {
+  std::string plain(text.size() + 1, '\0');
+  D3DFont::CopyText(plain.data(), text.data(), text.data() + text.size(), 0);
+  plain.resize(std::strlen(plain.c_str()));
+  std::replace_if(plain.begin(), plain.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  print_log("battle log: %s", plain.c_str());
+}
+
 }  // namespace
 
 cockpit_t::cockpit_t() = default;
@@ -36,6 +52,7 @@ void cockpit_t::log(std::uint64_t key, std::string_view text, std::weak_ptr<void
   if (!pooled.empty()) {
     history_.push_back({key, &pooled});
     history_unsorted_ = true;
+    write_to_program_log(pooled);
   }
   if (!core_) return;
   auto shown = scrolling_log_.lock();

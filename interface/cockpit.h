@@ -69,7 +69,8 @@ class cockpit_t {
   core::core_t* core() const { return core_; }
 
   // Writes one line: trimmed, kept in the history under the key unless
-  // empty, and shown in the scrolling log. An empty line with a live hold
+  // empty, written to the program's log as "battle log: <text>" without its
+  // markup, and shown in the scrolling log. An empty line with a live hold
   // keeps an empty row until the hold ends; without one nothing happens.
   void log(std::uint64_t key, std::string_view text, std::weak_ptr<void> hold = {});
   // The history sorted stably by key (unsigned).

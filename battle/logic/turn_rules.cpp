@@ -1,11 +1,13 @@
 #include "battle/logic/turn_rules.h"
 
+#include "base/clock.h"
 #include "base/log_print.h"
 #include "battle/btSystem.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/valet_place.h"
 #include "battle/main_node.h"
 #include "battle/unit/object.h"
+#include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "core/sound/sound.h"
 #include "data/game_sections.h"
@@ -47,6 +49,22 @@ void take_way_out(main_t& node, std::int32_t way) {
 std::int32_t floor_turn_rules_t::step_direction(system_t&, const unit::unit_t& player, std::int32_t wanted,
                                                 float analogue) {
   return slide_step(player, wanted, analogue);
+}
+
+void floor_turn_rules_t::turn_facing(system_t& world, std::int32_t direction) {
+  const auto node = world.main_node.lock();
+  if (node) {
+    node->input_side.last_step_time = GetTime();
+    node->input_side.stored_direction.reset();
+  }
+  const auto player = world.active_player();
+  if (player && direction >= 0 && direction <= 7 && player->dir != direction) {
+    player->dir = direction;
+    if (node) refresh_turn_overlay(world, node->input_side);
+    if (Interface::interface_t* screen = world.interface)
+      screen->actor_container()->push(screen->turn(player->serial, direction, false, false));
+  }
+  if (node) node->input_side.last_facing_position = node->input_side.pointing.screen;
 }
 
 std::int32_t way_out_in(system_t& world, const stratum::rect_t& area) {

@@ -1,7 +1,7 @@
 // The turn code's own answers to the battle input: which step a wanted
-// direction becomes, and the aftermath of a turn (the floor's exits under
-// the player, then the turns counted as seen). The other turn commands keep
-// their neutral bodies until they are built.
+// direction becomes, turning on the spot, and the aftermath of a turn (the
+// floor's exits under the player, then the turns counted as seen). The other
+// turn commands keep their neutral bodies until they are built.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,11 @@ class floor_turn_rules_t : public turn_rules_t {
   // sliding along a wall; else -1 (the player only turns).
   std::int32_t step_direction(system_t& world, const unit::unit_t& player, std::int32_t wanted,
                               float analogue) override;
+  // Turns the active player to face the direction (0 to 7) without a turn
+  // passing: the figure turns on screen and the turn-only grid follows. The
+  // input's step clock restarts and a stored direction is dropped, so the
+  // key that turned the player does not also step.
+  void turn_facing(system_t& world, std::int32_t direction) override;
   // Works through the areas the player's moves touched: an exit object there
   // ends the run with the way out it names (the result "move on", which the
   // scripts follow to the next floor). With nothing left, the main node's

@@ -10,6 +10,7 @@
 #include "base/float_cast.h"
 #include "base/log_print.h"
 #include "battle/btSystem.h"
+#include "battle/logic/placement.h"
 #include "battle/populate/services.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
@@ -381,6 +382,11 @@ std::uint32_t add_any_unit(system_t& world, std::int32_t id, std::int32_t x, std
       radius = 6;
     }
   }
+  // A cell the script names is taken as it stands, so it must be one the
+  // unit or object can stand on: never a wall, never another unit's cell.
+  if (point.x != stratum::none && point.y != stratum::none &&
+      !logic::can_place_at(world, point, row->id, row_field<std::int32_t>(row, 16), kind, false))
+    return 0;
   while (!populate::choose_cell(world, row, point, dir, radius, exclude, 0.0)) {
     if (--radius < 0) return 0;
   }

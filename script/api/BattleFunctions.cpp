@@ -1,14 +1,18 @@
 // Script functions of the battle's life: creating, running and releasing the
 // battle world, its visibility and activity, the switches the scripts set on
-// a running world and the floor's weather queries.
+// a running world, the floor's weather queries, and what the scripts read of
+// the player and the units.
 #include <limits>
 
 #include "battle/btSystem.h"
 #include "battle/camera_looks.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
+#include "battle/logic/sides.h"
 #include "battle/player_placement.h"
 #include "battle/save/battle_save.h"
+#include "battle/stratum/grid_types.h"
+#include "battle/unit/player_unit.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
@@ -98,6 +102,46 @@ bool LookPlayer(float time) {
   return world && ostrel::battle::look_player(*world, time);
 }
 
+// The active player of the running world, or null.
+std::shared_ptr<ostrel::battle::unit::player_unit_t> ActivePlayer() {
+  system_t* world = running_system();
+  return world ? world->active_player() : nullptr;
+}
+
+// The player's cell in script positions (the grid minus 2); none without a
+// world or player.
+std::int32_t GetPlayerX() {
+  const auto player = ActivePlayer();
+  return player ? player->cell().x - 2 : ostrel::stratum::none;
+}
+
+std::int32_t GetPlayerZ() {
+  const auto player = ActivePlayer();
+  return player ? player->cell().y - 2 : ostrel::stratum::none;
+}
+
+std::int32_t GetPlayerDir() {
+  const auto player = ActivePlayer();
+  return player ? player->dir : -1;
+}
+
+// The units that count as enemies, alive or not.
+std::int32_t GetEnemyCount() {
+  const system_t* world = running_system();
+  if (!world) return 0;
+  std::int32_t count = 0;
+  for (const auto& entry : world->units) {
+    const auto* unit = dynamic_cast<const ostrel::battle::unit::unit_t*>(entry.second.get());
+    if (unit && ostrel::battle::logic::is_hostile(*unit)) ++count;
+  }
+  return count;
+}
+
+bool IsStopTheWorld() {
+  const system_t* world = running_system();
+  return world && world->state.stop_the_world != nullptr;
+}
+
 // Degrees to radians in single precision; NaN stays NaN.
 float Radians(script::bind::optional<float> degrees) {
   return degrees.value_or(std::numeric_limits<float>::quiet_NaN()) * 0.017453292f;
@@ -153,4 +197,9 @@ void script_api::RegisterBattleFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "BTL_HasRestore", HasRestore);
   SCRIPT_FUNCTION(L, "_BTL_LookPlayer", LookPlayer);
   SCRIPT_FUNCTION(L, "_BTL_LookBoss", LookBoss);
+  SCRIPT_FUNCTION(L, "BTL_GetPlayerX", GetPlayerX);
+  SCRIPT_FUNCTION(L, "BTL_GetPlayerZ", GetPlayerZ);
+  SCRIPT_FUNCTION(L, "BTL_GetPlayerDir", GetPlayerDir);
+  SCRIPT_FUNCTION(L, "BTL_GetEnemyCount", GetEnemyCount);
+  SCRIPT_FUNCTION(L, "BTL_IsStopTheWorld", IsStopTheWorld);
 }

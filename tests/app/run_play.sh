@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
 # Plays the packed sample headless with a fixed seed and an input file: once
-# the floor's caption has gone, the player walks three cells east. Checks
-# that every event was replayed, that the screenshot after the walk is drawn
-# (no black frame) and differs from the frame before the input, and that
-# the same seed and input write the same log twice.
+# the floor's caption has gone, the player walks three cells toward the foe
+# the start script puts four cells away, then strikes it until it falls.
+# Checks that every event was replayed, that the log holds the damage, defeat
+# and experience lines in that order, that the screenshot after the fight is
+# drawn (no black frame) and differs from the frame before the input, and
+# that the same seed and input write the same log twice.
 set -euo pipefail
 exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # The clock steps 1/30 s a frame while the file replays: the floor's caption
 # holds the player for its first three seconds, and a direction counts once
-# it is held for a few frames.
+# it is held for a few frames. With seed 1 the foe stands west of the player;
+# Enter is the default configuration's attack key, and the foe falls to the
+# third strike.
 cat >"$root/turns.txt" <<'TURNS'
-100 down Right
-105 up Right
-115 down Right
-120 up Right
-130 down Right
-135 up Right
+100 down Left
+105 up Left
+115 down Left
+120 up Left
+130 down Left
+135 up Left
+150 down Enter
+153 up Enter
+175 down Enter
+178 up Enter
+200 down Enter
+203 up Enter
 TURNS
-frames=150
+frames=240
 # One run in its own folders; its log is kept as $root/<name>.log.
 play() {
   local name="$1"; shift
@@ -37,7 +47,15 @@ play first --frames "$frames" --screenshot "$root/after.png"
 play second --frames "$frames"
 log="$root/first.log"
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
-grep -q '^input: 6 of 6 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 12 of 12 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no foe four cells away"; cat "$log"; exit 1; }
+# The fight as the battle log showed it: damage, then the defeat, then the
+# experience.
+fight=$(grep -a -n -e '^battle log: .* takes [0-9]* damage' -e '^battle log: .* is defeated' \
+          -e '^battle log: .* experience' "$log" || true)
+order=$(printf '%s\n' "$fight" | sed -n 's/.*\(damage\|defeated\|experience\).*/\1/p' | uniq | tr '\n' ' ')
+[ "$order" = "damage defeated experience " ] ||
+  { echo "the fight's lines are not damage, defeat and experience in order: $order"; cat "$log"; exit 1; }
 # A black frame inflates to nothing but filter bytes (0 to 4) and zeros.
 drawn() {
   python3 - "$1" <<'PY'
@@ -52,8 +70,8 @@ while pos < len(data):
 sys.exit(0 if any(b > 4 for b in zlib.decompress(idat)) else 1)
 PY
 }
-drawn "$root/after.png" || { echo "the frame after the walk is black"; exit 1; }
-cmp -s "$root/before.png" "$root/after.png" && { echo "the walk changed nothing on screen"; exit 1; }
+drawn "$root/after.png" || { echo "the frame after the fight is black"; exit 1; }
+cmp -s "$root/before.png" "$root/after.png" && { echo "the fight changed nothing on screen"; exit 1; }
 # Times, sizes of the machine and the run's own folders aside, the two logs
 # are the same.
 same() {

@@ -13,6 +13,7 @@
 #include "ui/menu2/grid_menu_item.h"
 #include "ui/widget/menu.h"
 #include "tests/support/draw_inspector.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/presentation_rig.h"
 
 namespace ostrel::Interface {
@@ -114,6 +115,20 @@ TEST_F(BattleLog, ABlankLineNeedsALiveHoldAndThenKeepsAnEmptyRow) {
   hold.reset();
   run(10.0);
   EXPECT_FALSE(shown());
+}
+
+// Every shown line is one row of the program's log, in order, without its
+// colour and icon codes; a blank line writes nothing.
+TEST_F(BattleLog, EachLineIsAlsoOneRowOfTheProgramLog) {
+  test_support::log_capture_t log;
+  for (const char* text : {"  [ffff80ff]Bat[] takes 5 damage ", "   ", "{3}Mara is\r\ndefeated[]",
+                           "\x81\x5b[]x[0]"})
+    cockpit().log(1, text);
+  // 0x81 0x5B is one character whose second byte reads as "[".
+  EXPECT_EQ(log.text(),
+            "battle log: Bat takes 5 damage\r\n"
+            "battle log: Mara is  defeated\r\n"
+            "battle log: \xe3\x83\xbc" "x\r\n");
 }
 
 TEST_F(BattleLog, HistorySortsStablyByUnsignedKeyAndDumpsSignedKeys) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "battle/btSystem.h"
 #include "battle/unit/object.h"
+#include "battle/unit/player_unit.h"
 #include "tests/battle/support/rule_fixture.h"
+#include "tests/support/facade_double.h"
 
 namespace {
 
@@ -49,6 +54,47 @@ TEST_F(TurnRules, StepForAWantedDirection) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(rules->step_direction(*world, *a, c.wanted, c.angle), c.step);
   }
+}
+
+// A turn-only direction turns the player on the spot: the figure turns once
+// for each change, no turn passes, and what is no direction changes nothing.
+TEST_F(TurnRules, TurningOnTheSpot) {
+  floor("#####\n"
+        "#1a1#\n"
+        "#####\n");
+  ostrel::test::facade_double_t screen;
+  world->interface = &screen;
+  const auto player = player_unit('a');
+  player->dir = 4;
+  const auto rules = make_rules().turn;
+  const std::uint32_t turns[] = {world->pc_turn, world->en_turn};
+  const struct {
+    const char* name;
+    std::int32_t direction;
+    std::int32_t facing;
+    bool turned;
+  } cases[] = {
+      {"east", 2, 2, true},
+      {"east again", 2, 2, false},
+      {"north-west, toward a wall", 7, 7, true},
+      {"no direction", -1, 7, false},
+      {"a direction above 7", 8, 7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen.journal.clear();
+    rules->turn_facing(*world, c.direction);
+    screen.run();
+    EXPECT_EQ(player->dir, c.facing);
+    char line[64];
+    std::snprintf(line, sizeof line, "turn(0x%08X,%d,false,false)", static_cast<unsigned>(player->serial),
+                  c.direction);
+    EXPECT_EQ(screen.journal, c.turned ? std::vector<std::string>{line} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(player->cell(), cell_of('a'));
+  EXPECT_EQ(world->pc_turn, turns[0]);
+  EXPECT_EQ(world->en_turn, turns[1]);
+  world->interface = nullptr;
 }
 
 // Only an object whose row marks an exit and whose number names a way out

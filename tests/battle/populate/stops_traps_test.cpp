@@ -254,6 +254,10 @@ TEST_F(StopsAndTraps, AnyUnitAtAGivenCellOrSearchedWithAShrinkingRadius) {
   EXPECT_EQ(mutant_flags(), "1") << "flag 2";
   EXPECT_EQ(world->bosses.size(), 1u) << "flag 1";
   EXPECT_TRUE(presented(serial));
+  // A given cell that is taken, or a wall, makes nothing.
+  EXPECT_EQ(ostrel::battle::add_any_unit(*world, kStopUnit, 1, 0, 2, 7, 3), 0u) << "the unit's own cell";
+  EXPECT_EQ(ostrel::battle::add_any_unit(*world, kStopUnit, -2, -2, 2, 7, 3), 0u) << "the grid's corner";
+  EXPECT_EQ(enemies().size(), 1u);
   // A trap that no cell can take: every radius down to 0 is searched, then
   // nothing is made.
   const std::int32_t none = ostrel::stratum::none;

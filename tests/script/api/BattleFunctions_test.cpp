@@ -104,6 +104,35 @@ TEST_F(BattleFunctions, TheLooksAnswerFalseWithoutAWorldAndCheckTheirArguments) 
   EXPECT_NE(Eval("return _BTL_SetActive(true)").find("error in function '_BTL_SetActive'"), std::string::npos);
 }
 
+// The player's cell in script positions, its direction and the enemy count:
+// none, -1 and 0 without a world or a player, then the running world's.
+TEST_F(BattleFunctions, ThePlayersCellAndTheEnemiesAsTheScriptsReadThem) {
+  const char* reads = "return table.concat({BTL_GetPlayerX(), BTL_GetPlayerZ(), BTL_GetPlayerDir(), "
+                      "BTL_GetEnemyCount(), tostring(BTL_IsStopTheWorld())}, ' ')";
+  const std::string nothing = "-2147483648 -2147483648 -1 0 false";
+  EXPECT_EQ(Eval(reads), nothing);
+  Expect({{"return _BTL_Initialize() and _BTL_LoadStratum()", "true"}});
+  EXPECT_EQ(Eval(reads), nothing);
+  ostrel::battle::system_t* world = ostrel::battle::running_system();
+  ASSERT_NE(world, nullptr);
+  const ostrel::stratum::rect_t room = world->stratum.floor->room_rect(0);
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  auto player = world->make_player_unit(ostrel::battle::unit::unit_args_new(
+      world, world->stratum_cell, &player_row, {room.x0 + 1, room.y0}, 6, 0x01, table));
+  world->units[static_cast<std::int32_t>(player->serial)] = player;
+  // Two units with a hostile byte (the second as a fallen one would be) and
+  // one without.
+  const ostrel::info::unitinf_t enemy_row = battle_test::unit_row(0x00000003);
+  for (const std::uint32_t type : {0x0100u, 0x0200u, 0x0000u}) {
+    auto unit = world->make_player_unit(ostrel::battle::unit::unit_args_new(
+        world, world->stratum_cell, &enemy_row, {room.x0, room.y0}, 0, type, table));
+    world->units[static_cast<std::int32_t>(unit->serial)] = unit;
+  }
+  world->state.stop_the_world = std::make_unique<ostrel::battle::system_t::state_t::stop_the_world_t>();
+  EXPECT_EQ(Eval(reads), std::to_string(room.x0 - 1) + " " + std::to_string(room.y0 - 2) + " 6 2 true");
+  EXPECT_NE(Eval("return BTL_GetPlayerX(1)").find("error in function 'BTL_GetPlayerX'"), std::string::npos);
+}
+
 TEST_F(BattleFunctions, PlacementAndRestoreWithoutAWorld) {
   Expect({
       {"return _BTL_SetPlayer(0, 0, 4)", "false"},
