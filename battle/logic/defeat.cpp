@@ -236,7 +236,17 @@ double defeat_exp_value(system_t& world, const unit::unit_t& unit) {
   if (!unit.data) return 0.0;
   const std::int64_t difference =
       static_cast<std::int64_t>(unit.level()) - static_cast<std::int64_t>(world.floor_record.level);
-  return exp_value(unit_exp_base(*unit.data), saturate_to_int32(static_cast<double>(difference)), 0);
+  const double value = exp_value(unit_exp_base(*unit.data), saturate_to_int32(static_cast<double>(difference)), 0);
+  // The event floors scale their experience by their own settings.
+  switch (world.floor_record.serial) {
+    case 0x25100008:
+    case 0x25100009:
+      return value * data::config_t::instance().get_double(155, 1.0);
+    case 0x2510000A:
+      return value * data::config_t::instance().get_double(156, 1.0);
+    default:
+      return value;
+  }
 }
 
 void pass_conditions_on(system_t& world, unit::unit_t& defeated,

@@ -170,6 +170,13 @@ TEST_F(Defeat, AFallGivesItsRowsExperienceAndIsRecordedAmongTheDefeated) {
   const float base = 4.0f;
   std::memcpy(unit_row(0x100 + 'e').pad4, &base, sizeof base);
   EXPECT_EQ(defeat_exp_value(*world, *e), 5.0) << "level 1 on a level-0 floor: the base and one";
+  config({{155, 3.0}, {156, 0.5}});
+  for (const auto& [code, expected] : std::vector<std::pair<std::uint32_t, double>>{
+           {0x25100008, 15.0}, {0x25100009, 15.0}, {0x2510000A, 2.5}, {0x25100007, 5.0}}) {
+    world->floor_record.serial = code;
+    EXPECT_EQ(defeat_exp_value(*world, *e), expected) << std::hex << code;
+  }
+  world->floor_record.serial = 0;
   process_defeat(*world, p.get(), *e, nullptr, 0, rec.callbacks());
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"exp " + std::to_string(p->serial) + " 2"}))
       << "the killer's half of 5";
