@@ -25,7 +25,7 @@ grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears S
 grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true, active true' "$log" ||
   { echo "the start script did not run a battle"; cat "$log"; exit 1; }
 # The operation guide's texts name the default keys.
-grep -q '^keys: attack with Ctrl / Space + Enter, move right with Right' "$log" ||
+grep -q '^keys: attack with Enter, stay with Ctrl / Space + Enter, move right with Right' "$log" ||
   { echo "the start script did not name the keys"; cat "$log"; exit 1; }
 # The floor is furnished before the run: the player, the enemies, traps and
 # items of the floor row and the drop tables, and two units asked for by id.
