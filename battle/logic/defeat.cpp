@@ -407,7 +407,7 @@ bool note_youkon_drop(system_t& world, bool boss, bool second, std::uint32_t cel
 }
 
 double floor_goods_chance(const system_t& world) {
-  const std::uint32_t code = world.floor_record.floor_word;
+  const std::uint32_t code = world.floor_record.serial;
   const std::size_t index = code >= 0x25100008u && code <= 0x2510000Au ? code - 0x25100007u : 0;
   return world.floor_settings.goods_chance[index];
 }

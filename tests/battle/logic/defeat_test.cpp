@@ -351,7 +351,7 @@ TEST_F(Defeat, SettlementStepsByCase) {
       {"a floor code takes its own chance", rule_test::enemy | 0x0400,
        [&](unit::enemy_unit_t&) {
          goods_chance(1.0f);
-         world->floor_record.floor_word = 0x25100009u;
+         world->floor_record.serial = 0x25100009u;
          return p.get();
        },
        3, nullptr, {"dp 5"}},
