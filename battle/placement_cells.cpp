@@ -94,8 +94,7 @@ std::vector<stratum::grid_no> placement_cells(system_t& world, std::int32_t radi
                                               const stratum::rect_t* exclude_rect) {
   // The engine moves one step per call whatever the outcome; the shuffle
   // draws from the copy taken before that step.
-  Xorshift::xorshift_t<64> shuffle = world.locate_random;
-  world.locate_random.step();
+  Xorshift::xorshift_t<64> shuffle = Xorshift::copy_then_step(world.locate_random);
 
   const stratum::implement_t* floor = world.stratum.model;
   if (!floor) return {};

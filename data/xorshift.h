@@ -75,6 +75,16 @@ struct xorshift_t<64> {
 };
 static_assert(sizeof(xorshift_t<32>) == 4 && sizeof(xorshift_t<64>) == 8, "states are stored as they are");
 
+// The rules' usual draw: the stored engine moves on by one step whatever is
+// drawn, and the draws come from the copy taken before that step, so the
+// next use starts from a known state.
+template <int Bits>
+xorshift_t<Bits> copy_then_step(xorshift_t<Bits>& stored) {
+  const xorshift_t<Bits> copy = stored;
+  stored.step();
+  return copy;
+}
+
 // An entry of a weighted list: a weight and the value a pick returns.
 template <class V>
 struct weighted_entry_t {

@@ -73,15 +73,6 @@ std::int32_t dp_source(const unit::unit_t& defeated, group_end_t& last) {
   return dp_source_plain;
 }
 
-// The stored engine moves on by one step whatever is drawn; the draws come
-// from a copy, so the next fall starts from a known state.
-template <int Bits>
-Xorshift::xorshift_t<Bits> draw_copy(Xorshift::xorshift_t<Bits>& stored) {
-  const Xorshift::xorshift_t<Bits> copy = stored;
-  stored.discard(1);
-  return copy;
-}
-
 std::uint8_t row_byte_4b(const info::unitinf_t* row) { return row ? static_cast<std::uint8_t>(row->flags72 >> 24) : 0; }
 
 // Everything the enemy carries falls beside it.
@@ -94,7 +85,7 @@ void drop_carried(system_t& world, unit::unit_t& defeated, const decltype(defeat
 // goods weights of the balance table, both drawn from the world's item
 // engine.
 void drop_goods(system_t& world, unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_drop)& on_drop) {
-  Xorshift::xorshift_t<64> draw = draw_copy(world.item_random);
+  Xorshift::xorshift_t<64> draw = Xorshift::copy_then_step(world.item_random);
   if (!Xorshift::chance(draw, floor_goods_chance(world))) return;
   const std::int32_t id = data::config_weighted_pick(draw, false);
   const info::unitinf_t* row = id != 0 ? data::find_unit_row(id) : nullptr;
@@ -365,7 +356,7 @@ void drop_treasure(system_t& world, unit::unit_t& defeated, std::int32_t death_k
   if (death_kind == 6 || excluded_row(defeated.data)) return;
   auto& config = data::config_t::instance();
   data::dungeon_record_t& record = data::dungeon_section().get_for_update();
-  Xorshift::xorshift_t<32> draw = draw_copy(record.stream(data::stream_word::treasure));
+  Xorshift::xorshift_t<32> draw = Xorshift::copy_then_step(record.stream(data::stream_word::treasure));
   if (!data::chance_below(draw, config.get_double(152, 0.0))) return;
   const double goods_weight = config.get_double(153, 1.0);
   std::vector<Xorshift::weighted_entry_t<const info::unitinf_t*>> candidates;

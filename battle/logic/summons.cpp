@@ -79,10 +79,7 @@ bool standing(const unit::unit_t& u) { return u.hp() >= 1.0; }
 // Copies the section's engine, moves the stored one on a step and marks the
 // section changed; the copy draws.
 Xorshift::xorshift_t<32> take_summon_engine(int index) {
-  auto& record = data::dungeon_section().get_for_update();
-  const Xorshift::xorshift_t<32> engine = record.summon_shuffle_rng(index);
-  record.summon_shuffle_rng(index).step();
-  return engine;
+  return Xorshift::copy_then_step(data::dungeon_section().get_for_update().summon_shuffle_rng(index));
 }
 
 void shuffle_ids(std::vector<std::int32_t>& ids, int engine_index) {
