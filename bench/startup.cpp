@@ -4,6 +4,10 @@
 // each after one warm-up run of both. Prints the medians of wall time,
 // processor time and peak memory of both and, last, ratio=<game processor
 // time / probe processor time>.
+//
+// Beside them it runs "gl_probe --draw", one triangle presented in a window
+// of the game's size, and prints the game against it: the part of the gap
+// that any first frame on the driver costs.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,14 +57,17 @@ int main(int argc, char** argv) {
                                         "ASAN_OPTIONS=detect_leaks=0"};
   const std::vector<std::string> game = {build_folder + "solmarch", "--headless", "--frames", "1"};
   const std::vector<std::string> probe = {bench_folder + "gl_probe"};
+  const std::vector<std::string> first_draw = {bench_folder + "gl_probe", "--draw"};
 
-  std::vector<host::sys::run_figures_t> game_runs, probe_runs;
+  std::vector<host::sys::run_figures_t> game_runs, probe_runs, draw_runs;
   for (int i = short_run ? 1 : 0; i <= runs; ++i) {  // run 0 warms the caches and is not counted
     const host::sys::run_figures_t g = host::sys::run_measured(game, env);
     const host::sys::run_figures_t p = host::sys::run_measured(probe, env);
-    for (const auto& [r, name] : {std::pair{&g, &game[0]}, std::pair{&p, &probe[0]}}) {
+    const host::sys::run_figures_t d = host::sys::run_measured(first_draw, env);
+    for (const auto& [r, command] : {std::pair{&g, &game}, std::pair{&p, &probe}, std::pair{&d, &first_draw}}) {
       if (!r->started || r->exit_code != 0) {
-        std::printf("%s %s (exit code %d)\nratio=nan\n", r->started ? "failed:" : "cannot start:", name->c_str(),
+        std::printf("%s %s%s (exit code %d)\nratio=nan\n", r->started ? "failed:" : "cannot start:",
+                    command->front().c_str(), command->size() == 2 ? (" " + command->back()).c_str() : "",
                     r->exit_code);
         return 1;
       }
@@ -68,11 +75,16 @@ int main(int argc, char** argv) {
     if (i == 0) continue;
     game_runs.push_back(g);
     probe_runs.push_back(p);
+    draw_runs.push_back(d);
   }
-  const medians_t g = Medians(game_runs), p = Medians(probe_runs);
+  const medians_t g = Medians(game_runs), p = Medians(probe_runs), d = Medians(draw_runs);
   std::printf("medians of %d runs each\n", runs);
   std::printf("game:  wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", g.wall, g.cpu, g.peak);
   std::printf("probe: wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", p.wall, p.cpu, p.peak);
+  std::printf("first draw (one triangle at 800x600): wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", d.wall,
+              d.cpu, d.peak);
+  std::printf("first draw against the probe: processor %.2f, peak memory %.2f\n", d.cpu / p.cpu, d.peak / p.peak);
+  std::printf("game against the first draw: processor %.2f, peak memory %.2f\n", g.cpu / d.cpu, g.peak / d.peak);
   std::printf("wall ratio %.2f, peak memory ratio %.2f (goal 1.5)\n", g.wall / p.wall, g.peak / p.peak);
   std::printf("ratio=%.2f\n", g.cpu / p.cpu);
   return 0;

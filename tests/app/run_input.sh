@@ -16,7 +16,19 @@ cat >"$root/turns.txt" <<'TURNS'
 9 up Button 2
 9 down Jump
 TURNS
-timeout 120 "$exe" --headless --frames 12 --input "$root/turns.txt"
+# A run that fails says how, with the end of its log: a silent exit under a
+# loaded machine (the time limit, a sanitizer's report) is otherwise hard to tell.
+run() {
+  local status=0
+  timeout 300 "$exe" --headless "$@" 2>"$root/err" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "the run with $* ended with status $status$([ "$status" -eq 124 ] && echo " (time limit)")"
+    cat "$root/err"
+    find "$root/data" -name '*.log' -exec tail -n 30 {} + 2>/dev/null || true
+    exit 1
+  fi
+}
+run --frames 12 --input "$root/turns.txt"
 log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q 'line 6: unknown key "Jump" (skipped)' "$log" || { echo "the bad line was not logged"; cat "$log"; exit 1; }
@@ -28,6 +40,6 @@ input: frame 9 up Button 2 arrived'
 [ "$got" = "$want" ] || { echo "the events did not arrive as they should:"; echo "$got"; exit 1; }
 grep -q '^input: 4 of 4 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 # A file that cannot be read is logged; the run goes on.
-timeout 120 "$exe" --headless --frames 2 --input "$root/missing.txt"
+run --frames 2 --input "$root/missing.txt"
 grep -q "input: the file \"$root/missing.txt\" could not be read" "$log" || { echo "the missing file was not logged"; exit 1; }
 echo "input replay: ok"
