@@ -22,11 +22,6 @@ constexpr std::int32_t kNoAlias = 0x21FFFFFF;
 
 std::uint8_t flag_byte(const info::unitinf_t* row, std::size_t offset) { return row_field<std::uint8_t>(row, offset); }
 
-std::int32_t actor_id_of(const info::unitinf_t* row) {
-  if (!row) return 0;
-  return row->alias_id == kNoAlias ? row->id : row->alias_id;
-}
-
 double stage_value(const system_t& world) {
   const stratum::implement_t* floor = world.stratum.model;
   return floor ? floor->field().value : 0.0;
@@ -42,6 +37,11 @@ void chain(system_t& world, present_handle_t& handle, present_handle_t node) {
 }
 
 }  // namespace
+
+std::int32_t actor_id_of(const info::unitinf_t* row) {
+  if (!row) return 0;
+  return row->alias_id == kNoAlias ? row->id : row->alias_id;
+}
 
 std::int32_t unit_actor_kind(const unit::unit_t& u) {
   const std::uint32_t friendly = friendly_byte(u);

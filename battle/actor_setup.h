@@ -33,6 +33,10 @@ std::int32_t unit_actor_kind(const unit::unit_t& unit);
 // trap kinds 3, 4, 5, else 0.
 std::int32_t lower_actor_kind(const info::unitinf_t* row);
 
+// The actor a row shows as: its alias, or the row itself when it has none
+// (0x21FFFFFF); 0 without a row.
+std::int32_t actor_id_of(const info::unitinf_t* row);
+
 void present_unit_extras(system_t& world, present_handle_t& handle, unit::unit_t& unit, std::int32_t mode);
 void present_lower_extras(system_t& world, present_handle_t& handle, unit::lower_t& object, std::int32_t mode);
 void present_sight_change(system_t& world, present_handle_t& handle, std::int32_t mode);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "battle/actor_setup.h"
 #include "battle/btSystem.h"
 #include "battle/spawn.h"
 #include "battle/unit/object.h"
@@ -118,7 +119,7 @@ void preload_party_puppets(system_t& world) {
   for (const auto& [id, entry] : data::unit_entry_map()) {
     const info::unitinf_t* row = data::find_unit_row(id);
     if (!row) continue;
-    world.interface->preload(row->alias_id == 0x21FFFFFF ? row->id : row->alias_id);
+    world.interface->preload(actor_id_of(row));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "data/dropped.h"
 #include "data/fld.h"
 #include "data/info_records.h"
+#include "data/item.h"
 #include "script/ScriptBinding.h"
 
 namespace ostrel::battle {
@@ -398,6 +399,22 @@ std::uint32_t add_any_unit(system_t& world, std::int32_t id, std::int32_t x, std
   if (kind == 0 || kind == 2) return 0;
   const auto object = populate::put_lower(world, row, point, level, flags, nullptr);
   return object ? object->serial : 0;
+}
+
+bool add_floor_item(system_t& world, const data::item_t& item, std::int32_t x, std::int32_t z) {
+  const info::unitinf_t* row = stop_row(item.id);
+  if (!row) return false;
+  stratum::point_t point{script_coordinate(x), script_coordinate(z)};
+  // A named cell is taken as it stands; an item in a wall or off the grid
+  // could never be picked up again.
+  if (point.x != stratum::none && point.y != stratum::none &&
+      !logic::rect_is_floor(world.stratum.model, {point.x, point.y, point.x + 1, point.y + 1})) {
+    print_log("_BTL_AddSelectItem: (%d, %d) is no floor cell", x, z);
+    return false;
+  }
+  std::int32_t dir = 4;
+  if (!populate::choose_cell(world, row, point, dir, 0, false, 0.0)) return false;
+  return populate::put_item(world, row, point, item, nullptr, true).first != nullptr;
 }
 
 }  // namespace ostrel::battle

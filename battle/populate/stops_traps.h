@@ -1,6 +1,6 @@
 // A floor's furniture: its stops (fixed and drawn objects and units of the
 // stop tables), its traps, a script-given mixture of objects over part of
-// the floor, and single units or objects the scripts place.
+// the floor, and single units, objects or items the scripts place.
 #pragma once
 
 #include <cstdint>
@@ -53,5 +53,9 @@ int add_initial_stops_sp(lua_State* L);
 // the rooms); its serial, or 0.
 std::uint32_t add_any_unit(system_t& world, std::int32_t id, std::int32_t x, std::int32_t z, std::int32_t dir,
                            std::int32_t level, std::int32_t flags);
+
+// A copy of the item lying at (x, z) in script positions (none: a free cell
+// of the rooms); whether it was placed. A named cell must be floor.
+bool add_floor_item(system_t& world, const data::item_t& item, std::int32_t x, std::int32_t z);
 
 }  // namespace ostrel::battle

@@ -1,18 +1,25 @@
 // Script functions of the battle's life: creating, running and releasing the
 // battle world, its visibility and activity, the switches the scripts set on
-// a running world, the floor's weather queries, and what the scripts read of
-// the player and the units.
+// a running world, the floor's weather queries, what the scripts read of the
+// player and the units, and the items, puppets and music they hand the world.
 #include <limits>
 
+#include "battle/actor_setup.h"
 #include "battle/btSystem.h"
 #include "battle/camera_looks.h"
 #include "battle/floor_setup.h"
 #include "battle/lifecycle.h"
 #include "battle/logic/sides.h"
 #include "battle/player_placement.h"
+#include "battle/populate/stops_traps.h"
 #include "battle/save/battle_save.h"
 #include "battle/stratum/grid_types.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
+#include "data/game_sections.h"
+#include "data/master_rows.h"
+#include "data/script_bodies.h"
+#include "data/shared_operations.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
@@ -137,6 +144,60 @@ std::int32_t GetEnemyCount() {
   return count;
 }
 
+// Until the first turn is over the floor counts as holding enemies, so a
+// script that waits for the floor to be cleared does not end it before the
+// enemies have come.
+bool IsStayEnemy() {
+  const system_t* world = running_system();
+  if (!world) return false;
+  if (world->pc_turn <= 1) return true;
+  for (const auto& entry : world->units) {
+    const auto* unit = dynamic_cast<const ostrel::battle::unit::unit_t*>(entry.second.get());
+    if (unit && ostrel::battle::logic::is_hostile(*unit) && unit->hp() >= 1.0) return true;
+  }
+  return false;
+}
+
+// A copy of the target item on the floor; the selection stays.
+bool AddSelectItem(std::int32_t x, std::int32_t z) {
+  system_t* world = running_system();
+  const ostrel::data::item_t* item = ostrel::data::selected_item();
+  return world && item && ostrel::battle::add_floor_item(*world, *item, x, z);
+}
+
+// The enemy takes the target item, and the selection is dropped. An enemy
+// that already carries something takes no more unless its hostile byte
+// allows it (bit 0x02).
+bool CarryEnemy(std::int32_t serial) {
+  system_t* world = running_system();
+  if (!world) return false;
+  const auto it = world->units.find(serial);
+  auto* enemy = it == world->units.end() ? nullptr
+                                         : dynamic_cast<ostrel::battle::unit::enemy_unit_t*>(it->second.get());
+  if (!enemy) return false;
+  if ((ostrel::battle::logic::hostile_byte(*enemy) & 0x02u) == 0 && !enemy->race_data().carried.empty())
+    return false;
+  const ostrel::data::item_t* item = ostrel::data::selected_item();
+  if (!item) return false;
+  enemy->carry(*item);
+  ostrel::data::unselect_item();
+  return true;
+}
+
+// Loads the unit's puppet now, so that it appears later without a pause.
+void PreLoad(std::int32_t id) {
+  system_t* world = running_system();
+  if (!world) return;
+  const ostrel::info::unitinf_t* row = ostrel::data::find_unit_row(id);
+  if (row && world->interface) world->interface->preload(ostrel::battle::actor_id_of(row));
+}
+
+// The music a resumed run plays again.
+void StoreMusicNo(std::int32_t number) {
+  if (!running_system()) return;
+  ostrel::data::dungeon_section().get_for_update().music_number = number;
+}
+
 bool IsStopTheWorld() {
   const system_t* world = running_system();
   return world && world->state.stop_the_world != nullptr;
@@ -202,4 +263,9 @@ void script_api::RegisterBattleFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "BTL_GetPlayerDir", GetPlayerDir);
   SCRIPT_FUNCTION(L, "BTL_GetEnemyCount", GetEnemyCount);
   SCRIPT_FUNCTION(L, "BTL_IsStopTheWorld", IsStopTheWorld);
+  SCRIPT_FUNCTION(L, "BTL_IsStayEnemy", IsStayEnemy);
+  SCRIPT_FUNCTION(L, "_BTL_AddSelectItem", AddSelectItem);
+  SCRIPT_FUNCTION(L, "_BTL_CarryEnemy", CarryEnemy);
+  SCRIPT_FUNCTION(L, "BTL_PreLoad", PreLoad);
+  SCRIPT_FUNCTION(L, "_BTL_StoreMusicNo", StoreMusicNo);
 }

@@ -3,17 +3,26 @@
 // and release; the battle screen's journal is kept as a golden.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/btSystem.h"
 #include "battle/main_node.h"
+#include "battle/unit/enemy_unit.h"
+#include "battle/unit/object.h"
 #include "battle/stratum/rogue_map.h"
 #include "battle/unit/player_unit.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
 #include "data/game_sections.h"
+#include "data/shared_operations.h"
+#include "interface/describe.h"
 #include "script/api/BattleOwnFunctions.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/data/items_fixture.h"
 #include "tests/script/api/data_api_fixture.h"
 #include "tests/script/api/running_battle_fixture.h"
 #include "tests/support/facade_double.h"
@@ -182,6 +191,177 @@ TEST_F(BattleFunctions, AFloorProfilePastTheGeneratorsBoundsIsRefusedAtOnce) {
   Expect({{"return _BTL_Initialize() and _BTL_LoadStratum()", "false"}});
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_NE(log.text().find(ROGUE::split_rect_error), std::string::npos) << log.text();
+}
+
+constexpr std::int32_t kBattleHerb = 0x06000001;  // a stack of up to 20
+const std::string kMakeBattleHerb = "return _DAT_MakeItem(" + std::to_string(kBattleHerb) + ", 3, 0, 16)";
+fld_record_t HerbRow() { return std::move(items_test::unit_row(kBattleHerb, 6).i32(16, 1).i32(24, 20)); }
+
+TEST_F(BattleFunctions, UnitsItemsPuppetsAndMusicWaitForAWorld) {
+  PutUnits({HerbRow()});
+  Expect({{kMakeBattleHerb, "true"}});
+  auto& dungeon = ostrel::data::dungeon_section();
+  dungeon.encode();
+  Expect({
+      {"return BTL_IsStayEnemy()", "false"},
+      {"return _BTL_AddSelectItem(0, 0)", "false"},
+      {"return _BTL_CarryEnemy(1)", "false"},
+      {"return select('#', BTL_PreLoad(" + std::to_string(kBattleHerb) + "))", "0"},
+      {"return select('#', _BTL_StoreMusicNo(7))", "0"},
+      {"return DAT_HasSelectItem()", "true"},
+  });
+  EXPECT_EQ(dungeon.get().music_number, 0);
+  EXPECT_EQ(dungeon.bytes_valid, 1u) << "nothing was changed";
+  for (const char* bad : {"_BTL_AddSelectItem(1)", "_BTL_CarryEnemy()", "BTL_PreLoad(1, 2)", "_BTL_StoreMusicNo('x')",
+                          "BTL_IsStayEnemy(1)"}) {
+    const std::string name = std::string(bad).substr(0, std::string(bad).find('('));
+    EXPECT_NE(Eval(std::string("return ") + bad).find("error in function '" + name + "'"), std::string::npos) << bad;
+  }
+}
+
+TEST_F(BattleFunctions, AnItemFindsNoPlaceBeforeTheFloorIsBuilt) {
+  PutUnits({HerbRow()});
+  test_support::log_capture_t log;
+  Expect({
+      {"return _BTL_Initialize()", "true"},
+      {kMakeBattleHerb, "true"},
+      {"return _BTL_AddSelectItem(QuietNaN, QuietNaN)", "false"},
+      {"return _BTL_AddSelectItem(3, 3)", "false"},
+  });
+  EXPECT_NE(log.text().find("_BTL_AddSelectItem: (3, 3) is no floor cell"), std::string::npos) << log.text();
+  EXPECT_TRUE(ostrel::battle::running_system()->cell_index.entries().empty());
+}
+
+class BattleFunctionsInBattle : public RunningBattle {
+ protected:
+  void SetUp() override {
+    RunningBattle::SetUp();
+    PutUnits({HerbRow()});
+  }
+  // An enemy with the hostile byte and hit points in the room's corner.
+  std::shared_ptr<ostrel::battle::unit::enemy_unit_t> AddEnemy(std::uint32_t hostile, double hp) {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    ostrel::battle::unit::enemy_args_t args;
+    static_cast<ostrel::battle::unit::unit_args_t&>(args) = ostrel::battle::unit::unit_args_new(
+        world, world->stratum_cell, &enemy_row, {room.x0, room.y0}, 4, hostile << 8, table);
+    auto enemy = ostrel::battle::system_t::make_enemy_unit(args);
+    enemy->race_data().hp = hp;
+    world->units[static_cast<std::int32_t>(enemy->serial)] = enemy;
+    return enemy;
+  }
+  // The floor items of the world as "x,z id" in script positions.
+  std::vector<std::string> FloorItems() {
+    std::vector<std::string> out;
+    for (const auto& entry : world->cell_index.entries()) {
+      const auto* item = dynamic_cast<const ostrel::battle::unit::litem_t*>(entry.object.get());
+      if (item)
+        out.push_back(std::to_string(item->cell().x - 2) + "," + std::to_string(item->cell().y - 2) + " " +
+                      std::to_string(item->item.id));
+    }
+    return out;
+  }
+
+  ostrel::info::unitinf_t enemy_row = battle_test::unit_row(0x00000003, 1);
+};
+
+TEST_F(BattleFunctionsInBattle, EnemiesStayUntilTheFirstTurnIsOverThenWhileOneStands) {
+  struct case_t {
+    const char* name;
+    std::uint32_t turn;
+    std::vector<std::pair<std::uint32_t, double>> enemies;  // hostile byte, hit points
+    const char* expected;
+  };
+  const case_t cases[] = {
+      {"the first turn, no enemy", 1, {}, "true"},
+      {"the first turn, a fallen enemy", 1, {{0x01, 0.0}}, "true"},
+      {"later, no enemy", 2, {}, "false"},
+      {"later, only fallen or nearly fallen enemies", 5, {{0x01, 0.0}, {0x02, 0.5}}, "false"},
+      {"later, a standing unit without a hostile byte", 5, {{0x00, 10.0}}, "false"},
+      {"later, a standing enemy", 5, {{0x01, 0.0}, {0x02, 1.0}}, "true"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    world->units.clear();
+    world->pc_turn = c.turn;
+    for (const auto& [hostile, hp] : c.enemies) AddEnemy(hostile, hp);
+    EXPECT_EQ(Eval("return BTL_IsStayEnemy()"), c.expected);
+  }
+}
+
+TEST_F(BattleFunctionsInBattle, AnEnemyCarriesTheTargetItemOnlyWhileItHasRoom) {
+  const auto plain = AddEnemy(0x01, 10.0);
+  const auto boss = AddEnemy(0x02, 10.0);
+  PlacePlayer({room.x0 + 1, room.y0});
+  const std::string player = std::to_string(world->active_player()->serial);
+  const auto carry = [](const std::shared_ptr<ostrel::battle::unit::enemy_unit_t>& enemy) {
+    return "return _BTL_CarryEnemy(" + std::to_string(enemy->serial) + ")";
+  };
+  Expect({{carry(plain), "false"}});
+  EXPECT_TRUE(plain->race_data().carried.empty()) << "no target item, no change";
+
+  Expect({
+      {kMakeBattleHerb, "true"},
+      {"return _BTL_CarryEnemy(99999)", "false"},  // no such unit
+      {"return _BTL_CarryEnemy(" + player + ")", "false"},  // no enemy
+      {carry(plain), "true"},
+      {"return DAT_HasSelectItem()", "false"},
+  });
+  ASSERT_EQ(plain->race_data().carried.size(), 1u);
+  EXPECT_EQ(plain->race_data().carried.front().id, kBattleHerb);
+  EXPECT_EQ(plain->race_data().carried.front().count, 3);
+
+  // One that already carries takes no second item, unless its hostile byte
+  // has bit 0x02; a refused item stays selected.
+  Expect({{kMakeBattleHerb, "true"}, {carry(plain), "false"}, {"return DAT_HasSelectItem()", "true"}});
+  EXPECT_EQ(plain->race_data().carried.size(), 1u);
+  Expect({{carry(boss), "true"}, {kMakeBattleHerb, "true"}, {carry(boss), "true"}});
+  EXPECT_EQ(boss->race_data().carried.size(), 2u);
+}
+
+TEST_F(BattleFunctionsInBattle, TheTargetItemIsPutOnTheFloor) {
+  // The room cell (x0 + 2, y0 + 1) in script positions.
+  const std::int32_t x = room.x0;
+  const std::int32_t z = room.y0 - 1;
+  const std::string at = std::to_string(x) + ", " + std::to_string(z);
+  Expect({{"return _BTL_AddSelectItem(" + at + ")", "false"}});  // nothing selected
+  test_support::log_capture_t log;
+  Expect({
+      {kMakeBattleHerb, "true"},
+      {"return _BTL_AddSelectItem(" + at + ")", "true"},
+      {"return _BTL_AddSelectItem(-2, -2)", "false"},  // the grid's corner is wall
+      {"return _BTL_AddSelectItem(QuietNaN, " + std::to_string(z) + ")", "true"},
+      {"return DAT_HasSelectItem()", "true"},
+  });
+  EXPECT_NE(log.text().find("_BTL_AddSelectItem: (-2, -2) is no floor cell"), std::string::npos) << log.text();
+  const std::vector<std::string> items = FloorItems();
+  ASSERT_EQ(items.size(), 2u);
+  const std::string named = std::to_string(x) + "," + std::to_string(z) + " " + std::to_string(kBattleHerb);
+  EXPECT_EQ(std::count(items.begin(), items.end(), named), 1) << "the named cell, and another one";
+  for (const auto& entry : world->cell_index.entries()) {
+    const ostrel::stratum::grid_no cell = ostrel::stratum::to_grid_no(entry.object->cell());
+    EXPECT_GE(world->stratum.model->room_of(cell), 0) << "the search takes room cells";
+  }
+}
+
+TEST_F(BattleFunctionsInBattle, PreloadingTakesTheRowsActor) {
+  constexpr std::int32_t kAliased = 0x01000007;
+  PutUnits({HerbRow(), std::move(items_test::unit_row(kAliased, 1).i32(8, 0x01000002))});
+  screen->journal.clear();
+  for (const std::int32_t id : {kBattleHerb, kAliased, 0x01000099}) Eval("BTL_PreLoad(" + std::to_string(id) + ")");
+  EXPECT_EQ(screen->journal, (std::vector<std::string>{ostrel::Interface::describe("preload", kBattleHerb),
+                                                       ostrel::Interface::describe("preload", 0x01000002)}));
+}
+
+TEST_F(BattleFunctionsInBattle, TheMusicNumberIsTruncatedAndMarksTheRunChanged) {
+  auto& dungeon = ostrel::data::dungeon_section();
+  const std::pair<const char*, std::int32_t> cases[] = {{"12.9", 12}, {"-3.7", -3}, {"0", 0}, {"QuietNaN", INT32_MIN}};
+  for (const auto& [number, stored] : cases) {
+    SCOPED_TRACE(number);
+    dungeon.encode();
+    Eval(std::string("_BTL_StoreMusicNo(") + number + ")");
+    EXPECT_EQ(dungeon.get().music_number, stored);
+    EXPECT_EQ(dungeon.bytes_valid, 0u);
+  }
 }
 
 }  // namespace
