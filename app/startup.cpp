@@ -57,6 +57,7 @@
 #include "data/info_records.h"
 #include "effect/effect.h"
 #include "effect/effect_services.h"
+#include "interface/operation_guide.h"
 #include "effect/numbers/effect_init.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
@@ -155,6 +156,7 @@ void InstallCoreHooks() {
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
+  Script::ScenarioHooks().step_operation_guides = &ostrel::Interface::step_operation_guides;
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
@@ -256,6 +258,8 @@ void ReleaseSubsystems() {
   // Effects still running when the last screen ended go before the devices
   // they draw and sound with.
   DestroyAllEffects();
+  // The operation guides hold lines and fonts of the device.
+  ostrel::Interface::release_operation_guides();
   Script::Shutdown();
   g_Quitting = true;
   Script::scenario_engine().Live2DShutdown();

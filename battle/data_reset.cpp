@@ -1,19 +1,13 @@
 #include "battle/data_reset.h"
 
-#include "battle/btSystem.h"
 #include "battle/logic/rules.h"
 #include "battle/rewards/hit_table.h"
 #include "data/reset_hooks.h"
-#include "interface/implement.h"
+#include "interface/operation_guide.h"
 
 namespace ostrel::battle {
 
 namespace {
-
-// The operation guide and its queue belong to the running battle's screen.
-void clear_operation_guide() {
-  if (system_t* world = running_system()) world->facade->clear_operation_guide();
-}
 
 // The range and motion documents are read by the battle's ranges and
 // motions, which do not exist yet: nothing holds a document to free.
@@ -23,7 +17,7 @@ void free_battle_documents() {}
 
 void install_reset_hooks() {
   data::reset_hooks_t& hooks = data::ResetHooks();
-  hooks.clear_operation_guide = &clear_operation_guide;
+  hooks.clear_operation_guide = &Interface::release_operation_guides;
   hooks.free_hit_table = &free_hit_table;
   hooks.free_battle_documents = &free_battle_documents;
   hooks.clear_rule_cache = &logic::clear_running_rule_cache;

@@ -25,6 +25,7 @@
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
 #include "interface/implement.h"
+#include "interface/operation_guide.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/scenario_engine.h"
 #include "script/LuaScript.h"
@@ -57,11 +58,6 @@ void tell_camp(std::int32_t id) {
   if (camp.camp_running()) camp.camp_player_changed(id);
 }
 
-// The battle screen's operation guide goes with the world that showed it.
-void clear_operation_guide() {
-  if (system_t* world = running_system()) world->interface->clear_operation_guide();
-}
-
 }  // namespace
 
 bool initialize(bool resumed, bool raise_mp) {
@@ -70,7 +66,7 @@ bool initialize(bool resumed, bool raise_mp) {
     return false;
   }
   process::stepping::process_t& holder = process::stepping::wrapper();
-  clear_operation_guide();
+  Interface::clear_operation_guide();
   if (holder.body) holder.release();
   data::game_sections().battle.clear();
   bool mp_raised = false;
@@ -194,7 +190,7 @@ void release() {
     return;
   }
   process::stepping::process_t& holder = process::stepping::wrapper();
-  clear_operation_guide();
+  Interface::clear_operation_guide();
   if (holder.body) holder.release();
   clear_backup();
   info::reset_dungeon_context();

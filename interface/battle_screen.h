@@ -263,6 +263,7 @@ class battle_screen_t : public implement_t, public advancer::node_t {
                            const status_values_t& maximum, std::uint32_t floor) override;
   // The history window (traced; null when nothing was logged).
   std::shared_ptr<window_t> show_log_history(std::int32_t steps) override;
+  std::shared_ptr<window_t> manual() override;
 
   // ---- the camera follow ----------------------------------------------------
   // The camera follows the unit's actor (a unit without one: nothing).

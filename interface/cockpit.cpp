@@ -10,6 +10,7 @@
 
 #include "interface/battle_log.h"
 #include "interface/caption.h"
+#include "interface/click_wait.h"
 #include "interface/facade_types.h"
 #include "interface/hud_status.h"
 #include "interface/hud_valets.h"
@@ -78,6 +79,11 @@ std::shared_ptr<stable_log_t> cockpit_t::show_log_history(std::int32_t direction
   texts.reserve(history_.size());
   for (const log_entry_t& entry : sorted_log_history()) texts.emplace_back(*entry.text);
   return stable_log_t::create(*core_, direction, std::move(close), texts);
+}
+
+std::weak_ptr<manual_t> cockpit_t::show_manual(std::function<void()> on_end) {
+  if (!core_) return {};
+  return manual_t::create(*core_, std::move(on_end));
 }
 
 void cockpit_t::write_log_history(std::ostream& out) {

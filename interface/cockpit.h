@@ -43,6 +43,7 @@ class caption_drawer_t;
 class vl_drawer_t;
 class valet_relocater_t;
 class radar_t;
+class manual_t;
 struct status_values_t;
 
 // A companion's place in the column: order number (compared as unsigned;
@@ -80,6 +81,9 @@ class cockpit_t {
   // Opens the history window (direction above 0: at the first line, else at
   // the last); null when the history is empty or no core is attached.
   std::shared_ptr<stable_log_t> show_log_history(std::int32_t direction, std::function<void()> close);
+  // Opens the operation table on the core; `on_end` hears when the player
+  // closes it. Empty when no core is attached.
+  std::weak_ptr<manual_t> show_manual(std::function<void()> on_end);
   // The DP last asked for, which a DP display made later starts from.
   std::int32_t last_dp() const { return last_dp_; }
   void set_last_dp(std::int32_t dp) { last_dp_ = dp; }

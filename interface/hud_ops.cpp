@@ -8,6 +8,7 @@
 #include "interface/battle_log.h"
 #include "interface/battle_screen.h"
 #include "interface/caption.h"
+#include "interface/click_wait.h"
 #include "interface/describe.h"
 #include "interface/hud_status.h"
 #include "interface/hud_valets.h"
@@ -202,6 +203,11 @@ void battle_screen_t::make_status_drawers(std::int32_t unit_id, std::int32_t lev
 std::shared_ptr<window_t> battle_screen_t::show_log_history(std::int32_t steps) {
   write_trace(describe("show_log_history", steps));
   return cockpit().show_log_history(steps, {});
+}
+
+std::shared_ptr<window_t> battle_screen_t::manual() {
+  write_trace(describe("manual"));
+  return cockpit().show_manual({}).lock();
 }
 
 }  // namespace ostrel::Interface

@@ -528,10 +528,8 @@ std::shared_ptr<window_t> implement_t::manual() { return make_window(describe("m
 
 void implement_t::remove_guide() { note(describe("remove_guide")); }
 
-// The battle screen's state: without a screen there is nothing to clear or
-// show, and nothing suppresses the gauges.
-void implement_t::clear_operation_guide() {}
-
+// The battle screen's state: without a screen there is nothing to show, and
+// nothing suppresses the gauges.
 void implement_t::make_status_drawers(std::int32_t unit_id, std::int32_t level, const status_values_t& current,
                                       const status_values_t& maximum, std::uint32_t floor) {
   note(describe("make_status_drawers", unit_id, level, current.hp, maximum.hp, current.mp, maximum.mp, current.tp,

@@ -411,8 +411,6 @@ class implement_t {
   virtual void remove_guide();
 
   // ---- battle screen state --------------------------------------------------------
-  // Removes every operation-guide overlay at once.
-  virtual void clear_operation_guide();
   // The player's and the floor's status displays of a new floor, straight
   // to the cockpit (no command): the unit's face, the level, the current
   // values and their maxima, and the floor number.

@@ -13,6 +13,7 @@
 #include "interface/hud_drawers.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/files/data_path.h"
+#include "ui/widget/widget_draw.h"
 
 namespace ostrel::Interface {
 
@@ -219,12 +220,7 @@ void radar_t::render_batch() {
   graphic::scoped_texture_t texture(std::static_pointer_cast<graphic::texture_t>(picture_));
   graphic::scoped_filter_t filter(D3DTEXF_LINEAR);
   graphic::state_saver_t states;
-  states.set_render(D3DRS_ALPHATESTENABLE, FALSE);
-  states.set_render(D3DRS_ALPHABLENDENABLE, TRUE);
-  states.set_render(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  states.set_render(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  states.set_render(D3DRS_CULLMODE, D3DCULL_NONE);
-  states.set_render(D3DRS_ZENABLE, FALSE);
+  widget::set_plain_blending(states);
   states.set_sampler(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
   states.set_sampler(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
   states.set_sampler(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
@@ -236,13 +232,8 @@ void radar_t::render_batch() {
   states.set_stage(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   states.set_stage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   states.set_stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  DWORD saved_fvf = 0;
-  const bool fvf_saved = SUCCEEDED(device->GetFVF(&saved_fvf));
-  device->SetFVF(vertex_format);
-  device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertices_.size()),
-                                 static_cast<UINT>(indices_.size() / 3), indices_.data(), D3DFMT_INDEX16,
-                                 vertices_.data(), sizeof(vertex_t));
-  if (fvf_saved) device->SetFVF(saved_fvf);
+  widget::draw_indexed_list(vertices_.data(), static_cast<UINT>(vertices_.size()), sizeof(vertex_t), vertex_format,
+                            indices_.data(), static_cast<UINT>(indices_.size()));
 }
 
 // ---- the battle screen's radar operations ----------------------------------------------

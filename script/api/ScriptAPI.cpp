@@ -107,5 +107,6 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterBattleFunctions(L);
   script_api::RegisterBattlePopulateFunctions(L);
   script_api::RegisterInputKeyFunctions(L);
+  script_api::RegisterOperationGuideFunctions(L);
   tolua_endmodule(L);
 }

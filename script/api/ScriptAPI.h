@@ -38,6 +38,7 @@ void RegisterRewardFunctions(lua_State* L);
 void RegisterBattleFunctions(lua_State* L);
 void RegisterBattlePopulateFunctions(lua_State* L);
 void RegisterInputKeyFunctions(lua_State* L);
+void RegisterOperationGuideFunctions(lua_State* L);
 }  // namespace script_api
 
 namespace script_api {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,13 @@
 #include "core/process_wrapper.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
+#include "interface/operation_guide.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
 #include "scenario/SystemFlags.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/service_doubles.h"
-#include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
 
 namespace {
@@ -32,13 +33,6 @@ class camp_double_t : public ostrel::camp::camp_service_t {
   void camp_player_changed(std::int32_t id) override { told.push_back(id); }
   bool running = true;
   std::vector<std::int32_t> told;
-};
-
-// A screen that counts how often its operation guide was cleared.
-class guide_facade_t : public ostrel::test::facade_double_t {
- public:
-  void clear_operation_guide() override { ++cleared; }
-  int cleared = 0;
 };
 
 class Lifecycle : public battle_test::BattleTest {
@@ -74,19 +68,20 @@ TEST_F(Lifecycle, InitializeReplacesTheWorldAndReleaseEndsIt) {
   EXPECT_TRUE(ostrel::info::dungeon_context().dungeon_plain);
 }
 
-TEST_F(Lifecycle, TheOutgoingWorldsScreenDropsItsOperationGuide) {
-  std::vector<std::shared_ptr<guide_facade_t>> screens;
-  ostrel::battle::set_facade_maker([&screens](ostrel::battle::system_t&) {
-    screens.push_back(std::make_shared<guide_facade_t>());
-    return screens.back();
-  });
-  ASSERT_TRUE(ostrel::battle::initialize(false, false));
-  ASSERT_TRUE(ostrel::battle::initialize(false, false));
-  ASSERT_EQ(screens.size(), 2u);
-  EXPECT_EQ(screens[0]->cleared, 1) << "the first world's guide goes before the second world is built";
-  EXPECT_EQ(screens[1]->cleared, 0);
-  ostrel::battle::release();
-  EXPECT_EQ(screens[1]->cleared, 1);
+TEST_F(Lifecycle, StartingAndEndingABattleDropTheOperationGuide) {
+  // Shown by a script before any battle, while one runs, and at its end:
+  // each start and end takes it away at once.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ostrel::Interface::set_operation_guide(true, std::nanf(""), 0.5);
+    const auto guide = ostrel::Interface::operation_guides().back();
+    if (round < 2)
+      ASSERT_TRUE(ostrel::battle::initialize(false, false));
+    else
+      ostrel::battle::release();
+    EXPECT_TRUE(guide->finished());
+    EXPECT_FALSE(ostrel::Interface::operation_guide_shown());
+  }
 }
 
 TEST_F(Lifecycle, AnotherHolderKeepsTheOldBodyAndNoNewWorldIsMade) {

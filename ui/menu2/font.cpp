@@ -37,8 +37,14 @@ void GetFontCached(std::shared_ptr<D3DFont>& out, const font_desc_t& desc) {
   std::lock_guard<std::mutex> lock(ToolkitFontLock());
   const D3DFontDesc d = MakeFontDescription(desc);
   D3DFont* font = nullptr;
-  if (SUCCEEDED(D3DFont::GetShared(d, &font, desc.extra)) && font)
-    out = std::shared_ptr<D3DFont>(font, smart_ptr::releaser_t());
+  const HRESULT hr = D3DFont::GetShared(d, &font, desc.extra);
+  if (!font) return;
+  // A font that could not be made is handed back all the same: release it.
+  if (FAILED(hr)) {
+    font->Release();
+    return;
+  }
+  out = std::shared_ptr<D3DFont>(font, smart_ptr::releaser_t());
 }
 
 void GetFont(std::shared_ptr<D3DFont>& out, int height, int family, bool bold, int extra, float scale) {

@@ -35,9 +35,14 @@ text_size_t MeasureTextWithFont(const CTextStyle& style, const char* begin, cons
 }
 
 HRESULT DrawTextWithFont(CTextStyle& style, float x, float y, const char* begin, const char* end) {
+  return DrawTextWithFont(style, x, y, begin, end, style.scale, style.scale);
+}
+
+HRESULT DrawTextWithFont(CTextStyle& style, float x, float y, const char* begin, const char* end, float scale_x,
+                         float scale_y) {
   if (!style.font) return E_FAIL;
   const D3DXVECTOR2 offset(0.0f, 0.0f);
-  const D3DXVECTOR2 scale(style.scale, style.scale);
+  const D3DXVECTOR2 scale(scale_x, scale_y);
   D3DCOLOR current = 0;
   return style.font->Draw(x, y, &offset, 1, begin, end, &scale, static_cast<DWORD>(style.flags) & ~7u, style.colour,
                           &style.carried, &current, style.icons.get());

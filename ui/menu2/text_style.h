@@ -41,5 +41,8 @@ text_size_t MeasureTextWithFont(const CTextStyle& style, const char* text);
 text_size_t MeasureTextWithFont(const CTextStyle& style, const char* begin, const char* end);
 // Draws [begin, end) at (x, y) in the style's colour with its flags.
 HRESULT DrawTextWithFont(CTextStyle& style, float x, float y, const char* begin, const char* end);
+// The same scaled by (scale_x, scale_y) in place of the style's scale.
+HRESULT DrawTextWithFont(CTextStyle& style, float x, float y, const char* begin, const char* end, float scale_x,
+                         float scale_y);
 
 }  // namespace menu2

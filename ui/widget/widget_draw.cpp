@@ -87,6 +87,28 @@ HRESULT draw_fan(const void* vertices, UINT count, UINT stride, DWORD fvf, IDire
   return hr;
 }
 
+void set_plain_blending(graphic::state_saver_t& states) {
+  states.set_render(D3DRS_ALPHATESTENABLE, FALSE);
+  states.set_render(D3DRS_ALPHABLENDENABLE, TRUE);
+  states.set_render(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  states.set_render(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  states.set_render(D3DRS_CULLMODE, D3DCULL_NONE);
+  states.set_render(D3DRS_ZENABLE, FALSE);
+}
+
+HRESULT draw_indexed_list(const void* vertices, UINT vertex_count, UINT stride, DWORD fvf,
+                          const std::uint16_t* indices, UINT index_count) {
+  IDirect3DDevice9* d = graphic::restorer_device();
+  if (!d || index_count < 3) return E_FAIL;
+  DWORD saved_fvf = 0;
+  const bool fvf_saved = SUCCEEDED(d->GetFVF(&saved_fvf));
+  d->SetFVF(fvf);
+  const HRESULT hr = d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertex_count, index_count / 3, indices,
+                                               D3DFMT_INDEX16, vertices, stride);
+  if (fvf_saved) d->SetFVF(saved_fvf);
+  return hr;
+}
+
 HRESULT draw_color_fan(const draw::state_t& state, const D3DXVECTOR3* corners, const D3DCOLOR* colors,
                        std::size_t count) {
   color_vertex_t v[8];

@@ -13,6 +13,10 @@
 #include "host/gpu/x/d3dx_math.h"
 #include "ui/widget/widget_base.h"
 
+namespace ostrel::graphic {
+class state_saver_t;
+}
+
 namespace ostrel::widget {
 
 // The colour with its alpha byte scaled by alpha times the state's opacity;
@@ -71,6 +75,16 @@ D3DXVECTOR2 place_corner(const draw::state_t& state, const D3DXVECTOR3& corner, 
 // stage 0; the vertex format and stage 0's texture come back afterwards,
 // also when the draw fails.
 HRESULT draw_fan(const void* vertices, UINT count, UINT stride, DWORD fvf, IDirect3DBaseTexture9* texture);
+
+// Blending by source alpha, with no alpha test, no culling and no depth
+// test, kept in the saver until it goes.
+void set_plain_blending(graphic::state_saver_t& states);
+
+// Draws pre-transformed vertices as an indexed triangle list (three 16-bit
+// indices a triangle) with whatever texture and states are set; the vertex
+// format comes back afterwards.
+HRESULT draw_indexed_list(const void* vertices, UINT vertex_count, UINT stride, DWORD fvf,
+                          const std::uint16_t* indices, UINT index_count);
 
 // The fan of untextured corners in one colour.
 HRESULT draw_color_fan(const draw::state_t& state, const D3DXVECTOR3* corners, const D3DCOLOR* colors,

@@ -1,0 +1,56 @@
+// The operation guide as the scripts drive it: shown and asked after,
+// hidden at once by a show of false without a fade, and argument errors.
+#include <gtest/gtest.h>
+
+#include "interface/operation_guide.h"
+#include "tests/script/api/data_api_fixture.h"
+
+namespace script_test {
+namespace {
+
+namespace I = ostrel::Interface;
+
+using OperationGuideFunctions = DataApi;
+
+TEST_F(OperationGuideFunctions, ShownAskedAfterAndHiddenAtOnce) {
+  Expect({
+      {"return tostring(BTL_IsOperationGuide())", "false"},
+      {"_BTL_SetOperationGuide(true, 0.3, 0.5) return tostring(BTL_IsOperationGuide())", "true"},
+      {"_BTL_SetOperationGuide(true, 0/0, 0.5) return tostring(BTL_IsOperationGuide())", "true"},
+  });
+  ASSERT_EQ(I::operation_guides().size(), 2u);
+  const auto first = I::operation_guides().front();
+  EXPECT_EQ(first->layout().top, 84.0f);  // round(280 x 0.3)
+  EXPECT_TRUE(!first->showing() && first->fading()) << "the first fades out over the second call's time";
+  const auto second = I::operation_guides().back();
+  EXPECT_EQ(second->layout().top, 154.0f);  // no factor given: 0.55
+
+  // Hidden at once: every guide, none added, and the question lets them go.
+  Expect({{"_BTL_SetOperationGuide(false, 0, 0) return tostring(BTL_IsOperationGuide())", "false"}});
+  EXPECT_TRUE(first->finished());
+  EXPECT_TRUE(second->finished());
+  EXPECT_TRUE(I::operation_guides().empty());
+  Expect({{"_BTL_SetOperationGuide(nil, 0, 0) return tostring(BTL_IsOperationGuide())", "false"}});
+}
+
+TEST_F(OperationGuideFunctions, ArgumentErrors) {
+  struct case_t {
+    const char* code;
+    const char* function;
+  };
+  const case_t cases[] = {
+      {"_BTL_SetOperationGuide(true, 0.5)", "_BTL_SetOperationGuide"},
+      {"_BTL_SetOperationGuide(1, 0.5, 0)", "_BTL_SetOperationGuide"},
+      {"_BTL_SetOperationGuide(true, 'x', 0)", "_BTL_SetOperationGuide"},
+      {"_BTL_SetOperationGuide(true, 0.5, 0, 1)", "_BTL_SetOperationGuide"},
+      {"return BTL_IsOperationGuide(1)", "BTL_IsOperationGuide"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_NE(Eval(c.code).find(std::string("error in function '") + c.function + "'"), std::string::npos);
+  }
+  EXPECT_TRUE(I::operation_guides().empty());
+}
+
+}  // namespace
+}  // namespace script_test
