@@ -19,6 +19,7 @@
 #include "host/gpu/d3d9.h"
 #include "host/sys/sys.h"
 #include "host/win/win.h"
+#include "interface/operation_guide.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/input/di_application.h"
@@ -245,6 +246,10 @@ void PresentFrame(bool real_frame) {
   if (device()) set_overlay_states(device());
   D3DPlane::DrawAll();
   Script::sprites().DrawAll();
+  // The operation guides a script shows stand over whichever scene is on
+  // top, a battle too, so they are stepped and drawn here and not by the
+  // scenario's own process, which draws only while it is on top.
+  ostrel::Interface::step_operation_guides();
   CMenu::DrawAll();
   menu2::CWidgets& widgets = menu2::CWidgets::GetInstance();
   widgets.Frame();

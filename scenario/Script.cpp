@@ -48,8 +48,7 @@ scenario_hooks_t& ScenarioHooks() {
 }
 
 int report_empty(const scenario_hooks_t& hooks) {
-  return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)},
-                                                           {"step_operation_guides", bool(hooks.step_operation_guides)}});
+  return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)}});
 }
 
 bool Startup() {

@@ -15,8 +15,6 @@ struct scenario_hooks_t {
   // The battle's own script functions: run once per Lua state (a marker
   // global remembers it), after the state is made.
   std::function<void(lua_State* L)> bind_to_global;
-  // The operation guides the scripts show: one step and draw per frame.
-  std::function<void()> step_operation_guides;
 };
 scenario_hooks_t& ScenarioHooks();
 // Logs one line per empty entry; how many were empty.

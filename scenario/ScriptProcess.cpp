@@ -441,7 +441,6 @@ int CScriptProcess::Draw() {
   steps.SyncPageEndMarkMode();
   steps.DrawMessageWindows();
   steps.UpdatePageEndMark();
-  ScenarioHooks().step_operation_guides();
   return 1;
 }
 
