@@ -17,6 +17,7 @@
 #include "host/input/input.h"
 #include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
+#include "interface/operation_guide.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
 #include "scenario/scenario_engine.h"
@@ -296,6 +297,21 @@ TEST_F(FrameTest, EverythingIsAdvancedAndDrawnInItsOrder) {
   device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
   EXPECT_EQ(d3d_test::ReadSurfacePixel(device(), back, 1, 1) & 0xFFFFFF, 0u);
   back->Release();
+}
+
+// A guide a script shows stands over any scene, a battle's too: the frame
+// steps the guides whichever process is on top, and so lets go of one that
+// was hidden at once.
+TEST_F(FrameTest, OperationGuidesAreSteppedUnderAnyTopProcess) {
+  add("Script");
+  add("Battle");
+  ostrel::Interface::set_operation_guide(true, 0.55f, 0.0);
+  ostrel::Interface::clear_operation_guide();
+  ASSERT_EQ(ostrel::Interface::operation_guides().size(), 1u);
+  const std::vector<std::string> calls = frame();
+  EXPECT_EQ(calls.front(), "sprites");
+  EXPECT_TRUE(ostrel::Interface::operation_guides().empty());
+  ostrel::Interface::release_operation_guides();
 }
 
 TEST_F(FrameTest, SkipDrawAndTheDisguiseCutTheFrameShort) {
