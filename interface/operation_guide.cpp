@@ -14,6 +14,7 @@
 #include "ui/menu2/font.h"
 #include "ui/menu2/text_style.h"
 #include "ui/widget/line_segment.h"
+#include "ui/widget/widget_draw.h"
 
 namespace ostrel::Interface {
 

@@ -2,7 +2,7 @@
 // tinted bands, whose cells name each control and the keys and pad buttons
 // bound to it now. The battle's operation table draws it at full strength;
 // scripts show it as the operation guide, an overlay that fades in and out on
-// the program clock and that the scenario's frame steps and draws.
+// the program clock and that the frame steps and draws over any scene.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 #include "base/basic_string.h"
 #include "host/base/win_types.h"
 #include "host/gpu/x/d3dx_math.h"
-#include "ui/widget/widget_draw.h"
 
 struct D3DFont;
 namespace menu2 {
@@ -23,6 +22,7 @@ struct CTextStyle;
 }
 namespace ostrel::widget {
 class aa_line_drawer_t;
+struct color_vertex_t;
 }
 
 namespace ostrel::Interface {
@@ -134,8 +134,8 @@ std::deque<std::shared_ptr<manual_draw_t>>& operation_guides();
 void set_operation_guide(bool show, float vertical, double fade_seconds);
 // Every guide disappears at once; the list lets them go at its next step.
 void clear_operation_guide();
-// One frame of the scenario's drawing: steps every guide and lets go of
-// those that have finished.
+// One frame of the guides, called by the frame over any scene: steps every
+// guide and lets go of those that have finished.
 void step_operation_guides();
 // Lets go of every guide and of the list's storage: the clearing of the game
 // data, and the end of the program before the device goes.

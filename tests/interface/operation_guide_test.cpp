@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "core/frame_input.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "ui/widget/widget_draw.h"
 
 namespace {
 
