@@ -38,13 +38,10 @@ void GetFontCached(std::shared_ptr<D3DFont>& out, const font_desc_t& desc) {
   const D3DFontDesc d = MakeFontDescription(desc);
   D3DFont* font = nullptr;
   const HRESULT hr = D3DFont::GetShared(d, &font, desc.extra);
-  if (!font) return;
-  // A font that could not be made is handed back all the same: release it.
-  if (FAILED(hr)) {
-    font->Release();
-    return;
-  }
-  out = std::shared_ptr<D3DFont>(font, smart_ptr::releaser_t());
+  // A font that could not be made is handed back all the same; the holder
+  // releases it then.
+  std::shared_ptr<D3DFont> held(font, smart_ptr::releaser_t());
+  if (SUCCEEDED(hr) && held) out = std::move(held);
 }
 
 void GetFont(std::shared_ptr<D3DFont>& out, int height, int family, bool bold, int extra, float scale) {
