@@ -40,15 +40,6 @@ bool solve3(std::array<std::array<double, 4>, 3> m, std::array<double, 3>& x) {
   return true;
 }
 
-bool unproject(const D3DXVECTOR3& screen, D3DXVECTOR3& world) {
-  if (!g_D3DApplication) return false;
-  D3DXMATRIX identity;
-  D3DXMatrixIdentity(&identity);
-  D3DXVec3Unproject(&world, &screen, &g_D3DApplication->viewport, &g_D3DApplication->projection,
-                    &g_D3DApplication->view, &identity);
-  return true;
-}
-
 }  // namespace
 
 arrow_t::arrow_t(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float arc_height, std::uint32_t color)
@@ -102,7 +93,7 @@ void arrow_t::build(const D3DXVECTOR3& p, const D3DXVECTOR3& q, float h) {
   const auto add_pair = [&](const D3DXVECTOR3& centre, float phi, float w) {
     D3DXVECTOR3 pair[2];
     const D3DXVECTOR3 side(w * std::cos(phi), w * std::sin(phi), 0.0f);
-    if (!unproject(centre + side, pair[0]) || !unproject(centre - side, pair[1])) return false;
+    if (!unproject_from_screen(centre + side, pair[0]) || !unproject_from_screen(centre - side, pair[1])) return false;
     if (along_z && (forward ? pair[1].x < pair[0].x : pair[1].x > pair[0].x)) std::swap(pair[0], pair[1]);
     edges.push_back(pair[0]);
     edges.push_back(pair[1]);

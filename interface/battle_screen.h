@@ -97,6 +97,7 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t pop_value(rect_t from, rect_t area, std::uint32_t serial, double value, bool zero_as_loss) override;
   // Pictures and sprites rising over a cell; the cell's place is taken as
   // the command runs.
+  handle_t pop_exclamation(cell_t cell) override;
   handle_t pop_item(std::int32_t item, cell_t cell, bool quick) override;
   handle_t pop_kotodama(std::int32_t kotodama_id, cell_t cell) override;
   handle_t pop_youkon(cell_t cell) override;

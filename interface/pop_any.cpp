@@ -7,6 +7,7 @@
 
 #include "base/float_cast.h"
 #include "core/core.h"
+#include "core/sound/sound.h"
 #include "interface/actor_table.h"
 #include "interface/screen_point.h"
 #include "scenario/ISprite.h"
@@ -159,3 +160,74 @@ std::shared_ptr<pop_any_t> pop_sprite(core::core_t& core, const D3DXVECTOR3& anc
 }
 
 }  // namespace ostrel::Interface::POP_ANY
+
+namespace ostrel::Interface {
+
+namespace {
+
+constexpr std::int32_t exclamation_image = 1011;
+constexpr std::int32_t exclamation_priority = 0x7FFF8004;
+constexpr float exclamation_scale = 0.25f;
+constexpr double exclamation_life = 1.0;
+
+class pop_exclamation_t final : public suicider::node_t, public advancer::node_t {
+ public:
+  pop_exclamation_t(core::core_t& core, const D3DXVECTOR3& anchor)
+      : advancer::node_t(0),
+        picture_(std::make_shared<widget::image_box_t>(exclamation_image, D3DXVECTOR2(0.0f, 0.0f), 1.0,
+                                                       exclamation_scale)),
+        anchor_(anchor) {
+    picture_->set_order(exclamation_priority, 1.0f);
+    core.draw_nodes().push(std::static_pointer_cast<draw::node_t>(picture_));
+    update(0.0);
+  }
+
+  void advance(inputter::state_t& state) override {
+    if (!state.process_enabled || !picture_) return;
+    elapsed_ += state.dt;
+    if (elapsed_ < exclamation_life) {
+      update(elapsed_);
+      return;
+    }
+    picture_.reset();
+    suicide();
+  }
+
+ private:
+  void update(double t) {
+    D3DXVECTOR3 screen;
+    if (project_to_screen(anchor_, screen)) picture_->set_position(virtual_x(screen.x), virtual_y(screen.y) - 100.0f);
+    const exclamation_frame_t f = exclamation_at(t);
+    picture_->set_alpha(f.alpha);
+    picture_->set_scale(exclamation_scale, exclamation_scale * f.stretch);
+  }
+
+  std::shared_ptr<widget::image_box_t> picture_;
+  D3DXVECTOR3 anchor_;
+  double elapsed_ = 0.0;
+};
+
+}  // namespace
+
+exclamation_frame_t exclamation_at(double t) {
+  exclamation_frame_t f{1.0, 1.0f};
+  if (t < 0.1) f.alpha = std::min(t / 0.1, 1.0);
+  else if (t > 0.9) f.alpha = std::max(1.0 - (t - 0.9) / 0.1, 0.0);
+  // Up to full height, a dip to 95 %, and back.
+  if (t < 0.15) {
+    f.stretch = std::clamp(static_cast<float>(0.05 + 0.95 * t / 0.15), 0.05f, 1.0f);
+  } else {
+    const double k = t < 0.25 ? 1.0 - 0.05 * (t - 0.15) / 0.1 : 0.95 + 0.05 * (t - 0.25) / 0.1;
+    f.stretch = std::clamp(static_cast<float>(k), 0.95f, 1.0f);
+  }
+  return f;
+}
+
+void make_exclamation(core::core_t& core, const D3DXVECTOR3& anchor) {
+  auto pop = std::make_shared<pop_exclamation_t>(core, anchor);
+  sound::play_se("sc701", 1.0f);
+  core.advance_nodes().push(std::static_pointer_cast<advancer::node_t>(pop));
+  pop->suicider::node_t::attach(core.registry(), pop);
+}
+
+}  // namespace ostrel::Interface

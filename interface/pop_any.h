@@ -1,6 +1,7 @@
 // The marks that rise over a floor cell for a moment: a picture (an item, a
-// kotodama, a youkon) or a unit's animated sprite (a capture). Each one
-// rises, grows and fades along fixed curves and then removes itself.
+// kotodama, a youkon) or a unit's animated sprite (a capture) rises, grows
+// and fades along fixed curves; the exclamation mark bounces. Each one then
+// removes itself.
 #pragma once
 
 #include <memory>
@@ -129,4 +130,15 @@ std::shared_ptr<pop_any_t> pop_sprite(core::core_t& core, const D3DXVECTOR3& anc
                                       std::shared_ptr<sprite_shape_t> shape);
 
 }  // namespace POP_ANY
+
+// The bouncing "!" over a cell: its opacity and vertical stretch at time t
+// of its one second.
+struct exclamation_frame_t {
+  double alpha;
+  float stretch;
+};
+exclamation_frame_t exclamation_at(double t);
+// Shows it over the anchor with its sound; the core's registry keeps it.
+void make_exclamation(core::core_t& core, const D3DXVECTOR3& anchor);
+
 }  // namespace ostrel::Interface

@@ -1,5 +1,5 @@
-// The battle screen's pop-ups over a cell: item, kotodama and youkon
-// pictures and the captured unit's sprite.
+// The battle screen's pop-ups over a cell: the exclamation mark, item,
+// kotodama and youkon pictures and the captured unit's sprite.
 #include <memory>
 
 #include "core/core.h"
@@ -28,6 +28,10 @@ std::int32_t kotodama_image(std::int32_t kotodama_id) {
 
 std::int32_t item_image(std::int32_t alias_id) {
   return alias_id == 0 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(alias_id) | 0x200000u);
+}
+
+handle_t battle_screen_t::pop_exclamation(cell_t cell) {
+  return make_command(describe("pop_exclamation", cell), [this, cell] { cockpit().pop_exclamation(cell_on_ground(cell)); });
 }
 
 handle_t battle_screen_t::pop_item(std::int32_t item, cell_t cell, bool quick) {

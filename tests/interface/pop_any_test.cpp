@@ -129,6 +129,23 @@ TEST_F(PopAny, AShortItemShowsItsFixedScaleWithoutTheCurve) {
   EXPECT_TRUE(picture.expired()) << "gone after 0.7 s";
 }
 
+TEST(PopExclamation, BouncesAndFadesWithinItsSecond) {
+  struct row_t {
+    double t;
+    double alpha;
+    float stretch;
+  };
+  const row_t rows[] = {
+      {0.0, 0.0, 0.05f},  {0.05, 0.5, 0.3666667f}, {0.15, 1.0, 1.0f}, {0.2, 1.0, 0.975f},
+      {0.25, 1.0, 0.95f}, {0.35, 1.0, 1.0f},       {0.6, 1.0, 1.0f},  {0.95, 0.5, 1.0f},
+  };
+  for (const row_t& r : rows) {
+    const exclamation_frame_t f = exclamation_at(r.t);
+    EXPECT_NEAR(f.alpha, r.alpha, 1e-9) << r.t;
+    EXPECT_NEAR(f.stretch, r.stretch, 1e-6) << r.t;
+  }
+}
+
 TEST(PopImages, KotodamaAndItemPictures) {
   struct row_t {
     std::int32_t id;
@@ -144,6 +161,11 @@ TEST(PopImages, KotodamaAndItemPictures) {
 
 TEST_F(PopAny, TheScreenPopsOverACellAndSkipsWhatHasNoRecord) {
   const std::size_t before = core().registry().size();
+  run(rig.screen().pop_exclamation({1, 1}));
+  EXPECT_EQ(core().registry().size(), before + 1);
+  for (int i = 0; i < 60; ++i) rig.step(1.0 / 60.0);
+  EXPECT_EQ(core().registry().size(), before) << "the exclamation lasts one second";
+
   run(rig.screen().pop_youkon({2, 3}));
   run(rig.screen().pop_kotodama(3 << 20, {static_cast<std::int32_t>(0x80000000u), 3}));
   EXPECT_EQ(core().registry().size(), before + 2);
