@@ -283,6 +283,11 @@ float cell_coordinate(std::int32_t v) {
 
 }  // namespace
 
+D3DXVECTOR3 battle_screen_t::cell_on_ground(cell_t cell) const {
+  if (!point_to_world_) return D3DXVECTOR3(nan_f, nan_f, nan_f);
+  return point_to_world_(cell_coordinate(cell.x), cell_coordinate(cell.y), 0.0f);
+}
+
 handle_t battle_screen_t::camera(double x, double y, double z, std::uint32_t further, double lag) {
   return make_command(describe("camera", x, y, z, further, lag), [this, x, y, z, lag] {
     set_target(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), static_cast<float>(lag));

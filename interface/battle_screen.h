@@ -95,6 +95,13 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t pop_levelup(rect_t area, std::uint32_t serial, std::int32_t count, bool with_sound) override;
   handle_t pop_hp(rect_t area, std::uint32_t serial, double value, bool zero_as_loss) override;
   handle_t pop_value(rect_t from, rect_t area, std::uint32_t serial, double value, bool zero_as_loss) override;
+  // Pictures and sprites rising over a cell; the cell's place is taken as
+  // the command runs.
+  handle_t pop_exclamation(cell_t cell) override;
+  handle_t pop_item(std::int32_t item, cell_t cell, bool quick) override;
+  handle_t pop_kotodama(std::int32_t kotodama_id, cell_t cell) override;
+  handle_t pop_youkon(cell_t cell) override;
+  handle_t pop_capture(std::int32_t actor_id, cell_t cell) override;
   handle_t make_focus_callback(std::uint32_t serial) override;
   handle_t make_unfocus_callback() override;
   handle_t anchor(std::uint32_t serial) override;
@@ -366,6 +373,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   std::function<D3DXVECTOR3(const rect_t&, float)> rect_to_world_;
   // An area's centre raised by its unit's height (on the ground without an actor).
   D3DXVECTOR3 above_unit(rect_t area, std::uint32_t serial);
+  // A cell's place on the ground (a coordinate of 0x80000000 is NaN).
+  D3DXVECTOR3 cell_on_ground(cell_t cell) const;
   std::shared_ptr<clock_t> clock_;
   struct recent_t {
     std::uint32_t id = 0;

@@ -14,6 +14,7 @@
 #include "interface/facade_types.h"
 #include "interface/hud_status.h"
 #include "interface/hud_valets.h"
+#include "interface/pop_any.h"
 #include "interface/radar.h"
 #include "platform/d3d/d3d_font.h"
 
@@ -92,6 +93,10 @@ void cockpit_t::write_log_history(std::ostream& out) {
     out << static_cast<std::int64_t>(entry.key) << ": " << *entry.text << "\r\n";
 }
 
+
+void cockpit_t::pop_exclamation(const D3DXVECTOR3& anchor) {
+  if (core_) make_exclamation(*core_, anchor);
+}
 
 void cockpit_t::change_dp(std::int32_t dp, bool immediate) {
   last_dp_ = dp;

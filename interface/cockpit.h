@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/gpu/x/d3dx_math.h"
+
 namespace ostrel::core {
 class core_t;
 }
@@ -89,6 +91,8 @@ class cockpit_t {
   void set_last_dp(std::int32_t dp) { last_dp_ = dp; }
   // Keeps the DP and shows it on the DP display when there is one.
   void change_dp(std::int32_t dp, bool immediate);
+  // The bouncing "!" over a place on the ground (nothing without a core).
+  void pop_exclamation(const D3DXVECTOR3& anchor);
   // The scrolling log now on screen (null when none).
   std::shared_ptr<dynamic_log_t> scrolling_log() const { return scrolling_log_.lock(); }
 

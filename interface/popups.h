@@ -15,6 +15,11 @@ struct pop_number_t {
 };
 pop_number_t pop_number(double value, bool zero_as_loss);
 
+// The pictures popped over a cell: a kotodama's by its kind (bits 20 to 23
+// of its id), an item's from its item class (0: image 0).
+std::int32_t kotodama_image(std::int32_t kotodama_id);
+std::int32_t item_image(std::int32_t alias_id);
+
 inline constexpr std::int32_t pop_subject_effect = 686;
 inline constexpr std::int32_t pop_levelup_effect = 687;
 inline constexpr std::int32_t pop_gain_effect = 690;

@@ -9,13 +9,28 @@
 
 namespace ostrel::Interface {
 
-bool project_to_screen(const D3DXVECTOR3& world, D3DXVECTOR3& screen) {
+namespace {
+
+using transform_t = D3DXVECTOR3* (*)(D3DXVECTOR3*, const D3DXVECTOR3*, const D3DVIEWPORT9*, const D3DXMATRIX*,
+                                     const D3DXMATRIX*, const D3DXMATRIX*);
+
+bool through_view(transform_t transform, const D3DXVECTOR3& from, D3DXVECTOR3& to) {
   if (!g_D3DApplication) return false;
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
-  D3DXVec3Project(&screen, &world, &g_D3DApplication->viewport, &g_D3DApplication->projection,
-                  &g_D3DApplication->view, &identity);
+  transform(&to, &from, &g_D3DApplication->viewport, &g_D3DApplication->projection, &g_D3DApplication->view,
+            &identity);
   return true;
+}
+
+}  // namespace
+
+bool project_to_screen(const D3DXVECTOR3& world, D3DXVECTOR3& screen) {
+  return through_view(&D3DXVec3Project, world, screen);
+}
+
+bool unproject_from_screen(const D3DXVECTOR3& screen, D3DXVECTOR3& world) {
+  return through_view(&D3DXVec3Unproject, screen, world);
 }
 
 float ui_scale() {
