@@ -47,15 +47,14 @@ arrow_t::arrow_t(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float arc_hei
       color_(((color >> 25) << 24) | (color & 0xFFFFFFu)),
       outline_color_(((color >> 1) & 0x7F7F7Fu) | 0xFF000000u) {
   build(start, end, arc_height);
-  if (g_D3DApplication && g_D3DApplication->device && SUCCEEDED(D3DXCreateLine(g_D3DApplication->device, &line_))) {
+  IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  if (device && SUCCEEDED(D3DXCreateLine(device, line_.put()))) {
     line_->SetAntialias(TRUE);
     line_->SetWidth(1.5f * ui_scale());
   }
 }
 
-arrow_t::~arrow_t() {
-  if (line_) line_->Release();
-}
+arrow_t::~arrow_t() = default;
 
 void arrow_t::build(const D3DXVECTOR3& p, const D3DXVECTOR3& q, float h) {
   const D3DXVECTOR3 d = q - p;

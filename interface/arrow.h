@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "core/nodes.h"
 #include "host/gpu/x/d3dx_math.h"
 
@@ -55,7 +56,7 @@ class arrow_t final : public render::node_t {
   std::uint32_t color_;
   std::uint32_t outline_color_;
   int head_ = 0;
-  ID3DXLine* line_ = nullptr;
+  com_ptr<ID3DXLine> line_;
 };
 
 // A red arrow in the scene holder's render container, which holds it weakly:
