@@ -1,21 +1,91 @@
 # The area graph. Every area folder is the static library solmarch_<area> of
 # the sources below it (a nested area such as script/api is its own library,
 # left out of its parent's through EXCLUDE), or, with EXECUTABLE, a program.
-# An area's line declares its floor and the areas it really includes, not the
-# chain of floors below it:
+# An area's line declares its floor, the areas it really includes, not the
+# chain of floors below it, and the areas it must never include:
 #   DEPENDS          areas its headers include: linked publicly, as whoever
 #                    includes those headers includes them too;
-#   PRIVATE_DEPENDS  areas only its sources include: linked privately.
+#   PRIVATE_DEPENDS  areas only its sources include: linked privately;
+#   NEVER <areas> BECAUSE "<reason>"
+#                    areas it must never include, with the one-line reason
+#                    (several groups per line). A never covers the areas
+#                    nested in the folder it names too, save one the line
+#                    itself declares (the data tool never includes the battle,
+#                    yet uses battle/stratum). It may name an area of a later
+#                    line; it binds the area of its own line only, not the
+#                    areas nested in it.
 # A used area must be declared on an earlier line and on the same or a lower
-# floor, so the graph has no cycle and never runs up a floor. The floors test
-# reads the table solmarch_write_area_table writes from these lines and allows
-# an include from one area into another only along a declared edge.
+# floor, so the graph has no cycle and never runs up a floor; configure fails
+# when a used area is one the line never includes, naming the line, the edge
+# and the reason. The floors test reads the table solmarch_write_area_table
+# writes from these lines, allows an include from one area into another only
+# along a declared edge, and names a never it finds broken with its reason.
 set(SOLMARCH_AREA_TARGETS "")
 set_property(GLOBAL PROPERTY SOLMARCH_AREAS "")
 
+# "solmarch_add_area(<area> ...) at <file>:<line>" for the area's line in the
+# calling CMake file, for messages.
+function(_solmarch_area_line area out)
+  file(RELATIVE_PATH where ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+  file(READ ${CMAKE_CURRENT_LIST_FILE} text)
+  string(FIND "\n${text}" "\nsolmarch_add_area(${area} " at)
+  if(at GREATER -1)
+    # The newlines up to the one before the line, counting the one put in
+    # front, are its number.
+    math(EXPR length "${at} + 1")
+    string(SUBSTRING "\n${text}" 0 ${length} before)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks line)
+    string(APPEND where ":${line}")
+  endif()
+  set(${out} "solmarch_add_area(${area} ...) at ${where}" PARENT_SCOPE)
+endfunction()
+
 function(solmarch_add_area area)
+  # The NEVER <areas> BECAUSE "<reason>" groups come out first; the rest are
+  # the plain keywords. A reason is kept in reason_<never area>.
+  set(args "")
+  set(nevers "")
+  set(mode "")
+  foreach(arg IN LISTS ARGN)
+    if(mode STREQUAL "reason")
+      if(arg STREQUAL "" OR arg MATCHES "\n")
+        message(FATAL_ERROR "solmarch_add_area(${area}): BECAUSE takes a one-line reason")
+      endif()
+      foreach(never IN LISTS pending)
+        if(never IN_LIST nevers)
+          message(FATAL_ERROR "solmarch_add_area(${area}): NEVER ${never} is given twice")
+        endif()
+        list(APPEND nevers ${never})
+        set(reason_${never} "${arg}")
+      endforeach()
+      set(mode "")
+    elseif(mode STREQUAL "never")
+      if(arg STREQUAL "BECAUSE" AND pending)
+        set(mode "reason")
+      elseif(arg MATCHES "^[A-Z_]+$")
+        message(FATAL_ERROR "solmarch_add_area(${area}): each NEVER takes <areas> BECAUSE \"<reason>\"")
+      else()
+        list(APPEND pending ${arg})
+      endif()
+    elseif(arg STREQUAL "NEVER")
+      set(mode "never")
+      set(pending "")
+    elseif(arg STREQUAL "BECAUSE")
+      message(FATAL_ERROR "solmarch_add_area(${area}): each NEVER takes <areas> BECAUSE \"<reason>\"")
+    else()
+      list(APPEND args "${arg}")
+    endif()
+  endforeach()
+  if(NOT mode STREQUAL "")
+    message(FATAL_ERROR "solmarch_add_area(${area}): each NEVER takes <areas> BECAUSE \"<reason>\"")
+  endif()
+
   cmake_parse_arguments(A "" "FLOOR;EXECUTABLE"
-                        "DEPENDS;PRIVATE_DEPENDS;PRIVATE_LIBS;PUBLIC_LIBS;EXCLUDE" ${ARGN})
+                        "DEPENDS;PRIVATE_DEPENDS;PRIVATE_LIBS;PUBLIC_LIBS;EXCLUDE" ${args})
+  if(A_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "solmarch_add_area(${area}): unknown words ${A_UNPARSED_ARGUMENTS}")
+  endif()
   if(A_FLOOR STREQUAL "")
     message(FATAL_ERROR "solmarch_add_area(${area}): no FLOOR")
   endif()
@@ -24,6 +94,11 @@ function(solmarch_add_area area)
     message(FATAL_ERROR "solmarch_add_area(${area}): the area is declared twice")
   endif()
   foreach(dep IN LISTS A_DEPENDS A_PRIVATE_DEPENDS)
+    if(dep IN_LIST nevers)
+      _solmarch_area_line(${area} line)
+      message(FATAL_ERROR "${line} declares the edge ${area} -> ${dep}, "
+                          "but ${area} never includes ${dep}: ${reason_${dep}}")
+    endif()
     get_property(dep_floor GLOBAL PROPERTY SOLMARCH_AREA_FLOOR_${dep})
     get_property(dep_library GLOBAL PROPERTY SOLMARCH_AREA_LIBRARY_${dep})
     if(NOT dep IN_LIST declared OR NOT dep_library)
@@ -81,6 +156,10 @@ function(solmarch_add_area area)
   set_property(GLOBAL PROPERTY SOLMARCH_AREA_FILE_${area} ${list_file})
   set_property(GLOBAL PROPERTY SOLMARCH_AREA_DEPENDS_${area} ${A_DEPENDS})
   set_property(GLOBAL PROPERTY SOLMARCH_AREA_PRIVATE_DEPENDS_${area} ${A_PRIVATE_DEPENDS})
+  set_property(GLOBAL PROPERTY SOLMARCH_AREA_NEVERS_${area} ${nevers})
+  foreach(never IN LISTS nevers)
+    set_property(GLOBAL PROPERTY SOLMARCH_AREA_NEVER_${area}:${never} "${reason_${never}}")
+  endforeach()
   if(NOT A_EXECUTABLE)
     set_property(GLOBAL PROPERTY SOLMARCH_AREA_LIBRARY_${area} ${target})
     set(SOLMARCH_AREA_TARGETS ${SOLMARCH_AREA_TARGETS} ${target} PARENT_SCOPE)
@@ -88,12 +167,14 @@ function(solmarch_add_area area)
 endfunction()
 
 # Writes the area table the floors test reads: one "area" line per area (its
-# folder, floor and the CMake file of its line) and one "uses" line per edge.
-# Rewritten only when the graph changes.
+# folder, floor and the CMake file of its line), one "uses" line per edge and
+# one "never" line per never with its reason. Rewritten only when the graph
+# changes.
 function(solmarch_write_area_table file)
   get_property(areas GLOBAL PROPERTY SOLMARCH_AREAS)
   set(text "# The area graph, written at configure time from the solmarch_add_area lines: do not edit.\n")
   string(APPEND text "# area <folder> <floor> <file of its line>\n# uses <folder> <used folder> public|private\n")
+  string(APPEND text "# never <folder> <folder it never includes> <reason>\n")
   foreach(area IN LISTS areas)
     get_property(floor GLOBAL PROPERTY SOLMARCH_AREA_FLOOR_${area})
     get_property(list_file GLOBAL PROPERTY SOLMARCH_AREA_FILE_${area})
@@ -107,6 +188,17 @@ function(solmarch_write_area_table file)
     endforeach()
     foreach(dep IN LISTS private)
       string(APPEND text "uses ${area} ${dep} private\n")
+    endforeach()
+  endforeach()
+  foreach(area IN LISTS areas)
+    get_property(nevers GLOBAL PROPERTY SOLMARCH_AREA_NEVERS_${area})
+    foreach(never IN LISTS nevers)
+      # A never may name an area of a later line, so only now can it be checked.
+      if(NOT never IN_LIST areas)
+        message(FATAL_ERROR "solmarch_add_area(${area}): NEVER ${never} names no area")
+      endif()
+      get_property(reason GLOBAL PROPERTY SOLMARCH_AREA_NEVER_${area}:${never})
+      string(APPEND text "never ${area} ${never} ${reason}\n")
     endforeach()
   endforeach()
   file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)

@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
   }
   const floors::result_t result = floors::check_tree(argv[1], graph, std::cout);
   std::cout << "check_floors: " << result.files << " files, " << graph.edges.size() << " declared edges, "
-            << result.breaches << " breaches" << std::endl;
+            << graph.nevers.size() << " nevers, " << result.breaches << " breaches" << std::endl;
   return result.breaches == 0 ? 0 : 1;
 }

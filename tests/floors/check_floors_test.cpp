@@ -1,11 +1,15 @@
 // The floors check on a tiny tree of its own: four areas, host (0) < low (1) <
 // mid (2) < top (3), with the edges mid -> low (public) and top -> mid
-// (private). The clean tree passes; each case adds one file and must give
-// exactly one breach with its message.
+// (private), and top never including host. The clean tree passes; each case
+// adds one file and must give exactly one breach with its message. Then the
+// area lines themselves: a throwaway project configured with the build's
+// areas.cmake fails when a line uses an area it never includes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -21,7 +25,7 @@ constexpr const char* kAreaLines =
     "solmarch_add_area(low FLOOR 1)\n"
     "solmarch_add_area(mid FLOOR 2 DEPENDS low)\n"
     "solmarch_add_area(top FLOOR 3\n"
-    "                  PRIVATE_DEPENDS mid)\n";
+    "                  PRIVATE_DEPENDS mid NEVER host BECAUSE \"top draws only through mid\")\n";
 
 constexpr const char* kTable =
     "# written at configure time\n"
@@ -30,13 +34,13 @@ constexpr const char* kTable =
     "area mid 2 CMakeLists.txt\n"
     "area top 3 CMakeLists.txt\n"
     "uses mid low public\n"
-    "uses top mid private\n";
+    "uses top mid private\n"
+    "never top host top draws only through mid\n";
 
 class CheckFloors : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("check_floors_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    root_ = fs::path(SOLMARCH_FLOORS_SCRATCH) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root_);
     Write("CMakeLists.txt", kAreaLines);
     Write("host/window.cpp", "#include <SDL2/SDL.h>\n#include <unistd.h>\n");
@@ -89,6 +93,9 @@ TEST_F(CheckFloors, EachBreachFailsWithItsMessage) {
       {"top/p.h", "#include \"mid/m.h\"\n",
        "top/p.h:1: a header of top includes \"mid/m.h\" along the private edge top -> mid: move mid from "
        "PRIVATE_DEPENDS to DEPENDS of solmarch_add_area(top ...) at CMakeLists.txt:5\n"},
+      {"top/n.cpp", "#include \"host/window.h\"\n",
+       "top/n.cpp:1: top includes \"host/window.h\", but top never includes host: top draws only through mid "
+       "(solmarch_add_area(top ...) at CMakeLists.txt:5)\n"},
       {"low/up.cpp", "#include \"mid/m.h\"\n", "low/up.cpp:1: low (floor 1) includes \"mid/m.h\" (floor 2)\n"},
       {"mid/tested.cpp", "#include \"tests/support/x.h\"\n",
        "mid/tested.cpp:1: mid includes \"tests/support/x.h\" (outside the game)\n"},
@@ -113,6 +120,20 @@ TEST_F(CheckFloors, DeclaringTheEdgeClearsTheBreach) {
   EXPECT_EQ(Check().breaches, 0) << out_.str();
 }
 
+// A never names a folder: an area nested in it is covered too, unless the
+// line declares an edge to that area (the data tool never includes the
+// battle, yet uses the floor generator nested in it).
+TEST_F(CheckFloors, ANeverCoversTheAreasNestedInItSaveADeclaredOne) {
+  graph_.areas["host/deep"] = {0, "CMakeLists.txt"};
+  Write("host/deep/d.h", "#pragma once\n");
+  Write("top/d.cpp", "#include \"host/deep/d.h\"\n");
+  ASSERT_EQ(Check().breaches, 1);
+  EXPECT_NE(out_.str().find("but top never includes host: top draws only through mid"), std::string::npos)
+      << out_.str();
+  graph_.edges[{"top", "host/deep"}] = false;
+  EXPECT_EQ(Check().breaches, 0) << out_.str();
+}
+
 TEST(CheckFloorsTable, MalformedTablesAreRefused) {
   const struct {
     const char* table;
@@ -121,8 +142,12 @@ TEST(CheckFloorsTable, MalformedTablesAreRefused) {
       {"# nothing\n", "no areas"},
       {"area a 1 CMakeLists.txt\nuses a b public\n", "the edge a -> b names an undeclared area"},
       {"area a 1 x\narea b 2 x\nuses a b private\n", "the edge a -> b runs up a floor"},
-      {"area a 1 x\narea b 0 x\nuses a b both\n", "line 3 is neither an area nor an edge: uses a b both"},
-      {"area a one x\n", "line 1 is neither an area nor an edge: area a one x"},
+      {"area a 1 x\narea b 0 x\nuses a b both\n", "line 3 is no area, edge or never: uses a b both"},
+      {"area a one x\n", "line 1 is no area, edge or never: area a one x"},
+      {"area a 1 x\narea b 0 x\nnever a b\n", "line 3 is no area, edge or never: never a b"},
+      {"area a 1 x\nnever a b no reason to see\n", "the never a -> b names an undeclared area"},
+      {"area a 1 x\narea b 0 x\nuses a b public\nnever a b it must not\n",
+       "the edge a -> b is declared and a never"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
@@ -131,6 +156,75 @@ TEST(CheckFloorsTable, MalformedTablesAreRefused) {
     std::string error;
     EXPECT_FALSE(floors::read_graph(in, graph, error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// Configures a throwaway project whose area lines are the given text, with
+// the build's own areas.cmake. Answers whether configure succeeded; out gets
+// its output with every run of white space made one space (CMake wraps its
+// error messages), table the area table it wrote.
+bool ConfigureAreaLines(const std::string& name, const std::string& lines, std::string& out, std::string& table) {
+  const fs::path dir = fs::path(SOLMARCH_FLOORS_SCRATCH) / ("configure_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "CMakeLists.txt") << "cmake_minimum_required(VERSION 3.25)\n"
+                                           "project(fence NONE)\n"
+                                           "add_library(solmarch_flags INTERFACE)\n"
+                                           "include(\"" SOLMARCH_SOURCE_DIR "/cmake/areas.cmake\")\n"
+                                        << lines << "solmarch_write_area_table(${CMAKE_BINARY_DIR}/floors.txt)\n";
+  const std::string command = std::string("'") + SOLMARCH_CMAKE_COMMAND + "' -G '" + SOLMARCH_CMAKE_GENERATOR +
+                              "' '-DCMAKE_MAKE_PROGRAM=" + SOLMARCH_MAKE_PROGRAM + "' -S '" + dir.string() +
+                              "' -B '" + (dir / "build").string() + "' > '" + (dir / "log").string() + "' 2>&1";
+  const bool configured = std::system(command.c_str()) == 0;
+  std::ifstream log(dir / "log");
+  std::istringstream words(std::string(std::istreambuf_iterator<char>(log), {}));
+  out.clear();
+  for (std::string word; words >> word;) out += (out.empty() ? "" : " ") + word;
+  std::ifstream written(dir / "build" / "floors.txt");
+  table.assign(std::istreambuf_iterator<char>(written), {});
+  fs::remove_all(dir);
+  return configured;
+}
+
+TEST(AreaLines, TheTableCarriesTheNeversWithTheirReasons) {
+  std::string out, table;
+  // A never may name an area of a later line.
+  ASSERT_TRUE(ConfigureAreaLines("clean",
+                                 "solmarch_add_area(low FLOOR 1)\n"
+                                 "solmarch_add_area(top FLOOR 2 DEPENDS low\n"
+                                 "                  NEVER high BECAUSE \"top sits below high\"\n"
+                                 "                  NEVER side BECAUSE \"top and side, drawn apart, never meet\")\n"
+                                 "solmarch_add_area(side FLOOR 2)\n"
+                                 "solmarch_add_area(high FLOOR 3)\n",
+                                 out, table))
+      << out;
+  EXPECT_NE(table.find("uses top low public\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("never top high top sits below high\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("never top side top and side, drawn apart, never meet\n"), std::string::npos) << table;
+}
+
+TEST(AreaLines, ALineThatBreaksItsOwnNeverFailsConfigure) {
+  const struct {
+    const char* name;
+    const char* lines;
+    const char* message;
+  } cases[] = {
+      {"depends",
+       "solmarch_add_area(low FLOOR 1)\n"
+       "solmarch_add_area(top FLOOR 2 NEVER low BECAUSE \"top reaches low only through mid\"\n"
+       "                  PRIVATE_DEPENDS low)\n",
+       "solmarch_add_area(top ...) at CMakeLists.txt:6 declares the edge top -> low, but top never includes "
+       "low: top reaches low only through mid"},
+      {"nowhere", "solmarch_add_area(top FLOOR 2 NEVER nowhere BECAUSE \"no such area\")\n",
+       "solmarch_add_area(top): NEVER nowhere names no area"},
+      {"no_reason", "solmarch_add_area(top FLOOR 2 NEVER low)\n",
+       "solmarch_add_area(top): each NEVER takes <areas> BECAUSE \"<reason>\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out, table;
+    EXPECT_FALSE(ConfigureAreaLines(c.name, c.lines, out, table));
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
   }
 }
 

@@ -67,11 +67,26 @@ std::string area_line(const fs::path& root, const graph_t& graph, const std::str
   return call;
 }
 
+// The never of from that covers the area to (the area itself or a folder it
+// is nested in), or nevers.end().
+auto never_of(const graph_t& graph, const std::string& from, const std::string& to) {
+  auto it = graph.nevers.lower_bound({from, ""});
+  for (; it != graph.nevers.end() && it->first.first == from; ++it) {
+    const std::string& folder = it->first.second;
+    if (to == folder || to.rfind(folder + "/", 0) == 0) return it;
+  }
+  return graph.nevers.end();
+}
+
 }  // namespace
 
 bool read_graph(std::istream& in, graph_t& graph, std::string& error) {
   std::vector<std::pair<std::string, std::string>> uses;
   std::vector<std::string> kinds;
+  struct never_line_t {
+    std::string from, to, reason;
+  };
+  std::vector<never_line_t> nevers;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     std::istringstream words(line);
@@ -84,6 +99,12 @@ bool read_graph(std::istream& in, graph_t& graph, std::string& error) {
         graph.areas[folder] = area;
         continue;
       }
+    } else if (word == "never") {
+      std::string from, to, reason;
+      if (words >> from >> to && std::getline(words >> std::ws, reason) && !reason.empty()) {
+        nevers.push_back({from, to, reason});
+        continue;
+      }
     } else if (word == "uses") {
       std::string from, to, kind;
       if (words >> from >> to >> kind && (kind == "public" || kind == "private")) {
@@ -92,7 +113,7 @@ bool read_graph(std::istream& in, graph_t& graph, std::string& error) {
         continue;
       }
     }
-    error = "line " + std::to_string(number) + " is neither an area nor an edge: " + line;
+    error = "line " + std::to_string(number) + " is no area, edge or never: " + line;
     return false;
   }
   if (graph.areas.empty()) {
@@ -112,6 +133,17 @@ bool read_graph(std::istream& in, graph_t& graph, std::string& error) {
       return false;
     }
     graph.edges[uses[i]] = kinds[i] == "public";
+  }
+  for (const never_line_t& never : nevers) {
+    if (!graph.areas.count(never.from) || !graph.areas.count(never.to)) {
+      error = "the never " + never.from + " -> " + never.to + " names an undeclared area";
+      return false;
+    }
+    if (graph.edges.count({never.from, never.to})) {
+      error = "the edge " + never.from + " -> " + never.to + " is declared and a never";
+      return false;
+    }
+    graph.nevers[{never.from, never.to}] = never.reason;
   }
   return true;
 }
@@ -149,6 +181,14 @@ result_t check_tree(const fs::path& root, const graph_t& graph, std::ostream& ou
         }
         const std::string to = area_of(graph, target);
         if (to.empty() || to == from) continue;
+        const auto edge = graph.edges.find({from, to});
+        const auto never = edge == graph.edges.end() ? never_of(graph, from, to) : graph.nevers.end();
+        if (never != graph.nevers.end()) {
+          out << where << from << " includes \"" << target << "\", but " << from << " never includes "
+              << never->first.second << ": " << never->second << " (" << area_line(root, graph, from) << ")\n";
+          ++result.breaches;
+          continue;
+        }
         const int to_floor = graph.areas.at(to).floor;
         if (to_floor > from_floor) {
           out << where << from << " (floor " << from_floor << ") includes \"" << target << "\" (floor "
@@ -156,7 +196,6 @@ result_t check_tree(const fs::path& root, const graph_t& graph, std::ostream& ou
           ++result.breaches;
           continue;
         }
-        const auto edge = graph.edges.find({from, to});
         if (edge == graph.edges.end()) {
           out << where << from << " includes \"" << target << "\" along no declared edge " << from << " -> "
               << to << ": add " << to << " to "

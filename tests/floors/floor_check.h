@@ -1,9 +1,10 @@
 // The floors check: every include from one area into another runs along an
 // edge the build declares (its solmarch_add_area line), a header's include
-// along a public one (DEPENDS), none runs up a floor, nothing in the game
-// includes tests/, bench/ or fuzz/, and only host/ includes the window, GL,
-// text, network and POSIX headers it wraps. Edges are not transitive: an area
-// that includes another names it, even when an area it names already uses it.
+// along a public one (DEPENDS), none runs up a floor or into an area the line
+// never includes (NEVER, named with its reason), nothing in the game includes
+// tests/, bench/ or fuzz/, and only host/ includes the window, GL, text,
+// network and POSIX headers it wraps. Edges are not transitive: an area that
+// includes another names it, even when an area it names already uses it.
 #pragma once
 
 #include <filesystem>
@@ -23,11 +24,16 @@ struct graph_t {
   std::map<std::string, area_t> areas;  // by folder
   // (area, used area) -> true for a public edge (DEPENDS), false for a private one.
   std::map<std::pair<std::string, std::string>, bool> edges;
+  // (area, area it never includes) -> the reason. A never covers the areas
+  // nested in the folder it names, save one with a declared edge.
+  std::map<std::pair<std::string, std::string>, std::string> nevers;
 };
 
 // Reads the table the configure step writes ("area <folder> <floor> <file>",
-// "uses <folder> <used folder> public|private", "#" comments). False with a
-// reason for a malformed table or an edge to an undeclared area or up a floor.
+// "uses <folder> <used folder> public|private", "never <folder> <folder>
+// <reason>", "#" comments). False with a reason for a malformed table, an edge
+// or a never naming an undeclared area, an edge up a floor or an edge that is
+// also a never.
 bool read_graph(std::istream& in, graph_t& graph, std::string& error);
 
 struct result_t {
