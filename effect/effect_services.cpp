@@ -4,7 +4,7 @@
 #include "core/has_3d_services.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
-#include "effect/kit/effect_fade.h"
+#include "effect/effect_fade.h"
 
 namespace {
 // The holder's screen layer (-1) is the effects' layer 8.

@@ -16,7 +16,7 @@
 #include "data/game_sections.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
-#include "effect/kit/effect_fade.h"
+#include "effect/effect_fade.h"
 #include "interface/actor.h"
 #include "interface/actor_table.h"
 #include "interface/auras.h"

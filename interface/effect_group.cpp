@@ -2,7 +2,7 @@
 
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
-#include "effect/kit/effect_fade.h"
+#include "effect/effect_fade.h"
 
 namespace ostrel::Interface {
 

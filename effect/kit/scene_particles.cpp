@@ -10,11 +10,11 @@
 #include "core/util/helpers.h"
 #include "effect/billboard.h"
 #include "effect/effect_camera.h"
-#include "effect/kit/effect_spawn_kit.h"
+#include "effect/effect_fade.h"
 #include "effect/effect_random.h"
 #include "effect/effect_resources.h"
 #include "effect/effect_state_guard.h"
-#include "effect/kit/effect_fade.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 

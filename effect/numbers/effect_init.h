@@ -3,10 +3,3 @@
 #pragma once
 
 void InitEffectSystem();
-
-// The bodies built from the effect engine and its kit alone.
-void RegisterCoreEffectCases();
-// The bodies of the elemental magic, skill and status families.
-void RegisterElementalEffectCases();
-void RegisterSkillEffectCases();
-void RegisterStatusEffectCases();

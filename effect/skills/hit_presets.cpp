@@ -5,11 +5,11 @@
 #include "core/util/helpers.h"
 #include "effect/billboard.h"
 #include "effect/effect_random.h"
+#include "effect/kit/combo.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/factory_kit.h"
 #include "effect/kit/palette_table.h"
-#include "effect/magic/combo.h"
 #include "effect/skills/rising_smoke.h"
 #include "effect/vertex_mgr.h"
 

@@ -9,7 +9,7 @@
 #include "effect/effect.h"
 #include "effect/effect_request.h"
 #include "effect/kit/emitters.h"
-#include "effect/magic/rotate_hit.h"
+#include "effect/kit/rotate_hit.h"
 #include "effect/numbers/effect_init.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/effect/effect_fixture.h"

@@ -1,4 +1,4 @@
-#include "effect/skills/knife_hits.h"
+#include "effect/kit/knife_hits.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "effect/skills/knife_hits.h"
+#include "effect/kit/knife_hits.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST_F(EffectDeviceTest, KnifeSlashHitSpawnsItsPieces) {
   SpawnKnifeSlashHit(kKnifeAt, 0xC8643296, 1.0f);
   const std::string out = effect_test::DumpPieces() + effect_test::DumpEngine();
   effect_test::ResetEffectState();
-  test_support::expect_golden("tests/effect/skills/golden/knife_slash_pieces.txt", out);
+  test_support::expect_golden("tests/effect/kit/golden/knife_slash_pieces.txt", out);
 }
 
 // One streak per 0.04 s crossed, the effect ending with its third; a long

@@ -1,4 +1,4 @@
-#include "effect/magic/rotate_hit.h"
+#include "effect/kit/rotate_hit.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@
 #include "effect/effect_sound.h"
 #include "effect/kit/effect_mesh.h"
 #include "effect/kit/effect_spawn_kit.h"
-#include "effect/status/magic_circle.h"
+#include "effect/kit/magic_circle.h"
 #include "effect/vertex_mgr.h"
 
 namespace {

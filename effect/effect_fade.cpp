@@ -1,4 +1,4 @@
-#include "effect/kit/effect_fade.h"
+#include "effect/effect_fade.h"
 
 #include <algorithm>
 #include <limits>

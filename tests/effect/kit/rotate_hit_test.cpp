@@ -1,4 +1,4 @@
-#include "effect/magic/rotate_hit.h"
+#include "effect/kit/rotate_hit.h"
 
 #include <gtest/gtest.h>
 

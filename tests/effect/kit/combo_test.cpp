@@ -1,4 +1,4 @@
-#include "effect/magic/combo.h"
+#include "effect/kit/combo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "effect/status/magic_circle.h"
+#include "effect/kit/magic_circle.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "effect/billboard.h"
 #include "effect/effect.h"
-#include "effect/magic/rotate_hit.h"
+#include "effect/kit/rotate_hit.h"
 #include "effect/vertex_mgr.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/effect/effect_fixture.h"
@@ -30,7 +30,7 @@ TEST_F(EffectDeviceTest, AMagicCircleBurstSpawnsItsPillarRingsAndSparks) {
   EXPECT_TRUE(SpawnMagicCircleBurst(kCircleAt, true, 2.0f, 4.0f, 0.3, -0.05));
   const std::string out = effect_test::DumpPieces() + effect_test::DumpEngine();
   effect_test::ResetEffectState();
-  test_support::expect_golden("tests/effect/status/golden/magic_circle_pieces.txt", out);
+  test_support::expect_golden("tests/effect/kit/golden/magic_circle_pieces.txt", out);
 }
 
 // Every piece carries the depth flag and the start time; the sparks live

@@ -1,4 +1,4 @@
-#include "effect/skills/crush.h"
+#include "effect/status/crush.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,17 @@
+// What the elemental family's blocks share.
+#pragma once
+
+#include <cstdint>
+
+#include "effect/effect.h"
+#include "effect/effect_request.h"
+#include "effect/kit/combo.h"
+#include "effect/kit/effect_cases.h"
+
+// One sounding combo in update group 2.
+inline void ElementalGroup2Combo(const EffectRequest& r, std::uint32_t color1, std::uint32_t color2) {
+  EffectSpawnGroup2 = 1;
+  new efEffect::CCombo(r.position, color1, color2, true, 5, r.scale);
+  EffectSpawnGroup2 = 0;
+  PlayCaseSound("ef109");
+}

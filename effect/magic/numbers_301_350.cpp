@@ -1,0 +1,56 @@
+// The elemental numbers 301 to 350.
+#include <cstdint>
+
+#include "base/float_cast.h"
+#include "effect/kit/effect_cases.h"
+#include "effect/kit/palette_table.h"
+#include "effect/magic/healing.h"
+#include "effect/magic/magic_cases.h"
+#include "effect/magic/magic_numbers.h"
+
+namespace {
+
+using Request = EffectRequest;
+
+// The healing helix: param2 scales its radius (0 reads as 1), the scale its
+// particles; 348 and 349 twinkle, sparkle param1 times and hand it back.
+CEffect* effect_318(const Request& r) {
+  struct row_t {
+    int id;
+    std::uint32_t color;
+    bool cross;
+  };
+  static constexpr row_t kRows[] = {
+      {318, 0xC828C828, false}, {319, 0xC85014F0, false}, {348, 0xC85050F0, true}, {349, 0xC89664F0, true}};
+  const row_t* row = &kRows[0];
+  for (const row_t& candidate : kRows)
+    if (candidate.id == r.id) row = &candidate;
+  const float radius = r.param2.f == 0.0f ? 1.0f : r.param2.f;
+  const int sparkles = row->cross ? ostrel::saturate_to_int32(r.param1.f) : 0;
+  auto* heal = new efEffect::CHeal(r.position, row->color, sparkles, row->cross, radius, r.scale);
+  return row->cross ? heal : nullptr;
+}
+
+// The colour set is param1 read as a float and truncated.
+CEffect* effect_331(const Request& r) {
+  static constexpr PaletteTable<2, 6> kPairs = {{
+      {0x646464C8, 0x786464C8}, {0x64C86432, 0x78C83232}, {0x646464C8, 0x783232C8}, {0x6464FA14, 0x78145014},
+      {0x64969632, 0x78502814}, {0x64643296, 0x7828143C}, {0x64C86432, 0x78502814},
+  }};
+  const std::int32_t set = ostrel::saturate_to_int32(r.param1.f);
+  ElementalGroup2Combo(r, kPairs.At(set, 0), kPairs.At(set, 1));
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterElementalNumbers301To350() {
+  static constexpr EffectCaseRow kCases[] = {
+      {318, effect_318},
+      {319, effect_318},
+      {331, effect_331},
+      {348, effect_318},
+      {349, effect_318},
+  };
+  SetEffectCases(kCases);
+}

@@ -1,0 +1,37 @@
+// The skill numbers 1 to 50.
+#include "effect/kit/effect_cases.h"
+#include "effect/skills/hit_presets.h"
+#include "effect/skills/skill_numbers.h"
+#include "effect/skills/white_smoke.h"
+
+namespace {
+
+using Request = EffectRequest;
+
+// The presets take param1 as the flare's rotation in radians.
+template <auto Spawn>
+CEffect* skill_turned(const Request& r) {
+  Spawn(r.position, r.scale, r.param1.f);
+  return nullptr;
+}
+
+CEffect* effect_5(const Request& r) {
+  SpawnColoredCombo(r.position, r.variant, r.scale);
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterSkillNumbers001To050() {
+  static constexpr EffectCaseRow kCases[] = {
+      {2, SpawnAtScale<SpawnWhiteSmoke>},
+      {3, SpawnAtScale<SpawnWhiteSmokeCloud>},
+      {5, effect_5},
+      {13, skill_turned<SpawnHitFlareRing>},
+      {14, skill_turned<SpawnStandardHitRing>},
+      {15, skill_turned<SpawnFlameHitFlareRing>},
+      {16, skill_turned<SpawnFlameHitRing>},
+      {17, SpawnAtScale<SpawnImpactFlash>},
+  };
+  SetEffectCases(kCases);
+}

@@ -1,0 +1,32 @@
+// The skill numbers 251 to 300.
+#include "effect/kit/effect_cases.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/skills/hit_presets.h"
+#include "effect/skills/skill_numbers.h"
+
+namespace {
+
+// An orange hit burst with rising smoke and scattered glow balls; 286 adds
+// streaks along the ground and the field's sound.
+CEffect* effect_285(const EffectRequest& r) {
+  const float s = r.scale;
+  SpawnHitBurst(r.position, 0xDCC83232, s, 0);
+  SpawnBallStreaks(r.position, 0x8CC85032, 0.15f, 1.1f * s, 8, 0.6, 0);
+  if (r.id == 286) SpawnHitStreaksAlong(r.position, 0xF0C83232, 1.2f * s, 12, 0.5f, 0.8, 0);
+  SpawnDoubleRing(r.position, 0xC8C85032, 0.8f * s, 0);
+  SpawnSmokeBurst(r.position - D3DXVECTOR3(0, 0.15f * s, 0), 0.3f * s, 0.5, 0.3);
+  SpawnBallScatter(r.position, 0.6f * s);
+  for (const char* name : {"sb002", "sb005", "ef064"}) PlayCaseSound(name);
+  if (r.id == 286) PlayCaseSound("ef060");
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterSkillNumbers251To300() {
+  static constexpr EffectCaseRow kCases[] = {
+      {285, effect_285},
+      {286, effect_285},
+  };
+  SetEffectCases(kCases);
+}

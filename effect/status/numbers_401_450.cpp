@@ -1,0 +1,29 @@
+// The status numbers 401 to 450.
+#include "effect/effect_resources.h"
+#include "effect/kit/effect_cases.h"
+#include "effect/kit/magic_circle.h"
+#include "effect/status/crush.h"
+#include "effect/status/status_numbers.h"
+#include "platform/d3d/d3d_object.h"
+
+namespace {
+
+// A small burst and a rock thrust up through it; the rock's mesh is its own,
+// as its break animation runs on its own clock.
+CEffect* effect_409(const EffectRequest& r) {
+  const float s = r.scale;
+  SpawnMagicCircleBurst(r.position, true, 0.4f * s, 0.8f * s, 0.3, 0);
+  const float k = s / 12 * 1.25f;
+  auto* rock = new efEffect::CCrush(r.position - D3DXVECTOR3(0, k, 0), D3DXVECTOR3(2 * k, 4 * k, 2 * k));
+  LoadEffectMesh(rock->m_mesh.put(), "crush_break", nullptr);
+  PlayCaseSound("ef060");
+  PlayCaseSound("ef061");
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterStatusNumbers401To450() {
+  static constexpr EffectCaseRow kCases[] = {{409, effect_409}};
+  SetEffectCases(kCases);
+}

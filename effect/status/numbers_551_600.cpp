@@ -1,0 +1,25 @@
+// The status numbers 551 to 600.
+#include "effect/kit/effect_cases.h"
+#include "effect/kit/magic_circle.h"
+#include "effect/kit/rotate_hit.h"
+#include "effect/status/status_numbers.h"
+
+namespace {
+
+// A wider square walk of 32 bursts around the field of the rotating hit.
+CEffect* effect_580(const EffectRequest& r) {
+  static const D3DXVECTOR3 kWalk[16] = {
+      {10, 0, 0},   {10, 0, -5},  {10, 0, -10}, {5, 0, -10}, {0, 0, -10}, {-5, 0, -10}, {-10, 0, -10}, {-10, 0, -5},
+      {-10, 0, 0},  {-10, 0, 5},  {-10, 0, 10}, {-5, 0, 10}, {0, 0, 10},  {5, 0, 10},   {10, 0, 10},   {10, 0, 5}};
+  for (int i = 0; i < 32; ++i)
+    SpawnMagicCircleBurst(r.position + kWalk[i % 16], false, 3, 6, 0.3, -(0.04 + 0.016 * i));
+  SpawnRotateHitField(r.position);
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterStatusNumbers551To600() {
+  static constexpr EffectCaseRow kCases[] = {{580, effect_580}};
+  SetEffectCases(kCases);
+}

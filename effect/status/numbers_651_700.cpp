@@ -1,0 +1,38 @@
+// The status numbers 651 to 700.
+#include "effect/kit/effect_cases.h"
+#include "effect/status/popup.h"
+#include "effect/status/status_numbers.h"
+
+namespace {
+
+using Request = EffectRequest;
+
+CEffect* effect_686(const Request& r) {
+  new efEffect::CPopup(r.position, r.id == 687 ? efEffect::CPopup::kLevelUpLabel : efEffect::CPopup::kMissLabel);
+  return nullptr;
+}
+
+// A number pop-up: param1 the integer, param2 non-zero for the large style;
+// the number picks the digit row.
+CEffect* effect_688(const Request& r) {
+  static constexpr int kRows[7] = {0, 3, 0, 1, 2, 3, 4};
+  new efEffect::CPopup(r.position, r.param1.i, kRows[r.id - 688], r.param2.i != 0);
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterStatusNumbers651To700() {
+  static constexpr EffectCaseRow kCases[] = {
+      {686, effect_686},
+      {687, effect_686},
+      {688, effect_688},
+      {689, effect_688},
+      {690, effect_688},
+      {691, effect_688},
+      {692, effect_688},
+      {693, effect_688},
+      {694, effect_688},
+  };
+  SetEffectCases(kCases);
+}

@@ -1,0 +1,31 @@
+// The status numbers 701 to 715, the last block.
+#include "effect/ease.h"
+#include "effect/kit/effect_cases.h"
+#include "effect/kit/knife_hits.h"
+#include "effect/kit/magic_circle.h"
+#include "effect/kit/rotate_hit.h"
+#include "effect/status/status_numbers.h"
+
+namespace {
+
+// An orange ring hit, then a 3 x 3 grid of magic-circle bursts and a red
+// rotating hit, both 0.2 s late.
+CEffect* effect_707(const EffectRequest& r) {
+  const float s = r.scale;
+  SpawnKnifeRingHit(r.position, 0xDCC85032, 0.6f * s, static_cast<float>(kEffectPi / 2));
+  for (int row = -1; row <= 1; ++row)
+    for (int column = -1; column <= 1; ++column)
+      SpawnMagicCircleBurst(r.position + D3DXVECTOR3(column * s / 2, 0, row * s / 2), false, 0.4f * s, 0.8f * s,
+                            0.3, -(0.2 + 0.02 * row));
+  auto* hit = new efEffect::CRotateHit(r.position, 1.2f * s, 0xF0C83232, 0.3);
+  hit->m_time = -0.2;
+  for (const char* name : {"ef060", "ef061", "ef073", "ef810"}) PlayCaseSound(name, 0.2);
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterStatusNumbers701To715() {
+  static constexpr EffectCaseRow kCases[] = {{707, effect_707}};
+  SetEffectCases(kCases);
+}
