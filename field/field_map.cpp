@@ -28,7 +28,7 @@ std::vector<CFieldMap*>& FieldMapList() {
   return list;
 }
 
-CFieldMap::CFieldMap() {
+CFieldMap::CFieldMap() : m_Delete([](CFieldMap* map) { delete map; }) {
   if (FieldMapList().empty()) GetFieldRenderState() = FieldRenderState();
   FieldMapList().push_back(this);
 }
@@ -42,12 +42,6 @@ CFieldMap::~CFieldMap() {
     ReleaseFieldTargets();
     ReleaseModelBatches();
   }
-}
-
-LONG CFieldMap::Release() {
-  const LONG left = --m_RefCount;
-  if (left == 0) delete this;
-  return left;
 }
 
 CFieldMap* CFieldMap::Find(const char* path) {

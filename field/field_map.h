@@ -1,11 +1,12 @@
 // Field maps: one loaded 3D field (a floor's piece, an effect model, a
 // puppet's part, the field of a scene) holding one model, in the program-wide
-// `FieldMapList`. Loading also collects what the renderer needs of every
-// model: the special passes the subsets ask for and the water plane. All
-// maps share one `FieldRenderState`.
+// `FieldMapList`. `CFieldMap` itself is declared with the 3D field service
+// (core/field3d.h), so the floors below the field can hold one; its loading
+// lives here. Loading also collects what the renderer needs of every model:
+// the special passes the subsets ask for and the water plane. All maps share
+// one `FieldRenderState`.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,11 +14,11 @@
 #include <vector>
 
 #include "base/smart_ptr.h"
+#include "core/field3d.h"
 #include "host/gpu/x/d3dx_math.h"
 
 class CModel;
 class CXFileExtend;
-class CFieldMap;
 struct D3DTexture;
 struct NormalMapEffect;
 struct ShadowMapRecord;
@@ -61,35 +62,6 @@ FieldRenderState& GetFieldRenderState();
 
 // The feature bits every first load of a model path adds.
 constexpr std::uint32_t kFieldConstantFeatures = 0x3b000000u;
-
-class CFieldMap {
- public:
-  CFieldMap();
-  virtual ~CFieldMap();
-  CFieldMap(const CFieldMap&) = delete;
-  CFieldMap& operator=(const CFieldMap&) = delete;
-
-  LONG AddRef() { return ++m_RefCount; }
-  // The last release destroys the map.
-  LONG Release();
-
-  // Loads the model of the path (replacing the map's model) with the
-  // extension loader's records, which the caller sees unchanged afterwards.
-  // The map's model, or null: a failed load leaves the map without one and
-  // the program-wide results unchanged. A path another map already loaded
-  // adds its flags and water only once.
-  CModel* Load(const char* path, CXFileExtend* extend, void* user, const D3DXMATRIX* local, bool privateCopy);
-  // The first map whose model was loaded from the path (CP932 case folded).
-  static CFieldMap* Find(const char* path);
-
-  CModel* Model() const { return m_Model.get(); }
-  const std::string& Path() const { return m_Path; }
-
- private:
-  std::atomic<LONG> m_RefCount{1};
-  com_ptr<CModel> m_Model;
-  std::string m_Path;
-};
 
 // The program-wide list of maps in construction order.
 std::vector<CFieldMap*>& FieldMapList();
