@@ -1,6 +1,6 @@
 // Sprite playback: frames over time, moves, letter events, the hooks, loops,
 // the frame's pass, and shared data by path.
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 
 #include <gtest/gtest.h>
 
