@@ -18,11 +18,6 @@ bool SamePath(const std::string& a, const char* b) {
 
 }  // namespace
 
-FieldRenderState& GetFieldRenderState() {
-  static FieldRenderState state;
-  return state;
-}
-
 std::vector<CFieldMap*>& FieldMapList() {
   static std::vector<CFieldMap*> list;
   return list;
