@@ -26,7 +26,7 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/scenario_engine.h"
-#include "scenario/sprites.h"
+#include "scenario/sprites/ISprite.h"
 #include "system/system_screens.h"
 #include "ui/balloon.h"
 #include "ui/list_menu/list_menu.h"
@@ -221,7 +221,7 @@ void PresentFrame(bool real_frame) {
     input.take(g_DIApplication);
     if (input.pad_pressed(9)) PostMessageA(g_MainWindow, WM_COMMAND, kOpenSystemMenuCommand, 0);
   }
-  Script::sprites().StepAll(dt);
+  ISprite::StepAll(dt);
   D3DPlane::UpdateAll(dt);
   CMenu::Input(dt);
   menu2::CWidgets::GetInstance().Update(dt);
@@ -245,7 +245,7 @@ void PresentFrame(bool real_frame) {
   }
   if (device()) set_overlay_states(device());
   D3DPlane::DrawAll();
-  Script::sprites().DrawAll();
+  ISprite::DrawAll();
   // The operation guides a script shows stand over whichever scene is on
   // top, a battle too, so they are stepped and drawn here and not by the
   // scenario's own process, which draws only while it is on top.

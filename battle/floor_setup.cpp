@@ -139,7 +139,7 @@ bool load_stratum_by_size(system_t& world, std::int32_t width, std::int32_t heig
 }
 
 core::has_3d_t::implement_t::field_work_t field_work(std::function<void(core::field_work_t& work)> loader) {
-  return [loader = std::move(loader)](core::scene_t& scene, const std::shared_ptr<CFieldMap>&,
+  return [loader = std::move(loader)](core::scene_t& scene, CFieldMap*,
                                       std::vector<core::has_3d_t::implement_t::model_t>&) {
     core::field_work_t work;
     work.setting = core::field3d().begin_stage();

@@ -104,7 +104,7 @@ stage_run_t RunStage(const char* backend, const char* png) {
       ostrel::stratum::single_room_layout(map, kFloorSize, kFloorSize);
     });
     if (built)
-      holder.impl->load_field([&](ostrel::core::scene_t& scene, const std::shared_ptr<CFieldMap>&,
+      holder.impl->load_field([&](ostrel::core::scene_t& scene, CFieldMap*,
                                   std::vector<ostrel::core::has_3d_t::implement_t::model_t>&) {
         ostrel::core::field_work_t work;
         work.setting = ostrel::core::field3d().begin_stage();

@@ -98,7 +98,7 @@ bool LoadStage(scene_t& s) {
   });
   bool dressed = false;
   if (built)
-    s.holder.impl->load_field([&](ostrel::core::scene_t& scene, const std::shared_ptr<CFieldMap>&,
+    s.holder.impl->load_field([&](ostrel::core::scene_t& scene, CFieldMap*,
                                   std::vector<ostrel::core::has_3d_t::implement_t::model_t>&) {
       ostrel::core::field_work_t work;
       work.setting = ostrel::core::field3d().begin_stage();

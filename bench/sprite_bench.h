@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/short_run.h"
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 #include "tests/support/sprite_files.h"
 
 namespace bench {

@@ -7,22 +7,66 @@
 // loaded, there is no field map, no view and no field camera.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/installed.h"
+#include "base/smart_ptr.h"
 #include "host/gpu/d3d9_types.h"
 #include "host/gpu/x/d3dx_math.h"
 
 // The field's own records, completed by the field.
 struct SFieldSetting;     // a field definition: camera, perspective, lights, fog
 struct FieldLoadContext;  // what the model loader collects while a map loads
-class CFieldMap;          // a counted field map holding one model
 class CModel;             // a model instance placed in a field
+class CXFileExtend;       // a model's material extension
 struct D3DXMESHCONTAINER;
+
+// A field map: one loaded 3D field (a floor's piece, an effect model, a
+// puppet's part, the field of a scene) holding one model. The field builds
+// and loads it (field/field_map.*); it is declared here so that the floors
+// below the field hold one through com_ptr<CFieldMap> like any other counted
+// object. The count is inline and the last release deletes the map through
+// the deleter its constructor records, so a holder here links none of the
+// field's code.
+class CFieldMap {
+ public:
+  CFieldMap();
+  ~CFieldMap();
+  CFieldMap(const CFieldMap&) = delete;
+  CFieldMap& operator=(const CFieldMap&) = delete;
+
+  LONG AddRef() { return ++m_RefCount; }
+  // The last release destroys the map.
+  LONG Release() {
+    const LONG left = --m_RefCount;
+    if (left == 0) m_Delete(this);
+    return left;
+  }
+
+  // Loads the model of the path (replacing the map's model) with the
+  // extension loader's records, which the caller sees unchanged afterwards.
+  // The map's model, or null: a failed load leaves the map without one and
+  // the program-wide results unchanged. A path another map already loaded
+  // adds its flags and water only once.
+  CModel* Load(const char* path, CXFileExtend* extend, void* user, const D3DXMATRIX* local, bool privateCopy);
+  // The first map whose model was loaded from the path (CP932 case folded).
+  static CFieldMap* Find(const char* path);
+
+  CModel* Model() const { return m_Model.get(); }
+  const std::string& Path() const { return m_Path; }
+
+ private:
+  std::atomic<LONG> m_RefCount{1};
+  void (*m_Delete)(CFieldMap*) = nullptr;
+  com_ptr<CModel> m_Model;
+  std::string m_Path;
+};
 
 namespace ostrel::graphic {
 struct raw_camera_t;
@@ -68,7 +112,7 @@ class field3d_t {
 
   // ---- field maps (the scene cores' 3D holder) ----
   // A new field map (the map's constructor); null while there is no field.
-  virtual std::shared_ptr<CFieldMap> NewFieldMap() { return nullptr; }
+  virtual com_ptr<CFieldMap> NewFieldMap() { return nullptr; }
   virtual void AdvanceFieldMap(CFieldMap& /*map*/, double /*dt*/) {}
   // Draws every field model under the loaded stage's definition into the
   // back buffer's viewport rectangle; the current 3D holder draws its own
@@ -86,13 +130,11 @@ class field3d_t {
                                        const D3DXMATRIX& /*world*/) {
     return nullptr;
   }
-  // The loaded field map of the path (no reference taken), or null.
-  virtual CFieldMap* Find(const char* /*path*/) { return nullptr; }
-  // A new field map loaded from the path with its field definition (one
-  // reference), or null.
-  virtual CFieldMap* LoadFieldModel(const char* /*path*/) { return nullptr; }
-  virtual void AddRef(CFieldMap& /*map*/) {}
-  virtual void Release(CFieldMap& /*map*/) {}  // the map deletes itself at zero
+  // The loaded field map of the path (shared with whoever loaded it), or
+  // null.
+  virtual com_ptr<CFieldMap> Find(const char* /*path*/) { return nullptr; }
+  // A new field map loaded from the path with its field definition, or null.
+  virtual com_ptr<CFieldMap> LoadFieldModel(const char* /*path*/) { return nullptr; }
   // Grows the box over the map's meshes.
   virtual void ComputeBoundingBox(CFieldMap& /*map*/, D3DXVECTOR3& /*min*/, D3DXVECTOR3& /*max*/) {}
   virtual void WalkMeshContainers(CFieldMap& /*map*/, const std::function<void(D3DXMESHCONTAINER*)>& /*visit*/) {}

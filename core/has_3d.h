@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "core/debugdraw.h"
+#include "core/field3d.h"
 #include "core/graphic.h"
 #include "core/nodes.h"
 #include "host/gpu/d3d9_types.h"
 
-class CFieldMap;
-class CModel;
 struct D3DObject;
 
 // Program-wide values the effect update reads while the holder runs it: the
@@ -95,7 +95,7 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   using model_t = std::shared_ptr<D3DObject>;
   // (scene record, new field map, models) → success.
   using field_work_t =
-      std::function<bool(scene_t&, const std::shared_ptr<CFieldMap>& field_map, std::vector<model_t>&)>;
+      std::function<bool(scene_t&, CFieldMap* field_map, std::vector<model_t>&)>;
   // What a numbered pass runs instead of drawing its nodes straight away:
   // it calls draw() once, with whatever it sets up around it.
   using render_hook_t = std::function<void(int pass, const std::function<void()>& draw)>;
@@ -135,7 +135,7 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   void install_screen_inversion();
 
   core_t* core = nullptr;
-  std::shared_ptr<CFieldMap> field_map;
+  com_ptr<CFieldMap> field_map;
   bool fog_enabled = false;
   std::uint32_t frame_serial = 0;
   std::string model_names[2];

@@ -10,9 +10,9 @@
 #include "field/field_definition.h"
 #include "field/field_lights.h"
 #include "field/frame_draw.h"
-#include "field/field_map.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/render_state.h"
 #include "field/scene_pass.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
@@ -126,7 +126,7 @@ class field3d_service_t final : public core::field3d_t {
     return static_cast<std::uint32_t>(stage_setting_.specularEnabled != 0);
   }
 
-  std::shared_ptr<CFieldMap> NewFieldMap() override { return shared_reference(new CFieldMap()); }
+  com_ptr<CFieldMap> NewFieldMap() override { return com_ptr<CFieldMap>::attach(new CFieldMap()); }
 
   void AdvanceFieldMap(CFieldMap& map, double dt) override { ::AdvanceFieldMap(&map, dt); }
 
@@ -164,17 +164,14 @@ class field3d_service_t final : public core::field3d_t {
     return shared_reference(model);
   }
 
-  CFieldMap* Find(const char* path) override { return CFieldMap::Find(path); }
+  com_ptr<CFieldMap> Find(const char* path) override { return com_ptr<CFieldMap>::share(CFieldMap::Find(path)); }
 
-  CFieldMap* LoadFieldModel(const char* path) override {
+  com_ptr<CFieldMap> LoadFieldModel(const char* path) override {
     auto map = com_ptr<CFieldMap>::attach(new CFieldMap());
     const std::unique_ptr<CXFileExtend> extend = LoadModelExtension(path);
     if (!map->Load(path, extend.get(), nullptr, nullptr, false)) return nullptr;
-    return map.detach();
+    return map;
   }
-
-  void AddRef(CFieldMap& map) override { map.AddRef(); }
-  void Release(CFieldMap& map) override { map.Release(); }
 
   void ComputeBoundingBox(CFieldMap& map, D3DXVECTOR3& min, D3DXVECTOR3& max) override {
     CModel* model = map.Model();

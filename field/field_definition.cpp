@@ -1,5 +1,6 @@
 #include "field/field_definition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -64,10 +65,16 @@ SFieldSetting::SFieldSetting() : aspect(ScreenAspect()) {
 
 bool CFieldExtend::Parse(char* first) {
   for (char* t = first; t; t = NextToken()) {
-    const int keyword = FindFieldKeyword(t);
-    if (keyword < kwTitle || (keyword >= kwFlat && keyword <= kwLandscape)) return Fail("拡張データの記述が間違ってます。");
-    if (!ReadKeyword(keyword)) return false;
+    const KeywordReader read = FindKeywordReader(FindFieldKeyword(t));
+    if (!read) return Fail("拡張データの記述が間違ってます。");
+    if (!read(*this, *m_Setting)) return false;
   }
+  return true;
+}
+
+bool CFieldExtend::ReadReals(float* out, int count, const char* message) {
+  for (int i = 0; i < count; ++i)
+    if (!ReadReal(out[i], message)) return false;
   return true;
 }
 
@@ -89,186 +96,237 @@ bool CFieldExtend::ReadLightColor(D3DCOLORVALUE& out, const char* message) {
   return true;
 }
 
-bool CFieldExtend::ReadKeyword(int keyword) {
-  SFieldSetting& s = *m_Setting;
-  D3DLIGHT9& light = s.lights[0];
-  std::int32_t n = 0;
-  float f[6] = {};
-  const auto reals = [&](int count, const char* message) {
-    for (int i = 0; i < count; ++i)
-      if (!ReadReal(f[i], message)) return false;
-    return true;
+CFieldExtend::KeywordReader CFieldExtend::FindKeywordReader(int keyword) {
+  struct entry_t {
+    int keyword;
+    KeywordReader read;
   };
-  switch (keyword) {
-    case kwTitle: {
-      const char* msg = "タイトルの指定が間違ってます。";
-      std::string name;
-      if (!ReadName(name, msg)) return false;
-      for (int i = 0; i < 6; ++i)
-        if (!ReadInt(n, msg)) return false;
-      for (int i = 0; i < 6; ++i) {
-        const int got = ReadOptionalInt(n, msg);
-        if (got <= 0) return got == 0;
-      }
-      // After the twelfth number one more token belongs to the title.
-      if (const char* t = NextToken(); t && IsKeyword(t)) PushBack();
-      return true;
-    }
-    case kwBgImage:
-      if (!ReadName(s.bgImage, "バックグラウンド画像の指定が間違ってます。")) return false;
-      if (!reals(2, "バックグラウンド画像の指定が間違ってます。")) return false;
-      s.bgImageValue1 = f[0];
-      s.bgImageValue2 = f[1];
-      if (s.bgColor == 0) s.bgColor = 0xFFFFFFFFu;
-      return true;
-    case kwBgColor:
-      return ReadColor(s.bgColor, "バックグラウンド色の指定が間違ってます。");
-    case kwBgForm: {
-      const char* msg = "バックグラウンド形状の指定が間違ってます。";
-      const int word = FindFieldKeyword(NextToken());
-      if (word < kwFlat || word > kwLandscape) return Fail(msg);
-      s.bgForm = word - kwFlat;
-      if (word == kwLandscape) return ReadOptionalReal(s.bgFormValue, msg) >= 0;
-      return true;
-    }
-    case kwSky:
-      if (!ReadName(s.sky, "空の指定が間違ってます。")) return false;
-      if (!reals(2, "空の指定が間違ってます。")) return false;
-      s.skyValue1 = f[0];
-      s.skyValue2 = f[1];
-      return true;
-    case kwCamera:
-      if (!reals(6, "カメラの指定が間違ってます。")) return false;
-      s.cameraTarget = {f[0], f[1], f[2]};
-      s.azimuth = Radians(f[3]);
-      s.elevation = Radians(f[4]);
-      s.distance = f[5];
-      return true;
-    case kwCameraPos:
-      if (!reals(6, "カメラ位置範囲の指定が間違ってます。")) return false;
-      s.cameraPosMin = {f[0], f[1], f[2]};
-      s.cameraPosMax = {f[3], f[4], f[5]};
-      return true;
-    case kwCameraAxis: {
-      if (!reals(2, "カメラ方角範囲の指定が間違ってます。")) return false;
-      const double turn = 2.0 * kPi;
-      const double low = f[0] * kPi / 180.0;
-      double high = f[1] * kPi / 180.0;
-      // Whole turns at once: a far-off maximum is raised in one step, not
-      // by a loop that a large value would never leave.
-      if (high < low) high += std::ceil((low - high) / turn) * turn;
-      if (high < low) high = low;
-      s.azimuthMin = static_cast<float>(low);
-      s.azimuthMax = static_cast<float>(high);
-      return true;
-    }
-    case kwCameraAngle:
-      if (!reals(2, "カメラ仰角範囲の指定が間違ってます。")) return false;
-      s.elevationMin = Radians(f[0]);
-      s.elevationMax = Radians(f[1]);
-      return true;
-    case kwCameraZoom:
-      if (!reals(2, "カメラズーム範囲の指定が間違ってます。")) return false;
-      s.distanceMin = f[0];
-      s.distanceMax = f[1];
-      return true;
-    case kwCameraSpeed:
-      if (!reals(6, "カメラ速度の指定が間違ってます。")) return false;
-      for (int i = 0; i < 6; ++i) s.cameraSpeed[i] = f[i];
-      return true;
-    case kwCameraOffset:
-      if (!reals(3, "カメラオフセットの指定が間違ってます。")) return false;
-      s.cameraOffset = {f[0], f[1], f[2]};
-      return true;
-    case kwPerspective: {
-      const char* msg = "パースの指定が間違ってます。";
-      if (!reals(3, msg)) return false;
-      s.fieldOfView = Radians(f[0]);
-      s.nearPlane = f[1];
-      s.farPlane = f[2];
-      const int got = ReadOptionalReal(f[3], msg);
-      s.aspect = got > 0 ? f[3] : ScreenAspect();
-      return got >= 0;
-    }
-    case kwLight: {
-      const char* msg = "ライトの指定が間違ってます。";
-      D3DCOLORVALUE c;
-      if (!ReadLightColor(c, msg) || !reals(2, msg)) return false;
-      light.Diffuse = c;
-      light.Specular = c;
-      light.Ambient = {c.r / 10.0f, c.g / 10.0f, c.b / 10.0f, 0.1f};
-      light.Direction = Direction(Radians(f[0]), Radians(f[1]));
-      s.lightEnabled[0] = 1;
-      return true;
-    }
-    case kwLightDiffuse:
-      if (!ReadLightColor(light.Diffuse, "ライトのディフューズの指定が間違ってます。")) return false;
-      s.lightEnabled[0] = 1;
-      return true;
-    case kwLightSpecular:
-      return ReadLightColor(light.Specular, "ライトのスペキュラの指定が間違ってます。");
-    case kwLightAmbient:
-      return ReadLightColor(light.Ambient, "ライトのアンビエントの指定が間違ってます。");
-    case kwLightDir:
-      if (!reals(2, "ライトの方向の指定が間違ってます。")) return false;
-      light.Direction = Direction(Radians(f[0]), Radians(f[1]));
-      return true;
-    case kwAmbient:
-      return ReadColor(s.ambient, "アンビエントの指定が間違ってます。");
-    case kwSpecular:
-      s.specularEnabled = 1;
-      return true;
-    case kwFog: {
-      const char* msg = "フォグの指定が間違ってます。";
-      if (!reals(2, msg) || !ReadColor(s.fogColor, msg)) return false;
-      s.fogStart = f[0];
-      s.fogEnd = f[1];
-      s.fogEnabled = 1;
-      return true;
-    }
-    case kwShadow: {
-      const char* msg = "影の指定が間違ってます。";
-      if (!reals(2, msg)) return false;
-      s.shadowValue1 = f[0];
-      s.shadowValue2 = f[1];
-      return ReadOptionalReal(s.shadowValue3, msg) >= 0;
-    }
-    case kwShadowMap: {
-      // No message of its own: a token that is no number ends the list and
-      // is read again as a keyword.
-      float values[2] = {0.7f, 0.01f};
-      for (float& v : values) {
-        const char* t = NextToken();
-        if (!t) break;
-        if (!IsNumberOrDot(t) || !std::isfinite(std::strtof(t, nullptr))) {
-          PushBack();
-          break;
-        }
-        v = std::strtof(t, nullptr);
-      }
-      s.shadowMapStrength = values[0];
-      s.shadowMapBias = values[1];
-      return true;
-    }
-    case kwGlare: {
-      const char* msg = "グレアの指定が間違ってます。";
-      float values[3] = {0.3f, 0.0f, 0.06f};
-      std::int32_t counts[2] = {4, 2};
-      int got = 1;
-      for (float& v : values)
-        if (got > 0) got = ReadOptionalReal(v, msg);
-      for (std::int32_t& c : counts)
-        if (got > 0) got = ReadOptionalInt(c, msg);
-      s.glareValue1 = values[0];
-      s.glareValue2 = values[1];
-      s.glareValue3 = values[2];
-      s.glareCount1 = counts[0];
-      s.glareCount2 = counts[1];
-      return got >= 0;
-    }
-    default:
-      return Fail("拡張データの記述が間違ってます。");
-  }
+  // Every keyword that opens an entry of a definition, with the reader of
+  // its arguments. The value words ("flat" to "landscape") open none.
+  static constexpr entry_t kReaders[] = {
+      {kwTitle,
+       [](CFieldExtend& in, SFieldSetting&) {
+         const char* msg = "タイトルの指定が間違ってます。";
+         std::string name;
+         std::int32_t n = 0;
+         if (!in.ReadName(name, msg)) return false;
+         for (int i = 0; i < 6; ++i)
+           if (!in.ReadInt(n, msg)) return false;
+         for (int i = 0; i < 6; ++i) {
+           const int got = in.ReadOptionalInt(n, msg);
+           if (got <= 0) return got == 0;
+         }
+         // After the twelfth number one more token belongs to the title.
+         if (const char* t = in.NextToken(); t && in.IsKeyword(t)) in.PushBack();
+         return true;
+       }},
+      {kwBgImage,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         const char* msg = "バックグラウンド画像の指定が間違ってます。";
+         float f[2] = {};
+         if (!in.ReadName(s.bgImage, msg) || !in.ReadReals(f, 2, msg)) return false;
+         s.bgImageValue1 = f[0];
+         s.bgImageValue2 = f[1];
+         if (s.bgColor == 0) s.bgColor = 0xFFFFFFFFu;
+         return true;
+       }},
+      {kwBgColor,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         return in.ReadColor(s.bgColor, "バックグラウンド色の指定が間違ってます。");
+       }},
+      {kwBgForm,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         const char* msg = "バックグラウンド形状の指定が間違ってます。";
+         const int word = FindFieldKeyword(in.NextToken());
+         if (word < kwFlat || word > kwLandscape) return in.Fail(msg);
+         s.bgForm = word - kwFlat;
+         if (word == kwLandscape) return in.ReadOptionalReal(s.bgFormValue, msg) >= 0;
+         return true;
+       }},
+      {kwSky,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         const char* msg = "空の指定が間違ってます。";
+         float f[2] = {};
+         if (!in.ReadName(s.sky, msg) || !in.ReadReals(f, 2, msg)) return false;
+         s.skyValue1 = f[0];
+         s.skyValue2 = f[1];
+         return true;
+       }},
+      {kwCamera,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         float f[6] = {};
+         if (!in.ReadReals(f, 6, "カメラの指定が間違ってます。")) return false;
+         s.cameraTarget = {f[0], f[1], f[2]};
+         s.azimuth = Radians(f[3]);
+         s.elevation = Radians(f[4]);
+         s.distance = f[5];
+         return true;
+       }},
+      {kwCameraPos,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         float f[6] = {};
+         if (!in.ReadReals(f, 6, "カメラ位置範囲の指定が間違ってます。")) return false;
+         s.cameraPosMin = {f[0], f[1], f[2]};
+         s.cameraPosMax = {f[3], f[4], f[5]};
+         return true;
+       }},
+      {kwCameraAxis,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         float f[2] = {};
+         if (!in.ReadReals(f, 2, "カメラ方角範囲の指定が間違ってます。")) return false;
+         const double turn = 2.0 * kPi;
+         const double low = f[0] * kPi / 180.0;
+         double high = f[1] * kPi / 180.0;
+         // Whole turns at once: a far-off maximum is raised in one step, not
+         // by a loop that a large value would never leave.
+         if (high < low) high += std::ceil((low - high) / turn) * turn;
+         if (high < low) high = low;
+         s.azimuthMin = static_cast<float>(low);
+         s.azimuthMax = static_cast<float>(high);
+         return true;
+       }},
+      {kwCameraAngle,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         float f[2] = {};
+         if (!in.ReadReals(f, 2, "カメラ仰角範囲の指定が間違ってます。")) return false;
+         s.elevationMin = Radians(f[0]);
+         s.elevationMax = Radians(f[1]);
+         return true;
+       }},
+      {kwCameraZoom,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         float f[2] = {};
+         if (!in.ReadReals(f, 2, "カメラズーム範囲の指定が間違ってます。")) return false;
+         s.distanceMin = f[0];
+         s.distanceMax = f[1];
+         return true;
+       }},
+      {kwCameraSpeed,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         float f[6] = {};
+         if (!in.ReadReals(f, 6, "カメラ速度の指定が間違ってます。")) return false;
+         std::copy(f, f + 6, s.cameraSpeed);
+         return true;
+       }},
+      {kwCameraOffset,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         float f[3] = {};
+         if (!in.ReadReals(f, 3, "カメラオフセットの指定が間違ってます。")) return false;
+         s.cameraOffset = {f[0], f[1], f[2]};
+         return true;
+       }},
+      {kwPerspective,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         const char* msg = "パースの指定が間違ってます。";
+         float f[4] = {};
+         if (!in.ReadReals(f, 3, msg)) return false;
+         s.fieldOfView = Radians(f[0]);
+         s.nearPlane = f[1];
+         s.farPlane = f[2];
+         const int got = in.ReadOptionalReal(f[3], msg);
+         s.aspect = got > 0 ? f[3] : ScreenAspect();
+         return got >= 0;
+       }},
+      {kwLight,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         const char* msg = "ライトの指定が間違ってます。";
+         D3DCOLORVALUE c;
+         float f[2] = {};
+         if (!in.ReadLightColor(c, msg) || !in.ReadReals(f, 2, msg)) return false;
+         D3DLIGHT9& light = s.lights[0];
+         light.Diffuse = c;
+         light.Specular = c;
+         light.Ambient = {c.r / 10.0f, c.g / 10.0f, c.b / 10.0f, 0.1f};
+         light.Direction = Direction(Radians(f[0]), Radians(f[1]));
+         s.lightEnabled[0] = 1;
+         return true;
+       }},
+      {kwLightDiffuse,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         if (!in.ReadLightColor(s.lights[0].Diffuse, "ライトのディフューズの指定が間違ってます。")) return false;
+         s.lightEnabled[0] = 1;
+         return true;
+       }},
+      {kwLightSpecular,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         return in.ReadLightColor(s.lights[0].Specular, "ライトのスペキュラの指定が間違ってます。");
+       }},
+      {kwLightAmbient,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         return in.ReadLightColor(s.lights[0].Ambient, "ライトのアンビエントの指定が間違ってます。");
+       }},
+      {kwLightDir,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         float f[2] = {};
+         if (!in.ReadReals(f, 2, "ライトの方向の指定が間違ってます。")) return false;
+         s.lights[0].Direction = Direction(Radians(f[0]), Radians(f[1]));
+         return true;
+       }},
+      {kwAmbient,
+       [](CFieldExtend& in, SFieldSetting& s) { return in.ReadColor(s.ambient, "アンビエントの指定が間違ってます。"); }},
+      {kwSpecular,
+       [](CFieldExtend&, SFieldSetting& s) {
+         s.specularEnabled = 1;
+         return true;
+       }},
+      {kwFog,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         const char* msg = "フォグの指定が間違ってます。";
+         float f[2] = {};
+         if (!in.ReadReals(f, 2, msg) || !in.ReadColor(s.fogColor, msg)) return false;
+         s.fogStart = f[0];
+         s.fogEnd = f[1];
+         s.fogEnabled = 1;
+         return true;
+       }},
+      {kwShadow,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         const char* msg = "影の指定が間違ってます。";
+         float f[2] = {};
+         if (!in.ReadReals(f, 2, msg)) return false;
+         s.shadowValue1 = f[0];
+         s.shadowValue2 = f[1];
+         return in.ReadOptionalReal(s.shadowValue3, msg) >= 0;
+       }},
+      {kwShadowMap,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         // No message of its own: a token that is no number ends the list and
+         // is read again as a keyword.
+         float values[2] = {0.7f, 0.01f};
+         for (float& v : values) {
+           const char* t = in.NextToken();
+           if (!t) break;
+           if (!in.IsNumberOrDot(t) || !std::isfinite(std::strtof(t, nullptr))) {
+             in.PushBack();
+             break;
+           }
+           v = std::strtof(t, nullptr);
+         }
+         s.shadowMapStrength = values[0];
+         s.shadowMapBias = values[1];
+         return true;
+       }},
+      {kwGlare,
+       [](CFieldExtend& in, SFieldSetting& s) {
+         const char* msg = "グレアの指定が間違ってます。";
+         float values[3] = {0.3f, 0.0f, 0.06f};
+         std::int32_t counts[2] = {4, 2};
+         int got = 1;
+         for (float& v : values)
+           if (got > 0) got = in.ReadOptionalReal(v, msg);
+         for (std::int32_t& c : counts)
+           if (got > 0) got = in.ReadOptionalInt(c, msg);
+         s.glareValue1 = values[0];
+         s.glareValue2 = values[1];
+         s.glareValue3 = values[2];
+         s.glareCount1 = counts[0];
+         s.glareCount2 = counts[1];
+         return got >= 0;
+       }},
+  };
+  for (const entry_t& e : kReaders)
+    if (e.keyword == keyword) return e.read;
+  return nullptr;
 }
 
 std::string FieldDefinitionPath(const char* modelPath) {

@@ -70,7 +70,13 @@ class CFieldExtend : public CTextLoader {
   bool Parse(char* first) override;
 
  private:
-  bool ReadKeyword(int keyword);
+  // Reads one keyword's arguments into the setting; false after a logged
+  // error.
+  using KeywordReader = bool (*)(CFieldExtend& in, SFieldSetting& setting);
+  // The reader of the keyword at its position in the keyword table; null for
+  // a word that opens no entry of a definition.
+  static KeywordReader FindKeywordReader(int keyword);
+  bool ReadReals(float* out, int count, const char* message);
   bool ReadColor(std::uint32_t& out, const char* message);
   bool ReadLightColor(D3DCOLORVALUE& out, const char* message);
 

@@ -18,17 +18,12 @@ bool SamePath(const std::string& a, const char* b) {
 
 }  // namespace
 
-FieldRenderState& GetFieldRenderState() {
-  static FieldRenderState state;
-  return state;
-}
-
 std::vector<CFieldMap*>& FieldMapList() {
   static std::vector<CFieldMap*> list;
   return list;
 }
 
-CFieldMap::CFieldMap() {
+CFieldMap::CFieldMap() : m_Delete([](CFieldMap* map) { delete map; }) {
   if (FieldMapList().empty()) GetFieldRenderState() = FieldRenderState();
   FieldMapList().push_back(this);
 }
@@ -42,12 +37,6 @@ CFieldMap::~CFieldMap() {
     ReleaseFieldTargets();
     ReleaseModelBatches();
   }
-}
-
-LONG CFieldMap::Release() {
-  const LONG left = --m_RefCount;
-  if (left == 0) delete this;
-  return left;
 }
 
 CFieldMap* CFieldMap::Find(const char* path) {

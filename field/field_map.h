@@ -1,95 +1,20 @@
 // Field maps: one loaded 3D field (a floor's piece, an effect model, a
 // puppet's part, the field of a scene) holding one model, in the program-wide
-// `FieldMapList`. Loading also collects what the renderer needs of every
-// model: the special passes the subsets ask for and the water plane. All
-// maps share one `FieldRenderState`.
+// `FieldMapList`. `CFieldMap` itself is declared with the 3D field service
+// (core/field3d.h), so the floors below the field can hold one; its loading
+// lives here. Loading also collects what the renderer needs of every model
+// (the special passes the subsets ask for and the water plane) into the
+// shared render state (field/render_state.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "base/smart_ptr.h"
-#include "host/gpu/x/d3dx_math.h"
-
-class CModel;
-class CXFileExtend;
-class CFieldMap;
-struct D3DTexture;
-struct NormalMapEffect;
-struct ShadowMapRecord;
-
-// What the model loader collects while a map loads, subset by subset.
-struct FieldLoadContext {
-  CXFileExtend* extend = nullptr;  // the caller's extension loader, or none
-  void* user = nullptr;            // passed through unchanged
-  std::uint32_t subsetFlags = 0;   // the union of the subsets' special flags
-  D3DXVECTOR3 waterTop{0, 0, 0};   // x sum, top height, z sum
-  D3DXVECTOR3 waterBase{0, 0, 0};  // x sum, bottom height, z sum
-  D3DXVECTOR3 waterNormal{0, 0, 0};
-  std::uint32_t waterCount = 0;
-};
-
-// The renderer's program-wide state; the values after the first map of an
-// empty list is made.
-struct FieldRenderState {
-  com_ptr<D3DTexture> background;
-  com_ptr<D3DTexture> reflect;  // "REFLECT"
-  com_ptr<D3DTexture> under;    // "UNDER"
-  com_ptr<D3DTexture> sky;
-  com_ptr<D3DTexture> scene;  // "SCENE"
-  com_ptr<D3DTexture> glare;  // "GLARE"
-  std::uint32_t featureFlags = 0;
-  std::shared_ptr<ShadowMapRecord> shadowMap;
-  std::uint32_t passFlags = 0;
-  // (stage, pass flags, map) and the data word its owner reads back.
-  std::function<int(int stage, std::uint32_t passFlags, CFieldMap* map)> stageCallback;
-  std::uintptr_t stageData = 0;
-  std::shared_ptr<NormalMapEffect> normalMap;
-  D3DXVECTOR3 waterTop{0, 0, 0};
-  D3DXVECTOR3 waterBase{0, 0, 0};
-  D3DXVECTOR3 waterNormal{0, 0, 0};
-  D3DXPLANE waterPlane{0, 0, 0, 0};
-  // While x is the float maximum the translucent subsets sort by the
-  // camera's look-at point.
-  D3DXVECTOR3 transTarget{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
-};
-FieldRenderState& GetFieldRenderState();
+#include "core/field3d.h"
+#include "field/render_state.h"
 
 // The feature bits every first load of a model path adds.
 constexpr std::uint32_t kFieldConstantFeatures = 0x3b000000u;
-
-class CFieldMap {
- public:
-  CFieldMap();
-  virtual ~CFieldMap();
-  CFieldMap(const CFieldMap&) = delete;
-  CFieldMap& operator=(const CFieldMap&) = delete;
-
-  LONG AddRef() { return ++m_RefCount; }
-  // The last release destroys the map.
-  LONG Release();
-
-  // Loads the model of the path (replacing the map's model) with the
-  // extension loader's records, which the caller sees unchanged afterwards.
-  // The map's model, or null: a failed load leaves the map without one and
-  // the program-wide results unchanged. A path another map already loaded
-  // adds its flags and water only once.
-  CModel* Load(const char* path, CXFileExtend* extend, void* user, const D3DXMATRIX* local, bool privateCopy);
-  // The first map whose model was loaded from the path (CP932 case folded).
-  static CFieldMap* Find(const char* path);
-
-  CModel* Model() const { return m_Model.get(); }
-  const std::string& Path() const { return m_Path; }
-
- private:
-  std::atomic<LONG> m_RefCount{1};
-  com_ptr<CModel> m_Model;
-  std::string m_Path;
-};
 
 // The program-wide list of maps in construction order.
 std::vector<CFieldMap*>& FieldMapList();

@@ -4,9 +4,10 @@
 #include <memory>
 
 #include "base/registry_store.h"
+#include "core/field3d.h"
 #include "field/field_definition.h"
-#include "field/field_map.h"
 #include "field/model.h"
+#include "field/render_state.h"
 #include "field/shadow_map.h"
 #include "field/subset_setup.h"
 #include "platform/d3d/d3d_application.h"

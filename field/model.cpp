@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "base/log_print.h"
-#include "field/field_map.h"
 #include "field/geometry.h"
 #include "field/material_extension.h"
 #include "field/model_batch.h"
+#include "field/render_state.h"
 #include "field/subset_setup.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "field/blend_draw.h"
-#include "field/field_map.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/render_state.h"
 #include "field/shadow_map.h"
 #include "platform/d3d/d3d_application.h"
 

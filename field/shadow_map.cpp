@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "field/field_map.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/render_state.h"
 #include "host/gpu/x/d3dx_mesh.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_effect.h"

@@ -6,11 +6,11 @@
 
 #include "base/c_number.h"
 #include "base/log_print.h"
-#include "field/field_map.h"
 #include "field/field_path.h"
 #include "field/geometry.h"
 #include "field/material_extension.h"
 #include "field/model.h"
+#include "field/render_state.h"
 #include "field/subset_draw.h"
 #include "host/gpu/x/d3dx_mesh.h"
 #include "platform/d3d/d3d_application.h"

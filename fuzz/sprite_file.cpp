@@ -10,8 +10,8 @@
 #include "fuzz/fuzz_roots.h"
 #include "host/base/host_log.h"
 #include "platform/d3d/d3d_application.h"
-#include "scenario/ISprite.h"
-#include "scenario/SpriteData.h"
+#include "scenario/sprites/ISprite.h"
+#include "scenario/sprites/SpriteData.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/sound/sound.h"
 #include "interface/actor_table.h"
 #include "interface/screen_point.h"
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 #include "ui/screen_metrics.h"
 #include "ui/widget/image_box.h"
 

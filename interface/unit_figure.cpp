@@ -9,7 +9,7 @@
 #include "core/graphic.h"
 #include "data/gameid.h"
 #include "interface/actor_table.h"
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 
 namespace ostrel::Interface {
 

@@ -9,7 +9,7 @@
 #include "core/nodes.h"
 #include "platform/d3d/d3d_application.h"
 #include "puppet/puppet.h"
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 
 namespace ostrel::puppet {
 

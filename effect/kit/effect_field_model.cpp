@@ -67,13 +67,12 @@ void walk_model(EffectFieldModel& holder) {
 
 }  // namespace
 
+EffectFieldModel::EffectFieldModel() = default;
 EffectFieldModel::~EffectFieldModel() { ReleaseEffectFieldModel(*this); }
 
 void ReleaseEffectFieldModel(EffectFieldModel& holder) {
-  CFieldMap* model = holder.model;
-  holder.model = nullptr;
   holder.storedColors.clear();
-  if (model) ostrel::core::field3d().Release(*model);
+  holder.model = nullptr;
 }
 
 bool LoadEffectFieldModel(EffectFieldModel& holder, const char* name, int path_entry, bool bypass_cache) {
@@ -82,12 +81,7 @@ bool LoadEffectFieldModel(EffectFieldModel& holder, const char* name, int path_e
   const char* path = DataPathA(g_PathTableA, path_entry, name);
   if (!path) return false;
   ostrel::core::field3d_t& field = ostrel::core::field3d();
-  if (!bypass_cache) {
-    if (CFieldMap* cached = field.Find(path)) {
-      field.AddRef(*cached);
-      holder.model = cached;
-    }
-  }
+  if (!bypass_cache) holder.model = field.Find(path);
   if (!holder.model) holder.model = field.LoadFieldModel(path);
   if (!holder.model) return false;
   holder.boxMin = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);

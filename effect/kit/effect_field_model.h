@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "effect/ease.h"
 #include "host/gpu/x/d3dx_math.h"
 
@@ -16,7 +17,7 @@ struct D3DXMESHCONTAINER;
 
 struct EffectFieldModel {
   std::int32_t axis = 1;  // of the fade gradient: 0 x, 1 y, 2 z
-  CFieldMap* model = nullptr;  // one reference held
+  com_ptr<CFieldMap> model;
   D3DXVECTOR3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
   // NaN until the first fade, so the first one always applies.
   float highValue = NAN, lowValue = NAN;
@@ -24,7 +25,8 @@ struct EffectFieldModel {
   // Each container's vertex colours from before its first fade.
   std::map<const D3DXMESHCONTAINER*, std::vector<std::uint32_t>> storedColors;
 
-  EffectFieldModel() = default;
+  // Out of line: the map's count is seen only where the 3D field is.
+  EffectFieldModel();
   ~EffectFieldModel();
   EffectFieldModel(const EffectFieldModel&) = delete;
   EffectFieldModel& operator=(const EffectFieldModel&) = delete;

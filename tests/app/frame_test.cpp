@@ -21,8 +21,9 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
 #include "scenario/scenario_engine.h"
-#include "scenario/sprites.h"
 #include "scenario/ScenarioState.h"
+#include "scenario/sprites/ISprite.h"
+#include "scenario/sprites/SpriteData.h"
 #include "scenario/SystemFlags.h"
 #include "script/LuaScript.h"
 #include "system/system_screens.h"
@@ -33,7 +34,20 @@
 namespace {
 
 std::vector<std::string>* g_trace = nullptr;
+
+// The frame's two sprite passes, seen on one free sprite the frame draws:
+// the step pass clears its drawn mark ("sprites"), the draw pass sets it
+// again ("draw_sprites"). A pass is journaled before the next line.
+ISprite* g_watched = nullptr;
+bool g_seen_drawn = false;
+void note_sprite_passes() {
+  if (!g_trace || !g_watched || g_watched->drawn == g_seen_drawn) return;
+  g_seen_drawn = g_watched->drawn;
+  g_trace->push_back(g_seen_drawn ? "draw_sprites" : "sprites");
+}
+
 void trace(const std::string& s) {
+  note_sprite_passes();
   if (g_trace) g_trace->push_back(s);
 }
 
@@ -66,10 +80,6 @@ bool test_clock(std::int64_t& ns) {
 }
 
 // The services the frame drives that are not built yet, journaled.
-struct sprites_double_t : Script::sprites_t {
-  void StepAll(double) override { trace("sprites"); }
-  void DrawAll() override { trace("draw_sprites"); }
-};
 struct engine_double_t : Script::scenario_engine_t {
   void CaptureSnapshot() override { trace("snapshot"); }
 };
@@ -112,8 +122,13 @@ class FrameTest : public ::testing::Test {
     scripts_.frames.push_back(ScriptFrame{"script\\start.lua", "start", "top", "start"});
     g_ScriptManager = &scripts_;
 
-    auto sprites = std::make_shared<sprites_double_t>();
-    Script::sprites_slot().install(sprites);
+    // A sprite with data marked for automatic drawing and no animation: the
+    // passes step and draw it without touching the device.
+    watched_ = std::make_unique<ISprite>();
+    watched_->data = com_ptr<SpriteData>::attach(new SpriteData());
+    watched_->flags = ISprite::kAutoDraw;
+    g_watched = watched_.get();
+    g_seen_drawn = false;
     Script::scenario_engine_slot().install(std::make_shared<engine_double_t>());
     screens_ = std::make_shared<screens_double_t>();
     ostrel::system::system_screens_slot().install(screens_);
@@ -132,6 +147,8 @@ class FrameTest : public ::testing::Test {
 
   void TearDown() override {
     g_trace = nullptr;
+    g_watched = nullptr;
+    watched_.reset();
     processes.clear();
     g_ScriptManager = saved_manager_;
     DIApplication::Uninitialize();
@@ -183,8 +200,10 @@ class FrameTest : public ::testing::Test {
   std::vector<std::string> frame(bool real = true) {
     calls.clear();
     g_reads = 0;
+    watched_->drawn = g_seen_drawn = true;
     const UINT before = presented();
     PresentFrame(real);
+    note_sprite_passes();
     if (presented() != before) calls.push_back("present");
     return calls;
   }
@@ -194,6 +213,7 @@ class FrameTest : public ::testing::Test {
   std::vector<std::string> calls;
   std::vector<std::unique_ptr<test_process_t>> processes;
   std::shared_ptr<screens_double_t> screens_;
+  std::unique_ptr<ISprite> watched_;
 
  protected:
   D3DApplication* record_ = nullptr;

@@ -46,7 +46,7 @@ TEST_F(Has3dTest, LoadFieldWidensTheViewOfNarrowScreens) {
     g_PresentParameters.BackBufferHeight = 720;
     g_PresentParameters.BackBufferWidth = static_cast<UINT>(std::lround(720 * c.aspect));
     auto shared = impl.scene->shared_perspective;  // someone else still holds the old record
-    const bool ok = impl.load_field([](ostrel::core::scene_t&, const std::shared_ptr<CFieldMap>&,
+    const bool ok = impl.load_field([](ostrel::core::scene_t&, CFieldMap*,
                                        std::vector<ostrel::core::has_3d_t::implement_t::model_t>& models) {
       models.emplace_back();  // an empty entry is dropped
       return true;

@@ -233,6 +233,10 @@ TEST(FieldDefinition, ValuesBeforeAnErrorStayInTheRecord) {
   EXPECT_FALSE(d.Read("@ambient 1 2 3\n@fog 1"));
   EXPECT_EQ(d.setting.ambient, 0xFF010203u);
   EXPECT_EQ(d.setting.fogEnabled, 0);
+  // A keyword whose list breaks off keeps none of the values it read.
+  Definition speed;
+  EXPECT_FALSE(speed.Read("@camera_speed 2 2 2 x"));
+  for (float v : speed.setting.cameraSpeed) EXPECT_EQ(v, 1.0f);
 }
 
 TEST(FieldDefinition, PathOfAModel) {

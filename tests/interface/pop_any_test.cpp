@@ -10,7 +10,7 @@
 #include "core/core.h"
 #include "interface/popups.h"
 #include "platform/d3d/d3d_application.h"
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 #include "tests/support/presentation_rig.h"
 #include "tests/support/temp_roots.h"
 #include "interface/screen_point.h"

@@ -15,7 +15,7 @@
 #include "core/pre_shared.h"
 #include "core/script_queue.h"
 #include "interface/actor_table.h"
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/presentation_rig.h"
 #include "tests/support/sprite_files.h"

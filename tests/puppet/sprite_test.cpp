@@ -16,7 +16,7 @@
 #include "core/nodes.h"
 #include "host/gpu/image/image.h"
 #include "puppet/puppet.h"
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 #include "tests/platform/d3d/back_buffer.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/sprite_files.h"

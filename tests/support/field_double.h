@@ -28,10 +28,6 @@ class field_double_t : public core::field3d_t {
     return field;
   }
 
-  // A field map the double hands out: the callers only pass it back, so it
-  // is a token that is never looked into.
-  CFieldMap* map_token() { return reinterpret_cast<CFieldMap*>(&token_); }
-
   int LoadFieldDefinition(SFieldSetting*, const char* path) override {
     journal.push_back("LoadFieldDefinition(" + std::string(path) + ")");
     return readable && readable(path) ? 1 : 0;
@@ -47,7 +43,7 @@ class field_double_t : public core::field3d_t {
   }
   std::optional<std::uint32_t> FieldSettingSpecular() override { return specular; }
 
-  std::shared_ptr<CFieldMap> NewFieldMap() override {
+  com_ptr<CFieldMap> NewFieldMap() override {
     journal.push_back("NewFieldMap()");
     return nullptr;
   }
@@ -63,16 +59,14 @@ class field_double_t : public core::field3d_t {
     if (load_fails && load_fails(path)) return nullptr;
     return std::shared_ptr<CModel>(std::make_shared<int>(0), reinterpret_cast<CModel*>(&token_));
   }
-  CFieldMap* Find(const char* path) override {
+  com_ptr<CFieldMap> Find(const char* path) override {
     journal.push_back("Find(" + std::string(path) + ")");
-    return cached ? map_token() : nullptr;
+    return cached ? map : nullptr;
   }
-  CFieldMap* LoadFieldModel(const char* path) override {
+  com_ptr<CFieldMap> LoadFieldModel(const char* path) override {
     journal.push_back("LoadFieldModel(" + std::string(path) + ")");
-    return loads ? map_token() : nullptr;
+    return loads ? map : nullptr;
   }
-  void AddRef(CFieldMap&) override { journal.push_back("AddRef()"); }
-  void Release(CFieldMap&) override { journal.push_back("Release()"); }
   void ComputeBoundingBox(CFieldMap&, D3DXVECTOR3& min, D3DXVECTOR3& max) override {
     min = box_min;
     max = box_max;
@@ -101,8 +95,11 @@ class field_double_t : public core::field3d_t {
   // Answers.
   std::function<bool(const std::string& path)> readable;    // field definitions read
   std::function<bool(const std::string& path)> load_fails;  // models that fail
-  bool cached = false;  // Find answers the token
-  bool loads = true;    // LoadFieldModel answers the token
+  // The field map Find and LoadFieldModel hand out, shared: a test of an
+  // area that links the field makes one (null: they answer none).
+  com_ptr<CFieldMap> map;
+  bool cached = false;  // Find answers the map
+  bool loads = true;    // LoadFieldModel answers the map
   D3DXVECTOR3 box_min{0, 0, 0}, box_max{0, 0, 0};
   std::vector<D3DXMESHCONTAINER*> containers;
   const core::view_record_t* view = nullptr;

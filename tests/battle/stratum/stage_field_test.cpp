@@ -47,7 +47,7 @@ class StageField : public stratum_test::floor_state_test {
   // Runs the stage loader as the floor set-up does: one field work of the
   // world's 3D holder, whose scene keeps the placed models.
   void LoadStage(const std::function<void(ostrel::core::field_work_t& work)>& loader) {
-    world_->impl->load_field([&loader](ostrel::core::scene_t& scene, const std::shared_ptr<CFieldMap>&,
+    world_->impl->load_field([&loader](ostrel::core::scene_t& scene, CFieldMap*,
                                       std::vector<ostrel::core::has_3d_t::implement_t::model_t>&) {
       ostrel::core::field_work_t work;
       work.setting = ostrel::core::field3d().begin_stage();

@@ -38,8 +38,10 @@ class FieldModelTest : public EffectDeviceTest {
     container_.NumMaterials = 1;
     field_->box_max = D3DXVECTOR3(1, 2, 0);
     field_->containers = {&container_};
+    field_->map = com_ptr<CFieldMap>::attach(new CFieldMap());
   }
   void TearDown() override {
+    field_->map = nullptr;
     if (container_.MeshData.pMesh) container_.MeshData.pMesh->Release();
     EffectDeviceTest::TearDown();
   }
@@ -78,19 +80,21 @@ TEST_F(FieldModelTest, OneAlphaForTheWholeModelWalksOncePerValue) {
   {
     EffectFieldModel model;
     ASSERT_TRUE(LoadEffectFieldModel(model, "prop", 22, false));
+    EXPECT_EQ(model.model.get(), field_->map.get());
     SetFieldModelAlpha(model, 0.5f);
     SetFieldModelAlpha(model, 0.5f);
     EXPECT_FLOAT_EQ(127 / 255.0f, material_.MatD3D.Diffuse.a);
     SetFieldModelAlpha(model, 2.0f);
     EXPECT_FLOAT_EQ(1.0f, material_.MatD3D.Diffuse.a);
   }
-  ASSERT_EQ(5u, log_.size());
+  ASSERT_EQ(3u, log_.size());
   EXPECT_EQ(0u, log_[0].rfind("Find(", 0));
   EXPECT_NE(std::string::npos, log_[0].find("prop"));
-  EXPECT_EQ("AddRef()", log_[1]);
+  EXPECT_EQ("WalkMeshContainers()", log_[1]);
   EXPECT_EQ("WalkMeshContainers()", log_[2]);
-  EXPECT_EQ("WalkMeshContainers()", log_[3]);
-  EXPECT_EQ("Release()", log_[4]);
+  // The holder gave its reference back: the field's own is the last.
+  field_->map = nullptr;
+  EXPECT_TRUE(FieldMapList().empty());
 }
 
 TEST_F(FieldModelTest, WithoutAFieldRendererNothingIsHeld) {
@@ -98,7 +102,7 @@ TEST_F(FieldModelTest, WithoutAFieldRendererNothingIsHeld) {
   EffectFieldModel model;
   EXPECT_FALSE(LoadEffectFieldModel(model, "prop", 22, true));
   SetFieldModelAlpha(model, 0.5f);  // no model: nothing to walk
-  EXPECT_EQ(nullptr, model.model);
+  EXPECT_EQ(nullptr, model.model.get());
 }
 
 // The same holders on the program's own field: a generated stone model in
@@ -124,10 +128,10 @@ TEST_F(RealFieldModelTest, StonesShareOneMapAndFadeTheirOwnMesh) {
     EffectFieldModel first, second, own;
     ASSERT_TRUE(LoadEffectFieldModel(first, "stone.x", 22, false));
     ASSERT_TRUE(LoadEffectFieldModel(second, "stone.x", 22, false));
-    EXPECT_EQ(first.model, second.model);
+    EXPECT_EQ(first.model.get(), second.model.get());
     EXPECT_EQ(FieldMapList().size(), 1u);
     ASSERT_TRUE(LoadEffectFieldModel(own, "stone.x", 22, true));
-    EXPECT_NE(own.model, first.model);
+    EXPECT_NE(own.model.get(), first.model.get());
     EXPECT_FLOAT_EQ(first.boxMin.y, 2.0f);
     EXPECT_FLOAT_EQ(first.boxMax.y, 6.0f);
     EXPECT_FLOAT_EQ(first.boxMax.x, 1.0f);

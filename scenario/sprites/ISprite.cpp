@@ -1,4 +1,4 @@
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Reading sprite-animation files: the eight magics and their layouts, group
 // lists and part records, the compiled programs of animation texts, and the
 // files that must be refused.
-#include "scenario/SpriteData.h"
+#include "scenario/sprites/SpriteData.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "platform/d3d/d3d_font.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/d3d_vertex.h"
-#include "scenario/ISprite.h"
-#include "scenario/SpriteScene.h"
+#include "scenario/sprites/ISprite.h"
+#include "scenario/sprites/SpriteScene.h"
 
 namespace {
 

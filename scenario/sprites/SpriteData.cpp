@@ -1,4 +1,4 @@
-#include "scenario/SpriteData.h"
+#include "scenario/sprites/SpriteData.h"
 
 #include <algorithm>
 #include <cstring>

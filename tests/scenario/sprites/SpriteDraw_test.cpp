@@ -12,8 +12,8 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/d3d_vertex.h"
-#include "scenario/ISprite.h"
-#include "scenario/SpriteScene.h"
+#include "scenario/sprites/ISprite.h"
+#include "scenario/sprites/SpriteScene.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/sprite_files.h"
 

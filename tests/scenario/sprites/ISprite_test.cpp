@@ -1,6 +1,6 @@
 // Sprite playback: frames over time, moves, letter events, the hooks, loops,
 // the frame's pass, and shared data by path.
-#include "scenario/ISprite.h"
+#include "scenario/sprites/ISprite.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/sound/sound.h"
-#include "scenario/sprites.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/sprite_files.h"
@@ -178,7 +177,7 @@ TEST(SpritePlayback, TheFramePassStepsFreeSpritesAndSurvivesSpritesEndingEachOth
     return 1;
   };
   a->drawn = owned->drawn = true;
-  Script::sprites().StepAll(0.03);
+  ISprite::StepAll(0.03);
   EXPECT_EQ(2, a->frame);
   EXPECT_FALSE(a->drawn);
   EXPECT_EQ(1, owned->frame);

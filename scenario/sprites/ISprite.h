@@ -13,7 +13,7 @@
 
 #include "base/smart_ptr.h"
 #include "host/gpu/d3d9_types.h"
-#include "scenario/SpriteData.h"
+#include "scenario/sprites/SpriteData.h"
 
 struct SpriteScene;
 struct TVertex;
