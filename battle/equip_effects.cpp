@@ -80,7 +80,8 @@ std::int32_t io_t::finish_equip(driver::has_push_t& container, std::int32_t resu
     facade.container()->push(facade.wait(0.75))->push(facade.callback(std::static_pointer_cast<void>(token)));
   }
   // The equip costs the player's turn: a still turn without a direction.
-  if (const auto node = system->main_node.lock()) node->run_still_turn(*player, take_held_flag(*player), input, -1);
+  if (const auto node = system->main_node.lock())
+    node->run_command(*player, input, {logic::player_command_t::KIND::still, -1});
   return 6;
 }
 

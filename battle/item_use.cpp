@@ -137,7 +137,7 @@ std::int32_t io_t::use_turn(const info::skillinf_t* skill, std::int32_t value, i
   const auto player = system->active_player();
   if (!player || !main) return -1;
   logic::use_context_t use(skill, value, nullptr, 0);
-  main->run_use_turn(*player, take_held_flag(*player), input, use);
+  main->run_command(*player, input, {logic::player_command_t::KIND::use, -1, &use});
   return 6;
 }
 
@@ -176,7 +176,7 @@ std::int32_t io_t::use_item_turn_2(std::int32_t index, std::int32_t value, input
   const auto player = system->active_player();
   if (!row || !player || !main) return -1;
   logic::use_context_t use(index, row, value);
-  main->run_use_turn(*player, take_held_flag(*player), input, use);
+  main->run_command(*player, input, {logic::player_command_t::KIND::use, -1, &use});
   return 6;
 }
 
@@ -201,7 +201,7 @@ std::int32_t io_t::use_skill_turn(const data::item_t* floor_item, std::int32_t v
   const info::skillinf_t* row = item_row(object->item.id);
   if (!row || !logic::can_afford_skill(*player, *row)) return -1;
   logic::use_context_t use(std::static_pointer_cast<unit::object_t>(object), row, value);
-  main->run_use_turn(*player, take_held_flag(*player), input, use);
+  main->run_command(*player, input, {logic::player_command_t::KIND::use, -1, &use});
   return 6;
 }
 
@@ -209,7 +209,7 @@ std::int32_t io_t::use_skill_turn(const data::item_t* floor_item, std::int32_t v
 
 void io_t::enter_use(unit::player_unit_t& player, inputter::state_t& input, logic::use_context_t& use) {
   if (!use.skill || !instant_row(*use.skill) || use.replacement) {
-    if (main) main->run_use_turn(player, take_held_flag(player), input, use);
+    if (main) main->run_command(player, input, {logic::player_command_t::KIND::use, -1, &use});
     return;
   }
   // An instant use happens at once, outside the turn order.

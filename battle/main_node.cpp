@@ -135,10 +135,16 @@ bool main_t::script_hold_free() {
   return true;
 }
 
-bool main_t::is_ready() {
-  return recorded_turns[0] == world.pc_turn && recorded_turns[1] == world.en_turn && !is_busy() &&
-         GetTime() > idle_deadline;
+bool main_t::windows_open() {
+  while (!open_windows.empty() && open_windows.back().expired()) open_windows.pop_back();
+  return !open_windows.empty();
 }
+
+bool main_t::turns_recorded() const {
+  return recorded_turns[0] == world.pc_turn && recorded_turns[1] == world.en_turn;
+}
+
+bool main_t::is_ready() { return turns_recorded() && !is_busy() && GetTime() > idle_deadline; }
 
 void main_t::update_phase(inputter::state_t& state) {
   const bool now_ready = state.window_active && state.input_enabled && is_ready();

@@ -41,7 +41,7 @@ namespace ostrel::Interface {
 class window_t;
 }
 namespace ostrel::battle::logic {
-struct use_context_t;
+struct player_command_t;
 }
 
 namespace ostrel::battle {
@@ -103,6 +103,14 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   void update_phase(inputter::state_t& state);
   // The defeat question and the win event.
   void check_floor_end(inputter::state_t& state);
+  // The floor-end check as the battle input makes it each frame, with what a
+  // new ready or player phase resets on the input's side.
+  void step_phase(inputter::state_t& state);
+  // A window the node opened is still open (the closed ones at the end of
+  // the list are dropped).
+  bool windows_open();
+  // The turn counters the node recorded are the world's.
+  bool turns_recorded() const;
   void release_bindings();
   // The floor's opening message of a monster floor: a log line and a box.
   void announce_monster_floor();
@@ -139,15 +147,9 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // the player's turn; true when a turn ran. A move the player may not make
   // opens a notice instead; a strike it may not make is refused silently.
   bool run_action_request(inputter::state_t& input, const command_t& request);
-  // The turn runners: one player command through the turn sequencer, its
-  // orders played at once, the last action recorded. The held flag is the
-  // player's (take_held_flag).
-  void run_move_turn(unit::player_unit_t& player, bool held, inputter::state_t& input, std::int32_t direction);
-  void run_still_turn(unit::player_unit_t& player, bool held, inputter::state_t& input, std::int32_t direction);
-  void run_strike_turn(unit::player_unit_t& player, bool held, inputter::state_t& input);
-  // The next step of a multi-step action: a turn without a player action;
-  // the input stays pending (no finish step), since the action goes on.
-  void run_follow_turn(unit::unit_t& unit, bool held, inputter::state_t& input, bool no_player);
+  // Runs one command of the player through the turn code's door (the turn
+  // rules' run_command) with the player's held flag (take_held_flag).
+  void run_command(unit::player_unit_t& player, inputter::state_t& input, const logic::player_command_t& command);
   // After a command: the sound when asked, the input consumed, the floor-end
   // check.
   void finish_command(inputter::state_t& input, bool with_sound);
@@ -224,10 +226,6 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // The node itself, for completions that must not keep it alive.
   std::weak_ptr<main_t> self;
   std::vector<std::shared_ptr<Interface::window_t>> held_windows;
-
-  // Runs a use chosen in a menu or by the skill command as the player's
-  // turn, and plays its orders.
-  void run_use_turn(unit::player_unit_t& player, bool held, inputter::state_t& input, logic::use_context_t& use);
 
  private:
   void ask_defeat();

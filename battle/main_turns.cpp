@@ -1,20 +1,15 @@
 // The main node's player commands as turns: the action request of the
-// battle input, the turn runners that carry one command through the turn
-// sequencer and play its orders at once, and the small operations the
-// node's input, floor step and debug commands share.
+// battle input and the node's way into the turn code (the turn rules'
+// run_command, the door the AI's units take too), and the small operations
+// the node's input, floor step and debug commands share.
 #include <cmath>
 
 #include "base/clock.h"
 #include "battle/act/log_order.h"
-#include "battle/act/orders.h"
-#include "battle/act/run_context.h"
 #include "battle/btSystem.h"
-#include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
-#include "battle/logic/turn_sequencer.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
-#include "battle/logic/use_entries.h"
 #include "battle/main_node.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
@@ -28,25 +23,13 @@ namespace ostrel::battle {
 
 namespace {
 
-// The ids a move and a still turn leave as the player's last use.
-constexpr std::int32_t kMoveUseId = 0x10000081;
-constexpr std::int32_t kStillUseId = 0x10000082;
 // The player's held flag counts only with this passive.
 constexpr std::int32_t kPassiveHeld = 27;
 // A player under this condition is told why it cannot move.
 constexpr std::int32_t kConditionRooted = 0x24000007;
 constexpr std::int32_t kTextCannotMove = 188;
 constexpr std::int32_t kTextRooted = 189;
-// How long the core keeps advancing after a turn.
-constexpr double kTurnBoost = 0.1;
 constexpr std::int32_t kDebugValetLevel = 99;
-
-void record_last_use(unit::player_unit_t& player, std::int32_t id) {
-  logic::pc_t& pc = player.get_pc();
-  pc.use_flag = false;
-  pc.use_record = nullptr;
-  pc.use_id = id;
-}
 
 }  // namespace
 
@@ -73,101 +56,9 @@ void main_t::finish_command(inputter::state_t& input, bool with_sound) {
   check_floor_end(input);
 }
 
-namespace {
-
-// What every runner does around the sequencer: a new use first; afterwards
-// the save marked pending, the orders played at once and the core kept
-// advancing.
-void begin_turn(main_t& node) {
-  node.key_latch = false;
-  logic::clear_use_lists(node.world);
-}
-
-void play_turn(main_t& node, const main_t::orders_t& orders) {
-  autosave(false, true, false);
-  act::run_orders_now(node.world.interface, orders);
-}
-
-// The turn of a command is over: its last action, the finish step, the core
-// kept advancing.
-void end_turn(main_t& node, main_t::ACTION_KIND kind, inputter::state_t& input) {
-  node.last_action = {kind, 0};
-  node.finish_command(input, false);
-  node.world.boost(kTurnBoost);
-}
-
-}  // namespace
-
-void main_t::run_move_turn(unit::player_unit_t& player, bool held, inputter::state_t& input,
-                           std::int32_t direction) {
-  begin_turn(*this);
-  ++logic::show_log_serial;
-  bool moved = false;
-  const logic::player_action_t step = [&player, direction, &moved](orders_t& orders, std::shared_ptr<act::action_t>&,
-                                                                   logic::FLICK_WEAPON&) {
-    record_last_use(player, kMoveUseId);
-    player.dir = direction;
-    if (!logic::can_step_dir(player, direction, 1)) return false;
-    const stratum::point_t offset = stratum::dir_offset(direction);
-    const stratum::point_t cell{player.area.x0 + offset.x, player.area.y0 + offset.y};
-    player.move_to(cell);
-    moved = true;
-    auto order = std::make_shared<act::move_t>();
-    order->serial = player.serial;
-    order->x = cell.x;
-    order->y = cell.y;
-    order->dir = direction;
-    order->is_player = true;
-    orders.push_back(std::move(order));
-    return true;
-  };
-  play_turn(*this, logic::run_turn(player, step, held, false));
-  // What lies where the player arrived (an exit) is played in the aftermath.
-  if (moved) contacts.emplace_back(player.area, false);
-  end_turn(*this, ACTION_KIND::move, input);
-}
-
-void main_t::run_still_turn(unit::player_unit_t& player, bool held, inputter::state_t& input,
-                            std::int32_t direction) {
-  begin_turn(*this);
-  ++logic::show_log_serial;
-  const logic::player_action_t still = [&player, direction](orders_t& orders, std::shared_ptr<act::action_t>&,
-                                                            logic::FLICK_WEAPON&) {
-    record_last_use(player, kStillUseId);
-    if (direction != -1) player.dir = direction;
-    auto order = std::make_shared<act::still_t>();
-    order->serial = player.serial;
-    order->dir = direction;
-    orders.push_back(std::move(order));
-    return true;
-  };
-  play_turn(*this, logic::run_turn(player, still, held, false));
-  end_turn(*this, ACTION_KIND::still, input);
-}
-
-void main_t::run_strike_turn(unit::player_unit_t& player, bool held, inputter::state_t& input) {
-  begin_turn(*this);
-  // The strike entry counts the show-log serial on itself.
-  play_turn(*this, logic::strike_turn(player, held));
-  end_turn(*this, ACTION_KIND::strike, input);
-}
-
-void main_t::run_use_turn(unit::player_unit_t& player, bool held, inputter::state_t& input,
-                          logic::use_context_t& use) {
-  begin_turn(*this);
-  // The use entry counts the show-log serial on itself.
-  play_turn(*this, logic::use_turn(player, held, use));
-  end_turn(*this, ACTION_KIND::use, input);
-}
-
-void main_t::run_follow_turn(unit::unit_t& unit, bool held, inputter::state_t& input, bool no_player) {
-  begin_turn(*this);
-  ++logic::show_log_serial;
-  play_turn(*this, logic::run_turn(unit, {}, held, no_player));
-  last_action = {ACTION_KIND::follow, 0};
-  // The action goes on: its input stays pending for the next step.
-  input.input_ready = true;
-  world.boost(kTurnBoost);
+void main_t::run_command(unit::player_unit_t& player, inputter::state_t& input,
+                         const logic::player_command_t& command) {
+  world.rules.turn->run_command(*this, player, take_held_flag(player), input, command);
 }
 
 bool main_t::run_action_request(inputter::state_t& input, const command_t& request) {
@@ -187,15 +78,15 @@ bool main_t::run_action_request(inputter::state_t& input, const command_t& reque
       if (!world.movement_token) world.movement_token = std::make_shared<std::int32_t>(0);
       Interface::interface_t& screen = *world.interface;
       screen.container()->push(screen.hand_token(world.movement_token));
-      run_move_turn(*player, take_held_flag(*player), input, request.direction);
+      run_command(*player, input, {logic::player_command_t::KIND::move, request.direction});
       break;
     }
     case 2:
-      run_still_turn(*player, take_held_flag(*player), input, request.direction);
+      run_command(*player, input, {logic::player_command_t::KIND::still, request.direction});
       break;
     case 3:
       if (!logic::can_act(*player)) return false;
-      run_strike_turn(*player, take_held_flag(*player), input);
+      run_command(*player, input, {logic::player_command_t::KIND::strike});
       break;
     default:
       return false;

@@ -1,3 +1,4 @@
+#include "battle/ai/ai_rules.h"
 #include "battle/logic/acting_order.h"
 
 #include <climits>
@@ -44,7 +45,7 @@ std::int32_t ai_turn(turn_context_t& turn, const std::shared_ptr<unit::unit_t>& 
   if (auto arrived = take_pending_valet(world, turn.orders)) turn.current_actor = arrived;
   turn.snapshot.take(world);
   const bool force = turn.enemy_reacted && (party_byte(*unit) & 0x02u) != 0;
-  const std::int32_t r = world.rules.actions->think_npc(world, turn.orders, turn.action, *unit, mode,
+  const std::int32_t r = world.rules.ai->think_npc(world, turn.orders, turn.action, *unit, mode,
                                                         turn.player.get(), step, allow_act, allow_move, force);
   if (r != 0) {
     turn.enemy_reacted = false;

@@ -14,7 +14,7 @@
 
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 #include "battle/logic/turn_sequencer.h"
 #include "battle/stratum/grid_types.h"
 #include "data/data_fwd.h"

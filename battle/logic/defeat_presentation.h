@@ -13,7 +13,7 @@
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
 #include "battle/logic/defeat.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 #include "data/data_fwd.h"
 
 namespace ostrel::battle::act {

@@ -16,7 +16,7 @@
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/context_stack.h"
 #include "battle/logic/rules.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
@@ -138,7 +138,7 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
     // A unit in a hold leaves it first, and the use shows the hold ending.
     if (unit->hug.engaged())
       if (const strip_result_t strip = strip_condition(*unit, hold_condition); strip.removed)
-        push_unit_change(order, *unit, strip.before, strip.after);
+        rules_of(*unit).conditions->push_unit_change(order, *unit, strip.before, strip.after);
     subject->manner = withdrawal_kind;
     world.units.erase(static_cast<std::int32_t>(unit->serial));
     release_summon_passives(*unit);

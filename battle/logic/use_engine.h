@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 #include "data/data_fwd.h"
 
 namespace ostrel::battle::act {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 #include "battle/logic/use_engine.h"
 #include "data/data_fwd.h"
 

@@ -30,6 +30,7 @@ namespace {
 using ostrel::battle::command_t;
 using ostrel::battle::main_t;
 using kind_t = main_t::ACTION_KIND;
+constexpr ostrel::battle::logic::player_command_t::KIND follow = ostrel::battle::logic::player_command_t::KIND::follow;
 using lines_t = std::vector<std::string>;
 
 std::int64_t g_now_ns = 0;
@@ -193,7 +194,7 @@ TEST_F(MainTurns, EveryTurnCountsTheShowLogSerialOn) {
   }
   // The follow-up turn counts it on too.
   const std::uint64_t before = ostrel::battle::logic::show_log_serial;
-  node->run_follow_turn(*player, false, state, false);
+  world->rules.turn->run_command(*node, *player, false, state, {follow});
   EXPECT_GT(ostrel::battle::logic::show_log_serial, before);
 }
 
@@ -201,7 +202,7 @@ TEST_F(MainTurns, AFollowTurnRecordsKindFiveAndSkipsTheFinishStep) {
   node->key_latch = true;
   state.input_ready = false;
   const auto turn = world->pc_turn;
-  node->run_follow_turn(*player, false, state, false);
+  world->rules.turn->run_command(*node, *player, false, state, {follow});
   EXPECT_EQ(node->last_action, (main_t::last_action_t{kind_t::follow, 0}));
   EXPECT_FALSE(node->key_latch);
   EXPECT_TRUE(state.input_ready) << "the action goes on with the pending input";
@@ -351,6 +352,12 @@ TEST_F(MainTurns, TheBattleInputsKeysPlayAsTurns) {
   screen->run();
   EXPECT_FALSE(lines_of("run").empty()) << "the move order ran its actor";
 
+  // Both entered the turn code by its one door.
+  lines_t commands;
+  for (const std::string& line : rules->journal)
+    if (line.rfind("run_command(", 0) == 0) commands.push_back(line);
+  const std::string serial = std::to_string(player->serial);
+  EXPECT_EQ(commands, (lines_t{"run_command(" + serial + ",false,3,-1)", "run_command(" + serial + ",false,1,2)"}));
 }
 
 }  // namespace
