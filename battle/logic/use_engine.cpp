@@ -304,7 +304,8 @@ void use_engine_t::find_area() {
     collect_effect_cells(groups_, *main_, {}, switches, *user_, user_->dir, seeded_id_t(range_id, *user_));
     if (main_->effect_type == 1) apply_object_reach(groups_, *user_);
   }
-  if (flag_bit(row_, 4, 7) && (party_byte(*user_) & 1u) != 0) world_.rules.actions->choose_use_cells(*user_, *row_, groups_);
+  if (flag_bit(row_, 4, 7) && (party_byte(*user_) & 1u) != 0)
+    world_.rules.actions->choose_use_cells(*user_, *row_, groups_);
 }
 
 void use_engine_t::pick_targets() {

@@ -87,7 +87,8 @@ class window_screen_t : public ostrel::test::facade_double_t {
   std::vector<std::shared_ptr<ostrel::Interface::window_t>> windows;
 
  protected:
-  std::shared_ptr<ostrel::Interface::window_t> make_window(std::string line, std::function<void(bool)> answer) override {
+  std::shared_ptr<ostrel::Interface::window_t> make_window(std::string line,
+                                                           std::function<void(bool)> answer) override {
     windows.push_back(facade_double_t::make_window(std::move(line), std::move(answer)));
     return windows.back();
   }

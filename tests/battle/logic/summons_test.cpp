@@ -237,7 +237,8 @@ TEST_F(SummonEffects, AWithdrawnUnitLeavesItsHoldAndItsActorIsHidden) {
   rules->journal.clear();
   withdraw_units(*world, order, list, true);
   const std::string h = std::to_string(held->serial);
-  EXPECT_EQ(rules->journal, (std::vector<std::string>{"push_unit_change(" + h + ",[7,9],[9])", "push_hide_unit_so(" + h + ")"}))
+  EXPECT_EQ(rules->journal,
+            (std::vector<std::string>{"push_unit_change(" + h + ",[7,9],[9])", "push_hide_unit_so(" + h + ")"}))
       << "the held unit's hold ends; a plain unit has no actor to conceal, a fallen one stays";
   std::vector<std::int32_t> kinds;
   for (const auto& [kind, entry] : *held->passive_table) kinds.push_back(static_cast<std::int32_t>(kind));
