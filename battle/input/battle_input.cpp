@@ -28,6 +28,7 @@
 #include "core/nodes.h"
 #include "core/sound/sound.h"
 #include "data/game_sections.h"
+#include "data/key_codes.h"
 #include "data/keycfg.h"
 #include "interface/implement.h"
 #include "battle/input/input_tests.h"
@@ -38,8 +39,6 @@ namespace {
 
 namespace kc = data::KEYCFG;
 
-constexpr std::int32_t kKeyEscape = 1;
-constexpr std::int32_t kKeyF2 = 60;
 constexpr std::int32_t kMouseLeft = 0;
 constexpr std::int32_t kMouseRight = 1;
 constexpr std::int32_t kMouseMiddle = 2;
@@ -449,7 +448,7 @@ void step_commands(main_t& main, inputter::state_t& state, bool& handled) {
   step_log_history(main, state);
 
   if (main.player_phase) {
-    if (main.no_result && state.input_ready && key_just_pressed(in, kKeyF2)) {
+    if (main.no_result && state.input_ready && key_just_pressed(in, kc::f2_key)) {
       node.right_press_armed = false;
       adopt_window(main, state,
                    world.interface ? world.interface->manual() : std::shared_ptr<Interface::window_t>());
@@ -558,7 +557,7 @@ press_t menu_input(main_t& main, inputter::state_t& state, bool sample) {
       forced = true;
     }
   }
-  if (key_just_pressed(in, kKeyEscape)) forced = true;
+  if (key_just_pressed(in, kc::escape_key)) forced = true;
   const kc::fire_t f = pressed(7, armed(), forced);
   if (!f.fired) return {};
   return {node.turn_only_held ? 0 : 1, f.second != 0};
@@ -860,15 +859,14 @@ namespace {
 bool step_debug_commands(main_t& main, inputter::state_t& state) {
   system_t& world = main.world;
   input_fields_t& node = main.input_side;
-  constexpr std::int32_t kKeyApps = 0xDD;
   constexpr std::int32_t kPadSecond = 1;
   const input_info::frame_input_t& in = *state.input;
   debug_input_t input;
   input.typed = debugdraw::services().typed_text();
   input.unconsumed = state.input_ready;
   input.player_phase = main.player_phase;
-  input.apps_held = in.key_down(kKeyApps);
-  input.escape_pressed = key_just_pressed(in, kKeyEscape);
+  input.apps_held = in.key_down(kc::apps_key);
+  input.escape_pressed = key_just_pressed(in, kc::escape_key);
   input.right_button_pressed = mouse_button_pressed(in, kMouseRight);
   input.pad_second_pressed = in.pad_pressed(kPadSecond);
   input.shortcut_modifier_held = input_layer().pad_modifier_state() != 0;
