@@ -14,10 +14,6 @@
 #include "battle/logic/order_scopes.h"
 #include "battle/logic/rules.h"
 
-namespace ostrel::battle::act {
-class action_t;
-}
-
 namespace ostrel::battle::logic {
 
 // The state one turn shares between its phases and the AI turns in them.

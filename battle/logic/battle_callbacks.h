@@ -21,7 +21,6 @@
 #include "data/xorshift.h"
 
 namespace ostrel::battle::act {
-class action_t;
 struct footer_value_t;
 }
 

@@ -16,10 +16,6 @@
 #include "battle/logic/order_makers.h"
 #include "data/data_fwd.h"
 
-namespace ostrel::battle::act {
-class action_t;
-}
-
 namespace ostrel::battle::logic {
 
 // The units an order concerns when the caller names them; null means the

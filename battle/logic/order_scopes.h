@@ -17,10 +17,6 @@
 #include "battle/logic/rules.h"
 #include "battle/stratum/grid_types.h"
 
-namespace ostrel::battle::act {
-class action_t;
-}
-
 namespace ostrel::battle::logic {
 
 // The cell of every unit of the world's unit map, in serial order; -1 for a

@@ -14,10 +14,6 @@
 #include "battle/logic/order_makers.h"
 #include "data/data_fwd.h"
 
-namespace ostrel::battle::act {
-class action_t;
-}
-
 namespace ostrel::battle::logic {
 
 class action_t;

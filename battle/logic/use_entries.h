@@ -13,11 +13,6 @@
 #include "battle/logic/use_engine.h"
 #include "data/data_fwd.h"
 
-namespace ostrel::battle::act {
-class action_t;
-class subject_t;
-}  // namespace ostrel::battle::act
-
 namespace ostrel::battle::logic {
 
 struct use_context_t;

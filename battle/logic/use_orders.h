@@ -15,7 +15,6 @@
 #include "battle/logic/order_makers.h"
 
 namespace ostrel::battle::act {
-class action_t;
 class log_t;
 class toppable_t;
 class change_lv_t;

@@ -14,7 +14,6 @@
 #include "data/data_fwd.h"
 
 namespace ostrel::battle::act {
-class action_t;
 class user_t;
 }  // namespace ostrel::battle::act
 
