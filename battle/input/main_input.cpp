@@ -3,7 +3,7 @@
 #include "battle/btSystem.h"
 #include "battle/input/battle_input.h"
 #include "battle/input/input_tests.h"
-#include "battle/main_node.h"
+#include "battle/world/main_node.h"
 #include "core/frame_input.h"
 #include "core/nodes.h"
 

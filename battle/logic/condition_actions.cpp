@@ -9,7 +9,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/attack.h"
-#include "battle/logic/conditions.h"
+#include "battle/logic/condition_terms.h"
 #include "battle/logic/damage_application.h"
 #include "battle/logic/effect_rows.h"
 #include "battle/logic/hit_rolls.h"

@@ -13,7 +13,7 @@
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/change_records.h"
 #include "battle/logic/condition_actions.h"
-#include "battle/logic/conditions.h"
+#include "battle/logic/condition_terms.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/damage_formula.h"
 #include "battle/logic/effect_rows.h"

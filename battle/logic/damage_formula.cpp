@@ -5,7 +5,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
-#include "battle/logic/conditions.h"
+#include "battle/logic/condition_terms.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"

@@ -4,16 +4,16 @@
 #include "battle/act/orders.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
-#include "battle/lifecycle.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/turn_sequencer.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/use_entries.h"
-#include "battle/main_node.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
+#include "battle/world/lifecycle.h"
+#include "battle/world/main_node.h"
 
 namespace ostrel::battle::logic {
 

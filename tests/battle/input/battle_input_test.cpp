@@ -11,9 +11,9 @@
 
 #include "base/clock.h"
 #include "battle/logic/unit_memory.h"
-#include "battle/main_node.h"
+#include "battle/world/main_node.h"
 #include "battle/act/order.h"
-#include "battle/lifecycle.h"
+#include "battle/world/lifecycle.h"
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
 #include "core/input_layer.h"
