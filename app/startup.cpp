@@ -30,7 +30,7 @@
 #include "app/update_check.h"
 #include "app/window.h"
 #include "app/window_proc.h"
-#include "battle/data_reset.h"
+#include "battle/world/data_reset.h"
 #include "data/data_hooks.h"
 #include "data/reset_hooks.h"
 #include "data/sound_random.h"

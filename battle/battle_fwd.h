@@ -28,6 +28,8 @@ struct placement_t;
 
 namespace act {
 class order_t;
+class action_t;
+class subject_t;
 }  // namespace act
 
 }  // namespace ostrel::battle

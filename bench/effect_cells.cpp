@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/logic/effect_cells.h"
+#include "battle/logic/range_effect_cells.h"
+#include "battle/logic/range_skill.h"
 #include "battle/logic/range_table.h"
-#include "battle/logic/skill_range.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/unit.h"
 #include "bench/bench_unit.h"

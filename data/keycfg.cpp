@@ -9,6 +9,7 @@
 #include "core/input_info.h"
 #include "core/input_state.h"
 #include "data/btText.h"
+#include "data/key_codes.h"
 #include "host/text/text.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
@@ -249,7 +250,8 @@ void keycfg_t::apply_defaults() {
   for (std::size_t i = 0; i < middle.size(); ++i) middle[i] = make(middle_defaults[i]);
   // The digit keys 1 to 9, then 0.
   for (std::size_t i = 0; i < numbered.size(); ++i) numbered[i] = binding_t(static_cast<std::uint8_t>(0x02 + i), 0);
-  directions_ = {0xCB, 0xC8, 0xCD, 0xD0, 0, 0, 0, 0};  // left, up, right, down arrows
+  directions_ = {static_cast<std::uint8_t>(left_key), static_cast<std::uint8_t>(up_key),
+                 static_cast<std::uint8_t>(right_key), static_cast<std::uint8_t>(down_key), 0, 0, 0, 0};
 }
 
 keycfg_t& keycfg_t::instance() {

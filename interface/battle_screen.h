@@ -323,6 +323,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger) override;
   handle_t enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp) override;
   handle_t hide_footer_gauges(std::weak_ptr<void> owner) override;
+  // The figure sizes of actor_size.
+  size_function_t figure_size() override;
   handle_t hit_effect(std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
                       size_function_t size) override;
   handle_t flash(std::int32_t singly_id, rect_t source, std::uint32_t serial, rect_t area) override;

@@ -8,6 +8,7 @@
 #include "base/installed.h"
 #include "core/frame_input.h"
 #include "data/btText.h"
+#include "data/key_codes.h"
 #include "data/keycfg.h"
 #include "host/text/text.h"
 
@@ -22,10 +23,6 @@ constexpr std::int32_t text_group_keys = 5;
 constexpr std::int32_t text_group_buttons = 6;
 constexpr std::int32_t text_group_pad_names = 7;
 constexpr std::int32_t pad_name_count = 10;
-
-constexpr std::int32_t escape_key = 0x01;
-// The arrow keys of ids 50 to 53 (left, up, right, down), low byte first.
-constexpr std::uint32_t default_direction_word = 0xD0CDC8CBu;
 
 constexpr std::string_view list_separator = " / ";
 
@@ -51,7 +48,7 @@ std::size_t char_count(std::string_view text) {
 // Row 379 on the keyboard: the four direction keys, up, left, down, right.
 basic_string_t direction_keys_text(bool wrap) {
   const KEYCFG::keycfg_t& keys = KEYCFG::keycfg_t::instance();
-  if (keys.direction_word(0) == default_direction_word) return fixed_text(379, 2);
+  if (keys.direction_word(0) == KEYCFG::arrow_direction_word) return fixed_text(379, 2);
   const basic_string_t names[4] = {key_name(keys.direction_key(1)), key_name(keys.direction_key(0)),
                                    key_name(keys.direction_key(3)), key_text(KEYCFG::keyboard, 52)};
   bool single = true;
@@ -132,7 +129,8 @@ basic_string_t guide_key_text(std::int32_t row, std::int32_t column, bool wrap) 
       case 381: return key_text(device, 4);
       case 382: return key_text(device, 5);
       case 383:
-        if (device == KEYCFG::keyboard) return join_key_texts(key_text(device, 6), key_name(escape_key), {}, wrap);
+        if (device == KEYCFG::keyboard)
+          return join_key_texts(key_text(device, 6), key_name(KEYCFG::escape_key), {}, wrap);
         return key_text(device, 6);
       case 384: return join_key_texts(key_text(device, 11), key_text(device, 12), key_text(device, 13), wrap);
       case 385: return pair_key_text(7, 8, wrap, device);

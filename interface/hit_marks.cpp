@@ -317,6 +317,10 @@ handle_t battle_screen_t::hit_effect(std::int32_t singly_id, rect_t source, std:
   return hit_command(std::move(line), singly_id, source, targets, size);
 }
 
+implement_t::size_function_t battle_screen_t::figure_size() {
+  return [this](extent_t& e, std::uint32_t unit) { return actor_size(e, unit); };
+}
+
 bool battle_screen_t::actor_size(extent_t& e, std::uint32_t unit) {
   const action_informer_t* view = informer(unit);
   if (!view) return false;
@@ -333,7 +337,7 @@ bool battle_screen_t::actor_size(extent_t& e, std::uint32_t unit) {
 handle_t battle_screen_t::flash(std::int32_t singly_id, rect_t source, std::uint32_t serial, rect_t area) {
   const hit_target_t target{serial, area};
   return hit_command(describe("flash", singly_id, source, serial, area), singly_id, source, std::span(&target, 1),
-                     [this](extent_t& e, std::uint32_t unit) { return actor_size(e, unit); });
+                     figure_size());
 }
 
 handle_t battle_screen_t::make_flash_unit_callback(std::int32_t singly_id, std::uint32_t serial) {

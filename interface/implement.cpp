@@ -8,6 +8,7 @@
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"
 #include "olib/odl_read.h"
+#include "puppet/definitions.h"
 #include "puppet/holder.h"
 
 namespace ostrel::Interface {
@@ -34,6 +35,24 @@ implement_t::implement_t(advancer::container_t& advancers)
 implement_t::~implement_t() = default;
 
 std::shared_ptr<actor_t> implement_t::actor(std::uint32_t) { return nullptr; }
+
+implement_t::adjuster_t implement_t::figure_anchor(std::uint32_t serial) {
+  const std::shared_ptr<actor_t> figure_actor = actor(serial);
+  if (!figure_actor || !figure_actor->puppet) return {};
+  puppet::implement_t& figure = **figure_actor->puppet;
+  if (!figure.definition || figure.definition->part_names.empty()) return {};
+  std::shared_ptr<puppet::locater_t> anchor = figure.locater(figure.definition->part_names.front());
+  if (!anchor) return {};
+  adjuster_t adjuster;
+  follow_anchor(adjuster, std::move(anchor));
+  return adjuster;
+}
+
+void follow_anchor(implement_t::adjuster_t& position, std::shared_ptr<puppet::locater_t> anchor) {
+  position = [anchor = std::move(anchor)](D3DXVECTOR3& at) {
+    if (anchor) at = anchor->position();
+  };
+}
 
 // ---- actor registry, cockpit, actor watcher ------------------------------------------------------
 

@@ -359,6 +359,12 @@ class implement_t {
   virtual handle_t make_aura_callback(std::uint32_t serial, std::int32_t aura, float aura_value, bool aura_flag);
 
   // Effects over actors.
+  // The function by which hit marks take a unit's figure size; none (every
+  // mark takes the default size) until the actor registry answers.
+  virtual size_function_t figure_size();
+  // Places an effect on the first part of the unit's figure each time the
+  // effect asks; empty without an actor or a part to follow.
+  virtual adjuster_t figure_anchor(std::uint32_t serial);
   // The single effect from `source` to every target; the size function
   // answers a unit's figure size.
   virtual handle_t hit_effect(std::int32_t singly_id, rect_t source, std::span<const hit_target_t> targets,
@@ -481,5 +487,9 @@ class implement_t {
 
 // The battle's orders call the facade under this name.
 using interface_t = implement_t;
+
+// Replaces `position` by a function that keeps the anchor alive and answers
+// its current position (an empty anchor leaves the argument as it is).
+void follow_anchor(implement_t::adjuster_t& position, std::shared_ptr<puppet::locater_t> anchor);
 
 }  // namespace ostrel::Interface

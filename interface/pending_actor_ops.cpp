@@ -31,6 +31,11 @@ puppet::implement_t::timing_t implement_t::puppet_of(std::int32_t actor_id, cons
   return {};
 }
 
+implement_t::size_function_t implement_t::figure_size() {
+  note(describe("figure_size"));
+  return {};
+}
+
 bool implement_t::is_hidden(std::uint32_t serial) {
   note(describe("is_hidden", serial));
   return false;

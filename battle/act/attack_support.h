@@ -12,11 +12,11 @@
 
 #include "base/basic_string.h"
 #include "battle/act/participants.h"
+#include "battle/battle_fwd.h"
 #include "interface/implement.h"
 
 namespace ostrel::battle::act {
 
-class action_t;
 struct defeat_t;
 
 // The byte at `offset` of a unit master row (0 for no row).

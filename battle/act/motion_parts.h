@@ -12,13 +12,13 @@
 
 #include "base/basic_string.h"
 #include "battle/act/order.h"
+#include "battle/battle_fwd.h"
 #include "core/noncopyable.h"
 
 class odlNode;
 
 namespace ostrel::battle::act {
 
-class action_t;
 class run_context_t;
 class unit_t;
 class pre_unit_t;

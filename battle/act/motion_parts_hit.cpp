@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "battle/act/motion_parts_common.h"
-#include "battle/logic/effect_cells.h"
+#include "battle/logic/range_effect_cells.h"
 #include "interface/actor.h"
 #include "interface/effect_tables.h"
-#include "puppet/definitions.h"
-#include "puppet/holder.h"
-#include "puppet/puppet.h"
 
 namespace ostrel::battle::act {
 
@@ -125,18 +122,6 @@ points_t aim_points(const effect_t& part, const action_t& action, const points_t
   return points;
 }
 
-// Places the effect on the first part of the user's figure each time the
-// effect asks; empty when the user has no actor or the figure no anchor.
-Interface::implement_t::adjuster_t user_anchor(Interface::interface_t& facade, std::uint32_t serial) {
-  const std::shared_ptr<Interface::actor_t> actor = facade.actor(serial);
-  if (!actor || !actor->puppet) return {};
-  puppet::implement_t& figure = **actor->puppet;
-  if (!figure.definition || figure.definition->part_names.empty()) return {};
-  std::shared_ptr<puppet::locater_t> anchor = figure.locater(figure.definition->part_names.front());
-  if (!anchor) return {};
-  return [anchor](D3DXVECTOR3& at) { at = anchor->position(); };
-}
-
 }  // namespace
 
 void effect_t::run(const stage_nodes_t& at, run_context_t& context, action_t& action, double, timing_t&, bool) {
@@ -148,7 +133,7 @@ void effect_t::run(const stage_nodes_t& at, run_context_t& context, action_t& ac
   }
   points_t points = aim_points(*this, action, held);
   Interface::implement_t::adjuster_t adjuster;
-  if (on_user_actor) adjuster = user_anchor(facade, action.user.serial);
+  if (on_user_actor) adjuster = facade.figure_anchor(action.user.serial);
   facade.push_after(at.second, facade.effect(effect, to_facade(action.user.area_before), action.user.direction,
                                              std::move(points), std::move(held), {}, std::move(adjuster),
                                              action.effect_options));

@@ -13,10 +13,10 @@
 #include "base/basic_string.h"
 #include "base/double_order.h"
 #include "battle/act/motion_parts.h"
+#include "battle/battle_fwd.h"
 
 namespace ostrel::battle::act {
 
-class action_t;
 class run_context_t;
 struct stage_t;
 

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "base/float_cast.h"
+#include "base/random.h"
 #include "battle/act/action.h"
 #include "battle/act/suborders.h"
 #include "battle/act/timeline.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/unit.h"
 #include "data/master_tables.h"
-#include "effect/effect_random.h"
 #include "interface/implement.h"
 
 namespace ostrel::battle::act {
@@ -294,7 +294,7 @@ void play_reaction_voices(Interface::implement_t& facade, const pre_unit_t& p, d
     std::vector<std::int32_t> candidates = p.voice_candidates;
     sort_unique(candidates);
     if (candidates.front() == 0) candidates.erase(candidates.begin());
-    if (!candidates.empty()) kinds.push_back(candidates[Xorshift::xor128_next() % candidates.size()]);
+    if (!candidates.empty()) kinds.push_back(candidates[game_random.next() % candidates.size()]);
   }
   sort_unique(kinds);
   // The stronger cry of a pair wins.

@@ -26,7 +26,6 @@ class implement_t;
 
 namespace ostrel::battle::act {
 
-class action_t;
 struct stage_t;
 struct timing_t;
 

@@ -7,17 +7,17 @@
 #include "base/log_print.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
-#include "battle/lifecycle.h"
-#include "battle/logic/order_scopes.h"
-#include "battle/logic/reach.h"
+#include "battle/world/lifecycle.h"
+#include "battle/logic/range_order_scopes.h"
+#include "battle/logic/range_reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/valet_arrival.h"
 #include "battle/logic/watched_units.h"
-#include "battle/main_node.h"
+#include "battle/world/main_node.h"
 #include "battle/save/debug_commands.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/grid_lines.h"
-#include "battle/turn_warnings.h"
+#include "battle/world/turn_warnings.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
@@ -28,6 +28,7 @@
 #include "core/nodes.h"
 #include "core/sound/sound.h"
 #include "data/game_sections.h"
+#include "data/key_codes.h"
 #include "data/keycfg.h"
 #include "interface/implement.h"
 #include "battle/input/input_tests.h"
@@ -38,8 +39,6 @@ namespace {
 
 namespace kc = data::KEYCFG;
 
-constexpr std::int32_t kKeyEscape = 1;
-constexpr std::int32_t kKeyF2 = 60;
 constexpr std::int32_t kMouseLeft = 0;
 constexpr std::int32_t kMouseRight = 1;
 constexpr std::int32_t kMouseMiddle = 2;
@@ -177,8 +176,8 @@ void latch_press(input_fields_t& node, latch_t<press_t>& l, const press_t& p) {
   latch(node, l, p);
 }
 
-bool may_take(const main_link_t& link, const inputter::state_t& state) {
-  return link.player_phase() && link.no_result() && state.input_ready;
+bool may_take(const main_t& main, const inputter::state_t& state) {
+  return main.player_phase && main.no_result && state.input_ready;
 }
 
 void push_stack(std::vector<input_info::binding_entry_t>& stack, std::int32_t& id, std::uint32_t word) {
@@ -216,16 +215,17 @@ void step_bindings(system_t& world, input_fields_t& node, const inputter::state_
   }
 }
 
-void step_latching(input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
-  if (!link.windows_open() && link.script_hold_free()) {
+void step_latching(main_t& main, inputter::state_t& state) {
+  input_fields_t& node = main.input_side;
+  if (!main.windows_open() && main.script_hold_free()) {
     if (!state.input_enabled) return;
-    if (node.swallow_next && !link.is_busy()) node.swallow_next = false;
+    if (node.swallow_next && !main.is_busy()) node.swallow_next = false;
     if (pressed(2).fired) latch(node, node.decide, std::uint16_t{1});
     if (node.pointing.on_screen && mouse_button_pressed(*state.input, kMouseLeft))
       latch(node, node.click, std::uint16_t{1});
-    latch_press(node, node.menu, menu_input(node, link, state, true));
-    latch_press(node, node.shortcut, shortcut_input(node, link, state, true));
-    latch_press(node, node.quick_use, quick_use_input(node, link, state, true));
+    latch_press(node, node.menu, menu_input(main, state, true));
+    latch_press(node, node.shortcut, shortcut_input(main, state, true));
+    latch_press(node, node.quick_use, quick_use_input(main, state, true));
     return;
   }
   if (node.latched_pending) {
@@ -236,9 +236,11 @@ void step_latching(input_fields_t& node, const main_link_t& link, inputter::stat
 
 // The continuation: true when the frame goes on with the script flows, false
 // when it goes on with the aftermath catch-up.
-bool step_continuation(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
-  link.check_floor_end(state);
-  if (!(state.window_active && state.input_enabled && link.is_ready())) return false;
+bool step_continuation(main_t& main, inputter::state_t& state) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
+  main.step_phase(state);
+  if (!(state.window_active && state.input_enabled && main.is_ready())) return false;
   continuation_t& c = *node.continuation;
   for (const auto& [serial, cell] : c.moves) {
     const auto u = world.unit_by_serial(static_cast<std::uint32_t>(serial));
@@ -256,7 +258,7 @@ bool step_continuation(system_t& world, input_fields_t& node, const main_link_t&
     if (const auto player = world.active_player()) {
       if (top_left(*player) != c.last_cell) {
         c.last_cell = top_left(*player);
-        if (link.add_contact) link.add_contact(player->area);
+        main.contacts.emplace_back(player->area, false);
       }
       node.last_step_time = GetTime();
       node.stored_direction.reset();
@@ -269,11 +271,12 @@ bool step_continuation(system_t& world, input_fields_t& node, const main_link_t&
   return false;
 }
 
-void step_aftermath(system_t& world, const main_link_t& link, const inputter::state_t& state) {
+void step_aftermath(main_t& main, const inputter::state_t& state) {
+  system_t& world = main.world;
   if (!state.input_enabled) return;
   for (int n = 0;; ++n) {
-    const bool events = link.events_pending && link.events_pending();
-    if (!events && (link.turns_recorded() || link.is_busy())) return;
+    const bool events = main.pending_lowers != nullptr;
+    if (!events && (main.turns_recorded() || main.is_busy())) return;
     if (n == kMaxAftermathSteps) {
       print_log("battle input: the aftermath did not settle within %d steps", kMaxAftermathSteps);
       return;
@@ -283,21 +286,23 @@ void step_aftermath(system_t& world, const main_link_t& link, const inputter::st
   }
 }
 
-void step_flows(system_t& world, const main_link_t& link, const inputter::state_t& state) {
-  if (state.window_active && state.input_enabled && link.is_ready()) {
+void step_flows(main_t& main, const inputter::state_t& state) {
+  system_t& world = main.world;
+  if (state.window_active && state.input_enabled && main.is_ready()) {
     using flow_t = bool (logic::turn_rules_t::*)(system_t&);
     const flow_t flows[] = {&logic::turn_rules_t::capture_flow, &logic::turn_rules_t::youkon_flow,
                             &logic::turn_rules_t::kotodama_flow};
     logic::turn_rules_t& turn = *world.rules.turn;
     for (const flow_t flow : flows) {
       const bool started = (turn.*flow)(world);
-      if (started && !link.ready()) break;
+      if (started && !main.ready) break;
     }
   }
   world.encounter.seen.clear();
 }
 
-void step_exclamation(system_t& world, const main_link_t& link) {
+void step_exclamation(main_t& main) {
+  system_t& world = main.world;
   if (world.encounter.met.empty() || !world.encounter.viewer.expired()) return;
   world.encounter.met.clear();
   world.encounter.seen.clear();
@@ -307,7 +312,7 @@ void step_exclamation(system_t& world, const main_link_t& link) {
   if (logic::is_open_cell(world.stratum.model, cell)) {
     if (Interface::interface_t* screen = world.interface)
       screen->push_after({}, screen->pop_exclamation({cell.x, cell.y}));
-    link.set_idle_deadline(GetTime() + exclamation_idle);
+    main.idle_deadline = GetTime() + exclamation_idle;
   }
 }
 
@@ -351,8 +356,10 @@ void step_condition_icons(system_t& world, const inputter::state_t& state) {
   }
 }
 
-void step_log_history(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
-  if (!link.ready()) return;
+void step_log_history(main_t& main, inputter::state_t& state) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
+  if (!main.ready) return;
   std::int32_t n = 0;
   if (state.input_ready) {
     if (node.open_log_request) {
@@ -372,11 +379,13 @@ void step_log_history(system_t& world, input_fields_t& node, const main_link_t& 
   if (n == 0) return;
   node.right_press_armed = false;
   node.open_log_request = false;
-  adopt_window(node, link, state,
+  adopt_window(main, state,
                world.interface ? world.interface->show_log_history(n) : std::shared_ptr<Interface::window_t>());
 }
 
-void step_radar(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+void step_radar(main_t& main, inputter::state_t& state) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
   std::int32_t delta = mouse_button_pressed(*state.input, kMouseMiddle) ? 1 : 0;
   if (pressed(8).fired) --delta;
   if (pressed(9).fired) ++delta;
@@ -391,15 +400,16 @@ void step_radar(system_t& world, input_fields_t& node, const main_link_t& link, 
     shown = screen->radar_mode();
   }
   if (shown == old_mode) return;
-  after_window(link, state, true);
+  after_window(main, state, true);
   autosave(true, true, false);
   node.swallow_next = true;
 }
 
-void step_commands(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state,
-                   bool& handled) {
-  const bool phase = link.player_phase();
-  if (phase && !link.no_result()) link.remove();
+void step_commands(main_t& main, inputter::state_t& state, bool& handled) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
+  const bool phase = main.player_phase;
+  if (phase && !main.no_result) main.suicide();
 
   const input_info::frame_input_t& in = *state.input;
   if (state.cursor && state.cursor->right.fire != 0) {
@@ -415,10 +425,10 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
   node.diagonal_only_held = held(4);
   update_target_preview(world, node);
 
-  const command_t command = command_input(world, node, link, state);
-  if (command.kind != 0) handled = link.run_action_request(state, command);
+  const command_t command = command_input(main, state);
+  if (command.kind != 0) handled = main.run_action_request(state, command);
 
-  const press_t quick = quick_use_input(node, link, state, false);
+  const press_t quick = quick_use_input(main, state, false);
   if (quick.value != 0 && !handled) handled = world.rules.actions->quick_use(world, quick.value);
 
   if (autosave_pending && phase && !handled) {
@@ -426,43 +436,43 @@ void step_commands(system_t& world, input_fields_t& node, const main_link_t& lin
     if (Interface::interface_t* screen = world.interface) screen->actor_container()->push(screen->make_cancel_move_time_callback());
   }
 
-  if (menu_input(node, link, state, false).value != 0)
-    adopt_window(node, link, state, world.rules.turn->open_menu(world));
+  if (menu_input(main, state, false).value != 0)
+    adopt_window(main, state, world.rules.turn->open_menu(world));
 
-  const press_t slot = shortcut_input(node, link, state, false);
+  const press_t slot = shortcut_input(main, state, false);
   if (slot.value != 0) {
     node.right_press_armed = false;
-    adopt_window(node, link, state, camp::camp_service().make_facilitator(10, slot.value - 1));
+    adopt_window(main, state, camp::camp_service().make_facilitator(10, slot.value - 1));
   }
 
-  step_log_history(world, node, link, state);
+  step_log_history(main, state);
 
-  if (link.player_phase()) {
-    if (link.no_result() && state.input_ready && key_just_pressed(in, kKeyF2)) {
+  if (main.player_phase) {
+    if (main.no_result && state.input_ready && key_just_pressed(in, kc::f2_key)) {
       node.right_press_armed = false;
-      adopt_window(node, link, state,
+      adopt_window(main, state,
                    world.interface ? world.interface->manual() : std::shared_ptr<Interface::window_t>());
     }
-    if (link.no_result() && state.input_ready) step_radar(world, node, link, state);
+    if (main.no_result && state.input_ready) step_radar(main, state);
   }
 
   const press_t look = node.look_around;
-  const auto [d, from_mouse] = direction_input(world, node, link, state);
+  const auto [d, from_mouse] = direction_input(main, state);
   if (d != -1) {
     const auto player = world.active_player();
     if (player && d != player->dir && look.value == 0 && node.turn_only_held) rearm_binding(5);
     turn_facing(world, d);
   }
 
-  update_target_marks(world, node, link);
+  update_target_marks(main);
 
-  if (link.player_phase() && link.no_result() && node.diagonal_only_held) {
+  if (main.player_phase && main.no_result && node.diagonal_only_held) {
     if (!node.diagonal_overlay) node.diagonal_overlay = make_overlay(world, world.active_player().get(), true);
   } else {
     node.diagonal_overlay.reset();
   }
-  update_turn_overlay(world, node, link);
-  update_reach_preview(world, node, handled || !link.player_phase());
+  update_turn_overlay(main);
+  update_reach_preview(world, node, handled || !main.player_phase);
 }
 
 }  // namespace
@@ -494,41 +504,40 @@ std::int32_t next_radar_mode(std::int32_t mode, std::int32_t delta) {
   return (mode + 1) % 3 + 1;
 }
 
-void after_window(const main_link_t& link, inputter::state_t& state, bool with_sound) {
+void after_window(main_t& main, inputter::state_t& state, bool with_sound) {
   if (with_sound) play_se("se001");
   state.input_ready = false;
-  link.check_floor_end(state);
+  main.step_phase(state);
 }
 
 namespace {
 
-bool adopt(input_fields_t& node, const main_link_t& link, inputter::state_t& state, const open_window_t& window) {
-  link.add_window(window);
-  after_window(link, state, true);
-  node.swallow_next = true;
+bool adopt(main_t& main, inputter::state_t& state, const open_window_t& window) {
+  main.open_windows.push_back(window);
+  after_window(main, state, true);
+  main.input_side.swallow_next = true;
   return true;
 }
 
 }  // namespace
 
-bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
-                  const std::shared_ptr<Interface::window_t>& window) {
-  return window && adopt(node, link, state, {window, {}});
+bool adopt_window(main_t& main, inputter::state_t& state, const std::shared_ptr<Interface::window_t>& window) {
+  return window && adopt(main, state, {window, {}});
 }
 
-bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
-                  const std::shared_ptr<core::core_t>& scene) {
-  return scene && adopt(node, link, state, {{}, scene});
+bool adopt_window(main_t& main, inputter::state_t& state, const std::shared_ptr<core::core_t>& scene) {
+  return scene && adopt(main, state, {{}, scene});
 }
 
-bool adopt_window_quietly(const main_link_t& link, const std::shared_ptr<Interface::window_t>& window) {
+bool adopt_window_quietly(main_t& main, const std::shared_ptr<Interface::window_t>& window) {
   if (!window) return false;
-  link.add_window({window, {}});
+  main.open_windows.push_back({window, {}});
   play_se("se001");
   return true;
 }
 
-press_t menu_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample) {
+press_t menu_input(main_t& main, inputter::state_t& state, bool sample) {
+  input_fields_t& node = main.input_side;
   const input_info::frame_input_t& in = *state.input;
   const bool was_armed = node.right_press_armed;
   bool cleared = false;
@@ -537,7 +546,7 @@ press_t menu_input(input_fields_t& node, const main_link_t& link, inputter::stat
     cleared = true;
   }
   if (!sample) {
-    if (!may_take(link, state)) return {};
+    if (!may_take(main, state)) return {};
     return take_latch(node.menu).value_or(press_t{});
   }
   bool forced = false;
@@ -548,15 +557,16 @@ press_t menu_input(input_fields_t& node, const main_link_t& link, inputter::stat
       forced = true;
     }
   }
-  if (key_just_pressed(in, kKeyEscape)) forced = true;
+  if (key_just_pressed(in, kc::escape_key)) forced = true;
   const kc::fire_t f = pressed(7, armed(), forced);
   if (!f.fired) return {};
   return {node.turn_only_held ? 0 : 1, f.second != 0};
 }
 
-press_t shortcut_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample) {
+press_t shortcut_input(main_t& main, inputter::state_t& state, bool sample) {
+  input_fields_t& node = main.input_side;
   if (!sample) {
-    if (!may_take(link, state)) return {};
+    if (!may_take(main, state)) return {};
     return take_latch(node.shortcut).value_or(press_t{});
   }
   kc::keycfg_t& cfg = kc::keycfg_t::instance();
@@ -580,9 +590,10 @@ press_t shortcut_input(input_fields_t& node, const main_link_t& link, inputter::
   return {};
 }
 
-press_t quick_use_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample) {
+press_t quick_use_input(main_t& main, inputter::state_t& state, bool sample) {
+  input_fields_t& node = main.input_side;
   if (!sample) {
-    if (!may_take(link, state)) return {};
+    if (!may_take(main, state)) return {};
     return take_latch(node.quick_use).value_or(press_t{});
   }
   for (std::int32_t i = 0; i < 3; ++i) {
@@ -592,7 +603,9 @@ press_t quick_use_input(input_fields_t& node, const main_link_t& link, inputter:
   return {};
 }
 
-command_t command_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+command_t command_input(main_t& main, inputter::state_t& state) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
   const double now = GetTime();
   static const input_info::direction_t no_direction;
   const input_info::direction_t& primary = state.cursor ? state.cursor->main : no_direction;
@@ -602,7 +615,7 @@ command_t command_input(system_t& world, input_fields_t& node, const main_link_t
   } else if (g_direction_arming == 0.0) {
     g_direction_arming = now + direction_arming_delay + state.dt;
   }
-  if (!may_take(link, state)) return {};
+  if (!may_take(main, state)) return {};
 
   const bool decided = take_latch(node.decide).has_value();
   if (decided || held(2)) {
@@ -675,13 +688,14 @@ std::int32_t take_direction(input_fields_t& node, const input_info::direction_t&
   return input.index8;
 }
 
-std::pair<std::int32_t, bool> direction_input(system_t& world, input_fields_t& node, const main_link_t& link,
-                                              inputter::state_t& state) {
+std::pair<std::int32_t, bool> direction_input(main_t& main, inputter::state_t& state) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
   const press_t look = node.look_around;
   node.look_around = {};
   const stratum::float_point_t previous = node.pointing.previous_screen;
   node.pointing.previous_screen = node.pointing.screen;
-  if (!(link.player_phase() && link.no_result())) return {-1, false};
+  if (!(main.player_phase && main.no_result)) return {-1, false};
 
   if (state.input_ready && state.cursor) {
     std::int32_t d = -1;
@@ -763,10 +777,12 @@ void update_target_preview(system_t& world, input_fields_t& node) {
   t.rect = holder ? holder->area : target->area;
 }
 
-void update_target_marks(system_t& world, input_fields_t& node, const main_link_t& link) {
+void update_target_marks(main_t& main) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
   node.auto_face_pending = true;
   target_preview_t& t = node.target;
-  if (!link.player_phase() || !link.no_result() || !t.valid) {
+  if (!main.player_phase || !main.no_result || !t.valid) {
     t.markers.clear();
     return;
   }
@@ -788,8 +804,10 @@ void update_target_marks(system_t& world, input_fields_t& node, const main_link_
   if (world.interface) t.markers.push_back(world.interface->cursor_shape(2));
 }
 
-void update_turn_overlay(system_t& world, input_fields_t& node, const main_link_t& link) {
-  if (link.player_phase() && link.no_result() && node.turn_only_held) {
+void update_turn_overlay(main_t& main) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
+  if (main.player_phase && main.no_result && node.turn_only_held) {
     if (!node.turn_overlay) node.turn_overlay = make_overlay(world, world.active_player().get(), false);
   } else {
     node.turn_overlay.reset();
@@ -838,21 +856,22 @@ namespace {
 // The typed debug commands on this poll's input: the typed text, the Apps
 // key, the presses that leave a resumed battle and the cell under the
 // pointer. A command consumes the poll's input.
-bool step_debug_commands(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
-  constexpr std::int32_t kKeyApps = 0xDD;
+bool step_debug_commands(main_t& main, inputter::state_t& state) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
   constexpr std::int32_t kPadSecond = 1;
   const input_info::frame_input_t& in = *state.input;
   debug_input_t input;
   input.typed = debugdraw::services().typed_text();
   input.unconsumed = state.input_ready;
-  input.player_phase = link.player_phase && link.player_phase();
-  input.apps_held = in.key_down(kKeyApps);
-  input.escape_pressed = key_just_pressed(in, kKeyEscape);
+  input.player_phase = main.player_phase;
+  input.apps_held = in.key_down(kc::apps_key);
+  input.escape_pressed = key_just_pressed(in, kc::escape_key);
   input.right_button_pressed = mouse_button_pressed(in, kMouseRight);
   input.pad_second_pressed = in.pad_pressed(kPadSecond);
   input.shortcut_modifier_held = input_layer().pad_modifier_state() != 0;
   input.pointer_cell = node.pointing.cell;
-  input.remove_node = link.remove;
+  input.remove_node = [&main] { main.suicide(); };
   const bool handled = run_debug_commands(world, input);
   if (!input.unconsumed) state.input_ready = false;
   return handled;
@@ -860,31 +879,33 @@ bool step_debug_commands(system_t& world, input_fields_t& node, const main_link_
 
 }  // namespace
 
-bool run_battle_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state) {
+bool run_battle_input(main_t& main, inputter::state_t& state) {
+  system_t& world = main.world;
+  input_fields_t& node = main.input_side;
   step_bindings(world, node, state);
-  step_latching(node, link, state);
+  step_latching(main, state);
   logic::play_pending_valet(world);
 
   bool flows_next = false;
-  if (node.continuation) flows_next = step_continuation(world, node, link, state);
-  if (!flows_next) step_aftermath(world, link, state);
-  step_flows(world, link, state);
-  step_exclamation(world, link);
-  link.check_floor_end(state);
+  if (node.continuation) flows_next = step_continuation(main, state);
+  if (!flows_next) step_aftermath(main, state);
+  step_flows(main, state);
+  step_exclamation(main);
+  main.step_phase(state);
 
   const auto player = world.active_player();
   if (state.cursor) {
     const bool captured = input_layer().mouse_captured();
     update_pointing(node.pointing, *state.cursor, captured, player.get());
   }
-  if (link.player_phase()) {
+  if (main.player_phase) {
     step_upkeep(world);
     step_condition_icons(world, state);
   }
 
-  if (step_debug_commands(world, node, link, state)) return false;
+  if (step_debug_commands(main, state)) return false;
   bool handled = false;
-  step_commands(world, node, link, state, handled);
+  step_commands(main, state, handled);
   return handled;
 }
 

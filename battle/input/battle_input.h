@@ -6,13 +6,12 @@
 // latched and honoured when at most 0.3 seconds old once the player may act.
 //
 // The node's own state (phase, open windows, busy tests) belongs to the main
-// node, which hands the handler a link to it; the input's fields live here so
-// the main node only holds them.
+// node, which hands the handler itself; the input's fields live here so the
+// main node only holds them.
 #pragma once
 
 #include <cfloat>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +39,7 @@ class grid_line_t;
 namespace ostrel::battle {
 
 class system_t;
+class main_t;
 
 inline constexpr double latch_lifetime = 0.3;
 inline constexpr double direction_repeat_delay = 0.1;
@@ -142,38 +142,9 @@ struct command_t {
   friend bool operator==(const command_t&, const command_t&) = default;
 };
 
-// What the handler needs of the main node it belongs to.
-struct main_link_t {
-  std::function<bool()> is_busy;
-  std::function<bool()> is_ready;
-  std::function<void(inputter::state_t&)> check_floor_end;
-  std::function<void(inputter::state_t&)> update_phase;
-  std::function<bool()> player_phase;
-  std::function<bool()> ready;
-  // True while the saved game holds no battle result.
-  std::function<bool()> no_result;
-  // Any window the node opened is still open.
-  std::function<bool()> windows_open;
-  // Prunes the core's weak queue and keeps a weak reference to the window.
-  std::function<void(const open_window_t& window)> add_window;
-  // The world's script hold is not busy and its top-process check passes.
-  std::function<bool()> script_hold_free;
-  std::function<void(double deadline)> set_idle_deadline;
-  // The recorded turn counters equal the world's.
-  std::function<bool()> turns_recorded;
-  // The aftermath still has floor-object events to play.
-  std::function<bool()> events_pending;
-  // The node removes itself.
-  std::function<void()> remove;
-  // Appends an area to the aftermath's contact list.
-  std::function<void(const stratum::rect_t& area)> add_contact;
-  // Runs a command as the player's turn; true when a turn ran.
-  std::function<bool(inputter::state_t&, const command_t&)> run_action_request;
-};
-
-// The per-frame handler. It runs every step of the frame in order; the
-// handled flag of the frame's commands is returned.
-bool run_battle_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state);
+// The per-frame handler of the main node. It runs every step of the frame in
+// order; the handled flag of the frame's commands is returned.
+bool run_battle_input(main_t& main, inputter::state_t& state);
 
 // Latches a value with the program clock.
 template <class T>
@@ -194,25 +165,22 @@ std::optional<T> take_latch(latch_t<T>& l) {
 }
 
 // The parts of the handler, for the main node and the battle interface.
-press_t menu_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample);
-press_t shortcut_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample);
-press_t quick_use_input(input_fields_t& node, const main_link_t& link, inputter::state_t& state, bool sample);
-command_t command_input(system_t& world, input_fields_t& node, const main_link_t& link, inputter::state_t& state);
+press_t menu_input(main_t& main, inputter::state_t& state, bool sample);
+press_t shortcut_input(main_t& main, inputter::state_t& state, bool sample);
+press_t quick_use_input(main_t& main, inputter::state_t& state, bool sample);
+command_t command_input(main_t& main, inputter::state_t& state);
 // (direction, from the mouse).
-std::pair<std::int32_t, bool> direction_input(system_t& world, input_fields_t& node, const main_link_t& link,
-                                              inputter::state_t& state);
+std::pair<std::int32_t, bool> direction_input(main_t& main, inputter::state_t& state);
 std::int32_t take_direction(input_fields_t& node, const input_info::direction_t& input, bool strict);
 // Plays the window sound when asked, takes the keys from the other layers
 // and runs the floor-end check.
-void after_window(const main_link_t& link, inputter::state_t& state, bool with_sound);
+void after_window(main_t& main, inputter::state_t& state, bool with_sound);
 // Adopts a live window or camp scene as one of the node's open windows;
 // false for none.
-bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
-                  const std::shared_ptr<Interface::window_t>& window);
-bool adopt_window(input_fields_t& node, const main_link_t& link, inputter::state_t& state,
-                  const std::shared_ptr<core::core_t>& scene);
+bool adopt_window(main_t& main, inputter::state_t& state, const std::shared_ptr<Interface::window_t>& window);
+bool adopt_window(main_t& main, inputter::state_t& state, const std::shared_ptr<core::core_t>& scene);
 // The same without the after-window step, with its sound.
-bool adopt_window_quietly(const main_link_t& link, const std::shared_ptr<Interface::window_t>& window);
+bool adopt_window_quietly(main_t& main, const std::shared_ptr<Interface::window_t>& window);
 // The radar mode after one step forward (delta > 0) or backward.
 std::int32_t next_radar_mode(std::int32_t mode, std::int32_t delta);
 
@@ -228,8 +196,8 @@ void release_bindings(input_fields_t& node);
 std::int32_t wheel_accumulator(const input_info::input_inf_t& cursor);
 
 void update_target_preview(system_t& world, input_fields_t& node);
-void update_target_marks(system_t& world, input_fields_t& node, const main_link_t& link);
-void update_turn_overlay(system_t& world, input_fields_t& node, const main_link_t& link);
+void update_target_marks(main_t& main);
+void update_turn_overlay(main_t& main);
 void update_reach_preview(system_t& world, input_fields_t& node, bool hide);
 // Makes the turn-only overlay anew (after the player's facing changed), the
 // old handles released only after the new ones exist.

@@ -5,7 +5,7 @@
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
 #include "battle/logic/log_serial.h"
-#include "battle/logic/order_scopes.h"
+#include "battle/logic/range_order_scopes.h"
 #include "battle/unit/object.h"
 #include "data/btText.h"
 #include "data/text_args.h"

@@ -3,7 +3,7 @@
 #include "battle/btSystem.h"
 #include "battle/input/battle_input.h"
 #include "battle/input/input_tests.h"
-#include "battle/main_node.h"
+#include "battle/world/main_node.h"
 #include "core/frame_input.h"
 #include "core/nodes.h"
 
@@ -47,48 +47,17 @@ void copy_pointing(const pointing_t& from, main_t::pointing_t& to) {
 
 }  // namespace
 
+void main_t::step_phase(inputter::state_t& state) {
+  const bool was_ready = ready;
+  const bool was_phase = player_phase;
+  check_floor_end(state);
+  if (ready && !was_ready && state.cursor) input_side.wheel_base = wheel_accumulator(*state.cursor);
+  if (player_phase && !was_phase) enter_player_phase(input_side, *state.input);
+}
+
 void handle_main_input(main_t& node, inputter::state_t& state) {
-  input_fields_t& in = node.input_side;
-  system_t& world = node.world;
-  // The node's phase steps, with what a new ready or player phase resets on
-  // the input's side.
-  const auto phase_step = [&node, &in](inputter::state_t& s, bool full) {
-    const bool was_ready = node.ready;
-    const bool was_phase = node.player_phase;
-    if (full) {
-      node.check_floor_end(s);
-    } else {
-      node.update_phase(s);
-    }
-    if (node.ready && !was_ready && s.cursor) in.wheel_base = wheel_accumulator(*s.cursor);
-    if (node.player_phase && !was_phase) enter_player_phase(in, *s.input);
-  };
-
-  main_link_t link;
-  link.is_busy = [&node] { return node.is_busy(); };
-  link.is_ready = [&node] { return node.is_ready(); };
-  link.check_floor_end = [phase_step](inputter::state_t& s) { phase_step(s, true); };
-  link.update_phase = [phase_step](inputter::state_t& s) { phase_step(s, false); };
-  link.player_phase = [&node] { return node.player_phase; };
-  link.ready = [&node] { return node.ready; };
-  link.no_result = [&node] { return node.no_result; };
-  link.windows_open = [&node] {
-    while (!node.open_windows.empty() && node.open_windows.back().expired()) node.open_windows.pop_back();
-    return !node.open_windows.empty();
-  };
-  link.add_window = [&node](const open_window_t& w) { node.open_windows.push_back(w); };
-  link.script_hold_free = [&node] { return node.script_hold_free(); };
-  link.set_idle_deadline = [&node](double d) { node.idle_deadline = d; };
-  link.turns_recorded = [&node, &world] {
-    return node.recorded_turns[0] == world.pc_turn && node.recorded_turns[1] == world.en_turn;
-  };
-  link.events_pending = [&node] { return node.pending_lowers != nullptr; };
-  link.remove = [&node] { node.suicide(); };
-  link.add_contact = [&node](const stratum::rect_t& area) { node.contacts.emplace_back(area, false); };
-  link.run_action_request = [&node](inputter::state_t& s, const command_t& c) { return node.run_action_request(s, c); };
-
-  run_battle_input(world, in, link, state);
-  if (node.pointing) copy_pointing(in.pointing, *node.pointing);
+  run_battle_input(node, state);
+  if (node.pointing) copy_pointing(node.input_side.pointing, *node.pointing);
 }
 
 }  // namespace ostrel::battle

@@ -1,6 +1,6 @@
 // The battle input as the main node's per-frame handler: the node keeps the
-// input's fields, and the handler links them to the node's own phase,
-// windows and turn records.
+// input's fields, and the handler works on the node itself (its phase,
+// windows and turn records).
 #pragma once
 
 namespace ostrel::inputter {

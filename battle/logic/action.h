@@ -17,11 +17,6 @@
 #include "core/noncopyable.h"
 #include "data/data_fwd.h"
 
-namespace ostrel::battle::act {
-class action_t;
-class subject_t;
-}  // namespace ostrel::battle::act
-
 namespace ostrel::battle::logic {
 
 struct unit_status_t;

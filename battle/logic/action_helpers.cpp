@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "battle/logic/area_geometry.h"
+#include "battle/logic/range_area_geometry.h"
 
 namespace ostrel::battle::logic {
 

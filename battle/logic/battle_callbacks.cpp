@@ -9,12 +9,13 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/cell_index.h"
+#include "battle/world/cell_index.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/order_makers.h"
-#include "battle/logic/order_scopes.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/range_order_scopes.h"
+#include "battle/ai/ai_rules.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/unit_values.h"
@@ -436,7 +437,7 @@ player_action_t stay_action(const std::shared_ptr<unit::player_unit_t>& player, 
 player_action_t step_action(const std::shared_ptr<unit::player_unit_t>& player, std::int32_t direction) {
   return [player, direction](orders_t& orders, std::shared_ptr<act::action_t>&, FLICK_WEAPON&) {
     mark_last_use(*player, step_use);
-    if (direction < 9) ai_step(orders, *player, 0, 0, direction, false);
+    if (direction < 9) rules_of(*player).ai->ai_step(orders, *player, 0, 0, direction, false);
     return false;
   };
 }

@@ -14,14 +14,13 @@
 
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 #include "battle/logic/turn_sequencer.h"
 #include "battle/stratum/grid_types.h"
 #include "data/data_fwd.h"
 #include "data/xorshift.h"
 
 namespace ostrel::battle::act {
-class action_t;
 struct footer_value_t;
 }
 

@@ -11,9 +11,7 @@
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle::act {
-class action_t;
 class unit_t;
-class subject_t;
 }  // namespace ostrel::battle::act
 
 namespace ostrel::battle::logic {

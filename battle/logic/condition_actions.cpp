@@ -9,12 +9,12 @@
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/attack.h"
-#include "battle/logic/conditions.h"
+#include "battle/logic/condition_terms.h"
 #include "battle/logic/damage_application.h"
 #include "battle/logic/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/order_makers.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/unit_values.h"
@@ -140,7 +140,7 @@ void condition_change_orders(action_t& action, act::unit_t* record, unit_status_
   const auto removals = removal_ids(row);
   for (std::int32_t id : removals)
     if (id != 0) changed.push_back(id);
-  push_target_change(u, replaced, changed);
+  rules_of(u).conditions->push_target_change(u, replaced, changed);
 }
 
 // ---- adding ----
@@ -562,7 +562,7 @@ void refresh_t::cure(unit_status_t& status, bool announce) {
   }
   if (removed.empty()) return;
   status.flags[status_changed] = 1;
-  push_target_change(u, removed, {});
+  rules_of(u).conditions->push_target_change(u, removed, {});
   if (announce) push_status_display(order, status);
 }
 

@@ -13,12 +13,12 @@
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/change_records.h"
 #include "battle/logic/condition_actions.h"
-#include "battle/logic/conditions.h"
+#include "battle/logic/condition_terms.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/damage_formula.h"
 #include "battle/logic/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
@@ -113,7 +113,7 @@ void cure_on_damage(const damage_hit_t& hit, const attack_block_t& block) {
   }
   if (!removed.empty()) {
     if (hit.record) hit.record->cured = true;
-    push_target_change(victim, removed, {});
+    rules_of(victim).conditions->push_target_change(victim, removed, {});
   }
   // A holder with passive 73 may let go of the victim.
   const auto holder = unit::lock_holder(victim.hug);
@@ -121,7 +121,7 @@ void cure_on_damage(const damage_hit_t& hit, const attack_block_t& block) {
   for (const auto& [id, group] : cure_groups(*holder, 73, class_index, false)) {
     if (!cure_draws(group, stream)) continue;
     holder->remove_condition(condition_hold);
-    push_target_change(*holder, {condition_hold}, {});
+    rules_of(*holder).conditions->push_target_change(*holder, {condition_hold}, {});
     break;
   }
 }

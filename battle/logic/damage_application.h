@@ -16,7 +16,6 @@
 #include "data/data_fwd.h"
 
 namespace ostrel::battle::act {
-class action_t;
 class unit_t;
 }  // namespace ostrel::battle::act
 

@@ -5,7 +5,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
-#include "battle/logic/conditions.h"
+#include "battle/logic/condition_terms.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
@@ -83,187 +83,244 @@ floor_damage_t floor_damage_of(const system_t* world) {
   return floor;
 }
 
-damage_output_t damage_value(const damage_input_t& in) {
-  damage_output_t out;
-  const unit_status_t& a = *in.attacker;
-  const unit_status_t& d = *in.defender;
-  const unit::unit_t* attacker = a.unit.get();
-  const unit::unit_t* defender = d.unit.get();
-  const attack_block_t b = attack_block_of(*in.record);
-  const passive_source_t& src = in.source;
-  const bool primary = in.use.primary_class;
-  const bool plain_use = !in.use.carrier && !in.use.proxy;
-  const std::int32_t side = d.state;
-  const std::int32_t class_index = defender ? side_index(defender->type) : 0;
+namespace {
 
-  // A. The base value.
-  std::int32_t attr = b.attribute == -2 ? in.own_attribute : b.attribute;
-  const bool nodef = (b.p0 & 0x80) || in.use.carrier;
-  const std::int32_t sign = !(b.p0 & 0x40) ? 0 : (src.has(37) ? 1 : -1);
-  double v = 0.0;
-  if (b.p1 & 0x08) {
-    v = 3.4028234663852886e38;
-  } else if (b.p0 & 0x10) {
-    v = b.add;
-  } else {
-    const std::int32_t kind = (b.p1 & 0x10) ? 28 : (b.p0 & 0x04) ? 19 : (b.p0 & 0x08) ? 23 : (b.p0 & 0x02) ? 4 : 2;
-    double base = 0.0;
-    if (in.use.proxy) {
-      attr = b.attribute == -2 ? -1 : b.attribute;
-      base = in.proxy_base;
-    } else {
-      base = value_of_kind(a, d, kind, 0.0);
-      if (attacker && is_party(*attacker) && kind == 2) {
-        double add = 0.0;
-        double mul = 0.0;
-        for (const auto& [p, count] : src.entries(61)) {
-          if (!p) continue;
-          add += count * static_cast<double>(p->value);
-          mul += count * static_cast<double>(p->factor);
-        }
-        if (mul != 0.0) base *= 1.0 + (base < 0.0 ? -mul : mul);
-        if (add != 0.0) base += add;
-      }
-      if ((b.p2 & 0x04) && attacker && is_player(*attacker))
-        base *= std::max(1.0, value_of_kind(a, a, 11, 0.0));
-    }
-    v = scaled_base(base, b.mul, b.add, sign);
-    out.special = b.special;
-  }
+// What the stages of one damage value read, and what the earlier stages hand
+// to the later ones (the attribute, the sign, the critical hit).
+struct damage_run_t {
+  explicit damage_run_t(const damage_input_t& input)
+      : in(input),
+        a(*input.attacker),
+        d(*input.defender),
+        attacker(a.unit.get()),
+        defender(d.unit.get()),
+        b(attack_block_of(*input.record)),
+        src(input.source),
+        primary(input.use.primary_class),
+        plain_use(!input.use.carrier && !input.use.proxy),
+        side(d.state),
+        class_index(defender ? side_index(defender->type) : 0),
+        attr(b.attribute == -2 ? input.own_attribute : b.attribute),
+        nodef((b.p0 & 0x80) || input.use.carrier),
+        sign(!(b.p0 & 0x40) ? 0 : (src.has(37) ? 1 : -1)) {}
 
-  // B. Decisive and critical.
+  const damage_input_t& in;
+  const unit_status_t& a;
+  const unit_status_t& d;
+  const unit::unit_t* attacker;
+  const unit::unit_t* defender;
+  const attack_block_t b;
+  const passive_source_t& src;
+  const bool primary;
+  const bool plain_use;
+  const std::int32_t side;
+  const std::int32_t class_index;
+  std::int32_t attr;
+  const bool nodef;
+  const std::int32_t sign;
   bool critical = false;
-  if (in.with_subject && attacker && defender) {
-    out.decisive = roll_decisive(*attacker, *defender, b, in.use, in.flag);
-    if (!out.decisive && in.with_action && roll_critical(*attacker, *defender, b, in.use)) {
-      critical = true;
+};
+
+// A. The base value: a fixed or lethal value, or the attacker's value of
+// the record's kind (a proxy's own base) scaled by the record.
+double base_value(damage_run_t& r, damage_output_t& out) {
+  const attack_block_t& b = r.b;
+  if (b.p1 & 0x08) return 3.4028234663852886e38;
+  if (b.p0 & 0x10) return b.add;
+  const std::int32_t kind = (b.p1 & 0x10) ? 28 : (b.p0 & 0x04) ? 19 : (b.p0 & 0x08) ? 23 : (b.p0 & 0x02) ? 4 : 2;
+  double base = 0.0;
+  if (r.in.use.proxy) {
+    r.attr = b.attribute == -2 ? -1 : b.attribute;
+    base = r.in.proxy_base;
+  } else {
+    base = value_of_kind(r.a, r.d, kind, 0.0);
+    if (r.attacker && is_party(*r.attacker) && kind == 2) {
+      double add = 0.0;
+      double mul = 0.0;
+      for (const auto& [p, count] : r.src.entries(61)) {
+        if (!p) continue;
+        add += count * static_cast<double>(p->value);
+        mul += count * static_cast<double>(p->factor);
+      }
+      if (mul != 0.0) base *= 1.0 + (base < 0.0 ? -mul : mul);
+      if (add != 0.0) base += add;
+    }
+    if ((b.p2 & 0x04) && r.attacker && is_player(*r.attacker))
+      base *= std::max(1.0, value_of_kind(r.a, r.a, 11, 0.0));
+  }
+  out.special = b.special;
+  return scaled_base(base, b.mul, b.add, r.sign);
+}
+
+// B. The decisive and critical rolls, then the defence.
+double rolls_and_defence(damage_run_t& r, damage_output_t& out, double v) {
+  if (r.in.with_subject && r.attacker && r.defender) {
+    out.decisive = roll_decisive(*r.attacker, *r.defender, r.b, r.in.use, r.in.flag);
+    if (!out.decisive && r.in.with_action && roll_critical(*r.attacker, *r.defender, r.b, r.in.use)) {
+      r.critical = true;
       v += config_double(148);
     }
   }
-  v = after_defence(v, critical, nodef, value_of_kind(a, d, 16, 0.0));
+  return after_defence(v, r.critical, r.nodef, value_of_kind(r.a, r.d, 16, 0.0));
+}
 
-  // C. The multiplier.
+// C. The multiplier of the category, the attacker's conditions and passives,
+// the defender's guard and the critical hit.
+double first_multiplier(const damage_run_t& r, double v) {
+  const attack_block_t& b = r.b;
   double s = 1.0;
-  const std::int32_t category = defender ? substituted_category(*defender) : 0;
-  if (primary && category != 0 && src.has(57)) {
-    for (const auto& [p, count] : src.entries(57))
+  const std::int32_t category = r.defender ? substituted_category(*r.defender) : 0;
+  if (r.primary && category != 0 && r.src.has(57)) {
+    for (const auto& [p, count] : r.src.entries(57))
       if (p && p->args[0] == category) s += count * static_cast<double>(p->factor);
   }
   if ((b.p2 & 0x20) && b.category != 0 && b.category == category) s += config_double(69);
-  if (plain_use && attacker) {
-    if (primary && has_any_condition(*attacker)) s += condition_keyed_sum(*attacker, attacker->passive_entries(63), side);
+  if (r.plain_use && r.attacker) {
+    if (r.primary && has_any_condition(*r.attacker))
+      s += condition_keyed_sum(*r.attacker, r.attacker->passive_entries(63), r.side);
     double lowest = 0.0, highest = 0.0;
-    attacker->for_each_passive(
-        6, passive_6_visitor_t{in.record->id, static_cast<std::uint8_t>(b.p0), lowest, highest});
+    r.attacker->for_each_passive(
+        6, passive_6_visitor_t{r.in.record->id, static_cast<std::uint8_t>(b.p0), lowest, highest});
     s += lowest + highest;
   }
   extremes_t guard;
-  for (const auto& [p, count] : unit_entries(defender, 7))
+  for (const auto& [p, count] : unit_entries(r.defender, 7))
     if (p) guard.add(p->factor);
   s += guard.sum();
-  if (critical) s += config_double(147);
-  v = after_multiplier(v, s, b.fin, sign);
+  if (r.critical) s += config_double(147);
+  return after_multiplier(v, s, b.fin, r.sign);
+}
 
-  // D. The defender's factor against this attacker.
-  if (!in.use.proxy) {
-    double s2 = 1.0;
-    const std::int32_t attacker_row = attacker && attacker->data ? attacker->data->id : 0;
-    for (const auto& [p, count] : unit_entries(defender, 31)) {
-      if (!p) continue;
-      const bool listed = p->args[0] == attacker_row || p->args[1] == attacker_row || p->args[2] == attacker_row ||
-                          row_field<std::int32_t>(p, 28) == attacker_row;
-      if (listed) s2 += count * static_cast<double>(p->factor);
-    }
-    v = std::max(0.0, s2 * v);
+// D. The defender's factor against this attacker.
+double against_attacker(const damage_run_t& r, double v) {
+  if (r.in.use.proxy) return v;
+  double s2 = 1.0;
+  const std::int32_t attacker_row = r.attacker && r.attacker->data ? r.attacker->data->id : 0;
+  for (const auto& [p, count] : unit_entries(r.defender, 31)) {
+    if (!p) continue;
+    const bool listed = p->args[0] == attacker_row || p->args[1] == attacker_row || p->args[2] == attacker_row ||
+                        row_field<std::int32_t>(p, 28) == attacker_row;
+    if (listed) s2 += count * static_cast<double>(p->factor);
   }
+  return std::max(0.0, s2 * v);
+}
 
-  // E. The attribute.
-  if (!in.reflected && attr >= 0 && attr <= 2) {
-    double pos = 0.0, neg = 0.0, q = 0.0;
-    for (const auto& [p, count] : unit_entries(defender, 5)) {
-      if (!p || !(p->args[0] == attr || p->args[0] == any_condition)) continue;
-      const double e = count * static_cast<double>(class_float(*p, class_index));
-      if (p->args[1] > 0) {
-        pos += e;
-      } else {
-        neg += e;
-        if (p->args[1] < 0) q += e;
-      }
+// E. The attribute: the defender's resistances and the attacker's bonus.
+double attribute_stage(const damage_run_t& r, double v) {
+  if (r.in.reflected || r.attr < 0 || r.attr > 2) return v;
+  double pos = 0.0, neg = 0.0, q = 0.0;
+  for (const auto& [p, count] : unit_entries(r.defender, 5)) {
+    if (!p || !(p->args[0] == r.attr || p->args[0] == any_condition)) continue;
+    const double e = count * static_cast<double>(class_float(*p, r.class_index));
+    if (p->args[1] > 0) {
+      pos += e;
+    } else {
+      neg += e;
+      if (p->args[1] < 0) q += e;
     }
-    double bonus = 0.0;
-    if (plain_use) {
-      for (const auto& [p, count] : src.entries(4))
-        if (p && p->args[0] == attr) bonus += count * static_cast<double>(class_float(*p, class_index));
-    }
-    v = after_attribute(v, bonus, attribute_resistance(pos, neg, q));
   }
+  double bonus = 0.0;
+  if (r.plain_use) {
+    for (const auto& [p, count] : r.src.entries(4))
+      if (p && p->args[0] == r.attr) bonus += count * static_cast<double>(class_float(*p, r.class_index));
+  }
+  return after_attribute(v, bonus, attribute_resistance(pos, neg, q));
+}
 
-  // F. The second multiplier.
+// F. The second multiplier: the attacker's and defender's passives, the
+// defender's conditions and the contact passives of both.
+double second_multiplier(const damage_run_t& r, const damage_output_t& out, double v) {
   double s3 = 1.0;
-  if (plain_use) {
-    for (const auto& [p, count] : src.entries(8))
+  if (r.plain_use) {
+    for (const auto& [p, count] : r.src.entries(8))
       if (p && !(p->args[0] == 1 && !out.special)) s3 += count * static_cast<double>(p->factor);
   }
-  for (const auto& [p, count] : unit_entries(defender, 9))
+  for (const auto& [p, count] : unit_entries(r.defender, 9))
     if (p) s3 += count * static_cast<double>(p->factor);
-  if (defender && has_any_condition(*defender)) s3 += condition_keyed_sum(*defender, defender->passive_entries(72), side);
-  if (!in.use.proxy) {
-    if (attacker && src.has(79) && a.unit->get_log().contact_state > 0) {
+  if (r.defender && has_any_condition(*r.defender))
+    s3 += condition_keyed_sum(*r.defender, r.defender->passive_entries(72), r.side);
+  if (!r.in.use.proxy) {
+    if (r.attacker && r.src.has(79) && r.a.unit->get_log().contact_state > 0) {
       extremes_t e;
-      for (const auto& [p, count] : src.entries(79))
+      for (const auto& [p, count] : r.src.entries(79))
         if (p) e.add(count * static_cast<double>(p->value));
       s3 += e.sum();
     }
-    if (defender && defender->has_passive(79) && d.unit->get_log().contact_state > 0) {
+    if (r.defender && r.defender->has_passive(79) && r.d.unit->get_log().contact_state > 0) {
       extremes_t e;
-      for (const auto& [p, count] : defender->passive_entries(79))
+      for (const auto& [p, count] : r.defender->passive_entries(79))
         if (p) e.add(count * static_cast<double>(p->factor));
       s3 += e.sum();
     }
   }
-  v = s3 * v;
+  return s3 * v;
+}
 
-  // G. Adjustments.
+// G. The adjustments: the class and hold entries, the halving and doubling
+// flags, the floor's factor and the defender's attribute factor.
+double adjustments(const damage_run_t& r, double v) {
+  const attack_block_t& b = r.b;
   const std::int32_t by_class = (b.p0 & 0x01) ? 96 : (b.p0 & 0x02) ? 97 : 0;
-  if (v > 0.0 && by_class != 0) v = with_last_entry(v, src.entries(by_class));
-  if (v > 0.0 && defender && defender->hug.engaged()) {
-    v = with_last_entry(v, defender->passive_entries(75));
+  if (v > 0.0 && by_class != 0) v = with_last_entry(v, r.src.entries(by_class));
+  if (v > 0.0 && r.defender && r.defender->hug.engaged()) {
+    v = with_last_entry(v, r.defender->passive_entries(75));
     const std::int32_t guard_kind = (b.p0 & 0x01) ? 88 : (b.p0 & 0x02) ? 89 : 0;
-    if (guard_kind != 0) v = with_last_entry(v, defender->passive_entries(guard_kind));
+    if (guard_kind != 0) v = with_last_entry(v, r.defender->passive_entries(guard_kind));
   }
   if (v > 0.0) {
     double m = 1.0;
-    if ((b.p2 & 0x02) && attacker && has_flagged_condition(*attacker, 51, 0x10)) m = 2.0;
+    if ((b.p2 & 0x02) && r.attacker && has_flagged_condition(*r.attacker, 51, 0x10)) m = 2.0;
     if (b.p1 & 0x04) m *= 0.5;
     if (m != 1.0) v = m * v;
   }
-  const bool hostile_defender = defender && is_hostile(*defender);
-  const bool reflects = defender && defender->has_passive(101);
-  v = after_floor_factor(v, hostile_defender ? in.floor.hostile_factor : in.floor.other_factor, reflects);
-  if (v > 0.0 && attr >= 0 && attr <= 2) {
+  const bool hostile_defender = r.defender && is_hostile(*r.defender);
+  const bool reflects = r.defender && r.defender->has_passive(101);
+  v = after_floor_factor(v, hostile_defender ? r.in.floor.hostile_factor : r.in.floor.other_factor, reflects);
+  if (v > 0.0 && r.attr >= 0 && r.attr <= 2) {
     double s4 = 0.0;
-    for (const auto& [p, count] : unit_entries(defender, 44))
-      if (p && p->args[0] == attr) s4 += count * static_cast<double>(p->value);
+    for (const auto& [p, count] : unit_entries(r.defender, 44))
+      if (p && p->args[0] == r.attr) s4 += count * static_cast<double>(p->value);
     if (s4 != 0.0) v = s4 * v;
   }
+  return v;
+}
 
-  // H. Finishing.
-  const bool friendly_defender = defender && is_party(*defender);
+// H. The finishing rules: one point, lethal, kept alive, at most one, no
+// damage and the immune category.
+double finished(const damage_run_t& r, const damage_output_t& out, double v) {
+  const attack_block_t& b = r.b;
+  const bool friendly_defender = r.defender && is_party(*r.defender);
+  const bool reflects = r.defender && r.defender->has_passive(101);
   damage_finish_t f;
   f.one_point = (b.p1 & 0x40) != 0;
   f.decisive = out.decisive;
   f.lethal = (b.p1 & 0x08) != 0;
-  f.max_hp = d.max_hp;
-  f.hp = in.hp;
-  f.keep_alive = sign < 0 || (b.p2 & 0x01) || ((in.floor.flags & 0x04) && friendly_defender);
-  f.at_most_one = (in.floor.flags & 0x10) && friendly_defender && !reflects;
+  f.max_hp = r.d.max_hp;
+  f.hp = r.in.hp;
+  f.keep_alive = r.sign < 0 || (b.p2 & 0x01) || ((r.in.floor.flags & 0x04) && friendly_defender);
+  f.at_most_one = (r.in.floor.flags & 0x10) && friendly_defender && !reflects;
   f.no_damage = (b.p0 & 0x20) != 0;
-  const std::int32_t plain_category = defender ? unit_category(*defender) : 0;
-  f.immune = primary && plain_category != 0 && src.any_entry(67, [plain_category](const info::passiveinf_t& p) {
+  const std::int32_t plain_category = r.defender ? unit_category(*r.defender) : 0;
+  f.immune = r.primary && plain_category != 0 && r.src.any_entry(67, [plain_category](const info::passiveinf_t& p) {
                return p.args[0] == plain_category;
              });
-  out.value = finish_damage(v, f);
-  out.critical = critical;
+  return finish_damage(v, f);
+}
+
+}  // namespace
+
+damage_output_t damage_value(const damage_input_t& in) {
+  damage_output_t out;
+  damage_run_t run(in);
+  double v = base_value(run, out);
+  v = rolls_and_defence(run, out, v);
+  v = first_multiplier(run, v);
+  v = against_attacker(run, v);
+  v = attribute_stage(run, v);
+  v = second_multiplier(run, out, v);
+  v = adjustments(run, v);
+  out.value = finished(run, out, v);
+  out.critical = run.critical;
   return out;
 }
 

@@ -12,7 +12,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/placement.h"
-#include "battle/placement_cells.h"
+#include "battle/world/placement_cells.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/stratum/grid.h"

@@ -13,12 +13,8 @@
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
 #include "battle/logic/defeat.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 #include "data/data_fwd.h"
-
-namespace ostrel::battle::act {
-class action_t;
-}
 
 namespace ostrel::battle::logic {
 

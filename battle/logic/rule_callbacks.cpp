@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "battle/logic/order_scopes.h"
+#include "battle/logic/range_order_scopes.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/unit.h"

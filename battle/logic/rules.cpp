@@ -1,5 +1,6 @@
 #include "battle/logic/rules.h"
 
+#include "battle/ai/ai_rules.h"
 #include "battle/btSystem.h"
 #include "battle/logic/turn_rules.h"
 #include "battle/unit/object.h"
@@ -21,10 +22,14 @@ std::pair<bool, stratum::point_t> turn_rules_t::find_valet_place(system_t&, std:
 
 bool action_rules_t::quick_use(system_t&, std::int32_t) { return false; }
 void action_rules_t::clear_rule_cache() {}
-std::int32_t action_rules_t::think_npc(system_t&, orders_t&, const std::shared_ptr<act::action_t>&, unit::unit_t&,
-                                       std::int32_t, unit::unit_t*, std::int32_t, bool, bool, bool) {
-  return 0;
-}
+bool action_rules_t::passive_116_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
+bool action_rules_t::passive_130_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
+void action_rules_t::order_attack_targets(std::vector<unit_status_t*>&, const info::skillinf_t&) {}
+void action_rules_t::apply_passive_112(unit::unit_t&, const info::skillinf_t&, act::action_t&) {}
+bool action_rules_t::choose_use_cells(unit::unit_t&, const info::skillinf_t&, effect_cells_t&) { return false; }
+void action_rules_t::take_used_item(unit::unit_t&, std::int32_t) {}
+bool action_rules_t::drop_carried_item(act::action_t&, unit::unit_t&, const data::item_t&) { return false; }
+bool action_rules_t::drop_carried_item(orders_t&, unit::unit_t&, const data::item_t&) { return false; }
 action_rules_t::pick_up_t action_rules_t::auto_pick_up(system_t&, unit::player_unit_t&) { return {}; }
 void action_rules_t::valet_turn_end(system_t&, unit::unit_t&, orders_t&, unit::unit_t*, std::int32_t, bool) {}
 void action_rules_t::enemy_turn_end(system_t&, unit::unit_t&, orders_t&, unit::unit_t*, std::int32_t) {}
@@ -42,8 +47,17 @@ void range_rules_t::push_show_unit(unit::npc_unit_t&, orders_t&, bool, unit::uni
 void range_rules_t::push_hide_unit_order(unit::npc_unit_t&, orders_t&, unit::unit_t*) {}
 void range_rules_t::push_hide_unit_so(unit::npc_unit_t&, act::action_t&) {}
 
+void condition_rules_t::apply_unit_change(unit::unit_t&, const std::vector<std::int32_t>&) {}
+void condition_rules_t::push_unit_change(orders_t&, unit::unit_t&, const std::vector<std::int32_t>&, std::uint32_t) {}
+void condition_rules_t::push_unit_change(act::action_t&, unit::unit_t&, const std::vector<std::int32_t>&,
+                                         const std::vector<std::int32_t>&) {}
+void condition_rules_t::push_target_change(unit::unit_t&, const std::vector<std::int32_t>&,
+                                           const std::vector<std::int32_t>&) {}
+void condition_rules_t::push_status_change(orders_t&, unit::unit_t&) {}
+
 rules_t make_rules() {
-  return {std::make_shared<floor_turn_rules_t>(), std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>()};
+  return {std::make_shared<floor_turn_rules_t>(), std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(),
+          std::make_shared<condition_rules_t>(), std::make_shared<ai_rules_t>()};
 }
 
 rules_t rules_maker_t::make(system_t&) { return make_rules(); }
@@ -54,7 +68,8 @@ void clear_running_rule_cache() {
 
 const rules_t& rules_of(const unit::object_t& unit) {
   static const rules_t neutral{std::make_shared<turn_rules_t>(), std::make_shared<action_rules_t>(),
-                               std::make_shared<range_rules_t>()};
+                               std::make_shared<range_rules_t>(), std::make_shared<condition_rules_t>(),
+                               std::make_shared<ai_rules_t>()};
   return unit.system ? unit.system->rules : neutral;
 }
 

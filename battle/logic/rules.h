@@ -1,12 +1,14 @@
 // What the battle asks of its rules: the turn code (with the commands of the
-// battle's game-state interface that start and follow a turn), the action
-// rules of a use, and the ranges with the order building. Each part is a
-// class whose bodies are neutral: they do nothing and answer what a battle
-// without rules answers (not handled, no direction, no target, no orders), so
-// the battle runs with whatever exists. A battle world holds one object of
-// each part beside its facade; the real rules derive these classes when they
-// land (make_rules then makes them), and tests give a world a recording
-// double.
+// battle's game-state interface that start and follow a turn, and the one
+// door through which the player's commands become turns), the action rules
+// of a use, the ranges with the order building, the condition steps, and the
+// AI (battle/ai/ai_rules.h). Each part is a class whose bodies are neutral:
+// they do nothing and answer what a battle without rules answers (not
+// handled, no direction, no target, no orders), so the battle runs with
+// whatever exists; only run_command, the player's turn runner, is built. A
+// battle world holds one object of each part beside its facade; the real
+// rules derive these classes when they land (make_rules then makes them),
+// and tests give a world a recording double.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,7 @@
 #include "base/installed.h"
 #include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
-
-namespace ostrel::battle::act {
-class action_t;
-}
+#include "data/data_fwd.h"
 
 namespace ostrel::core {
 class core_t;
@@ -34,6 +33,7 @@ struct state_t;
 namespace ostrel::battle {
 
 class system_t;
+class main_t;
 
 // What a viewer no longer sees and now sees, and its new set of seen serials.
 struct sight_changes_t {
@@ -48,16 +48,42 @@ struct sight_changes_t {
 namespace ostrel::battle::logic {
 
 struct scoped_t;
+struct unit_status_t;
+struct effect_cells_t;
+struct use_context_t;
+class ai_rules_t;
 
 using orders_t = std::vector<std::shared_ptr<act::order_t>>;
 // A unit's pass limit with its flag.
 using pass_limit_t = std::pair<std::int32_t, bool>;
+
+// A command of the player that becomes one turn: a move or a still turn in a
+// direction (a still turn with -1 keeps the facing), the plain strike, the
+// use of a context, or the next step of a multi-step action (follow; with
+// no_player the turn runs without an action of the player).
+struct player_command_t {
+  enum class KIND : std::int32_t { move = 1, still = 2, strike = 3, use = 4, follow = 5 };
+  KIND kind = KIND::still;
+  std::int32_t direction = -1;
+  use_context_t* use = nullptr;
+  bool no_player = false;
+};
 
 // The turn code, and the commands of the game-state interface that start a
 // turn or follow one.
 class turn_rules_t {
  public:
   virtual ~turn_rules_t() = default;
+
+  // ---- the player's door into the turn code ----
+  // One command of the player as one turn: the turn sequencer runs it (the
+  // AI's units act inside it through ai_rules_t), its orders play at once,
+  // and the node records the player's last action and, except after a
+  // follow step, consumes the input and checks the floor's end. The held
+  // flag is the player's (take_held_flag). This body is the built turn
+  // runner, not a neutral one.
+  virtual void run_command(main_t& node, unit::player_unit_t& player, bool held, inputter::state_t& input,
+                           const player_command_t& command);
 
   // ---- the commands of the game-state interface ----
   // Turns the active player to the direction (no turn passes).
@@ -96,12 +122,27 @@ class action_rules_t {
   // Empties the rules' cached table (a step of the clearing of the game data).
   virtual void clear_rule_cache();
 
-  // ---- what a turn asks of the AI and of the services on its floor ----
-  // One AI unit's share of a phase: 0 it did nothing, -1 it moved (or
-  // passed), above 0 it acted (2: offer it a second turn without acting).
-  virtual std::int32_t think_npc(system_t& world, orders_t& orders, const std::shared_ptr<act::action_t>& action,
-                                 unit::unit_t& unit, std::int32_t mode, unit::unit_t* focus, std::int32_t step,
-                                 bool allow_act, bool allow_move, bool force);
+  // ---- the steps of a use ----
+  // The two target filters over passives 116 and 130: true takes the target
+  // out of the use (with the caller's argument).
+  virtual bool passive_116_filter(const unit::unit_t& user, const unit::unit_t& target, std::int32_t argument);
+  virtual bool passive_130_filter(const unit::unit_t& user, const unit::unit_t& target, std::int32_t argument);
+  // The order in which an attack takes its targets; the list stays as it is.
+  virtual void order_attack_targets(std::vector<unit_status_t*>& targets, const info::skillinf_t& record);
+  // What the user's passive 112 entries add to a use's order (the effect row
+  // it shows).
+  virtual void apply_passive_112(unit::unit_t& user, const info::skillinf_t& record, act::action_t& order);
+  // The user picks the cells of a use that lets it choose them: true when it
+  // did (the groups then hold its choice); the area stays as found otherwise.
+  virtual bool choose_use_cells(unit::unit_t& user, const info::skillinf_t& record, effect_cells_t& groups);
+  // Takes the used item out of the user's belongings at the slot.
+  virtual void take_used_item(unit::unit_t& user, std::int32_t slot);
+  // Drops an item a unit carried onto the floor near it: true when it lies
+  // there (the order, or the list, shows the drop); false keeps it carried.
+  virtual bool drop_carried_item(act::action_t& order, unit::unit_t& unit, const data::item_t& item);
+  virtual bool drop_carried_item(orders_t& orders, unit::unit_t& unit, const data::item_t& item);
+
+  // ---- what a turn asks of the services on its floor ----
   // The automatic pick-up on the player's cell: the items picked and those
   // left, and whether a floor object there stops the player.
   struct pick_up_t {
@@ -156,11 +197,35 @@ class range_rules_t {
   virtual void push_hide_unit_so(unit::npc_unit_t& unit, act::action_t& order);
 };
 
+// The condition steps: a unit's or a target's change of conditions taken
+// into its state and written down as orders.
+class condition_rules_t {
+ public:
+  virtual ~condition_rules_t() = default;
+
+  // Takes the unit's change of the listed conditions into its state.
+  virtual void apply_unit_change(unit::unit_t& unit, const std::vector<std::int32_t>& changed);
+  // Writes the unit's change of the listed conditions down as orders.
+  virtual void push_unit_change(orders_t& orders, unit::unit_t& unit, const std::vector<std::int32_t>& changed,
+                                std::uint32_t flags);
+  // The same inside the running use: the kinds held before and after.
+  virtual void push_unit_change(act::action_t& order, unit::unit_t& unit, const std::vector<std::int32_t>& before,
+                                const std::vector<std::int32_t>& after);
+  // A target's change of conditions (the ids before and after) written down
+  // as orders.
+  virtual void push_target_change(unit::unit_t& target, const std::vector<std::int32_t>& before,
+                                  const std::vector<std::int32_t>& after);
+  // A unit's changed state written down as orders after a use.
+  virtual void push_status_change(orders_t& orders, unit::unit_t& unit);
+};
+
 // The rules a battle world holds: one object of each part, never null.
 struct rules_t {
   std::shared_ptr<turn_rules_t> turn;
   std::shared_ptr<action_rules_t> actions;
   std::shared_ptr<range_rules_t> ranges;
+  std::shared_ptr<condition_rules_t> conditions;
+  std::shared_ptr<ai_rules_t> ai;
 };
 
 // The rules of a new battle world (the neutral parts until the real ones

@@ -10,13 +10,13 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/spawn.h"
-#include "battle/logic/acting_order.h"
+#include "battle/world/spawn.h"
+#include "battle/logic/turn_acting_order.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/context_stack.h"
 #include "battle/logic/rules.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
@@ -138,7 +138,7 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
     // A unit in a hold leaves it first, and the use shows the hold ending.
     if (unit->hug.engaged())
       if (const strip_result_t strip = strip_condition(*unit, hold_condition); strip.removed)
-        push_unit_change(order, *unit, strip.before, strip.after);
+        rules_of(*unit).conditions->push_unit_change(order, *unit, strip.before, strip.after);
     subject->manner = withdrawal_kind;
     world.units.erase(static_cast<std::int32_t>(unit->serial));
     release_summon_passives(*unit);

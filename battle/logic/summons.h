@@ -18,7 +18,6 @@
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle::act {
-class action_t;
 struct valet_cockpit_data_t;
 }  // namespace ostrel::battle::act
 

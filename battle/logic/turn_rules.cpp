@@ -5,10 +5,10 @@
 #include "battle/btSystem.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/valet_place.h"
-#include "battle/main_node.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
+#include "battle/world/main_node.h"
 #include "core/sound/sound.h"
 #include "data/game_sections.h"
 

@@ -15,10 +15,6 @@
 #include "battle/logic/rules.h"
 #include "data/data_fwd.h"
 
-namespace ostrel::battle::act {
-class action_t;
-}
-
 namespace ostrel::battle::logic {
 
 struct use_context_t;

@@ -8,7 +8,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/placement.h"
-#include "battle/logic/reach.h"
+#include "battle/logic/range_reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"

@@ -1,3 +1,4 @@
+#include "battle/logic/rules.h"
 #include "battle/logic/use_engine.h"
 
 #include <algorithm>
@@ -7,14 +8,13 @@
 #include "base/stable_sort.h"
 #include "battle/act/action.h"
 #include "battle/btSystem.h"
-#include "battle/cell_index.h"
 #include "battle/logic/act_user.h"
 #include "battle/logic/action.h"
 #include "battle/logic/action_factory.h"
-#include "battle/logic/effect_area.h"
-#include "battle/logic/effect_cells.h"
 #include "battle/logic/effect_rows.h"
-#include "battle/logic/reach.h"
+#include "battle/logic/range_effect_area.h"
+#include "battle/logic/range_effect_cells.h"
+#include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
@@ -30,6 +30,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "battle/world/cell_index.h"
 #include "data/btText.h"
 #include "data/dung2_record.h"
 #include "data/dungeon_record.h"
@@ -248,7 +249,7 @@ void use_engine_t::make_order() {
                                            false);
   make_act_user(order_->user, *user_, turned_, a_.participant_mode == 1);
   if (a_.out_order) *a_.out_order = order_;
-  if (user_->has_passive(112)) apply_passive_112(*user_, *shown_, *order_);
+  if (user_->has_passive(112)) world_.rules.actions->apply_passive_112(*user_, *shown_, *order_);
   user_status_ = std::make_unique<unit_status_t>(user_);
 }
 
@@ -303,7 +304,8 @@ void use_engine_t::find_area() {
     collect_effect_cells(groups_, *main_, {}, switches, *user_, user_->dir, seeded_id_t(range_id, *user_));
     if (main_->effect_type == 1) apply_object_reach(groups_, *user_);
   }
-  if (flag_bit(row_, 4, 7) && (party_byte(*user_) & 1u) != 0) choose_use_cells(*user_, *row_, groups_);
+  if (flag_bit(row_, 4, 7) && (party_byte(*user_) & 1u) != 0)
+    world_.rules.actions->choose_use_cells(*user_, *row_, groups_);
 }
 
 void use_engine_t::pick_targets() {
@@ -381,8 +383,8 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
     subject.hits = hit_not_affected;
     subject.forced_miss = true;
     compute = false;
-  } else if (excluded || passive_116_filter(*user_, target, a_.filter_116) ||
-             passive_130_filter(*user_, target, a_.filter_130)) {
+  } else if (excluded || world_.rules.actions->passive_116_filter(*user_, target, a_.filter_116) ||
+             world_.rules.actions->passive_130_filter(*user_, target, a_.filter_130)) {
     subject.hits = hit_not_affected;
     compute = false;
   } else {
@@ -498,7 +500,7 @@ void use_engine_t::target_pass() {
   for (auto& t : targets_) statuses.push_back(t.status.get());
   for (const auto& action : actions_)
     if (action->record->effect_type == 2 && (row_field<std::uint8_t>(action->record, 33) & 0x10u) != 0)
-      order_attack_targets(statuses, *action->record);
+      world_.rules.actions->order_attack_targets(statuses, *action->record);
 
   use_state_ = run_before_pass(actions_, statuses);
   adopt_added_targets();
@@ -543,7 +545,7 @@ void use_engine_t::count_item_down() {
     order_->item_use->slot = use_.slot;
   }
   if (use_.slot != use_context_t::no_slot) {
-    take_used_item(*user_, use_.slot);
+    world_.rules.actions->take_used_item(*user_, use_.slot);
     return;
   }
   const auto object = std::dynamic_pointer_cast<unit::litem_t>(use_.used_object.lock());

@@ -11,12 +11,8 @@
 #include <memory>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 #include "data/data_fwd.h"
-
-namespace ostrel::battle::act {
-class action_t;
-}
 
 namespace ostrel::battle::logic {
 

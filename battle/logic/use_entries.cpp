@@ -4,7 +4,6 @@
 
 #include "battle/act/action.h"
 #include "battle/btSystem.h"
-#include "battle/game_io.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presentation.h"
 #include "battle/logic/log_serial.h"
@@ -15,6 +14,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/valet_unit.h"
+#include "battle/world/game_io.h"
 #include "data/btConfig.h"
 #include "data/dung2_record.h"
 #include "data/dungeon_record.h"

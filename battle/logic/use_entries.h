@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 #include "battle/logic/use_engine.h"
 #include "data/data_fwd.h"
-
-namespace ostrel::battle::act {
-class action_t;
-class subject_t;
-}  // namespace ostrel::battle::act
 
 namespace ostrel::battle::logic {
 

@@ -1,3 +1,4 @@
+#include "battle/logic/rules.h"
 #include "battle/logic/use_orders.h"
 
 #include <utility>
@@ -145,8 +146,9 @@ void companion_flash_list(system_t& world, order_list_t& orders) {
 void emit_condition_change(order_list_t& orders, unit::unit_t& unit) {
   if (!unit.find_condition(condition_held)) return;
   const std::vector<std::int32_t> changed{condition_held};
-  apply_unit_change(unit, changed);
-  push_unit_change(orders, unit, changed, 0);
+  condition_rules_t& conditions = *rules_of(unit).conditions;
+  conditions.apply_unit_change(unit, changed);
+  conditions.push_unit_change(orders, unit, changed, 0);
 }
 
 }  // namespace ostrel::battle::logic

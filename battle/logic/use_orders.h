@@ -12,10 +12,9 @@
 #include "base/basic_string.h"
 #include "battle/act/participants.h"
 #include "battle/battle_fwd.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 
 namespace ostrel::battle::act {
-class action_t;
 class log_t;
 class toppable_t;
 class change_lv_t;

@@ -8,7 +8,7 @@
 #include "battle/act/action.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
@@ -78,7 +78,7 @@ void cure_conditions(unit::unit_t& unit) {
   if (std::none_of(now->begin(), now->end(), curable)) return;
   const std::vector<std::int32_t> before = condition_ids(*now);
   std::erase_if(unit.conditions_for_update(), curable);
-  push_target_change(unit, before, condition_ids(*unit.conditions()));
+  rules_of(unit).conditions->push_target_change(unit, before, condition_ids(*unit.conditions()));
 }
 
 void react_with_skill(const target_reaction_args_t& a) {

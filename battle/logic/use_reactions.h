@@ -12,10 +12,6 @@
 #include "battle/stratum/grid_types.h"
 #include "data/data_fwd.h"
 
-namespace ostrel::battle::act {
-class action_t;
-}
-
 namespace ostrel::battle::logic {
 
 struct use_context_t;

@@ -1,3 +1,4 @@
+#include "battle/logic/rules.h"
 #include "battle/logic/use_side_effects.h"
 
 #include <algorithm>
@@ -9,17 +10,17 @@
 #include "battle/act/orders.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/cell_index.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_orders.h"
-#include "battle/spawn.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "battle/world/cell_index.h"
+#include "battle/world/spawn.h"
 #include "data/info_records.h"
 #include "data/item.h"
 #include "data/passives.h"
@@ -125,7 +126,7 @@ void drop_carried(Shown& shown, unit::unit_t& hidden) {
   if (!enemy) return;
   std::deque<data::item_t> kept;
   for (const data::item_t& item : enemy->take_carried())
-    if (item.id != 0 && !drop_carried_item(shown, hidden, item)) kept.push_back(item);
+    if (item.id != 0 && !rules_of(hidden).actions->drop_carried_item(shown, hidden, item)) kept.push_back(item);
   // Carrying puts an item in front: back to front keeps the old order.
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) enemy->carry(*it);
 }

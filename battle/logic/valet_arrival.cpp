@@ -202,7 +202,7 @@ void valets_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, c
     const auto held = u->hug.lock();
     if (u->hug.hug || (held && unit::hug_t::lock_first(held))) {
       const strip_result_t strip = strip_condition(*u, hold_condition);
-      if (strip.removed) push_unit_change(orders, *u, strip.before, 0);
+      if (strip.removed) rules_of(*u).conditions->push_unit_change(orders, *u, strip.before, 0);
     }
     valet_fallen(world, orders, focus, *u, scope);
   }

@@ -9,7 +9,7 @@
 
 #include "battle/battle_fwd.h"
 #include "battle/logic/defeat_presentation.h"
-#include "battle/logic/rules_hooks.h"
+#include "battle/logic/order_makers.h"
 
 namespace ostrel::data {
 struct dungeon_extra_t;

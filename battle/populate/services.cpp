@@ -1,9 +1,9 @@
 #include "battle/populate/services.h"
 
-#include "battle/floor_setup.h"
-#include "battle/placement_cells.h"
-#include "battle/spawn.h"
 #include "battle/unit/object.h"
+#include "battle/world/floor_setup.h"
+#include "battle/world/placement_cells.h"
+#include "battle/world/spawn.h"
 
 namespace ostrel::battle::populate {
 

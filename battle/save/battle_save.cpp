@@ -1,6 +1,6 @@
 #include "battle/save/battle_save.h"
-#include "battle/appearance.h"
-#include "battle/spawn.h"
+#include "battle/world/appearance.h"
+#include "battle/world/spawn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +13,17 @@
 
 #include "base/log_print.h"
 #include "battle/btSystem.h"
-#include "battle/floor_setup.h"
-#include "battle/lifecycle.h"
 #include "battle/rewards/floor_events.h"
 #include "battle/stratum/grid.h"
-#include "battle/turn_warnings.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_records.h"
 #include "battle/unit/valet_unit.h"
+#include "battle/world/floor_setup.h"
+#include "battle/world/lifecycle.h"
+#include "battle/world/turn_warnings.h"
 #include "core/field3d.h"
 #include "data/data_hooks.h"
 #include "data/floor_progress.h"

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "battle/btSystem.h"
-#include "battle/logic/skill_range.h"
+#include "battle/logic/range_skill.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"

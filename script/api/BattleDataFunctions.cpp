@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "battle/lifecycle.h"
 #include "battle/stratum/room_tables.h"
+#include "battle/world/lifecycle.h"
 #include "data/dropped.h"
 #include "data/fld.h"
 #include "data/floor_progress.h"

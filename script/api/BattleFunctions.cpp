@@ -4,18 +4,18 @@
 // player and the units, and the items, puppets and music they hand the world.
 #include <limits>
 
-#include "battle/actor_setup.h"
 #include "battle/btSystem.h"
-#include "battle/camera_looks.h"
-#include "battle/floor_setup.h"
-#include "battle/lifecycle.h"
 #include "battle/logic/sides.h"
-#include "battle/player_placement.h"
 #include "battle/populate/stops_traps.h"
 #include "battle/save/battle_save.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
+#include "battle/world/actor_setup.h"
+#include "battle/world/camera_looks.h"
+#include "battle/world/floor_setup.h"
+#include "battle/world/lifecycle.h"
+#include "battle/world/player_placement.h"
 #include "data/game_sections.h"
 #include "data/master_rows.h"
 #include "data/script_bodies.h"

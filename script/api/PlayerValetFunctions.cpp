@@ -5,9 +5,9 @@
 #include <cfloat>
 
 #include "battle/btSystem.h"
-#include "battle/lifecycle.h"
 #include "battle/rewards/floor_events.h"
 #include "battle/unit/row_bytes.h"
+#include "battle/world/lifecycle.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/master_rows.h"

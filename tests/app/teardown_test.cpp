@@ -8,7 +8,7 @@
 #include "app/teardown.h"
 #include "battle/btSystem.h"
 #include "battle/input/battle_input.h"
-#include "battle/lifecycle.h"
+#include "battle/world/lifecycle.h"
 #include "core/input_info.h"
 #include "core/process_wrapper.h"
 

@@ -11,7 +11,7 @@
 #include "core/process_wrapper.h"
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
-#include "battle/lifecycle.h"
+#include "battle/world/lifecycle.h"
 #include "data/backuped_resource.h"
 #include "interface/actor.h"
 #include "puppet/holder.h"

@@ -160,6 +160,14 @@ TEST_F(EffectsOver, TheFlashSizeComesFromTheActor) {
   ASSERT_TRUE(screen->actor_size(e, 1));
   EXPECT_GT(e.width, 0.0f);
   EXPECT_FALSE(screen->actor_size(e, 99));
+  // The figure sizes the hit marks take are the actors' own.
+  const I::implement_t::size_function_t sizes = screen->figure_size();
+  ASSERT_TRUE(sizes);
+  I::extent_t from_marks;
+  ASSERT_TRUE(sizes(from_marks, 1));
+  EXPECT_EQ(from_marks.width, e.width);
+  EXPECT_EQ(from_marks.height, e.height);
+  EXPECT_FALSE(sizes(from_marks, 99));
   ASSERT_TRUE(test_support::write_btSingly({nan_row(5, 65536), nan_row(6, 65537)}));
   run(screen->flash(5, {1, 2, 2, 3}, 1, {1, 2, 2, 3}));
   EXPECT_GE(I::bomb_flash_alpha(), 0.0) << "65536 plays the white flash";

@@ -9,6 +9,7 @@
 #include "interface/cockpit.h"
 #include "interface/implement.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/presentation_rig.h"
 
 namespace {
 
@@ -146,9 +147,29 @@ TEST(PendingOperations, QueriesNoteTheirLineAndAnswerNothing) {
   EXPECT_FALSE(timing.has_points);
   EXPECT_EQ(facade.puppet_of(0x21000001, "ATTACK").h_time, 0.0);
   EXPECT_FALSE(facade.is_hidden(7));
+  EXPECT_FALSE(facade.figure_size()) << "every hit mark takes the default size";
+  EXPECT_FALSE(facade.figure_anchor(7)) << "no actor, no part to follow";
   EXPECT_EQ(facade.journal, (std::vector<std::string>{"motion_speeds(0x00000007)", "motion_duration(0x00000007,\"RUN2\")",
                                                       "puppet_query(0x00000007,\"ATTACK\")",
-                                                      "puppet_of(553648129,\"ATTACK\")", "is_hidden(0x00000007)"}));
+                                                      "puppet_of(553648129,\"ATTACK\")", "is_hidden(0x00000007)",
+                                                      "figure_size()"}));
+}
+
+TEST(AnchorFollow, ThePositionFollowsTheAnchorAndReplacesThePreviousOne) {
+  itf::implement_t::adjuster_t position = [](D3DXVECTOR3& at) { at = D3DXVECTOR3(9, 9, 9); };
+  auto anchor = std::make_shared<test_support::fake_locater_t>(D3DXVECTOR3(1, 2, 3));
+  std::weak_ptr<test_support::fake_locater_t> held = anchor;
+  itf::follow_anchor(position, anchor);
+  anchor.reset();
+  ASSERT_FALSE(held.expired());  // the function keeps the anchor
+  D3DXVECTOR3 at(0, 0, 0);
+  position(at);
+  EXPECT_EQ(at, D3DXVECTOR3(1, 2, 3));
+  itf::follow_anchor(position, nullptr);
+  EXPECT_TRUE(held.expired());
+  at = D3DXVECTOR3(4, 4, 4);
+  position(at);
+  EXPECT_EQ(at, D3DXVECTOR3(4, 4, 4));
 }
 
 TEST(Cockpit, AnswersNoLightAndRemovesNothing) {

@@ -1,7 +1,9 @@
 // A recording double of a battle world's rules for tests: every operation of
-// the turn code, the action rules and the ranges appends one journal line
-// `op(args)` and answers from a field the test sets (the neutral answer until
-// it does). A test that needs an answer computed from the arguments derives
+// the turn code, the action rules, the ranges, the condition steps and the AI
+// appends one journal line `op(args)` and answers from a field the test sets
+// (the neutral answer until it does). The player's commands (run_command)
+// still play their turns through the turn code's own body unless the test
+// stops them. A test that needs an answer computed from the arguments derives
 // the double and overrides the operation, calling the double's own first so
 // the journal keeps the call.
 #pragma once
@@ -15,15 +17,20 @@
 #include <utility>
 #include <vector>
 
+#include "battle/ai/ai_rules.h"
 #include "battle/btSystem.h"
 #include "battle/logic/rules.h"
 #include "battle/unit/object.h"
+#include "data/info_records.h"
+#include "data/item.h"
 
 namespace ostrel::test {
 
 class rules_double_t : public battle::logic::turn_rules_t,
                        public battle::logic::action_rules_t,
-                       public battle::logic::range_rules_t {
+                       public battle::logic::range_rules_t,
+                       public battle::logic::condition_rules_t,
+                       public battle::logic::ai_rules_t {
  public:
   using orders_t = battle::logic::orders_t;
   using pass_limit_t = battle::logic::pass_limit_t;
@@ -31,13 +38,13 @@ class rules_double_t : public battle::logic::turn_rules_t,
 
   // Gives the world this double as every part of its rules.
   static void install(battle::system_t& world, const std::shared_ptr<rules_double_t>& rules) {
-    world.rules = {rules, rules, rules};
+    world.rules = {rules, rules, rules, rules, rules};
   }
   // Gives every world made from now until the test ends this double.
   static void install_for_new_worlds(const std::shared_ptr<rules_double_t>& rules) {
     struct maker_t : battle::logic::rules_maker_t {
       explicit maker_t(std::shared_ptr<rules_double_t> r) : rules(std::move(r)) {}
-      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules, rules}; }
+      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules, rules, rules, rules}; }
       std::shared_ptr<rules_double_t> rules;
     };
     battle::logic::rules_maker_slot().install(std::make_shared<maker_t>(rules));
@@ -64,8 +71,21 @@ class rules_double_t : public battle::logic::turn_rules_t,
   std::function<std::int32_t(battle::system_t&, orders_t&, battle::unit::unit_t&, std::int32_t step, bool allow_act)>
       think;
   pick_up_t pick_up;
+  // run_command plays the player's turn through the turn code's own body
+  // while this is set; cleared, the command is only journalled.
+  bool plays_commands = true;
+  // The target filters over passives 116 and 130 answer these.
+  bool filter_116 = false;
+  bool filter_130 = false;
+  bool cells_chosen = false;
+  bool item_dropped = false;
 
   // ---- the turn code ----
+  void run_command(battle::main_t& node, battle::unit::player_unit_t& player, bool held, inputter::state_t& input,
+                   const battle::logic::player_command_t& command) override {
+    note("run_command", serial_of(player), held, static_cast<std::int32_t>(command.kind), command.direction);
+    if (plays_commands) turn_rules_t::run_command(node, player, held, input, command);
+  }
   void turn_facing(battle::system_t&, std::int32_t direction) override { note("turn_facing", direction); }
   std::shared_ptr<core::core_t> open_menu(battle::system_t&) override {
     note("open_menu");
@@ -108,11 +128,38 @@ class rules_double_t : public battle::logic::turn_rules_t,
     return quick_handled;
   }
   void clear_rule_cache() override { note("clear_rule_cache"); }
-  std::int32_t think_npc(battle::system_t& world, orders_t& orders, const std::shared_ptr<battle::act::action_t>&,
-                         battle::unit::unit_t& unit, std::int32_t mode, battle::unit::unit_t* focus, std::int32_t step,
-                         bool allow_act, bool allow_move, bool force) override {
-    note("think_npc", serial_of(unit), mode, focus ? serial_of(*focus) : 0u, step, allow_act, allow_move, force);
-    return think ? think(world, orders, unit, step, allow_act) : 0;
+  bool passive_116_filter(const battle::unit::unit_t& user, const battle::unit::unit_t& target,
+                          std::int32_t argument) override {
+    note("passive_116_filter", serial_of(user), serial_of(target), argument);
+    return filter_116;
+  }
+  bool passive_130_filter(const battle::unit::unit_t& user, const battle::unit::unit_t& target,
+                          std::int32_t argument) override {
+    note("passive_130_filter", serial_of(user), serial_of(target), argument);
+    return filter_130;
+  }
+  void order_attack_targets(std::vector<battle::logic::unit_status_t*>& targets,
+                            const info::skillinf_t& record) override {
+    note("order_attack_targets", targets.size(), record.id);
+  }
+  void apply_passive_112(battle::unit::unit_t& user, const info::skillinf_t& record, battle::act::action_t&) override {
+    note("apply_passive_112", serial_of(user), record.id);
+  }
+  bool choose_use_cells(battle::unit::unit_t& user, const info::skillinf_t& record,
+                        battle::logic::effect_cells_t&) override {
+    note("choose_use_cells", serial_of(user), record.id);
+    return cells_chosen;
+  }
+  void take_used_item(battle::unit::unit_t& user, std::int32_t slot) override {
+    note("take_used_item", serial_of(user), slot);
+  }
+  bool drop_carried_item(battle::act::action_t&, battle::unit::unit_t& unit, const data::item_t& item) override {
+    note("drop_carried_item", serial_of(unit), item.id);
+    return item_dropped;
+  }
+  bool drop_carried_item(orders_t&, battle::unit::unit_t& unit, const data::item_t& item) override {
+    note("drop_carried_item", serial_of(unit), item.id);
+    return item_dropped;
   }
   pick_up_t auto_pick_up(battle::system_t&, battle::unit::player_unit_t& player) override {
     note("auto_pick_up", serial_of(player));
@@ -167,6 +214,38 @@ class rules_double_t : public battle::logic::turn_rules_t,
     note("push_hide_unit_so", serial_of(unit));
   }
 
+  // ---- the condition steps ----
+  void apply_unit_change(battle::unit::unit_t& unit, const std::vector<std::int32_t>& changed) override {
+    note("apply_unit_change", serial_of(unit), changed);
+  }
+  void push_unit_change(orders_t&, battle::unit::unit_t& unit, const std::vector<std::int32_t>& changed,
+                        std::uint32_t flags) override {
+    note("push_unit_change", serial_of(unit), changed, flags);
+  }
+  void push_unit_change(battle::act::action_t&, battle::unit::unit_t& unit, const std::vector<std::int32_t>& before,
+                        const std::vector<std::int32_t>& after) override {
+    note("push_unit_change", serial_of(unit), before, after);
+  }
+  void push_target_change(battle::unit::unit_t& target, const std::vector<std::int32_t>& before,
+                          const std::vector<std::int32_t>& after) override {
+    note("push_target_change", serial_of(target), before, after);
+  }
+  void push_status_change(orders_t&, battle::unit::unit_t& unit) override {
+    note("push_status_change", serial_of(unit));
+  }
+
+  // ---- the AI ----
+  std::int32_t think_npc(battle::system_t& world, orders_t& orders, const std::shared_ptr<battle::act::action_t>&,
+                         battle::unit::unit_t& unit, std::int32_t mode, battle::unit::unit_t* focus, std::int32_t step,
+                         bool allow_act, bool allow_move, bool force) override {
+    note("think_npc", serial_of(unit), mode, focus ? serial_of(*focus) : 0u, step, allow_act, allow_move, force);
+    return think ? think(world, orders, unit, step, allow_act) : 0;
+  }
+  void ai_step(orders_t&, battle::unit::unit_t& unit, std::int32_t kind, std::int32_t avoid_marked,
+               std::int32_t direction, bool no_deviation) override {
+    note("ai_step", serial_of(unit), kind, avoid_marked, direction, no_deviation);
+  }
+
  protected:
   template <class... A>
   void note(const char* op, const A&... args) {
@@ -186,6 +265,10 @@ class rules_double_t : public battle::logic::turn_rules_t,
       out << (value ? "true" : "false");
     } else if constexpr (std::is_same_v<T, point_t>) {
       out << '(' << value.x << ',' << value.y << ')';
+    } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
+      out << '[';
+      for (std::size_t i = 0; i < value.size(); ++i) out << (i ? "," : "") << value[i];
+      out << ']';
     } else {
       out << value;
     }

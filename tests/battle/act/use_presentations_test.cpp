@@ -426,7 +426,7 @@ TEST(Combine, ASplitTurnsAndPlacesBothWithADamagePose) {
   EXPECT_EQ(rig.lines("make_callback"), lines_t{});
 }
 
-// ---- hit marks and anchors ------------------------------------------------------------------
+// ---- hit marks ------------------------------------------------------------------
 
 TEST(HitTargets, MarksGoFromTheSourceToEveryRecord) {
   presentation_rig_t rig;
@@ -444,27 +444,11 @@ TEST(HitTargets, MarksGoFromTheSourceToEveryRecord) {
   act::hit_two_targets(out, rig.screen(), 41, records[1], records);
   rig.screen().container()->push(out);
   ASSERT_TRUE(rig.run_until_idle(1.0 / 100.0));
+  // Each mark takes its figure sizes from the screen's actors.
   EXPECT_EQ(rig.lines("hit_effect"),
-            (lines_t{"0 hit_effect(52,(1,1,2,2),[(0x00000003,(2,2,3,3)),(0x00000004,(4,4,5,5))],none)",
-                     "0 hit_effect(50,(1,1,2,2),[],none)",
-                     "0 hit_effect(41,(4,4,5,5),[(0x00000003,(2,2,3,3)),(0x00000004,(4,4,5,5))],none)"}));
-}
-
-TEST(AnchorFollow, ThePositionFollowsTheAnchorAndReplacesThePreviousOne) {
-  act::position_function_t position = [](D3DXVECTOR3& at) { at = D3DXVECTOR3(9, 9, 9); };
-  auto anchor = std::make_shared<test_support::fake_locater_t>(D3DXVECTOR3(1, 2, 3));
-  std::weak_ptr<test_support::fake_locater_t> held = anchor;
-  act::follow_anchor(position, anchor);
-  anchor.reset();
-  ASSERT_FALSE(held.expired());  // the function keeps the anchor
-  D3DXVECTOR3 at(0, 0, 0);
-  position(at);
-  EXPECT_EQ(at, D3DXVECTOR3(1, 2, 3));
-  act::follow_anchor(position, nullptr);
-  EXPECT_TRUE(held.expired());
-  at = D3DXVECTOR3(4, 4, 4);
-  position(at);
-  EXPECT_EQ(at, D3DXVECTOR3(4, 4, 4));
+            (lines_t{"0 hit_effect(52,(1,1,2,2),[(0x00000003,(2,2,3,3)),(0x00000004,(4,4,5,5))],fn)",
+                     "0 hit_effect(50,(1,1,2,2),[],fn)",
+                     "0 hit_effect(41,(4,4,5,5),[(0x00000003,(2,2,3,3)),(0x00000004,(4,4,5,5))],fn)"}));
 }
 
 }  // namespace use_presentations_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -10,8 +11,9 @@
 
 #include "base/clock.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/world/main_node.h"
 #include "battle/act/order.h"
-#include "battle/lifecycle.h"
+#include "battle/world/lifecycle.h"
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
 #include "core/input_layer.h"
@@ -52,53 +54,17 @@ bool input_test_clock(std::int64_t& ns) {
   return true;
 }
 
-// The main node as the input sees it, with every answer settable.
-struct fake_main_t {
-  bool phase = true;
-  bool ready = true;
-  bool busy = false;
-  bool no_result = true;
-  bool hold_free = true;
-  bool turns_recorded = true;
-  bool events = false;
-  double idle_deadline = 0.0;
-  int floor_checks = 0;
-  bool removed = false;
-  // The commands the input ran as turns.
-  std::vector<command_t> commands;
-  // The windows the input adopted, kept open until the test closes them.
-  std::vector<std::pair<std::shared_ptr<ostrel::Interface::window_t>, std::shared_ptr<ostrel::core::core_t>>> windows;
-
-  ostrel::battle::main_link_t link() {
-    ostrel::battle::main_link_t l;
-    l.is_busy = [this] { return busy || !windows.empty(); };
-    l.is_ready = [this] { return ready; };
-    l.check_floor_end = [this](ostrel::inputter::state_t&) { ++floor_checks; };
-    l.update_phase = [](ostrel::inputter::state_t&) {};
-    l.player_phase = [this] { return phase; };
-    l.ready = [this] { return ready; };
-    l.no_result = [this] { return no_result; };
-    l.windows_open = [this] { return !windows.empty(); };
-    l.add_window = [this](const ostrel::battle::open_window_t& w) { windows.emplace_back(w.box.lock(), w.scene.lock()); };
-    l.script_hold_free = [this] { return hold_free; };
-    l.set_idle_deadline = [this](double d) { idle_deadline = d; };
-    l.turns_recorded = [this] { return turns_recorded; };
-    l.events_pending = [this] { return events; };
-    l.remove = [this] { removed = true; };
-    l.add_contact = [](const ostrel::stratum::rect_t&) {};
-    l.run_action_request = [this](ostrel::inputter::state_t&, const command_t& c) {
-      commands.push_back(c);
-      return true;
-    };
-    return l;
-  }
-};
-
-// The rules as the input tests see them: the commands and facings are kept,
-// every wanted step can be taken, and the camp menu opens (the test's world
-// stands for its camp scene).
+// The rules as the input tests see them: the commands and facings are kept
+// (a command plays no turn), every wanted step can be taken, and the camp
+// menu opens (the test's world stands for its camp scene).
 class input_rules_t : public ostrel::test::rules_double_t {
  public:
+  input_rules_t() { plays_commands = false; }
+  void run_command(ostrel::battle::main_t& node, ostrel::battle::unit::player_unit_t& player, bool held,
+                   ostrel::inputter::state_t& input, const ostrel::battle::logic::player_command_t& c) override {
+    rules_double_t::run_command(node, player, held, input, c);
+    commands.push_back({static_cast<std::int32_t>(c.kind), c.direction});
+  }
   void turn_facing(ostrel::battle::system_t& world, std::int32_t d) override {
     rules_double_t::turn_facing(world, d);
     facings.push_back(d);
@@ -108,9 +74,24 @@ class input_rules_t : public ostrel::test::rules_double_t {
     opened("menu");
     return scene();
   }
+  std::vector<command_t> commands;
   std::vector<std::int32_t> facings;
   std::function<void(const std::string&)> opened;
   std::function<std::shared_ptr<ostrel::core::core_t>()> scene;
+};
+
+// The screen keeps every window it opens until the test closes it, as the
+// battle screen keeps its boxes.
+class window_screen_t : public ostrel::test::facade_double_t {
+ public:
+  std::vector<std::shared_ptr<ostrel::Interface::window_t>> windows;
+
+ protected:
+  std::shared_ptr<ostrel::Interface::window_t> make_window(std::string line,
+                                                           std::function<void(bool)> answer) override {
+    windows.push_back(facade_double_t::make_window(std::move(line), std::move(answer)));
+    return windows.back();
+  }
 };
 
 // The camp's place factory: the places it opens are noted.
@@ -163,7 +144,7 @@ class BattleInput : public battle_test::FloorTest {
     ostrel::camp::camp_service_slot().install(places);
     ostrel::input_info::input_layer_slot().install(pad);
     ostrel::battle::set_facade_maker([this](ostrel::battle::system_t&) {
-      screen = std::make_shared<ostrel::test::facade_double_t>();
+      screen = std::make_shared<window_screen_t>();
       return screen;
     });
     build_room(8, 6);
@@ -172,6 +153,12 @@ class BattleInput : public battle_test::FloorTest {
                                                           0x01, table);
     player = world->make_player_unit(args);
     world->units[static_cast<std::int32_t>(player->serial)] = player;
+    // The node begins in the player phase with its turns recorded.
+    world->main_values[0] = world->pc_turn;
+    world->main_values[1] = world->en_turn;
+    main = std::make_unique<ostrel::battle::main_t>(*world, world->main_values);
+    main->ready = main->player_phase = true;
+    set_ready(true);
     install_fakes();
     state.window_active = true;
     state.on_top = true;
@@ -181,9 +168,9 @@ class BattleInput : public battle_test::FloorTest {
     cursor.cursor.done = cursor.cursor.wanted;
   }
   void TearDown() override {
-    ostrel::battle::release_bindings(node);
+    close_windows();
+    main.reset();
     player.reset();
-    main.windows.clear();
     close_sound_device();
     SetClockSource(nullptr);
     FloorTest::TearDown();
@@ -255,9 +242,37 @@ class BattleInput : public battle_test::FloorTest {
              std::initializer_list<int> pad = {}) {
     poll(keys, mouse, pad);
     state.input_ready = true;
-    const bool handled = ostrel::battle::run_battle_input(*world, node, main.link(), state);
+    const bool handled = ostrel::battle::run_battle_input(*main, state);
     note_sounds();
     return handled;
+  }
+
+  // The node's input fields.
+  ostrel::battle::input_fields_t& in() { return main->input_side; }
+  // The node is ready for input (and in the player phase) from the next
+  // frame on, or waits for an idle deadline that never comes.
+  void set_ready(bool ready) { main->idle_deadline = ready ? -DBL_MAX : DBL_MAX; }
+  // A presentation runs (the node is busy) until it is set to false.
+  void set_busy(bool busy) {
+    if (busy) {
+      presentation_ = std::make_shared<int>(0);
+      screen->actor_container()->push(screen->watch(presentation_));
+    } else {
+      presentation_.reset();
+      screen->advance(0.0);
+    }
+  }
+  // The turns the node recorded are the world's, or behind them.
+  void set_turns_recorded(bool recorded) { world->main_values[0] = world->pc_turn + (recorded ? 0 : 1); }
+  // A window of the node's stays open until the windows close.
+  void open_window() {
+    auto window = std::make_shared<ostrel::Interface::window_t>();
+    screen->windows.push_back(window);
+    main->open_windows.push_back({window, {}});
+  }
+  void close_windows() {
+    if (main) main->open_windows.clear();
+    if (screen) screen->windows.clear();
   }
 
   void primary(std::int32_t direction, std::int32_t fire = 2) {
@@ -266,22 +281,22 @@ class BattleInput : public battle_test::FloorTest {
   }
 
   ostrel::info::unitinf_t player_row = battle_test::unit_row(0x00000001);
-  std::shared_ptr<ostrel::test::facade_double_t> screen;
+  std::shared_ptr<window_screen_t> screen;
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
   ostrel::input_info::input_inf_t cursor;
   ostrel::inputter::state_t state;
-  ostrel::battle::input_fields_t node;
-  fake_main_t main;
+  std::unique_ptr<ostrel::battle::main_t> main;
   const std::shared_ptr<input_rules_t> rules = std::make_shared<input_rules_t>();
   const std::shared_ptr<pad_input_t> pad = std::make_shared<pad_input_t>();
   std::int32_t& pad_modifier = pad->modifier;
-  std::vector<command_t>& commands = main.commands;
+  std::vector<command_t>& commands = rules->commands;
   std::vector<std::int32_t>& facings = rules->facings;
   std::vector<std::string> journal;
   const std::vector<std::string> sound_names{"se001", "se002", "se003"};
 
  private:
   std::uint64_t last_sound_ = 0;
+  std::shared_ptr<int> presentation_;
 };
 
 TEST_F(BattleInput, ADecideMadeWhileBusyRunsWhenReadyWithinTheLatchLifetime) {
@@ -297,12 +312,12 @@ TEST_F(BattleInput, ADecideMadeWhileBusyRunsWhenReadyWithinTheLatchLifetime) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     commands.clear();
-    main.phase = main.ready = false;
+    set_ready(false);
     frame({});
     frame({kEnter});
     EXPECT_TRUE(commands.empty());
     advance(c.wait);
-    main.phase = main.ready = true;
+    set_ready(true);
     frame({});
     EXPECT_EQ(commands, c.expected);
     frame({});  // a latch is taken once
@@ -316,12 +331,12 @@ TEST_F(BattleInput, DecideWithStayHeldStaysInPlace) {
 }
 
 TEST_F(BattleInput, AnOpenWindowClearsTheLatches) {
-  main.phase = main.ready = false;
+  set_ready(false);
   frame({kEnter});
-  main.windows.emplace_back(std::make_shared<ostrel::Interface::window_t>(), nullptr);
+  open_window();
   frame({});
-  main.windows.clear();
-  main.phase = main.ready = true;
+  close_windows();
+  set_ready(true);
   frame({});
   EXPECT_TRUE(commands.empty());
 }
@@ -329,33 +344,31 @@ TEST_F(BattleInput, AnOpenWindowClearsTheLatches) {
 TEST_F(BattleInput, TheReleaseOfTheKeyThatOpenedAWindowIsSwallowedOnce) {
   // The menu key shares its key with another binding, so it fires on release.
   frame({});  // a key held when the node takes its bindings never fires
-  main.busy = true;
-  main.phase = false;
-  node.swallow_next = true;
+  set_busy(true);
+  in().swallow_next = true;
   frame({kSpace});
   frame({});
-  EXPECT_FALSE(node.swallow_next);
-  EXPECT_EQ(node.menu.value.value, 0);
+  EXPECT_FALSE(in().swallow_next);
+  EXPECT_EQ(in().menu.value.value, 0);
   frame({kSpace});
   frame({});
-  EXPECT_EQ(node.menu.value.value, 1);
-  main.busy = false;
-  main.phase = true;
+  EXPECT_EQ(in().menu.value.value, 1);
+  set_busy(false);
   frame({});
   EXPECT_EQ(journal, (std::vector<std::string>{"menu", "se001"}));
-  EXPECT_TRUE(node.swallow_next);
+  EXPECT_TRUE(in().swallow_next);
   EXPECT_FALSE(state.input_ready);  // the window took the keys
 }
 
 TEST_F(BattleInput, AMenuReleaseWhileTurnOnlyIsHeldIsTheSwallowedPressButOpensNothing) {
   frame({});
-  main.busy = true;  // keeps the swallow from ending by itself
-  node.swallow_next = true;
+  set_busy(true);  // keeps the swallow from ending by itself
+  in().swallow_next = true;
   frame({kTab});
   frame({kTab, kSpace});
   frame({kTab});
-  EXPECT_FALSE(node.swallow_next);
-  main.busy = false;
+  EXPECT_FALSE(in().swallow_next);
+  set_busy(false);
   frame({});
   EXPECT_TRUE(journal.empty());
 }
@@ -373,12 +386,12 @@ TEST_F(BattleInput, ARightClickOpensTheMenuOnlyWhenItStartedOnTheField) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     journal.clear();
-    main.windows.clear();
-    node.right_press_armed = false;
+    close_windows();
+    in().right_press_armed = false;
     state.cursor = nullptr;  // the pointing stays as set here
-    node.pointing.on_screen = c.on_screen;
+    in().pointing.on_screen = c.on_screen;
     frame({}, {kMouseRight});
-    node.pointing.on_screen = true;  // the pointer moved onto the field meanwhile
+    in().pointing.on_screen = true;  // the pointer moved onto the field meanwhile
     frame({});
     EXPECT_EQ(journal, c.expected);
   }
@@ -405,7 +418,7 @@ TEST_F(BattleInput, DiagonalOnlyRefusesStraightStepsAndTurns) {
     frame({kShift});
     EXPECT_EQ(commands, c.expected);
     EXPECT_TRUE(facings.empty());
-    EXPECT_FALSE(node.stored_direction.has_value());
+    EXPECT_FALSE(in().stored_direction.has_value());
   }
 }
 
@@ -426,8 +439,8 @@ TEST_F(BattleInput, TurnOnlyTurnsThePlayerWithoutATurn) {
   EXPECT_TRUE(commands.empty());
   EXPECT_FALSE(facings.empty());
   EXPECT_EQ(facings.front(), 6);
-  EXPECT_TRUE(node.turn_only_held);
-  ASSERT_TRUE(node.turn_overlay.has_value());
+  EXPECT_TRUE(in().turn_only_held);
+  ASSERT_TRUE(in().turn_overlay.has_value());
   EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "register_drawing()"), 1)
       << "the overlay's grid lines are drawn by the screen";
 }
@@ -455,10 +468,10 @@ TEST_F(BattleInput, AKeyUsedOrHeldBeforehandDoesNotFireItsPartnerOnRelease) {
     // The radar's forward step on Tab too.
     if (c.key == kTab) ASSERT_TRUE(kc::keycfg_t::instance().set_keyboard_key(8, kTab));
     journal.clear();
-    main.windows.clear();
+    close_windows();
     facings.clear();
     primary(-1, 0);
-    ostrel::battle::release_bindings(node);
+    ostrel::battle::release_bindings(in());
     if (c.held_before) {
       frame({c.key});
     } else {
@@ -491,12 +504,13 @@ TEST_F(BattleInput, APendingAutomaticSaveRunsOnlyInTheFreePlayerPhase) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     journal.clear();
-    main.phase = c.phase;
+    set_ready(c.phase);
     ostrel::battle::autosave_pending = true;
     frame(c.keys);
     EXPECT_EQ(journal == std::vector<std::string>{"autosave"}, c.saved);
     ostrel::battle::autosave_pending = false;
     frame({});
+    screen->run();  // the save's presentation plays out
   }
 }
 
@@ -514,7 +528,7 @@ TEST_F(BattleInput, WithNoStepPossibleTheDirectionIsKeptForFacing) {
   // turns the player in the same frame.
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(facings, (std::vector<std::int32_t>{2}));
-  EXPECT_FALSE(node.stored_direction.has_value());
+  EXPECT_FALSE(in().stored_direction.has_value());
 }
 
 TEST_F(BattleInput, TheRadarModeCycles) {
@@ -536,7 +550,7 @@ TEST_F(BattleInput, TheRadarModeCycles) {
     SCOPED_TRACE(c.name);
     ostrel::data::set_ivalue(5, c.stored);
     journal.clear();
-    node.swallow_next = false;
+    in().swallow_next = false;
     frame({});
     frame(c.keys, c.mouse);
     const std::int32_t shown = ostrel::data::ivalue(5) != 0 ? ostrel::data::ivalue(5) : 2;
@@ -545,7 +559,7 @@ TEST_F(BattleInput, TheRadarModeCycles) {
     if (c.expected != old) {
       EXPECT_EQ(journal, (std::vector<std::string>{"se001", "autosave"}));
       EXPECT_EQ(screen->radar_mode(), c.expected);
-      EXPECT_TRUE(node.swallow_next);
+      EXPECT_TRUE(in().swallow_next);
     } else {
       EXPECT_TRUE(journal.empty());
     }
@@ -568,14 +582,14 @@ TEST_F(BattleInput, TheWheelAndTheLogBindingsStepTheLogHistory) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     screen->journal.clear();
-    main.windows.clear();
+    close_windows();
     cursor.wheel.total = 0;
-    node.wheel_base = 0;
+    in().wheel_base = 0;
     frame({});
     cursor.wheel.total = c.wheel;
     frame(c.keys);
     EXPECT_EQ(screen->journal, c.expected);
-    EXPECT_EQ(main.windows.size(), c.expected.size());
+    EXPECT_EQ(main->open_windows.size(), c.expected.size());
   }
 }
 
@@ -589,7 +603,7 @@ TEST_F(BattleInput, PadShortcutsFollowThePadModifier) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.expected);
     journal.clear();
-    main.windows.clear();
+    close_windows();
     pad_modifier = c.modifier;
     frame({});
     frame({}, {}, {c.button});
@@ -597,7 +611,7 @@ TEST_F(BattleInput, PadShortcutsFollowThePadModifier) {
     EXPECT_EQ(journal.front(), c.expected);
   }
   journal.clear();
-  main.windows.clear();
+  close_windows();
   pad_modifier = 0;
   frame({});
   frame({}, {}, {0});
@@ -610,13 +624,13 @@ TEST_F(BattleInput, AnAftermathThatNeverSettlesStopsWithinTheFrame) {
     return static_cast<int>(std::count(rules->journal.begin(), rules->journal.end(), "aftermath_step()"));
   };
   int steps = 0;
-  main.turns_recorded = false;
+  set_turns_recorded(false);
   frame({});
   steps = steps_taken();
   EXPECT_GT(steps, 0);
   EXPECT_LE(steps, 256);
   const int first = steps;
-  main.turns_recorded = true;
+  set_turns_recorded(true);
   frame({});
   EXPECT_EQ(steps_taken(), first);
 }
@@ -653,7 +667,7 @@ TEST_F(BattleInput, TheExclamationHoldsTheNodeAfterANewEncounter) {
   frame({});
   screen->advance(0.0);
   EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "pop_exclamation((4,4))"), 1);
-  EXPECT_NEAR(main.idle_deadline, GetTime() + 0.8, 1e-9);
+  EXPECT_NEAR(main->idle_deadline, GetTime() + 0.8, 1e-9);
   EXPECT_TRUE(world->encounter.met.empty());
 }
 
@@ -722,6 +736,7 @@ TEST_F(BattleInput, TheFirstEnemyTurnRefreshesTheWatchedUnitsForThePlayer) {
     journal.clear();
     decision = k.decision;
     world->en_turn = k.en_turn;
+    world->main_values[1] = world->en_turn;  // the node has caught up with the turn
     world->en_is_one = true;
     frame({});
     EXPECT_FALSE(world->en_is_one);
@@ -743,7 +758,7 @@ TEST_F(BattleInput, TheDirectionBindingsJoinTheStacksWhileOnTopAndLeaveOtherwise
   state.on_top = false;
   frame({});
   EXPECT_TRUE(ostrel::input_info::arrow_bindings().empty());
-  EXPECT_EQ(node.binding_ids[1], 0);
+  EXPECT_EQ(in().binding_ids[1], 0);
 }
 
 }  // namespace

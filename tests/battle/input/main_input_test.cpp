@@ -9,7 +9,7 @@
 #include "base/clock.h"
 #include "battle/btSystem.h"
 #include "battle/input/battle_input.h"
-#include "battle/main_node.h"
+#include "battle/world/main_node.h"
 #include "battle/unit/player_unit.h"
 #include "core/input_info.h"
 #include "core/nodes.h"

@@ -19,6 +19,7 @@
 #include "battle/unit/player_unit.h"
 #include "data/master_tables.h"
 #include "tests/battle/support/rule_fixture.h"
+#include "tests/support/rules_double.h"
 #include "tests/support/fld_tables.h"
 
 namespace {
@@ -177,10 +178,16 @@ TEST_F(BattleCallbackWorld, StayMarksTheLastUseAndStillsThePlayer) {
   EXPECT_EQ(still->serial, p->serial);
   EXPECT_EQ(still->dir, 3);
 
+  // A step in a direction is the AI's one step; 9 and above take none.
+  const auto rules = std::make_shared<ostrel::test::rules_double_t>();
+  ostrel::test::rules_double_t::install(*world, rules);
   orders.clear();
   EXPECT_FALSE(step_action(p, 9)(orders, action, flick));
   EXPECT_EQ(p->get_pc().use_id, 0x10000081);
   EXPECT_TRUE(orders.empty());
+  EXPECT_TRUE(rules->journal.empty());
+  EXPECT_FALSE(step_action(p, 2)(orders, action, flick));
+  EXPECT_EQ(rules->journal, std::vector<std::string>{"ai_step(" + std::to_string(p->serial) + ",0,0,2,false)"});
 }
 
 namespace act = ostrel::battle::act;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "battle/act/order.h"
-#include "battle/logic/order_scopes.h"
+#include "battle/logic/range_order_scopes.h"
 #include "battle/logic/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/support/rule_fixture.h"

@@ -236,8 +236,10 @@ TEST_F(SummonEffects, AWithdrawnUnitLeavesItsHoldAndItsActorIsHidden) {
   std::vector<std::shared_ptr<unit::unit_t>> list{enemy, held, fallen};
   rules->journal.clear();
   withdraw_units(*world, order, list, true);
-  EXPECT_EQ(rules->journal, std::vector<std::string>{"push_hide_unit_so(" + std::to_string(held->serial) + ")"})
-      << "a plain unit has no actor to conceal, a fallen one stays";
+  const std::string h = std::to_string(held->serial);
+  EXPECT_EQ(rules->journal,
+            (std::vector<std::string>{"push_unit_change(" + h + ",[7,9],[9])", "push_hide_unit_so(" + h + ")"}))
+      << "the held unit's hold ends; a plain unit has no actor to conceal, a fallen one stays";
   std::vector<std::int32_t> kinds;
   for (const auto& [kind, entry] : *held->passive_table) kinds.push_back(static_cast<std::int32_t>(kind));
   EXPECT_EQ(kinds, std::vector<std::int32_t>{9}) << "what the hold gave is gone";

@@ -10,8 +10,8 @@
 #include "battle/act/action.h"
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
-#include "battle/logic/acting_order.h"
 #include "battle/logic/action.h"
+#include "battle/logic/turn_acting_order.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_request.h"
 #include "battle/unit/player_unit.h"
@@ -26,7 +26,7 @@ using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
 using ostrel::stratum::point_t;
 
-void place_at(ostrel::battle::unit::unit_t& u, point_t p) { u.area = {p.x, p.y, p.x + 1, p.y + 1}; }
+using rule_test::place_at;
 
 template <class T>
 std::size_t count_of(const orders_t& orders) {

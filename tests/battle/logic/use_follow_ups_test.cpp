@@ -9,7 +9,7 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/logic/effect_cells.h"
+#include "battle/logic/range_effect_cells.h"
 #include "battle/logic/use_context.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/object.h"

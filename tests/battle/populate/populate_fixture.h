@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/floor_setup.h"
-#include "battle/placement_cells.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
+#include "battle/world/floor_setup.h"
+#include "battle/world/placement_cells.h"
 #include "data/btConfig.h"
 #include "data/fld.h"
 #include "data/info_records.h"

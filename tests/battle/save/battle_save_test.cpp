@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "battle/floor_setup.h"
-#include "battle/lifecycle.h"
-#include "battle/spawn.h"
+#include "battle/world/floor_setup.h"
+#include "battle/world/lifecycle.h"
+#include "battle/world/spawn.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/player_unit.h"

@@ -10,7 +10,7 @@
 
 #include "base/clock.h"
 #include "battle/btSystem.h"
-#include "battle/data_reset.h"
+#include "battle/world/data_reset.h"
 #include "battle/logic/unit_values.h"
 #include "battle/save/battle_save.h"
 #include "battle/stratum/implement.h"

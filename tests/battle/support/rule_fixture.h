@@ -54,6 +54,11 @@ inline constexpr std::uint32_t enemy = 0x0100;
 inline constexpr std::uint32_t boss = 0x0200;
 inline constexpr std::uint32_t neutral = 0x0000;
 
+// Puts a one-cell unit on the cell.
+inline void place_at(ostrel::battle::unit::unit_t& u, ostrel::stratum::point_t p) {
+  u.area = {p.x, p.y, p.x + 1, p.y + 1};
+}
+
 // A passive entry read as its words a, b, c, d and its two floats.
 inline ostrel::info::passiveinf_t passive_entry(std::int32_t a, std::int32_t b = 0, std::int32_t c = 0,
                                                 std::int32_t d = 0, float value = 0.0f, float factor = 0.0f) {

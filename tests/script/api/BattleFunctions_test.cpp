@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/main_node.h"
+#include "battle/world/main_node.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "battle/stratum/rogue_map.h"

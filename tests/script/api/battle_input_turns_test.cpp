@@ -9,7 +9,7 @@
 
 #include "base/clock.h"
 #include "battle/btSystem.h"
-#include "battle/main_node.h"
+#include "battle/world/main_node.h"
 #include "core/frame_input.h"
 #include "core/input_info.h"
 #include "core/nodes.h"

@@ -1,0 +1,379 @@
+#include "battle/logic/range_order_scopes.h"
+
+#include <stdexcept>
+
+#include "battle/act/action.h"
+#include "battle/act/log_order.h"
+#include "battle/act/orders.h"
+#include "battle/act/suborders.h"
+#include "battle/btSystem.h"
+#include "battle/logic/context_stack.h"
+#include "battle/logic/log_serial.h"
+#include "battle/logic/order_makers.h"
+#include "battle/logic/sides.h"
+#include "battle/logic/unit_memory.h"
+#include "battle/logic/watched_units.h"
+#include "battle/stratum/grid.h"
+#include "battle/stratum/implement.h"
+#include "battle/unit/npc_unit.h"
+#include "battle/unit/player_unit.h"
+#include "battle/unit/row_bytes.h"
+#include "battle/unit/unit_chain.h"
+#include "data/text_args.h"
+
+namespace ostrel::battle::logic {
+
+namespace {
+
+constexpr std::int32_t contact_object_id = 0x3F6;
+constexpr std::uint32_t every_unit_touches = 0x200;
+constexpr std::int32_t contact_aura = 2;
+
+stratum::grid_no cell_of_unit(const unit::unit_t& unit) { return stratum::to_grid_no({unit.area.x0, unit.area.y0}); }
+
+std::int32_t room_at(const system_t& world, stratum::grid_no cell) {
+  return world.stratum.model ? world.stratum.model->room_of(cell) : -1;
+}
+
+// With the user the order belongs to the unit's actors and starts at once;
+// without, it waits for the unit's queued nodes.
+void aim_at(act::toppable_t& order, const unit::unit_t& unit, bool with_user) {
+  target_order(order, with_user ? &unit : nullptr, unit);
+}
+
+// A unit's trail, renewed once per turn count: the first move of a counted
+// turn that the trail was stamped for starts it again.
+void push_trail(log_t& memory, std::uint32_t turn_count, stratum::grid_no cell, stratum::grid_no previous) {
+  if (memory.trail_turn == static_cast<std::int32_t>(turn_count)) {
+    memory.trail_turn = -1;
+    memory.trail_reset_turn = turn_count;
+    memory.trail.clear();
+  } else {
+    push_recent(memory.trail, previous, trail_limit);
+    memory.moved = true;
+  }
+  push_recent(memory.trail, cell, trail_limit);
+  memory.moved = true;
+}
+
+bool is_entrance(const system_t& world, std::int32_t room, stratum::grid_no cell) {
+  if (!world.stratum.model || room < 0) return false;
+  for (const stratum::grid_no exit : world.stratum.model->group_at(room))
+    if (exit == cell) return true;
+  return false;
+}
+
+}  // namespace
+
+void position_snapshot_t::take(system_t& world) {
+  units_added().clear();
+  cells.clear();
+  for (const auto& [serial, object] : world.units) {
+    auto unit = std::dynamic_pointer_cast<unit::unit_t>(object);
+    if (unit) cells.emplace_back(unit, cell_of_unit(*unit));
+  }
+}
+
+moved_units_t collect_moved_units(position_snapshot_t& snapshot) {
+  moved_units_t moved;
+  for (auto& [weak, stored] : snapshot.cells) {
+    const auto unit = weak.lock();
+    if (!unit) continue;
+    const stratum::grid_no now = cell_of_unit(*unit);
+    if (now == stored) continue;
+    moved[unit->serial] = {unit, stored};
+    stored = now;
+  }
+  for (const auto& weak : units_added()) {
+    const auto unit = weak.lock();
+    if (unit && !moved.contains(unit->serial)) moved[unit->serial] = {unit, cell_of_unit(*unit)};
+  }
+  units_added().clear();
+  return moved;
+}
+
+void scope_unit(unit::player_unit_t& player, stratum::grid_no cell, pass_limit_t pass, bool with_user, bool for_turn,
+                const on_unit_t& on_unit, const on_scope_t& on_scope) {
+  if (!on_unit || !on_scope) throw std::bad_function_call();
+  const std::int32_t room = player.system ? room_at(*player.system, cell) : -1;
+  pc_t& pc = player.get_pc();
+  range_rules_t& ranges = *rules_of(player).ranges;
+  scoped_t scope;
+  scope.mark_state = &pc;
+  const auto leave = [&pc, &scope] {
+    scope.old_scopes.push_back(std::move(pc.entry_cell));
+    pc.entry_cell.reset();
+  };
+  if (pc.entry_cell && *pc.entry_cell != static_cast<std::uint32_t>(pass.first)) leave();
+  if (!pass.second && room != -1) {
+    bool collect = with_user || for_turn;
+    if (pc.entry_cell) {
+      leave();
+      collect = true;
+    }
+    if (collect) ranges.collect_sight_changes(player, pass.first, room, scope.sight_changes);
+  } else {
+    if (!pc.entry_cell) {
+      pc.entry_cell = std::make_shared<std::uint32_t>(static_cast<std::uint32_t>(pass.first));
+      on_unit(player, pass.first, pc.entry_cell, with_user);
+    }
+    ranges.collect_sight_changes_all(player, pass.first, scope.sight_changes);
+  }
+  scope.marks = scope.sight_changes.seen;
+  on_scope(std::move(scope));
+}
+
+void push_unit_scope(orders_t& orders, unit::unit_t& unit, std::int32_t pass_value,
+                     const std::shared_ptr<std::uint32_t>& holder, bool with_user) {
+  auto order = std::make_shared<act::scope_t>();
+  aim_at(*order, unit, with_user);
+  order->scope_id = pass_value;
+  order->scope_target = holder;
+  order->scope_visible = with_user;
+  orders.push_back(order);
+}
+
+void push_scoped_orders(orders_t& orders, unit::player_unit_t& player, scoped_t&& scope, pass_limit_t pass,
+                        bool with_user, bool for_turn) {
+  if (!scope.sight_changes.unseen_units.empty()) {
+    auto hides = std::make_shared<act::hides_t>();
+    aim_at(*hides, player, with_user);
+    for (const std::uint32_t serial : scope.sight_changes.unseen_units) hides->entries.push_back({serial, {}});
+    orders.push_back(hides);
+  }
+  if (!scope.old_scopes.empty()) {
+    auto discard =
+        std::make_shared<act::discard_t>(std::vector<std::shared_ptr<void>>(scope.old_scopes.begin(), scope.old_scopes.end()));
+    aim_at(*discard, player, with_user);
+    orders.push_back(discard);
+  }
+  pc_t& pc = scope.mark_state ? *scope.mark_state : player.get_pc();
+  const std::int32_t mode = pass.second ? 2 : 1;
+  if (pc.mark_word != mode) {
+    pc.mark_word = mode;
+    auto blind = std::make_shared<act::marker_blind_t>();
+    aim_at(*blind, player, with_user);
+    blind->blind = mode == 1;
+    orders.push_back(blind);
+  }
+  if (scope.marks.empty())
+    pc.mark_set.clear();
+  else if (for_turn || scope.marks != pc.mark_set)
+    scope.marks_changed = true;
+  if (scope.marks_changed) {
+    pc.mark_set = scope.marks;
+    auto marker = std::make_shared<act::marker_t>();
+    aim_at(*marker, player, with_user);
+    for (const std::int32_t mark : scope.marks) marker->markers.insert(static_cast<std::uint32_t>(mark));
+    orders.push_back(marker);
+  }
+}
+
+void update_player_after_step(orders_t& orders, unit::player_unit_t& player, stratum::grid_no cell, pass_limit_t pass,
+                              bool with_user, bool for_turn) {
+  scope_unit(
+      player, cell, pass, with_user, for_turn,
+      [&orders](unit::unit_t& unit, std::int32_t value, const std::shared_ptr<std::uint32_t>& holder, bool user) {
+        push_unit_scope(orders, unit, value, holder, user);
+      },
+      [&](scoped_t&& scope) { push_scoped_orders(orders, player, std::move(scope), pass, with_user, for_turn); });
+}
+
+void update_player_after_use(act::action_t& action, orders_t& orders, unit::player_unit_t& player,
+                             stratum::grid_no cell, pass_limit_t pass, bool with_user, bool for_turn) {
+  scope_unit(
+      player, cell, pass, with_user, for_turn,
+      [&action](unit::unit_t&, std::int32_t value, const std::shared_ptr<std::uint32_t>& holder, bool user) {
+        action.suborders.push_back(make_scope_so(value, holder, user));
+      },
+      [&](scoped_t&& scope) { push_scoped_orders(orders, player, std::move(scope), pass, with_user, for_turn); });
+}
+
+bool update_contact(system_t& world, unit::unit_t& unit, orders_t& orders, bool with_user) {
+  log_t& memory = unit.get_log();
+  const std::int32_t state = memory.contact_state;
+  std::int32_t next = state > 0 ? -1 : state;
+  if (unit.has_passive(79)) {
+    const bool touching = (world.floor_settings.flags & every_unit_touches) != 0 ||
+                          world.cell_index.any_in(unit.area, [](const std::shared_ptr<unit::object_t>& object) {
+                            return object && object->data_id() == contact_object_id;
+                          });
+    next = touching ? 1 : -1;
+  }
+  if (next == state) return false;
+  memory.contact_state = next;
+  auto aura = std::make_shared<act::change_aura_t>();
+  aim_at(*aura, unit, with_user);
+  aura->target = unit.serial;
+  aura->aura = contact_aura;
+  aura->aura_value = unit.passive_rate_119();
+  aura->aura_flag = next > 0;
+  orders.push_back(aura);
+  return true;
+}
+
+void player_moved(system_t& world, orders_t& orders, unit::player_unit_t& player, stratum::grid_no cell,
+                  stratum::grid_no previous, pass_limit_t pass, bool with_user) {
+  update_contact(world, player, orders, with_user);
+  const std::int32_t room = room_at(world, cell);
+  if (stratum::implement_t* model = world.stratum.model) {
+    if (!pass.second && room != -1) model->enter_room(room);
+    model->touch_grid_no(cell, pass.second ? 0 : 1);
+  }
+  push_trail(player.get_log(), world.pc_turn, cell, previous);
+  const std::int32_t previous_room = room_at(world, previous);
+  if (room == -1 && cell != previous && previous_room != -1 && is_entrance(world, previous_room, cell))
+    player.get_pc().last_exit_cell = cell;
+  if (previous_room == -1 || room == previous_room || !world.stratum.model) return;
+  const auto& exits = world.stratum.model->group_at(previous_room);
+  for (const auto& [serial, object] : world.units) {
+    auto* npc = dynamic_cast<unit::npc_unit_t*>(object.get());
+    if (!npc || !is_hostile(*npc) || room_at(world, cell_of_unit(*npc)) != previous_room) continue;
+    for (const stratum::grid_no exit : exits)
+      if (exit != cell) push_recent(npc->get_ai().exit_memory, exit, exit_memory_limit);
+  }
+}
+
+void npc_moved(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::grid_no cell,
+               stratum::grid_no previous) {
+  // A stationary unit that moves makes the cached cells of such units stale.
+  if ((row_field<std::uint8_t>(npc.data, 0x46) & 0x02u) != 0) world.boss_cells_cache.reset();
+  update_contact(world, npc, orders, false);
+  if ((row_field<std::uint8_t>(npc.data, 0x4A) & 0x01u) != 0) {
+    for (const auto& [serial, object] : world.units) {
+      auto* sleeper = dynamic_cast<unit::unit_t*>(object.get());
+      if (!sleeper || (row_field<std::uint8_t>(sleeper->data, 0x45) & 0x40u) == 0) continue;
+      const stratum::rect_t& a = sleeper->area;
+      const stratum::rect_t& b = npc.area;
+      if (a.x0 >= b.x1 || b.x0 >= a.x1 || a.y0 >= b.y1 || b.y0 >= a.y1) continue;
+      if (!world.wake_queue) world.wake_queue = std::make_unique<std::deque<std::int32_t>>();
+      world.wake_queue->push_back(serial);
+    }
+  }
+  push_trail(npc.get_log(), world.en_turn, cell, previous);
+  if ((party_byte(npc) & 0x02u) != 0) {
+    if (auto* chained = dynamic_cast<unit::has_unit_chain_t*>(&npc)) {
+      std::shared_ptr<unit::unit_t> leader;
+      chained->chain_previous(leader, true);
+      if (leader) {
+        if (auto* valet = dynamic_cast<unit::npc_unit_t*>(&npc)) valet->get_ai().seen_cell = cell_of_unit(*leader);
+      }
+    }
+  }
+  const std::int32_t room = room_at(world, cell);
+  const std::int32_t previous_room = room_at(world, previous);
+  if (auto* unit = dynamic_cast<unit::npc_unit_t*>(&npc);
+      unit && previous != stratum::no_cell && room != previous_room && is_entrance(world, room, previous))
+    push_recent(unit->get_ai().exit_memory, previous, exit_memory_limit);
+}
+
+void run_scoped(system_t& world, orders_t& orders, unit::player_unit_t& player, stratum::grid_no cell,
+                stratum::grid_no previous, bool with_user, bool for_turn) {
+  const pass_limit_t pass = player.pass_limit();
+  player_moved(world, orders, player, cell, previous, pass, with_user);
+  refresh_watched_units(orders, &player);
+  update_player_after_step(orders, player, cell, pass, with_user, for_turn);
+}
+
+void run_scoped_after_use(system_t& world, act::action_t& action, orders_t& orders, unit::player_unit_t& player,
+                          stratum::grid_no cell, stratum::grid_no previous) {
+  const pass_limit_t pass = player.pass_limit();
+  if (cell != previous) world.alert_enemies();
+  player_moved(world, orders, player, cell, previous, pass, false);
+  refresh_watched_units(orders, &player);
+  update_player_after_use(action, orders, player, cell, pass, false, true);
+}
+
+namespace {
+
+// The shared walk of both emitters: npcs first through `npc`, then the
+// player's own update.
+template <class Npc, class Player, class Update>
+std::int32_t emit_moved(system_t& world, const moved_units_t& moved, bool for_turn, Npc npc, Player player_step,
+                        Update update) {
+  const moved_unit_t* player_entry = nullptr;
+  for (const auto& [serial, entry] : moved) {
+    if (is_player(*entry.unit)) {
+      if (!player_entry) player_entry = &entry;
+      continue;
+    }
+    npc(entry);
+  }
+  if (player_entry) {
+    if (auto* player = dynamic_cast<unit::player_unit_t*>(player_entry->unit.get())) {
+      player_step(*player, cell_of_unit(*player), player_entry->previous);
+      return 1;
+    }
+  }
+  const auto active = world.active_player();
+  if (!active) return 0;
+  if (!for_turn) return -1;
+  update(*active);
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t emit_moves(system_t& world, orders_t& orders, const moved_units_t& moved, bool for_turn) {
+  return emit_moved(
+      world, moved, for_turn,
+      [&](const moved_unit_t& entry) { npc_moved(world, orders, *entry.unit, cell_of_unit(*entry.unit), entry.previous); },
+      [&](unit::player_unit_t& player, stratum::grid_no cell, stratum::grid_no previous) {
+        run_scoped(world, orders, player, cell, previous, false, true);
+      },
+      [&](unit::player_unit_t& player) {
+        update_player_after_step(orders, player, cell_of_unit(player), player.pass_limit(), false, true);
+      });
+}
+
+std::int32_t emit_moves_of_use(system_t& world, act::action_t& action, orders_t& orders, const moved_units_t& moved,
+                               bool for_turn) {
+  return emit_moved(
+      world, moved, for_turn,
+      [&](const moved_unit_t& entry) {
+        const stratum::grid_no cell = cell_of_unit(*entry.unit);
+        if (is_party(*entry.unit) && cell != entry.previous) world.alert_enemies();
+        npc_moved(world, orders, *entry.unit, cell, entry.previous);
+      },
+      [&](unit::player_unit_t& player, stratum::grid_no cell, stratum::grid_no previous) {
+        run_scoped_after_use(world, action, orders, player, cell, previous);
+      },
+      [&](unit::player_unit_t& player) {
+        update_player_after_use(action, orders, player, cell_of_unit(player), player.pass_limit(), false, true);
+      });
+}
+
+bool emit_pickups(system_t& world, orders_t& orders, unit::player_unit_t& player) {
+  const action_rules_t::pick_up_t found = world.rules.actions->auto_pick_up(world, player);
+  if (found.stop) return true;
+  const stratum::point_t cell{player.area.x0, player.area.y0};
+  for (const auto& item : found.picked) {
+    if (!item) continue;
+    auto pop = std::make_shared<act::pop_item_t>();
+    pop->item = item->item.id;
+    pop->cell = cell;
+    pop->flag = true;
+    orders.push_back(pop);
+    auto removal = std::make_shared<act::del_unit_actor_t>();
+    target_order(*removal, &player, player);
+    removal->target = item->serial;
+    orders.push_back(removal);
+    auto sound = std::make_shared<act::se_speak_t>();
+    target_order(*sound, &player, player);
+    sound->target = player.serial;
+    sound->se_name = basic_string_t("sb050");
+    orders.push_back(sound);
+    text_args_t text(15, 0);
+    text.set_item(item->item);
+    orders.push_back(make_log_order(player.serial, basic_string_t(text.to_narrow()), 0.0));
+  }
+  for (const auto& item : found.left) {
+    if (!item) continue;
+    text_args_t text(143, 0);
+    text.set_item(item->item);
+    orders.push_back(make_log_order(player.serial, basic_string_t(text.to_narrow()), 0.0));
+  }
+  return false;
+}
+
+}  // namespace ostrel::battle::logic
