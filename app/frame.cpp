@@ -47,8 +47,6 @@ unsigned g_FpsWindowFrames = 0;
 unsigned g_FpsLastFrames = 0;
 double g_FpsLastLength = 0.0;
 
-std::list<FrameCallback> g_FrameCallbacks;
-
 namespace {
 
 constexpr double kMinStep = 1.0 / 990.0;
@@ -129,14 +127,14 @@ void step_processes(std::string before, double dt) {
 }
 
 void run_frame_callbacks() {
-  if (g_FrameCallbacks.empty()) return;
+  if (FrameCallbackList.empty()) return;
   if (ostrel::core::top_level_open()) return;
-  for (auto it = g_FrameCallbacks.begin(); it != g_FrameCallbacks.end();) {
+  for (auto it = FrameCallbackList.begin(); it != FrameCallbackList.end();) {
     if (it->function) {
       it->function(it->argument);
       ++it;
     } else {
-      it = g_FrameCallbacks.erase(it);
+      it = FrameCallbackList.erase(it);
     }
   }
 }
@@ -153,12 +151,6 @@ void count_frame(double now) {
 }
 
 }  // namespace
-
-FrameCallback& AddFrameCallback(int priority, void (*function)(void*), void* argument) {
-  auto at = std::find_if(g_FrameCallbacks.begin(), g_FrameCallbacks.end(),
-                         [priority](const FrameCallback& c) { return c.priority > priority; });
-  return *g_FrameCallbacks.insert(at, FrameCallback{priority, argument, function});
-}
 
 void PresentFrame(bool real_frame) {
   std::string before = top_name();

@@ -71,7 +71,7 @@ class ShellTest : public ::testing::Test {
     g_DialogBoxNesting = 0;
     g_LastFrameTime = 0;
     g_Disguise = nullptr;
-    g_FrameCallbacks.clear();
+    FrameCallbackList.clear();
   }
 
   // The window and the device as start-up leaves them (without the dialogs).
