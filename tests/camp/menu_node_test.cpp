@@ -49,16 +49,18 @@ TEST_F(MenuNodeTest, ResultsCloseAlongThePathAndUseTheInput) {
     SCOPED_TRACE(c.result);
     if (!camp()) ostrel::camp::make_facilitator(std::make_shared<recording_io_t>(), 1, 0);
     command = nodes->last.lock();
-    const auto nodes_chain = chain();
+    auto nodes_chain = chain();
     test_node_t& deepest = *nodes_chain.back();
     const int builds = deepest.builds;
     deepest.result = c.result;
-    const ostrel::inputter::state_t state = decide(deepest, 2);
+    decide(deepest, 2);
     EXPECT_EQ(open_ones(nodes_chain), c.open_after);
-    EXPECT_EQ(!state.input_ready, c.used);
+    EXPECT_EQ(!deepest.input_left, c.used);
     EXPECT_EQ(deepest.handled, c.result >= 0 && c.result <= 6);
     EXPECT_EQ(deepest.builds - builds, c.rebuilds);
     for (const auto& n : nodes_chain) n->close_all();
+    nodes_chain.clear();
+    command.reset();
     frame();
     ASSERT_EQ(camp(), nullptr);
   }
@@ -67,9 +69,10 @@ TEST_F(MenuNodeTest, ResultsCloseAlongThePathAndUseTheInput) {
 TEST_F(MenuNodeTest, AMenuRebuildsWithItsCursorAndScrollWhenItsChildCloses) {
   cursor_to(*command, 3);
   const int builds = command->builds;
+  const ostrel::camp::cursor_snapshot_t before = ostrel::camp::cursor_snapshot(command->menu);
   std::shared_ptr<test_node_t> child = command->open_child("child", {5});
   EXPECT_EQ(command->remembered_row, 2);
-  EXPECT_EQ(command->remembered_scroll, 0.0f);
+  EXPECT_EQ(command->remembered_scroll, before.scroll);
   nodes->journal.clear();
   child->result = 2;
   decide(*child, 5);
@@ -77,6 +80,7 @@ TEST_F(MenuNodeTest, AMenuRebuildsWithItsCursorAndScrollWhenItsChildCloses) {
   EXPECT_EQ(command->builds, builds + 1) << "rebuilt on regaining the focus";
   EXPECT_EQ(command->remembered_row, ostrel::camp::menu_node_t::kNoRow);
   EXPECT_EQ(ostrel::camp::cursor_snapshot(command->menu).row, 2);
+  EXPECT_EQ(ostrel::camp::cursor_snapshot(command->menu).scroll, before.scroll);
   ASSERT_NE(command->current_value(), nullptr);
   EXPECT_EQ(command->current_value()->get_int64(), 3);
 
@@ -111,13 +115,13 @@ TEST_F(MenuNodeTest, ARowWithoutAValueHasNoDescriptionAndItsDecideIsNoCancel) {
   frame();
   EXPECT_TRUE(old_description.expired());
 
-  ostrel::inputter::state_t state = press(*menu, true, 1);
+  press(*menu, true, 1);
   EXPECT_EQ(nodes->journal.back(), "plain: cursor none") << "a decide without a value does nothing";
-  EXPECT_TRUE(state.input_ready);
   menu->menu->grid().decide_anywhere_left = true;
-  state = press(*menu, true, 1);
-  EXPECT_EQ(nodes->journal.back(), "plain: closed") << "where the menu lets it, it counts as cancel";
-  EXPECT_FALSE(state.input_ready);
+  press(*menu, true, 1);
+  const std::vector<std::string> closing(nodes->journal.end() - 3, nodes->journal.end());
+  EXPECT_EQ(closing, (std::vector<std::string>{"plain: cancel", "plain: closed", "command: cursor 1"}))
+      << "where the menu lets it, it counts as cancel; the menu beneath rebuilds on its focus";
 }
 
 TEST_F(MenuNodeTest, ChildrenOpenBesideTheNearestMenuOfThePath) {

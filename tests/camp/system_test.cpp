@@ -45,12 +45,13 @@ TEST_F(CampTest, ADungeonCampRunsUntilItsLastMenuClosesAndWritesNoResult) {
 
   frame();
   ASSERT_NE(camp_process(), nullptr) << "the command menu keeps the scene";
-  const std::shared_ptr<test_node_t> menu = nodes->last.lock();
+  std::shared_ptr<test_node_t> menu = nodes->last.lock();
   ASSERT_TRUE(menu);
   menu->result = 6;
   const ostrel::inputter::state_t used = decide(*menu, 2);
   EXPECT_FALSE(used.input_ready) << "the closing key is used up";
   EXPECT_TRUE(menu->handled);
+  menu.reset();  // the scene lives while a node does
   frame();
   EXPECT_EQ(camp_process(), nullptr);
   EXPECT_TRUE(scene.expired());
@@ -68,10 +69,11 @@ TEST_F(CampTest, TheLastMenuToCloseHoldsTheInputOnlyWhileTheWindowIsActive) {
     ASSERT_NE(camp(), nullptr);
     maker.window_active = active;
     maker.input_delay = 0.0;
-    const std::shared_ptr<test_node_t> menu = nodes->last.lock();
+    std::shared_ptr<test_node_t> menu = nodes->last.lock();
     ASSERT_TRUE(menu);
     menu->result = 6;
     decide(*menu, 1);
+    menu.reset();
     frame();
     ASSERT_EQ(camp(), nullptr);
     EXPECT_EQ(maker.input_delay, active ? 0.25 : 0.0);
@@ -108,9 +110,10 @@ TEST_F(CampTest, TheScriptsCampKeepsTheScenarioSteppingOnTopAndWritesResultWhenI
   auto* place = dynamic_cast<ostrel::camp::camp_t*>(camp()->facilitator);
   ASSERT_NE(place, nullptr);
   place->result = 2;
-  const std::shared_ptr<test_node_t> menu = nodes->last.lock();
+  std::shared_ptr<test_node_t> menu = nodes->last.lock();
   menu->result = 6;
   decide(*menu, 1);
+  menu.reset();
   frame();
   EXPECT_EQ(camp(), nullptr);
   EXPECT_EQ(Script::GetVar("Result"), 2);

@@ -126,7 +126,7 @@ class test_node_t : public ostrel::camp::menu_node_t {
     make_menu(25, ostrel::camp::point_t{}, -1, -1, two_columns ? 1 : 0, [this](const menu_ptr& m) {
       for (const std::int64_t row : rows) {
         if (row < 0)
-          m->add_aligned(2, "-", any::CAny(), 0xFFFFFFFFu, 0);  // a row without a value
+          m->grid().EditItems().push_back(menu2::CMenu2Item(0, "  -", 0xFFFFFFFFu));  // a row without a value
         else
           m->add_aligned(2, "row", any::CAny(row), 0xFFFFFFFFu, 0);
       }
@@ -141,6 +141,7 @@ class test_node_t : public ostrel::camp::menu_node_t {
       return;
     }
     handled = handle_result(result, state);
+    input_left = state.input_ready;
   }
   void on_cancel(ostrel::inputter::state_t& state, bool flag) override {
     note("cancel");
@@ -157,6 +158,8 @@ class test_node_t : public ostrel::camp::menu_node_t {
 
   // A child opened from this node: this node remembers its cursor first.
   std::shared_ptr<test_node_t> open_child(const std::string& child_name, std::vector<std::int64_t> child_rows) {
+    // The frames before have settled which menu has the focus.
+    menu2::CWidgets::GetInstance().Refresh();
     const ostrel::camp::cursor_snapshot_t snapshot = ostrel::camp::cursor_snapshot(menu);
     remembered_scroll = snapshot.scroll;
     remembered_row = snapshot.row;
@@ -180,6 +183,8 @@ class test_node_t : public ostrel::camp::menu_node_t {
   int builds = 0;
   std::int32_t result = 0;
   bool handled = false;
+  // Whether the input was still unused after the result was carried out.
+  bool input_left = false;
   std::function<void(test_node_t&, const any::CAny&, ostrel::inputter::state_t&)> decide;
 };
 
@@ -202,6 +207,7 @@ class first_nodes_double_t : public ostrel::camp::first_nodes_t {
                                                                  std::vector<std::int64_t>{1, 2, 3}, &journal);
     node->command = name == "command";
     node->build();
+    menu2::CWidgets::GetInstance().Refresh();
     last = node;
     return node;
   }

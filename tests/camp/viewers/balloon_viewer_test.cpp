@@ -15,8 +15,8 @@ class BalloonViewerTest : public CampTest {
  protected:
   void SetUp() override {
     CampTest::SetUp();
-    ASSERT_EQ(ostrel::camp::launch(std::make_shared<recording_io_t>(), std::make_shared<ostrel::camp::storage_t>()),
-              1);
+    ASSERT_EQ(
+        ostrel::camp::launch(std::make_shared<ostrel::data::io_t>(), std::make_shared<ostrel::camp::storage_t>()), 1);
     viewer = camp()->balloon_viewer;
     ASSERT_TRUE(viewer);
   }
