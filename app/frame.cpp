@@ -13,6 +13,7 @@
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
+#include "core/frame_callbacks.h"
 #include "core/frame_input.h"
 #include "core/process.h"
 #include "core/top_level.h"

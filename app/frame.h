@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "base/main_window.h"
-#include "core/frame_callbacks.h"
 #include "host/base/win_types.h"
 #include "host/win/win_types.h"
 

@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "core/devices.h"
+#include "core/frame_callbacks.h"
 #include "core/frame_input.h"
 #include "core/process.h"
 #include "core/top_level.h"

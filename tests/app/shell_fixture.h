@@ -17,6 +17,7 @@
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "core/core_hooks.h"
+#include "core/frame_callbacks.h"
 #include "host/gpu/gpu.h"
 #include "host/ui/answerer.h"
 #include "host/ui/ui.h"

@@ -115,6 +115,19 @@ TEST_F(BalloonViewerTest, TheNewestLiveEntryIsShownOneStepAfterItChanged) {
       << "a handle without parts takes nothing";
 }
 
+TEST_F(BalloonViewerTest, AnAreaViewAskingForItMakesTheBalloonSeeThroughWhileKept) {
+  std::vector<std::shared_ptr<void>> keep;
+  const auto area = std::make_shared<int>(1);
+  camp()->keep_view(keep, ostrel::camp::use_area_t{area, false});
+  EXPECT_EQ(keep.size(), 1u);
+  EXPECT_EQ(viewer->target_alpha, 1.0);
+  camp()->keep_view(keep, ostrel::camp::use_area_t{nullptr, true});
+  EXPECT_EQ(keep.size(), 2u);
+  EXPECT_EQ(viewer->target_alpha, kSecondSheerAlpha);
+  keep.clear();
+  EXPECT_EQ(viewer->target_alpha, 1.0);
+}
+
 TEST_F(BalloonViewerTest, SerialsSkipZeroWhenTheCounterWraps) {
   viewer->serial_counter = -1;
   const auto entry = viewer->begin_entry();
