@@ -73,12 +73,3 @@ const char* FindLoginParam(const char* name) {
   return nullptr;
 }
 
-bool CancelToplevelDraw(void* node, void (*trampoline)(void*)) {
-  for (FrameCallback& c : g_FrameCallbacks) {
-    if (c.function == trampoline && c.argument == node && c.function) {
-      c.function = nullptr;
-      return true;
-    }
-  }
-  return false;
-}

@@ -23,7 +23,3 @@ extern std::vector<std::pair<std::string, std::string>> g_LoginParams;
 // with null: the next pair of the same name. Null when there is none.
 const char* FindLoginParam(const char* name);
 
-// Kills the per-frame callback registered for the camp's top-level drawing
-// node; false when there is none.
-bool CancelToplevelDraw(void* node, void (*trampoline)(void*));
-

@@ -13,6 +13,7 @@
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
+#include "core/frame_callbacks.h"
 #include "core/frame_input.h"
 #include "core/process.h"
 #include "core/top_level.h"
@@ -46,8 +47,6 @@ double g_FpsWindowStart = 0.0;
 unsigned g_FpsWindowFrames = 0;
 unsigned g_FpsLastFrames = 0;
 double g_FpsLastLength = 0.0;
-
-std::list<FrameCallback> g_FrameCallbacks;
 
 namespace {
 
@@ -129,14 +128,14 @@ void step_processes(std::string before, double dt) {
 }
 
 void run_frame_callbacks() {
-  if (g_FrameCallbacks.empty()) return;
+  if (FrameCallbackList.empty()) return;
   if (ostrel::core::top_level_open()) return;
-  for (auto it = g_FrameCallbacks.begin(); it != g_FrameCallbacks.end();) {
+  for (auto it = FrameCallbackList.begin(); it != FrameCallbackList.end();) {
     if (it->function) {
       it->function(it->argument);
       ++it;
     } else {
-      it = g_FrameCallbacks.erase(it);
+      it = FrameCallbackList.erase(it);
     }
   }
 }
@@ -153,12 +152,6 @@ void count_frame(double now) {
 }
 
 }  // namespace
-
-FrameCallback& AddFrameCallback(int priority, void (*function)(void*), void* argument) {
-  auto at = std::find_if(g_FrameCallbacks.begin(), g_FrameCallbacks.end(),
-                         [priority](const FrameCallback& c) { return c.priority > priority; });
-  return *g_FrameCallbacks.insert(at, FrameCallback{priority, argument, function});
-}
 
 void PresentFrame(bool real_frame) {
   std::string before = top_name();

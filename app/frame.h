@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <list>
 
 #include "base/main_window.h"
 #include "host/base/win_types.h"
@@ -39,16 +38,6 @@ extern unsigned g_FpsWindowFrames;
 extern unsigned g_FpsLastFrames;
 extern double g_FpsLastLength;
 
-// The per-frame callbacks, sorted by ascending priority. An entry whose
-// function is null is dead; the next frame that walks the list frees it.
-struct FrameCallback {
-  int priority;
-  void* argument;
-  void (*function)(void* argument);
-};
-extern std::list<FrameCallback> g_FrameCallbacks;
-// Inserts after every entry of equal or lower priority; returns the entry.
-FrameCallback& AddFrameCallback(int priority, void (*function)(void*), void* argument);
 
 // One frame. real_frame is true for the message loop's frames and false for
 // repaint frames, which always have dt 0 and do not poll the input.

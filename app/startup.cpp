@@ -39,6 +39,9 @@
 #include "base/log_file.h"
 #include "base/uid.h"
 #include "battle/btSystem.h"
+#include "battle/game_io.h"
+#include "camp/camp_hooks.h"
+#include "camp/launch.h"
 #include "battle/options.h"
 #include "battle/unit/player_unit.h"
 #include "battle/logic/rules.h"
@@ -162,11 +165,22 @@ void InstallScriptHooks() {
   h.HSceneSkip = [] { return g_MainSettings.HSceneSkip; };
 }
 
+// The camp works on the running battle's game state inside a dungeon.
+void InstallCampHooks() {
+  ostrel::camp::CampHooks().make_io = []() -> std::shared_ptr<ostrel::camp::io_t> {
+    ostrel::battle::system_t* world = ostrel::battle::running_system();
+    if (!world) return nullptr;
+    return std::make_shared<ostrel::battle::io_t>(*world);
+  };
+  ostrel::camp::install_camp();
+}
+
 }  // namespace
 
 // Each part's services for the others.
 void InstallHooks() {
   InstallCoreHooks();
+  InstallCampHooks();
   InstallUiHooks();
   InstallEffectServices();
   InstallScriptHooks();
@@ -180,6 +194,7 @@ int ReportEmptyTables() {
   // Every table that start-up fills, one report each.
   const int empty[] = {
       ui::report_empty(ui::UiHooks()),
+      ostrel::camp::report_empty(ostrel::camp::CampHooks()),
       ostrel::data::report_empty(ostrel::data::DataHooks()),
       ostrel::data::report_empty(ostrel::data::ResetHooks()),
       Script::report_empty(Script::ScenarioHooks()),

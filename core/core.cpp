@@ -104,6 +104,14 @@ void core_t::state_maker_t::block_boost(const std::shared_ptr<void>& blocker) {
   boost_blockers.push_back(blocker);
 }
 
+void core_t::state_maker_t::hold_input() {
+  if (window_active) {
+    just_deactivated = true;
+    input_delay = kInputDelay;
+  }
+  if (current_state) current_state->input_ready = false;
+}
+
 bool core_t::state_maker_t::boost_blocked() {
   while (!boost_blockers.empty() && boost_blockers.front().expired()) boost_blockers.pop_front();
   for (const auto& blocker : boost_blockers)
@@ -227,14 +235,7 @@ std::shared_ptr<int> core_t::add_message_handler(std::function<void(WPARAM)> han
   return token;
 }
 
-void core_t::suppress_input() {
-  state_maker_t& maker = *state_maker_;
-  if (maker.window_active) {
-    maker.just_deactivated = true;
-    maker.input_delay = kInputDelay;
-  }
-  if (maker.current_state) maker.current_state->input_ready = false;
-}
+void core_t::suppress_input() { state_maker_->hold_input(); }
 
 void core_t::hold(double seconds, std::shared_ptr<void> object) { timers_.push_back({seconds, std::move(object)}); }
 void core_t::release_next_update(std::shared_ptr<void> object) { release_next_.push_back(std::move(object)); }

@@ -167,6 +167,9 @@ class core_t::state_maker_t {
 
   void block_boost(const std::shared_ptr<void>& blocker);
   bool boost_blocked();
+  // While the window is active, the next 0.25 s take no input; the input of
+  // the step being processed, if any, counts as used.
+  void hold_input();
 
   double time_scale = 1.0;
   bool zero_first_step = true;

@@ -267,17 +267,83 @@ scope_2d_t::scope_2d_t() {
 
 scope_2d_t::~scope_2d_t() {
   IDirect3DDevice9* d = device();
+  if (blend_) blend_->apply();
   states_.restore();
   if (d) {
-    if (fvf_saved_) d->SetFVF(fvf_);
-    if (texture_saved_) d->SetTexture(0, texture_);
-    if (stream_saved_) d->SetStreamSource(0, stream_, stream_offset_, stream_stride_);
     if (indices_saved_) d->SetIndices(indices_);
+    if (stream_saved_) d->SetStreamSource(0, stream_, stream_offset_, stream_stride_);
+    if (texture_saved_) d->SetTexture(0, texture_);
+    if (fvf_saved_) d->SetFVF(fvf_);
   }
-  texture_.reset();
-  stream_.reset();
   indices_.reset();
-  if (blend_) blend_->apply();
+  stream_.reset();
+  texture_.reset();
+}
+
+std::shared_ptr<const D3DVIEWPORT9> default_viewport() {
+  static const D3DVIEWPORT9 viewport = [] {
+    D3DVIEWPORT9 v{0, 0, 1280, 720, 0.0f, 1.0f};
+    if (device() && g_D3DApplication->presentParameters.BackBufferWidth != 0 &&
+        g_D3DApplication->presentParameters.BackBufferHeight != 0) {
+      v.Width = g_D3DApplication->presentParameters.BackBufferWidth;
+      v.Height = g_D3DApplication->presentParameters.BackBufferHeight;
+    }
+    return v;
+  }();
+  return std::shared_ptr<const D3DVIEWPORT9>(&viewport, [](const D3DVIEWPORT9*) {});
+}
+
+std::shared_ptr<const raw_blend_ex_t> default_blend_ex() {
+  static const raw_blend_ex_t blend =
+      raw_blend_ex_t::make(FALSE, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_ONE,
+                           D3DBLEND_ZERO, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE, -1);
+  return std::shared_ptr<const raw_blend_ex_t>(&blend, [](const raw_blend_ex_t*) {});
+}
+
+namespace {
+
+bool read_transform(D3DTRANSFORMSTATETYPE state, D3DMATRIX& saved) {
+  IDirect3DDevice9* d = device();
+  return d && SUCCEEDED(d->GetTransform(state, &saved));
+}
+
+// The device record keeps its own copy of the three matrices beside the device.
+void write_transform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX& saved) {
+  if (!g_D3DApplication) return;
+  g_D3DApplication->SetTransform(state, &saved);
+}
+
+}  // namespace
+
+world_matrix_restorer_t::world_matrix_restorer_t() : armed_(read_transform(D3DTS_WORLD, saved_)) {}
+world_matrix_restorer_t::~world_matrix_restorer_t() {
+  if (armed_) write_transform(D3DTS_WORLD, saved_);
+}
+
+view_matrix_restorer_t::view_matrix_restorer_t() : armed_(read_transform(D3DTS_VIEW, saved_)) {}
+view_matrix_restorer_t::~view_matrix_restorer_t() {
+  if (armed_) write_transform(D3DTS_VIEW, saved_);
+}
+
+projection_matrix_restorer_t::projection_matrix_restorer_t() : armed_(read_transform(D3DTS_PROJECTION, saved_)) {}
+projection_matrix_restorer_t::~projection_matrix_restorer_t() {
+  if (armed_) write_transform(D3DTS_PROJECTION, saved_);
+}
+
+viewport_restorer_t::viewport_restorer_t() {
+  IDirect3DDevice9* d = device();
+  armed_ = d && SUCCEEDED(d->GetViewport(&saved_));
+}
+viewport_restorer_t::~viewport_restorer_t() {
+  if (armed_ && device()) device()->SetViewport(&saved_);
+}
+
+light_restorer_t::light_restorer_t(DWORD index) : index_(index) {
+  IDirect3DDevice9* d = device();
+  armed_ = d && SUCCEEDED(d->GetLight(index, &saved_));
+}
+light_restorer_t::~light_restorer_t() {
+  if (armed_ && device()) device()->SetLight(index_, &saved_);
 }
 
 scope_3d_t::scope_3d_t() {

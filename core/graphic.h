@@ -106,8 +106,19 @@ class state_saver_t : ostrel::noncopyable {
   std::vector<saved_state_t> saved_;
 };
 
+// The viewport of the whole back buffer (depth 0 to 1), fixed at the first
+// call: the back buffer's size when a device exists then, else 1280 x 720.
+// It is not refreshed after a display switch changes the back buffer.
+std::shared_ptr<const D3DVIEWPORT9> default_viewport();
+// Plain alpha blending (source alpha over inverse source alpha, alpha kept
+// from the source), stages 1 and 2 off; one record for the whole run.
+std::shared_ptr<const raw_blend_ex_t> default_blend_ex();
+
 // Sprite drawing: pre-transformed coloured vertices, no depth test, alpha
 // test and blending on, clamped sampling with the 2D filter, blend preset 0.
+// On the way out only what could be read is set back, in reverse order of
+// the capture: the blend, the sampler and render states, the indices,
+// stream 0, stage 0's texture and the vertex format.
 class scope_2d_t : ostrel::noncopyable {
  public:
   scope_2d_t();
@@ -125,6 +136,67 @@ class scope_2d_t : ostrel::noncopyable {
   com_ptr<IDirect3DIndexBuffer9> indices_;
   bool indices_saved_ = false;
   std::shared_ptr<raw_blend_ex_t> blend_;
+};
+
+// Scope guards over one device transform, the viewport or one light: each
+// reads the value when it is made (armed when the read succeeds) and writes
+// it back when it ends; one that could not read restores nothing. The world,
+// view and projection restorers also put the saved matrix back into the
+// device record's copy, which the scene code reads.
+class world_matrix_restorer_t : ostrel::noncopyable {
+ public:
+  world_matrix_restorer_t();
+  ~world_matrix_restorer_t();
+  bool armed() const { return armed_; }
+
+ private:
+  D3DMATRIX saved_{};
+  bool armed_ = false;
+};
+
+class view_matrix_restorer_t : ostrel::noncopyable {
+ public:
+  view_matrix_restorer_t();
+  ~view_matrix_restorer_t();
+  bool armed() const { return armed_; }
+
+ private:
+  D3DMATRIX saved_{};
+  bool armed_ = false;
+};
+
+class projection_matrix_restorer_t : ostrel::noncopyable {
+ public:
+  projection_matrix_restorer_t();
+  ~projection_matrix_restorer_t();
+  bool armed() const { return armed_; }
+
+ private:
+  D3DMATRIX saved_{};
+  bool armed_ = false;
+};
+
+class viewport_restorer_t : ostrel::noncopyable {
+ public:
+  viewport_restorer_t();
+  ~viewport_restorer_t();
+  bool armed() const { return armed_; }
+
+ private:
+  D3DVIEWPORT9 saved_{};
+  bool armed_ = false;
+};
+
+class light_restorer_t : ostrel::noncopyable {
+ public:
+  explicit light_restorer_t(DWORD index);
+  ~light_restorer_t();
+  bool armed() const { return armed_; }
+
+ private:
+  DWORD index_;
+  D3DLIGHT9 saved_{};
+  bool armed_ = false;
 };
 
 // Model drawing: depth on, lighting on, the model filters of the settings.

@@ -37,7 +37,11 @@ process_t::body_t::~body_t() {
 }
 
 int process_t::body_t::Update(double dt) {
+  // A step may drop the last other reference to this body (a camp that a
+  // script under it replaces); the body then ends once the step is over.
+  ++refcount;
   core_raw->update(this, suspended, dt);
+  ReleaseProcess(this);
   return 1;
 }
 

@@ -446,6 +446,14 @@ D3DFont_UserIcon::D3DFont_UserIcon(const char* path, int columnCount, int rowCou
 
 D3DFont_UserIcon::~D3DFont_UserIcon() = default;
 
+std::shared_ptr<D3DFont_UserIcon> TextureGrid(const char* picture, int n) {
+  const int cells = std::max(n, 1);
+  auto sheet = std::make_shared<D3DFont_UserIcon>(picture, cells, cells, 1);
+  if (sheet->texture && sheet->texture->texture)
+    sheet->size = std::max(static_cast<int>(sheet->texture->imageWidth) / cells, 1);
+  return sheet;
+}
+
 HRESULT D3DFont_UserIcon::Draw(const float* dest, int index, D3DCOLOR color) const {
   IDirect3DDevice9* device = CurrentDevice();
   if (!device) return E_FAIL;

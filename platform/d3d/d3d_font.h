@@ -55,6 +55,11 @@ class D3DFont_UserIcon {
   int size = 16;
 };
 
+// The icon sheet of a picture divided into n x n cells (n at least 1): each
+// cell as wide as the picture's width / n. Without the picture the sheet
+// keeps its n x n cells and draws nothing.
+std::shared_ptr<D3DFont_UserIcon> TextureGrid(const char* picture, int n);
+
 // One glyph-cache cell.
 struct GlyphCell {
   std::int32_t age;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/log_print.h"
 #include "battle/populate/stops_traps.h"
 #include "camp/camp_service.h"
 #include "data/game_sections.h"
@@ -62,6 +63,8 @@ int Camp(lua_State* L) {
   bool result = false;
   if (kind >= 1 && kind <= 7) {
     result = ostrel::camp::camp_service().launch(kind, goods);
+  } else {
+    print_log("_DAT_Camp: no camp place of kind %d", kind);
   }
   lua_pushboolean(L, result ? 1 : 0);
   return 1;

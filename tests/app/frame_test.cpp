@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "core/devices.h"
+#include "core/frame_callbacks.h"
 #include "core/frame_input.h"
 #include "core/process.h"
 #include "core/top_level.h"
@@ -141,7 +142,7 @@ class FrameTest : public ::testing::Test {
     g_Windowed = true;
     g_FpsWindowStart = g_FpsLastLength = 0;
     g_FpsWindowFrames = g_FpsLastFrames = 0;
-    g_FrameCallbacks.clear();
+    FrameCallbackList.clear();
     g_trace = &calls;
   }
 
@@ -160,7 +161,7 @@ class FrameTest : public ::testing::Test {
     g_ScreenModeRequest = 0;
     g_Running = 1;
     g_Disguise = nullptr;
-    g_FrameCallbacks.clear();
+    FrameCallbackList.clear();
     g_FpsWindowStart = g_FpsLastLength = 0;
     g_FpsWindowFrames = g_FpsLastFrames = 0;
     host::win::shutdown();
@@ -530,17 +531,17 @@ TEST_F(FrameTest, FrameCallbacksRunInPriorityOrderAndDeadOnesGoOnTheNextWalk) {
   killer.function = [](void*) { victim->function = nullptr; };
   frame();
   EXPECT_EQ(ran, (std::vector<int>{4, 2, 1, 3}));
-  EXPECT_EQ(g_FrameCallbacks.size(), 5u);
+  EXPECT_EQ(FrameCallbackList.size(), 5u);
   killer.function = nullptr;
   ran.clear();
   ostrel::core::top_level_opened();  // a system screen is open: no callbacks at all
   frame();
   EXPECT_TRUE(ran.empty());
-  EXPECT_EQ(g_FrameCallbacks.size(), 5u);
+  EXPECT_EQ(FrameCallbackList.size(), 5u);
   ostrel::core::top_level_closed();
   frame();
   EXPECT_EQ(ran, (std::vector<int>{2, 1, 3}));
-  EXPECT_EQ(g_FrameCallbacks.size(), 3u);
+  EXPECT_EQ(FrameCallbackList.size(), 3u);
 }
 
 TEST_F(FrameTest, FrameRateWindowsCloseAfterOneSecond) {

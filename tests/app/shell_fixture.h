@@ -17,6 +17,7 @@
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "core/core_hooks.h"
+#include "core/frame_callbacks.h"
 #include "host/gpu/gpu.h"
 #include "host/ui/answerer.h"
 #include "host/ui/ui.h"
@@ -71,7 +72,7 @@ class ShellTest : public ::testing::Test {
     g_DialogBoxNesting = 0;
     g_LastFrameTime = 0;
     g_Disguise = nullptr;
-    g_FrameCallbacks.clear();
+    FrameCallbackList.clear();
   }
 
   // The window and the device as start-up leaves them (without the dialogs).

@@ -8,6 +8,7 @@
 
 #include "app/online_install.h"
 #include "app/online_services.h"
+#include "camp/camp_service.h"
 #include "core/sound/sound_services.h"
 #include "data/xorshift.h"
 #include "host/fs/fs.h"
@@ -31,6 +32,7 @@ TEST(Startup, InstallingTheHooksLeavesNoTableEntryEmpty) {
   InstallOnlineServices();
   InstallHooks();
   EXPECT_EQ(ReportEmptyTables(), 0);
+  EXPECT_NE(ostrel::camp::camp_service_slot().installed(), nullptr) << "the camp answers the battle and the scripts";
 }
 
 // The sound's random choices draw from the game data's program-wide engine

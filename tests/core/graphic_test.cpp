@@ -329,3 +329,71 @@ TEST(ViewRecord, TheCounterMovesOnlyWhenTheViewportOrTheViewChanges) {
 }
 
 }  // namespace
+
+TEST_F(GraphicTest, RestorersPutBackTransformsViewportAndLightWithTheRecordsCopies) {
+  D3DXMATRIX world, view, projection;
+  D3DXMatrixTranslation(&world, 1, 2, 3);
+  D3DXMatrixScaling(&view, 2, 2, 2);
+  D3DXMatrixRotationZ(&projection, 0.5f);
+  g_D3DApplication->SetTransform(D3DTS_WORLD, &world);
+  g_D3DApplication->SetTransform(D3DTS_VIEW, &view);
+  g_D3DApplication->SetTransform(D3DTS_PROJECTION, &projection);
+  const D3DVIEWPORT9 port{10, 20, 300, 200, 0.0f, 1.0f};
+  device()->SetViewport(&port);
+  D3DLIGHT9 saved_light{};
+  device()->GetLight(0, &saved_light);
+  {
+    world_matrix_restorer_t w;
+    view_matrix_restorer_t v;
+    projection_matrix_restorer_t p;
+    viewport_restorer_t vp;
+    light_restorer_t l(0);
+    EXPECT_TRUE(w.armed() && v.armed() && p.armed() && vp.armed() && l.armed());
+    D3DXMATRIX other;
+    D3DXMatrixIdentity(&other);
+    for (D3DTRANSFORMSTATETYPE s : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) g_D3DApplication->SetTransform(s, &other);
+    const D3DVIEWPORT9 whole{0, 0, 64, 64, 0.0f, 1.0f};
+    device()->SetViewport(&whole);
+    D3DLIGHT9 light = saved_light;
+    light.Diffuse.r = 1.0f;
+    device()->SetLight(0, &light);
+  }
+  D3DMATRIX m;
+  device()->GetTransform(D3DTS_VIEW, &m);
+  EXPECT_EQ(0, std::memcmp(&m, &view, sizeof m));
+  EXPECT_EQ(0, std::memcmp(&g_D3DApplication->world, &world, sizeof m)) << "the record's copy comes back too";
+  EXPECT_EQ(0, std::memcmp(&g_D3DApplication->projection, &projection, sizeof m));
+  D3DVIEWPORT9 vp{};
+  device()->GetViewport(&vp);
+  EXPECT_EQ(vp.X, 10u);
+  EXPECT_EQ(vp.Width, 300u);
+  D3DLIGHT9 light{};
+  device()->GetLight(0, &light);
+  EXPECT_EQ(light.Diffuse.r, saved_light.Diffuse.r);
+  // A light that cannot be read is not written back.
+  {
+    light_restorer_t missing(7);
+    EXPECT_FALSE(missing.armed());
+  }
+  D3DLIGHT9 none{};
+  EXPECT_NE(device()->GetLight(7, &none), S_OK);
+}
+
+TEST_F(GraphicTest, TheDefaultViewportAndBlendAreMadeOnce) {
+  const std::shared_ptr<const D3DVIEWPORT9> first = default_viewport();
+  EXPECT_EQ(first, default_viewport());
+  EXPECT_EQ(first->X, 0u);
+  EXPECT_EQ(first->Y, 0u);
+  EXPECT_GT(first->Width, 0u);
+  EXPECT_EQ(first->MinZ, 0.0f);
+  EXPECT_EQ(first->MaxZ, 1.0f);
+  const std::shared_ptr<const raw_blend_ex_t> blend = default_blend_ex();
+  EXPECT_EQ(blend, default_blend_ex());
+  EXPECT_EQ(blend->src_blend, static_cast<std::uint32_t>(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(blend->dest_blend, static_cast<std::uint32_t>(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(blend->alpha_src_blend, static_cast<std::uint32_t>(D3DBLEND_ONE));
+  EXPECT_EQ(blend->alpha_dest_blend, static_cast<std::uint32_t>(D3DBLEND_ZERO));
+  EXPECT_EQ(blend->stage1_color_op, static_cast<std::uint32_t>(D3DTOP_DISABLE));
+  EXPECT_EQ(blend->stage2_alpha_op, static_cast<std::uint32_t>(D3DTOP_DISABLE));
+  EXPECT_EQ(blend->texture_factor, 0xFFFFFFFFu);
+}

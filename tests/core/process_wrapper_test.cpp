@@ -77,13 +77,16 @@ TEST_F(CoreTest, ProcessReleasedDuringItsOwnUpdateIsNotTouchedAgain) {
     return core;
   });
   bool core_alive_after_release = false;
+  bool body_alive_after_release = false;
   probe->on_advance = [&](ostrel::inputter::state_t&) {
     if (!camp.body) return;
-    camp.stop();  // the body and its last core reference go
+    camp.stop();  // the wrapper's reference, the last one but the step's
     core_alive_after_release = !weak_core.expired();
+    body_alive_after_release = ProcessVector.size() == 1;
   };
   GetTopProcess()->Update(0.02);
   EXPECT_TRUE(core_alive_after_release);
+  EXPECT_TRUE(body_alive_after_release) << "the body ends once its step is over";
   EXPECT_TRUE(ProcessVector.empty());
   EXPECT_TRUE(weak_core.expired());
 }

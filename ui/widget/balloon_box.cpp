@@ -60,7 +60,7 @@ void balloon_box_t<void>::layout(const rect_t& r, const D3DXVECTOR3& scale, cons
 }
 
 void balloon_box_t<void>::draw_balloon(const draw::state_t& state, double alpha) {
-  const double a = std::min(1.0, alpha * state.opacity);
+  const double a = box_alpha(alpha, state);
   if (!(a > 0.0) || !balloon_) return;
   if (backdrop_flag_) menu2::DrawBokeh(backdrop_, backdrop_rect_, static_cast<float>(2.0 * a));
   balloon_->flags &= ~CBalloon::kOwnerDraws;

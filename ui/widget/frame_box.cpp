@@ -34,7 +34,7 @@ void frame_box_t<void>::layout(const rect_t& r, const D3DXVECTOR3& scale, const 
 }
 
 void frame_box_t<void>::draw_frame(const draw::state_t& state, double alpha) {
-  const double a = std::min(1.0, alpha * state.opacity);
+  const double a = box_alpha(alpha, state);
   if (!(a > 0.0) || !skin_) return;
   skin_->SetAlpha(static_cast<float>(a));
   // What the skin's drawing changes comes back afterwards, each state only

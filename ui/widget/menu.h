@@ -74,6 +74,8 @@ class menu_t final : public draw::node_t,
   float scroll_y();
   std::int32_t row_in_view();
   void set_pending_row(std::int32_t row) { pending_row_ = row; }
+  // kNoRow while none is pending.
+  std::int32_t pending_row() const { return pending_row_; }
   void set_pending_scroll(float y) { pending_scroll_ = y; }
   void set_pending_placement(std::int32_t placement) { pending_placement_ = placement; }
   void notify_cursor();

@@ -18,6 +18,12 @@ D3DCOLOR fade_color(const draw::state_t& state, D3DCOLOR color, double alpha) {
   return (static_cast<D3DCOLOR>(a) << 24) | (color & 0x00FFFFFFu);
 }
 
+double box_alpha(double alpha, const draw::state_t& state) {
+  const double a = alpha * state.opacity;
+  if (!(a > 0.0)) return 0.0;
+  return a < 1.0 ? a : 1.0;
+}
+
 bool is_identity(const draw::state_t& state) {
   return !state.transform || state.transform.get() == graphic::identity_matrix().get();
 }

@@ -23,6 +23,10 @@ namespace ostrel::widget {
 // bit for bit the colour when the product is exactly 1.
 D3DCOLOR fade_color(const draw::state_t& state, D3DCOLOR color, double alpha);
 
+// A box's alpha under the state: its own alpha times the state's opacity,
+// kept within 0 to 1; a product that is no number draws nothing (0).
+double box_alpha(double alpha, const draw::state_t& state);
+
 // Whether the state's transform is the shared identity (or absent), so
 // positions are used as they are.
 bool is_identity(const draw::state_t& state);

@@ -187,6 +187,21 @@ TEST_F(FontTest, TheDeviceTeardownReleasesEveryFont) {
   GdiplusUninit();
 }
 
+TEST_F(FontTest, ATextureGridCutsItsPictureIntoNByNCells) {
+  d3d_test::PictureFiles files;
+  files.Png("bmp\\grid.png", 320, 320);
+  const std::shared_ptr<D3DFont_UserIcon> sheet = TextureGrid("bmp\\grid.png", 20);
+  ASSERT_TRUE(sheet->texture);
+  EXPECT_EQ(sheet->columns, 20);
+  EXPECT_EQ(sheet->rows, 20);
+  EXPECT_EQ(sheet->size, 16);
+  const std::shared_ptr<D3DFont_UserIcon> missing = TextureGrid("bmp\\none.png", 0);
+  EXPECT_FALSE(missing->texture && missing->texture->texture);
+  EXPECT_EQ(missing->columns, 1) << "at least one cell";
+  const float cell[4] = {0, 0, 16, 16};
+  EXPECT_EQ(missing->Draw(cell, 0, 0xFFFFFFFF), S_OK) << "draws nothing";
+}
+
 TEST(FontText, CopyTextDropsMarkup) {
   struct Case {
     const char* name;

@@ -6,12 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "camp/camp_hooks.h"
 #include "camp/camp_service.h"
+#include "camp/facilitator.h"
+#include "camp/launch.h"
+#include "camp/system.h"
+#include "core/process.h"
+#include "core/process_wrapper.h"
 #include "core/util/lua_call.h"
 #include "data/valets.h"
 #include "data/youkon.h"
 #include "scenario/Script.h"
 #include "tests/script/api/data_api_fixture.h"
+#include "tests/support/camp_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace script_test {
@@ -123,6 +130,75 @@ TEST_F(BattleOwnFunctions, CampPlacesGoToTheLauncherWithTheirGoods) {
   EXPECT_EQ(camp->calls, (std::vector<std::string>{"2:5 6 8 ", "6:9 ", "3:", "4:", "2:"}));
   ostrel::camp::camp_service_slot().install(nullptr);
   EXPECT_EQ(Eval("return _DAT_Camp(1)"), "false") << "no camp: nothing opens";
+}
+
+// The scenario's process, counting the steps it is given.
+struct scenario_process_t : CProcess {
+  scenario_process_t() : CProcess("Script") {}
+  int Update(double) override {
+    ++steps;
+    return 1;
+  }
+  int steps = 0;
+};
+
+TEST_F(BattleOwnFunctions, CampPlacesOpenAsTheCampSceneAndReportWhenTheyClose) {
+  ProcessList saved;
+  saved.swap(ProcessVector);
+  camp_test::put_camp_tables();
+  ostrel::camp::fill_standalone_hooks();
+  ostrel::camp::install_camp();
+  const auto nodes = std::make_shared<camp_test::first_nodes_double_t>();
+  ostrel::camp::first_nodes_slot().install(nodes);
+  auto* scenario = new scenario_process_t;
+  const auto close_camp = [&] {
+    ASSERT_NE(ostrel::camp::running_camp(), nullptr);
+    nodes->last.lock()->close_all();
+    FindProcessByName("Camp")->Draw();
+    ASSERT_EQ(ostrel::camp::running_camp(), nullptr);
+  };
+  const auto catalogue = [] {
+    std::string out;
+    auto* shop = dynamic_cast<ostrel::camp::shop_t*>(ostrel::camp::running_camp()->facilitator);
+    if (!shop) return std::string("no shop");
+    for (const auto* row : shop->catalogue.rows) out += std::to_string(row->id) + " ";
+    return out;
+  };
+
+  // The scripts' camp keeps the scenario stepping and reports when it ends.
+  EXPECT_EQ(Eval("return _DAT_Camp(1)"), "true");
+  FindProcessByName("Camp")->Update(0.02);
+  FindProcessByName("Camp")->Update(0.02);
+  EXPECT_EQ(scenario->steps, 2);
+  dynamic_cast<ostrel::camp::camp_t&>(*ostrel::camp::running_camp()->facilitator).result = 1;
+  close_camp();
+  EXPECT_EQ(Script::GetVar("Result"), 1);
+
+  // The shops take their goods from a table or a single number.
+  EXPECT_EQ(Eval("return _DAT_Camp(2, {3, 'x', 5})"), "true");
+  EXPECT_EQ(catalogue(), std::to_string(camp_test::kLineupItemB) + " " + std::to_string(camp_test::kLineupItemA) + " ");
+  close_camp();
+  EXPECT_EQ(Eval("return _DAT_Camp(6, " + std::to_string(camp_test::kLoneItem) + ")"), "true");
+  EXPECT_EQ(catalogue(), std::to_string(camp_test::kLoneItem) + " ");
+  close_camp();
+  for (const int kind : {3, 4, 5, 7}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(Eval("return _DAT_Camp(" + std::to_string(kind) + ")"), "true");
+    close_camp();
+  }
+  EXPECT_EQ(scenario->steps, 2) << "only the scripts' camp keeps the scenario stepping";
+
+  test_support::log_capture_t log;
+  EXPECT_EQ(Eval("return _DAT_Camp(8)"), "false");
+  EXPECT_NE(log.text().find("_DAT_Camp: no camp place of kind 8"), std::string::npos) << log.text();
+  nodes->refuse = true;
+  EXPECT_EQ(Eval("return _DAT_Camp(4)"), "false") << "a place without its first menu opens nothing";
+  FindProcessByName("Camp")->Draw();
+  EXPECT_EQ(ostrel::camp::running_camp(), nullptr);
+
+  delete scenario;
+  while (!ProcessVector.empty()) delete ProcessVector.back();
+  saved.swap(ProcessVector);
 }
 
 TEST_F(BattleOwnFunctions, SpecialStopsWithoutABattleWorldReadNothing) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "ui/balloon.h"
 
@@ -67,6 +69,33 @@ TEST_F(BalloonBoxTest, HalfAlphaGivesTheBalloonHalfItsColourAndOwnerDrawsStays) 
   box.balloon()->colour = 1;
   box.draw(state);
   EXPECT_EQ(box.balloon()->colour, 1u);
+}
+
+TEST_F(BalloonBoxTest, TheDrawnAlphaIsTheProductClampedToOneAndNoNumberDrawsNothing) {
+  ostrel::widget::balloon_box_t box(rect_t{0, 0, 50, 20});
+  ASSERT_NE(box.balloon(), nullptr);
+  struct case_t {
+    const char* name;
+    double own, parent;
+    std::uint32_t colour;  // 1: not drawn
+  };
+  const case_t cases[] = {
+      {"opaque box in a hidden parent", 1.0, 0.0, 1},
+      {"a parent above 1 stays at 1", 0.8, 2.0, 0xFFFFFFFFu},
+      {"no number", std::nan(""), 1.0, 1},
+      {"no number above", 1.0, std::nan(""), 1},
+      {"negative", -0.5, 1.0, 1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    ostrel::draw::state_t state;
+    state.opacity = c.parent;
+    box.set_alpha(c.own);
+    box.balloon()->colour = 1;
+    box.prepare(state);
+    box.draw(state);
+    EXPECT_EQ(box.balloon()->colour, c.colour);
+  }
 }
 
 TEST_F(BalloonBoxTest, ClearingTheBackdropReleasesItAndSettingItMakesANewOneAtTheNextDraw) {
