@@ -268,13 +268,17 @@ void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
   if (g_ScriptManager) RunScript();
 }
 
-// TODO: the scene draw pass clears the stage (or draws the scene under the
-// story) once the layers are built; until then the process clears the back
-// buffer to the stage colour itself when no scene lies under it, so that the
-// message windows are not drawn over the last frame.
-void ClearStage() {
-  for (CProcess* p : ProcessVector)
-    if (p->visible && !p->is_named(kScriptName) && !p->is_named("SystemMenu")) return;
+// TODO: the scene draw pass paints the stage once the layers are built;
+// until then the process paints its background itself, so that the message
+// windows are not drawn over the last frame: the first visible scene under
+// the story (from the bottom of the list) draws, else the back buffer is
+// cleared to the stage colour.
+void PaintStageBackground() {
+  for (CProcess* p : ProcessVector) {
+    if (!p->visible || p->is_named(kScriptName) || p->is_named("SystemMenu")) continue;
+    p->Draw();
+    return;
+  }
   if (D3DApplication* app = g_D3DApplication; app && app->device)
     app->device->Clear(0, nullptr, D3DCLEAR_TARGET, GetScenarioState().stageColour, 1.0f, 0);
 }
@@ -450,7 +454,7 @@ void CScriptProcess::Step(double dt) {
 int CScriptProcess::Draw() {
   scenario_steps_t& steps = scenario_steps();
   ResetRenderTarget();
-  ClearStage();
+  PaintStageBackground();
   steps.UpdateLive2D(1.0, true);
   steps.BacklogDraw();
   steps.RefreshButtonEnables();

@@ -251,6 +251,40 @@ TEST_F(MessageWindows, TheSpeaker) {
   EXPECT_NE(log.text().find("GetGlobalWord: error. no(9)"), std::string::npos);
 }
 
+TEST_F(MessageWindows, AFaceOnTheRightIsMirroredAndSlidesOutToTheRight) {
+  files.Png("bmp\\face\\f.png", 40, 60);
+  Script::ScenarioState& s = Script::GetScenarioState();
+  const struct {
+    const char* name;
+    bool right;
+    float x;  // half way out
+  } cases[] = {{"on the left", false, 0 - 20.0f}, {"on the right", true, 1280 + 20.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.faceOnRight = c.right;
+    Script::SetFace("f");
+    Script::MessageWindow& w = Script::CurrentWindow();
+    ASSERT_TRUE(w.facePlane);
+    EXPECT_EQ(w.faceOnRight, c.right ? 1 : 0);
+    EXPECT_EQ(w.facePlane->scaleX, c.right ? -1.0f : 1.0f);
+    Script::ShowWindowsNow();
+    EXPECT_EQ(w.facePlane->x, c.right ? 1280.0f : 0.0f);
+    EXPECT_EQ(w.facePlane->y, 720.0f);
+    EXPECT_EQ(w.facePlane->color, 0xFFFFFFFFu);
+    // Hiding fades it out and slides it off its edge.
+    Script::HideWindows(false);
+    s.messageFade = 0.1f;
+    Script::RefreshTextPlanes();
+    EXPECT_EQ(w.facePlane->x, c.x);
+    EXPECT_EQ(w.facePlane->color >> 24, 128u);
+  }
+  // A missing picture leaves the window without a face; "*" and none too.
+  for (const char* name : {"absent", "*f", ""}) {
+    Script::SetFace(name);
+    EXPECT_FALSE(Script::CurrentWindow().facePlane) << name;
+  }
+}
+
 TEST_F(MessageWindows, TheFont) {
   Script::MessageFontDesc setting{};
   std::strcpy(setting.logFont.lfFaceName, "Message Face");
