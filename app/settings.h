@@ -26,7 +26,6 @@ struct main_settings_t : ostrel::settings::volume_values_t,
   std::int32_t BumpEnable = 1;
   std::int32_t ReflectLevel = 1;
   std::int32_t WndColorHSV[4] = {0, 0, 255, 153};
-  std::uint32_t WndColor = 0x99FFFFFF;
   std::int32_t BalloonEnable = 1;
   std::int32_t BalloonTime = 500;
   std::int32_t CursorAutoMove = 1;

@@ -82,6 +82,7 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
+#include "scenario/message/MessageWindow.h"
 #include "scenario/scenario_engine.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/Voice.h"
@@ -269,6 +270,9 @@ void ComputeLetterbox() {
 void ReleaseSubsystems() {
   ReleaseScenes();
   Script::scenario_steps().ResetScenario();
+  // The message windows hold textures, planes, fonts and sprites of the
+  // device; until the scenario reset is built they are released here.
+  Script::ReleaseMessageWindows();
   // Effects still running when the last screen ended go before the devices
   // they draw and sound with.
   DestroyAllEffects();
@@ -418,6 +422,8 @@ step_end_t RunLauncher(const startup_options_t& options) {
   g_SavedScreenWidth = g_ScreenWidth;
   g_SavedScreenHeight = g_ScreenHeight;
   g_BaseTextSize = static_cast<int>(std::min(g_ScreenWidth / 1280.0, g_ScreenHeight / 720.0) * 25);
+  // The message window sizes the font the settings hand it by the base size.
+  ui::ScreenMetrics().default_text_height = g_BaseTextSize;
   {
     settings_timer_t timed;
     ostrel::settings::BuildFontSets();

@@ -40,4 +40,50 @@ std::wstring data_regex_t::replace_all(const std::wstring& text, const std::wstr
   return out;
 }
 
+bool data_regex_t::search(const std::wstring& text) const {
+  if (!regex_) return text.find(pattern_) != std::wstring::npos;
+  try {
+    return std::regex_search(text, *regex_);
+  } catch (const std::regex_error&) {
+    return false;
+  }
+}
+
+bool data_regex_t::match(const std::wstring& text) const {
+  if (!regex_) return text == pattern_;
+  try {
+    return std::regex_match(text, *regex_);
+  } catch (const std::regex_error&) {
+    return false;
+  }
+}
+
+std::optional<std::wstring> data_regex_t::group(const std::wstring& text, std::size_t n) const {
+  if (!regex_) return n == 0 && text == pattern_ ? std::optional<std::wstring>(text) : std::nullopt;
+  try {
+    std::wsmatch m;
+    if (!std::regex_match(text, m, *regex_) || n >= m.size()) return std::nullopt;
+    return m[n].str();
+  } catch (const std::regex_error&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<std::wstring>> data_regex_t::find_all(const std::wstring& text) const {
+  std::vector<std::wstring> out;
+  if (!regex_) {
+    if (pattern_.empty()) return out;
+    for (std::size_t at = text.find(pattern_); at != std::wstring::npos; at = text.find(pattern_, at + pattern_.size()))
+      out.push_back(pattern_);
+    return out;
+  }
+  try {
+    for (auto it = std::wsregex_iterator(text.begin(), text.end(), *regex_); it != std::wsregex_iterator(); ++it)
+      out.push_back(it->str());
+    return out;
+  } catch (const std::regex_error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace ostrel

@@ -4,9 +4,11 @@
 // for itself, matched literally, so a damaged table still gives its text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -19,6 +21,16 @@ class data_regex_t {
   // Every match replaced by `replacement` (a regex_replace format). A
   // matcher that gives up on the text (too complex) leaves it unchanged.
   std::wstring replace_all(const std::wstring& text, const std::wstring& replacement) const;
+
+  // Whether the pattern matches somewhere in the text (literally: occurs).
+  bool search(const std::wstring& text) const;
+  // Whether the pattern matches the whole text (literally: equals it).
+  bool match(const std::wstring& text) const;
+  // Group n of a match of the whole text; none when it does not match (a
+  // literal pattern has only group 0).
+  std::optional<std::wstring> group(const std::wstring& text, std::size_t n) const;
+  // The successive matches in the text; none when the matcher gives up.
+  std::optional<std::vector<std::wstring>> find_all(const std::wstring& text) const;
 
   // False when the pattern did not compile and is matched literally.
   bool compiled() const { return regex_.has_value(); }

@@ -5,16 +5,18 @@
 # document; both land in the archive's "data" folder. Adding, changing or
 # removing a sample file rebuilds and repacks. The effect pictures are drawn
 # by the data tool into the stage, not kept in the source tree, and so are
-# the unit figures' sprite files, by scripts/make_sample_sprites.py, and the
+# the unit figures' sprite files, by scripts/make_sample_sprites.py, the
 # cursor table (a record file without a table header), by
-# scripts/make_sample_cursor.py.
+# scripts/make_sample_cursor.py, and what the opening story shows and plays
+# (its window frame, background, face, voices, name table and its script in
+# the program's code page), by scripts/make_sample_story.py.
 file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/*)
 file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
 set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
-    ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py)
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py)
 
 set(SOLMARCH_SAMPLE_BUILD_TABLES "")
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
@@ -37,6 +39,7 @@ add_custom_command(
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${SOLMARCH_SAMPLE_STAGE}/sprite
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py ${SOLMARCH_SAMPLE_STAGE}
   ${SOLMARCH_SAMPLE_BUILD_TABLES}
   COMMAND solmarch-tool pak-create ${SOLMARCH_SAMPLE_STAGE} ${SOLMARCH_SAMPLE_PAK}
   DEPENDS ${SOLMARCH_SAMPLE_FILES} ${SOLMARCH_SAMPLE_SCRIPTS} solmarch-tool

@@ -1,7 +1,7 @@
 // The message settings of key "main" that the scenario engine reads (text
-// speed, auto and skip behaviour, voices, scenario effects). The shell reads
-// and stores them; its settings record derives this one and binds itself
-// here at start-up, so both read the same values.
+// speed, auto and skip behaviour, voices, scenario effects, the windows'
+// colour). The shell reads and stores them; its settings record derives this
+// one and binds itself here at start-up, so both read the same values.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ struct message_settings_t {
   std::int32_t VoiceSkip = 0;
   std::int32_t VoicePower = 0;
   std::int32_t AdvEffectEnable = 1;  // system flag 9
+  std::uint32_t WndColor = 0x99FFFFFF;  // the message windows' colour; its alpha is their opacity
 };
 
 // The bound record (a record of defaults until something is bound).

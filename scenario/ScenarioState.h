@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/base/win_types.h"
+#include "host/gpu/d3d9_types.h"
 
 namespace Script {
 
@@ -56,6 +57,17 @@ struct ScenarioState {
   std::uint8_t stickWasDown = 0;  // the pad stick was pushed down at the last frame
   double effectHoldTimer = 0;
   double wheelCoolDown = 0;
+
+  // ---- message text: the reveal, the auto wait and the text settings ----
+  double revealCursor = 0;  // due time of the next timed character
+  double charInterval = -1.0;  // seconds per character; negative: the text speed decides
+  std::uint32_t autoWaitMs = 0;  // the auto wait the page's lines have added up
+  std::string pageText;  // the text shown since the last save snapshot
+  std::uint8_t pageTextReset = 0;  // the next line starts pageText afresh
+  std::int32_t textDrawPointX = 0x7FFFFFFF;  // in picture units; 0x7FFFFFFF: unset
+  std::int32_t textDrawPointY = 0x7FFFFFFF;
+  std::int32_t textColumns = 28;
+  D3DCOLOR stageColour = 0xFF000000;  // the scene's background colour
 
   // ---- the system flags kept here (their numbers in brackets); 9, 10 and
   // 15 are settings of the shell, 22 reads strictWaitState ----

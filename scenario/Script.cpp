@@ -14,6 +14,9 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/ScriptVariables.h"
+#include "scenario/backlog/Backlog.h"
+#include "scenario/message/MessageWindow.h"
+#include "scenario/message/PageRender.h"
 #include "scenario/scenario_steps.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
@@ -88,8 +91,12 @@ bool RunStartScript() {
 
 bool RestartFromStartScript() {
   scenario_steps().ResetScenario();
-  // The reset ends the host; until the whole reset is built, it is ended here.
+  // The reset ends the host and clears the windows, the backlog and the
+  // timed text; until the whole reset is built, that is done here.
   Shutdown();
+  ReleaseMessageWindows();
+  CBacklog::GetInstance().Clear();
+  ClearTimedText();
   const std::string path = script_source::ScriptPathOr(kStartScriptName);
   Startup();
   GetScenarioState().wheelMark = 0;

@@ -24,6 +24,8 @@
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/VariableWatch.h"
+#include "scenario/message/MessageWindow.h"
+#include "scenario/message/PageRender.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
@@ -151,14 +153,14 @@ bool AnyTimedTextPending(const ScenarioState& s) {
 // The finished page is let go: its window's lines end, the windows hide at
 // once and, when so set, the voices stop.
 void FinishPage(ScenarioState& s) {
-  scenario_steps().EndPageLines(false);
+  EndPageLines(false);
   s.clickWait = 0;
   if (StrictWaitRunning(s)) {
     s.strictWaitState = -1;
     s.waitMs = 0;
     s.strictWaitUntil = 0;
   }
-  scenario_steps().HideWindows(true);
+  HideWindows(true);
   if (MessageValues().VoiceSkip && AnyVoicePlaying()) StopAllVoices();
 }
 
@@ -167,7 +169,7 @@ void FinishPage(ScenarioState& s) {
 void Advance(ScenarioState& s, bool wheel_only, std::int32_t wheel_start) {
   scenario_steps_t& steps = scenario_steps();
   steps.MoveCursorOffBar();
-  if (s.clickWait && steps.WindowShown()) {
+  if (s.clickWait && WindowShown()) {
     if (AnyTimedTextPending(s)) {
       for (TimedTextEvent& e : s.timedTextEvents)
         if (e.due >= 0) e.due = std::min(e.due, s.timedTextClock);
@@ -180,7 +182,7 @@ void Advance(ScenarioState& s, bool wheel_only, std::int32_t wheel_start) {
       FinishPage(s);
     }
   } else if (s.clickWait) {
-    steps.ShowWindows();
+    ShowWindows();
     steps.ShowPageEndMark();
   }
   if (!(MessageValues().MsgSkipLowCancel && steps.ChoiceOpen())) {
@@ -199,7 +201,7 @@ void Advance(ScenarioState& s, bool wheel_only, std::int32_t wheel_start) {
 // pass.
 void FireTimedText(ScenarioState& s, double dt) {
   s.timedTextClock += dt;
-  if (!AnyTimedTextPending(s) || !scenario_steps().PreparePageTexture()) return;
+  if (!AnyTimedTextPending(s) || !PreparePageTexture()) return;
   std::vector<std::function<void()>> due;
   for (TimedTextEvent& e : s.timedTextEvents) {
     if (e.due < 0 || e.due > s.timedTextClock) continue;
@@ -234,7 +236,7 @@ void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
     }
     if (s.waitMs != 0) {
       s.clickWait = 0;
-      steps.EndPageLines(s.twoWindowMode != 0);
+      EndPageLines(s.twoWindowMode != 0);
       s.waitMs = 0;
     }
     if (s.strictWaitUntil != 0) {
@@ -264,6 +266,21 @@ void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
   steps.SaveReadTextRecord();
   RefreshVariableWindow();
   if (g_ScriptManager) RunScript();
+}
+
+// TODO: the scene draw pass paints the stage once the layers are built;
+// until then the process paints its background itself, so that the message
+// windows are not drawn over the last frame: the first visible scene under
+// the story (from the bottom of the list) draws, else the back buffer is
+// cleared to the stage colour.
+void PaintStageBackground() {
+  for (CProcess* p : ProcessVector) {
+    if (!p->visible || p->is_named(kScriptName) || p->is_named("SystemMenu")) continue;
+    p->Draw();
+    return;
+  }
+  if (D3DApplication* app = g_D3DApplication; app && app->device)
+    app->device->Clear(0, nullptr, D3DCLEAR_TARGET, GetScenarioState().stageColour, 1.0f, 0);
 }
 
 }  // namespace
@@ -319,7 +336,7 @@ void CScriptProcess::Step(double dt) {
       OpenVariableWatch();
     }
     if (!steps.PageEndMarkExists()) {
-      if (!steps.MessageFrameLoaded()) steps.LoadMessageFrame();
+      if (!MessageFrameLoaded()) LoadMessageFrame();
       steps.CreatePageEndMark();
     }
 
@@ -399,7 +416,7 @@ void CScriptProcess::Step(double dt) {
       bool other = stick_advance || (in.mouse_pressed(0) && cursor.inside) || in.key_pressed(DIK_RETURN) ||
                    in.key_pressed(DIK_NUMPADENTER) || in.key_pressed(DIK_DOWN) || in.key_pressed(DIK_NUMPAD2) ||
                    CustomKeyPressed(in, 4) || CustomKeyPressed(in, 1) || in.pad_pressed(0) || in.pad_pressed(3);
-      if (!steps.WindowShown())
+      if (!WindowShown())
         other = other || in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK) || CustomKeyPressed(in, 5);
       if (wheel || other) {
         Advance(s, wheel && !other, wheel_start);
@@ -420,6 +437,7 @@ void CScriptProcess::Step(double dt) {
   }
 
   steps.AdvanceTimelines(dt);
+  ResetRenderTarget();
   steps.UpdateSnapshotState();
   UpdateBackVoiceChannels(dt);
 
@@ -435,11 +453,13 @@ void CScriptProcess::Step(double dt) {
 
 int CScriptProcess::Draw() {
   scenario_steps_t& steps = scenario_steps();
+  ResetRenderTarget();
+  PaintStageBackground();
   steps.UpdateLive2D(1.0, true);
   steps.BacklogDraw();
   steps.RefreshButtonEnables();
   steps.SyncPageEndMarkMode();
-  steps.DrawMessageWindows();
+  DrawMessageWindows();
   steps.UpdatePageEndMark();
   return 1;
 }

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
+#include "scenario/message/MessageWindow.h"
 #include "scenario/scenario_steps.h"
 #include "ui/list_menu/list_menu.h"
 
@@ -72,7 +73,7 @@ void Store(int n, std::int32_t value) {
       s.frameRequestCompanion = value;
       break;
     case 19:
-      if (s.twoWindowMode != value) scenario_steps().ResetWindows();
+      if (s.twoWindowMode != value) ResetWindows();
       break;
     case 21:
       if (value) s.timelineStartTime = GetTime();

@@ -10,8 +10,6 @@
 
 #include "base/installed.h"
 
-struct LOGFONTA;
-
 namespace Script {
 
 class scenario_engine_t {
@@ -22,20 +20,12 @@ class scenario_engine_t {
   virtual void Live2DStartUp() {}
   virtual void Live2DShutdown() {}
   virtual void DumpScriptState() {}
-  // The message font the settings chose: the font, the glyphs' vertical
-  // position (a fraction of the height) and the rendering mode; the message
-  // window takes it from its next message on.
-  virtual void ApplyMessageFont(const LOGFONTA& /*font*/, float /*vertical_position*/, int /*rendering_mode*/) {}
 
   // ---- The backlog (the window's menus) ----
   // True when the backlog opened.
   virtual bool BacklogButton() { return false; }
   virtual bool BacklogOpen() { return false; }
   virtual bool BacklogHasEntries() { return false; }
-
-  // ---- The backlog ----
-  // Adds a voice to the backlog entry being built.
-  virtual void AddVoice(const char* /*voice*/) {}
 
   // ---- save points and the save record, as the battle asks for them ----
   // Builds the regular save record of the current game state without

@@ -1,6 +1,6 @@
 // The steps of the "Script" process whose parts of the scenario engine are
-// not built yet (the message windows, the page-end mark, the backlog, the
-// button bar, the layers and their timelines, Live2D, the save snapshot, the
+// not built yet (the page-end mark, the backlog window, the button bar, the
+// choices, the layers and their timelines, Live2D, the save snapshot, the
 // read-text record and the scenario reset): one class whose bodies are
 // neutral (nothing shown, nothing held, nothing to step), reached through
 // scenario_steps(). Each part overrides its operations when it lands; the
@@ -9,41 +9,30 @@
 
 #include "base/installed.h"
 
+class ISprite;
+
 namespace Script {
 
 class scenario_steps_t {
  public:
   virtual ~scenario_steps_t() = default;
 
-  // ---- message windows and the page-end mark ----
-  // The current window's frame has been loaded (its page-end mark point set).
-  virtual bool MessageFrameLoaded() { return true; }
-  virtual bool LoadMessageFrame() { return false; }
+  // ---- the page-end mark ----
   // The page-end mark exists (or is being made).
   virtual bool PageEndMarkExists() { return true; }
   virtual void CreatePageEndMark() {}
   virtual void ShowPageEndMark() {}
   virtual void HidePageEndMark() {}
   virtual void SyncPageEndMarkMode() {}
+  // The mark's auto or skip animation, and its standard one.
   virtual void BeginModeAnimation() {}
+  virtual void EndModeAnimation() {}
   virtual void UpdatePageEndMark() {}
-  // The current window is in its shown state (display state 2).
-  virtual bool WindowShown() { return true; }
-  virtual void HideWindows(bool /*at_once*/) {}
-  virtual void ShowWindows() {}
-  // Both windows back to display state 0, pageLines -1, reset (the
-  // two-window mode changed).
-  virtual void ResetWindows() {}
-  // The window whose page ends gets pageLines -1: the current one, or the
-  // other one in the two-window mode.
-  virtual void EndPageLines(bool /*other_window*/) {}
-  // The current window's page texture is ready as the render target.
-  virtual bool PreparePageTexture() { return true; }
-  // Window backgrounds, faces, buttons and text planes of the shown windows.
-  virtual void DrawMessageWindows() {}
 
   // ---- backlog and button bar ----
   virtual bool BacklogOpen() { return false; }
+  // The backlog window object exists (shown or hidden).
+  virtual bool BacklogWindowExists() { return false; }
   virtual void BacklogClose() {}
   // The backlog window's input and the button bar's (cursor in client
   // pixels, inside the client area, dt); true when they consumed the input.
@@ -53,6 +42,19 @@ class scenario_steps_t {
   virtual void MoveCursorOffBar() {}
   virtual void RefreshButtonEnables() {}
   virtual void BacklogDraw() {}
+  // The window frame's parts of the button bar: its layout caches cleared,
+  // its eight sprites made again as copies of the frame sprite or destroyed,
+  // the line that splits the bar's sides, and its draw with the windows'
+  // opacity (0 to 1).
+  virtual void ResetButtonLayout() {}
+  virtual void RebuildButtonSprites(const ISprite& /*frame*/) {}
+  virtual void DestroyButtonSprites() {}
+  virtual void SetButtonSplitLine(int /*y*/) {}
+  virtual void DrawButtonSprites(double /*opacity*/) {}
+
+  // ---- choices ----
+  // The lowest line a choice menu may reach, from the lower window's geometry.
+  virtual void SetChoiceBottomLimit(int /*y*/) {}
 
   // ---- read modes and records ----
   // Whether skip is in force this frame (the skip keys and the latch);
@@ -62,6 +64,8 @@ class scenario_steps_t {
   virtual bool ChoiceOpen() { return false; }
   // The current page has not been read before.
   virtual bool PageUnread() { return false; }
+  // Marks text `page` of the script as read (a negative page is never recorded).
+  virtual void MarkTextRead(const char* /*script*/, int /*page*/) {}
   virtual void SaveReadTextRecord() {}
 
   // ---- layers, Live2D, snapshots ----
@@ -69,6 +73,8 @@ class scenario_steps_t {
   virtual void AdvanceTimelines(double /*dt*/) {}
   virtual void UpdateLive2D(double /*alpha*/, bool /*draw*/) {}
   virtual void UpdateSnapshotState() {}
+  // A page ended: a snapshot is asked for when the snapshot flags allow one.
+  virtual void RequestSnapshotAtPageEnd() {}
   // Clears what the scenario shows; full unless the camp takes over.
   virtual void ClearScenarioScreen(bool /*full*/) {}
 

@@ -6,7 +6,7 @@
 
 #include "base/registry_store.h"
 #include "host/text/text.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/message/WindowFont.h"
 
 namespace ostrel::settings {
 
@@ -126,7 +126,8 @@ void LoadMessageFontSetting() {
   } else {
     current = f.default_font;
   }
-  Script::scenario_engine().ApplyMessageFont(current.font, current.vertical_position, current.rendering_mode);
+  Script::SetDefaultMessageFont({current.font, current.vertical_position, current.rendering_mode});
+  Script::ReloadWindowFont();
 }
 
 }  // namespace ostrel::settings

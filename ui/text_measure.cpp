@@ -25,7 +25,10 @@ float GlyphAdvance(D3DFont* font, std::uint32_t code) {
     return ansi_charset || proportional ? static_cast<float>(r.right - r.left - 2) : static_cast<float>(s->cellWidth / 2);
   }
   if (ansi_charset && !proportional && code > 0xFF) return static_cast<float>(s->cellWidth);
-  const int cell = font->RenderGlyph(code);
+  // A glyph already in the cache is not rendered again (which would take
+  // another cell and push out the one rendered longest ago).
+  const auto cached = s->index.find(code);
+  const int cell = cached != s->index.end() ? cached->second : font->RenderGlyph(code);
   if (cell < 0 || static_cast<std::size_t>(cell) >= s->cells.size()) return 0.0f;
   if (proportional) return s->cells[static_cast<std::size_t>(cell)].advance;
   return static_cast<float>(code > 0xFF ? s->cellWidth : s->cellWidth / 2);

@@ -1,8 +1,106 @@
-// Script functions of the message family whose services exist: the clock.
+// Script functions of the message family: the lines, pages, speaker, face,
+// frame and font of the current message window, the text's speed, columns,
+// size and place, the scene's background colour, whole backlog entries and
+// debug lines in the log; and the clock.
+#include <string>
+
 #include "base/clock.h"
+#include "base/log_file.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/backlog/Backlog.h"
+#include "scenario/message/MessageWindow.h"
+#include "scenario/message/TextLayout.h"
+#include "scenario/scenario_steps.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
+namespace {
+
+using script::bind::optional;
+
+// A nil text reads as the empty text.
+const char* Text(const char* text) { return text ? text : ""; }
+
+constexpr std::int32_t kUnset = 0x7FFFFFFF;
+
+bool Text_(const char* text) { return Script::AppendText(Text(text)); }
+
+void Page(std::int32_t page, double wait, bool mark) { Script::EndPage(page, wait, mark); }
+
+std::int32_t GetMsgLength(const char* text) {
+  return static_cast<std::int32_t>(Script::GetMsgPlainText(Text(text)).size());
+}
+
+void Font(double scale, std::int32_t weight, bool italic, bool underline, bool strikeOut, const char* face,
+          std::int32_t red, std::int32_t green, std::int32_t blue) {
+  Script::SetFont(scale, weight, italic, underline, strikeOut, Text(face), red, green, blue);
+}
+
+void Frame(const char* frame, const char* background, bool force) {
+  Script::SetFrame(Text(frame), Text(background), force);
+}
+
+void SetBgColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
+  Script::GetScenarioState().stageColour = 0xFF000000u | (static_cast<std::uint32_t>(red) & 0xFF) << 16 |
+                                           (static_cast<std::uint32_t>(green) & 0xFF) << 8 |
+                                           (static_cast<std::uint32_t>(blue) & 0xFF);
+}
+
+void Name(const char* name) { Script::SetSpeaker(Text(name)); }
+
+void Face(optional<const char*> face) { Script::SetFace(face.value_or(nullptr)); }
+
+// The base font size b and the base line height.
+std::int32_t GetTextFontSizeBase() { return Script::Metrics().lineH; }
+std::int32_t GetTextHeightBase() { return static_cast<std::int32_t>(Script::Metrics().lineH * 1.45); }
+
+std::int32_t GetTextFontSize() {
+  const std::int32_t height = Script::CurrentWindow().fontDesc.logFont.lfHeight;
+  return height > 0 ? height : GetTextFontSizeBase();
+}
+
+std::int32_t GetTextHeight() { return GetTextFontSize() + GetTextHeightBase() - GetTextFontSizeBase(); }
+
+void SetTextDrawTime(optional<double> seconds) { Script::GetScenarioState().charInterval = seconds.value_or(0.0); }
+
+void SetTextDrawPoint(std::int32_t x, std::int32_t y) {
+  Script::ScenarioState& s = Script::GetScenarioState();
+  s.textDrawPointX = x < -10000 ? kUnset : x;
+  s.textDrawPointY = y < -10000 ? kUnset : y;
+}
+
+void SetTextColumn(std::int32_t columns) { Script::GetScenarioState().textColumns = columns < 1 ? 28 : columns; }
+
+std::int32_t GetTextColumn() {
+  return Script::scenario_steps().BacklogWindowExists() ? 28 : Script::GetScenarioState().textColumns;
+}
+
+void RecordLog(const char* text, const char* name, const char* voice, const char* face) {
+  Script::CBacklog::GetInstance().Record(Text(text), Text(name), Text(voice), Text(face));
+}
+
+void DispDebugMsg(const char* text) { WriteLogIfEnabled((std::string(Text(text)) + "\r\n").c_str()); }
+
+}  // namespace
+
 void script_api::RegisterMessageFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "GetTimer", GetTime);
+  SCRIPT_FUNCTION(L, "_text", Text_);
+  SCRIPT_FUNCTION(L, "_page", Page);
+  SCRIPT_FUNCTION(L, "_GetMsgLength", GetMsgLength);
+  SCRIPT_FUNCTION(L, "_font", Font);
+  SCRIPT_FUNCTION(L, "_frame", Frame);
+  SCRIPT_FUNCTION(L, "_setbgcolor", SetBgColor);
+  SCRIPT_FUNCTION(L, "_name", Name);
+  SCRIPT_FUNCTION(L, "_face", Face);
+  SCRIPT_FUNCTION(L, "_GetTextFontSizeBase", GetTextFontSizeBase);
+  SCRIPT_FUNCTION(L, "_GetTextHeightBase", GetTextHeightBase);
+  SCRIPT_FUNCTION(L, "_GetTextFontSize", GetTextFontSize);
+  SCRIPT_FUNCTION(L, "_GetTextHeight", GetTextHeight);
+  SCRIPT_FUNCTION(L, "_SetTextDrawTime", SetTextDrawTime);
+  SCRIPT_FUNCTION(L, "_SetTextDrawPoint", SetTextDrawPoint);
+  SCRIPT_FUNCTION(L, "_SetTextColumn", SetTextColumn);
+  SCRIPT_FUNCTION(L, "_GetTextColumn", GetTextColumn);
+  SCRIPT_FUNCTION(L, "_RecordLog", RecordLog);
+  SCRIPT_FUNCTION(L, "_DispDebugMsg", DispDebugMsg);
 }

@@ -8,6 +8,7 @@
 #include "scenario/Script.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/SystemFlags.h"
+#include "scenario/message/MessageWindow.h"
 #include "scenario/scenario_steps.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
@@ -48,7 +49,7 @@ bool IsCancelInput() {
 
 // The windows close at once and the page-end mark hides while the script waits.
 void HideForWait() {
-  Script::scenario_steps().HideWindows(true);
+  Script::HideWindows(true);
   Script::scenario_steps().HidePageEndMark();
 }
 

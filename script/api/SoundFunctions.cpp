@@ -14,7 +14,7 @@
 #include "core/util/helpers.h"
 #include "platform/sound/DirectSound.h"
 #include "scenario/ScenarioState.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/backlog/Backlog.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
 #include "scenario/voice/Voice.h"
@@ -55,7 +55,7 @@ void FadeSound(const char* name, std::int32_t volume, double seconds) {
 
 bool PlayVoiceCommand(const char* voice, bool force) {
   Script::ScenarioState& state = Script::GetScenarioState();
-  if (!state.backlogOff) Script::scenario_engine().AddVoice(voice);
+  if (!state.backlogOff) Script::CBacklog::GetInstance().AddVoice(voice);
   if (Script::Replaying()) return true;
   Script::WakeBackVoiceChannels();
   // A forced voice plays even while skipping.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Plays the packed sample headless with a fixed seed and an input file: once
-# the floor's caption has gone, the player walks three cells toward the foe
+# Plays the packed sample headless with a fixed seed and an input file: the
+# shared prelude pages through the opening story; once the first floor's
+# caption has gone, the player walks three cells toward the foe
 # the start script puts four cells away, then strikes it until it falls.
 # Checks that every event was replayed, that the log holds the damage, defeat
 # and experience lines in that order, that the screenshot after the fight is
@@ -15,7 +16,10 @@ export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # it is held for a few frames. With seed 1 the foe stands west of the player;
 # Enter is the default configuration's attack key, and the foe falls to the
 # third strike.
-cat >"$root/turns.txt" <<'TURNS'
+# The run's own events, after the prelude that pages through the opening
+# story to the first floor: their frames count from the floor's start and
+# are shifted past the prelude.
+cat >"$root/own.txt" <<'TURNS'
 100 down Left
 105 up Left
 115 down Left
@@ -29,7 +33,9 @@ cat >"$root/turns.txt" <<'TURNS'
 200 down Enter
 203 up Enter
 TURNS
-frames=240
+prelude_frames=89
+{ cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
+frames=$((240 + prelude_frames))
 # One run in its own folders; its log is kept as $root/<name>.log.
 play() {
   local name="$1"; shift
@@ -42,12 +48,12 @@ play() {
   [ -n "$log" ] || { echo "run $name wrote no log"; exit 1; }
   cp "$log" "$root/$name.log"
 }
-play before --frames 99 --screenshot "$root/before.png"
+play before --frames $((99 + prelude_frames)) --screenshot "$root/before.png"
 play first --frames "$frames" --screenshot "$root/after.png"
 play second --frames "$frames"
 log="$root/first.log"
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
-grep -q '^input: 12 of 12 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 18 of 18 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no foe four cells away"; cat "$log"; exit 1; }
 # The fight as the battle log showed it: damage, then the defeat, then the
 # experience.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the game headless on the packed sample data for a few frames and checks
-# that start-up wrote its log and ran the start script from the archive (its
-# battle on a furnished first floor, waiting there for the player), then that the command-line
+# Runs the game headless on the packed sample data and checks that the opening
+# story shows its first page, that start-up wrote its log and ran the start
+# script from the archive (the story paged through with the shared prelude
+# input, then its battle on a furnished first floor, waiting there for the
+# player), then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
 set -euo pipefail
@@ -9,12 +11,22 @@ exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-# Enough frames for the first floor's run to start on screen and its units'
-# footers to show. From about the twentieth frame on the battle's screen is
-# drawn by the software rasteriser, whose first frames compile their shaders:
-# on a loaded machine this run takes longer than the others.
-timeout 240 "$exe" --headless --frames 60 --screenshot "$root/battle.png"
+prelude="$(dirname "$0")/prelude.txt"
+# The opening story's first page, its text shown: the window, the name on its
+# plate, the face and the text are on screen.
+timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/story.png"
 log=$(find "$root/data" -name '*.log' | head -1)
+[ -n "$log" ] || { echo "no log file written"; exit 1; }
+grep -q '^story: page 1 shown' "$log" || { echo "the story did not begin"; cat "$log"; exit 1; }
+python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story's page is not on screen"; exit 1; }
+# The prelude pages through the story to the first floor; then enough frames
+# for its run to start on screen and its units' footers to show. From about
+# the twentieth frame of the run on the battle's screen is drawn by the
+# software rasteriser, whose first frames compile their shaders: on a loaded
+# machine this run takes longer than the others.
+timeout 240 "$exe" --headless --frames 150 --input "$prelude" --screenshot "$root/battle.png"
+grep -q '^story: the opening story is over' "$log" || { echo "the story did not end"; cat "$log"; exit 1; }
+grep -q '^input: 6 of 6 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
@@ -59,7 +71,7 @@ grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set"; c
 # button starts the game, which clears the marker and runs as before.
 sed -i 's/"SafetyQuit" 00000000/"SafetyQuit" 01000000/' "$settings"
 timeout 60 "$exe" --headless --frames 3
-grep -q 'start: the sample scenario' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
+grep -q '^story: page 1 shown' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set after the notice"; exit 1; }
 
 # A screenshot into folders that do not exist yet makes them.

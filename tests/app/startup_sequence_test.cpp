@@ -102,7 +102,7 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
 
   const std::vector<std::string> expected = {
       // The cursor table, then the loading dialog.
-      "DisplayPageProc()", "ApplyMessageFont()",
+      "DisplayPageProc()",
       // The window, then the sound, the input and the menus.
       "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
       "devices(sort mode 3, cursors 2, sound, music, input)", "InitSaveData()", "LoadMemoryVariables()",

@@ -8,6 +8,7 @@
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/SystemFlags.h"
+#include "scenario/message/MessageWindow.h"
 #include "scenario/scenario_steps.h"
 
 namespace {
@@ -19,7 +20,6 @@ struct recording_steps_t : Script::scenario_steps_t {
     lines.push_back("BacklogClose");
     backlog_open = false;
   }
-  void ResetWindows() override { lines.push_back("ResetWindows"); }
   void RefreshButtonEnables() override { lines.push_back("RefreshButtonEnables"); }
   void SyncPageEndMarkMode() override { lines.push_back("SyncPageEndMarkMode"); }
   bool PageUnread() override { return unread; }
@@ -86,10 +86,14 @@ TEST_F(SystemFlags, SettingFlagsHasTheirSideEffects) {
   Script::SetSystemFlag(16, true);
   EXPECT_EQ(s.frameRequestCompanion, 1);
 
-  steps->lines.clear();
+  // A change of the two-window mode hides both windows and ends their pages.
+  Script::GetMessageWindow(0).displayState = 2;
+  Script::GetMessageWindow(1).pageLines = 2;
   Script::SetSystemFlag(19, false);  // unchanged: no reset
+  EXPECT_EQ(Script::GetMessageWindow(0).displayState, 2);
   Script::SetSystemFlag(19, true);
-  EXPECT_EQ(steps->lines, std::vector<std::string>{"ResetWindows"});
+  EXPECT_EQ(Script::GetMessageWindow(0).displayState, 0);
+  EXPECT_EQ(Script::GetMessageWindow(1).pageLines, -1);
 
   s.timelineStartTime = 0;
   Script::SetSystemFlag(21, true);

@@ -11,33 +11,31 @@
 
 #include "base/registry_store.h"
 #include "host/text/text.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/message/MessageWindow.h"
+#include "scenario/message/WindowFont.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
 
-struct applied_t : Script::scenario_engine_t {
-  void ApplyMessageFont(const LOGFONTA& font, float position, int mode) override {
-    ++calls;
-    face = font.lfFaceName;
-    weight = font.lfWeight;
-    height = font.lfHeight;
-    vertical_position = position;
-    rendering_mode = mode;
-  }
-  int calls = 0;
+// What the message window took from the loader.
+struct applied_t {
   std::string face;
   LONG weight = 0, height = -1;
   float vertical_position = 0;
   int rendering_mode = -1;
+  // The height the current window's description got (the loader leaves it open).
+  LONG window_height = -1;
 };
+
+applied_t Applied() {
+  const Script::MessageFontDesc& d = Script::DefaultMessageFontDesc();
+  return {d.logFont.lfFaceName, d.logFont.lfWeight, d.logFont.lfHeight, d.verticalPosition, d.quality,
+          Script::CurrentWindow().fontDesc.logFont.lfHeight};
+}
 
 class MessageFont : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Script::scenario_engine_slot().install(applied);
-    ostrel::settings::BuildFontSets();
-  }
+  void SetUp() override { ostrel::settings::BuildFontSets(); }
   void Store(const char* utf8_face, LONG weight, DWORD size = sizeof(LOGFONTA)) {
     LOGFONTA f{};
     f.lfHeight = 22;
@@ -49,7 +47,6 @@ class MessageFont : public ::testing::Test {
     RegWriteValue(HKEY_CURRENT_USER, "main", "MessageFont", REG_BINARY, &f, size);
   }
   test_support::temp_roots_t roots;
-  std::shared_ptr<applied_t> applied = std::make_shared<applied_t>();
 };
 
 TEST_F(MessageFont, RecordsAndSets) {
@@ -82,10 +79,9 @@ TEST_F(MessageFont, AbsentOrShortValuesGiveTheDefault) {
   for (DWORD size : {0u, 59u}) {
     if (size) Store("ＭＳ 明朝", FW_NORMAL, size);
     ostrel::settings::LoadMessageFontSetting();
-    EXPECT_EQ(applied->face, ostrel::settings::DefaultMessageFont().font.lfFaceName) << size;
-    EXPECT_EQ(applied->rendering_mode, ostrel::settings::DefaultMessageFont().rendering_mode);
+    EXPECT_EQ(Applied().face, ostrel::settings::DefaultMessageFont().font.lfFaceName) << size;
+    EXPECT_EQ(Applied().rendering_mode, ostrel::settings::DefaultMessageFont().rendering_mode);
   }
-  EXPECT_EQ(applied->calls, 2);
 }
 
 TEST_F(MessageFont, TheRenderingModeFollowsFaceAndWeight) {
@@ -97,9 +93,11 @@ TEST_F(MessageFont, TheRenderingModeFollowsFaceAndWeight) {
   for (const auto& c : cases) {
     Store(c.face, c.weight);
     ostrel::settings::LoadMessageFontSetting();
-    EXPECT_EQ(applied->face, host::text::utf8_to_cp932(c.face));
-    EXPECT_EQ(applied->rendering_mode, c.mode) << c.face << " " << c.weight;
-    EXPECT_EQ(applied->height, 0);
+    EXPECT_EQ(Applied().face, host::text::utf8_to_cp932(c.face));
+    EXPECT_EQ(Applied().rendering_mode, c.mode) << c.face << " " << c.weight;
+    EXPECT_EQ(Applied().height, 0);
+    // The window sizes it: the line height of the base font size 25.
+    EXPECT_EQ(Applied().window_height, 27);
     EXPECT_EQ(ostrel::settings::CurrentMessageFont().font.lfWidth, 0);
   }
 }
@@ -107,11 +105,11 @@ TEST_F(MessageFont, TheRenderingModeFollowsFaceAndWeight) {
 TEST_F(MessageFont, TheVerticalPositionComesFromTheFacesStoredValue) {
   Store("Gabriola", FW_NORMAL);
   ostrel::settings::LoadMessageFontSetting();
-  EXPECT_EQ(applied->vertical_position, 0.5f);
+  EXPECT_EQ(Applied().vertical_position, 0.5f);
   for (float stored : {0.25f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
     RegWriteValue(REG_ROOT_COMMON, "v1_font", "Gabriola", REG_DWORD, &stored, 4);
     ostrel::settings::LoadMessageFontSetting();
-    EXPECT_EQ(applied->vertical_position, std::isfinite(stored) ? stored : 0.5f) << stored;
+    EXPECT_EQ(Applied().vertical_position, std::isfinite(stored) ? stored : 0.5f) << stored;
   }
 }
 

@@ -65,14 +65,12 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
   }
 
   void Live2DStartUp() override { line("Live2DStartUp"); }
-  void ApplyMessageFont(const LOGFONTA&, float, int) override { line("ApplyMessageFont"); }
   void Live2DShutdown() override { line("Live2DShutdown"); }
   void DumpScriptState() override { line("DumpScriptState"); }
   bool BacklogButton() override {
     line("BacklogButton");
     return backlog_opens;
   }
-  void AddVoice(const char* voice) override { line("AddVoice", voice); }
   int GetData(const char* name, const char* position) override {
     line("GetData", name, position);
     return 0;

@@ -13,12 +13,12 @@
 #include "platform/sound/Music.h"
 #include "platform/sound/attenuation.h"
 #include "scenario/ScenarioState.h"
+#include "scenario/backlog/Backlog.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/ListedSound.h"
 #include "scenario/voice/Voice.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/script/api/api_fixture.h"
-#include "tests/support/service_doubles.h"
 
 namespace script_test {
 namespace {
@@ -189,13 +189,13 @@ TEST_F(SoundFunctions, NamedSoundsFreedByADeviceRestartAreForgotten) {
 TEST_F(SoundFunctions, VoicesPlayAndWakeTheBackVoices) {
   Write("voice/Vl001.wav", 4410);
   EXPECT_EQ(Eval("return _getvoicevolume('hero') .. ',' .. _getvoicevolume('_sys')"), "100,100");
-  auto scenario = ostrel::test::scenario_engine_double_t::install();
   Eval("_backvoice(3, false, false, 'Me01', 100)");
   Script::BackVoiceChannelMap()[3].checkTimer = 0.4;
   EXPECT_EQ(Eval("return _playvoice('Vl001', false)"), "true");
   EXPECT_EQ(Script::BackVoiceChannelMap()[3].checkTimer, Script::kBackVoiceWake);
   EXPECT_EQ(Eval("return _playvoice('missing', false)"), "false");
-  EXPECT_EQ(scenario->journal(), (std::vector<std::string>{"AddVoice(Vl001)", "AddVoice(missing)"}));
+  // Both voices join the backlog entry being built, the missing one too.
+  EXPECT_EQ(Script::CBacklog::GetInstance().Current().voices, (std::vector<std::string>{"Vl001", "missing"}));
   EXPECT_EQ(Eval("return _getvoicetime('Vl001')"), "0.1");
   sound_test::Pull(2205);
   EXPECT_EQ(Eval("return _getvoicetime('*') == _getvoicetime() and _getvoicetime() > 0"), "true");
@@ -212,11 +212,11 @@ TEST_F(SoundFunctions, VoicesPlayAndWakeTheBackVoices) {
   EXPECT_EQ(Script::GetScenarioState().skipActive, 1);
   Eval("_stopvoice()");
   // While a replay rebuilds the backlog no voice is added; a replay plays none.
-  scenario->journal().clear();
+  Script::CBacklog::GetInstance().Current().voices.clear();
   Script::GetScenarioState().backlogOff = 1;
   Script::GetReplayRecord().replayActive = 1;
   EXPECT_EQ(Eval("return _playvoice('missing', false)"), "true");
-  EXPECT_TRUE(scenario->journal().empty());
+  EXPECT_TRUE(Script::CBacklog::GetInstance().Current().voices.empty());
 }
 
 TEST_F(SoundFunctions, OncePlayedVoicesFadesAndBackVoiceChannels) {

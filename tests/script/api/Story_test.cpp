@@ -22,6 +22,7 @@
 #include "scenario/MessageSettings.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/ScriptVariables.h"
+#include "scenario/message/MessageWindow.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/BackVoice.h"
@@ -369,6 +370,7 @@ TEST_F(StoryInput, TheWheelAdvancesPastItsStepOnlyWithTheWheelOption) {
     SCOPED_TRACE(c.name);
     ostrel::input_info::wheel_enabled() = c.option;
     state().clickWait = 1;
+    Script::CurrentWindow().displayState = 2;  // the page is shown
     state().wheelMark = 59;
     next_input().wheel = c.wheel;
     frame();
@@ -404,6 +406,7 @@ TEST_F(StoryInput, ThePlayersOwnKeysAdvanceAndCancel) {
     top->cancelLabel = c.label ? "back" : "";
     top->cancelInput = 0;
     state().clickWait = 1;
+    Script::CurrentWindow().displayState = 2;  // the page is shown
     press({c.key});
     frame();
     EXPECT_EQ(state().clickWait == 0, c.page_goes);

@@ -1,0 +1,86 @@
+#include "scenario/message/TextFont.h"
+
+#include <cmath>
+#include <string>
+
+#include "base/installed.h"
+#include "platform/d3d/d3d_font.h"
+#include "ui/text_measure.h"
+
+namespace Script {
+
+namespace {
+
+// A font of the device's glyph sheets.
+class DeviceTextFont final : public TextFont {
+ public:
+  DeviceTextFont(const MessageFontDesc& desc, D3DFont* font) : TextFont(desc), font_(font) {}
+
+  int CellHeight() const override { return font_->shared ? font_->shared->cellHeight : 0; }
+  int MarkOffset() const override {
+    const D3DFont::SSharedObject* s = font_->shared.get();
+    if (!s) return 0;
+    // The mark follows the glyphs, which the vertical position moves down.
+    return s->baselineOffset + static_cast<int>(std::trunc(static_cast<float>(Height()) * s->desc.baselineShift));
+  }
+  bool Proportional() const override {
+    return font_->shared && (font_->shared->desc.flags & D3DFont::kProportional) != 0;
+  }
+  int Width(std::string_view text) override {
+    int w = 0;
+    ui::MeasureText(font_, text.data(), text.data() + text.size(), &w, nullptr);
+    return w;
+  }
+  HRESULT Draw(float x, float y, std::string_view text, D3DCOLOR colour, DWORD mode, D3DCOLOR tagIn,
+               D3DCOLOR* tagOut) override {
+    D3DCOLOR pending = tagIn;
+    D3DCOLOR current = colour;
+    const HRESULT hr = font_->Draw(x, y, nullptr, 0, text.data(), text.data() + text.size(), nullptr, mode, colour,
+                                   &pending, &current, nullptr);
+    if (tagOut) *tagOut = current;
+    return hr;
+  }
+
+ private:
+  ~DeviceTextFont() override { font_->Release(); }
+  D3DFont* font_;
+};
+
+TextFont* MakeDeviceFont(const MessageFontDesc& desc) {
+  D3DFontDesc d;
+  D3DFont::DescInit(&d);
+  d.logFont = desc.logFont;
+  d.baselineShift = desc.verticalPosition;
+  // A proportional face lays out proportionally.
+  d.flags = D3DFont::kPitchFromFace;
+  D3DFont* font = nullptr;
+  if (FAILED(D3DFont::GetShared(d, &font, 0)) || !font) {
+    if (font) font->Release();
+    return nullptr;
+  }
+  return new DeviceTextFont(desc, font);
+}
+
+std::function<TextFont*(const MessageFontDesc&)>& Maker() {
+  static std::function<TextFont*(const MessageFontDesc&)> maker;
+  static const bool registered = (ostrel::on_restore([] { maker = nullptr; }), true);
+  (void)registered;
+  return maker;
+}
+
+}  // namespace
+
+LONG TextFont::Release() {
+  const LONG left = --refCount_;
+  if (left == 0) delete this;
+  return left;
+}
+
+TextFont* MakeTextFont(const MessageFontDesc& desc) {
+  const auto& maker = Maker();
+  return maker ? maker(desc) : MakeDeviceFont(desc);
+}
+
+void SetTextFontMaker(std::function<TextFont*(const MessageFontDesc&)> maker) { Maker() = std::move(maker); }
+
+}  // namespace Script

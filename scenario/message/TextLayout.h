@@ -1,0 +1,61 @@
+// Message text laid out one output line at a time: a fixed number of columns
+// (a column is two bytes of CP932), the Japanese line-start rule, three
+// inline codes (a colour tag "[RRGGBB]", ruby "{base/reading}" and a global
+// word "#n") and control characters shown as spaces. The same layout serves
+// the message page and the backlog; the global words and the plain text of a
+// message live here too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/gpu/d3d9_types.h"
+
+namespace Script {
+
+class TextFont;
+
+// (x, y, font, colour, colour in and out, text): draws one line or one timed
+// piece of a line. `colourIO` may be null.
+using DrawLineFn = std::function<void(int x, int y, TextFont* font, D3DCOLOR colour, D3DCOLOR* colourIO,
+                                      const std::string& text)>;
+
+// The characters that must not begin a line, and the opening brackets (with
+// the ideographic space) that decide the indent.
+bool IsLineStartProhibited(std::string_view character);
+bool IsLineEndProhibited(std::string_view character);
+
+// Seconds per revealed character: the script's time when not negative, else
+// the text speed setting's.
+double CharTime();
+// Columns of a line for the font: the column setting (28 while a backlog
+// window exists) and a margin of 2, fewer for a font larger than the line height.
+std::int32_t CharsPerLine(const TextFont* font);
+
+// Lays characters of `text` onto the line `lineBuffer` holds until the line
+// is full, breaks or the text ends; `consumed` grows by the bytes used (the
+// end of the text counts one). False when the text held a control
+// character. A null font is the current window's.
+bool LayoutPage(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer,
+                D3DCOLOR colour, D3DCOLOR* colourOut, bool newlineMode, const DrawLineFn& drawLine, TextFont* font,
+                bool timed, bool hasFace, int lineNumber);
+
+// Appends the plain form of `text` (codes removed, ruby by its base, "#d"
+// by its word) and, when the text does not end inside a code, four spaces.
+void StripInlineCodes(std::string& target, std::string_view text);
+// Word n: "Result" or "Code" as signed, unsigned or real numbers (0 to 5);
+// any other number is logged and gives the empty text.
+std::string GetGlobalWord(std::int32_t n);
+// The global word of the decimal number (optionally signed) a text starts
+// with: none means 0; a number beyond 32 bits is logged and gives the empty text.
+std::string GlobalWordOf(std::string_view number);
+// Every "#" and the digits after it replaced by its global word.
+std::string ExpandGlobalWords(const char* text);
+// The text as shown: global words expanded, ruby by its base, bracketed
+// tags removed.
+std::string GetMsgPlainText(const char* text);
+
+}  // namespace Script

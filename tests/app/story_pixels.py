@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Checks a screenshot of the opening story's first page (PNG, 8-bit RGB or
+RGBA, any size: the 1280 x 720 design screen is found in it as the program
+places it): the lower message window shows its background, bright text on
+its first line, the speaker's name in the name table's colour on the name
+plate, and the guide's face at the window's left."""
+import sys
+
+from footer_pixels import read_png
+
+
+def picture(path):
+    """Width, height and pixel(x, y) -> (r, g, b) of a screenshot."""
+    width, bpp, rows = read_png(path)
+    return width, len(rows), lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+
+
+def count(pixel, box, test):
+    x0, y0, x1, y1 = box
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if test(pixel(x, y)))
+
+
+def main():
+    width, height, pixel = picture(sys.argv[1])
+    # Design coordinates (1280 x 720) on the screen's picture area.
+    scale = min(width / 1280.0, height / 720.0)
+    left, top = (width - int(1280 * scale)) // 2, (height - int(720 * scale)) // 2
+
+    def box(x0, y0, x1, y1):
+        return (left + int(x0 * scale), top + int(y0 * scale), left + int(x1 * scale), top + int(y1 * scale))
+
+    def area(b):
+        return (b[2] - b[0]) * (b[3] - b[1])
+
+    failures = []
+    # The text's first line: white letters on the dark window.
+    line = box(235, 600, 1000, 640)
+    letters = count(pixel, line, lambda p: min(p) > 200)
+    if letters < area(line) // 40:
+        failures.append("no text on the window's first line (%d bright pixels)" % letters)
+    # The name line in the guide's colour (FFC880: red high, blue lower).
+    plate = box(205, 548, 395, 575)  # inside the plate's border
+    name = count(pixel, plate, lambda p: p[0] > 200 and p[1] > 150 and p[2] < 170)
+    if name < area(plate) // 40:
+        failures.append("no name on the plate (%d pixels in its colour)" % name)
+    # The window's background: dark blue below the text.
+    back = pixel(*box(1200, 710, 1201, 711)[:2])
+    if not (back[2] > back[0] and back[2] < 120 and max(back) > 0):
+        failures.append("no window background near the bottom right: %s" % (back,))
+    # The face: skin tones at the window's left.
+    cheeks = box(70, 535, 150, 600)
+    face = count(pixel, cheeks, lambda p: p[0] > 200 and 180 < p[1] < 240 and 150 < p[2] < 215)
+    if face < area(cheeks) // 2:
+        failures.append("no face at the window's left (%d skin pixels)" % face)
+    if failures:
+        sys.exit("; ".join(failures))
+
+
+if __name__ == "__main__":
+    main()
