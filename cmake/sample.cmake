@@ -5,8 +5,10 @@
 # document; both land in the archive's "data" folder. Adding, changing or
 # removing a sample file rebuilds and repacks. The effect pictures are drawn
 # by the data tool into the stage, not kept in the source tree, and so are
-# the unit figures' sprite files, by scripts/make_sample_sprites.py, and the
-# cursor table (a record file without a table header), by
+# the unit figures' sprite files, by scripts/make_sample_sprites.py, the
+# companion's articulated figure and its face, by
+# scripts/make_sample_articulated.py, and
+# the cursor table (a record file without a table header), by
 # scripts/make_sample_cursor.py.
 file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/*)
 file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
@@ -14,7 +16,7 @@ set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
-    ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py)
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py)
 
 set(SOLMARCH_SAMPLE_BUILD_TABLES "")
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
@@ -35,6 +37,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}/tables
   COMMAND solmarch-tool gen-effect-assets ${SOLMARCH_SAMPLE_STAGE}/bmp/effect
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${SOLMARCH_SAMPLE_STAGE}/sprite
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
   ${SOLMARCH_SAMPLE_BUILD_TABLES}
