@@ -6,6 +6,8 @@
 # removing a sample file rebuilds and repacks. The effect pictures are drawn
 # by the data tool into the stage, not kept in the source tree, and so are
 # the unit figures' sprite files, by scripts/make_sample_sprites.py, the
+# companion's articulated figure and its face, by
+# scripts/make_sample_articulated.py, the
 # cursor table (a record file without a table header), by
 # scripts/make_sample_cursor.py, and what the opening story shows and plays
 # (its window frame, background, face, voices, name table and its script in
@@ -16,7 +18,8 @@ set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
-    ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py)
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py)
 
 set(SOLMARCH_SAMPLE_BUILD_TABLES "")
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
@@ -37,6 +40,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}/tables
   COMMAND solmarch-tool gen-effect-assets ${SOLMARCH_SAMPLE_STAGE}/bmp/effect
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${SOLMARCH_SAMPLE_STAGE}/sprite
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py ${SOLMARCH_SAMPLE_STAGE}

@@ -200,3 +200,17 @@ cat > "$work/motions.json" <<'JSON'
  "x": 5, "8": {"1": [], "2": "no", "3": [[], 7, [6, 1, 2]]}}
 JSON
 "$tool" odl-build "$work/motions.json" "$here/corpus/motion_table/sample.dat"
+
+# The articulated project: the sample's figure, its files named as the
+# target writes them (f.ssae, f.ssce and the picture p.png), one behind the
+# other with a line "#" between them.
+mkdir -p "$here/corpus/articulated_project"
+python3 "$here/../scripts/make_sample_articulated.py" "$work/articulated"
+figure="$work/articulated/articulated/UNIT"
+{
+  sed 's/CH002\.ss/f.ss/g' "$figure/CH002.sspj"
+  printf '#\n'
+  sed 's/CH002\.ssce/f.ssce/' "$figure/CH002.ssae"
+  printf '#\n'
+  sed 's/CH002\.png/p.png/' "$figure/CH002.ssce"
+} > "$here/corpus/articulated_project/sample.txt"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/installed.h"
 #include "base/log_print.h"
 #include "core/core.h"
 #include "core/graphic.h"
@@ -50,10 +51,10 @@ int opacity_byte(double opacity) {
   return v >= 255.0 ? 255 : static_cast<int>(v);
 }
 
-// Role auras join the program-wide ticker list that the pre-roll reads.
-void join_tickers(const std::shared_ptr<ticker_t>& aura) {
-  auto& list = ticker_list();
-  std::erase_if(list, [](const std::weak_ptr<ticker_t>& w) { return w.expired(); });
+// Role auras join the registry that the pre-roll reads.
+void join_registry(const std::shared_ptr<aura_i>& aura) {
+  auto& list = aura_registry();
+  std::erase_if(list, [](const std::weak_ptr<aura_i>& w) { return w.expired(); });
   list.push_back(aura);
 }
 
@@ -67,6 +68,13 @@ std::shared_ptr<T> join_advancers(actor_t& actor, std::shared_ptr<T> aura) {
 
 }  // namespace
 
+std::vector<std::weak_ptr<aura_i>>& aura_registry() {
+  static std::vector<std::weak_ptr<aura_i>> list;
+  static const bool registered = (on_restore([] { list.clear(); }), true);
+  (void)registered;
+  return list;
+}
+
 const aura_kind_t& aura_kind(std::int32_t kind) { return kinds[kind >= 1 && kind <= 12 ? kind : 0]; }
 
 std::shared_ptr<aura_t> make_aura(actor_t& actor, std::int32_t kind, float scale) {
@@ -74,13 +82,13 @@ std::shared_ptr<aura_t> make_aura(actor_t& actor, std::int32_t kind, float scale
   switch (row.engine) {
     case aura_engine_t::pulse: {
       auto aura = join_advancers(actor, std::make_shared<pulse_aura_t>(actor, row, scale));
-      if (aura->role_flag) join_tickers(aura);
+      if (aura->role_flag) join_registry(aura);
       return aura;
     }
     case aura_engine_t::resident: {
       auto aura = std::make_shared<resident_aura_t>(actor, row, scale);
       if (aura->effect()) join_advancers(actor, aura);
-      if (aura->role_flag) join_tickers(aura);
+      if (aura->role_flag) join_registry(aura);
       return aura;
     }
     case aura_engine_t::mark:
@@ -271,18 +279,18 @@ void mark_aura_t::set_scale(float scale) {
 void preroll_auras() {
   constexpr double step = 1.0 / 30.0;
   const std::uint32_t saved_mask = EffectUpdateMask;
-  auto& tickers = ticker_list();
+  auto& registry = aura_registry();
   for (int pass = 0; pass < 30; ++pass) {
-    // Re-read the size each time: a ticker added during the pass waits for
+    // Re-read the size each time: an aura added during the pass waits for
     // the next one, and a dead one is erased in place.
-    const std::size_t count = tickers.size();
-    for (std::size_t i = 0; i < count && i < tickers.size();) {
-      std::shared_ptr<ticker_t> live = tickers[i].lock();
+    const std::size_t count = registry.size();
+    for (std::size_t i = 0; i < count && i < registry.size();) {
+      std::shared_ptr<aura_i> live = registry[i].lock();
       if (!live) {
-        tickers.erase(tickers.begin() + static_cast<std::ptrdiff_t>(i));
+        registry.erase(registry.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
       }
-      live->advance(step);
+      live->update(step);
       ++i;
     }
     EffectUpdateMask = 0xFFFFFFFDu;

@@ -18,6 +18,18 @@ namespace ostrel::Interface {
 
 class manpu_t;
 
+// What the pre-roll ticks: an aura moved on by a step in seconds.
+class aura_i {
+ public:
+  virtual ~aura_i() = default;
+  virtual void update(double dt) = 0;
+};
+
+// The program-wide aura registry: the auras of role units in the order they
+// were made, held weakly; read only by the pre-roll (the test main empties it
+// after each test).
+std::vector<std::weak_ptr<aura_i>>& aura_registry();
+
 enum class aura_engine_t { none, pulse, resident, mark };
 // The spawner a pulse calls (smoke_shifted: the smoke moved by (0, 0, -1)).
 enum class aura_spawn_t { none, smoke, smoke_shifted, watery, red, pulse };
@@ -63,13 +75,12 @@ class base_aura_t {
   bool role_flag;
 };
 
-class pulse_aura_t final : public aura_t, public base_aura_t, public advancer::node_t, public ticker_t {
+class pulse_aura_t final : public aura_t, public base_aura_t, public advancer::node_t, public aura_i {
  public:
   pulse_aura_t(actor_t& actor, const aura_kind_t& row, float scale);
   // At most one burst per update, however far the countdown fell.
-  void update(double dt);
+  void update(double dt) override;
   void advance(inputter::state_t& state) override;
-  void advance(double seconds) override { update(seconds); }
 
   double countdown = 0.0;
   std::int32_t bursts = 0;
@@ -79,13 +90,12 @@ class pulse_aura_t final : public aura_t, public base_aura_t, public advancer::n
   const aura_kind_t& row_;
 };
 
-class resident_aura_t final : public aura_t, public base_aura_t, public advancer::node_t, public ticker_t {
+class resident_aura_t final : public aura_t, public base_aura_t, public advancer::node_t, public aura_i {
  public:
   resident_aura_t(actor_t& actor, const aura_kind_t& row, float scale);
   ~resident_aura_t() override;
-  void update(double dt);
+  void update(double dt) override;
   void advance(inputter::state_t& state) override;
-  void advance(double seconds) override { update(seconds); }
   CEffect* effect() const { return effect_; }
 
  private:

@@ -32,13 +32,6 @@
 
 namespace ostrel::Interface {
 
-std::vector<std::weak_ptr<ticker_t>>& ticker_list() {
-  static std::vector<std::weak_ptr<ticker_t>> list;
-  static const bool registered = (on_restore([] { list.clear(); }), true);
-  (void)registered;
-  return list;
-}
-
 namespace {
 
 constexpr std::int32_t screen_priority = 0x7FFFFFFD;

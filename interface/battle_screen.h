@@ -27,17 +27,6 @@ struct scene_t;
 
 namespace ostrel::Interface {
 
-// An object that moves on with the scene's time (actors and their auras),
-// listed in ticker_list() so a restored battle can move them a second on.
-class ticker_t {
- public:
-  virtual ~ticker_t() = default;
-  virtual void advance(double seconds) = 0;
-};
-
-// The program-wide ticker list (the test main empties it after each test).
-std::vector<std::weak_ptr<ticker_t>>& ticker_list();
-
 class battle_screen_t : public implement_t, public advancer::node_t {
  public:
   struct setup_t {

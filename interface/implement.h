@@ -223,7 +223,8 @@ class implement_t {
   virtual handle_t join_the_world(actor_t& actor);
   // The unit's actor holds still (colours kept) while the state lives.
   virtual handle_t freeze_actor(std::uint32_t serial, std::shared_ptr<const void> state);
-  // Moves every ticker and every effect outside the time stop one second on.
+  // Moves every registered aura and every effect outside the time stop one
+  // second on.
   virtual handle_t fast_forward();
   // 0 keeps the floor's music and fades it out, 1 stops it, 2 resumes it.
   virtual handle_t music(std::int32_t mode);

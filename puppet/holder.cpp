@@ -9,6 +9,7 @@
 #include "base/installed.h"
 #include "core/util/helpers.h"
 #include "data/xorshift.h"
+#include "puppet/articulated/articulated_part.h"
 #include "puppet/model_part.h"
 #include "puppet/sprite.h"
 
@@ -55,8 +56,20 @@ std::unique_ptr<holder_t> make_holder(int kind, const basic_string_t& name, bool
     if (auto part = it->second(request)) return part;
   }
   if (kind == 'S') return std::make_unique<sprite_t>(name, suffix_index);
+  if (kind == 'A') return std::make_unique<articulated_t>(name, suffix_index);
   if (kind == 'M') return std::make_unique<model_t>(load_part_model(name, model_kind), model_kind, fast_turn, &puppet);
   return std::make_unique<empty_part_t>();
+}
+
+bool holder_t::choose_direction(const basic_string_t& name, const bool exists[5]) {
+  const std::int32_t mode = direction_mode(exists);
+  if (mode != direction.mode) {
+    direction.mode = mode;
+    direction.index = -1;
+  }
+  direction.motion_name = name;
+  flip = direction_rule(direction, facing, facing_bias);
+  return direction.mode != 0;
 }
 
 double next_double_up(double x) {

@@ -91,6 +91,12 @@ class holder_t : ostrel::noncopyable {
                      D3DXVECTOR3 rotation, std::uint32_t colour) = 0;
   virtual void render(const render::pass_t& pass, std::int32_t opacity, render_param_t& params) = 0;
 
+  // The first steps of resolving a motion, from which of its five direction
+  // images exist: the mode (a new mode forgets the chosen image), the name,
+  // and the image and mirror of the direction rule. True when the motion
+  // has direction images, so the image `direction.index` is the one to play.
+  bool choose_direction(const basic_string_t& name, const bool exists[5]);
+
   bool playing = false;
   direction_state_t direction;
   float facing = 0.0f;
@@ -131,8 +137,9 @@ using part_maker_t = std::function<std::unique_ptr<holder_t>(const part_request_
 
 // Registers the maker of a kind letter (an empty maker removes it); a
 // registered maker comes before the part the letter makes by itself ('S' a
-// sprite part, 'M' a model part, any other letter the empty part). The
-// table goes back to empty with the program's restore step.
+// sprite part, 'A' an articulated part, 'M' a model part, any other letter
+// the empty part). The table goes back to empty with the program's restore
+// step.
 void set_part_maker(int kind, part_maker_t maker);
 std::unique_ptr<holder_t> make_holder(int kind, const basic_string_t& name, bool fast_turn, int model_kind,
                                       int suffix_index, implement_t& puppet);

@@ -142,14 +142,7 @@ double sprite_t::exact_motion_length(const basic_string_t& name) {
 const SpriteAnimation* sprite_t::resolve(const basic_string_t& name) {
   bool exists[5];
   for (int digit = 0; digit < 5; ++digit) exists[digit] = find(name, digit) != nullptr;
-  const std::int32_t mode = direction_mode(exists);
-  if (mode != direction.mode) {
-    direction.mode = mode;
-    direction.index = -1;
-  }
-  direction.motion_name = name;
-  flip = direction_rule(direction, facing, facing_bias);
-  if (direction.mode != 0) return find(name, direction.index);
+  if (choose_direction(name, exists)) return find(name, direction.index);
   return sprite_->FindAnimationRecord(name.view());
 }
 

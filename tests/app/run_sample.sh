@@ -49,6 +49,8 @@ grep -q '^battle: Wanderer placed true' "$log" &&
 grep -E 'File not found.*\\bt(Floor|Unit|Grow|Image|Dropped[a-z]*|Actor|Puppet)\.dat' "$log" && { echo "a table of the floor is missing"; exit 1; }
 # The figures of the floor's units and items are sprite files the sample makes.
 grep -Ei 'File not found.*sprite\\' "$log" && { echo "a figure's sprite file is missing"; exit 1; }
+# The first companion is an articulated figure the sample makes.
+grep -a 'articulated::' "$log" && { echo "the companion's articulated figure did not load"; exit 1; }
 # The battle's last frame shows the player's HP footer under their feet (the
 # camera looks at the player; the floor's enemies may all be out of sight).
 python3 "$(dirname "$0")/footer_pixels.py" "$root/battle.png" || { echo "the units show no footers"; exit 1; }

@@ -22,6 +22,7 @@
 #include "effect/effect.h"
 #include "interface/actor.h"
 #include "interface/actor_holders.h"
+#include "interface/auras.h"
 #include "scenario/ScriptVariables.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/presentation_rig.h"
@@ -335,9 +336,9 @@ TEST_F(BattleScreen, TheTimeStopLastsWhileAnyStateLivesAndTakesPartingActorsAlon
   EXPECT_TRUE(scene().stop_token.expired());
 }
 
-// A ticker that counts its steps and may kill another as it runs.
-struct counting_ticker_t : I::ticker_t {
-  void advance(double seconds) override {
+// An aura that counts its steps and may add another as it runs.
+struct counting_aura_t : I::aura_i {
+  void update(double seconds) override {
     total += seconds;
     ++steps;
     if (on_step) on_step();
@@ -347,16 +348,16 @@ struct counting_ticker_t : I::ticker_t {
   std::function<void()> on_step;
 };
 
-TEST_F(BattleScreen, FastForwardMovesEveryLiveTickerOneSecondOnInOrder) {
-  auto& list = I::ticker_list();
-  auto dead = std::make_shared<counting_ticker_t>();
-  auto one = std::make_shared<counting_ticker_t>();
-  auto two = std::make_shared<counting_ticker_t>();
+TEST_F(BattleScreen, FastForwardMovesEveryRegisteredAuraOneSecondOnInOrder) {
+  auto& list = I::aura_registry();
+  auto dead = std::make_shared<counting_aura_t>();
+  auto one = std::make_shared<counting_aura_t>();
+  auto two = std::make_shared<counting_aura_t>();
   std::vector<std::string> order;
   one->on_step = [&] {
     order.push_back("one");
-    // A ticker added during a pass waits for the next pass.
-    if (one->steps == 1) list.push_back(std::make_shared<counting_ticker_t>());
+    // An aura added during a pass waits for the next pass.
+    if (one->steps == 1) list.push_back(std::make_shared<counting_aura_t>());
   };
   two->on_step = [&] { order.push_back("two"); };
   list = {dead, one, two};
