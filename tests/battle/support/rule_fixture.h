@@ -194,6 +194,17 @@ class RuleTest : public battle_test::FloorTest {
     skills_.emplace_back();
     return skills_.back().id(id);
   }
+  // Writes the skill table from the rows given (the table sorts them).
+  void skill_table(const std::vector<const skill_row_t*>& rows) {
+    std::vector<test_support::fld_record_t> records;
+    for (const auto* r : rows) {
+      test_support::fld_record_t record(88);
+      for (std::size_t at = 0; at < 88; at += 4)
+        record.i32(at, ostrel::battle::row_field<std::int32_t>(&r->row, at));
+      records.push_back(record);
+    }
+    ASSERT_TRUE(test_support::put_fld_table("btSkill", 88, records));
+  }
 
   // A passive entry of the kind on the unit (count times), its first
   // argument word and its value.
