@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/installed.h"
 #include "core/band_ratio.h"
 
 namespace ostrel::battle::logic {
@@ -64,6 +65,9 @@ const weighted_option_t& draw(const std::vector<weighted_option_t>& options, Xor
 
 std::uint32_t& choice_epoch() {
   static std::uint32_t epoch = 0;
+  // Tests that move it find it back at 0.
+  static const bool registered = (on_restore([] { epoch = 0; }), true);
+  (void)registered;
   return epoch;
 }
 

@@ -131,10 +131,6 @@ TEST_F(Resistance, ATargetResistingEverythingTheSkillGivesResistsFully) {
 
 // ---- the weighted choice ----
 
-struct epoch_guard_t {
-  ~epoch_guard_t() { choice_epoch() = 0; }
-};
-
 TEST(WeightedChoice, WithoutAChoiceNothingIsDrawn) {
   choice_memory_t memory;
   engine64_t engine;
@@ -191,7 +187,6 @@ TEST(WeightedChoice, EdgesOfTheMemory) {
 
   // A strong pick that breaks off the last value gives way to it right after
   // the epoch changed (the history is empty then), not otherwise.
-  epoch_guard_t guard;
   const engine64_t early = engine_where([](double u) { return u < 0.5; });
   choice_memory_t settled;
   settled.last = 1;
