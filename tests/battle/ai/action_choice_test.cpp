@@ -206,7 +206,7 @@ TEST_F(ActionChoice, TheChoiceFollowsItsRules) {
     w.unit->dir = 4;
   };
   auto rest_phase = [this](world_t& w) {
-    passive_on(*w.unit, 28, 1);
+    passive(*w.unit, 28, 1);
     w.unit->get_ai().rest_phase = 1;
   };
   const case_t cases[] = {
@@ -253,7 +253,7 @@ TEST_F(ActionChoice, TheChoiceFollowsItsRules) {
          ground(w);
          skill_table({&attack(bite, ahead, 12.0f)});
          give(*w.unit, {{bite, 50.0f}});
-         passive_on(*w.unit, 103, bite, 0.25f, 2);
+         passive(*w.unit, 103, bite, 0.25f, 2);
          w.unit->get_ai().spare_rng = draw_99;
        },
        1, bite_player.c_str()},
@@ -305,7 +305,7 @@ TEST_F(ActionChoice, TheChoiceFollowsItsRules) {
          ground(w);
          skill_table({&attack(bite, ahead, 12.0f)});
          give(*w.unit, {{bite, 100.0f}});
-         passive_on(*w.unit, 93, 0);
+         passive(*w.unit, 93, 0);
        },
        0, ""},
       {"passive 93 with a count of 1",
@@ -313,7 +313,7 @@ TEST_F(ActionChoice, TheChoiceFollowsItsRules) {
          ground(w);
          skill_table({&attack(bite, ahead, 12.0f)});
          give(*w.unit, {{bite, 100.0f}});
-         passive_on(*w.unit, 93, 0).args[1] = 1;
+         passive(*w.unit, 93, 0).args[1] = 1;
        },
        1, bite_player.c_str()},
       {"the last skill is skipped",
@@ -339,7 +339,7 @@ TEST_F(ActionChoice, TheChoiceFollowsItsRules) {
          ground(w);
          skill_table({&attack(bite, ahead, 12.0f)});
          give(*w.unit, {{bite, 1.0f}});
-         passive_on(*w.unit, 98, bite, 1.0f);
+         passive(*w.unit, 98, bite, 1.0f);
          w.unit->get_ai().spare_rng = draw_99;
        },
        1, bite_player.c_str()},
@@ -423,7 +423,7 @@ TEST_F(ActionChoice, APassive99DrawTurnsTheSkillOnTheUnitItself) {
     auto e = ai_unit('e', rule_test::enemy);
     skill_table({&attack(bite, self_and_ahead, 12.0f).flag(84, 0x10).flag(82, 0x10)});
     give(*e, {{bite, 100.0f}});
-    if (drawn) passive_on(*e, 99, bite, 1.0f);
+    if (drawn) passive(*e, 99, bite, 1.0f);
     EXPECT_EQ(choose(*e, p.get()), 1);
     ASSERT_EQ(orders.size(), 1u);
     const auto* use = dynamic_cast<const act::action_t*>(orders.front().get());

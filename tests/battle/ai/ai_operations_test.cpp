@@ -55,7 +55,7 @@ TEST_F(AiOperations, AreasAreAdjacentWhenOneMeetsTheOtherGrownByOneCell) {
 // A band of (0.5, 1.0]: the skill goes at half life and below.
 TEST_F(AiOperations, ThePassive117BandRemovesTheSkillOutsideIt) {
   auto a = npc('a', rule_test::enemy);
-  passive_on(*a, 117, 0x10000002, 0.5f).factor = 1.0f;
+  passive(*a, 117, 0x10000002, 0.5f).factor = 1.0f;
   const ostrel::info::skill_slot_t slots[2] = {{0x10000001, 0, 99, 100.0f}, {0x10000002, 0, 99, 100.0f}};
   for (const auto& [hp, kept] : std::vector<std::pair<double, std::size_t>>{{5.0, 1}, {6.0, 2}, {10.0, 2}}) {
     SCOPED_TRACE(hp);

@@ -79,7 +79,7 @@ TEST_F(Warpable, AUnitMayWarpWhileItSeesItsAnchorAndIsFree) {
   EXPECT_FALSE(context.can_warp(*away)) << "not the context's unit";
   warpable_t far_one(anchor, away);
   EXPECT_FALSE(far_one.can_warp(*away)) << "another room, beyond its sight";
-  afflict_npc(*near, 0x24000006);
+  afflict(*near, 0x24000006);
   EXPECT_FALSE(context.can_warp(*near));
   near->condition_table.clear();
   anchor->hp_value = 0.0;

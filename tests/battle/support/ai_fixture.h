@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,8 +13,8 @@
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/row_bytes.h"
-#include "data/xorshift.h"
 #include "data/info_records.h"
+#include "data/xorshift.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/fld_tables.h"
 
@@ -76,30 +75,9 @@ class AiTest : public rule_test::RuleTest {
     ASSERT_TRUE(test_support::put_fld_table("btMaster", 128, rows));
     u.free_caches();
   }
-  // A passive entry of the kind on an AI unit (count times): its first
-  // argument word and its first float; the other fields through the result.
-  ostrel::info::passiveinf_t& passive_on(ai_unit_t& u, std::int32_t kind, std::int32_t arg = 0, float value = 0.0f,
-                                         std::uint32_t count = 1) {
-    ostrel::info::passiveinf_t& row = rows_.emplace_back();
-    row.owner_id = u.data_id();
-    row.kind = kind;
-    row.args[0] = arg;
-    row.value = value;
-    u.passive_table->emplace(kind, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, count));
-    u.free_caches();
-    return row;
-  }
-  // A condition on an AI unit.
-  void afflict_npc(ai_unit_t& u, std::int32_t condition_id) {
-    ostrel::info::passiveinf_t& row = rows_.emplace_back();
-    row.owner_id = condition_id;
-    u.condition_table.emplace(0, ostrel::data::condition_entry_t{condition_id, 0, &row, nullptr, 1.0});
-    u.free_caches();
-  }
 
  private:
   std::map<std::int32_t, test_support::fld_record_t> masters_;
-  std::deque<ostrel::info::passiveinf_t> rows_;
 };
 
 }  // namespace ai_test
