@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "olib/odlNode.h"
@@ -38,6 +39,9 @@ struct dung2_record {
   std::vector<dung2_pair_t> pairs;
   std::deque<std::uint32_t> word_queue;  // floor cell numbers
   std::vector<std::int32_t> cell_list;   // filled by the capture rules; not stored
+  // The battle's warp holders still in use (the battle's type is not known
+  // here); not stored.
+  std::vector<std::weak_ptr<void>> warp_holders;
 
   // Counts one more, keeps the cell and the value, sets the flag.
   void note(std::uint32_t cell, std::int32_t value);

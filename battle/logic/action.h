@@ -165,7 +165,10 @@ enum ai_check_result_t : std::int32_t {
   ai_usable = 2,
   ai_not_applicable = 3,
 };
-using ai_check_t = std::int32_t (*)(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record);
+// `first` is what the first target checked in the same facing gave: 0 none
+// yet, 1 it was counted, 2 it spoiled the facing or was only usable.
+using ai_check_t = std::int32_t (*)(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record,
+                                    std::int32_t first);
 
 // The checks by effect type code, filled once; each effect class that has a
 // check enters it in fill_ai_checks.

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "battle/logic/ai_check_usage.h"
 #include "battle/logic/attack.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/summons.h"
+#include "battle/logic/usage_rate.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle::logic {
@@ -19,6 +21,13 @@ std::unique_ptr<action_t> make_of(const action_args_t& args) {
   return std::make_unique<T>(args.order, *args.user, *args.use, *args.record);
 }
 
+// A check that gives every target of a facing its own answer, whatever the
+// first one gave.
+template <std::int32_t (*Check)(unit::unit_t&, unit::unit_t&, const info::skillinf_t&)>
+std::int32_t per_target(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record, std::int32_t) {
+  return Check(user, candidate, record);
+}
+
 constexpr std::uint8_t hit = mixin_hit;
 constexpr std::uint8_t before = mixin_before;
 constexpr std::uint8_t after = mixin_after;
@@ -27,10 +36,10 @@ constexpr std::uint8_t uncounted = mixin_uncounted;
 // A row without a maker keeps its class's interfaces here already, so the
 // conformance test holds the class to them the day it lands.
 constexpr std::array kinds{
-    action_kind_t{2, &make_of<attack_t>, hit | before | uncounted, &attack_ai_check},
+    action_kind_t{2, &make_of<attack_t>, hit | before | uncounted, &per_target<&attack_ai_check>},
     action_kind_t{3, nullptr, 0},
-    action_kind_t{4, &make_of<condition_t>, hit, &condition_ai_check},
-    action_kind_t{5, &make_of<refresh_t>, after, &refresh_ai_check},
+    action_kind_t{4, &make_of<condition_t>, hit, &per_target<&condition_ai_check>},
+    action_kind_t{5, &make_of<refresh_t>, after, &per_target<&refresh_ai_check>},
     action_kind_t{6, &make_of<balloon_t>, 0},
     action_kind_t{7, nullptr, before},
     action_kind_t{8, nullptr, hit},
@@ -73,10 +82,10 @@ constexpr std::array kinds{
     action_kind_t{56, nullptr, before},
     action_kind_t{58, nullptr, after},
     action_kind_t{59, nullptr, before},
-    action_kind_t{61, &make_of<copy_conditions_t>, 0, &copy_conditions_ai_check},
+    action_kind_t{61, &make_of<copy_conditions_t>, 0, &per_target<&copy_conditions_ai_check>},
     action_kind_t{62, nullptr, hit},
-    action_kind_t{63, nullptr, before},
-    action_kind_t{65, nullptr, 0},
+    action_kind_t{63, nullptr, before, &add_trap_fr_ai_check},
+    action_kind_t{65, &make_of<usage_rate_t>, 0, &usage_rate_check},
     action_kind_t{66, nullptr, before},
     action_kind_t{67, nullptr, before},
     action_kind_t{68, nullptr, before},

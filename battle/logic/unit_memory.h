@@ -104,8 +104,9 @@ struct seeded_pick_t {
   std::int32_t id = 0;
 };
 
-// Owned by the AI action chooser, which defines it.
-struct ai_planner_t;
+// The weighted choice's memory of the action choice (battle/ai/), which
+// makes it on first need.
+struct choice_memory_t;
 
 // The memory of an AI-driven unit (enemies and companions).
 class ai_t : public log_t {
@@ -166,7 +167,7 @@ class ai_t : public log_t {
   // Emptied at every companion step; keyed by unit id.
   std::map<std::int32_t, std::int32_t> followers;
   std::array<std::int32_t, 2> use_stamp{};
-  std::shared_ptr<ai_planner_t> planner;
+  std::shared_ptr<choice_memory_t> planner;
   // The gates of the passive-122 filter (one read for friendly units, one
   // for the others) and the outcome drawn once per row id.
   bool friendly_gate = false;

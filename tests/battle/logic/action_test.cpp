@@ -169,7 +169,7 @@ TEST_F(Actions, TheAfterPassGivesTheLevel) {
 TEST(AiChecks, TheRegistryFindsOnlyWhatWasEntered) {
   ai_check_registry_t registry;
   const ai_check_t check = [](ostrel::battle::unit::unit_t&, ostrel::battle::unit::unit_t&,
-                              const ostrel::info::skillinf_t&) -> std::int32_t { return ai_counted; };
+                              const ostrel::info::skillinf_t&, std::int32_t) -> std::int32_t { return ai_counted; };
   registry.add(3, check);
   EXPECT_EQ(registry.find(3), check);
   EXPECT_EQ(registry.find(4), nullptr);

@@ -122,7 +122,7 @@ TEST_F(Attack, TheAiCheckSpoilsCharmedAndHeldUses) {
                           case_t{rule_test::player, 0, ai_counted}}) {
     a->type = c.user_type;
     auto& row = attack_row(1.0f).put<std::uint8_t>(34, c.p2);
-    EXPECT_EQ(ai_checks().find(2)(*a, *b, row.row), c.want) << c.user_type << " " << int(c.p2);
+    EXPECT_EQ(ai_checks().find(2)(*a, *b, row.row, 0), c.want) << c.user_type << " " << int(c.p2);
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(Attack, TheCopyCheckLooksForAPassableConditionTheCandidateLacks) {
     user_unit->condition_table.emplace(0, ostrel::data::condition_entry_t{row.id, 0, nullptr, &row, 3.0});
     auto candidate = unit(letter++, c.candidate_type);
     if (c.candidate_has) afflict(*candidate, row.id);
-    EXPECT_EQ(ai_checks().find(61)(*user_unit, *candidate, attack_row(1.0f).row), c.want) << int(c.flags51);
+    EXPECT_EQ(ai_checks().find(61)(*user_unit, *candidate, attack_row(1.0f).row, 0), c.want) << int(c.flags51);
   }
 }
 

@@ -175,7 +175,7 @@ TEST_F(ConditionEffects, TheAiChecksOfConditionAndRefresh) {
     if (k.afflicted) k.candidate->insert_modifier(*ostrel::data::find_condition_row(k.afflicted), 3);
     const ai_check_t check = ai_checks().find(k.record->effect_type);
     ASSERT_NE(check, nullptr);
-    EXPECT_EQ(check(*a, *k.candidate, *k.record), k.want);
+    EXPECT_EQ(check(*a, *k.candidate, *k.record, 0), k.want);
   }
 }
 

@@ -76,16 +76,7 @@ class UseEngine : public rule_test::RuleTest {
         .put();
   }
   // The rows of the table: the skill and its effect rows.
-  void table(const std::vector<const rule_test::skill_row_t*>& rows) {
-    std::vector<test_support::fld_record_t> records;
-    for (const auto* r : rows) {
-      test_support::fld_record_t record(88);
-      for (std::size_t at = 0; at < 88; at += 4)
-        record.i32(at, ostrel::battle::row_field<std::int32_t>(&r->row, at));
-      records.push_back(record);
-    }
-    ASSERT_TRUE(test_support::put_fld_table("btSkill", 88, records));
-  }
+  void table(const std::vector<const rule_test::skill_row_t*>& rows) { skill_table(rows); }
   const ostrel::info::skillinf_t& row(std::int32_t id) {
     return *ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(id);
   }

@@ -194,11 +194,23 @@ class RuleTest : public battle_test::FloorTest {
     skills_.emplace_back();
     return skills_.back().id(id);
   }
+  // Writes the skill table from the rows given (the table sorts them).
+  void skill_table(const std::vector<const skill_row_t*>& rows) {
+    std::vector<test_support::fld_record_t> records;
+    for (const auto* r : rows) {
+      test_support::fld_record_t record(88);
+      for (std::size_t at = 0; at < 88; at += 4)
+        record.i32(at, ostrel::battle::row_field<std::int32_t>(&r->row, at));
+      records.push_back(record);
+    }
+    ASSERT_TRUE(test_support::put_fld_table("btSkill", 88, records));
+  }
 
-  // A passive entry of the kind on the unit (count times), its first
-  // argument word and its value.
-  const ostrel::info::passiveinf_t& passive(battle_test::test_unit_t& u, std::int32_t kind, std::int32_t arg = 0,
-                                           float value = 0.0f, std::uint32_t count = 1) {
+  // A passive entry of the kind on a test unit (count times), its first
+  // argument word and its value; the other fields through the result.
+  template <class Unit>
+  ostrel::info::passiveinf_t& passive(Unit& u, std::int32_t kind, std::int32_t arg = 0, float value = 0.0f,
+                                     std::uint32_t count = 1) {
     ostrel::info::passiveinf_t& row = passives_.emplace_back();
     row.owner_id = u.data_id();
     row.kind = kind;
@@ -212,8 +224,9 @@ class RuleTest : public battle_test::FloorTest {
   void restrict(battle_test::test_unit_t& u, std::uint32_t word) {
     passive(u, 25, static_cast<std::int32_t>(word));
   }
-  // A condition on the unit, conferring a passive of the kind (0: none).
-  void afflict(battle_test::test_unit_t& u, std::int32_t condition_id, std::int32_t kind = 0) {
+  // A condition on a test unit, conferring a passive of the kind (0: none).
+  template <class Unit>
+  void afflict(Unit& u, std::int32_t condition_id, std::int32_t kind = 0) {
     ostrel::info::passiveinf_t& row = passives_.emplace_back();
     row.owner_id = condition_id;
     row.kind = kind;

@@ -1,0 +1,819 @@
+#include "battle/ai/action_choice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <utility>
+
+#include "battle/ai/ai_operations.h"
+#include "battle/ai/ai_targets.h"
+#include "battle/ai/warpable.h"
+#include "battle/ai/weighted_choice.h"
+#include "battle/btSystem.h"
+#include "battle/logic/action_helpers.h"
+#include "battle/logic/ai_check_usage.h"
+#include "battle/logic/effect_rows.h"
+#include "battle/logic/range_effect_area.h"
+#include "battle/logic/range_reach.h"
+#include "battle/logic/seeded_id.h"
+#include "battle/logic/sides.h"
+#include "battle/logic/turn_acting_order.h"
+#include "battle/logic/unit_memory.h"
+#include "battle/logic/usability.h"
+#include "battle/logic/use_context.h"
+#include "battle/logic/use_engine.h"
+#include "battle/unit/hug.h"
+#include "battle/unit/npc_unit.h"
+#include "battle/unit/player_unit.h"
+#include "battle/unit/row_bytes.h"
+#include "battle/unit/unit.h"
+#include "data/info_records.h"
+#include "data/xorshift.h"
+
+namespace ostrel::battle::logic {
+
+namespace {
+
+using engine_t = Xorshift::xorshift_t<64>;
+using row_t = info::skillinf_t;
+
+constexpr std::size_t none_index = static_cast<std::size_t>(-1);
+
+// Effect type codes the choice looks at.
+constexpr std::int32_t attack_code = 2;
+constexpr std::int32_t repair_code = 3;
+constexpr std::int32_t condition_code = 4;
+constexpr std::int32_t group_code = 40;
+constexpr std::int32_t follow_code = 50;
+
+// Range ids of the areas aimed at units: the choice keeps the candidates
+// with targets there, elsewhere the ones with the most targets.
+constexpr std::int32_t whole_floor = 0x220000F0;
+constexpr std::int32_t around_units = 0x220000F1;
+constexpr std::int32_t aimed_units = 0x220000F2;
+
+// The unit data's AI byte: bit 6 lifts the reach limits and the target
+// tests, bit 7 spreads group rows into their member skills.
+constexpr std::size_t unit_ai_byte = 0x48;
+
+// The usage draw's two outcomes; use sorts before skip on equal weights.
+constexpr std::uint8_t choice_skip = 0;
+constexpr std::uint8_t choice_use = 1;
+
+std::uint8_t byte_of(const row_t* row, std::size_t offset) { return row_field<std::uint8_t>(row, offset); }
+
+bool ai_usable(const row_t* r) { return (byte_of(r, 84) & 0x20u) != 0; }
+bool preferred(const row_t* r) { return (byte_of(r, 84) & 0x10u) != 0; }
+bool always_allowed(const row_t* r) { return (byte_of(r, 84) & 0x80u) != 0; }
+bool facing_candidate(const row_t* r) { return (byte_of(r, 80) & 0x40u) != 0; }
+bool one_target(const row_t* r) { return (byte_of(r, 80) & 0x01u) != 0; }
+bool chained(const row_t* r) { return (byte_of(r, 80) & 0x02u) != 0; }
+bool keep_distance(const row_t* r) { return (byte_of(r, 80) & 0x10u) != 0; }
+bool no_warp(const row_t* r) { return (byte_of(r, 81) & 0x02u) != 0; }
+bool friendly_filter(const row_t* r) { return (byte_of(r, 81) & 0x40u) != 0; }
+bool self_area_filter(const row_t* r) { return (byte_of(r, 81) & 0x80u) != 0; }
+bool passive_99_filter(const row_t* r) { return (byte_of(r, 82) & 0x10u) != 0; }
+bool target_check(const row_t* r) { return (byte_of(r, 87) & 0x04u) != 0; }
+bool doubled_in_hold(const row_t* r) { return (byte_of(r, 87) & 0x10u) != 0; }
+bool keeps_all_cells(const row_t* r) { return (byte_of(r, 87) & 0x40u) != 0; }
+bool not_remembered(const row_t* r) { return (row_field<std::uint32_t>(r, 76) & 0x01u) != 0; }
+// Always allowed or a facing candidate: taken without a usage draw once no
+// other entry is left.
+bool second_tier(const row_t* r) { return always_allowed(r) || facing_candidate(r); }
+
+const row_t* row_of(std::int32_t id) { return fld_t<row_t>::instance().find(id); }
+const row_t* row_of(const info::slot_ref_t& entry) { return entry.slot ? row_of(entry.slot->skill_id) : nullptr; }
+std::int32_t id_of(const info::slot_ref_t& entry) { return entry.slot ? entry.slot->skill_id : 0; }
+
+// A usage rate in percent; no number counts as never.
+double rate_of(const info::slot_ref_t& entry) {
+  const double v = entry.slot ? entry.slot->value : 0.0;
+  return std::isnan(v) ? 0.0 : v;
+}
+
+double number_or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
+
+bool has_attack(const row_t& row) {
+  const auto rows = effect_rows_of(row);
+  return std::any_of(rows.begin(), rows.end(), [](const row_t* r) { return r && r->effect_type == attack_code; });
+}
+
+bool dungeon_kind_3(const system_t& world) {
+  const info::floorinf_t* row = world.floor_record.row;
+  return row && ((static_cast<std::uint32_t>(row->id) >> 16) & 0xFFu) == 3;
+}
+
+bool opposite_sides(const unit::unit_t& a, const unit::unit_t& b) {
+  return (is_party(a) && is_hostile(b)) || (is_hostile(a) && is_party(b));
+}
+
+bool names_skill(const unit::unit_t& unit, std::int32_t passive, std::int32_t skill) {
+  for (const auto& [entry, count] : unit.passive_entries(passive))
+    if (entry->args[1] == skill) return true;
+  return false;
+}
+
+// Moves the entries that pass to the front by swapping from both ends, so
+// the order inside each part follows from the list alone.
+template <class Pass>
+void partition_front(std::vector<info::slot_ref_t>& list, Pass pass) {
+  std::size_t i = 0, j = list.size();
+  while (true) {
+    while (i < j && pass(list[i])) ++i;
+    while (i < j && !pass(list[j - 1])) --j;
+    if (i >= j) return;
+    std::swap(list[i], list[j - 1]);
+    ++i;
+    --j;
+  }
+}
+
+// The state of one call.
+class chooser_t {
+ public:
+  chooser_t(orders_t& orders, std::shared_ptr<act::action_t>* action, unit::unit_t& unit, unit::unit_t* target,
+            std::int32_t kind, warpable_t& warp, bool blind, std::int32_t min_count, system_t& world, ai_t& ai)
+      : orders_(orders), action_(action), unit_(unit), target_(target), kind_(kind), warp_(warp), blind_(blind),
+        min_count_(min_count), world_(world), ai_(ai), act_(ai.action_rng), spare_(ai.spare_rng),
+        no_reach_limit_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x40u) != 0),
+        group_rows_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x80u) != 0),
+        boss_((hostile_byte(unit) & 0x02u) != 0) {}
+
+  std::int32_t run();
+
+ private:
+  // The state of one skill tried.
+  struct skill_t {
+    const info::slot_ref_t* entry = nullptr;
+    const row_t* row = nullptr;
+    std::int32_t id = 0;
+    std::vector<const row_t*> records;
+    bool p26 = false, p116 = false, p130 = false, p121 = false;
+    std::shared_ptr<unit::unit_t> held;
+    direction_candidates_t candidates;
+    ai_check_caches_t caches;
+    usage_test_t usage;
+    unit_list_t resisted;
+    reach_check_t reach;
+    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> focus;
+  };
+
+  bool build_list();
+  bool reach_gate();
+  void spread_group_rows();
+  void order_list();
+  void choose_directions();
+  std::size_t first_tier() const;
+  std::size_t second_tier_entry() const;
+  bool usage_passes(const info::slot_ref_t& entry, const row_t* row);
+  double usage_probability(const info::slot_ref_t& entry, const row_t* row);
+  bool passes_checks(const row_t* row) const;
+  void set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* row);
+  bool find_targets(skill_t& s);
+  void search_direction(skill_t& s, std::int32_t direction, target_acceptance_t& acceptance);
+  void find_resisted(skill_t& s);
+  // The selectors of the candidates, each by the target that qualifies a
+  // candidate: the active player, the unit held (or holding), a unit with
+  // hostile bit 1, a valet, a usable hostile unit, any other unit; `all`
+  // takes every candidate.
+  enum class selector_t { player, held_target, hostile_bit_1, friendly_bit_1, usage_check, second_usage_check, all };
+  direction_candidates_t run_selector(skill_t& s, selector_t selector);
+  bool select(skill_t& s);
+  std::shared_ptr<unit::unit_t> choose_focus(skill_t& s, direction_candidate_t& chosen);
+  std::int32_t use(skill_t& s, direction_candidate_t& chosen, const std::shared_ptr<unit::unit_t>& focus);
+  const row_t* follow_up(const row_t& current);
+  void erase(std::size_t index) { list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index)); }
+
+  orders_t& orders_;
+  std::shared_ptr<act::action_t>* action_;
+  unit::unit_t& unit_;
+  unit::unit_t* target_;
+  std::int32_t kind_;
+  warpable_t& warp_;
+  bool blind_;
+  std::int32_t min_count_;
+  system_t& world_;
+  ai_t& ai_;
+  engine_t act_;
+  engine_t spare_;
+  const bool no_reach_limit_;
+  const bool group_rows_;
+  const bool boss_;
+
+  std::vector<info::slot_ref_t> list_;
+  // Slots the list points at besides the unit's own: replacements and
+  // group members (a deque keeps their places).
+  std::deque<replacement_t> replacements_;
+  std::deque<info::skill_slot_t> members_;
+  std::int32_t forced_skill_ = 0;
+  std::vector<std::int32_t> directions_;
+};
+
+std::int32_t chooser_t::run() {
+  if (!warp_.forced && !warp_.can_warp(unit_)) return 0;
+  if (!build_list()) return 0;
+  if (group_rows_) spread_group_rows();
+  order_list();
+  choose_directions();
+
+  while (!list_.empty()) {
+    std::size_t index = first_tier();
+    if (index != none_index) {
+      const row_t* row = row_of(list_[index]);
+      if (!usage_passes(list_[index], row)) {
+        erase(index);
+        continue;
+      }
+      if (!blind_ && keep_distance(row)) {
+        const auto sight = unit_.pass_limit();
+        if (find_first_target_in_reach(unit_, 8, true, sight.first, hold_flag(unit_))) index = none_index;
+      }
+    }
+    if (index == none_index) {
+      index = second_tier_entry();
+      if (index == none_index) return 0;
+    }
+    const info::slot_ref_t entry = list_[index];
+    const row_t* row = row_of(entry);
+    if (!row || !passes_checks(row)) {
+      erase(index);
+      continue;
+    }
+    skill_t s;
+    set_up(s, entry, row);
+    if (!find_targets(s) || !select(s)) {
+      erase(index);
+      continue;
+    }
+    direction_candidate_t& chosen = s.candidates.front();
+    const auto focus = choose_focus(s, chosen);
+    const std::int32_t answer = use(s, chosen, focus);
+    if (answer != 0) return answer;
+    erase(index);
+  }
+  return 0;
+}
+
+// ---- the list ----
+
+bool chooser_t::build_list() {
+  list_ = unit_.skill_list().entries;
+  warp_.filter_skills(unit_, list_);
+
+  const auto state = static_cast<std::uint8_t>(world_.state.flags[0] & 0xFFu);
+  for (const auto& [entry, count] : unit_.passive_entries(123))
+    replace_skill_by_passive(world_, *entry, list_, state, replacements_);
+  for (const replacement_t& r : replacements_) list_.push_back({&r.slot, r.flag});
+
+  if (world_.en_turn < 2) {
+    for (const auto& [entry, count] : unit_.passive_entries(98)) {
+      const std::int32_t id = entry->args[0];
+      if (id == 0) continue;
+      if (std::none_of(list_.begin(), list_.end(), [id](const auto& e) { return id_of(e) == id; })) continue;
+      if (Xorshift::chance(spare_, number_or_zero(entry->value))) {
+        forced_skill_ = id;
+        break;
+      }
+    }
+  }
+
+  if (boss_) {
+    std::set<std::int32_t> kept;
+    for (const auto& [entry, count] : unit_.passive_entries(141)) kept.insert(entry->args[0]);
+    if (dynamic_cast<unit::npc_unit_t*>(&unit_)) {
+      ai_.watching = true;
+      std::erase_if(list_, [&](const auto& e) { return ai_.watched.count(id_of(e)) != 0 && kept.count(id_of(e)) == 0; });
+    } else {
+      std::erase_if(list_, [&](const auto& e) { return kept.count(id_of(e)) == 0; });
+    }
+  }
+
+  filter_skills_by_passives(unit_, list_);
+
+  if (has_party_bit_1(unit_)) {
+    const auto* aimed = dynamic_cast<unit::npc_unit_t*>(target_);
+    if (aimed && aimed->resist) {
+      std::erase_if(list_, [](const auto& e) {
+        const row_t* row = row_of(e);
+        return row && has_attack(*row);
+      });
+    }
+  }
+  return reach_gate();
+}
+
+bool chooser_t::reach_gate() {
+  const std::int32_t reach = unit_.skill_list().range_info;
+  if (no_reach_limit_ || reach >= INT32_MAX || forced_skill_ != 0) return true;
+  auto meets = [reach](const stratum::rect_t& a, const stratum::rect_t& b) {
+    const std::int64_t m = reach;
+    return std::int64_t{a.x0} - m < b.x1 && b.x0 < std::int64_t{a.x1} + m && std::int64_t{a.y0} - m < b.y1 &&
+           b.y0 < std::int64_t{a.y1} + m;
+  };
+  if (is_hostile(unit_)) {
+    if (target_ && meets(unit_.area, target_->area)) return true;
+    return any_unit_near(world_, unit_, reach);
+  }
+  if (warp_.warp_mode || !has_party_bit_1(unit_)) return true;
+  for (const auto& [serial, object] : world_.units) {
+    const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+    if (u && is_hostile(*u) && u->hp() >= 1.0 && !cannot_act(*u) && meets(unit_.area, u->area)) return true;
+  }
+  return false;
+}
+
+void chooser_t::spread_group_rows() {
+  const std::size_t count = list_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const info::slot_ref_t source = list_[i];
+    const row_t* row = row_of(source);
+    if (!row || row->effect_type != group_code) continue;
+    for (int m = 0; m < 4; ++m) {
+      const std::int32_t id = row_field<std::int32_t>(row, 32 + 4 * static_cast<std::size_t>(m));
+      if (id == 0) continue;
+      const float factor = row_field<float>(row, 52 + 4 * static_cast<std::size_t>(m));
+      info::skill_slot_t& slot = members_.emplace_back();
+      slot.skill_id = id;
+      slot.first_level = source.slot->first_level;
+      slot.end_level = source.slot->end_level;
+      slot.value = std::isnan(factor) ? source.slot->value : source.slot->value * factor;
+      list_.push_back({&slot, 1});
+    }
+  }
+  std::erase_if(list_, [](const auto& e) { return row_of(e) == nullptr; });
+  warp_.filter_skills(unit_, list_);
+}
+
+void chooser_t::order_list() {
+  switch (act_.hi & 3u) {
+    case 0: break;
+    case 2: std::reverse(list_.begin(), list_.end()); break;
+    default: shuffle_from_second(act_, std::span<info::slot_ref_t>(list_)); break;
+  }
+  if (boss_) {
+    partition_front(list_, [](const info::slot_ref_t& e) { return rate_of(e) >= 100.0 && !always_allowed(row_of(e)); });
+  }
+  if (min_count_ != 2) {
+    std::erase_if(list_, [](const auto& e) { return rate_of(e) <= 0.0 && !always_allowed(row_of(e)); });
+  }
+  if (static_cast<std::int64_t>(list_.size()) >= min_count_ && ai_.last_skill != 0) {
+    const std::int32_t last = ai_.last_skill;
+    std::erase_if(list_, [last](const auto& e) { return id_of(e) == last; });
+    if (!boss_ && Xorshift::chance(act_, 0.2)) ai_.last_skill = 0;
+  }
+}
+
+void chooser_t::choose_directions() {
+  if (warp_.warp_mode) {
+    directions_ = {warp_.direction()};
+  } else if (blind_) {
+    directions_ = {unit_.dir};
+  } else {
+    directions_ = {0, 1, 2, 3, 4, 5, 6, 7};
+    shuffle_from_second(act_, std::span<std::int32_t>(directions_));
+    if (is_party(unit_)) {
+      const auto it = std::find(directions_.begin(), directions_.end(), unit_.dir);
+      if (it != directions_.end()) std::rotate(directions_.begin(), it, it + 1);
+    }
+  }
+}
+
+// ---- the walk ----
+
+std::size_t chooser_t::first_tier() const {
+  auto find = [this](auto pass) {
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      const row_t* r = row_of(list_[i]);
+      if (r && !second_tier(r) && pass(r)) return i;
+    }
+    return none_index;
+  };
+  if (blind_) return find([](const row_t* r) { return ai_usable(r) && r->effect_type == attack_code; });
+  const std::size_t i = find(preferred);
+  return i != none_index ? i : find(ai_usable);
+}
+
+std::size_t chooser_t::second_tier_entry() const {
+  for (std::size_t i = 0; i < list_.size(); ++i) {
+    const row_t* r = row_of(list_[i]);
+    if (r && ai_usable(r) && second_tier(r)) return i;
+  }
+  return none_index;
+}
+
+double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* row) {
+  const std::int32_t id = id_of(entry);
+  double p = rate_of(entry) / 100.0;
+  for (const auto& [e, count] : unit_.passive_entries(103))
+    if (e->args[0] == id) p += static_cast<double>(static_cast<std::uint32_t>(count)) * number_or_zero(e->value);
+  if (boss_ && world_.en_turn < 3 && unit_.passive_28_state() != 0 && unit_.log_mark() != 0)
+    p = std::min(p + 0.25, std::max(p, 0.75));
+  if (unit_.hug.engaged() && doubled_in_hold(row)) p *= 2.0;
+
+  bool kind_a = false, kind_b = false;
+  for (const row_t* r : effect_rows_of(*row)) {
+    if (!r) continue;
+    if (r->effect_type == attack_code) {
+      ((row_field<std::uint32_t>(r, 32) & 0x02u) != 0 ? kind_b : kind_a) = true;
+    } else if (r->effect_type == repair_code) {
+      const std::int32_t k = row_field<std::int32_t>(r, 40);
+      if (k == 4) kind_b = true;
+      if (k == 2) kind_a = true;
+    }
+  }
+  if (kind_a || kind_b) {
+    std::optional<std::int64_t> n;
+    for (const auto& [e, count] : unit_.passive_entries(93)) {
+      if (e->args[0] != 0 && !unit_.find_condition(e->args[0])) continue;
+      std::int64_t m = n.value_or(0);
+      if (kind_a) m = std::max<std::int64_t>(m, e->args[1]);
+      if (kind_b) m = std::max<std::int64_t>(m, e->args[2]);
+      n = m;
+    }
+    if (n) p *= static_cast<double>(*n);
+  }
+  return number_or_zero(p);
+}
+
+bool chooser_t::usage_passes(const info::slot_ref_t& entry, const row_t* row) {
+  if (forced_skill_ != 0 && id_of(entry) == forced_skill_) return true;
+  const double p = usage_probability(entry, row);
+  if (boss_ && p > 0.0 && p < 1.0) {
+    if (!ai_.planner) ai_.planner = std::make_shared<choice_memory_t>();
+    const std::vector<weighted_option_t> options{{p, choice_use}, {1.0 - p, choice_skip}};
+    return weighted_choice(*ai_.planner, spare_, options, choice_skip) == choice_use;
+  }
+  return Xorshift::chance(spare_, p);
+}
+
+bool chooser_t::passes_checks(const row_t* row) const {
+  if (no_reach_limit_) return true;
+  if (!warp_.forced && (!ai_usable(row) || no_warp(row))) return false;
+  if (!can_use_skill(unit_, *row)) return false;
+  return !blind_ || row->effect_type == attack_code;
+}
+
+// ---- targets ----
+
+void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* row) {
+  s.entry = &entry;
+  s.row = row;
+  s.id = id_of(entry);
+  s.records = effect_rows_of(*row);
+  s.p26 = unit_.has_passive(26);
+  s.p116 = names_skill(unit_, 116, s.id);
+  s.p130 = names_skill(unit_, 130, s.id);
+  s.p121 = !s.p26 && !unit_.pass_limit().second && unit_.has_passive(121);
+  s.reach = reach_check_t{row, &unit_, 0};
+}
+
+bool chooser_t::find_targets(skill_t& s) {
+  target_acceptance_t acceptance{s.row, s.p26, s.p121, &unit_, warp_.forced != 0};
+
+  if (!s.p26 && second_tier(s.row)) {
+    auto held = unit::hug_t::lock_held(unit_.hug.hug);
+    if (held && acceptance.accept(*held) && opposite_sides(unit_, *held)) {
+      std::int32_t dir = -1;
+      if (held->area != unit_.area) {
+        const auto from = unit_.position();
+        const auto to = held->position();
+        dir = dir8_of_offset(to.x - from.x, to.y - from.y);
+      }
+      if (dir < 0) dir = unit_.dir;
+      if (!blind_ || dir == unit_.dir) {
+        s.held = held;
+        s.candidates.push_back({dir, 0, {held}});
+      }
+    }
+  }
+  if (!s.held) {
+    for (const std::int32_t direction : directions_) search_direction(s, direction, acceptance);
+  }
+
+  if (warp_.warp_mode)
+    std::erase_if(s.candidates, [this](const auto& c) { return c.direction != warp_.direction(); });
+  if (blind_) std::erase_if(s.candidates, [this](const auto& c) { return c.direction != unit_.dir; });
+
+  const bool usable = use_usable_over_directions(unit_, s.candidates, s.records, s.caches);
+  s.usage = usage_test_t{usable, &unit_, &s.records, &s.caches};
+  find_resisted(s);
+  if (usable && !keeps_all_cells(s.row)) keep_positive_weights(s.candidates);
+  return !s.candidates.empty();
+}
+
+void chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acceptance_t& acceptance) {
+  const row_t* row = s.row;
+  const bool keep_all = keeps_all_cells(row);
+  const std::int32_t secondary = row_field<std::int32_t>(row, 16);
+  const seeded_id_t seeded(secondary != 0 ? secondary : whole_floor);
+  const effect_cells_t area = effect_area_seeded(*row, seeded, unit_, direction, keep_all, s.p26);
+
+  std::vector<ai_candidate_t> groups;
+  for (const effect_area_t& a : area.areas) groups.push_back({direction, a.rect, a.cells, a.units});
+
+  const stratum::float_point_t here = unit_.position();
+  if (blind_) {
+    for (ai_candidate_t& g : groups) {
+      remove_points_off_direction(g.cells, here, direction);
+      remove_units_off_direction(g.units, here, direction);
+    }
+  }
+  if (friendly_filter(row) && has_party_bit_1(unit_) && target_) {
+    for (ai_candidate_t& g : groups) {
+      remove_cells_in_rect(g.cells, target_->area);
+      remove_units_with_id(g.units, *target_);
+    }
+  }
+  if (s.p121) {
+    cell_set_t marked;
+    for (ai_candidate_t& g : groups) collect_marked_target_cells(g.units, unit_, s.id, marked);
+    for (ai_candidate_t& g : groups) remove_cells_in_set(g.cells, marked);
+  }
+  if (self_area_filter(row)) {
+    const bool other = std::any_of(groups.begin(), groups.end(),
+                                   [this](const auto& g) { return find_unit_with_other_id(g.units, unit_); });
+    if (other) {
+      for (ai_candidate_t& g : groups) {
+        remove_cells_in_rect(g.cells, unit_.area);
+        remove_units_with_id(g.units, unit_);
+      }
+    }
+  } else if (passive_99_filter(row)) {
+    std::optional<double> q;
+    for (const auto& [entry, count] : unit_.passive_entries(99))
+      if (entry->args[0] == s.id) q = std::min(q.value_or(entry->value), static_cast<double>(entry->value));
+    if (q && Xorshift::chance(act_, number_or_zero(*q))) {
+      const bool self = std::any_of(groups.begin(), groups.end(),
+                                    [this](const auto& g) { return find_unit_with_id(g.units, unit_); });
+      if (self) {
+        for (ai_candidate_t& g : groups) {
+          remove_cells_outside_rect(g.cells, unit_.area);
+          remove_units_with_other_id(g.units, unit_);
+        }
+      }
+    }
+  }
+  if (s.p116)
+    for (ai_candidate_t& g : groups) remove_targets_by_condition_passive(g.units, g.cells, unit_, s.id, 116, false);
+  if (s.p130)
+    for (ai_candidate_t& g : groups) remove_targets_by_condition_passive(g.units, g.cells, unit_, s.id, 130, true);
+  if (target_check(row)) {
+    for (ai_candidate_t& g : groups) {
+      if (find_free_unit(g.units)) continue;
+      g.cells.clear();
+      g.units.clear();
+    }
+  }
+  if (!no_reach_limit_) {
+    std::erase_if(groups, [&acceptance](const ai_candidate_t& g) {
+      if (g.units.empty()) return false;
+      if (g.units.size() == 1) return !(g.units.front() && acceptance.accept_noticed(*g.units.front()));
+      bool failed = false, passed = false;
+      for (const auto& u : g.units) {
+        if (!u) continue;
+        const bool on_cells = std::any_of(g.cells.begin(), g.cells.end(), [&u](const stratum::point_t& c) {
+          return u->area.x0 <= c.x && c.x < u->area.x1 && u->area.y0 <= c.y && c.y < u->area.y1;
+        });
+        if (!on_cells) continue;
+        (acceptance.accept_noticed(*u) ? passed : failed) = true;
+      }
+      return failed && !passed;
+    });
+  }
+
+  if (groups.empty()) return;
+  if (groups.size() == 1) {
+    ai_candidate_t& g = groups.front();
+    if (!g.units.empty() || keep_all) s.candidates.push_back({direction, 0, std::move(g.units)});
+    return;
+  }
+  unit_list_t all;
+  for (ai_candidate_t& g : groups)
+    for (auto& u : g.units)
+      if (u) all.push_back(std::move(u));
+  sort_units(all);
+  if (!all.empty() || keep_all) s.candidates.push_back({direction, 0, std::move(all)});
+}
+
+void chooser_t::find_resisted(skill_t& s) {
+  auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit_);
+  if (!npc || blind_ || s.p26 || always_allowed(s.row)) return;
+  const bool applies = !s.records.empty() && std::all_of(s.records.begin(), s.records.end(), [](const row_t* r) {
+    if (!r || !ai_usable(r)) return false;
+    return (r->effect_type == attack_code && row_field<std::int32_t>(r, 68) != -1) ||
+           r->effect_type == condition_code;
+  });
+  if (!applies) return;
+  auto* cache = npc->complete_resists();
+  if (!cache) return;
+  for (const auto& c : s.candidates) s.resisted.insert(s.resisted.end(), c.targets.begin(), c.targets.end());
+  sort_units(s.resisted);
+  resistance_context_t context{cache, s.row, &s.records, &unit_, {}, {}};
+  keep_fully_resisting_targets(context, s.resisted);
+}
+
+// ---- selection ----
+
+direction_candidates_t chooser_t::run_selector(skill_t& s, selector_t selector) {
+  if (selector == selector_t::all) return s.candidates;
+  pick_context_t pick{s.p26, &unit_, &s.reach, &s.usage};
+  const auto player = world_.active_player();
+  const auto held = unit::hug_t::lock_held(unit_.hug.hug);
+  const auto holder = unit::lock_holder(unit_.hug);
+  if (selector == selector_t::player && !player) return {};
+  if (selector == selector_t::friendly_bit_1 && !world_.any_unit_left(true)) return {};
+
+  auto qualifies = [&](unit::unit_t& t, const unit::unit_t* aim) {
+    if (selector != selector_t::player && is_listed(s.resisted, &t)) return false;
+    switch (selector) {
+      case selector_t::player: return &t == static_cast<unit::unit_t*>(player.get()) && use_usable_on_target(s.usage, t);
+      case selector_t::held_target: return &t == aim && use_usable_on_target(s.usage, t);
+      case selector_t::hostile_bit_1: return (hostile_byte(t) & 0x02u) != 0 && use_usable_on_target(s.usage, t);
+      case selector_t::friendly_bit_1: return has_party_bit_1(t) && use_usable_on_target(s.usage, t);
+      case selector_t::usage_check: return is_hostile(t) && !cannot_act(t) && use_usable_on_target(s.usage, t);
+      case selector_t::second_usage_check: return &t != &unit_ && use_usable_on_target(s.usage, t);
+      default: return false;
+    }
+  };
+  auto focus_of = [&](const unit_list_t& qualified) -> std::shared_ptr<unit::unit_t> {
+    switch (selector) {
+      case selector_t::usage_check:
+      case selector_t::second_usage_check: return pick_target(pick, qualified);
+      case selector_t::friendly_bit_1: {
+        // Among those as near to the unit as the first one.
+        const std::int32_t d = area_distance(unit_.area, qualified.front()->area);
+        unit_list_t same;
+        for (const auto& t : qualified)
+          if (area_distance(unit_.area, t->area) == d) same.push_back(t);
+        return pick_target(pick, same);
+      }
+      default: return qualified.front();
+    }
+  };
+  auto run = [&](const unit::unit_t* aim) {
+    direction_candidates_t out;
+    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> focus;
+    for (const direction_candidate_t& c : s.candidates) {
+      unit_list_t qualified;
+      for (const auto& t : c.targets)
+        if (t && qualifies(*t, aim)) qualified.push_back(t);
+      if (qualified.empty()) continue;
+      focus[c.direction] = focus_of(qualified);
+      out.push_back(c);
+    }
+    if (!out.empty()) s.focus = std::move(focus);
+    return out;
+  };
+  if (selector != selector_t::held_target) return run(nullptr);
+  // The unit the acting unit holds, else the one that holds it.
+  direction_candidates_t out = held ? run(held.get()) : direction_candidates_t{};
+  if (out.empty() && holder) out = run(holder.get());
+  return out;
+}
+
+bool chooser_t::select(skill_t& s) {
+  const row_t* row = s.row;
+  std::vector<selector_t> order;
+  // What is left when no selector finds anything: false keeps the
+  // candidates as they are.
+  bool none_left = false;
+  if (has_party_bit_1(unit_) && ai_usable(row)) {
+    if (dungeon_kind_3(world_)) order.push_back(selector_t::hostile_bit_1);
+    order.push_back(selector_t::usage_check);
+    if (warp_.warp_mode && always_allowed(row)) order.push_back(selector_t::all);
+    if (preferred(row)) {
+      order.push_back(selector_t::player);
+      if (!one_target(row)) order.push_back(selector_t::friendly_bit_1);
+    }
+    none_left = true;
+  } else if (has_party_bit_1(unit_)) {
+    order.push_back(selector_t::held_target);
+    if (!friendly_filter(row)) order.push_back(selector_t::player);
+    if (!one_target(row)) order.push_back(selector_t::friendly_bit_1);
+    order.push_back(selector_t::usage_check);
+  } else if (ai_usable(row)) {
+    order = {selector_t::held_target, selector_t::player};
+    if (!one_target(row)) order.push_back(selector_t::friendly_bit_1);
+    order.push_back(selector_t::usage_check);
+    none_left = !no_reach_limit_;
+  } else {
+    order.push_back(selector_t::second_usage_check);
+  }
+  bool found = false;
+  for (const selector_t selector : order) {
+    direction_candidates_t out = run_selector(s, selector);
+    if (out.empty()) continue;
+    s.candidates = std::move(out);
+    found = true;
+    break;
+  }
+  if (!found && none_left) s.candidates.clear();
+
+  if (s.candidates.size() > 1) {
+    const std::int32_t secondary = row_field<std::int32_t>(row, 16);
+    if (secondary == 0 || secondary == around_units || secondary == aimed_units) {
+      if (find_candidate_without_targets(s.candidates) &&
+          std::any_of(s.candidates.begin(), s.candidates.end(), [](const auto& c) { return !c.targets.empty(); }))
+        remove_candidates_without_targets(s.candidates);
+    } else {
+      sort_candidates_by_target_count(s.candidates);
+      remove_candidates_below_count(s.candidates, s.candidates.front().targets.size());
+    }
+  }
+  return !s.candidates.empty();
+}
+
+std::shared_ptr<unit::unit_t> chooser_t::choose_focus(skill_t& s, direction_candidate_t& chosen) {
+  std::shared_ptr<unit::unit_t> recorded;
+  if (const auto it = s.focus.find(chosen.direction); it != s.focus.end()) recorded = it->second.lock();
+  if (s.p26 || one_target(s.row) || chosen.targets.size() <= 1) return recorded;
+  if (is_hostile(unit_) && target_ && find_unit(chosen.targets, target_) && s.reach.holds())
+    return std::static_pointer_cast<unit::unit_t>(target_->weak_from_this().lock());
+  if (find_unit(chosen.targets, recorded.get())) return recorded;
+  remove_listed_targets(chosen.targets, s.resisted);
+  pick_context_t pick{s.p26, &unit_, &s.reach, &s.usage};
+  return pick_target(pick, chosen.targets);
+}
+
+// ---- the use ----
+
+std::int32_t chooser_t::use(skill_t& s, direction_candidate_t& chosen, const std::shared_ptr<unit::unit_t>& focus) {
+  std::uint8_t turned = 0;
+  if (chosen.direction != unit_.dir && chosen.direction != -1) {
+    unit_.dir = chosen.direction;
+    turned = 1;
+  }
+  const auto self = std::static_pointer_cast<unit::unit_t>(unit_.weak_from_this().lock());
+  if (!self) return 0;
+  auto run = [&](const row_t& row, const std::shared_ptr<unit::object_t>& aim, bool first) {
+    use_context_t context(&row, 0, aim, 0);
+    use_args_t args;
+    args.orders = &orders_;
+    args.unit = self;
+    args.turned = first ? turned : 0;
+    args.use = &context;
+    args.whole_area = keeps_all_cells(&row) ? 1 : 0;
+    args.participant_mode = kind_ == 2 ? 1 : 0;
+    args.show_flags = show_use_message | show_from_turn;
+    args.filter_116 = names_skill(unit_, 116, row.id) ? 1 : -1;
+    args.filter_130 = names_skill(unit_, 130, row.id) ? 1 : -1;
+    if (first) {
+      args.forced_target = s.held;
+      if (warp_.warp_mode) args.with_self = warp_.holder();
+    }
+    args.out_order = action_;
+    return execute_use(args);
+  };
+
+  // The follow-up is looked up before the use, as each one of the chain is.
+  const row_t* next = chained(s.row) ? follow_up(*s.row) : nullptr;
+  const std::int32_t answer = run(*s.row, focus, true);
+  if (answer == 0) return 0;
+  const bool forget = second_tier(s.row) || not_remembered(s.row) || (!boss_ && ai_usable(s.row));
+  ai_.last_skill = forget ? 0 : s.id;
+
+  // A chain that comes back to a skill it used ends there: skills naming
+  // each other would otherwise run without end.
+  std::set<std::int32_t> used{s.row->id};
+  while (next && unit_.hp() >= 1.0 && used.insert(next->id).second) {
+    const row_t* current = next;
+    next = follow_up(*current);
+    run(*current, nullptr, false);
+  }
+  ai_.action_rng.step();
+  ai_.spare_rng.step();
+  return answer;
+}
+
+const row_t* chooser_t::follow_up(const row_t& current) {
+  const auto rows = effect_rows_of(current);
+  const auto link = std::find_if(rows.begin(), rows.end(), [](const row_t* r) { return r && r->effect_type == follow_code; });
+  if (link == rows.end()) return nullptr;
+  const std::int32_t a = row_field<std::int32_t>(*link, 32);
+  if (a == current.id) return nullptr;
+  const row_t* row_a = row_of(a);
+  const std::int32_t b = row_field<std::int32_t>(*link, 36);
+  const row_t* row_b = b != 0 ? row_of(b) : nullptr;
+  if (!row_b) return row_a;
+  if (!row_a) return row_b;
+  return Xorshift::chance(ai_.action_rng, 0.5) ? row_b : row_a;
+}
+
+}  // namespace
+
+std::int32_t choose_and_use_action(orders_t& orders, std::shared_ptr<act::action_t>* action, unit::unit_t& unit,
+                                   unit::unit_t* target, std::int32_t kind, warpable_t& warp_context, bool blind,
+                                   std::int32_t min_count) {
+  ai_t* ai = ai_memory(unit);
+  if (!ai || !unit.system) return 0;
+  chooser_t chooser(orders, action, unit, target, kind, warp_context, blind, min_count, *unit.system, *ai);
+  return chooser.run();
+}
+
+}  // namespace ostrel::battle::logic
