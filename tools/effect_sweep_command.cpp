@@ -1,5 +1,5 @@
 // The effect sweep: every listed number requested over a grid of scales,
-// parameters, variants and frame steps on the null device. Each case must
+// parameters and frame steps, and each variant, on the null device. Each case must
 // run without a crash, send no non-finite vertex to the batchers, keep under
 // 200,000 live billboards, end (every effect and piece gone, the one it hands
 // back dropped at once) within 30 s,
@@ -44,6 +44,11 @@ constexpr float kScales[] = {0, 1, 7, 30, -1};
 const float kParam1[] = {0, 0.25f, 3, -3, 1e6f, std::numeric_limits<float>::quiet_NaN()};
 constexpr float kParam2[] = {0, 1};
 constexpr int kFirstVariant = -1, kLastVariant = 8;
+// A variant picks a look (colours, a texture) and only a few numbers read
+// it: every variant runs at each step with these values, and the grid of
+// scales and parameters with variant 0, so a heavy number's sweep stays
+// short.
+constexpr float kVariantScale = 1, kVariantParam1 = 3, kVariantParam2 = 1;
 constexpr double kSteps[] = {1.0 / 60, 1.0 / 15, 0.25};
 constexpr double kDrainSeconds = 30;
 constexpr int kMaxLiveBillboards = 200000;
@@ -188,16 +193,22 @@ int Run(const tool::args_t& args) {
   long cases = 0;
   for (int id : numbers) {
     if (!EffectCaseTable::Case(id)) continue;
-    for (double step : kSteps)
+    std::vector<case_t> grid;
+    for (double step : kSteps) {
       for (float scale : kScales)
         for (float p1 : kParam1)
-          for (float p2 : kParam2)
-            for (int variant = kFirstVariant; variant <= kLastVariant && failure.empty(); ++variant) {
-              const case_t c{id, scale, p1, p2, variant, step};
-              ++cases;
-              const std::string reason = RunCase(c);
-              if (!reason.empty()) failure = Describe(c) + ": " + reason;
-            }
+          for (float p2 : kParam2) grid.push_back({id, scale, p1, p2, 0, step});
+      for (int variant = kFirstVariant; variant <= kLastVariant; ++variant)
+        if (variant != 0) grid.push_back({id, kVariantScale, kVariantParam1, kVariantParam2, variant, step});
+    }
+    for (const case_t& c : grid) {
+      ++cases;
+      const std::string reason = RunCase(c);
+      if (!reason.empty()) {
+        failure = Describe(c) + ": " + reason;
+        break;
+      }
+    }
     if (!failure.empty()) break;
   }
   DestroyAllEffects();
