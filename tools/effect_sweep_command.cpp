@@ -11,8 +11,13 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/random.h"
@@ -22,6 +27,7 @@
 #include "effect/effect_camera.h"
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
+#include "effect/effect_sound.h"
 #include "effect/numbers/effect_init.h"
 #include "effect/vertex_mgr.h"
 #include "host/base/headless.h"
@@ -122,8 +128,75 @@ bool BatchedVerticesFinite() {
   return true;
 }
 
-// One case from a clean table; the reason it fails, or empty.
-std::string RunCase(const case_t& c) {
+// What a case has built three updates in: every piece in full, every effect
+// of the table, the engine's words and the sounds asked for. A case whose
+// parameters or variant its number does not read builds exactly what an
+// earlier case of the same step and scale built; from the same seed the
+// rest follows, so it need not run again.
+std::string g_case_sounds;
+
+void NoteSound(const char* name, std::int32_t level, double delay) {
+  g_case_sounds += name;
+  g_case_sounds.append(reinterpret_cast<const char*>(&level), sizeof level);
+  g_case_sounds.append(reinterpret_cast<const char*>(&delay), sizeof delay);
+}
+
+template <typename T>
+void AppendBytes(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string Fingerprint() {
+  std::string out = g_case_sounds;
+  AppendBytes(out, ostrel::game_random);
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer) {
+    const CVertexMgr* mgr = GetVertexMgr(layer);
+    if (!mgr) continue;
+    for (const CBillboard* b : mgr->m_billboards.slots) {
+      if (!b) continue;
+      out += typeid(*b).name();
+      AppendBytes(out, b->m_base);
+      AppendBytes(out, b->m_cur);
+      AppendBytes(out, b->m_duration);
+      AppendBytes(out, b->m_time);
+      AppendBytes(out, b->m_depthTest);
+      AppendBytes(out, b->m_extendedTracks);
+      AppendBytes(out, b->m_texture.get());
+      for (const BillboardTrack& t : b->m_tracks) {
+        AppendBytes(out, t.interpolator);
+        AppendBytes(out, t.user.curve);
+        AppendBytes(out, t.a);
+        AppendBytes(out, t.b);
+      }
+    }
+  }
+  for (const CEffect* e : EffectTable.slots) {
+    if (!e) continue;
+    out += typeid(*e).name();
+    AppendBytes(out, e->m_time);
+    AppendBytes(out, e->m_layer);
+    AppendBytes(out, e->m_flags);
+  }
+  return out;
+}
+
+constexpr const char* kSameAsBefore = "same";
+
+// Notes the sounds a case asks for while it lives.
+class sound_watch_t {
+ public:
+  sound_watch_t() : previous_(SetSoundRequestObserver(&NoteSound)) { g_case_sounds.clear(); }
+  ~sound_watch_t() { SetSoundRequestObserver(previous_); }
+  sound_watch_t(const sound_watch_t&) = delete;
+  sound_watch_t& operator=(const sound_watch_t&) = delete;
+
+ private:
+  SoundRequestObserver previous_;
+};
+
+// One case from a clean table; the reason it fails, kSameAsBefore when it
+// builds what an earlier case in `seen` built, or empty.
+std::string RunCase(const case_t& c, std::unordered_set<std::string>& seen) {
   DestroyAllEffects();
   ostrel::game_random = ostrel::xorshift128_t{0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0x4B5A6978};
   const counts_t before = ResourceCounts();
@@ -137,6 +210,7 @@ std::string RunCase(const case_t& c) {
   request.param2.f = c.param2;
   // What a number hands back is its caller's to end; the sweep lets it go at
   // once, and everything else must end on its own.
+  const sound_watch_t sounds;
   delete CreateEffectById(request);
   std::size_t pinned = PinTextures();
   EffectFrameTime = c.step;
@@ -150,6 +224,12 @@ std::string RunCase(const case_t& c) {
     if (step < 4) pinned += PinTextures();
     if (LiveBillboards() >= kMaxLiveBillboards) return "200,000 billboards or more live at once";
     if (step % check_every == 0 && !BatchedVerticesFinite()) return "a non-finite vertex reaches the batcher";
+    if (step == 2) {
+      if (!seen.insert(Fingerprint()).second) {
+        DestroyAllEffects();
+        return kSameAsBefore;
+      }
+    }
   }
   if (AnyEffectAlive()) return "an effect still runs after 30 s";
   if (LiveBillboards() > 0) return "billboards are left after 30 s";
@@ -190,7 +270,7 @@ int Run(const tool::args_t& args) {
   InitEffectSystem();
 
   std::string failure;
-  long cases = 0;
+  long cases = 0, same = 0;
   for (int id : numbers) {
     if (!EffectCaseTable::Case(id)) continue;
     std::vector<case_t> grid;
@@ -201,10 +281,15 @@ int Run(const tool::args_t& args) {
       for (int variant = kFirstVariant; variant <= kLastVariant; ++variant)
         if (variant != 0) grid.push_back({id, kVariantScale, kVariantParam1, kVariantParam2, variant, step});
     }
+    // What each step and scale built, for the cases that only change what
+    // the number does not read.
+    std::map<std::pair<double, float>, std::unordered_set<std::string>> built;
     for (const case_t& c : grid) {
       ++cases;
-      const std::string reason = RunCase(c);
-      if (!reason.empty()) {
+      const std::string reason = RunCase(c, built[{c.step, c.scale}]);
+      if (reason == kSameAsBefore) {
+        ++same;
+      } else if (!reason.empty()) {
         failure = Describe(c) + ": " + reason;
         break;
       }
@@ -220,7 +305,8 @@ int Run(const tool::args_t& args) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   if (!failure.empty()) return tool::fail(kCommand, failure);
-  std::printf("%ld cases of %zu numbers hold\n", cases, numbers.size());
+  std::printf("%ld cases of %zu numbers hold (%ld of them built what an earlier one did)\n", cases, numbers.size(),
+              same);
   return 0;
 }
 
