@@ -22,13 +22,13 @@
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
 #include "effect/numbers/effect_init.h"
+#include "effect/numbers/effect_number_list.h"
 #include "host/base/headless.h"
 #include "host/fs/fs.h"
 #include "host/gpu/gpu.h"
 #include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/image_cache.h"
-#include "tools/effect_number_list.h"
 #include "tools/effect_pictures.h"
 #include "tools/tool_command.h"
 
@@ -281,7 +281,7 @@ int Run(const tool::args_t& args) {
   }
   if (args.size() % 2 != 0) return tool::fail(kCommand, "option \"" + args.back() + "\" without a value");
   std::vector<int> numbers;
-  if (!effect_tools::ParseEffectNumbers(numbers_arg, numbers))
+  if (!ParseEffectNumbers(numbers_arg, numbers))
     return tool::fail(kCommand, "--numbers takes numbers 1 to 715 as a list such as \"1-715\" or \"1,5,9-12\"");
   if (out_arg.empty()) return tool::fail(kCommand, "--out names the folder for the pages");
   const std::filesystem::path out = out_arg;

@@ -40,9 +40,9 @@ constexpr effect_sound_t kSounds[] = {
     {"ef931", kind::thunder}, {"ef933", kind::hit},     {"ef940", kind::whoosh},  {"ef940b", kind::whoosh},
     {"sb000", kind::hit},     {"sb001", kind::hit},     {"sb002", kind::hit},     {"sb005", kind::hit},
     {"sb006", kind::hit},     {"sb020", kind::hit},     {"sb021", kind::hit},     {"sb022", kind::hit},
-    {"sb023", kind::hit},     {"sb024", kind::hit},     {"se023", kind::chime},   {"se027", kind::chime},
-    {"se070", kind::chime},   {"se076", kind::chime},   {"se089", kind::whoosh},  {"se910", kind::chime},
-    {"se911", kind::chime},
+    {"sb023", kind::hit},     {"sb024", kind::hit},     {"sc015", kind::hit},     {"se023", kind::chime},
+    {"se027", kind::chime},   {"se070", kind::chime},   {"se076", kind::chime},   {"se089", kind::whoosh},
+    {"se910", kind::chime},   {"se911", kind::chime},
 };
 
 constexpr int kRate = 22050;

@@ -29,6 +29,7 @@
 #include "effect/effect_request.h"
 #include "effect/effect_sound.h"
 #include "effect/numbers/effect_init.h"
+#include "effect/numbers/effect_number_list.h"
 #include "effect/vertex_mgr.h"
 #include "host/base/headless.h"
 #include "host/fs/fs.h"
@@ -37,7 +38,6 @@
 #include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/image_cache.h"
-#include "tools/effect_number_list.h"
 #include "tools/effect_pictures.h"
 #include "tools/tool_command.h"
 
@@ -243,7 +243,7 @@ std::string RunCase(const case_t& c, std::unordered_set<std::string>& seen) {
 int Run(const tool::args_t& args) {
   if (args.size() != 2 || args[0] != "--numbers") return tool::fail(kCommand, "usage: --numbers LIST");
   std::vector<int> numbers;
-  if (!effect_tools::ParseEffectNumbers(args[1], numbers))
+  if (!ParseEffectNumbers(args[1], numbers))
     return tool::fail(kCommand, "--numbers takes numbers 1 to 715 as a list such as \"1-715\" or \"1,5,9-12\"");
   // The stand-in pictures under a data folder of the sweep's own, so the
   // effects load real textures and their counts mean something.

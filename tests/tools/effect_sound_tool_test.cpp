@@ -21,13 +21,13 @@ TEST_F(EffectSoundTool, EverySoundLoadsAsShortPcmAndPlays) {
   const std::string sounds = Data() + "sound";
   const test_support::tool_result_t r = test_support::run_tool("gen-effect-sounds " + sounds, Data());
   ASSERT_EQ(0, r.status) << r.err;
-  EXPECT_EQ("93 sounds\n", r.out);
+  EXPECT_EQ("94 sounds\n", r.out);
   std::set<std::string> names;
   for (const stdfs::directory_entry& e : stdfs::directory_iterator(sounds)) {
     ASSERT_EQ(".wav", e.path().extension().string()) << e.path();
     names.insert(e.path().stem().string());
   }
-  EXPECT_EQ(93u, names.size());
+  EXPECT_EQ(94u, names.size());
   for (const char* name : {"ef153", "ef931", "ef930b", "ef026", "ef300", "sb006", "sb021", "se910", "ef925c"})
     EXPECT_EQ(1u, names.count(name)) << name;
   double loudest = 0;

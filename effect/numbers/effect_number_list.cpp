@@ -1,12 +1,10 @@
-#include "tools/effect_number_list.h"
+#include "effect/numbers/effect_number_list.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
 #include "effect/effect_case_table.h"
-
-namespace effect_tools {
 
 bool ParseEffectNumbers(const std::string& list, std::vector<int>& out) {
   std::stringstream in(list);
@@ -23,5 +21,3 @@ bool ParseEffectNumbers(const std::string& list, std::vector<int>& out) {
   }
   return !out.empty();
 }
-
-}  // namespace effect_tools
