@@ -19,6 +19,7 @@
 #include "effect/effect_request.h"
 #include "effect/effect_state_guard.h"
 #include "effect/numbers/catalogue_names.h"
+#include "effect/numbers/effect_number_list.h"
 #include "effect/vertex_mgr.h"
 #include "field/field_camera.h"
 #include "field/field_definition.h"
@@ -43,18 +44,6 @@ D3DXVECTOR3 CellPosition(int cell) {
   const float x = (static_cast<float>(cell % 4) - 1.5f) * 9.5f;
   const float z = cell < 4 ? 7.0f : -8.0f;
   return D3DXVECTOR3(x, 0, z);
-}
-
-// The fixed request of a cell: the gallery tool's, at the cell.
-EffectRequest CellRequest(int id, const D3DXVECTOR3& at) {
-  EffectRequest request;
-  request.id = id;
-  request.position = at;
-  request.target = at + D3DXVECTOR3(3, 0, 0);
-  request.scale = 1.0f;
-  request.param1.f = 3.0f;
-  request.param2.f = 2.0f;
-  return request;
 }
 
 // The function a number's body is, as the catalogue names it; the number's
@@ -95,7 +84,7 @@ class gallery_t {
       const int cell = static_cast<int>(i - first);
       const D3DXVECTOR3 at = CellPosition(cell);
       captions_.push_back({at, CaptionOf(numbers_[i])});
-      if (CEffect* kept = CreateEffectById(CellRequest(numbers_[i], at))) {
+      if (CEffect* kept = CreateEffectById(GalleryRequest(numbers_[i], at))) {
         // As a keeping caller does: registered, kept, and let go later.
         if (!(kept->m_flags & CEffect::kRegistered)) RegisterEffect(kept, 1);
         kept->m_flags |= CEffect::kKeep;

@@ -157,21 +157,11 @@ class gallery_device_t {
   D3DApplication* app_ = nullptr;
 };
 
-EffectRequest GalleryRequest(int id) {
-  EffectRequest request;
-  request.id = id;
-  request.target = D3DXVECTOR3(3, 0, 0);
-  request.scale = 1.0f;
-  request.param1.f = 3.0f;
-  request.param2.f = 2.0f;
-  return request;
-}
-
 // One number from a fixed seed, drawn at each moment.
 bool DrawNumber(gallery_device_t& device, int id, std::vector<cell_t>& cells) {
   DestroyAllEffects();
   ostrel::game_random = ostrel::xorshift128_t{1, 2, 3, 4};
-  CEffect* kept = CreateEffectById(GalleryRequest(id));
+  CEffect* kept = CreateEffectById(GalleryRequest(id, D3DXVECTOR3(0, 0, 0)));
   if (kept && !(kept->m_flags & CEffect::kRegistered)) RegisterEffect(kept, 1);
   int frame = 0;
   for (int target : kFrames) {

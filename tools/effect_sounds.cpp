@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <system_error>
 #include <vector>
 
 #include "base/random.h"
+#include "tools/effect_pictures.h"
 
 namespace effect_assets {
 namespace {
@@ -141,20 +140,6 @@ std::vector<std::uint8_t> wav_bytes(const std::vector<double>& samples) {
   return out;
 }
 
-// Written beside the final name and renamed over it, so a stopped build
-// never leaves half a sound behind.
-bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path part = path.string() + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.good()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  return !ec;
-}
-
 }  // namespace
 
 const effect_sound_t* EffectSounds(std::size_t* count) {
@@ -163,19 +148,11 @@ const effect_sound_t* EffectSounds(std::size_t* count) {
 }
 
 bool WriteEffectSounds(const std::string& folder, std::string* why) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    if (why) *why = "cannot make \"" + folder + "\": " + ec.message();
-    return false;
-  }
-  for (const effect_sound_t& sound : kSounds) {
-    const std::filesystem::path path = std::filesystem::path(folder) / (std::string(sound.name) + ".wav");
-    if (!write_file(path, wav_bytes(synthesise(sound)))) {
-      if (why) *why = "cannot write \"" + path.string() + "\"";
+  if (!MakeAssetFolder(folder, why)) return false;
+  for (const effect_sound_t& sound : kSounds)
+    if (!WriteAssetFile(std::filesystem::path(folder) / (std::string(sound.name) + ".wav"), wav_bytes(synthesise(sound)),
+                        why))
       return false;
-    }
-  }
   return true;
 }
 

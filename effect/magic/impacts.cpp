@@ -117,15 +117,7 @@ void SpawnFlameHitRings(const D3DXVECTOR3& position, float scale) {
 
 void SpawnRoseBurst(const D3DXVECTOR3& position, float scale) {
   const float s = scale;
-  for (int i = 0; i < 2; ++i) {
-    const BillboardDesc desc(0, position, 0, 0, 0xA06464C8, nullptr);
-    CBillboard* flash = AddTexturedBillboard("hit1", new CBillboard(0.2, desc, 5));
-    if (!flash) continue;
-    LerpSizeTo(flash, 2 * s, 2 * s, EaseSqrt);
-    FadeAlpha(flash, 0, 0.7f);
-    flash->m_depthTest = 0;
-    flash->m_time = -0.05 * i;
-  }
+  SpawnHitStars(position, 0xA06464C8, 2 * s);
   SpawnGlowBurst(position, 0xC8C86432, s, 0);
   for (int i = 0; i < 3; ++i)
     if (CBillboard* ring = SpawnTexturedBillboardSqrt("circle_30", position, 0.3, 1.5f * s, 0x64C86496, 5))

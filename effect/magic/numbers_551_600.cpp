@@ -7,6 +7,7 @@
 #include "effect/kit/thrust_hit.h"
 #include "effect/magic/aura_particles.h"
 #include "effect/magic/impacts.h"
+#include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/upper_hits.h"
 
@@ -51,18 +52,23 @@ CEffect* effect_573(const Request& r) {
   return nullptr;
 }
 
-// Two rings and the long orange flare round a rising orange upper hit.
-CEffect* effect_591(const Request& r) {
+}  // namespace
+
+// 591 and 641: two rings and a hit round a rising upper hit, orange with the
+// long flare (591) or blue with the standard hit (641).
+CEffect* ElementalUpperHitRings(const Request& r) {
   const float s = r.scale;
-  SpawnTexturedBillboardSqrt("circle_11", r.position, 0.4, 2 * s, 0x64C86432, 5);
+  const bool blue = r.id == 641;
+  SpawnTexturedBillboardSqrt("circle_11", r.position, 0.4, 2 * s, blue ? 0x646464C8 : 0x64C86432, 5);
   SpawnTexturedBillboardSqrt("circle_04", r.position, 0.4, 4 * s, 0x64FFFFFF, 5);
-  SpawnOrangeFlareHitLong(r.position, s, 0);
-  SpawnHitRing(r.position, 0xDCC85032, s, 2, 1.0f, 0);
-  new efEffect::CUpperHitEx2(r.position, s, false);
+  if (blue)
+    SpawnStandardHit(r.position, s, 0);
+  else
+    SpawnOrangeFlareHitLong(r.position, s, 0);
+  SpawnHitRing(r.position, blue ? 0xC85A5AE6 : 0xDCC85032, s, 2, 1.0f, 0);
+  new efEffect::CUpperHitEx2(r.position, s, blue);
   return nullptr;
 }
-
-}  // namespace
 
 void RegisterElementalNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
@@ -75,7 +81,7 @@ void RegisterElementalNumbers551To600() {
       {571, aura_burst<SpawnAuraSmokeBlue>},
       {572, effect_572},
       {573, 574, effect_573},
-      {591, effect_591},
+      {591, ElementalUpperHitRings},
   };
   SetEffectCases(kCases);
 }

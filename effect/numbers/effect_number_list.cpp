@@ -21,3 +21,14 @@ bool ParseEffectNumbers(const std::string& list, std::vector<int>& out) {
   }
   return !out.empty();
 }
+
+EffectRequest GalleryRequest(int id, const D3DXVECTOR3& at) {
+  EffectRequest request;
+  request.id = id;
+  request.position = at;
+  request.target = at + D3DXVECTOR3(3, 0, 0);
+  request.scale = 1.0f;
+  request.param1.f = 3.0f;
+  request.param2.f = 2.0f;
+  return request;
+}

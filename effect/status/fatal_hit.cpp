@@ -43,15 +43,7 @@ void SpawnFatalHit(const D3DXVECTOR3& position, std::uint32_t color, float scale
     if (CBillboard* ring = SpawnTexturedBillboardSqrt("circle_11", position, 0.4, 2 * s, HalveAlpha(color), 5))
       ring->m_time = -delay;
   }
-  for (int j = 0; j < 2; ++j) {
-    const BillboardDesc desc(0, position, 0, 0, AlphaFifths(color, 4), nullptr);
-    CBillboard* star = AddTexturedBillboard("hit1", new CBillboard(0.2, desc, 5));
-    if (!star) continue;
-    LerpSizeTo(star, 2 * s, 2 * s, EaseSqrt);
-    FadeAlpha(star, 0, 0.7f);
-    star->m_depthTest = 0;
-    star->m_time = -0.05 * j;
-  }
+  SpawnHitStars(position, AlphaFifths(color, 4), 2 * s);
   SpawnHitStreaksToward(position, streak_color, 0.1f, 1.5f * s, 1.0, 0);
   new efEffect::CFatalHit(position, 7.5f * s, AlphaFifths(color, 3), -0.1f, 1);
   PlaySoundEffect("sb021", 100, 0);
