@@ -9,7 +9,7 @@
 // 0 or less makes no cells, and above the largest grid the largest is made.
 // A diamond keeps the cells within n - 1 steps and adds a third bolt to each.
 // Every piece waits `delay` seconds.
-inline constexpr int kThunderGridLargest = 8;
+inline constexpr int kThunderGridLargest = 7;
 void SpawnThunderGrid(const D3DXVECTOR3& centre, int n, float strength, bool blue, bool diamond, float ball_factor,
                       float spacing, bool centre_ball_only, double delay);
 // The blue grid with its sounds, light and heavy.
