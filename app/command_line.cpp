@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "effect/numbers/effect_number_list.h"
+
 namespace {
 
 // One line per option; --help prints them and a refusal names the way to see them.
@@ -14,6 +16,8 @@ constexpr const char kHelp[] =
     "  --input FILE       replay the key and pad-button events of FILE at their frames (headless only;\n"
     "                     the clock then steps 1/30 s a frame)\n"
     "  --seed N           draw every random number from the seed N (a whole number), so runs repeat\n"
+    "  --effect-gallery LIST  play the effect numbers of LIST (such as 1-715 or 12,30-40) in pages of\n"
+    "                     eight instead of the start script: arrows page, Enter replays, Esc quits\n"
     "  --help             print these options and exit\n"
     "environment:\n"
     "  SOLMARCH_HEADLESS=1  as --headless\n"
@@ -64,6 +68,12 @@ command_line_t ParseCommandLine(const std::vector<std::string>& args, bool headl
       if (!has_value) return refuse("--seed needs a number");
       if (!read_frame_count(args[++i], o.seed) || o.seed > 0xFFFFFFFFL)
         return refuse("--seed takes a whole number from 0 to 4294967295, not \"" + args[i] + "\"");
+    } else if (a == "--effect-gallery") {
+      if (!has_value) return refuse("--effect-gallery needs a list of effect numbers");
+      o.effect_gallery.clear();
+      if (!ParseEffectNumbers(args[++i], o.effect_gallery))
+        return refuse("--effect-gallery takes effect numbers 1 to 715 such as \"1-715\" or \"12,30-40\", not \"" +
+                      args[i] + "\"");
     } else {
       return refuse("unknown option \"" + a + "\"");
     }

@@ -12,6 +12,7 @@
 
 #include "app/cursor.h"
 #include "app/dialog_mode.h"
+#include "app/effect_gallery.h"
 #include "app/fps_overlay.h"
 #include "app/frame.h"
 #include "app/input_script.h"
@@ -499,8 +500,9 @@ step_end_t StartDrawing() {
   return std::nullopt;
 }
 
-// The hooks, the save data, the scenario and the start script.
-void StartGame() {
+// The hooks, the save data, the scenario and the start script (or the
+// effect gallery in its place).
+void StartGame(const startup_options_t& options) {
   InstallHooks();
   InitEffectSystem();
   ReportEmptyTables();
@@ -517,7 +519,10 @@ void StartGame() {
             ostrel::fld_t<ostrel::info::unitinf_t>::instance().size());
 
   // The scripts decide from here what the player sees.
-  Script::RunStartScript();
+  if (options.effect_gallery.empty())
+    Script::RunStartScript();
+  else
+    StartEffectGallery(options.effect_gallery);
   g_RepaintReady = true;
   host::ui::set_repaint([] { RunFrame(false); });
 }
@@ -566,7 +571,7 @@ int RunProgram(const startup_options_t& options) {
   }
   OpenInput();
   if (const step_end_t end = StartDrawing()) return *end;
-  StartGame();
+  StartGame(options);
 
   HACCEL accelerators = LoadMainAccelerators();
   std::function<void(long)> before_frame;

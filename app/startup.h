@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct startup_options_t {
   bool headless = false;
@@ -10,6 +11,9 @@ struct startup_options_t {
   std::string screenshot;  // where to save the last frame, empty for none
   std::string input;       // key and pad events to replay (headless only), empty for none
   long seed = -1;          // the seed of every random draw, -1 for a fresh one each run
+  // The effect numbers the gallery plays instead of the start script; empty
+  // runs the start script.
+  std::vector<int> effect_gallery;
 };
 
 // The screen scale (the logical screen's size in the configured screen),

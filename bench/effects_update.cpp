@@ -6,11 +6,11 @@
 // time, so other programs sharing the machine do not count.
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/effect_bench.h"
 #include "bench/null_view.h"
 #include "bench/short_run.h"
 #include "effect/effect.h"
@@ -18,10 +18,7 @@
 #include "effect/magic/aura_particles.h"
 #include "effect/skills/white_smoke.h"
 #include "effect/vertex_mgr.h"
-#include "host/fs/fs.h"
-#include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
-#include "tests/support/temp_roots.h"
 
 namespace {
 
@@ -30,26 +27,6 @@ int g_frames = 600;
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kAuraHolders = 12;
 constexpr int kWalkers = 6;
-
-// The pictures the auras and the dust load, so no frame looks for a file.
-bool WritePictures(const test_support::temp_roots_t& roots) {
-  host::image::picture_t picture;
-  picture.width = picture.height = 64;
-  picture.bgra.assign(64 * 64 * 4, 0xFF);
-  std::vector<std::uint8_t> png;
-  if (!host::image::write_png(picture, true, png, nullptr)) return false;
-  const std::string folder = roots.root(host::fs::folder_t::data) + "bmp/effect/";
-  if (!host::fs::create_folders(folder)) return false;
-  for (const char* name : {"ball_02", "smoke"})
-    if (!host::fs::replace_file(folder + name + ".png", std::string(png.begin(), png.end()))) return false;
-  return true;
-}
-
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 int LiveBillboards() {
   int count = 0;
@@ -81,7 +58,7 @@ int main(int argc, char** argv) {
     g_frames = 3;
   }
   test_support::temp_roots_t roots;
-  if (!WritePictures(roots)) {
+  if (!bench::WriteWhiteEffectPictures(roots, {"ball_02", "smoke"})) {
     std::fprintf(stderr, "cannot write the pictures\n");
     return 1;
   }
@@ -94,9 +71,9 @@ int main(int argc, char** argv) {
   long live = 0;
   for (int i = 0; i < g_frames; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = ThreadMs();
+    const double cpu_start = bench::ThreadMs();
     Frame(g_warm_up_frames + i);
-    ms[static_cast<std::size_t>(i)] = ThreadMs() - cpu_start;
+    ms[static_cast<std::size_t>(i)] = bench::ThreadMs() - cpu_start;
     wall[static_cast<std::size_t>(i)] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     live += LiveBillboards();

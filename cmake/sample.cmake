@@ -3,15 +3,15 @@
 # tables are kept as JSON sources in sample/tables/: each one with a schema in
 # sample/tables/schema/ becomes an FLD record table, every other one a
 # document; both land in the archive's "data" folder. Adding, changing or
-# removing a sample file rebuilds and repacks. The effect pictures are drawn
-# by the data tool into the stage, not kept in the source tree, and so are
-# the unit figures' sprite files, by scripts/make_sample_sprites.py, the
-# companion's articulated figure and its face, by
-# scripts/make_sample_articulated.py, the
-# cursor table (a record file without a table header), by
-# scripts/make_sample_cursor.py, and what the opening story shows and plays
-# (its window frame, background, face, voices, name table and its script in
-# the program's code page), by scripts/make_sample_story.py.
+# removing a sample file rebuilds and repacks. The effect pictures and
+# sounds are made by the data tool into the stage, not kept in the source
+# tree, and so are the unit figures' sprite files, by
+# scripts/make_sample_sprites.py, the companion's articulated figure and its
+# face, by scripts/make_sample_articulated.py, the cursor table (a record file
+# without a table header), by scripts/make_sample_cursor.py, and what the
+# opening story shows and plays (its window frame, background, face, voices,
+# name table and its script in the program's code page), by
+# scripts/make_sample_story.py.
 file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/*)
 file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
 set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
@@ -39,6 +39,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/sample ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}/tables
   COMMAND solmarch-tool gen-effect-assets ${SOLMARCH_SAMPLE_STAGE}/bmp/effect
+  COMMAND solmarch-tool gen-effect-sounds ${SOLMARCH_SAMPLE_STAGE}/sound
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${SOLMARCH_SAMPLE_STAGE}/sprite
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data

@@ -212,6 +212,7 @@ void DestroyAllEffects() {
   EffectTable.Clear();
   std::fill(std::begin(EffectLayerCounts), std::end(EffectLayerCounts), 0);
   SharedEffectResources().Clear();
+  ForgetEffectTextureNames();
   ReleaseEffectCameraTexture();
   ClearRecentSounds();
   ClearTimedSounds();

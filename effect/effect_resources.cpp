@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/float_cast.h"
@@ -40,6 +42,12 @@ std::uint32_t channel_byte(float v) {
   return static_cast<std::uint32_t>(ostrel::saturate_to_int32(static_cast<double>(v * 255))) & 0xFF;
 }
 
+// The names found so far and their textures (one reference each).
+std::unordered_map<std::string, com_ptr<D3DTexture>>& found_names() {
+  static auto& names = *new std::unordered_map<std::string, com_ptr<D3DTexture>>;
+  return names;
+}
+
 }  // namespace
 
 EffectResources::EffectResources() = default;
@@ -65,21 +73,32 @@ bool GetEffectTexture(D3DTexture** slot, const char* name) {
   if (!slot) return false;
   *slot = nullptr;
   if (!name) return false;
+  auto& names = found_names();
+  if (const auto known = names.find(name); known != names.end()) {
+    known->second->AddRef();
+    *slot = known->second;
+    return true;
+  }
   const char* path = effect_picture_path(name);
   if (!path) return false;
   if (D3DTexture* cached = D3DTexture::Find(path, 1, D3DFMT_UNKNOWN)) {
     cached->AddRef();
     *slot = cached;
-    return true;
+  } else {
+    // Without a device, or for a picture already known to be missing, the
+    // load fails at once: the load divisor is a settings read from disk, too
+    // dear for a picture that is asked for on every frame and never loads.
+    if (!g_D3DApplication || !g_D3DApplication->device || IsKnownMissingFile(path)) return false;
+    reduced_load_t reduced;
+    if (FAILED(D3DTexture::Get(path, slot, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) *slot = nullptr;
+    if (!*slot) return false;
   }
-  // Without a device, or for a picture already known to be missing, the load
-  // fails at once: the load divisor is a settings read from disk, too dear
-  // for a picture that is asked for on every frame and never loads.
-  if (!g_D3DApplication || !g_D3DApplication->device || IsKnownMissingFile(path)) return false;
-  reduced_load_t reduced;
-  if (FAILED(D3DTexture::Get(path, slot, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) *slot = nullptr;
-  return *slot != nullptr;
+  (*slot)->AddRef();
+  names.emplace(name, com_ptr<D3DTexture>::attach(*slot));
+  return true;
 }
+
+void ForgetEffectTextureNames() { found_names().clear(); }
 
 namespace {
 

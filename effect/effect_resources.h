@@ -37,8 +37,11 @@ unsigned EffectTextureDivisor();
 
 // The picture by name into the slot (one reference). A name starting with a
 // backslash or with a drive ("c:") is taken as a path as it is. True when the
-// slot holds a texture.
+// slot holds a texture. A name found once is kept with its texture, so the
+// pieces that ask for it every frame skip the path and the cache's search,
+// until ForgetEffectTextureNames (DestroyAllEffects calls it).
 bool GetEffectTexture(D3DTexture** slot, const char* name);
+void ForgetEffectTextureNames();
 // The format in which an effect picture is best made for the display's
 // back-buffer format; the image's own format where no rule applies, 0 when
 // the image cannot be read.

@@ -1,8 +1,10 @@
-// The stand-in effect pictures of the sample game, drawn into a folder; the
-// sample build writes them into the packed data.
+// The stand-in effect pictures and sounds of the sample game, made into a
+// folder; the sample build writes them into the packed data.
+#include <cstdio>
 #include <string>
 
 #include "tools/effect_pictures.h"
+#include "tools/effect_sounds.h"
 #include "tools/tool_command.h"
 
 namespace effect_assets {
@@ -18,6 +20,18 @@ int Run(const tool::args_t& args) {
 
 const tool::registrar_t kGenEffectAssets({kCommand, "FOLDER (the effect pictures' folder, made when missing)", 1, 1,
                                           Run});
+
+int RunSounds(const tool::args_t& args) {
+  std::string why;
+  if (!WriteEffectSounds(args[0], &why)) return tool::fail("gen-effect-sounds", why);
+  std::size_t count = 0;
+  EffectSounds(&count);
+  std::printf("%zu sounds\n", count);
+  return 0;
+}
+
+const tool::registrar_t kGenEffectSounds({"gen-effect-sounds", "FOLDER (the sound folder, made when missing)", 1, 1,
+                                          RunSounds});
 
 }  // namespace
 }  // namespace effect_assets

@@ -22,13 +22,13 @@
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
 #include "effect/numbers/effect_init.h"
+#include "effect/numbers/effect_number_list.h"
 #include "host/base/headless.h"
 #include "host/fs/fs.h"
 #include "host/gpu/gpu.h"
 #include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/image_cache.h"
-#include "tools/effect_number_list.h"
 #include "tools/effect_pictures.h"
 #include "tools/tool_command.h"
 
@@ -157,21 +157,11 @@ class gallery_device_t {
   D3DApplication* app_ = nullptr;
 };
 
-EffectRequest GalleryRequest(int id) {
-  EffectRequest request;
-  request.id = id;
-  request.target = D3DXVECTOR3(3, 0, 0);
-  request.scale = 1.0f;
-  request.param1.f = 3.0f;
-  request.param2.f = 2.0f;
-  return request;
-}
-
 // One number from a fixed seed, drawn at each moment.
 bool DrawNumber(gallery_device_t& device, int id, std::vector<cell_t>& cells) {
   DestroyAllEffects();
   ostrel::game_random = ostrel::xorshift128_t{1, 2, 3, 4};
-  CEffect* kept = CreateEffectById(GalleryRequest(id));
+  CEffect* kept = CreateEffectById(GalleryRequest(id, D3DXVECTOR3(0, 0, 0)));
   if (kept && !(kept->m_flags & CEffect::kRegistered)) RegisterEffect(kept, 1);
   int frame = 0;
   for (int target : kFrames) {
@@ -281,7 +271,7 @@ int Run(const tool::args_t& args) {
   }
   if (args.size() % 2 != 0) return tool::fail(kCommand, "option \"" + args.back() + "\" without a value");
   std::vector<int> numbers;
-  if (!effect_tools::ParseEffectNumbers(numbers_arg, numbers))
+  if (!ParseEffectNumbers(numbers_arg, numbers))
     return tool::fail(kCommand, "--numbers takes numbers 1 to 715 as a list such as \"1-715\" or \"1,5,9-12\"");
   if (out_arg.empty()) return tool::fail(kCommand, "--out names the folder for the pages");
   const std::filesystem::path out = out_arg;

@@ -124,6 +124,10 @@ std::vector<picture_recipe_t> Recipes() {
       {"effect06", 32, 32, along},
       {"effect09", 32, 32, along},
       {"wind_00", 64, 32, along},
+      {"beam_00", 128, 64, sheet(4, 1, across)},
+      {"beam_02", 128, 64, sheet(4, 1, across)},
+      {"stone_01", 32, 32, blob},
+      {"ice_01", 32, 64, streak},
       {"bt_number", 320, 192, digit_sheet},
       {"bt_miss", 128, 64, label_bar},
       {"B_lvup", 128, 64, label_bar},
@@ -145,37 +149,35 @@ host::image::picture_t Draw(const picture_recipe_t& recipe) {
   return picture;
 }
 
-// Written beside the final name and renamed over it, so a stopped build
-// never leaves half a picture behind.
-bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path part = path.string() + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.good()) return false;
-  }
+}  // namespace
+
+bool MakeAssetFolder(const std::string& folder, std::string* why) {
   std::error_code ec;
-  std::filesystem::rename(part, path, ec);
+  std::filesystem::create_directories(folder, ec);
+  if (ec && why) *why = "cannot make \"" + folder + "\": " + ec.message();
   return !ec;
 }
 
-}  // namespace
+bool WriteAssetFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string* why) {
+  const std::filesystem::path part = path.string() + ".part";
+  bool written;
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    written = out.good();
+  }
+  std::error_code ec;
+  if (written) std::filesystem::rename(part, path, ec);
+  if ((!written || ec) && why) *why = "cannot write \"" + path.string() + "\"";
+  return written && !ec;
+}
 
 bool WriteEffectPictures(const std::string& folder, std::string* why) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    if (why) *why = "cannot make \"" + folder + "\": " + ec.message();
-    return false;
-  }
+  if (!MakeAssetFolder(folder, why)) return false;
   for (const picture_recipe_t& recipe : Recipes()) {
     std::vector<std::uint8_t> png;
     if (!host::image::write_png(Draw(recipe), true, png, why)) return false;
-    const std::filesystem::path path = std::filesystem::path(folder) / (std::string(recipe.name) + ".png");
-    if (!WriteFile(path, png)) {
-      if (why) *why = "cannot write \"" + path.string() + "\"";
-      return false;
-    }
+    if (!WriteAssetFile(std::filesystem::path(folder) / (std::string(recipe.name) + ".png"), png, why)) return false;
   }
   return true;
 }

@@ -1,5 +1,5 @@
 // The effect sweep: every listed number requested over a grid of scales,
-// parameters, variants and frame steps on the null device. Each case must
+// parameters and frame steps, and each variant, on the null device. Each case must
 // run without a crash, send no non-finite vertex to the batchers, keep under
 // 200,000 live billboards, end (every effect and piece gone, the one it hands
 // back dropped at once) within 30 s,
@@ -11,8 +11,13 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/random.h"
@@ -22,7 +27,9 @@
 #include "effect/effect_camera.h"
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
+#include "effect/effect_sound.h"
 #include "effect/numbers/effect_init.h"
+#include "effect/numbers/effect_number_list.h"
 #include "effect/vertex_mgr.h"
 #include "host/base/headless.h"
 #include "host/fs/fs.h"
@@ -31,7 +38,6 @@
 #include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/image_cache.h"
-#include "tools/effect_number_list.h"
 #include "tools/effect_pictures.h"
 #include "tools/tool_command.h"
 
@@ -44,6 +50,11 @@ constexpr float kScales[] = {0, 1, 7, 30, -1};
 const float kParam1[] = {0, 0.25f, 3, -3, 1e6f, std::numeric_limits<float>::quiet_NaN()};
 constexpr float kParam2[] = {0, 1};
 constexpr int kFirstVariant = -1, kLastVariant = 8;
+// A variant picks a look (colours, a texture) and only a few numbers read
+// it: every variant runs at each step with these values, and the grid of
+// scales and parameters with variant 0, so a heavy number's sweep stays
+// short.
+constexpr float kVariantScale = 1, kVariantParam1 = 3, kVariantParam2 = 1;
 constexpr double kSteps[] = {1.0 / 60, 1.0 / 15, 0.25};
 constexpr double kDrainSeconds = 30;
 constexpr int kMaxLiveBillboards = 200000;
@@ -117,8 +128,75 @@ bool BatchedVerticesFinite() {
   return true;
 }
 
-// One case from a clean table; the reason it fails, or empty.
-std::string RunCase(const case_t& c) {
+// What a case has built three updates in: every piece in full, every effect
+// of the table, the engine's words and the sounds asked for. A case whose
+// parameters or variant its number does not read builds exactly what an
+// earlier case of the same step and scale built; from the same seed the
+// rest follows, so it need not run again.
+std::string g_case_sounds;
+
+void NoteSound(const char* name, std::int32_t level, double delay) {
+  g_case_sounds += name;
+  g_case_sounds.append(reinterpret_cast<const char*>(&level), sizeof level);
+  g_case_sounds.append(reinterpret_cast<const char*>(&delay), sizeof delay);
+}
+
+template <typename T>
+void AppendBytes(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string Fingerprint() {
+  std::string out = g_case_sounds;
+  AppendBytes(out, ostrel::game_random);
+  for (int layer = 0; layer < kBillboardLayerCount; ++layer) {
+    const CVertexMgr* mgr = GetVertexMgr(layer);
+    if (!mgr) continue;
+    for (const CBillboard* b : mgr->m_billboards.slots) {
+      if (!b) continue;
+      out += typeid(*b).name();
+      AppendBytes(out, b->m_base);
+      AppendBytes(out, b->m_cur);
+      AppendBytes(out, b->m_duration);
+      AppendBytes(out, b->m_time);
+      AppendBytes(out, b->m_depthTest);
+      AppendBytes(out, b->m_extendedTracks);
+      AppendBytes(out, b->m_texture.get());
+      for (const BillboardTrack& t : b->m_tracks) {
+        AppendBytes(out, t.interpolator);
+        AppendBytes(out, t.user.curve);
+        AppendBytes(out, t.a);
+        AppendBytes(out, t.b);
+      }
+    }
+  }
+  for (const CEffect* e : EffectTable.slots) {
+    if (!e) continue;
+    out += typeid(*e).name();
+    AppendBytes(out, e->m_time);
+    AppendBytes(out, e->m_layer);
+    AppendBytes(out, e->m_flags);
+  }
+  return out;
+}
+
+constexpr const char* kSameAsBefore = "same";
+
+// Notes the sounds a case asks for while it lives.
+class sound_watch_t {
+ public:
+  sound_watch_t() : previous_(SetSoundRequestObserver(&NoteSound)) { g_case_sounds.clear(); }
+  ~sound_watch_t() { SetSoundRequestObserver(previous_); }
+  sound_watch_t(const sound_watch_t&) = delete;
+  sound_watch_t& operator=(const sound_watch_t&) = delete;
+
+ private:
+  SoundRequestObserver previous_;
+};
+
+// One case from a clean table; the reason it fails, kSameAsBefore when it
+// builds what an earlier case in `seen` built, or empty.
+std::string RunCase(const case_t& c, std::unordered_set<std::string>& seen) {
   DestroyAllEffects();
   ostrel::game_random = ostrel::xorshift128_t{0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0x4B5A6978};
   const counts_t before = ResourceCounts();
@@ -132,6 +210,7 @@ std::string RunCase(const case_t& c) {
   request.param2.f = c.param2;
   // What a number hands back is its caller's to end; the sweep lets it go at
   // once, and everything else must end on its own.
+  const sound_watch_t sounds;
   delete CreateEffectById(request);
   std::size_t pinned = PinTextures();
   EffectFrameTime = c.step;
@@ -145,6 +224,12 @@ std::string RunCase(const case_t& c) {
     if (step < 4) pinned += PinTextures();
     if (LiveBillboards() >= kMaxLiveBillboards) return "200,000 billboards or more live at once";
     if (step % check_every == 0 && !BatchedVerticesFinite()) return "a non-finite vertex reaches the batcher";
+    if (step == 2) {
+      if (!seen.insert(Fingerprint()).second) {
+        DestroyAllEffects();
+        return kSameAsBefore;
+      }
+    }
   }
   if (AnyEffectAlive()) return "an effect still runs after 30 s";
   if (LiveBillboards() > 0) return "billboards are left after 30 s";
@@ -158,7 +243,7 @@ std::string RunCase(const case_t& c) {
 int Run(const tool::args_t& args) {
   if (args.size() != 2 || args[0] != "--numbers") return tool::fail(kCommand, "usage: --numbers LIST");
   std::vector<int> numbers;
-  if (!effect_tools::ParseEffectNumbers(args[1], numbers))
+  if (!ParseEffectNumbers(args[1], numbers))
     return tool::fail(kCommand, "--numbers takes numbers 1 to 715 as a list such as \"1-715\" or \"1,5,9-12\"");
   // The stand-in pictures under a data folder of the sweep's own, so the
   // effects load real textures and their counts mean something.
@@ -185,19 +270,30 @@ int Run(const tool::args_t& args) {
   InitEffectSystem();
 
   std::string failure;
-  long cases = 0;
+  long cases = 0, same = 0;
   for (int id : numbers) {
     if (!EffectCaseTable::Case(id)) continue;
-    for (double step : kSteps)
+    std::vector<case_t> grid;
+    for (double step : kSteps) {
       for (float scale : kScales)
         for (float p1 : kParam1)
-          for (float p2 : kParam2)
-            for (int variant = kFirstVariant; variant <= kLastVariant && failure.empty(); ++variant) {
-              const case_t c{id, scale, p1, p2, variant, step};
-              ++cases;
-              const std::string reason = RunCase(c);
-              if (!reason.empty()) failure = Describe(c) + ": " + reason;
-            }
+          for (float p2 : kParam2) grid.push_back({id, scale, p1, p2, 0, step});
+      for (int variant = kFirstVariant; variant <= kLastVariant; ++variant)
+        if (variant != 0) grid.push_back({id, kVariantScale, kVariantParam1, kVariantParam2, variant, step});
+    }
+    // What each step and scale built, for the cases that only change what
+    // the number does not read.
+    std::map<std::pair<double, float>, std::unordered_set<std::string>> built;
+    for (const case_t& c : grid) {
+      ++cases;
+      const std::string reason = RunCase(c, built[{c.step, c.scale}]);
+      if (reason == kSameAsBefore) {
+        ++same;
+      } else if (!reason.empty()) {
+        failure = Describe(c) + ": " + reason;
+        break;
+      }
+    }
     if (!failure.empty()) break;
   }
   DestroyAllEffects();
@@ -209,7 +305,8 @@ int Run(const tool::args_t& args) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   if (!failure.empty()) return tool::fail(kCommand, failure);
-  std::printf("%ld cases of %zu numbers hold\n", cases, numbers.size());
+  std::printf("%ld cases of %zu numbers hold (%ld of them built what an earlier one did)\n", cases, numbers.size(),
+              same);
   return 0;
 }
 

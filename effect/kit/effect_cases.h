@@ -1,6 +1,8 @@
 // What the families' case bodies and their registrations share.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "effect/effect_case_table.h"
@@ -14,6 +16,21 @@ template <auto Spawn>
 CEffect* SpawnAtScale(const EffectRequest& request) {
   Spawn(request.position, request.scale);
   return nullptr;
+}
+
+// A request's parameter read as seconds (a delay or a life) or as a length
+// in world units: a value that is not a number reads 0, and one beyond the
+// limit reads the limit, so no request holds its pieces back for days, keeps
+// them alive for hours or lays them across the whole world.
+inline constexpr double kRequestSecondsLimit = 10;
+inline constexpr float kRequestLengthLimit = 200;
+inline double RequestSeconds(float value) {
+  if (std::isnan(value)) return 0;
+  return std::clamp(static_cast<double>(value), -kRequestSecondsLimit, kRequestSecondsLimit);
+}
+inline float RequestLength(float value) {
+  if (std::isnan(value)) return 0;
+  return std::clamp(value, -kRequestLengthLimit, kRequestLengthLimit);
 }
 
 // A body's own sound at full volume, `delay` seconds from now.

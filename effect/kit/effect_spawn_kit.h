@@ -3,6 +3,7 @@
 // of the billboard tracks the spawn functions use again and again.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
@@ -45,6 +46,9 @@ inline std::uint32_t WithAlpha(std::uint32_t argb, std::uint32_t alpha) {
 inline std::uint32_t HalveAlpha(std::uint32_t argb) { return WithAlpha(argb, (argb >> 24) / 2); }
 // The alpha k/5 of a colour: k times the truncated fifth of its alpha byte.
 inline std::uint32_t AlphaFifths(std::uint32_t argb, std::uint32_t k) { return WithAlpha(argb, k * ((argb >> 24) / 5)); }
+
+// The direction of a heading about the vertical axis: (sin a, 0, cos a).
+inline D3DXVECTOR3 YawDirection(float angle) { return D3DXVECTOR3(std::sin(angle), 0, std::cos(angle)); }
 
 // Track set-up: each track runs from the billboard's description value.
 void LerpPositionTo(CBillboard* b, const D3DXVECTOR3& target, EaseFunc curve);

@@ -110,15 +110,7 @@ bool CKnifeSkill::Update(double dt) {
 void SpawnKnifeSlashHit(const D3DXVECTOR3& position, std::uint32_t color, float scale) {
   const float s = 0.8f * scale;
   SpawnTexturedBillboardSeries({"circle_11", 2, 0.05, 0, 0.4}, position, 2 * s, HalveAlpha(color), 5);
-  for (int i = 0; i < 2; ++i) {
-    const BillboardDesc desc(0, position, 0, 0, AlphaFifths(color, 4), nullptr);
-    CBillboard* b = AddTexturedBillboard("hit1", new CBillboard(0.2, desc, 5));
-    if (!b) continue;
-    LerpSizeTo(b, 2 * s, 2 * s, EaseSqrt);
-    FadeAlpha(b, 0, 0.7f);
-    b->m_depthTest = 0;
-    b->m_time = -0.05 * i;
-  }
+  SpawnHitStars(position, AlphaFifths(color, 4), 2 * s);
   SpawnHitStreaksToward(position, 0xC8C86432, 0.1f, s, 1.0, 0);
   new efEffect::CKnifeSkill(position, 7.5f * s, AlphaFifths(color, 3), -0.1f, 1.0f);
   play_knife({"ef908", "sb020"});

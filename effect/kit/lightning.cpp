@@ -172,6 +172,8 @@ void CEffectThunder::RebuildWhenDue(double dt) {
   if (m_rebuildStep != 0 && EmissionCount(m_time, dt, m_rebuildStep) != 0) BuildBolt();
 }
 
+void CEffectThunder::LoadTexture(const char* name) { GetEffectTexture(&m_texture, name); }
+
 bool CEffectThunder::Update(double dt) {
   RebuildWhenDue(dt);
   return true;

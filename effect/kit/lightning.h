@@ -33,6 +33,8 @@ class CEffectThunder : public CEffect {
   bool BuildBolt();
   // The shared rebuild rule of the bolt updates.
   void RebuildWhenDue(double dt);
+  // The named effect picture as the bolt's texture (none when it cannot load).
+  void LoadTexture(const char* name);
 
   std::int32_t m_pointCount = -1;
   D3DXVECTOR3 m_base[kThunderMaxSegments + 1]{};

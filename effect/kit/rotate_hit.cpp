@@ -25,36 +25,6 @@ void texture_model(CEffectModel* model, const char* name) {
   model->SetTexture(texture);
 }
 
-// One cone of the blasts: its wide end pale yellow and clear, its tip red
-// and opaque, turned onto the direction. Null when its mesh cannot be built.
-struct cone_t {
-  double duration;
-  D3DXVECTOR3 start, end;
-  D3DXVECTOR3 scale, end_scale;
-  D3DXVECTOR3 axis;
-  double time;
-};
-
-void spawn_cone(const cone_t& c) {
-  const ModelDesc desc = MakeModelDesc(c.start, c.scale, 0, 0xFFFF6446, 0xFFFF6446, {0, 0, 3, 1});
-  auto* cone = new CEffectModel(c.duration, desc, 5);
-  if (!cone->m_model.BuildCylinder(32, 1.2f, 0.0f)) {
-    delete cone;
-    return;
-  }
-  texture_model(cone, "effect06");
-  SetModelTrack(cone, kModelTrackPosition, LerpVec3, EaseSqrt, {c.end.x, c.end.y, c.end.z});
-  SetModelTrack(cone, kModelTrackScale, LerpVec3, EaseSqrt, {c.end_scale.x, c.end_scale.y, c.end_scale.z});
-  SetModelTrack(cone, kModelTrackAlpha, FadeInOut, EaseLinear, {0.1f}, {0.7f});
-  cone->m_model.SetRingColors(1.0f, 230 / 255.0f, 180 / 255.0f, 0, 200 / 255.0f, 50 / 255.0f, 50 / 255.0f, 0,
-                              EaseLinear);
-  cone->m_base.color1 = WithAlpha(cone->m_base.color1, 0);
-  cone->m_base.color2 = WithAlpha(cone->m_base.color2, 150);
-  cone->m_axis = c.axis;
-  cone->m_axisMode = 1;
-  cone->m_time = c.time;
-}
-
 }  // namespace
 
 namespace efEffect {
@@ -99,6 +69,27 @@ bool CRotateHit::Update(double dt) {
 
 }  // namespace efEffect
 
+CEffectModel* SpawnBlastCone(const BlastCone& c) {
+  const ModelDesc desc = MakeModelDesc(c.start, c.scale, 0, 0xFFFF6446, 0xFFFF6446, {0, 0, 3, 1});
+  auto* cone = new CEffectModel(c.duration, desc, 5);
+  if (!cone->m_model.BuildCylinder(32, 1.2f, c.last_radius)) {
+    delete cone;
+    return nullptr;
+  }
+  texture_model(cone, "effect06");
+  SetModelTrack(cone, kModelTrackPosition, LerpVec3, EaseSqrt, {c.end.x, c.end.y, c.end.z});
+  SetModelTrack(cone, kModelTrackScale, LerpVec3, EaseSqrt, {c.end_scale.x, c.end_scale.y, c.end_scale.z});
+  SetModelTrack(cone, kModelTrackAlpha, FadeInOut, EaseLinear, {0.1f}, {0.7f});
+  cone->m_model.SetRingColors(1.0f, 230 / 255.0f, 180 / 255.0f, 0, 200 / 255.0f, 50 / 255.0f, 50 / 255.0f, 0,
+                              EaseLinear);
+  cone->m_base.color1 = WithAlpha(cone->m_base.color1, 0);
+  cone->m_base.color2 = WithAlpha(cone->m_base.color2, 150);
+  cone->m_axis = c.axis;
+  cone->m_axisMode = 1;
+  cone->m_time = c.time;
+  return cone;
+}
+
 CPrimitive* SpawnWindSlash(const D3DXVECTOR3& position, float start_size, float end_size, float rotation,
                            std::uint32_t color, const D3DXVECTOR3* facing, double duration) {
   const BillboardDesc desc(rotation, position, start_size, start_size, color, nullptr);
@@ -129,7 +120,7 @@ void SpawnConeBlast(const D3DXVECTOR3& position, float angle) {
   play_rotate_sounds({"ef073", "ef810", "ef703"});
   const D3DXVECTOR3 d(std::sin(angle), 0, std::cos(angle));
   for (int i = 0; i < 4; ++i)
-    spawn_cone({0.3, position + 6 * d, position + 18 * d, D3DXVECTOR3(0, -24, 0), D3DXVECTOR3(3.6f, -6, 3.6f), d,
+    SpawnBlastCone({0.3, position + 6 * d, position + 18 * d, D3DXVECTOR3(0, -24, 0), D3DXVECTOR3(3.6f, -6, 3.6f), d,
                 -0.08 * i});
   play_rotate_sounds({"ef044"});
   new efEffect::CRotateHit(position, 12, 0xC8C83232, 0.3);
@@ -139,7 +130,7 @@ void SpawnConeThrust(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, 
   D3DXVECTOR3 n;
   D3DXVec3Normalize(&n, &direction);
   for (int i = 0; i < 2; ++i)
-    spawn_cone({0.25, position + 7.5f * n, position + 30 * n, D3DXVECTOR3(4.5f, -7.5f, 4.5f), D3DXVECTOR3(0, -30, 0), n,
+    SpawnBlastCone({0.25, position + 7.5f * n, position + 30 * n, D3DXVECTOR3(4.5f, -7.5f, 4.5f), D3DXVECTOR3(0, -30, 0), n,
                 -(0.1 * i) - delay});
   PlaySoundEffect("ef044", 100, delay);
 }

@@ -7,6 +7,7 @@
 
 #include "effect/effect.h"
 
+class CEffectModel;
 class CPrimitive;
 
 namespace efEffect {
@@ -30,6 +31,19 @@ class CRotateHit : public CEffect {
 // plane of `facing` (flat on the ground when null).
 CPrimitive* SpawnWindSlash(const D3DXVECTOR3& position, float start_size, float end_size, float rotation,
                            std::uint32_t color, const D3DXVECTOR3* facing, double duration);
+// One cone of the blasts: its wide end pale yellow and clear, its narrow end
+// red, flying from the start to the end while it stretches from one scale to
+// the other, turned onto the axis; `time` below 0 delays it. Null, with
+// nothing left behind, when its mesh cannot be built.
+struct BlastCone {
+  double duration;
+  D3DXVECTOR3 start, end;
+  D3DXVECTOR3 scale, end_scale;
+  D3DXVECTOR3 axis;
+  double time;
+  float last_radius = 0;  // the first ring's radius is 1.2
+};
+CEffectModel* SpawnBlastCone(const BlastCone& cone);
 // A large red rotating hit with its sounds.
 void SpawnRotateHitRed(const D3DXVECTOR3& position);
 // Sixteen magic-circle bursts rippling around the eight neighbouring cells,

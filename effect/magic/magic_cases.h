@@ -15,3 +15,6 @@ inline void ElementalGroup2Combo(const EffectRequest& r, std::uint32_t color1, s
   EffectSpawnGroup2 = 0;
   PlayCaseSound("ef109");
 }
+
+// The upper hit with its rings and hit, orange for 591 and blue for 641.
+CEffect* ElementalUpperHitRings(const EffectRequest& r);

@@ -2,10 +2,14 @@
 
 void RegisterElementalEffectCases() {
   RegisterElementalNumbers001To050();
+  RegisterElementalNumbers101To150();
   RegisterElementalNumbers151To200();
   RegisterElementalNumbers251To300();
   RegisterElementalNumbers301To350();
+  RegisterElementalNumbers351To400();
+  RegisterElementalNumbers451To500();
   RegisterElementalNumbers501To550();
   RegisterElementalNumbers551To600();
+  RegisterElementalNumbers601To650();
   RegisterElementalNumbers651To700();
 }

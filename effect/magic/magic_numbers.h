@@ -7,9 +7,13 @@
 void RegisterElementalEffectCases();
 
 void RegisterElementalNumbers001To050();
+void RegisterElementalNumbers101To150();
 void RegisterElementalNumbers151To200();
 void RegisterElementalNumbers251To300();
 void RegisterElementalNumbers301To350();
+void RegisterElementalNumbers351To400();
+void RegisterElementalNumbers451To500();
 void RegisterElementalNumbers501To550();
 void RegisterElementalNumbers551To600();
+void RegisterElementalNumbers601To650();
 void RegisterElementalNumbers651To700();

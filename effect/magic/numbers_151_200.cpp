@@ -2,6 +2,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/upper_hits.h"
 
 namespace {
 
@@ -16,10 +17,22 @@ CEffect* effect_178(const Request& r) {
   return nullptr;
 }
 
+CEffect* effect_151(const Request& r) {
+  SpawnThunderUpper(r);
+  return nullptr;
+}
+
+// The falling purple upper hit, handed back.
+CEffect* effect_156(const Request& r) {
+  return new efEffect::CUpperHitEx(r.position, r.direction.x, r.scale, false, false);
+}
+
 }  // namespace
 
 void RegisterElementalNumbers151To200() {
   static constexpr EffectCaseRow kCases[] = {
+      {151, effect_151},
+      {156, effect_156},
       {178, effect_178},
       {179, effect_178},
   };

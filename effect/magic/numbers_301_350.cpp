@@ -3,10 +3,13 @@
 
 #include "base/float_cast.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/kit/factory_kit.h"
 #include "effect/kit/palette_table.h"
 #include "effect/magic/healing.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/thunder_volt.h"
 
 namespace {
 
@@ -42,6 +45,24 @@ CEffect* effect_331(const Request& r) {
   return nullptr;
 }
 
+// 342: a thunderbolt of two thirds the scale, param1 seconds late; 343 first
+// lays the hit it strikes into, with its sounds, as late.
+CEffect* effect_342(const Request& r) {
+  const float s = r.scale;
+  const double delay = RequestSeconds(r.param1.f);
+  if (r.id == 343) {
+    std::uint32_t balls, burst, streaks, ring;
+    ElementBurstColors(0, &balls, &burst, &streaks, &ring);
+    SpawnHitBurst(r.position, burst, s, delay);
+    SpawnBallStreaks(r.position, balls, 0.15f, 1.1f * s, 8, 0.6, delay);
+    SpawnDoubleRing(r.position, ring, s, delay);
+    PlayCaseSound("ef933", delay);
+    PlayCaseSound("ef931", delay);
+  }
+  new efEffect::CThunderVolt(r.position, false, delay, r.time, 2 * s / 3);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers301To350() {
@@ -49,6 +70,8 @@ void RegisterElementalNumbers301To350() {
       {318, effect_318},
       {319, effect_318},
       {331, effect_331},
+      {342, effect_342},
+      {343, effect_342},
       {348, effect_318},
       {349, effect_318},
   };

@@ -3,7 +3,9 @@
 
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/rotate_hit.h"
+#include "effect/magic/impacts.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/railgun.h"
 
 namespace {
 
@@ -40,15 +42,45 @@ CEffect* effect_549(const Request& r) {
   return nullptr;
 }
 
+CEffect* effect_509(const Request& r) {
+  SpawnThunderBallFlash(r.position, r.scale);
+  return nullptr;
+}
+
+// The thunder field, its bolts and rings growing from 537 to 539, with more
+// sounds.
+CEffect* effect_537(const Request& r) {
+  struct row_t {
+    float width, ring;
+    int sounds;
+  };
+  static constexpr row_t kRows[] = {{0.65f, 0.65f, 2}, {0.9f, 0.95f, 3}, {1.25f, 1.35f, 4}};
+  static constexpr const char* kSounds[] = {"ef153", "ef931", "ef930", "ef803"};
+  const row_t& row = kRows[r.id - 537];
+  for (int i = 0; i < row.sounds; ++i) PlayCaseSound(kSounds[i]);
+  new efEffect::CThunder(r.position, 40, row.width, row.ring);
+  return nullptr;
+}
+
+// Two ring waves 0.1 s apart.
+CEffect* effect_550(const Request& r) {
+  PlayCaseSound("ef073");
+  new efEffect::CWaveImpact(r.position, r.scale, 0x4B6464C8, 0x5AC86432);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers501To550() {
   static constexpr EffectCaseRow kCases[] = {
+      {509, effect_509},
+      {537, 539, effect_537},
       {542, effect_542},
       {544, effect_544},
       {547, effect_547},
       {548, effect_544},
       {549, effect_549},
+      {550, effect_550},
   };
   SetEffectCases(kCases);
 }

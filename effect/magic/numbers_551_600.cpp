@@ -1,9 +1,15 @@
 // The elemental numbers 551 to 600.
 #include "base/float_cast.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/rotate_hit.h"
+#include "effect/kit/thrust_hit.h"
 #include "effect/magic/aura_particles.h"
+#include "effect/magic/impacts.h"
+#include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/upper_hits.h"
 
 namespace {
 
@@ -27,16 +33,55 @@ CEffect* effect_572(const Request& r) {
   return nullptr;
 }
 
+// A blow driven 15 units along the request's heading.
+CEffect* effect_551(const Request& r) {
+  new efEffect::CDirImpact(r.position, YawDirection(r.direction.x), 15);
+  return nullptr;
+}
+
+CEffect* effect_553(const Request& r) {
+  SpawnRoseBurst(r.position, r.scale);
+  return nullptr;
+}
+
+// A thrust along the request's heading: warm for 573, cold for 574.
+CEffect* effect_573(const Request& r) {
+  D3DXVECTOR3 direction = YawDirection(r.direction.x);
+  D3DXVec3Normalize(&direction, &direction);
+  new efEffect::CHitThrust2(r.position, direction, r.id == 574, r.scale);
+  return nullptr;
+}
+
 }  // namespace
+
+// 591 and 641: two rings and a hit round a rising upper hit, orange with the
+// long flare (591) or blue with the standard hit (641).
+CEffect* ElementalUpperHitRings(const Request& r) {
+  const float s = r.scale;
+  const bool blue = r.id == 641;
+  SpawnTexturedBillboardSqrt("circle_11", r.position, 0.4, 2 * s, blue ? 0x646464C8 : 0x64C86432, 5);
+  SpawnTexturedBillboardSqrt("circle_04", r.position, 0.4, 4 * s, 0x64FFFFFF, 5);
+  if (blue)
+    SpawnStandardHit(r.position, s, 0);
+  else
+    SpawnOrangeFlareHitLong(r.position, s, 0);
+  SpawnHitRing(r.position, blue ? 0xC85A5AE6 : 0xDCC85032, s, 2, 1.0f, 0);
+  new efEffect::CUpperHitEx2(r.position, s, blue);
+  return nullptr;
+}
 
 void RegisterElementalNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
+      {551, effect_551},
       {552, effect_552},
+      {553, effect_553},
       {568, aura_burst<SpawnAuraRed>},
       {569, aura_burst<SpawnAuraSmoke>},
       {570, aura_burst<SpawnAuraWatery>},
       {571, aura_burst<SpawnAuraSmokeBlue>},
       {572, effect_572},
+      {573, 574, effect_573},
+      {591, ElementalUpperHitRings},
   };
   SetEffectCases(kCases);
 }

@@ -1,10 +1,14 @@
 // The elemental numbers 651 to 700.
+#include <cmath>
 #include <cstdint>
 
+#include "base/random.h"
 #include "effect/effect_random.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "effect/magic/aura_particles.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/thunder_volt.h"
 
 namespace {
 
@@ -27,9 +31,34 @@ CEffect* effect_685(const EffectRequest& r) {
   return nullptr;
 }
 
+// Sixteen thunderbolts scattered over a disc, each a random moment late,
+// laid from a fixed state of the shared engine so the pattern is the same
+// every time; the engine goes on from where it was.
+CEffect* effect_663(const EffectRequest& r) {
+  const float s = r.scale;
+  const double delay = RequestSeconds(r.param1.f);
+  const ostrel::xorshift128_t saved = ostrel::game_random;
+  ostrel::game_random = ostrel::xorshift128_t{123456789, 362436069, 521288629, 88675123};
+  for (int i = 0; i < 16; ++i) {
+    const float q = static_cast<float>(2 * kEffectPi) * SpawnFraction();
+    const float radius = 5 * s * std::sqrt(SpawnFraction());
+    const D3DXVECTOR3 at = r.position + D3DXVECTOR3(radius * std::cos(q), 0, radius * std::sin(q));
+    auto* strike = new efEffect::CThunderVolt(at, false, delay, 0, 2 * s / 3);
+    strike->m_time = -1.2 * RandomUnit();
+    PlayCaseSound("ef933", -strike->m_time + delay);
+    PlayCaseSound("ef931", -strike->m_time + delay);
+  }
+  ostrel::game_random = saved;
+  PlayCaseSound("ef930", delay);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers651To700() {
-  static constexpr EffectCaseRow kCases[] = {{685, effect_685}};
+  static constexpr EffectCaseRow kCases[] = {
+      {663, effect_663},
+      {685, effect_685},
+  };
   SetEffectCases(kCases);
 }

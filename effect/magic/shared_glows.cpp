@@ -54,18 +54,3 @@ CBBAfter* SpawnSparkleTrail(const D3DXVECTOR3& from, float size, const D3DXVECTO
   b->m_depthTest = 0;
   return b;
 }
-
-void ProxyScreenRect(const CBillboard* proxy, std::vector<EffectScreenRect>& rects) {
-  if (!proxy) return;
-  float r[4];
-  proxy->GetScreenRect(r);
-  rects.push_back({r[0], r[1], r[2], r[3]});
-}
-
-void ProxyScreenRectShrunk(const CBillboard* proxy, std::vector<EffectScreenRect>& rects) {
-  if (!proxy) return;
-  float r[4];
-  proxy->GetScreenRect(r);
-  const float dx = 0.2f * (r[2] - r[0]), dy = 0.2f * (r[3] - r[1]);
-  rects.push_back({r[0] + dx, r[1] + dy, r[2] - dx, r[3] - dy});
-}

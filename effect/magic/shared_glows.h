@@ -3,13 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "host/gpu/x/d3dx_math.h"
 
 class CBillboard;
 class CBBAfter;
-struct EffectScreenRect;
 
 // Rising curves that reach 1 early and hold it: by a quarter, a fifth and two
 // fifths of the life.
@@ -27,9 +25,3 @@ CBillboard* SpawnFlickerGlow(const D3DXVECTOR3& from, float size, const D3DXVECT
 // without depth test.
 CBBAfter* SpawnSparkleTrail(const D3DXVECTOR3& from, float size, const D3DXVECTOR3& to, std::uint32_t color,
                             double duration);
-
-// The screen rectangles of an effect that moves a proxy billboard of its own
-// (never drawn): its full rectangle, or its middle 60 % on both axes. An
-// effect whose proxy is gone adds nothing.
-void ProxyScreenRect(const CBillboard* proxy, std::vector<EffectScreenRect>& rects);
-void ProxyScreenRectShrunk(const CBillboard* proxy, std::vector<EffectScreenRect>& rects);

@@ -1,9 +1,11 @@
 // The skill numbers 51 to 100.
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/knife_hits.h"
 #include "effect/kit/rotate_hit.h"
 #include "effect/skills/hit_presets.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/thrust_skills.h"
 
 namespace {
 
@@ -24,12 +26,19 @@ CEffect* effect_84(const Request& r) {
   return nullptr;
 }
 
+// A red thrust along the request's heading.
+CEffect* effect_90(const Request& r) {
+  SpawnRedThrust(r.position, YawDirection(r.direction.x), r.scale, 0);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers051To100() {
   static constexpr EffectCaseRow kCases[] = {
       {65, effect_65},
       {84, effect_84},
+      {90, effect_90},
   };
   SetEffectCases(kCases);
 }

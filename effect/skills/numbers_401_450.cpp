@@ -3,6 +3,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/knife_hits.h"
+#include "effect/skills/skill_hit10.h"
 #include "effect/skills/skill_numbers.h"
 
 namespace {
@@ -23,6 +24,9 @@ CEffect* effect_435(const EffectRequest& r) {
 }  // namespace
 
 void RegisterSkillNumbers401To450() {
-  static constexpr EffectCaseRow kCases[] = {{435, effect_435}};
+  static constexpr EffectCaseRow kCases[] = {
+      {433, SpawnAtScale<SpawnSkillHit10Row>},
+      {435, effect_435},
+  };
   SetEffectCases(kCases);
 }

@@ -2,6 +2,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/knife_hits.h"
+#include "effect/skills/thrust_skills.h"
 #include "effect/skills/skill_numbers.h"
 
 namespace {
@@ -19,9 +20,20 @@ CEffect* effect_640(const EffectRequest& r) {
   return nullptr;
 }
 
+// A cold thrust along the request's direction vector, with its sounds.
+CEffect* effect_649(const EffectRequest& r) {
+  new efEffect::CHitThrust3(r.position, r.direction, true, 0.5f * r.scale);
+  PlayCaseSound("ef704");
+  PlayCaseSound("ef044");
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers601To650() {
-  static constexpr EffectCaseRow kCases[] = {{640, effect_640}};
+  static constexpr EffectCaseRow kCases[] = {
+      {640, effect_640},
+      {649, effect_649},
+  };
   SetEffectCases(kCases);
 }

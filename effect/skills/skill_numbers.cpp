@@ -8,6 +8,7 @@ void RegisterSkillEffectCases() {
   RegisterSkillNumbers251To300();
   RegisterSkillNumbers351To400();
   RegisterSkillNumbers401To450();
+  RegisterSkillNumbers551To600();
   RegisterSkillNumbers601To650();
   RegisterSkillNumbers701To715();
 }

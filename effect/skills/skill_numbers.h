@@ -13,5 +13,6 @@ void RegisterSkillNumbers201To250();
 void RegisterSkillNumbers251To300();
 void RegisterSkillNumbers351To400();
 void RegisterSkillNumbers401To450();
+void RegisterSkillNumbers551To600();
 void RegisterSkillNumbers601To650();
 void RegisterSkillNumbers701To715();

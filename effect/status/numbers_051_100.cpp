@@ -1,8 +1,10 @@
 // The status numbers 51 to 100.
+#include "base/float_cast.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/status/concentrated_strike.h"
 #include "effect/status/status_numbers.h"
+#include "effect/status/thunder_grid.h"
 
 namespace {
 
@@ -11,10 +13,26 @@ CEffect* effect_87(const EffectRequest& r) {
   return nullptr;
 }
 
+// The blue thunder grids: 51 and 53 a diamond of three at a fixed strength;
+// 52 and 54 the size from param1 (truncated), the scale as strength and a
+// diamond when param2 is not 0. 53 and 54 sound heavier.
+CEffect* effect_51(const EffectRequest& r) {
+  const bool fixed = r.id == 51 || r.id == 53;
+  const int n = fixed ? 3 : ostrel::saturate_to_int32(r.param1.f);
+  const float strength = r.id == 51 ? 1.6f : r.id == 53 ? 2.0f : r.scale;
+  const bool diamond = fixed || r.param2.f != 0;
+  if (r.id <= 52)
+    SpawnThunderStrike(r.position, n, strength, diamond);
+  else
+    SpawnThunderStrikeHeavy(r.position, n, strength, diamond);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers051To100() {
   static constexpr EffectCaseRow kCases[] = {
+      {51, 54, effect_51},
       {55, SpawnAtScale<SpawnMagicCircleStrike>},
       {87, effect_87},
   };

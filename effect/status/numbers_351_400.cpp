@@ -1,6 +1,8 @@
 // The status numbers 351 to 400.
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/lightning.h"
 #include "effect/status/concentrated_strike.h"
+#include "effect/status/fatal_hit.h"
 #include "effect/status/status_cases.h"
 #include "effect/status/status_numbers.h"
 
@@ -9,7 +11,23 @@ CEffect* StatusHeavyStrike(const EffectRequest& r) {
   return nullptr;
 }
 
+namespace {
+
+// The fatal hit in yellow, with a blue thunder ball and its sounds.
+CEffect* effect_394(const EffectRequest& r) {
+  SpawnFatalHit(r.position, 0xC8969632, r.scale, 0xC8969632);
+  SpawnThunderBall(r.position, 1.1f * r.scale + 7, 0.7f, 0.5, true);
+  PlayCaseSound("ef153");
+  PlayCaseSound("ef098");
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterStatusNumbers351To400() {
-  static constexpr EffectCaseRow kCases[] = {{387, StatusHeavyStrike}};
+  static constexpr EffectCaseRow kCases[] = {
+      {387, StatusHeavyStrike},
+      {394, effect_394},
+  };
   SetEffectCases(kCases);
 }

@@ -4,6 +4,7 @@
 #include "effect/kit/magic_circle.h"
 #include "effect/status/crush.h"
 #include "effect/status/status_numbers.h"
+#include "effect/status/thunder_grid.h"
 #include "platform/d3d/d3d_object.h"
 
 namespace {
@@ -21,9 +22,24 @@ CEffect* effect_409(const EffectRequest& r) {
   return nullptr;
 }
 
+// A blue diamond grid of two (412) or four (413) with a ball in every cell.
+CEffect* effect_412(const EffectRequest& r) {
+  SpawnThunderGrid(r.position, r.id == 412 ? 2 : 4, 1.6f, true, true, 0.5f, 5, false, 0);
+  PlayCaseSound("ef153");
+  PlayCaseSound("ef931");
+  if (r.id == 413) {
+    PlaySoundEffect("ef930b", 95, 0);
+    PlayCaseSound("ef803");
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers401To450() {
-  static constexpr EffectCaseRow kCases[] = {{409, effect_409}};
+  static constexpr EffectCaseRow kCases[] = {
+      {409, effect_409},
+      {412, 413, effect_412},
+  };
   SetEffectCases(kCases);
 }

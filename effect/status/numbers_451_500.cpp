@@ -2,6 +2,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/kit/rotate_hit.h"
+#include "effect/status/blue_hit_barrage.h"
 #include "effect/status/concentrated_strike.h"
 #include "effect/status/status_numbers.h"
 
@@ -26,12 +27,18 @@ CEffect* effect_456(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_491(const EffectRequest& r) {
+  SpawnBlueHitBarrage(r.position, false, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers451To500() {
   static constexpr EffectCaseRow kCases[] = {
       {456, effect_456},
       {457, effect_456},
+      {491, effect_491},
   };
   SetEffectCases(kCases);
 }

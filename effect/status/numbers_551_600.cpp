@@ -2,6 +2,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/kit/rotate_hit.h"
+#include "effect/status/blue_hit_barrage.h"
 #include "effect/status/status_numbers.h"
 
 namespace {
@@ -17,9 +18,18 @@ CEffect* effect_580(const EffectRequest& r) {
   return nullptr;
 }
 
+// The blue barrage with its second sound.
+CEffect* effect_564(const EffectRequest& r) {
+  SpawnBlueHitBarrage(r.position, true, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers551To600() {
-  static constexpr EffectCaseRow kCases[] = {{580, effect_580}};
+  static constexpr EffectCaseRow kCases[] = {
+      {564, effect_564},
+      {580, effect_580},
+  };
   SetEffectCases(kCases);
 }

@@ -1,7 +1,9 @@
 #include "effect/status/status_numbers.h"
 
 void RegisterStatusEffectCases() {
+  RegisterStatusNumbers001To050();
   RegisterStatusNumbers051To100();
+  RegisterStatusNumbers301To350();
   RegisterStatusNumbers351To400();
   RegisterStatusNumbers401To450();
   RegisterStatusNumbers451To500();

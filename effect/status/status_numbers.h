@@ -6,7 +6,9 @@
 // Every block of the family, in number order.
 void RegisterStatusEffectCases();
 
+void RegisterStatusNumbers001To050();
 void RegisterStatusNumbers051To100();
+void RegisterStatusNumbers301To350();
 void RegisterStatusNumbers351To400();
 void RegisterStatusNumbers401To450();
 void RegisterStatusNumbers451To500();

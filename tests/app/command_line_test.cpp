@@ -50,6 +50,16 @@ TEST(CommandLine, ReadsTheOptionsOfAScriptedRun) {
 
 // Every refusal is one line that says what was wrong, names what was given
 // and points at --help.
+// The gallery's list: its numbers in order, each once; the last list given
+// holds.
+TEST(CommandLine, ReadsTheEffectGallerysNumbers) {
+  EXPECT_TRUE(ParseCommandLine({}, false).options.effect_gallery.empty());
+  const command_line_t got = ParseCommandLine({"--effect-gallery", "9", "--effect-gallery", "3,1-2,3"}, false);
+  ASSERT_EQ(got.verdict, command_line_verdict_t::run);
+  EXPECT_EQ((std::vector<int>{3, 1, 2}), got.options.effect_gallery);
+  EXPECT_EQ(715u, ParseCommandLine({"--effect-gallery", "1-715"}, false).options.effect_gallery.size());
+}
+
 TEST(CommandLine, RefusesBadArgumentsWithTheReason) {
   struct case_t {
     const char* name;
@@ -80,6 +90,11 @@ TEST(CommandLine, RefusesBadArgumentsWithTheReason) {
       {"seed without a value", {"--seed"}, "--seed needs a number"},
       {"negative seed", {"--seed", "-3"}, "--seed takes a whole number from 0 to 4294967295, not \"-3\""},
       {"seed above 32 bits", {"--seed", "4294967296"}, "not \"4294967296\""},
+      {"gallery without a list", {"--effect-gallery"}, "--effect-gallery needs a list of effect numbers"},
+      {"gallery of number 0", {"--effect-gallery", "0-3"}, "--effect-gallery takes effect numbers 1 to 715"},
+      {"gallery past 715", {"--effect-gallery", "700-716"}, "not \"700-716\""},
+      {"gallery range backwards", {"--effect-gallery", "9-2"}, "not \"9-2\""},
+      {"gallery of a word", {"--effect-gallery", "all"}, "not \"all\""},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +115,7 @@ TEST(CommandLine, HelpListsEveryOptionOnItsOwnLine) {
     const command_line_t got = ParseCommandLine(args, false);
     ASSERT_EQ(got.verdict, command_line_verdict_t::help);
     for (const char* option : {"\n  --headless ", "\n  --frames N ", "\n  --screenshot FILE ", "\n  --input FILE ",
-                               "\n  --seed N ", "\n  --help "})
+                               "\n  --seed N ", "\n  --effect-gallery LIST ", "\n  --help "})
       EXPECT_NE(got.text.find(option), std::string::npos) << option;
   }
 }

@@ -17,6 +17,7 @@
 #include "effect/effect_request.h"
 #include "effect/effect_sound.h"
 #include "effect/effect_sound_list.h"
+#include "effect/numbers/catalogue_names.h"
 #include "effect/numbers/effect_init.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
@@ -78,7 +79,13 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(565, empty);
+  EXPECT_EQ(502, empty);
+}
+
+// A callee as the catalogue names it, read through its placeholder's row.
+std::string Resolved(const std::string& callee) {
+  const char* function = CatalogueFunction(callee);
+  return function ? function : callee;
 }
 
 const char* const kCoreCallees[] = {
@@ -102,7 +109,8 @@ TEST(EffectLedger, FamilyAndRegistrationFollowFromTheCallees) {
     SCOPED_TRACE(row.number);
     bool all_core = true;
     bool all_built = true;
-    for (const std::string& callee : Split(row.builds, "; ")) {
+    for (const std::string& named : Split(row.builds, "; ")) {
+      const std::string callee = Resolved(named);
       all_core = all_core && core.count(callee) > 0;
       all_built = all_built && built.count(callee) > 0;
     }
@@ -111,6 +119,28 @@ TEST(EffectLedger, FamilyAndRegistrationFollowFromTheCallees) {
     core_numbers += all_core ? 1 : 0;
   }
   EXPECT_EQ(80, core_numbers);
+}
+
+// Every row of the catalogue names stands for a placeholder the catalogue
+// uses and names a function that exists; the look-up finds each row.
+TEST(EffectLedger, CatalogueNamesResolvePlaceholdersToBuiltFunctions) {
+  std::set<std::string> used;
+  for (const ledger_row_t& row : kLedger)
+    for (const std::string& callee : Split(row.builds, "; ")) used.insert(callee);
+  std::set<std::string> built(std::begin(kCoreCallees), std::end(kCoreCallees));
+  built.insert(std::begin(kLandedCallees), std::end(kLandedCallees));
+  std::string previous;
+  for (const CatalogueName& name : kCatalogueNames) {
+    SCOPED_TRACE(name.placeholder);
+    EXPECT_LT(previous, name.placeholder);
+    previous = name.placeholder;
+    EXPECT_STREQ(name.function, CatalogueFunction(name.placeholder));
+    EXPECT_EQ(1u, used.count(name.placeholder));
+    EXPECT_EQ(1u, built.count(name.function));
+    EXPECT_EQ(nullptr, CatalogueFunction(name.function));
+  }
+  EXPECT_EQ(nullptr, CatalogueFunction("SpawnEffect"));
+  EXPECT_EQ(nullptr, CatalogueFunction(""));
 }
 
 TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {

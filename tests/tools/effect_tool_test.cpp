@@ -104,12 +104,16 @@ TEST_F(EffectToolTest, TheGalleryRefusesBadArgumentsInOneLine) {
 
 namespace {
 
-// The sweep holds over its whole grid for a number, counts its cases, and
-// refuses a list it cannot read; unregistered numbers are passed over.
+// The sweep holds over its whole grid for a number, counts its cases (the
+// ones that only change what the number does not read build nothing new),
+// and refuses a list it cannot read; unregistered numbers are passed over.
 TEST_F(EffectToolTest, SweepRunsTheGridAndRefusesABadList) {
   const test_support::tool_result_t r = test_support::run_tool("effect-sweep --numbers 2,109", dir_);
   ASSERT_EQ(0, r.status) << r.err;
-  EXPECT_NE(std::string::npos, r.out.find("1800 cases of 2 numbers hold")) << r.out;
+  // White smoke reads only its position and scale: one case of each step
+  // and scale runs whole.
+  EXPECT_NE(std::string::npos, r.out.find("207 cases of 2 numbers hold (192 of them built what an earlier one did)"))
+      << r.out;
   for (const char* bad : {"effect-sweep --numbers 0-3", "effect-sweep --numbers 9-2", "effect-sweep --list 2"}) {
     const test_support::tool_result_t refused = test_support::run_tool(bad, dir_);
     EXPECT_NE(0, refused.status) << bad;

@@ -7,6 +7,7 @@
 #include "effect/billboard.h"
 #include "effect/effect.h"
 #include "effect/effect_request.h"
+#include "effect/kit/proxy_rects.h"
 #include "effect/magic/shared_glows.h"
 #include "effect/numbers/effect_init.h"
 #include "effect/vertex_mgr.h"

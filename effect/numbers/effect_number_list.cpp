@@ -1,12 +1,10 @@
-#include "tools/effect_number_list.h"
+#include "effect/numbers/effect_number_list.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
 #include "effect/effect_case_table.h"
-
-namespace effect_tools {
 
 bool ParseEffectNumbers(const std::string& list, std::vector<int>& out) {
   std::stringstream in(list);
@@ -24,4 +22,13 @@ bool ParseEffectNumbers(const std::string& list, std::vector<int>& out) {
   return !out.empty();
 }
 
-}  // namespace effect_tools
+EffectRequest GalleryRequest(int id, const D3DXVECTOR3& at) {
+  EffectRequest request;
+  request.id = id;
+  request.position = at;
+  request.target = at + D3DXVECTOR3(3, 0, 0);
+  request.scale = 1.0f;
+  request.param1.f = 3.0f;
+  request.param2.f = 2.0f;
+  return request;
+}

@@ -1,0 +1,25 @@
+// The skill numbers 551 to 600.
+#include "effect/kit/down_hit.h"
+#include "effect/kit/effect_cases.h"
+#include "effect/skills/hit_presets.h"
+#include "effect/skills/skill_numbers.h"
+
+namespace {
+
+// The orange flare-and-ring hit (592) or the long one with ring pairs (593),
+// then a slam of half the scale.
+CEffect* effect_592(const EffectRequest& r) {
+  if (r.id == 592)
+    SpawnFlameHitFlareRing(r.position, r.scale, 0);
+  else
+    SpawnFlameHitRing(r.position, r.scale, 0);
+  new efEffect::CDownHitEx(r.position, 0.5f * r.scale);
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterSkillNumbers551To600() {
+  static constexpr EffectCaseRow kCases[] = {{592, 593, effect_592}};
+  SetEffectCases(kCases);
+}

@@ -1,0 +1,45 @@
+// What the sample's tables show of a use: the player's Slash strike marks its
+// target with the single effect that plays the thrust hit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/build_paths.h"
+
+namespace {
+
+nlohmann::json Table(const std::string& name) {
+  std::ifstream in(std::string(test_support::source_dir) + "/sample/tables/" + name + ".json");
+  // The sources write NaN bare, which the reader here does not take.
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at; (at = text.find("NaN")) != std::string::npos;) text.replace(at, 3, "null");
+  return nlohmann::json::parse(text);
+}
+
+// The player (unit 1) uses Slash with motion 0, the number every use has
+// until a skill names its own; its record's one part is a hit mark (type 4)
+// naming btSingly row 1, which plays effect 137.
+TEST(SampleTables, TheSlashStrikeMarksItsTargetWithTheThrustHit) {
+  const nlohmann::json master = Table("btMaster");
+  ASSERT_EQ(1, master[0]["id"]);
+  const int slash = master[0]["first_skill"];
+  bool found = false;
+  for (const nlohmann::json& row : Table("btSkill"))
+    if (row["id"] == slash) found = row["effect_type"] == 2;
+  EXPECT_TRUE(found) << "the player's strike is the blow Slash";
+  const nlohmann::json record = Table("btMotion")["0"]["1"];
+  ASSERT_TRUE(record.is_array());
+  int mark = 0;
+  for (const nlohmann::json& item : record)
+    if (item.is_array() && item.size() == 2 && item[0] == 4) mark = item[1];
+  ASSERT_EQ(1, mark);
+  int effect = 0;
+  for (const nlohmann::json& row : Table("btSingly"))
+    if (row["id"] == mark) effect = row["effect"];
+  EXPECT_EQ(137, effect);
+}
+
+}  // namespace
