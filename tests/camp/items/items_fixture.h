@@ -235,6 +235,9 @@ class ItemMenuTest : public CampTest {
     if (setup) setup(*plugin);
     ostrel::inputter::state_t state = camp_test::ready_state();
     auto menu = command->open_item_menu(std::move(plugin), state);
+    // A frame passes: the menu lays out (its requested cursor row applies)
+    // and takes the focus.
+    camp_test::CampTest::frame();
     menu2::CWidgets::GetInstance().Refresh();
     if (menu) menus.push_back(menu);
     return menu;
