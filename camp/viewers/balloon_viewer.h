@@ -115,7 +115,9 @@ class balloon_viewer_t : public base_viewer_t, public advancer::node_t {
   // Text (0, 186) with the key digit (slots 1 to 9, then 0) of the slot that
   // holds the word and option; empty when none does.
   static basic_string_t shortcut_marker(std::int32_t word, std::int32_t option);
-  // Every match of the expression in text (0, 235) becomes one space.
+  // Every match of the expression in text (0, 235) becomes one space; an
+  // expression that does not compile is logged once and then matched as it
+  // stands.
   static basic_string_t flatten_extra_text(const basic_string_t& text);
 
   void advance(inputter::state_t& state) override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camp/items/itemlike.h"
+#include "camp/facilitator.h"
 #include "camp/items/itemlike_menu.h"
 #include "camp/viewers/balloon_viewer.h"
 #include "camp/viewers/status_viewer.h"
@@ -75,6 +76,24 @@ inline fld_record_t image_row(std::int32_t id, std::int32_t icon) {
   return r;
 }
 
+// The texts the menus and viewers show.
+inline std::vector<test_support::text_entry_t> item_texts() {
+  return {
+      {0, 20, {"->"}},         {0, 31, {"??"}},          {0, 57, {"Back", "Leave the list"}},
+      {0, 65, {"Tidy", "Sort the list"}},                {0, 178, {"Nothing", "The list is empty"}},
+      {0, 147, {"?item"}},     {0, 186, {" [key %d]"}},  {0, 187, {" (%s)"}},
+      {0, 150, {"{%02x}-"}},   {0, 354, {"{%02x}%s"}},   {0, 355, {"Lv"}},
+      {0, 356, {"best %d"}},   {0, 357, {"next %d"}},    {0, 361, {"HP"}},
+      {0, 362, {"ATK"}},       {0, 363, {"DEF"}},        {0, 364, {"MAG"}},
+      {1, kPlayer, {"Hero"}},  {1, kSword, {"Sword", "A plain sword", "[ff0000]Blade"}},
+      {1, kRod, {"Rod", "", "Blade"}},                   {1, kAxe, {"Axe"}},
+      {1, kShield, {"Shield"}},                          {1, kRing, {"Ring"}},
+      {1, kPotion, {"Potion"}},                          {1, kBomb, {"Bomb"}},
+      {1, kHerb, {"Herb"}},    {1, kSeed, {"Seed"}},     {1, kScroll, {"Scroll"}},
+      {1, kOrb, {"Orb"}},
+  };
+}
+
 // Rows in file order give the sort numbers: the sword is 2, the orb 12.
 inline void put_item_tables() {
   ASSERT_TRUE(test_support::put_fld_table(
@@ -100,20 +119,7 @@ inline void put_item_tables() {
   ASSERT_TRUE(test_support::put_fld_table(
       "btImage", 64, {image_row(1013, 0), image_row(0x21100010, 0x21), image_row(0x21100011, 0x22)}));
   test_support::put_config({{214, camp_test::kSheerAlpha}, {215, camp_test::kSecondSheerAlpha}});
-  test_support::put_texts({
-      {0, 20, {"->"}},         {0, 31, {"??"}},          {0, 57, {"Back", "Leave the list"}},
-      {0, 65, {"Tidy", "Sort the list"}},                {0, 178, {"Nothing", "The list is empty"}},
-      {0, 147, {"?item"}},     {0, 186, {" [key %d]"}},  {0, 187, {" (%s)"}},
-      {0, 150, {"{%02x}-"}},   {0, 354, {"{%02x}%s"}},   {0, 355, {"Lv"}},
-      {0, 356, {"best %d"}},   {0, 357, {"next %d"}},    {0, 361, {"HP"}},
-      {0, 362, {"ATK"}},       {0, 363, {"DEF"}},        {0, 364, {"MAG"}},
-      {1, kPlayer, {"Hero"}},  {1, kSword, {"Sword", "A plain sword", "[ff0000]Blade"}},
-      {1, kRod, {"Rod", "", "Blade"}},                   {1, kAxe, {"Axe"}},
-      {1, kShield, {"Shield"}},                          {1, kRing, {"Ring"}},
-      {1, kPotion, {"Potion"}},                          {1, kBomb, {"Bomb"}},
-      {1, kHerb, {"Herb"}},    {1, kSeed, {"Seed"}},     {1, kScroll, {"Scroll"}},
-      {1, kOrb, {"Orb"}},
-  });
+  test_support::put_texts(item_texts());
   ostrel::fld_base_t::unload_all();
 }
 
