@@ -40,7 +40,7 @@
 #include "base/log_file.h"
 #include "base/uid.h"
 #include "battle/btSystem.h"
-#include "battle/game_io.h"
+#include "battle/world/game_io.h"
 #include "camp/camp_hooks.h"
 #include "camp/launch.h"
 #include "battle/options.h"

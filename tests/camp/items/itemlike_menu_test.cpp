@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "camp/camp_hooks.h"
+#include "camp/message_boxes.h"
 #include "tests/camp/items/items_fixture.h"
 
 namespace items_test {
@@ -332,6 +334,91 @@ TEST_F(ItemMenuTest, TheStandardOpenerRemembersTheCursorOfItsMenu) {
   EXPECT_EQ(menu->tidy_key_list.size(), 19u);
   ASSERT_TRUE(menu->balloon_token) << "the balloon shows while the menu lives";
   EXPECT_FALSE(camp()->balloon_viewer->show_token.expired());
+}
+
+// A menu on one row whose command rows carry 10, 30 and 20.
+class test_submenu_t : public ostrel::camp::itemlike_submenu_ex {
+ public:
+  using itemlike_submenu_ex::itemlike_submenu_ex;
+  void build() override {
+    make_menu([](const menu_ptr& m) {
+      for (const std::int64_t v : {10, 30, 20}) m->add_aligned(0, std::to_string(v), any::CAny(v), 0xffffffffu, 0);
+    });
+  }
+  std::int32_t decide_value(std::int32_t value, ostrel::inputter::state_t&, bool) override {
+    return value == 10 ? 0 : value == 30 ? 9 : -1;
+  }
+  void describe_value(std::int32_t value, keep_t&) override { described.push_back(value); }
+  std::vector<std::int32_t> described;
+};
+
+class boxes_double_t : public ostrel::camp::message_boxes_t {
+ public:
+  std::shared_ptr<void> notice(ostrel::camp::system_t&, const ostrel::basic_string_t& text,
+                               std::function<void()>) override {
+    notices.emplace_back(text.view());
+    return nullptr;
+  }
+  std::vector<std::string> notices;
+};
+
+TEST_F(ItemMenuTest, AMenuOnOneRowSavesAfterAResultAndGivesTheReasonOfARefusal) {
+  open_camp(false);
+  auto boxes = std::make_shared<boxes_double_t>();
+  ostrel::camp::message_boxes_slot().install(boxes);
+  int saves = 0;
+  ostrel::camp::CampHooks().autosave = [&saves] { ++saves; };
+  std::vector<test_support::text_entry_t> texts = item_texts();
+  texts.push_back({0, 30, {"Thirty", "", "", "Not now"}});
+  test_support::put_texts(texts);
+  belongings() = {single(kSword)};
+  const test_row_t row(camp(), belongings()[0], 0);
+  auto sub = ostrel::pre_shared::make_pre_shared<test_submenu_t>(camp(), command->path, row);
+  ASSERT_TRUE(sub->data);
+  EXPECT_EQ(dynamic_cast<const test_row_t&>(*sub->data).item.id, kSword) << "a copy of the row";
+  sub->build();
+  menu2::CWidgets::GetInstance().Refresh();
+  EXPECT_EQ(sub->described, (std::vector<std::int32_t>{10}));
+
+  const auto decide_row = [&](int r) {
+    ostrel::inputter::state_t state = camp_test::ready_state();
+    const menu2::Grid cell{0, r};
+    sub->menu->grid().Decide(true, &cell, false);
+    sub->menu->input(state);
+  };
+  decide_row(0);
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(boxes->notices.empty());
+  decide_row(1);
+  EXPECT_EQ(saves, 2) << "a result of 0 or more saves, known or not";
+  EXPECT_EQ(boxes->notices, (std::vector<std::string>{"Not now"}));
+  decide_row(2);
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(boxes->notices.size(), 2u);
+  sub->menu->grid().SetCursorAt(0, 2, true);
+  EXPECT_EQ(sub->described.back(), 20);
+}
+
+TEST_F(ItemMenuTest, AToolIsFoundAgainInTheBelongings) {
+  belongings() = {single(kSword), stack(kPotion, 2), single(kRod), stack(kPotion, 1)};
+  struct case_t {
+    const char* name;
+    ostrel::camp::belongings_reference_t reference;
+    std::pair<bool, std::int32_t> found;
+  };
+  const case_t cases[] = {
+      {"from the hint on", {kPotion, 2, 0}, {true, 3}},
+      {"then from the start", {kSword, 2, 0}, {true, 0}},
+      {"a hint past the end", {kPotion, 9, 0}, {true, 1}},
+      {"a negative hint", {kRod, -3, 0}, {true, 2}},
+      {"not there", {kAxe, 0, 0}, {false, -1}},
+      {"id 0", {0, 0, 0}, {false, -1}},
+      {"elsewhere: not looked for", {kAxe, 0, 1}, {true, -1}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ostrel::camp::find_in_belongings(c.reference), c.found);
+  }
 }
 
 }  // namespace
