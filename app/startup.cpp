@@ -32,6 +32,7 @@
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "battle/world/data_reset.h"
+#include "battle/world/lifecycle.h"
 #include "data/data_hooks.h"
 #include "data/reset_hooks.h"
 #include "data/sound_random.h"
@@ -174,6 +175,8 @@ void InstallCampHooks() {
     if (!world) return nullptr;
     return std::make_shared<ostrel::battle::io_t>(*world);
   };
+  ostrel::camp::CampHooks().sort_mode = [] { return ostrel::battle::options::sort_mode; };
+  ostrel::camp::CampHooks().autosave = [] { ostrel::battle::autosave(true, false, false); };
   ostrel::camp::install_camp();
 }
 

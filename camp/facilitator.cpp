@@ -6,6 +6,7 @@
 #include "camp/node.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
+#include "camp/viewers/status_viewer.h"
 #include "core/sound/sound.h"
 #include "data/fld.h"
 #include "data/info_records.h"
@@ -43,6 +44,10 @@ std::shared_ptr<status_viewer_t> facilitator_t::make_status_viewer(system_t&) { 
 std::shared_ptr<base_viewer_t> facilitator_t::make_money_viewer(system_t&) { return nullptr; }
 std::shared_ptr<balloon_viewer_t> facilitator_t::make_balloon_viewer(system_t& system) {
   return pre_shared::make_pre_shared<balloon_viewer_t>(&system);
+}
+
+std::shared_ptr<status_viewer_t> command_facilitator_t::make_status_viewer(system_t& system) {
+  return pre_shared::make_pre_shared<status_viewer_t>(&system);
 }
 
 void command_facilitator_t::launch(system_t& system) {

@@ -57,8 +57,8 @@ class command_facilitator_t : public facilitator_t {
  public:
   using facilitator_t::facilitator_t;
 
-  // TODO: make_status_viewer makes the status viewer when it lands.
-
+  // The status panel of the player.
+  std::shared_ptr<status_viewer_t> make_status_viewer(system_t& system) override;
   // Opens the command menu; "se003" when none was made.
   void launch(system_t& system) override;
   // The rows of the command menu, in order; the flag is read by no place.

@@ -30,6 +30,9 @@ class menu_t;
 
 namespace ostrel::camp {
 
+class itemlike_menu_t;
+class itemlike_plugin_t;
+
 // A place on the screen; a coordinate without a value is none.
 struct point_t {
   std::optional<std::int32_t> x;
@@ -114,6 +117,13 @@ class menu_node_t : public node_t, public on_switch_player_t, public suicider::h
   point_t cursor_anchor(float dx, float dy);
   // The value of the row under the cursor; null without a menu.
   const any::CAny* current_value();
+
+  // Opens an item menu over the plug-in as this node's child, its rows
+  // acting as they answer; this node comes back to its cursor and scroll
+  // when it regains the focus. "se001" and the input used when it opened,
+  // else "se003" and null.
+  std::shared_ptr<itemlike_menu_t> open_item_menu(std::unique_ptr<itemlike_plugin_t> plugin,
+                                                  inputter::state_t& state);
 
   bool first_build = true;
   menu_ptr menu;

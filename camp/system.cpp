@@ -4,6 +4,7 @@
 
 #include "camp/facilitator.h"
 #include "camp/viewers/balloon_viewer.h"
+#include "camp/viewers/status_viewer.h"
 #include "core/devices.h"
 #include "core/process.h"
 #include "data/camp_io.h"
@@ -45,8 +46,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, std::shared_ptr<fa
   }
   if (beneath) add_advancer(std::make_shared<process_advancer_t>(beneath, as_top));
 
-  // TODO: refresh the status viewer here (its first drawing) when the status
-  // viewer lands; until then no place makes one.
+  if (status_viewer) status_viewer->refresh();
 
   facilitator->launch(*this);
   // A click that opened the camp does not act in it.

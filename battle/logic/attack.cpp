@@ -11,7 +11,7 @@
 #include "battle/logic/change_records.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/damage_formula.h"
-#include "battle/logic/effect_rows.h"
+#include "data/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"

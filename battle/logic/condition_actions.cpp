@@ -11,7 +11,7 @@
 #include "battle/logic/attack.h"
 #include "battle/logic/condition_terms.h"
 #include "battle/logic/damage_application.h"
-#include "battle/logic/effect_rows.h"
+#include "data/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/rules.h"

@@ -16,7 +16,7 @@
 #include "battle/logic/condition_terms.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/damage_formula.h"
-#include "battle/logic/effect_rows.h"
+#include "data/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"

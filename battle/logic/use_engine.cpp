@@ -11,7 +11,7 @@
 #include "battle/logic/act_user.h"
 #include "battle/logic/action.h"
 #include "battle/logic/action_factory.h"
-#include "battle/logic/effect_rows.h"
+#include "data/effect_rows.h"
 #include "battle/logic/range_effect_area.h"
 #include "battle/logic/range_effect_cells.h"
 #include "battle/logic/range_reach.h"

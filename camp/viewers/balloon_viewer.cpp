@@ -148,19 +148,24 @@ balloon_viewer_t::entry_handle_t balloon_viewer_t::begin_entry() {
 std::int32_t balloon_viewer_t::add_text(const entry_handle_t& entry, std::int32_t row, std::int32_t align,
                                         const basic_string_t& text, bool split, bool tags, double x) {
   if (!entry.parts) return row;
-  // TODO: a split text is cut into lines (each line one part at the running
-  // row) when the balloon's text layout lands; until then it is one line.
-  (void)split;
-  auto part = std::make_shared<text_part_t>();
-  part->x = x;
-  part->row = row;
-  part->align = align;
-  part->text = text;
-  part->advance = 4;
-  part->tags = tags;
-  part->sheet = icon_sheets.empty() ? nullptr : icon_sheets.back();
-  entry.parts->push_back(part);
-  return row + part->advance;
+  const auto add_part = [&](const basic_string_t& line, std::int32_t advance) {
+    auto part = std::make_shared<text_part_t>();
+    part->x = x;
+    part->row = row;
+    part->align = align;
+    part->text = line;
+    part->advance = advance;
+    part->tags = tags;
+    part->sheet = icon_sheets.empty() ? nullptr : icon_sheets.back();
+    entry.parts->push_back(part);
+    row += advance;
+  };
+  if (!split) {
+    add_part(text, 4);
+    return row;
+  }
+  for (const auto& [line, advance] : split_lines(text)) add_part(line, advance);
+  return row;
 }
 
 void balloon_viewer_t::add_under_line(const entry_handle_t& entry, std::int32_t row, float width, double x0,

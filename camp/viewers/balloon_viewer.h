@@ -17,6 +17,12 @@
 
 class D3DFont_UserIcon;
 
+namespace ostrel::data {
+struct item_t;
+}
+namespace ostrel::info {
+struct skillinf_t;
+}
 namespace ostrel::widget {
 class balloon_box_t;
 }
@@ -74,6 +80,45 @@ class balloon_viewer_t : public base_viewer_t, public advancer::node_t {
     return add_text(entry, row, 1, text, false, false, x);
   }
   void add_under_line(const entry_handle_t& entry, std::int32_t row, float width, double x0, double x1);
+
+  // ---- the row descriptions (balloon_text.cpp) ----
+  // Rows are quarter lines, a text's row its bottom edge: the name line
+  // stands at 1, a description at 5, an item's attribute line at 13.
+  // Columns are half characters. Each builder opens one entry and answers
+  // its token, which the menu keeps while the row has the focus.
+  using token_t = std::shared_ptr<void>;
+  // A text cut at CR LF, a lone CR, a lone LF and "/": (line, quarter lines
+  // to the next), 1 after a lone LF and 4 otherwise. Steps by CP932
+  // characters, so a break byte inside a double-byte character is no break.
+  static std::vector<std::pair<basic_string_t, std::int32_t>> split_lines(const basic_string_t& text);
+  // A title at row 1 and a body (cut into lines) at row 5.
+  token_t describe_texts(const basic_string_t& title, const basic_string_t& body, bool title_tags, bool body_tags);
+  // Text (0, id) and its variant 1.
+  token_t describe_text(std::int32_t id);
+  // The same, both cut into lines, with what the item's kind adds under an
+  // item command (ids 102 to 104).
+  token_t describe_item_text(std::int32_t id, const data::item_t& item);
+  // The item balloon: name, description, effect summary, attributes and
+  // the stack limit or the passives. `compare_delta` is the strength change
+  // against the worn item (0 shows none).
+  token_t describe_item(const data::item_t& item, std::int32_t compare_delta);
+  // The skill balloon; `shortcut_word` names the skill in the shortcut slots
+  // (0 none).
+  token_t describe_skill(std::int32_t skill_id, std::int32_t shortcut_word, const info::skillinf_t* row);
+  // The one-line summary of what the skill's first telling effect row does,
+  // at row 1, right-aligned at 89.
+  void effect_summary(const entry_handle_t& entry, const info::skillinf_t& row, bool brief);
+  // The item's attribute line at row 13; the row after it (13 when none).
+  std::int32_t attribute_line(const entry_handle_t& entry, data::item_t& item, std::int32_t compare_delta);
+  // The item's fixed modifiers and its passive attribute bonuses.
+  static basic_string_t modifier_summary(const data::item_t& item);
+  // Text (0, 186) with the key digit (slots 1 to 9, then 0) of the slot that
+  // holds the word and option; empty when none does.
+  static basic_string_t shortcut_marker(std::int32_t word, std::int32_t option);
+  // Every match of the expression in text (0, 235) becomes one space; an
+  // expression that does not compile is logged once and then matched as it
+  // stands.
+  static basic_string_t flatten_extra_text(const basic_string_t& text);
 
   void advance(inputter::state_t& state) override;
 

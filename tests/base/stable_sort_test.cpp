@@ -19,6 +19,23 @@ TEST(BoundedStableSort, SortsAndKeepsTiesInOrder) {
   EXPECT_EQ(v, want);
 }
 
+TEST(BoundedStableSort, RunsByInsertionGiveTheSameOrder) {
+  // Runs of 32 by insertion, then merges: the order of a plain merge for
+  // every length around the run boundaries, ties kept in order.
+  for (const std::size_t n : {1u, 2u, 31u, 32u, 33u, 64u, 65u, 100u}) {
+    SCOPED_TRACE(n);
+    std::vector<std::pair<int, std::size_t>> v;
+    for (std::size_t i = 0; i < n; ++i) v.emplace_back(static_cast<int>((i * 37) % 11), i);
+    auto by_runs = v;
+    auto plain = v;
+    const auto less = [](const auto& x, const auto& y) { return x.first < y.first; };
+    bounded_stable_sort(by_runs, less, 32);
+    bounded_stable_sort(plain, less);
+    EXPECT_EQ(by_runs, plain);
+    EXPECT_TRUE(std::is_sorted(by_runs.begin(), by_runs.end()));
+  }
+}
+
 TEST(BoundedStableSort, AComparatorThatIsNoOrderStillGivesAPermutation) {
   // "Less" answers yes both ways, or flips on every call: the input must come
   // back as a permutation of itself, with every read inside the range (the
@@ -30,14 +47,16 @@ TEST(BoundedStableSort, AComparatorThatIsNoOrderStillGivesAPermutation) {
       {"less-or-equal", [](int a, int b) { return a <= b; }},
   };
   for (const auto& [name, less] : comparators) {
-    std::vector<int> v;
-    for (int i = 0; i < 37; ++i) v.push_back((i * 7) % 5);
-    auto sorted = v;
-    bounded_stable_sort(sorted, less);
-    auto a = v, b = sorted;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    EXPECT_EQ(a, b) << name;
+    for (const std::size_t run : {1u, 32u}) {
+      std::vector<int> v;
+      for (int i = 0; i < 77; ++i) v.push_back((i * 7) % 5);
+      auto sorted = v;
+      bounded_stable_sort(sorted, less, run);
+      auto a = v, b = sorted;
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      EXPECT_EQ(a, b) << name << " runs of " << run;
+    }
   }
   std::vector<int> v(100);
   for (int i = 0; i < 100; ++i) v[i] = i;

@@ -152,7 +152,8 @@ TEST_F(CampTest, ASwitchOfPlayerReachesTheOpenMenusOnly) {
   ostrel::camp::launcher_t launcher;
   launcher.camp_player_changed(5);
   EXPECT_EQ(nodes->journal, (std::vector<std::string>{"command: cursor 1", "child: cursor 7"}));
-  EXPECT_EQ(camp()->switch_listeners.size(), 2u) << "the closed menu left the list";
+  // The status panel listens too, from its first drawing on.
+  EXPECT_EQ(camp()->switch_listeners.size(), 3u) << "the closed menu left the list";
 }
 
 TEST_F(CampTest, APlaceWhoseFirstMenuIsNotMadeEndsAtTheNextDrawAndTheScriptLearnsIt) {

@@ -232,6 +232,16 @@ menu_t& menu_t::add_line(const std::string& text, const any::CAny& value) {
   return add(CMenu2Item(0, indent_ + text, 0xFFFFFFFFu), CMenu2Item(0x20000, "-1" + indent_, 0xFFFFFFFFu), value);
 }
 
+void menu_t::clear_rows() {
+  const int saved = grid_->edit_column;
+  for (int column = 0; column < static_cast<int>(grid_->columns.size()); ++column) {
+    grid_->edit_column = column;
+    grid_->ClearItems();
+  }
+  grid_->edit_column = saved;
+  values_.clear();
+}
+
 std::size_t menu_t::item_count() const { return edit_count(*grid_); }
 
 const any::CAny* menu_t::value_of(const CMenu2Item& item) const {

@@ -62,6 +62,8 @@ class menu_t final : public draw::node_t,
                    std::uint32_t colour);
   menu_t& add_line(const std::string& text, const any::CAny& value);
 
+  // Every row and its value go; the titles stay.
+  void clear_rows();
   std::size_t item_count() const;
   const any::CAny* value_of(const menu2::CMenu2Item& item) const;
   const any::CAny* value_at(std::int32_t row) const;

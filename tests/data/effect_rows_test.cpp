@@ -1,20 +1,24 @@
-#include "battle/logic/effect_rows.h"
+#include "data/effect_rows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
-#include "battle/unit/row_bytes.h"
 #include "data/info_records.h"
-#include "tests/battle/support/battle_fixture.h"
+#include "tests/data/game_data_fixture.h"
 #include "tests/support/fld_tables.h"
+#include "tests/support/temp_roots.h"
 
 namespace {
 
 using ostrel::battle::logic::effect_rows_of;
 using test_support::fld_record_t;
 
-class EffectRows : public battle_test::BattleTest {};
+class EffectRows : public game_data_test::GameDataTest {
+ protected:
+  test_support::temp_roots_t roots_;
+};
 
 // An effect row: its id, order key, a tag in parameter 4 and flag byte 5.
 fld_record_t effect(std::int32_t id, std::int32_t key, std::int32_t tag, std::uint8_t flags85 = 0) {
@@ -23,7 +27,11 @@ fld_record_t effect(std::int32_t id, std::int32_t key, std::int32_t tag, std::ui
 
 std::vector<std::int32_t> tags(const std::vector<const ostrel::info::skillinf_t*>& rows) {
   std::vector<std::int32_t> out;
-  for (const auto* r : rows) out.push_back(ostrel::battle::row_field<std::int32_t>(r, 48));
+  for (const auto* r : rows) {
+    std::int32_t tag;
+    std::memcpy(&tag, reinterpret_cast<const unsigned char*>(r) + 48, sizeof tag);
+    out.push_back(tag);
+  }
   return out;
 }
 

@@ -1,5 +1,7 @@
-// The effect rows of a skill row, in the order a use runs them. The engine,
-// the AI, the reflection check and the camp all ask this one function.
+// The effect rows of a skill row, in the order a use runs them. They are
+// master rows alone, so the game data answers: the battle's engine, its AI
+// and its reflection check, and the camp's balloon all ask this one
+// function.
 #pragma once
 
 #include <vector>

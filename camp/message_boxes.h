@@ -1,0 +1,38 @@
+// The message boxes a camp menu shows over its scene: a notice with one
+// button. The boxes are the battle screen's toolkit, which the camp never
+// includes; until start-up installs them the class is the neutral one (no
+// box is made), reached through message_boxes(), and tests install a
+// recording double.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "base/basic_string.h"
+#include "base/installed.h"
+
+namespace ostrel::camp {
+
+class system_t;
+
+class message_boxes_t {
+ public:
+  virtual ~message_boxes_t() = default;
+  // Shows the text; the callback runs when the box is dismissed. The box's
+  // token, or null when none was made.
+  virtual std::shared_ptr<void> notice(system_t& system, const basic_string_t& text,
+                                       std::function<void()> on_close) {
+    (void)system;
+    (void)text;
+    (void)on_close;
+    return nullptr;
+  }
+};
+
+inline installed_t<message_boxes_t>& message_boxes_slot() {
+  static installed_t<message_boxes_t> slot;
+  return slot;
+}
+inline message_boxes_t& message_boxes() { return message_boxes_slot().get(); }
+
+}  // namespace ostrel::camp
