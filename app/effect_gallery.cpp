@@ -11,6 +11,7 @@
 #include "base/main_window.h"
 #include "base/random.h"
 #include "base/smart_ptr.h"
+#include "core/frame_callbacks.h"
 #include "core/frame_input.h"
 #include "effect/billboard.h"
 #include "effect/effect.h"

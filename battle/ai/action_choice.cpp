@@ -18,7 +18,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/ai_check_usage.h"
-#include "battle/logic/effect_rows.h"
+#include "data/effect_rows.h"
 #include "battle/logic/range_effect_area.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/seeded_id.h"
