@@ -79,6 +79,7 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
+#include "scenario/save/SaveContainer.h"
 #include "scenario/scenario_engine.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/Voice.h"
@@ -91,7 +92,6 @@
 #include "settings/settings_preferences.h"
 #include "settings/start_page.h"
 #include "settings/volume.h"
-#include "system/system_screens.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/screen_metrics.h"
 #include "ui/ui_hooks.h"
@@ -156,6 +156,7 @@ void InstallCoreHooks() {
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
+  Script::ScenarioHooks().enable_dialog_box = [](bool on) { EnableDialogBox(on); };
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
@@ -484,7 +485,7 @@ void StartGame() {
   InitEffectSystem();
   ReportEmptyTables();
 
-  ostrel::system::system_screens().InitSaveData();
+  Script::RestoreInterruptSave();
   Script::InitScenarioVariables(true, false);
   Script::LoadVoiceSettings();
   RegisterRelease("VoiceSampleNames", &Script::WriteVoiceSampleNames);

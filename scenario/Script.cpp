@@ -14,6 +14,7 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/ScriptVariables.h"
+#include "scenario/save/SaveContainer.h"
 #include "scenario/scenario_steps.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
@@ -48,7 +49,8 @@ scenario_hooks_t& ScenarioHooks() {
 }
 
 int report_empty(const scenario_hooks_t& hooks) {
-  return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)}});
+  return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)},
+                                                           {"enable_dialog_box", bool(hooks.enable_dialog_box)}});
 }
 
 bool Startup() {
@@ -99,7 +101,7 @@ bool RestartFromStartScript() {
 void InitScenarioVariables(bool resetGameData, bool skipGameDataReset) {
   Startup();
   ClearVariables();
-  scenario_steps().LoadMemoryVariables();
+  LoadMemoryVariables();
   lua_State* L = g_ScriptManager ? g_ScriptManager->state : nullptr;
   if (L) lua_gc(L, LUA_GCCOLLECT, 0);
   if (resetGameData && !skipGameDataReset) ostrel::data::reset_game_data();

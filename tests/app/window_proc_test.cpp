@@ -252,7 +252,6 @@ TEST_F(WindowProc, ItemsWithoutTheirScreensAreGreyedAndAboutShowsTheVersion) {
 TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
   record_sequence_services();
   Script::GetScenarioState().loadAllowed = 0;
-  screens->quick_save_exists = true;
   Script::GetScenarioState().skipLatched = 1;
   HMENU file = GetSubMenu(g_MainMenu, 0);
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);

@@ -16,7 +16,7 @@
 #include "interface/actor.h"
 #include "puppet/holder.h"
 #include "puppet/puppet.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
@@ -307,53 +307,20 @@ TEST_F(BattleTest, TheWorldHoldsTheScriptStateCollectsItAndBacksUpTheLoadedModel
 
 namespace {
 
-// A scenario engine whose last save point is the label.
-class save_point_engine_t : public Script::scenario_engine_t {
- public:
-  std::optional<std::string> saved_label() override { return label; }
-  std::string label;
-};
-
 TEST_F(BattleTest, TheWorldTakesTheScenariosLastSavePointAsItsAutosavePoint) {
   auto& point = ostrel::battle::autosave_point;
   point = std::make_shared<const std::string>("stale");
   auto world = ostrel::battle::make_system(false, false);
   EXPECT_EQ(point, nullptr) << "no save point to copy";
 
-  const auto engine = std::make_shared<save_point_engine_t>();
-  engine->label = "gate";
-  Script::scenario_engine_slot().install(engine);
+  Script::GetData("story", "gate", false, true, false, 0);
   world = ostrel::battle::make_system(false, false);
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(*point, "gate");
-  engine->label = "later";
+  Script::GetData("story", "later", false, true, false, 0);
   EXPECT_EQ(*point, "gate") << "a copy, not a view of the scenario's record";
   point = nullptr;
 }
-
-class Companions : public battle_test::FloorTest {
- protected:
-  void SetUp() override {
-    FloorTest::SetUp();
-    build_room(8, 6);
-  }
-  // A valet in the act order; `party` sets its race flag, `tag` the skill it
-  // carries.
-  std::shared_ptr<ostrel::battle::unit::valet_unit_t> valet(bool party, std::uint32_t tag) {
-    rows.push_back(battle_test::unit_row(0x21000300 + static_cast<std::int32_t>(rows.size())));
-    if (party) rows.back().flags72 |= 0x0400;
-    ostrel::battle::unit::valet_args_t a;
-    static_cast<ostrel::battle::unit::unit_args_t&>(a) =
-        world_unit_args(&rows.back(), {2 + static_cast<std::int32_t>(rows.size()), 3}, 0x02);
-    a.order = static_cast<std::uint32_t>(rows.size());
-    a.tag = tag;
-    auto v = world->make_valet_unit(a);
-    world->units[static_cast<std::int32_t>(v->serial)] = v;
-    world->add_to_act_order(v);
-    return v;
-  }
-  std::deque<ostrel::info::unitinf_t> rows;
-};
 
 TEST_F(Companions, TheUseQueryCountsLivingPartyCompanionsAndFindsTheSkill) {
   ostrel::info::skillinf_t record{};

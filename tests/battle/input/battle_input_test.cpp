@@ -25,7 +25,7 @@
 #include "interface/facade_types.h"
 #include "core/frame_input.h"
 #include "platform/sound/DirectSound.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/save/SaveContainer.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/facade_double.h"
@@ -131,19 +131,6 @@ class pad_input_t : public ostrel::input_info::input_layer_t {
   std::int32_t modifier = 0;
 };
 
-// A scenario engine that notes every save record it builds.
-class autosave_engine_t : public Script::scenario_engine_t {
- public:
-  explicit autosave_engine_t(std::function<void()> noted) : noted_(std::move(noted)) {}
-  int GetData(const char*, const char*) override {
-    noted_();
-    return 0;
-  }
-
- private:
-  std::function<void()> noted_;
-};
-
 class BattleInput : public battle_test::FloorTest {
  protected:
   void SetUp() override {
@@ -172,7 +159,6 @@ class BattleInput : public battle_test::FloorTest {
                                                           0x01, table);
     player = world->make_player_unit(args);
     world->units[static_cast<std::int32_t>(player->serial)] = player;
-    install_fakes();
     state.window_active = true;
     state.on_top = true;
     state.input_enabled = true;
@@ -189,10 +175,14 @@ class BattleInput : public battle_test::FloorTest {
     FloorTest::TearDown();
   }
 
-  void install_fakes() {
-    // The automatic save reaches the save builder (the test's world is not
-    // the running one, so the scenario's permission decides).
-    Script::scenario_engine_slot().install(std::make_shared<autosave_engine_t>([this] { note("autosave"); }));
+  // The automatic save builds the regular save record (the test's world is
+  // not the running one, so the scenario's permission decides): a record
+  // built since the last look is noted.
+  void note_autosave() {
+    Script::SaveRecord& record = Script::GetSaveContainerState().currentSaveRecord;
+    if (record.chunks.empty()) return;
+    record = Script::SaveRecord{};
+    note("autosave");
   }
 
   // The sounds play on a headless sound device; each one's file has its own
@@ -257,6 +247,7 @@ class BattleInput : public battle_test::FloorTest {
     state.input_ready = true;
     const bool handled = ostrel::battle::run_battle_input(*world, node, main.link(), state);
     note_sounds();
+    note_autosave();
     return handled;
   }
 
