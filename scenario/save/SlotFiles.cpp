@@ -69,9 +69,10 @@ bool InsertThumbnailBlock(std::span<const std::uint8_t> image, int slot, std::st
                           std::vector<std::uint8_t>& out) {
   std::size_t at = 0;
   if (!BlockPlace(image, at)) return false;
-  // The reader finds the block where the headers end: the pixels must begin there.
+  // The reader finds the block where the headers end: the pixels must begin
+  // there, and there must be some.
   const std::size_t pixels = ReadU32(image, 10);
-  if (pixels != at || pixels > image.size() || pixels + kThumbnailBlockSize > 0xFFFFFFFFu) return false;
+  if (pixels != at || pixels >= image.size() || pixels + kThumbnailBlockSize > 0xFFFFFFFFu) return false;
   ThumbnailBlock block;
   block.slot = static_cast<std::uint32_t>(slot);
   block.flags = flag ? 1u : 0u;
@@ -90,9 +91,9 @@ bool FindThumbnailBlock(std::span<const std::uint8_t> file, int expectedSlot, Th
                         std::size_t* at) {
   std::size_t place = 0;
   if (!BlockPlace(file, place) || place + kThumbnailBlockSize > file.size()) return false;
-  // The pixel offset was raised past the block, and stays inside the file.
+  // The pixel offset was raised past the block, and pixels follow it.
   const std::size_t pixels = ReadU32(file, 10);
-  if (pixels != place + kThumbnailBlockSize || pixels > file.size()) return false;
+  if (pixels != place + kThumbnailBlockSize || pixels >= file.size()) return false;
   std::memcpy(&block, file.data() + place, kThumbnailBlockSize);
   const ThumbnailBlock expected;
   if (std::memcmp(block.magic, expected.magic, 4) != 0 || block.size != kThumbnailBlockSize ||

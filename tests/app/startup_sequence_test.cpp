@@ -133,6 +133,20 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   EXPECT_NE(log.find("Startup: "), std::string::npos);
 }
 
+// An interrupt save loaded in the last run and not replaced since is offered again.
+TEST_F(StartupSequence, TheLoadedInterruptSaveComesBack) {
+  const std::string folder = roots.root(host::fs::folder_t::write) + "save/";
+  ASSERT_TRUE(host::fs::create_folders(folder));
+  ASSERT_TRUE(host::fs::replace_file(folder + "save311.dat", "the interrupt save"));
+  ASSERT_TRUE(host::fs::replace_file(folder + "save111.bmp", "its old thumbnail"));
+  EXPECT_EQ(RunProgram(two_frames()), 0);
+  std::string back;
+  EXPECT_TRUE(host::fs::read_file(folder + "save111.dat", back));
+  EXPECT_EQ(back, "the interrupt save");
+  EXPECT_FALSE(host::fs::exists(folder + "save311.dat"));
+  EXPECT_FALSE(host::fs::exists(folder + "save111.bmp"));
+}
+
 TEST_F(StartupSequence, TheFirstRunAsksForTheNetworkOnceAndStoresBothSwitches) {
   host::ui::answerer().push_message_box(IDNO);
   EXPECT_EQ(RunProgram(two_frames()), 0);

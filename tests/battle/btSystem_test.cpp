@@ -322,6 +322,30 @@ TEST_F(BattleTest, TheWorldTakesTheScenariosLastSavePointAsItsAutosavePoint) {
   point = nullptr;
 }
 
+class Companions : public battle_test::FloorTest {
+ protected:
+  void SetUp() override {
+    FloorTest::SetUp();
+    build_room(8, 6);
+  }
+  // A valet in the act order; `party` sets its race flag, `tag` the skill it
+  // carries.
+  std::shared_ptr<ostrel::battle::unit::valet_unit_t> valet(bool party, std::uint32_t tag) {
+    rows.push_back(battle_test::unit_row(0x21000300 + static_cast<std::int32_t>(rows.size())));
+    if (party) rows.back().flags72 |= 0x0400;
+    ostrel::battle::unit::valet_args_t a;
+    static_cast<ostrel::battle::unit::unit_args_t&>(a) =
+        world_unit_args(&rows.back(), {2 + static_cast<std::int32_t>(rows.size()), 3}, 0x02);
+    a.order = static_cast<std::uint32_t>(rows.size());
+    a.tag = tag;
+    auto v = world->make_valet_unit(a);
+    world->units[static_cast<std::int32_t>(v->serial)] = v;
+    world->add_to_act_order(v);
+    return v;
+  }
+  std::deque<ostrel::info::unitinf_t> rows;
+};
+
 TEST_F(Companions, TheUseQueryCountsLivingPartyCompanionsAndFindsTheSkill) {
   ostrel::info::skillinf_t record{};
   record.id = 0x10000050;

@@ -18,7 +18,6 @@
 #include "scenario/SystemFlags.h"
 #include "scenario/save/SaveContainer.h"
 #include "tests/battle/support/battle_fixture.h"
-#include "tests/support/service_doubles.h"
 #include "tests/support/fld_tables.h"
 
 namespace {

@@ -92,6 +92,7 @@ TEST(Thumbnail, DamagedFilesHaveNoThumbnail) {
       {"an info header past the end", with(14, 0x7FFFFFF0u), 3},
       {"a pixel offset that misses the block", with(10, pixels + 4), 3},
       {"a pixel offset past the end", with(10, static_cast<std::uint32_t>(good.size() + 1)), 3},
+      {"no pixels after the block", bytes_t(good.begin(), good.begin() + pixels), 3},
       {"a palette that pushes the block out", with(28, 8), 3},
       {"wrong magic", flipped(block), 3},
       {"wrong size", with(block + 4, 133), 3},
