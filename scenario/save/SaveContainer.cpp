@@ -179,11 +179,15 @@ int SaveGameData(int saveCommand, bool ask, bool overwrite) {
 
   const std::wstring path = SaveSlotPath(slot);
   const bool automatic = slot >= kFirstAutoSlot && slot < kAutoSlotEnd;
-  if (!path.empty() && WriteSaveRecord(path, record, true)) {
+  // Every automatic save refreshes the memory save with the same file; both
+  // go in one write, which syncs the data once.
+  const std::wstring memory = automatic ? FilePath(kMemorySaveFile) : std::wstring();
+  std::vector<std::wstring> paths{path};
+  if (!memory.empty()) paths.push_back(memory);
+  const std::size_t written = path.empty() ? 0 : WriteSaveRecordCopies(paths, record);
+  if (written >= 1) {
     if (automatic) {
-      // Every automatic save refreshes the memory save with the whole file.
-      const std::wstring memory = FilePath(kMemorySaveFile);
-      if (GetSaveDisk().Copy(memory, path) != ERROR_SUCCESS && !WriteSaveRecord(memory, record, true))
+      if (written < 2 && !WriteSaveRecord(memory, record))
         print_log("%s:%s: error. Global game data save error.", "saveload", "SaveGameData");
       DeleteSlotThumbnail(slot);
       if (!Replaying()) state.pendingThumbnailSlots.push_back(slot);
@@ -372,7 +376,7 @@ bool UpdateMemorySave(const char* name) {
     take(name);
   }
   if (!UpdateStoreChunk(record.body, &memory)) return false;
-  return WriteSaveRecord(path, record, true);
+  return WriteSaveRecord(path, record);
 }
 
 void RestoreInterruptSave() {

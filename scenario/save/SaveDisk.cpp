@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "host/fs/fs.h"
-#include "platform/files/file_access.h"
+#include "platform/files/win_file.h"
 
 namespace Script {
 
@@ -26,12 +26,25 @@ DWORD SaveDisk::Copy(const std::wstring& destination, const std::wstring& source
   if (!host::fs::is_file(from)) return ERROR_FILE_NOT_FOUND;
   std::string bytes;
   if (!host::fs::read_file(from, bytes)) return ERROR_READ_FAULT;
-  return Write(destination, bytes.data(), bytes.size(), true) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  return Write(destination, bytes.data(), bytes.size()) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
-bool SaveDisk::Write(const std::wstring& path, const void* data, std::size_t size, bool flush) {
-  if (size > 0xFFFFFFFFu) return false;
-  return WriteFileSafely(path.c_str(), data, static_cast<DWORD>(size), flush);
+bool SaveDisk::Write(const std::wstring& path, const void* data, std::size_t size) {
+  return WriteCopies({path}, data, size) == 1;
+}
+
+std::size_t SaveDisk::WriteCopies(const std::vector<std::wstring>& paths, const void* data, std::size_t size) {
+  std::vector<std::string> disk;
+  for (const std::wstring& path : paths) {
+    if (path.empty()) break;
+    disk.push_back(DiskPath(path));
+    const std::string folder = host::fs::parent_path(disk.back());
+    if (!folder.empty() && !host::fs::create_folders(folder)) {
+      disk.pop_back();
+      break;
+    }
+  }
+  return host::fs::replace_files(disk, std::string_view(static_cast<const char*>(data), size));
 }
 
 void SaveDisk::Wait(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

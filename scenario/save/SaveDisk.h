@@ -1,5 +1,6 @@
 // The file operations of the save folder: delete, copy and write slot files
-// and thumbnails, wait between retries, read the system time. Failures come
+// and thumbnails (an automatic save and the memory save in one write), wait
+// between retries, read the system time. Failures come
 // back as Win32 error codes, as the retry rules of the slot operations name
 // them. Tests install a disk that fails on purpose (SaveDiskSlot()) to see
 // the retries and the restores; the program keeps this one.
@@ -7,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/installed.h"
 #include "host/base/win_types.h"
@@ -29,7 +31,11 @@ class SaveDisk {
   virtual DWORD Copy(const std::wstring& destination, const std::wstring& source);
   // Replaces the file crash-safely (every byte checked, synced, renamed);
   // false leaves the old file as it was.
-  virtual bool Write(const std::wstring& path, const void* data, std::size_t size, bool flush);
+  bool Write(const std::wstring& path, const void* data, std::size_t size);
+  // The same bytes over each file, crash-safely, the data synced once; how
+  // many of them, from the first on, were replaced (the rest stay as they
+  // were).
+  virtual std::size_t WriteCopies(const std::vector<std::wstring>& paths, const void* data, std::size_t size);
   virtual void Wait(DWORD milliseconds);
   // The system time as a FILETIME count (100 ns steps since 1601), the unit
   // of the slots' last-write times.

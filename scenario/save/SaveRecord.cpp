@@ -155,19 +155,23 @@ bool ParseReplayPart(std::span<const std::uint8_t> bytes, ReplayPart& part) {
   return true;
 }
 
-bool WriteSaveRecord(const std::wstring& path, const SaveRecord& record, bool flush) {
+std::size_t WriteSaveRecordCopies(const std::vector<std::wstring>& paths, const SaveRecord& record) {
+  if (paths.empty()) return 0;
   const std::vector<std::uint8_t> image = BuildSaveImage(record);
   DWORD packedSize = 0;
   const LocalBlock packed(CompressZF(-1, image.data(), static_cast<DWORD>(image.size()), &packedSize));
   if (!packed) {
-    print_log("WriteSaveRecord: cannot pack the record for \"%s\"", Quoted(path).c_str());
-    return false;
+    print_log("WriteSaveRecord: cannot pack the record for \"%s\"", Quoted(paths.front()).c_str());
+    return 0;
   }
-  if (!GetSaveDisk().Write(path, packed.get(), packedSize, flush)) {
-    print_log("WriteSaveRecord: cannot write \"%s\"", Quoted(path).c_str());
-    return false;
-  }
-  return true;
+  const std::size_t written = GetSaveDisk().WriteCopies(paths, packed.get(), packedSize);
+  for (std::size_t i = written; i < paths.size(); ++i)
+    print_log("WriteSaveRecord: cannot write \"%s\"", Quoted(paths[i]).c_str());
+  return written;
+}
+
+bool WriteSaveRecord(const std::wstring& path, const SaveRecord& record) {
+  return WriteSaveRecordCopies({path}, record) == 1;
 }
 
 bool DecodeSaveFile(std::span<const std::uint8_t> file, SaveRecord& record, std::string* why) {

@@ -94,7 +94,10 @@ bool ParseReplayPart(std::span<const std::uint8_t> bytes, ReplayPart& part);
 
 // The slot file: the image packed into one "ZF" block and written
 // crash-safely (the old file stays whole on any failure).
-bool WriteSaveRecord(const std::wstring& path, const SaveRecord& record, bool flush);
+bool WriteSaveRecord(const std::wstring& path, const SaveRecord& record);
+// The same slot file written over each path in one crash-safe write; how
+// many of them, from the first on, were written.
+std::size_t WriteSaveRecordCopies(const std::vector<std::wstring>& paths, const SaveRecord& record);
 // Reads and checks a slot file; a missing, short, unpackable or damaged file
 // gives false (logged, the record left fresh).
 bool ReadSaveRecord(const std::wstring& path, SaveRecord& record);

@@ -122,7 +122,7 @@ bool WriteThumbnailFile(const std::wstring& path, int slot, const char* text, st
     disk.Delete(path);
     return false;
   }
-  if (!disk.Write(path, out.data(), out.size(), false)) {
+  if (!disk.Write(path, out.data(), out.size())) {
     disk.Delete(path);
     return false;
   }
@@ -201,7 +201,7 @@ bool RetagThumbnail(const std::wstring& path, int newSlot, int expectedSlot) {
   block.slot = static_cast<std::uint32_t>(newSlot);
   Seal(block);
   std::memcpy(file.data() + at, &block, kThumbnailBlockSize);
-  if (!GetSaveDisk().Write(path, file.data(), file.size(), true)) RobustDeleteFile(path);
+  if (!GetSaveDisk().Write(path, file.data(), file.size())) RobustDeleteFile(path);
   return true;
 }
 

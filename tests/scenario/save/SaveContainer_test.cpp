@@ -158,7 +158,7 @@ TEST_F(SaveTest, WithoutANameOnlyTheGameDataPartIsBuiltAgain) {
   Script::SaveRecord& interrupt = Script::GetSaveContainerState().interruptSaveRecord;
   EXPECT_EQ(Script::GetData(nullptr, nullptr, false, false, false, 1), Script::kSaveDone);
   EXPECT_EQ(interrupt.header.marker, 0u);
-  ASSERT_TRUE(Script::WriteSaveRecord(Script::SaveSlotPath(7), interrupt, true));
+  ASSERT_TRUE(Script::WriteSaveRecord(Script::SaveSlotPath(7), interrupt));
   Script::ScanSaveSlots(true);
   EXPECT_FALSE(Script::GetSaveSlotInfo(7).valid);
   EXPECT_EQ(Script::LoadGameData(Script::kLoadCommandFirst + 7, false), Script::kSaveDone);
@@ -244,7 +244,7 @@ TEST_F(SaveTest, AnUnreadableSaveChangesNothing) {
   auto rewrite = [&](const std::function<void(Script::SaveRecord&)>& change) {
     Script::SaveRecord r = saved;
     change(r);
-    ASSERT_TRUE(Script::WriteSaveRecord(Script::SaveSlotPath(3), r, true));
+    ASSERT_TRUE(Script::WriteSaveRecord(Script::SaveSlotPath(3), r));
   };
   const struct {
     const char* name;
@@ -317,6 +317,15 @@ TEST_F(SaveTest, AFailedWriteOfANormalSaveReportsAnAutomaticOneIsOnlyLogged) {
   EXPECT_TRUE(Script::GetSaveSlotInfo(100).valid) << "listed as if written";
   EXPECT_TRUE(Script::GetSaveContainerState().pendingThumbnailSlots.empty());
   EXPECT_FALSE(exists(980));
+
+  // A memory save that cannot be written costs the automatic save nothing.
+  disk->write_fails = [](const std::wstring& path) { return path.find(L"save980") != std::wstring::npos; };
+  log.clear();
+  EXPECT_EQ(Script::GetData("kept", "here", true, false, false, 0), Script::kSaveDone);
+  EXPECT_TRUE(exists(102));
+  EXPECT_FALSE(exists(980));
+  EXPECT_NE(log.text().find("saveload:SaveGameData: error. Global game data save error."), std::string::npos);
+  EXPECT_EQ(Script::GetSaveContainerState().pendingThumbnailSlots, (std::vector<int>{101}));
 }
 
 TEST_F(SaveTest, TheMemorySaveKeepsTheSharedVariables) {

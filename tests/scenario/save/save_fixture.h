@@ -50,10 +50,15 @@ class faulty_disk_t : public Script::SaveDisk {
     if (copy_error && copy_error(destination, source)) return copy_error(destination, source);
     return SaveDisk::Copy(destination, source);
   }
-  bool Write(const std::wstring& path, const void* data, std::size_t size, bool flush) override {
+  // The files before the first one that fails are written.
+  std::size_t WriteCopies(const std::vector<std::wstring>& paths, const void* data, std::size_t size) override {
     ++writes;
-    if (write_fails && write_fails(path)) return false;
-    return SaveDisk::Write(path, data, size, flush);
+    std::vector<std::wstring> taken;
+    for (const std::wstring& path : paths) {
+      if (write_fails && write_fails(path)) break;
+      taken.push_back(path);
+    }
+    return SaveDisk::WriteCopies(taken, data, size);
   }
   void Wait(DWORD milliseconds) override { waited_ms += milliseconds; }
 
