@@ -85,6 +85,7 @@
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/save/SaveContainer.h"
 #include "scenario/scenario_engine.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/Voice.h"
@@ -97,7 +98,6 @@
 #include "settings/settings_preferences.h"
 #include "settings/start_page.h"
 #include "settings/volume.h"
-#include "system/system_screens.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/screen_metrics.h"
 #include "ui/ui_hooks.h"
@@ -162,6 +162,7 @@ void InstallCoreHooks() {
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
   Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
+  Script::ScenarioHooks().enable_dialog_box = [](bool on) { EnableDialogBox(on); };
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
@@ -510,7 +511,7 @@ void StartGame(const startup_options_t& options) {
   InitEffectSystem();
   ReportEmptyTables();
 
-  ostrel::system::system_screens().InitSaveData();
+  Script::RestoreInterruptSave();
   Script::InitScenarioVariables(true, false);
   Script::LoadVoiceSettings();
   RegisterRelease("VoiceSampleNames", &Script::WriteVoiceSampleNames);

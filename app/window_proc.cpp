@@ -36,6 +36,8 @@
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/TextInput.h"
+#include "scenario/save/SaveContainer.h"
+#include "scenario/save/SaveMenus.h"
 #include "scenario/scenario_engine.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
@@ -451,7 +453,7 @@ void UpdateMenuStates(HMENU popup) {
   HMENU file = GetSubMenu(g_MainMenu, 0);
   enable(file, 0, MF_BYPOSITION, load_ok && !save_load_open && !blocked);
   enable(file, 1, MF_BYPOSITION, save_ok && !save_load_open && !blocked);
-  enable(file, 3, MF_BYPOSITION, load_ok && !save_load_open && screens.QuickSaveExists() && !blocked);
+  enable(file, 3, MF_BYPOSITION, load_ok && !save_load_open && Script::GetSaveSlotInfo(0).valid && !blocked);
   enable(file, 4, MF_BYPOSITION, save_ok && !save_load_open && !blocked);
   enable(file, 6, MF_BYPOSITION, Script::GetSystemFlag(2) && !blocked);
   enable(file, 8, MF_BYPOSITION, !screens.IsQuitBoxOpen());
@@ -474,7 +476,7 @@ void UpdateMenuStates(HMENU popup) {
   enable(g_MainMenu, ID_SCREEN_MODE, MF_BYCOMMAND, windowed);
   enable(g_MainMenu, ID_UPLOAD_SCREENSHOT, MF_BYCOMMAND,
          g_MainSettings.ConnectNetwork && !g_UserAccount.empty() && Script::GetSystemFlag(13));
-  screens.UpdateSaveMenuTexts(popup);
+  Script::RefreshSaveMenus(popup);
 }
 
 LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -376,9 +377,20 @@ const char* FormatByteSizeText(std::int64_t value) {
 
 std::uint64_t GetTotalPhysicalMemory() { return host::sys::physical_memory(); }
 
-std::uint32_t Crc32Of128(const void* block) {
-  return static_cast<std::uint32_t>(::crc32(0L, static_cast<const Bytef*>(block), 128));
+std::uint32_t Crc32(const void* data, std::size_t size) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  const auto* bytes = static_cast<const Bytef*>(data);
+  // zlib takes at most a 32-bit count at a time.
+  while (size > 0) {
+    const uInt n = static_cast<uInt>(std::min<std::size_t>(size, 0x40000000u));
+    crc = ::crc32(crc, bytes, n);
+    bytes += n;
+    size -= n;
+  }
+  return static_cast<std::uint32_t>(crc);
 }
+
+std::uint32_t Crc32Of128(const void* block) { return Crc32(block, 128); }
 
 // ---- DPI ----
 

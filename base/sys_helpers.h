@@ -1,6 +1,7 @@
 // Version, error-text, code-page and DPI helpers shared by the whole program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -102,7 +103,9 @@ void FormatByteSize(char* buffer, std::size_t size, std::uint64_t value);
 // 32-byte buffers.
 const char* FormatByteSizeText(std::int64_t value);
 std::uint64_t GetTotalPhysicalMemory();
-// CRC-32 (zlib's) of exactly 128 bytes.
+// CRC-32 (zlib's: the IEEE 802.3 one, reflected 0xEDB88320, initial value
+// and final inversion 0xFFFFFFFF) of the bytes, and of exactly 128 bytes.
+std::uint32_t Crc32(const void* data, std::size_t size);
 std::uint32_t Crc32Of128(const void* block);
 
 // ---- DPI ----

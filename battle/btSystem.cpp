@@ -33,7 +33,7 @@
 #include "battle/stratum/grid.h"
 #include "interface/battle_screen.h"
 #include "scenario/ScriptVariables.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 
 namespace ostrel::battle {
@@ -120,7 +120,7 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   data::dungeon_section().bytes_valid = 0;
   // An automatic save during this run resumes at the scenario's last save
   // point as it was when the run began.
-  if (const std::optional<std::string> label = Script::scenario_engine().saved_label())
+  if (const std::optional<std::string> label = Script::SavedLabel())
     autosave_point = std::make_shared<const std::string>(*label);
   else
     autosave_point = nullptr;

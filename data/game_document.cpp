@@ -94,6 +94,22 @@ bool fail_load(const char* reason) {
   return false;
 }
 
+// Why the document cannot be loaded, or null when it can; a damaged battle
+// block is only logged. Changes nothing.
+const char* damage_of(const odlNode::Map* map) {
+  if (!map) return "the game data is not a document with a root map";
+  auto payload = [&](const char* key) { return binary_payload(map->Find(key)); };
+  for (const char* key : {"ivalue", "fvalue", "svalue", "pc", "exist", "dvalet", "avalet", "cvalet", "vyriki",
+                          "ryriki", "rdrp", "items", "strage", "delivery", "notimport", "build", "shortcut",
+                          "kill", "bexp", "status", "dungeon", "result"}) {
+    if (!check_stream(key, payload(key))) return "a section is damaged";
+  }
+  // A damaged battle block costs the player only the battle: it is held as it
+  // is, and the battle restore refuses it; the rest of the game loads.
+  if (!check_stream("battle", payload("battle"))) print_log("load_sections: %s", "the battle will not be restored");
+  return nullptr;
+}
+
 }  // namespace
 
 void reset_sections() {
@@ -151,23 +167,29 @@ void clear_game_data() {
   hooks.clear_rule_cache();
 }
 
+bool check_sections(const std::uint8_t* data, std::size_t size) {
+  if (!data || size == 0) {
+    print_log("check_sections: %s", "no game data");
+    return false;
+  }
+  const std::uint8_t* position = data;
+  const odlNode root = odlParse(position, data + size);
+  if (const char* reason = damage_of(root.GetMap())) {
+    print_log("check_sections: %s", reason);
+    return false;
+  }
+  return true;
+}
+
 bool load_sections(const std::uint8_t* data, std::size_t size) {
   clear_game_data();
   if (!data || size == 0) return fail_load("no game data");
   const std::uint8_t* position = data;
   const odlNode root = odlParse(position, data + size);
   const odlNode::Map* map = root.GetMap();
-  if (!map) return fail_load("the game data is not a document with a root map");
+  if (const char* reason = damage_of(map)) return fail_load(reason);
 
   auto payload = [&](const char* key) { return binary_payload(map->Find(key)); };
-  for (const char* key : {"ivalue", "fvalue", "svalue", "pc", "exist", "dvalet", "avalet", "cvalet", "vyriki",
-                          "ryriki", "rdrp", "items", "strage", "delivery", "notimport", "build", "shortcut",
-                          "kill", "bexp", "status", "dungeon", "result"}) {
-    if (!check_stream(key, payload(key))) return fail_load("a section is damaged");
-  }
-  // A damaged battle block costs the player only the battle: it is held as it
-  // is, and the battle restore refuses it; the rest of the game loads.
-  if (!check_stream("battle", payload("battle"))) print_log("load_sections: %s", "the battle will not be restored");
 
   game_sections_t& s = game_sections();
   if (const odlNode* inf = map->Find("inf"); is_array(inf)) read_inf(*inf);

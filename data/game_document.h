@@ -22,6 +22,10 @@ inline constexpr const char* kSectionKeys[] = {
 // and only the battle restore refuses it); the game data is then in its new-game state and
 // load_failed() is set until a load succeeds or acknowledge_failed_load().
 bool load_sections(const std::uint8_t* data, std::size_t size);
+// Whether load_sections would take the document, checked without changing
+// anything (one log line when not): the save loader asks before it resets
+// the running game.
+bool check_sections(const std::uint8_t* data, std::size_t size);
 // Appends the document to `out`; re-encodes only the sections that changed.
 bool save_sections(std::vector<std::uint8_t>& out);
 // Every section to its new-game content (written by the next save).

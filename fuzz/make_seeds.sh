@@ -214,3 +214,37 @@ figure="$work/articulated/articulated/UNIT"
   printf '#\n'
   sed 's/CH002\.png/p.png/' "$figure/CH002.ssce"
 } > "$here/corpus/articulated_project/sample.txt"
+# Slot files: a record image (and one from before the replay part), the same
+# image packed as a slot file; a thumbnail of slot 3 (the first byte names
+# the slot the target expects).
+mkdir -p "$here/corpus/save_image" "$here/corpus/thumbnail"
+python3 - "$here/corpus" <<'PY'
+import struct, sys, zlib
+base = sys.argv[1]
+def text(s, n):
+    b = s.encode()
+    return b + b'\0' * (n - len(b))
+def image(body, replay, version=5):
+    h = struct.pack('<IIII', 0, version, 0xFFFFFFFF, 0x01000000) + text('solmarch_21', 64) + text('save', 64)
+    h += text('start', 32) + text('top', 32)
+    img = h + struct.pack('<I', len(body)) + body + struct.pack('<I', len(replay)) + replay
+    return struct.pack('<I', len(img)) + img[4:]
+chunk = b'SCR ' + struct.pack('<II', 1, 32) + b'a\0' + struct.pack('<q', 5) + b'b\0' + struct.pack('<d', 2.5)
+body = chunk + b'\x01\x02\x03'
+replay = struct.pack('<IiI', 1, 3, 2) + struct.pack('<ii', 0, 7) + struct.pack('<ii', -1, -1)
+img = image(body, replay)
+open(base + '/save_image/image.bin', 'wb').write(img)
+open(base + '/save_image/version1.bin', 'wb').write(image(body, b'', 1))
+c = zlib.compressobj(6, zlib.DEFLATED, -15)
+raw = c.compress(img) + c.flush()
+open(base + '/save_image/slot_file.bin', 'wb').write(b'ZF' + struct.pack('<HII', 1, len(img), len(raw)) + raw)
+w, h = 4, 2
+row = (w * 3 + 3) // 4 * 4
+pix = b'\x10\x20\x30' * w
+pix = (pix + b'\0' * (row - len(pix))) * h
+info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pix), 2835, 2835, 0, 0)
+block = b'VWSS' + struct.pack('<IIII', 132, 2, 3, 1) + text('{base/read}page', 108)
+block += struct.pack('<I', zlib.crc32(block) & 0xffffffff)
+fh = b'BM' + struct.pack('<IHHI', 14 + 40 + 132 + len(pix), 0, 0, 54 + 132)
+open(base + '/thumbnail/slot3.bin', 'wb').write(bytes([3]) + fh + info + block + pix)
+PY

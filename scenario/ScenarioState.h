@@ -104,6 +104,14 @@ struct PendingMusic {
   std::int32_t volume = 0;
 };
 
+// One answer of the choice history: the "Result" and the "Code" a choice or
+// a link left.
+struct ChoiceAnswer {
+  std::int32_t result = 0;
+  std::int32_t code = 0;
+  bool operator==(const ChoiceAnswer&) const = default;
+};
+
 // The replay of a loaded game up to its saved page.
 struct ReplayRecord {
   std::uint8_t replayActive = 0;
@@ -112,6 +120,9 @@ struct ReplayRecord {
   double totalQueuedDuration = 0;  // the timeline commands of one replay step
   std::int32_t pageCount = 0;  // pages since the last save point
   PendingMusic pendingMusic;
+  // The choices made since the last save point, oldest first; saved with
+  // the game, and a replay answers from them.
+  std::vector<ChoiceAnswer> choiceHistory;
 };
 
 // The one instance of each; both go back to zero after every test.

@@ -17,6 +17,7 @@
 #include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageRender.h"
+#include "scenario/save/SaveContainer.h"
 #include "scenario/scenario_steps.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
@@ -51,7 +52,8 @@ scenario_hooks_t& ScenarioHooks() {
 }
 
 int report_empty(const scenario_hooks_t& hooks) {
-  return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)}});
+  return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)},
+                                                           {"enable_dialog_box", bool(hooks.enable_dialog_box)}});
 }
 
 bool Startup() {
@@ -106,7 +108,7 @@ bool RestartFromStartScript() {
 void InitScenarioVariables(bool resetGameData, bool skipGameDataReset) {
   Startup();
   ClearVariables();
-  scenario_steps().LoadMemoryVariables();
+  LoadMemoryVariables();
   lua_State* L = g_ScriptManager ? g_ScriptManager->state : nullptr;
   if (L) lua_gc(L, LUA_GCCOLLECT, 0);
   if (resetGameData && !skipGameDataReset) ostrel::data::reset_game_data();

@@ -15,6 +15,9 @@ struct scenario_hooks_t {
   // The battle's own script functions: run once per Lua state (a marker
   // global remembers it), after the state is made.
   std::function<void(lua_State* L)> bind_to_global;
+  // The shell's counted dialog mode, switched on around every message box
+  // the save container shows (frames then wait for the box).
+  std::function<void(bool on)> enable_dialog_box;
 };
 scenario_hooks_t& ScenarioHooks();
 // Logs one line per empty entry; how many were empty.

@@ -4,10 +4,6 @@
 // engine derives it when it lands; no caller changes.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-
 #include "base/installed.h"
 
 namespace Script {
@@ -27,20 +23,6 @@ class scenario_engine_t {
   virtual bool BacklogOpen() { return false; }
   virtual bool BacklogHasEntries() { return false; }
 
-  // ---- save points and the save record, as the battle asks for them ----
-  // Builds the regular save record of the current game state without
-  // writing it: the save name ("*" keeps the previous one) and the position
-  // label, null for none; 0 on success.
-  virtual int GetData(const char* name, const char* label) {
-    (void)name;
-    (void)label;
-    return 0;
-  }
-  // Refreshes the save-state flags after an automatic save.
-  virtual void refresh_save_flags() {}
-  // The last save point (script and label) as the position text of a save;
-  // none before the first save point.
-  virtual std::optional<std::string> saved_label() { return std::nullopt; }
 
   // ---- The frame's save-snapshot capture ----
   // Takes the save thumbnail when the scenario has asked for one (its

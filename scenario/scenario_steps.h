@@ -1,7 +1,8 @@
 // The steps of the "Script" process whose parts of the scenario engine are
 // not built yet (the page-end mark, the backlog window, the button bar, the
 // choices, the layers and their timelines, Live2D, the save snapshot, the
-// read-text record and the scenario reset): one class whose bodies are
+// read-text record, the scenario reset and the replay after a load): one
+// class whose bodies are
 // neutral (nothing shown, nothing held, nothing to step), reached through
 // scenario_steps(). Each part overrides its operations when it lands; the
 // process and its callers do not change.
@@ -78,11 +79,16 @@ class scenario_steps_t {
   // Clears what the scenario shows; full unless the camp takes over.
   virtual void ClearScenarioScreen(bool /*full*/) {}
 
-  // ---- the reset and the memory save ----
+  // ---- the reset, the replay after a load and the save thumbnail ----
   // Everything of the scenario back to its state before a story starts.
   virtual void ResetScenario() {}
-  // The memory variables' values from the memory save into the store.
-  virtual void LoadMemoryVariables() {}
+  // Runs the restarted script silently up to the page count a load left in
+  // the replay record, answering choices from the choice history; false
+  // without a script host.
+  virtual bool ReplayToSavedPoint() { return false; }
+  // Writes the slot's thumbnail from the last save snapshot; true when it
+  // was written.
+  virtual bool WriteSnapshotThumbnail(int /*slot*/) { return false; }
 };
 
 inline ostrel::installed_t<scenario_steps_t>& scenario_steps_slot() {

@@ -18,8 +18,7 @@ class system_screens_t {
  public:
   virtual ~system_screens_t() = default;
 
-  // ---- Save data, the title and the quit question (the window procedure) ----
-  virtual void InitSaveData() {}
+  // ---- Saving and loading, the title and the quit question (the window procedure) ----
   // A save or load slot command (mode 1 positive, -1 negative, 0 none).
   virtual void OnSaveLoadCommand(int /*command*/, int /*mode*/, int /*slot*/) {}
   virtual void ConfirmReturnToTitle() {}
@@ -32,9 +31,6 @@ class system_screens_t {
   virtual bool IsSystemMenuActive() { return false; }
   virtual bool IsMessageBoxOpen() { return false; }
   virtual bool IsQuitBoxOpen() { return false; }
-  virtual bool QuickSaveExists() { return false; }
-  // The load and save slot items' texts of the popup about to open.
-  virtual void UpdateSaveMenuTexts(HMENU /*popup*/) {}
   // The number of open top-level system screens.
   virtual int TopLevelCount() { return 0; }
 

@@ -27,7 +27,8 @@
 #include "interface/implement.h"
 #include "interface/operation_guide.h"
 #include "scenario/SystemFlags.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/save/SaveContainer.h"
+#include "scenario/save/SaveMenus.h"
 #include "script/LuaScript.h"
 
 namespace ostrel::battle {
@@ -94,9 +95,8 @@ void initialized() {
   clear_backup();
   const system_t* world = running_system();
   if (may_save(world)) {
-    Script::scenario_engine_t& engine = Script::scenario_engine();
-    engine.GetData(nullptr, nullptr);
-    engine.refresh_save_flags();
+    Script::GetData(nullptr, nullptr, false, true, false, 0);
+    Script::RefreshSaveMenus(nullptr);
   }
   autosave_pending = false;
 }
@@ -247,13 +247,12 @@ void autosave(bool now, bool refresh, bool with_position) {
   }
   const system_t* world = running_system();
   if (may_save(world)) {
-    Script::scenario_engine_t& engine = Script::scenario_engine();
     const bool allowed = Script::GetSystemFlag(1);
     std::string position;
     const bool named = with_position && allowed && world;
     if (named && autosave_point) position = *autosave_point;
-    engine.GetData(named ? "*" : nullptr, named ? position.c_str() : nullptr);
-    if (refresh) engine.refresh_save_flags();
+    Script::GetData(named ? "*" : nullptr, named ? position.c_str() : nullptr, false, true, false, 0);
+    if (refresh) Script::RefreshSaveMenus(nullptr);
   }
   autosave_pending = false;
 }

@@ -105,7 +105,7 @@ class packed_items_item_data_t : public item_data_t, public item_data_t::holding
  public:
   packed_items_item_data_t(system_t* system, const data::item_t& item, data::item_list_section* list,
                            std::uint32_t index)
-      : item_data_t(system, item), holding_t{list, index} {}
+      : item_data_t(system, item), item_data_t::holding_t{list, index} {}
 };
 
 // An item row of the player's belongings.

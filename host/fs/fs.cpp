@@ -343,47 +343,101 @@ bool read_file(const std::string& disk_path, std::string& data) {
   return true;
 }
 
-bool replace_file(const std::string& disk_path, std::string_view data, unsigned mode) {
-  std::string folder_path = parent_path(disk_path);
-  std::string temp = (folder_path.empty() ? "" : folder_path + "/") + "." + file_name(disk_path) +
-                     ".tmp-XXXXXX";
+namespace {
+
+std::string temp_pattern(const std::string& disk_path) {
+  const std::string folder = parent_path(disk_path);
+  return (folder.empty() ? "" : folder + "/") + "." + file_name(disk_path) + ".tmp-XXXXXX";
+}
+
+// A temp file beside disk_path holding every byte of data, synced and of the
+// right size; its name in `temp`. The failed step (null on success) and errno.
+const char* write_temp(const std::string& disk_path, std::string_view data, unsigned mode, std::string& temp,
+                       int& error) {
+  temp = temp_pattern(disk_path);
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    host::log("host::fs::replace_file: cannot create a temp file: %s \"%s\"", std::strerror(errno),
-              disk_path.c_str());
-    return false;
+    error = errno;
+    temp.clear();
+    return "create a temp file";
   }
   const char* step = nullptr;
   std::size_t written = 0;
   if (::fchmod(fd, mode) != 0) step = "chmod";
   else if (!write_all(fd, data.data(), data.size(), written)) step = "write";
   else if (::fsync(fd) != 0) step = "fsync";
-  int saved = errno;
+  error = errno;
   if (::close(fd) != 0 && !step) {
     step = "close";
-    saved = errno;
+    error = errno;
   }
   if (!step) {
     // The size on disk must be exactly what we meant to write.
     struct stat st;
     if (::stat(temp.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != data.size()) {
       step = "size check";
-      saved = errno ? errno : EIO;
+      error = errno ? errno : EIO;
     }
-  }
-  if (!step && ::rename(temp.c_str(), disk_path.c_str()) != 0) {
-    step = "rename";
-    saved = errno;
   }
   if (step) {
     ::unlink(temp.c_str());
-    host::log("host::fs::replace_file: %s failed: %s \"%s\"", step, std::strerror(saved),
-              disk_path.c_str());
-    errno = saved;
-    return false;
+    temp.clear();
   }
-  fsync_folder(folder_path);
-  return true;
+  return step;
+}
+
+// A second name for the synced temp file beside disk_path (a hard link: no
+// byte is written or synced again). The name takes the synced file's random
+// suffix; link() never replaces an existing name, so a taken name, or a file
+// system that refuses links, answers false and the caller writes a copy.
+bool link_temp(const std::string& synced, const std::string& disk_path, std::string& temp) {
+  temp = temp_pattern(disk_path);
+  const std::size_t suffix = 6;
+  if (synced.size() < suffix) return false;
+  temp.replace(temp.size() - suffix, suffix, synced, synced.size() - suffix, suffix);
+  if (::link(synced.c_str(), temp.c_str()) == 0) return true;
+  temp.clear();
+  return false;
+}
+
+}  // namespace
+
+std::size_t replace_files(const std::vector<std::string>& disk_paths, std::string_view data, unsigned mode) {
+  std::vector<std::string> temps;
+  for (std::size_t i = 0; i < disk_paths.size(); ++i) {
+    std::string temp;
+    if (i > 0 && link_temp(temps.front(), disk_paths[i], temp)) {
+      temps.push_back(temp);
+      continue;
+    }
+    int error = 0;
+    if (const char* step = write_temp(disk_paths[i], data, mode, temp, error)) {
+      host::log("host::fs::replace_file: %s failed: %s \"%s\"", step, std::strerror(error), disk_paths[i].c_str());
+      break;
+    }
+    temps.push_back(temp);
+  }
+  // Every temp holds the whole data on disk before any file is replaced.
+  std::size_t replaced = 0;
+  for (; replaced < temps.size(); ++replaced) {
+    if (::rename(temps[replaced].c_str(), disk_paths[replaced].c_str()) != 0) {
+      host::log("host::fs::replace_file: rename failed: %s \"%s\"", std::strerror(errno),
+                disk_paths[replaced].c_str());
+      break;
+    }
+  }
+  for (std::size_t i = replaced; i < temps.size(); ++i) ::unlink(temps[i].c_str());
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < replaced; ++i) {
+    const std::string folder = parent_path(disk_paths[i]);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  for (const std::string& folder : folders) fsync_folder(folder);
+  return replaced;
+}
+
+bool replace_file(const std::string& disk_path, std::string_view data, unsigned mode) {
+  return replace_files({disk_path}, data, mode) == 1;
 }
 
 bool create_folders(const std::string& disk_path, unsigned mode) {

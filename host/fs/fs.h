@@ -68,6 +68,12 @@ bool read_file(const std::string& disk_path, std::string& data);
 // file and the folder fsync'd. On any failure the old file is left intact, the
 // temp file removed, the error logged and false returned.
 bool replace_file(const std::string& disk_path, std::string_view data, unsigned mode = 0644);
+// The same bytes over several files at the price of about one: one temp file
+// is written and synced, the others are hard links to it (written copies
+// where links are refused), then all are renamed in order and each folder is
+// synced once. The count of files replaced, from the first on: a failure
+// leaves that file and those after it as they were (logged).
+std::size_t replace_files(const std::vector<std::string>& disk_paths, std::string_view data, unsigned mode = 0644);
 
 // Creates the folder and every missing parent. True when it exists afterwards.
 bool create_folders(const std::string& disk_path, unsigned mode = 0755);

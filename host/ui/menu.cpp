@@ -1,5 +1,5 @@
-// Menus: item lists with ids, texts, popups, checks and greyed states, the
-// menu bar of a window, and the tracked popup menu.
+// Menus: item lists with ids, texts, popups, checks, greyed states and default
+// marks, the menu bar of a window, and the tracked popup menu.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -99,7 +99,7 @@ BOOL DestroyMenu(HMENU menu) {
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
   if (!menu) return FALSE;
   HMENU__::item_t item;
-  item.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR);
+  item.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_DEFAULT);
   if (flags & MF_POPUP)
     item.popup = reinterpret_cast<HMENU>(id);
   else
@@ -121,7 +121,7 @@ BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) {
 BOOL ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR id, LPCSTR text) {
   HMENU__::item_t* found = find_item(menu, item, flags);
   if (!found) return FALSE;
-  found->flags = (found->flags & MF_POPUP) | (flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR));
+  found->flags = (found->flags & MF_POPUP) | (flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_DEFAULT));
   if (!(found->flags & MF_POPUP)) found->id = static_cast<UINT>(id);
   found->text = text ? text : "";
   return TRUE;

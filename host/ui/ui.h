@@ -28,6 +28,9 @@ constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_SEPARATOR = 0x0800;
+// The item the menu offers first (drawn in bold); set and cleared with the
+// item's flags.
+constexpr UINT MF_DEFAULT = 0x1000;
 constexpr UINT TPM_CENTERALIGN = 0x0004;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 constexpr UINT TPM_NOANIMATION = 0x4000;
@@ -47,7 +50,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
 HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);  // (UINT)-1 for popups and bad positions
-// MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR bits, or (UINT)-1.
+// MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR | MF_DEFAULT bits, or (UINT)-1.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int capacity, UINT flags);
 // Attaches a menu bar to a window (null detaches it; the menu is not destroyed).

@@ -11,7 +11,7 @@
 
 struct HMENU__ {
   struct item_t {
-    UINT flags = 0;  // MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR
+    UINT flags = 0;  // MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_DEFAULT
     UINT id = 0;
     HMENU popup = nullptr;
     std::string text;  // CP932, "&" marks the mnemonic, a tab the shortcut text

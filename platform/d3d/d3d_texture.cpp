@@ -121,6 +121,19 @@ HRESULT D3DTexture::CreateNew(D3DTexture** out, UINT width, UINT height, DWORD u
   return S_OK;
 }
 
+HRESULT D3DTexture::CreateNew(D3DTexture** out, const void* bytes, UINT count, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, const char* logName) {
+  *out = nullptr;
+  if (!current_device()) return E_FAIL;
+  auto t = com_ptr<D3DTexture>::attach(new (std::nothrow) D3DTexture());
+  if (!t) return E_OUTOFMEMORY;
+  t->flags = kEmpty;  // made from bytes, never shared by path
+  const HRESULT hr = t->Create(bytes, count, usage, format, pool, logName);
+  if (FAILED(hr)) return hr;
+  *out = t.detach();
+  return S_OK;
+}
+
 HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usageBits, D3DFORMAT fmt, D3DPOOL poolType) {
   if (released) return E_FAIL;
   IDirect3DDevice9* device = current_device();

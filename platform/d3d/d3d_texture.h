@@ -97,6 +97,11 @@ struct D3DTexture : D3DListed<D3DTexture> {
   static HRESULT Get(const char* path, D3DTexture** out, DWORD flags, DWORD usage, D3DFORMAT format, D3DPOOL pool);
   // An empty texture in a new record; format 0 is the back-buffer format.
   static HRESULT CreateNew(D3DTexture** out, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  // A private texture from picture bytes in a new record (format 0: the
+  // picture's own), with g_TextureMipLevels levels; logName names the bytes
+  // in error lines.
+  static HRESULT CreateNew(D3DTexture** out, const void* bytes, UINT count, DWORD usage, D3DFORMAT format,
+                           D3DPOOL pool, const char* logName);
 
   // An empty texture (this record becomes private: bit 0 of flags).
   HRESULT Create(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);

@@ -1,13 +1,14 @@
 // Script functions of the window and system family whose services exist: the
 // window and layout sizes, the program version, the account parameters, the
-// screen mode, the preferences, quitting, and the data import and export
-// group, which does nothing here.
+// screen mode, the preferences, quitting, the save slots' commands and loads,
+// and the data import and export group, which does nothing here.
 #include <algorithm>
 
 #include "base/installed.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
 #include "host/win/win.h"
+#include "scenario/save/SaveContainer.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 #include "settings/preferences.h"
@@ -54,15 +55,39 @@ void ChangeScreen() { script_api::SystemHooks().SwitchScreenMode(g_Windowed ? 1 
 // as the player would.
 void QuitGame(bool direct) { SendMessageA(g_MainWindow, direct ? WM_USER + 10 : WM_CLOSE, 0, 0); }
 
-// The save command of a slot, posted for the window procedure to pass to the
-// save container: 40400 + slot for slots 0 to 110 (else 0), with the
+// A slot command posted for the window procedure to pass to the save
+// container: the first command + slot for slots 0 to 110 (else 0), with the
 // notification word of the mode's sign in the high word.
-void SaveGameFile(double slot, double mode) {
-  const std::int32_t s = script::bind::to_int32(slot);
+void PostSlotCommand(int first, std::int32_t slot, double mode) {
   const std::int32_t m = script::bind::to_int32(mode);
-  const WORD command = s >= 0 && s <= 110 ? static_cast<WORD>(40400 + s) : 0;
+  const WORD command = slot >= 0 && slot < Script::kSlotCount ? static_cast<WORD>(first + slot) : 0;
   const WORD note = m < 0 ? 0x7F01 : m > 0 ? 0x7F00 : 0;
   PostMessageA(g_MainWindow, WM_COMMAND, MAKEWPARAM(command, note), 0);
+}
+
+// The automatic slot written last (found first when not known yet).
+std::int32_t LastUsedSlot() {
+  Script::SaveContainerState& state = Script::GetSaveContainerState();
+  if (state.autoSlotCursor == -1) Script::FindCurrentAutoSlot();
+  return state.autoSlotCursor;
+}
+
+void SaveGameFile(double slot, double mode) {
+  PostSlotCommand(Script::kSaveCommandFirst, script::bind::to_int32(slot), mode);
+}
+
+// Slot -1 is the automatic slot written last.
+void LoadGameFile(double slot, double mode) {
+  std::int32_t s = script::bind::to_int32(slot);
+  if (s == -1) s = LastUsedSlot();
+  PostSlotCommand(Script::kLoadCommandFirst, s, mode);
+}
+
+// Loads at once; a negative slot is the automatic slot written last.
+void LoadGameData(double slot, bool showError) {
+  std::int32_t s = script::bind::to_int32(slot);
+  if (s < 0) s = LastUsedSlot();
+  if (s < Script::kSlotCount) Script::LoadGameData(Script::kLoadCommandFirst + s, showError);
 }
 
 bool NoImport() { return false; }
@@ -97,6 +122,8 @@ void script_api::RegisterSystemFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_IsFullScreen", IsFullScreen);
   SCRIPT_FUNCTION(L, "_QuitGame", QuitGame);
   SCRIPT_FUNCTION(L, "_SaveGameFile", SaveGameFile);
+  SCRIPT_FUNCTION(L, "_LoadGameFile", LoadGameFile);
+  SCRIPT_FUNCTION(L, "_LoadGameData", LoadGameData);
   SCRIPT_FUNCTION(L, "_ImportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_ExportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_SetImportSource", SetImportSource);

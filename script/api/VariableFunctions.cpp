@@ -1,6 +1,7 @@
 // Script functions of the variable store, the global store, the memory
-// variable names and script inclusion.
+// variable names with the memory save, and script inclusion.
 #include "scenario/ScriptVariables.h"
+#include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
 #include "script/ScriptSource.h"
@@ -15,6 +16,13 @@ std::int32_t GetVarSecond(const char* name) { return Script::GetVarPair(name).se
 bool Include(const char* name) {
   if (!g_ScriptManager) return false;
   return LoadScript(script_source::ScriptPathOr(name).c_str());
+}
+
+// Writes the memory variables into the memory save: every one for a name
+// beginning with "*", the one named otherwise, none for the empty text.
+void RedefinitionMemoryVar(const char* name) {
+  if (!name) return;
+  Script::UpdateMemorySave(*name == '*' ? nullptr : name);
 }
 
 }  // namespace
@@ -34,5 +42,6 @@ void script_api::RegisterVariableFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "SetGlobalVar", Script::SetGlobalVar);
   SCRIPT_FUNCTION(L, "HasGlobalVar", Script::HasGlobalVar);
   SCRIPT_FUNCTION(L, "_AddMemoryVerName", Script::AddMemoryVariableName);
+  SCRIPT_FUNCTION(L, "_RedefinitionMemoryVar", RedefinitionMemoryVar);
   SCRIPT_FUNCTION(L, "_include", Include);
 }

@@ -50,27 +50,25 @@ std::string devices() {
          (g_DIApplication ? ", input" : "") + ")";
 }
 
+// The crash marker as the devices stand, during the run.
+DWORD marker_during_run = 99;
+
 struct observing_scenario_t : ostrel::test::scenario_engine_double_t {
   using scenario_engine_double_t::scenario_engine_double_t;
   void Live2DStartUp() override {
     scenario_engine_double_t::Live2DStartUp();
     journal().push_back(devices());
+    marker_during_run = RegReadDwordOr("main", "SafetyQuit");
   }
 };
 
-// The scenario's variables are made at start (the memory variables read
-// back) and the scenario is reset at the end.
+// The scenario is reset at the end.
 struct observing_steps_t : ostrel::test::scenario_steps_double_t {
   using scenario_steps_double_t::scenario_steps_double_t;
-  void LoadMemoryVariables() override {
-    scenario_steps_double_t::LoadMemoryVariables();
-    marker_during_run = RegReadDwordOr("main", "SafetyQuit");
-  }
   void ResetScenario() override {
     scenario_steps_double_t::ResetScenario();
     journal().push_back(devices());
   }
-  DWORD marker_during_run = 99;
 };
 
 // The playback levels as the loading dialog opens, before any sound device.
@@ -91,8 +89,7 @@ struct observing_preferences_t : ostrel::test::preferences_double_t {
 TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   record_sequence_services();
   Script::scenario_engine_slot().install(std::make_shared<observing_scenario_t>(shared_trace));
-  auto observed = std::make_shared<observing_steps_t>(shared_trace);
-  Script::scenario_steps_slot().install(observed);
+  Script::scenario_steps_slot().install(std::make_shared<observing_steps_t>(shared_trace));
   ostrel::settings::preferences_slot().install(std::make_shared<observing_preferences_t>(shared_trace));
   RegWriteDword("main", "BtlSortMode", 3);
   const std::string data = roots.root(host::fs::folder_t::data) + "data";
@@ -105,7 +102,7 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
       "DisplayPageProc()",
       // The window, then the sound, the input and the menus.
       "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
-      "devices(sort mode 3, cursors 2, sound, music, input)", "InitSaveData()", "LoadMemoryVariables()",
+      "devices(sort mode 3, cursors 2, sound, music, input)",
       // shut-down: the scenario first, then the devices
       "ResetScenario()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()"};
   EXPECT_EQ(trace, expected);
@@ -121,8 +118,6 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   // Start-up left no entry of the script functions' tables empty.
   EXPECT_EQ(script_api::report_empty(script_api::SystemHooks()), 0);
   EXPECT_EQ(report_empty(NetworkHooks()), 0);
-  const DWORD marker_during_run = observed->marker_during_run;
-
   // The crash marker is set while the run is in progress and cleared at its end.
   EXPECT_EQ(marker_during_run, 1u);
   EXPECT_EQ(RegReadDwordOr("main", "SafetyQuit"), 0u);
@@ -136,6 +131,20 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   EXPECT_LT(sound, device);
   EXPECT_LT(device, input);
   EXPECT_NE(log.find("Startup: "), std::string::npos);
+}
+
+// An interrupt save loaded in the last run and not replaced since is offered again.
+TEST_F(StartupSequence, TheLoadedInterruptSaveComesBack) {
+  const std::string folder = roots.root(host::fs::folder_t::write) + "save/";
+  ASSERT_TRUE(host::fs::create_folders(folder));
+  ASSERT_TRUE(host::fs::replace_file(folder + "save311.dat", "the interrupt save"));
+  ASSERT_TRUE(host::fs::replace_file(folder + "save111.bmp", "its old thumbnail"));
+  EXPECT_EQ(RunProgram(two_frames()), 0);
+  std::string back;
+  EXPECT_TRUE(host::fs::read_file(folder + "save111.dat", back));
+  EXPECT_EQ(back, "the interrupt save");
+  EXPECT_FALSE(host::fs::exists(folder + "save311.dat"));
+  EXPECT_FALSE(host::fs::exists(folder + "save111.bmp"));
 }
 
 TEST_F(StartupSequence, TheFirstRunAsksForTheNetworkOnceAndStoresBothSwitches) {

@@ -23,11 +23,13 @@
 #include "scenario/voice/Voice.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
+#include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 #include "ui/list_menu/list_menu.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
+#include "tests/support/data_tables.h"
 
 namespace shell_test {
 namespace {
@@ -252,7 +254,6 @@ TEST_F(WindowProc, ItemsWithoutTheirScreensAreGreyedAndAboutShowsTheVersion) {
 TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
   record_sequence_services();
   Script::GetScenarioState().loadAllowed = 0;
-  screens->quick_save_exists = true;
   Script::GetScenarioState().skipLatched = 1;
   HMENU file = GetSubMenu(g_MainMenu, 0);
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
@@ -278,6 +279,27 @@ TEST_F(WindowProc, MenuStatesFollowTheModeTheScenarioAndTheSystemScreens) {
   EXPECT_EQ(GetMenuState(g_MainMenu, ID_MANUAL, MF_BYCOMMAND), static_cast<UINT>(-1));
   EXPECT_EQ(GetMenuState(g_MainMenu, ID_LINK_APPEND, MF_BYCOMMAND), static_cast<UINT>(-1));
   EXPECT_EQ(GetMenuState(g_MainMenu, ID_LINK_DOWNLOAD_SHOP, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
+// Quick load waits for a save in slot 0; the slot items show the saves.
+TEST_F(WindowProc, TheSlotItemsFollowTheSaves) {
+  record_sequence_services();
+  test_support::fill_data_tables();
+  Script::ScenarioHooks().enable_dialog_box = [](bool) {};
+  HMENU file = GetSubMenu(g_MainMenu, 0);
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_TRUE(greyed(file, 3, MF_BYPOSITION));
+  EXPECT_EQ(item_text(ID_LOAD_FIRST), "データ無し");
+  EXPECT_TRUE(greyed(g_MainMenu, ID_LOAD_FIRST, MF_BYCOMMAND));
+
+  Script::GetData("quick", "top", false, false, false, 0);
+  ASSERT_EQ(Script::SaveGameData(Script::kSaveCommandFirst, false, true), Script::kSaveDone);
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_FALSE(greyed(file, 3, MF_BYPOSITION));
+  const std::string text = item_text(ID_LOAD_FIRST);
+  EXPECT_EQ(text.substr(text.size() - 6), " quick") << text;
+  EXPECT_FALSE(greyed(g_MainMenu, ID_LOAD_FIRST, MF_BYCOMMAND));
+  EXPECT_EQ(item_text(ID_SAVE_FIRST), text);
 }
 
 TEST_F(WindowProc, SkipAutoAndRestartReachTheScenarioAndTheMenuMarksFollow) {

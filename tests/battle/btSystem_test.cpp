@@ -16,7 +16,7 @@
 #include "interface/actor.h"
 #include "puppet/holder.h"
 #include "puppet/puppet.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
@@ -307,26 +307,17 @@ TEST_F(BattleTest, TheWorldHoldsTheScriptStateCollectsItAndBacksUpTheLoadedModel
 
 namespace {
 
-// A scenario engine whose last save point is the label.
-class save_point_engine_t : public Script::scenario_engine_t {
- public:
-  std::optional<std::string> saved_label() override { return label; }
-  std::string label;
-};
-
 TEST_F(BattleTest, TheWorldTakesTheScenariosLastSavePointAsItsAutosavePoint) {
   auto& point = ostrel::battle::autosave_point;
   point = std::make_shared<const std::string>("stale");
   auto world = ostrel::battle::make_system(false, false);
   EXPECT_EQ(point, nullptr) << "no save point to copy";
 
-  const auto engine = std::make_shared<save_point_engine_t>();
-  engine->label = "gate";
-  Script::scenario_engine_slot().install(engine);
+  Script::GetData("story", "gate", false, true, false, 0);
   world = ostrel::battle::make_system(false, false);
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(*point, "gate");
-  engine->label = "later";
+  Script::GetData("story", "later", false, true, false, 0);
   EXPECT_EQ(*point, "gate") << "a copy, not a view of the scenario's record";
   point = nullptr;
 }

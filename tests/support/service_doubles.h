@@ -71,20 +71,12 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
     line("BacklogButton");
     return backlog_opens;
   }
-  int GetData(const char* name, const char* position) override {
-    line("GetData", name, position);
-    return 0;
-  }
-  void refresh_save_flags() override { line("refresh_save_flags"); }
-  std::optional<std::string> saved_label() override { return label; }
 
-  // The last save point the engine answers (none before the first).
-  std::optional<std::string> label;
   bool backlog_opens = false;
 };
 
-// The scenario's steps not built yet: the reset and the memory variables
-// leave a line; the rest keep their neutral bodies.
+// The scenario's steps not built yet: the reset, the replay after a load and
+// the snapshot thumbnail leave a line; the rest keep their neutral bodies.
 class scenario_steps_double_t : public Script::scenario_steps_t, public journaling_t {
  public:
   explicit scenario_steps_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
@@ -96,7 +88,14 @@ class scenario_steps_double_t : public Script::scenario_steps_t, public journali
   }
 
   void ResetScenario() override { line("ResetScenario"); }
-  void LoadMemoryVariables() override { line("LoadMemoryVariables"); }
+  bool ReplayToSavedPoint() override {
+    line("ReplayToSavedPoint");
+    return true;
+  }
+  bool WriteSnapshotThumbnail(int slot) override {
+    line("WriteSnapshotThumbnail", slot);
+    return false;
+  }
 };
 
 class system_screens_double_t : public system::system_screens_t, public journaling_t {
@@ -109,7 +108,6 @@ class system_screens_double_t : public system::system_screens_t, public journali
     return d;
   }
 
-  void InitSaveData() override { line("InitSaveData"); }
   void OnSaveLoadCommand(int command, int mode, int slot) override { line("OnSaveLoadCommand", command, mode, slot); }
   void ConfirmReturnToTitle() override { line("ConfirmReturnToTitle"); }
   // Records the question; a test that wants the yes posts the quit itself.
@@ -119,9 +117,8 @@ class system_screens_double_t : public system::system_screens_t, public journali
     return system_menu_opens;
   }
   bool IsMessageBoxOpen() override { return message_box_open; }
-  bool QuickSaveExists() override { return quick_save_exists; }
 
-  bool system_menu_opens = false, message_box_open = false, quick_save_exists = false;
+  bool system_menu_opens = false, message_box_open = false;
 };
 
 class preferences_double_t : public settings::preferences_t, public journaling_t {

@@ -27,7 +27,7 @@
 #include "interface/facade_types.h"
 #include "core/frame_input.h"
 #include "platform/sound/DirectSound.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/save/SaveContainer.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/facade_double.h"
@@ -112,19 +112,6 @@ class pad_input_t : public ostrel::input_info::input_layer_t {
   std::int32_t modifier = 0;
 };
 
-// A scenario engine that notes every save record it builds.
-class autosave_engine_t : public Script::scenario_engine_t {
- public:
-  explicit autosave_engine_t(std::function<void()> noted) : noted_(std::move(noted)) {}
-  int GetData(const char*, const char*) override {
-    noted_();
-    return 0;
-  }
-
- private:
-  std::function<void()> noted_;
-};
-
 class BattleInput : public battle_test::FloorTest {
  protected:
   void SetUp() override {
@@ -176,10 +163,14 @@ class BattleInput : public battle_test::FloorTest {
     FloorTest::TearDown();
   }
 
-  void install_fakes() {
-    // The automatic save reaches the save builder (the test's world is not
-    // the running one, so the scenario's permission decides).
-    Script::scenario_engine_slot().install(std::make_shared<autosave_engine_t>([this] { note("autosave"); }));
+  // The automatic save builds the regular save record (the test's world is
+  // not the running one, so the scenario's permission decides): a record
+  // built since the last look is noted.
+  void note_autosave() {
+    Script::SaveRecord& record = Script::GetSaveContainerState().currentSaveRecord;
+    if (record.chunks.empty()) return;
+    record = Script::SaveRecord{};
+    note("autosave");
   }
 
   // The sounds play on a headless sound device; each one's file has its own
@@ -244,6 +235,7 @@ class BattleInput : public battle_test::FloorTest {
     state.input_ready = true;
     const bool handled = ostrel::battle::run_battle_input(*main, state);
     note_sounds();
+    note_autosave();
     return handled;
   }
 

@@ -16,8 +16,8 @@
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
 #include "scenario/SystemFlags.h"
+#include "scenario/save/SaveContainer.h"
 #include "tests/battle/support/battle_fixture.h"
-#include "tests/support/service_doubles.h"
 #include "tests/support/fld_tables.h"
 
 namespace {
@@ -164,37 +164,54 @@ TEST_F(Lifecycle, RunMovesTheBodyToTheTopAndSwitchesItOnOnce) {
   EXPECT_EQ(wrapper().body->run_mode, 1);
 }
 
+// What the automatic saves built into the regular save record since the last
+// look: "kept" for a record whose header stayed, else the position it took.
+std::vector<std::string> built_saves(std::vector<std::string>& seen) {
+  Script::SaveRecord& record = Script::GetSaveContainerState().currentSaveRecord;
+  if (!record.chunks.empty())
+    seen.push_back(record.header.marker == Script::kSavePointMarker
+                       ? "at " + std::string(Script::HeaderText(record.header.label))
+                       : "kept");
+  record = Script::SaveRecord{};
+  return seen;
+}
+
 TEST_F(Lifecycle, AutosaveWaitsOrSavesWhereSavingIsAllowed) {
-  const auto engine = std::make_shared<ostrel::test::scenario_engine_double_t>();
-  engine->label = "dungeon top";
-  Script::scenario_engine_slot().install(engine);
+  std::vector<std::string> seen;
+  auto look = [&] { return built_saves(seen); };
 
   ostrel::battle::autosave(false, true, true);
   EXPECT_TRUE(ostrel::battle::autosave_pending);
-  EXPECT_TRUE(engine->journal().empty());
+  EXPECT_TRUE(look().empty());
 
   ostrel::battle::autosave(true, true, true);  // no world: only the scenario decides, no position
+  look();
   ASSERT_TRUE(ostrel::battle::initialize(false, false));
+  // The scenario's save point as the world took it.
+  ostrel::battle::autosave_point = std::make_shared<const std::string>("dungeon top");
   ostrel::battle::autosave(true, false, true);
+  look();
   ostrel::battle::autosave(true, true, false);
+  look();
   Script::SetSystemFlag(1, false);
   ostrel::battle::autosave(true, false, true);  // a world without the scenario's permission: no position
+  look();
   running_system()->save_disabled = true;
   ostrel::battle::autosave_pending = true;
   ostrel::battle::autosave(true, true, true);
   EXPECT_FALSE(ostrel::battle::autosave_pending);
-  const std::vector<std::string> saved = {"GetData(null, null)", "refresh_save_flags()", "GetData(*, dungeon top)",
-                                          "GetData(null, null)", "refresh_save_flags()", "GetData(null, null)"};
-  EXPECT_EQ(engine->journal(), saved);
+  const std::vector<std::string> saved = {"kept", "at dungeon top", "kept", "kept"};
+  EXPECT_EQ(look(), saved);
 
   Script::SetSystemFlag(1, true);
   ostrel::battle::initialized();  // save disabled: no closing save
-  EXPECT_EQ(engine->journal(), saved);
+  EXPECT_EQ(look(), saved);
   running_system()->save_disabled = false;
   ostrel::battle::initialized();
   std::vector<std::string> closed = saved;
-  closed.insert(closed.end(), {"GetData(null, null)", "refresh_save_flags()"});
-  EXPECT_EQ(engine->journal(), closed);
+  closed.push_back("kept");
+  EXPECT_EQ(look(), closed);
+  ostrel::battle::autosave_point = nullptr;
 }
 
 TEST_F(Lifecycle, ThePlayerSwitchWithoutAWorldSetsTheVariable) {

@@ -171,6 +171,33 @@ TEST(Fs, ReplaceFileKeepsTheOldFileWhenTheWriteFails) {
   EXPECT_FALSE(host::fs::replace_file(roots.base() + "no/such/folder/x", "x"));
 }
 
+TEST(Fs, ReplaceFilesWritesTheSameBytesOverEachAndStopsAtAFailure) {
+  test_support::temp_roots_t roots;
+  const std::string a = roots.root(folder_t::write) + "a.dat", b = roots.root(folder_t::write) + "b.dat";
+  write(b, "old b");
+  EXPECT_EQ(host::fs::replace_files({a, b}, "same"), 2u);
+  EXPECT_EQ(read(a), "same");
+  EXPECT_EQ(read(b), "same");
+  // Each stays a file of its own: replacing one leaves the other.
+  write(a, "a again");
+  EXPECT_EQ(read(b), "same");
+
+  const std::string lost = roots.base() + "no/such/folder/c.dat";
+  EXPECT_EQ(host::fs::replace_files({a, lost, b}, "third"), 1u);
+  EXPECT_EQ(read(a), "third");
+  EXPECT_EQ(read(b), "same") << "the files after the failure stay";
+  std::vector<host::fs::entry_t> entries;
+  ASSERT_TRUE(host::fs::list_folder(roots.root(folder_t::write), entries));
+  EXPECT_EQ(entries.size(), 2u) << "temp files left behind";
+  // The same name twice: the second cannot take the first temp's name and
+  // gets a written copy of its own.
+  EXPECT_EQ(host::fs::replace_files({a, a}, "twice"), 2u);
+  EXPECT_EQ(read(a), "twice");
+  ASSERT_TRUE(host::fs::list_folder(roots.root(folder_t::write), entries));
+  EXPECT_EQ(entries.size(), 2u) << "temp files left behind";
+  EXPECT_EQ(host::fs::replace_files({}, "x"), 0u);
+}
+
 TEST(Fs, FileHandlesWriteReadSeekAndAppend) {
   namespace mode = host::fs::open_mode;
   test_support::temp_roots_t roots;

@@ -6,9 +6,12 @@
 
 #include "base/main_window.h"
 #include "host/win/win.h"
+#include "scenario/save/SaveContainer.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/script/api/api_fixture.h"
+#include "tests/support/data_tables.h"
 #include "tests/support/service_doubles.h"
+#include "tests/support/temp_roots.h"
 
 namespace script_test {
 namespace {
@@ -91,6 +94,75 @@ TEST_F(SystemFunctions, SaveGameFilePostsTheSlotCommandWithTheModesWord) {
   DestroyWindow(g_MainWindow);
   UnregisterClassA("slot_test", nullptr);
   g_MainWindow = saved;
+}
+
+// The slot commands the save and load functions post, as the window gets them.
+class SlotCommands : public SystemFunctions {
+ protected:
+  void SetUp() override {
+    SystemFunctions::SetUp();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &slot_proc;
+    wc.lpszClassName = "slot_commands";
+    RegisterClassA(&wc);
+    saved_ = g_MainWindow;
+    g_MainWindow = CreateWindowExA(0, "slot_commands", "main", WS_CHILD, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    Script::ScenarioHooks().enable_dialog_box = [](bool) {};
+    test_support::fill_data_tables();
+  }
+  void TearDown() override {
+    DestroyWindow(g_MainWindow);
+    UnregisterClassA("slot_commands", nullptr);
+    g_MainWindow = saved_;
+    SystemFunctions::TearDown();
+  }
+  std::vector<WPARAM> posted() {
+    std::vector<WPARAM> out;
+    MSG m;
+    while (PeekMessageA(&m, g_MainWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE)) out.push_back(m.wParam);
+    return out;
+  }
+  test_support::temp_roots_t roots_;
+
+ private:
+  HWND saved_ = nullptr;
+};
+
+TEST_F(SlotCommands, LoadGameFileTakesTheLastAutomaticSlotForMinusOne) {
+  // No automatic save yet: the ring stands before slot 100, at 109.
+  Eval("_LoadGameFile(-2, 1)");
+  Eval("_LoadGameFile(-1, 0)");
+  Eval("_LoadGameFile(110, -1)");
+  EXPECT_EQ(posted(), (std::vector<WPARAM>{MAKEWPARAM(0, 0x7F00), MAKEWPARAM(40309, 0), MAKEWPARAM(40310, 0x7F01)}));
+  ASSERT_EQ(Script::GetData("auto", "here", true, false, false, 0), Script::kSaveDone);
+  ASSERT_EQ(Script::GetData("auto", "here", true, false, false, 0), Script::kSaveDone);
+  Eval("_LoadGameFile(-1, 0)");
+  EXPECT_EQ(posted(), (std::vector<WPARAM>{MAKEWPARAM(40301, 0)}));
+  EXPECT_EQ(Eval("_LoadGameFile(-1)").rfind("ERROR:", 0), 0u);
+}
+
+TEST_F(SlotCommands, LoadGameDataLoadsAtOnceAndRedefinitionWritesTheMemorySave) {
+  Script::SetVar("SystemFlag", 3);
+  ASSERT_EQ(Script::GetData("auto", "here", true, false, false, 0), Script::kSaveDone);
+  Script::SetVar("SystemFlag", 4);
+  Script::SetVar("stray", 1);
+  Eval("_LoadGameData(-1, false)");  // the automatic slot written last
+  EXPECT_EQ(Script::GetVar("SystemFlag"), 3);
+  EXPECT_FALSE(Script::HasVar("stray"));
+  Eval("_LoadGameData(111, false)");  // no slot: nothing
+  EXPECT_EQ(Script::GetVar("SystemFlag"), 3);
+
+  Script::SetVar("SystemFlag", 8);
+  Eval("_RedefinitionMemoryVar('')");
+  Script::ClearVariables();
+  ASSERT_TRUE(Script::LoadMemoryVariables());
+  EXPECT_EQ(Script::GetVar("SystemFlag"), 3) << "the empty text writes nothing";
+  Script::SetVar("SystemFlag", 8);
+  Eval("_RedefinitionMemoryVar('*all')");
+  Script::ClearVariables();
+  ASSERT_TRUE(Script::LoadMemoryVariables());
+  EXPECT_EQ(Script::GetVar("SystemFlag"), 8);
+  EXPECT_TRUE(posted().empty());
 }
 
 }  // namespace

@@ -1,0 +1,402 @@
+#include "scenario/save/SaveContainer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/installed.h"
+#include "base/log_print.h"
+#include "base/main_window.h"
+#include "core/sound/sound.h"
+#include "data/game_document.h"
+#include "host/text/text.h"
+#include "host/ui/ui.h"
+#include "platform/files/data_path.h"
+#include "platform/sound/Music.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/Script.h"
+#include "scenario/ScriptVariables.h"
+#include "scenario/SystemFlags.h"
+#include "scenario/save/SaveDisk.h"
+#include "scenario/save/SlotFiles.h"
+#include "scenario/scenario_steps.h"
+#include "scenario/voice/MusicCommands.h"
+#include "script/LuaScript.h"
+#include "script/ScriptSource.h"
+
+namespace Script {
+
+namespace {
+
+// The messages are written here in UTF-8; the program's text is CP932.
+std::string Text(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
+
+// A message box of the save and load commands, with the shell's dialog mode
+// on around it.
+int Ask(const std::string& text, const char* captionUtf8, UINT type) {
+  const scenario_hooks_t& hooks = ScenarioHooks();
+  hooks.enable_dialog_box(true);
+  const int answer = MessageBoxA(g_MainWindow, text.c_str(), Text(captionUtf8).c_str(), type);
+  hooks.enable_dialog_box(false);
+  return answer;
+}
+
+const ScriptFrame* TopFrame() {
+  if (!g_ScriptManager || g_ScriptManager->frames.empty()) return nullptr;
+  return &g_ScriptManager->frames.back();
+}
+
+std::wstring FilePath(int fileNumber) {
+  const wchar_t* path = DataPathW(g_PathTableW, 1, fileNumber);
+  return path ? std::wstring(path) : std::wstring();
+}
+
+const char* SaveKind(int slot) {
+  if (slot >= kFirstAutoSlot && slot < kAutoSlotEnd) return "Auto";
+  return slot == kInterruptSlot ? "Interrupt" : "Normal";
+}
+
+// Why a read record cannot be loaded (the checks a load makes before it
+// changes anything), or null when it can.
+const char* Unloadable(const SaveRecord& record, VariableStore& store) {
+  const std::string_view script = HeaderText(record.header.scriptName);
+  if (!script.empty() && !IsSafeScriptName(script)) return "the script name leaves the scripts folder";
+  if (record.body.empty()) return nullptr;
+  if (!ReadStoreChunk(store, record.body)) return "the script chunk is damaged";
+  const std::span<const std::uint8_t> data = GameDataPartOf(record);
+  if (!ostrel::data::check_sections(data.data(), data.size())) return "the game data part is damaged";
+  return nullptr;
+}
+
+}  // namespace
+
+SaveContainerState& GetSaveContainerState() {
+  static SaveContainerState state;
+  static const bool registered = (ostrel::on_restore([] { state = SaveContainerState{}; }), true);
+  (void)registered;
+  return state;
+}
+
+int SaveFileNumber(int slot) { return slot <= 111 ? slot + 1 : slot; }
+
+std::wstring SaveSlotPath(int slot, const wchar_t* extension) {
+  std::wstring path = FilePath(SaveFileNumber(slot));
+  if (path.empty() || !extension) return path;
+  const std::size_t dot = path.rfind(L'.');
+  if (dot != std::wstring::npos) path.resize(dot);
+  return path + extension;
+}
+
+int SaveCommandSlot(int command) {
+  const int slot = command - kSaveCommandFirst;
+  return slot >= 0 && slot < kSlotCount ? slot : -1;
+}
+
+int LoadCommandSlot(int command) {
+  const int slot = command - kLoadCommandFirst;
+  return slot >= 0 && slot < kSlotCount ? slot : -1;
+}
+
+int GetData(const char* saveName, const char* label, bool write, bool ask, bool overwrite, int kind) {
+  SaveContainerState& state = GetSaveContainerState();
+  SaveRecord& record = kind == 1 ? state.interruptSaveRecord : state.currentSaveRecord;
+  if (saveName) {
+    SaveHeader& h = record.header;
+    h.size = kSaveHeaderSize;
+    h.version = kSaveVersion;
+    h.marker = kSavePointMarker;
+    h.programVersion = PackedProgramVersion();
+    SetHeaderText(h.productTag, kSaveProductTag);
+    // An empty name or one beginning with "*" keeps the save name before.
+    if (*saveName != 0 && *saveName != '*') SetHeaderText(h.saveName, saveName);
+    const ScriptFrame* top = TopFrame();
+    SetHeaderText(h.scriptName, top ? top->name : std::string());
+    if (label && *label != 0)
+      SetHeaderText(h.label, label);
+    else
+      SetHeaderText(h.label, top ? top->label : std::string());
+    BuildScriptChunk(record, Variables());
+  } else if (record.body.size() >= 4 && !record.chunks.empty()) {
+    // Only the game data part is built again.
+    const std::size_t keep = std::min<std::size_t>(record.chunks.front().length, record.body.size());
+    record.body.resize(keep);
+    record.chunks.resize(1);
+  } else {
+    BuildScriptChunk(record, Variables());
+  }
+
+  const std::uint32_t start = static_cast<std::uint32_t>(record.body.size());
+  record.chunks.push_back({start, 0});
+  if (!ostrel::data::save_sections(record.body)) {
+    print_log("%s:%s: error. the game data part cannot be built", "saveload", "GetData");
+    record.body.resize(start);
+    record.chunks.pop_back();
+    return kSaveGameDataFailed;
+  }
+  record.chunks.back().length = static_cast<std::uint32_t>(record.body.size()) - start;
+  if (!write) return kSaveDone;
+
+  int command = kSaveCommandFirst + kInterruptSlot;
+  if (kind != 1) {
+    if (state.autoSlotCursor == -1) FindCurrentAutoSlot();
+    // The automatic slot loaded less than a second ago is written again.
+    const bool justLoaded = state.lastLoadedSlot == state.autoSlotCursor && state.lastLoadTime + 1.0 > GetTime();
+    if (!justLoaded) {
+      state.lastLoadedSlot = -1;
+      const int next = state.autoSlotCursor + 1;
+      state.autoSlotCursor = next >= kFirstAutoSlot && next < kAutoSlotEnd ? next : kFirstAutoSlot;
+    }
+    command = kSaveCommandFirst + state.autoSlotCursor;
+  }
+  return SaveGameData(command, ask, overwrite);
+}
+
+int SaveGameData(int saveCommand, bool ask, bool overwrite) {
+  const int slot = SaveCommandSlot(saveCommand);
+  if (slot < 0) return kNotASlotCommand;
+  SaveContainerState& state = GetSaveContainerState();
+  SaveRecord& record = slot == kInterruptSlot ? state.interruptSaveRecord : state.currentSaveRecord;
+
+  if (!overwrite && slot < kFirstAutoSlot && GetSaveSlotInfo(slot).valid) {
+    if (!ask) return kSaveSlotOccupied;
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", slot + 1);
+    std::string text = Text("   『") + std::string(HeaderText(record.header.saveName)) + Text("』を\r\n") + number +
+                       Text("『") + std::string(HeaderText(state.slotDirectory[static_cast<std::size_t>(slot)].header.saveName)) +
+                       Text("』に\r\n上書き保存します。よろしいですか？");
+    text.resize(host::text::cut_at_boundary(text, 1023));
+    // Only a yes overwrites: a box that could not be shown keeps the save.
+    if (Ask(text, "確認", MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return kSaveSlotOccupied;
+  }
+
+  ReplayPart replay;
+  const ReplayRecord& replayRecord = GetReplayRecord();
+  replay.pageCount = state.savePointWithoutLabel && !GetSystemFlag(11) ? replayRecord.pageCount : 0;
+  replay.choices = replayRecord.choiceHistory;
+  record.replay = BuildReplayPart(replay);
+
+  const std::wstring path = SaveSlotPath(slot);
+  const bool automatic = slot >= kFirstAutoSlot && slot < kAutoSlotEnd;
+  // Every automatic save refreshes the memory save with the same file; both
+  // go in one write, which syncs the data once.
+  const std::wstring memory = automatic ? FilePath(kMemorySaveFile) : std::wstring();
+  std::vector<std::wstring> paths{path};
+  if (!memory.empty()) paths.push_back(memory);
+  const std::size_t written = path.empty() ? 0 : WriteSaveRecordCopies(paths, record);
+  if (written >= 1) {
+    if (automatic) {
+      if (written < 2 && !WriteSaveRecord(memory, record))
+        print_log("%s:%s: error. Global game data save error.", "saveload", "SaveGameData");
+      DeleteSlotThumbnail(slot);
+      if (!Replaying()) state.pendingThumbnailSlots.push_back(slot);
+    } else {
+      scenario_steps().WriteSnapshotThumbnail(slot);
+    }
+  } else {
+    print_log("%s:%s: error. %s game data save error.", "saveload", "SaveGameData", SaveKind(slot));
+    if (slot < kFirstAutoSlot) {
+      if (ask)
+        Ask(Text("ゲームデータの保存に失敗しました。\r\n \r\nセーブが出来ない原因としてセキュリティソフトの影響が考えられます。"
+                 "\r\nお手数ですが、一時的に機能を停止するか除外指定してみてください。\r\n"
+                 "詳しくはお使いのセキュリティソフトのマニュアルをご覧ください。"),
+            "警告！", MB_OK);
+      return kSaveWriteFailed;
+    }
+  }
+
+  SaveSlotInfo& entry = state.slotDirectory[static_cast<std::size_t>(slot)];
+  entry.header = record.header;
+  entry.lastWriteTime = GetSaveDisk().Now();
+  entry.valid = true;
+  if (slot < kFirstAutoSlot && ask) Ask(Text("ゲームデータを保存しました。"), "お知らせ", MB_OK);
+  return kSaveDone;
+}
+
+int LoadGameData(int loadCommand, bool showError) {
+  const int slot = LoadCommandSlot(loadCommand);
+  if (slot < 0) return kNotASlotCommand;
+
+  // Everything is read and checked before the running game changes.
+  SaveRecord loaded;
+  VariableStore store;
+  const std::wstring path = SaveSlotPath(slot);
+  bool readable = !path.empty() && ReadSaveRecord(path, loaded);
+  if (readable) {
+    if (const char* reason = Unloadable(loaded, store)) {
+      print_log("%s:%s: error. slot %d cannot be loaded: %s", "saveload", "LoadGameData", slot, reason);
+      readable = false;
+    }
+  }
+  if (!readable) {
+    if (showError) Ask(std::string(), "警告！", MB_OK);
+    return kLoadUnreadable;
+  }
+
+  SaveContainerState& state = GetSaveContainerState();
+  CopySaveRecord(slot == kInterruptSlot ? state.interruptSaveRecord : state.currentSaveRecord, loaded);
+  scenario_steps().ResetScenario();
+
+  if (!loaded.body.empty()) {
+    if (!ReadStoreChunk(Variables(), loaded.body)) {
+      print_log("%s:%s: error. Script::SetData", "script", "LoadScriptData");
+      print_log("%s:%s: error. LoadScriptData", "saveload", "LoadGameData");
+      return kLoadFailedAfterReset;
+    }
+    ostrel::sound::play_se("se001");
+    SetSystemFlag(0, true);
+    SetSystemFlag(1, true);
+    SetSystemFlag(2, true);
+    SetSystemFlag(13, false);
+    StopMusic();
+    // The replay's first music request starts even the number recorded as playing.
+    GetScenarioMusicState().forceRestart = true;
+    const std::span<const std::uint8_t> data = GameDataPartOf(loaded);
+    if (!ostrel::data::load_sections(data.data(), data.size())) {
+      print_log("%s:%s: error. LoadScriptData", "saveload", "LoadGameData");
+      return kLoadFailedAfterReset;
+    }
+  }
+
+  LoadMemoryVariables();
+
+  const std::string script(HeaderText(loaded.header.scriptName));
+  const std::string scriptPath = script.empty() ? std::string() : script_source::ScriptPath(script.c_str());
+  const std::string label(HeaderText(loaded.header.label));
+  if (ExecScript(scriptPath.empty() ? nullptr : scriptPath.c_str(), label.c_str())) {
+    if (g_ScriptManager) LuaScript::CallFunction("load_init", nullptr, 0, nullptr);
+    if (loaded.header.version >= 2 && !loaded.replay.empty()) {
+      ReplayPart replay;
+      ParseReplayPart(loaded.replay, replay);  // checked when the file was read
+      ReplayRecord& record = GetReplayRecord();
+      record.pageCount = replay.pageCount;
+      record.choiceHistory = std::move(replay.choices);
+      scenario_steps().ReplayToSavedPoint();
+    }
+  }
+
+  if (slot == kInterruptSlot) {
+    // A loaded interrupt save is used up; its companion keeps it for the
+    // next start. Without the companion the save stays where it is.
+    const std::wstring companion = FilePath(kInterruptCompanionFile);
+    if (GetSaveDisk().Copy(companion, path) == ERROR_SUCCESS)
+      GetSaveDisk().Delete(path);
+    else
+      print_log("%s:%s: error. the interrupt save stays: no companion", "saveload", "LoadGameData");
+    ScanSaveSlots(true);
+  }
+  state.lastLoadTime = GetTime();
+  state.lastLoadedSlot = slot;
+  return kSaveDone;
+}
+
+void ScanSaveSlots(bool force) {
+  SaveContainerState& state = GetSaveContainerState();
+  if (state.directoryScanned && !force) return;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    SaveSlotInfo& entry = state.slotDirectory[static_cast<std::size_t>(slot)];
+    entry = SaveSlotInfo{};
+    const std::wstring path = SaveSlotPath(slot);
+    ULONGLONG written = 0;
+    if (path.empty() || !SaveFileExists(path, &written)) continue;
+    SaveRecord record;
+    std::string why;
+    if (!LoadSaveFile(path, record, &why)) {
+      print_log("ScanSaveSlots: slot %d is not listed: %s", slot, why.c_str());
+      continue;
+    }
+    if (record.header.size == 0 || record.header.marker != kSavePointMarker) continue;
+    entry.header = record.header;
+    entry.lastWriteTime = written;
+    entry.valid = true;
+  }
+  state.directoryScanned = true;
+}
+
+const SaveSlotInfo& GetSaveSlotInfo(int slot) {
+  static const SaveSlotInfo kNone{};
+  if (slot < 0 || slot >= kSlotCount) return kNone;
+  ScanSaveSlots(false);
+  return GetSaveContainerState().slotDirectory[static_cast<std::size_t>(slot)];
+}
+
+void FindCurrentAutoSlot() {
+  SaveContainerState& state = GetSaveContainerState();
+  state.autoSlotCursor = kAutoSlotEnd - 1;
+  ScanSaveSlots(false);
+  ULONGLONG best = 0;
+  for (int slot = kFirstAutoSlot; slot < kAutoSlotEnd; ++slot) {
+    const SaveSlotInfo& entry = state.slotDirectory[static_cast<std::size_t>(slot)];
+    if (entry.valid && entry.lastWriteTime >= best) {
+      state.autoSlotCursor = slot;
+      best = entry.lastWriteTime;
+    }
+  }
+  // Among equal newest times the ring's order decides: the cursor stops at
+  // the last slot of the run that begins the ring.
+  for (int slot = kFirstAutoSlot; slot < kAutoSlotEnd; ++slot) {
+    const SaveSlotInfo& entry = state.slotDirectory[static_cast<std::size_t>(slot)];
+    if (!entry.valid) continue;
+    if (entry.lastWriteTime != best) break;
+    state.autoSlotCursor = slot;
+  }
+}
+
+bool LoadMemoryVariables() {
+  const std::wstring path = FilePath(kMemorySaveFile);
+  if (path.empty() || !SaveFileExists(path)) return false;
+  SaveRecord record;
+  if (!ReadSaveRecord(path, record) || record.body.empty()) return false;
+  VariableStore memory;
+  if (!ReadStoreChunk(memory, record.body)) return false;
+  VariableStore& store = Variables();
+  for (const std::string& name : MemoryVarNames()) {
+    const auto it = memory.find(name);
+    store[name] = it == memory.end() ? VariableCell{0} : it->second;
+  }
+  return true;
+}
+
+bool UpdateMemorySave(const char* name) {
+  const std::wstring path = FilePath(kMemorySaveFile);
+  SaveRecord record;
+  if (path.empty() || !ReadSaveRecord(path, record) || record.body.empty()) return false;
+  VariableStore memory;
+  if (!ReadStoreChunk(memory, record.body)) return false;
+  const VariableStore& store = Variables();
+  auto take = [&](const std::string& key) {
+    const auto it = store.find(key);
+    memory[key] = it == store.end() ? VariableCell{0} : it->second;
+  };
+  if (!name) {
+    for (const std::string& key : MemoryVarNames()) take(key);
+  } else {
+    if (*name == 0) return false;
+    take(name);
+  }
+  if (!UpdateStoreChunk(record.body, &memory)) return false;
+  return WriteSaveRecord(path, record);
+}
+
+void RestoreInterruptSave() {
+  const std::wstring file = SaveSlotPath(kInterruptSlot);
+  const std::wstring companion = FilePath(kInterruptCompanionFile);
+  if (file.empty() || companion.empty() || SaveFileExists(file) || !SaveFileExists(companion)) return;
+  SaveDisk& disk = GetSaveDisk();
+  if (disk.Copy(file, companion) != ERROR_SUCCESS) {
+    print_log("%s:%s: error. the interrupt save cannot come back", "saveload", "RestoreInterruptSave");
+    return;
+  }
+  disk.Delete(companion);
+  DeleteSlotThumbnail(kInterruptSlot);
+  ScanSaveSlots(true);
+}
+
+std::optional<std::string> SavedLabel() {
+  const SaveHeader& header = GetSaveContainerState().currentSaveRecord.header;
+  if (header.marker != kSavePointMarker) return std::nullopt;
+  return std::string(HeaderText(header.label));
+}
+
+}  // namespace Script
