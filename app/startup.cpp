@@ -58,6 +58,7 @@
 #include "effect/effect.h"
 #include "effect/effect_services.h"
 #include "interface/operation_guide.h"
+#include "interface/sound_fader.h"
 #include "effect/numbers/effect_init.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
@@ -260,7 +261,7 @@ void ReleaseSubsystems() {
   // The operation guides hold lines and fonts of the device.
   ostrel::Interface::release_operation_guides();
   Script::Shutdown();
-  g_Quitting = true;
+  QuittingFlag = true;
   Script::scenario_engine().Live2DShutdown();
   ReleaseCursor();
   GdiplusUninit();
@@ -488,6 +489,9 @@ void StartGame() {
   Script::InitScenarioVariables(true, false);
   Script::LoadVoiceSettings();
   RegisterRelease("VoiceSampleNames", &Script::WriteVoiceSampleNames);
+  // The battle screen's timer (the sound fader's): killed, and what it
+  // still fades let go, before the log and the archives close.
+  RegisterRelease("battle screen timer", &ostrel::Interface::release_sound_fader);
 
   // The master data the scripts will build on, read from the archives
   // (a look-up waits for the indexing).
