@@ -315,6 +315,9 @@ step_end_t OpenRun(const startup_options_t& options) {
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
   RegisterRelease("archives", &PakUnmountAll);
+  // Every routine registered later may still write to the log: its stream
+  // is flushed after them.
+  RegisterRelease("log stream", [] { ostrel::logstream::instance().flush(); });
 
   // A data folder named on purpose but missing would give a run with no data
   // and nothing to say why.
@@ -488,7 +491,7 @@ void StartGame() {
   ostrel::system::system_screens().InitSaveData();
   Script::InitScenarioVariables(true, false);
   Script::LoadVoiceSettings();
-  RegisterRelease("VoiceSampleNames", &Script::WriteVoiceSampleNames);
+  RegisterRelease("VoiceSettingsTable", &Script::WriteVoiceSettingsTable);
   // The battle screen's timer (the sound fader's): killed, and what it
   // still fades let go, before the log and the archives close.
   RegisterRelease("battle screen timer", &ostrel::Interface::release_sound_fader);
