@@ -63,6 +63,7 @@
 #include "effect/effect.h"
 #include "effect/effect_services.h"
 #include "interface/operation_guide.h"
+#include "interface/sound_fader.h"
 #include "effect/numbers/effect_init.h"
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
@@ -284,7 +285,7 @@ void ReleaseSubsystems() {
   // The operation guides hold lines and fonts of the device.
   ostrel::Interface::release_operation_guides();
   Script::Shutdown();
-  g_Quitting = true;
+  QuittingFlag = true;
   Script::scenario_engine().Live2DShutdown();
   ReleaseCursor();
   GdiplusUninit();
@@ -338,6 +339,9 @@ step_end_t OpenRun(const startup_options_t& options) {
   // The program's objects released at exit, in reverse order.
   RegisterRelease("instance lock", &host::sys::release_instance_lock);
   RegisterRelease("archives", &PakUnmountAll);
+  // Every routine registered later may still write to the log: its stream
+  // is flushed after them.
+  RegisterRelease("log stream", [] { ostrel::logstream::instance().flush(); });
 
   // A data folder named on purpose but missing would give a run with no data
   // and nothing to say why.
@@ -514,7 +518,10 @@ void StartGame(const startup_options_t& options) {
   Script::RestoreInterruptSave();
   Script::InitScenarioVariables(true, false);
   Script::LoadVoiceSettings();
-  RegisterRelease("VoiceSampleNames", &Script::WriteVoiceSampleNames);
+  RegisterRelease("VoiceSettingsTable", &Script::WriteVoiceSettingsTable);
+  // The battle screen's timer (the sound fader's): killed, and what it
+  // still fades let go, before the log and the archives close.
+  RegisterRelease("battle screen timer", &ostrel::Interface::release_sound_fader);
 
   // The master data the scripts will build on, read from the archives
   // (a look-up waits for the indexing).

@@ -18,6 +18,11 @@ std::vector<release_t>& releases() {
   return list;
 }
 
+std::vector<std::string>& last_order() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 }  // namespace
 
 void RegisterRelease(const char* name, std::function<void()> release) {
@@ -27,10 +32,14 @@ void RegisterRelease(const char* name, std::function<void()> release) {
 void RunReleases() {
   auto list = std::move(releases());
   releases().clear();
+  last_order().clear();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    last_order().push_back(it->name);
     if (it->release) it->release();
   }
 }
+
+const std::vector<std::string>& LastReleaseOrder() { return last_order(); }
 
 void ReleaseScenes() {
   ostrel::process::stepping::wrapper().release();

@@ -20,3 +20,6 @@ void RunReleases();
 void ReleaseScenes();
 // The names of the registered routines in registration order (tests).
 std::vector<std::string> ReleaseNames();
+// The names of the routines the last RunReleases ran, in the order it ran
+// them (tests).
+const std::vector<std::string>& LastReleaseOrder();

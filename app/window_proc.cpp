@@ -50,7 +50,6 @@ bool g_Closing = false;
 int g_ClickActivate = 0;
 bool g_RepaintReady = false;
 bool g_WindowDestroyed = false;
-bool g_Quitting = false;
 int BtlTextVisible = 1;
 HMENU g_FullScreenMenu = nullptr;
 
@@ -489,7 +488,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       g_WindowDestroyed = true;
-      g_Quitting = true;
+      QuittingFlag = true;
       if (g_FullScreenMenu) {
         DestroyMenu(g_FullScreenMenu);
         g_FullScreenMenu = nullptr;
@@ -556,7 +555,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_APP_QUIT:
       g_Closing = true;
-      g_Quitting = true;
+      QuittingFlag = true;
       if (g_WindowReady && g_Windowed) {
         if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
         if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOWNA);

@@ -31,9 +31,9 @@ extern int g_ClickActivate;
 // Set once the device record exists and start-up made the window ready, and
 // once the start script has run (from then on WM_PAINT repaints a frame).
 extern bool g_RepaintReady;
-// The program-wide destroyed and quitting flags.
+// The program-wide destroyed flag (the quitting flag, QuittingFlag, is the
+// main window's record in base/main_window.h).
 extern bool g_WindowDestroyed;
-extern bool g_Quitting;
 // The battle text visibility ("BtlTextVisible").
 extern int BtlTextVisible;
 // The full-screen popup menu (built on first use).

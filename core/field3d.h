@@ -122,6 +122,10 @@ class field3d_t {
   virtual void ApplyFieldLights() {}
   virtual void ApplyFieldAmbient() {}
   virtual void ApplyFieldFog() {}
+  // The light slots the loaded stage's lights take (bit i for slot i; none
+  // without a stage), and its ambient colour as it is applied.
+  virtual std::uint32_t FieldLightSlots() { return 0; }
+  virtual std::optional<std::uint32_t> FieldAmbient() { return std::nullopt; }
 
   // ---- models ----
   // Loads a model into the loader's map, placed by the world matrix; null on

@@ -26,6 +26,19 @@ namespace {
 
 constexpr double kWideAspect = 1.7777777777777777;
 
+// The scene's lights on the device in the slots the stage leaves free (an
+// empty slot switched off), and the scene's ambient colour when it has one.
+void apply_scene_lights(const scene_t& scene, std::uint32_t stage_slots, IDirect3DDevice9* device) {
+  if (!device) return;
+  for (DWORD i = 0; i < 8; ++i) {
+    if (stage_slots & (1u << i)) continue;
+    const D3DLIGHT9& light = scene.lights[i];
+    if (light.Type != 0) device->SetLight(i, &light);
+    device->LightEnable(i, light.Type != 0 ? TRUE : FALSE);
+  }
+  if (scene.ambient) device->SetRenderState(D3DRS_AMBIENT, *scene.ambient);
+}
+
 // Sets a program-wide value for a scope and puts the old one back.
 template <typename T>
 class scoped_value_t {
@@ -252,10 +265,20 @@ bool has_3d_t::implement_t::load_field(const field_work_t& work) {
 }
 
 int has_3d_t::implement_t::free_light() const {
-  for (int i = 0; i < 8; ++i)
-    if (scene->lights[i].Type == 0) return i;
+  // The stage's lights and the effects' lights take device slots of their
+  // own: a slot either holds is not free either.
+  const std::uint32_t stage = field3d().FieldLightSlots();
+  IDirect3DDevice9* d = device();
+  for (int i = 0; i < 8; ++i) {
+    if (scene->lights[i].Type != 0 || (stage & (1u << i)) != 0) continue;
+    BOOL enabled = FALSE;
+    if (d && SUCCEEDED(d->GetLightEnable(static_cast<DWORD>(i), &enabled)) && enabled) continue;
+    return i;
+  }
   return -1;
 }
+
+std::uint32_t has_3d_t::implement_t::base_ambient() const { return field3d().FieldAmbient().value_or(0xFF000000u); }
 
 bool has_3d_t::implement_t::set_light(int slot, const D3DLIGHT9& light) {
   if (slot < 0 || slot > 7) return false;
@@ -406,10 +429,12 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
   render_nodes.prepare_all();
   if (overlay) overlay();
   if (field_map) {
-    // The stage's own lighting, before the draw reads it.
+    // The stage's own lighting, before the draw reads it, then the scene's
+    // lights in the slots the stage leaves free and the scene's ambient.
     field.ApplyFieldLights();
     field.ApplyFieldAmbient();
     field.ApplyFieldFog();
+    apply_scene_lights(*scene, field.FieldLightSlots(), d);
   }
   DWORD fog = 0;
   fog_enabled = d && SUCCEEDED(d->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog != 0;

@@ -70,6 +70,9 @@ struct scene_t {
   std::vector<shake_t> shakes;
   float shake = 0;                        // the current shake amplitude
   D3DLIGHT9 lights[8] = {};               // empty while the type is 0
+  // The ambient colour the stage is drawn with while set (a darkness dims
+  // the stage's own); none: the stage's own.
+  std::optional<std::uint32_t> ambient;
   std::shared_ptr<graphic::raw_camera_t> shared_camera;
   std::shared_ptr<_FLDPERS> shared_perspective;
   std::vector<std::shared_ptr<void>> extras;
@@ -111,9 +114,13 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   bool load_field(const field_work_t& work);
   void render(const std::function<void(int layer)>& layer, const std::function<void()>& overlay);
 
-  // Light slots: the first free slot (-1 when all 8 are used), and setting one.
+  // Light slots: the first free slot (-1 when all 8 are used), and setting
+  // one. A slot the stage's own lights take is never free. The lights of
+  // the slots and the scene's ambient colour light the stage when it draws.
   int free_light() const;
   bool set_light(int slot, const D3DLIGHT9& light);
+  // The stage's own ambient colour (opaque black without a stage).
+  std::uint32_t base_ambient() const;
   // Camera targets with smoothing: one factor for the three axes, one per
   // axis, or the factors of another camera.
   void set_camera_target(float x, float y, float z, float smoothing);

@@ -16,7 +16,7 @@ std::uint32_t& draw::detail::container_t::insertion_counter() { return g_draw_co
 std::uint32_t& render::container_t::insertion_counter() { return g_render_counter; }
 std::uint32_t& inputter::container_t::insertion_counter() { return g_inputter_counter; }
 
-void draw::node_t::set_order(std::int32_t new_priority, float new_depth) {
+void draw::node_t::set_order(priority_id new_priority, float new_depth) {
   if (new_priority == priority && new_depth == depth) return;
   ++detail::container_t::insertion_counter();
   priority = new_priority;

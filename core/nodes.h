@@ -108,18 +108,21 @@ struct state_t {
   double opacity = 1.0;
 };
 
+// A draw order's key: larger keys draw later.
+using priority_id = std::int32_t;
+
 class node_t : ostrel::noncopyable {
  public:
-  explicit node_t(std::int32_t priority = 0, float depth = 0.0f) : priority(priority), depth(depth) {}
+  explicit node_t(priority_id priority = 0, float depth = 0.0f) : priority(priority), depth(depth) {}
   virtual ~node_t() = default;
   virtual void prepare(state_t& state) {}
   virtual void draw(state_t& state) = 0;
 
   // Stores a new draw order; a change makes every draw container sort again
   // before its next pass, an unchanged order costs nothing.
-  void set_order(std::int32_t new_priority, float new_depth);
+  void set_order(priority_id new_priority, float new_depth);
 
-  std::int32_t priority;
+  priority_id priority;
   float depth;
 };
 

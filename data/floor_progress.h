@@ -24,6 +24,8 @@ inline constexpr std::uint32_t kFloorLast = 0x01;
 inline constexpr std::uint32_t kFloorPreBoss = 0x02;
 inline constexpr std::uint32_t kFloorNoRest = 0x04;
 inline constexpr std::uint32_t kFloorPlainName = 0x40;
+// A dark floor: the stage is dimmed while the floor is played.
+inline constexpr std::uint32_t kFloorDark = 0x80;
 
 constexpr std::uint32_t floor_type_of(std::uint32_t word) { return (word >> 16) & 0xFFu; }
 constexpr std::uint32_t floor_flags_of(std::uint32_t word) { return word >> 24; }

@@ -151,6 +151,17 @@ class field3d_service_t final : public core::field3d_t {
   void ApplyFieldFog() override {
     if (stage_loaded_) ::ApplyFieldFog(&stage_setting_);
   }
+  std::uint32_t FieldLightSlots() override {
+    if (!stage_loaded_) return 0;
+    std::uint32_t slots = 0;
+    for (int i = 0; i < 8; ++i)
+      if (stage_setting_.lightEnabled[i]) slots |= 1u << i;
+    return slots;
+  }
+  std::optional<std::uint32_t> FieldAmbient() override {
+    if (!stage_loaded_) return std::nullopt;
+    return ::FieldAmbientColor(&stage_setting_);
+  }
 
   std::shared_ptr<CModel> Load(FieldLoadContext* loader, const char* path, const D3DXMATRIX& world) override {
     // Each piece is a map of its own for the load; the model outlives it.

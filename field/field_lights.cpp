@@ -54,9 +54,7 @@ HRESULT ApplyFieldLights(const SFieldSetting* s) {
   return result;
 }
 
-HRESULT ApplyFieldAmbient(const SFieldSetting* s) {
-  IDirect3DDevice9* device = Device();
-  if (!device) return E_FAIL;
+DWORD FieldAmbientColor(const SFieldSetting* s) {
   DWORD color = s->ambient;
   if (s->lightScale != 1.0f) {
     color = 0;
@@ -67,7 +65,13 @@ HRESULT ApplyFieldAmbient(const SFieldSetting* s) {
       color |= static_cast<DWORD>(clamped * 255.0f + 0.5f) << shift;
     }
   }
-  return device->SetRenderState(D3DRS_AMBIENT, color);
+  return color;
+}
+
+HRESULT ApplyFieldAmbient(const SFieldSetting* s) {
+  IDirect3DDevice9* device = Device();
+  if (!device) return E_FAIL;
+  return device->SetRenderState(D3DRS_AMBIENT, FieldAmbientColor(s));
 }
 
 HRESULT ApplyFieldFog(const SFieldSetting* s) {

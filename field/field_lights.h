@@ -14,6 +14,7 @@ DWORD FloatBits(float f);
 
 HRESULT ApplyFieldLights(const SFieldSetting* setting);
 // The ambient colour, every channel scaled by the light scale.
+DWORD FieldAmbientColor(const SFieldSetting* setting);
 HRESULT ApplyFieldAmbient(const SFieldSetting* setting);
 // Linear range fog (vertex fog, or table fog where the device refuses it),
 // its distances moved with the camera when a reference distance is set.

@@ -218,13 +218,15 @@ bool actor_t::model_render(bool begin) {
   IDirect3DDevice9* device = EffectDevice();
   if (begin) {
     if (!facade_) return false;
-    const light_query_t query = facade_->cockpit().light_query();
-    if (!query.active || !device) return false;
+    // Under a darkness the figures keep their light: its light is off and
+    // the stage's own ambient on while they draw.
+    const dark_state_t query = facade_->cockpit().dark_state();
+    if (!query.applied || !device) return false;
     BOOL enabled = FALSE;
-    if (query.light_index >= 0 && SUCCEEDED(device->GetLightEnable(static_cast<DWORD>(query.light_index), &enabled)) &&
+    if (query.light_slot >= 0 && SUCCEEDED(device->GetLightEnable(static_cast<DWORD>(query.light_slot), &enabled)) &&
         enabled) {
-      device->LightEnable(static_cast<DWORD>(query.light_index), FALSE);
-      saved_light = query.light_index;
+      device->LightEnable(static_cast<DWORD>(query.light_slot), FALSE);
+      saved_light = query.light_slot;
       light_switched = true;
     }
     DWORD ambient = 0;

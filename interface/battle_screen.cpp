@@ -82,7 +82,7 @@ battle_screen_t::battle_screen_t(const setup_t& setup)
       clock_(std::make_shared<clock_t>()),
       cell_number_(setup.cell_number) {
   core_->advance_nodes().push(clock_);
-  cockpit().attach(core_);
+  cockpit().attach(core_, this);
   reveal_floor_ = setup.reveal_floor;
   player_data_id_ = setup.player_data_id;
   minimap_ = setup.minimap;
@@ -188,19 +188,39 @@ handle_t battle_screen_t::wait_adv() {
 
 handle_t battle_screen_t::push_weak(std::shared_ptr<void> object) {
   std::string line = describe("push_weak", object);
-  return make_command(std::move(line), [this, object = std::move(object)] {
-    // With the skip enabled everything may be fast-forwarded.
-    if (skip_enable_ && *skip_enable_ != 0) return;
-    core_->state_maker().block_boost(object);
+  return make_command(std::move(line), [this, object = std::move(object)] { block_boost(object); });
+}
+
+handle_t battle_screen_t::make_push_weak_callback(std::weak_ptr<void> token) {
+  std::string line = describe("make_push_weak_callback", token);
+  return make_command(std::move(line), [this, token = std::move(token)] {
+    if (const std::shared_ptr<void> held = token.lock()) block_boost(held);
   });
 }
 
+void battle_screen_t::block_boost(const std::shared_ptr<void>& object) {
+  // With the skip enabled everything may be fast-forwarded.
+  if (skip_enable_ && *skip_enable_ != 0) return;
+  core_->state_maker().block_boost(object);
+}
+
+namespace {
+
+void play_sound_effect(const std::string& name, double volume) {
+  if (name.empty() || !(volume > 0.0)) return;
+  sound::play_se(name.c_str(), static_cast<float>(volume), 0.0f);
+}
+
+}  // namespace
+
 handle_t battle_screen_t::se(std::string name, double volume) {
   std::string line = describe("se", name, volume);
-  return make_command(std::move(line), [name = std::move(name), volume] {
-    if (name.empty() || !(volume > 0.0)) return;
-    sound::play_se(name.c_str(), static_cast<float>(volume), 0.0f);
-  });
+  return make_command(std::move(line), [name = std::move(name), volume] { play_sound_effect(name, volume); });
+}
+
+handle_t battle_screen_t::make_sound_callback(std::string name, float volume) {
+  std::string line = describe("make_sound_callback", name, volume);
+  return make_command(std::move(line), [name = std::move(name), volume] { play_sound_effect(name, volume); });
 }
 
 handle_t battle_screen_t::sound(const char* name, double volume) {
@@ -436,8 +456,11 @@ void battle_screen_t::advance(inputter::state_t& state) {
   if (state.process_enabled) advance_follow();
 }
 
-D3DXVECTOR2 battle_screen_t::followed_screen_offset() {
-  std::shared_ptr<actor_t> a = followed_.lock();
+D3DXVECTOR2 battle_screen_t::followed_screen_offset() { return screen_offset_of(followed_.lock()); }
+
+D3DXVECTOR2 battle_screen_t::anchor_offset() { return screen_offset_of(anchor_.lock()); }
+
+D3DXVECTOR2 battle_screen_t::screen_offset_of(const std::shared_ptr<actor_t>& a) const {
   const core::scene_t* s = scene();
   if (!a || !s || !g_D3DApplication || a->position == s->camera.target) return {0.0f, 0.0f};
   const D3DXVECTOR3 points[2] = {a->position, s->camera.target};
@@ -628,30 +651,42 @@ handle_t battle_screen_t::freeze_actor(std::uint32_t serial, std::shared_ptr<con
 
 handle_t battle_screen_t::fast_forward() { return make_command(describe("fast_forward"), [] { preroll_auras(); }); }
 
-handle_t battle_screen_t::music(std::int32_t mode) {
-  return make_command(describe("music", mode), [mode] {
-    switch (mode) {
-      case 0: {
-        const std::int32_t number = Script::GetVar("MusicNo");
-        if (number != 0) data::dungeon_section().get_for_update().music_number = number;
-        Script::FadeScenarioMusic(0, 0.3);
-        break;
-      }
-      case 1:
-        Script::StopScenarioMusic();
-        break;
-      case 2: {
-        Script::StopScenarioMusic();
-        const auto& held = data::game_sections().dungeon;
-        if (!held) break;
-        const std::int32_t number = held->get().music_number;
-        if (number != 0) Script::PlayScenarioMusic(number, 2, 100);
-        break;
-      }
-      default:
-        break;
+namespace {
+
+// 0 keeps the floor's music and fades it out, 1 stops it, 2 plays the
+// floor's music again.
+void play_music_mode(std::int32_t mode) {
+  switch (mode) {
+    case 0: {
+      const std::int32_t number = Script::GetVar("MusicNo");
+      if (number != 0) data::dungeon_section().get_for_update().music_number = number;
+      Script::FadeScenarioMusic(0, 0.3);
+      break;
     }
-  });
+    case 1:
+      Script::StopScenarioMusic();
+      break;
+    case 2: {
+      Script::StopScenarioMusic();
+      const auto& held = data::game_sections().dungeon;
+      if (!held) break;
+      const std::int32_t number = held->get().music_number;
+      if (number != 0) Script::PlayScenarioMusic(number, 2, 100);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+handle_t battle_screen_t::music(std::int32_t mode) {
+  return make_command(describe("music", mode), [mode] { play_music_mode(mode); });
+}
+
+handle_t battle_screen_t::make_resume_music_callback(std::int32_t mode) {
+  return make_command(describe("make_resume_music_callback", mode), [mode] { play_music_mode(mode); });
 }
 
 effect_timing_t battle_screen_t::effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y) {
@@ -804,6 +839,10 @@ puppet::implement_t::timing_t battle_screen_t::puppet_of(std::int32_t actor_id, 
 
 handle_t battle_screen_t::set_detect_flags(std::int32_t flags) {
   return make_command(describe("set_detect_flags", flags), [this, flags] { detect_flags_ = flags; });
+}
+
+handle_t battle_screen_t::set_detect_value(std::int32_t value) {
+  return make_command(describe("set_detect_value", value), [this, value] { detect_flags_ = value; });
 }
 
 }  // namespace ostrel::Interface

@@ -103,7 +103,16 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t freeze_actor(std::uint32_t serial, std::shared_ptr<const void> state) override;
   handle_t fast_forward() override;
   handle_t music(std::int32_t mode) override;
+  // The same music modes from the orders that end a time stop.
+  handle_t make_resume_music_callback(std::int32_t mode) override;
+  // A sound effect at the volume; the same as se.
+  handle_t make_sound_callback(std::string name, float volume) override;
+  // While the token lives the fast-forward key does not speed the battle up.
+  handle_t make_push_weak_callback(std::weak_ptr<void> token) override;
   handle_t set_detect_flags(std::int32_t flags) override;
+  // The detection value the orders store before they refresh the markers:
+  // the marker mode (the display word) the markers and footers read.
+  handle_t set_detect_value(std::int32_t value) override;
   // ---- the radar -----------------------------------------------------------------
   // The radar is made on the first mode request and kept by the cockpit.
   std::int32_t radar_mode() const override;
@@ -260,6 +269,33 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // The history window (traced; null when nothing was logged).
   std::shared_ptr<window_t> show_log_history(std::int32_t steps) override;
   std::shared_ptr<window_t> manual() override;
+  // The cockpit's counter 13 back to 0.
+  handle_t reset_counter() override;
+
+  // ---- overlays and message boxes (overlay_ops.cpp) ----------------------------
+  // The range scope of the size class while the owner lives; the flag shows
+  // it at once instead of fading it in.
+  handle_t scope(std::int32_t kind, std::weak_ptr<void> owner, bool on) override;
+  using implement_t::scope;
+  handle_t show_alert(bool on) override;
+  // Hides (on) or restores the status panels; a non-zero value makes it at
+  // once.
+  handle_t show_loss(bool on, std::int32_t value) override;
+  // The darkness one source (the key) asks for; 0 clears its request.
+  handle_t dark(std::int32_t key, float level) override;
+  // The same, the source being the mode.
+  handle_t make_dark_callback(float darkness, std::int32_t mode) override;
+  handle_t miasma(std::int32_t level, bool immediate) override;
+  // A turn warning level shows as the miasma's stage (silent: at once).
+  handle_t warning_level(std::int32_t level, bool silent) override;
+  // A notice on the battle core until the player closes it; null for an
+  // empty text. Traced when it opens.
+  std::shared_ptr<window_t> notice_msgbox(std::string text) override;
+  // A yes/no question on the battle core, the cursor on the yes row (the
+  // second line names it; empty: the table's yes); the sound plays as it
+  // opens and the completion hears the answer.
+  std::shared_ptr<window_t> query_msgbox(std::string question, std::string second_line, std::string sound,
+                                         std::function<void(bool)> completion) override;
 
   // ---- the camera follow ----------------------------------------------------
   // The camera follows the unit's actor (a unit without one: nothing).
@@ -277,6 +313,12 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // On screen, from the camera's look point to the followed actor ((0, 0)
   // without one, or without a device).
   D3DXVECTOR2 followed_screen_offset();
+  // The same to the anchor actor (the range scope's window follows it while
+  // the camera does not follow).
+  D3DXVECTOR2 anchor_offset();
+  // The footers of the player and the companions (kinds 12 and 13) hide at
+  // once, for as long as a token of hud_hidden_tokens lives.
+  void hide_footers_now();
 
   // ---- decorations: markers, ignition, auras, icons, footers, effects ----------
   handle_t ignite(std::uint32_t serial, bool on, bool instant) override;
@@ -353,6 +395,11 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   class light_t;
 
   core::scene_t* scene() const;
+  // Holds the fast-forward back while the object lives, unless the battle
+  // lets everything be skipped.
+  void block_boost(const std::shared_ptr<void>& object);
+  // On screen, from the camera's look point to the actor.
+  D3DXVECTOR2 screen_offset_of(const std::shared_ptr<actor_t>& actor) const;
   void set_target(float x, float y, float z, float lag);
   void set_view_value(int index, float value, float lag);
   void set_perspective_value(int index, float value, float lag);

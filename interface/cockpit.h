@@ -6,6 +6,7 @@
 // facade double) lines only reach the history and no display is made.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -26,11 +28,12 @@ class core_t;
 
 namespace ostrel::Interface {
 
-// The light figures are drawn under: whether one is switched on, the
-// device's light index and the ambient colour to use meanwhile.
-struct light_query_t {
-  bool active = false;
-  std::int32_t light_index = -1;
+// The darkness as model figures see it: whether a darkness is applied, the
+// light slot of its light (which figures are drawn without) and the
+// stage's own ambient colour (which they are drawn with meanwhile).
+struct dark_state_t {
+  bool applied = false;
+  std::int32_t light_slot = -1;
   std::uint32_t ambient = 0;
 };
 
@@ -46,6 +49,12 @@ class vl_drawer_t;
 class valet_relocater_t;
 class radar_t;
 class manual_t;
+class battle_screen_t;
+class scope_t;
+class loss_t;
+class dark_t;
+class alert_t;
+class miasma_t;
 struct status_values_t;
 
 // A companion's place in the column: order number (compared as unsigned;
@@ -67,9 +76,14 @@ class cockpit_t {
   cockpit_t(const cockpit_t&) = delete;
   cockpit_t& operator=(const cockpit_t&) = delete;
 
-  // The scene core the display's parts join (the battle screen's).
-  void attach(core::core_t* core) { core_ = core; }
+  // The scene core the display's parts join and the battle screen whose
+  // camera and actors the overlays watch.
+  void attach(core::core_t* core, battle_screen_t* screen = nullptr) {
+    core_ = core;
+    screen_ = screen;
+  }
   core::core_t* core() const { return core_; }
+  battle_screen_t* screen() const { return screen_; }
 
   // Writes one line: trimmed, kept in the history under the key unless
   // empty, written to the program's log as "battle log: <text>" without its
@@ -96,8 +110,6 @@ class cockpit_t {
   // The scrolling log now on screen (null when none).
   std::shared_ptr<dynamic_log_t> scrolling_log() const { return scrolling_log_.lock(); }
 
-  // No light is switched on until the cockpit keeps one.
-  virtual light_query_t light_query() const { return {}; }
 
   // ---- status displays ---------------------------------------------------------------
   // The player panel, MP, TP and floor displays and the caption band of a new
@@ -110,8 +122,40 @@ class cockpit_t {
   floor_drawer_t* floor_drawer() const { return floor_.get(); }
   caption_drawer_t* caption_drawer() const { return caption_.get(); }
   std::shared_ptr<dp_drawer_t> dp_drawer() const { return dp_drawer_.lock(); }
-  // 1 while no HUD-loss overlay lives.
-  double loss_value() const { return 1.0; }
+
+  // ---- screen overlays (nothing is made without a core) ---------------------------------
+  // Shows the range scope of the size class while the holder lives; a scope
+  // of another class replaces the one shown (which fades out).
+  void scope(std::int32_t size_class, std::weak_ptr<void> holder, bool immediate);
+  // Hides the status panels (and the footers of the party) or shows them
+  // again; restoring without a loss overlay does nothing.
+  void loss(bool hide, bool immediate);
+  // The live loss overlay's value, 1 (fully shown) without one.
+  double loss_value() const;
+  // Sets (level above 0) or clears the darkness one source asks for; the
+  // strongest asked for darkens the stage.
+  void dark(std::int32_t key, float level);
+  dark_state_t dark_state() const;
+  // The levels asked for by source (null while none is).
+  const std::unordered_map<std::int32_t, float>* dark_levels() const { return dark_levels_.get(); }
+  void alert(bool on);
+  void miasma(std::int32_t level, bool immediate);
+  std::shared_ptr<scope_t> scope_overlay() const;
+  std::shared_ptr<loss_t> loss_overlay() const;
+  std::shared_ptr<dark_t> dark_overlay() const;
+  std::shared_ptr<alert_t> alert_overlay() const;
+  std::shared_ptr<miasma_t> miasma_overlay() const;
+
+  // ---- counters ------------------------------------------------------------------------
+  // The presentation resets counter 13 at the end of a skill.
+  static constexpr std::size_t counter_count = 16;
+  std::int32_t counter(std::size_t index) const { return index < counter_count ? counters_[index] : 0; }
+  void reset_counter(std::size_t index) {
+    if (index < counter_count) counters_[index] = 0;
+  }
+  void set_counter(std::size_t index, std::int32_t value) {
+    if (index < counter_count) counters_[index] = value;
+  }
 
   // ---- radar ------------------------------------------------------------------------
   // The radar once it was made (it lives as long as the cockpit), or null.
@@ -136,6 +180,8 @@ class cockpit_t {
   // Lays out the column: the DP stocks at the top while a panel exists,
   // then the panels in valet_panel_less order.
   void relocate_valets(bool immediate);
+  // Visits every live companion panel (in companion id order).
+  void for_each_valet_panel(const std::function<void(vl_drawer_t&)>& visit) const;
 
  private:
   core::core_t* core_ = nullptr;
@@ -156,6 +202,14 @@ class cockpit_t {
   std::weak_ptr<dynamic_log_t> scrolling_log_;
   std::int32_t last_dp_ = 0;
   std::shared_ptr<radar_t> radar_;
+  battle_screen_t* screen_ = nullptr;
+  std::weak_ptr<scope_t> scope_;
+  std::weak_ptr<loss_t> loss_;
+  std::weak_ptr<dark_t> dark_;
+  std::unique_ptr<std::unordered_map<std::int32_t, float>> dark_levels_;
+  std::weak_ptr<alert_t> alert_;
+  std::weak_ptr<miasma_t> miasma_;
+  std::array<std::int32_t, counter_count> counters_{};
 };
 
 // A displayed number that moves toward its target a little every step.

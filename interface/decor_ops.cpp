@@ -99,10 +99,14 @@ handle_t battle_screen_t::hide_footer_gauges(std::weak_ptr<void> owner) {
   return make_command(describe("hide_footer_gauges", owner), [this, owner] {
     if (owner.expired()) return;
     footer_t::hide_gauges(owner);
-    for (auto& [serial, a] : actors_) {
-      if (a && a->footer && (a->footer_kind == 12 || a->footer_kind == 13)) a->footer->hold_gauge_hidden();
-    }
+    hide_footers_now();
   });
+}
+
+void battle_screen_t::hide_footers_now() {
+  for (auto& [serial, a] : actors_) {
+    if (a && a->footer && (a->footer_kind == 12 || a->footer_kind == 13)) a->footer->hold_gauge_hidden();
+  }
 }
 
 }  // namespace ostrel::Interface

@@ -148,7 +148,7 @@ struct effect_options_t {
 class window_t {
  public:
   virtual ~window_t() = default;
-  bool is_open() const { return open_; }
+  virtual bool is_open() const { return open_; }
   void close() { open_ = false; }
 
  private:

@@ -10,6 +10,7 @@
 #include "interface/actor.h"
 #include "interface/actor_table.h"
 #include "interface/battle_screen.h"
+#include "interface/overlays.h"
 #include "interface/screen_point.h"
 #include "puppet/puppet.h"
 #include "ui/widget/font_text.h"
@@ -32,13 +33,6 @@ void prune_tail(weak_list_t& list) {
 }
 
 weak_list_t& detail_requests() {
-  static weak_list_t list;
-  static const bool registered = (on_restore([] { list.clear(); }), true);
-  (void)registered;
-  return list;
-}
-
-weak_list_t& gauge_hides() {
   static weak_list_t list;
   static const bool registered = (on_restore([] { list.clear(); }), true);
   (void)registered;
@@ -221,7 +215,7 @@ void footer_t::hold_details(const std::weak_ptr<void>& owner) {
 
 void footer_t::hide_gauges(const std::weak_ptr<void>& owner) {
   if (owner.expired()) return;
-  weak_list_t& list = gauge_hides();
+  weak_list_t& list = hud_hidden_tokens();
   prune_tail(list);
   list.push_back(owner);
 }
@@ -252,7 +246,7 @@ bool footer_t::refresh(slot_t& slot, drawer_t* drawer) {
 
 bool footer_t::refresh_parts() {
   if (gauge_hidden) {
-    weak_list_t& list = gauge_hides();
+    weak_list_t& list = hud_hidden_tokens();
     prune_tail(list);
     if (list.empty()) {
       gauge_hidden = false;

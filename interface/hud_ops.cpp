@@ -205,6 +205,10 @@ std::shared_ptr<window_t> battle_screen_t::show_log_history(std::int32_t steps) 
   return cockpit().show_log_history(steps, {});
 }
 
+handle_t battle_screen_t::reset_counter() {
+  return make_command(describe("reset_counter"), [this] { cockpit().reset_counter(13); });
+}
+
 std::shared_ptr<window_t> battle_screen_t::manual() {
   write_trace(describe("manual"));
   return cockpit().show_manual({}).lock();

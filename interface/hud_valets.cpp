@@ -176,6 +176,12 @@ std::shared_ptr<vl_drawer_t> cockpit_t::find_valet_panel(std::int32_t valet_id) 
   return panel && panel->registered() ? panel : nullptr;
 }
 
+void cockpit_t::for_each_valet_panel(const std::function<void(vl_drawer_t&)>& visit) const {
+  for (const auto& [valet_id, weak] : valet_panels_) {
+    if (const auto panel = weak.lock(); panel && panel->registered()) visit(*panel);
+  }
+}
+
 std::shared_ptr<vl_drawer_t> cockpit_t::find_bound_valet_panel(std::uint32_t unit) const {
   const auto found = valet_bindings_.find(unit);
   if (found == valet_bindings_.end()) return nullptr;

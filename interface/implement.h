@@ -274,9 +274,10 @@ class implement_t {
 
   // ---- operations the presentation orders call -------------------------------------
   // Each answers with a command that only traces until the part that shows
-  // it overrides the operation (bodies in pending_actor_ops.cpp and
-  // pending_hud_ops.cpp): motions and actor commands end at once, queries
-  // note their line and answer 0 or false.
+  // it overrides the operation (the actors' bodies in pending_actor_ops.cpp,
+  // the heads-up display's in implement.cpp, which the battle screen
+  // overrides all): motions and actor commands end at once, queries note
+  // their line and answer 0 or false.
   using motion_timing_t = puppet::implement_t::timing_t;
   using size_function_t = std::function<bool(extent_t& size, std::uint32_t serial)>;
   using adjuster_t = std::function<void(D3DXVECTOR3& source)>;

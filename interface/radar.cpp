@@ -221,17 +221,8 @@ void radar_t::render_batch() {
   graphic::scoped_filter_t filter(D3DTEXF_LINEAR);
   graphic::state_saver_t states;
   widget::set_plain_blending(states);
-  states.set_sampler(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-  states.set_sampler(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-  states.set_sampler(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
   // Without its picture the radar still shows its symbols, as plain squares.
-  const bool pictured = picture_->device_texture() != nullptr;
-  states.set_stage(0, D3DTSS_COLOROP, pictured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-  states.set_stage(0, D3DTSS_ALPHAOP, pictured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-  states.set_stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  states.set_stage(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  states.set_stage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  states.set_stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  widget::set_clamped_picture_stage(states, picture_->device_texture() != nullptr);
   widget::draw_indexed_list(vertices_.data(), static_cast<UINT>(vertices_.size()), sizeof(vertex_t), vertex_format,
                             indices_.data(), static_cast<UINT>(indices_.size()));
 }

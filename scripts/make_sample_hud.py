@@ -201,6 +201,58 @@ def decorations():
         image(ident, name, 64, 64, offset=(-32, -32))
 
 
+def overlays():
+    """The pictures of the screen overlays and the message boxes' icons: the
+    range scope's window (bmp/battle/hole.png: opaque white around a soft
+    oval that is clear, which the scope tints with its dark colour and
+    stretches over its window, its edge texels repeated to the screen's
+    edges), the alert (1300: a red glow along the screen's edges and a
+    warning sign at the top) and the miasma (1301: a violet haze, thicker
+    toward the bottom), both the size of the screen and centred on it, and
+    the sheet of the inline icons the boxes' texts may name (20-pixel
+    cells)."""
+    size = 64
+
+    def hole(x, y):
+        dx = (x + 0.5 - size / 2) / (size / 2)
+        dy = (y + 0.5 - size / 2) / (size / 2)
+        d = (dx * dx + dy * dy) ** 0.5
+        return (255, 255, 255, 255 * max(0.0, min(1.0, (d - 0.82) / 0.18)))
+
+    sample_png.write_png(os.path.join(OUT, "hole.png"), size, size, hole)
+
+    width, height = 1280, 720
+
+    def alert(x, y):
+        edge = min(x, y, width - 1 - x, height - 1 - y)
+        glow = max(0.0, 1.0 - edge / 48.0) ** 2
+        # The warning sign: a red triangle with a white bar at the top centre.
+        tx, ty = abs(x - 640), y - 40
+        inside = 0 <= ty < 60 and tx <= ty * 0.6
+        if inside:
+            bar = tx <= 4 and (8 <= ty < 38 or 44 <= ty < 52)
+            return (255, 255, 255, 255) if bar else (230, 30, 30, 230)
+        return (255, 40, 30, 200 * glow)
+
+    sample_png.write_png(os.path.join(OUT, "alert.png"), width, height, alert)
+    image(1300, "alert", width, height, offset=(-640, -360))
+
+    def miasma(x, y):
+        # Bands that rise and a haze that thickens downward, in steps so the
+        # picture packs small.
+        band = (int(y / 24) + int(x / 160)) % 3
+        thick = 0.35 + 0.45 * (y / height)
+        return (120, 60, 150, 255 * thick * (0.8 + 0.1 * band))
+
+    sample_png.write_png(os.path.join(OUT, "miasma.png"), width, height, miasma)
+    image(1301, "miasma", width, height, offset=(-640, -360))
+
+    c = canvas_t(320, 20)
+    for i in range(16):
+        c.disc(i * 20 + 10, 10, 7, (200, 220, 255, 255), ring=(i % 2 == 1))
+    c.save("bt_icons16")
+
+
 def glyphs():
     """Two sheets of eleven glyphs; returns the btChCode rows."""
     rows = []
@@ -259,6 +311,7 @@ def main():
         kept = [r for r in json.load(f) if r["id"] < 1000 or r["id"] >= 100000]
     pictures()
     decorations()
+    overlays()
     shadow()
     chcode = glyphs()
     write_json("btImage", sorted(kept + images, key=lambda r: r["id"]))

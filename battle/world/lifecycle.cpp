@@ -38,6 +38,11 @@ std::shared_ptr<const std::string> autosave_point;
 
 namespace {
 
+// A dark floor asks the screen for its darkness under a source of its own,
+// so the darkness the rules raise and lift (source 1) leaves it be.
+constexpr std::int32_t kFloorDarkSource = 2;
+constexpr float kFloorDarkness = 0.5f;
+
 process::common::process_t::body_t* battle_body() { return process::stepping::wrapper().body; }
 
 // The backed-up resources of the last world are let go now.
@@ -160,6 +165,8 @@ void start(system_t& world) {
   Interface::handle_t h = driver->push(screen.caption(floor_name(data::ivalue(7)), hold, 0));
   h = screen.push_chain(h, {screen.wait(3.0), screen.callback(std::shared_ptr<void>(std::move(hold)))});
   if (world.state.alert) h = screen.push_after(h, screen.show_alert(true));
+  if ((floor_flags_of(world.current_floor.floor_word) & kFloorDark) != 0)
+    driver->push(screen.dark(kFloorDarkSource, kFloorDarkness));
   h = screen.push_after(h, screen.radar(data::ivalue(5)));
   std::weak_ptr<core::core_t> weak = world.shared_from_this();
   system_t* raw = &world;

@@ -48,15 +48,17 @@ void ApplyGroup(VoiceCharacterState& state, bool groupOn) {
   }
 }
 
-struct SampleNames {
+// The voice settings table: the latest speaker recorded for each voice group,
+// read from the store on first use and written back at exit.
+struct VoiceSettingsTable {
   std::mutex lock;
   bool built = false;
   int rowsRead = 0;
   std::map<int, std::string> names;
 };
 
-SampleNames& Samples() {
-  static SampleNames samples;
+VoiceSettingsTable& VoiceSettings() {
+  static VoiceSettingsTable samples;
   static const bool registered = (ostrel::on_restore([] {
                                     std::lock_guard<std::mutex> hold(samples.lock);
                                     samples.built = false;
@@ -68,7 +70,7 @@ SampleNames& Samples() {
   return samples;
 }
 
-std::map<int, std::string>& BuildSamples(SampleNames& s) {
+std::map<int, std::string>& BuildSamples(VoiceSettingsTable& s) {
   if (s.built) return s.names;
   s.built = true;
   for (int row = 0; row < kVoiceEndRow; ++row) {
@@ -170,7 +172,7 @@ int GetVoiceVolume(const char* name, bool record) {
   if (name[0] == '_') return 100;  // system voices pass every switch
   const int row = VoiceRowOf(name);
   if (record) {
-    SampleNames& s = Samples();
+    VoiceSettingsTable& s = VoiceSettings();
     std::lock_guard<std::mutex> hold(s.lock);
     BuildSamples(s)[row] = name;
   }
@@ -276,14 +278,14 @@ double GetVoiceTime(const char* name) {
   return any ? furthest : 0.0;
 }
 
-const std::map<int, std::string>& GetVoiceSampleNames() {
-  SampleNames& s = Samples();
+const std::map<int, std::string>& GetVoiceSettingsTable() {
+  VoiceSettingsTable& s = VoiceSettings();
   std::lock_guard<std::mutex> hold(s.lock);
   return BuildSamples(s);
 }
 
-void WriteVoiceSampleNames() {
-  SampleNames& s = Samples();
+void WriteVoiceSettingsTable() {
+  VoiceSettingsTable& s = VoiceSettings();
   std::lock_guard<std::mutex> hold(s.lock);
   if (!s.built) return;
   for (const auto& [row, text] : s.names) {

@@ -84,9 +84,9 @@ struct VoicePlayback {
 VoicePlayback& GetVoicePlayback();
 
 // Row -> the last name recorded for that speaker, read from the store on first
-// use; written back at exit (WriteVoiceSampleNames), except the end row's.
-const std::map<int, std::string>& GetVoiceSampleNames();
-void WriteVoiceSampleNames();
+// use; written back at exit (WriteVoiceSettingsTable), except the end row's.
+const std::map<int, std::string>& GetVoiceSettingsTable();
+void WriteVoiceSettingsTable();
 
 // Whether the speaker of the name counts as heard: its setting exists, or its
 // row is not hidden until heard (the end row reads nothing and answers true).

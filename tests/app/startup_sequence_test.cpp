@@ -10,10 +10,12 @@
 
 #include "app/cursor.h"
 #include "app/startup.h"
+#include "app/teardown.h"
 #include "base/registry_store.h"
 #include "core/sound/sound.h"
 #include "battle/options.h"
 #include "host/fs/fs.h"
+#include "interface/sound_fader.h"
 #include "core/sound/sound_services.h"
 #include "platform/input/di_application.h"
 #include "platform/sound/DirectSound.h"
@@ -199,6 +201,19 @@ TEST_F(StartupSequence, CancellingTheLoadingDialogEndsWithoutTheMarker) {
   EXPECT_FALSE(RegValueExists("main", "SafetyQuit"));
   EXPECT_TRUE(std::find(trace.begin(), trace.end(), "LoadDisplaySettings()") == trace.end());
   EXPECT_EQ(g_DirectSound, nullptr);
+}
+
+TEST_F(StartupSequence, TheBattleScreenTimerAndTheVoiceSettingsGoBeforeTheLogStreamAndTheArchives) {
+  EXPECT_EQ(RunProgram(two_frames()), 0);
+  const std::vector<std::string>& order = LastReleaseOrder();
+  const auto at = [&order](const char* name) {
+    return static_cast<std::size_t>(std::find(order.begin(), order.end(), name) - order.begin());
+  };
+  ASSERT_LT(at("log stream"), order.size());
+  EXPECT_LT(at("battle screen timer"), at("log stream"));
+  EXPECT_LT(at("VoiceSettingsTable"), at("log stream"));
+  EXPECT_LT(at("log stream"), at("archives"));
+  EXPECT_FALSE(ostrel::Interface::sound_fader_alive()) << "the fader takes nothing after its release";
 }
 
 TEST_F(StartupSequence, TheVoiceSamplesAreWrittenAtExit) {

@@ -172,13 +172,22 @@ TEST(AnchorFollow, ThePositionFollowsTheAnchorAndReplacesThePreviousOne) {
   EXPECT_EQ(at, D3DXVECTOR3(4, 4, 4));
 }
 
-TEST(Cockpit, AnswersNoLightAndRemovesNothing) {
+TEST(Cockpit, WithoutACoreAnswersNoDarknessAndMakesNoOverlay) {
   facade_double_t facade;
-  const itf::light_query_t light = facade.cockpit().light_query();
-  EXPECT_FALSE(light.active);
-  EXPECT_EQ(light.light_index, -1);
-  EXPECT_EQ(light.ambient, 0u);
-  facade.cockpit().remove_valet(7);
+  itf::cockpit_t& cockpit = facade.cockpit();
+  cockpit.dark(1, 0.5f);
+  const itf::dark_state_t dark = cockpit.dark_state();
+  EXPECT_FALSE(dark.applied);
+  EXPECT_EQ(dark.light_slot, -1);
+  EXPECT_EQ(dark.ambient, 0u);
+  cockpit.scope(1, std::make_shared<int>(0), true);
+  cockpit.loss(true, true);
+  cockpit.alert(true);
+  cockpit.miasma(1, true);
+  EXPECT_FALSE(cockpit.scope_overlay() || cockpit.loss_overlay() || cockpit.dark_overlay() ||
+               cockpit.alert_overlay() || cockpit.miasma_overlay());
+  EXPECT_EQ(cockpit.loss_value(), 1.0);
+  cockpit.remove_valet(7);
 }
 
 TEST(FollowValue, JumpsFirstThenFollowsTheTarget) {

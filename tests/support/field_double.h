@@ -42,6 +42,8 @@ class field_double_t : public core::field3d_t {
     return true;
   }
   std::optional<std::uint32_t> FieldSettingSpecular() override { return specular; }
+  std::uint32_t FieldLightSlots() override { return light_slots; }
+  std::optional<std::uint32_t> FieldAmbient() override { return ambient; }
 
   com_ptr<CFieldMap> NewFieldMap() override {
     journal.push_back("NewFieldMap()");
@@ -106,6 +108,8 @@ class field_double_t : public core::field3d_t {
   std::optional<graphic::raw_camera_t> camera;
   std::optional<core::_FLDPERS> perspective;
   std::optional<std::uint32_t> specular;
+  std::uint32_t light_slots = 0;            // the stage's light slots
+  std::optional<std::uint32_t> ambient;     // the stage's ambient colour
   core::field_work_t work;
   std::vector<std::function<void()>> rendered;
 

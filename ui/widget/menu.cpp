@@ -224,8 +224,9 @@ menu_t& menu_t::add_aligned(int mode, const std::string& text, const any::CAny& 
 }
 
 menu_t& menu_t::add_pair(const std::string& label, const std::string& value_text, const any::CAny& value,
-                         std::uint32_t colour) {
-  return add(CMenu2Item(0, indent_ + label, colour), CMenu2Item(0x20000, value_text + indent_, colour), value);
+                         std::uint32_t colour, std::int32_t flags) {
+  return add(CMenu2Item(flags, indent_ + label, colour), CMenu2Item(flags | 0x20000, value_text + indent_, colour),
+             value);
 }
 
 menu_t& menu_t::add_line(const std::string& text, const any::CAny& value) {
@@ -565,6 +566,11 @@ void menu_t::dispatch(inputter::state_t& state) {
 }
 
 void menu_t::input(inputter::state_t& state) {
+  if (frame_hook) {
+    // The hook may end the menu's owner: the menu stays for the pass.
+    const std::shared_ptr<menu_t> keep = weak_from_this().lock();
+    frame_hook(state, *this);
+  }
   if (!state.input_ready) {
     events_.clear();
     notifications_.clear();

@@ -44,6 +44,9 @@ class menu_t final : public draw::node_t,
   // (null without one) and the chosen column (-1 without a cell).
   using choice_t =
       std::function<void(inputter::state_t&, const menu2::CMenu2Item* item, const any::CAny* value, int column)>;
+  // Called on every input pass of the menu, before anything else, with the
+  // step's state (its time and the frame's input).
+  using frame_hook_t = std::function<void(inputter::state_t&, menu_t&)>;
 
   // NaN coordinates of the position stand for the screen's centre
   // (640, 360); a NaN width makes the menu as wide as its widest row;
@@ -58,8 +61,10 @@ class menu_t final : public draw::node_t,
   menu_t& add_text(const std::string& text, std::uint32_t colour);
   menu_t& add_aligned(int mode, const std::string& text, const any::CAny& value, std::uint32_t colour,
                       std::int32_t flags);
+  // The label takes the item flags, the value text the same flags aligned
+  // right.
   menu_t& add_pair(const std::string& label, const std::string& value_text, const any::CAny& value,
-                   std::uint32_t colour);
+                   std::uint32_t colour, std::int32_t flags = 0);
   menu_t& add_line(const std::string& text, const any::CAny& value);
 
   // Every row and its value go; the titles stay.
@@ -108,6 +113,7 @@ class menu_t final : public draw::node_t,
   cursor_hook_t cursor_hook;
   choice_t on_decide;
   choice_t on_cancel;
+  frame_hook_t frame_hook;
 
   // Program-wide: the shadow colour new menus give their items (0: none),
   // the scene flag that gives new menus a blurred backdrop, the texture the

@@ -102,6 +102,18 @@ void set_plain_blending(graphic::state_saver_t& states) {
   states.set_render(D3DRS_ZENABLE, FALSE);
 }
 
+void set_clamped_picture_stage(graphic::state_saver_t& states, bool pictured) {
+  states.set_sampler(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+  states.set_sampler(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  states.set_sampler(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  states.set_stage(0, D3DTSS_COLOROP, pictured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+  states.set_stage(0, D3DTSS_ALPHAOP, pictured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+  states.set_stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  states.set_stage(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  states.set_stage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  states.set_stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+}
+
 HRESULT draw_indexed_list(const void* vertices, UINT vertex_count, UINT stride, DWORD fvf,
                           const std::uint16_t* indices, UINT index_count) {
   IDirect3DDevice9* d = graphic::restorer_device();

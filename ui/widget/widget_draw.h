@@ -83,6 +83,10 @@ HRESULT draw_fan(const void* vertices, UINT count, UINT stride, DWORD fvf, IDire
 // Blending by source alpha, with no alpha test, no culling and no depth
 // test, kept in the saver until it goes.
 void set_plain_blending(graphic::state_saver_t& states);
+// Stage 0 modulates its picture by the vertex colour (the vertex colour
+// alone when there is no picture), sampled from level 0 and clamped at the
+// picture's edges.
+void set_clamped_picture_stage(graphic::state_saver_t& states, bool pictured);
 
 // Draws pre-transformed vertices as an indexed triangle list (three 16-bit
 // indices a triangle) with whatever texture and states are set; the vertex

@@ -94,16 +94,16 @@ TEST(VoiceTable, ThePreferencePageClampsAndKeepsTheGroup) {
   EXPECT_FALSE(RegValueExists("voice", "VELINDA"));
 }
 
-TEST(VoiceTable, SampleNamesComeFromTheStoreAndGoBackExceptTheEndRows) {
+TEST(VoiceTable, TheVoiceSettingsTableComesFromTheStoreAndGoesBackExceptTheEndRows) {
   test_support::temp_roots_t roots;
   const char aya[] = "Me_old";
   RegWriteValue(HKEY_CURRENT_USER, "voice", "S_MENS", REG_SZ, aya, sizeof aya);
-  EXPECT_EQ(Script::GetVoiceSampleNames().at(0), "Me_old");
+  EXPECT_EQ(Script::GetVoiceSettingsTable().at(0), "Me_old");
   GetVoiceVolume("La07", true);
   GetVoiceVolume("Zz01", true);
   GetVoiceVolume("Vl02", false);  // not recorded
-  EXPECT_EQ(Script::GetVoiceSampleNames().at(4), "Zz01");
-  Script::WriteVoiceSampleNames();
+  EXPECT_EQ(Script::GetVoiceSettingsTable().at(4), "Zz01");
+  Script::WriteVoiceSettingsTable();
   char text[16] = {};
   DWORD size = 0;
   ASSERT_TRUE(RegReadDword("voice", "S_LADIES", text, sizeof text, &size));
@@ -134,7 +134,7 @@ TEST_F(VoicePlay, AVoicePlaysOnceAtItsSpeakersLevelAndEndsTheWaits) {
   EXPECT_EQ(state.waitMs, 0u);
   EXPECT_EQ(state.strictWaitUntil, 0);
   EXPECT_EQ(state.strictWaitState, -1);
-  EXPECT_EQ(Script::GetVoiceSampleNames().at(1), "Vl001");
+  EXPECT_EQ(Script::GetVoiceSettingsTable().at(1), "Vl001");
   // The play position and the length.
   sound_test::Pull(2205);
   EXPECT_NEAR(Script::GetVoiceTime(nullptr), 0.05, 0.002);
