@@ -31,6 +31,7 @@
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "battle/world/data_reset.h"
+#include "battle/world/lifecycle.h"
 #include "data/data_hooks.h"
 #include "data/reset_hooks.h"
 #include "data/sound_random.h"
@@ -159,7 +160,10 @@ void InstallCoreHooks() {
 // What the script functions reach of the shell.
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
-  Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
+  Script::scenario_hooks_t& scenario = Script::ScenarioHooks();
+  scenario.bind_to_global = &script_api::BindBattleOwnFunctions;
+  scenario.battle_shown = [] { return ostrel::battle::is_visible(); };
+  scenario.dialog_mode = [] { return g_DialogMode != 0; };
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
