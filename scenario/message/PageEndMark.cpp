@@ -116,6 +116,13 @@ bool IsSkipKeyHeld() {
   return (key != 0 && in.key_pressed(static_cast<int>(key))) || in.pad_down(2);
 }
 
+bool IsWheelAdvance() {
+  const ScenarioState& s = GetScenarioState();
+  const ostrel::input_info::frame_input_t& in = ostrel::input_info::frame_input();
+  return in.settings.wheel_step > 0 && ostrel::core::main_window_active() && s.wheelMark < -in.settings.wheel_step &&
+         !(s.wheelCoolDown > 0);
+}
+
 ISprite* PageEndMarkSprite() { return Mark().sprite.get(); }
 
 bool CreatePageEndMark() {

@@ -19,6 +19,10 @@ inline constexpr const char* kPageEndMarkSprite = "tupa";
 // the pad's button 2; never while input or skipping is disabled, nor while
 // another window has the focus and "PauseInactive" is on.
 bool IsSkipKeyHeld();
+// The player is advancing with the wheel this frame: the main window is
+// active, the wheel mark is below minus one wheel step and the wheel's
+// cool-down has run out.
+bool IsWheelAdvance();
 
 // The mark's sprite, or null (the text mark serves).
 ISprite* PageEndMarkSprite();

@@ -75,14 +75,6 @@ void FillPage(MessageWindow& w) {
   if (w.pageTexture) w.pageTexture->ColorFill(nullptr, 0xFF000000);
 }
 
-// The player is advancing with the wheel this frame.
-bool WheelAdvancing() {
-  const ScenarioState& s = GetScenarioState();
-  const auto& in = ostrel::input_info::frame_input();
-  return in.settings.wheel_step > 0 && ostrel::core::main_window_active() && s.wheelMark < -in.settings.wheel_step &&
-         !(s.wheelCoolDown > 0);
-}
-
 }  // namespace
 
 std::array<std::int32_t, kPageLineLimit>& LineHeights() { return Page().lineHeights; }
@@ -221,7 +213,7 @@ bool BreakLine(std::string_view text, std::size_t& position, D3DCOLOR& colourIO,
     }
   }
 
-  const bool timed = !nameMode && !IsSkipKeyHeld() && !WheelAdvancing();
+  const bool timed = !nameMode && !IsSkipKeyHeld() && !IsWheelAdvance();
   const bool faceShown = static_cast<bool>(w.facePlane);
   const std::size_t before = position;
   std::size_t consumed = nameMode ? 0 : position;
