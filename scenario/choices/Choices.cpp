@@ -1,7 +1,10 @@
 #include "scenario/choices/Choices.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +27,22 @@
 #include "scenario/message/ReadRecords.h"
 #include "scenario/scenario_steps.h"
 #include "script/LuaScript.h"
+#include "ui/list_menu/list_menu.h"
 
-CSelectMenu::~CSelectMenu() = default;
+// The choice menu: a list menu with its items' keyboard shortcuts.
+class CSelectMenu : public CMenu {
+ public:
+  ~CSelectMenu() override = default;
+
+  // The shortcut characters and their items; null until the first one.
+  std::unique_ptr<std::map<char, int>> shortcuts;
+  // The menu's place as fractions of the picture area (0.5 centres it).
+  float positionX = 0.5f, positionY = 0.5f;
+  // The shortcut keys as the last check found them, by virtual key.
+  std::array<bool, 256> keysDown{};
+  // The help state of the item under the cursor: shown as enabled.
+  bool helpEnabled = false;
+};
 
 namespace Script {
 
@@ -320,7 +337,7 @@ void RunSelect(std::int32_t choiceSetNumber, bool cancelable, std::int32_t defau
   FlushTextQueue();
 }
 
-int OnChoiceMenuEvent(CMenu* menu, int event, intptr_t parameter, void*) {
+int OnChoiceMenuEvent(CMenu* menu, int event, std::intptr_t parameter, void*) {
   if (event == 20) {
     Closed(menu);
     return 1;
@@ -340,6 +357,11 @@ int OnChoiceMenuEvent(CMenu* menu, int event, intptr_t parameter, void*) {
     case 18: select->helpEnabled = false; return 0;
     default: return 0;
   }
+}
+
+bool ChoiceHelpEnabled(const CMenu& menu) {
+  const auto* select = dynamic_cast<const CSelectMenu*>(&menu);
+  return select && select->helpEnabled;
 }
 
 void SetChoiceBottomLimit(int y) { GetScenarioState().choiceBottomLimit = y; }

@@ -9,25 +9,10 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <memory>
 
-#include "ui/list_menu/list_menu.h"
-
+class CMenu;
 // The choice menu: a list menu with its items' keyboard shortcuts.
-class CSelectMenu : public CMenu {
- public:
-  ~CSelectMenu() override;
-
-  // The shortcut characters and their items; null until the first one.
-  std::unique_ptr<std::map<char, int>> shortcuts;
-  // The menu's place as fractions of the picture area (0.5 centres it).
-  float positionX = 0.5f, positionY = 0.5f;
-  // The shortcut keys as the last check found them, by virtual key.
-  std::array<bool, 256> keysDown{};
-  // The help state of the item under the cursor: shown as enabled.
-  bool helpEnabled = false;
-};
+class CSelectMenu;
 
 namespace Script {
 
@@ -35,7 +20,8 @@ namespace Script {
 inline constexpr std::uint32_t kMarkedItemColour = 0xFF0090FF;
 
 // A new choice menu in the menu list (inactive until shown); null when it
-// cannot be made. It takes the pending position and frame colour.
+// cannot be made. It takes the pending position and frame colour. A choice
+// menu is a list menu whose event callback is OnChoiceMenuEvent.
 CSelectMenu* CreateChoiceMenu();
 // `_param`: one item of the pending menu (made when there is none), its
 // options read from the text's leading marks; an empty text discards the
@@ -50,7 +36,9 @@ void LayoutChoiceMenu();
 void RunSelect(std::int32_t choiceSetNumber, bool cancelable, std::int32_t defaultIndex,
                const std::array<const char*, 16>& items);
 // The choice menu's event callback (the list menu's event codes).
-int OnChoiceMenuEvent(CMenu* menu, int event, intptr_t parameter, void* user);
+int OnChoiceMenuEvent(CMenu* menu, int event, std::intptr_t parameter, void* user);
+// The help state of a choice menu's item under the cursor: shown as enabled.
+bool ChoiceHelpEnabled(const CMenu& menu);
 // The lowest line a choice menu may reach while the window's buttons show.
 void SetChoiceBottomLimit(int y);
 

@@ -70,7 +70,10 @@ class Choices : public test_support::StoryHarness {
   }
 
   // The open choice menu, or null.
-  static CSelectMenu* Menu() { return dynamic_cast<CSelectMenu*>(CMenu::Active()); }
+  static CMenu* Menu() {
+    CMenu* menu = CMenu::Active();
+    return menu && menu->callback == &Script::OnChoiceMenuEvent ? menu : nullptr;
+  }
   static std::vector<std::string> Items(const CMenu& menu) {
     std::vector<std::string> out;
     for (const CMenuItem* item : menu.items) out.push_back(item->text);
@@ -129,7 +132,7 @@ TEST_F(Choices, TwoPassedItemsAreValuedByTheirPlaceAndANonCancelableChoiceIgnore
   Script::SetVar("Result", 99);
   ASSERT_TRUE(start());
   frame();
-  CSelectMenu* menu = Menu();
+  CMenu* menu = Menu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(Items(*menu), (std::vector<std::string>{" Left ", " Right "}));
   EXPECT_EQ(menu->items[0]->value, 0);
@@ -178,7 +181,7 @@ TEST_F(Choices, ParamMarksTheDefaultAndAShownShortcutThatChooses) {
          " _param('@off', 5, '') _param('+mid', 6, '') _select(2, false, 0)");
   ASSERT_TRUE(start());
   frame();
-  CSelectMenu* menu = Menu();
+  CMenu* menu = Menu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(Items(*menu), (std::vector<std::string>{" X ", " Y(A) ", " Z ", " grey ", " off ", " mid "}));
   EXPECT_EQ(menu->current, 1);  // on the "!" item
@@ -195,8 +198,6 @@ TEST_F(Choices, ParamMarksTheDefaultAndAShownShortcutThatChooses) {
   }
   EXPECT_STREQ(menu->items[1]->tip, "a note");
   EXPECT_EQ(menu->items[0]->tip, nullptr);
-  ASSERT_TRUE(menu->shortcuts);
-  EXPECT_EQ(*menu->shortcuts, (std::map<char, int>{{'A', 1}, {'b', 2}}));
 
   // The hidden shortcut "b" chooses its item as its key goes down.
   host::win::event_t key;
@@ -331,10 +332,12 @@ TEST_F(Choices, TheMenuEventsAnswerAndCloseTheChoice) {
     Script::AddChoiceItem("a", 20, "");
     Script::AddChoiceItem("b", 21, "");
     Script::RunSelect(4, c.cancelable, 1, {});
-    CSelectMenu* menu = Menu();
+    CMenu* menu = Menu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->current, 1);
-    menu->helpEnabled = true;
+    CMenuItemDraw plain{};
+    Script::OnChoiceMenuEvent(menu, 16, reinterpret_cast<intptr_t>(&plain), nullptr);
+    ASSERT_TRUE(Script::ChoiceHelpEnabled(*menu));
     DirectSound::Shutdown();
     ASSERT_EQ(DirectSound::Initialize(), S_OK);
     EXPECT_EQ(Script::OnChoiceMenuEvent(menu, c.event, c.event == 14 || c.event == 1 ? 1 : 0, nullptr), c.answer);
@@ -355,21 +358,21 @@ TEST_F(Choices, TheMenuEventsAnswerAndCloseTheChoice) {
     }
     EXPECT_EQ(Menu() == nullptr, c.gone);
     EXPECT_EQ(state().choiceOpen, c.gone || c.event == 20 ? 0 : 1);
-    if (c.event == 18) EXPECT_FALSE(menu->helpEnabled);
+    if (c.event == 18) EXPECT_FALSE(Script::ChoiceHelpEnabled(*menu));
     if (!c.gone) delete menu;
   }
   // 16, before an item is drawn: the help shows it enabled unless it is
   // greyed; the item is drawn either way.
   Script::AddChoiceItem("*grey", 1, "");
   Script::RunSelect(4, false, 0, {});
-  CSelectMenu* menu = Menu();
+  CMenu* menu = Menu();
   ASSERT_NE(menu, nullptr);
   CMenuItemDraw draw{};
   for (const std::uint32_t flags : {0u, 1u, 8u, 16u, 4u}) {
     SCOPED_TRACE(flags);
     draw.flags = flags;
     EXPECT_EQ(Script::OnChoiceMenuEvent(menu, 16, reinterpret_cast<intptr_t>(&draw), nullptr), 0);
-    EXPECT_EQ(menu->helpEnabled, flags == 0 || flags == 4);
+    EXPECT_EQ(Script::ChoiceHelpEnabled(*menu), flags == 0 || flags == 4);
   }
   delete menu;
 }
@@ -380,7 +383,7 @@ TEST_F(Choices, TheNextMenuTakesItsPlaceOnceAndItsColourUntilChanged) {
   EXPECT_EQ(Eval("_SetMenuPos(0.2, 0.5) _SetMenuColor(128, 255, 0, 0)"), "");
   EXPECT_EQ(static_cast<std::uint32_t>(state().menuFrame.menuColour), 0x80FF0000u);
   Script::RunSelect(1, false, 0, {"a wide enough item"});
-  CSelectMenu* menu = Menu();
+  CMenu* menu = Menu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->frameColour, 0x80FF0000u);
   // Its centre 0.3 picture widths left of the screen's centre.
