@@ -162,8 +162,11 @@ void InstallCoreHooks() {
 // What the script functions reach of the shell.
 void InstallScriptHooks() {
   LuaScript::ScriptHooks().open_api = &OpenScriptAPI;
-  Script::ScenarioHooks().bind_to_global = &script_api::BindBattleOwnFunctions;
-  Script::ScenarioHooks().enable_dialog_box = [](bool on) { EnableDialogBox(on); };
+  Script::scenario_hooks_t& scenario = Script::ScenarioHooks();
+  scenario.bind_to_global = &script_api::BindBattleOwnFunctions;
+  scenario.enable_dialog_box = [](bool on) { EnableDialogBox(on); };
+  scenario.battle_shown = [] { return ostrel::battle::is_visible(); };
+  scenario.dialog_mode = [] { return g_DialogMode != 0; };
   script_api::system_hooks_t& h = script_api::SystemHooks();
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;

@@ -8,12 +8,37 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/base/win_types.h"
 #include "host/gpu/d3d9_types.h"
 
+class CSelectMenu;
+
 namespace Script {
+
+// How the page-end mark is shown (`_SetEnterCursor`; every scenario reset
+// puts them back): at all, after the end of the text rather than at the
+// window's own place, and whether the text mark stands in for the sprite.
+struct EnterCursorSettings {
+  std::uint8_t markEnabled = 1;
+  std::uint8_t markFollowsText = 0;
+  std::uint8_t markSuppressed = 0;
+};
+
+// Where the next choice menu stands (`_SetMenuPos`), as fractions of the
+// picture area; 0.5 centres it. One menu takes it, then it is centred again.
+struct NextMenuPosition {
+  float menuPosX = 0.5f;
+  float menuPosY = 0.5f;
+};
+
+// The frame colour of the next choice menus (`_SetMenuColor`); -1 is the
+// menus' own white, and stays in force until changed.
+struct MenuFrameColour {
+  std::int32_t menuColour = -1;
+};
 
 // One timed text event of the character reveal: due on the scenario's text
 // clock (seconds; negative once fired), and what it draws, its arguments
@@ -38,6 +63,10 @@ struct ScenarioState {
   std::int32_t linkWaitPending = 0;
   std::uint8_t linkCancelable = 0;
   std::int32_t hoveredLink = 0;
+  std::string cancelLinkName;
+  // The wheel's movement the window's messages gathered: a notch is 120.
+  std::int64_t wheelAccumulator = 0;
+  std::uint8_t ignoreNextMove = 0;  // the next mouse move is the program's own
 
   // ---- input ----
   std::int32_t systemScreenOpen = 0;
@@ -67,7 +96,27 @@ struct ScenarioState {
   std::int32_t textDrawPointX = 0x7FFFFFFF;  // in picture units; 0x7FFFFFFF: unset
   std::int32_t textDrawPointY = 0x7FFFFFFF;
   std::int32_t textColumns = 28;
+  std::uint8_t pageUnread = 0;  // the page marked last had not been read before
   D3DCOLOR stageColour = 0xFF000000;  // the scene's background colour
+
+  // ---- choices ----
+  CSelectMenu* pendingChoice = nullptr;  // being built or shown; dropped once shown
+  std::int32_t defaultChoice = -1;  // the item marked "!" by `_param`
+  std::int32_t choiceCancelable = 0;
+  std::uint8_t choiceOpen = 0;
+  std::int32_t choiceSetNumber = 0;
+  std::string cursorCallback;  // a Lua function called when the cursor moves
+  NextMenuPosition menuPosition;
+  MenuFrameColour menuFrame;
+  std::int32_t choiceBottomLimit = 0;  // from the lower window's geometry
+
+  // ---- the page-end mark ----
+  // bit 0x1: made and gave no sprite (not tried again until released);
+  // bit 0x2: to be shown (the text mark reads it)
+  std::uint32_t markState = 0;
+  std::int32_t markModeShown = 0;  // 1 the mark's animations show auto, 0 skip
+  std::int32_t markAutoSeen = 0;  // the auto mode the mark last followed
+  EnterCursorSettings enterCursor;
 
   // ---- the system flags kept here (their numbers in brackets); 9, 10 and
   // 15 are settings of the shell, 22 reads strictWaitState ----
@@ -120,9 +169,10 @@ struct ReplayRecord {
   double totalQueuedDuration = 0;  // the timeline commands of one replay step
   std::int32_t pageCount = 0;  // pages since the last save point
   PendingMusic pendingMusic;
-  // The choices made since the last save point, oldest first; saved with
-  // the game, and a replay answers from them.
+  // The player's answers since the save point, ("Result", "Code") of each
+  // choice, saved with the game; a replay answers from them in order.
   std::vector<ChoiceAnswer> choiceHistory;
+  std::uint32_t replayChoiceIndex = 0;  // the next answer a replay takes
 };
 
 // The one instance of each; both go back to zero after every test.

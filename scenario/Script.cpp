@@ -15,6 +15,7 @@
 #include "scenario/ScriptProcess.h"
 #include "scenario/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
+#include "scenario/choices/Choices.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/save/SaveContainer.h"
@@ -43,7 +44,12 @@ bool Resolve(const char* script, std::string& out) {
 namespace Script {
 
 namespace {
-scenario_hooks_t make_scenario_hooks() { return {}; }
+scenario_hooks_t make_scenario_hooks() {
+  scenario_hooks_t h;
+  h.battle_shown = [] { return false; };
+  h.dialog_mode = [] { return false; };
+  return h;
+}
 }  // namespace
 
 scenario_hooks_t& ScenarioHooks() {
@@ -53,7 +59,9 @@ scenario_hooks_t& ScenarioHooks() {
 
 int report_empty(const scenario_hooks_t& hooks) {
   return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)},
-                                                           {"enable_dialog_box", bool(hooks.enable_dialog_box)}});
+                                                           {"enable_dialog_box", bool(hooks.enable_dialog_box)},
+                                                           {"battle_shown", bool(hooks.battle_shown)},
+                                                           {"dialog_mode", bool(hooks.dialog_mode)}});
 }
 
 bool Startup() {
@@ -99,6 +107,8 @@ bool RestartFromStartScript() {
   ReleaseMessageWindows();
   CBacklog::GetInstance().Clear();
   ClearTimedText();
+  DiscardPendingChoice();
+  GetScenarioState().enterCursor = {};
   const std::string path = script_source::ScriptPathOr(kStartScriptName);
   Startup();
   GetScenarioState().wheelMark = 0;

@@ -9,8 +9,9 @@ struct lua_State;
 
 namespace Script {
 
-// What the scenario engine's start-up hands to the areas above it; start-up
-// fills every entry (and logs any it left empty).
+// What the scenario engine asks of the areas above it; start-up fills every
+// entry (and logs any it left empty). Until then the two questions answer
+// no: no battle shown, no dialog holding the program.
 struct scenario_hooks_t {
   // The battle's own script functions: run once per Lua state (a marker
   // global remembers it), after the state is made.
@@ -18,6 +19,12 @@ struct scenario_hooks_t {
   // The shell's counted dialog mode, switched on around every message box
   // the save container shows (frames then wait for the box).
   std::function<void(bool on)> enable_dialog_box;
+  // A battle exists and is shown under the story (a choice menu then draws
+  // its frame over a blurred picture).
+  std::function<bool()> battle_shown;
+  // The program is in its dialog mode (a modal dialog or the menu bar holds
+  // it): the window's messages are not the story's.
+  std::function<bool()> dialog_mode;
 };
 scenario_hooks_t& ScenarioHooks();
 // Logs one line per empty entry; how many were empty.

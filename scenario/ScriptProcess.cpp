@@ -25,7 +25,9 @@
 #include "scenario/SystemFlags.h"
 #include "scenario/VariableWatch.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
+#include "scenario/message/ReadRecords.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
@@ -44,15 +46,6 @@ struct cursor_t {
   std::int32_t y = kNoCursor;
   bool inside = false;
 };
-
-bool MainWindowActive() { return g_MainWindow && GetActiveWindow() == g_MainWindow; }
-
-// Another window of the program has the focus: a control of one of the
-// program's dialogs (a modeless one such as the variable watch gives it back).
-bool OtherWindowActive() {
-  const HWND focus = GetFocus();
-  return focus && focus != g_MainWindow;
-}
 
 cursor_t Cursor() {
   cursor_t c;
@@ -183,9 +176,9 @@ void Advance(ScenarioState& s, bool wheel_only, std::int32_t wheel_start) {
     }
   } else if (s.clickWait) {
     ShowWindows();
-    steps.ShowPageEndMark();
+    ShowPageEndMark(true);
   }
-  if (!(MessageValues().MsgSkipLowCancel && steps.ChoiceOpen())) {
+  if (!(MessageValues().MsgSkipLowCancel && s.choiceOpen)) {
     s.skipLatched = 0;
     s.autoMode = 0;
   }
@@ -211,10 +204,7 @@ void FireTimedText(ScenarioState& s, double dt) {
   }
   for (std::function<void()>& fire : due)
     if (fire) fire();
-  if (AnyTimedTextPending(s))
-    scenario_steps().HidePageEndMark();
-  else
-    scenario_steps().ShowPageEndMark();
+  ShowPageEndMark(!AnyTimedTextPending(s));
 }
 
 // The script driver: the waits, the page's click wait and then the script's
@@ -253,7 +243,7 @@ void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
     if (s.autoMode) {
       s.clickWait = 0;
       s.waitMs = static_cast<std::uint32_t>(std::max<std::int32_t>(0, MessageValues().MsgAutoInterval));
-      steps.BeginModeAnimation();
+      BeginModeAnimation();
       return;
     }
     if (!skip) return;
@@ -263,7 +253,7 @@ void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
     }
     FinishPage(s);
   }
-  steps.SaveReadTextRecord();
+  SaveReadTextRecordIfChanged();
   RefreshVariableWindow();
   if (g_ScriptManager) RunScript();
 }
@@ -291,6 +281,13 @@ std::uint32_t FrameMilliseconds(double& clock, double dt) {
   clock += dt;
   const std::uint32_t ms = ostrel::saturate_to_uint32(std::floor(clock * 1000.0) - before);
   return std::max<std::uint32_t>(ms, 1);
+}
+
+bool MainWindowActive() { return g_MainWindow && GetActiveWindow() == g_MainWindow; }
+
+bool OtherWindowActive() {
+  const HWND focus = GetFocus();
+  return focus && focus != g_MainWindow;
 }
 
 CScriptProcess::CScriptProcess() : CProcess(kScriptName) {}
@@ -335,9 +332,9 @@ void CScriptProcess::Step(double dt) {
       s.typedKeys.clear();
       OpenVariableWatch();
     }
-    if (!steps.PageEndMarkExists()) {
+    if (!PageEndMarkSprite() && !(s.markState & 0x1)) {
       if (!MessageFrameLoaded()) LoadMessageFrame();
-      steps.CreatePageEndMark();
+      CreatePageEndMark();
     }
 
     // The scene under the scenario (a camp, a battle) keeps running.
@@ -359,7 +356,7 @@ void CScriptProcess::Step(double dt) {
       ToggleSkip();
       consumed = true;
     }
-    const std::int32_t skip_now = steps.IsSkipKeyHeld(s.skipActive != 0) ? 1 : 0;
+    const std::int32_t skip_now = IsSkipKeyHeld() ? 1 : 0;
     if (skip_now != s.skipActive) {
       s.skipActive = skip_now;
       consumed = true;
@@ -458,9 +455,9 @@ int CScriptProcess::Draw() {
   steps.UpdateLive2D(1.0, true);
   steps.BacklogDraw();
   steps.RefreshButtonEnables();
-  steps.SyncPageEndMarkMode();
+  SyncPageEndMarkMode();
   DrawMessageWindows();
-  steps.UpdatePageEndMark();
+  UpdatePageEndMark();
   return 1;
 }
 

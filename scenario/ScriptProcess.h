@@ -20,6 +20,9 @@ class CScriptProcess : public CProcess {
 
   int Update(double dt) override;
   int Draw() override;
+  // The window's messages while the story is on top: the mouse, the keys
+  // and the wheel. 0 when consumed; 1 lets the window procedure go on.
+  int WindowMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
 
   // A non-empty label switches the cancel input on; the cancel input sets
   // cancelInput, which `_SetCancelLabel` with an empty label clears.
@@ -43,6 +46,12 @@ void ReleasePoppedScriptProcess();
 
 // The "Script" process nearest the top of the list, or null.
 CScriptProcess* TopScriptProcess();
+
+// The main window is the active window.
+bool MainWindowActive();
+// Another window of the program has the focus: a control of one of the
+// program's dialogs (a modeless one such as the variable watch gives it back).
+bool OtherWindowActive();
 
 // Milliseconds of a frame of dt seconds on the scenario's frame clock:
 // whole milliseconds between the clock before and after the step, so that

@@ -6,6 +6,8 @@
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/message/PageEndMark.h"
+#include "scenario/message/ReadRecords.h"
 #include "scenario/scenario_steps.h"
 #include "ui/list_menu/list_menu.h"
 
@@ -111,13 +113,13 @@ void ResetSystemFlag(int n) {
 
 void ToggleSkip() {
   ScenarioState& s = GetScenarioState();
-  const bool unread_refused = MessageValues().MsgSkipUnseen == 0 && scenario_steps().PageUnread();
+  const bool unread_refused = MessageValues().MsgSkipUnseen == 0 && PageUnread();
   const bool on = s.skipLatched == 0 && CMenu::NoneBlocking() && !unread_refused;
   s.skipLatched = on ? 1 : 0;
   s.autoMode = 0;
   s.skipActive = (on && !s.inputDisabled && !s.skipDisabled) ? 1 : 0;
   scenario_steps().RefreshButtonEnables();
-  scenario_steps().SyncPageEndMarkMode();
+  SyncPageEndMarkMode();
 }
 
 void ToggleAuto() {
@@ -126,7 +128,7 @@ void ToggleAuto() {
   s.skipLatched = 0;
   if (s.autoMode && scenario_steps().BacklogOpen()) scenario_steps().BacklogClose();
   scenario_steps().RefreshButtonEnables();
-  scenario_steps().SyncPageEndMarkMode();
+  SyncPageEndMarkMode();
 }
 
 }  // namespace Script

@@ -1,11 +1,10 @@
 // The steps of the "Script" process whose parts of the scenario engine are
-// not built yet (the page-end mark, the backlog window, the button bar, the
-// choices, the layers and their timelines, Live2D, the save snapshot, the
-// read-text record, the scenario reset and the replay after a load): one
-// class whose bodies are
-// neutral (nothing shown, nothing held, nothing to step), reached through
-// scenario_steps(). Each part overrides its operations when it lands; the
-// process and its callers do not change.
+// not built yet (the backlog window, the button bar, the layers and their
+// timelines, Live2D, the save snapshot, the scenario reset and the replay
+// after a load): one class
+// whose bodies are neutral (nothing shown, nothing held, nothing to step),
+// reached through scenario_steps(). Each part overrides its operations when
+// it lands; the process and its callers do not change.
 #pragma once
 
 #include "base/installed.h"
@@ -17,18 +16,6 @@ namespace Script {
 class scenario_steps_t {
  public:
   virtual ~scenario_steps_t() = default;
-
-  // ---- the page-end mark ----
-  // The page-end mark exists (or is being made).
-  virtual bool PageEndMarkExists() { return true; }
-  virtual void CreatePageEndMark() {}
-  virtual void ShowPageEndMark() {}
-  virtual void HidePageEndMark() {}
-  virtual void SyncPageEndMarkMode() {}
-  // The mark's auto or skip animation, and its standard one.
-  virtual void BeginModeAnimation() {}
-  virtual void EndModeAnimation() {}
-  virtual void UpdatePageEndMark() {}
 
   // ---- backlog and button bar ----
   virtual bool BacklogOpen() { return false; }
@@ -42,6 +29,8 @@ class scenario_steps_t {
   virtual void UpdateButtonSlide(int /*x*/, int /*y*/, bool /*inside*/, double /*dt*/) {}
   virtual void MoveCursorOffBar() {}
   virtual void RefreshButtonEnables() {}
+  // The bar shows and takes input (the current window shows a page).
+  virtual bool IsButtonBarActive() { return false; }
   virtual void BacklogDraw() {}
   // The window frame's parts of the button bar: its layout caches cleared,
   // its eight sprites made again as copies of the frame sprite or destroyed,
@@ -52,22 +41,6 @@ class scenario_steps_t {
   virtual void DestroyButtonSprites() {}
   virtual void SetButtonSplitLine(int /*y*/) {}
   virtual void DrawButtonSprites(double /*opacity*/) {}
-
-  // ---- choices ----
-  // The lowest line a choice menu may reach, from the lower window's geometry.
-  virtual void SetChoiceBottomLimit(int /*y*/) {}
-
-  // ---- read modes and records ----
-  // Whether skip is in force this frame (the skip keys and the latch);
-  // neutral: as it is.
-  virtual bool IsSkipKeyHeld(bool skip_active) { return skip_active; }
-  // A choice menu is open.
-  virtual bool ChoiceOpen() { return false; }
-  // The current page has not been read before.
-  virtual bool PageUnread() { return false; }
-  // Marks text `page` of the script as read (a negative page is never recorded).
-  virtual void MarkTextRead(const char* /*script*/, int /*page*/) {}
-  virtual void SaveReadTextRecord() {}
 
   // ---- layers, Live2D, snapshots ----
   virtual void UpdateLive2DInteractions(double /*dt*/) {}

@@ -2,13 +2,20 @@
 """Draws the sample game's unit figures as sprite-animation files (".spr",
 version "SPA4") with their picture sheets into a folder, by default the
 "sprite" folder of the packed sample: UNIT/CH000 for the units and the trap
-(five direction images, two frames each) and UNIT/CH001 for the items (one
-image). The output depends on nothing but this script.
+(five direction images, two frames each), UNIT/CH001 for the items (one
+image) and tupa, the story's page-end mark (below). The output depends on
+nothing but this script.
 
 A direction image d of a motion is the animation "STAND_<d>": 0 shows the
 figure's back, 4 its front, 1 to 3 the turns between them facing left; the
 sprite part mirrors them for the other side. Every frame is a 64 x 128 cell
-standing on its anchor (its bottom middle)."""
+standing on its anchor (its bottom middle).
+
+The page-end mark shows which read mode runs by its seven animations: a
+white arrow bobbing down ("STANDARD"), a green play sign ("AUTO") and an
+orange double arrow ("SKIP"), each mode opened by a growing sign
+("AUTO_BEGIN", "SKIP_BEGIN") and closed by a shrinking one ("AUTO_END",
+"SKIP_END"); its 32 x 32 cells are centred on the mark's point."""
 import math
 import os
 import struct
@@ -21,13 +28,13 @@ SHEET_W, SHEET_H = 512, 256
 FRAME_MS = 250
 
 
-def spa4(texture, cells, animations):
-    """The file's bytes: one texture, its cells (frame, x, y) and the named
-    animation texts."""
+def spa4(texture, cells, animations, size=(CELL_W, CELL_H), anchor=(-CELL_W // 2, -CELL_H)):
+    """The file's bytes: one texture, its cells (frame, x, y) of one size
+    placed by one anchor offset, and the named animation texts."""
     out = b"SPA4" + struct.pack("<4H", 1, len(cells), 0, len(animations))
     out += texture.encode().ljust(252, b"\0") + struct.pack("<I", 0)
     for frame, x, y in cells:
-        out += struct.pack("<2H6h", 0, frame, x, y, CELL_W, CELL_H, -CELL_W // 2, -CELL_H)
+        out += struct.pack("<2H6h", 0, frame, x, y, size[0], size[1], anchor[0], anchor[1])
     text_at = len(out) + 36 * len(animations)
     for name, text in animations:
         out += name.encode().ljust(32, b"\0") + struct.pack("<2H", text_at, len(text))
@@ -93,12 +100,61 @@ def write_figure(folder, name, images, pixel):
         f.write(spa4(name + ".png", cells, animations))
 
 
+MARK = 32
+# The mark's animations in order, each two frames: (name, frame time in ms).
+MARK_ANIMATIONS = [("STANDARD", 300), ("AUTO_BEGIN", 90), ("AUTO", 300), ("AUTO_END", 90),
+                   ("SKIP_BEGIN", 90), ("SKIP", 200), ("SKIP_END", 90)]
+
+
+def mark_pixel(animation, frame, x, y):
+    """One frame of the page-end mark, in a 32 x 32 cell centred on 16, 16."""
+    name = MARK_ANIMATIONS[animation][0]
+    mode = name.split("_")[0]
+    # The begin frames grow the sign, the end frames shrink it.
+    scale = {"BEGIN": (0.45, 0.75), "END": (0.75, 0.45)}.get(name.split("_")[-1], (1.0, 1.0))[frame]
+    u, v = (x + 0.5 - 16) / scale, (y + 0.5 - 16) / scale
+    if mode == "STANDARD":
+        v -= 3 * frame  # bobs down
+        inside = -8 <= v <= 6 and abs(u) <= (6 - v) * 0.6
+        return (255, 255, 255, 255) if inside else (20, 20, 40, 160) if -9 <= v <= 7 and abs(u) <= (7 - v) * 0.6 + 1 else (0, 0, 0, 0)
+    if mode == "AUTO":
+        u -= 2 * frame  # nudges right
+        inside = -8 <= u <= 8 and abs(v) <= (8 - u) * 0.55
+        return (90, 230, 110, 255) if inside else (0, 0, 0, 0)
+    u -= 3 * frame
+    for start in (-10, 0):
+        w = u - start
+        if 0 <= w <= 9 and abs(v) <= (9 - w) * 0.8:
+            return (255, 160, 50, 255)
+    return (0, 0, 0, 0)
+
+
+def write_page_end_mark(folder):
+    """tupa: 14 frames of 32 x 32 on a 256 x 64 sheet, eight a row."""
+    cells, animations, places = [], [], {}
+    for a, (name, ms) in enumerate(MARK_ANIMATIONS):
+        for f in range(2):
+            n = 2 * a + f
+            cells.append((n + 1, (n % 8) * MARK, (n // 8) * MARK))
+            places[(n % 8, n // 8)] = (a, f)
+        animations.append((name, "s%dp%d-%d" % (ms, 2 * a + 1, 2 * a + 2)))
+
+    def sheet(x, y):
+        at = places.get((x // MARK, y // MARK))
+        return mark_pixel(at[0], at[1], x % MARK, y % MARK) if at else (0, 0, 0, 0)
+
+    sample_png.write_png(os.path.join(folder, "tupa.png"), 8 * MARK, 2 * MARK, sheet)
+    with open(os.path.join(folder, "tupa.spr"), "wb") as f:
+        f.write(spa4("tupa.png", cells, animations, (MARK, MARK), (-MARK // 2, -MARK // 2)))
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample", "sprite")
     folder = os.path.join(root, "UNIT")
     os.makedirs(folder, exist_ok=True)
     write_figure(folder, "CH000", 5, unit_pixel)
     write_figure(folder, "CH001", 1, lambda image, frame, x, y: item_pixel(frame, x, y))
+    write_page_end_mark(root)
 
 
 if __name__ == "__main__":

@@ -174,6 +174,10 @@ def main():
         "Vl_story01": ("aioeaouaie", 230),
         "Me_story02": ("oeaiuo", 120),
         "Vl_story03": ("eaoiaueoa", 240),
+        "Vl_story04": ("uaioe", 250),
+        "Me_story05": ("aaiou", 125),
+        "Me_story06": ("oaeuioaeio", 115),
+        "Vl_story07": ("oaueiaoeaiu", 235),
     }
     for name, (syllables, pitch) in voices.items():
         write_wav(os.path.join(root, "voice", name + ".wav"), speech(syllables, pitch))

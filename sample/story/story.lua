@@ -5,8 +5,15 @@
 --
 -- A page: _name sets the speaker (styled by data/mainName.dat), _face the
 -- face picture, _playvoice starts the spoken line, each _text queues a line
--- and _page ends the page. In the text, {base/reading} is ruby, [AARRGGBB]
--- a colour tag ([] the text's own colour again) and #0 the variable "Result".
+-- and _page ends the page, marking it read (a page read in an earlier run is
+-- shown in the read colour when that setting is on, and skip mode passes
+-- it). In the text, {base/reading} is ruby, [AARRGGBB] a colour tag ([] the
+-- text's own colour again) and #0 the variable "Result".
+--
+-- The guide's question is a choice: _select shows the answers under the
+-- question, the player's answer comes back as "Result" (its place) and
+-- "Code" (its value), and the story branches on it. The first answer goes on
+-- at once; the second takes a short detour first.
 -- This file is kept in UTF-8; the build writes it into the scripts folder in
 -- the program's code page.
 
@@ -17,9 +24,11 @@ function _story_exist_(label)
 end
 
 local step = 0
+local answer = nil  -- the pages of the answer given, once it is given
 
 function _story_jump_(label)
   step = 0
+  answer = nil
 end
 
 local pages = {
@@ -47,11 +56,53 @@ local pages = {
     _text("{武運/ぶうん}を{祈/いの}ってる」")
     _page(3, 0, true)
   end,
+  function()
+    _name("ミラ")
+    _face("mira")
+    _playvoice("Vl_story04", false)
+    _text("{準備/じゅんび}はいい？")
+    _select(1, false, 0, "ああ、行こう。", "その前に、少し話を聞かせて。")
+  end,
+}
+
+-- The pages of each answer, shown after the choice.
+local answers = {
+  [0] = {
+    function()
+      _name("旅人")
+      _playvoice("Me_story05", false)
+      _text("ああ、行こう。")
+      _page(5, 0, true)
+    end,
+  },
+  [1] = {
+    function()
+      _name("旅人")
+      _playvoice("Me_story06", false)
+      _text("その前に、少し話を聞かせてくれないか。")
+      _page(6, 0, true)
+    end,
+    function()
+      _name("ミラ")
+      _face("mira")
+      _playvoice("Vl_story07", false)
+      _text("[FFFFA050]洞窟[]の{奥/おく}には、まだ{誰/だれ}も知らない{場所/ばしょ}があるの。")
+      _text("{気/き}をつけてね。")
+      _page(7, 0, true)
+    end,
+  },
 }
 
 function _story_loop_(label)
   step = step + 1
   local page = pages[step]
+  if step > #pages then
+    if not answer then
+      print(string.format("story: answered Result %d Code %d", GetVar("Result"), GetVar("Code")))
+      answer = answers[GetVar("Code")] or answers[0]
+    end
+    page = answer[step - #pages]
+  end
   if not page then
     print("story: the opening story is over")
     return "r"

@@ -21,7 +21,10 @@
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/backlog/Backlog.h"
+#include "scenario/choices/Choices.h"
+#include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
+#include "scenario/message/ReadRecords.h"
 #include "scenario/message/TextLayout.h"
 #include "scenario/message/WindowFont.h"
 #include "scenario/scenario_steps.h"
@@ -352,7 +355,7 @@ bool LoadMessageFrame() {
   }
   if (index == 0) {
     scenario_steps().SetButtonSplitLine(w.textPoint.y + m.pitch);
-    scenario_steps().SetChoiceBottomLimit(2 * std::min(w.namePoint.y, w.textPoint.y) - m.picture.bottom);
+    SetChoiceBottomLimit(2 * std::min(w.namePoint.y, w.textPoint.y) - m.picture.bottom);
   }
   return true;
 }
@@ -426,7 +429,7 @@ void EndPage(std::int32_t pageNumber, double delaySeconds, bool markRead) {
   ++GetReplayRecord().pageCount;
   if (markRead) {
     const char* script = ScriptFrameScript(0);
-    steps.MarkTextRead(script ? script : "", pageNumber);
+    MarkTextRead(script ? script : "", pageNumber);
   }
   FlushTextQueue();
   steps.RequestSnapshotAtPageEnd();
@@ -440,10 +443,10 @@ void EndPage(std::int32_t pageNumber, double delaySeconds, bool markRead) {
 
   steps.RefreshButtonEnables();
   if (s.autoMode || s.skipActive)
-    steps.BeginModeAnimation();
+    BeginModeAnimation();
   else
-    steps.EndModeAnimation();
-  steps.ShowPageEndMark();
+    EndModeAnimation();
+  ShowPageEndMark(true);
 
   const std::uint32_t r = ostrel::saturate_to_uint32((s.revealCursor - CharTime()) * 1000.0);
   if (delaySeconds > 0) {
@@ -460,10 +463,7 @@ void EndPage(std::int32_t pageNumber, double delaySeconds, bool markRead) {
     }
   }
   ShowWindowsNow();
-  if (!s.inputDisabled && CurrentWindow().pageLines > 0)
-    steps.ShowPageEndMark();
-  else
-    steps.HidePageEndMark();
+  ShowPageEndMark(!s.inputDisabled && CurrentWindow().pageLines > 0);
 }
 
 namespace {
@@ -685,6 +685,8 @@ void DrawMessageWindows() {
 
 void ReleaseMessageWindows() {
   for (MessageWindow& w : TheWindows().windows) ResetWindow(w);
+  // The page-end mark's sprite holds the device's textures too.
+  ReleasePageEndMark();
 }
 
 void SetDefaultMessageFont(const MessageFontDesc& desc) {

@@ -113,7 +113,8 @@ void RefreshTextPlanes();
 void ApplyWindowColour();
 // The backgrounds, frames, faces and text planes of the shown windows.
 void DrawMessageWindows();
-// Both windows back to their first state; every device object and font goes.
+// Both windows back to their first state; every device object and font goes,
+// the page-end mark's sprite with them.
 void ReleaseMessageWindows();
 
 // The colour callback of every window plane: `value` holds the plane's kind

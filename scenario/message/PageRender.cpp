@@ -14,6 +14,8 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/TextFont.h"
+#include "scenario/message/PageEndMark.h"
+#include "scenario/message/ReadRecords.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/NameTable.h"
 #include "scenario/voice/Voice.h"
@@ -71,14 +73,6 @@ com_ptr<D3DPlane> MakeTextPlane(D3DTexture* texture, const RECT& rect, int kind,
 
 void FillPage(MessageWindow& w) {
   if (w.pageTexture) w.pageTexture->ColorFill(nullptr, 0xFF000000);
-}
-
-// The player is advancing with the wheel this frame.
-bool WheelAdvancing() {
-  const ScenarioState& s = GetScenarioState();
-  const auto& in = ostrel::input_info::frame_input();
-  return in.settings.wheel_step > 0 && ostrel::core::main_window_active() && s.wheelMark < -in.settings.wheel_step &&
-         !(s.wheelCoolDown > 0);
 }
 
 }  // namespace
@@ -204,7 +198,7 @@ bool BreakLine(std::string_view text, std::size_t& position, D3DCOLOR& colourIO,
     if (w.pageLines < kPageLineLimit) heights[static_cast<std::size_t>(w.pageLines)] = height;
     // Lines past the last entry go on at the height of the line that asks.
     for (std::int32_t i = 0; i < w.pageLines; ++i) y += i < kPageLineLimit ? heights[static_cast<std::size_t>(i)] : height;
-    if (MessageValues().MsgAlreadyColor && !scenario_steps().PageUnread()) colour = 0xFF00C0FF;
+    if (MessageValues().MsgAlreadyColor && !PageUnread()) colour = 0xFF00C0FF;
 
     source = text.substr(position);
     // The indent column: an ideographic space, unless the line opens with
@@ -219,7 +213,7 @@ bool BreakLine(std::string_view text, std::size_t& position, D3DCOLOR& colourIO,
     }
   }
 
-  const bool timed = !nameMode && !scenario_steps().IsSkipKeyHeld(s.skipActive != 0) && !WheelAdvancing();
+  const bool timed = !nameMode && !IsSkipKeyHeld() && !IsWheelAdvance();
   const bool faceShown = static_cast<bool>(w.facePlane);
   const std::size_t before = position;
   std::size_t consumed = nameMode ? 0 : position;

@@ -145,7 +145,7 @@ ISprite::Entry ISprite::NextEntry(bool playSounds) {
     if (w == kSpriteLetter) {
       const int letter = WordAt(d, listCursor + 1);
       listCursor += 2;
-      if (eventHook && !eventHook(this, letter)) {
+      if (eventHook && !EventHook(eventHook)(this, letter)) {
         delete this;
         return Entry::kGone;
       }
@@ -168,7 +168,7 @@ bool ISprite::ReadCommands(bool& stop) {
   const SpriteData& d = *data;
   std::uint16_t w = WordAt(d, cursor);
   if (w == kSpriteEnd) {
-    if (endHook && !endHook(this, listTime)) return false;
+    if (endHook && !EndHook(endHook)(this, listTime)) return false;
     cursor = programStart;
     frameMs = 20;
     totalTime = frameTime = listTime;
@@ -277,7 +277,7 @@ bool ISprite::Advance(double dt, bool starting) {
     read = inList != 0;
     if (starting) break;
   }
-  if (stepHook && step > 0 && !stepHook(this, step)) return false;
+  if (stepHook && step > 0 && !StepHook(stepHook)(this, step)) return false;
   if (inList) {
     if (read) {
       if (NextEntry(true) == Entry::kGone) return false;

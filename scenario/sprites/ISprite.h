@@ -43,6 +43,8 @@ class ISprite {
   using EndHook = std::function<int(ISprite*, double)>;
   // (sprite, letter 0..25): 0 deletes the sprite, and Step returns false.
   using EventHook = std::function<int(ISprite*, int)>;
+  // A hook runs from a copy: it may replace or clear itself (start another
+  // animation with other hooks) while it runs.
 
   ISprite();  // joins the instance list
   virtual ~ISprite();

@@ -1,8 +1,12 @@
-// Script functions of the choice family that need only the script frames:
-// branching to a label, label tests, and the movie functions that play nothing.
+// Script functions of the choice family: the choice menu (`_select`,
+// `_param`) with its place and frame colour, branching to a label, label
+// tests, and the movie functions that play nothing.
+#include <array>
 #include <cstdint>
 
 #include "base/log_print.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/choices/Choices.h"
 #include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
 #include "script/ScriptSource.h"
@@ -28,12 +32,40 @@ bool IsExistLabel(const char* label, const char* script) {
   return LuaScript::HasLabel(script_source::ScriptPathOr(script).c_str(), label);
 }
 
+using Item = script::bind::optional<const char*>;
+
+// The passed texts are the items (none after the first empty or missing
+// one); the flag lets the player cancel the choice. Items left out read as
+// missing, so a choice built with `_param` passes none.
+void Select(std::int32_t id, bool cancelable, std::int32_t cursor, Item i1, Item i2, Item i3, Item i4, Item i5,
+            Item i6, Item i7, Item i8, Item i9, Item i10, Item i11, Item i12, Item i13, Item i14, Item i15,
+            Item i16) {
+  const auto text = [](const Item& item) { return item.value_or(nullptr); };
+  Script::RunSelect(id, cancelable, cursor,
+                    {text(i1), text(i2), text(i3), text(i4), text(i5), text(i6), text(i7), text(i8), text(i9),
+                     text(i10), text(i11), text(i12), text(i13), text(i14), text(i15), text(i16)});
+}
+
+void Param(const char* text, std::int32_t code, const char* note) { Script::AddChoiceItem(text, code, note); }
+
+void SetMenuPos(float x, float y) { Script::GetScenarioState().menuPosition = {x, y}; }
+
+void SetMenuColor(std::int32_t alpha, std::int32_t red, std::int32_t green, std::int32_t blue) {
+  const auto byte = [](std::int32_t v) { return static_cast<std::uint32_t>(v) & 0xFF; };
+  Script::GetScenarioState().menuFrame.menuColour =
+      static_cast<std::int32_t>(byte(alpha) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue));
+}
+
 bool WaitMovie() { return false; }
 void StopMovie() {}
 
 }  // namespace
 
 void script_api::RegisterChoiceFunctions(lua_State* L) {
+  SCRIPT_FUNCTION(L, "_select", Select);
+  SCRIPT_FUNCTION(L, "_param", Param);
+  SCRIPT_FUNCTION(L, "_SetMenuPos", SetMenuPos);
+  SCRIPT_FUNCTION(L, "_SetMenuColor", SetMenuColor);
   SCRIPT_FUNCTION(L, "_branch", Branch);
   SCRIPT_FUNCTION(L, "_waitmovie", WaitMovie);
   SCRIPT_FUNCTION(L, "_stopmovie", StopMovie);

@@ -79,6 +79,13 @@ void RecordLog(const char* text, const char* name, const char* voice, const char
   Script::CBacklog::GetInstance().Record(Text(text), Text(name), Text(voice), Text(face));
 }
 
+// How the page-end mark shows: at all, after the text, and as the text mark.
+void SetEnterCursor(bool shown, bool followsText, bool asMark) {
+  Script::GetScenarioState().enterCursor = {static_cast<std::uint8_t>(shown ? 1 : 0),
+                                            static_cast<std::uint8_t>(followsText ? 1 : 0),
+                                            static_cast<std::uint8_t>(asMark ? 1 : 0)};
+}
+
 void DispDebugMsg(const char* text) { WriteLogIfEnabled((std::string(Text(text)) + "\r\n").c_str()); }
 
 }  // namespace
@@ -103,4 +110,5 @@ void script_api::RegisterMessageFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_GetTextColumn", GetTextColumn);
   SCRIPT_FUNCTION(L, "_RecordLog", RecordLog);
   SCRIPT_FUNCTION(L, "_DispDebugMsg", DispDebugMsg);
+  SCRIPT_FUNCTION(L, "_SetEnterCursor", SetEnterCursor);
 }

@@ -9,7 +9,7 @@
 #include "scenario/ScriptProcess.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/message/MessageWindow.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/PageEndMark.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
@@ -50,7 +50,7 @@ bool IsCancelInput() {
 // The windows close at once and the page-end mark hides while the script waits.
 void HideForWait() {
   Script::HideWindows(true);
-  Script::scenario_steps().HidePageEndMark();
+  Script::ShowPageEndMark(false);
 }
 
 bool EffectsOff() { return Script::MessageValues().AdvEffectEnable == 0; }

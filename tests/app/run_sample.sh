@@ -2,8 +2,9 @@
 # Runs the game headless on the packed sample data and checks that the opening
 # story shows its first page, that start-up wrote its log and ran the start
 # script from the archive (the story paged through with the shared prelude
-# input, then its battle on a furnished first floor, waiting there for the
-# player), then that the command-line
+# input, its choice answered, then its battle on a furnished first floor,
+# waiting there for the player), that a page read in an earlier run shows in
+# the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
 set -euo pipefail
@@ -24,9 +25,11 @@ python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story
 # the twentieth frame of the run on the battle's screen is drawn by the
 # software rasteriser, whose first frames compile their shaders: on a loaded
 # machine this run takes longer than the others.
-timeout 240 "$exe" --headless --frames 150 --input "$prelude" --screenshot "$root/battle.png"
+timeout 240 "$exe" --headless --frames 210 --input "$prelude" --screenshot "$root/battle.png"
+# The guide's question is answered with its first answer: its place and its value.
+grep -q '^story: answered Result 0 Code 0' "$log" || { echo "the story's choice was not answered"; cat "$log"; exit 1; }
 grep -q '^story: the opening story is over' "$log" || { echo "the story did not end"; cat "$log"; exit 1; }
-grep -q '^input: 6 of 6 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
+grep -q '^input: 10 of 10 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
@@ -68,6 +71,13 @@ order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "
 # A clean end clears the crash marker.
 settings="$root/config/VorleskWorks/solmarch_21_pc/main"
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set"; cat "$settings"; exit 1; }
+# The pages read are kept across runs (file 900 of the save folder); with the
+# read colour switched on, the first page shows in it the next time.
+[ -s "$(dirname "$log")/save/save900.dat" ] || { echo "no read-text record written"; exit 1; }
+awk '/^end / { print "value 4 \"MsgAlreadyColor\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
+cp "$root/main.new" "$settings"
+timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
+python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
 
 # After an unclean end the safety notice comes first; headless, its default
 # button starts the game, which clears the marker and runs as before.

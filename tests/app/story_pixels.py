@@ -3,7 +3,8 @@
 RGBA, any size: the 1280 x 720 design screen is found in it as the program
 places it): the lower message window shows its background, bright text on
 its first line, the speaker's name in the name table's colour on the name
-plate, and the guide's face at the window's left."""
+plate, and the guide's face at the window's left. With the second argument
+"read" the text's first line is in the read colour (00C0FF) instead."""
 import sys
 
 from footer_pixels import read_png
@@ -33,11 +34,16 @@ def main():
         return (b[2] - b[0]) * (b[3] - b[1])
 
     failures = []
-    # The text's first line: white letters on the dark window.
+    # The text's first line: white letters on the dark window, or letters in
+    # the read colour (no red, green and blue high) for a page read before.
+    read = len(sys.argv) > 2 and sys.argv[2] == "read"
     line = box(235, 600, 1000, 640)
-    letters = count(pixel, line, lambda p: min(p) > 200)
+    if read:
+        letters = count(pixel, line, lambda p: p[0] < 90 and p[1] > 140 and p[2] > 200)
+    else:
+        letters = count(pixel, line, lambda p: min(p) > 200)
     if letters < area(line) // 40:
-        failures.append("no text on the window's first line (%d bright pixels)" % letters)
+        failures.append("no text on the window's first line (%d %s pixels)" % (letters, "read" if read else "bright"))
     # The name line in the guide's colour (FFC880: red high, blue lower).
     plate = box(205, 548, 395, 575)  # inside the plate's border
     name = count(pixel, plate, lambda p: p[0] > 200 and p[1] > 150 and p[2] < 170)

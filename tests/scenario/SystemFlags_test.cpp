@@ -21,9 +21,7 @@ struct recording_steps_t : Script::scenario_steps_t {
     backlog_open = false;
   }
   void RefreshButtonEnables() override { lines.push_back("RefreshButtonEnables"); }
-  void SyncPageEndMarkMode() override { lines.push_back("SyncPageEndMarkMode"); }
-  bool PageUnread() override { return unread; }
-  bool backlog_open = false, unread = false;
+  bool backlog_open = false;
   std::vector<std::string> lines;
 };
 
@@ -157,7 +155,7 @@ TEST_F(SystemFlags, TheTogglesFollowTheLocksAndTheOtherMode) {
   for (const toggle_case_t& c : cases) {
     SCOPED_TRACE(c.what);
     s = c.before;
-    steps->unread = c.unread;
+    s.pageUnread = c.unread ? 1 : 0;
     steps->lines.clear();
     if (c.skip)
       Script::ToggleSkip();
@@ -166,11 +164,11 @@ TEST_F(SystemFlags, TheTogglesFollowTheLocksAndTheOtherMode) {
     EXPECT_EQ(s.skipLatched, c.latched);
     EXPECT_EQ(s.skipActive, c.active);
     EXPECT_EQ(s.autoMode, c.auto_mode);
-    EXPECT_EQ(steps->lines, (std::vector<std::string>{"RefreshButtonEnables", "SyncPageEndMarkMode"}));
+    EXPECT_EQ(steps->lines, (std::vector<std::string>{"RefreshButtonEnables"}));
   }
   // Unread pages skip when the setting allows it.
   s = none;
-  steps->unread = true;
+  s.pageUnread = 1;
   Script::MessageValues().MsgSkipUnseen = 1;
   Script::ToggleSkip();
   EXPECT_EQ(s.skipLatched, 1);

@@ -1,7 +1,7 @@
 // A story harness: the real script host and script functions over scripts the
 // test writes (held in memory under "\g\script\<name>.scb"), frames of 1/60 s
-// stepped as the frame driver steps the top process, and the input record
-// filled as a headless poll would fill it.
+// stepped as the frame driver steps the list menus and the top process, and
+// the input record filled as a headless poll would fill it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 #include "tests/support/log_capture.h"
+#include "ui/list_menu/list_menu.h"
 
 namespace test_support {
 
@@ -57,11 +58,13 @@ class StoryHarness : public ::testing::Test {
   // Starts the story at the start script's "top".
   bool start() { return Script::RunStartScript(); }
 
-  // One frame: the poll (what press() asked for, else nothing held), then
-  // the top process steps as the frame driver steps it.
+  // One frame: the poll (what press() asked for, else nothing held), the
+  // active list menu's input, then the top process steps as the frame
+  // driver steps it.
   void frame(double dt = kFrame) {
     ostrel::input_info::frame_input().step(next_);
     next_ = {};
+    CMenu::Input(dt);
     if (CProcess* top = GetTopProcess()) top->Update(dt);
   }
   // Frames until `done` holds (its count, 1 for the first frame), or -1

@@ -21,6 +21,7 @@
 #include "scenario/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/message/PageRender.h"
+#include "scenario/message/ReadRecords.h"
 #include "scenario/message/WindowFont.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/sprites/ISprite.h"
@@ -44,13 +45,7 @@ struct steps_t : Script::scenario_steps_t {
   void DestroyButtonSprites() override { calls.push_back("DestroyButtonSprites"); }
   void RebuildButtonSprites(const ISprite&) override { calls.push_back("RebuildButtonSprites"); }
   void SetButtonSplitLine(int y) override { calls.push_back("SetButtonSplitLine " + std::to_string(y)); }
-  void SetChoiceBottomLimit(int y) override { calls.push_back("SetChoiceBottomLimit " + std::to_string(y)); }
-  void MarkTextRead(const char* script, int page) override {
-    calls.push_back("MarkTextRead " + std::string(script) + " " + std::to_string(page));
-  }
   void RequestSnapshotAtPageEnd() override { calls.push_back("RequestSnapshotAtPageEnd"); }
-  void BeginModeAnimation() override { calls.push_back("BeginModeAnimation"); }
-  void EndModeAnimation() override { calls.push_back("EndModeAnimation"); }
 };
 
 class MessageWindows : public d3d_test::DeviceTest {
@@ -100,9 +95,9 @@ TEST_F(MessageWindows, GeometryFromTheBaseSizeAndFromTheFramePoints) {
   ASSERT_TRUE(w.frameSprite);
   EXPECT_EQ(w.frameSprite->animation, "FRAME");
   EXPECT_EQ(w.frameSprite->y, 720.0f);
-  const std::vector<std::string> expected = {"RebuildButtonSprites", "SetButtonSplitLine 639",
-                                             "SetChoiceBottomLimit " + std::to_string(2 * 557 - 720)};
+  const std::vector<std::string> expected = {"RebuildButtonSprites", "SetButtonSplitLine 639"};
   EXPECT_EQ(steps->calls, expected);
+  EXPECT_EQ(Script::GetScenarioState().choiceBottomLimit, 2 * 557 - 720);
   // The upper window loads the lower one's frame first.
   Script::GetScenarioState().currentWindow = 1;
   ASSERT_TRUE(Script::LoadMessageFrame());
@@ -227,12 +222,14 @@ TEST_F(MessageWindows, ThePageEndShowsTheWindowAndEndsStrictWaits) {
   EXPECT_EQ(s.messageFade, 0.0f);
   EXPECT_TRUE(Script::GetVoicePlayback().replay);
   EXPECT_TRUE(Script::CurrentWindow().speakerName.empty());
-  const std::vector<std::string> expected = {"MarkTextRead  7", "RequestSnapshotAtPageEnd", "EndModeAnimation"};
-  EXPECT_EQ(steps->calls, expected);
-  s.autoMode = 1;
-  steps->calls.clear();
+  EXPECT_EQ(steps->calls, (std::vector<std::string>{"RequestSnapshotAtPageEnd"}));
+  // The page was marked read (no script frame: the empty name).
+  const Script::ReadTextRecord& read = Script::GetReadTextRecord();
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(read.entries[0].bits, (std::vector<std::uint8_t>{0x80}));
+  EXPECT_TRUE(Script::PageUnread());
   Script::EndPage(8, 0, false);
-  EXPECT_EQ(steps->calls, (std::vector<std::string>{"RequestSnapshotAtPageEnd", "BeginModeAnimation"}));
+  EXPECT_EQ(read.entries[0].bits, (std::vector<std::uint8_t>{0x80}));
 }
 
 TEST_F(MessageWindows, TheSpeaker) {

@@ -139,7 +139,7 @@ TEST_F(PageLines, WhenCharactersAreRevealedOneByOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Script::MessageValues().TextSpeed = c.speed;
-    s.skipActive = c.skip ? 1 : 0;
+    s.skipLatched = c.skip ? 1 : 0;
     in.settings.wheel_step = 120;
     s.wheelMark = c.wheel ? -200 : 0;
     Script::CurrentWindow().pageLines = -1;

@@ -1,6 +1,7 @@
 // The message text functions: what each puts into the current window and
-// the text settings, their nil and type handling, and a voiced page of a
-// story revealed character by character and paged on by the player.
+// the text settings, their nil and type handling, a voiced page of a story
+// revealed character by character and paged on by the player, and pages
+// read in an earlier run shown in the read colour and skipped.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,8 +13,10 @@
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/ScriptVariables.h"
+#include "scenario/SystemFlags.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/message/ReadRecords.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/script/api/api_fixture.h"
@@ -166,6 +169,68 @@ TEST_F(StoryPage, APageIsRevealedThenPagedOn) {
   EXPECT_EQ(state().clickWait, 0);
   EXPECT_EQ(Script::GetVar("after"), 1);
   EXPECT_FALSE(Script::WindowShown());
+}
+
+// Whether a line was drawn in the read colour since the last look.
+bool DrawnInReadColour(test_support::font_record_t& fonts) {
+  bool found = false;
+  for (const std::string& d : fonts.draws) found = found || d.find("FF00C0FF") != std::string::npos;
+  fonts.draws.clear();
+  return found;
+}
+
+// A story read in two runs of the program: the first run marks the pages it
+// shows in the read-text record (file 900); the second finds them read,
+// shows them in the read colour, and skip mode passes them and stops at the
+// first page the player has not read.
+TEST_F(StoryPage, TheSecondRunSkipsWhatTheFirstReadAndStopsAtTheFirstUnreadPage) {
+  Script::MessageValues().MsgSkipUnseen = 0;
+  Script::MessageValues().MsgAlreadyColor = 1;
+  // A story of `pages` pages, one a loop call, each marked read as it ends;
+  // after the last the loop waits with nothing shown.
+  const auto story = [this](int pages) {
+    files.clear();
+    script("start", "local n = GetVar('shown')\nif n >= " + std::to_string(pages) +
+                        " then return nil end\nSetVar('shown', n + 1)\n"
+                        "_text('page ' .. (n + 1)) _page(n + 1, 0, true)\nreturn nil");
+  };
+  // The first run: two pages read by the player.
+  story(2);
+  ASSERT_TRUE(start());
+  frame();
+  ASSERT_EQ(Script::GetVar("shown"), 1);
+  EXPECT_TRUE(Script::PageUnread());
+  EXPECT_FALSE(DrawnInReadColour(*fonts));
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    // One click shows the rest of the text, the next pages on.
+    for (int click = 0; click < 2; ++click) {
+      press({DIK_RETURN});
+      frame();
+      frame();
+    }
+  }
+  ASSERT_EQ(Script::GetVar("shown"), 2);
+  EXPECT_EQ(state().clickWait, 0);  // the second page was let go: its mark is saved
+  Script::Shutdown();
+
+  // The second run reads file 900 afresh; skip mode is on from the start.
+  Script::GetReadTextRecord() = {};
+  Script::SetVar("shown", 0);
+  state().pageUnread = 0;
+  story(4);
+  Script::ToggleSkip();
+  ASSERT_EQ(state().skipLatched, 1);
+  ASSERT_TRUE(start());
+  // A read page each frame, in the read colour, until the third, unread.
+  EXPECT_EQ(frames_until([&] { return Script::GetVar("shown") == 3; }, 10), 3);
+  EXPECT_TRUE(DrawnInReadColour(*fonts));
+  EXPECT_TRUE(Script::PageUnread());
+  EXPECT_EQ(state().skipLatched, 0);  // skip stopped at the unread page
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_EQ(Script::GetVar("shown"), 3);  // it waits for the player
+  EXPECT_EQ(state().clickWait, 1);
+  EXPECT_FALSE(DrawnInReadColour(*fonts));
 }
 
 }  // namespace
