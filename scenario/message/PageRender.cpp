@@ -1,6 +1,7 @@
 #include "scenario/message/PageRender.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/installed.h"
 #include "core/devices.h"
@@ -108,8 +109,7 @@ bool PreparePageTexture() {
     D3DTexture* raw = nullptr;
     HRESULT hr = D3DTexture::CreateNew(&raw, width, height, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT);
     if (FAILED(hr) || !raw) {
-      if (raw) raw->Release();
-      raw = nullptr;
+      const com_ptr<D3DTexture> failed = com_ptr<D3DTexture>::attach(std::exchange(raw, nullptr));
       hr = D3DTexture::CreateNew(&raw, width, height, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT);
     }
     w.pageTexture = com_ptr<D3DTexture>::attach(raw);

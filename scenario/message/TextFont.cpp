@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/installed.h"
+#include "base/smart_ptr.h"
 #include "platform/d3d/d3d_font.h"
 #include "ui/text_measure.h"
 
@@ -14,7 +16,7 @@ namespace {
 // A font of the device's glyph sheets.
 class DeviceTextFont final : public TextFont {
  public:
-  DeviceTextFont(const MessageFontDesc& desc, D3DFont* font) : TextFont(desc), font_(font) {}
+  DeviceTextFont(const MessageFontDesc& desc, com_ptr<D3DFont> font) : TextFont(desc), font_(std::move(font)) {}
 
   int CellHeight() const override { return font_->shared ? font_->shared->cellHeight : 0; }
   int MarkOffset() const override {
@@ -28,7 +30,7 @@ class DeviceTextFont final : public TextFont {
   }
   int Width(std::string_view text) override {
     int w = 0;
-    ui::MeasureText(font_, text.data(), text.data() + text.size(), &w, nullptr);
+    ui::MeasureText(font_.get(), text.data(), text.data() + text.size(), &w, nullptr);
     return w;
   }
   HRESULT Draw(float x, float y, std::string_view text, D3DCOLOR colour, DWORD mode, D3DCOLOR tagIn,
@@ -42,8 +44,7 @@ class DeviceTextFont final : public TextFont {
   }
 
  private:
-  ~DeviceTextFont() override { font_->Release(); }
-  D3DFont* font_;
+  com_ptr<D3DFont> font_;
 };
 
 TextFont* MakeDeviceFont(const MessageFontDesc& desc) {
@@ -53,12 +54,11 @@ TextFont* MakeDeviceFont(const MessageFontDesc& desc) {
   d.baselineShift = desc.verticalPosition;
   // A proportional face lays out proportionally.
   d.flags = D3DFont::kPitchFromFace;
-  D3DFont* font = nullptr;
-  if (FAILED(D3DFont::GetShared(d, &font, 0)) || !font) {
-    if (font) font->Release();
-    return nullptr;
-  }
-  return new DeviceTextFont(desc, font);
+  D3DFont* raw = nullptr;
+  const HRESULT hr = D3DFont::GetShared(d, &raw, 0);
+  com_ptr<D3DFont> font = com_ptr<D3DFont>::attach(raw);
+  if (FAILED(hr) || !font) return nullptr;
+  return new DeviceTextFont(desc, std::move(font));
 }
 
 std::function<TextFont*(const MessageFontDesc&)>& Maker() {

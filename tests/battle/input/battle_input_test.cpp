@@ -146,7 +146,6 @@ class BattleInput : public battle_test::FloorTest {
     main = std::make_unique<ostrel::battle::main_t>(*world, world->main_values);
     main->ready = main->player_phase = true;
     set_ready(true);
-    install_fakes();
     state.window_active = true;
     state.on_top = true;
     state.input_enabled = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/script_bodies.h"
+#include "host/ui/ui.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/voice/MusicCommands.h"
 #include "tests/scenario/save/save_fixture.h"
