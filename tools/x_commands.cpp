@@ -30,7 +30,7 @@ void PrintMeshes(const D3DXFRAME* f) {
                   static_cast<unsigned long>(bones));
       const DWORD fvf = mesh->GetFVF();
       std::printf("  vertex: position%s%s%s\n", fvf & D3DFVF_NORMAL ? ", normal" : "",
-                  fvf & D3DFVF_DIFFUSE ? ", colour" : "", (fvf & D3DFVF_TEXCOUNT_MASK) ? ", texture coordinates" : "");
+                  fvf & D3DFVF_DIFFUSE ? ", colour" : "", (fvf & D3DFVF_TEXCOUNT_MASK) ? ", uv" : "");
       for (DWORD i = 0; i < c->NumMaterials; ++i) {
         const D3DCOLORVALUE& d = c->pMaterials[i].MatD3D.Diffuse;
         const char* texture = c->pMaterials[i].pTextureFilename;

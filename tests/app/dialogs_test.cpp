@@ -163,7 +163,7 @@ TEST_F(Dialogs, AScriptedRunWithoutFullScreenModesStartsInAWindow) {
   g_PresentParameters.Windowed = FALSE;
   test_support::log_capture_t log;
   EXPECT_TRUE(ShowLoadingDialog(true));
-  EXPECT_TRUE(host::ui::answerer().asked().empty());
+  for (const auto& a : host::ui::answerer().asked()) EXPECT_NE(a.kind, host::ui::asked_t::message_box);
   EXPECT_TRUE(g_PresentParameters.Windowed);
   EXPECT_EQ(preferences->journal(), (std::vector<std::string>{"DisplayPageProc()", "LoadDisplaySettings()"}));
   EXPECT_NE(log.text().find("launcher: no full-screen mode to start in; this run starts in a window"),

@@ -67,7 +67,7 @@ TEST_F(XToolTest, ListsTheVertexDataOfADeclDataBlock) {
   const XInfoResult r = Info(text);
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("mesh Body: 5 vertices, 3 faces, 2 materials, 2 bones\n"
-                                          "  vertex: position, normal, texture coordinates\n"))
+                                          "  vertex: position, normal, uv\n"))
       << r.out;
 }
 
