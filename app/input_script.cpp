@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/log_print.h"
 #include "core/frame_input.h"
+#include "host/fs/fs.h"
 #include "host/input/headless/headless_input.h"
 #include "host/input/input_types.h"
 
@@ -134,13 +135,14 @@ input_script_t ParseInputScript(std::string_view text) {
 }
 
 bool LoadInputScript(const std::string& path, input_script_t& script) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) {
+  // A folder opens as a stream on this system and reads as nothing; an
+  // empty file is a script of no events.
+  std::string text;
+  if (host::fs::is_folder(path) || !host::fs::read_file(path, text)) {
     print_log("input: the file \"%s\" could not be read", path.c_str());
     return false;
   }
-  script = ParseInputScript(text.str());
+  script = ParseInputScript(text);
   for (const std::string& error : script.errors)
     print_log("input: \"%s\" %s (skipped)", path.c_str(), error.c_str());
   print_log("input: %zu events from \"%s\"", script.events.size(), path.c_str());

@@ -4,11 +4,13 @@
 
 #include "app/information_page.h"
 #include "app/online_services.h"
+#include "base/log_print.h"
 #include "base/sys_helpers.h"
 #include "host/sys/sys.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
+#include "platform/d3d/d3d_application.h"
 #include "platform/files/pak_archive.h"
 #include "settings/preferences.h"
 
@@ -159,7 +161,15 @@ INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       const int id = LOWORD(wparam);
       g_LoadingDialog.last_command = id;
       if (id == IDOK) {
-        if (ostrel::settings::preferences().FullScreenModesEmpty()) {
+        if (ostrel::settings::preferences().FullScreenModesEmpty() && g_LoadingDialog.start_when_ready) {
+          // Nobody answers the question in a scripted run (nor is there a
+          // screen to fill when it is headless): it starts in a window.
+          if (!g_PresentParameters.Windowed) {
+            g_PresentParameters.Windowed = TRUE;
+            ostrel::settings::preferences().LoadDisplaySettings();
+          }
+          print_log("launcher: no full-screen mode to start in; this run starts in a window");
+        } else if (ostrel::settings::preferences().FullScreenModesEmpty()) {
           if (g_LoadingDialog.current_tab != 1) {
             SendDlgItemMessageA(hwnd, kLoadingTabControl, TCM_SETCURSEL, 1, 0);
             show_page(hwnd, 1, 1);

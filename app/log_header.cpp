@@ -1,5 +1,6 @@
 #include "app/log_header.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 #include "base/log_file.h"
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
+#include "host/text/text.h"
 #include "platform/files/data_path.h"
 
 std::string FormatLogTimeLine(const std::tm& t, bool have_zone, long offset_minutes) {
@@ -24,6 +26,25 @@ std::string FormatLogTimeLine(const std::tm& t, bool have_zone, long offset_minu
   }
   return line;
 }
+
+namespace {
+
+// The program's paths as the host writes them: '/' between the parts (a
+// CP932 trail byte that looks like '\\' stays as it is).
+std::string HostSeparators(const char* program_path) {
+  std::string out = program_path ? program_path : "";
+  for (std::size_t i = 0; i < out.size(); i += host::text::char_length(out, i))
+    if (out[i] == '\\') out[i] = '/';
+  return out;
+}
+
+std::wstring HostSeparators(const wchar_t* program_path) {
+  std::wstring out = program_path ? program_path : L"";
+  std::replace(out.begin(), out.end(), L'\\', L'/');
+  return out;
+}
+
+}  // namespace
 
 void WriteLogHeader() {
   const VS_FIXEDFILEINFO* version = GetProgramVersion();
@@ -43,8 +64,7 @@ void WriteLogHeader() {
     print_log("%s", FormatLogTimeLine(utc, false, 0).c_str());
   }
 
-  print_log("ExecutePath:     %s", GetModulePath());
-  const wchar_t* write_path = DataPathW(g_PathTableW, 0, L"");
-  WriteLogFormatW(L"WritePath:       %s", write_path ? write_path : L"");
-  WriteLogFormatW(L"LogPath:         %s", GetLogFilePath().c_str());
+  print_log("ExecutePath:     %s", HostSeparators(GetModulePath()).c_str());
+  WriteLogFormatW(L"WritePath:       %s", HostSeparators(DataPathW(g_PathTableW, 0, L"")).c_str());
+  WriteLogFormatW(L"LogPath:         %s", HostSeparators(GetLogFilePath().c_str()).c_str());
 }

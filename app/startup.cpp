@@ -66,6 +66,7 @@
 #include "interface/sound_fader.h"
 #include "effect/numbers/effect_init.h"
 #include "host/fs/fs.h"
+#include "host/registry/registry.h"
 #include "host/sys/sys.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
@@ -315,6 +316,10 @@ int EndRun(int status, const char* failure = nullptr) {
   if (failure) SayOnStderr(failure);
   ReleaseSubsystems();
   RunReleases();
+  // Settings that could not be written are lost at exit: the player hears
+  // of it, not only the log.
+  const std::string unsaved = host::registry::unsaved_settings_file();
+  if (!unsaved.empty()) SayOnStderr("the settings could not be saved", unsaved);
   return status;
 }
 
@@ -332,6 +337,19 @@ namespace {
 // A step answers nothing to go on, or the status the run ends with (the
 // subsystems released).
 using step_end_t = std::optional<int>;
+
+// Frames or a screenshot asked for on the command line.
+bool ScriptedRun(const startup_options_t& options) { return options.frames >= 0 || !options.screenshot.empty(); }
+
+// A run that ends before its first frame: quietly when the player chose it,
+// but a run asked for frames or a screenshot failed to give them.
+int NoFrameStatus(const startup_options_t& options, const char* why) {
+  if (options.frames <= 0 && options.screenshot.empty()) return 0;
+  print_log("Startup: %s before the first frame", why);
+  const std::string line = std::string("the run ended before its first frame: ") + why;
+  SayOnStderr(line.c_str());
+  return 1;
+}
 
 // Before anything is shown: the log sink, the releases at exit, the data
 // folder, the window system, the one-instance lock and the safety notice.
@@ -365,7 +383,7 @@ step_end_t OpenRun(const startup_options_t& options) {
     return EndRun(options.screenshot.empty() ? 0 : 1, "already running");
 
   // The safety notice after an unclean end of the last run.
-  if (!ShowSafetyNoticeIfNeeded()) return EndRun(0);
+  if (!ShowSafetyNoticeIfNeeded()) return EndRun(NoFrameStatus(options, "the safety notice was closed"));
   return std::nullopt;
 }
 
@@ -409,9 +427,6 @@ void ReadSettings(const SystemInfo* system) {
   g_DefaultCursorImage = g_MainSettings.CursorImage;
 }
 
-// Frames or a screenshot asked for on the command line.
-bool ScriptedRun(const startup_options_t& options) { return options.frames >= 0 || !options.screenshot.empty(); }
-
 // The online services (update check, upload, information page, the
 // scripts' network functions) are in place before the update check.
 step_end_t CheckForUpdate(const startup_options_t& options) {
@@ -421,14 +436,14 @@ step_end_t CheckForUpdate(const startup_options_t& options) {
   ReadNetworkConsent(ScriptedRun(options) && !options.headless);
   if (g_MainSettings.ConnectNetwork && g_MainSettings.AutoUpdate &&
       RunUpdateCheck(nullptr) != 0)
-    return EndRun(0);
+    return EndRun(NoFrameStatus(options, "the update check ended it"));
   return std::nullopt;
 }
 
 // The launcher; the game starts when the player says so.
 step_end_t RunLauncher(const startup_options_t& options) {
   // A scripted run starts without a click.
-  if (!ShowLoadingDialog(ScriptedRun(options))) return EndRun(0);
+  if (!ShowLoadingDialog(ScriptedRun(options))) return EndRun(NoFrameStatus(options, "the launcher was closed"));
   g_ScreenWidth = static_cast<int>(g_PresentParameters.BackBufferWidth ? g_PresentParameters.BackBufferWidth : 1280);
   g_ScreenHeight = static_cast<int>(g_PresentParameters.BackBufferHeight ? g_PresentParameters.BackBufferHeight : 720);
   g_SavedScreenWidth = g_ScreenWidth;
@@ -565,6 +580,17 @@ int RunProgram(const startup_options_t& options) {
   UseSeed(options.seed);
   if (const step_end_t end = OpenRun(options)) return *end;
   OpenLogAndArchives();
+  // An input file that cannot be read fails the run before anything opens,
+  // as a run playing without its input would prove nothing.
+  std::optional<InputReplay> replay;
+  if (!options.input.empty()) {
+    input_script_t script;
+    if (!LoadInputScript(options.input, script)) {
+      SayOnStderr("the input file cannot be read", options.input);
+      return EndRun(1);
+    }
+    replay.emplace(std::move(script));
+  }
   const SystemInfo* system = GetSystemInfo();
   WriteLogHeader();
   if (const step_end_t end = StartDirect3D()) return *end;
@@ -576,12 +602,9 @@ int RunProgram(const startup_options_t& options) {
   RegWriteDword("main", "SafetyQuit", 1);
   if (const step_end_t end = OpenWindowAndDevices()) return *end;
   // A scripted pad is in place before the input object looks for pads.
-  std::optional<InputReplay> replay;
-  if (!options.input.empty()) {
-    input_script_t script;
-    if (LoadInputScript(options.input, script)) replay.emplace(std::move(script));
-    if (replay) replay->PlugPad();
-    if (replay) replay->UseFrameClock();
+  if (replay) {
+    replay->PlugPad();
+    replay->UseFrameClock();
   }
   OpenInput();
   if (const step_end_t end = StartDrawing()) return *end;

@@ -2,11 +2,15 @@
 // classic locale, so the user's locale never changes what a table text
 // matches; a pattern that does not compile is logged once and then stands
 // for itself, matched literally, so a damaged table still gives its text.
+//
+// The matcher keeps its backtracking on the heap under a fixed step and
+// memory budget, so a long text (a table row or a script's string) never
+// deepens the stack and a pattern that backtracks without end gives up.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,8 +22,9 @@ class data_regex_t {
   // compile.
   data_regex_t(std::wstring pattern, const char* context);
 
-  // Every match replaced by `replacement` (a regex_replace format). A
-  // matcher that gives up on the text (too complex) leaves it unchanged.
+  // Every match replaced by `replacement` (a format with $&, $1..$99, $`,
+  // $' and $$). A matcher that gives up on the text (over its budget)
+  // leaves it unchanged.
   std::wstring replace_all(const std::wstring& text, const std::wstring& replacement) const;
 
   // Whether the pattern matches somewhere in the text (literally: occurs).
@@ -33,12 +38,14 @@ class data_regex_t {
   std::optional<std::vector<std::wstring>> find_all(const std::wstring& text) const;
 
   // False when the pattern did not compile and is matched literally.
-  bool compiled() const { return regex_.has_value(); }
+  bool compiled() const { return regex_ != nullptr; }
   const std::wstring& pattern() const { return pattern_; }
+
+  struct compiled_t;
 
  private:
   std::wstring pattern_;
-  std::optional<std::wregex> regex_;
+  std::shared_ptr<const compiled_t> regex_;
 };
 
 }  // namespace ostrel

@@ -20,6 +20,9 @@ pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+# Regular expressions from data and scripts: a matcher that backtracks on the
+# heap under a budget, never on the stack (the wide texts are 32-bit).
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-32)
 
 # tolua++ 5.1 ships a static library and a header, no pkg-config file.
 find_library(TOLUA_LIBRARY NAMES libtolua++5.1.a tolua++5.1 PATHS /usr/lib REQUIRED)

@@ -1,7 +1,7 @@
 #include "data/text_args.h"
 
 #include <cstdio>
-#include <regex>
+#include <string_view>
 
 #include "data/btText.h"
 #include "data/gameid.h"
@@ -25,15 +25,57 @@ void replace_all(std::wstring& text, std::wstring_view tag, const std::wstring& 
     text.replace(at, tag.size(), with);
 }
 
+// "<wX>" becomes "X" (X one or more characters up to the next ">"). The
+// texts come from data: one pass, whatever their length.
+std::wstring unwrap_open_tags(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, 2, L"<w") == 0) {
+      const std::size_t close = text.find(L'>', at + 2);
+      if (close == std::wstring::npos) break;
+      if (close > at + 2) {
+        out.append(text, at + 2, close - at - 2);
+        at = close + 1;
+        continue;
+      }
+    }
+    out += text[at++];
+  }
+  out.append(text, at, std::wstring::npos);
+  return out;
+}
+
+// "<d>", "<s>", "<w>", "<i>" and each of them with one more character before
+// the ">" are dropped.
+std::wstring without_control_tags(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const bool tag = text[at] == L'<' && at + 2 < text.size() &&
+                     std::wstring_view(L"dswi").find(text[at + 1]) != std::wstring_view::npos;
+    if (tag) {
+      if (text[at + 2] == L'>') {
+        at += 3;
+        continue;
+      }
+      if (at + 3 < text.size() && text[at + 3] == L'>') {
+        at += 4;
+        continue;
+      }
+    }
+    out += text[at++];
+  }
+  return out;
+}
+
 }  // namespace
 
 text_args_t::text_args_t(std::int32_t id, std::int32_t variant, std::int32_t group) {
   message_ = wide_of(data::text_t::instance().find_variant(group, id, variant).view());
-  // The patterns are the program's own, compiled once.
-  static const std::wregex open_tag(L"<w([^>]+)>");
-  static const std::wregex control_tag(L"<[dswi][^>]?>");
-  message_ = std::regex_replace(message_, open_tag, L"$1");
-  message_ = std::regex_replace(message_, control_tag, L"");
+  message_ = without_control_tags(unwrap_open_tags(message_));
 }
 
 text_args_t& text_args_t::set(int tag, const wchar_t* text, const wchar_t* colour) {

@@ -129,10 +129,10 @@ mkdir -p "$here/corpus/sprite_file"
 python3 - "$here/corpus/sprite_file" <<'PY'
 import struct, sys
 out = sys.argv[1]
-def sprite(magic, groups, cells, parts, animations):
+def sprite(magic, groups, cells, parts, animations, texture=b'cells.png'):
     v = magic[3]
     head = magic.encode() + struct.pack('<4h', 1, len(cells), len(groups), len(animations))
-    tex = b'cells.png'.ljust(252, b'\0') + struct.pack('<i', 2)
+    tex = texture.ljust(252, b'\0') + struct.pack('<i', 2)
     grp = b''
     for g in groups:
         if v == '3': grp += struct.pack('<2i', *(g + [0x7FFF7FFF] * 2)[:2])
@@ -158,6 +158,24 @@ with open(out + '/plane5.spr', 'wb') as f:
     f.write(sprite('SPA5', [[3]], cells, [(2, 0, 0.5, 0.25, 0.125, 2, 1, 1)], anims))
 with open(out + '/spatial0.spr', 'wb') as f: f.write(sprite('SPX0', [], cells, [], anims))
 with open(out + '/spatial3.spr', 'wb') as f: f.write(sprite('SPX3', [[5, 0x7FFF7FFF]], cells, [], anims))
+# Refused: ranges over frames the program never lists, and a texture that
+# climbs out of the data folder.
+with open(out + '/long_ranges.spr', 'wb') as f:
+    f.write(sprite('SPA4', [], cells, [], [('walk', 'p' + '70000-2147483647,' * 40)]))
+with open(out + '/climbing_texture.spr', 'wb') as f:
+    f.write(sprite('SPA4', [], cells, [], anims, b'../../../outside.png'))
+PY
+
+# The operation guide's share of the free height (a float), and one with a
+# scale and a drawing rectangle: far, endless and not a number.
+mkdir -p "$here/corpus/operation_guide"
+python3 - "$here/corpus/operation_guide" <<'PY'
+import math, struct, sys
+out = sys.argv[1]
+for name, v in [('far', 5e6), ('far_up', -5e6), ('huge', 1e10), ('endless', math.inf), ('not_a_number', math.nan),
+                ('default', 0.55)]:
+    with open(out + '/' + name + '.bin', 'wb') as f: f.write(struct.pack('<f', v))
+with open(out + '/scaled.bin', 'wb') as f: f.write(struct.pack('<fd4i', 7e6, 1.5, 0, 0, 1920, 1080))
 PY
 
 # Puppet definitions: a default definition, steps of every flag, timing

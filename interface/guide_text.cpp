@@ -1,11 +1,10 @@
 #include "interface/guide_text.h"
 
-#include <locale>
 #include <memory>
-#include <regex>
 #include <string_view>
 
 #include "base/installed.h"
+#include "base/wide_scan.h"
 #include "core/frame_input.h"
 #include "data/btText.h"
 #include "data/key_codes.h"
@@ -62,16 +61,28 @@ basic_string_t direction_keys_text(bool wrap) {
   return basic_string_t(out);
 }
 
-// The program's own pattern of "the rest of a list": spaces, "/" and all
-// after it.
-const std::wregex& list_rest_pattern() {
-  static const std::wregex pattern = [] {
-    std::wregex r;
-    r.imbue(std::locale::classic());
-    r.assign(L"\\s*/.+");
-    return r;
-  }();
-  return pattern;
+// The text without the rest of each list: blanks before a "/", the "/" and
+// what follows it on its line (when anything does). One pass over the text,
+// whatever its length.
+std::wstring without_list_rest(const std::wstring& text) {
+  std::wstring out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t slash = at;
+    while (slash < text.size() && is_blank(text[slash])) ++slash;
+    if (slash + 1 < text.size() && text[slash] == L'/' && !is_line_end(text[slash + 1])) {
+      std::size_t end = slash + 1;
+      while (end < text.size() && !is_line_end(text[end])) ++end;
+      at = end;
+      continue;
+    }
+    // No list rest starts anywhere in the blanks (each would reach the same
+    // character), nor at that character.
+    const std::size_t keep_to = slash < text.size() ? slash + 1 : slash;
+    out.append(text, at, keep_to - at);
+    at = keep_to;
+  }
+  return out;
 }
 
 // The pad column of an XInput pad, whose buttons the table's names do not fit.
@@ -161,7 +172,7 @@ basic_string_t guide_text(std::int32_t row, std::int32_t column, std::int32_t co
   const bool pad_case = pad_names_need_replacing(column);
   if (first_alternative || pad_case) {
     std::wstring text = host::text::cp932_to_wide(main.view());
-    if (first_alternative) text = std::regex_replace(text, list_rest_pattern(), L"");
+    if (first_alternative) text = without_list_rest(text);
     add_prefix_suffix(text, host::text::cp932_to_wide(prefix.view()), host::text::cp932_to_wide(suffix.view()));
     if (pad_case) text = replace_pad_names(text);
     return basic_string_t(host::text::wide_to_cp932(text));

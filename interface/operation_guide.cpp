@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/clock.h"
+#include "base/float_cast.h"
 #include "base/installed.h"
 #include "core/devices.h"
 #include "core/graphic.h"
@@ -26,14 +27,20 @@ constexpr D3DCOLOR title_colour = 0xB300000Eu;
 constexpr D3DCOLOR first_column_colour = 0xB3113172u;
 constexpr D3DCOLOR body_colour = 0xB3222121u;
 constexpr std::int32_t text_flags = 0x10C00;
+// Below the title and right of the first column: the dividers between them.
+constexpr int body_columns = 3;
+constexpr int body_rows = 10;
 
 float scaled(double scale, double pixels) { return static_cast<float>(std::floor(std::round(scale * pixels))); }
 
-// Points of parallel segments joined into one strip: every second segment
-// runs backwards, so the joins lie along the frame.
-void zigzag(std::vector<D3DXVECTOR2>& out, float from, float step, float end, bool vertical, float a, float b) {
+// Points of `count` parallel segments joined into one strip: every second
+// segment runs backwards, so the joins lie along the frame. The count is the
+// table's own, never walked from a position: far from the origin a float
+// step no longer moves the position at all.
+void zigzag(std::vector<D3DXVECTOR2>& out, float from, float step, int count, bool vertical, float a, float b) {
   bool forward = true;
-  for (float at = from; at < end; at += step) {
+  for (int i = 0; i < count; ++i) {
+    const float at = from + static_cast<float>(i) * step;
     const float first = forward ? a : b;
     const float second = forward ? b : a;
     if (vertical) {
@@ -67,19 +74,25 @@ manual_layout_t manual_layout_t::make(double scale, const RECT& content, float v
   l.first_width = scaled(scale, 200.0);
   l.column_width = scaled(scale, 312.0);
   l.row_height = scaled(scale, 40.0);
-  l.width = 3.0f * l.column_width + l.first_width;
-  l.height = 11.0f * l.row_height;
+  l.width = static_cast<float>(body_columns) * l.column_width + l.first_width;
+  l.height = static_cast<float>(body_rows + 1) * l.row_height;
   const double content_width = static_cast<double>(content.right - content.left);
   const double content_height = static_cast<double>(content.bottom - content.top);
   l.left = static_cast<float>(std::round((content_width - l.width) * 0.5 + content.left));
-  l.top = static_cast<float>(std::round((content_height - l.height) * v + content.top));
+  // A script's position is a share of the free height; the table stays
+  // within one table height of the drawing rectangle whatever the share
+  // (an infinite or enormous one included).
+  double top = std::round((content_height - l.height) * v + content.top);
+  if (std::isnan(top)) top = content.top;
+  top = std::clamp(top, static_cast<double>(content.top) - l.height, static_cast<double>(content.bottom));
+  l.top = static_cast<float>(top);
   l.right = l.left + l.width;
   l.bottom = l.top + l.height;
-  l.pixels = {static_cast<LONG>(std::ceil(l.left)), static_cast<LONG>(std::ceil(l.top)),
-              static_cast<LONG>(std::floor(l.right)), static_cast<LONG>(std::floor(l.bottom))};
+  l.pixels = {saturate_to_int32(std::ceil(l.left)), saturate_to_int32(std::ceil(l.top)),
+              saturate_to_int32(std::floor(l.right)), saturate_to_int32(std::floor(l.bottom))};
   l.frame_line = line_width(scale, 3);
   l.grid_line = line_width(scale, 1);
-  l.font_height = static_cast<int>(scale * 16.0 * 125.0 / 100.0);
+  l.font_height = saturate_to_int32(scale * 16.0 * 125.0 / 100.0);
   return l;
 }
 
@@ -104,8 +117,8 @@ manual_draw_t::manual_draw_t(float vertical, double fade_seconds)
   add_quad(l.left + l.first_width, l.top + l.row_height, l.right, l.bottom, body_colour);
 
   frame_points_ = {{l.left, l.top}, {l.right, l.top}, {l.right, l.bottom}, {l.left, l.bottom}, {l.left, l.top}};
-  zigzag(vertical_points_, l.left + l.first_width, l.column_width, l.right, true, l.top, l.bottom);
-  zigzag(horizontal_points_, l.top + l.row_height, l.row_height, l.bottom, false, l.left, l.right);
+  zigzag(vertical_points_, l.left + l.first_width, l.column_width, body_columns, true, l.top, l.bottom);
+  zigzag(horizontal_points_, l.top + l.row_height, l.row_height, body_rows, false, l.left, l.right);
   update_colours();
 }
 
@@ -231,8 +244,8 @@ void manual_draw_t::draw_row(menu2::CTextStyle& style, std::int32_t row, float y
       const double sy = std::sqrt(sx);
       const double cx = x + width / 2.0;
       const double cy = y + layout_.row_height * 50.0 / 100.0;
-      const auto ox = static_cast<float>(static_cast<int>(cx - cell.width * sx / 2.0));
-      const auto oy = static_cast<float>(static_cast<int>(cy - cell.height * sy / 2.0));
+      const auto ox = static_cast<float>(saturate_to_int32(cx - cell.width * sx / 2.0));
+      const auto oy = static_cast<float>(saturate_to_int32(cy - cell.height * sy / 2.0));
       const char* text = cell.text.c_str();
       menu2::DrawTextWithFont(style, ox, oy, text, text + cell.text.size(), static_cast<float>(sx),
                               static_cast<float>(sy));

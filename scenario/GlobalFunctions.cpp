@@ -3,9 +3,9 @@
 #include <lua.hpp>
 
 #include <memory>
-#include <regex>
 
 #include "base/log_print.h"
+#include "base/wide_scan.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/data_path.h"
@@ -163,13 +163,63 @@ std::vector<std::string> FindEntries(std::string_view pattern, bool folders) {
   return out;
 }
 
+namespace {
+
+bool IsCodeChar(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+// The length of the run of leading marks: each one of * @ + !, or & with an
+// optional sign and then any character but a line end.
+std::size_t LeadingMarks(const std::wstring& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const wchar_t c = text[at];
+    if (c == L'*' || c == L'@' || c == L'+' || c == L'!') {
+      at += 1;
+      continue;
+    }
+    if (c != L'&') break;
+    if (at + 2 < text.size() && (text[at + 1] == L'+' || text[at + 1] == L'-') && !ostrel::is_line_end(text[at + 2])) {
+      at += 3;
+    } else if (at + 1 < text.size() && !ostrel::is_line_end(text[at + 1])) {
+      at += 2;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
+// Texts come from scripts: one pass over the text, whatever its length.
 std::string RemoveNoPrintChars(const std::string& text, bool marks) {
-  static const std::wregex leading(L"^([*@+!]|&[\\+\\-]?.)+", std::regex::ECMAScript);
-  static const std::wregex codes(L"\\[[0-9a-zA-Z]*\\]|\\{[0-9a-zA-Z]*\\}", std::regex::ECMAScript);
-  std::wstring wide = host::text::cp932_to_wide(text);
-  if (marks) wide = std::regex_replace(wide, leading, L"");
-  wide = std::regex_replace(wide, codes, L"");
-  return host::text::wide_to_cp932(wide);
+  const std::wstring wide = host::text::cp932_to_wide(text);
+  std::wstring out;
+  out.reserve(wide.size());
+  std::size_t at = marks ? LeadingMarks(wide) : 0;
+  while (at < wide.size()) {
+    const wchar_t open = wide[at];
+    if (open == L'[' || open == L'{') {
+      // A control code: [letters and digits] or {letters and digits}.
+      const wchar_t close = open == L'[' ? L']' : L'}';
+      std::size_t end = at + 1;
+      while (end < wide.size() && IsCodeChar(wide[end])) ++end;
+      if (end < wide.size() && wide[end] == close) {
+        at = end + 1;
+        continue;
+      }
+      // Not a code: the bracket stays and the letters after it are kept as
+      // they are (none of them opens a code).
+      out.append(wide, at, end - at);
+      at = end;
+      continue;
+    }
+    out += open;
+    ++at;
+  }
+  return host::text::wide_to_cp932(out);
 }
 
 void RegisterGlobalFunctions(lua_State* L) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/inside_name.h"
 #include "base/installed.h"
 #include "core/process.h"
 #include "core/script_value.h"
@@ -137,22 +138,7 @@ const char* ScriptFrameLabel() {
   return g_ScriptManager->frames.back().label.c_str();
 }
 
-bool IsSafeScriptName(std::string_view name) {
-  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= name.size();) {
-    const bool end = i == name.size();
-    const std::size_t n = end ? 1 : host::text::char_length(name, i);
-    if (end || (n == 1 && (name[i] == '\\' || name[i] == '/'))) {
-      if (name.substr(start, i - start) == "..") return false;
-      start = i + 1;
-    } else if (n == 1 && name[i] == ':') {
-      return false;  // a drive or a stream name leaves the folder
-    }
-    i += n;
-  }
-  return true;
-}
+bool IsSafeScriptName(std::string_view name) { return ostrel::stays_inside_folder(name); }
 
 }  // namespace Script
 

@@ -28,6 +28,9 @@ void PrintMeshes(const D3DXFRAME* f) {
                   c->Name && *c->Name ? c->Name : "(no name)", static_cast<unsigned long>(mesh->GetNumVertices()),
                   static_cast<unsigned long>(mesh->GetNumFaces()), static_cast<unsigned long>(c->NumMaterials),
                   static_cast<unsigned long>(bones));
+      const DWORD fvf = mesh->GetFVF();
+      std::printf("  vertex: position%s%s%s\n", fvf & D3DFVF_NORMAL ? ", normal" : "",
+                  fvf & D3DFVF_DIFFUSE ? ", colour" : "", (fvf & D3DFVF_TEXCOUNT_MASK) ? ", uv" : "");
       for (DWORD i = 0; i < c->NumMaterials; ++i) {
         const D3DCOLORVALUE& d = c->pMaterials[i].MatD3D.Diffuse;
         const char* texture = c->pMaterials[i].pTextureFilename;

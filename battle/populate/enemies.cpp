@@ -123,6 +123,7 @@ bool add_initial_enemies(system_t& world, std::int32_t kind, std::int32_t count)
   if (kind == 2) {
     const std::int32_t radius = data::ivalue(22) != 0 ? 3 : 1;
     cells = populate::placement_cells(world, radius, false, false, false);
+    drop_unit_cells(world, *cells);
   }
   unit_id_set_t ids;
   const std::int64_t attempts = spawn_attempts(count);
@@ -147,8 +148,9 @@ bool add_initial_enemies(system_t& world, std::int32_t kind, std::int32_t count)
 
   std::int32_t placed = 0;
   for (std::int64_t attempt = 0; attempt < attempts && placed < count; ++attempt) {
-    // Each placed enemy takes its cell off the list: once it is empty, no
-    // further attempt can place one, however many the count asked for.
+    // The list holds free cells only, and each placed enemy takes its cell
+    // off it: once it is empty, no further attempt can place one, however
+    // many the count asked for (a second call on a full floor ends at once).
     if (cells && cells->empty()) break;
     const double balance = std::sqrt(static_cast<double>(placed) / static_cast<double>(count));
     spawned_t out;

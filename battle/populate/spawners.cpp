@@ -40,7 +40,9 @@ spawned_t spawn_create(system_t& world, const info::unitinf_t* row, stratum::poi
 }
 
 cell_list_t spawn_cells(system_t& world, std::int32_t radius, bool rooms_only) {
-  return populate::placement_cells(world, radius, false, false, rooms_only);
+  cell_list_t cells = populate::placement_cells(world, radius, false, false, rooms_only);
+  drop_unit_cells(world, cells);
+  return cells;
 }
 
 void spawn_one(system_t& world, spawned_t& out, stratum::point_t cell, const spawn_kind_t& kind,
@@ -78,6 +80,31 @@ void spawn_one(system_t& world, spawned_t& out, stratum::point_t cell, const spa
 }
 
 }  // namespace
+
+void drop_unit_cells(system_t& world, cell_list_t& cells) {
+  std::vector<bool> taken(static_cast<std::size_t>(stratum::grid_width) * stratum::grid_height, false);
+  bool any = false;
+  for (const auto& [serial, object] : world.units) {
+    const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+    if (!u || logic::stationary(u->data)) continue;
+    // The area within the grid only, whatever size a row gives its unit.
+    const std::int32_t x0 = std::max(u->area.x0, 0), y0 = std::max(u->area.y0, 0);
+    const auto x1 = static_cast<std::int32_t>(std::min<std::int64_t>(u->area.x1, stratum::grid_width));
+    const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(u->area.y1, stratum::grid_height));
+    for (std::int32_t y = y0; y < y1; ++y) {
+      for (std::int32_t x = x0; x < x1; ++x) {
+        const auto n = static_cast<std::int32_t>(stratum::to_grid_no({x, y}));
+        if (n >= 0 && static_cast<std::size_t>(n) < taken.size()) taken[static_cast<std::size_t>(n)] = true;
+        any = true;
+      }
+    }
+  }
+  if (!any) return;
+  std::erase_if(cells, [&taken](stratum::grid_no c) {
+    const auto n = static_cast<std::int32_t>(c);
+    return n >= 0 && static_cast<std::size_t>(n) < taken.size() && taken[static_cast<std::size_t>(n)];
+  });
+}
 
 void spawn_enemy(system_t& world, spawned_t& out, stratum::point_t cell, const mutant_rule_t& mutant,
                  unit_id_set_t* ids, shared_cells_t& cells, double balance) {

@@ -17,6 +17,11 @@ class system_t;
 void spawn_enemy(system_t& world, spawned_t& out, stratum::point_t cell, const mutant_rule_t& mutant,
                  unit_id_set_t* ids, shared_cells_t& cells, double balance);
 
+// The list without the cells a unit stands on (a stationary one aside, which
+// some races may share): no enemy can take them, and a batch on a full floor
+// whose list kept them would try them again at every attempt.
+void drop_unit_cells(system_t& world, cell_list_t& cells);
+
 // The summons: the race comes from the gate (0 refuses), the search beside a
 // given cell starts at `start`, and the summon is made without presentation.
 void spawn_summon(system_t& world, spawned_t& out, stratum::point_t cell, std::int32_t start,

@@ -356,11 +356,20 @@ void read_key(const std::vector<std::string>& components, std::string& file, std
   if (existed && identify(file, after) && after == before) g_keys[name] = {file, before, values};
 }
 
+std::string g_unsaved_file;  // the first file a write failed on
+
 bool store_values(const std::string& name, const std::string& file, const std::vector<value_t>& values) {
   host::fs::create_folders(host::fs::parent_path(file), 0700);
   const bool stored = host::fs::replace_file(file, serialize(values), 0600);
-  if (stored) remember_key(name, file, values);
-  else g_keys.erase(name);
+  if (stored) {
+    remember_key(name, file, values);
+  } else {
+    g_keys.erase(name);
+    if (g_unsaved_file.empty()) {
+      g_unsaved_file = file;
+      host::log("Registry: the settings cannot be saved to \"%s\"", file.c_str());
+    }
+  }
   return stored;
 }
 
@@ -373,6 +382,16 @@ HKEY new_handle(std::vector<std::string> components, REGSAM access) {
 
 }  // namespace
 }  // namespace host::registry
+
+std::string host::registry::unsaved_settings_file() {
+  std::lock_guard lock(g_mutex);
+  return g_unsaved_file;
+}
+
+void host::registry::forget_unsaved_settings() {
+  std::lock_guard lock(g_mutex);
+  g_unsaved_file.clear();
+}
 
 using namespace host::registry;
 

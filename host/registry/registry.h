@@ -86,4 +86,10 @@ struct value_t {
 std::string serialize(const std::vector<value_t>& values);
 bool parse(std::string_view text, std::vector<value_t>& values, std::string& reason);
 
+// The first settings file of this run that could not be written (logged when
+// it failed), for the program to tell the player at exit; empty when every
+// write succeeded. forget_unsaved_settings() starts over.
+std::string unsaved_settings_file();
+void forget_unsaved_settings();
+
 }  // namespace host::registry

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/float_cast.h"
+#include "base/inside_name.h"
 #include "base/log_print.h"
 #include "core/sound/sound.h"
 #include "host/text/text.h"
@@ -147,7 +148,11 @@ bool SpriteData::Parse(const std::uint8_t* bytes, std::size_t size) {
   textures.resize(static_cast<std::size_t>(textureCount));
   for (int i = 0; i < textureCount; ++i) {
     const std::uint8_t* entry = bytes + textureAt + static_cast<std::size_t>(i) * 256;
-    textures[static_cast<std::size_t>(i)].name = FixedText(entry, 252);
+    const std::string& name = textures[static_cast<std::size_t>(i)].name = FixedText(entry, 252);
+    // A texture is read beside the sprite file, in the data folder or its
+    // archives: a name that climbs out of that folder or is absolute is refused.
+    if (!ostrel::stays_inside_folder(name))
+      return Fail(("texture name \"" + name + "\" leaves the data folder in").c_str());
     textures[static_cast<std::size_t>(i)].blend = I32(entry + 252);
   }
   if (version != 5) groupAt = textureAt + static_cast<std::size_t>(textureCount) * 256;
@@ -314,6 +319,11 @@ bool SpriteData::Compile(const std::uint8_t* text, std::size_t length, SpriteAni
         } else if (e == '-') {
           ++i;
           const std::int32_t last = ostrel::saturate_to_int32(ReadNumber(text, length, i));
+          // The words a range would add, counted from its ends before any is
+          // walked: a range of two billion frames is refused, not walked.
+          const std::int64_t count = std::max<std::int64_t>(0, static_cast<std::int64_t>(last) - previous);
+          if ((static_cast<std::int64_t>(block.size()) + count) * 2 > static_cast<std::int64_t>(kSpriteBlockLimit))
+            return Fail("compiled animations above 64 KB");
           for (std::int64_t f = static_cast<std::int64_t>(previous) + 1; f <= last && !tooLong(); ++f)
             listFrame(static_cast<std::int32_t>(f));
           previous = last;

@@ -1,5 +1,8 @@
 // The script functions of the operation guide: the table of controls that a
 // script fades in over the scene and out again, and whether one is showing.
+#include <cmath>
+#include <limits>
+
 #include "interface/operation_guide.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
@@ -11,7 +14,12 @@ namespace {
 bool IsOperationGuide() { return ostrel::Interface::operation_guide_shown(); }
 
 void SetOperationGuide(script::bind::optional<bool> show, double vertical, double seconds) {
-  ostrel::Interface::set_operation_guide(show.value_or(false), static_cast<float>(vertical), seconds);
+  // Beyond a float's range the share is infinite (the layout keeps the
+  // table near the screen); a plain conversion would be undefined there.
+  const float share = std::isnan(vertical) || std::fabs(vertical) <= std::numeric_limits<float>::max()
+                          ? static_cast<float>(vertical)
+                          : (vertical > 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity();
+  ostrel::Interface::set_operation_guide(show.value_or(false), share, seconds);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "host/win/headless/headless_win.h"
+#include "platform/d3d/d3d_application.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/online_settings.h"
 #include "tests/support/service_doubles.h"
 
@@ -149,6 +151,25 @@ TEST_F(Dialogs, NoFullScreenModesAsksOnTheSettingsTabAndNoKeepsTheDialog) {
   EXPECT_EQ(preferences->journal(), (std::vector<std::string>{"DisplayPageProc()", "CreateMainSettingsPage(0)"}));
   ASSERT_EQ(host::ui::answerer().asked().size(), 2u);
   EXPECT_EQ(host::ui::answerer().asked()[1].type, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+}
+
+// A scripted run has nobody to answer the question: it starts in a window,
+// says so in the log and never waits.
+TEST_F(Dialogs, AScriptedRunWithoutFullScreenModesStartsInAWindow) {
+  auto preferences = ostrel::test::preferences_double_t::install();
+  preferences->full_screen_modes_empty = true;
+  g_ArchivesIndexed = [] { return true; };
+  const BOOL saved = g_PresentParameters.Windowed;
+  g_PresentParameters.Windowed = FALSE;
+  test_support::log_capture_t log;
+  EXPECT_TRUE(ShowLoadingDialog(true));
+  for (const auto& a : host::ui::answerer().asked()) EXPECT_NE(a.kind, host::ui::asked_t::message_box);
+  EXPECT_TRUE(g_PresentParameters.Windowed);
+  EXPECT_EQ(preferences->journal(), (std::vector<std::string>{"DisplayPageProc()", "LoadDisplaySettings()"}));
+  EXPECT_NE(log.text().find("launcher: no full-screen mode to start in; this run starts in a window"),
+            std::string::npos)
+      << log.text();
+  g_PresentParameters.Windowed = saved;
 }
 
 TEST_F(Dialogs, TheInformationTabOpensThePageInTheBrowser) {

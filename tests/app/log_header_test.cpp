@@ -1,5 +1,6 @@
 #include "app/log_header.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,8 +55,11 @@ TEST(LogHeader, WritesSixLinesInOrder) {
                           "Time:            ",            "ExecutePath:     ",
                           "WritePath:       ",             "LogPath:         "};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[i].rfind(labels[i], 0), 0u) << lines[i];
-  const std::string write_folder = host::fs::to_program_path(roots.root(host::fs::folder_t::write));
+  // The paths as the host writes them, with its own separator.
+  std::string write_folder = host::fs::to_program_path(roots.root(host::fs::folder_t::write));
+  std::replace(write_folder.begin(), write_folder.end(), '\\', '/');
   EXPECT_EQ(lines[4], "WritePath:       " + write_folder);
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(lines[i].find('\\'), std::string::npos) << lines[i];
 }
 
 }  // namespace

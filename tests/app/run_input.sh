@@ -2,7 +2,7 @@
 # Runs the game headless on the packed sample data with an input file and
 # checks that its key and pad-button events reach the frame's input record
 # at their frames, that bad lines are logged and skipped, and that a file
-# that cannot be read stops nothing.
+# that cannot be read fails the run before it starts.
 set -euo pipefail
 exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
@@ -39,7 +39,9 @@ input: frame 8 down Button 2 arrived
 input: frame 9 up Button 2 arrived'
 [ "$got" = "$want" ] || { echo "the events did not arrive as they should:"; echo "$got"; exit 1; }
 grep -q '^input: 4 of 4 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
-# A file that cannot be read is logged; the run goes on.
-run --frames 2 --input "$root/missing.txt"
+# A file that cannot be read is logged and said on stderr; the run ends with 1.
+status=0; timeout 300 "$exe" --headless --frames 2 --input "$root/missing.txt" 2>"$root/err" || status=$?
+[ "$status" = 1 ] && grep -q "^solmarch: the input file cannot be read \"$root/missing.txt\"" "$root/err" ||
+  { echo "a missing input file ended $status"; cat "$root/err"; exit 1; }
 grep -q "input: the file \"$root/missing.txt\" could not be read" "$log" || { echo "the missing file was not logged"; exit 1; }
 echo "input replay: ok"

@@ -122,4 +122,22 @@ status=0; flock "$lock" timeout 60 "$exe" --headless --frames 1 --screenshot "$r
 [ "$status" = 1 ] && grep -q '^solmarch: already running' "$root/err" && [ ! -e "$root/second.png" ] ||
   { echo "a second instance asked for a screenshot ended $status"; cat "$root/err"; exit 1; }
 flock "$lock" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || { echo "a second instance failed"; cat "$root/err"; exit 1; }
+# An input file that is missing or a folder fails the run before it starts.
+for input in "$root/no-such-input.txt" "$root"; do
+  status=0; timeout 60 "$exe" --headless --frames 1 --input "$input" 2>"$root/err" || status=$?
+  [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the input file cannot be read \"$input\"" "$root/err" ||
+    { echo "an unreadable --input \"$input\" ended $status"; cat "$root/err"; exit 1; }
+done
+# A stored full-screen setting: a scripted run has nobody to answer the
+# launcher's question and starts in a window, with its frames and picture.
+if grep -q '"Fullscreen"' "$settings"; then
+  sed -i 's/"Fullscreen" [0-9A-Fa-f]*/"Fullscreen" 01000000/' "$settings"
+else
+  awk '/^end / { print "value 4 \"Fullscreen\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
+  cp "$root/main.new" "$settings"
+fi
+status=0; timeout 60 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
+[ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
+grep -q '^launcher: no full-screen mode to start in; this run starts in a window' "$log" ||
+  { echo "the window start is not logged"; cat "$log"; exit 1; }
 echo "sample run: ok"

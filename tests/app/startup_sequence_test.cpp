@@ -169,7 +169,8 @@ TEST_F(StartupSequence, AnUncleanLastExitShowsTheNoticeAndItsCancelEndsAtOnce) {
   RegWriteDword("main", "SafetyPause", 1);
   record_sequence_services();
   host::ui::answerer().push_dialog_press(IDCANCEL);
-  EXPECT_EQ(RunProgram(two_frames()), 0);
+  // The run was asked for frames and gives none: it says so with status 1.
+  EXPECT_EQ(RunProgram(two_frames()), 1);
   ASSERT_FALSE(host::ui::answerer().asked().empty());
   EXPECT_EQ(host::ui::answerer().asked()[0].dialog_id, 116);
   // Nothing else started: no log, no service; the marker stays for next time.
@@ -197,8 +198,13 @@ TEST_F(StartupSequence, TheNoticesStartButtonClearsTheMarkerAndTheRunGoesOn) {
 TEST_F(StartupSequence, CancellingTheLoadingDialogEndsWithoutTheMarker) {
   record_sequence_services();
   host::ui::answerer().push_dialog_press(IDCANCEL);
-  EXPECT_EQ(RunProgram(two_frames()), 0);
+  EXPECT_EQ(RunProgram(two_frames()), 1) << "asked for frames, it gave none";
   EXPECT_FALSE(RegValueExists("main", "SafetyQuit"));
+  // A player who closes the launcher ends the run as they chose.
+  startup_options_t played;
+  played.headless = true;
+  host::ui::answerer().push_dialog_press(IDCANCEL);
+  EXPECT_EQ(RunProgram(played), 0);
   EXPECT_TRUE(std::find(trace.begin(), trace.end(), "LoadDisplaySettings()") == trace.end());
   EXPECT_EQ(g_DirectSound, nullptr);
 }

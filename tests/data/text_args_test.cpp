@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "data/item.h"
 #include "tests/data/items_fixture.h"
 
@@ -53,6 +55,27 @@ TEST_F(TextArgs, AUseLineOfGroupOneFillsItsTags) {
   EXPECT_EQ(line.to_narrow(), "A: [80ffff]Ann[] tries [ff80ff]Bash[]!");
   EXPECT_EQ(text_args_t(151, 0).to_narrow(), "other");
   EXPECT_EQ(text_args_t(152, 0, text_args_t::use_line_group).to_narrow(), "") << "no text, no line";
+}
+
+// The open tags keep their text and the control tags go, case by case, and
+// in one pass over a long row (a recursive matcher ran out of stack).
+TEST_F(TextArgs, OpenAndControlTagsInTextsOfAnyLength) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"<w>x<wab>y", "xaby"},
+      {"<wa<wb>", "a<wb"},
+      {"<d><s1><i12><x>", "<i12><x>"},
+      {"<w<d>>", ""},
+      {"tail <w", "tail <w"},
+      {"<w" + std::string(300000, 'a') + ">", std::string(300000, 'a')},
+      {std::string(300000, '<') + "w", std::string(300000, '<') + "w"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 16));
+    items_test::put_texts({{2, 7, {c.text}}});
+    EXPECT_EQ(text_args_t(7, 0).to_narrow(), c.shown);
+  }
 }
 
 }  // namespace

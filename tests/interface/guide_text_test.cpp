@@ -92,6 +92,31 @@ TEST_F(GuideText, JoinsTakeEachTextOnceAndWrapOnlyLists) {
   EXPECT_EQ(Interface::pair_key_text(9, 10, true, 2).view(), "P6");
 }
 
+// The first alternative of a list: blanks before a "/", the "/" and the rest
+// of its line go; a "/" that ends its line stays. A long row from data is cut
+// in one pass (a recursive matcher ran out of stack at 300,000 characters).
+TEST_F(GuideText, TheFirstAlternativeCutsEachLineAtItsSlash) {
+  const struct {
+    std::string text, first;
+  } cases[] = {
+      {"A / B", "A"},
+      {"A / B\nC/D", "A\nC"},
+      {"A /", "A /"},
+      {"A  /\nB", "A  /\nB"},
+      {"/x", ""},
+      {"A\n/x", "A"},
+      {"Stay", "Stay"},
+      {"First / " + std::string(300000, 'x'), "First"},
+      {std::string(300000, ' ') + "/x", ""},
+      {"A" + std::string(1000000, ' ') + "B", "A" + std::string(1000000, ' ') + "B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 16));
+    test_support::put_texts({{0, 1001, {c.text}}});
+    EXPECT_EQ(Interface::guide_text(1001, 0, 0, true).view(), c.first);
+  }
+}
+
 TEST_F(GuideText, CellsWithTheDefaultBindings) {
   expect_cells({
       // The title row and columns 0 and 1 are the fixed texts.

@@ -58,6 +58,30 @@ TEST(ManualLayout, SizesAndPlaceFollowTheScaleAndTheDrawingRectangle) {
   }
 }
 
+// A script's share far beyond the screen keeps the table within one table
+// height of the drawing rectangle, with its three column and ten row
+// dividers: far out, a float step no longer moves a position at all.
+TEST(ManualLayout, AFarOrEndlessShareKeepsTheTableNearTheScreen) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const RECT screen{0, 0, 1280, 720};
+  struct case_t {
+    float vertical;
+    float top;
+  };
+  const case_t cases[] = {{5e6f, 720}, {4e6f, 720}, {7e6f, 720}, {1e10f, 720}, {inf, 720},
+                          {-5e6f, -440}, {-1e10f, -440}, {-inf, -440}, {nan_f, 154}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.vertical);
+    const I::manual_layout_t l = I::manual_layout_t::make(1.0, screen, c.vertical);
+    EXPECT_EQ(l.top, c.top);
+    EXPECT_EQ(l.pixels.top, static_cast<LONG>(c.top));
+    EXPECT_EQ(l.pixels.bottom, static_cast<LONG>(c.top + 440));
+  }
+  // When the table fills the height exactly, an endless share has no free
+  // height to multiply (0 x inf): the table sits at the top.
+  EXPECT_EQ(I::manual_layout_t::make(1.0, RECT{0, 0, 1280, 440}, inf).top, 0.0f);
+}
+
 TEST(ManualDraw, ThreeBandsAndDividersBetweenEveryRowAndColumn) {
   const I::manual_draw_t table(nan_f, 0.0);
   const auto& v = table.vertices();

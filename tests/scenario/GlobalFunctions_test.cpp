@@ -68,6 +68,40 @@ TEST_F(GlobalFunctions, ArgumentHelpersFollowTheirEdgeCases) {
   EXPECT_NE(Run("r = _nil_coalescing(nil, nil)").find("There is no non-nil arguments."), std::string::npos);
 }
 
+// The marks at the start and the control codes, case by case, and long texts
+// from a script stripped in one pass (a recursive matcher ran out of stack at
+// twenty thousand characters).
+TEST_F(GlobalFunctions, ControlCodesAndMarksAreStrippedFromAnyLengthOfText) {
+  const struct {
+    const char* text;
+    bool marks;
+    const char* result;
+  } cases[] = {
+      {"a[]b{}c", false, "abc"},
+      {"[a-b]{x y}", false, "[a-b]{x y}"},
+      {"[ab}{cd]", false, "[ab}{cd]"},
+      {"[[ab]]", false, "[]"},
+      {"[{ab}", false, "["},
+      {"[ab", false, "[ab"},
+      {"&-x&y!z", true, "z"},
+      {"&+", true, ""},
+      {"&\nx", true, "&\nx"},
+      {"&+\nx", true, "\nx"},
+      {"x@*", true, "x@*"},
+      {"!{0}[1]", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Script::RemoveNoPrintChars(c.text, c.marks), c.result);
+  }
+  EXPECT_EQ(Run("r = #_remove_no_print_char('[' .. string.rep('a', 20000) .. ']', false)"), "0");
+  EXPECT_EQ(Run("r = #_remove_no_print_char('*' .. string.rep('&a', 500000), true)"), "0");
+  const std::string million(1000000, 'a');
+  EXPECT_EQ(Script::RemoveNoPrintChars("{" + million + "}", false), "");
+  EXPECT_EQ(Script::RemoveNoPrintChars("[" + million, false).size(), million.size() + 1);
+  EXPECT_EQ(Script::RemoveNoPrintChars(std::string(1000000, '['), false).size(), 1000000u);
+}
+
 TEST_F(GlobalFunctions, FileSearchesStayInTheProgramsFolder) {
   // The program's folder of the path table, as the searches see it.
   const std::string base = host::fs::to_disk_path(std::string_view(DataPathA(g_PathTableA, 0, "")));

@@ -55,6 +55,22 @@ TEST_F(XToolTest, PrintsFramesMeshesAndAnimations) {
   }
 }
 
+// A mesh whose normals and texture coordinates come in a DeclData block.
+TEST_F(XToolTest, ListsTheVertexDataOfADeclDataBlock) {
+  std::string text = test_support::kSkinnedModelText;
+  const std::size_t from = text.find("    MeshNormals");
+  const std::size_t to = text.find("    MeshMaterialList");
+  // Normal (0, 0, -1) and texture coordinates (0.5, 0.5) for each vertex.
+  std::string data;
+  for (int v = 0; v < 5; ++v) data += std::string(v ? "," : "") + "0,0,3212836864,1056964608,1056964608";
+  text.replace(from, to - from, "    DeclData { 2; 2;0;3;0;, 1;0;5;0;; 25; " + data + "; }\n");
+  const XInfoResult r = Info(text);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("mesh Body: 5 vertices, 3 faces, 2 materials, 2 bones\n"
+                                          "  vertex: position, normal, uv\n"))
+      << r.out;
+}
+
 TEST_F(XToolTest, DamagedFileEndsWithOneLine) {
   std::string text = test_support::kSkinnedModelText;
   text.replace(text.find("3; 1,4,2;;"), 10, "3; 1,9,2;;");

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/sys_helpers.h"
+#include "base/wide_scan.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_font.h"
 #include "ui/graphic/state_restorers.h"
@@ -21,8 +21,8 @@ namespace {
 std::uint64_t g_cell_text_measures = 0;
 
 struct punctuation_rule_t {
-  std::wregex pattern;
-  wchar_t replacement;
+  wchar_t full;
+  wchar_t half;
 };
 
 // A trailing ideographic comma or full stop, measured as its half-width form.
@@ -31,28 +31,25 @@ const std::vector<punctuation_rule_t>& PunctuationRules() {
     std::vector<punctuation_rule_t> out;
     const std::wstring full = MultiByteToWide(932, "\x81\x41\x81\x42", -1, &MultiByteToWideChar);
     const std::wstring half = MultiByteToWide(932, "\xA4\xA1", -1, &MultiByteToWideChar);
-    for (std::size_t i = 0; i < std::min(full.size(), half.size()); ++i) {
-      std::wstring p = L"^(.*)";
-      p += full[i];
-      p += L"(\\s*)$";
-      out.push_back(punctuation_rule_t{std::wregex(p), half[i]});
-    }
+    for (std::size_t i = 0; i < std::min(full.size(), half.size()); ++i) out.push_back({full[i], half[i]});
     return out;
   }();
   return rules;
 }
 
 // The text with its trailing full-width punctuation in half-width form;
-// false when no rule matched.
+// false when no rule matched. A rule takes the last character before the
+// trailing blanks when no line ends before it.
 bool CompactPunctuation(const char* text, int length, std::string& out) {
   std::wstring wide = MultiByteToWide(932, text, length, &MultiByteToWideChar);
   bool replaced = false;
   for (const punctuation_rule_t& rule : PunctuationRules()) {
-    std::wsmatch m;
-    if (std::regex_match(wide, m, rule.pattern) && m.size() == 3) {
-      wide = m[1].str() + rule.replacement + m[2].str();
-      replaced = true;
-    }
+    std::size_t last = wide.size();
+    while (last > 0 && ostrel::is_blank(wide[last - 1])) --last;
+    if (last == 0 || wide[last - 1] != rule.full) continue;
+    if (std::any_of(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(last - 1), ostrel::is_line_end)) continue;
+    wide[last - 1] = rule.half;
+    replaced = true;
   }
   if (replaced) out = WideToMultiByte(932, wide.c_str(), static_cast<int>(wide.size()));
   return replaced;

@@ -91,8 +91,9 @@ float as_float(DWORD d) {
 // The matrix that takes normals to view space: the transposed inverse of
 // world times view, as rows for row vectors (upper 3x3). Direct3D still lights
 // a mesh whose affine world times view has no inverse (a world flattened onto
-// a plane): the product itself stands in for its inverse. Only a singular
-// projective product gives zero normals, so no diffuse or specular light.
+// a plane, two equal rows): its normals are lit as given, as under an
+// identity. Only a singular projective product gives zero normals, so no
+// diffuse or specular light.
 void normal_matrix(const D3DMATRIX& world, const D3DMATRIX& view, float (&out)[9]) {
   double m[4][4], inv[4][4];
   for (int i = 0; i < 4; ++i)
@@ -101,9 +102,6 @@ void normal_matrix(const D3DMATRIX& world, const D3DMATRIX& view, float (&out)[9
       for (int k = 0; k < 4; ++k) m[i][j] += double{world.m[i][k]} * view.m[k][j];
     }
   const bool affine = m[0][3] == 0.0 && m[1][3] == 0.0 && m[2][3] == 0.0 && m[3][3] == 1.0;
-  double product[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) product[i][j] = m[i][j];
   // Gauss-Jordan with partial pivoting.
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) inv[i][j] = i == j ? 1.0 : 0.0;
@@ -120,7 +118,7 @@ void normal_matrix(const D3DMATRIX& world, const D3DMATRIX& view, float (&out)[9
         return;
       }
       for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i * 3 + j] = static_cast<float>(product[j][i]);
+        for (int j = 0; j < 3; ++j) out[i * 3 + j] = i == j ? 1.0f : 0.0f;
       return;
     }
     std::swap(m[c], m[pivot]);

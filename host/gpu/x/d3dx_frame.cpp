@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -355,6 +356,57 @@ class loader_t {
     return true;
   }
 
+  // Per-vertex data laid out by a vertex declaration (what exporters write
+  // for tangents, binormals or more texture sets): its elements' sizes follow
+  // from their types; the first texture coordinates and the normals are taken
+  // where the mesh has none of its own, the rest is skipped. Data that does
+  // not fit the vertices is left out; it never refuses the mesh.
+  static void read_decl_data(const data_t& c, mesh_parts_t& m) {
+    // Bytes of the declaration types FLOAT1 .. FLOAT16_4.
+    static constexpr std::uint8_t kTypeBytes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
+    constexpr DWORD kFloat2 = 1, kFloat3 = 2, kUsageNormal = 3, kUsageTexcoord = 5;
+    struct element_t {
+      DWORD type, usage, index;
+      std::size_t offset;
+    };
+    reader_t r(c);
+    const DWORD count = r.dword();
+    if (!r.ok || r.left() / 16 < count) return;
+    std::vector<element_t> elements;
+    std::size_t stride = 0;
+    for (DWORD k = 0; k < count; ++k) {
+      const DWORD type = r.dword();
+      r.dword();  // the method: how a tessellator would make the value
+      const DWORD usage = r.dword();
+      const DWORD index = r.dword();
+      if (type >= std::size(kTypeBytes)) return;  // no size to step over
+      elements.push_back({type, usage, index, stride});
+      stride += kTypeBytes[type];
+    }
+    const DWORD words = r.dword();
+    const std::size_t vertices = m.positions.size();
+    if (!r.ok || stride == 0 || r.left() / 4 < words || words / (stride / 4) < vertices) return;
+    const std::uint8_t* data = c.bytes.data() + r.pos();
+    auto value = [&](std::size_t v, const element_t& e, int k) {
+      float f;
+      std::memcpy(&f, data + v * stride + e.offset + static_cast<std::size_t>(k) * 4, 4);
+      return f;
+    };
+    for (const element_t& e : elements) {
+      if (e.usage == kUsageTexcoord && e.index == 0 && e.type == kFloat2 && m.uv.empty()) {
+        m.uv.resize(vertices * 2);
+        for (std::size_t v = 0; v < vertices; ++v) {
+          m.uv[v * 2] = value(v, e, 0);
+          m.uv[v * 2 + 1] = value(v, e, 1);
+        }
+      } else if (e.usage == kUsageNormal && e.index == 0 && e.type == kFloat3 && m.normals.empty()) {
+        m.normals.resize(vertices);
+        for (std::size_t v = 0; v < vertices; ++v) m.normals[v] = {value(v, e, 0), value(v, e, 1), value(v, e, 2)};
+        m.face_normals = m.faces;  // one normal per vertex
+      }
+    }
+  }
+
   bool read_vertex_colors(const data_t& c, mesh_parts_t& m) {
     reader_t cr(c);
     const DWORD n = cr.dword();
@@ -414,6 +466,7 @@ class loader_t {
   // one, when a file has several) is read after the others.
   bool read_mesh_children(const data_t& d, mesh_parts_t& m) {
     const data_t* material_list = nullptr;
+    std::vector<const data_t*> declarations;
     for (const data_t* c : d.children) {
       if (c->type == tid::mesh_normals) {
         if (!read_normals(*c, m)) return false;
@@ -427,10 +480,14 @@ class loader_t {
         m.weights.push_back(c);
       } else if (c->type == tid::xskin_mesh_header || c->type == tid::vertex_duplication_indices) {
         continue;
+      } else if (c->type == tid::decl_data) {
+        declarations.push_back(c);
       } else {
         m.others.push_back(c);
       }
     }
+    // After the mesh's own normals and coordinates, which come first.
+    for (const data_t* c : declarations) read_decl_data(*c, m);
     return read_material_list(material_list, m);
   }
 

@@ -116,6 +116,21 @@ TEST_F(InitialEnemies, AHugeCountStopsWhenNoCellIsLeft) {
       << "no attempt after the last cell was taken";
 }
 
+// A second call on a floor the first one filled: the cells the enemies stand
+// on are no candidates, so the call ends after one attempt, not 150,005.
+TEST_F(InitialEnemies, ASecondCallOnAFullFloorEndsAtOnce) {
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));
+  make_floor(4, 3, 1001);
+  EXPECT_TRUE(add_initial_enemies(*world, 0, 1000));
+  const std::size_t placed = enemies().size();
+  ASSERT_EQ(placed, 12u) << "every cell of the room";
+  const auto before = ostrel::battle::race_distributer(*world).random;
+  EXPECT_FALSE(add_initial_enemies(*world, 0, 100000));
+  EXPECT_EQ(enemies().size(), placed);
+  EXPECT_EQ(draws_between(before, ostrel::battle::race_distributer(*world).random, 1000), 1);
+}
+
 TEST_F(InitialEnemies, DefaultCountsAndCountsBelowOne) {
   ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
   ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceA)}));

@@ -511,8 +511,8 @@ TEST(GlDevice, TwoSidedStencilGivesCounterClockwiseTrianglesTheirOwnStates) {
 }
 
 // Normals go through the inverse of world and view. An affine world without
-// an inverse lights its normals through the world itself; a projective one
-// leaves only the ambient light.
+// an inverse lights its normals as given, as an identity would; a projective
+// one leaves only the ambient light.
 TEST(GlDevice, LightingWithASingularWorld) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
@@ -541,14 +541,15 @@ TEST(GlDevice, LightingWithASingularWorld) {
     D3DMATRIX world;
     D3DCOLOR expected;
   };
-  // Both singular worlds keep the quad on screen but have no inverse. The
-  // affine one maps (x, y, 0.5) to (x, y, y + 0.5) and turns the normal
-  // (0, 0, -1) into (0, -1, -1) before it is normalised: 0.5 * 0.707 of the
-  // light above the ambient.
+  // The singular worlds keep the quad on screen but have no inverse. The
+  // first affine one maps (x, y, 0.5) to (x, y, y + 0.5), the second (two
+  // equal rows) to (x, y, 0.5); both light the normal (0, 0, -1) as it is, in
+  // full, facing the light.
   const world_case_t cases[] = {
       {"identity", {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}, 0xFF9F9F9F},
       {"stretched", {{{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1}}}, 0xFF9F9F9F},
-      {"singular affine", {{{1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, -0.5f, 0, 1}}}, 0xFF7A7A7A},
+      {"singular affine", {{{1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, -0.5f, 0, 1}}}, 0xFF9F9F9F},
+      {"two equal rows", {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, -0.5f, 0.5f, 1}}}, 0xFF9F9F9F},
       {"singular projective", {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0}}}, 0xFF202020},
   };
   for (const auto& c : cases) {

@@ -169,6 +169,30 @@ TEST(Registry, UnparsableFileIsRenamedAsideAndReadsEmpty) {
   }
 }
 
+// A write that fails is remembered (the first file only), for the program to
+// tell the player at exit.
+TEST(Registry, TheFirstFileThatCannotBeWrittenIsRemembered) {
+  test_support::temp_roots_t roots;
+  host::registry::forget_unsaved_settings();
+  HKEY key = create("Software\\VorleskWorks\\blocked\\main");
+  DWORD one = 1;
+  EXPECT_EQ(RegSetValueExA(key, "a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+  EXPECT_EQ(host::registry::unsaved_settings_file(), "");
+  // The key's folder becomes a file: nothing can be written inside it.
+  const std::string folder = roots.root(host::fs::folder_t::settings) + "blocked";
+  ASSERT_TRUE(host::fs::remove_file(folder + "/main"));
+  ASSERT_EQ(::rmdir(folder.c_str()), 0);
+  ASSERT_TRUE(host::fs::replace_file(folder, "x"));
+  EXPECT_EQ(RegSetValueExA(key, "b", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
+  const std::string unsaved = host::registry::unsaved_settings_file();
+  EXPECT_NE(unsaved.find("blocked"), std::string::npos) << unsaved;
+  EXPECT_EQ(RegSetValueExA(key, "c", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(host::registry::unsaved_settings_file(), unsaved);
+  RegCloseKey(key);
+  host::registry::forget_unsaved_settings();
+  EXPECT_EQ(host::registry::unsaved_settings_file(), "");
+}
+
 TEST(Registry, KilledWriterNeverLeavesATornFile) {
   test_support::temp_roots_t roots;
   pid_t child = ::fork();

@@ -217,6 +217,15 @@ TEST(SpriteFile, MalformedFilesAreRefusedWithALoggedLine) {
   counted.groups = {{1}};
   std::string bad_group = counted.bytes();
   bad_group[12 + 256 + 3] = 0x40;  // the list claims 0x40000001 values
+  // Forty ranges over frames the program never lists would each walk two
+  // billion numbers: refused from their ends.
+  std::string long_ranges = "p";
+  for (int k = 0; k < 40; ++k) long_ranges += "70000-2147483647,";
+  auto named_texture = [](const std::string& name) {
+    sprite_file_t file = OneAnimation("SPA4", "p1");
+    file.textures[0].name = name;
+    return file.bytes();
+  };
 
   struct Case {
     const char* name;
@@ -241,6 +250,12 @@ TEST(SpriteFile, MalformedFilesAreRefusedWithALoggedLine) {
        "closing parenthesis"},
       {"programs above 64 KB", OneAnimation("SPA4", "p1-40000").bytes(), "above 64 KB"},
       {"a huge range", OneAnimation("SPA4", "p-2000000000").bytes(), "above 64 KB"},
+      {"forty ranges of reserved frames", OneAnimation("SPA4", long_ranges).bytes(), "above 64 KB"},
+      {"a texture that climbs out", named_texture("../../../outside.png"),
+       "texture name \"../../../outside.png\" leaves the data folder"},
+      {"a texture that climbs out later", named_texture("sub\\..\\..\\x.png"), "leaves the data folder"},
+      {"a texture at the root", named_texture("/tmp/x.png"), "leaves the data folder"},
+      {"a texture on a drive", named_texture("C:\\x.png"), "leaves the data folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,6 +266,11 @@ TEST(SpriteFile, MalformedFilesAreRefusedWithALoggedLine) {
     EXPECT_NE(std::string::npos, log.text().find(c.logged)) << log.text();
     EXPECT_NE(std::string::npos, log.text().find("sprite\\bad.spr")) << log.text();
   }
+
+  // A texture in a folder below the sprite file's is read.
+  sprite_file_t below = OneAnimation("SPA4", "p1");
+  below.textures[0].name = "sub\\pic.png";
+  EXPECT_TRUE(Parsed(below));
 
   // A cue of 63 bytes is still read (and, with no sound device, left out).
   auto d = Parsed(OneAnimation("SPA4", "p1(" + std::string(63, 'a') + ")2"));

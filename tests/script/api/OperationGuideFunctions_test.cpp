@@ -2,6 +2,8 @@
 // hidden at once by a show of false without a fade, and argument errors.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "interface/operation_guide.h"
 #include "tests/script/api/data_api_fixture.h"
 
@@ -31,6 +33,22 @@ TEST_F(OperationGuideFunctions, ShownAskedAfterAndHiddenAtOnce) {
   EXPECT_TRUE(second->finished());
   EXPECT_TRUE(I::operation_guides().empty());
   Expect({{"_BTL_SetOperationGuide(nil, 0, 0) return tostring(BTL_IsOperationGuide())", "false"}});
+}
+
+// A share far off the screen, endless or beyond a float's range still gives a
+// guide of thirteen dividers near the screen, at once.
+TEST_F(OperationGuideFunctions, AFarShareGivesAGuideNearTheScreen) {
+  const char* shares[] = {"5e6", "-5e6", "4e6", "7e6", "1e10", "-1e10", "1/0", "-1/0", "0/0", "1e300", "-1e300"};
+  for (const char* share : shares) {
+    SCOPED_TRACE(share);
+    Expect({{std::string("_BTL_SetOperationGuide(true, ") + share + ", 0) return tostring(BTL_IsOperationGuide())",
+             "true"}});
+    const auto guide = I::operation_guides().back();
+    EXPECT_GE(guide->layout().top, -440.0f);
+    EXPECT_LE(guide->layout().top, 720.0f);
+    EXPECT_EQ(guide->vertical_points().size(), 6u);
+    EXPECT_EQ(guide->horizontal_points().size(), 20u);
+  }
 }
 
 TEST_F(OperationGuideFunctions, ArgumentErrors) {

@@ -309,6 +309,64 @@ TEST(XFile, ReferencesExpandWithinABound) {
   }
 }
 
+// The bits of a float as the whole number a DWORD array holds.
+std::string bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return std::to_string(u);
+}
+
+// A quad whose normals and texture coordinates come only in a DeclData
+// block, with a tangent after them; `elements` replaces the block's
+// declaration when given, and only the first `words` data words are written.
+std::string decl_data_quad(const std::string& elements = "", int words = 32) {
+  const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  std::string data;
+  int written = 0;
+  for (int v = 0; v < 4; ++v) {
+    for (float f : {0.0f, 0.0f, -1.0f, uv[v][0], uv[v][1], 1.0f, 0.0f, 0.0f})
+      if (written++ < words) data += (data.empty() ? "" : ",") + bits(f);
+  }
+  return std::string("xof 0303txt 0032\nFrame Root {\n Mesh Quad {\n") +
+         "  4; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;;\n  1; 4; 0,1,2,3;;\n  DeclData {\n" +
+         "   " + (elements.empty() ? "3; 2;0;3;0;, 1;0;5;0;, 2;0;6;0;;" : elements) + "\n   " +
+         std::to_string(words) + "; " + data + ";\n  }\n }\n}\n";
+}
+
+// Exporters write tangents and more vertex data in DeclData blocks: the
+// template is a standard one, its texture coordinates and normals are used
+// and the rest skipped, and a block that cannot be read never refuses the mesh.
+TEST(XFile, DeclDataGivesTheMeshItsTextureCoordinatesAndNormals) {
+  for (const std::string& file : {decl_data_quad(), test_support::x_binary_from_text(decl_data_quad())}) {
+    loaded_t l(file);
+    ASSERT_EQ(D3D_OK, l.hr) << host::x::last_load_error();
+    ID3DXMesh* mesh = l.root->pMeshContainer->MeshData.pMesh;
+    ASSERT_EQ(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, mesh->GetFVF());
+    ASSERT_EQ(4u, mesh->GetNumVertices());
+    const BYTE* v = mesh->vertex_bytes().data();
+    const DWORD stride = mesh->GetNumBytesPerVertex();
+    float normal[3], uv[2];
+    std::memcpy(normal, v + 2 * stride + 12, 12);
+    std::memcpy(uv, v + 2 * stride + 24, 8);
+    EXPECT_EQ(-1.0f, normal[2]);
+    EXPECT_EQ(1.0f, uv[0]);
+    EXPECT_EQ(0.0f, uv[1]);
+  }
+  const struct {
+    const char* name;
+    std::string file;
+  } unread[] = {
+      {"an unknown element type", decl_data_quad("2; 99;0;3;0;, 1;0;5;0;;")},
+      {"too little data for the vertices", decl_data_quad("", 8)},
+  };
+  for (const auto& c : unread) {
+    SCOPED_TRACE(c.name);
+    loaded_t l(c.file);
+    ASSERT_EQ(D3D_OK, l.hr) << host::x::last_load_error();
+    EXPECT_EQ(static_cast<DWORD>(D3DFVF_XYZ), l.root->pMeshContainer->MeshData.pMesh->GetFVF());
+  }
+}
+
 TEST(XFile, MeshClonesWithAddedElementsAndGeneratedNormals) {
   loaded_t l(kSkinnedModelText);
   ASSERT_EQ(D3D_OK, l.hr);
