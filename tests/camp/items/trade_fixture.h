@@ -34,6 +34,9 @@ constexpr std::int32_t kFree = 0x06000006;    // kind 6, price 0
 constexpr std::int32_t kGem = 0x06000007;     // kind 6, limit 9, price 100
 constexpr std::int32_t kLineupKey = 5;
 constexpr std::int32_t kCharmBit = 0x100;
+// The back rows as values() shows them: a count list's (true), a list's (57).
+constexpr std::int64_t kBackRow = -57;
+constexpr std::int64_t kListBack = 57;
 
 inline fld_record_t priced_row(std::int32_t id, std::int32_t kind, std::int32_t limit, std::int32_t price,
                                std::int32_t sub_kind = 0, std::int32_t mask = 0) {

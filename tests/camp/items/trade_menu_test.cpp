@@ -13,8 +13,6 @@
 namespace trade_test {
 namespace {
 
-constexpr std::int64_t kBackRow = -57;
-constexpr std::int64_t kListBack = 57;
 
 std::int64_t units(std::int32_t id) {
   std::int64_t n = 0;
