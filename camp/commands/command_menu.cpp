@@ -126,21 +126,25 @@ void command_menu_t::open_refine(inputter::state_t& state) {
   open_item_menu(std::make_unique<refine_menu_t::plugin_t>(system, std::move(token)), state);
 }
 
-void command_menu_t::load(inputter::state_t& state) {
+void command_menu_t::to_system_screen(std::int32_t script_result, const std::function<bool()>& open,
+                                      inputter::state_t& state) {
+  // The script that opened the camp decides what follows.
   if (camp_t* camp = script_camp(place)) {
-    camp->result = 2;
+    camp->result = script_result;
     sound::play_se("se001");
     state.input_ready = false;
     handle_result(6, state);
     return;
   }
-  if (CampHooks().OpenLoadMenu()) {
+  if (open()) {
     sound::play_se("se001");
     state.input_ready = false;
   } else {
     sound::play_se("se003");
   }
 }
+
+void command_menu_t::load(inputter::state_t& state) { to_system_screen(2, CampHooks().OpenLoadMenu, state); }
 
 void command_menu_t::save(inputter::state_t& state) {
   const bool in_run = io->in_dungeon();
@@ -154,19 +158,7 @@ void command_menu_t::save(inputter::state_t& state) {
       Script::GetData(nullptr, nullptr, false, true, false, 0);
   }
   CampHooks().clear_autosave_pending();
-  if (camp_t* camp = script_camp(place)) {
-    camp->result = 1;
-    sound::play_se("se001");
-    state.input_ready = false;
-    handle_result(6, state);
-    return;
-  }
-  if (CampHooks().OpenSaveMenu()) {
-    sound::play_se("se001");
-    state.input_ready = false;
-  } else {
-    sound::play_se("se003");
-  }
+  to_system_screen(1, CampHooks().OpenSaveMenu, state);
 }
 
 void command_menu_t::return_to_title(inputter::state_t& state) {

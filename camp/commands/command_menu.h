@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "camp/first_nodes.h"
 #include "camp/menu_node.h"
@@ -18,8 +20,7 @@ class command_facilitator_t;
 
 class command_menu_t : public menu_node_t {
  public:
-  // The suspend save's title when the floor has no name: text (0, 33);
-  // otherwise text (0, 146) with the name.
+  // The widget menu's layout (its font size).
   static constexpr std::int32_t kLayout = 25;
 
   command_menu_t(const std::shared_ptr<node_t>& self, system_t* system, const path_t& opener);
@@ -35,6 +36,8 @@ class command_menu_t : public menu_node_t {
   std::shared_ptr<void> balloon_token;
 
  private:
+  // The script's camp closes with the result; elsewhere the screen opens.
+  void to_system_screen(std::int32_t script_result, const std::function<bool()>& open, inputter::state_t& state);
   void load(inputter::state_t& state);
   void save(inputter::state_t& state);
   void return_to_title(inputter::state_t& state);

@@ -211,20 +211,8 @@ void refine_menu_t::on_cursor(const any::CAny* value, keep_t& keep) {
 
 void refine_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value, inputter::state_t& state, bool) {
   const std::shared_ptr<camp::node_t> hold = weak_from_this().lock();
-  if (value && value->kind() == any::CAny::kind_bool) {
-    if (!value->get_bool()) return;
-    sound::play_se("se002");
-    state.input_ready = false;
-    suicide();
-    return;
-  }
-  const bool integer = value && (value->kind() == any::CAny::kind_int64 || value->kind() == any::CAny::kind_uint64);
-  const std::int64_t k = integer ? value->get_int64() : 0;
-  if (k < 1 || !row) {
-    state.input_ready = false;
-    suicide();
-    return;
-  }
+  const std::int64_t k = detail::chosen_count(*this, value, state);
+  if (k < 1 || !row) return;
   money_viewer_t* viewer = system->money_viewer.get();
   // Without a purse, or when the entry left the list since it was chosen.
   if (!viewer || !row->list || !row->entry(row->item)) {

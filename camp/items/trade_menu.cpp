@@ -100,6 +100,23 @@ void centre_position(point_t& position, std::int32_t width) {
   position.y = 133;
 }
 
+std::int64_t chosen_count(menu_node_t& list, const any::CAny* value, inputter::state_t& state) {
+  if (is_bool(value)) {
+    if (!value->get_bool()) return 0;
+    sound::play_se("se002");
+    state.input_ready = false;
+    list.suicide();
+    return 0;
+  }
+  const any::CAny* n = integer_or_null(value);
+  if (!n || n->get_int64() < 1) {
+    state.input_ready = false;
+    list.suicide();
+    return 0;
+  }
+  return n->get_int64();
+}
+
 std::int32_t open_count_list(itemlike_menu_t& menu, menu2::CMenu2Item& item, inputter::state_t& state,
                              const std::function<std::shared_ptr<camp::node_t>()>& make, const bool& offered) {
   const cursor_snapshot_t snapshot = cursor_snapshot(menu.menu);
@@ -353,20 +370,8 @@ void sell_menu_t::build() {
 
 void sell_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value, inputter::state_t& state, bool) {
   const std::shared_ptr<camp::node_t> hold = weak_from_this().lock();
-  if (is_bool(value)) {
-    if (!value->get_bool()) return;
-    sound::play_se("se002");
-    state.input_ready = false;
-    suicide();
-    return;
-  }
-  const any::CAny* n_value = integer_or_null(value);
-  const std::int64_t n = n_value ? n_value->get_int64() : 0;
-  if (n < 1 || !row) {
-    state.input_ready = false;
-    suicide();
-    return;
-  }
+  const std::int64_t n = detail::chosen_count(*this, value, state);
+  if (n < 1 || !row) return;
   money_viewer_t* viewer = money();
   if (!viewer) {
     sound::play_se("se003");
@@ -440,21 +445,9 @@ void buy_menu_t::build() {
 
 void buy_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value, inputter::state_t& state, bool) {
   const std::shared_ptr<camp::node_t> hold = weak_from_this().lock();
-  if (is_bool(value)) {
-    if (!value->get_bool()) return;
-    sound::play_se("se002");
-    state.input_ready = false;
-    suicide();
-    return;
-  }
-  const any::CAny* n_value = integer_or_null(value);
-  const std::int64_t n = n_value ? n_value->get_int64() : 0;
+  const std::int64_t n = detail::chosen_count(*this, value, state);
   const auto* sold = dynamic_cast<const data_t*>(row);
-  if (n < 1 || !sold) {
-    state.input_ready = false;
-    suicide();
-    return;
-  }
+  if (n < 1 || !sold) return;
   money_viewer_t* viewer = money();
   if (sold->price <= 0 || !viewer || !sold->list) {
     sound::play_se("se003");

@@ -150,6 +150,10 @@ class buy_menu_t : public trade_menu_t {
 };
 
 namespace detail {
+// The count a count list's choice names: back (true) plays "se002" and
+// closes the list, false does nothing, anything but a count of 1 or more
+// closes it without a sound; 0 for all of these.
+std::int64_t chosen_count(menu_node_t& list, const any::CAny* value, inputter::state_t& state);
 // "%s %u/%u": the title text, the belongings' entries and capacity.
 basic_string_t list_header(std::int32_t title_id, const data::item_list_t& list);
 // (1280 - width) x 0.5 - 50, halves to the even neighbour; y 133.
