@@ -183,6 +183,11 @@ void InstallCampHooks() {
   };
   ostrel::camp::CampHooks().sort_mode = [] { return ostrel::battle::options::sort_mode; };
   ostrel::camp::CampHooks().autosave = [] { ostrel::battle::autosave(true, false, false); };
+  // The save and load screens are not built yet: nothing opens (the camp
+  // plays its refusal).
+  ostrel::camp::CampHooks().OpenSaveMenu = [] { return false; };
+  ostrel::camp::CampHooks().OpenLoadMenu = [] { return false; };
+  ostrel::camp::CampHooks().clear_autosave_pending = [] { ostrel::battle::autosave_pending = false; };
   ostrel::camp::install_camp();
 }
 

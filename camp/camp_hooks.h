@@ -20,13 +20,21 @@ struct camp_hooks_t {
   // After a menu result of 0 or more: an automatic save now when saving is
   // allowed, else one marked pending.
   std::function<void()> autosave;
+  // The save and load screens of the system screens: false when a blocking
+  // top-level menu is already open (nothing opens).
+  std::function<bool()> OpenSaveMenu;
+  std::function<bool()> OpenLoadMenu;
+  // Drops the battle's pending automatic save (the save and the return to
+  // the title have just saved or leave the run).
+  std::function<void()> clear_autosave_pending;
 };
 
 camp_hooks_t& CampHooks();
 // Logs one line per empty entry; how many were empty.
 int report_empty(const camp_hooks_t& hooks);
 // Fills the table as the camp runs without a battle (a test): no battle runs,
-// the tidy is offered on request and nothing is saved.
+// the tidy is offered on request, nothing is saved and no save or load
+// screen opens.
 void fill_standalone_hooks();
 
 }  // namespace ostrel::camp

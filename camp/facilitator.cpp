@@ -6,6 +6,7 @@
 #include "camp/node.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
+#include "camp/viewers/money_viewer.h"
 #include "camp/viewers/status_viewer.h"
 #include "core/sound/sound.h"
 #include "data/fld.h"
@@ -41,7 +42,23 @@ void add_lineup(std::int32_t key, std::vector<const info::unitinf_t*>& rows) {
 }  // namespace
 
 std::shared_ptr<status_viewer_t> facilitator_t::make_status_viewer(system_t&) { return nullptr; }
-std::shared_ptr<base_viewer_t> facilitator_t::make_money_viewer(system_t&) { return nullptr; }
+std::shared_ptr<money_viewer_t> facilitator_t::make_money_viewer(system_t&) { return nullptr; }
+
+std::shared_ptr<money_viewer_t> static_money_facilitator_t::make_money_viewer(system_t& system) {
+  return pre_shared::make_pre_shared<static_money_viewer_t>(&system, 0.0f);
+}
+
+std::shared_ptr<money_viewer_t> dynamic_money_facilitator_t::make_money_viewer(system_t& system) {
+  return pre_shared::make_pre_shared<dynamic_money_viewer_t>(&system, money_kind, 0.0f, true);
+}
+
+std::shared_ptr<money_viewer_t> static_youkon_facilitator_t::make_money_viewer(system_t& system) {
+  return pre_shared::make_pre_shared<static_youkon_viewer_t>(&system);
+}
+
+std::shared_ptr<money_viewer_t> dynamic_youkon_facilitator_t::make_money_viewer(system_t& system) {
+  return pre_shared::make_pre_shared<dynamic_youkon_viewer_t>(&system, 0);
+}
 std::shared_ptr<balloon_viewer_t> facilitator_t::make_balloon_viewer(system_t& system) {
   return pre_shared::make_pre_shared<balloon_viewer_t>(&system);
 }

@@ -20,6 +20,7 @@ namespace ostrel::camp {
 
 class balloon_viewer_t;
 class base_viewer_t;
+class money_viewer_t;
 class status_viewer_t;
 class system_t;
 
@@ -32,7 +33,7 @@ class facilitator_t {
   virtual ~facilitator_t() = default;
 
   virtual std::shared_ptr<status_viewer_t> make_status_viewer(system_t& system);
-  virtual std::shared_ptr<base_viewer_t> make_money_viewer(system_t& system);
+  virtual std::shared_ptr<money_viewer_t> make_money_viewer(system_t& system);
   virtual std::shared_ptr<balloon_viewer_t> make_balloon_viewer(system_t& system);
   // Opens the place's first node.
   virtual void launch(system_t& system) = 0;
@@ -68,18 +69,20 @@ class command_facilitator_t : public facilitator_t {
   virtual void clear_floor_objects() {}
 };
 
-// TODO: the four money and youkon places make their viewers (static money,
-// dynamic money of money_kind, static youkon, dynamic youkon of kind 0) when
-// the money and youkon viewers land.
+// The four money and youkon places: the storage and the delivery counter
+// show the money, the shops and the refinery preview changes of what they
+// count, the camp adds the youkon pool and the barn previews it.
 class static_money_facilitator_t : public command_facilitator_t {
  public:
   using command_facilitator_t::command_facilitator_t;
+  std::shared_ptr<money_viewer_t> make_money_viewer(system_t& system) override;
 };
 
 class dynamic_money_facilitator_t : public command_facilitator_t {
  public:
   dynamic_money_facilitator_t(bool opened_by_script, bool advance_script, std::int32_t money_kind)
       : command_facilitator_t(opened_by_script, advance_script), money_kind(money_kind) {}
+  std::shared_ptr<money_viewer_t> make_money_viewer(system_t& system) override;
   // What the money viewer counts: 0 money, 1 kotodama items, 2 the variable
   // "TMP_KOTODAMA".
   std::int32_t money_kind;
@@ -88,11 +91,13 @@ class dynamic_money_facilitator_t : public command_facilitator_t {
 class static_youkon_facilitator_t : public command_facilitator_t {
  public:
   using command_facilitator_t::command_facilitator_t;
+  std::shared_ptr<money_viewer_t> make_money_viewer(system_t& system) override;
 };
 
 class dynamic_youkon_facilitator_t : public command_facilitator_t {
  public:
   using command_facilitator_t::command_facilitator_t;
+  std::shared_ptr<money_viewer_t> make_money_viewer(system_t& system) override;
 };
 
 // The camp itself: opened by the script (both flags set) or by the battle's

@@ -2,6 +2,7 @@
 
 #include "base/log_print.h"
 #include "camp/camp_hooks.h"
+#include "camp/commands/command_menu.h"
 #include "camp/facilitator.h"
 #include "camp/system.h"
 #include "core/process_wrapper.h"
@@ -103,6 +104,9 @@ std::shared_ptr<core::core_t> launcher_t::make_facilitator(std::int32_t kind, st
   return camp::make_facilitator(std::move(io), kind, index).lock();
 }
 
-void install_camp() { camp_service_slot().install(std::make_shared<launcher_t>()); }
+void install_camp() {
+  camp_service_slot().install(std::make_shared<launcher_t>());
+  first_nodes_slot().install(std::make_shared<command_first_nodes_t>());
+}
 
 }  // namespace ostrel::camp

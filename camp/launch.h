@@ -50,7 +50,8 @@ class launcher_t : public camp_service_t {
   std::shared_ptr<core::core_t> make_facilitator(std::int32_t kind, std::int32_t index) override;
 };
 
-// Start-up: the camp answers the battle and the script functions.
+// Start-up: the camp answers the battle and the script functions, and the
+// command places open the command menu.
 void install_camp();
 
 }  // namespace ostrel::camp

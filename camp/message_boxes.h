@@ -1,8 +1,6 @@
-// The message boxes a camp menu shows over its scene: a notice with one
-// button. The boxes are the battle screen's toolkit, which the camp never
-// includes; until start-up installs them the class is the neutral one (no
-// box is made), reached through message_boxes(), and tests install a
-// recording double.
+// The message boxes a camp menu's rows show over the scene: a notice with
+// one button, the widget toolkit's (ui/msgbox), reached through
+// message_boxes() so that tests can install a recording double.
 #pragma once
 
 #include <functional>
@@ -21,12 +19,7 @@ class message_boxes_t {
   // Shows the text; the callback runs when the box is dismissed. The box's
   // token, or null when none was made.
   virtual std::shared_ptr<void> notice(system_t& system, const basic_string_t& text,
-                                       std::function<void()> on_close) {
-    (void)system;
-    (void)text;
-    (void)on_close;
-    return nullptr;
-  }
+                                       std::function<void()> on_close);
 };
 
 inline installed_t<message_boxes_t>& message_boxes_slot() {

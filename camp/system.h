@@ -21,6 +21,7 @@ class balloon_viewer_t;
 class base_viewer_t;
 class facilitator_t;
 class io_t;
+class money_viewer_t;
 class on_switch_player_t;
 class status_viewer_t;
 struct use_area_t;
@@ -47,7 +48,7 @@ class system_t : public core::core_t {
   io_t* io;
   facilitator_t* facilitator;
   std::shared_ptr<status_viewer_t> status_viewer;
-  std::shared_ptr<base_viewer_t> money_viewer;
+  std::shared_ptr<money_viewer_t> money_viewer;
   std::shared_ptr<balloon_viewer_t> balloon_viewer;
   std::vector<std::weak_ptr<on_switch_player_t>> switch_listeners;
 };

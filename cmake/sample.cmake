@@ -11,7 +11,8 @@
 # without a table header), by scripts/make_sample_cursor.py, and what the
 # opening story shows and plays (its window frame, background, face, voices,
 # name table and its script in the program's code page), by
-# scripts/make_sample_story.py.
+# scripts/make_sample_story.py, and the camp menus' sounds, by
+# scripts/make_sample_camp.py.
 file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/*)
 file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
 set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
@@ -19,7 +20,7 @@ set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
-    ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py)
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py)
 
 set(SOLMARCH_SAMPLE_BUILD_TABLES "")
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
@@ -45,6 +46,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py ${SOLMARCH_SAMPLE_STAGE}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py ${SOLMARCH_SAMPLE_STAGE}
   ${SOLMARCH_SAMPLE_BUILD_TABLES}
   COMMAND solmarch-tool pak-create ${SOLMARCH_SAMPLE_STAGE} ${SOLMARCH_SAMPLE_PAK}
   DEPENDS ${SOLMARCH_SAMPLE_FILES} ${SOLMARCH_SAMPLE_SCRIPTS} solmarch-tool

@@ -33,7 +33,7 @@ cat >"$root/own.txt" <<'TURNS'
 200 down Enter
 203 up Enter
 TURNS
-prelude_frames=149
+prelude_frames=209
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
 frames=$((240 + prelude_frames))
 # One run in its own folders; its log is kept as $root/<name>.log.
@@ -53,7 +53,7 @@ play first --frames "$frames" --screenshot "$root/after.png"
 play second --frames "$frames"
 log="$root/first.log"
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
-grep -q '^input: 22 of 22 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 28 of 28 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no foe four cells away"; cat "$log"; exit 1; }
 # The fight as the battle log showed it: damage, then the defeat, then the
 # experience.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "camp/facilitator.h"
 #include "core/draw_nodes.h"
 #include "tests/camp/camp_test_fixture.h"
 #include "ui/widget/balloon_box.h"

@@ -1,0 +1,16 @@
+#include "camp/message_boxes.h"
+
+#include <utility>
+
+#include "camp/system.h"
+#include "ui/msgbox/message_boxes.h"
+
+namespace ostrel::camp {
+
+std::shared_ptr<void> message_boxes_t::notice(system_t& system, const basic_string_t& text,
+                                              std::function<void()> on_close) {
+  // The box lives in the scene's registry until the player closes it.
+  return Interface::notice_msgbox_t::create(system, text.view(), std::move(on_close)).lock();
+}
+
+}  // namespace ostrel::camp
