@@ -29,7 +29,7 @@ timeout 240 "$exe" --headless --frames 210 --input "$prelude" --screenshot "$roo
 # The guide's question is answered with its first answer: its place and its value.
 grep -q '^story: answered Result 0 Code 0' "$log" || { echo "the story's choice was not answered"; cat "$log"; exit 1; }
 grep -q '^story: the opening story is over' "$log" || { echo "the story did not end"; cat "$log"; exit 1; }
-grep -q '^input: 10 of 10 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
+grep -q '^input: 14 of 14 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
