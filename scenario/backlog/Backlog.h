@@ -85,6 +85,10 @@ class CBacklog {
  private:
   CBacklog();
   void MakeWindow();
+  // The list one entry up (-1) or down; always true.
+  bool ShiftList(int by);
+  // The highlight one slot up or down onto an entry; false when none is there.
+  bool MoveHighlight(int by);
   void DrawRows(int x, int y);
   // Empties the entry and gives it the current window's font.
   static void ResetEntry(BacklogEntry& entry);

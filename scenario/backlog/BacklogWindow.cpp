@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/registry_store.h"
 #include "core/core_hooks.h"
@@ -387,30 +388,15 @@ bool CBacklog::ScrollUp(int mode) {
   }
   if (mode == 2 && ScrollTo(w.top - 3)) return true;
   const int wanted = mode == 2 ? 3 : 1;
-  int moves = 0;
-  for (;;) {
-    if (mode == 1 && w.top > 0) {
-      --w.top;
-      UpdateScrollControls();
-      FillRows();
+  for (int moves = 0;;) {
+    if (mode == 1 && w.top > 0) return ShiftList(-1);
+    // Empty slots stand above the entries: the first filled slot is the top.
+    if (MoveHighlight(-1)) {
+      if (++moves < wanted) continue;
+      PlayBacklogSound("se004");
       return true;
     }
-    // Empty slots stand above the entries: the first filled slot is the top.
-    if (w.cursor > 0 && HasRow(w.cursor - 1)) {
-      --w.cursor;
-      w.highlightDirty = true;
-      UpdateScrollControls();
-      if (++moves == wanted) {
-        PlayBacklogSound("se004");
-        return true;
-      }
-      continue;
-    }
-    if (w.top == 0) return false;
-    --w.top;
-    UpdateScrollControls();
-    FillRows();
-    return true;
+    return w.top > 0 && ShiftList(-1);
   }
 }
 
@@ -434,33 +420,34 @@ bool CBacklog::ScrollDown(int mode) {
   }
   if (mode == 2 && ScrollTo(w.top + 3)) return true;
   const int wanted = mode == 2 ? 3 : 1;
-  int moves = 0;
-  for (;;) {
-    if (mode == 1 && w.top < m) {
-      ++w.top;
-      UpdateScrollControls();
-      FillRows();
+  for (int moves = 0;;) {
+    if (mode == 1 && w.top < m) return ShiftList(1);
+    if (MoveHighlight(1)) {
+      if (++moves < wanted) continue;
+      PlayBacklogSound("se004");
       return true;
     }
-    if (w.cursor < 3 && HasRow(w.cursor + 1)) {
-      ++w.cursor;
-      w.highlightDirty = true;
-      UpdateScrollControls();
-      if (++moves == wanted) {
-        PlayBacklogSound("se004");
-        return true;
-      }
-      continue;
-    }
-    if (w.top < m) {
-      ++w.top;
-      UpdateScrollControls();
-      FillRows();
-      return true;
-    }
+    if (w.top < m) return ShiftList(1);
+    // Past the newest entry the backlog closes.
     if (moves == 0) Close();
     return false;
   }
+}
+
+bool CBacklog::ShiftList(int by) {
+  window_->top += by;
+  UpdateScrollControls();
+  FillRows();
+  return true;
+}
+
+bool CBacklog::MoveHighlight(int by) {
+  CBacklogWindow& w = *window_;
+  if (!HasRow(w.cursor + by)) return false;
+  w.cursor += by;
+  w.highlightDirty = true;
+  UpdateScrollControls();
+  return true;
 }
 
 int CBacklog::FillRows() {
@@ -665,8 +652,11 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
         for (const std::string& voice : e.voices) {
           if (voice.empty()) continue;
           playback.replayNameTag = true;
-          // A voice whose file no longer loads is skipped (PlayVoice logs it).
-          started = PlayVoice(voice.c_str(), true) != 0 || started;
+          // A voice whose file no longer loads is skipped.
+          if (PlayVoice(voice.c_str(), true) != 0)
+            started = true;
+          else
+            print_log("CBacklog::Input: the voice \"%s\" could not be replayed", voice.c_str());
           playback.replayNameTag = false;
         }
         if (started) playback.replay = true;

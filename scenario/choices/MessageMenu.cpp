@@ -127,6 +127,20 @@ int MessageMenuNotify(CMenu* menu, int code, std::intptr_t item, void* user) {
   }
 }
 
+void SetDefaultMenuFrame(const char* name) {
+  if (!name) {
+    CMenu::ReleaseFrameImages();
+    return;
+  }
+  // The picture folder's program path: the list menu looks the numbered
+  // files up as loose files or archive entries.
+  std::string path = std::string("bmp\\") + name;
+  const std::size_t slash = path.find_last_of('\\');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".png";
+  CMenu::SetFrameImages(path.c_str());
+}
+
 void ShowMessage(const char* text, bool styleChoice, double position) {
   if (Replaying()) return;
   scenario_steps().RequestSnapshotAtPageEnd();

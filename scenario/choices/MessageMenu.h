@@ -27,6 +27,10 @@ int MessageMenuNotify(CMenu* menu, int code, std::intptr_t item, void* user);
 // the page end, the global words are expanded and the menu shown at the
 // fraction `position` of the picture area's height.
 void ShowMessage(const char* text, bool styleChoice, double position);
+// `_SetMenuDefaultFrame`: the five frame pictures of every list menu made
+// from now on, "<name>0" to "<name>4" (".png" when the name has no
+// extension) of the picture folder; none without a name.
+void SetDefaultMenuFrame(const char* name);
 // The text the backlog records of a message: every "{...}" group removed
 // (double-byte characters stepped over whole); an unclosed "{" drops the rest.
 void StripBraceGroups(std::string& text);

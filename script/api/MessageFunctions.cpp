@@ -18,7 +18,6 @@
 #include "scenario/message/TextLayout.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
-#include "ui/list_menu/list_menu.h"
 
 namespace {
 
@@ -100,15 +99,7 @@ void Message(const char* text, bool styleChoice, double position) { Script::Show
 
 // The five frame pictures of every list menu made from now on: "<name>0"
 // to "<name>4" of the picture folder; none without a name.
-void SetMenuDefaultFrame(optional<const char*> name) {
-  const char* n = name.value_or(nullptr);
-  if (!n) {
-    CMenu::ReleaseFrameImages();
-    return;
-  }
-  const std::string path = DataPathA(g_PathTableA, kPicturePathRow, n);
-  CMenu::SetFrameImages(path.c_str());
-}
+void SetMenuDefaultFrame(optional<const char*> name) { Script::SetDefaultMenuFrame(name.value_or(nullptr)); }
 
 // A path of the program's own shape that names a place on its own.
 bool IsAbsolutePath(const char* file) {

@@ -8,20 +8,11 @@ in front of the message's row (the second); the blue highlight over the
 newest row, the bottom quarter, and over no other."""
 import sys
 
-from story_pixels import count, picture
+from story_pixels import area, count, design_screen
 
 
 def main():
-    width, height, pixel = picture(sys.argv[1])
-    scale = min(width / 1280.0, height / 720.0)
-    left, top = (width - int(1280 * scale)) // 2, (height - int(720 * scale)) // 2
-
-    def box(x0, y0, x1, y1):
-        return (left + int(x0 * scale), top + int(y0 * scale), left + int(x1 * scale), top + int(y1 * scale))
-
-    def area(b):
-        return (b[2] - b[0]) * (b[3] - b[1])
-
+    pixel, box = design_screen(sys.argv[1])
     failures = []
     for row in range(4):
         y = row * 180

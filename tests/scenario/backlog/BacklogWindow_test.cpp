@@ -7,52 +7,31 @@
 
 #include <functional>
 #include <limits>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/frame_input.h"
-#include "core/sound/sound.h"
-#include "host/fs/fs.h"
 #include "host/input/input_types.h"
-#include "platform/d3d/d3d_application.h"
-#include "platform/sound/DirectSound.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/backlog/BacklogWindow.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/voice/Voice.h"
-#include "tests/platform/d3d/d3d_fixture.h"
-#include "tests/platform/sound/sound_fixture.h"
-#include "tests/support/main_window.h"
-#include "tests/support/recording_font.h"
-#include "tests/support/story_harness.h"
-#include "tests/support/ui_tables.h"
+#include "tests/support/story_stage.h"
+#include "core/sound/sound.h"
 #include "ui/list_menu/list_menu.h"
 
 namespace {
 
 using ostrel::input_info::reading_t;
 
-class BacklogWindow : public test_support::StoryHarness {
+class BacklogWindow : public test_support::StoryStage {
  protected:
-  BacklogWindow() : StoryHarness(+[](lua_State*) {}) {}
+  BacklogWindow() : StoryStage(+[](lua_State*) {}) {}
   void SetUp() override {
-    StoryHarness::SetUp();
-    test_support::fill_ui_tables();
-    window_ = std::make_unique<test_support::main_window_t>();
-    ASSERT_EQ(DirectSound::Initialize(), S_OK);
-    ostrel::sound::volume_levels() = {};
-    // The four interface sounds told apart by their lengths: 0.1 s to 0.4 s.
-    for (const int n : {1, 2, 3, 4})
-      sound_test::WriteAll(host::fs::folder(host::fs::folder_t::data) + "sound/se00" + std::to_string(n) + ".wav",
-                           sound_test::WavBytes(std::vector<std::int16_t>(static_cast<std::size_t>(4410 * n), 1000)));
+    StoryStage::SetUp();
     pictures_.Png("bmp\\frame4.png", 64, 64);
-    app_ = d3d_test::StartNullDevice();
-    ASSERT_NE(app_, nullptr);
-    fonts_ = test_support::install_recording_fonts();
     auto& settings = ostrel::input_info::frame_input().settings;
     settings.wheel_step = 120;
     settings.half_wheel_step = 60;
@@ -66,16 +45,7 @@ class BacklogWindow : public test_support::StoryHarness {
   }
   void TearDown() override {
     B().DestroyWindow();
-    StoryHarness::TearDown();
-    while (!CMenu::List().empty()) delete CMenu::List().back();
-    Script::ReleaseMessageWindows();
-    if (g_D3DApplication) g_D3DApplication->Destroy();
-    g_D3DApplication = nullptr;
-    DirectSound::Shutdown();
-    sound_test::Pull(1);
-    ostrel::sound::clear_cache();
-    ostrel::sound::volume_levels() = {};
-    window_.reset();
+    StoryStage::TearDown();
   }
 
   static Script::CBacklog& B() { return Script::CBacklog::GetInstance(); }
@@ -116,23 +86,8 @@ class BacklogWindow : public test_support::StoryHarness {
     return Step();
   }
 
-  // How many times the sound was started so far.
-  static int Count(const char* se) {
-    const double length = 0.1 * (se[4] - '0');
-    int n = 0;
-    std::lock_guard<std::recursive_mutex> hold(SoundLock());
-    for (DSSound* s : g_DirectSound->m_buffers) {
-      double seconds = 0;
-      if (SUCCEEDED(s->GetLength(&seconds)) && seconds > length - 0.01 && seconds < length + 0.01) ++n;
-    }
-    return n;
-  }
   static std::vector<std::int32_t> Rows() { return {W().rows.begin(), W().rows.end()}; }
 
-  std::unique_ptr<test_support::main_window_t> window_;
-  D3DApplication* app_ = nullptr;
-  std::shared_ptr<test_support::font_record_t> fonts_;
-  d3d_test::PictureFiles pictures_;
   double dt_ = 0;
 };
 
@@ -269,8 +224,10 @@ TEST_F(BacklogWindow, AClickOnAMutedRowMovesTheHighlightAndReplaysNothing) {
   Step({}, x, row1, false);
   // With the voices on, a voice file that no longer loads is skipped.
   ostrel::sound::volume_levels().voice = 10000;
+  log.clear();
   EXPECT_TRUE(Step({}, x, row1, true));
   EXPECT_TRUE(Script::PlayingVoices().empty());
+  EXPECT_NE(log.text().find("the voice \"Vl_gone\" could not be replayed"), std::string::npos) << log.text();
   EXPECT_FALSE(Script::GetVoicePlayback().replay);
   EXPECT_FALSE(Script::GetVoicePlayback().replayNameTag);
 }

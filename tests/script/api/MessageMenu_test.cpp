@@ -6,53 +6,28 @@
 // backlog shows, the menu active before coming back).
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/sound/sound.h"
 #include "host/input/input_types.h"
 #include "host/text/text.h"
-#include "platform/sound/DirectSound.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/MessageMenu.h"
 #include "scenario/message/MessageWindow.h"
 #include "script/api/ScriptAPI.h"
-#include "tests/platform/d3d/d3d_fixture.h"
-#include "tests/platform/sound/sound_fixture.h"
-#include "tests/support/main_window.h"
-#include "tests/support/recording_font.h"
-#include "tests/support/story_harness.h"
-#include "tests/support/ui_tables.h"
+#include "tests/support/story_stage.h"
 #include "ui/list_menu/list_menu.h"
 
 namespace {
 
-class MessageMenu : public test_support::StoryHarness {
+class MessageMenu : public test_support::StoryStage {
  protected:
-  MessageMenu() : StoryHarness(&OpenScriptAPI) {}
-  void SetUp() override {
-    StoryHarness::SetUp();
-    test_support::fill_ui_tables();
-    window_ = std::make_unique<test_support::main_window_t>();
-    ASSERT_EQ(DirectSound::Initialize(), S_OK);
-    app_ = d3d_test::StartNullDevice();
-    ASSERT_NE(app_, nullptr);
-    fonts_ = test_support::install_recording_fonts();
-  }
+  MessageMenu() : StoryStage(&OpenScriptAPI) {}
   void TearDown() override {
     B().DestroyWindow();
-    StoryHarness::TearDown();
-    while (!CMenu::List().empty()) delete CMenu::List().back();
-    Script::ReleaseMessageWindows();
-    if (g_D3DApplication) g_D3DApplication->Destroy();
-    g_D3DApplication = nullptr;
-    DirectSound::Shutdown();
-    sound_test::Pull(1);
-    ostrel::sound::clear_cache();
-    window_.reset();
+    StoryStage::TearDown();
   }
 
   static Script::CBacklog& B() { return Script::CBacklog::GetInstance(); }
@@ -80,10 +55,6 @@ class MessageMenu : public test_support::StoryHarness {
     Script::GetMessageWindow(0).displayState = 2;
   }
 
-  std::unique_ptr<test_support::main_window_t> window_;
-  D3DApplication* app_ = nullptr;
-  std::shared_ptr<test_support::font_record_t> fonts_;
-  d3d_test::PictureFiles pictures_;
 };
 
 TEST_F(MessageMenu, LinesMarksAndTheRecordedText) {

@@ -1,11 +1,13 @@
 // The user icon sheet from the scripts: `_LoadUserIcon` with its BOOL
 // answer, a relative name taken from the picture folder, an empty name
 // releasing the sheet, a sheet without cells refused, and what
-// `_GetUserIconInfo` and `_GetUserIconPath` report.
+// `_GetUserIconInfo` and `_GetUserIconPath` report; and the list menus'
+// default frame pictures of `_SetMenuDefaultFrame`.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <tolua++.h>
 
@@ -14,6 +16,7 @@
 #include "script/api/ScriptAPI.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/story_harness.h"
+#include "ui/list_menu/list_menu.h"
 
 namespace {
 
@@ -23,6 +26,9 @@ class UserIconFunctions : public test_support::StoryHarness {
   void SetUp() override {
     StoryHarness::SetUp();
     pictures_.Png("bmp\\icons.png", 64, 32);
+    // Written before the story starts, which indexes the folders.
+    pictures_.Png("bmp\\menu0.png", 16, 16);
+    pictures_.Png("bmp\\menu1.png", 16, 16);
     app_ = d3d_test::StartNullDevice();
     ASSERT_NE(app_, nullptr);
     script("start", "return nil");
@@ -102,6 +108,20 @@ TEST_F(UserIconFunctions, LoadReportAndRelease) {
   EXPECT_EQ(Text("path"), "");
   ASSERT_EQ(Eval("_LoadUserIcon('icons', 8, 4, 32) _ReleaseUserIcon() path = _GetUserIconPath()"), "");
   EXPECT_EQ(Text("path"), "");
+}
+
+TEST_F(UserIconFunctions, TheDefaultMenuFrameTakesTheNumberedPictures) {
+  const auto framed = [] {
+    auto* menu = CMenu::Create(new CMenu(), CMenu::kAuto, 0, 0, 20, nullptr, nullptr, 0);
+    std::vector<bool> out;
+    for (const com_ptr<D3DTexture>& p : menu->pictures) out.push_back(p != nullptr);
+    delete menu;
+    return out;
+  };
+  ASSERT_EQ(Eval("_SetMenuDefaultFrame('menu')"), "");
+  EXPECT_EQ(framed(), (std::vector<bool>{true, true, false, false, false}));
+  ASSERT_EQ(Eval("_SetMenuDefaultFrame()"), "");
+  EXPECT_EQ(framed(), (std::vector<bool>(5, false)));
 }
 
 }  // namespace
