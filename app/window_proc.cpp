@@ -36,6 +36,7 @@
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/TextInput.h"
+#include "scenario/backlog/Backlog.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SaveMenus.h"
 #include "scenario/scenario_engine.h"
@@ -238,7 +239,7 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return def();
     case ID_SKIP: Script::ToggleSkip(); return 0;
     case ID_AUTO: Script::ToggleAuto(); return 0;
-    case ID_BACKLOG: scenario_engine().BacklogButton(); return 0;
+    case ID_BACKLOG: Script::BacklogButton(!Script::CBacklog::GetInstance().IsOpen()); return 0;
     case ID_SYSTEM_MENU: play(system_screens().OpenSystemMenu() ? "se001" : "se003"); return 0;
     case ID_ABOUT:
       EnableDialogBox(true);
@@ -442,7 +443,6 @@ void UpdateMenuStates(HMENU popup) {
   }
   if (bar_popup)
     for (int i = 0; i < GetMenuItemCount(popup); ++i) EnableMenuItem(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
-  Script::scenario_engine_t& scenario = scenario_engine();
   ostrel::system::system_screens_t& screens = system_screens();
   // Items whose screens are not built yet are greyed rather than left to do nothing.
   const bool blocked = screens.IsMessageBoxOpen() || !ostrel::system::system_screens_slot().installed();
@@ -458,10 +458,11 @@ void UpdateMenuStates(HMENU popup) {
   enable(file, 8, MF_BYPOSITION, !screens.IsQuitBoxOpen());
   const bool script_top = top_process_name() == "Script";
   const int top_level = screens.TopLevelCount();
-  const bool backlog_open = scenario.BacklogOpen();
+  Script::CBacklog& backlog = Script::CBacklog::GetInstance();
+  const bool backlog_open = backlog.IsOpen();
   enable(g_MainMenu, ID_BACKLOG, MF_BYCOMMAND,
          script_top && top_level == 0 && !save_load_open && !Script::GetSystemFlag(8) &&
-             !Script::GetSystemFlag(5) && scenario.BacklogHasEntries());
+             !Script::GetSystemFlag(5) && !backlog.Entries().empty());
   enable(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND, screens.IsSystemMenuActive());
   enable(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND,
          !screens.IsMessageBoxOpen() && ostrel::settings::preferences_slot().installed() != nullptr);

@@ -24,6 +24,7 @@
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/VariableWatch.h"
+#include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
@@ -210,11 +211,10 @@ void FireTimedText(ScenarioState& s, double dt) {
 // The script driver: the waits, the page's click wait and then the script's
 // loop function. `skip` is whether skip is in force this frame.
 void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
-  scenario_steps_t& steps = scenario_steps();
   if (s.scriptDelay != 0 || s.linkWaitPending != 0) return;
   // A blocking list menu that has the keys asks the player first.
   if (CMenu::Active() && !CMenu::NoneBlocking()) return;
-  if (s.systemScreenOpen || steps.BacklogOpen()) return;
+  if (s.systemScreenOpen || CBacklog::GetInstance().IsOpen()) return;
   if (s.autoMode && s.waitMs != 0) {
     if (AnyVoicePlaying()) return;
     StopAllVoices();
@@ -247,8 +247,8 @@ void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
       return;
     }
     if (!skip) return;
-    if (steps.BacklogOpen()) {
-      steps.BacklogClose();
+    if (CBacklog::GetInstance().IsOpen()) {
+      CBacklog::GetInstance().Close();
       return;
     }
     FinishPage(s);
@@ -385,7 +385,7 @@ void CScriptProcess::Step(double dt) {
     }
     steps.UpdateButtonSlide(cursor.x, cursor.y, cursor.inside, dt);
     if (!s.inputHoldUntilRelease) {
-      consumed = steps.BacklogInput(cursor.x, cursor.y, cursor.inside, dt, consumed);
+      CBacklog::GetInstance().Input(cursor.x, cursor.y, dt, consumed);
       consumed = steps.ButtonBarInput(cursor.x, cursor.y, cursor.inside, dt, consumed);
     }
 
@@ -407,7 +407,7 @@ void CScriptProcess::Step(double dt) {
     const bool stick_down = in.now.stick_y >= threshold;
     const bool stick_advance = stick_down && !s.stickWasDown;
     s.stickWasDown = stick_down;
-    if (!s.inputDisabled && !consumed && !s.systemScreenOpen && !steps.BacklogOpen()) {
+    if (!s.inputDisabled && !consumed && !s.systemScreenOpen && !CBacklog::GetInstance().IsOpen()) {
       const bool wheel = in.settings.wheel_step > 0 && s.wheelMark < -in.settings.wheel_step && MainWindowActive() &&
                          !(s.wheelCoolDown > 0);
       bool other = stick_advance || (in.mouse_pressed(0) && cursor.inside) || in.key_pressed(DIK_RETURN) ||
@@ -453,7 +453,7 @@ int CScriptProcess::Draw() {
   ResetRenderTarget();
   PaintStageBackground();
   steps.UpdateLive2D(1.0, true);
-  steps.BacklogDraw();
+  CBacklog::GetInstance().Draw();
   steps.RefreshButtonEnables();
   SyncPageEndMarkMode();
   DrawMessageWindows();

@@ -8,6 +8,7 @@
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/ReadRecords.h"
+#include "scenario/backlog/Backlog.h"
 #include "scenario/scenario_steps.h"
 #include "ui/list_menu/list_menu.h"
 
@@ -59,7 +60,7 @@ void Store(int n, std::int32_t value) {
       if (value) s.skipLatched = 0;
       break;
     case 5:
-      if (s.backlogDisabled == 1 && scenario_steps().BacklogOpen()) scenario_steps().BacklogClose();
+      if (s.backlogDisabled == 1 && CBacklog::GetInstance().IsOpen()) CBacklog::GetInstance().Close();
       break;
     case 8:
       if (value) {
@@ -126,7 +127,7 @@ void ToggleAuto() {
   ScenarioState& s = GetScenarioState();
   s.autoMode = (s.autoMode == 0 && CMenu::NoneBlocking()) ? 1 : 0;
   s.skipLatched = 0;
-  if (s.autoMode && scenario_steps().BacklogOpen()) scenario_steps().BacklogClose();
+  if (s.autoMode && CBacklog::GetInstance().IsOpen()) CBacklog::GetInstance().Close();
   scenario_steps().RefreshButtonEnables();
   SyncPageEndMarkMode();
 }

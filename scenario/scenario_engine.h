@@ -17,13 +17,6 @@ class scenario_engine_t {
   virtual void Live2DShutdown() {}
   virtual void DumpScriptState() {}
 
-  // ---- The backlog (the window's menus) ----
-  // True when the backlog opened.
-  virtual bool BacklogButton() { return false; }
-  virtual bool BacklogOpen() { return false; }
-  virtual bool BacklogHasEntries() { return false; }
-
-
   // ---- The frame's save-snapshot capture ----
   // Takes the save thumbnail when the scenario has asked for one (its
   // snapshot request), and clears the request. Neutral: never asked.

@@ -1,5 +1,5 @@
 // The steps of the "Script" process whose parts of the scenario engine are
-// not built yet (the backlog window, the button bar, the layers and their
+// not built yet (the button bar, the layers and their
 // timelines, Live2D, the save snapshot, the scenario reset and the replay
 // after a load): one class
 // whose bodies are neutral (nothing shown, nothing held, nothing to step),
@@ -17,21 +17,15 @@ class scenario_steps_t {
  public:
   virtual ~scenario_steps_t() = default;
 
-  // ---- backlog and button bar ----
-  virtual bool BacklogOpen() { return false; }
-  // The backlog window object exists (shown or hidden).
-  virtual bool BacklogWindowExists() { return false; }
-  virtual void BacklogClose() {}
-  // The backlog window's input and the button bar's (cursor in client
-  // pixels, inside the client area, dt); true when they consumed the input.
-  virtual bool BacklogInput(int /*x*/, int /*y*/, bool /*inside*/, double /*dt*/, bool consumed) { return consumed; }
+  // ---- the button bar ----
+  // The button bar's input (cursor in client pixels, inside the client
+  // area, dt); true when it consumed the input.
   virtual bool ButtonBarInput(int /*x*/, int /*y*/, bool /*inside*/, double /*dt*/, bool consumed) { return consumed; }
   virtual void UpdateButtonSlide(int /*x*/, int /*y*/, bool /*inside*/, double /*dt*/) {}
   virtual void MoveCursorOffBar() {}
   virtual void RefreshButtonEnables() {}
   // The bar shows and takes input (the current window shows a page).
   virtual bool IsButtonBarActive() { return false; }
-  virtual void BacklogDraw() {}
   // The window frame's parts of the button bar: its layout caches cleared,
   // its eight sprites made again as copies of the frame sprite or destroyed,
   // the line that splits the bar's sides, and its draw with the windows'

@@ -8,6 +8,9 @@ sample folder (the one argument):
       animation "FRAME";
   sprite/MsgBack.png  the window's translucent background;
   bmp/face/mira.png   the guide's face;
+  bmp/frame4.png      the backlog's scroll controls: the scroll bar's thumb
+      in the top-right quarter, the up arrow in the bottom-right one and the
+      down arrow in the bottom-left one;
   voice/*.wav         the spoken lines: synthetic speech-like sounds;
   data/mainName.dat   the name table: a plate format and colour per speaker;
   script/story.scb    the story script, from the UTF-8 source story/story.lua
@@ -158,6 +161,32 @@ def lua_cp932(text):
     return bytes(out)
 
 
+CONTROLS = 64
+
+
+def controls_pixel(x, y):
+    """The backlog's scroll controls, each in its quarter of the picture: a
+    rounded bar (top right) and two triangles, up (bottom right) and down
+    (bottom left); the top-left quarter is unused."""
+    half = CONTROLS // 2
+    qx, qy = x % half, y % half
+    clear = (0, 0, 0, 0)
+    gold = (230, 200, 120, 235)
+    if y < half:
+        if x < half:
+            return clear
+        # The thumb: a gold bar with a darker rim, one pixel inside its quarter.
+        if 9 <= qx <= 22 and 1 <= qy <= half - 2:
+            rim = qx in (9, 22) or qy in (1, half - 2)
+            return (150, 120, 60, 255) if rim else gold
+        return clear
+    # The arrows point up (right quarter) or down (left quarter).
+    depth = qy - 6 if x >= half else (half - 7) - qy
+    if 0 <= depth <= half - 13 and abs(qx - (half - 1) / 2.0) <= depth / 2.0 + 0.5:
+        return gold
+    return clear
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_sample_story.py STAGED_SAMPLE_FOLDER")
@@ -169,6 +198,7 @@ def main():
     sample_png.write_png(os.path.join(root, "sprite", "message.png"), FRAME_W, FRAME_H, frame_pixel)
     sample_png.write_png(os.path.join(root, "sprite", "MsgBack.png"), SCREEN_W, BACK_H, back_pixel)
     sample_png.write_png(os.path.join(root, "bmp", "face", "mira.png"), 220, 260, face_pixel)
+    sample_png.write_png(os.path.join(root, "bmp", "frame4.png"), CONTROLS, CONTROLS, controls_pixel)
     # Voices: the guide's lines on the "Vl" speaker, the wanderer's on "Me".
     voices = {
         "Vl_story01": ("aioeaouaie", 230),

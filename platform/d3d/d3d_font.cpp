@@ -442,6 +442,7 @@ D3DFont_UserIcon::D3DFont_UserIcon(const char* path, int cellSize) : size(std::m
 D3DFont_UserIcon::D3DFont_UserIcon(const char* path, int columnCount, int rowCount, int cellSize)
     : columns(std::max(columnCount, 1)), rows(std::max(rowCount, 1)), size(std::max(cellSize, 1)) {
   if (FAILED(D3DTexture::Get(path, &texture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) texture = nullptr;
+  if (texture && path) sourcePath = path;
 }
 
 D3DFont_UserIcon::~D3DFont_UserIcon() = default;
@@ -457,7 +458,10 @@ std::shared_ptr<D3DFont_UserIcon> TextureGrid(const char* picture, int n) {
 HRESULT D3DFont_UserIcon::Draw(const float* dest, int index, D3DCOLOR color) const {
   IDirect3DDevice9* device = CurrentDevice();
   if (!device) return E_FAIL;
-  if (!texture || !texture->texture || index < 0) return S_OK;
+  // An icon past the sheet's cells draws nothing.
+  if (!texture || !texture->texture || index < 0 ||
+      static_cast<long long>(index) >= static_cast<long long>(columns) * rows)
+    return S_OK;
   const int column = index % columns, row = index / columns;
   const float src[4] = {static_cast<float>(column * size), static_cast<float>(row * size),
                         static_cast<float>((column + 1) * size), static_cast<float>((row + 1) * size)};

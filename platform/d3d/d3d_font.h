@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,7 @@ class D3DFont_UserIcon {
   int columns = 16;
   int rows = 16;
   int size = 16;
+  std::string sourcePath;  // what the picture was loaded from
 };
 
 // The icon sheet of a picture divided into n x n cells (n at least 1): each

@@ -53,6 +53,9 @@ bool FontMarkupReader::ReadTag(const char* p, FontToken& token) const {
   for (; q < m_end && IsTagDigit(static_cast<unsigned char>(*q), m_mode); ++q)
     if (m_mode == FontMarkupMode::Draw) value = value * 16 + HexDigit(static_cast<unsigned char>(*q));
   if (q >= m_end || *q != close) return false;
+  // An icon number wider than 32 bits would wrap to another icon: such a
+  // tag is shown as the text it is.
+  if (close == '}' && m_mode == FontMarkupMode::Draw && q - (p + 1) > 8) return false;
   token.kind = close == ']' ? FontToken::Colour : FontToken::Icon;
   token.end = q + 1;
   token.value = value;

@@ -10,6 +10,11 @@
 -- it). In the text, {base/reading} is ruby, [AARRGGBB] a colour tag ([] the
 -- text's own colour again) and #0 the variable "Result".
 --
+-- _Message shows a short message over the scene (a "*" line in the marked
+-- colour) and holds the script until the player dismisses it; its lines go
+-- into the backlog with the pages, which Up, the wheel or F5 opens over the
+-- scene (a click on a row replays its voice).
+--
 -- The guide's question is a choice: _select shows the answers under the
 -- question, the player's answer comes back as "Result" (its place) and
 -- "Code" (its value), and the story branches on it. The first answer goes on
@@ -43,6 +48,7 @@ local pages = {
     _page(1, 0, true)
   end,
   function()
+    _Message("苔むした洞窟の入口に着いた。/*奥から冷たい風が吹いてくる。", false, 0.3)
     _name("旅人")
     _playvoice("Me_story02", false)
     _text("[FFFFA050]苔むした洞窟[]か……。気をつけて進もう。")

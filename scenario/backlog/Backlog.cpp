@@ -10,7 +10,7 @@
 #include "platform/d3d/d3d_font.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/message/MessageWindow.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/backlog/BacklogWindow.h"
 
 namespace Script {
 
@@ -164,6 +164,7 @@ std::vector<std::wstring> NormaliseBacklogLines(std::vector<std::wstring> lines)
 CBacklog& CBacklog::GetInstance() {
   static CBacklog backlog;
   static const bool registered = (ostrel::on_restore([] {
+                                    backlog.window_.reset();
                                     backlog.entries_.clear();
                                     backlog.current_ = BacklogEntry();
                                   }),
@@ -182,7 +183,7 @@ void CBacklog::ResetEntry(BacklogEntry& entry) {
 }
 
 void CBacklog::CloseEntry() {
-  const bool shown = scenario_steps().BacklogOpen();
+  const bool shown = IsOpen();
   if (!shown && !GetScenarioState().backlogOff) {
     const bool commit = !current_.voices.empty() || std::any_of(current_.lines.begin(), current_.lines.end(), HasVisible);
     if (commit) {
@@ -194,14 +195,14 @@ void CBacklog::CloseEntry() {
 }
 
 void CBacklog::AddVoice(const char* voice) {
-  if (scenario_steps().BacklogOpen()) return;
+  if (IsOpen()) return;
   current_.voices.emplace_back(voice ? voice : "");
 }
 
 void CBacklog::Record(const char* text, const char* name, const char* voice, const char* face) {
   BacklogEntry aside = std::move(current_);
   current_ = BacklogEntry();
-  if (!scenario_steps().BacklogOpen()) {
+  if (!IsOpen()) {
     current_.name = name ? name : "";
     current_.face = face ? face : "";
     AddVoice(voice);
@@ -240,7 +241,11 @@ void CBacklog::DumpLast() const {
   DumpEntry(entries_.back());
 }
 
+CBacklog::CBacklog() = default;
+CBacklog::~CBacklog() = default;
+
 void CBacklog::Clear() {
+  window_.reset();
   entries_.clear();
   current_ = BacklogEntry();
   ResetEntry(current_);

@@ -7,12 +7,15 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scenario/message/TextFont.h"
 
 namespace Script {
+
+struct CBacklogWindow;
 
 struct BacklogEntry {
   BacklogEntry() { lines.reserve(3); }
@@ -27,6 +30,9 @@ struct BacklogEntry {
 class CBacklog {
  public:
   static CBacklog& GetInstance();
+  ~CBacklog();
+  CBacklog(const CBacklog&) = delete;
+  CBacklog& operator=(const CBacklog&) = delete;
 
   // Records one complete entry now, leaving the entry being built as it is;
   // nothing while the backlog window shows. Null texts read as empty.
@@ -45,14 +51,58 @@ class CBacklog {
   std::deque<BacklogEntry>& Entries() { return entries_; }
   BacklogEntry& Current() { return current_; }
 
+  // ---- The backlog window (BacklogWindow.cpp, BacklogDraw.cpp) ----
+  // Opens the window over the scene at the newest entries (or the oldest);
+  // nothing while it shows.
+  void Open(bool fromOldest);
+  // Hides the window (it fades out) and gives back what opening hid.
+  void Close();
+  // Mode 0 a key step, 1 a wheel or button step, 2 a page, 3 the oldest
+  // (up) or newest (down); true when something moved.
+  bool ScrollUp(int mode);
+  bool ScrollDown(int mode);
+  bool ScrollTo(int index);
+  // The row slots from the top entry on; the slot of the last entry shown,
+  // -1 with no entry.
+  int FillRows();
+  void UpdateScrollControls();
+  bool IsOpen() const;
+  // Shown and no system screen over it.
+  bool IsOpenIdle() const;
+  bool HasRow(int slot) const;
+  bool RowHasVoice(int slot) const;
+  // Once per scenario frame, the mouse in client pixels: scrolling, the
+  // highlight and voice replay. While the window shows, dt becomes the
+  // smallest positive double, so the scenario's time stands still.
+  void Input(int x, int y, double& dt, bool& consumed);
+  // Draws the window when one exists; destroys it once it has faded out.
+  void Draw();
+  // The window object (shown or fading out), or null.
+  CBacklogWindow* Window() const { return window_.get(); }
+  // Destroys the window object at once (the scenario reset).
+  void DestroyWindow();
+
  private:
-  CBacklog() = default;
+  CBacklog();
+  void MakeWindow();
+  // The list one entry up (-1) or down; always true.
+  bool ShiftList(int by);
+  // The highlight one slot up or down onto an entry; false when none is there.
+  bool MoveHighlight(int by);
+  void DrawRows(int x, int y);
   // Empties the entry and gives it the current window's font.
   static void ResetEntry(BacklogEntry& entry);
 
+  std::unique_ptr<CBacklogWindow> window_;
   std::deque<BacklogEntry> entries_;
   BacklogEntry current_;
 };
+
+// The backlog button of the message window, the window procedure's F5 and
+// the message menu: opens (or, with `open` false, closes) the backlog when
+// the story is on top, input and the backlog are allowed and it holds
+// entries; false otherwise.
+bool BacklogButton(bool open = true);
 
 // The clean-up of recorded lines (as wide text): markup codes off, blank
 // lines dropped from more than three, more than three folded around the

@@ -231,7 +231,7 @@ void SetFace(const char* name) {
       w.facePlane->Update(0);
     }
   }
-  if (!scenario_steps().BacklogOpen()) CBacklog::GetInstance().Current().face = name ? name : "";
+  if (!CBacklog::GetInstance().IsOpen()) CBacklog::GetInstance().Current().face = name ? name : "";
 }
 
 void SetFrame(const char* frameName, const char* backgroundName, bool force) {
@@ -365,7 +365,7 @@ bool ConsumeTextQueue(const std::string& line) {
   ScenarioState& s = GetScenarioState();
   const message_settings_t& settings = MessageValues();
   CBacklog& backlog = CBacklog::GetInstance();
-  const bool backlogOpen = scenario_steps().BacklogOpen();
+  const bool backlogOpen = CBacklog::GetInstance().IsOpen();
 
   const std::string text = ExpandGlobalWords(line.c_str());
   if (!StartsWith(w.speakerName, '*') && !backlogOpen) backlog.Current().name = w.speakerName;

@@ -17,7 +17,7 @@
 #include "scenario/message/TextFont.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/ReadRecords.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/backlog/Backlog.h"
 #include "scenario/voice/NameTable.h"
 #include "scenario/voice/Voice.h"
 
@@ -266,7 +266,7 @@ void QueueTimedChar(const DrawLineFn& drawLine, int x, int y, TextFont* font, D3
 
 void FollowMark(int x, int y, const TextFont* font, std::string_view text) {
   // The backlog window lays out its own rows; the mark stays with the page.
-  if (scenario_steps().BacklogWindowExists()) return;
+  if (CBacklog::GetInstance().Window()) return;
   const int h = font && font->Height() ? font->Height() : Metrics().lineH;
   POINT& mark = MarkPos();
   mark.x = static_cast<LONG>((static_cast<double>(text.size() / 2) + 0.75) * h + x);

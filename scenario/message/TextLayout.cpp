@@ -16,7 +16,7 @@
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/message/TextFont.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/backlog/Backlog.h"
 #include "platform/d3d/d3d_font.h"
 
 namespace Script {
@@ -116,7 +116,7 @@ double CharTime() {
 }
 
 std::int32_t CharsPerLine(const TextFont* font) {
-  const std::int32_t c = (scenario_steps().BacklogWindowExists() ? 28 : GetScenarioState().textColumns) + 2;
+  const std::int32_t c = (CBacklog::GetInstance().Window() ? 28 : GetScenarioState().textColumns) + 2;
   const int h = font ? font->Height() : 0;
   const int lineH = Metrics().lineH;
   if (h != 0 && h != lineH) return lineH * c / h;

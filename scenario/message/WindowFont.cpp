@@ -24,6 +24,8 @@ std::vector<CachedFont>& Cache() {
   return cache;
 }
 
+constexpr std::size_t kBacklogFontLimit = 6;
+
 bool SameFace(const char (&a)[LF_FACESIZE], const char (&b)[LF_FACESIZE]) {
   return std::strncmp(a, b, LF_FACESIZE) == 0;
 }
@@ -91,7 +93,16 @@ TextFont* FindBacklogFont(const MessageFontDesc& desc) {
 }
 
 void AddBacklogFont(TextFont* font) {
-  if (font) Cache().push_back({com_ptr<TextFont>::attach(font), GetTime()});
+  if (!font) return;
+  // However many rows ask between two trims, the cache keeps to six fonts:
+  // the one used longest ago makes room.
+  std::vector<CachedFont>& cache = Cache();
+  while (cache.size() >= kBacklogFontLimit) {
+    const auto oldest = std::min_element(cache.begin(), cache.end(),
+                                         [](const CachedFont& a, const CachedFont& b) { return a.lastUse < b.lastUse; });
+    cache.erase(oldest);
+  }
+  cache.push_back({com_ptr<TextFont>::attach(font), GetTime()});
 }
 
 void ClearBacklogFonts() { Cache().clear(); }

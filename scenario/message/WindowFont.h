@@ -28,7 +28,8 @@ TextFont* GetFontForDesc(const MessageFontDesc& desc);
 // A cached backlog font of the description, else the window font when it
 // matches, else null; no reference is added.
 TextFont* FindBacklogFont(const MessageFontDesc& desc);
-// Caches a font for the backlog's rows (the cache takes the reference).
+// Caches a font for the backlog's rows (the cache takes the reference); a
+// full cache of six drops the font used longest ago first.
 void AddBacklogFont(TextFont* font);
 // Releases every cached font.
 void ClearBacklogFonts();

@@ -1,16 +1,21 @@
 // Script functions of the message family: the lines, pages, speaker, face,
 // frame and font of the current message window, the text's speed, columns,
 // size and place, the scene's background colour, whole backlog entries and
-// debug lines in the log; and the clock.
+// debug lines in the log, the message menu of `_Message`, the list menus' default
+// frame, the user icon sheet; and the clock.
+#include <memory>
 #include <string>
 
 #include "base/clock.h"
 #include "base/log_file.h"
+#include "base/log_print.h"
+#include "platform/d3d/d3d_font.h"
+#include "platform/files/data_path.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
+#include "scenario/choices/MessageMenu.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/TextLayout.h"
-#include "scenario/scenario_steps.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
@@ -22,6 +27,7 @@ using script::bind::optional;
 const char* Text(const char* text) { return text ? text : ""; }
 
 constexpr std::int32_t kUnset = 0x7FFFFFFF;
+constexpr int kPicturePathRow = 18;
 
 bool Text_(const char* text) { return Script::AppendText(Text(text)); }
 
@@ -72,7 +78,7 @@ void SetTextDrawPoint(std::int32_t x, std::int32_t y) {
 void SetTextColumn(std::int32_t columns) { Script::GetScenarioState().textColumns = columns < 1 ? 28 : columns; }
 
 std::int32_t GetTextColumn() {
-  return Script::scenario_steps().BacklogWindowExists() ? 28 : Script::GetScenarioState().textColumns;
+  return Script::CBacklog::GetInstance().Window() ? 28 : Script::GetScenarioState().textColumns;
 }
 
 void RecordLog(const char* text, const char* name, const char* voice, const char* face) {
@@ -87,6 +93,47 @@ void SetEnterCursor(bool shown, bool followsText, bool asMark) {
 }
 
 void DispDebugMsg(const char* text) { WriteLogIfEnabled((std::string(Text(text)) + "\r\n").c_str()); }
+
+// A short message over the scene, held until the player dismisses it.
+void Message(const char* text, bool styleChoice, double position) { Script::ShowMessage(text, styleChoice, position); }
+
+// The five frame pictures of every list menu made from now on: "<name>0"
+// to "<name>4" of the picture folder; none without a name.
+void SetMenuDefaultFrame(optional<const char*> name) { Script::SetDefaultMenuFrame(name.value_or(nullptr)); }
+
+// A path of the program's own shape that names a place on its own.
+bool IsAbsolutePath(const char* file) {
+  return file[0] == '\\' || file[0] == '/' || (file[0] != 0 && file[1] == ':');
+}
+
+ScriptBOOL* LoadUserIcon(const char* file, std::int32_t divX, std::int32_t divY, std::int32_t size) {
+  auto* result = new ScriptBOOL{0};
+  if (!file || !*file) {
+    D3DFont::ClearUserIcon();
+    return result;
+  }
+  // A sheet without cells would divide by zero when an icon is drawn.
+  if (divX <= 0 || divY <= 0 || size <= 0) {
+    print_log("_LoadUserIcon: refused \"%s\": div_x %d, div_y %d, size %d", file, divX, divY, size);
+    return result;
+  }
+  const std::string path = IsAbsolutePath(file) ? std::string(file) : std::string(DataPathA(g_PathTableA, kPicturePathRow, file));
+  result->value = D3DFont::SetUserIcon(divX, path.c_str(), divY, size) ? 1 : 0;
+  return result;
+}
+
+void ReleaseUserIcon() { D3DFont::ClearUserIcon(); }
+
+std::string GetUserIconPath() {
+  const std::shared_ptr<D3DFont_UserIcon> sheet = D3DFont::UserIcon();
+  return sheet && sheet->texture ? sheet->sourcePath : std::string();
+}
+
+USERICONINF* GetUserIconInfo() {
+  const std::shared_ptr<D3DFont_UserIcon> sheet = D3DFont::UserIcon();
+  if (!sheet) return new USERICONINF{16, 16, 16};
+  return new USERICONINF{sheet->columns, sheet->rows, sheet->size};
+}
 
 }  // namespace
 
@@ -111,4 +158,10 @@ void script_api::RegisterMessageFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_RecordLog", RecordLog);
   SCRIPT_FUNCTION(L, "_DispDebugMsg", DispDebugMsg);
   SCRIPT_FUNCTION(L, "_SetEnterCursor", SetEnterCursor);
+  SCRIPT_FUNCTION(L, "_Message", Message);
+  SCRIPT_FUNCTION(L, "_SetMenuDefaultFrame", SetMenuDefaultFrame);
+  SCRIPT_FUNCTION(L, "_LoadUserIcon", LoadUserIcon);
+  SCRIPT_FUNCTION(L, "_ReleaseUserIcon", ReleaseUserIcon);
+  SCRIPT_FUNCTION(L, "_GetUserIconPath", GetUserIconPath);
+  SCRIPT_FUNCTION(L, "_GetUserIconInfo", GetUserIconInfo);
 }

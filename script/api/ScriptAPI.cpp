@@ -44,6 +44,11 @@ int CollectUserIcon(lua_State* L) {
   return 0;
 }
 
+int CollectBool(lua_State* L) {
+  delete static_cast<ScriptBOOL*>(tolua_tousertype(L, 1, nullptr));
+  return 0;
+}
+
 #define USERICONINF_FIELD(L, field)                                                       \
   tolua_variable(                                                                         \
       (L), #field,                                                                        \
@@ -57,6 +62,7 @@ void RegisterUserIconClass(lua_State* L) {
   USERICONINF_FIELD(L, div_y);
   USERICONINF_FIELD(L, size);
   tolua_endmodule(L);
+  tolua_cclass(L, "BOOL", "BOOL", "", CollectBool);
 }
 
 // Named numbers of the scripts that drive the effect test scene.
@@ -77,6 +83,16 @@ int GetQuietNaN(lua_State* L) {
 }
 
 }  // namespace
+
+int push(lua_State* L, USERICONINF* info) {
+  tolua_pushusertype_and_takeownership(L, info, kUserIconType);
+  return 1;
+}
+
+int push(lua_State* L, ScriptBOOL* result) {
+  tolua_pushusertype_and_takeownership(L, result, "BOOL");
+  return 1;
+}
 
 void OpenScriptAPI(lua_State* L) {
   tolua_open(L);

@@ -14,6 +14,17 @@ struct USERICONINF {
   std::int32_t size;
 };
 
+// The answer of `_LoadUserIcon`: an object the script owns, holding 1 when
+// the sheet's picture was loaded, else 0.
+struct ScriptBOOL {
+  std::int32_t value;
+};
+
+// Results handed to the scripts as objects they own (the class collectors
+// delete them).
+int push(lua_State* L, USERICONINF* info);
+int push(lua_State* L, ScriptBOOL* result);
+
 // Registers the whole API on a fresh state (once per state).
 void OpenScriptAPI(lua_State* L);
 

@@ -2,7 +2,8 @@
 # Runs the game headless on the packed sample data and checks that the opening
 # story shows its first page, that start-up wrote its log and ran the start
 # script from the archive (the story paged through with the shared prelude
-# input, its choice answered, then its battle on a furnished first floor,
+# input, its message box dismissed, its backlog opened and closed, its choice
+# answered, then its battle on a furnished first floor,
 # waiting there for the player), that a page read in an earlier run shows in
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
@@ -20,6 +21,12 @@ log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^story: page 1 shown' "$log" || { echo "the story did not begin"; cat "$log"; exit 1; }
 python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story's page is not on screen"; exit 1; }
+# On the third page the prelude's Up opens the backlog over the scene: the
+# first three pages and the message box of the second, a row each, with the
+# speakers' name plates, the voice marks and the newest row highlighted.
+timeout 240 "$exe" --headless --frames 79 --input "$prelude" --screenshot "$root/backlog.png"
+python3 "$(dirname "$0")/backlog_pixels.py" "$root/backlog.png" || { echo "the backlog is not on screen"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the backlog reads a file the sample does not ship"; exit 1; }
 # The prelude pages through the story to the first floor; then enough frames
 # for its run to start on screen and its units' footers to show. From about
 # the twentieth frame of the run on the battle's screen is drawn by the
@@ -29,7 +36,7 @@ timeout 240 "$exe" --headless --frames 270 --input "$prelude" --screenshot "$roo
 # The guide's question is answered with its first answer: its place and its value.
 grep -q '^story: answered Result 0 Code 0' "$log" || { echo "the story's choice was not answered"; cat "$log"; exit 1; }
 grep -q '^story: the opening story is over' "$log" || { echo "the story did not end"; cat "$log"; exit 1; }
-grep -q '^input: 16 of 16 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
+grep -q '^input: 22 of 22 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
 # Before the dungeon the camp, a shop and the refinery open in turn, and Esc
 # leaves each without a trade: each reports its "Result".
 grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop closed, Result 0' "$log" &&

@@ -21,17 +21,26 @@ def count(pixel, box, test):
     return sum(1 for y in range(y0, y1) for x in range(x0, x1) if test(pixel(x, y)))
 
 
-def main():
-    width, height, pixel = picture(sys.argv[1])
-    # Design coordinates (1280 x 720) on the screen's picture area.
+def area(b):
+    return (b[2] - b[0]) * (b[3] - b[1])
+
+
+def design_screen(path):
+    """pixel(x, y) of a screenshot and box(x0, y0, x1, y1), which maps a
+    rectangle of the 1280 x 720 design screen onto the screenshot's picture
+    area."""
+    width, height, pixel = picture(path)
     scale = min(width / 1280.0, height / 720.0)
     left, top = (width - int(1280 * scale)) // 2, (height - int(720 * scale)) // 2
 
     def box(x0, y0, x1, y1):
         return (left + int(x0 * scale), top + int(y0 * scale), left + int(x1 * scale), top + int(y1 * scale))
 
-    def area(b):
-        return (b[2] - b[0]) * (b[3] - b[1])
+    return pixel, box
+
+
+def main():
+    pixel, box = design_screen(sys.argv[1])
 
     failures = []
     # The text's first line: white letters on the dark window, or letters in

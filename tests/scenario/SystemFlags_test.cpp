@@ -8,6 +8,7 @@
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/SystemFlags.h"
+#include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/scenario_steps.h"
 
@@ -15,15 +16,11 @@ namespace {
 
 // Records the steps the flags and the commands ask of the parts not built.
 struct recording_steps_t : Script::scenario_steps_t {
-  bool BacklogOpen() override { return backlog_open; }
-  void BacklogClose() override {
-    lines.push_back("BacklogClose");
-    backlog_open = false;
-  }
   void RefreshButtonEnables() override { lines.push_back("RefreshButtonEnables"); }
-  bool backlog_open = false;
   std::vector<std::string> lines;
 };
+
+Script::CBacklog& Backlog() { return Script::CBacklog::GetInstance(); }
 
 class SystemFlags : public ::testing::Test {
  protected:
@@ -75,11 +72,11 @@ TEST_F(SystemFlags, SettingFlagsHasTheirSideEffects) {
   EXPECT_EQ(s.autoMode, 0);
   EXPECT_EQ(s.skipLatched, 0);
 
-  steps->backlog_open = true;
+  Backlog().Open(false);
   Script::SetSystemFlag(5, true);  // not yet set: the open backlog stays
-  EXPECT_TRUE(steps->backlog_open);
+  EXPECT_TRUE(Backlog().IsOpen());
   Script::SetSystemFlag(5, true);  // already set: the backlog closes first
-  EXPECT_FALSE(steps->backlog_open);
+  EXPECT_FALSE(Backlog().IsOpen());
 
   Script::SetSystemFlag(16, true);
   EXPECT_EQ(s.frameRequestCompanion, 1);
@@ -174,9 +171,10 @@ TEST_F(SystemFlags, TheTogglesFollowTheLocksAndTheOtherMode) {
   EXPECT_EQ(s.skipLatched, 1);
   // Auto mode closes an open backlog.
   s = none;
-  steps->backlog_open = true;
+  Backlog().Open(false);
+  ASSERT_TRUE(Backlog().IsOpen());
   Script::ToggleAuto();
-  EXPECT_FALSE(steps->backlog_open);
+  EXPECT_FALSE(Backlog().IsOpen());
 }
 
 }  // namespace

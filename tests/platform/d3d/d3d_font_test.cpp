@@ -374,6 +374,44 @@ TEST_F(FontDrawTest, IconsAndTransformsMoveWhatIsDrawn) {
   icons.reset();
 }
 
+TEST_F(FontDrawTest, TheUserIconSheetDrawsItsCellsByNumberAndNothingPastThem) {
+  // A 4 x 4 sheet of 8-pixel cells, each one solid colour.
+  host::image::picture_t sheet = d3d_test::PictureFiles::Solid(32, 32, 0);
+  const auto cellColour = [](int column, int row) -> D3DCOLOR {
+    return 0xFF000000u | static_cast<D3DCOLOR>(40 + column * 60) << 16 | static_cast<D3DCOLOR>(40 + row * 60) << 8 | 0x80u;
+  };
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const D3DCOLOR c = cellColour(x / 8, y / 8);
+      std::memcpy(&sheet.bgra[static_cast<std::size_t>(y * 32 + x) * 4], &c, 4);
+    }
+  d3d_test::PictureFiles files;
+  files.Png("bmp\\icons.png", sheet);
+  ASSERT_TRUE(D3DFont::SetUserIcon(4, "bmp\\icons.png", 4, 8));
+  EXPECT_EQ(D3DFont::UserIcon()->sourcePath, "bmp\\icons.png");
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));
+  const int centreX = kX + f->shared->cellWidth / 2, centreY = kY + f->shared->cellHeight / 2;
+  const auto near = [](D3DCOLOR a, D3DCOLOR b) {
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      if (d < -1 || d > 1) return false;
+    }
+    return true;
+  };
+  // Icon 5: column 5 mod 4 = 1, row 5 div 4 = 1.
+  DrawText(f.font, "{5}", 0);
+  EXPECT_PRED2(near, pixels_[centreY * 256 + centreX], cellColour(1, 1));
+  // Icon 16 lies past the sixteen cells: nothing is drawn.
+  DrawText(f.font, "{10}", 0);
+  EXPECT_EQ(0, Ink(0, 256));
+  // Nine digits are no icon number: the tag is text.
+  DrawText(f.font, "{000000005}", 0);
+  EXPECT_FALSE(near(pixels_[centreY * 256 + centreX], cellColour(1, 1)));
+  EXPECT_GT(Ink(kX + f->shared->cellWidth, 256), 4);
+  D3DFont::ClearUserIcon();
+}
+
 TEST_F(FontDrawTest, VoicedMarksOverlayThePreviousGlyphOnlyWithTheirFlag) {
   FontRef f;
   ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));

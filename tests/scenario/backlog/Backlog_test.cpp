@@ -10,7 +10,6 @@
 
 #include "host/text/text.h"
 #include "scenario/ScenarioState.h"
-#include "scenario/scenario_steps.h"
 #include "tests/scenario/message/message_text.h"
 #include "tests/support/log_capture.h"
 
@@ -26,10 +25,6 @@ std::vector<std::string> Lines(const Script::BacklogEntry& e) {
   for (const std::string& l : e.lines) out.push_back(Utf8(l));
   return out;
 }
-
-struct shown_window_t : Script::scenario_steps_t {
-  bool BacklogOpen() override { return true; }
-};
 
 TEST(Backlog, WhichEntriesAreKept) {
   Script::CBacklog& b = Script::CBacklog::GetInstance();
@@ -53,7 +48,8 @@ TEST(Backlog, WhichEntriesAreKept) {
   Script::GetScenarioState().backlogOff = 0;
 
   // While the backlog window shows, a script records nothing.
-  Script::scenario_steps_slot().install(std::make_shared<shown_window_t>());
+  b.Open(false);
+  ASSERT_TRUE(b.IsOpen());
   b.Record("text", "name", "v", nullptr);
   EXPECT_EQ(b.Entries().size(), 1u);
   b.AddVoice("v");

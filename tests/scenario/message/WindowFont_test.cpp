@@ -146,6 +146,15 @@ TEST_F(WindowFonts, TheBacklogKeepsTheFourFontsUsedLast) {
   EXPECT_EQ(Script::FindBacklogFont(Desc(27)), Script::CurrentWindow().textFont.get());
   Script::ClearBacklogFonts();
   EXPECT_EQ(fonts->alive, 1);
+  // Between trims the cache never holds more than six fonts.
+  for (int i = 1; i <= 8; ++i) {
+    g_clock_ns = (10 + i) * 1000000000LL;
+    Script::AddBacklogFont(Script::GetFontForDesc(Desc(30 + i)));
+  }
+  EXPECT_EQ(Script::BacklogFontCount(), 6u);
+  EXPECT_EQ(Script::FindBacklogFont(Desc(32)), nullptr);
+  EXPECT_NE(Script::FindBacklogFont(Desc(33)), nullptr);
+  Script::ClearBacklogFonts();
   SetClockSource(nullptr);
 }
 

@@ -30,43 +30,20 @@
 #include "tests/support/main_window.h"
 #include "tests/support/recording_font.h"
 #include "tests/support/sprite_files.h"
-#include "tests/support/story_harness.h"
+#include "tests/support/story_stage.h"
 #include "tests/support/ui_tables.h"
 #include "ui/list_menu/list_menu.h"
 
 namespace {
 
-class Choices : public test_support::StoryHarness {
+class Choices : public test_support::StoryStage {
  protected:
-  Choices() : StoryHarness(&OpenScriptAPI) {}
+  Choices() : StoryStage(&OpenScriptAPI) {}
   void SetUp() override {
-    StoryHarness::SetUp();
-    test_support::fill_ui_tables();
-    window_ = std::make_unique<test_support::main_window_t>();
-    ASSERT_EQ(DirectSound::Initialize(), S_OK);
-    ostrel::sound::volume_levels() = {};
-    // The two sounds told apart by their lengths: 0.1 s and 0.2 s.
-    for (const int n : {1, 2})
-      sound_test::WriteAll(host::fs::folder(host::fs::folder_t::data) + "sound/se00" + std::to_string(n) + ".wav",
-                           sound_test::WavBytes(std::vector<std::int16_t>(static_cast<std::size_t>(4410 * n), 1000)));
+    StoryStage::SetUp();
     test_support::sprite_file_t frame = test_support::simple_sprite("SPA4", 1, 64, 32, {{"FRAME", "p1"}});
     pictures_.Raw("sprite\\message.spr", frame.bytes());
     pictures_.Png("sprite\\cells.png", 64, 32);
-    app_ = d3d_test::StartNullDevice();
-    ASSERT_NE(app_, nullptr);
-    fonts_ = test_support::install_recording_fonts();
-  }
-  void TearDown() override {
-    StoryHarness::TearDown();
-    while (!CMenu::List().empty()) delete CMenu::List().back();
-    Script::ReleaseMessageWindows();
-    if (g_D3DApplication) g_D3DApplication->Destroy();
-    g_D3DApplication = nullptr;
-    DirectSound::Shutdown();
-    sound_test::Pull(1);
-    ostrel::sound::clear_cache();
-    ostrel::sound::volume_levels() = {};
-    window_.reset();
   }
 
   // The open choice menu, or null.
@@ -121,10 +98,6 @@ class Choices : public test_support::StoryHarness {
                         "\nreturn nil end\nSetVar('after', GetVar('after') + 1) return nil");
   }
 
-  std::unique_ptr<test_support::main_window_t> window_;
-  D3DApplication* app_ = nullptr;
-  std::shared_ptr<test_support::font_record_t> fonts_;
-  d3d_test::PictureFiles pictures_;  // the data and write folders too
 };
 
 TEST_F(Choices, TwoPassedItemsAreValuedByTheirPlaceAndANonCancelableChoiceIgnoresCancel) {

@@ -1,0 +1,166 @@
+// The message menu of `_Message` on the real list menu: its lines cut at
+// CR, LF and "/" with the "*" and "+" marks, the backlog entry recorded at
+// once without braced groups, the place on the picture area, the script held
+// until the message is dismissed, and the menu's events (closing, the
+// backlog opened from the first line or the wheel, nothing while the
+// backlog shows, the menu active before coming back).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/input/input_types.h"
+#include "host/text/text.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/ScriptVariables.h"
+#include "scenario/backlog/Backlog.h"
+#include "scenario/choices/MessageMenu.h"
+#include "scenario/message/MessageWindow.h"
+#include "script/api/ScriptAPI.h"
+#include "tests/support/story_stage.h"
+#include "ui/list_menu/list_menu.h"
+
+namespace {
+
+class MessageMenu : public test_support::StoryStage {
+ protected:
+  MessageMenu() : StoryStage(&OpenScriptAPI) {}
+  void TearDown() override {
+    B().DestroyWindow();
+    StoryStage::TearDown();
+  }
+
+  static Script::CBacklog& B() { return Script::CBacklog::GetInstance(); }
+  static bool Alive(const CMenu* menu) {
+    for (const CMenu* m : CMenu::List())
+      if (m == menu) return true;
+    return false;
+  }
+  static std::vector<std::string> Items(const CMenu& menu) {
+    std::vector<std::string> out;
+    for (const CMenuItem* item : menu.items) out.push_back(host::text::cp932_to_utf8(item->text));
+    return out;
+  }
+  static std::vector<std::string> LastEntry() {
+    std::vector<std::string> out;
+    for (const std::string& l : B().Entries().back().lines) out.push_back(host::text::cp932_to_utf8(l));
+    return out;
+  }
+  // The story on top with its page waiting, so the backlog may open.
+  void Waiting() {
+    script("start", "return nil");
+    ASSERT_TRUE(start());
+    frame();
+    state().clickWait = 1;
+    Script::GetMessageWindow(0).displayState = 2;
+  }
+
+};
+
+TEST_F(MessageMenu, LinesMarksAndTheRecordedText) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::vector<std::string> items;
+    std::vector<std::uint32_t> flags;
+    std::vector<std::uint32_t> colours;
+    std::vector<std::string> recorded;
+  } cases[] = {
+      {"a slash cuts", "word/other", {"word", "other"}, {2, 2}, {0xFFFFFFFF, 0xFFFFFFFF}, {"word", "other"}},
+      {"the marks are dropped", "*marked\r\n+centred", {"marked", "centred"}, {10, 6}, {0xFF0090FF, 0xFFFFFFFF},
+       {"marked", "centred"}},
+      {"no empty lines from CR LF and the ends", "\r\nA\r\n\r\nB\n", {"A", "B"}, {2, 2}, {0xFFFFFFFF, 0xFFFFFFFF},
+       {"A", "B"}},
+      {"braced groups leave the record", "a{12}b/c{open", {"a{12}b", "c{open"}, {2, 2}, {0xFFFFFFFF, 0xFFFFFFFF},
+       {"ab", "c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = B().Entries().size();
+    CMenu* menu = Script::ShowMessageMenu(c.text, false, 100);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(CMenu::Active(), menu);
+    EXPECT_EQ(Items(*menu), c.items);
+    std::vector<std::uint32_t> flags, colours;
+    for (const CMenuItem* item : menu->items) {
+      flags.push_back(item->flags);
+      colours.push_back(item->colour);
+    }
+    EXPECT_EQ(flags, c.flags);
+    EXPECT_EQ(colours, c.colours);
+    EXPECT_TRUE(menu->flags & CMenu::kNoCursor);
+    ASSERT_EQ(B().Entries().size(), before + 1);
+    EXPECT_EQ(LastEntry(), c.recorded);
+    EXPECT_TRUE(B().Entries().back().name.empty());
+    delete menu;
+  }
+}
+
+TEST_F(MessageMenu, TheScriptWaitsUntilTheMessageIsDismissed) {
+  script("start",
+         "if GetVar('shown') == 0 then SetVar('shown', 1) SetVar('Result', 3)\n"
+         "_Message('#0 apples/*second', true, 0.5) return nil end\n"
+         "SetVar('after', GetVar('after') + 1) return nil");
+  ASSERT_TRUE(start());
+  frame();
+  CMenu* menu = CMenu::Active();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Items(*menu), (std::vector<std::string>{"3 apples", "second"}));
+  EXPECT_TRUE(menu->flags & CMenu::kModal);
+  const Script::MessageMetrics m = Script::Metrics();
+  EXPECT_EQ(menu->y, m.picture.top + (m.picture.bottom - m.picture.top) / 2);
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(Script::GetVar("after"), 0) << "held while the message shows";
+  press({DIK_RETURN});
+  frame();
+  EXPECT_FALSE(Alive(menu));
+  frame();
+  EXPECT_GE(Script::GetVar("after"), 1);
+}
+
+TEST_F(MessageMenu, EventsCloseOrOpenTheBacklog) {
+  Waiting();
+  CMenu* before = CMenu::Create(new CMenu(), CMenu::kAuto, 0, 0, 20, nullptr, nullptr, 0x80000000u);
+  ASSERT_NE(before, nullptr);
+  before->Activate();
+  const struct {
+    const char* name;
+    int code;
+    std::intptr_t item;
+    bool backlogShown;  // before the event
+    double hold;
+    int result;
+    bool closed, backlogOpened;
+  } cases[] = {
+      {"Down on the first line moves on", 10, 0, false, 0, 0, false, false},
+      {"Down on the last line closes", 10, 1, false, 0, 1, true, false},
+      {"Up on the second line only moves", 9, 1, false, 0, 0, false, false},
+      {"Up on the first line opens the backlog", 9, 0, false, 0, 0, false, true},
+      {"Page Up on the first line too", 5, 0, false, 0, 0, false, true},
+      {"a wheel turn up opens the backlog", 13, -1, false, 0, 0, false, true},
+      {"a wheel turn down closes", 13, 1, false, 0, 1, true, false},
+      {"nothing while the backlog shows", 13, 1, true, 0, 0, false, false},
+      {"a choice during the hold is ignored", 1, 0, false, 0.1, 0, false, false},
+      {"cancel closes", 2, 0, false, 0, 1, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state().effectHoldTimer = 0;
+    CMenu* menu = Script::ShowMessageMenu("one/two", true, 100);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->user, before) << "the active menu is kept";
+    if (c.backlogShown) B().Open(false);
+    state().effectHoldTimer = c.hold;
+    EXPECT_EQ(Script::MessageMenuNotify(menu, c.code, c.item, menu->user), c.result);
+    EXPECT_EQ(!Alive(menu), c.closed);
+    EXPECT_EQ(!c.backlogShown && B().IsOpen(), c.backlogOpened);
+    if (c.closed) EXPECT_EQ(CMenu::Active(), before) << "the menu before comes back";
+    if (B().IsOpen()) B().Close();
+    B().DestroyWindow();
+    if (Alive(menu)) delete menu;
+    Script::GetMessageWindow(0).displayState = 2;
+    before->Activate();
+  }
+}
+
+}  // namespace
