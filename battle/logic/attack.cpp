@@ -135,11 +135,14 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
   in.hp = target_hp;
   in.floor = floor_damage_of(system);
   in.reflected = reflected != 0;
+  in.item = use ? use->item.get() : nullptr;
+  in.carrier = carrier;
 
   // A pile-up gathers the party units standing right beside the target;
   // their shares roll nothing.
   double total = 0.0;
   bool piled = false;
+  bool special = block.special;
   if (block.p1 & 0x10u) {
     for (const unit_status_t* other : targets) {
       if (!other || !other->unit || other->unit->serial == victim.serial) continue;
@@ -149,7 +152,9 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
       if (std::max(std::abs(a.x0 - t.x0), std::abs(a.y0 - t.y0)) != 1) continue;
       in.attacker = other;
       in.source = passive_source_t{nullptr, other->unit.get()};
-      total += damage_value(in).value;
+      const damage_output_t share = damage_value(in);
+      total += share.value;
+      special = share.special;
       piled = true;
     }
   }
@@ -161,6 +166,7 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
     in.with_action = true;
     out = damage_value(in);
     total = out.value;
+    special = out.special;
     if (out.critical) subject.hits = hit_critical;
   }
 
@@ -175,7 +181,7 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
   damage_hit_t hit;
   hit.damage = total;
   hit.action = this;
-  hit.special = block.special;
+  hit.special = special;
   hit.decisive = out.decisive;
   subject.decisive = out.decisive;
   hit.critical = out.critical;

@@ -154,7 +154,9 @@ void hp_drain(const damage_hit_t& hit, action_t& action, const roll_use_t& use) 
   if (!use.primary_class || use.proxy || attacker.hp() < 1.0 || untouchable(&victim) || hit.damage <= 0.0) return;
   if (&victim == &attacker || !hit.passives.has(19)) return;
   auto& stream = dungeon().drain_rng();
-  if (!hit.special) stream.discard(1);
+  // The discard follows the record's own special bit; the entries' key rule
+  // follows the damage's special flag (also set by an item-based damage).
+  if (!(action.record && (action.record->flags84 & 0x80u))) stream.discard(1);
   const std::int32_t index = (hostile_byte(victim) & 0x04) ? 2 : side_index(victim.type);
   double drain = 0.0;
   for (const auto& [p, count] : hit.passives.entries(19)) {

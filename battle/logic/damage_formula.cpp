@@ -16,6 +16,7 @@
 #include "data/btConfig.h"
 #include "data/conditions.h"
 #include "data/info_records.h"
+#include "data/item.h"
 
 namespace ostrel::battle::logic {
 
@@ -110,7 +111,9 @@ struct damage_run_t {
   const unit::unit_t* attacker;
   const unit::unit_t* defender;
   const attack_block_t b;
-  const passive_source_t& src;
+  // The item-based damage replaces it with the item's passives.
+  passive_source_t src;
+  data::passive_map_t item_passives;
   const bool primary;
   const bool plain_use;
   const std::int32_t side;
@@ -121,10 +124,44 @@ struct damage_run_t {
   bool critical = false;
 };
 
-// A. The base value: a fixed or lethal value, or the attacker's value of
-// the record's kind (a proxy's own base) scaled by the record.
+// The parameter entry an item's kind deals with: kind 6 and plain weapons
+// the second, weapons of type 0x10 the fourth, kind 8 the third; -1 none.
+int item_value_entry(const info::unitinf_t& master) {
+  switch (master.kind) {
+    case 6: return 1;
+    case 7: return (master.weapon_bits() & 0x10) ? 3 : 1;
+    case 8: return 2;
+    default: return -1;
+  }
+}
+
+// A2. An item carried by the use (p[1] bit 5): its value for its kind, read
+// with the attacker's parameters and the item's passives as the attacker
+// holds it, scaled by the record. From here on the item stands for the
+// attacker's passives and its record for the attribute.
+double item_base(damage_run_t& r, damage_output_t& out) {
+  const data::item_t& item = *r.in.item;
+  const std::int32_t holder = r.attacker ? r.attacker->data_id() : 0;
+  r.item_passives = item.collect_passives(holder, false);
+  double x = 0.0;
+  if (const int entry = item_value_entry(*item.master); entry >= 0) {
+    double block[4] = {0.0, 0.0, 0.0, 0.0};
+    const double factors[4] = {r.a.params[0], r.a.params[1], r.a.params[2], r.a.params[3]};
+    item.add_params_by_kind(block, factors, &r.item_passives);
+    x = block[entry];
+  }
+  out.special = true;
+  const std::int32_t attribute = row_field<std::int32_t>(r.in.carrier, 68);
+  r.attr = attribute == -2 ? -1 : attribute;
+  r.src = passive_source_t{&r.item_passives, r.attacker};
+  return (x + r.b.add) * r.b.mul;
+}
+
+// A. The base value: the item's, a fixed or lethal value, or the attacker's
+// value of the record's kind (a proxy's own base) scaled by the record.
 double base_value(damage_run_t& r, damage_output_t& out) {
   const attack_block_t& b = r.b;
+  if ((b.p1 & 0x20) && r.in.use.carrier && r.in.carrier && r.in.item && r.in.item->master) return item_base(r, out);
   if (b.p1 & 0x08) return 3.4028234663852886e38;
   if (b.p0 & 0x10) return b.add;
   const std::int32_t kind = (b.p1 & 0x10) ? 28 : (b.p0 & 0x04) ? 19 : (b.p0 & 0x08) ? 23 : (b.p0 & 0x02) ? 4 : 2;
@@ -155,8 +192,8 @@ double base_value(damage_run_t& r, damage_output_t& out) {
 // B. The decisive and critical rolls, then the defence.
 double rolls_and_defence(damage_run_t& r, damage_output_t& out, double v) {
   if (r.in.with_subject && r.attacker && r.defender) {
-    out.decisive = roll_decisive(*r.attacker, *r.defender, r.b, r.in.use, r.in.flag);
-    if (!out.decisive && r.in.with_action && roll_critical(*r.attacker, *r.defender, r.b, r.in.use)) {
+    out.decisive = roll_decisive(*r.attacker, r.src, *r.defender, r.b, r.in.use, r.in.flag);
+    if (!out.decisive && r.in.with_action && roll_critical(*r.attacker, *r.defender, r.b, r.in.use, out.special)) {
       r.critical = true;
       v += config_double(148);
     }

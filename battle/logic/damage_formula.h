@@ -41,6 +41,11 @@ struct damage_input_t {
   double proxy_base = 0.0;
   // The attacker's own attribute, for records that name it (-2).
   std::int32_t own_attribute = -1;
+  // The use's item and its carrier row (the item's own record). With both,
+  // a record with p[1] bit 5 deals the item's value: the carrier's
+  // attribute, the special flag, and the item's passives as the source.
+  const data::item_t* item = nullptr;
+  const info::skillinf_t* carrier = nullptr;
   // Rolls are made only for a use with a subject record; the critical hit
   // needs the action too.
   bool with_subject = false;

@@ -53,7 +53,7 @@ std::int32_t substituted_category(const unit::unit_t& unit) {
 }
 
 double critical_chance(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
-                       const roll_use_t& use) {
+                       const roll_use_t& use, bool special) {
   if (use.proxy) return 0.0;
   if (use.carrier && !attacker.has_passive(129)) return 0.0;
   double c = 0.0;
@@ -62,7 +62,7 @@ double critical_chance(const unit::unit_t& attacker, const unit::unit_t& defende
   } else if (use.primary_class) {
     const std::int32_t side = side_index(defender.type);
     for (const auto& [p, count] : attacker.passive_entries(21)) {
-      if (!p || !(p->args[0] == 0 || block.special)) continue;
+      if (!p || !(p->args[0] == 0 || special)) continue;
       double rate = 0.0;
       if (reads_fixed_critical_rate(defender)) {
         if (p->args[1] == static_cast<std::int32_t>(0x80000000u)) continue;
@@ -83,17 +83,17 @@ double critical_chance(const unit::unit_t& attacker, const unit::unit_t& defende
 }
 
 bool roll_critical(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
-                   const roll_use_t& use) {
+                   const roll_use_t& use, bool special) {
   if (use.proxy || (use.carrier && !attacker.has_passive(129))) return false;
-  const double c = critical_chance(attacker, defender, block, use);
+  const double c = critical_chance(attacker, defender, block, use, special);
   if (!use.primary_class && !(c > 0.0)) return false;
   auto& stream = data::dungeon_section().get_for_update().critical_rng();
   if (!block.special) stream.step();
   return chance_succeeds(stream, c);
 }
 
-bool roll_decisive(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
-                   const roll_use_t& use, bool scaled) {
+bool roll_decisive(const unit::unit_t& attacker, const passive_source_t& source, const unit::unit_t& defender,
+                   const attack_block_t& block, const roll_use_t& use, bool scaled) {
   if ((block.p1 & 0x08) || (hostile_byte(defender) & 0x06) || (party_byte(defender) & 0x0C) || use.proxy)
     return false;
   const std::int32_t category = unit_category(defender);
@@ -107,11 +107,11 @@ bool roll_decisive(const unit::unit_t& attacker, const unit::unit_t& defender, c
     for (const auto& [p, count] : attacker.passive_entries(71))
       if (p && p->args[0] == category) return true;
   }
-  if (!attacker.has_passive(20) || defender.has_passive(80)) return false;
+  if (!source.has(20) || defender.has_passive(80)) return false;
   if (!block.special) stream.step();
   const std::int32_t class_index = side_index(defender.type);
   const double factor = scaled ? data::config_t::instance().get_float(64, 1.0f) : 1.0;
-  for (const auto& [p, count] : attacker.passive_entries(20)) {
+  for (const auto& [p, count] : source.entries(20)) {
     if (!p) continue;
     const double rate = class_float(*p, class_index) * factor;
     if (!(rate > 0.0)) continue;

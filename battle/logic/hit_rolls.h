@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
+#include "battle/logic/unit_values.h"
 #include "data/data_fwd.h"
 
 namespace ostrel::battle::logic {
@@ -53,18 +54,21 @@ std::int32_t unit_category(const unit::unit_t& unit);
 std::int32_t substituted_category(const unit::unit_t& unit);
 
 // The chance of a critical hit before the draw (0 when none is possible).
+// `special` is the damage's special flag (the record's, or set by an
+// item-based damage): it lets passive-21 entries with a key count.
 double critical_chance(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
-                       const roll_use_t& use);
+                       const roll_use_t& use, bool special);
 // Critical: the chance above against the critical stream, after one
-// discarded draw unless the record is special.
+// discarded draw unless the record itself is special.
 bool roll_critical(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
-                   const roll_use_t& use);
+                   const roll_use_t& use, bool special);
 // Decisive: never against units that refuse it (hostile bits 1 and 2, party
 // bits 2 and 3) or with a proxy; sure by the record's category; else the
-// record's chance, btConfig 63, or the attacker's passives 71 and 20
-// (scaled by btConfig 64 with `scaled`), on the decisive stream.
-bool roll_decisive(const unit::unit_t& attacker, const unit::unit_t& defender, const attack_block_t& block,
-                   const roll_use_t& use, bool scaled);
+// record's chance, btConfig 63, the attacker's passive 71, or passive 20 of
+// the damage's passive source (the item's passives for an item-based
+// damage; scaled by btConfig 64 with `scaled`), on the decisive stream.
+bool roll_decisive(const unit::unit_t& attacker, const passive_source_t& source, const unit::unit_t& defender,
+                   const attack_block_t& block, const roll_use_t& use, bool scaled);
 
 // Reflection of an attack by its target: 0 none, 1 by passive 101, 2 by
 // the chance of passive 137 (only when a row of the skill, `rows`, is a

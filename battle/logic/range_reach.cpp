@@ -48,6 +48,9 @@ bool has_floor(const stratum::implement_t* floor, point_t p) { return tile_of(fl
 
 std::uint8_t friendly_side(const unit::unit_t& u) { return static_cast<std::uint8_t>(u.type & 0xFF); }
 std::uint8_t hostile_side(const unit::unit_t& u) { return static_cast<std::uint8_t>((u.type >> 8) & 0xFF); }
+// The data's mark alone: the flag the relation modes other than 8 read.
+// Mode 8 asks the unit's own query, which for an enemy also counts
+// condition 0x24000019.
 bool marked_meddling(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 70) & 0x02) != 0; }
 
 bool is_concealed(const unit::unit_t& u) {
@@ -322,7 +325,7 @@ bool relation_allows(const unit::unit_t& user, const unit::unit_t& target, std::
     case 5: return side_opposite(user, target) && !m;
     case 6: return !m;
     case 7: return m;
-    case 8: return side_opposite(user, target) && !marked_meddling(target);
+    case 8: return side_opposite(user, target) && !target.is_meddling();
     default: return false;
   }
 }

@@ -337,10 +337,10 @@ bool enemy_unit_t::change_data(const info::unitinf_t* row, bool flag, std::int32
   return true;
 }
 
-bool enemy_unit_t::special() const {
+bool enemy_unit_t::is_meddling() const {
   return (enemy_row_byte(data, 70) & 0x02) != 0 || find_condition(condition_special);
 }
-bool enemy_unit_t::special_2() const { return special(); }
+bool enemy_unit_t::special_2() const { return is_meddling(); }
 bool enemy_unit_t::special_condition() const { return find_condition(condition_special); }
 bool enemy_unit_t::special_unless_race() const {
   return ((enemy_row_byte(data, 70) & 0x02) != 0 && (enemy_row_byte(race, 69) & 0x40) == 0) ||

@@ -98,7 +98,7 @@ class enemy_unit_t : public npc_unit_t {
   void equipment_bonus(data::param_block_t& out, const data::param_block_t& base) const override;
   void apply_equipment(data::param_block_t& inout, const data::param_block_t& base) const override;
   bool change_data(const info::unitinf_t* row, bool flag, std::int32_t extra) override;
-  bool special() const override;
+  bool is_meddling() const override;
   bool special_condition() const override;
   bool special_2() const override;
   bool special_unless_race() const override;

@@ -175,9 +175,9 @@ bool unit_t::change_data(const info::unitinf_t* row, bool, std::int32_t) {
   return true;
 }
 
-bool unit_t::special() const { return (row_byte(data, 70) & 0x02) != 0; }
+bool unit_t::is_meddling() const { return (row_byte(data, 70) & 0x02) != 0; }
 bool unit_t::special_condition() const { return false; }
-bool unit_t::special_2() const { return special(); }
+bool unit_t::special_2() const { return is_meddling(); }
 bool unit_t::special_unless_race() const {
   return (row_byte(data, 70) & 0x02) != 0 && (row_byte(race, 69) & 0x40) == 0;
 }

@@ -181,7 +181,9 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
 
   virtual std::vector<std::int32_t> ai_list() const;
   virtual bool change_data(const info::unitinf_t* row, bool flag, std::int32_t extra);
-  virtual bool special() const;
+  // Meddling: the data's flag byte 70 bit 0x2 and, for enemies, also while
+  // condition 0x24000019 holds. Relation mode 8 refuses such a target.
+  virtual bool is_meddling() const;
   virtual bool special_condition() const;
   virtual bool special_2() const;
   virtual bool special_unless_race() const;

@@ -25,6 +25,8 @@ class HitRolls : public RuleTest {
     auto& row = skill(0x10000001).code(2).put(33, p1).put(36, category).put(40, critical).put(41, miss).put(42, decisive);
     return logic::attack_block_of(row.row);
   }
+  // The attacker's own passives as the damage's source.
+  logic::passive_source_t own() const { return {nullptr, attacker.get()}; }
   std::shared_ptr<battle_test::test_unit_t> attacker, defender;
 };
 
@@ -66,23 +68,23 @@ TEST_F(HitRolls, CriticalChances) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(logic::critical_chance(*attacker, c.defender, c.block, c.use), c.expected);
+    EXPECT_EQ(logic::critical_chance(*attacker, c.defender, c.block, c.use, c.block.special), c.expected);
   }
   passive(*defender, 83, 0, 0.125f);
-  EXPECT_EQ(logic::critical_chance(*attacker, *defender, block(0, 0, 0), primary), 0.125) << "passive 83 caps it";
+  EXPECT_EQ(logic::critical_chance(*attacker, *defender, block(0, 0, 0), primary, false), 0.125) << "passive 83 caps it";
 }
 
 TEST_F(HitRolls, CriticalRollDiscardsOneUnlessSpecial) {
   auto& stream = dungeon().critical_rng();
   auto expected = stream;
   expected.step();
-  EXPECT_TRUE(logic::roll_critical(*attacker, *defender, block(100, 0, 0), {}));
+  EXPECT_TRUE(logic::roll_critical(*attacker, *defender, block(100, 0, 0), {}, false));
   EXPECT_EQ(stream.x, expected.x) << "one discard, and a sure chance draws nothing";
   auto special = block(100, 0, 0);
   special.special = true;
-  EXPECT_TRUE(logic::roll_critical(*attacker, *defender, special, {}));
+  EXPECT_TRUE(logic::roll_critical(*attacker, *defender, special, {}, true));
   EXPECT_EQ(stream.x, expected.x);
-  EXPECT_FALSE(logic::roll_critical(*attacker, *defender, block(0, 0, 0), {}));
+  EXPECT_FALSE(logic::roll_critical(*attacker, *defender, block(0, 0, 0), {}, false));
   EXPECT_EQ(stream.x, expected.x) << "no chance and no primary class: no draw";
 }
 
@@ -107,22 +109,22 @@ TEST_F(HitRolls, DecisiveRolls) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(logic::roll_decisive(*attacker, c.defender, c.block, {}, false), c.expected);
+    EXPECT_EQ(logic::roll_decisive(*attacker, own(), c.defender, c.block, {}, false), c.expected);
   }
   EXPECT_EQ(stream.x, before.x) << "none of them drew";
 
   const logic::roll_use_t primary{false, false, true};
   passive(*attacker, 71, 0x28000005);
-  EXPECT_TRUE(logic::roll_decisive(*attacker, *defender, block(0, 0, 0), primary, false)) << "passive 71";
+  EXPECT_TRUE(logic::roll_decisive(*attacker, own(), *defender, block(0, 0, 0), primary, false)) << "passive 71";
   auto& sure = const_cast<ostrel::info::passiveinf_t&>(passive(*attacker, 20));
   sure.factor = 1.0f;
   unit_row(0x300).kind = 0;
   auto expected = stream;
   expected.step();
-  EXPECT_TRUE(logic::roll_decisive(*attacker, *defender, block(0, 0, 0), primary, false)) << "passive 20";
+  EXPECT_TRUE(logic::roll_decisive(*attacker, own(), *defender, block(0, 0, 0), primary, false)) << "passive 20";
   EXPECT_EQ(stream.x, expected.x) << "one discard before the entries";
   passive(*defender, 80);
-  EXPECT_FALSE(logic::roll_decisive(*attacker, *defender, block(0, 0, 0), primary, false)) << "passive 80 refuses";
+  EXPECT_FALSE(logic::roll_decisive(*attacker, own(), *defender, block(0, 0, 0), primary, false)) << "passive 80 refuses";
 }
 
 TEST_F(HitRolls, MissTest) {

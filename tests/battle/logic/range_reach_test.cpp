@@ -6,10 +6,12 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "data/info_records.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/support/range_docs.h"
+#include "tests/support/fld_tables.h"
 
 namespace {
 
@@ -118,6 +120,49 @@ TEST_F(Reach, RelationModesOverSidesAndMeddling) {
     EXPECT_EQ(logic::relation_test(*user, *ally, mode), expected[mode][0]);
     EXPECT_EQ(logic::relation_test(*user, *enemy, mode), expected[mode][1]);
     EXPECT_EQ(logic::relation_test(*user, *meddler, mode), expected[mode][2]);
+  }
+}
+
+// Mode 8 asks the target's meddling query: for an enemy that is also
+// condition 0x24000019, inside or outside the scopes a world-wide effect
+// (normal) or an item's cells push. The other modes read the data's mark.
+TEST_F(Reach, Mode8RefusesAnEnemyUnderTheMeddlingCondition) {
+  build_room(6, 6);
+  constexpr std::int32_t meddling = ostrel::battle::unit::unit_t::condition_special;
+  ASSERT_TRUE(test_support::put_fld_table("btPassive", 48,
+                                          {test_support::fld_record_t(48).i32(0, meddling).i32(12, 50)}));
+  const auto user = put({2, 2}, friendly);
+  const auto enemy_at = [&](point_t cell) {
+    static const std::uint32_t table[4] = {1, 2, 3, 4};
+    ostrel::battle::unit::enemy_args_t args;
+    static_cast<ostrel::battle::unit::unit_args_t&>(args) =
+        ostrel::battle::unit::unit_args_new(world.get(), counter, &row, cell, 4, hostile, table);
+    auto e = ostrel::battle::system_t::make_enemy_unit(args);
+    world->units[static_cast<std::int32_t>(e->serial)] = e;
+    return e;
+  };
+  const auto calm = enemy_at({4, 2});
+  const auto held = enemy_at({4, 4});
+  ostrel::info::conditioninf_t condition{};
+  condition.id = meddling;
+  ASSERT_TRUE(held->insert_modifier(condition, 1).changed);
+  ASSERT_TRUE(held->is_meddling());
+  ASSERT_FALSE(calm->is_meddling());
+  const auto check = [&](const char* scope) {
+    SCOPED_TRACE(scope);
+    EXPECT_TRUE(logic::relation_test(*user, *calm, 8));
+    EXPECT_FALSE(logic::relation_test(*user, *held, 8));
+    EXPECT_TRUE(logic::relation_test(*user, *held, 5)) << "mode 5 reads the data's mark alone";
+  };
+  check("no scope");
+  {
+    const auto world_wide = logic::push_meddling_normal();
+    check("a world-wide effect's scope");
+  }
+  {
+    const auto item = logic::push_meddling_cells(
+        {ostrel::stratum::to_grid_no({4, 2}), ostrel::stratum::to_grid_no({4, 4})});
+    check("an item effect's cells");
   }
 }
 
