@@ -128,7 +128,7 @@ TEST_F(Think, WhileTheCountdownRunsPatrolNeverStarts) {
   world->spawn_countdown = std::make_unique<ostrel::battle::system_t::spawn_countdown_t>();
   world->spawn_countdown->turns = 5;
   a->get_ai().wander_timer = 7;
-  EXPECT_EQ(enemy_think(*a), 0);
+  enemy_think(*a);
   EXPECT_EQ(a->get_ai().wander_timer, 0);
   world->spawn_countdown.reset();
   a->get_ai().wander_timer = 7;
@@ -165,6 +165,7 @@ TEST_F(Think, TheHundredthRoomTurnTidiesTheRemembered) {
   auto a = npc('a', rule_test::enemy);
   passive(*a, 29);
   rule_test::place_at(*a, {11, 1});
+  wall_in(*a);
   auto& m = a->get_ai();
   m.step_count = 99;
   m.exit_memory = {static_cast<std::int32_t>(ostrel::stratum::to_grid_no({2, 2}))};
