@@ -225,7 +225,7 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   std::weak_ptr<unit::unit_t> active_player_cache;
   std::map<act_key_t, std::weak_ptr<unit::unit_t>> acting_units;
   std::int32_t acting_walks = 0;
-  std::map<std::int32_t, act_key_t> act_order;
+  std::map<std::int32_t, act_key_t> unit_order_map;
   std::map<std::int32_t, std::weak_ptr<unit::unit_t>> valets_by_id;
   // Walks valets_by_id in id order; the outermost walk erases the entries of
   // valets that are gone, a nested one leaves them.

@@ -412,7 +412,7 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
   double p = rate_of(entry) / 100.0;
   for (const auto& [e, count] : unit_.passive_entries(103))
     if (e->args[0] == id) p += static_cast<double>(static_cast<std::uint32_t>(count)) * number_or_zero(e->value);
-  if (boss_ && world_.en_turn < 3 && unit_.passive_28_state() != 0 && unit_.log_mark() != 0)
+  if (boss_ && world_.en_turn < 3 && unit_.passive_28_state() != 0 && unit_.rest_phase_now() != 0)
     p = std::min(p + 0.25, std::max(p, 0.75));
   if (unit_.hug.engaged() && doubled_in_hold(row)) p *= 2.0;
 

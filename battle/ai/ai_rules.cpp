@@ -1,12 +1,16 @@
 #include "battle/ai/ai_rules.h"
 
+#include "battle/ai/enemy_think.h"
+
 namespace ostrel::battle::logic {
 
-std::int32_t ai_rules_t::think_npc(system_t&, orders_t&, const std::shared_ptr<act::action_t>&, unit::unit_t&,
-                                   std::int32_t, unit::unit_t*, std::int32_t, bool, bool, bool) {
-  return 0;
+std::int32_t ai_rules_t::think_npc(system_t&, orders_t& orders, const std::shared_ptr<act::action_t>& action,
+                                   unit::unit_t& unit, std::int32_t mode, unit::unit_t* focus, std::int32_t step,
+                                   bool allow_act, bool allow_move, bool force) {
+  // The use's order slot is the turn's; the action choice may fill it.
+  auto slot = action;
+  const think_args_t args{orders, &slot, unit, mode, focus, step, allow_act, allow_move, force};
+  return logic::think_npc(args);
 }
-
-void ai_rules_t::ai_step(orders_t&, unit::unit_t&, std::int32_t, std::int32_t, std::int32_t, bool) {}
 
 }  // namespace ostrel::battle::logic

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "battle/act/action.h"
+#include "battle/ai/ai_step.h"
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/act/show_log.h"
@@ -437,7 +438,7 @@ player_action_t stay_action(const std::shared_ptr<unit::player_unit_t>& player, 
 player_action_t step_action(const std::shared_ptr<unit::player_unit_t>& player, std::int32_t direction) {
   return [player, direction](orders_t& orders, std::shared_ptr<act::action_t>&, FLICK_WEAPON&) {
     mark_last_use(*player, step_use);
-    if (direction < 9) rules_of(*player).ai->ai_step(orders, *player, 0, 0, direction, false);
+    if (direction < 9) ai_step(orders, *player, 0, 0, direction, false);
     return false;
   };
 }

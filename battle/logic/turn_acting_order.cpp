@@ -120,10 +120,10 @@ std::int32_t strike_threat(system_t& world, const unit::unit_t& unit) {
   return 0;
 }
 
-valet_before_t::valet_before_t(system_t& world, const std::shared_ptr<unit::unit_t>& player)
+valet_before::valet_before(system_t& world, const std::shared_ptr<unit::unit_t>& player)
     : world_(world), player_(player) {}
 
-bool valet_before_t::stacked(const unit::unit_t& unit) {
+bool valet_before::stacked(const unit::unit_t& unit) {
   const auto found = stacked_.find(&unit);
   if (found != stacked_.end()) return found->second;
   bool answer = player_ && player_.get() != &unit && top_left_of(*player_) == top_left_of(unit);
@@ -136,7 +136,7 @@ bool valet_before_t::stacked(const unit::unit_t& unit) {
   return answer;
 }
 
-bool valet_before_t::operator()(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
+bool valet_before::operator()(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
   const auto a = wa.lock();
   const auto b = wb.lock();
   if (!a || !b) return a && !b;
@@ -146,8 +146,8 @@ bool valet_before_t::operator()(const std::weak_ptr<unit::unit_t>& wa, const std
   if (sa != sb) return sa;
   const auto pair_of = [this](const unit::unit_t& u) -> std::pair<std::int64_t, bool> {
     if (is_player(u)) return {-1, false};
-    const auto it = world_.act_order.find(static_cast<std::int32_t>(u.serial));
-    if (is_party(u) && it != world_.act_order.end()) return {it->second.number, it->second.held_back};
+    const auto it = world_.unit_order_map.find(static_cast<std::int32_t>(u.serial));
+    if (is_party(u) && it != world_.unit_order_map.end()) return {it->second.number, it->second.held_back};
     return {INT_MAX, false};
   };
   const auto pa = pair_of(*a);
@@ -156,7 +156,7 @@ bool valet_before_t::operator()(const std::weak_ptr<unit::unit_t>& wa, const std
   return pa.first < pb.first;
 }
 
-enemy_before_t::enemy_before_t(system_t& world, const std::shared_ptr<unit::unit_t>& player)
+enemy_before::enemy_before(system_t& world, const std::shared_ptr<unit::unit_t>& player)
     : world_(world), player_(player) {
   if (player_) {
     player_cell_ = top_left_of(*player_);
@@ -164,7 +164,7 @@ enemy_before_t::enemy_before_t(system_t& world, const std::shared_ptr<unit::unit
   }
 }
 
-std::int32_t enemy_before_t::threat(const unit::unit_t& unit) {
+std::int32_t enemy_before::threat(const unit::unit_t& unit) {
   const auto found = threat_.find(&unit);
   if (found != threat_.end()) return found->second;
   const std::int32_t value = strike_threat(world_, unit);
@@ -172,7 +172,7 @@ std::int32_t enemy_before_t::threat(const unit::unit_t& unit) {
   return value;
 }
 
-std::int64_t enemy_before_t::nearest_other(const unit::unit_t& unit) const {
+std::int64_t enemy_before::nearest_other(const unit::unit_t& unit) const {
   std::int64_t best = INT_MAX;
   for (const auto& [serial, object] : world_.units) {
     const auto* other = dynamic_cast<const unit::unit_t*>(object.get());
@@ -183,7 +183,7 @@ std::int64_t enemy_before_t::nearest_other(const unit::unit_t& unit) const {
   return best;
 }
 
-bool enemy_before_t::operator()(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
+bool enemy_before::operator()(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
   const auto a = wa.lock();
   const auto b = wb.lock();
   if (!a || !b) return a && !b;
@@ -232,9 +232,9 @@ void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32
                       const std::shared_ptr<unit::unit_t>& player) {
   if (list.size() < 2) return;
   if (group < 2)
-    bounded_stable_sort(list, valet_before_t(world, player));
+    bounded_stable_sort(list, valet_before(world, player));
   else
-    bounded_stable_sort(list, enemy_before_t(world, player));
+    bounded_stable_sort(list, enemy_before(world, player));
 }
 
 }  // namespace ostrel::battle::logic

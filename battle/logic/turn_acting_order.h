@@ -71,9 +71,9 @@ std::int32_t strike_threat(system_t& world, const unit::unit_t& unit);
 // The valets' acting order: units on the player's cell or on another unit's
 // cell first, then by the act-order pair (unflagged first, smaller rank
 // first). Scores are computed once per unit per sort.
-class valet_before_t {
+class valet_before {
  public:
-  valet_before_t(system_t& world, const std::shared_ptr<unit::unit_t>& player);
+  valet_before(system_t& world, const std::shared_ptr<unit::unit_t>& player);
   bool operator()(const std::weak_ptr<unit::unit_t>& a, const std::weak_ptr<unit::unit_t>& b);
 
  private:
@@ -88,9 +88,9 @@ class valet_before_t {
 // neighbours in a corridor facing the same way the one ahead, and for kind
 // 1 the one nearer the player (then the one nearer any other unit). Not a
 // strict weak order: sort with the bounded stable sort.
-class enemy_before_t {
+class enemy_before {
  public:
-  enemy_before_t(system_t& world, const std::shared_ptr<unit::unit_t>& player);
+  enemy_before(system_t& world, const std::shared_ptr<unit::unit_t>& player);
   bool operator()(const std::weak_ptr<unit::unit_t>& a, const std::weak_ptr<unit::unit_t>& b);
 
  private:

@@ -303,7 +303,7 @@ struct phase_walk_t {
       const bool used = ai && ai->turn_used;
       const bool joined = ai && ai->joined;
       if (!is_player(*unit) && !((!no_player || (!acted && !used)) && (!joined || !is_hostile(*unit)))) continue;
-      if (!is_valet(*unit) && unit->log_mark() < 0) continue;
+      if (!is_valet(*unit) && unit->rest_phase_now() < 0) continue;
       if (turn.acted.contains(unit->serial)) continue;
       list.push_back(unit);
     }

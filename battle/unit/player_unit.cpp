@@ -96,6 +96,12 @@ logic::pc_t& player_unit_t::get_pc() {
   return *pc;
 }
 
+bool player_unit_t::slow_phase_now() {
+  logic::pc_t& memory = get_pc();
+  if (!has_passive(27)) memory.slow_phase = false;
+  return memory.slow_phase;
+}
+
 player_unit_t::~player_unit_t() = default;
 
 std::int32_t player_unit_t::level() const { return data::pc_section().level; }

@@ -33,6 +33,9 @@ class player_unit_t : public unit_t, public has_unit_chain_t {
   void chain_run(chain_run_t& out) override;
   // The player's memory, made on first use. Never null.
   logic::pc_t& get_pc();
+  // The memory's slow phase, first cleared when the player no longer has
+  // passive 27.
+  bool slow_phase_now();
 
   std::int32_t level() const override;
   std::int32_t record_level() const override;

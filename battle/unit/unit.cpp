@@ -188,7 +188,7 @@ logic::log_t& unit_t::get_log() {
   return *log;
 }
 
-std::int32_t unit_t::log_mark() {
+std::int32_t unit_t::rest_phase_now() {
   logic::log_t& memory = get_log();
   if (!has_passive(28)) memory.rest_phase = 0;
   return memory.rest_phase;

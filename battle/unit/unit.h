@@ -189,7 +189,7 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   virtual bool special_unless_race() const;
   virtual bool is_hidden() const;
   // The memory's rest phase, first cleared when the unit lacks passive 28.
-  virtual std::int32_t log_mark();
+  virtual std::int32_t rest_phase_now();
 
   // ---- passives and conditions ----
   virtual data::passive_map_ptr passives() const = 0;

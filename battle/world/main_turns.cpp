@@ -23,8 +23,6 @@ namespace ostrel::battle {
 
 namespace {
 
-// The player's held flag counts only with this passive.
-constexpr std::int32_t kPassiveHeld = 27;
 // A player under this condition is told why it cannot move.
 constexpr std::int32_t kConditionRooted = 0x24000007;
 constexpr std::int32_t kTextCannotMove = 188;
@@ -33,11 +31,7 @@ constexpr std::int32_t kDebugValetLevel = 99;
 
 }  // namespace
 
-bool take_held_flag(unit::player_unit_t& player) {
-  logic::pc_t& pc = player.get_pc();
-  if (!player.has_passive(kPassiveHeld)) pc.slow_phase = false;
-  return pc.slow_phase;
-}
+bool take_held_flag(unit::player_unit_t& player) { return player.slow_phase_now(); }
 
 void main_t::recent_press_t::record(std::uint16_t pressed) {
   value = pressed;

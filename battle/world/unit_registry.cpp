@@ -201,7 +201,7 @@ act_key_t system_t::act_order_key(const unit::unit_t& u) const {
   const std::uint32_t flag_byte = u.type & 0xFFu;
   if ((flag_byte & 0x01u) != 0) return {0xFFFFFFFFu, false};
   if (flag_byte != 0) {
-    if (const auto it = act_order.find(static_cast<std::int32_t>(u.serial)); it != act_order.end()) return it->second;
+    if (const auto it = unit_order_map.find(static_cast<std::int32_t>(u.serial)); it != unit_order_map.end()) return it->second;
   }
   return {2147483647u, false};
 }

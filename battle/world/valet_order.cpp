@@ -39,7 +39,7 @@ void system_t::register_in_act_order(const std::shared_ptr<unit::valet_unit_t>& 
     acting_units.emplace(key_of(*u), u);
   }
   const auto serial = static_cast<std::int32_t>(u->serial);
-  act_order[serial] = key_of(*u);
+  unit_order_map[serial] = key_of(*u);
   objects_by_serial[serial] = u;
   valets_by_id[u->valet_id] = u;
 }
@@ -84,7 +84,7 @@ void system_t::renumber_act_order() {
     serials[static_cast<std::int32_t>(u.serial)] = key_of(u);
   }
   acting_units = std::move(keys);
-  act_order = std::move(serials);
+  unit_order_map = std::move(serials);
 }
 
 }  // namespace ostrel::battle

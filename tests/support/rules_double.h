@@ -241,10 +241,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
     note("think_npc", serial_of(unit), mode, focus ? serial_of(*focus) : 0u, step, allow_act, allow_move, force);
     return think ? think(world, orders, unit, step, allow_act) : 0;
   }
-  void ai_step(orders_t&, battle::unit::unit_t& unit, std::int32_t kind, std::int32_t avoid_marked,
-               std::int32_t direction, bool no_deviation) override {
-    note("ai_step", serial_of(unit), kind, avoid_marked, direction, no_deviation);
-  }
 
  protected:
   template <class... A>

@@ -186,8 +186,16 @@ TEST_F(BattleCallbackWorld, StayMarksTheLastUseAndStillsThePlayer) {
   EXPECT_EQ(p->get_pc().use_id, 0x10000081);
   EXPECT_TRUE(orders.empty());
   EXPECT_TRUE(rules->journal.empty());
+  const ostrel::stratum::point_t from{p->area.x0, p->area.y0};
   EXPECT_FALSE(step_action(p, 2)(orders, action, flick));
-  EXPECT_EQ(rules->journal, std::vector<std::string>{"ai_step(" + std::to_string(p->serial) + ",0,0,2,false)"});
+  ASSERT_EQ(orders.size(), 1u);
+  const auto* move = dynamic_cast<const ostrel::battle::act::move_t*>(orders[0].get());
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->serial, p->serial);
+  EXPECT_EQ(move->dir, 2);
+  EXPECT_EQ(move->x, from.x + 1);
+  EXPECT_EQ(move->y, from.y);
+  EXPECT_TRUE(move->is_player);
 }
 
 namespace act = ostrel::battle::act;

@@ -83,7 +83,7 @@ TEST_F(ActingOrder, EnemiesComeByHostileBitKindCorridorFacingAndDistance) {
     SCOPED_TRACE(c.name);
     auto a = npc(c.type_a, c.cell_a, c.kind_a, c.dir);
     auto b = npc(c.type_b, c.cell_b, c.kind_b, c.dir);
-    enemy_before_t before(*world, player);
+    enemy_before before(*world, player);
     EXPECT_EQ(before(a, b), c.a_first);
     EXPECT_EQ(before(b, a), c.b_first);
     world->units.erase(static_cast<std::int32_t>(a->serial));
@@ -118,10 +118,10 @@ TEST_F(ActingOrder, ValetsOnAnOccupiedCellFirstThenByRankUnlistedLast) {
   auto first = npc(rule_test::valet, {9, 1});
   auto held_back = npc(rule_test::valet, {10, 1});
   auto stacked = npc(rule_test::valet, cell_of('p'));
-  world->act_order[static_cast<std::int32_t>(first->serial)] = {1, false};
-  world->act_order[static_cast<std::int32_t>(second->serial)] = {2, false};
-  world->act_order[static_cast<std::int32_t>(held_back->serial)] = {0, true};
-  world->act_order[static_cast<std::int32_t>(stacked->serial)] = {9, false};
+  world->unit_order_map[static_cast<std::int32_t>(first->serial)] = {1, false};
+  world->unit_order_map[static_cast<std::int32_t>(second->serial)] = {2, false};
+  world->unit_order_map[static_cast<std::int32_t>(held_back->serial)] = {0, true};
+  world->unit_order_map[static_cast<std::int32_t>(stacked->serial)] = {9, false};
   std::weak_ptr<ostrel::battle::unit::unit_t> gone;
   {
     auto temporary = npc(rule_test::valet, {6, 1});

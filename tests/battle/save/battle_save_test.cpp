@@ -239,7 +239,7 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
   EXPECT_TRUE(world->active_player());
   EXPECT_EQ(world->bosses.size(), 2u);
   EXPECT_TRUE(world->state.stop_the_world->handle) << "the time stop's presentation is kept";
-  EXPECT_EQ(world->act_order.size(), 1u);
+  EXPECT_EQ(world->unit_order_map.size(), 1u);
   EXPECT_EQ(ostrel::data::result_section().value, 77);
   EXPECT_EQ(world->state.combined, 0x110u);
   EXPECT_FALSE(world->setup_pending);
@@ -513,7 +513,7 @@ TEST_F(BattleSave, ARefusedValetLeavesNoRecordInTheGameData) {
   ASSERT_TRUE(v);
   EXPECT_TRUE(v->held_back);
   EXPECT_EQ(v->tag, 9u);
-  EXPECT_EQ(world->act_order.size(), 1u);
+  EXPECT_EQ(world->unit_order_map.size(), 1u);
   EXPECT_EQ(valets.count(valet_race), 1u);
 }
 

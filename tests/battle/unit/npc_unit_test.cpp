@@ -171,7 +171,7 @@ TEST_F(NpcUnit, TheLogMarkIsClearedWithoutPassive28) {
   auto row = battle_test::unit_row(0x21000010);
   auto u = make_npc(&row);
   u->get_log().rest_phase = 1;
-  EXPECT_EQ(u->log_mark(), 0);
+  EXPECT_EQ(u->rest_phase_now(), 0);
   EXPECT_EQ(u->get_log().rest_phase, 0);
 }
 

@@ -60,7 +60,7 @@ TEST_F(ValetOrder, AnEqualKeyGoesAfterTheGreatestAndEveryIndexKnowsTheValet) {
   world->register_in_act_order(b);
   EXPECT_EQ(b->order, 6u);
   EXPECT_EQ(keys(), (std::vector<act_key_t>{{5, false}, {6, false}}));
-  EXPECT_EQ(world->act_order.at(static_cast<std::int32_t>(b->serial)), (act_key_t{6, false}));
+  EXPECT_EQ(world->unit_order_map.at(static_cast<std::int32_t>(b->serial)), (act_key_t{6, false}));
   EXPECT_EQ(world->find_unit(0x21000202, false), b);
   EXPECT_EQ(world->objects_by_serial.at(static_cast<std::int32_t>(a->serial)).lock(), a);
   // Registering again changes nothing.
@@ -93,7 +93,7 @@ TEST_F(ValetOrder, RenumberingMovesALoweredKeyAndLeavesIncreasingKeysAlone) {
   EXPECT_EQ(c->order, 2u);
   EXPECT_EQ(b->order, 3u);
   EXPECT_EQ(world->next_acting_unit(*a, false), c);
-  EXPECT_EQ(world->act_order.at(static_cast<std::int32_t>(b->serial)), (act_key_t{3, false}));
+  EXPECT_EQ(world->unit_order_map.at(static_cast<std::int32_t>(b->serial)), (act_key_t{3, false}));
 }
 
 TEST_F(ValetOrder, ASingleValetIsNeverRenumbered) {

@@ -1,0 +1,85 @@
+// Cost of a turn the AI fills: a generated 64 x 40 floor with the player,
+// three companions and N enemies of four strikes each, all awake, presenting
+// on the neutral facade; 200 turns in which the player waits, once with one
+// enemy and once with forty (the same seed). Each whole turn is timed in
+// thread CPU time. Prints the medians and the 95th percentile and, last,
+// ratio=<forty p50 / one p50>.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/nodes.h"
+#include "battle/btSystem.h"
+#include "bench/short_run.h"
+#include "interface/neutral_facade.h"
+#include "tests/battle/support/ai_floor.h"
+#include "tests/support/temp_roots.h"
+
+namespace {
+
+double thread_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(at, v.size() - 1)];
+}
+
+struct run_t {
+  std::vector<double> turn_ms;
+  std::size_t orders = 0;
+  bool built = false;
+};
+
+run_t run(std::int32_t enemies, int turns) {
+  run_t out;
+  ai_floor::party_t party = ai_floor::make_party(5, enemies);
+  if (!party.world) return out;
+  out.built = true;
+  for (int t = 0; t < turns; ++t) {
+    const double start = thread_ms();
+    const auto orders = ai_floor::wait_turn(party);
+    out.turn_ms.push_back(thread_ms() - start);
+    out.orders += orders.size();
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int turns = bench::ShortRun(argc, argv) ? 3 : 200;
+  test_support::temp_roots_t roots;
+  ostrel::advancer::container_t advancers;
+  ostrel::battle::set_facade_maker([&advancers](ostrel::battle::system_t&) {
+    return std::make_shared<ostrel::Interface::neutral_facade_t>(advancers);
+  });
+  if (!ai_floor::put_tables()) {
+    std::printf("the tables could not be written\nratio=nan\n");
+    return 1;
+  }
+  const run_t one = run(1, turns);
+  const run_t forty = run(40, turns);
+  ostrel::battle::set_facade_maker(nullptr);
+  if (!one.built || !forty.built) {
+    std::printf("the floor could not be built\nratio=nan\n");
+    return 1;
+  }
+  const double one_p50 = percentile(one.turn_ms, 0.5);
+  const double forty_p50 = percentile(forty.turn_ms, 0.5);
+  const double forty_p95 = percentile(forty.turn_ms, 0.95);
+  std::printf("turns=%d\norders_one=%zu\norders_forty=%zu\n", turns, one.orders, forty.orders);
+  std::printf("one_enemy_turn_ms=%.4f\nforty_turn_ms_p50=%.4f\nforty_turn_ms_p95=%.4f\n", one_p50, forty_p50,
+              forty_p95);
+  std::printf("ratio=%.3f\n", one_p50 > 0.0 ? forty_p50 / one_p50 : 0.0);
+  return 0;
+}
