@@ -176,11 +176,7 @@ void InstallScriptHooks() {
 
 // The camp works on the running battle's game state inside a dungeon.
 void InstallCampHooks() {
-  ostrel::camp::CampHooks().make_io = []() -> std::shared_ptr<ostrel::camp::io_t> {
-    ostrel::battle::system_t* world = ostrel::battle::running_system();
-    if (!world) return nullptr;
-    return std::make_shared<ostrel::battle::io_t>(*world);
-  };
+  ostrel::camp::CampHooks().make_io = []() -> std::shared_ptr<ostrel::camp::io_t> { return ostrel::battle::make_io(); };
   ostrel::camp::CampHooks().sort_mode = [] { return ostrel::battle::options::sort_mode; };
   ostrel::camp::CampHooks().autosave = [] { ostrel::battle::autosave(true, false, false); };
   // The save and load screens are not built yet: nothing opens (the camp

@@ -11,6 +11,7 @@
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rules.h"
+#include "battle/logic/usability.h"
 #include "battle/logic/valet_arrival.h"
 #include "battle/logic/watched_units.h"
 #include "battle/world/main_node.h"
@@ -134,11 +135,9 @@ bool same_position(stratum::float_point_t a, stratum::float_point_t b) {
   return same(a.x, b.x) && same(a.y, b.y);
 }
 
-std::int32_t step_direction(system_t& world, const unit::unit_t& player, std::int32_t wanted, float analogue) {
-  return world.rules.turn->step_direction(world, player, wanted, analogue);
+std::int32_t step_direction(system_t&, const unit::unit_t& player, std::int32_t wanted, float analogue) {
+  return logic::slide_step(player, wanted, analogue);
 }
-
-void turn_facing(system_t& world, std::int32_t direction) { world.rules.turn->turn_facing(world, direction); }
 
 stratum::implement_t* floor_model(system_t& world) { return world.stratum.model; }
 
@@ -262,40 +261,40 @@ bool step_continuation(main_t& main, inputter::state_t& state) {
       }
       node.last_step_time = GetTime();
       node.stored_direction.reset();
-      world.rules.turn->move_entry(world, *player, take_held_flag(*player), state, player->dir);
+      main.run_command(*player, state, {logic::player_command_t::KIND::follow, -1, nullptr, false});
     }
     return true;
   }
   node.continuation.reset();
-  world.rules.turn->aftermath_step(world);
   return false;
 }
 
-void step_aftermath(main_t& main, const inputter::state_t& state) {
-  system_t& world = main.world;
+// The floor step after the player's turn, one phase per call; an object's
+// presentation or question plays before the next object is looked at.
+void step_aftermath(main_t& main, inputter::state_t& state) {
   if (!state.input_enabled) return;
-  for (int n = 0;; ++n) {
-    const bool events = main.pending_lowers != nullptr;
-    if (!events && (main.turns_recorded() || main.is_busy())) return;
+  for (int n = 0; main.step_state < 4; ++n) {
     if (n == kMaxAftermathSteps) {
-      print_log("battle input: the aftermath did not settle within %d steps", kMaxAftermathSteps);
+      print_log("battle input: the floor step did not settle within %d steps", kMaxAftermathSteps);
       return;
     }
-    // Rules with no step to take leave the aftermath as it is.
-    if (!world.rules.turn->aftermath_step(world)) return;
+    if (main.windows_open()) return;
+    const std::int32_t before = main.step_state;
+    main.run_floor_step(state);
+    // One object per frame: its presentation runs before the next.
+    if (before == 1 && main.step_state == 1) return;
   }
 }
 
 void step_flows(main_t& main, const inputter::state_t& state) {
   system_t& world = main.world;
   if (state.window_active && state.input_enabled && main.is_ready()) {
-    using flow_t = bool (logic::turn_rules_t::*)(system_t&);
-    const flow_t flows[] = {&logic::turn_rules_t::capture_flow, &logic::turn_rules_t::youkon_flow,
-                            &logic::turn_rules_t::kotodama_flow};
-    logic::turn_rules_t& turn = *world.rules.turn;
+    // At most one kind starts per idle moment: the next only while the node
+    // is still ready (which a started flow's token prevents).
+    using flow_t = bool (*)(system_t&);
+    const flow_t flows[] = {&main_t::run_capture_flow, &main_t::run_youkon_flow, &main_t::run_kotodama_flow};
     for (const flow_t flow : flows) {
-      const bool started = (turn.*flow)(world);
-      if (started && !main.ready) break;
+      if (flow(world) && !main.is_ready()) break;
     }
   }
   world.encounter.seen.clear();
@@ -426,18 +425,21 @@ void step_commands(main_t& main, inputter::state_t& state, bool& handled) {
   update_target_preview(world, node);
 
   const command_t command = command_input(main, state);
-  if (command.kind != 0) handled = main.run_action_request(state, command);
+  if (command.kind != 0) handled = main.action_request(state, command);
 
   const press_t quick = quick_use_input(main, state, false);
-  if (quick.value != 0 && !handled) handled = world.rules.actions->quick_use(world, quick.value);
+  if (quick.value != 0 && !handled) handled = main.use_skill_command(state, quick.value);
 
   if (autosave_pending && phase && !handled) {
     autosave(true, true, false);
     if (Interface::interface_t* screen = world.interface) screen->actor_container()->push(screen->make_cancel_move_time_callback());
   }
 
-  if (menu_input(main, state, false).value != 0)
-    adopt_window(main, state, world.rules.turn->open_menu(world));
+  if (menu_input(main, state, false).value != 0) {
+    const std::size_t before = main.open_windows.size();
+    main.open_camp_place(state);
+    if (main.open_windows.size() > before) main.input_side.swallow_next = true;
+  }
 
   const press_t slot = shortcut_input(main, state, false);
   if (slot.value != 0) {
@@ -461,7 +463,7 @@ void step_commands(main_t& main, inputter::state_t& state, bool& handled) {
   if (d != -1) {
     const auto player = world.active_player();
     if (player && d != player->dir && look.value == 0 && node.turn_only_held) rearm_binding(5);
-    turn_facing(world, d);
+    main.face_direction(d, false);
   }
 
   update_target_marks(main);
@@ -522,16 +524,16 @@ bool adopt(main_t& main, inputter::state_t& state, const open_window_t& window) 
 }  // namespace
 
 bool adopt_window(main_t& main, inputter::state_t& state, const std::shared_ptr<Interface::window_t>& window) {
-  return window && adopt(main, state, {window, {}});
+  return window && adopt(main, state, {window, {}, {}});
 }
 
 bool adopt_window(main_t& main, inputter::state_t& state, const std::shared_ptr<core::core_t>& scene) {
-  return scene && adopt(main, state, {{}, scene});
+  return scene && adopt(main, state, {{}, scene, {}});
 }
 
 bool adopt_window_quietly(main_t& main, const std::shared_ptr<Interface::window_t>& window) {
   if (!window) return false;
-  main.open_windows.push_back({window, {}});
+  main.open_windows.push_back({window, {}, {}});
   play_se("se001");
   return true;
 }
@@ -649,7 +651,7 @@ command_t command_input(main_t& main, inputter::state_t& state) {
   if (clicked && click_mode && player &&
       ((node.target.valid && !node.target.on_self) || (node.turn_only_held && !node.target.valid))) {
     if (!node.auto_face_pending && !node.target.markers.empty() && node.target.rect != player->area)
-      turn_facing(world, direction_between(player->area, node.target.rect));
+      main.face_direction(direction_between(player->area, node.target.rect), false);
     return {3, -1};
   }
 
@@ -793,7 +795,7 @@ void update_target_marks(main_t& main) {
     const std::int32_t d = direction_between(player->area, t.rect);
     if (d != -1) {
       if (!same_position(node.pointing.screen, node.last_facing_position)) {
-        turn_facing(world, d);
+        main.face_direction(d, false);
         node.last_facing_position = node.pointing.screen;
       }
       node.auto_face_pending = false;

@@ -129,10 +129,12 @@ struct input_fields_t {
 // A window the main node keeps open: a facade window (a message box, the
 // log history, the manual) or a camp scene (the camp menu, a shortcut
 // place). The node is busy while one of them lives.
+// A script flow's token counts the same way while its events are pending.
 struct open_window_t {
   std::weak_ptr<Interface::window_t> box;
   std::weak_ptr<core::core_t> scene;
-  bool expired() const { return box.expired() && scene.expired(); }
+  std::weak_ptr<void> token;
+  bool expired() const { return box.expired() && scene.expired() && token.expired(); }
 };
 
 // A command: kind 0 none, 1 move, 2 stay, 3 strike; direction 0 to 7 or -1.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/frame_input.h"
+#include "core/input_info.h"
 
 namespace ostrel::battle {
 
@@ -35,7 +36,11 @@ bool mouse_button_down(const input_info::frame_input_t& input, std::int32_t inde
 bool pad_button_held(const input_info::frame_input_t& input, std::int32_t index) { return input.pad_down(index); }
 
 bool key_just_pressed(const input_info::frame_input_t& input, std::int32_t code) {
-  return code > 0 && input.key_pressed(code);
+  if (code <= 0) return false;
+  if (input.key_pressed(code)) return true;
+  // The left and right keys of a pair count as one key.
+  const int twin = input_info::paired_key(code);
+  return twin > 0 && twin < 256 && input.key_pressed(twin);
 }
 
 bool take_typed_suffix(char (&buffer)[typed_text_size], const char* text) {

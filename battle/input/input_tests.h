@@ -25,7 +25,7 @@ bool mouse_button_pressed(const input_info::frame_input_t& input, std::int32_t i
 bool mouse_button_down(const input_info::frame_input_t& input, std::int32_t index);
 // Pad button `index` (counted from 0, below 128) is down now.
 bool pad_button_held(const input_info::frame_input_t& input, std::int32_t index);
-// Keyboard key `code` went down at this poll (its twin does not count).
+// Keyboard key `code`, or its left/right twin, went down at this poll.
 bool key_just_pressed(const input_info::frame_input_t& input, std::int32_t code);
 
 // Null text: empties the whole buffer, false. Otherwise true when the typed

@@ -19,6 +19,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit_chain.h"
+#include "battle/world/main_node.h"
 #include "data/text_args.h"
 
 namespace ostrel::battle::logic {
@@ -344,7 +345,7 @@ std::int32_t emit_moves_of_use(system_t& world, act::action_t& action, orders_t&
 }
 
 bool emit_pickups(system_t& world, orders_t& orders, unit::player_unit_t& player) {
-  const action_rules_t::pick_up_t found = world.rules.actions->auto_pick_up(world, player);
+  const main_t::pick_up_t found = main_t::auto_pick_up(world, player);
   if (found.stop) return true;
   const stratum::point_t cell{player.area.x0, player.area.y0};
   for (const auto& item : found.picked) {

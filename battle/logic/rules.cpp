@@ -2,25 +2,10 @@
 
 #include "battle/ai/ai_rules.h"
 #include "battle/btSystem.h"
-#include "battle/logic/turn_rules.h"
 #include "battle/unit/object.h"
 
 namespace ostrel::battle::logic {
 
-void turn_rules_t::turn_facing(system_t&, std::int32_t) {}
-std::shared_ptr<core::core_t> turn_rules_t::open_menu(system_t&) { return nullptr; }
-bool turn_rules_t::capture_flow(system_t&) { return false; }
-bool turn_rules_t::youkon_flow(system_t&) { return false; }
-bool turn_rules_t::kotodama_flow(system_t&) { return false; }
-bool turn_rules_t::aftermath_step(system_t&) { return false; }
-void turn_rules_t::move_entry(system_t&, unit::player_unit_t&, bool, inputter::state_t&, std::int32_t) {}
-std::int32_t turn_rules_t::step_direction(system_t&, const unit::unit_t&, std::int32_t, float) { return -1; }
-std::pair<bool, stratum::point_t> turn_rules_t::find_valet_place(system_t&, std::int32_t, std::int32_t,
-                                                                const stratum::rect_t&) {
-  return {false, stratum::none_point};
-}
-
-bool action_rules_t::quick_use(system_t&, std::int32_t) { return false; }
 void action_rules_t::clear_rule_cache() {}
 bool action_rules_t::passive_116_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
 bool action_rules_t::passive_130_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
@@ -30,7 +15,6 @@ bool action_rules_t::choose_use_cells(unit::unit_t&, const info::skillinf_t&, ef
 void action_rules_t::take_used_item(unit::unit_t&, std::int32_t) {}
 bool action_rules_t::drop_carried_item(act::action_t&, unit::unit_t&, const data::item_t&) { return false; }
 bool action_rules_t::drop_carried_item(orders_t&, unit::unit_t&, const data::item_t&) { return false; }
-action_rules_t::pick_up_t action_rules_t::auto_pick_up(system_t&, unit::player_unit_t&) { return {}; }
 void action_rules_t::valet_turn_end(system_t&, unit::unit_t&, orders_t&, unit::unit_t*, std::int32_t, bool) {}
 void action_rules_t::enemy_turn_end(system_t&, unit::unit_t&, orders_t&, unit::unit_t*, std::int32_t) {}
 void action_rules_t::push_death_check_valet(system_t&, unit::unit_t&, orders_t&) {}
@@ -56,8 +40,8 @@ void condition_rules_t::push_target_change(unit::unit_t&, const std::vector<std:
 void condition_rules_t::push_status_change(orders_t&, unit::unit_t&) {}
 
 rules_t make_rules() {
-  return {std::make_shared<floor_turn_rules_t>(), std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(),
-          std::make_shared<condition_rules_t>(), std::make_shared<ai_rules_t>()};
+  return {std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(), std::make_shared<condition_rules_t>(),
+          std::make_shared<ai_rules_t>()};
 }
 
 rules_t rules_maker_t::make(system_t&) { return make_rules(); }
@@ -67,9 +51,8 @@ void clear_running_rule_cache() {
 }
 
 const rules_t& rules_of(const unit::object_t& unit) {
-  static const rules_t neutral{std::make_shared<turn_rules_t>(), std::make_shared<action_rules_t>(),
-                               std::make_shared<range_rules_t>(), std::make_shared<condition_rules_t>(),
-                               std::make_shared<ai_rules_t>()};
+  static const rules_t neutral{std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(),
+                               std::make_shared<condition_rules_t>(), std::make_shared<ai_rules_t>()};
   return unit.system ? unit.system->rules : neutral;
 }
 

@@ -1,14 +1,12 @@
-// What the battle asks of its rules: the turn code (with the commands of the
-// battle's game-state interface that start and follow a turn, and the one
-// door through which the player's commands become turns), the action rules
-// of a use, the ranges with the order building, the condition steps, and the
-// AI (battle/ai/ai_rules.h). Each part is a class whose bodies are neutral:
-// they do nothing and answer what a battle without rules answers (not
-// handled, no direction, no target, no orders), so the battle runs with
-// whatever exists; only run_command, the player's turn runner, is built. A
-// battle world holds one object of each part beside its facade; the real
-// rules derive these classes when they land (make_rules then makes them),
-// and tests give a world a recording double.
+// What the battle asks of its rules: the action rules of a use, the ranges
+// with the order building, the condition steps, and the AI
+// (battle/ai/ai_rules.h), beside the one door through which the player's
+// commands become turns (run_player_command, which is built). Each part is a
+// class whose bodies are neutral: they do nothing and answer what a battle
+// without rules answers (not handled, no target, no orders), so the battle
+// runs with whatever exists. A battle world holds one object of each part
+// beside its facade; the real rules derive these classes when they land
+// (make_rules then makes them), and tests give a world a recording double.
 #pragma once
 
 #include <cstdint>
@@ -69,56 +67,19 @@ struct player_command_t {
   bool no_player = false;
 };
 
-// The turn code, and the commands of the game-state interface that start a
-// turn or follow one.
-class turn_rules_t {
- public:
-  virtual ~turn_rules_t() = default;
-
-  // ---- the player's door into the turn code ----
-  // One command of the player as one turn: the turn sequencer runs it (the
-  // AI's units act inside it through ai_rules_t), its orders play at once,
-  // and the node records the player's last action and, except after a
-  // follow step, consumes the input and checks the floor's end. The held
-  // flag is the player's (take_held_flag). This body is the built turn
-  // runner, not a neutral one.
-  virtual void run_command(main_t& node, unit::player_unit_t& player, bool held, inputter::state_t& input,
-                           const player_command_t& command);
-
-  // ---- the commands of the game-state interface ----
-  // Turns the active player to the direction (no turn passes).
-  virtual void turn_facing(system_t& world, std::int32_t direction);
-  // The camp menu of kind 1 with the floor name caption: its camp scene,
-  // which the main node keeps as an open window; null: none opened.
-  virtual std::shared_ptr<core::core_t> open_menu(system_t& world);
-  // The script flows ("capture", "youkon", "kotodama"); true when started.
-  virtual bool capture_flow(system_t& world);
-  virtual bool youkon_flow(system_t& world);
-  virtual bool kotodama_flow(system_t& world);
-  // One step of the aftermath of a turn (the floor-object events, the
-  // contacts, the autosave); false when there is no step to take.
-  virtual bool aftermath_step(system_t& world);
-  // One step of a multi-step move of the player.
-  virtual void move_entry(system_t& world, unit::player_unit_t& player, bool auto_flag, inputter::state_t& state,
-                          std::int32_t direction);
-
-  // ---- the turn code ----
-  // The step the player takes for a wanted direction, or -1.
-  virtual std::int32_t step_direction(system_t& world, const unit::unit_t& player, std::int32_t wanted,
-                                      float analogue);
-  // A free place for a unit of the row kind beside the anchor area, searched
-  // from the direction: (found, top-left cell).
-  virtual std::pair<bool, stratum::point_t> find_valet_place(system_t& world, std::int32_t dir, std::int32_t kind,
-                                                            const stratum::rect_t& anchor);
-};
+// The player's door into the turn code: one command of the player as one
+// turn. The turn sequencer runs it (the AI's units act inside it through
+// ai_rules_t), its orders play at once, and the node records the player's
+// last action and, except after a follow step, consumes the input and checks
+// the floor's end. The held flag is the player's (take_held_flag).
+void run_player_command(main_t& node, unit::player_unit_t& player, bool held, inputter::state_t& input,
+                        const player_command_t& command);
 
 // The action rules of a use.
 class action_rules_t {
  public:
   virtual ~action_rules_t() = default;
 
-  // The quick use of the id through the use entry; true when handled.
-  virtual bool quick_use(system_t& world, std::int32_t id);
   // Empties the rules' cached table (a step of the clearing of the game data).
   virtual void clear_rule_cache();
 
@@ -143,14 +104,6 @@ class action_rules_t {
   virtual bool drop_carried_item(orders_t& orders, unit::unit_t& unit, const data::item_t& item);
 
   // ---- what a turn asks of the services on its floor ----
-  // The automatic pick-up on the player's cell: the items picked and those
-  // left, and whether a floor object there stops the player.
-  struct pick_up_t {
-    std::vector<std::shared_ptr<unit::litem_t>> picked;
-    std::vector<std::shared_ptr<unit::litem_t>> left;
-    bool stop = false;
-  };
-  virtual pick_up_t auto_pick_up(system_t& world, unit::player_unit_t& player);
   // The upkeep of a valet or an enemy re-armed for an extra action (kind 1
   // or 2), with the last unit that acted (may be null).
   virtual void valet_turn_end(system_t& world, unit::unit_t& valet, orders_t& orders, unit::unit_t* last_actor,
@@ -221,7 +174,6 @@ class condition_rules_t {
 
 // The rules a battle world holds: one object of each part, never null.
 struct rules_t {
-  std::shared_ptr<turn_rules_t> turn;
   std::shared_ptr<action_rules_t> actions;
   std::shared_ptr<range_rules_t> ranges;
   std::shared_ptr<condition_rules_t> conditions;

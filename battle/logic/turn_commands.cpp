@@ -57,8 +57,7 @@ void move_turn(main_t& node, unit::player_unit_t& player, bool held, inputter::s
                std::int32_t direction) {
   begin_turn(node);
   ++show_log_serial;
-  bool moved = false;
-  const player_action_t step = [&player, direction, &moved](orders_t& orders, std::shared_ptr<act::action_t>&,
+  const player_action_t step = [&player, direction](orders_t& orders, std::shared_ptr<act::action_t>&,
                                                             FLICK_WEAPON&) {
     record_last_use(player, kMoveUseId);
     player.dir = direction;
@@ -66,7 +65,6 @@ void move_turn(main_t& node, unit::player_unit_t& player, bool held, inputter::s
     const stratum::point_t offset = stratum::dir_offset(direction);
     const stratum::point_t cell{player.area.x0 + offset.x, player.area.y0 + offset.y};
     player.move_to(cell);
-    moved = true;
     auto order = std::make_shared<act::move_t>();
     order->serial = player.serial;
     order->x = cell.x;
@@ -77,8 +75,8 @@ void move_turn(main_t& node, unit::player_unit_t& player, bool held, inputter::s
     return true;
   };
   play_turn(node, run_turn(player, step, held, false));
-  // What lies where the player arrived (an exit) is played in the aftermath.
-  if (moved) node.contacts.emplace_back(player.area, false);
+  // What lies where the player arrived is handled by the floor step after
+  // the turn (which adds the area stood on itself).
   end_turn(node, main_t::ACTION_KIND::move, input);
 }
 
@@ -128,8 +126,8 @@ void follow_turn(main_t& node, unit::player_unit_t& player, bool held, inputter:
 
 }  // namespace
 
-void turn_rules_t::run_command(main_t& node, unit::player_unit_t& player, bool held, inputter::state_t& input,
-                               const player_command_t& command) {
+void run_player_command(main_t& node, unit::player_unit_t& player, bool held, inputter::state_t& input,
+                        const player_command_t& command) {
   switch (command.kind) {
     case player_command_t::KIND::move:
       move_turn(node, player, held, input, command.direction);

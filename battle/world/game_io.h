@@ -117,6 +117,10 @@ class io_t : public data::io_t {
   main_t* main;
 };
 
+// The game-state interface of the running battle; empty when no battle runs
+// or its main node is gone.
+std::shared_ptr<io_t> make_io();
+
 // Identifies every unidentified belongings item when the unit has passive
 // 143.
 void identify_belongings_by_passive(const unit::unit_t& unit);

@@ -225,7 +225,7 @@ void main_t::ask_defeat() {
 void main_t::hold_window(const std::shared_ptr<Interface::window_t>& window) {
   if (!window) return;
   held_windows.push_back(window);
-  open_windows.push_back({window, {}});
+  open_windows.push_back({window, {}, {}});
 }
 
 void main_t::raise_win_event() {

@@ -40,6 +40,9 @@ class core_t;
 namespace ostrel::Interface {
 class window_t;
 }
+namespace ostrel::driver {
+class node_t;
+}
 namespace ostrel::battle::logic {
 struct player_command_t;
 }
@@ -75,8 +78,15 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
     stratum::rect_t rect{};
     bool on_self = false;
   };
-  // The floor objects whose contact with the player is still to be played.
-  struct lowers_t;
+  // The floor objects the step still has to handle, each with the stop byte
+  // of the area it was found in.
+  struct lowers_t {
+    struct entry_t {
+      std::weak_ptr<unit::lower_t> object;
+      bool stop = false;
+    };
+    std::vector<entry_t> entries;
+  };
   template <class T>
   struct latch_t {
     double time = -DBL_MAX;
@@ -146,7 +156,76 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // A move (kind 1), still (2) or strike (3) request of the battle input as
   // the player's turn; true when a turn ran. A move the player may not make
   // opens a notice instead; a strike it may not make is refused silently.
-  bool run_action_request(inputter::state_t& input, const command_t& request);
+  bool action_request(inputter::state_t& input, const command_t& request);
+  // Opens the camp command menu inside the dungeon, with the floor's name
+  // as a caption that stays while the menu lives.
+  void open_camp_place(inputter::state_t& input);
+  // Turns the player to the direction without a turn passing (the pointer's
+  // turn); with clear_target the pointed cell is forgotten.
+  void face_direction(std::int32_t direction, bool clear_target);
+  // The player's use of the skill of the id as a turn; false (and "se003")
+  // when the skill is unknown or cannot be used now.
+  bool use_skill_command(inputter::state_t& input, std::int32_t skill_id);
+
+  // ---- the floor step after a move ----
+  // What handling one floor object came to: only the frozen battle's sound,
+  // a restart of the step, the belongings slot of a picked item (-1), the
+  // question box, and the node the object's presentation ends with (empty:
+  // the presentation's second container).
+  struct step_result {
+    bool frozen_only = false;
+    bool restart = false;
+    std::int32_t index = -1;
+    std::weak_ptr<Interface::window_t> box;
+    std::shared_ptr<driver::node_t> node;
+  };
+  // The messages of one object's step, logged behind its presentation when
+  // the context closes.
+  struct step_context_t {
+    std::vector<std::string> messages;
+    // Replaces the messages with every variant of the text with the object's
+    // name.
+    void set_text(std::int32_t id, const unit::object_t& object, std::int32_t group = 2);
+    void add_text(std::int32_t id, const unit::object_t& object, std::int32_t group = 2);
+  };
+  // One phase of the step (0 collect, 1 one object, 2 the follow-up and
+  // settle, 3 the autosave); 4 is done. The main node calls it until then;
+  // the input is the one a follow-up turn consumes.
+  void run_floor_step(inputter::state_t& input);
+  // Takes a lying item into the belongings, with its presentation.
+  step_result pick_up_item(unit::litem_t& item, unit::player_unit_t& player, step_context_t& context);
+  // The automatic pick-up of a unit's turn: the items taken and left, and
+  // whether another floor object there blocks it.
+  struct pick_up_t {
+    std::vector<std::shared_ptr<unit::litem_t>> picked;
+    std::vector<std::shared_ptr<unit::litem_t>> left;
+    bool stop = false;
+  };
+  static pick_up_t auto_pick_up(system_t& world, unit::unit_t& unit);
+  // A trap or a floor exit reached by the step: avoidance, absorption by a
+  // protective item, its effect, presentation and question.
+  step_result trigger_floor_object(unit::ltrap_t& object, unit::player_unit_t& player, step_context_t& context);
+  // The object's skill used on the player; negative asks for a restart.
+  std::int32_t use_object_skill(unit::ltrap_t& object, unit::player_unit_t& player, step_context_t& context,
+                                bool fired);
+  // The fall or exit question of the object.
+  std::weak_ptr<Interface::window_t> ask_floor_question(unit::ltrap_t& object, unit::player_unit_t& player,
+                                                        step_context_t& context,
+                                                        const std::shared_ptr<driver::node_t>& node);
+  using after_answer_t = std::function<void(const std::shared_ptr<driver::node_t>& node)>;
+  using while_open_t =
+      std::function<void(const std::shared_ptr<driver::node_t>& node, std::weak_ptr<Interface::window_t> window)>;
+  // A yes/no question whose yes first shows the battle log; the after-answer
+  // handler then runs either way.
+  std::weak_ptr<Interface::window_t> ask_question(const std::shared_ptr<driver::node_t>& node, std::string question,
+                                                  std::string yes_row, after_answer_t after_answer,
+                                                  while_open_t while_open);
+
+  // ---- the script flows of the notes the rules leave ----
+  // Each distinct note becomes one script event; true when one was queued.
+  static bool run_youkon_flow(system_t& world);
+  static bool run_kotodama_flow(system_t& world);
+  static bool run_capture_flow(system_t& world);
   // Runs one command of the player through the turn code's door (the turn
   // rules' run_command) with the player's held flag (take_held_flag).
   void run_command(unit::player_unit_t& player, inputter::state_t& input, const logic::player_command_t& command);
@@ -194,8 +273,11 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   bool no_result = true;
   bool floor_start_pending = true;
   std::int32_t mouse_hold_mode = 0;
+  // The floor step's phase: 0 to 3 while it runs, 4 when done.
   std::int32_t step_state = 0;
   std::shared_ptr<lowers_t> pending_lowers;
+  // Set while a question must not sound (a restored battle asking again).
+  bool quiet = false;
   bool right_press_armed = false;
   std::unique_ptr<pointing_t> pointing_owner;
   pointing_t* pointing;
@@ -207,6 +289,8 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   std::uint8_t look_around[2] = {0, 0};
   bool diagonal_only_held = false;
   std::unique_ptr<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>> diagonal_overlay;
+  // The areas of the floor step: those passed over (false) and the one
+  // stood on (true).
   std::vector<std::pair<stratum::rect_t, bool>> contacts;
   double reach_time = 0;
   std::int32_t reach_dir = -1;

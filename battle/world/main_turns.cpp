@@ -52,10 +52,12 @@ void main_t::finish_command(inputter::state_t& input, bool with_sound) {
 
 void main_t::run_command(unit::player_unit_t& player, inputter::state_t& input,
                          const logic::player_command_t& command) {
-  world.rules.turn->run_command(*this, player, take_held_flag(player), input, command);
+  logic::run_player_command(*this, player, take_held_flag(player), input, command);
+  // Every turn of the player is followed by the floor step from its start.
+  step_state = 0;
 }
 
-bool main_t::run_action_request(inputter::state_t& input, const command_t& request) {
+bool main_t::action_request(inputter::state_t& input, const command_t& request) {
   key_latch = false;
   const auto player = world.active_player();
   if (!player) return false;

@@ -9,6 +9,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/placement.h"
+#include "battle/logic/valet_place.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
@@ -232,7 +233,7 @@ spawned_t create_valet(system_t& world, std::int32_t id, bool keep_dir, const st
   if (cell && cell_given(*cell)) {
     place = *cell;
   } else {
-    const auto [found, p] = world.rules.turn->find_valet_place(world, search_dir, row->kind, anchor ? *anchor : player->area);
+    const auto [found, p] = logic::find_valet_place(world, search_dir, row->kind, anchor ? *anchor : player->area);
     if (found) place = p;
   }
   if (!cell_given(place)) return {};

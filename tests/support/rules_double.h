@@ -1,11 +1,9 @@
 // A recording double of a battle world's rules for tests: every operation of
-// the turn code, the action rules, the ranges, the condition steps and the AI
-// appends one journal line `op(args)` and answers from a field the test sets
-// (the neutral answer until it does). The player's commands (run_command)
-// still play their turns through the turn code's own body unless the test
-// stops them. A test that needs an answer computed from the arguments derives
-// the double and overrides the operation, calling the double's own first so
-// the journal keeps the call.
+// the action rules, the ranges, the condition steps and the AI appends one
+// journal line `op(args)` and answers from a field the test sets (the neutral
+// answer until it does). A test that needs an answer computed from the
+// arguments derives the double and overrides the operation, calling the
+// double's own first so the journal keeps the call.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +24,7 @@
 
 namespace ostrel::test {
 
-class rules_double_t : public battle::logic::turn_rules_t,
-                       public battle::logic::action_rules_t,
+class rules_double_t : public battle::logic::action_rules_t,
                        public battle::logic::range_rules_t,
                        public battle::logic::condition_rules_t,
                        public battle::logic::ai_rules_t {
@@ -38,13 +35,13 @@ class rules_double_t : public battle::logic::turn_rules_t,
 
   // Gives the world this double as every part of its rules.
   static void install(battle::system_t& world, const std::shared_ptr<rules_double_t>& rules) {
-    world.rules = {rules, rules, rules, rules, rules};
+    world.rules = {rules, rules, rules, rules};
   }
   // Gives every world made from now until the test ends this double.
   static void install_for_new_worlds(const std::shared_ptr<rules_double_t>& rules) {
     struct maker_t : battle::logic::rules_maker_t {
       explicit maker_t(std::shared_ptr<rules_double_t> r) : rules(std::move(r)) {}
-      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules, rules, rules, rules}; }
+      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules, rules, rules}; }
       std::shared_ptr<rules_double_t> rules;
     };
     battle::logic::rules_maker_slot().install(std::make_shared<maker_t>(rules));
@@ -53,15 +50,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   std::vector<std::string> journal;
 
   // ---- answers ----
-  // The scene open_menu answers.
-  std::shared_ptr<core::core_t> menu_scene;
-  bool flow_started = false;
-  bool aftermath_stepped = false;
-  // step_direction answers the wanted direction when set, else step_answer.
-  bool steps_as_wanted = false;
-  std::int32_t step_answer = -1;
-  std::pair<bool, point_t> valet_place{false, stratum::none_point};
-  bool quick_handled = false;
   // collect_sight_changes (within a room) and collect_sight_changes_all hand
   // these out, and answer true, when set.
   std::optional<battle::sight_changes_t> sight;
@@ -70,63 +58,13 @@ class rules_double_t : public battle::logic::turn_rules_t,
   // think_npc answers from this function when set (0 otherwise).
   std::function<std::int32_t(battle::system_t&, orders_t&, battle::unit::unit_t&, std::int32_t step, bool allow_act)>
       think;
-  pick_up_t pick_up;
-  // run_command plays the player's turn through the turn code's own body
-  // while this is set; cleared, the command is only journalled.
-  bool plays_commands = true;
   // The target filters over passives 116 and 130 answer these.
   bool filter_116 = false;
   bool filter_130 = false;
   bool cells_chosen = false;
   bool item_dropped = false;
 
-  // ---- the turn code ----
-  void run_command(battle::main_t& node, battle::unit::player_unit_t& player, bool held, inputter::state_t& input,
-                   const battle::logic::player_command_t& command) override {
-    note("run_command", serial_of(player), held, static_cast<std::int32_t>(command.kind), command.direction);
-    if (plays_commands) turn_rules_t::run_command(node, player, held, input, command);
-  }
-  void turn_facing(battle::system_t&, std::int32_t direction) override { note("turn_facing", direction); }
-  std::shared_ptr<core::core_t> open_menu(battle::system_t&) override {
-    note("open_menu");
-    return menu_scene;
-  }
-  bool capture_flow(battle::system_t&) override {
-    note("capture_flow");
-    return flow_started;
-  }
-  bool youkon_flow(battle::system_t&) override {
-    note("youkon_flow");
-    return flow_started;
-  }
-  bool kotodama_flow(battle::system_t&) override {
-    note("kotodama_flow");
-    return flow_started;
-  }
-  bool aftermath_step(battle::system_t&) override {
-    note("aftermath_step");
-    return aftermath_stepped;
-  }
-  void move_entry(battle::system_t&, battle::unit::player_unit_t& player, bool flag, inputter::state_t&,
-                  std::int32_t direction) override {
-    note("move_entry", serial_of(player), flag, direction);
-  }
-  std::int32_t step_direction(battle::system_t&, const battle::unit::unit_t&, std::int32_t wanted,
-                              float analogue) override {
-    note("step_direction", wanted, analogue);
-    return steps_as_wanted ? wanted : step_answer;
-  }
-  std::pair<bool, point_t> find_valet_place(battle::system_t&, std::int32_t dir, std::int32_t kind,
-                                            const stratum::rect_t& anchor) override {
-    note("find_valet_place", dir, kind, point_t{anchor.x0, anchor.y0}, point_t{anchor.x1, anchor.y1});
-    return valet_place;
-  }
-
   // ---- the action rules ----
-  bool quick_use(battle::system_t&, std::int32_t id) override {
-    note("quick_use", id);
-    return quick_handled;
-  }
   void clear_rule_cache() override { note("clear_rule_cache"); }
   bool passive_116_filter(const battle::unit::unit_t& user, const battle::unit::unit_t& target,
                           std::int32_t argument) override {
@@ -160,10 +98,6 @@ class rules_double_t : public battle::logic::turn_rules_t,
   bool drop_carried_item(orders_t&, battle::unit::unit_t& unit, const data::item_t& item) override {
     note("drop_carried_item", serial_of(unit), item.id);
     return item_dropped;
-  }
-  pick_up_t auto_pick_up(battle::system_t&, battle::unit::player_unit_t& player) override {
-    note("auto_pick_up", serial_of(player));
-    return pick_up;
   }
   void valet_turn_end(battle::system_t&, battle::unit::unit_t& valet, orders_t&, battle::unit::unit_t* last,
                       std::int32_t kind, bool flag) override {

@@ -54,28 +54,9 @@ bool input_test_clock(std::int64_t& ns) {
   return true;
 }
 
-// The rules as the input tests see them: the commands and facings are kept
-// (a command plays no turn), every wanted step can be taken, and the camp
-// menu opens (the test's world stands for its camp scene).
+// The camp menu opens (the test's world stands for its camp scene).
 class input_rules_t : public ostrel::test::rules_double_t {
  public:
-  input_rules_t() { plays_commands = false; }
-  void run_command(ostrel::battle::main_t& node, ostrel::battle::unit::player_unit_t& player, bool held,
-                   ostrel::inputter::state_t& input, const ostrel::battle::logic::player_command_t& c) override {
-    rules_double_t::run_command(node, player, held, input, c);
-    commands.push_back({static_cast<std::int32_t>(c.kind), c.direction});
-  }
-  void turn_facing(ostrel::battle::system_t& world, std::int32_t d) override {
-    rules_double_t::turn_facing(world, d);
-    facings.push_back(d);
-  }
-  std::shared_ptr<ostrel::core::core_t> open_menu(ostrel::battle::system_t& world) override {
-    rules_double_t::open_menu(world);
-    opened("menu");
-    return scene();
-  }
-  std::vector<command_t> commands;
-  std::vector<std::int32_t> facings;
   std::function<void(const std::string&)> opened;
   std::function<std::shared_ptr<ostrel::core::core_t>()> scene;
 };
@@ -98,7 +79,7 @@ class window_screen_t : public ostrel::test::facade_double_t {
 class noted_places_t : public ostrel::camp::camp_service_t {
  public:
   std::shared_ptr<ostrel::core::core_t> make_facilitator(std::int32_t kind, std::int32_t index) override {
-    opened("place " + std::to_string(kind) + ":" + std::to_string(index));
+    opened(kind == 1 ? std::string("menu") : "place " + std::to_string(kind) + ":" + std::to_string(index));
     return scene();
   }
   std::function<void(const std::string&)> opened;
@@ -121,7 +102,6 @@ class BattleInput : public battle_test::FloorTest {
     kc::keycfg_t::instance().assign(kc::keycfg_t{});
     ostrel::battle::reset_direction_arming();
     open_sound_device();
-    rules->steps_as_wanted = true;
     rules->opened = [this](const std::string& what) { note(what); };
     rules->scene = [this] { return std::shared_ptr<ostrel::core::core_t>(world); };
     ostrel::test::rules_double_t::install_for_new_worlds(rules);
@@ -145,6 +125,8 @@ class BattleInput : public battle_test::FloorTest {
     world->main_values[1] = world->en_turn;
     main = std::make_unique<ostrel::battle::main_t>(*world, world->main_values);
     main->ready = main->player_phase = true;
+    // The floor step of the node's first turn is over.
+    main->step_state = 4;
     set_ready(true);
     state.window_active = true;
     state.on_top = true;
@@ -232,10 +214,32 @@ class BattleInput : public battle_test::FloorTest {
              std::initializer_list<int> pad = {}) {
     poll(keys, mouse, pad);
     state.input_ready = true;
+    main->last_action = {};
+    const std::int32_t facing = player->dir;
+    const std::size_t traced = screen->journal.size();
     const bool handled = ostrel::battle::run_battle_input(*main, state);
     note_sounds();
     note_autosave();
+    note_commands(facing, traced);
     return handled;
+  }
+
+  // The player's command of the frame as (kind, direction): a move names
+  // the way it faced, a still or strike -1 unless it turned the player; and
+  // the turns on the spot the screen was asked for.
+  void note_commands(std::int32_t facing, std::size_t traced) {
+    const std::int32_t kind = static_cast<std::int32_t>(main->last_action.kind);
+    if (kind >= 1 && kind <= 3) {
+      const bool turned = player->dir != facing;
+      commands.push_back({kind, kind == 1 || turned ? player->dir : -1});
+      return;
+    }
+    for (std::size_t i = traced; i < screen->journal.size(); ++i) {
+      const std::string& line = screen->journal[i];
+      if (line.rfind("turn(", 0) != 0) continue;
+      const std::size_t comma = line.find(',');
+      facings.push_back(std::stoi(line.substr(comma + 1)));
+    }
   }
 
   // The node's input fields.
@@ -259,7 +263,7 @@ class BattleInput : public battle_test::FloorTest {
   void open_window() {
     auto window = std::make_shared<ostrel::Interface::window_t>();
     screen->windows.push_back(window);
-    main->open_windows.push_back({window, {}});
+    main->open_windows.push_back({window, {}, {}});
   }
   void close_windows() {
     if (main) main->open_windows.clear();
@@ -280,8 +284,8 @@ class BattleInput : public battle_test::FloorTest {
   const std::shared_ptr<input_rules_t> rules = std::make_shared<input_rules_t>();
   const std::shared_ptr<pad_input_t> pad = std::make_shared<pad_input_t>();
   std::int32_t& pad_modifier = pad->modifier;
-  std::vector<command_t>& commands = rules->commands;
-  std::vector<std::int32_t>& facings = rules->facings;
+  std::vector<command_t> commands;
+  std::vector<std::int32_t> facings;
   std::vector<std::string> journal;
   const std::vector<std::string> sound_names{"se001", "se002", "se003"};
 
@@ -506,7 +510,6 @@ TEST_F(BattleInput, APendingAutomaticSaveRunsOnlyInTheFreePlayerPhase) {
 }
 
 TEST_F(BattleInput, WithNoStepPossibleTheDirectionIsKeptForFacing) {
-  rules->steps_as_wanted = false;  // every step answers -1
   const auto row = battle_test::unit_row(0x11000001);
   counter = 100;  // clear of the player's serial
   const auto other = place(&row, {5, 4});
@@ -609,21 +612,18 @@ TEST_F(BattleInput, PadShortcutsFollowThePadModifier) {
   EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(BattleInput, AnAftermathThatNeverSettlesStopsWithinTheFrame) {
-  rules->aftermath_stepped = true;
-  const auto steps_taken = [this] {
-    return static_cast<int>(std::count(rules->journal.begin(), rules->journal.end(), "aftermath_step()"));
-  };
-  int steps = 0;
+// After a turn the floor step runs its phases within the frame and records
+// the world's turns, so the player may act again; an open window holds it.
+TEST_F(BattleInput, TheFloorStepAfterATurnRecordsTheTurns) {
   set_turns_recorded(false);
+  main->step_state = 0;
+  open_window();
   frame({});
-  steps = steps_taken();
-  EXPECT_GT(steps, 0);
-  EXPECT_LE(steps, 256);
-  const int first = steps;
-  set_turns_recorded(true);
+  EXPECT_EQ(main->step_state, 0) << "a window holds the step";
+  close_windows();
   frame({});
-  EXPECT_EQ(steps_taken(), first);
+  EXPECT_EQ(main->step_state, 4);
+  EXPECT_TRUE(main->turns_recorded());
 }
 
 TEST_F(BattleInput, ConditionIconsRefreshOnceAQuarterSecondAfterATurnChange) {

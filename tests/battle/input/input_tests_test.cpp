@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/frame_input.h"
 
@@ -69,6 +70,35 @@ TEST(ButtonEdges, MouseAndPadButtonsReadTheTwoPolls) {
   EXPECT_FALSE(ostrel::battle::pad_button_held(input, 128));
   EXPECT_FALSE(ostrel::battle::pad_button_held(input, -1));
   EXPECT_FALSE(ostrel::battle::mouse_button_released(ostrel::input_info::frame_input_t{}, 1));
+}
+
+// A key counts as pressed when it or its left/right twin went down at this
+// poll; a key held from before, or a key without a twin, does not borrow.
+TEST(KeyEdges, AKeyOrItsTwinPressedNow) {
+  constexpr int kLeftCtrl = 29, kRightCtrl = 157, kLeftShift = 42, kRightShift = 54, kA = 30, kB = 48;
+  const struct {
+    const char* name;
+    std::vector<int> before, now;
+    int asked;
+    bool pressed;
+  } cases[] = {
+      {"the key itself", {}, {kLeftCtrl}, kLeftCtrl, true},
+      {"its twin", {}, {kRightCtrl}, kLeftCtrl, true},
+      {"the twin of a right key", {}, {kLeftShift}, kRightShift, true},
+      {"the twin held from before", {kRightCtrl}, {kRightCtrl}, kLeftCtrl, false},
+      {"a key without a twin", {}, {kB}, kA, false},
+      {"code 0", {}, {0}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ostrel::input_info::frame_input_t input;
+    ostrel::input_info::reading_t before, now;
+    for (const int k : c.before) before.keys[static_cast<std::size_t>(k)] = true;
+    for (const int k : c.now) now.keys[static_cast<std::size_t>(k)] = true;
+    input.step(before);
+    input.step(now);
+    EXPECT_EQ(ostrel::battle::key_just_pressed(input, c.asked), c.pressed);
+  }
 }
 
 }  // namespace

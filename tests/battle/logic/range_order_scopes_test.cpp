@@ -12,6 +12,7 @@
 #include "battle/logic/unit_memory.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/valet_unit.h"
+#include "battle/world/main_node.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/rules_double.h"
 
@@ -125,24 +126,36 @@ TEST_F(OrderScopes, SightAndMarksBecomeHidesAndAMarkerOnlyWhenTheyChanged) {
 
 TEST_F(OrderScopes, TwoPickUpsGiveEightOrdersAndALeftItemOneLine) {
   auto player = player_unit('a');
-  const ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x06000001), nullptr};
+  const auto node = ostrel::battle::make_main(*world, world, world->main_values);
+  world->main_node = node;
+  ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x06000001), nullptr};
+  std::vector<std::shared_ptr<ostrel::battle::unit::litem_t>> items;
+  std::int32_t counter = 50;
   for (const std::int32_t id : {0x06000001, 0x06000002, 0x06000003}) {
     ostrel::data::item_t item;
     item.id = id;
-    (id == 0x06000003 ? rules->pick_up.left : rules->pick_up.picked)
-        .push_back(world->make_litem(args, cell_of('a'), item));
+    item.flags = ostrel::data::item_t::kSingle;
+    // The third is equipped by someone: it stays on the floor.
+    if (id == 0x06000003) item.holder = 1;
+    args.serial = ostrel::battle::unit::make_serial(counter);
+    items.push_back(world->make_litem(args, cell_of('a'), item));
+    world->cell_index.add(items.back());
   }
   orders_t orders;
   EXPECT_FALSE(emit_pickups(*world, orders, *player));
   EXPECT_EQ(kinds(orders), (std::vector<std::string>{"pop_item", "del_unit_actor", "se_speak", "log", "pop_item",
                                                      "del_unit_actor", "se_speak", "log", "log"}));
-  EXPECT_EQ(static_cast<const act::del_unit_actor_t&>(*orders[1]).target, rules->pick_up.picked[0]->serial);
+  EXPECT_EQ(static_cast<const act::del_unit_actor_t&>(*orders[1]).target, items[0]->serial);
   EXPECT_EQ(static_cast<const act::se_speak_t&>(*orders[2]).se_name, ostrel::basic_string_t("sb050"));
   // A blocking floor object handles no item.
-  rules->pick_up.stop = true;
+  args.data = &unit_row(0x03000001);
+  args.serial = ostrel::battle::unit::make_serial(counter);
+  world->cell_index.add(world->make_ltrap(args, cell_of('a'), 0, false, 1));
+  world->last_player_cell = -1;
   orders.clear();
   EXPECT_TRUE(emit_pickups(*world, orders, *player));
   EXPECT_TRUE(orders.empty());
+  world->main_node.reset();
 }
 
 TEST_F(OrderScopes, MovedUnitsSkipAUnitThatCameBackAndListAnAddedOneAtItsOwnCell) {

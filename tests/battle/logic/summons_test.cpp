@@ -91,8 +91,8 @@ TEST_F(Summons, RefusalLine) {
 }
 
 // The summon effects on a floor of the player (p), an enemy (a), a unit
-// that is never withdrawn (b) and free cells (the rules place a summoned
-// unit on the first).
+// that is never withdrawn (b) and free cells (a summoned unit takes the one
+// the place search finds).
 class SummonEffects : public rule_test::RuleTest {
  protected:
   static constexpr std::int32_t kBrought = 0x01000300, kOther = 0x01000301, kThird = 0x01000302;
@@ -109,8 +109,6 @@ class SummonEffects : public rule_test::RuleTest {
       rows.push_back(r);
     }
     ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, rows));
-    rules->valet_place = {true, cell_of('p')};
-    rules->valet_place.second.x += 5;
     ostrel::test::rules_double_t::install(*world, rules);
     player = player_unit('p');
     player_passive(131);

@@ -55,6 +55,13 @@ class TurnSequencer : public rule_test::RuleTest {
       return 1;
     };
   }
+  // A floor object at the letter's cell that stops a step there.
+  void blocking_object(char letter) {
+    ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x03000001), nullptr};
+    std::int32_t counter = 900;
+    args.serial = ostrel::battle::unit::make_serial(counter);
+    world->cell_index.add(world->make_ltrap(args, cell_of(letter), 0, false, 1));
+  }
   std::shared_ptr<battle_test::test_npc_t> npc(std::uint32_t type, char letter) {
     auto u = std::make_shared<battle_test::test_npc_t>(world_unit_args(&unit_row(0x100 + letter), cell_of(letter), type));
     world->units[static_cast<std::int32_t>(u->serial)] = u;
@@ -146,16 +153,13 @@ TEST_F(TurnSequencer, TheTurnsEdgesDecideWhoActsAndWhatCounts) {
       {"a result decided during the player's action: no phase", false, false,
        [] { ostrel::data::result_section().result = 1; }, {}, 1, 1},
       {"the player's step ends on a blocking object: cut short", false, false,
-       [this] {
-         rules->pick_up.stop = true;
-         place_at(*player, cell_of('d'));
-       },
+       [this] { place_at(*player, cell_of('d')); },
        {"think_npc(V,0,P,0,true,true,false)"}, 1, 0},
   };
+  blocking_object('d');
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     rules->journal.clear();
-    rules->pick_up = {};
     ostrel::data::result_section().result = -1;
     place_at(*player, cell_of('p'));
     world->units.clear();
@@ -302,6 +306,7 @@ TEST_F(TurnSequencer, ABoundValetCostsDevilPointsEachCountedTurnAndLeavesWhenThe
        {"log valet fell", "singly 31 from the player", "dead_to_hide"}},
       {"a turn the floor does not take drains nothing", 3.0f, true, 3.0f, {}},
   };
+  blocking_object('d');
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     world->units.clear();
@@ -312,12 +317,8 @@ TEST_F(TurnSequencer, ABoundValetCostsDevilPointsEachCountedTurnAndLeavesWhenThe
     world->valets_by_id.clear();
     world->valets_by_id[1] = bound;
     ostrel::battle::unit::player_status::set_dp(c.dp);
-    rules->pick_up = {};
     player_action_t action = [&](orders_t&, std::shared_ptr<act::action_t>&, FLICK_WEAPON&) {
-      if (c.cut_short) {
-        rules->pick_up.stop = true;
-        place_at(*player, cell_of('d'));
-      }
+      if (c.cut_short) place_at(*player, cell_of('d'));
       return false;
     };
     const orders_t orders = run_turn(*player, action, false, false);

@@ -192,7 +192,7 @@ TEST_F(MainNode, TheDebugLinesPrintPointsCellsAndTheirNumbers) {
 TEST_F(MainNode, ReadinessNeedsTheWorldsTurnsAndNoOpenWindow) {
   EXPECT_TRUE(node->is_ready());
   auto window = std::make_shared<ostrel::Interface::window_t>();
-  node->open_windows.push_back({window, {}});
+  node->open_windows.push_back({window, {}, {}});
   EXPECT_TRUE(node->is_busy());
   window.reset();
   EXPECT_FALSE(node->is_busy()) << "an expired window is dropped";
@@ -275,7 +275,7 @@ TEST_F(MainNode, TheLastWindowToCloseAsksForARedraw) {
   node->is_busy();
   EXPECT_FALSE(maker.redraw) << "no window was open";
   auto window = std::make_shared<ostrel::Interface::window_t>();
-  node->open_windows.push_back({window, {}});
+  node->open_windows.push_back({window, {}, {}});
   node->is_busy();
   EXPECT_FALSE(maker.redraw);
   window.reset();

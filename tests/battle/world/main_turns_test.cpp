@@ -123,7 +123,7 @@ TEST_F(MainTurns, EachRequestKindRunsItsTurnAndLeavesItsLastAction) {
     node->command_accepted = false;
     state.input_ready = true;
     screen->journal.clear();
-    EXPECT_EQ(node->run_action_request(state, c.request), c.ran);
+    EXPECT_EQ(node->action_request(state, c.request), c.ran);
     EXPECT_EQ(node->last_action, c.last);
     EXPECT_EQ(node->command_accepted, c.ran);
     // The finish step consumed the input of a turn; a refusal leaves it.
@@ -135,18 +135,18 @@ TEST_F(MainTurns, EachRequestKindRunsItsTurnAndLeavesItsLastAction) {
 
 TEST_F(MainTurns, AMoveHandsTheMovementTokenMadeOnce) {
   EXPECT_FALSE(world->movement_token);
-  ASSERT_TRUE(node->run_action_request(state, {1, 4}));
+  ASSERT_TRUE(node->action_request(state, {1, 4}));
   ASSERT_TRUE(world->movement_token);
   const auto token = world->movement_token;
   EXPECT_EQ(lines_of("hand_token").size(), 1u);
   EXPECT_EQ(player->dir, 4);
   state.input_ready = true;
-  ASSERT_TRUE(node->run_action_request(state, {1, 0}));
+  ASSERT_TRUE(node->action_request(state, {1, 0}));
   EXPECT_EQ(world->movement_token, token) << "made once per world";
 }
 
 TEST_F(MainTurns, AStillTurnTurnsThePlayerAndPlaysItsStill) {
-  ASSERT_TRUE(node->run_action_request(state, {2, 6}));
+  ASSERT_TRUE(node->action_request(state, {2, 6}));
   EXPECT_EQ(player->dir, 6);
   EXPECT_TRUE(lines_of("hand_token").empty());
   screen->run();
@@ -156,7 +156,7 @@ TEST_F(MainTurns, AStillTurnTurnsThePlayerAndPlaysItsStill) {
 TEST_F(MainTurns, ARefusedMoveOpensItsNoticeAndPlaysNoTurn) {
   root_player();
   const auto turn = world->pc_turn;
-  EXPECT_FALSE(node->run_action_request(state, {1, 2}));
+  EXPECT_FALSE(node->action_request(state, {1, 2}));
   EXPECT_EQ(lines_of("notice_msgbox"), (lines_t{"notice_msgbox(\"cannot move\")"}));
   EXPECT_TRUE(node->is_busy()) << "the notice is one of the node's windows";
   EXPECT_EQ(world->pc_turn, turn);
@@ -166,13 +166,13 @@ TEST_F(MainTurns, ARefusedMoveOpensItsNoticeAndPlaysNoTurn) {
   row.owner_id = 0x24000007;
   player->conditions_for_update().emplace(0, ostrel::data::condition_entry_t{0x24000007, 0, &row, nullptr, 3.0});
   screen->journal.clear();
-  EXPECT_FALSE(node->run_action_request(state, {1, 2}));
+  EXPECT_FALSE(node->action_request(state, {1, 2}));
   EXPECT_EQ(lines_of("notice_msgbox"), (lines_t{"notice_msgbox(\"rooted\")"}));
 }
 
 TEST_F(MainTurns, AStrikeThePlayerMayNotMakeIsRefusedSilently) {
   root_player();
-  EXPECT_FALSE(node->run_action_request(state, {3, -1}));
+  EXPECT_FALSE(node->action_request(state, {3, -1}));
   EXPECT_TRUE(screen->journal.empty());
   EXPECT_FALSE(node->command_accepted);
 }
@@ -180,7 +180,7 @@ TEST_F(MainTurns, AStrikeThePlayerMayNotMakeIsRefusedSilently) {
 TEST_F(MainTurns, WithoutAPlayerNothingRuns) {
   world->units.clear();
   world->active_player_cache.reset();
-  for (const std::int32_t kind : {1, 2, 3}) EXPECT_FALSE(node->run_action_request(state, {kind, 0}));
+  for (const std::int32_t kind : {1, 2, 3}) EXPECT_FALSE(node->action_request(state, {kind, 0}));
   EXPECT_TRUE(screen->journal.empty());
 }
 
@@ -189,12 +189,12 @@ TEST_F(MainTurns, EveryTurnCountsTheShowLogSerialOn) {
     SCOPED_TRACE(kind);
     const std::uint64_t before = ostrel::battle::logic::show_log_serial;
     state.input_ready = true;
-    ASSERT_TRUE(node->run_action_request(state, {kind, 0}));
+    ASSERT_TRUE(node->action_request(state, {kind, 0}));
     EXPECT_GT(ostrel::battle::logic::show_log_serial, before);
   }
   // The follow-up turn counts it on too.
   const std::uint64_t before = ostrel::battle::logic::show_log_serial;
-  world->rules.turn->run_command(*node, *player, false, state, {follow});
+  node->run_command(*player, state, {follow});
   EXPECT_GT(ostrel::battle::logic::show_log_serial, before);
 }
 
@@ -202,7 +202,7 @@ TEST_F(MainTurns, AFollowTurnRecordsKindFiveAndSkipsTheFinishStep) {
   node->key_latch = true;
   state.input_ready = false;
   const auto turn = world->pc_turn;
-  world->rules.turn->run_command(*node, *player, false, state, {follow});
+  node->run_command(*player, state, {follow});
   EXPECT_EQ(node->last_action, (main_t::last_action_t{kind_t::follow, 0}));
   EXPECT_FALSE(node->key_latch);
   EXPECT_TRUE(state.input_ready) << "the action goes on with the pending input";
@@ -314,9 +314,6 @@ TEST_F(MainTurns, TheValetWalkErasesGoneValetsOnlyWhenOutermost) {
 // The battle input's keys become the player's turns: a decide key strikes,
 // a held direction key moves, and their orders play on the screen.
 TEST_F(MainTurns, TheBattleInputsKeysPlayAsTurns) {
-  auto rules = std::make_shared<ostrel::test::rules_double_t>();
-  rules->steps_as_wanted = true;
-  world->rules.turn = rules;
   ostrel::data::KEYCFG::keycfg_t::instance().assign(ostrel::data::KEYCFG::keycfg_t{});
   ostrel::input_info::input_inf_t cursor;
   cursor.cursor.done = cursor.cursor.wanted;
@@ -340,6 +337,8 @@ TEST_F(MainTurns, TheBattleInputsKeysPlayAsTurns) {
   EXPECT_EQ(node->last_action, (main_t::last_action_t{kind_t::strike, 0}));
   settle();
   frame({});
+  settle();
+  frame({});
   screen->journal.clear();
 
   // A held direction fires once its arming delay has passed.
@@ -352,12 +351,6 @@ TEST_F(MainTurns, TheBattleInputsKeysPlayAsTurns) {
   screen->run();
   EXPECT_FALSE(lines_of("run").empty()) << "the move order ran its actor";
 
-  // Both entered the turn code by its one door.
-  lines_t commands;
-  for (const std::string& line : rules->journal)
-    if (line.rfind("run_command(", 0) == 0) commands.push_back(line);
-  const std::string serial = std::to_string(player->serial);
-  EXPECT_EQ(commands, (lines_t{"run_command(" + serial + ",false,3,-1)", "run_command(" + serial + ",false,1,2)"}));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
-#include "battle/logic/turn_rules.h"
 #include "data/game_sections.h"
 #include "tests/battle/stratum/ascii_floor.h"
 #include "tests/battle/support/battle_fixture.h"
@@ -38,26 +37,11 @@ const std::string hero_floor =
     "#1111###222#\n"
     "############\n";
 
-// Valets find their places in a row east of the anchor, one cell further for
-// each valet already in the act order.
-class valet_row_rules_t : public ostrel::test::rules_double_t {
- public:
-  explicit valet_row_rules_t(const std::shared_ptr<ostrel::battle::system_t>& world) : world_(world) {}
-  std::pair<bool, point_t> find_valet_place(ostrel::battle::system_t& world, std::int32_t dir, std::int32_t kind,
-                                            const ostrel::stratum::rect_t& a) override {
-    rules_double_t::find_valet_place(world, dir, kind, a);
-    return {true, {a.x0 + 1 + static_cast<std::int32_t>(world_->acting_units.size()), a.y0}};
-  }
-
- private:
-  const std::shared_ptr<ostrel::battle::system_t>& world_;
-};
-
 class PlayerPlacement : public battle_test::FacadeFloorTest {
  protected:
   void SetUp() override {
     FacadeFloorTest::SetUp();
-    ostrel::test::rules_double_t::install_for_new_worlds(std::make_shared<valet_row_rules_t>(world));
+    ostrel::test::rules_double_t::install_for_new_worlds(std::make_shared<ostrel::test::rules_double_t>());
     std::vector<test_support::fld_record_t> rows;
     for (std::int32_t id : {kHero, kHeroine, kV1, kV2, kV3})
       rows.push_back(test_support::fld_record_t(76).i32(0, id).i32(8, 0x21FFFFFF).i32(12, 1).i32(16, 1));
@@ -176,7 +160,7 @@ TEST_F(PlayerPlacement, StoredValetsComeFirstAndEachOnce) {
   EXPECT_EQ(set_ups(), 1);
 }
 
-// With the turn code's own place search, the active valets stand on the free
+// With the place search, the active valets stand on the free
 // cells nearest the player, each with its figure, footer and companion panel;
 // where walls close in, the search goes on along the open cells.
 TEST_F(PlayerPlacement, ActiveValetsStandBesideThePlayer) {
@@ -193,7 +177,6 @@ TEST_F(PlayerPlacement, ActiveValetsStandBesideThePlayer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
     build_picture(c.picture);
-    world->rules.turn = std::make_shared<ostrel::battle::logic::floor_turn_rules_t>();
     ostrel::data::player_id_set() = {kHero};
     ostrel::data::set_ivalue(0, kHero);
     ostrel::data::unit_entry_map().clear();

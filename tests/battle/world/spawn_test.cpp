@@ -250,20 +250,7 @@ TEST_F(Spawn, APresentedEnemyIsFiledBehindTheCallersChain) {
 
 TEST_F(Spawn, ValetsGoBesideThePlayerOnce) {
   build_room(8, 6);
-  // Valets find their place east of the anchor, and the searches' directions
-  // are kept.
-  struct beside_rules_t : ostrel::test::rules_double_t {
-    std::pair<bool, point_t> find_valet_place(ostrel::battle::system_t& world, std::int32_t dir, std::int32_t kind,
-                                              const ostrel::stratum::rect_t& a) override {
-      rules_double_t::find_valet_place(world, dir, kind, a);
-      searched.push_back(dir);
-      return {true, {a.x0 + 1, a.y0}};
-    }
-    std::vector<std::int32_t> searched;
-  };
-  const auto rules = std::make_shared<beside_rules_t>();
-  ostrel::test::rules_double_t::install(*world, rules);
-  const std::vector<std::int32_t>& searched = rules->searched;
+  // Valets find the free cell nearest the anchor.
   EXPECT_EQ(ostrel::battle::create_valet(*world, kValet, false, nullptr, nullptr, false, 0, nullptr, nullptr).unit,
             nullptr)
       << "no player";
@@ -272,9 +259,10 @@ TEST_F(Spawn, ValetsGoBesideThePlayerOnce) {
   EXPECT_FALSE(ostrel::battle::has_id_target(*world, 0x01009999)) << "no row";
   const auto made = ostrel::battle::create_valet(*world, kValet, false, nullptr, nullptr, false, 5, nullptr, nullptr);
   ASSERT_NE(made.unit, nullptr);
-  EXPECT_EQ(searched, (std::vector<std::int32_t>{1}));
   EXPECT_EQ(made.unit->dir, 7);
-  EXPECT_EQ(made.unit->cell(), (point_t{4, 3}));
+  const point_t at = made.unit->cell();
+  EXPECT_NE(at, player->cell());
+  EXPECT_LE(std::max(std::abs(at.x - 3), std::abs(at.y - 3)), 1) << "beside the player";
   EXPECT_EQ(made.unit->type, 0x02u);
   EXPECT_EQ(world->acting_units.size(), 1u);
   made.unit->set_hp(0.0, false);
@@ -283,14 +271,15 @@ TEST_F(Spawn, ValetsGoBesideThePlayerOnce) {
   world->valets_by_id.clear();
   player->dir = 9;
   const point_t given{6, 6};
-  ostrel::battle::create_valet(*world, kValet, true, nullptr, &given, false, 0, nullptr, nullptr);
-  EXPECT_EQ(searched.size(), 1u) << "a given cell needs no search";
+  const auto placed = ostrel::battle::create_valet(*world, kValet, true, nullptr, &given, false, 0, nullptr, nullptr);
+  ASSERT_NE(placed.unit, nullptr);
+  EXPECT_EQ(placed.unit->cell(), given) << "a given cell needs no search";
   world->valets_by_id.clear();
   ostrel::battle::create_valet(*world, kValet, false, nullptr, nullptr, false, 0, nullptr, nullptr);
   world->valets_by_id.clear();
   player->dir = 6;
-  ostrel::battle::create_valet(*world, kValet, true, nullptr, nullptr, false, 0, nullptr, nullptr);
-  EXPECT_EQ(searched, (std::vector<std::int32_t>{1, -1, 6}));
+  EXPECT_NE(ostrel::battle::create_valet(*world, kValet, true, nullptr, nullptr, false, 0, nullptr, nullptr).unit,
+            nullptr);
 }
 
 TEST_F(Spawn, EnteringAFloorClearsConditionsAndTakesThePendingMonsterPhase) {

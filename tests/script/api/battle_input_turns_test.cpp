@@ -77,11 +77,6 @@ TEST_F(BattleInputTurns, ADecideKeyStrikesAndAHeldDirectionMoves) {
   world->units[static_cast<std::int32_t>(enemy->serial)] = enemy;
   world->first_turn_flag = world->second_turn_flag = false;
   ostrel::data::result_section().result = -1;
-  // The player's step in a wanted direction is the turn code's; here every
-  // wanted step can be taken.
-  auto rules = std::make_shared<ostrel::test::rules_double_t>();
-  rules->steps_as_wanted = true;
-  world->rules.turn = rules;
 
   node = ostrel::battle::make_main(*world, world->shared_from_this(), world->main_values);
   world->main_node = node;
