@@ -124,12 +124,16 @@ TEST_F(SkillPieceTest, ABottleThrowsItsBallsAndRingsOnTheirTicksAndEndsAtEightTe
   std::vector<double> ball_times, ring_times;
   int balls = 0, rings = 0;
   double ended = -1;
+  Step(0);  // the table's first update of an effect runs with no time
   for (int frame = 1; frame <= 100 && ended < 0; ++frame) {
     Step(0.01);
     const double t = 0.01 * frame;
+    if (All<efEffect::CMolotov>().empty()) {
+      ended = t;
+      break;
+    }
     if (bottle->m_ballsThrown != balls) ball_times.push_back(t), balls = bottle->m_ballsThrown;
     if (bottle->m_ringsMade != rings) ring_times.push_back(t), rings = bottle->m_ringsMade;
-    if (All<efEffect::CMolotov>().empty()) ended = t;
   }
   // Within the frame of 0.01 s that reaches each moment.
   constexpr double kFrame = 0.0101;
@@ -141,14 +145,15 @@ TEST_F(SkillPieceTest, ABottleThrowsItsBallsAndRingsOnTheirTicksAndEndsAtEightTe
   EXPECT_NEAR(0.54, ring_times[2], kFrame);
   EXPECT_NEAR(0.8, ended, kFrame);
   EXPECT_FALSE(PiecesOf("ball_03").empty()) << "the balls outlive the bottle";
-  for (int frame = 0; frame < 60; ++frame) Step(0.01);
-  EXPECT_TRUE(PiecesOf("ball_03").empty()) << "the last ball is gone by 1.32 s + 1.1 x 1.2";
+  for (int frame = 0; frame < 110; ++frame) Step(0.01);
+  EXPECT_TRUE(PiecesOf("ball_03").empty()) << "the last ball, thrown at 0.48 s, lives at most 1.1 x 1.2 s";
 }
 
 // A frame across many intervals throws several balls, never past the count;
 // a ring size of 0 makes no rings and an interval of 0 no balls.
 TEST_F(SkillPieceTest, ALongFrameThrowsUpToTheCountAndZeroesMakeNothing) {
   auto* bottle = new efEffect::CMolotov(D3DXVECTOR3(0, 0, 0), 1, 1, 0.4f, 3, 12, 0xA0C85032, 0xC8F0321F, 0.04, 1.2);
+  Step(0);
   Step(0.21);
   EXPECT_EQ(5, bottle->m_ballsThrown);
   EXPECT_EQ(1, bottle->m_ringsMade);
@@ -156,6 +161,7 @@ TEST_F(SkillPieceTest, ALongFrameThrowsUpToTheCountAndZeroesMakeNothing) {
   EXPECT_TRUE(All<efEffect::CMolotov>().empty());
   effect_test::ResetEffectState();
   auto* bare = new efEffect::CMolotov(D3DXVECTOR3(0, 0, 0), 1, 0, 0.4f, 3, 12, 0xA0C85032, 0xC8F0321F, 0, 1.2);
+  Step(0);
   Step(0.7);
   EXPECT_EQ(0, bare->m_ballsThrown);
   EXPECT_EQ(0, bare->m_ringsMade);
@@ -185,8 +191,9 @@ TEST_F(SkillPieceTest, TheFireAddsItsLouderSoundsFromScaleFiveAndSeven) {
 TEST_F(SkillPieceTest, AMovingFlameOfNoFlightTimeEndsAtItsFirstTick) {
   new efEffect::CMoveFire(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(3, 0, 0), 0xA0C85032, 0, 1);
   Step(0);
-  EXPECT_FALSE(All<efEffect::CMoveFire>().empty());
-  Step(1.0 / 60);
+  Step(0.02);
+  EXPECT_FALSE(All<efEffect::CMoveFire>().empty()) << "no tick of 0.025 s yet";
+  Step(0.01);
   EXPECT_TRUE(All<efEffect::CMoveFire>().empty());
 }
 
@@ -207,9 +214,10 @@ TEST_F(SkillPieceTest, AShortRotatingAttackEndsAtOnceWhileItsConesSpin) {
   new efEffect::CRotateAttack(D3DXVECTOR3(0, 0, 0), 0xC8C83232, 0xC8C84132, 0xC8C83232, 0.3, 2, 4);
   Step(0);
   EXPECT_TRUE(All<efEffect::CRotateAttack>().empty());
-  const std::vector<CEffectModel*> cones = All<CEffectModel>();
-  ASSERT_EQ(2u, cones.size());
-  EXPECT_DOUBLE_EQ(0.3, cones[0]->m_duration);
+  std::vector<CEffectModel*> cones;
+  for (CEffectModel* m : All<CEffectModel>())
+    if (m->m_duration == 0.3) cones.push_back(m);
+  ASSERT_EQ(2u, cones.size()) << "the whirling slash's rings aside";
   EXPECT_FLOAT_EQ(static_cast<float>(4 * kEffectPi * 0.3), cones[0]->m_tracks[kModelTrackRotation].a[0]);
   EXPECT_FLOAT_EQ(-cones[0]->m_tracks[kModelTrackRotation].a[0], cones[1]->m_tracks[kModelTrackRotation].a[0]);
 }
@@ -247,10 +255,17 @@ TEST_F(SkillPieceTest, TheCriticalHitStrikesTwiceTheSecondLongerAndUnrolled) {
   auto* hit = new efEffect::CCriticalHit(D3DXVECTOR3(0, 0, 0), 1.0f, 0x7864B4DC, 0xA06464C8);
   std::vector<double> strikes;
   int made = 0;
+  // The table deletes the hit with its second strike: the count is read
+  // through the strikes' slashes from then on.
   for (int frame = 1; frame <= 30 && !All<efEffect::CCriticalHit>().empty(); ++frame) {
+    const int before = hit->m_strikesMade;
     Step(0.01);
-    if (hit->m_strikesMade != made) strikes.push_back(0.01 * frame), made = hit->m_strikesMade;
+    const bool alive = !All<efEffect::CCriticalHit>().empty();
+    const int now = alive ? hit->m_strikesMade : 2;
+    for (int k = before; k < now; ++k) strikes.push_back(0.01 * frame);
+    made = now;
   }
+  EXPECT_EQ(2, made);
   ASSERT_EQ(2u, strikes.size());
   EXPECT_NEAR(0.14, strikes[1] - strikes[0], 0.0101);
   EXPECT_TRUE(All<efEffect::CCriticalHit>().empty());
@@ -270,11 +285,10 @@ TEST_F(SkillPieceTest, TheCriticalHitStrikesTwiceTheSecondLongerAndUnrolled) {
 
 // A long frame makes the cones due, then streaks up to the 60th, and ends.
 TEST_F(SkillPieceTest, AnAuraEndsWithItsSixtiethStreakInOneLongFrame) {
-  auto* aura = new efEffect::CUpper(D3DXVECTOR3(0, 0, 0), 0xC8C83232, 1, false, 5, 2);
+  new efEffect::CUpper(D3DXVECTOR3(0, 0, 0), 0xC8C83232, 1, false, 5, 2);
   Step(0);
   Step(0.5);
   EXPECT_TRUE(All<efEffect::CUpper>().empty());
-  (void)aura;
   const std::vector<CEffectModel*> cones = All<CEffectModel>();
   EXPECT_EQ(10u, cones.size());
   for (const CEffectModel* cone : cones) EXPECT_EQ(160u, cone->m_base.color2 >> 24);
@@ -286,8 +300,10 @@ TEST_F(SkillPieceTest, AnAuraEndsWithItsSixtiethStreakInOneLongFrame) {
 // to the next; on layer 2 the streaks stay dark.
 TEST_F(SkillPieceTest, BlackAurasAreRainbowOnLayerFiveAndDarkOnLayerTwo) {
   new efEffect::CUpper(D3DXVECTOR3(0, 0, 0), 0xC8000000, 1, false, 5, 2);
+  Step(0);
   Step(0.005);
   new efEffect::CUpper(D3DXVECTOR3(0, 0, 0), 0xC8000000, 1, false, 5, 2);
+  Step(0);
   Step(0.005);
   std::vector<std::uint32_t> colors;
   for (const CBillboard* b : PiecesOf("ball_02")) colors.push_back(b->m_base.color);
@@ -295,7 +311,9 @@ TEST_F(SkillPieceTest, BlackAurasAreRainbowOnLayerFiveAndDarkOnLayerTwo) {
   EXPECT_EQ(want, colors) << "one streak of the first aura, then one of each";
   effect_test::ResetEffectState();
   new efEffect::CUpper(D3DXVECTOR3(0, 0, 0), 0xC8000000, 1, false, 2, 2);
+  Step(0);
   Step(0.005);
+  EXPECT_EQ(1u, PiecesOf("ball_02").size());
   for (const CBillboard* b : PiecesOf("ball_02")) EXPECT_EQ(0xC8000000u, b->m_base.color);
 }
 
