@@ -46,13 +46,15 @@ CEffect* effect_215(const EffectRequest& r) { return SkillFire(r, 0xA0C85032, 0x
 // Parameter 1 the count, 2 the interval; a count or interval of 0 takes
 // its default.
 CEffect* effect_228(const EffectRequest& r) {
-  SpawnKnifeCrossHits(r.position, RequestCount(r.param1.f), r.scale, RequestSeconds(r.param2.f));
+  const double interval = RequestSeconds(r.param2.f);
+  SpawnKnifeCrossHits(r.position, RequestCountWithin(r.param1.f, interval), r.scale, interval);
   return nullptr;
 }
 
 template <auto Barrage>
 CEffect* skill_barrage(const EffectRequest& r) {
-  Barrage(r.position, RequestCount(r.param1.f), r.scale, RequestSeconds(r.param2.f));
+  const double interval = RequestSeconds(r.param2.f);
+  Barrage(r.position, RequestCountWithin(r.param1.f, interval), r.scale, interval);
   return nullptr;
 }
 

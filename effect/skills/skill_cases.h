@@ -1,9 +1,11 @@
 // What the skill family's blocks share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "effect/effect_request.h"
+#include "effect/kit/effect_cases.h"
 
 class CEffect;
 
@@ -15,12 +17,21 @@ CEffect* SkillKnifeAngled(const EffectRequest& r) {
   return nullptr;
 }
 
-// A request's parameter read as a count: a value that is not a number reads
-// 0 and one past a million a million, so the truncation is always defined.
+// A request's parameter read as a count of hits: a value that is not a
+// number reads 0 (the default) and one past 100 reads 100, so no request
+// lays a million hits at once.
+inline constexpr int kRequestCountLimit = 100;
 inline int RequestCount(float value) {
-  if (!(value > -1e6f)) return value < 0 ? -1000000 : 0;
-  if (value > 1e6f) return 1000000;
+  if (!(value > -kRequestCountLimit)) return value < 0 ? -kRequestCountLimit : 0;
+  if (value > kRequestCountLimit) return kRequestCountLimit;
   return static_cast<int>(value);
+}
+// A count of hits `interval` apart, held so the last starts within the
+// longest delay a request may ask for.
+inline int RequestCountWithin(float count, double interval) {
+  const int n = RequestCount(count);
+  if (interval <= 0) return n;
+  return std::min(n, static_cast<int>(kRequestSecondsLimit / interval) + 1);
 }
 
 // The fire of the fire skills at a sixth of the request's scale, its two
