@@ -1,7 +1,7 @@
 // What the skill family's blocks share.
 #pragma once
 
-#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "effect/effect_request.h"
@@ -31,7 +31,8 @@ inline int RequestCount(float value) {
 inline int RequestCountWithin(float count, double interval) {
   const int n = RequestCount(count);
   if (interval <= 0) return n;
-  return std::min(n, static_cast<int>(kRequestSecondsLimit / interval) + 1);
+  const double within = std::floor(kRequestSecondsLimit / interval) + 1;
+  return within < n ? static_cast<int>(within) : n;
 }
 
 // The fire of the fire skills at a sixth of the request's scale, its two
