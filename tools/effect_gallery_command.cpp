@@ -29,6 +29,7 @@
 #include "host/gpu/image/image.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/image_cache.h"
+#include "tools/effect_meshes.h"
 #include "tools/effect_pictures.h"
 #include "tools/tool_command.h"
 
@@ -276,8 +277,11 @@ int Run(const tool::args_t& args) {
   if (out_arg.empty()) return tool::fail(kCommand, "--out names the folder for the pages");
   const std::filesystem::path out = out_arg;
   std::string why;
-  // The stand-in pictures the effects load, under the gallery's own data folder.
+  // The stand-in pictures and meshes the effects load, under the gallery's
+  // own data folder.
   if (!effect_assets::WriteEffectPictures((out / "data" / "bmp" / "effect").string(), &why))
+    return tool::fail(kCommand, why);
+  if (!effect_assets::WriteEffectMeshes((out / "data" / "mesh" / "obj").string(), &why))
     return tool::fail(kCommand, why);
   host::set_headless(true);
   host::fs::set_folder_override(host::fs::folder_t::data, std::filesystem::absolute(out / "data").string() + "/");

@@ -38,6 +38,7 @@
 #include "platform/d3d/d3d_object.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/image_cache.h"
+#include "tools/effect_meshes.h"
 #include "tools/effect_pictures.h"
 #include "tools/tool_command.h"
 
@@ -245,14 +246,16 @@ int Run(const tool::args_t& args) {
   std::vector<int> numbers;
   if (!ParseEffectNumbers(args[1], numbers))
     return tool::fail(kCommand, "--numbers takes numbers 1 to 715 as a list such as \"1-715\" or \"1,5,9-12\"");
-  // The stand-in pictures under a data folder of the sweep's own, so the
-  // effects load real textures and their counts mean something.
+  // The stand-in pictures and meshes under a data folder of the sweep's own,
+  // so the effects load real textures and meshes and their counts mean
+  // something.
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() /
       ("solmarch-effect-sweep-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   const std::string data = folder.string() + "/";
   std::string why;
   if (!effect_assets::WriteEffectPictures(data + "bmp/effect", &why)) return tool::fail(kCommand, why);
+  if (!effect_assets::WriteEffectMeshes(data + "mesh/obj", &why)) return tool::fail(kCommand, why);
   host::set_headless(true);
   host::fs::set_folder_override(host::fs::folder_t::data, data);
   host::fs::clear_path_cache();

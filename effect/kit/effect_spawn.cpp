@@ -526,14 +526,14 @@ CBillboard* SpawnSlashStreak(const D3DXVECTOR3& position, float rotation, float 
   return last;
 }
 
-void SpawnHitStars(const D3DXVECTOR3& position, std::uint32_t color, float size) {
+void SpawnHitStars(const D3DXVECTOR3& position, std::uint32_t color, float size, double delay) {
   for (int i = 0; i < 2; ++i) {
     CBillboard* b = spawn_billboard("hit1", 0.2, spawn_desc(position, 0, 0, color), 5);
     if (!b) continue;
     LerpSizeTo(b, size, size, EaseSqrt);
     FadeAlpha(b, 0, 0.7f);
     b->m_depthTest = 0;
-    b->m_time = -0.05 * i;
+    b->m_time = -(0.05 * i + delay);
   }
 }
 

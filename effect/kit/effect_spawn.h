@@ -103,8 +103,8 @@ CBBSprite* SpawnBloodSplash(const D3DXVECTOR3& position, float size);
 CBBSprite* SpawnBloodSpray(const D3DXVECTOR3& position, float size);
 
 // Two "hit1" stars that burst from nothing to the size in 0.2 s, the second
-// 0.05 s late, drawn without depth test on layer 5.
-void SpawnHitStars(const D3DXVECTOR3& position, std::uint32_t color, float size);
+// 0.05 s late, drawn without depth test on layer 5; both `delay` later.
+void SpawnHitStars(const D3DXVECTOR3& position, std::uint32_t color, float size, double delay = 0);
 
 CBillboard* SpawnSlashStreak(const D3DXVECTOR3& position, float rotation, float size, float stretch,
                              double duration);

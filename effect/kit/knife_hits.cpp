@@ -128,9 +128,13 @@ void SpawnKnifeBurstDelayed(const D3DXVECTOR3& position, float scale, double del
   knife_burst(position, scale, 0, 0, {0x646464C8, 0xC86464C8, delay, false});
 }
 
-void SpawnKnifeRingHit(const D3DXVECTOR3& position, std::uint32_t color, float scale, float rotation) {
+void SpawnKnifeRingHitRings(const D3DXVECTOR3& position, float scale) {
   knife_rings(position, scale, 3, 2, 0);
   play_knife({"ef909", "ef933", "ef044", "ef703"});
+}
+
+void SpawnKnifeRingHit(const D3DXVECTOR3& position, std::uint32_t color, float scale, float rotation) {
+  SpawnKnifeRingHitRings(position, scale);
   SpawnKnifeBurst(position, color, scale, 7.5f * scale, rotation);
 }
 
@@ -148,13 +152,17 @@ void SpawnTwinKnifeHit(const D3DXVECTOR3& position, float scale) {
   play_knife({"sb006", "ef908", "ef909", "ef933", "ef044", "ef703"});
 }
 
-void SpawnRingSparkHit(const D3DXVECTOR3& position, float scale) {
-  twin_rings(position, scale);
+void SpawnGlowBallHits(const D3DXVECTOR3& position, float scale) {
   const float s6 = 0.6f * scale;
   for (int i = 0; i < 2; ++i) {
     SpawnGlowBalls(position, 0xC8C86432, s6);
     SpawnHitRing(position, 0xF0C83232, s6, 2, 1.4f, 0);
     SpawnHitStreaksAlong(position, 0xF0C83232, 1.2f * s6, 12, 1.0f, 0.8, 0);
   }
+}
+
+void SpawnRingSparkHit(const D3DXVECTOR3& position, float scale) {
+  twin_rings(position, scale);
+  SpawnGlowBallHits(position, scale);
   play_knife({"sb005", "sb001", "sb006", "ef933", "ef044", "ef703"});
 }

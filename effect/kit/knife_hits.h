@@ -37,6 +37,9 @@ void SpawnKnifeSlashHitBlue(const D3DXVECTOR3& position, float scale);
 void SpawnKnifeBurst(const D3DXVECTOR3& position, std::uint32_t color, float scale, float length, float rotation);
 // The burst in blue, every part `delay` seconds late, without the slash.
 void SpawnKnifeBurstDelayed(const D3DXVECTOR3& position, float scale, double delay);
+// The ring hit's three "circle_11" and two "circle_04" rings and its four
+// cutting sounds.
+void SpawnKnifeRingHitRings(const D3DXVECTOR3& position, float scale);
 // Rings, the four cutting sounds and a burst turned by the rotation.
 void SpawnKnifeRingHit(const D3DXVECTOR3& position, std::uint32_t color, float scale, float rotation);
 // The ring hit turned by an angle in degrees (negative angles taken as a
@@ -45,5 +48,7 @@ void SpawnKnifeRingHitAngled(const D3DXVECTOR3& position, float scale, float ang
 void SpawnKnifeRingHitAngledOrange(const D3DXVECTOR3& position, float scale, float angle, float mirror);
 // Six ring pairs, four wide rings and two crossing bursts.
 void SpawnTwinKnifeHit(const D3DXVECTOR3& position, float scale);
+// Twice glow balls, a double hit ring and twelve streaks of 0.72 the scale.
+void SpawnGlowBallHits(const D3DXVECTOR3& position, float scale);
 // The twin hit's rings, then two glow-ball hits with their ring flashes.
 void SpawnRingSparkHit(const D3DXVECTOR3& position, float scale);

@@ -34,38 +34,6 @@ void aura_ring(const D3DXVECTOR3& position, float radius, float height, float si
   }
 }
 
-// What the three smoke puffs differ in.
-struct puff_kind_t {
-  const char* texture;
-  int layer;
-  float spread;     // the spread factor's range: spread x u
-  float pull_base;  // the up-pull's base: (pull_base + 0.5 u) x size
-};
-
-struct puff_t {
-  CBillboard* billboard;
-  D3DXVECTOR3 spread;  // the sideways velocity over the life
-  D3DXVECTOR3 drag;    // its pull back, with the up-pull in y
-};
-
-// Steps shared by the puffs: the billboard, the spread, the drag and the
-// up-pull, drawn in that order; a refused billboard draws nothing more.
-puff_t start_puff(const puff_kind_t& kind, const D3DXVECTOR3& position, float size, std::uint32_t color,
-                  double duration) {
-  const float w = size * (0.4f + 0.2f * SpawnFraction());
-  const BillboardDesc desc(0, position, w, w, color, nullptr);
-  CBillboard* b = AddTexturedBillboard(kind.texture, new CBillboard(duration, desc, kind.layer));
-  if (!b) return {nullptr, {}, {}};
-  const float theta = kAuraTwoPi * TurnFraction();
-  const float m = kind.spread * SpawnFraction();
-  const D3DXVECTOR3 h(m * size * std::cos(theta), 0, m * size * std::sin(theta));
-  const float g = -1.3f - 0.3f * SpawnFraction();
-  const float pull = (kind.pull_base + 0.5f * SpawnFraction()) * size;
-  LerpSizeTo(b, 2.4f * w, 2.4f * w, EaseLinear);
-  FadeAlpha(b, 0.2f, 0.6f);
-  return {b, h, D3DXVECTOR3(g * h.x, pull, g * h.z)};
-}
-
 bool logged_pulse_index = false;
 
 }  // namespace
@@ -118,46 +86,3 @@ void SpawnAuraPulse(const D3DXVECTOR3& position, float radius, float size, int p
   aura_ring(position, radius, 0, size, {{color, 0, color == 0x64000000 ? 2 : 5}});
 }
 
-CBillboard* SpawnSmokeDrift(const D3DXVECTOR3& position, float size, std::uint32_t color, const D3DXVECTOR3* drift,
-                            double duration) {
-  puff_t puff = start_puff({"smoke", 5, 5.0f, 1.5f}, position, size, color, duration);
-  if (!puff.billboard) return nullptr;
-  if (drift) puff.spread += *drift;
-  ThrowOverLife(puff.billboard, puff.spread, puff.drag, duration);
-  return puff.billboard;
-}
-
-CBillboard* SpawnBreathPuff(const D3DXVECTOR3& position, float size, std::uint32_t color, int layer,
-                            double duration) {
-  const puff_t puff = start_puff({"smoke", layer, 2.0f, 1.5f}, position, size, color, duration);
-  if (!puff.billboard) return nullptr;
-  ThrowOverLife(puff.billboard, puff.spread, puff.drag, duration);
-  return puff.billboard;
-}
-
-CBillboard* SpawnFlameSmoke(const D3DXVECTOR3& position, float size, float rise, std::uint32_t color,
-                            double duration) {
-  const puff_t puff = start_puff({"smoke_00", 5, 5.0f, 2.0f}, position, size, color, duration);
-  if (!puff.billboard) return nullptr;
-  const float a1 = kAuraTwoPi * TurnFraction();
-  const float a2 = kAuraTwoPi * TurnFraction();
-  const D3DXVECTOR3 d = DirectionFromAngles(a1, a2);
-  const D3DXVECTOR3 travel(d.x * size + puff.spread.x, 0.8f * rise, d.z * size + puff.spread.z);
-  ThrowOverLife(puff.billboard, travel, puff.drag, duration);
-  return puff.billboard;
-}
-
-CPrimitive* SpawnWindStreak(const D3DXVECTOR3& position, std::uint32_t color, double duration, float start_size,
-                            float end_size, int layer) {
-  const float rotation = kAuraTwoPi * SpawnFraction();
-  const BillboardDesc desc(rotation, position, start_size, start_size, color, nullptr);
-  auto* p = static_cast<CPrimitive*>(AddTexturedBillboard(
-      "wind_00", new CPrimitive(desc, layer, 1, D3DXVECTOR3(0, 1, 0), 0, duration)));
-  if (!p) return nullptr;
-  const float rate = 0.5f + 0.5f * SpawnFraction();
-  const bool turns_left = (ostrel::Xorshift::xor128_next() & 1u) != 0;
-  SpinAt(p, turns_left ? rate : -rate, EaseLinear);
-  LerpSizeTo(p, end_size, end_size, EaseSqrt);
-  FadeAlpha(p, 0.2f, 0.6f);
-  return p;
-}

@@ -9,7 +9,6 @@
 #include "host/gpu/x/d3dx_math.h"
 
 class CBillboard;
-class CPrimitive;
 
 // A "ball_02" glow that rises 4.75 to 7 times its size over the duration,
 // spreads sideways (drag pulls the spread back), grows by 1.6 and turns from
@@ -26,18 +25,3 @@ void SpawnAuraWatery(const D3DXVECTOR3& position, float radius, float size);
 // The pulse colours 0 to 7 (0 is fully transparent); any other index makes
 // nothing and is logged once.
 void SpawnAuraPulse(const D3DXVECTOR3& position, float radius, float size, int preset);
-
-// A "smoke" puff that spreads, rises and grows 2.4 times; a drift vector is
-// travelled over the life on top of the spread.
-CBillboard* SpawnSmokeDrift(const D3DXVECTOR3& position, float size, std::uint32_t color, const D3DXVECTOR3* drift,
-                            double duration);
-// The fire breath's puff: a narrower spread on the given layer.
-CBillboard* SpawnBreathPuff(const D3DXVECTOR3& position, float size, std::uint32_t color, int layer,
-                            double duration);
-// A "smoke_00" flame puff thrown in a random direction, rising by `rise`.
-CBillboard* SpawnFlameSmoke(const D3DXVECTOR3& position, float size, float rise, std::uint32_t color,
-                            double duration);
-// A flat "wind_00" streak lying on the ground that spins slowly while it
-// grows from the start size to the end size and fades.
-CPrimitive* SpawnWindStreak(const D3DXVECTOR3& position, std::uint32_t color, double duration, float start_size,
-                            float end_size, int layer);

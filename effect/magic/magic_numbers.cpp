@@ -7,6 +7,7 @@ void RegisterElementalEffectCases() {
   RegisterElementalNumbers251To300();
   RegisterElementalNumbers301To350();
   RegisterElementalNumbers351To400();
+  RegisterElementalNumbers401To450();
   RegisterElementalNumbers451To500();
   RegisterElementalNumbers501To550();
   RegisterElementalNumbers551To600();

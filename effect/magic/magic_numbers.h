@@ -12,6 +12,7 @@ void RegisterElementalNumbers151To200();
 void RegisterElementalNumbers251To300();
 void RegisterElementalNumbers301To350();
 void RegisterElementalNumbers351To400();
+void RegisterElementalNumbers401To450();
 void RegisterElementalNumbers451To500();
 void RegisterElementalNumbers501To550();
 void RegisterElementalNumbers551To600();

@@ -1,5 +1,6 @@
 // The elemental numbers 151 to 200.
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/enchant.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/upper_hits.h"
@@ -27,12 +28,20 @@ CEffect* effect_156(const Request& r) {
   return new efEffect::CUpperHitEx(r.position, r.direction.x, r.scale, false, false);
 }
 
+// The star flash of a landing support effect in the number's colour.
+template <std::uint32_t Color>
+CEffect* elemental_cross_flash(const EffectRequest& r) {
+  SpawnCrossFlash(r.position, Color, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers151To200() {
   static constexpr EffectCaseRow kCases[] = {
       {151, effect_151},
       {156, effect_156},
+      {177, elemental_cross_flash<0xC8FFFFFF>},
       {178, effect_178},
       {179, effect_178},
   };

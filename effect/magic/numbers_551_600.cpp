@@ -3,6 +3,7 @@
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/enchant.h"
 #include "effect/kit/rotate_hit.h"
 #include "effect/kit/thrust_hit.h"
 #include "effect/magic/aura_particles.h"
@@ -52,6 +53,12 @@ CEffect* effect_573(const Request& r) {
   return nullptr;
 }
 
+template <std::uint32_t Color>
+CEffect* elemental_star_flash(const EffectRequest& r) {
+  SpawnCrossFlash(r.position, Color, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 // 591 and 641: two rings and a hit round a rising upper hit, orange with the
@@ -75,6 +82,11 @@ void RegisterElementalNumbers551To600() {
       {551, effect_551},
       {552, effect_552},
       {553, effect_553},
+      {558, elemental_star_flash<0xC8FF4646>},
+      {559, elemental_star_flash<0xC8DCDC28>},
+      {560, elemental_star_flash<0xC8648CFF>},
+      {561, elemental_star_flash<0xC8A028FF>},
+      {562, elemental_star_flash<0xC8C8C8C8>},
       {568, aura_burst<SpawnAuraRed>},
       {569, aura_burst<SpawnAuraSmoke>},
       {570, aura_burst<SpawnAuraWatery>},

@@ -6,6 +6,7 @@
 #include "effect/effect_random.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn_kit.h"
+#include "effect/kit/enchant.h"
 #include "effect/magic/aura_particles.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/thunder_volt.h"
@@ -53,11 +54,26 @@ CEffect* effect_663(const EffectRequest& r) {
   return nullptr;
 }
 
+// Two enchantment streaks and six aura particles round the position;
+// parameter 1 sizes them.
+CEffect* effect_673(const EffectRequest& r) {
+  const float size = RequestLength(r.param1.f);
+  SpawnEnchantStreak(r.position, 0x64C86432, r.scale, size);
+  SpawnEnchantStreak(r.position, 0x64969632, r.scale, size);
+  for (int i = 0; i < 6; ++i) {
+    const float a = static_cast<float>(2 * kEffectPi) * SpawnFraction();
+    const D3DXVECTOR3 at = r.position + r.scale * D3DXVECTOR3(std::cos(a), 0, std::sin(a));
+    SpawnAuraParticle(at, 0.5f * size, i % 2 == 0 ? 0x5AC86432 : 0x3C969632, 0, 5, 1.0);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers651To700() {
   static constexpr EffectCaseRow kCases[] = {
       {663, effect_663},
+      {673, effect_673},
       {685, effect_685},
   };
   SetEffectCases(kCases);

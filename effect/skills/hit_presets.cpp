@@ -10,7 +10,7 @@
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/factory_kit.h"
 #include "effect/kit/palette_table.h"
-#include "effect/skills/rising_smoke.h"
+#include "effect/kit/rising_smoke.h"
 #include "effect/vertex_mgr.h"
 
 namespace {

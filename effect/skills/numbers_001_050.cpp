@@ -1,6 +1,8 @@
 // The skill numbers 1 to 50.
 #include "effect/kit/effect_cases.h"
+#include "effect/skills/fire_bottles.h"
 #include "effect/skills/hit_presets.h"
+#include "effect/skills/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/white_smoke.h"
 
@@ -20,6 +22,18 @@ CEffect* effect_5(const Request& r) {
   return nullptr;
 }
 
+// A rising aura of the colour on its layer, of the request's scale.
+template <std::uint32_t Color, int Layer>
+CEffect* SkillUpper(const EffectRequest& r) {
+  new efEffect::CUpper(r.position, Color, 1.0f, true, Layer, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_46(const EffectRequest& r) {
+  SpawnMolotovMedium(r.position, 3);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers001To050() {
@@ -32,6 +46,12 @@ void RegisterSkillNumbers001To050() {
       {15, skill_turned<SpawnFlameHitFlareRing>},
       {16, skill_turned<SpawnFlameHitRing>},
       {17, SpawnAtScale<SpawnImpactFlash>},
+      {41, SpawnAtScale<SpawnUpperOrange>},
+      {42, SpawnAtScale<SpawnUpperRed>},
+      {43, SkillUpper<0xC8643296, 5>},
+      {44, SkillUpper<0xC83232C8, 5>},
+      {45, SpawnAtScale<SpawnUpperWhite>},
+      {46, effect_46},
   };
   SetEffectCases(kCases);
 }

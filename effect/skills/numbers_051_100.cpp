@@ -1,9 +1,14 @@
 // The skill numbers 51 to 100.
+#include "effect/effect_sound.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/knife_hits.h"
 #include "effect/kit/rotate_hit.h"
+#include "effect/skills/fire_bottles.h"
 #include "effect/skills/hit_presets.h"
+#include "effect/skills/knife_barrage.h"
+#include "effect/skills/rising_aura.h"
+#include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/thrust_skills.h"
 
@@ -32,12 +37,49 @@ CEffect* effect_90(const Request& r) {
   return nullptr;
 }
 
+// The blue fire of the fire skills.
+CEffect* effect_60(const Request& r) { return SkillFire(r, 0xA06464C8, 0xC83232C8, "ef064", "ef228"); }
+
+// Sixteen knife hits at the fixed scale 8, the request's scale unused.
+CEffect* effect_66(const Request& r) {
+  SpawnKnifeBarrage(r.position, 16, 8.0f, false, 0xA06464C8, 0.03);
+  return nullptr;
+}
+
+CEffect* effect_83(const Request& r) {
+  SpawnRisingParticleColumn(r.position, 0xC8643296, r.scale, 5);
+  return nullptr;
+}
+
+// Rainbow cones and streaks on layer 5, dark ones on layer 2.
+template <int Layer>
+CEffect* skill_black_upper(const Request& r) {
+  new efEffect::CUpper(r.position, 0xC8000000, 1.0f, true, Layer, r.scale);
+  return nullptr;
+}
+
 }  // namespace
+
+CEffect* SkillFire(const EffectRequest& r, std::uint32_t smoke_color, std::uint32_t ball_color, const char* first,
+                   const char* second) {
+  const float s = r.scale / 6;
+  new efEffect::CFire(r.position, 3 * s, 3 * s, 0.45f * s, 9 * s, 13, smoke_color, ball_color, true, 0.035, 1.4);
+  PlayCaseSound(first);
+  PlayCaseSound(second);
+  if (r.scale >= 5) PlayCaseSound("ef704");
+  if (r.scale >= 7) PlayCaseSound("ef703");
+  return nullptr;
+}
 
 void RegisterSkillNumbers051To100() {
   static constexpr EffectCaseRow kCases[] = {
+      {60, effect_60},
       {65, effect_65},
+      {66, effect_66},
+      {83, effect_83},
       {84, effect_84},
+      {85, skill_black_upper<5>},
+      {86, skill_black_upper<2>},
       {90, effect_90},
   };
   SetEffectCases(kCases);

@@ -1,9 +1,14 @@
 // The skill numbers 201 to 250.
 #include "effect/ease.h"
 #include "effect/effect_random.h"
+#include "effect/kit/angled_slash.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/knife_hits.h"
+#include "effect/skills/fire_bottles.h"
+#include "effect/skills/knife_barrage.h"
+#include "effect/skills/rotate_attack.h"
+#include "effect/skills/rotate_blow.h"
 #include "effect/skills/skill_hit10.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
@@ -30,14 +35,53 @@ CEffect* effect_249(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_206(const EffectRequest& r) {
+  SpawnKnifeSkill04(r.position, r.scale, r.direction.x);
+  return nullptr;
+}
+
+// The red fire of the fire skills.
+CEffect* effect_215(const EffectRequest& r) { return SkillFire(r, 0xA0C85032, 0xC8F0321F, "ef063", "ef064"); }
+
+// Parameter 1 the count, 2 the interval; a count or interval of 0 takes
+// its default.
+CEffect* effect_228(const EffectRequest& r) {
+  const double interval = RequestSeconds(r.param2.f);
+  SpawnKnifeCrossHits(r.position, RequestCountWithin(r.param1.f, interval), r.scale, interval);
+  return nullptr;
+}
+
+template <auto Barrage>
+CEffect* skill_barrage(const EffectRequest& r) {
+  const double interval = RequestSeconds(r.param2.f);
+  Barrage(r.position, RequestCountWithin(r.param1.f, interval), r.scale, interval);
+  return nullptr;
+}
+
+// The large slash straight down.
+CEffect* effect_248(const EffectRequest& r) {
+  SpawnAngledSlashHitLarge(r.position, r.scale, 180, 0);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers201To250() {
   static constexpr EffectCaseRow kCases[] = {
+      {201, SkillKnifeAngled<SpawnAngledSlashHitLarge>},
       {203, SpawnAtScale<SpawnKnifeSlashHitBlue>},
       {204, SkillKnifeAngled<SpawnKnifeRingHitAngled>},
+      {205, SpawnAtScale<SpawnRotateBlow>},
+      {206, effect_206},
+      {207, SpawnAtScale<SpawnKnifeBarrage16>},
+      {215, effect_215},
       {223, effect_223},
       {224, SpawnAtScale<SpawnSkillHit10Circle>},
+      {228, effect_228},
+      {229, skill_barrage<SpawnKnifeBarrageSlow>},
+      {230, skill_barrage<SpawnKnifeBarrageFast>},
+      {241, SpawnAtScale<SpawnDoubleRotateAttack>},
+      {248, effect_248},
       {249, effect_249},
   };
   SetEffectCases(kCases);

@@ -1,4 +1,5 @@
 // The skill numbers 251 to 300.
+#include "effect/kit/angled_slash.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/skills/hit_presets.h"
@@ -21,10 +22,17 @@ CEffect* effect_285(const EffectRequest& r) {
   return nullptr;
 }
 
+// A small red slash at 162 degrees without its louder sounds.
+CEffect* effect_252(const EffectRequest& r) {
+  SpawnAngledSlashHit(r.position, false, r.scale, 162, 0, 1.0f, 0, false, false);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers251To300() {
   static constexpr EffectCaseRow kCases[] = {
+      {252, effect_252},
       {285, effect_285},
       {286, effect_285},
   };

@@ -2,7 +2,10 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/emitters.h"
+#include "effect/kit/enchant.h"
 #include "effect/kit/knife_hits.h"
+#include "effect/skills/knife_barrage.h"
+#include "effect/skills/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
 
 namespace {
@@ -18,9 +21,37 @@ CEffect* effect_398(const EffectRequest& r) {
   return nullptr;
 }
 
+template <std::uint32_t Color>
+CEffect* skill_upper_if_first(const EffectRequest& r) {
+  if (r.param1.f == 0) new efEffect::CUpper(r.position, Color, 1.0f, true, 5, r.scale);
+  return nullptr;
+}
+
+// The enchantment of the colour cycle, with a rising aura first when
+// parameter 1 is 0; parameter 2 the height and size factor.
+CEffect* effect_372(const EffectRequest& r) {
+  const float k = RequestLength(r.param2.f);
+  if (r.param1.f == 0) new efEffect::CUpper(r.position, 0xC8000000, k, true, 5, r.scale);
+  return new efEffect::CEffectEnchant(r.position, 0x64000000, k * r.scale);
+}
+
+// Twenty-four knife hits with streaks at the fixed scale 8.
+CEffect* effect_389(const EffectRequest& r) {
+  SpawnKnifeBarrage(r.position, 24, 8.0f, true, 0xA06464C8, 0.03);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers351To400() {
-  static constexpr EffectCaseRow kCases[] = {{398, effect_398}};
+  static constexpr EffectCaseRow kCases[] = {
+      {351, skill_upper_if_first<0xC8C86432>},
+      {352, skill_upper_if_first<0xC8643296>},
+      {353, skill_upper_if_first<0xC864F064>},
+      {354, skill_upper_if_first<0xC83232C8>},
+      {372, effect_372},
+      {389, effect_389},
+      {398, effect_398},
+  };
   SetEffectCases(kCases);
 }

@@ -1,8 +1,10 @@
 // The skill numbers 401 to 450.
 #include "effect/ease.h"
+#include "effect/kit/angled_slash.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/knife_hits.h"
+#include "effect/skills/rising_aura.h"
 #include "effect/skills/skill_hit10.h"
 #include "effect/skills/skill_numbers.h"
 
@@ -21,11 +23,24 @@ CEffect* effect_435(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_403(const EffectRequest& r) {
+  SpawnRisingParticleColumn(r.position, 0xC8969632, r.scale, 5);
+  return nullptr;
+}
+
+// A large blue slash straight down without its louder sounds.
+CEffect* effect_434(const EffectRequest& r) {
+  SpawnAngledSlashHit(r.position, false, r.scale, 180, 0, 3.0f, 0, true, true);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers401To450() {
   static constexpr EffectCaseRow kCases[] = {
+      {403, effect_403},
       {433, SpawnAtScale<SpawnSkillHit10Row>},
+      {434, effect_434},
       {435, effect_435},
   };
   SetEffectCases(kCases);

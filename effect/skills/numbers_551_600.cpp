@@ -1,4 +1,5 @@
 // The skill numbers 551 to 600.
+#include "effect/kit/angled_slash.h"
 #include "effect/kit/down_hit.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/skills/hit_presets.h"
@@ -17,9 +18,20 @@ CEffect* effect_592(const EffectRequest& r) {
   return nullptr;
 }
 
+// The large fountains without a slash or bolts: gold, then green.
+template <int Variant>
+CEffect* skill_plain_fountain(const EffectRequest& r) {
+  SpawnSparkFountain(r.position, true, r.scale, kNoSlashAngle, kNoSlashAngle, 3.0f, 0, true, Variant, 0);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers551To600() {
-  static constexpr EffectCaseRow kCases[] = {{592, 593, effect_592}};
+  static constexpr EffectCaseRow kCases[] = {
+      {592, 593, effect_592},
+      {594, skill_plain_fountain<4>},
+      {595, skill_plain_fountain<3>},
+  };
   SetEffectCases(kCases);
 }

@@ -1,7 +1,12 @@
 // The skill numbers 601 to 650.
+#include "effect/billboard.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/knife_hits.h"
+#include "effect/skills/knife_barrage.h"
+#include "effect/skills/lightning_pillars.h"
+#include "effect/skills/rising_aura.h"
+#include "effect/skills/skill_cases.h"
 #include "effect/skills/thrust_skills.h"
 #include "effect/skills/skill_numbers.h"
 
@@ -28,11 +33,47 @@ CEffect* effect_649(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_608(const EffectRequest& r) {
+  SpawnSpiralSlash(r.position, r.scale, r.param1.f);
+  return nullptr;
+}
+
+// The storm strike; a scale of 0 takes 6.
+CEffect* effect_615(const EffectRequest& r) {
+  new efEffect::CHoumeizan(r.position, r.scale == 0 ? 6.0f : r.scale);
+  return nullptr;
+}
+
+// Rings, then two orange pillar strikes, the second 0.3 s later. The
+// catalogue names only the rings' colours and the two strikes; the rings
+// take the pillar's own sizes and the second strike waits as the volleys do.
+CEffect* effect_616(const EffectRequest& r) {
+  const float s = r.scale;
+  SpawnTexturedBillboardSqrt("circle_11", r.position, 0.4, 2 * s, 0x64C86432, 5);
+  SpawnTexturedBillboardSqrt("circle_04", r.position, 0.4, 4 * s, 0x64FFFFFF, 5);
+  new efEffect::CYayoiSkill7(r.position, false, 0, s);
+  auto* second = new efEffect::CYayoiSkill7(r.position, false, 0.3, s);
+  second->m_time = -0.3;
+  return nullptr;
+}
+
+template <std::uint32_t Color, int Layer>
+CEffect* skill_aura(const EffectRequest& r) {
+  new efEffect::CUpper(r.position, Color, 1.0f, true, Layer, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers601To650() {
   static constexpr EffectCaseRow kCases[] = {
+      {606, 607, SkillTripleFlareHit},
+      {608, effect_608},
+      {615, effect_615},
+      {616, effect_616},
       {640, effect_640},
+      {642, skill_aura<0xC832C832, 5>},
+      {643, skill_aura<0xC8C83232, 2>},
       {649, effect_649},
   };
   SetEffectCases(kCases);

@@ -1,13 +1,29 @@
 // The skill numbers 701 to 715, the last block.
+#include "effect/kit/angled_slash.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/knife_hits.h"
+#include "effect/skills/knife_barrage.h"
+#include "effect/skills/rising_aura.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
+
+namespace {
+
+// Twenty-four red knife hits with streaks at the fixed scale 8.
+CEffect* effect_708(const EffectRequest& r) {
+  SpawnKnifeBarrage(r.position, 24, 8.0f, true, 0xC8C83232, 0.03);
+  return nullptr;
+}
+
+}  // namespace
 
 void RegisterSkillNumbers701To715() {
   static constexpr EffectCaseRow kCases[] = {
       {706, SkillKnifeAngled<SpawnKnifeRingHitAngledOrange>},
+      {708, effect_708},
       {709, SpawnAtScale<SpawnRingSparkHit>},
+      {711, SpawnAtScale<SpawnDarkUpperTripleLow>},
+      {715, SpawnAtScale<SpawnSparkFountainHit>},
   };
   SetEffectCases(kCases);
 }

@@ -1,7 +1,11 @@
 // What the skill family's blocks share.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 #include "effect/effect_request.h"
+#include "effect/kit/effect_cases.h"
 
 class CEffect;
 
@@ -12,3 +16,29 @@ CEffect* SkillKnifeAngled(const EffectRequest& r) {
   Spawn(r.position, r.scale, r.param1.f, r.direction.x);
   return nullptr;
 }
+
+// A request's parameter read as a count of hits: a value that is not a
+// number reads 0 (the default) and one past 100 reads 100, so no request
+// lays a million hits at once.
+inline constexpr int kRequestCountLimit = 100;
+inline int RequestCount(float value) {
+  if (!(value > -kRequestCountLimit)) return value < 0 ? -kRequestCountLimit : 0;
+  if (value > kRequestCountLimit) return kRequestCountLimit;
+  return static_cast<int>(value);
+}
+// A count of hits `interval` apart, held so the last starts within the
+// longest delay a request may ask for.
+inline int RequestCountWithin(float count, double interval) {
+  const int n = RequestCount(count);
+  if (interval <= 0) return n;
+  const double within = std::floor(kRequestSecondsLimit / interval) + 1;
+  return within < n ? static_cast<int>(within) : n;
+}
+
+// The fire of the fire skills at a sixth of the request's scale, its two
+// sounds and, for scales from 5 and 7, the louder ones (60, 215).
+CEffect* SkillFire(const EffectRequest& r, std::uint32_t smoke_color, std::uint32_t ball_color, const char* first,
+                   const char* second);
+// Three hit flares in a row, ball streaks and, where the number has them,
+// hit streaks and the sounds (175, 176, 451, 452, 606, 607).
+CEffect* SkillTripleFlareHit(const EffectRequest& r);

@@ -3,6 +3,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/status/crush.h"
+#include "effect/status/crush_field.h"
 #include "effect/status/status_numbers.h"
 #include "effect/status/thunder_grid.h"
 #include "platform/d3d/d3d_object.h"
@@ -34,11 +35,19 @@ CEffect* effect_412(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_410(const EffectRequest& r) {
+  SpawnCrushDiamond1(r.position, r.scale, 0);
+  for (const char* name : {"ef073", "ef810", "ef803", "ef806"}) PlayCaseSound(name);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers401To450() {
   static constexpr EffectCaseRow kCases[] = {
       {409, effect_409},
+      {410, effect_410},
+      {411, SpawnAtScale<SpawnCrushDiamond2>},
       {412, 413, effect_412},
   };
   SetEffectCases(kCases);

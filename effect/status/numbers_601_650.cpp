@@ -1,9 +1,28 @@
 // The status numbers 601 to 650.
 #include "effect/kit/effect_cases.h"
+#include "effect/status/reppa.h"
 #include "effect/status/status_cases.h"
 #include "effect/status/status_numbers.h"
 
+namespace {
+
+CEffect* effect_611(const EffectRequest& r) {
+  SpawnReppaThrowViolet(r.position, r.target, r.scale, true, std::max(0.0, RequestSeconds(r.param1.f)));
+  return nullptr;
+}
+
+CEffect* effect_619(const EffectRequest& r) {
+  new efEffect::CReppa(r.position, r.scale == 0 ? 5.0f : r.scale, 0);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterStatusNumbers601To650() {
-  static constexpr EffectCaseRow kCases[] = {{618, StatusHeavyStrike}};
+  static constexpr EffectCaseRow kCases[] = {
+      {611, effect_611},
+      {618, StatusHeavyStrike},
+      {619, effect_619},
+  };
   SetEffectCases(kCases);
 }

@@ -1,6 +1,7 @@
 // The status numbers 651 to 700.
 #include "effect/kit/effect_cases.h"
 #include "effect/status/popup.h"
+#include "effect/status/reppa.h"
 #include "effect/status/status_numbers.h"
 
 namespace {
@@ -20,10 +21,16 @@ CEffect* effect_688(const Request& r) {
   return nullptr;
 }
 
+CEffect* effect_662(const EffectRequest& r) {
+  SpawnImpactBurst(r.position, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers651To700() {
   static constexpr EffectCaseRow kCases[] = {
+      {662, effect_662},
       {686, effect_686},
       {687, effect_686},
       {688, effect_688},

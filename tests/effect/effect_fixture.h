@@ -8,6 +8,8 @@
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
 #include "effect/effect_request.h"
+#include "effect/kit/enchant.h"
+#include "effect/skills/rising_aura.h"
 
 namespace effect_test {
 
@@ -21,6 +23,10 @@ inline void ResetEffectState() {
   EffectVolume = 100;
   GetEffectCamera() = EffectCamera{};
   ostrel::game_random = ostrel::xorshift128_t{1, 2, 3, 4};
+  // The colour cycles run on across users for the whole program; each test
+  // starts them afresh.
+  ResetEnchantColorCycle();
+  ResetUpperPalettes();
 }
 
 // Asks for a number at a position and scale, the rest of the request zero.

@@ -64,6 +64,10 @@ EffectRequest SweepRequest(int id) {
   request.scale = 1.0f;
   request.param1.f = 3.0f;
   request.param2.f = 2.0f;
+  // Numbers whose row shows whole only for some requests: the fires' louder
+  // sounds come from scale 7 on, the auras only for a parameter 1 of 0.
+  if (id == 60 || id == 215) request.scale = 7.0f;
+  if ((id >= 350 && id <= 354) || id == 372) request.param1.f = 0;
   return request;
 }
 
@@ -79,7 +83,7 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(502, empty);
+  EXPECT_EQ(385, empty);
 }
 
 // A callee as the catalogue names it, read through its placeholder's row.

@@ -121,4 +121,16 @@ TEST_F(EffectToolTest, SweepRunsTheGridAndRefusesABadList) {
   }
 }
 
+// The stand-in crushing rock: two halves on frames of their own and the one
+// animation set that breaks them apart, as the model reader sees them.
+TEST_F(EffectToolTest, WritesTheStandInRockWithItsBreakAnimation) {
+  const test_support::tool_result_t made = test_support::run_tool("gen-effect-meshes " + dir_ + "obj", dir_);
+  ASSERT_EQ(0, made.status) << made.err;
+  const test_support::tool_result_t info = test_support::run_tool("x-info " + dir_ + "obj/crush_break.x", dir_);
+  ASSERT_EQ(0, info.status) << info.err;
+  EXPECT_NE(std::string::npos, info.out.find("mesh LeftHalf")) << info.out;
+  EXPECT_NE(std::string::npos, info.out.find("mesh RightHalf")) << info.out;
+  EXPECT_NE(std::string::npos, info.out.find("animation Break: 2 tracks")) << info.out;
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include "effect/kit/drifting_pieces.h"
 #include "effect/magic/aura_particles.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "effect/billboard.h"
 #include "effect/kit/emitters.h"
-#include "effect/skills/rising_smoke.h"
+#include "effect/kit/rising_smoke.h"
 #include "effect/skills/white_smoke.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"

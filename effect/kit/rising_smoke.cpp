@@ -1,4 +1,4 @@
-#include "effect/skills/rising_smoke.h"
+#include "effect/kit/rising_smoke.h"
 
 #include <cmath>
 
