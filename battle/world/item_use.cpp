@@ -52,17 +52,6 @@ bool usable_kind(const data::item_t& item) {
 
 bool instant_row(const info::skillinf_t& row) { return (reinterpret_cast<const std::uint8_t*>(&row)[87] & 0x02u) != 0; }
 
-// The party skill needs every active valet recorded in the dungeon record,
-// and no other.
-bool whole_party_present() {
-  const data::dungeon_record_t& record = data::dungeon_section().get();
-  if (!record.extra) return false;
-  const std::set<std::int32_t>& active = data::game_sections().avalet.get();
-  const std::set<std::int32_t>& members = record.extra->members;
-  if (members.size() != active.size()) return false;
-  return std::all_of(active.begin(), active.end(), [&members](std::int32_t id) { return members.count(id) != 0; });
-}
-
 const data::item_t* belongings_entry(std::int32_t index, const char* operation) {
   const auto& items = data::game_sections().items.get().items;
   if (index < 0 || static_cast<std::size_t>(index) >= items.size()) {
@@ -83,6 +72,15 @@ void push_use_line(act::action_t& order, const std::string& text) {
 }
 
 }  // namespace
+
+bool whole_party_present() {
+  const data::dungeon_record_t& record = data::dungeon_section().get();
+  if (!record.extra) return false;
+  const std::set<std::int32_t>& active = data::game_sections().avalet.get();
+  const std::set<std::int32_t>& members = record.extra->members;
+  if (members.size() != active.size()) return false;
+  return std::all_of(active.begin(), active.end(), [&members](std::int32_t id) { return members.count(id) != 0; });
+}
 
 // ---- usability ----
 

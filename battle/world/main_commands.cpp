@@ -32,16 +32,6 @@ constexpr std::size_t kFloorVariable = 7;
 constexpr std::int32_t kPartyEffectType = 55;
 constexpr std::int32_t kPartyParameter = 0x220000fb;
 
-// The dungeon record's party (the valets that set out) is the active party.
-bool whole_party_present() {
-  const data::dungeon_record_t& record = data::dungeon_section().get();
-  if (!record.extra) return false;
-  const std::set<std::int32_t>& party = record.extra->members;
-  const std::set<std::int32_t>& active = data::game_sections().avalet.get();
-  if (party.size() != active.size()) return false;
-  return std::all_of(active.begin(), active.end(), [&party](std::int32_t id) { return party.contains(id); });
-}
-
 }  // namespace
 
 std::shared_ptr<io_t> make_io() {

@@ -342,5 +342,8 @@ void show_valet_hp(system_t& world, unit::unit_t& valet);
 bool is_main_ready(system_t& world);
 // The world's main node holds the rest of a multi-step action.
 bool has_main_continuation(system_t& world);
+// The party skill needs every active valet recorded in the dungeon record
+// (the valets that set out), and no other.
+bool whole_party_present();
 
 }  // namespace ostrel::battle

@@ -48,7 +48,7 @@ class step_player_t : public ostrel::battle::unit::player_unit_t {
 };
 
 // The fields of a floor object's row the step reads.
-ostrel::info::unitinf_t object_row(std::int32_t id, std::int32_t kind, std::int32_t effect = 0,
+ostrel::info::unitinf_t step_object_row(std::int32_t id, std::int32_t kind, std::int32_t effect = 0,
                                    std::uint8_t flags = 0) {
   ostrel::info::unitinf_t row = battle_test::unit_row(id, kind);
   row.weapon_mask = effect;  // byte 20: the effect type
@@ -141,14 +141,14 @@ class FloorStep : public battle_test::MainNodeTest<step_player_t> {
     return static_cast<std::int32_t>(ostrel::data::game_sections().items.get().items.size());
   }
 
-  ostrel::info::unitinf_t item_row = object_row(0x06000001, 6);
+  ostrel::info::unitinf_t item_row = step_object_row(0x06000001, 6);
 };
 
 // Two items and a kind-4 trap: the items come first, the one passed over
 // (farther away) before the one underfoot; the one passed over stays, the one
 // underfoot is taken, and the trap passed over goes off.
 TEST_F(FloorStep, ItemsBeforeTrapsAndOnlyTheStoppingCellIsPickedUp) {
-  const auto trap_row = object_row(0x04000001, 4, 1, 0x02);
+  const auto trap_row = step_object_row(0x04000001, 4, 1, 0x02);
   const point_t passed{4, 3};
   auto trap = lay_trap(passed, trap_row);
   auto far_item = lay_item(passed, 0x06000001);
@@ -167,7 +167,7 @@ TEST_F(FloorStep, ItemsBeforeTrapsAndOnlyTheStoppingCellIsPickedUp) {
 // End to end: the player's move onto an item and a kind-4 trap; the turn's
 // step takes the item, then sets the trap off.
 TEST_F(FloorStep, AMoveOntoAnItemAndATrapPlaysTheStep) {
-  const auto trap_row = object_row(0x04000007, 4, 1, 0x02);
+  const auto trap_row = step_object_row(0x04000007, 4, 1, 0x02);
   auto item = lay_item({5, 4}, 0x06000001);
   auto trap = lay_trap({5, 4}, trap_row);
   ASSERT_TRUE(node->action_request(state, {1, 2}));
@@ -198,7 +198,7 @@ TEST_F(FloorStep, WhatGoesOffWhenPassedOver) {
     SCOPED_TRACE(c.name);
     world->cell_index.clear();
     world->last_player_cell = -1;
-    const auto row = object_row(0x04000002, c.kind, 1, 0x02);
+    const auto row = step_object_row(0x04000002, c.kind, 1, 0x02);
     auto trap = lay_trap({4, 3}, row);
     node->contacts.emplace_back(ostrel::stratum::rect_t{4, 3, 5, 4}, false);
     run_step();
@@ -250,7 +250,7 @@ TEST_F(FloorStep, TheSameCellIsExaminedOnce) {
 // A kind-4 trap's avoidance: constant 30 at 1.0 always avoids (text 150); at
 // 0 it always goes off, unless a negative passive-13 sum avoids it.
 TEST_F(FloorStep, AvoidanceByTheConstantAndPassive13) {
-  const auto fall_row = object_row(0x04000003, 4, 3);
+  const auto fall_row = step_object_row(0x04000003, 4, 3);
   const struct {
     const char* name;
     double constant;
@@ -283,7 +283,7 @@ TEST_F(FloorStep, AvoidanceByTheConstantAndPassive13) {
 TEST_F(FloorStep, AProtectiveItemAbsorbsTheTrap) {
   constexpr std::int32_t kCharm = 0x07000001;
   player->add_passive(70, 0.0f, kCharm);
-  const auto fall_row = object_row(0x04000004, 3, 3);
+  const auto fall_row = step_object_row(0x04000004, 3, 3);
   for (const std::int32_t count : {3, 1}) {
     SCOPED_TRACE(count);
     auto& items = ostrel::data::game_sections().items.get_for_update().items;
@@ -310,7 +310,7 @@ TEST_F(FloorStep, AProtectiveItemAbsorbsTheTrap) {
 // Effect type 5 does nothing at all; a frozen battle only sounds and logs
 // for kinds 4 and 5, while a kind-3 trap still acts.
 TEST_F(FloorStep, NothingTrapsAndTheFrozenBattle) {
-  const auto nothing_row = object_row(0x04000005, 4, 5);
+  const auto nothing_row = step_object_row(0x04000005, 4, 5);
   auto nothing = lay_trap({4, 4}, nothing_row);
   main_t::step_context_t context;
   const main_t::step_result none = node->trigger_floor_object(*nothing, *player, context);
@@ -323,7 +323,7 @@ TEST_F(FloorStep, NothingTrapsAndTheFrozenBattle) {
   for (const std::int32_t kind : {4, 5, 3}) {
     SCOPED_TRACE(kind);
     screen->journal.clear();
-    const auto row = object_row(0x04000006, kind, 3);
+    const auto row = step_object_row(0x04000006, kind, 3);
     auto trap = lay_trap({4, 4}, row);
     main_t::step_context_t frozen;
     const main_t::step_result result = node->trigger_floor_object(*trap, *player, frozen);
@@ -338,7 +338,7 @@ TEST_F(FloorStep, NothingTrapsAndTheFrozenBattle) {
 // An exit asks by its way out: 0x80000008 with texts 0/38 and 0/39. Yes ends
 // the run with result 4 and that way out; no leaves the player standing.
 TEST_F(FloorStep, TheExitQuestionAndItsAnswers) {
-  const auto exit_row = object_row(0x05000001, 9, 2);
+  const auto exit_row = step_object_row(0x05000001, 9, 2);
   for (const bool yes : {false, true}) {
     SCOPED_TRACE(yes);
     ostrel::data::result_section().result = -1;
