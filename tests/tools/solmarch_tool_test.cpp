@@ -46,6 +46,7 @@ TEST_F(SolmarchToolTest, HelpGivesOneLinePerCommandWithItsArguments) {
       "  gamedata-build JSON OUT",
       "  gamedata-dump FILE (sections:" + sections + ")",
       "  gen-effect-assets FOLDER (the effect pictures' folder, made when missing)",
+      "  gen-effect-meshes FOLDER (the effect meshes' folder, made when missing)",
       "  gen-effect-sounds FOLDER (the sound folder, made when missing)",
       "  odl-build JSON OUT",
       "  odl-dump FILE",

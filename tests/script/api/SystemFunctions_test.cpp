@@ -109,6 +109,9 @@ class SlotCommands : public SystemFunctions {
     g_MainWindow = CreateWindowExA(0, "slot_commands", "main", WS_CHILD, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     Script::ScenarioHooks().enable_dialog_box = [](bool) {};
     test_support::fill_data_tables();
+    // The script host registers the system's memory variables when it
+    // starts; these tests run the slot commands without starting it.
+    Script::RegisterSystemMemoryVars();
   }
   void TearDown() override {
     DestroyWindow(g_MainWindow);
