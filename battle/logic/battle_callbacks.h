@@ -18,6 +18,8 @@
 #include "battle/logic/turn_sequencer.h"
 #include "battle/stratum/grid_types.h"
 #include "data/data_fwd.h"
+#include "data/info_records.h"
+#include "data/master_tables.h"
 #include "data/xorshift.h"
 
 namespace ostrel::battle::act {
