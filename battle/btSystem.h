@@ -254,6 +254,12 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   floor_cache_t item_floor, trap_floor, youkon_floor, youriki_floor;
   std::map<std::int32_t, std::shared_ptr<unit::object_t>> units;
   cell_index_t cell_index;
+  // With "BtlExclamation": enemies that went out of sight, enemies newly
+  // spotted, and the token the exclamation over the player waits for (the
+  // presentation holds the copies).
+  std::set<std::int32_t> out_of_sight_ids;
+  std::set<std::int32_t> spotted_ids;
+  std::weak_ptr<std::int32_t> spotted_token;
   Xorshift::xorshift_t<64> item_random;
   Xorshift::xorshift_t<64> acquire_random;
   Xorshift::xorshift_t<64> bomb_random;

@@ -96,6 +96,9 @@ struct dungeon_record_t {
   std::int32_t value_h = 0;  // not stored
   std::int32_t value_i = 0;
   std::uint8_t flag_j = 0;  // not stored
+  // Bits 0-3: what forgetting the map clears; bit 1: every enemy without
+  // passive 85 counts as seen. Not stored yet.
+  std::uint8_t knowledge_flags = 0;
   std::uint32_t floor_word = 0;
 
   Xorshift::xorshift_t<32>& stream(int n) { return streams[n - 1]; }

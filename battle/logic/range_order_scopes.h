@@ -49,7 +49,7 @@ struct scoped_t {
   bool marks_changed = false;
   pc_t* mark_state = nullptr;
   bool second = false;
-  sight_changes_t sight_changes;
+  battle::sight_changes_t sight_changes;
 };
 
 using on_unit_t = std::function<void(unit::unit_t& unit, std::int32_t pass_value,

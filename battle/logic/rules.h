@@ -130,8 +130,8 @@ class range_rules_t {
   // over the whole floor; false when nothing was collected (the viewer's
   // memory keeps what it saw).
   virtual bool collect_sight_changes(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room,
-                                     sight_changes_t& out);
-  virtual bool collect_sight_changes_all(unit::unit_t& viewer, std::int32_t pass_limit, sight_changes_t& out);
+                                     battle::sight_changes_t& out);
+  virtual bool collect_sight_changes_all(unit::unit_t& viewer, std::int32_t pass_limit, battle::sight_changes_t& out);
 
   // ---- order building ----
   // Appends the orders of what a scope collected (hides, discards, the
