@@ -42,6 +42,12 @@ grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true, 
 # The operation guide's texts name the default keys.
 grep -q '^keys: attack with Enter, stay with Ctrl / Space + Enter, move right with Right' "$log" ||
   { echo "the start script did not name the keys"; cat "$log"; exit 1; }
+# Every row of the table of controls names its control and its keys ("-" is
+# a cell with nothing in it); the pad column names a button wherever the
+# default bindings give one (the quick uses have none).
+[ "$(grep -c '^keys: .*: .* | ' "$log")" = 10 ] || { echo "the table of controls has not ten rows"; cat "$log"; exit 1; }
+grep -E '^keys: (-|nil): |^keys: .*: (-|nil) \| |^keys: [^Q].* \| (-|nil)[[:space:]]*$' "$log" &&
+  { echo "a row of the table of controls names no key"; exit 1; }
 # The floor is furnished before the run: the player, the enemies, traps and
 # items of the floor row and the drop tables, and two units asked for by id.
 grep -q '^battle: Wanderer placed true' "$log" &&
@@ -79,10 +85,11 @@ cp "$root/main.new" "$settings"
 timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
 python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
 
-# After an unclean end the safety notice comes first; headless, its default
-# button starts the game, which clears the marker and runs as before.
+# After an unclean end a scripted run never waits on the safety notice: it
+# logs that it skipped it, runs as before and, ending cleanly, clears the marker.
 sed -i 's/"SafetyQuit" 00000000/"SafetyQuit" 01000000/' "$settings"
 timeout 60 "$exe" --headless --frames 3
+grep -q '^safety notice: .* a scripted run skips the notice' "$log" || { echo "the skipped notice was not logged"; cat "$log"; exit 1; }
 grep -q '^story: page 1 shown' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set after the notice"; exit 1; }
 
@@ -115,6 +122,14 @@ status=0; "$exe" --fullscreen 2>"$root/err" || status=$?
 status=0; SOLMARCH_DATA_DIR="$root/nowhere" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: SOLMARCH_DATA_DIR names no folder \"$root/nowhere\"" "$root/err" ||
   { echo "a missing data folder ended $status"; cat "$root/err"; exit 1; }
+# A data folder without the archives says which one is missing.
+mkdir -p "$root/empty"
+status=0; SOLMARCH_DATA_DIR="$root/empty" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
+[ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the data folder holds no game00.pak \"$root/empty/\"" "$root/err" ||
+  { echo "a data folder without archives ended $status"; cat "$root/err"; exit 1; }
+# Without HOME the settings and the log go below the user's home from the
+# password database; the run's own XDG folders keep this run apart from it.
+env -u HOME timeout 60 "$exe" --headless --frames 1 2>"$root/err" || { echo "a run without HOME failed"; cat "$root/err"; exit 1; }
 # A second instance, while another holds the lock, takes no screenshot and
 # says so with status 1; without a screenshot asked, it ends quietly with 0.
 lock="$root/config/VorleskWorks/solmarch_21.lock"

@@ -145,6 +145,22 @@ TEST_F(MainTurns, AMoveHandsTheMovementTokenMadeOnce) {
   EXPECT_EQ(world->movement_token, token) << "made once per world";
 }
 
+// The camera follows the player on every step, not only when it strikes: each
+// of three steps focuses the player's figure before it runs, and the figure
+// runs to the cell the player reached.
+TEST_F(MainTurns, EveryStepOfThePlayerPutsTheCameraOnIt) {
+  const std::string focus = "make_focus_callback(" + std::to_string(player->serial) + ")";
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    state.input_ready = true;
+    screen->journal.clear();
+    ASSERT_TRUE(node->run_action_request(state, {1, 2}));
+    screen->run();
+    EXPECT_EQ(lines_of("make_focus_callback"), lines_t{focus});
+    EXPECT_EQ(player->area.x0, 3 + step);
+  }
+}
+
 TEST_F(MainTurns, AStillTurnTurnsThePlayerAndPlaysItsStill) {
   ASSERT_TRUE(node->run_action_request(state, {2, 6}));
   EXPECT_EQ(player->dir, 6);
