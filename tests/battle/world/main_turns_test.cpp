@@ -20,6 +20,7 @@
 #include "data/btText.h"
 #include "data/keycfg.h"
 #include "data/passives.h"
+#include "interface/describe.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/rules_double.h"
@@ -149,7 +150,7 @@ TEST_F(MainTurns, AMoveHandsTheMovementTokenMadeOnce) {
 // of three steps focuses the player's figure before it runs, and the figure
 // runs to the cell the player reached.
 TEST_F(MainTurns, EveryStepOfThePlayerPutsTheCameraOnIt) {
-  const std::string focus = "make_focus_callback(" + std::to_string(player->serial) + ")";
+  const std::string focus = ostrel::Interface::describe("make_focus_callback", player->serial);
   for (int step = 1; step <= 3; ++step) {
     SCOPED_TRACE(step);
     state.input_ready = true;
