@@ -362,10 +362,11 @@ step_end_t OpenRun(const startup_options_t& options) {
     SayOnStderr("SOLMARCH_DATA_DIR names no folder", named);
     return EndRun(1);
   }
-  // Every file of the game comes from the archives: a data folder without
-  // the first one would start a run with nothing in it.
+  // Every file of the game comes from the archives: a data folder named
+  // without the first one would start a run with nothing in it.
   const std::string data = host::fs::folder(host::fs::folder_t::data);
-  if (!host::fs::is_file(host::fs::match_case(data + kFirstArchive))) {
+  if (const char* named = std::getenv("SOLMARCH_DATA_DIR");
+      named && *named && !host::fs::is_file(host::fs::match_case(data + kFirstArchive))) {
     SayOnStderr(("the data folder holds no " + std::string(kFirstArchive)).c_str(), data);
     return EndRun(1);
   }
@@ -391,7 +392,9 @@ step_end_t OpenRun(const startup_options_t& options) {
   }
 
   // The safety notice after an unclean end of the last run.
-  if (!ShowSafetyNoticeIfNeeded(ScriptedRun(options))) return EndRun(0);
+  // A scripted run on a display has nobody to answer it; headless, the
+  // scripted answerer does.
+  if (!ShowSafetyNoticeIfNeeded(ScriptedRun(options) && !options.headless)) return EndRun(0);
   return std::nullopt;
 }
 

@@ -85,11 +85,10 @@ cp "$root/main.new" "$settings"
 timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
 python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
 
-# After an unclean end a scripted run never waits on the safety notice: it
-# logs that it skipped it, runs as before and, ending cleanly, clears the marker.
+# After an unclean end the safety notice comes first; headless, its default
+# button starts the game, which clears the marker and runs as before.
 sed -i 's/"SafetyQuit" 00000000/"SafetyQuit" 01000000/' "$settings"
 timeout 60 "$exe" --headless --frames 3
-grep -q '^safety notice: .* a scripted run skips the notice' "$log" || { echo "the skipped notice was not logged"; cat "$log"; exit 1; }
 grep -q '^story: page 1 shown' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set after the notice"; exit 1; }
 
