@@ -5,6 +5,7 @@
 
 #include "app/settings.h"
 #include "base/log_file.h"
+#include "base/log_print.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
 #include "host/text/text.h"
@@ -87,8 +88,12 @@ INT_PTR SafetyNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
   }
 }
 
-bool ShowSafetyNoticeIfNeeded() {
+bool ShowSafetyNoticeIfNeeded(bool scripted) {
   if (RegReadDwordOr("main", "SafetyQuit") == 0) return true;
+  if (scripted) {
+    print_log("safety notice: the last run did not end cleanly; a scripted run skips the notice");
+    return true;
+  }
   if (RegReadDwordOr("main", "SafetyPause") != 0) {
     g_MainSettings.PauseInactive = 1;
     RegWriteDword("main", "PauseInactive", 1);

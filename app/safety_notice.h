@@ -18,8 +18,10 @@ INT_PTR SafetyNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 
 // Start-up's decision: no notice after a clean run; otherwise (after forcing
 // "PauseInactive" on when the last run was left going in the background) the
-// notice. False when the player chose to end the program.
-bool ShowSafetyNoticeIfNeeded();
+// notice. False when the player chose to end the program. A scripted run
+// (frames, a screenshot or an input file asked for) has nobody to answer it:
+// it logs that it skipped the notice and goes on.
+bool ShowSafetyNoticeIfNeeded(bool scripted = false);
 
 // Puts the previous run's log and the support text on the clipboard and opens
 // a new mail to the support address.

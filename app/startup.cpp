@@ -335,6 +335,15 @@ std::wstring StartupLogFilePath() {
 namespace {
 
 // ---- The run's steps ---------------------------------------------------------------
+// The archive every data folder holds.
+constexpr const char* kFirstArchive = "game00.pak";
+
+// Frames, a screenshot or an input file asked for on the command line: a run
+// that nobody sits at.
+bool ScriptedRun(const startup_options_t& options) {
+  return options.frames >= 0 || !options.screenshot.empty() || !options.input.empty();
+}
+
 // A step answers nothing to go on, or the status the run ends with (the
 // subsystems released).
 using step_end_t = std::optional<int>;
@@ -372,6 +381,19 @@ step_end_t OpenRun(const startup_options_t& options) {
     SayOnStderr("SOLMARCH_DATA_DIR names no folder", named);
     return EndRun(1);
   }
+  // Every file of the game comes from the archives: a data folder named
+  // without the first one would start a run with nothing in it.
+  const std::string data = host::fs::folder(host::fs::folder_t::data);
+  if (const char* named = std::getenv("SOLMARCH_DATA_DIR");
+      named && *named && !host::fs::is_file(host::fs::match_case(data + kFirstArchive))) {
+    SayOnStderr(("the data folder holds no " + std::string(kFirstArchive)).c_str(), data);
+    return EndRun(1);
+  }
+  // The log, the settings and the saves live below the home folder.
+  if (host::fs::folder(host::fs::folder_t::write).empty() || host::fs::folder(host::fs::folder_t::settings).empty()) {
+    SayOnStderr("no home folder: HOME is not set and the password database names none for this user");
+    return EndRun(1);
+  }
   if (!host::win::init(options.headless)) {
     const std::string why = "the display \"" + host::win::display_name() + "\" cannot be opened; --headless runs without one";
     SayOnStderr(why.c_str());
@@ -380,11 +402,19 @@ step_end_t OpenRun(const startup_options_t& options) {
   // One instance: the lock comes before the safety notice, so a second start
   // never touches the running one's crash marker. Starting the game again is
   // no failure, but a screenshot asked of this run will not be taken.
-  if (!host::sys::acquire_instance_lock("solmarch_21.lock"))
+  if (!host::sys::acquire_instance_lock("solmarch_21.lock")) {
+    // A player who started the game again sees why nothing else opens.
+    if (!options.headless && !ScriptedRun(options))
+      MessageBoxA(nullptr, host::text::utf8_to_cp932("ゲームはすでに起動しています。").c_str(), GetFileDescription(),
+                  MB_OK | MB_ICONINFORMATION);
     return EndRun(options.screenshot.empty() ? 0 : 1, "already running");
+  }
 
   // The safety notice after an unclean end of the last run.
-  if (!ShowSafetyNoticeIfNeeded()) return EndRun(NoFrameStatus(options, "the safety notice was closed"));
+  // A scripted run on a display has nobody to answer it; headless, the
+  // scripted answerer does.
+  if (!ShowSafetyNoticeIfNeeded(ScriptedRun(options) && !options.headless))
+    return EndRun(NoFrameStatus(options, "the safety notice was closed"));
   return std::nullopt;
 }
 

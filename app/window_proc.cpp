@@ -465,7 +465,7 @@ void UpdateMenuStates(HMENU popup) {
              !Script::GetSystemFlag(5) && !backlog.Entries().empty());
   enable(g_MainMenu, ID_SYSTEM_MENU, MF_BYCOMMAND, screens.IsSystemMenuActive());
   enable(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND,
-         !screens.IsMessageBoxOpen() && ostrel::settings::preferences_slot().installed() != nullptr);
+         !screens.IsMessageBoxOpen() && preferences().PreferencesDialogExists());
   const bool list_blocks = !CMenu::NoneBlocking();
   const bool auto_busy = !script_top || top_level != 0 || save_load_open || Script::GetSystemFlag(8) ||
                          backlog_open || list_blocks;

@@ -24,6 +24,7 @@
 #include "battle/unit/unit.h"
 #include "core/devices.h"
 #include "core/graphic.h"
+#include "core/process.h"
 #include "core/process_wrapper.h"
 #include "data/backuped_resource.h"
 #include "data/btConfig.h"
@@ -203,6 +204,13 @@ void system_t::seed_floor() {
     for (int i = 0; i < 4; ++i) w[i] = id.words[i];
   }
   std::memcpy(floor_seed, w, sizeof w);
+}
+
+void system_t::on_sleep() {
+  if (data::result_section().result == -1) return;
+  // The frame steps only the top process: a sleeping body left on top would
+  // hold every frame, and the script under it would never see the result.
+  if (CProcess* script = FindProcessByName("Script")) MoveProcessToTop(script);
 }
 
 double system_t::step_rate() {

@@ -132,6 +132,10 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   ~system_t() override;
 
   double step_rate() override;
+  // The run ran out of work. When it ended with a result (a way out taken,
+  // an escape, a defeat), the "Script" process that waits under the body
+  // goes on top, so the scripts read the result and go on.
+  void on_sleep() override;
 
   // Fills floor_seed from the game variables (construction only).
   void seed_floor();

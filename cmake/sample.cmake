@@ -12,7 +12,10 @@
 # opening story shows and plays (its window frame, background, face, voices,
 # name table and its script in the program's code page), by
 # scripts/make_sample_story.py, and the camp menus' sounds, by
-# scripts/make_sample_camp.py.
+# scripts/make_sample_camp.py. The documents of sample/doc/ (the safety
+# notice's text, the support mail's) are not packed: the program reads them
+# from the doc folder beside the executable, before any archive is open, so
+# scripts/make_sample_docs.py writes them there in the program's code page.
 file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/*)
 file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
 set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
@@ -20,7 +23,8 @@ set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
-    ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py)
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py)
 
 set(SOLMARCH_SAMPLE_BUILD_TABLES "")
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
@@ -38,7 +42,7 @@ add_custom_command(
   OUTPUT ${SOLMARCH_SAMPLE_PAK}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/sample ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}/tables
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}/tables ${SOLMARCH_SAMPLE_STAGE}/doc
   COMMAND solmarch-tool gen-effect-assets ${SOLMARCH_SAMPLE_STAGE}/bmp/effect
   COMMAND solmarch-tool gen-effect-sounds ${SOLMARCH_SAMPLE_STAGE}/sound
   COMMAND solmarch-tool gen-effect-meshes ${SOLMARCH_SAMPLE_STAGE}/mesh/obj
@@ -49,6 +53,8 @@ add_custom_command(
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py ${SOLMARCH_SAMPLE_STAGE}
   ${SOLMARCH_SAMPLE_BUILD_TABLES}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py ${CMAKE_SOURCE_DIR}/sample/doc
+          ${CMAKE_BINARY_DIR}/doc
   COMMAND solmarch-tool pak-create ${SOLMARCH_SAMPLE_STAGE} ${SOLMARCH_SAMPLE_PAK}
   DEPENDS ${SOLMARCH_SAMPLE_FILES} ${SOLMARCH_SAMPLE_SCRIPTS} solmarch-tool
   COMMENT "Building the sample tables and packing the sample game into game00.pak"

@@ -3,7 +3,7 @@
 version "SPA4") with their picture sheets into a folder, by default the
 "sprite" folder of the packed sample: UNIT/CH000 for the units and the trap
 (five direction images, two frames each), UNIT/CH001 for the items (one
-image) and tupa, the story's page-end mark (below). The output depends on
+image), UNIT/CH003 for the stairs down (one image) and tupa, the story's page-end mark (below). The output depends on
 nothing but this script.
 
 A direction image d of a motion is the animation "STAND_<d>": 0 shows the
@@ -76,6 +76,21 @@ def item_pixel(frame, x, y):
     if 29 <= x <= 35 and 96 <= y <= 104:
         return (230, 200, 60, 255)
     return (0, 0, 0, 0)
+
+
+def stairs_pixel(frame, x, y):
+    """The stairs down: a stone frame round a dark well whose steps go down
+    and away, lit a little less at every step; the second frame the same."""
+    del frame
+    if not (4 <= x <= 59 and 84 <= y <= 126):
+        return (0, 0, 0, 0)
+    if x <= 7 or x >= 56 or y <= 87 or y >= 123:
+        return (120, 115, 105, 255) if (x + y) % 6 else (95, 90, 82, 255)  # the frame's stones
+    step = (y - 88) // 7  # 0 the top step, 4 the deepest
+    if (y - 88) % 7 == 0:
+        return (20, 18, 16, 255)  # the edge of a step
+    shade = max(150 - 28 * step, 24)
+    return (shade, shade - 6, shade - 14, 255)
 
 
 def write_figure(folder, name, images, pixel):
@@ -154,6 +169,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     write_figure(folder, "CH000", 5, unit_pixel)
     write_figure(folder, "CH001", 1, lambda image, frame, x, y: item_pixel(frame, x, y))
+    write_figure(folder, "CH003", 1, lambda image, frame, x, y: stairs_pixel(frame, x, y))
     write_page_end_mark(root)
 
 

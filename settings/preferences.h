@@ -18,6 +18,8 @@ class preferences_t {
   // ---- Dialogs ----
   // The modal preference dialog on the page of a window command (41011 to 41015).
   virtual void ShowPreferencesDialog(int /*command*/) {}
+  // Whether that dialog exists: until it does, its menu item stays grey.
+  virtual bool PreferencesDialogExists() { return false; }
   // Dialog 112 after a failed screen-mode switch; the answer 7 quits.
   virtual int ShowDisplayErrorDialog(int /*type*/) { return 0; }
 

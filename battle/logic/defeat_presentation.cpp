@@ -63,6 +63,15 @@ basic_string_t number_text(std::int32_t id, std::int32_t n) {
   return text_of(args);
 }
 
+// An experience line: the amount, and the gainer's name for a text that
+// names it (<unit>), so the lines of a shared defeat tell the gainers apart.
+basic_string_t exp_line(std::int32_t id, const unit::unit_t& gainer, std::int32_t n) {
+  text_args_t args(id, 0);
+  unit::colored_name(args, gainer);
+  args.set_num(n);
+  return text_of(args);
+}
+
 void add_line(act::action_t& order, const basic_string_t& text) {
   order.suborders.push_back(act::show_log_t<log_point>::show_log_t_shared(text, {}, log_point));
 }
@@ -339,8 +348,8 @@ bool push_dark_so(system_t& world, act::action_t& order) {
 
 defeat_callbacks_t into_order_callbacks(system_t& world, act::action_t& order, unit::unit_t* user) {
   defeat_callbacks_t c;
-  c.on_exp = [&order](unit::unit_t&, unit::unit_t&, std::int32_t n) {
-    if (n != 0) add_line(order, number_text(exp_text, n));
+  c.on_exp = [&order](unit::unit_t& u, unit::unit_t&, std::int32_t n) {
+    if (n != 0) add_line(order, exp_line(exp_text, u, n));
   };
   c.on_youriki = [&order](std::int32_t id, unit::unit_t&, std::int32_t n) {
     if (n != 0) add_line(order, youriki_line(id, n));
@@ -367,7 +376,7 @@ defeat_callbacks_t into_order_callbacks(system_t& world, act::action_t& order, u
 defeat_callbacks_t outcome_callbacks(system_t& world, order_list_t& orders, const unit_scope_t* scope, bool quiet) {
   defeat_callbacks_t c;
   c.on_exp = [&orders, scope](unit::unit_t& u, unit::unit_t&, std::int32_t n) {
-    if (n != 0) add_log_order(orders, number_text(exp_text, n), scope, u.serial);
+    if (n != 0) add_log_order(orders, exp_line(exp_text, u, n), scope, u.serial);
   };
   c.on_youriki = [&orders, scope](std::int32_t id, unit::unit_t& d, std::int32_t n) {
     if (n != 0) add_log_order(orders, youriki_line(id, n), scope, d.serial);
@@ -398,7 +407,7 @@ defeat_callbacks_t outcome_callbacks(system_t& world, order_list_t& orders, cons
 defeat_callbacks_t enemy_reward_callbacks(system_t& world, act::action_t& order) {
   defeat_callbacks_t c;
   c.on_exp = [&order](unit::unit_t& u, unit::unit_t&, std::int32_t n) {
-    add_line(order, number_text(is_player(u) ? player_exp_text : exp_text, n));
+    add_line(order, exp_line(is_player(u) ? player_exp_text : exp_text, u, n));
   };
   c.on_youriki = [&order](std::int32_t id, unit::unit_t&, std::int32_t n) { add_line(order, youriki_line(id, n)); };
   c.on_reward = [&order](unit::unit_t&, std::int32_t n) { add_line(order, number_text(reward_text, n)); };

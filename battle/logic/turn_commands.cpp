@@ -71,6 +71,8 @@ void move_turn(main_t& node, unit::player_unit_t& player, bool held, inputter::s
     order->y = cell.y;
     order->dir = direction;
     order->is_player = true;
+    // The camera follows the player's own steps.
+    order->focus = player.serial;
     orders.push_back(std::move(order));
     return true;
   };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "host/base/host_log.h"
 #include "host/text/text.h"
@@ -56,17 +58,31 @@ std::string absolute_folder(std::string path) {
   return with_slash(with_slash(cwd) + std::string(rest));
 }
 
+// $HOME, else the user's home in the password database (a service or a
+// cleared environment may leave HOME unset); empty when neither names one.
+// Never a shared folder such as /tmp: the settings and saves are private.
 std::string home_folder() {
   const char* home = std::getenv("HOME");
-  return home && *home ? home : "/tmp";
+  if (home && home[0] == '/') return home;
+  const long size_hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size_hint > 0 ? static_cast<std::size_t>(size_hint) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return {};
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the
-// default below $HOME (relative values are ignored, as the XDG rules say).
+// default below the home folder (relative values are ignored, as the XDG
+// rules say); empty when there is no home folder either.
 std::string xdg_base(const char* variable, const char* default_below_home) {
   const char* value = std::getenv(variable);
   if (value && value[0] == '/') return with_slash(value);
-  return with_slash(home_folder() + "/" + default_below_home);
+  const std::string home = home_folder();
+  if (home.empty()) return {};
+  return with_slash(home + "/" + default_below_home);
 }
 
 std::string executable_folder() {
@@ -93,23 +109,28 @@ std::string user_folder(const char* variable, const char* default_below_home) {
     if (!value.empty() && value[0] == '/') return with_slash(value);
     break;
   }
-  return with_slash(home_folder() + "/" + default_below_home);
+  const std::string home = home_folder();
+  if (home.empty()) return {};
+  return with_slash(home + "/" + default_below_home);
 }
+
+// A folder below an XDG base; empty when the base is unknown.
+std::string below(const std::string& base, const std::string& rest) { return base.empty() ? base : base + rest; }
 
 std::string default_folder(folder_t which, const std::string& product) {
   switch (which) {
     case folder_t::data:
       return executable_folder();
     case folder_t::write:
-      return xdg_base("XDG_DATA_HOME", ".local/share") + company_word + "/" + product + "/";
+      return below(xdg_base("XDG_DATA_HOME", ".local/share"), std::string(company_word) + "/" + product + "/");
     case folder_t::documents:
       return user_folder("XDG_DOCUMENTS_DIR", "Documents");
     case folder_t::downloads:
       return user_folder("XDG_DOWNLOAD_DIR", "Downloads");
     case folder_t::temp:
-      return xdg_base("XDG_CACHE_HOME", ".cache") + company_word + "/" + product + "/";
+      return below(xdg_base("XDG_CACHE_HOME", ".cache"), std::string(company_word) + "/" + product + "/");
     case folder_t::settings:
-      return xdg_base("XDG_CONFIG_HOME", ".config") + company_word + "/";
+      return below(xdg_base("XDG_CONFIG_HOME", ".config"), std::string(company_word) + "/");
   }
   return "./";
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "host/base/headless.h"
 #include "host/base/host_log.h"
@@ -681,6 +682,15 @@ std::vector<box_button_t> box_buttons(UINT type) {
   }
 }
 
+bool all_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool buttons_ascii(UINT type) {
+  const std::vector<box_button_t> buttons = box_buttons(type);
+  return std::all_of(buttons.begin(), buttons.end(), [](const box_button_t& b) { return all_ascii(b.label); });
+}
+
 int system_message_box(const std::string& text, const std::string& caption, UINT type) {
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (const box_button_t& button : box_buttons(type)) {
@@ -786,7 +796,14 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
       }
     }
   }
-  // No system box (no dialog program on this desktop): the program's own.
+  // The system's box draws with the desktop's core fonts, which seldom hold
+  // Japanese: a box with Japanese in it (its buttons' labels included) is the
+  // program's own, whose fonts do, and the system's box stands in only when
+  // that cannot be drawn. Other boxes go the other way round.
+  if (!all_ascii(t8) || !all_ascii(c8) || !buttons_ascii(type)) {
+    if (const int answer = host::ui::own_message_box(t, c, type)) return answer;
+    return system_message_box(t8, c8, type);
+  }
   if (const int answer = system_message_box(t8, c8, type)) return answer;
   return host::ui::own_message_box(t, c, type);
 }

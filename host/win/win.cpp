@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -130,14 +131,39 @@ std::string to_lower(std::string_view s) {
   return out;
 }
 
+bool (*g_pointer_taken)() = nullptr;
+// A press the menus or dialogs took, by button: its release is theirs too,
+// even when it comes after they have closed.
+bool g_taken_buttons[5] = {};
+
+bool pointer_event_taken(const event_t& e, bool taken) {
+  switch (e.kind) {
+    case event_t::mouse_wheel: return taken;
+    case event_t::mouse_down: {
+      bool& held = g_taken_buttons[std::clamp(e.button, 0, 4)];
+      held = taken;
+      return taken;
+    }
+    case event_t::mouse_up: {
+      bool& held = g_taken_buttons[std::clamp(e.button, 0, 4)];
+      const bool was = held;
+      held = false;
+      return was;
+    }
+    default: return false;
+  }
+}
+
 void pump(layer_t& l) {
   std::vector<event_t> events;
   l.backend().poll(events);
   if (events.empty()) return;
+  const bool taken = g_pointer_taken && g_pointer_taken();
   std::lock_guard lock(l.mutex);
   for (const event_t& e : events) {
     target_t* w = l.os_window ? l.find(l.os_window) : nullptr;
     if (!w) continue;
+    if (pointer_event_taken(e, taken)) continue;
     translate_event(e, l.os_window, static_cast<DWORD>(l.backend().now_ms()), *w, l, l.input);
   }
 }
@@ -1189,6 +1215,11 @@ namespace host::win {
 
 namespace {
 int g_menu_strip_rows = 22;
+}
+
+void set_pointer_taken(bool (*taken)()) {
+  g_pointer_taken = taken;
+  std::fill(std::begin(g_taken_buttons), std::end(g_taken_buttons), false);
 }
 
 int menu_strip_rows() { return g_menu_strip_rows; }

@@ -204,6 +204,11 @@ void set_menu_strip_rows(int rows);
 // The rows of the window above its client area (a menu strip).
 void set_client_top_inset(HWND hwnd, int rows);
 int client_top_inset(HWND hwnd);
+// Asked once per batch of window events: true while the in-window menus or
+// dialogs take the pointer (a menu open, the pointer over a dialog). A press
+// they take, its release and the wheel then never reach the game's windows
+// or its button state. Null: the game has the pointer.
+void set_pointer_taken(bool (*taken)());
 // True while any timer runs (a wait for messages will end).
 bool timer_pending();
 // Drops the input method's pending composition of the game window.

@@ -75,6 +75,10 @@ TEST_F(Dialogs, TheNoticeShowsTheEmergencyTextAndHidesTheManual) {
   });
   EXPECT_FALSE(ShowSafetyNoticeIfNeeded());
   EXPECT_EQ(RegReadDwordOr("main", "SafetyQuit"), 1u);
+  // A scripted run never waits on the notice: it says so in the log.
+  host::ui::answerer().clear();
+  EXPECT_TRUE(ShowSafetyNoticeIfNeeded(true));
+  EXPECT_TRUE(host::ui::answerer().asked().empty());
   RegWriteDword("main", "SafetyQuit", 0);
   host::ui::answerer().clear();
   EXPECT_TRUE(ShowSafetyNoticeIfNeeded());

@@ -54,6 +54,12 @@ grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true, 
 # The operation guide's texts name the default keys.
 grep -q '^keys: attack with Enter, stay with Ctrl / Space + Enter, move right with Right' "$log" ||
   { echo "the start script did not name the keys"; cat "$log"; exit 1; }
+# Every row of the table of controls names its control and its keys ("-" is
+# a cell with nothing in it); the pad column names a button wherever the
+# default bindings give one (the quick uses have none).
+[ "$(grep -c '^keys: .*: .* | ' "$log")" = 10 ] || { echo "the table of controls has not ten rows"; cat "$log"; exit 1; }
+grep -E '^keys: (-|nil): |^keys: .*: (-|nil) \| |^keys: [^Q].* \| (-|nil)[[:space:]]*$' "$log" &&
+  { echo "a row of the table of controls names no key"; exit 1; }
 # The floor is furnished before the run: the player, the enemies, traps and
 # items of the floor row and the drop tables, and two units asked for by id.
 grep -q '^battle: Wanderer placed true' "$log" &&
@@ -127,6 +133,14 @@ status=0; "$exe" --fullscreen 2>"$root/err" || status=$?
 status=0; SOLMARCH_DATA_DIR="$root/nowhere" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: SOLMARCH_DATA_DIR names no folder \"$root/nowhere\"" "$root/err" ||
   { echo "a missing data folder ended $status"; cat "$root/err"; exit 1; }
+# A data folder without the archives says which one is missing.
+mkdir -p "$root/empty"
+status=0; SOLMARCH_DATA_DIR="$root/empty" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
+[ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the data folder holds no game00.pak \"$root/empty/\"" "$root/err" ||
+  { echo "a data folder without archives ended $status"; cat "$root/err"; exit 1; }
+# Without HOME the settings and the log go below the user's home from the
+# password database; the run's own XDG folders keep this run apart from it.
+env -u HOME timeout 60 "$exe" --headless --frames 1 2>"$root/err" || { echo "a run without HOME failed"; cat "$root/err"; exit 1; }
 # A second instance, while another holds the lock, takes no screenshot and
 # says so with status 1; without a screenshot asked, it ends quietly with 0.
 lock="$root/config/VorleskWorks/solmarch_21.lock"

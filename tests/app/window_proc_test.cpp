@@ -26,6 +26,7 @@
 #include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
+#include "settings/settings_preferences.h"
 #include "ui/list_menu/list_menu.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
@@ -235,6 +236,10 @@ TEST_F(WindowProc, ItemsWithoutTheirScreensAreGreyedAndAboutShowsTheVersion) {
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_TRUE(greyed(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND));
   for (const int position : {0, 1, 3, 4, 6}) EXPECT_TRUE(greyed(file, position, MF_BYPOSITION)) << position;
+  // The display settings alone open no preference dialog: the item stays grey.
+  ostrel::settings::InstallPreferences();
+  SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_TRUE(greyed(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND));
   EXPECT_FALSE(greyed(file, 8, MF_BYPOSITION));  // quitting always works
   record_sequence_services();
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);

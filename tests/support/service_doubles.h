@@ -126,6 +126,7 @@ class preferences_double_t : public settings::preferences_t, public journaling_t
   }
 
   void ShowPreferencesDialog(int command) override { line("ShowPreferencesDialog", command); }
+  bool PreferencesDialogExists() override { return true; }
   int ShowDisplayErrorDialog(int type) override {
     line("ShowDisplayErrorDialog", type);
     return display_error_answer;

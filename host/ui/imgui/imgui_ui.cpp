@@ -475,6 +475,9 @@ void run_after() {
   for (auto& a : actions) a();
 }
 
+// Whether the overlay's menus and dialogs had the pointer at their last frame.
+bool g_overlay_takes_pointer = false;
+
 // One frame of the overlay on the game window.
 void draw_overlay(void* window, int width, int height) {
   if (!g_overlay.ctx) {
@@ -491,6 +494,7 @@ void draw_overlay(void* window, int width, int height) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  g_overlay_takes_pointer = ImGui::GetIO().WantCaptureMouse;
   std::set<HMENU> open_now;
   HWND owner = menu_window();
   if (HMENU bar = owner ? GetMenu(owner) : nullptr) draw_menu_bar(owner, bar, open_now);
@@ -528,6 +532,8 @@ void install() {
   if (installed || host::headless()) return;
   installed = true;
   host::win::set_menu_strip_rows(kMenuBarRows);
+  // A click on a menu or a dialog drawn over the game is theirs alone.
+  host::win::set_pointer_taken([] { return g_overlay_takes_pointer; });
   host::gpu::present_overlay_t& o = host::gpu::present_overlay();
   o.top_inset = [] {
     HWND w = menu_window();
@@ -675,6 +681,7 @@ void shutdown() {
     drop_context(g_overlay);
   }
   g_overlay = {};
+  g_overlay_takes_pointer = false;
   if (g_observer) host::win::sdl::remove_event_observer(g_observer);
   g_observer = 0;
   host::gpu::present_overlay() = {};

@@ -20,6 +20,7 @@
 #include "data/btText.h"
 #include "data/keycfg.h"
 #include "data/passives.h"
+#include "interface/describe.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/rules_double.h"
@@ -143,6 +144,22 @@ TEST_F(MainTurns, AMoveHandsTheMovementTokenMadeOnce) {
   state.input_ready = true;
   ASSERT_TRUE(node->action_request(state, {1, 0}));
   EXPECT_EQ(world->movement_token, token) << "made once per world";
+}
+
+// The camera follows the player on every step, not only when it strikes: each
+// of three steps focuses the player's figure before it runs, and the figure
+// runs to the cell the player reached.
+TEST_F(MainTurns, EveryStepOfThePlayerPutsTheCameraOnIt) {
+  const std::string focus = ostrel::Interface::describe("make_focus_callback", player->serial);
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    state.input_ready = true;
+    screen->journal.clear();
+    ASSERT_TRUE(node->run_action_request(state, {1, 2}));
+    screen->run();
+    EXPECT_EQ(lines_of("make_focus_callback"), lines_t{focus});
+    EXPECT_EQ(player->area.x0, 3 + step);
+  }
 }
 
 TEST_F(MainTurns, AStillTurnTurnsThePlayerAndPlaysItsStill) {

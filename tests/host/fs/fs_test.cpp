@@ -1,5 +1,6 @@
 #include "host/fs/fs.h"
 
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,22 @@ TEST(Fs, FolderRootsFollowTheEnvironment) {
   EXPECT_EQ(host::fs::folder(folder_t::documents), "/h/Documents/");
   EXPECT_EQ(host::fs::folder(folder_t::downloads), "/h/Downloads/");
   EXPECT_EQ(host::fs::folder_program_path(folder_t::data), "\\game\\");
+}
+
+// Without HOME the user's home comes from the password database, never a
+// shared folder such as /tmp.
+TEST(Fs, WithoutHomeTheRootsGoBelowTheUsersHomeFromThePasswordDatabase) {
+  const struct passwd* entry = ::getpwuid(::getuid());
+  if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home in the database";
+  const std::string home = std::string(entry->pw_dir) + (std::string(entry->pw_dir) == "/" ? "" : "/");
+  scoped_env_t unset_home("HOME", nullptr);
+  scoped_env_t data_home("XDG_DATA_HOME", nullptr);
+  scoped_env_t cache_home("XDG_CACHE_HOME", nullptr);
+  scoped_env_t config_home("XDG_CONFIG_HOME", nullptr);
+  const std::string word = host::fs::product_key_word();
+  EXPECT_EQ(host::fs::folder(folder_t::write), home + ".local/share/VorleskWorks/" + word + "/");
+  EXPECT_EQ(host::fs::folder(folder_t::temp), home + ".cache/VorleskWorks/" + word + "/");
+  EXPECT_EQ(host::fs::folder(folder_t::settings), home + ".config/VorleskWorks/");
 }
 
 TEST(Fs, RelativeRootsAreTakenFromTheWorkingFolder) {

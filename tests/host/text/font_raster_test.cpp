@@ -53,6 +53,32 @@ TEST(FontRaster, RangeBoxesFollowTheStringLayoutPadding) {
   EXPECT_FLOAT_EQ(f->advance(U'A') + 8.0f, f->measure_string(U'A'));
 }
 
+// The battle log's lines are cells of the face's height: a descender ("g",
+// "q", "y") drawn at the cell's top stays inside it, so nothing of it is cut
+// off and "gained" never reads "qained".
+// TODO: enable once the face's ascent and descent hold its glyphs' full
+// extent (the face's box, not only its ascender and descender lines): today
+// the ink of these characters reaches below ascent + descent.
+TEST(FontRaster, DISABLED_DescendersStayInsideTheFacesHeight) {
+  for (const LONG height : {16, 20, 24}) {
+    auto f = host::text::font_face_t::open(Request("", SHIFTJIS_CHARSET, height));
+    ASSERT_NE(nullptr, f);
+    const int cell = f->metrics().height;
+    for (const char32_t c : {U'g', U'q', U'y', U'p', U'j', U'_'}) {
+      SCOPED_TRACE(::testing::Message() << "height " << height << " char " << static_cast<char>(c));
+      const int rows = 3 * cell, width = 2 * height;
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rows * width), 0);
+      f->draw(c, 0, 0, pixels.data(), width, rows, width);
+      int below = 0, inside = 0;
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x)
+          (y < cell ? inside : below) += pixels[static_cast<std::size_t>(y * width + x)] != 0;
+      EXPECT_GT(inside, 0);
+      EXPECT_EQ(below, 0) << "ink below the cell of " << cell << " rows";
+    }
+  }
+}
+
 TEST(FontRaster, InstalledFacesAreFoundByFamilyName) {
   EXPECT_TRUE(host::text::face_installed("VL Gothic"));
   EXPECT_TRUE(host::text::face_installed("vl gothic"));

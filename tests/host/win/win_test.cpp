@@ -322,6 +322,37 @@ TEST_F(WinTest, MouseEventsCarryButtonsDoubleClicksAndWheelSteps) {
             }));
 }
 
+// A click on a menu or a dialog drawn over the game (the press taken, the
+// release after the menu has closed) reaches neither the window nor the
+// button state the game polls; a click on the game itself still does.
+bool g_pointer_over_menu = false;
+
+TEST_F(WinTest, PressesTheMenusTakeNeverReachTheGame) {
+  host::win::set_pointer_taken([] { return g_pointer_over_menu; });
+  auto down = ev(event_t::mouse_down);
+  auto up = ev(event_t::mouse_up);
+  auto wheel = ev(event_t::mouse_wheel);
+  wheel.wheel = 120;
+  g_pointer_over_menu = true;
+  push_event(down);
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+  push_event(wheel);
+  EXPECT_TRUE(drain().empty());
+  g_pointer_over_menu = false;  // the item chosen, the menu closed
+  push_event(up);
+  EXPECT_TRUE(drain().empty()) << "the release belongs to the taken press";
+  push_event(down);
+  EXPECT_EQ(drain(), (std::vector<seen_t>{{main, WM_LBUTTONDOWN, MK_LBUTTON, 0}}));
+  EXPECT_NE(GetAsyncKeyState(VK_LBUTTON), 0);
+  g_pointer_over_menu = true;  // a menu opened while the game's button is held
+  push_event(up);
+  EXPECT_EQ(drain(), (std::vector<seen_t>{{main, WM_LBUTTONUP, 0, 0}}));
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+  host::win::set_pointer_taken(nullptr);
+  g_pointer_over_menu = false;
+}
+
 TEST_F(WinTest, OnlyWebAndMailAddressesAreOpened) {
   struct row_t {
     const char* url;
