@@ -348,8 +348,6 @@ bool ScriptedRun(const startup_options_t& options) {
 // subsystems released).
 using step_end_t = std::optional<int>;
 
-// Frames or a screenshot asked for on the command line.
-bool ScriptedRun(const startup_options_t& options) { return options.frames >= 0 || !options.screenshot.empty(); }
 
 // A run that ends before its first frame: quietly when the player chose it,
 // but a run asked for frames or a screenshot failed to give them.

@@ -155,7 +155,7 @@ TEST_F(MainTurns, EveryStepOfThePlayerPutsTheCameraOnIt) {
     SCOPED_TRACE(step);
     state.input_ready = true;
     screen->journal.clear();
-    ASSERT_TRUE(node->run_action_request(state, {1, 2}));
+    ASSERT_TRUE(node->action_request(state, {1, 2}));
     screen->run();
     EXPECT_EQ(lines_of("make_focus_callback"), lines_t{focus});
     EXPECT_EQ(player->area.x0, 3 + step);
