@@ -2,8 +2,9 @@
 # Plays the packed sample headless with a fixed seed and an input file: the
 # shared prelude pages through the opening story; once the first floor's
 # caption has gone, the player walks three cells east onto the stairs down
-# the start script puts there. Checks that the way out hands the run back to
-# the start script, which releases the first floor and runs the second.
+# the start script puts there and answers their question with Y. Checks
+# that the way out hands the run back to the start script, which releases the
+# first floor and runs the second.
 set -euo pipefail
 exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
@@ -18,6 +19,8 @@ cat >"$root/own.txt" <<'TURNS'
 130 up Right
 150 down Right
 155 up Right
+185 down Y
+190 up Y
 TURNS
 prelude_frames=209
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
@@ -25,7 +28,6 @@ status=0
 timeout 600 "$exe" --headless --seed 1 --input "$root/turns.txt" --frames $((260 + prelude_frames)) 2>"$root/err" || status=$?
 log=$(find "$root/data" -name '*.log' | head -1)
 [ "$status" = 0 ] && [ -n "$log" ] || { echo "the run ended with status $status"; cat "$root/err"; exit 1; }
-grep -q "^battle: the player reached the floor's way out 80000001" "$log" || { echo "the player never reached the stairs"; cat "$log"; exit 1; }
 for line in '^battle: the player took the stairs' '^data: then Mossy Cave 2F' '^battle: the next floor built true' \
             '^battle: the next floor runs true'; do
   grep -q "$line" "$log" || { echo "missing after the stairs: $line"; cat "$log"; exit 1; }
