@@ -218,10 +218,17 @@ class sdl_backend_t final : public backend_t {
       SDL_SetWindowSize(g_window, shown_.width, shown_.height + top_inset_);
       SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    if (shown_.width != game_.width)
-      host::log("host::win: a client area of %d x %d does not fit the display; shown at %d x %d", game_.width,
-                game_.height, shown_.width, shown_.height);
+    note_fit();
     return true;
+  }
+
+  // Says once per size that the window is shown smaller than the game's size.
+  void note_fit() {
+    if (shown_.width == game_.width && shown_.height == game_.height) return;
+    if (shown_.width == noted_.width && shown_.height == noted_.height) return;
+    noted_ = shown_;
+    host::log("host::win: a client area of %d x %d does not fit the display; shown at %d x %d", game_.width,
+              game_.height, shown_.width, shown_.height);
   }
 
   // The shown client size of a client of the game's size on a display (its
@@ -333,6 +340,7 @@ class sdl_backend_t final : public backend_t {
     }
     SDL_SetWindowPosition(g_window, x, y);
     SDL_SetWindowSize(g_window, shown_.width, shown_.height + top_inset_);
+    note_fit();
   }
 
   void set_decorated(bool decorated) override {
@@ -370,6 +378,7 @@ class sdl_backend_t final : public backend_t {
   int top_inset_ = 0;
   client_fit_t game_{1, 1};   // the client size the game asked for
   client_fit_t shown_{1, 1};  // the client size on the display
+  client_fit_t noted_{0, 0};  // the last shrunk size logged
 };
 
 }  // namespace
