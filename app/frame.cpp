@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/cursor.h"
+#include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
 #include "app/window.h"
 #include "app/window_proc.h"
@@ -188,10 +189,15 @@ void PresentFrame(bool real_frame) {
   }
 
   // Device state: a lost device skips the frame; anything else that is wrong
-  // (or a pending request) switches the screen mode first.
+  // (or a pending request) switches the screen mode first. Under an open
+  // dialog (the screen-mode error among them) the frame only repaints: a
+  // switch retried from the dialog's own loop would fail and post its error
+  // again inside it, and the dialog could never be answered. The switch
+  // waits for the dialog to close.
   const HRESULT cooperative = device()->TestCooperativeLevel();
-  if (FAILED(cooperative) || g_ScreenModeRequest != 0) {
-    if (cooperative == D3DERR_DEVICELOST) return;
+  const bool dialog_open = g_DialogBoxNesting > 0;
+  if (FAILED(cooperative) && (cooperative == D3DERR_DEVICELOST || dialog_open)) return;
+  if (!dialog_open && (FAILED(cooperative) || g_ScreenModeRequest != 0)) {
     const int mode = g_ScreenModeRequest < 0   ? 1
                      : g_ScreenModeRequest > 0 ? 0
                      : g_Windowed              ? 0

@@ -576,9 +576,15 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_APP_SCREEN_MODE_ERROR: {
+      // One error dialog at a time: a second report while it is open has
+      // nothing new to say.
+      static bool showing = false;
+      if (showing) return 0;
+      showing = true;
       EnableDialogBox(true);
       const int answer = preferences().ShowDisplayErrorDialog(static_cast<int>(lparam));
       EnableDialogBox(false);
+      showing = false;
       if (answer == IDNO) PostMessageA(hwnd, WM_APP_QUIT, 0, 0);
       return 0;
     }

@@ -131,17 +131,20 @@ void actor_t::set_aura(aura_request_t request, bool on) {
 base_aura_t::base_aura_t(actor_t& a, aura_extent_t extent)
     : actor(a.weak_from_this()), size(extent.size), lift(extent.lift), role_flag(a.role_flag) {}
 
-int base_aura_t::locate(D3DXVECTOR3& position, float& located_size, double& opacity) const {
+base_aura_t::location_t base_aura_t::locate() const {
+  location_t at;
   std::shared_ptr<actor_t> a = actor.lock();
-  if (!a) return 0;
-  if (!a->puppet) return -1;
+  if (!a) return at;
+  at.found = -1;
+  if (!a->puppet) return at;
   const puppet::implement_t& figure = **a->puppet;
-  opacity = figure.alpha;
-  if (opacity <= 0.25) return -1;
-  position = figure.base_position;
-  located_size = figure.drawn_scale_x * size / 1.75f;
-  graphic::pull_to_camera(position, located_size, figure.depth + lift);
-  return 1;
+  at.opacity = figure.alpha;
+  if (at.opacity <= 0.25) return at;
+  at.position = figure.base_position;
+  at.size = figure.drawn_scale_x * size / 1.75f;
+  graphic::pull_to_camera(at.position, at.size, figure.depth + lift);
+  at.found = 1;
+  return at;
 }
 
 bool base_aura_t::is_paused() const {
@@ -162,20 +165,26 @@ pulse_aura_t::pulse_aura_t(actor_t& a, const aura_kind_t& row, float scale)
   scale_ = scale;
 }
 
+// gcc 12 reports the located point as possibly dangling once the burst's
+// scoped spawn flag is inlined here; nothing keeps its address.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 void pulse_aura_t::update(double dt) {
   countdown -= dt;
   if (countdown > 0.0) return;
-  D3DXVECTOR3 position(0, 0, 0);
-  float located = 0.0f;
-  double opacity = 0.0;
-  const int found = locate(position, located, opacity);
-  if (found == 0) {
+  const location_t at = locate();
+  if (at.found == 0) {
     countdown = aura_never;
     return;
   }
-  if (found > 0) emit(position, located * scale_);
+  if (at.found > 0) emit(at.position, at.size * scale_);
   countdown = row_.period;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void pulse_aura_t::advance(inputter::state_t& state) {
   if (state.process_enabled && !is_paused()) update(state.dt);
@@ -203,14 +212,12 @@ resident_aura_t::resident_aura_t(actor_t& a, const aura_kind_t& row, float scale
   scale_ = scale;
   const singlyinf_t* record = singlyinf_t::find(row.record);
   if (!record) return;
-  D3DXVECTOR3 position(0, 0, 0);
-  float located = 0.0f;
-  double opacity = 0.0;
-  if (locate(position, located, opacity) == 0) return;
+  const location_t at = locate();
+  if (at.found == 0) return;
   EffectRequest request;
   request.id = record->effect;
-  request.position = position;
-  request.scale = located * scale_;
+  request.position = at.position;
+  request.scale = at.size * scale_;
   {
     battle_group_scope_t group(!role_flag);
     effect_ = CreateEffectById(request);
@@ -219,7 +226,7 @@ resident_aura_t::resident_aura_t(actor_t& a, const aura_kind_t& row, float scale
   registered_ = (effect_->m_flags & CEffect::kRegistered) != 0;
   // The table hands a finished effect back instead of deleting it.
   if (registered_) effect_->m_flags |= CEffect::kKeep;
-  effect_->SetAlpha(opacity_byte(opacity));
+  effect_->SetAlpha(opacity_byte(at.opacity));
 }
 
 resident_aura_t::~resident_aura_t() { drop_effect(); }
@@ -237,18 +244,15 @@ void resident_aura_t::update(double dt) {
     drop_effect();
     return;
   }
-  D3DXVECTOR3 position(0, 0, 0);
-  float located = 0.0f;
-  double opacity = 0.0;
-  const int found = locate(position, located, opacity);
-  if (found == 0) {
+  location_t at = locate();
+  if (at.found == 0) {
     drop_effect();
     return;
   }
-  effect_->SetAlpha(opacity_byte(opacity));
-  if (found > 0) {
-    effect_->SetPosition(&position);
-    effect_->SetScale(located * scale_);
+  effect_->SetAlpha(opacity_byte(at.opacity));
+  if (at.found > 0) {
+    effect_->SetPosition(&at.position);
+    effect_->SetScale(at.size * scale_);
   }
   if (!registered_) {
     effect_->m_time += dt;

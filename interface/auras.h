@@ -63,9 +63,15 @@ aura_extent_t aura_extent(std::int32_t record, const actor_t& actor);
 class base_aura_t {
  public:
   base_aura_t(actor_t& actor, aura_extent_t extent);
-  // 0: the actor is gone; -1: it is (nearly) invisible; 1: placed, with the
-  // point pulled toward the eye and the size kept in proportion.
-  int locate(D3DXVECTOR3& position, float& size, double& opacity) const;
+  // found 0: the actor is gone; -1: it is (nearly) invisible; 1: placed,
+  // with the point pulled toward the eye and the size kept in proportion.
+  struct location_t {
+    int found = 0;
+    D3DXVECTOR3 position{0, 0, 0};
+    float size = 0.0f;
+    double opacity = 0.0;
+  };
+  location_t locate() const;
   // A role unit's aura holds still while its newest colour inversion says so.
   bool is_paused() const;
 

@@ -6,6 +6,7 @@ folder (the one argument):
   sound/se001.wav  decide: a short rising blip;
   sound/se002.wav  cancel: a short falling blip;
   sound/se003.wav  refused: a low double buzz;
+  sound/se005.wav  a screenshot: a short shutter click;
   sound/se087.wav  a trade: two bright coin pings;
   bmp/frame0.png   a menu's fill, tiled: deep blue, translucent;
   bmp/frame1.png   the left and right edges (left and right halves);
@@ -58,6 +59,7 @@ def main():
         "se001": tone([(880, 1320, 0.07, False)]),
         "se002": tone([(990, 660, 0.07, False)]),
         "se003": tone([(150, 150, 0.08, True), (0, 0, 0.03, False), (150, 150, 0.08, True)], 5000),
+        "se005": tone([(3000, 3000, 0.015, True), (0, 0, 0.03, False), (2200, 2200, 0.02, True)], 4000),
         "se087": tone([(1760, 1760, 0.06, False), (2349, 2349, 0.12, False)]),
     }
     for name, samples in sounds.items():

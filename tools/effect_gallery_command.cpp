@@ -222,9 +222,13 @@ std::string CellKey(int number, double seconds) {
 std::string SignatureTable(const std::vector<cell_t>& cells) {
   std::string out = "number\tseconds\tsignature\n";
   for (const cell_t& c : cells) {
-    out += CellKey(c.number, c.seconds) + "\t";
-    for (std::size_t i = 0; i < c.signature.size(); ++i) out += (i ? " " : "") + std::to_string(c.signature[i]);
-    out += "\n";
+    out += CellKey(c.number, c.seconds);
+    out += '\t';
+    for (std::size_t i = 0; i < c.signature.size(); ++i) {
+      if (i) out += ' ';
+      out += std::to_string(c.signature[i]);
+    }
+    out += '\n';
   }
   return out;
 }

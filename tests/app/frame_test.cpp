@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog_mode.h"
 #include "base/clock.h"
 #include "core/devices.h"
 #include "core/frame_callbacks.h"
@@ -405,6 +406,21 @@ TEST_F(FrameTest, DeviceStatesDecideBetweenSkippingSwitchingAndResetting) {
   EXPECT_EQ(got.back(), "present");
   EXPECT_EQ(device()->TestCooperativeLevel(), D3D_OK);
   EXPECT_TRUE(posted().empty());
+
+  // Under an open dialog a device waiting for its reset skips the frame and
+  // a pending switch waits: neither is retried from the dialog's own loop.
+  host::gpu::simulate_device_state(device(), D3DERR_DEVICENOTRESET);
+  g_ScreenModeRequest = 1;
+  g_DialogBoxNesting = 1;
+  EXPECT_TRUE(frame().empty());
+  host::gpu::simulate_device_state(device(), D3D_OK);
+  EXPECT_EQ(frame().back(), "present");
+  EXPECT_EQ(g_ScreenModeRequest, 1);
+  EXPECT_TRUE(posted().empty());
+  g_DialogBoxNesting = 0;
+  frame();
+  EXPECT_EQ(g_ScreenModeRequest, 0);
+  EXPECT_EQ(posted().size(), 1u);
 
   // The pad's system-menu button opens the system menu.
   const int pad = host::input::headless::plug_pad(host::input::headless::pad_description_t{});

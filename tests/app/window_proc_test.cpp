@@ -518,5 +518,29 @@ TEST_F(WindowProc, AFailedSwitchGoesBackAndShowsTheErrorDialog) {
   EXPECT_TRUE(quit);
 }
 
+// A second failure reported while the error dialog is open opens no second
+// dialog inside it; the one open is answered as usual.
+TEST_F(WindowProc, TheScreenModeErrorDialogIsNeverOpenedInsideItself) {
+  struct nesting_t : ostrel::test::preferences_double_t {
+    int ShowDisplayErrorDialog(int type) override {
+      ++shown;
+      if (shown == 1) SendMessageA(g_MainWindow, WM_USER + 19, 0, type);
+      return preferences_double_t::ShowDisplayErrorDialog(type);
+    }
+    int shown = 0;
+  };
+  auto preferences = std::make_shared<nesting_t>();
+  preferences->display_error_answer = IDOK;
+  ostrel::settings::preferences_slot().install(preferences);
+  SendMessageA(g_MainWindow, WM_USER + 19, 0, 0);
+  EXPECT_EQ(preferences->shown, 1);
+  EXPECT_EQ(g_DialogBoxNesting, 0);
+  drain();
+  EXPECT_FALSE(quit);
+  // Closed, it opens again for the next failure.
+  SendMessageA(g_MainWindow, WM_USER + 19, 0, 0);
+  EXPECT_EQ(preferences->shown, 2);
+}
+
 }  // namespace
 }  // namespace shell_test

@@ -2,6 +2,7 @@
 // real device opens, SDL's dummy driver pulls it at the real rate instead, so
 // cursors move and one-shot buffers end as on a machine with sound.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <mutex>
 #include <string>
@@ -41,12 +42,32 @@ SDL_AudioDeviceID sdl_open_device() {
   return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
+// ALSA writes its own lines to standard error where a machine has no sound
+// card (eight on every start) though the game already says in one log line
+// that it goes on silently. Its error handler is set in the library SDL
+// itself loads, so nothing is linked for it; the library stays loaded, as
+// the handler must outlive SDL's use of it.
+void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return true;
+    using handler_t = void (*)(const char*, int, const char*, int, const char*, ...);
+    using set_handler_t = int (*)(handler_t);
+    if (auto set = reinterpret_cast<set_handler_t>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&alsa_says_nothing);
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 void open_output() {
   sdl_output_t& o = sdl_output();
   std::lock_guard<std::mutex> hold(o.lock);
   if (o.device || host::headless()) return;
+  quiet_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     o.subsystem = true;
     o.device = sdl_open_device();

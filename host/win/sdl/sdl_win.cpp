@@ -149,15 +149,26 @@ class sdl_backend_t final : public backend_t {
       for (const auto& observer : std::vector(g_observers)) observer.second(e);
       event_t ev;
       if (!sdl_translate_event(e, id, ev)) continue;
-      if (ev.kind == event_t::mouse_wheel) SDL_GetGlobalMouseState(&ev.x, &ev.y);
+      if (ev.kind == event_t::mouse_wheel) global_mouse(ev.x, ev.y);
       // The menu strip's rows are not the client area: positions are
       // reported below it, and presses on it belong to the menus.
-      if (top_inset_ > 0) {
-        if (ev.kind == event_t::mouse_move || ev.kind == event_t::mouse_down || ev.kind == event_t::mouse_up) {
-          ev.y -= top_inset_;
-          if (ev.y < 0 && ev.kind != event_t::mouse_move) continue;
-        } else if (ev.kind == event_t::resized) {
-          ev.height = std::max(ev.height - top_inset_, 0);
+      if (ev.kind == event_t::mouse_move || ev.kind == event_t::mouse_down || ev.kind == event_t::mouse_up) {
+        ev.y -= top_inset_;
+        if (ev.y < 0 && ev.kind != event_t::mouse_move) continue;
+        ev.x = to_game_units(ev.x, shown_.width, game_.width);
+        ev.y = to_game_units(ev.y, shown_.height, game_.height);
+        ev.dx = to_game_units(ev.dx, shown_.width, game_.width);
+        ev.dy = to_game_units(ev.dy, shown_.height, game_.height);
+      } else if (ev.kind == event_t::resized) {
+        ev.height = std::max(ev.height - top_inset_, 0);
+        if (ev.width == shown_.width && ev.height == shown_.height) {
+          // The size the window was fitted to: the game's own size.
+          ev.width = game_.width;
+          ev.height = game_.height;
+        } else {
+          // Sized by the window system (full screen, a window manager):
+          // drawn and pointed at one to one until the game sizes it again.
+          game_ = shown_ = client_fit_t{ev.width, ev.height};
         }
       }
       out.push_back(std::move(ev));
@@ -192,13 +203,42 @@ class sdl_backend_t final : public backend_t {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     const Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(width, 1), std::max(height, 1), flags);
+    game_ = client_fit_t{std::max(width, 1), std::max(height, 1)};
+    shown_ = fit(0, game_);
+    g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shown_.width,
+                                shown_.height + top_inset_, flags);
     if (!g_window) {
       host::log("SDL_CreateWindow: %s", SDL_GetError());
       return false;
     }
+    // The frame is known once the window exists: fitted again with it.
+    const client_fit_t framed = fit(SDL_GetWindowDisplayIndex(g_window), game_);
+    if (framed.width != shown_.width || framed.height != shown_.height) {
+      shown_ = framed;
+      SDL_SetWindowSize(g_window, shown_.width, shown_.height + top_inset_);
+      SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    note_fit();
     return true;
+  }
+
+  // Says once per size that the window is shown smaller than the game's size.
+  void note_fit() {
+    if (shown_.width == game_.width && shown_.height == game_.height) return;
+    if (shown_.width == noted_.width && shown_.height == noted_.height) return;
+    noted_ = shown_;
+    host::log("host::win: a client area of %d x %d does not fit the display; shown at %d x %d", game_.width,
+              game_.height, shown_.width, shown_.height);
+  }
+
+  // The shown client size of a client of the game's size on a display (its
+  // work area less the window's frame and the menu strip).
+  client_fit_t fit(int display, client_fit_t game) const {
+    SDL_Rect work{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(std::max(display, 0), &work) != 0 || work.w <= 0 || work.h <= 0) return game;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (g_window) SDL_GetWindowBordersSize(g_window, &top, &left, &bottom, &right);
+    return fit_client_area(game.width, game.height, work.w - left - right, work.h - top - bottom - top_inset_);
   }
 
   // The device (created on this window) is released after the window is
@@ -245,9 +285,17 @@ class sdl_backend_t final : public backend_t {
     if (g_window) SDL_GetWindowPosition(g_window, &x, &y);
   }
 
+  // Screen positions within the window are in the game's units from its
+  // client origin, as the layer's client origin and the pointer's client
+  // position are.
   bool global_mouse(int& x, int& y) override {
     if (!g_window) return false;
     SDL_GetGlobalMouseState(&x, &y);
+    int ox = 0, oy = 0;
+    SDL_GetWindowPosition(g_window, &ox, &oy);
+    oy += top_inset_;
+    x = ox + to_game_units(x - ox, shown_.width, game_.width);
+    y = oy + to_game_units(y - oy, shown_.height, game_.height);
     return true;
   }
 
@@ -255,7 +303,8 @@ class sdl_backend_t final : public backend_t {
   bool warp_mouse(int x, int y) override {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!g_window || retired_ || (driver && std::string(driver) == "wayland")) return false;
-    SDL_WarpMouseInWindow(g_window, x, y + top_inset_);
+    SDL_WarpMouseInWindow(g_window, to_shown_units(x, shown_.width, game_.width),
+                          to_shown_units(y, shown_.height, game_.height) + top_inset_);
     return true;
   }
 
@@ -278,10 +327,20 @@ class sdl_backend_t final : public backend_t {
     bottom = r.y + r.h;
   }
 
+  // A window that does not fit its display is shown smaller (see
+  // fit_client_area) and kept inside the display's work area.
   void set_window_rect(int x, int y, int width, int height) override {
     if (!g_window || retired_) return;
+    game_ = client_fit_t{std::max(width, 1), std::max(height - top_inset_, 1)};
+    shown_ = fit(SDL_GetWindowDisplayIndex(g_window), game_);
+    SDL_Rect work{0, 0, 0, 0};
+    if (shown_.width != game_.width && SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(g_window), 0), &work) == 0) {
+      x = std::clamp(x, work.x, std::max(work.x, work.x + work.w - shown_.width));
+      y = std::clamp(y, work.y, std::max(work.y, work.y + work.h - shown_.height - top_inset_));
+    }
     SDL_SetWindowPosition(g_window, x, y);
-    SDL_SetWindowSize(g_window, std::max(width, 1), std::max(height, 1));
+    SDL_SetWindowSize(g_window, shown_.width, shown_.height + top_inset_);
+    note_fit();
   }
 
   void set_decorated(bool decorated) override {
@@ -317,9 +376,31 @@ class sdl_backend_t final : public backend_t {
   Uint32 wake_type_ = static_cast<Uint32>(-1);
   bool retired_ = false;
   int top_inset_ = 0;
+  client_fit_t game_{1, 1};   // the client size the game asked for
+  client_fit_t shown_{1, 1};  // the client size on the display
+  client_fit_t noted_{0, 0};  // the last shrunk size logged
 };
 
 }  // namespace
+
+client_fit_t fit_client_area(int width, int height, int work_width, int work_height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (work_width <= 0 || work_height <= 0 || (width <= work_width && height <= work_height))
+    return client_fit_t{width, height};
+  const double scale = std::min(static_cast<double>(work_width) / width, static_cast<double>(work_height) / height);
+  return client_fit_t{std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
+
+int to_game_units(int shown, int shown_size, int game_size) {
+  if (shown_size <= 0 || shown_size == game_size) return shown;
+  return static_cast<int>(std::floor(static_cast<double>(shown) * game_size / shown_size));
+}
+
+int to_shown_units(int game, int shown_size, int game_size) {
+  if (game_size <= 0 || shown_size == game_size) return game;
+  return static_cast<int>(std::floor(static_cast<double>(game) * shown_size / game_size));
+}
 
 bool sdl_scancode_to_vk(SDL_Scancode code, int& vk, int& scan, bool& extended) {
   const auto& table = key_table();

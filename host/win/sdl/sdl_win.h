@@ -22,6 +22,21 @@ bool sdl_translate_event(const SDL_Event& in, std::uint32_t window_id, event_t& 
 // false for keys without a virtual key.
 bool sdl_scancode_to_vk(SDL_Scancode code, int& vk, int& scan, bool& extended);
 
+// A client area the game asks for and the one a window shows on the display:
+// the game's own size where it fits the display's work area (less the
+// window's frame and the menu strip's rows), else the largest size of the
+// same aspect that fits; never below 1 x 1. The picture is drawn scaled into
+// the shown area and pointer positions are mapped back to the game's units.
+struct client_fit_t {
+  int width = 0;   // shown client size, in screen pixels
+  int height = 0;
+};
+client_fit_t fit_client_area(int width, int height, int work_width, int work_height);
+
+// A shown position mapped to the game's units (and back), for one axis.
+int to_game_units(int shown, int shown_size, int game_size);
+int to_shown_units(int game, int shown_size, int game_size);
+
 // The game window (null before CreateWindowExA made it, and under other back ends).
 SDL_Window* sdl_main_window();
 

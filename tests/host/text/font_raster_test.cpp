@@ -56,10 +56,7 @@ TEST(FontRaster, RangeBoxesFollowTheStringLayoutPadding) {
 // The battle log's lines are cells of the face's height: a descender ("g",
 // "q", "y") drawn at the cell's top stays inside it, so nothing of it is cut
 // off and "gained" never reads "qained".
-// TODO: enable once the face's ascent and descent hold its glyphs' full
-// extent (the face's box, not only its ascender and descender lines): today
-// the ink of these characters reaches below ascent + descent.
-TEST(FontRaster, DISABLED_DescendersStayInsideTheFacesHeight) {
+TEST(FontRaster, DescendersStayInsideTheFacesHeight) {
   for (const LONG height : {16, 20, 24}) {
     auto f = host::text::font_face_t::open(Request("", SHIFTJIS_CHARSET, height));
     ASSERT_NE(nullptr, f);

@@ -131,6 +131,37 @@ TEST(SdlWin, MouseAndTextMapWithClicksAndWheelSteps) {
   EXPECT_EQ(out.text, "\xE3\x81\x82");
 }
 
+// A window larger than the display's work area is shown smaller with its
+// aspect kept; positions on it map back to the game's units.
+TEST(SdlWin, AClientAreaTooLargeForTheDisplayShrinksWithItsAspect) {
+  struct row_t {
+    int width, height, work_width, work_height, shown_width, shown_height;
+  };
+  const row_t rows[] = {
+      {1280, 720, 1920, 1050, 1280, 720},  // fits: its own size
+      {1280, 720, 1280, 720, 1280, 720},   // exactly
+      {1280, 720, 800, 570, 800, 450},     // 800 x 600 less a panel: width decides
+      {1280, 720, 640, 300, 533, 300},     // a short screen: height decides
+      {1280, 720, 0, 0, 1280, 720},        // no work area known: left alone
+      {0, -5, 100, 100, 1, 1},             // never below one pixel
+  };
+  for (const row_t& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.width << "x" << r.height << " on " << r.work_width << "x" << r.work_height);
+    const host::win::sdl::client_fit_t fit =
+        host::win::sdl::fit_client_area(r.width, r.height, r.work_width, r.work_height);
+    EXPECT_EQ(fit.width, r.shown_width);
+    EXPECT_EQ(fit.height, r.shown_height);
+  }
+  using host::win::sdl::to_game_units;
+  using host::win::sdl::to_shown_units;
+  EXPECT_EQ(to_game_units(400, 800, 1280), 640);
+  EXPECT_EQ(to_game_units(799, 800, 1280), 1278);
+  EXPECT_EQ(to_game_units(-3, 800, 1280), -5);  // a drag outside the window keeps its side
+  EXPECT_EQ(to_game_units(17, 1280, 1280), 17);
+  EXPECT_EQ(to_shown_units(640, 800, 1280), 400);
+  EXPECT_EQ(to_shown_units(1279, 800, 1280), 799);
+}
+
 // The whole path on SDL's off-screen driver: a pushed SDL event comes out of
 // the queue as a Win32 message for the game window, and a post from another
 // thread ends a blocked wait.
@@ -166,6 +197,60 @@ TEST(SdlWin, PushedSdlEventsReachTheWindowProcedure) {
   std::sort(g_got.begin(), g_got.end());
   EXPECT_EQ(g_got, (std::vector<UINT>{WM_CLOSE, WM_USER + 5}));
   EXPECT_TRUE(IsWindow(hwnd));
+  host::win::shutdown();
+}
+
+// On the off-screen driver's display: a game window twice the work area's
+// size is shown inside it, and a pointer over the shown window arrives in
+// the game's units.
+std::vector<std::pair<UINT, LPARAM>> g_mouse;
+LRESULT mouse_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN) g_mouse.emplace_back(msg, lp);
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+TEST(SdlWin, APointerOverAShrunkWindowArrivesInTheGamesUnits) {
+  host::win::shutdown();
+  auto backend = host::win::create_sdl_backend();
+  if (!backend) GTEST_SKIP() << "SDL video is not available";
+  ASSERT_TRUE(host::win::install_backend(std::move(backend)));
+  SDL_Rect work{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &work), 0);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &mouse_proc;
+  wc.lpszClassName = "sdl_fit_test";
+  RegisterClassA(&wc);
+  const int width = 2 * work.w, height = work.w;  // 2:1
+  HWND hwnd = CreateWindowExA(0, "sdl_fit_test", "t", WS_CAPTION, 0, 0, width, height, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  SDL_Window* shown = host::win::sdl::sdl_main_window();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(shown, &w, &h);
+  EXPECT_LE(w, work.w);
+  EXPECT_LE(h, work.h);
+  EXPECT_NEAR(static_cast<double>(w) / h, 2.0, 0.02);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(hwnd, &client));
+  EXPECT_EQ(client.right, width);  // the game keeps its own size
+  EXPECT_EQ(client.bottom, height);
+
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  g_mouse.clear();
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = SDL_GetWindowID(shown);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.clicks = 1;
+  e.button.x = w / 2;
+  e.button.y = h / 4;
+  SDL_PushEvent(&e);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  ASSERT_FALSE(g_mouse.empty());
+  EXPECT_EQ(g_mouse.back().first, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_NEAR(GET_X_LPARAM(g_mouse.back().second), width / 2, 2);
+  EXPECT_NEAR(GET_Y_LPARAM(g_mouse.back().second), height / 4, 2);
   host::win::shutdown();
 }
 
