@@ -48,6 +48,25 @@ D3DXVECTOR3 UnitXZ(const D3DXVECTOR3& v) {
 // One channel of a material colour as a byte.
 int ColourByte(float c) { return static_cast<int>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// One corner of a face from a 16- or 32-bit index buffer.
+DWORD IndexAt(const void* indices, bool wide, DWORD i) {
+  if (wide) {
+    DWORD index = 0;
+    std::memcpy(&index, static_cast<const BYTE*>(indices) + i * 4, 4);
+    return index;
+  }
+  WORD w = 0;
+  std::memcpy(&w, static_cast<const BYTE*>(indices) + i * 2, 2);
+  return w;
+}
+
+// The byte offset of the mesh's positions in a vertex, or -1.
+int PositionOffset(const ID3DXMesh* mesh) {
+  for (const D3DVERTEXELEMENT9& e : mesh->declaration())
+    if (e.Stream != 0xFF && e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0) return e.Offset;
+  return -1;
+}
+
 // The meshes of an X file as one: every container's faces with its frame's
 // transform, the materials one after another.
 struct merged_mesh_t {
@@ -67,10 +86,7 @@ HRESULT MergeFrame(const D3DXFRAME* frame, const D3DXMATRIX& parent, merged_mesh
       if (!mesh) continue;
       const DWORD first = static_cast<DWORD>(out.positions.size());
       const DWORD firstMaterial = static_cast<DWORD>(out.materials.size());
-      const auto& decl = mesh->declaration();
-      int offset = -1;
-      for (const D3DVERTEXELEMENT9& e : decl)
-        if (e.Stream != 0xFF && e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0) offset = e.Offset;
+      const int offset = PositionOffset(mesh);
       if (offset < 0) return E_FAIL;
       const auto& bytes = mesh->vertex_bytes();
       const DWORD stride = mesh->GetNumBytesPerVertex();
@@ -83,17 +99,7 @@ HRESULT MergeFrame(const D3DXFRAME* frame, const D3DXMATRIX& parent, merged_mesh
       void* ib = nullptr;
       if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &ib))) return E_FAIL;
       const bool wide = mesh->GetOptions() & D3DXMESH_32BIT;
-      for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i) {
-        DWORD index = 0;
-        if (wide)
-          std::memcpy(&index, static_cast<const BYTE*>(ib) + i * 4, 4);
-        else {
-          WORD w = 0;
-          std::memcpy(&w, static_cast<const BYTE*>(ib) + i * 2, 2);
-          index = w;
-        }
-        out.indices.push_back(first + index);
-      }
+      for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i) out.indices.push_back(first + IndexAt(ib, wide, i));
       mesh->UnlockIndexBuffer();
       DWORD* attributes = nullptr;
       if (FAILED(mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes))) return E_FAIL;
@@ -245,10 +251,7 @@ HRESULT CollisionMesh::SetCollisionFromMesh(ID3DXMesh* mesh, const D3DXMATERIAL*
     m_Materials.push_back({materials[m].MatD3D, materials[m].pTextureFilename ? materials[m].pTextureFilename : ""});
 
   // Positions.
-  const auto& decl = mesh->declaration();
-  int offset = -1;
-  for (const D3DVERTEXELEMENT9& e : decl)
-    if (e.Stream != 0xFF && e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0) offset = e.Offset;
+  const int offset = PositionOffset(mesh);
   if (offset < 0) {
     LogCollision(op, "invalid mesh-data.");
     return E_FAIL;
@@ -283,16 +286,7 @@ HRESULT CollisionMesh::SetCollisionFromMesh(ID3DXMesh* mesh, const D3DXMATERIAL*
   }
   const bool wide = mesh->GetOptions() & D3DXMESH_32BIT;
   for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) {
-    DWORD corner[3];
-    for (int c = 0; c < 3; ++c) {
-      if (wide)
-        std::memcpy(&corner[c], static_cast<const BYTE*>(ib) + (f * 3 + c) * 4, 4);
-      else {
-        WORD w = 0;
-        std::memcpy(&w, static_cast<const BYTE*>(ib) + (f * 3 + c) * 2, 2);
-        corner[c] = w;
-      }
-    }
+    const DWORD corner[3] = {IndexAt(ib, wide, f * 3), IndexAt(ib, wide, f * 3 + 1), IndexAt(ib, wide, f * 3 + 2)};
     if (corner[0] >= vertices || corner[1] >= vertices || corner[2] >= vertices) continue;
     const D3DXVECTOR3 e1 = m_Positions[corner[1]] - m_Positions[corner[0]];
     const D3DXVECTOR3 e2 = m_Positions[corner[2]] - m_Positions[corner[0]];
