@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Builds the sample game's 3D stage "D01" into sample/mesh/map/D01/: text X
 models of the pieces a dungeon floor is dressed with, their pictures, their
-material extensions and the stage's field definition. Run again to remake
-them (or name another folder to write to); the output depends on nothing
-but this script.
+material extensions and the stage's field definition. Beside it the training
+field "TR01" (sample/mesh/map/TR01/ and its walker's sprite in
+sample/sprite/TR01/): an L-shaped yard with a raised rim, its field
+definition, its way mesh and a walking figure. Run again to remake them (or
+name another sample folder to write into); the output depends on nothing but
+this script.
 
 A floor tile is 5 x 5 units, centred on the model's origin, its walking
 surface at y = 0; north is +z, east is +x. A floor places one piece per tile,
@@ -19,8 +22,12 @@ import sys
 
 import sample_png
 
+sys.dont_write_bytecode = True  # the sprite script is imported, not built
+from make_sample_sprites import spa4  # noqa: E402
+
 STAGE = "D01"
-OUT = os.path.join(os.path.dirname(__file__), "..", "sample", "mesh", "map", STAGE)
+ROOT = os.path.join(os.path.dirname(__file__), "..", "sample")
+OUT = os.path.join(ROOT, "mesh", "map", STAGE)
 HALF = 2.5       # half a tile
 SKIRT = -1.0     # how far the sides of floor pieces reach down
 WALL_TOP = 4.0
@@ -92,18 +99,18 @@ class Mesh:
         return "".join(out)
 
 
-def write_model(name, meshes):
+def write_model(name, meshes, stage=STAGE, folder=None):
     text = "xof 0303txt 0032\n// sample stage piece, made by scripts/make_sample_field.py\n"
-    text += f"Frame {STAGE}_{name} {{\n"
+    text += f"Frame {stage}_{name} {{\n"
     text += "  FrameTransformMatrix { 1.0,0,0,0, 0,1.0,0,0, 0,0,1.0,0, 0,0,0,1.0;; }\n"
     text += "".join(m.text() for m in meshes) + "}\n"
-    with open(os.path.join(OUT, f"{STAGE}_{name}.x"), "w", newline="\n") as f:
+    with open(os.path.join(folder or OUT, f"{stage}_{name}.x"), "w", newline="\n") as f:
         f.write(text)
 
 
-def write_text(name, lines):
+def write_text(name, lines, folder=None):
     # The game's texts are CP932 with CR LF; these are ASCII.
-    with open(os.path.join(OUT, name), "w", newline="\r\n") as f:
+    with open(os.path.join(folder or OUT, name), "w", newline="\r\n") as f:
         f.write("\n".join(lines) + "\n")
 
 
@@ -343,13 +350,135 @@ def definition():
     ])
 
 
+# The training field: an L-shaped yard, its inner corner at (YARD_INNER,
+# YARD_INNER), the arms reaching from YARD_OUTER to -YARD_OUTER; a rim of
+# RIM_WIDTH stands RIM_HEIGHT high around it. Its way mesh is the yard itself,
+# so a walker keeps off the rim by its own radius.
+TRAINING = "TR01"
+YARD_OUTER = -20.0
+YARD_INNER = -4.0
+YARD_FAR = 20.0
+RIM_WIDTH = 1.0
+RIM_HEIGHT = 1.0
+# The walker's cells: 32 x 64 pixels standing on their bottom middle.
+WALKER_W, WALKER_H = 32, 64
+
+
+def yard_rectangles():
+    """The yard as three rectangles (x0, z0, x1, z1) that meet edge to edge:
+    the corner square and the two arms."""
+    o, i, f = YARD_OUTER, YARD_INNER, YARD_FAR
+    return [(o, o, i, i), (i, o, f, i), (o, i, i, f)]
+
+
+def yard_uv(p):
+    return (p[0] / 5.0, -p[2] / 5.0)
+
+
+def training_field(folder):
+    ground = Mesh("yard")
+    grass = ground.material("yard_ground", f"{TRAINING}_ground.png", power=4.0, specular=(0.1, 0.1, 0.1))
+    for x0, z0, x1, z1 in yard_rectangles():
+        ground.grid(grass, (x0, 0, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 1, 1, yard_uv)
+    # The rim: blocks outside the yard's outline, their tops and the sides
+    # that face the yard.
+    rim = ground.material("yard_rim", f"{TRAINING}_rim.png")
+    o, i, f, w, h = YARD_OUTER, YARD_INNER, YARD_FAR, RIM_WIDTH, RIM_HEIGHT
+    blocks = [(o - w, o - w, f + w, o), (f, o, f + w, i + w), (i, i, f + w, i + w), (i, i + w, i + w, f + w),
+              (o - w, f, i + w, f + w), (o - w, o, o, f)]
+    for x0, z0, x1, z1 in blocks:
+        ground.grid(rim, (x0, h, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 1, 1, yard_uv)
+        for u_axis, origin in (((x0 - x1, 0, 0), (x1, 0, z1)), ((x1 - x0, 0, 0), (x0, 0, z0)),
+                               ((0, 0, z1 - z0), (x1, 0, z0)), ((0, 0, z0 - z1), (x0, 0, z1))):
+            ground.grid(rim, origin, u_axis, (0, h, 0), 1, 1,
+                        lambda p, u=u_axis: ((p[0] * u[0] + p[2] * u[2]) / 25.0, (h - p[1]) / 5.0))
+    write_model("field", [ground], TRAINING, folder)
+
+    way = Mesh("way")
+    walk = way.material("way", f"{TRAINING}_ground.png")
+    for x0, z0, x1, z1 in yard_rectangles():
+        way.grid(walk, (x0, 0, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 1, 1, yard_uv)
+    write_model("way", [way], TRAINING, folder)
+
+    n = PICTURE
+    grain = noise_field(3, n, 16)
+    sample_png.write_png(os.path.join(folder, f"{TRAINING}_ground.png"), n, n,
+                         lambda x, y: (70 + 40 * grain(x, y), 110 + 50 * grain(x, y), 60, 255))
+    sample_png.write_png(os.path.join(folder, f"{TRAINING}_rim.png"), n, n,
+                         lambda x, y: tuple(c * (0.8 + 0.4 * grain(x, y)) for c in (150, 120, 90)) + (255,))
+    write_text(f"{TRAINING}_field.txt", ["// the training yard: grass and its rim",
+                                         "@material yard_ground", "@blend copy", "@caster 0", "@receiver 1",
+                                         "@material yard_rim", "@blend copy", "@caster 1", "@receiver 1"], folder)
+    write_text(f"{TRAINING}_field_env.txt", [
+        "// the training field: an open yard in daylight",
+        "@bg_color 120 160 210",
+        "// target x y z, azimuth and elevation in degrees, distance",
+        "@camera 0 0 0 270 40 60",
+        "@camera_axis 0 360",
+        "@camera_angle 10 80",
+        "@camera_zoom 20 150",
+        "@camera_speed 4 4 4 6 6 6",
+        "@perspective 30 1 1000",
+        "@light 255 250 240 120 -60",
+        "@ambient 90 96 110",
+        "@fog 120 300 120 160 210",
+    ], folder)
+
+
+def walker_pixel(direction, frame, x, y):
+    """A small figure in a red tunic seen from one of eight directions
+    (0 its back, 4 its front, counted clockwise seen from above); running
+    frames swing its legs."""
+    cx = WALKER_W / 2
+    face = math.sin(direction * math.pi / 4)  # where its face turns, left to right
+    front = -math.cos(direction * math.pi / 4)  # 1 facing the viewer
+    if ((x + 0.5 - cx) / 7) ** 2 + ((y + 0.5 - 14) / 7) ** 2 <= 1:  # head
+        if front > -0.5 and ((x + 0.5 - cx - 4 * face) / 4) ** 2 + ((y + 0.5 - 15) / 4) ** 2 <= 1:
+            return (240, 200, 160, 255)
+        return (80, 50, 30, 255)
+    if 21 <= y < 44 and abs(x + 0.5 - cx) <= 8 - (y - 21) * 0.1:  # tunic
+        return (200, 50, 40, 255)
+    swing = (3 if frame == 1 else -3 if frame == 2 else 0)
+    for side, sign in ((-3, 1), (3, -1)):
+        if 44 <= y < 62 and abs(x + 0.5 - (cx + side + sign * swing * (y - 44) / 18)) <= 2:
+            return (60, 60, 90, 255)
+    return (0, 0, 0, 0)
+
+
+def training_walker(folder):
+    """STAND_0..7 (one frame each) and RUN_0..7 (two frames each) on a
+    256 x 192 sheet: column d is direction d, row 0 standing, rows 1 and 2
+    running."""
+    cells, animations, places = [], [], {}
+    for d in range(8):
+        for row in range(3):
+            number = 1 + d * 3 + row
+            cells.append((number, d * WALKER_W, row * WALKER_H))
+            places[(d, row)] = (d, row)
+        animations.append(("STAND_%d" % d, "s500p%d" % (1 + d * 3)))
+        animations.append(("RUN_%d" % d, "s120p%d-%d" % (2 + d * 3, 3 + d * 3)))
+
+    def sheet(x, y):
+        at = places.get((x // WALKER_W, y // WALKER_H))
+        return walker_pixel(at[0], at[1], x % WALKER_W, y % WALKER_H) if at else (0, 0, 0, 0)
+
+    name = f"{TRAINING}_walker"
+    sample_png.write_png(os.path.join(folder, name + ".png"), 8 * WALKER_W, 3 * WALKER_H, sheet)
+    with open(os.path.join(folder, name + ".spr"), "wb") as f:
+        f.write(spa4(name + ".png", cells, animations, (WALKER_W, WALKER_H), (-WALKER_W // 2, -WALKER_H)))
+
+
+def fresh_folder(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):  # nothing stale stays behind
+        os.remove(os.path.join(folder, name))
+
+
 def main():
     global OUT
-    if len(sys.argv) > 1:
-        OUT = sys.argv[1]
-    os.makedirs(OUT, exist_ok=True)
-    for name in os.listdir(OUT):  # nothing stale stays behind
-        os.remove(os.path.join(OUT, name))
+    root = sys.argv[1] if len(sys.argv) > 1 else ROOT
+    OUT = os.path.join(root, "mesh", "map", STAGE)
+    fresh_folder(OUT)
     floor_pieces()
     wall_piece()
     for name, (open_sides, room_side) in CORRIDORS.items():
@@ -358,6 +487,12 @@ def main():
     pictures()
     extensions()
     definition()
+    training = os.path.join(root, "mesh", "map", TRAINING)
+    fresh_folder(training)
+    training_field(training)
+    walker = os.path.join(root, "sprite", TRAINING)
+    fresh_folder(walker)
+    training_walker(walker)
 
 
 if __name__ == "__main__":
