@@ -148,19 +148,18 @@ std::shared_ptr<font_face_t> font_face_t::open(const LOGFONTA& font) {
   m.em = static_cast<float>(height);
   const float scale = static_cast<float>(height) / static_cast<float>(im.face->units_per_EM ? im.face->units_per_EM : 1000);
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(im.face, FT_SFNT_OS2));
-  // A cell must hold every glyph's ink: the typographic ascender and
-  // descender lines can sit inside the glyphs' box ("g" and "y" reach below
-  // them), so the face's clipping extent (the OS/2 window metrics, else the
-  // face's bounding box) widens them where it is larger.
+  // A cell must hold every glyph's ink below its baseline: the typographic
+  // descender line can sit inside the glyphs' box ("g" and "y" reach below
+  // it), so the face's clipping extent (the OS/2 window descent, else the
+  // face's bounding box) deepens it where it is larger. The ascent, which
+  // places every glyph in its cell, stays the typographic one.
   const auto scaled_up = [scale](long units) { return static_cast<int>(std::ceil(static_cast<float>(units) * scale)); };
-  int ascent = ceil26_6(sm.ascender), descent = ceil26_6(-sm.descender);
-  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-    ascent = std::max(ascent, scaled_up(os2->usWinAscent));
+  const int ascent = ceil26_6(sm.ascender);
+  int descent = ceil26_6(-sm.descender);
+  if (os2 && os2->version != 0xFFFF && os2->usWinDescent > 0)
     descent = std::max(descent, scaled_up(os2->usWinDescent));
-  } else if (FT_IS_SCALABLE(im.face)) {
-    ascent = std::max(ascent, scaled_up(im.face->bbox.yMax));
+  else if (FT_IS_SCALABLE(im.face))
     descent = std::max(descent, scaled_up(-im.face->bbox.yMin));
-  }
   m.ascent = ascent;
   m.descent = descent;
   m.height = m.ascent + m.descent;
