@@ -39,7 +39,9 @@ namespace {
 
 // Counts the steps the process makes of the parts not built yet.
 struct counting_steps_t : Script::scenario_steps_t {
-  void AdvanceTimelines(double) override { ++timelines; }
+  // The timelines' step hands every positive step on to the Live2D
+  // interactions: one call a frame.
+  void UpdateLive2DInteractions(double) override { ++timelines; }
   void UpdateSnapshotState() override { ++snapshots; }
   void ResetScenario() override { ++resets; }
   int timelines = 0, snapshots = 0, resets = 0;
