@@ -139,7 +139,7 @@ bool PlayMovie(const char* name) {
   return false;
 }
 
-void DebugMessage(const char* text) {
+std::string DebugMessageLine(const char* text) {
   std::string line = text ? text : "";
   if (line.size() > kDebugBuffer - 1) {
     // Cut before the character that would not fit whole.
@@ -152,8 +152,10 @@ void DebugMessage(const char* text) {
     line.resize(end);
   }
   line += "\r\n";
-  WriteLogIfEnabled(line.c_str());
+  return line;
 }
+
+void DebugMessage(const char* text) { WriteLogIfEnabled(DebugMessageLine(text).c_str()); }
 
 std::int32_t LayerTimelineState(const char* name) {
   if (const CLayer* l = FindPictureLayer(name)) return l->timeline.empty() ? 1 : 2;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Script {
 
@@ -18,6 +19,8 @@ bool PlayMovie(const char* name);
 // The text and CR LF into the log while logging is on (at most 32767 bytes,
 // cut at a character boundary).
 void DebugMessage(const char* text);
+// The line DebugMessage writes.
+std::string DebugMessageLine(const char* text);
 // The save header, the process and script stacks, the backlog's screen text
 // and the active menu's items, into the log.
 void DumpScriptState();

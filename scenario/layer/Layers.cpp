@@ -294,7 +294,9 @@ HRESULT RefreshCaptureLayer(CLayer* layer) {
   D3DSURFACE_DESC desc{};
   if (SUCCEEDED(hr)) hr = from->GetDesc(&desc);
   const RECT whole{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-  if (SUCCEEDED(hr)) hr = d->StretchRect(from.get(), &whole, to.get(), &whole, D3DTEXF_LINEAR);
+  // The whole texture as the destination: a capture made at another scale
+  // is smaller or larger than the back buffer.
+  if (SUCCEEDED(hr)) hr = d->StretchRect(from.get(), &whole, to.get(), nullptr, D3DTEXF_LINEAR);
   return FAILED(hr) ? log_fail(hr, "RefreshCaptureLayer", layer->name.c_str()) : hr;
 }
 

@@ -125,6 +125,7 @@ void DrawEntry(IDirect3DDevice9* d, LayerEntry& e) {
   const D3DCOLOR remembered = picture ? picture->color : (e.sprite ? e.sprite->color : 0xFFFFFFFF);
   const std::int32_t alpha = static_cast<std::int32_t>(remembered >> 24);
   bool ownBlend = true;
+  bool hidden = false;
   // A mosaic needs its small texture whether or not a transition runs.
   if (picture && picture->mosaicDivisor >= 2 && !picture->texture) MakeMosaicTexture(*picture);
 
@@ -149,6 +150,9 @@ void DrawEntry(IDirect3DDevice9* d, LayerEntry& e) {
         // A wipe: the layer's alpha is the threshold the rule picture must reach.
         const std::int32_t reference = ostrel::saturate_to_int32(std::trunc((1.0 - alpha / 255.0) * 256.0));
         d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        // At alpha 0 the reference is 256, past every texel: the layer is
+        // not shown at all (the device would read 256 as 0 and show it whole).
+        hidden = reference > 255;
         d->SetRenderState(D3DRS_ALPHAREF, static_cast<DWORD>(std::clamp(reference, 0, 255)));
         d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
         d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
@@ -179,7 +183,8 @@ void DrawEntry(IDirect3DDevice9* d, LayerEntry& e) {
     if (FAILED(hr)) print_log("%s: %s", "D3D_SetTexture", HResultToText(hr));
   }
 
-  if (picture) {
+  if (hidden) {
+  } else if (picture) {
     if (picture->mosaicDivisor >= 2)
       DrawMosaic(d, *picture);
     else
@@ -222,6 +227,7 @@ void DrawCurtain() {
   // A delay longer than the curtain's own time must not wrap the bars' alpha.
   t = std::clamp(t, 0.0f, 1.0f);
   const D3DCOLOR colour = static_cast<D3DCOLOR>(ostrel::saturate_to_int32(std::trunc(t * 255.0f))) << 24;
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   const float f = std::min(1.0f, 2 * t);
