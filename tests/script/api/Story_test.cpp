@@ -312,10 +312,11 @@ TEST_F(StoryOnHost, AnOpenDialogIdlesTheScriptWhileTimelinesAndVoicesStep) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(GetFocus(), GetDlgItem(dialog, kFocusEdit));
   const int timelines = steps->timelines;
+  const int snapshots = steps->snapshots;
   for (int i = 0; i < 30; ++i) frame();
   EXPECT_EQ(loops(), 1);  // the script stands still
   EXPECT_EQ(steps->timelines, timelines + 30);
-  EXPECT_EQ(steps->snapshots, timelines + 30);
+  EXPECT_EQ(steps->snapshots, snapshots + 30);
   EXPECT_NEAR(Script::BackVoiceChannelMap()[3].checkTimer, 10 - 30 * kFrame, 1e-9);
 
   DestroyWindow(dialog);
