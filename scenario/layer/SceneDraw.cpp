@@ -61,10 +61,9 @@ void MapRulePicture(CLayer& l, const D3DTexture& rule) {
   const float ur = static_cast<float>(rule.contentWidth) / static_cast<float>(rule.surfaceWidth);
   const float vr = static_cast<float>(rule.contentHeight) / static_cast<float>(rule.surfaceHeight);
   float u0 = 0, u1 = ur, v0 = 0, v1 = vr;
-  const ui::screen_metrics_t& screen = ui::ScreenMetrics();
-  const RECT& area = screen.screen_rect;
-  const float width = static_cast<float>(area.right + area.left), height = static_cast<float>(area.bottom + area.top);
-  const float r = height > 0 ? width / height : kWideRatio;
+  // The logical screen's ratio: the picture area keeps 16:9 inside any back
+  // buffer, so only a logical screen of another shape widens the mapping.
+  const float r = kLogicalWidth / kLogicalHeight;
   if (l.mosaicDivisor < 2 && r != kWideRatio) {
     if (r > kWideRatio) {
       const float widen = (r / kWideRatio - 1) * 0.5f;
