@@ -36,6 +36,7 @@
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/TextInput.h"
+#include "scenario/EffectCommands.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SaveMenus.h"
@@ -533,7 +534,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYUP:
       if (wparam == VK_SNAPSHOT_KEY) {
         if (GetAsyncKeyState(VK_SHIFT) & 0x8000) {
-          scenario_engine().DumpScriptState();
+          Script::DumpScriptState();
           return 0;
         }
         PostMessageA(hwnd, WM_COMMAND, (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? ID_UPLOAD_SCREENSHOT : ID_SAVE_SCREENSHOT,

@@ -11,7 +11,9 @@
 # without a table header), by scripts/make_sample_cursor.py, and what the
 # opening story shows and plays (its window frame, background, face, voices,
 # name table and its script in the program's code page), by
-# scripts/make_sample_story.py, and the camp menus' sounds, by
+# scripts/make_sample_story.py, the story's stage behind its windows (two
+# backgrounds, a lantern, the rule picture of their cross-fade and a firefly
+# sprite), by scripts/make_sample_scenes.py, and the camp menus' sounds, by
 # scripts/make_sample_camp.py. The documents of sample/doc/ (the safety
 # notice's text, the support mail's) are not packed: the program reads them
 # from the doc folder beside the executable, before any archive is open, so
@@ -24,7 +26,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py
-    ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py)
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py)
 
 set(SOLMARCH_SAMPLE_BUILD_TABLES "")
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
@@ -51,6 +53,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py ${SOLMARCH_SAMPLE_STAGE}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py ${SOLMARCH_SAMPLE_STAGE}
   ${SOLMARCH_SAMPLE_BUILD_TABLES}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py ${CMAKE_SOURCE_DIR}/sample/doc

@@ -98,6 +98,7 @@ struct ScenarioState {
   std::int32_t textColumns = 28;
   std::uint8_t pageUnread = 0;  // the page marked last had not been read before
   D3DCOLOR stageColour = 0xFF000000;  // the scene's background colour
+  std::int32_t curtainClosed = 0;  // `_curtain`: the bars close (1) or open while scriptDelay runs
 
   // ---- choices ----
   CSelectMenu* pendingChoice = nullptr;  // being built or shown; dropped once shown

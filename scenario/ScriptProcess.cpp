@@ -25,6 +25,9 @@
 #include "scenario/SystemFlags.h"
 #include "scenario/VariableWatch.h"
 #include "scenario/backlog/Backlog.h"
+#include "scenario/layer/Layers.h"
+#include "scenario/layer/SceneDraw.h"
+#include "scenario/layer/Timeline.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
@@ -258,21 +261,6 @@ void DriveScript(ScenarioState& s, bool skip, std::uint32_t frame_ms) {
   if (g_ScriptManager) RunScript();
 }
 
-// TODO: the scene draw pass paints the stage once the layers are built;
-// until then the process paints its background itself, so that the message
-// windows are not drawn over the last frame: the first visible scene under
-// the story (from the bottom of the list) draws, else the back buffer is
-// cleared to the stage colour.
-void PaintStageBackground() {
-  for (CProcess* p : ProcessVector) {
-    if (!p->visible || p->is_named(kScriptName) || p->is_named("SystemMenu")) continue;
-    p->Draw();
-    return;
-  }
-  if (D3DApplication* app = g_D3DApplication; app && app->device)
-    app->device->Clear(0, nullptr, D3DCLEAR_TARGET, GetScenarioState().stageColour, 1.0f, 0);
-}
-
 }  // namespace
 
 std::uint32_t FrameMilliseconds(double& clock, double dt) {
@@ -433,7 +421,7 @@ void CScriptProcess::Step(double dt) {
     DriveScript(s, skip, frame_ms);
   }
 
-  steps.AdvanceTimelines(dt);
+  AdvanceTimelines(dt);
   ResetRenderTarget();
   steps.UpdateSnapshotState();
   UpdateBackVoiceChannels(dt);
@@ -451,8 +439,8 @@ void CScriptProcess::Step(double dt) {
 int CScriptProcess::Draw() {
   scenario_steps_t& steps = scenario_steps();
   ResetRenderTarget();
-  PaintStageBackground();
-  steps.UpdateLive2D(1.0, true);
+  UpdateLive2D(1.0f);
+  ServePeriodicCapture();
   CBacklog::GetInstance().Draw();
   steps.RefreshButtonEnables();
   SyncPageEndMarkMode();

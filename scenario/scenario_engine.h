@@ -15,7 +15,6 @@ class scenario_engine_t {
   // ---- Start-up and shut-down (the shell) ----
   virtual void Live2DStartUp() {}
   virtual void Live2DShutdown() {}
-  virtual void DumpScriptState() {}
 
   // ---- The frame's save-snapshot capture ----
   // Takes the save thumbnail when the scenario has asked for one (its

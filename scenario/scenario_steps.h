@@ -1,6 +1,5 @@
 // The steps of the "Script" process whose parts of the scenario engine are
-// not built yet (the button bar, the layers and their
-// timelines, Live2D, the save snapshot, the scenario reset and the replay
+// not built yet (the button bar, Live2D, the save snapshot, the scenario reset and the replay
 // after a load): one class
 // whose bodies are neutral (nothing shown, nothing held, nothing to step),
 // reached through scenario_steps(). Each part overrides its operations when
@@ -38,8 +37,6 @@ class scenario_steps_t {
 
   // ---- layers, Live2D, snapshots ----
   virtual void UpdateLive2DInteractions(double /*dt*/) {}
-  virtual void AdvanceTimelines(double /*dt*/) {}
-  virtual void UpdateLive2D(double /*alpha*/, bool /*draw*/) {}
   virtual void UpdateSnapshotState() {}
   // A page ended: a snapshot is asked for when the snapshot flags allow one.
   virtual void RequestSnapshotAtPageEnd() {}

@@ -36,8 +36,44 @@ function _story_jump_(label)
   answer = nil
 end
 
+-- The stage behind the windows (pictures drawn by scripts/make_sample_scenes.py):
+-- _layer shows a picture by name and priority, _sprite an animated sprite,
+-- _effect builds timeline commands (code, x, y, colour, text, seconds,
+-- easing; a negative time runs beside the next command, a positive one holds
+-- it) and code 0 hands them to a layer; _trans gives a layer a rule picture,
+-- through which its fade becomes a wipe.
+local function dusk_stage()
+  _layer("scene_dusk", "BG", 255, 0, 0, 0, 0, -1, -1)
+  -- A firefly drifting to and fro over the ridge, its light pulsing.
+  _sprite("FIREFLY", "firefly", 0.68, 0.42, "", false)
+  _effect(11, 1, 0, 0, 0, 0, 0, "GLOW", 0, 0)
+  _effect(3, 0.06, -0.04, 0, 0, 0, 0, "", 2, -1)
+  _effect(3, -0.06, 0.04, 0, 0, 0, 0, "", 2, 1)
+  _effect(12, 0, 0, 0, 0, 0, 0, "", 0, 0)
+  _effect(0, 0, 0, 0, 0, 0, 0, "firefly", 0, 0)
+  -- A lantern that drifts in as it brightens, then trembles for a moment.
+  _layer("lantern", "lantern", 0, 0, 0, 0, 5, -1, -1)
+  _effect(4, 0, 0, 0, 0, 0, 0, "", 0, 0)
+  _effect(2, 0.2, 0.32, 0, 0, 0, 0, "", -1.5, -1)
+  _effect(4, 1, 0, 0, 0, 0, 0, "", 1.5, 0)
+  _effect(8, 3, 3, 0, 0, 0, 0, "", 0, 0)
+  _effect(7, 0, 0, 0, 0, 0, 0, "", 0.6, 0)
+  _effect(8, 0, 0, 0, 0, 0, 0, "", 0, 0)
+  _effect(0, 0, 0, 0, 0, 0, 0, "lantern", 0, 0)
+end
+
+-- The cave's mouth wipes over the dusk through the rule picture.
+local function cave_stage()
+  _layer("scene_cave", "BG2", 255, 0, 0, 0, 1, -1, -1)
+  _trans("BG2", "scene_wipe", 0.1)
+  _effect(4, 0, 0, 0, 0, 0, 0, "", 0, 0)
+  _effect(4, 1, 0, 0, 0, 0, 0, "", 1.5, 0)
+  _effect(0, 0, 0, 0, 0, 0, 0, "BG2", 0, 0)
+end
+
 local pages = {
   function()
+    dusk_stage()
     -- The number of the dungeon's floors, shown through #0.
     SetVar("Result", 2)
     _name("ミラ")
@@ -48,6 +84,7 @@ local pages = {
     _page(1, 0, true)
   end,
   function()
+    cave_stage()
     _Message("苔むした洞窟の入口に着いた。/*奥から冷たい風が吹いてくる。", false, 0.3)
     _name("旅人")
     _playvoice("Me_story02", false)
@@ -110,6 +147,10 @@ function _story_loop_(label)
     page = answer[step - #pages]
   end
   if not page then
+    -- The curtain closes over the stage (beside a picture with margins) and
+    -- the stage is cleared for the dungeon.
+    _curtain(true, 0.5)
+    _clear()
     print("story: the opening story is over")
     return "r"
   end

@@ -51,6 +51,43 @@ ISprite* ISprite::Create(const char* name, int mipLevels) {
   return nullptr;
 }
 
+void ISprite::CopyFrom(const ISprite& source) {
+  if (&source == this) return;
+  const std::uint32_t own = serial;
+  data = source.data;
+  flags = source.flags;
+  offsetX = source.offsetX, offsetY = source.offsetY, offsetZ = source.offsetZ;
+  x = source.x, y = source.y, z = source.z;
+  moveX = source.moveX, moveY = source.moveY, moveZ = source.moveZ;
+  rotation = source.rotation;
+  pivot = source.pivot;
+  totalTime = source.totalTime, listDuration = source.listDuration, listTime = source.listTime;
+  frame = source.frame;
+  frameMs = source.frameMs;
+  frameTime = source.frameTime;
+  moveSteps = source.moveSteps, movesDone = source.movesDone, inList = source.inList;
+  animation = source.animation;
+  programStart = source.programStart, listCursor = source.listCursor, cursor = source.cursor;
+  bounds = source.bounds;
+  drawn = source.drawn;
+  blend = source.blend;
+  scaleX = source.scaleX, scaleY = source.scaleY;
+  depthPull = source.depthPull;
+  color = source.color;
+  brightness = source.brightness;
+  speed = source.speed;
+  filter = source.filter;
+  owned = source.owned;
+  pixelsPerUnit = source.pixelsPerUnit;
+  depthSpacing = source.depthSpacing;
+  stepHook = source.stepHook;
+  endHook = source.endHook;
+  eventHook = source.eventHook;
+  listedTime_ = source.listedTime_;
+  loopSeconds_ = source.loopSeconds_;
+  serial = own;
+}
+
 bool ISprite::Load(const char* name, int mipLevels) {
   if (!name) return false;
   const char* path = DataPathA(g_PathTableA, kSpritePathRow, name);

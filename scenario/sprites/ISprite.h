@@ -56,6 +56,9 @@ class ISprite {
   static ISprite* Create(const char* name, int mipLevels);
   // Attaches the named file's data to a sprite without data.
   bool Load(const char* name, int mipLevels);
+  // Takes every field of another sprite but its serial number and its place
+  // in the instance list, sharing its data (a sprite layer's copy).
+  void CopyFrom(const ISprite& source);
   bool SetAnimation(std::string_view name, double startTime, DWORD flags);
   bool PlayAnimation(const SpriteAnimation* animation, double startTime, DWORD flags);
   // Advances the animation by dt seconds.

@@ -1,13 +1,12 @@
 // Script functions of the message family: the lines, pages, speaker, face,
 // frame and font of the current message window, the text's speed, columns,
-// size and place, the scene's background colour, whole backlog entries and
-// debug lines in the log, the message menu of `_Message`, the list menus' default
+// size and place, the scene's background colour, whole backlog entries, the
+// message menu of `_Message`, the list menus' default
 // frame, the user icon sheet; and the clock.
 #include <memory>
 #include <string>
 
 #include "base/clock.h"
-#include "base/log_file.h"
 #include "base/log_print.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/files/data_path.h"
@@ -92,8 +91,6 @@ void SetEnterCursor(bool shown, bool followsText, bool asMark) {
                                             static_cast<std::uint8_t>(asMark ? 1 : 0)};
 }
 
-void DispDebugMsg(const char* text) { WriteLogIfEnabled((std::string(Text(text)) + "\r\n").c_str()); }
-
 // A short message over the scene, held until the player dismisses it.
 void Message(const char* text, bool styleChoice, double position) { Script::ShowMessage(text, styleChoice, position); }
 
@@ -156,7 +153,6 @@ void script_api::RegisterMessageFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_SetTextColumn", SetTextColumn);
   SCRIPT_FUNCTION(L, "_GetTextColumn", GetTextColumn);
   SCRIPT_FUNCTION(L, "_RecordLog", RecordLog);
-  SCRIPT_FUNCTION(L, "_DispDebugMsg", DispDebugMsg);
   SCRIPT_FUNCTION(L, "_SetEnterCursor", SetEnterCursor);
   SCRIPT_FUNCTION(L, "_Message", Message);
   SCRIPT_FUNCTION(L, "_SetMenuDefaultFrame", SetMenuDefaultFrame);

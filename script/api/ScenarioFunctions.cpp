@@ -3,6 +3,7 @@
 // waits and the scenario variable reset.
 #include "base/clock.h"
 #include "base/float_cast.h"
+#include "scenario/EffectCommands.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
@@ -57,12 +58,12 @@ bool EffectsOff() { return Script::MessageValues().AdvEffectEnable == 0; }
 
 // With an empty name a timed wait of the script driver (0); with a layer's
 // name whether its timeline still runs (2), has ended (1) or the layer is
-// missing (0): no layers exist yet, so a name answers 0.
+// missing (0).
 std::int32_t Wait(const char* name, double seconds, script::bind::optional<bool> clear) {
   (void)clear;  // the save caption's text comes with the save snapshots
   HideForWait();
   const bool replaying = Script::Replaying();
-  if (name && *name) return 0;
+  if (name && *name) return Script::LayerTimelineState(name);
   Script::ScenarioState& s = Script::GetScenarioState();
   if (replaying) {
     Script::GetReplayRecord().totalQueuedDuration += seconds > 0 ? seconds : 0;

@@ -34,6 +34,7 @@ namespace script_api {
 void RegisterVariableFunctions(lua_State* L);
 void RegisterSystemFunctions(lua_State* L);
 void RegisterScenarioFunctions(lua_State* L);
+void RegisterLayerFunctions(lua_State* L);
 void RegisterSoundFunctions(lua_State* L);
 void RegisterChoiceFunctions(lua_State* L);
 void RegisterMessageFunctions(lua_State* L);

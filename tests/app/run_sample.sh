@@ -21,6 +21,9 @@ log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^story: page 1 shown' "$log" || { echo "the story did not begin"; cat "$log"; exit 1; }
 python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story's page is not on screen"; exit 1; }
+# Behind the window the story's stage: its background picture (layers drawn
+# by the scene draw pass), the window over its lower part.
+python3 "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
 # On the third page the prelude's Up opens the backlog over the scene: the
 # first three pages and the message box of the second, a row each, with the
 # speakers' name plates, the voice marks and the newest row highlighted.

@@ -66,7 +66,6 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
 
   void Live2DStartUp() override { line("Live2DStartUp"); }
   void Live2DShutdown() override { line("Live2DShutdown"); }
-  void DumpScriptState() override { line("DumpScriptState"); }
 };
 
 // The scenario's steps not built yet: the reset, the replay after a load and

@@ -39,7 +39,9 @@ namespace {
 
 // Counts the steps the process makes of the parts not built yet.
 struct counting_steps_t : Script::scenario_steps_t {
-  void AdvanceTimelines(double) override { ++timelines; }
+  // The timelines' step hands every positive step on to the Live2D
+  // interactions: one call a frame.
+  void UpdateLive2DInteractions(double) override { ++timelines; }
   void UpdateSnapshotState() override { ++snapshots; }
   void ResetScenario() override { ++resets; }
   int timelines = 0, snapshots = 0, resets = 0;
@@ -310,10 +312,11 @@ TEST_F(StoryOnHost, AnOpenDialogIdlesTheScriptWhileTimelinesAndVoicesStep) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(GetFocus(), GetDlgItem(dialog, kFocusEdit));
   const int timelines = steps->timelines;
+  const int snapshots = steps->snapshots;
   for (int i = 0; i < 30; ++i) frame();
   EXPECT_EQ(loops(), 1);  // the script stands still
   EXPECT_EQ(steps->timelines, timelines + 30);
-  EXPECT_EQ(steps->snapshots, timelines + 30);
+  EXPECT_EQ(steps->snapshots, snapshots + 30);
   EXPECT_NEAR(Script::BackVoiceChannelMap()[3].checkTimer, 10 - 30 * kFrame, 1e-9);
 
   DestroyWindow(dialog);

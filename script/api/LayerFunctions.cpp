@@ -1,0 +1,191 @@
+// Script functions of the scenario's layers: pictures, colour planes,
+// captures and sprites made, renamed, re-ordered and removed; the timeline
+// commands of `_effect`; rule transitions; time skipped at once; the
+// curtain; whether a file, texture or layer exists; and the movie stand-in.
+#include <cmath>
+#include <string>
+
+#include "base/float_cast.h"
+#include "core/has_3d_services.h"
+#include "core/process.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_texture.h"
+#include "platform/files/file_access.h"
+#include "scenario/EffectCommands.h"
+#include "scenario/MessageSettings.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/gallery_marks.h"
+#include "scenario/layer/Layers.h"
+#include "scenario/layer/SceneDraw.h"
+#include "scenario/layer/Timeline.h"
+#include "scenario/message/MessageWindow.h"
+#include "scenario/message/PageEndMark.h"
+#include "scenario/scenario_steps.h"
+#include "script/ScriptBinding.h"
+#include "script/api/ScriptAPI.h"
+
+// A named namespace: the script functions' files share unity chunks.
+namespace layer_functions {
+
+using script::bind::optional;
+
+const char* Text(const char* text) { return text ? text : ""; }
+
+std::uint32_t Byte(std::int32_t v) { return static_cast<std::uint32_t>(v) & 0xFF; }
+
+void Layer(const char* file, const char* name, std::int32_t alpha, std::int32_t red, std::int32_t green,
+           std::int32_t blue, std::int32_t priority, double a, double b) {
+  const std::string layerName = name && *name ? name : "BG";
+  const std::int32_t order = priority >= 0 ? priority : (name && *name ? 1 : 0);
+  if (!file || !*file) {
+    const D3DCOLOR colour = Byte(alpha) << 24 | Byte(red) << 16 | Byte(green) << 8 | Byte(blue);
+    Script::CreateColourLayer(layerName.c_str(), colour, order, static_cast<float>(a < 0 ? 1280 : a),
+                              static_cast<float>(b < 0 ? 720 : b));
+  } else if (file[0] == '#') {
+    const std::string source = file[1] ? std::string(file) : std::string("#BG");
+    Script::CreatePictureLayer(source.c_str(), layerName.c_str(), Script::kLayerPicture, order, 1.0f, 1.0f);
+  } else {
+    Script::gallery_marks().SetMeFlag(file, true);
+    const std::string path = std::string("visual\\") + file;
+    Script::CreatePictureLayer(path.c_str(), layerName.c_str(), Script::kLayerPicture, order,
+                               static_cast<float>(a < 0 ? 1.0 : a), static_cast<float>(b < 0 ? 1.0 : b));
+  }
+  Script::CurrentLayerName() = layerName;
+}
+
+void Capture(const char* name, const char* source, std::int32_t priority, double scale, double interval) {
+  Script::UpdateLive2D(1.0f);
+  const bool named = name && *name;
+  Script::CaptureLayer(named ? name : nullptr, source && *source ? source : nullptr, static_cast<float>(scale),
+                       priority < 0 ? 1 : priority);
+  Script::CurrentLayerName() = named ? name : "BG";
+  if (interval > 0) Script::GetPeriodicCapture() = {Script::CurrentLayerName(), interval, 0};
+}
+
+void Clear(optional<const char*> name) {
+  const char* n = name.value_or(nullptr);
+  if (!n || !*n) {
+    Script::GetScenarioState().stageColour = 0xFF000000;
+    Script::ClearLayers(nullptr);
+    return;
+  }
+  Script::ClearLayers(n);
+}
+
+void Sprite(const char* file, const char* name, double x, double y, const char* animation, bool loop) {
+  Script::gallery_marks().SetMeFlag(Text(file), true);
+  Script::AddSpriteLayer(Text(name), Text(file), Text(animation), loop, x, y);
+}
+
+void Priority(const char* name, std::int32_t priority) {
+  Script::LayerEntry* e = Script::FindLayer(Text(name));
+  if (!e) return;
+  if (priority >= 0) e->priority = priority;
+  Script::CurrentLayerName() = Text(name);
+}
+
+void Rename(const char* name, const char* newName) {
+  Script::LayerEntry* e = Script::FindLayer(Text(name));
+  if (!e) return;
+  e->name = Text(newName);
+  if (e->picture) e->picture->SetName(e->name.c_str());
+  if (e->sprite) e->sprite->layerName = e->name;
+  Script::CurrentLayerName() = e->name;
+}
+
+void BlockThumbnail(const char* name, optional<bool> block) {
+  const std::string n = name && *name ? name : Script::CurrentLayerName();
+  Script::LayerEntry* e = Script::FindLayer(n.c_str());
+  if (!e) return;
+  e->snapshotExempt = !block.value_or(false);
+  Script::CurrentLayerName() = e->name;
+}
+
+void Trans(const char* layer, const char* rule, double seconds) {
+  const std::string n = layer && *layer ? layer : Script::CurrentLayerName();
+  Script::SetTransition(n.c_str(), Text(rule), static_cast<float>(seconds));
+}
+
+void Effect(std::int32_t kind, double x, double y, std::int32_t alpha, std::int32_t red, std::int32_t green,
+            std::int32_t blue, const char* text, double time, std::int32_t curve) {
+  Script::AddEffectCommand(kind, x, y, alpha, red, green, blue, Text(text), time, curve);
+}
+
+// Time skipped at once: the effects, the scene under the story, the text
+// timing and every layer timeline advance by the seconds.
+void Skip(double seconds) {
+  if (Script::Replaying()) {
+    Script::GetReplayRecord().totalQueuedDuration += seconds;
+    return;
+  }
+  ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
+  effects.UpdateEffectCamera();
+  effects.UpdateEffectsFwd(seconds);
+  for (auto it = ProcessVector.rbegin(); it != ProcessVector.rend(); ++it) {
+    CProcess* p = *it;
+    if (!p->active) break;
+    if (p->is_named("Script") || p->is_named("SystemMenu")) continue;
+    ++p->refcount;
+    p->Update(seconds);
+    ReleaseProcess(p);
+    break;
+  }
+  Script::AdvanceTimelines(seconds);
+  if (D3DApplication* app = g_D3DApplication; app && app->device) {
+    app->device->SetTransform(D3DTS_PROJECTION, &app->projection);
+    app->device->SetTransform(D3DTS_VIEW, &app->view);
+    app->device->SetTransform(D3DTS_WORLD, &app->world);
+  }
+}
+
+// The bars close or open over the margins beside the picture while the
+// script waits out the time.
+void Curtain(bool closed, double seconds) {
+  const double time = seconds >= 0 ? seconds : 0.5;
+  Script::ScenarioState& s = Script::GetScenarioState();
+  const RECT picture = Script::Metrics().picture;
+  if (picture.left > 0 || picture.top > 0) {
+    s.curtainClosed = closed ? 1 : 0;
+    s.scriptDelay = time;
+  }
+  Script::ShowPageEndMark(false);
+  if (!Script::MessageValues().MsgSkipLowCancel) {
+    s.skipLatched = 0;
+    s.skipActive = 0;
+  }
+}
+
+bool IsExist(const char* name, std::int32_t kind) {
+  const char* n = Text(name);
+  switch (kind) {
+    case 1: return FileExists(n, nullptr, nullptr);
+    case 2: return D3DTexture::Find(n, 0, D3DFMT_UNKNOWN) != nullptr;
+    case 3: return Script::FindPictureLayer(n) != nullptr;
+    case 4: return Script::FindSpriteLayer(n) != nullptr;
+    default: return false;
+  }
+}
+
+bool PlayMovie(optional<const char*> name) { return Script::PlayMovie(name.value_or(nullptr)); }
+
+void DispDebugMsg(const char* text) { Script::DebugMessage(Text(text)); }
+
+}  // namespace layer_functions
+
+void script_api::RegisterLayerFunctions(lua_State* L) {
+  using namespace layer_functions;
+  SCRIPT_FUNCTION(L, "_layer", Layer);
+  SCRIPT_FUNCTION(L, "_capture", Capture);
+  SCRIPT_FUNCTION(L, "_clear", Clear);
+  SCRIPT_FUNCTION(L, "_sprite", Sprite);
+  SCRIPT_FUNCTION(L, "_priority", Priority);
+  SCRIPT_FUNCTION(L, "_rename", Rename);
+  SCRIPT_FUNCTION(L, "_block_thumbnail", BlockThumbnail);
+  SCRIPT_FUNCTION(L, "_trans", Trans);
+  SCRIPT_FUNCTION(L, "_effect", Effect);
+  SCRIPT_FUNCTION(L, "_skip", Skip);
+  SCRIPT_FUNCTION(L, "_curtain", Curtain);
+  SCRIPT_FUNCTION(L, "_is_exist", IsExist);
+  SCRIPT_FUNCTION(L, "_playmovie", PlayMovie);
+  SCRIPT_FUNCTION(L, "_DispDebugMsg", DispDebugMsg);
+}
