@@ -6,6 +6,7 @@
 #include "effect/magic/impacts.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/railgun.h"
+#include "effect/magic/glaciation.h"
 
 namespace {
 
@@ -69,6 +70,22 @@ CEffect* effect_550(const Request& r) {
   return nullptr;
 }
 
+// The ice paths of three strengths along the request's angle.
+CEffect* effect_534(const EffectRequest& r) {
+  SpawnIcePath(r.position, r.direction.x, 0.45f, 4.5f);
+  return nullptr;
+}
+
+CEffect* effect_535(const EffectRequest& r) {
+  SpawnIcePath(r.position, r.direction.x, 0.6f, 5.5f);
+  return nullptr;
+}
+
+CEffect* effect_536(const EffectRequest& r) {
+  SpawnIcePath(r.position, r.direction.x, 0.75f, 6.5f);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers501To550() {
@@ -81,6 +98,9 @@ void RegisterElementalNumbers501To550() {
       {548, effect_544},
       {549, effect_549},
       {550, effect_550},
+      {534, effect_534},
+      {535, effect_535},
+      {536, effect_536},
   };
   SetEffectCases(kCases);
 }

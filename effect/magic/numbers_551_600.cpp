@@ -11,6 +11,7 @@
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/upper_hits.h"
+#include "effect/magic/glaciation.h"
 
 namespace {
 
@@ -59,6 +60,11 @@ CEffect* elemental_star_flash(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_563(const EffectRequest& r) {
+  new efEffect::CGlaciation(r.position, 0.6, 0, 0.5f);
+  return nullptr;
+}
+
 }  // namespace
 
 // 591 and 641: two rings and a hit round a rising upper hit, orange with the
@@ -94,6 +100,7 @@ void RegisterElementalNumbers551To600() {
       {572, effect_572},
       {573, 574, effect_573},
       {591, ElementalUpperHitRings},
+      {563, effect_563},
   };
   SetEffectCases(kCases);
 }
