@@ -75,10 +75,13 @@ CEffect* effect_149(const EffectRequest& r) { return SpawnIceSpecial(r); }
 
 void RegisterElementalNumbers101To150() {
   static constexpr EffectCaseRow kCases[] = {
+      {101, effect_101},
       {102, effect_102},
       {103, effect_103},
       {104, effect_104},
+      {107, effect_107},
       {127, effect_102},
+      {128, effect_128},
       {130, upper_burst<SpawnUpperSparks>},
       {131, effect_131},
       {132, upper_burst<SpawnUpperSparksWide>},
@@ -88,9 +91,6 @@ void RegisterElementalNumbers101To150() {
       {136, effect_136},
       {137, effect_137},
       {138, effect_138},
-      {101, effect_101},
-      {107, effect_107},
-      {128, effect_128},
       {146, effect_146},
       {149, effect_149},
   };

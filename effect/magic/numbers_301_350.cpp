@@ -93,14 +93,14 @@ void RegisterElementalNumbers301To350() {
       {318, effect_318},
       {319, effect_318},
       {331, effect_331},
-      {342, effect_342},
-      {343, effect_342},
-      {348, effect_318},
-      {349, effect_318},
       {336, effect_336},
       {337, effect_337},
       {338, effect_338},
       {341, effect_341},
+      {342, effect_342},
+      {343, effect_342},
+      {348, effect_318},
+      {349, effect_318},
   };
   SetEffectCases(kCases);
 }

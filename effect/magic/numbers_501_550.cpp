@@ -91,6 +91,9 @@ CEffect* effect_536(const EffectRequest& r) {
 void RegisterElementalNumbers501To550() {
   static constexpr EffectCaseRow kCases[] = {
       {509, effect_509},
+      {534, effect_534},
+      {535, effect_535},
+      {536, effect_536},
       {537, 539, effect_537},
       {542, effect_542},
       {544, effect_544},
@@ -98,9 +101,6 @@ void RegisterElementalNumbers501To550() {
       {548, effect_544},
       {549, effect_549},
       {550, effect_550},
-      {534, effect_534},
-      {535, effect_535},
-      {536, effect_536},
   };
   SetEffectCases(kCases);
 }

@@ -93,6 +93,7 @@ void RegisterElementalNumbers551To600() {
       {560, elemental_star_flash<0xC8648CFF>},
       {561, elemental_star_flash<0xC8A028FF>},
       {562, elemental_star_flash<0xC8C8C8C8>},
+      {563, effect_563},
       {568, aura_burst<SpawnAuraRed>},
       {569, aura_burst<SpawnAuraSmoke>},
       {570, aura_burst<SpawnAuraWatery>},
@@ -100,7 +101,6 @@ void RegisterElementalNumbers551To600() {
       {572, effect_572},
       {573, 574, effect_573},
       {591, ElementalUpperHitRings},
-      {563, effect_563},
   };
   SetEffectCases(kCases);
 }

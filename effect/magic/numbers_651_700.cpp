@@ -116,19 +116,19 @@ CEffect* effect_683(const EffectRequest& r) {
 
 void RegisterElementalNumbers651To700() {
   static constexpr EffectCaseRow kCases[] = {
-      {663, effect_663},
-      {673, effect_673},
-      {685, effect_685},
       {653, effect_653},
       {654, effect_654},
       {655, effect_655},
+      {663, effect_663},
       {664, SpawnAtScale<SpawnFrostVortex>},
       {667, SpawnAtScale<SpawnBlizzardPair>},
       {668, SpawnAtScale<SpawnBlizzardQuad>},
       {672, effect_672},
+      {673, effect_673},
       {674, effect_674},
       {683, effect_683},
       {684, SpawnAtScale<SpawnBlizzardQuadSilent>},
+      {685, effect_685},
   };
   SetEffectCases(kCases);
 }

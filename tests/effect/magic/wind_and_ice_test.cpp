@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "effect/billboard.h"
 #include "effect/effect.h"
@@ -24,6 +28,8 @@
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
+#include "tests/effect/ledger_recorder.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/golden.h"
 
 namespace wind_and_ice_test {
@@ -282,6 +288,33 @@ TEST_F(WindAndIceTest, TheNeedleColumnFollowsTheKeepProtocol) {
   PlayEffectDropped(request);
   EXPECT_EQ(18, EffectsOf<efEffect::CIceNeedle>());
   EXPECT_EQ(0, EffectsOf<efEffect::CIceSpecial>());
+}
+
+// The sample's single-effect rows of the player's spells, played as a hit
+// mark plays its row: effects 49 and 59 are requested and build the
+// glaciation and the tornado.
+TEST_F(WindAndIceTest, TheSampleSpellRowsRequestGlaciationAndTornado) {
+  std::ifstream in(std::string(test_support::source_dir) + "/sample/tables/btSingly.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at; (at = text.find("NaN")) != std::string::npos;) text.replace(at, 3, "null");
+  const nlohmann::json rows = nlohmann::json::parse(text);
+  struct spell_t {
+    int row, effect;
+    const char* built;
+  };
+  for (const spell_t& spell : {spell_t{2, 49, "efEffect::CGlaciation"}, spell_t{3, 59, "efEffect::CTornado"}}) {
+    SCOPED_TRACE(spell.row);
+    effect_test::ResetEffectState();
+    const nlohmann::json* row = nullptr;
+    for (const nlohmann::json& r : rows)
+      if (r["id"] == spell.row) row = &r;
+    ASSERT_NE(nullptr, row);
+    ASSERT_EQ(spell.effect, (*row)["effect"]);
+    effect_test::ledger_recorder_t record;
+    const float height = (*row)["height"];
+    EXPECT_EQ(nullptr, PlayEffectAt((*row)["effect"], D3DXVECTOR3(0, height, 0), (*row)["scale"], nullptr));
+    EXPECT_EQ(1, record.ClassCounts()[spell.built]);
+  }
 }
 
 }  // namespace wind_and_ice_test
