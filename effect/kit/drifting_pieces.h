@@ -35,5 +35,10 @@ CBillboard* SpawnFlickerGlow(const D3DXVECTOR3& from, float size, const D3DXVECT
 CBBAfter* SpawnSparkleTrail(const D3DXVECTOR3& from, float size, const D3DXVECTOR3& to, std::uint32_t color,
                             double duration);
 
+// Two billboards on layer 5 that swell and shrink over the duration: a
+// "cross_01" of the colour and a "circle_01" glow at a third of its alpha.
+void SpawnCrossSparkle(const D3DXVECTOR3& position, std::uint32_t color, double duration, float size,
+                       float rotation, double delay);
+
 // |sin(10 pi t)|: five pulses over the life.
 double EaseAbsSinFive(double t);

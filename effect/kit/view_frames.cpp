@@ -70,6 +70,8 @@ D3DXMATRIX SlashFrame() {
   return efEffect::MatrixRotationAlign(D3DXVECTOR3(0, 0, 1), forward, D3DXVECTOR3(0, 1, 0), up);
 }
 
+D3DXVECTOR3 ViewLookAt() { return g_D3DApplication ? g_D3DApplication->lookAt : D3DXVECTOR3(0, 0, 0); }
+
 D3DXMATRIX EffectCameraTurn() {
   const EffectCamera& camera = GetEffectCamera();
   const D3DXVECTOR3 up(0, 1, 0);

@@ -24,6 +24,8 @@ D3DXMATRIX MatrixRotationAlign(const D3DXVECTOR3& from, const D3DXVECTOR3& to, c
 // its up, so a vector of the local x/y plane lies in the plane facing the
 // camera. The identity without a renderer.
 D3DXMATRIX SlashFrame();
+// The look-at point of the current 3D view; the origin without a renderer.
+D3DXVECTOR3 ViewLookAt();
 // The effect camera's turn: its heading about the world vertical, then its
 // pitch about its right axis, then its roll about its forward axis.
 D3DXMATRIX EffectCameraTurn();

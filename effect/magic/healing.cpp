@@ -50,28 +50,6 @@ void sparkle_pair(const D3DXVECTOR3& centre, float distance, std::uint32_t rgb, 
 
 }  // namespace
 
-void SpawnCrossSparkle(const D3DXVECTOR3& position, std::uint32_t color, double duration, float size,
-                       float rotation, double delay) {
-  struct piece_t {
-    const char* texture;
-    float start, end, rotation;
-    std::uint32_t color;
-  };
-  const piece_t pieces[2] = {
-      {"cross_01", 0, size, rotation, color},
-      {"circle_01", 0.3f * size, 0.4f * size, 0, WithAlpha(color, (color >> 24) / 3)},
-  };
-  for (const piece_t& piece : pieces) {
-    const BillboardDesc desc(piece.rotation, position, piece.start, piece.start, piece.color, nullptr);
-    CBillboard* b = AddTexturedBillboard(piece.texture, new CBillboard(duration, desc, 5));
-    if (!b) continue;
-    LerpSizeTo(b, piece.end, piece.end, EaseSinHalf);
-    FadeAlpha(b, 0.1f, 0.6f);
-    b->m_depthTest = 0;
-    b->m_time = -delay;
-  }
-}
-
 namespace efEffect {
 
 CHeal::CHeal(const D3DXVECTOR3& position, std::uint32_t color, int sparkle_count, bool cross_mode, float radius,

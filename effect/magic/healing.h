@@ -7,11 +7,7 @@
 
 #include "effect/effect.h"
 #include "effect/effect_resources.h"
-
-// Two billboards on layer 5 that swell and shrink over the duration: a
-// "cross_01" of the colour and a "circle_01" glow at a third of its alpha.
-void SpawnCrossSparkle(const D3DXVECTOR3& position, std::uint32_t color, double duration, float size,
-                       float rotation, double delay);
+#include "effect/kit/drifting_pieces.h"
 
 namespace efEffect {
 

@@ -2,6 +2,7 @@
 
 void RegisterElementalEffectCases() {
   RegisterElementalNumbers001To050();
+  RegisterElementalNumbers051To100();
   RegisterElementalNumbers101To150();
   RegisterElementalNumbers151To200();
   RegisterElementalNumbers251To300();

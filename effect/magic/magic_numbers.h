@@ -7,6 +7,7 @@
 void RegisterElementalEffectCases();
 
 void RegisterElementalNumbers001To050();
+void RegisterElementalNumbers051To100();
 void RegisterElementalNumbers101To150();
 void RegisterElementalNumbers151To200();
 void RegisterElementalNumbers251To300();

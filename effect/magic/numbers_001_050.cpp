@@ -6,6 +6,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/status_particles.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/glaciation.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ CEffect* effect_10(const Request& r) {
   return nullptr;
 }
 
+// The small glaciation of a mage's turn, over in 0.6 s.
+CEffect* effect_49(const EffectRequest& r) {
+  new efEffect::CGlaciation(r.position, 0.6, 0, 1.0f);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers001To050() {
@@ -49,6 +56,7 @@ void RegisterElementalNumbers001To050() {
       {7, effect_7},
       {8, effect_7},
       {10, effect_10},
+      {49, effect_49},
   };
   SetEffectCases(kCases);
 }

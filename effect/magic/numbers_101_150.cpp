@@ -6,6 +6,10 @@
 #include "effect/magic/railgun.h"
 #include "effect/magic/thunder_volt.h"
 #include "effect/magic/upper_hits.h"
+#include "effect/magic/black_hole.h"
+#include "effect/magic/glaciation.h"
+#include "effect/magic/ice_needle.h"
+#include "effect/kit/view_frames.h"
 
 namespace {
 
@@ -45,14 +49,39 @@ CEffect* effect_137(const Request& r) {
 
 CEffect* effect_138(const Request& r) { return SpawnIceThrust(r); }
 
+// A glaciation below the middle of the view, handed back.
+CEffect* effect_101(const EffectRequest& r) {
+  const D3DXVECTOR3 v = ViewLookAt();
+  return new efEffect::CGlaciation(D3DXVECTOR3(v.x, v.y - 8, r.position.z - 1), 1.3, 0, 1.3f * r.scale / 10);
+}
+
+// The black hole of the scale's radius for parameter 1 seconds, handed back.
+CEffect* effect_107(const EffectRequest& r) {
+  for (const char* name : {"ef146b", "ef153", "ef931", "ef940", "ef077b"}) PlayCaseSound(name);
+  return new efEffect::CBlackHole(r.position, r.time, r.scale, RequestSeconds(r.param1.f));
+}
+
+CEffect* effect_128(const EffectRequest& r) {
+  SpawnGlowSphere(r.position, r.variant, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_146(const EffectRequest& r) { return SpawnGlaciation(r); }
+
+// The needle column, handed back (its needles run in the table).
+CEffect* effect_149(const EffectRequest& r) { return SpawnIceSpecial(r); }
+
 }  // namespace
 
 void RegisterElementalNumbers101To150() {
   static constexpr EffectCaseRow kCases[] = {
+      {101, effect_101},
       {102, effect_102},
       {103, effect_103},
       {104, effect_104},
+      {107, effect_107},
       {127, effect_102},
+      {128, effect_128},
       {130, upper_burst<SpawnUpperSparks>},
       {131, effect_131},
       {132, upper_burst<SpawnUpperSparksWide>},
@@ -62,6 +91,8 @@ void RegisterElementalNumbers101To150() {
       {136, effect_136},
       {137, effect_137},
       {138, effect_138},
+      {146, effect_146},
+      {149, effect_149},
   };
   SetEffectCases(kCases);
 }

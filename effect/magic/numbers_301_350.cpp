@@ -10,6 +10,8 @@
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/thunder_volt.h"
+#include "effect/magic/glaciation.h"
+#include "effect/magic/wind.h"
 
 namespace {
 
@@ -63,6 +65,27 @@ CEffect* effect_342(const Request& r) {
   return nullptr;
 }
 
+CEffect* effect_336(const Request& r) {
+  SpawnIceCluster(r.position, 5, r.scale, false);
+  return nullptr;
+}
+
+CEffect* effect_337(const Request& r) {
+  SpawnIceCluster(r.position, 9, r.scale, true);
+  return nullptr;
+}
+
+CEffect* effect_338(const Request& r) {
+  new efEffect::CGlaciation(r.position, 1.3, 0, r.scale / 5);
+  return nullptr;
+}
+
+// The travelling tornado, standing still here.
+CEffect* effect_341(const Request& r) {
+  new efEffect::CMoveTornado(r.position, 0, 2.25f * r.scale, 5.0, r.time);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers301To350() {
@@ -70,6 +93,10 @@ void RegisterElementalNumbers301To350() {
       {318, effect_318},
       {319, effect_318},
       {331, effect_331},
+      {336, effect_336},
+      {337, effect_337},
+      {338, effect_338},
+      {341, effect_341},
       {342, effect_342},
       {343, effect_342},
       {348, effect_318},

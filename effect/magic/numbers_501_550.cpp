@@ -6,6 +6,7 @@
 #include "effect/magic/impacts.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/railgun.h"
+#include "effect/magic/glaciation.h"
 
 namespace {
 
@@ -69,11 +70,30 @@ CEffect* effect_550(const Request& r) {
   return nullptr;
 }
 
+// The ice paths of three strengths along the request's angle.
+CEffect* effect_534(const EffectRequest& r) {
+  SpawnIcePath(r.position, r.direction.x, 0.45f, 4.5f);
+  return nullptr;
+}
+
+CEffect* effect_535(const EffectRequest& r) {
+  SpawnIcePath(r.position, r.direction.x, 0.6f, 5.5f);
+  return nullptr;
+}
+
+CEffect* effect_536(const EffectRequest& r) {
+  SpawnIcePath(r.position, r.direction.x, 0.75f, 6.5f);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers501To550() {
   static constexpr EffectCaseRow kCases[] = {
       {509, effect_509},
+      {534, effect_534},
+      {535, effect_535},
+      {536, effect_536},
       {537, 539, effect_537},
       {542, effect_542},
       {544, effect_544},

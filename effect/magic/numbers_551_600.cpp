@@ -11,6 +11,7 @@
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/upper_hits.h"
+#include "effect/magic/glaciation.h"
 
 namespace {
 
@@ -59,6 +60,11 @@ CEffect* elemental_star_flash(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_563(const EffectRequest& r) {
+  new efEffect::CGlaciation(r.position, 0.6, 0, 0.5f);
+  return nullptr;
+}
+
 }  // namespace
 
 // 591 and 641: two rings and a hit round a rising upper hit, orange with the
@@ -87,6 +93,7 @@ void RegisterElementalNumbers551To600() {
       {560, elemental_star_flash<0xC8648CFF>},
       {561, elemental_star_flash<0xC8A028FF>},
       {562, elemental_star_flash<0xC8C8C8C8>},
+      {563, effect_563},
       {568, aura_burst<SpawnAuraRed>},
       {569, aura_burst<SpawnAuraSmoke>},
       {570, aura_burst<SpawnAuraWatery>},

@@ -10,6 +10,9 @@
 #include "effect/magic/aura_particles.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/thunder_volt.h"
+#include "effect/magic/black_hole.h"
+#include "effect/magic/blizzard.h"
+#include "effect/magic/glaciation.h"
 
 namespace {
 
@@ -68,12 +71,63 @@ CEffect* effect_673(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_653(const EffectRequest& r) {
+  SpawnFallingIceCluster(r.position, r.scale, false);
+  return nullptr;
+}
+
+CEffect* effect_654(const EffectRequest& r) {
+  SpawnFallingIceCluster(r.position, r.scale, true);
+  return nullptr;
+}
+
+// A rain of 24 falling clusters over a disc, then a glaciation once they
+// have landed.
+CEffect* effect_655(const EffectRequest& r) {
+  const float s = r.scale;
+  for (int i = 0; i < 24; ++i) {
+    const D3DXVECTOR3 q = RandomHorizontalDirection();
+    SpawnFallingIceCluster(r.position + q * 18 * s * std::sqrt(SpawnFraction()), 2 * s, false);
+  }
+  new efEffect::CGlaciation(r.position, 1.3, 1.0, 1.3f * s);
+  return nullptr;
+}
+
+CEffect* effect_672(const EffectRequest& r) {
+  SpawnIceBall(r.position, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_674(const EffectRequest& r) {
+  SpawnGlowRing(r.position, r.variant, r.scale);
+  return nullptr;
+}
+
+// Two free blizzards without discs.
+CEffect* effect_683(const EffectRequest& r) {
+  for (int i = 0; i < 2; ++i) {
+    const float k = (1 + 0.3f * static_cast<float>(i)) * r.scale;
+    new efEffect::CBlizzard(r.position, 8 * r.scale, 12 * k, true, true, 3.0, 0);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers651To700() {
   static constexpr EffectCaseRow kCases[] = {
+      {653, effect_653},
+      {654, effect_654},
+      {655, effect_655},
       {663, effect_663},
+      {664, SpawnAtScale<SpawnFrostVortex>},
+      {667, SpawnAtScale<SpawnBlizzardPair>},
+      {668, SpawnAtScale<SpawnBlizzardQuad>},
+      {672, effect_672},
       {673, effect_673},
+      {674, effect_674},
+      {683, effect_683},
+      {684, SpawnAtScale<SpawnBlizzardQuadSilent>},
       {685, effect_685},
   };
   SetEffectCases(kCases);

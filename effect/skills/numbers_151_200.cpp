@@ -1,11 +1,14 @@
 // The skill numbers 151 to 200.
+#include <algorithm>
 #include <cmath>
 
+#include "base/float_cast.h"
 #include "effect/ease.h"
 #include "effect/kit/angled_slash.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/knife_hits.h"
+#include "effect/skills/ice_needle_row.h"
 #include "effect/skills/knife_barrage.h"
 #include "effect/skills/lightning_pillars.h"
 #include "effect/skills/rotate_attack.h"
@@ -62,6 +65,16 @@ CEffect* effect_196(const EffectRequest& r) {
   return nullptr;
 }
 
+// The ice needle row along the facing: a step per five of the scale (at
+// least one, at most the 200 that are laid within ten seconds).
+CEffect* effect_190(const EffectRequest& r) {
+  const float a = r.direction.x;
+  const std::int32_t n = std::clamp(ostrel::saturate_to_int32(std::trunc(r.scale / 5.0)), 1, 200);
+  new efEffect::CIceNeedle2(r.position, D3DXVECTOR3(std::sin(a), 0, std::cos(a)), static_cast<std::uint32_t>(n),
+                            3 + 0.5f * static_cast<float>(n));
+  return nullptr;
+}
+
 }  // namespace
 
 CEffect* SkillTripleFlareHit(const EffectRequest& r) {
@@ -101,6 +114,7 @@ void RegisterSkillNumbers151To200() {
       {182, SpawnAtScale<SpawnRotateAttack>},
       {184, effect_184},
       {189, effect_189},
+      {190, effect_190},
       {191, effect_191},
       {194, skill_sword<false>},
       {195, skill_sword<true>},

@@ -1,6 +1,7 @@
 // The skill numbers 501 to 550.
 #include "effect/billboard.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/effect_spawn.h"
 #include "effect/skills/critical_hit.h"
 #include "effect/skills/fire_bottles.h"
 #include "effect/skills/lightning_pillars.h"

@@ -7,6 +7,8 @@
 #include "effect/status/status_numbers.h"
 #include "effect/status/thunder_grid.h"
 #include "platform/d3d/d3d_object.h"
+#include "effect/status/ice_crystals.h"
+#include <cmath>
 
 namespace {
 
@@ -41,6 +43,19 @@ CEffect* effect_410(const EffectRequest& r) {
   return nullptr;
 }
 
+// A cluster and a ring of eight small ones ten units round it.
+CEffect* effect_414(const EffectRequest& r) {
+  SpawnIceCrystalCluster(r.position, 0.6f, 0.9f, 0, 1, 4, 0);
+  for (int i = 0; i < 8; ++i) {
+    const float a = static_cast<float>(i) * static_cast<float>(kEffectPi) / 4;
+    SpawnIceCrystalCluster(r.position + D3DXVECTOR3(10 * std::cos(a), 0, 10 * std::sin(a)), 0.3f, 0.9f, 0, 1, 4, 0);
+  }
+  PlayCaseSound("ef806");
+  PlayCaseSound("ef803");
+  for (const char* name : {"ef095", "ef376", "ef806", "ef803"}) PlayCaseSound(name, 0.8);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers401To450() {
@@ -49,6 +64,7 @@ void RegisterStatusNumbers401To450() {
       {410, effect_410},
       {411, SpawnAtScale<SpawnCrushDiamond2>},
       {412, 413, effect_412},
+      {414, effect_414},
   };
   SetEffectCases(kCases);
 }

@@ -43,3 +43,31 @@ TEST(SampleTables, TheSlashStrikeMarksItsTargetWithTheThrustHit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player knows the spells Glaciation and Tornado besides Slash, and the
+// sample's single-effect rows 2 and 3 play them: effects 49 and 59.
+TEST(SampleTables, ThePlayerKnowsGlaciationAndTornadoAndTheirRowsPlayThem) {
+  const nlohmann::json master = Table("btMaster")[0];
+  const nlohmann::json texts = Table("btText")["1"];
+  struct spell_t {
+    const char* slot;
+    const char* name;
+    int singly, effect;
+  };
+  for (const spell_t& spell : {spell_t{"second_skill", "Glaciation", 2, 49}, spell_t{"third_skill", "Tornado", 3, 59}}) {
+    SCOPED_TRACE(spell.name);
+    const int id = master[spell.slot];
+    EXPECT_EQ(spell.name, texts[std::to_string(id)]);
+    bool known = false;
+    for (const nlohmann::json& row : Table("btSkill")) known = known || row["id"] == id;
+    EXPECT_TRUE(known);
+    int effect = 0;
+    for (const nlohmann::json& row : Table("btSingly"))
+      if (row["id"] == spell.singly) effect = row["effect"];
+    EXPECT_EQ(spell.effect, effect);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The elemental numbers 51 to 100.
+#include "effect/kit/effect_cases.h"
+#include "effect/magic/blizzard.h"
+#include "effect/magic/ice_needle.h"
+#include "effect/magic/magic_numbers.h"
+#include "effect/magic/wind.h"
+
+namespace {
+
+using Request = EffectRequest;
+
+CEffect* effect_57(const Request& r) {
+  SpawnWindSonic(r.position, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_58(const Request& r) {
+  SpawnWindSonicStreaked(r.position, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_59(const Request& r) {
+  new efEffect::CTornado(r.position, 10.8f, 36.0f);
+  return nullptr;
+}
+
+// The row of needle groups, handed back to the requester.
+CEffect* effect_99(const Request& r) { return SpawnIceNeedle(r); }
+
+// The blizzard over the scale's area for parameter 1 seconds, handed back.
+CEffect* effect_100(const Request& r) {
+  PlayCaseSound("ef077b");
+  PlayCaseSound("ef117c");
+  PlayCaseSound("ef121");
+  const D3DXVECTOR3 centre(r.position.x, r.position.y, r.position.z - 1);
+  return new efEffect::CBlizzard(centre, r.scale, r.scale, false, false, RequestSeconds(r.param1.f), r.time);
+}
+
+}  // namespace
+
+void RegisterElementalNumbers051To100() {
+  static constexpr EffectCaseRow kCases[] = {
+      {57, effect_57}, {58, effect_58}, {59, effect_59}, {99, effect_99}, {100, effect_100},
+  };
+  SetEffectCases(kCases);
+}
