@@ -1,20 +1,34 @@
-// Cost of one full camp frame on the null device: a shop over the scene's
-// step, its command menu, the catalogue of 60 rows with the count list of
-// the first row open, the balloon describing the focused row, and the status
-// and money panels; each frame is one update and one draw of the camp scene.
-// Prints the median of 200 frames as update_ms= and frame_ms=. The GL half
-// (the frames alternating with a raw GL replay, ratio=) is not built: the
-// last line says ratio=nan.
+// Cost of one full camp frame at 1280 x 720: a shop over the scene's step,
+// its command menu, the catalogue of 60 rows with the count list of the
+// first row open, the balloon describing the focused row, and the status
+// and money panels. Run in a process per device:
+//   --device null  the camp's own work per frame on the null device: the
+//                  median of one update and one draw of the camp scene
+//                  (update_ms=);
+//   --device gl    the same frame on GL (llvmpipe off-screen on a headless
+//                  machine), finished on the device (frame_ms=); then one
+//                  frame's draws recorded at the GL level
+//                  (host::gpu::x::raw_frame_t) and drawn again by a
+//                  hand-written loop from its own copies. The device's frame
+//                  is its draw calls alone, finished; the two alternate;
+//                  ratio= is device over raw GL for the same frame, and the
+//                  raw picture is compared with the device's back buffer.
+// Without --device it runs both and prints update_ms=, frame_ms= and, last,
+// ratio=. "--short" runs a few frames; "--png FILE" saves the GL frame.
+// The camp shows what lies beneath it; the process beneath (the script's
+// scene) stands here as a clear of the screen at the start of each frame.
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/null_view.h"
+#include "app/screenshot.h"
+#include "bench/frame_compare.h"
+#include "bench/recording_device.h"
 #include "bench/short_run.h"
 #include "camp/camp_hooks.h"
 #include "camp/commands/command_menu.h"
@@ -29,16 +43,23 @@
 #include "data/fld.h"
 #include "data/game_document.h"
 #include "data/game_sections.h"
+#include "host/gpu/gl/gl_raw_frame.h"
+#include "host/gpu/gl/gl_raw_quads.h"
 #include "olib/odlWriter.h"
 #include "platform/d3d/d3d_font.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/temp_roots.h"
+#include "ui/menu2/widgets.h"
+#include "ui/ui_hooks.h"
 #include "ui/widget/menu.h"
 
 namespace {
 
 using test_support::fld_record_t;
 
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr double kStep = 1.0 / 60.0;
 constexpr int kGoods = 60;
 constexpr std::int32_t kPlayer = 0x00000010;
 constexpr std::int32_t kGoodsBase = 0x06000100;
@@ -95,11 +116,6 @@ void put_tables() {
   ostrel::fld_base_t::unload_all();
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // The command menu the shop opens, kept for the bench.
 class bench_nodes_t : public ostrel::camp::command_first_nodes_t {
  public:
@@ -111,69 +127,245 @@ class bench_nodes_t : public ostrel::camp::command_first_nodes_t {
   std::shared_ptr<ostrel::camp::command_menu_t> last;
 };
 
-}  // namespace
+// The camp scene of the frame: the shop's command menu with its catalogue
+// and the first row's count list open.
+struct scene_t {
+  std::shared_ptr<bench_nodes_t> nodes = std::make_shared<bench_nodes_t>();
+  std::shared_ptr<ostrel::core::core_t> core;
+  std::shared_ptr<ostrel::camp::itemlike_menu_t> catalogue;
+  std::shared_ptr<ostrel::camp::node_t> counts;
+  std::size_t rows = 0;
 
-int main(int argc, char** argv) {
-  const bool short_run = bench::ShortRun(argc, argv);
-  const int frames = short_run ? 2 : 200;
-  test_support::temp_roots_t roots;
-  ostrel::data::fill_standalone_hooks();
-  ostrel::camp::fill_standalone_hooks();
-  if (!bench::StartNullView(D3DXVECTOR3(0, 0, -10))) {
-    std::printf("update_ms=nan\nframe_ms=nan\nratio=nan\n");
-    return 1;
+  ~scene_t() {
+    counts.reset();
+    catalogue.reset();
+    nodes->last.reset();
+    core.reset();
   }
+};
+
+int g_frames = 200;           // 3 in a short run
+const char* g_png = nullptr;  // --png FILE: the GL frame saved as a picture
+
+std::unique_ptr<scene_t> MakeScene() {
   GdiplusInit();
   put_tables();
   ostrel::data::clear_game_data();
   ostrel::data::set_ivalue(0, kPlayer);
   ostrel::data::set_ivalue(3, 5000);
-  auto nodes = std::make_shared<bench_nodes_t>();
-  ostrel::camp::first_nodes_slot().install(nodes);
-
-  std::shared_ptr<ostrel::core::core_t> scene = ostrel::camp::make_system(
+  auto s = std::make_unique<scene_t>();
+  ostrel::camp::first_nodes_slot().install(s->nodes);
+  s->core = ostrel::camp::make_system(
       std::make_shared<ostrel::camp::shop_t>(0, std::vector<std::int32_t>{kLineup}),
       std::make_shared<ostrel::data::io_t>());
-  auto* camp = static_cast<ostrel::camp::system_t*>(scene.get());
+  auto* camp = static_cast<ostrel::camp::system_t*>(s->core.get());
   ostrel::inputter::state_t state;
   state.input_ready = true;
-  std::shared_ptr<ostrel::camp::itemlike_menu_t> catalogue;
-  std::shared_ptr<ostrel::camp::node_t> counts;
-  std::size_t rows = 0;
-  if (nodes->last) {
-    catalogue = nodes->last->open_item_menu(std::make_unique<ostrel::camp::sell_menu_t::plugin_t>(camp, 0), state);
+  if (s->nodes->last) {
+    s->catalogue =
+        s->nodes->last->open_item_menu(std::make_unique<ostrel::camp::sell_menu_t::plugin_t>(camp, 0), state);
   }
-  if (catalogue && catalogue->menu) {
-    rows = catalogue->menu->item_count();
+  if (s->catalogue && s->catalogue->menu) {
+    s->rows = s->catalogue->menu->item_count();
     // The first goods row, focused and described, with its count list open.
-    const any::CAny* value = catalogue->menu->value_at(1);
+    const any::CAny* value = s->catalogue->menu->value_at(1);
     const auto* row = value ? value->boxed<ostrel::camp::row_value_t>() : nullptr;
     if (row && row->first) {
-      row->first->describe(catalogue->keep);
-      counts = ostrel::pre_shared::make_pre_shared<ostrel::camp::sell_menu_t>(camp, catalogue->path, *row->first);
+      row->first->describe(s->catalogue->keep);
+      s->counts = ostrel::pre_shared::make_pre_shared<ostrel::camp::sell_menu_t>(camp, s->catalogue->path, *row->first);
     }
   }
+  return s;
+}
 
-  std::vector<double> update_times;
-  std::vector<double> frame_times;
-  for (int i = 0; i < frames; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    scene->update(nullptr, false, 1.0 / 60.0);
-    const auto updated = std::chrono::steady_clock::now();
-    scene->draw(nullptr);
-    const auto drawn = std::chrono::steady_clock::now();
-    update_times.push_back(std::chrono::duration<double, std::milli>(updated - start).count());
-    frame_times.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
-  }
-  std::printf("catalogue_rows=%zu\ncount_list=%d\n", rows, counts ? 1 : 0);
-  std::printf("update_ms=%.3f\n", median(update_times));
-  std::printf("frame_ms=%.3f\n", median(frame_times));
-  // The raw GL replay is not built: no device-over-GL figure.
-  std::printf("ratio=nan\n");
-  counts.reset();
-  catalogue.reset();
-  nodes->last.reset();
-  scene.reset();
+// The frame as the program's frame runs it: the widget menus' step, then
+// the camp scene's; the scene's draw, then the widget menus over it.
+void Update(scene_t& s) {
+  menu2::CWidgets::GetInstance().Update(kStep);
+  s.core->update(nullptr, false, kStep);
+}
+
+void Draw(scene_t& s, IDirect3DDevice9* device) {
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF203040u, 1.0f, 0);
+  device->BeginScene();
+  s.core->draw(nullptr);
+  // The overlay's states, as the program sets them before its menus draw.
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  menu2::CWidgets& widgets = menu2::CWidgets::GetInstance();
+  widgets.Frame();
+  device->EndScene();
+  widgets.EndFrame();
+}
+
+void TearDown(std::unique_ptr<scene_t>& s) {
+  s.reset();
   D3DFont::ReleaseAll();
+}
+
+int RunNull() {
+  if (!bench::StartDevice("null", kWidth, kHeight, D3DFMT_D24S8)) {
+    std::printf("the null device cannot start\nupdate_ms=nan\n");
+    return 1;
+  }
+  IDirect3DDevice9* device = g_D3DApplication->device;
+  auto scene = MakeScene();
+  auto frame = [&] {
+    Update(*scene);
+    Draw(*scene, device);
+  };
+  for (int i = 0; i < 10; ++i) frame();
+  std::vector<double> times;
+  std::vector<double> update_times;
+  for (int i = 0; i < g_frames; ++i) {
+    update_times.push_back(bench::TimeMs([&] { Update(*scene); }));
+    times.push_back(update_times.back() + bench::TimeMs([&] { Draw(*scene, device); }));
+  }
+  std::printf("catalogue_rows=%zu\ncount_list=%d\n", scene->rows, scene->counts ? 1 : 0);
+  TearDown(scene);
+  g_D3DApplication->Destroy();
+  g_D3DApplication = nullptr;
+  std::printf("null device: %d frames, best %.3f ms, the update alone %.3f ms (medians)\n", g_frames,
+              *std::min_element(times.begin(), times.end()), bench::Median(update_times));
+  std::printf("update_ms=%.3f\n", bench::Median(times));
   return 0;
+}
+
+// Alternates the two frames (so both see the same load on a shared machine)
+// after warming both up; the medians of each.
+template <typename DeviceFrame, typename RawFrame>
+std::pair<double, double> TimeBoth(DeviceFrame device_frame, RawFrame raw_frame) {
+  for (int i = 0; i < 3; ++i) {
+    device_frame();
+    raw_frame();
+  }
+  std::vector<double> device_ms, raw_ms;
+  for (int f = 0; f < g_frames; ++f) {
+    device_ms.push_back(bench::TimeMs(device_frame));
+    raw_ms.push_back(bench::TimeMs(raw_frame));
+  }
+  return {bench::Median(device_ms), bench::Median(raw_ms)};
+}
+
+int RunGl() {
+  if (!bench::StartDevice("gl", kWidth, kHeight, D3DFMT_D24S8)) {
+    std::printf("the GL device cannot start here\nframe_ms=nan\nratio=nan\n");
+    return 1;
+  }
+  IDirect3DDevice9* device = g_D3DApplication->device;
+  // The frame runs on a recorder that stands for the device from the start,
+  // so what the camp makes on it draws through it too; it only counts.
+  RecordingDevice recorder(device);
+  host::gpu::set_wrapped_device(&recorder, device);
+  g_D3DApplication->device = &recorder;
+  auto scene = MakeScene();
+  auto whole_frame = [&] {
+    Update(*scene);
+    Draw(*scene, &recorder);
+    host::gpu::x::gl_finish();
+  };
+  for (int i = 0; i < 5; ++i) whole_frame();
+  std::vector<double> frames;
+  for (int f = 0; f < g_frames; ++f) frames.push_back(bench::TimeMs(whole_frame));
+  if (g_png && !SaveScreenshotTo(g_png)) std::fprintf(stderr, "camp_frame: cannot save %s\n", g_png);
+
+  // One frame counted on the device and recorded at the GL level.
+  Update(*scene);
+  host::gpu::x::gl_finish();
+  recorder.Restart();
+  host::gpu::x::raw_frame_t raw;
+  raw.begin_record();
+  Draw(*scene, &recorder);
+  host::gpu::x::gl_finish();
+  const char* why = "";
+  const bool ready = raw.end_record(&why);
+  const RecordedCounts counts = recorder.Counts();
+  const host::gpu::x::raw_frame_counts_t replayed = raw.counts();
+  std::pair<double, double> ms{0, 0};
+  bench::PictureMatch match;
+  int scene_width = 0, scene_height = 0;
+  if (ready) {
+    // The device's side: the same frame's draw calls, without the update.
+    auto device_frame = [&] {
+      Draw(*scene, &recorder);
+      host::gpu::x::gl_finish();
+    };
+    auto raw_frame = [&] { raw.draw_frame(); };
+    ms = TimeBoth(device_frame, raw_frame);
+    std::vector<DWORD> raw_picture;
+    if (raw.read_last_target(raw_picture, scene_width, scene_height))
+      match = bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
+  }
+  TearDown(scene);
+  host::gpu::set_wrapped_device(&recorder, nullptr);
+  g_D3DApplication->device = device;
+  g_D3DApplication->Destroy();
+  g_D3DApplication = nullptr;
+
+  std::printf("GL device: %d frames of %d x %d, best %.3f ms\n", g_frames, kWidth, kHeight,
+              *std::min_element(frames.begin(), frames.end()));
+  std::printf("one frame sends: %d draws (%d indexed from buffers, %d primitives), %d render states, %d stage and "
+              "sampler states, %d textures, %d transforms, %d stream settings, %d target switches, %d clears\n",
+              counts.draws, counts.indexedDraws, counts.primitives, counts.renderStates, counts.stageStates,
+              counts.textures, counts.transforms, counts.streams, counts.targets, counts.clears);
+  std::printf("frame_ms=%.3f\n", bench::Median(frames));
+  if (!ready) {
+    std::printf("replay not set up: %s\nratio=nan\n", why);
+    return 1;
+  }
+  const host::gpu::x::raw_frame_counts_t& r = replayed;
+  std::printf("raw GL replay of the recorded frame: %d draws (%lld triangles), %d clears, %d fills, %d copies, %d "
+              "mipmap builds; %d programs, %d textures (%d of them targets), %d buffers; %d ops into the window "
+              "left out\n",
+              r.draws, r.triangles, r.clears, r.fills, r.blits, r.mipmaps, r.programs, r.textures, r.targets,
+              r.buffers, r.skipped);
+  const double pixels = static_cast<double>(match.pixels ? match.pixels : 1);
+  std::printf("match (%d x %d): %.1f %% of the pixels alike, %.1f %% within 16 a channel, mean difference %.1f of 255\n",
+              scene_width, scene_height, 100.0 * static_cast<double>(match.exact) / pixels,
+              100.0 * static_cast<double>(match.near) / pixels, match.meanDifference);
+  std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians)\n", ms.first, ms.second);
+  std::printf("ratio=%.3f\n", ms.first / ms.second);
+  return 0;
+}
+
+// Runs this program again for one device and prints its lines; false when it failed.
+bool RunChild(const std::string& self, const char* device, bool short_run) {
+  const std::string command = "'" + self + "' --device " + device + (short_run ? " --short" : "");
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return false;
+  char line[512];
+  while (std::fgets(line, sizeof line, out)) std::fputs(line, stdout);
+  return pclose(out) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool short_run = bench::ShortRun(argc, argv);
+  if (short_run) g_frames = 3;
+  const char* device = nullptr;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--device") == 0) device = argv[i + 1];
+    if (std::strcmp(argv[i], "--png") == 0) g_png = argv[i + 1];
+  }
+  if (!device) {
+    std::fflush(stdout);
+    const bool ok = RunChild(argv[0], "null", short_run) && RunChild(argv[0], "gl", short_run);
+    return ok ? 0 : 1;
+  }
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test_support::temp_roots_t roots;
+  ostrel::data::fill_standalone_hooks();
+  ostrel::camp::fill_standalone_hooks();
+  ui::fill_standalone_hooks();  // no shell: the menus' settings take their defaults
+  if (std::strcmp(device, "null") == 0) return RunNull();
+  if (std::strcmp(device, "gl") == 0) return RunGl();
+  std::fprintf(stderr, "camp_frame: --device is null or gl, not \"%s\"\n", device);
+  return 2;
 }

@@ -621,6 +621,11 @@ HRESULT D3DFont::Create(const D3DFontDesc& desc, int sheetSize, DWORD extra) {
 
 int D3DFont::LineFeed() const { return shared ? shared->ansi[0].bottom - shared->ansi[0].top : 0; }
 
+float D3DFont::BaselineLowering() const {
+  if (!shared || shared->desc.baselineShift == 0.0f) return 0.0f;
+  return std::trunc(static_cast<float>(shared->desc.logFont.lfHeight) * shared->desc.baselineShift);
+}
+
 int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>& beforeReplace) {
   if (!shared || shared->cells.empty() || !shared->cacheSheet) return -1;
   SSharedObject& s = *shared;
@@ -854,7 +859,7 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
   ctx.targetHeight = static_cast<float>(targetDesc.Height);
   ctx.keepOrder = offsetCount > 1;
   const LONG height = s.desc.logFont.lfHeight;
-  if (s.desc.baselineShift != 0.0f) y += std::trunc(static_cast<float>(height) * s.desc.baselineShift);
+  y += BaselineLowering();
   const bool ansiCharset = s.desc.logFont.lfCharSet == ANSI_CHARSET;
   const bool proportional = (s.desc.flags & kProportional) != 0;
   const float lineFeed = static_cast<float>(s.ansi[0].bottom - s.ansi[0].top) * sy;

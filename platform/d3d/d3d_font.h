@@ -142,6 +142,9 @@ struct D3DFont {
 
   // The line feed height of the font's text (the space character's box).
   int LineFeed() const;
+  // How far Draw lowers the text below its pen: the description's vertical
+  // offset of the face, in whole pixels of the font's height.
+  float BaselineLowering() const;
 
   LONG refCount = 1;
   std::shared_ptr<SSharedObject> shared;

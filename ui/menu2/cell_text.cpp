@@ -122,6 +122,13 @@ void DrawCellText(const CMenu2Item::SDrawParam& param, std::uint32_t colour, std
         case 0x200000: oy = param.height - size.height; break;
         default: oy = (param.height - size.height) / 2; break;
       }
+      // A face drawn lower than its pen (a family's vertical offset) would
+      // push the line out of the bottom of its cell, and the item area's
+      // clip would cut the last row: the line's box is kept inside the cell
+      // while the cell has room for it.
+      const float lowered = style.font ? style.font->BaselineLowering() : 0.0f;
+      if (lowered != 0.0f && param.height >= static_cast<float>(size.height))
+        oy = std::clamp(oy, -lowered, param.height - static_cast<float>(size.height) - lowered);
       cache->revision = item.revision;
       cache->style = &style;
       cache->width = param.width;

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/menu2/widget_fixture.h"
 #include "ui/graphic/state_restorers.h"
 #include "ui/menu2/cell_text.h"
+#include "ui/menu2/font.h"
 #include "ui/menu2/grid_menu.h"
 #include "ui/menu2/text_style.h"
 
@@ -109,6 +112,67 @@ TEST_F(CellShadowDrawTest, TheEightWayShadowDarkensAroundTheText) {
   EXPECT_GT(darker, 10);
   EXPECT_LE(std::abs(shadowed[right + 12] - 0x80), 1);  // far from the glyph: untouched
   for (int x = 0; x < 160; ++x) EXPECT_LE(std::abs(invisible[x] - 0x80), 1) << x;
+}
+
+
+// Centred cell text stays inside its cell, the last row too, with the faces
+// of every family: family 2 lowers its text below the pen by a third of its
+// height, which once pushed each row out of the bottom of its cell so that
+// the item area's clip cut the last one.
+TEST_F(GridMenuClipDrawTest, CentredCellTextStaysInsideItsCell) {
+  StartDevice(160, 120);
+  if (!app_) return;
+  const char* block = "\x81\xa1";  // a full block glyph
+  for (int family : {1, 2}) {
+    for (int size : {20, 24}) {
+      SCOPED_TRACE(testing::Message() << "family " << family << ", " << size << " pixels");
+      widget_test::ResetWidgets();
+      const int cell = size * 120 / 100;
+      menu_ = std::make_shared<CMenu2>(20.0f, 20.0f, 100.0f, 2.0f * static_cast<float>(cell));
+      auto style = std::make_shared<menu2::CTextStyle>();
+      menu2::GetFontCached(style->font, menu2::font_desc_t{size, family, 0, 1, 512, __builtin_nanf(""), 0});
+      if (!style->font) GTEST_SKIP() << "no font";
+      menu_->text_style = style;
+      menu_->fixed_cell_w = 100;
+      menu_->fixed_cell_h = static_cast<float>(cell);
+      menu_->row_title_width = 0;
+      menu_->column_title_height = 0;
+      menu_->show_frame = menu_->show_scroll_bars = menu_->show_scroll_arrows = menu_->show_cursor = false;
+      for (int r = 0; r < 2; ++r) menu_->EditItems().push_back(CMenu2Item(0, block, 0xFFFFFFFFu));
+      IDirect3DDevice9* d = device();
+      d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+      d->BeginScene();
+      menu_->Draw(false);
+      d->EndScene();
+      // The block's ink down a column through its middle, row by row.
+      int column = -1;
+      for (int x = 20; x < 120 && column < 0; ++x)
+        for (int y = 0; y < 120; ++y)
+          if (Green(BackBufferPixel(x, y)) > 0x40) {
+            column = x + size / 4;
+            break;
+          }
+      ASSERT_GE(column, 0) << "nothing was drawn";
+      // The runs of ink down the column: one a row.
+      std::vector<std::pair<int, int>> runs;
+      for (int y = 0; y < 120; ++y) {
+        if (Green(BackBufferPixel(column, y)) <= 0x40) continue;
+        if (!runs.empty() && runs.back().second == y - 1) runs.back().second = y;
+        else runs.emplace_back(y, y);
+      }
+      ASSERT_EQ(2u, runs.size());
+      for (int r = 0; r < 2; ++r) {
+        const int top = 20 + r * cell, bottom = top + cell;
+        const auto [first, last] = runs[static_cast<std::size_t>(r)];
+        SCOPED_TRACE(testing::Message() << "row " << r << " (" << top << ".." << bottom - 1 << "): ink " << first
+                                        << ".." << last);
+        EXPECT_GE(first, top);
+        EXPECT_LT(last, bottom);
+        // The whole glyph: a cut row would lose its lower part.
+        EXPECT_GE(last - first + 1, size / 2);
+      }
+    }
+  }
 }
 
 }  // namespace
