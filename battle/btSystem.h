@@ -333,9 +333,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   // The cell at which the player was last tested for floor objects.
   std::int32_t last_player_cell = -1;
   // The units captured on this floor, as (actor id, cell number) notes that
-  // the capture flow turns into the scripts' "capture" events. Not saved:
-  // the capture rules that write it decide whether it is kept with the
-  // dungeon record.
+  // the capture flow turns into the scripts' "capture" events; saved with the
+  // battle, so a capture the scripts have not heard of survives a reload.
   std::vector<std::pair<std::int32_t, std::uint32_t>> capture_notes;
   // An object whose presentation ends with the next use that reaches a
   // target (the use's order discards it).

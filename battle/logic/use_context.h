@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_fwd.h"
@@ -76,6 +77,14 @@ struct use_context_t : noncopyable {
   // The record that supplies the parameters of a use no unit stands behind
   // (a floor object's), or null.
   const info::unitinf_t* proxy = nullptr;
+};
+
+// The context of an item's or a floor object's use: the used object, the
+// row, the row run in its place and the object that must outlive the use.
+struct item_use_t : use_context_t {
+  item_use_t(const std::shared_ptr<unit::object_t>& object, const info::skillinf_t* row,
+             const info::skillinf_t* replacement, std::shared_ptr<void>&& keep_alive)
+      : use_context_t(object, row, replacement, std::move(keep_alive)) {}
 };
 
 // A unit as it was just before an effect is computed on it: the effect

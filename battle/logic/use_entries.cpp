@@ -73,6 +73,34 @@ std::int32_t run_row_use(order_list_t& orders, const std::shared_ptr<unit::unit_
   return run_unit_use(orders, unit, use, nullptr, turned);
 }
 
+object_use_t run_object_use(std::uint32_t serial, const info::unitinf_t* record, const info::skillinf_t& row,
+                            bool fired, const std::shared_ptr<unit::unit_t>& player) {
+  object_use_t out;
+  count_serial();
+  if (!player) return out;
+  // The object is named by its link only: it is no item the use could
+  // spend, throw or identify.
+  item_use_t use(nullptr, &row, nullptr, nullptr);
+  use.trigger_trap = {serial, record};
+  use.proxy = record;
+  use.enabled = fired ? 1 : 0;
+  const stratum::point_t before{player->area.x0, player->area.y0};
+  use_args_t args;
+  args.orders = &out.orders;
+  args.unit = player;
+  args.use = &use;
+  args.whole_area = 1;
+  args.show_flags = show_use_message | show_from_turn;
+  // The trap acts on whoever set it off, whatever reach its row has.
+  args.forced_target = player;
+  const std::int32_t answer = execute_use(args);
+  if (player->area.x0 != before.x || player->area.y0 != before.y)
+    out.result = -1;
+  else
+    out.result = answer != 0 ? 1 : 0;
+  return out;
+}
+
 use_turn_flags_t use_turn_flags(const unit::unit_t& unit, const use_context_t& use) {
   use_turn_flags_t flags;
   if (is_player(unit)) {

@@ -33,6 +33,19 @@ std::int32_t run_unit_use(order_list_t& orders, const std::shared_ptr<unit::unit
 std::int32_t run_row_use(order_list_t& orders, const std::shared_ptr<unit::unit_t>& unit,
                          const info::skillinf_t& row, std::uint8_t turned);
 
+// The use of a floor object's own skill row on the player who set it off:
+// the object stands behind the use (its serial and record as the trap link,
+// its record as the source of the use's values) and the player, standing in
+// its area, is its one target. Without `fired` the use shows but takes no
+// effect. The result is -1 when the use moved the player away, else 1 when
+// it had an effect and 0 when not; the orders are the use's presentation.
+struct object_use_t {
+  order_list_t orders;
+  std::int32_t result = 0;
+};
+object_use_t run_object_use(std::uint32_t serial, const info::unitinf_t* record, const info::skillinf_t& row,
+                            bool fired, const std::shared_ptr<unit::unit_t>& player);
+
 // The turn flags of a use by the unit.
 use_turn_flags_t use_turn_flags(const unit::unit_t& unit, const use_context_t& use);
 

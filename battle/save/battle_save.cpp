@@ -211,6 +211,30 @@ void restore_hit_queue(system_t& world, const odlNode& root) {
   world.hit_queue = queue->empty() ? nullptr : std::move(queue);
 }
 
+// The capture notes the scripts have not heard of yet, as flat (actor id,
+// cell number) pairs; a pair without an actor or a cell is dropped, and so
+// is an odd last element.
+void put_capture_notes(odlWriter& w, const system_t& world) {
+  if (world.capture_notes.empty()) return;
+  put_key(w, "capture");
+  auto array = odlWriter::BeginArray(w);
+  for (const auto& [actor, cell] : world.capture_notes) {
+    array.PutInt(actor);
+    array.PutUInt(cell);
+  }
+}
+
+void restore_capture_notes(system_t& world, const odlNode& root) {
+  world.capture_notes.clear();
+  const odlNode* list = save_array(root, "capture");
+  if (!list) return;
+  for (std::size_t i = 0; i + 1 < list->Size(); i += 2) {
+    const std::int32_t actor = save_int(list, i, 0);
+    const std::uint32_t cell = save_uint(list, i + 1, 0xFFFFFFFFu);
+    if (actor != 0 && cell != 0xFFFFFFFFu) world.capture_notes.emplace_back(actor, cell);
+  }
+}
+
 void restore_ids(std::set<std::int32_t>& ids, const odlNode* list) {
   if (!list) return;
   for (std::size_t i = 0; i < list->Size(); ++i) {
@@ -500,6 +524,7 @@ bool write_save(system_t& world, odlWriter& w) {
   put_binary(w, "result", data::game_sections().result.encode());
   put_id_set(w, "lyki", world.lyki_ids);
   put_id_set(w, "lyriki", world.lyriki_ids);
+  put_capture_notes(w, world);
   if (state.darkness) {
     put_key(w, "dkfh");
     auto darkness = odlWriter::BeginArray(w);
@@ -593,6 +618,7 @@ bool restore(system_t& world, const odlNode& root) {
   data::game_sections().result.set_bytes(save_binary(root, "result"));
   restore_ids(world.lyki_ids, save_array(root, "lyki"));
   restore_ids(world.lyriki_ids, save_array(root, "lyriki"));
+  restore_capture_notes(world, root);
   if (const odlNode* darkness = save_filled_array(root, "dkfh"))
     world.state.darkness = std::make_unique<float>(save_float(darkness, 0, 0.0f));
   restore_engines(world, root);

@@ -7,9 +7,10 @@
 
 #include "base/checked_format.h"
 #include "base/log_print.h"
+#include "battle/act/action.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
-#include "battle/logic/use_context.h"
+#include "battle/logic/act_user.h"
 #include "battle/logic/use_entries.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
@@ -107,6 +108,22 @@ std::optional<std::string> absorb_with_item(unit::player_unit_t& player) {
   return std::nullopt;
 }
 
+// The attack presentation that shows the object going off: a row that
+// carries only the presentation's id, used by the player on itself.
+Interface::handle_t play_object_presentation(system_t& world, unit::player_unit_t& player, std::int32_t id) {
+  info::skillinf_t shown{};
+  shown.id = id;
+  auto order = std::make_shared<act::action_t>(world, player, shown, nullptr, std::uint8_t{0}, false);
+  logic::make_act_user(order->user, player, 0, false);
+  order->targets.emplace_back(player);
+  Interface::handle_t end;
+  {
+    act::run_context_t context(world.interface);
+    order->execute(end, context);
+  }
+  return end;
+}
+
 // The run ends at the exit: the result names its way out, and the node goes,
 // so the scripts take over.
 void take_exit(main_t& node, std::int32_t way) {
@@ -163,10 +180,10 @@ main_t::step_result main_t::trigger_floor_object(unit::ltrap_t& object, unit::pl
     delay = kLateFlash;
     speech = kSpeechAvoided;
   }
-  // The attack presentation of the object's skill is not built yet: the
-  // object's chain starts on the presentation's second container.
+  // The object's chain starts at the end of its attack presentation, or on
+  // the presentation's second container when it shows none.
   Interface::handle_t node;
-  (void)presentation;
+  if (presentation != 0) node = play_object_presentation(world, player, presentation);
   const auto push = [&](Interface::handle_t next) {
     node = screen.push_after(node, std::move(next));
     return node;
@@ -219,16 +236,10 @@ std::int32_t main_t::use_object_skill(unit::ltrap_t& object, unit::player_unit_t
   if (!object.data) return 0;
   const info::skillinf_t* row = fld_t<info::skillinf_t>::instance().find(object.data->id);
   if (!row) return 0;
-  // The use of a floor object's own skill on the player is the rules'; until
-  // they carry it, the player uses the row with the object named as the
-  // used one, which runs the same effect rows on the player's area.
-  (void)fired;
-  logic::order_list_t orders;
-  logic::use_context_t use(object.shared_from_this(), row, 0);
   const auto user = std::static_pointer_cast<unit::unit_t>(player.shared_from_this());
-  const std::int32_t answer = logic::run_unit_use(orders, user, use, nullptr, 0);
-  if (!orders.empty()) act::run_orders_now(world.interface, orders);
-  return answer;
+  const logic::object_use_t use = logic::run_object_use(object.serial, object.data, *row, fired, user);
+  if (!use.orders.empty()) act::run_orders_now(world.interface, use.orders);
+  return use.result;
 }
 
 std::weak_ptr<Interface::window_t> main_t::ask_floor_question(unit::ltrap_t& object, unit::player_unit_t& player,

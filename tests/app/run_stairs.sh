@@ -2,9 +2,11 @@
 # Plays the packed sample headless with a fixed seed and an input file: the
 # shared prelude pages through the opening story; once the first floor's
 # caption has gone, the player walks three cells east onto the stairs down
-# the start script puts there and answers their question with Y. Checks
-# that the way out hands the run back to the start script, which releases the
-# first floor and runs the second.
+# the start script puts there and answers their question with Y. On the way
+# the player picks up the herb lying one cell east and steps into the pit
+# after it, which opens. Checks those lines, and that the way out hands the
+# run back to the start script, which releases the first floor and runs the
+# second.
 set -euo pipefail
 exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
@@ -17,17 +19,21 @@ cat >"$root/own.txt" <<'TURNS'
 105 up Right
 125 down Right
 130 up Right
-150 down Right
-155 up Right
-185 down Y
-190 up Y
+300 down Right
+305 up Right
+340 down Y
+345 up Y
 TURNS
 prelude_frames=209
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
 status=0
-timeout 600 "$exe" --headless --seed 1 --input "$root/turns.txt" --frames $((260 + prelude_frames)) 2>"$root/err" || status=$?
+timeout 600 "$exe" --headless --seed 1 --input "$root/turns.txt" --frames $((420 + prelude_frames)) 2>"$root/err" || status=$?
 log=$(find "$root/data" -name '*.log' | head -1)
 [ "$status" = 0 ] && [ -n "$log" ] || { echo "the run ended with status $status"; cat "$root/err"; exit 1; }
+for line in '^battle: on the way Healing herb true, Pit true' '^battle log: Picked up Healing herb' \
+            '^battle log: You step on the Pit.' '^battle log: Wanderer takes 1 damage.'; do
+  grep -q "$line" "$log" || { echo "missing on the way: $line"; cat "$log"; exit 1; }
+done
 for line in '^battle: the player took the stairs' '^data: then Mossy Cave 2F' '^battle: the next floor built true' \
             '^battle: the next floor runs true'; do
   grep -q "$line" "$log" || { echo "missing after the stairs: $line"; cat "$log"; exit 1; }

@@ -153,6 +153,7 @@ class BattleSave : public battle_test::FacadeFloorTest {
         std::deque<std::int32_t>{static_cast<std::int32_t>(held->serial), static_cast<std::int32_t>(holder->serial)});
     world->lyki_ids = {5, 3};
     world->lyriki_ids = {9};
+    world->capture_notes = {{0x01000101, 37}, {0x01000102, 52}};
     world->make_enemy_table().random.discard(3);
     world->locate_random.discard(5);
     world->stratum.model->touch({4, 4}, 1);
@@ -183,7 +184,7 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
   const doc_t saved = battle_test::parse(first);
   EXPECT_EQ(keys_of(saved.root),
             (std::vector<std::string>{"turn", "general", "gacnd", "alert", "loss", "hi", "radar", "result", "lyki",
-                                      "lyriki", "dkfh", "stw", "seeds", "reloc", "rlocate", "ritem", "rtrap", "racq",
+                                      "lyriki", "capture", "dkfh", "stw", "seeds", "reloc", "rlocate", "ritem", "rtrap", "racq",
                                       "rbomb", "renemy", "stratum", "marker", "units", "lowers"}));
   const std::uint64_t locate = world->locate_random.state();
 
@@ -196,6 +197,8 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
 
   ASSERT_TRUE(restore(*world, saved.root));
   EXPECT_EQ(save_of(*world), first);
+  EXPECT_EQ(world->capture_notes,
+            (std::vector<std::pair<std::int32_t, std::uint32_t>>{{0x01000101, 37}, {0x01000102, 52}}));
   facade->advance(1.0 / 60.0);
 
   // The actors come first, the player's with the camera on it, the floor
@@ -324,6 +327,21 @@ TEST_F(BattleSave, MissingAndMistypedKeysTakeTheirDefaults) {
          EXPECT_EQ(*s.hit_queue, std::deque<std::int32_t>{0});
          EXPECT_EQ(s.state.condition_list.size(), 1u);
          EXPECT_EQ(s.state.combined & 0x40u, 0x40u);
+       }},
+      {"capture notes without an actor or a cell, and an odd last element",
+       [](odlWriter& w) {
+         w.PutString("capture");
+         auto a = odlWriter::BeginArray(w);
+         a.PutInt(0x01000101);
+         a.PutUInt(37);
+         a.PutInt(0);
+         a.PutUInt(38);
+         a.PutInt(0x01000102);
+         a.PutUInt(0xFFFFFFFFu);
+         a.PutInt(0x01000103);
+       },
+       [](system_t& s) {
+         EXPECT_EQ(s.capture_notes, (std::vector<std::pair<std::int32_t, std::uint32_t>>{{0x01000101, 37}}));
        }},
   };
   for (const case_t& c : cases) {

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
 #include "battle/btSystem.h"
+#include "battle/act/action.h"
+#include "battle/logic/log_serial.h"
+#include "battle/logic/use_entries.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/world/main_node.h"
@@ -22,6 +26,8 @@
 #include "tests/support/bt_config.h"
 #include "tests/support/bt_texts.h"
 #include "tests/support/facade_double.h"
+#include "tests/support/fld_tables.h"
+#include "tests/support/rules_double.h"
 
 namespace {
 
@@ -55,6 +61,20 @@ ostrel::info::unitinf_t step_object_row(std::int32_t id, std::int32_t kind, std:
   row.pad70[1] = flags;      // byte 71: the flag byte
   return row;
 }
+
+// Rules whose passive-116 question, asked of every target a use computes on,
+// carries the player to `to` when set: a trap's use that moves the player.
+class carrying_rules_t : public ostrel::test::rules_double_t {
+ public:
+  bool passive_116_filter(const ostrel::battle::unit::unit_t& user, const ostrel::battle::unit::unit_t& target,
+                          std::int32_t argument) override {
+    rules_double_t::passive_116_filter(user, target, argument);
+    if (to && carried) carried->move_to(*to);
+    return false;
+  }
+  std::optional<point_t> to;
+  ostrel::battle::unit::unit_t* carried = nullptr;
+};
 
 class FloorStep : public battle_test::MainNodeTest<step_player_t> {
  protected:
@@ -139,6 +159,18 @@ class FloorStep : public battle_test::MainNodeTest<step_player_t> {
   }
   std::int32_t belongings() const {
     return static_cast<std::int32_t>(ostrel::data::game_sections().items.get().items.size());
+  }
+
+  // A skill row of the trap's id whose effect rows make no action, and the
+  // carrying rules on the world.
+  std::shared_ptr<carrying_rules_t> trap_skill_rules(std::int32_t id) {
+    test_support::fld_record_t skill(88);
+    skill.i32(0, id).i32(28, 3);
+    EXPECT_TRUE(test_support::put_fld_table("btSkill", 88, {skill}));
+    auto rules = std::make_shared<carrying_rules_t>();
+    rules->carried = player.get();
+    ostrel::test::rules_double_t::install(*world, rules);
+    return rules;
   }
 
   ostrel::info::unitinf_t item_row = step_object_row(0x06000001, 6);
@@ -361,6 +393,90 @@ TEST_F(FloorStep, TheExitQuestionAndItsAnswers) {
     } else {
       EXPECT_EQ(ostrel::data::result_section().result, -1);
     }
+  }
+}
+
+// A trap's own skill runs as the trap's use on the player: the trap is the
+// use's trap link and the source of its values, the player its target; the
+// use counts one log serial. Without the fired flag the player is passed
+// over; a use that moved the player answers -1.
+TEST_F(FloorStep, ATrapsSkillIsTheTrapsUseOnThePlayer) {
+  constexpr std::int32_t kTrap = 0x04000010;
+  auto rules = trap_skill_rules(kTrap);
+  const auto row = step_object_row(kTrap, 3, 1);
+  auto trap = lay_trap({4, 4}, row);
+  const ostrel::info::skillinf_t* skill = ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(kTrap);
+  ASSERT_NE(skill, nullptr);
+  const struct {
+    const char* name;
+    bool fired;
+    bool carried;
+    std::int32_t result;
+    bool forced_miss;
+  } cases[] = {
+      {"fired", true, false, 1, false},
+      {"not fired", false, false, 1, true},
+      {"carried away", true, true, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->move_to({4, 4});
+    rules->to = c.carried ? std::optional<point_t>(point_t{6, 4}) : std::nullopt;
+    rules->journal.clear();
+    const std::uint64_t serial = ostrel::battle::logic::show_log_serial;
+    const ostrel::battle::logic::object_use_t use =
+        ostrel::battle::logic::run_object_use(trap->serial, trap->data, *skill, c.fired, player);
+    EXPECT_EQ(use.result, c.result);
+    EXPECT_EQ(ostrel::battle::logic::show_log_serial, serial + 1);
+    ASSERT_EQ(use.orders.size(), 1u);
+    const auto* order = dynamic_cast<const ostrel::battle::act::action_t*>(use.orders.front().get());
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->targets.size(), 1u);
+    EXPECT_EQ(order->targets.front().serial, player->serial);
+    EXPECT_EQ(order->targets.front().forced_miss, c.forced_miss);
+    const bool computed = std::any_of(rules->journal.begin(), rules->journal.end(), [](const std::string& line) {
+      return line.rfind("passive_116_filter(", 0) == 0;
+    });
+    EXPECT_EQ(computed, c.fired) << "an unfired trap computes nothing";
+  }
+}
+
+// A trap that carries the player away restarts the step: the objects left
+// on the old cell are dropped, and the step collects anew where the player
+// stands.
+TEST_F(FloorStep, ATrapThatMovesThePlayerRestartsTheStep) {
+  constexpr std::int32_t kTrap = 0x04000011;
+  auto rules = trap_skill_rules(kTrap);
+  rules->to = point_t{6, 4};
+  const auto carrier_row = step_object_row(kTrap, 4, 1);
+  const auto pit_row = step_object_row(0x04000012, 3, 5, 0x02);
+  auto carrier = lay_trap({4, 4}, carrier_row);
+  auto left = lay_trap({4, 4}, pit_row);
+  auto there = lay_item({6, 4}, 0x06000001);
+  run_step();
+  EXPECT_EQ(player->cell(), (point_t{6, 4}));
+  EXPECT_TRUE(on_floor(*left)) << "dropped with the rest of the old cell";
+  EXPECT_FALSE(on_floor(*there)) << "picked up where the trap left the player";
+  EXPECT_EQ(belongings(), 1);
+  EXPECT_EQ(shown(), (lines_t{"trap4", "ef228", "sb050", "picked"})) << "the trap's use shows its cells";
+  EXPECT_EQ(node->step_state, 4);
+}
+
+// A trap's presentation id plays its attack presentation on the player
+// before the rest of its chain; without one nothing of it shows.
+TEST_F(FloorStep, ATrapsPresentationIsAnAttackPresentationOnThePlayer) {
+  for (const std::int32_t presentation : {0, 0x10000077}) {
+    SCOPED_TRACE(presentation);
+    screen->journal.clear();
+    auto row = step_object_row(0x04000013, 3);
+    row.stack_limit = presentation;  // byte 24: the presentation skill id
+    auto trap = lay_trap({4, 4}, row);
+    main_t::step_context_t context;
+    const main_t::step_result result = node->trigger_floor_object(*trap, *player, context);
+    screen->run();
+    const lines_t actors = lines_of("with_actor");
+    EXPECT_EQ(!actors.empty(), presentation != 0);
+    EXPECT_EQ(result.node != nullptr, presentation != 0);
   }
 }
 
