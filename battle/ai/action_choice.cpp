@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -21,6 +22,7 @@
 #include "data/effect_rows.h"
 #include "battle/logic/range_effect_area.h"
 #include "battle/logic/range_reach.h"
+#include "battle/logic/range_skill.h"
 #include "battle/logic/seeded_id.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
@@ -176,6 +178,7 @@ class chooser_t {
   bool passes_checks(const row_t* row) const;
   void set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* row);
   bool find_targets(skill_t& s);
+  bool may_find_targets(const skill_t& s);
   void search_direction(skill_t& s, std::int32_t direction, target_acceptance_t& acceptance);
   void find_resisted(skill_t& s);
   // The selectors of the candidates, each by the target that qualifies a
@@ -213,6 +216,10 @@ class chooser_t {
   std::deque<info::skill_slot_t> members_;
   std::int32_t forced_skill_ = 0;
   std::vector<std::int32_t> directions_;
+  // The areas of the live units besides the acting one that a use's
+  // relation mode (0 to 3) accepts, gathered once per call and mode for the
+  // skills' reach test.
+  std::optional<std::vector<stratum::rect_t>> others_[4];
 };
 
 std::int32_t chooser_t::run() {
@@ -473,7 +480,57 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
   s.reach = reach_check_t{row, &unit_, 0};
 }
 
+// The full search builds every facing's effect area and walks the world's
+// units for each, the bulk of an AI turn. A skill whose area is a plain
+// pattern around the user (no passive reshapes it, no floor-wide, aimed or
+// wall-bound cells, nothing kept without targets) can only find a unit that
+// stands within the pattern's reach; when none does, and the pattern never
+// covers the user itself, the search would find nothing and draws nothing,
+// so it is skipped. Any other skill is searched.
+bool chooser_t::may_find_targets(const skill_t& s) {
+  constexpr std::uint32_t subset_flags =
+      range_flag::needs_target | range_flag::connected | range_flag::farthest_cell | range_flag::last_cell;
+  const row_t* row = s.row;
+  if (s.p26 || keeps_all_cells(row) || second_tier(row)) return true;
+  if (row_field<std::int32_t>(row, 16) != 0) return true;
+  const std::int32_t range_id = row_field<std::int32_t>(row, 12);
+  // The floor-wide, object, unit and own-strike ranges.
+  if ((static_cast<std::uint32_t>(range_id) & 0xFFFFFF00u) == 0x22000000u || range_id == 0x22FFFFFF) return true;
+  if (hold_flag(unit_)) return true;
+  for (const std::int32_t passive : {59, 86, 104, 106})
+    if (unit_.has_passive(passive)) return true;
+  if (passive_99_filter(row) && unit_.has_passive(99)) return true;
+  const std::int32_t size = unit_.area.x1 - unit_.area.x0;
+  range_key_t key;
+  key.id = range_id;
+  const rangeinf_t* entry = range_offsets_by_size(key, size);
+  if (!entry) return false;
+  if ((entry->flags & ~subset_flags) != 0) return true;
+  std::int64_t reach = 0;
+  for (const stratum::point_t& o : all_direction_offsets(entry, plain_strike_mode(row, unit_))) {
+    if (0 <= o.x && o.x < size && 0 <= o.y && o.y < unit_.area.y1 - unit_.area.y0) return true;
+    reach = std::max<std::int64_t>({reach, std::llabs(std::int64_t{o.x}), std::llabs(std::int64_t{o.y})});
+  }
+  // The relation the unit walk of the area search applies.
+  const std::int32_t own_mode = static_cast<std::int32_t>((row->flags84 >> 4) & 3u);
+  const std::int32_t mode = (entry->flags & range_flag::needs_target) != 0 && own_mode != 0 ? 3 : own_mode;
+  auto& others = others_[mode];
+  if (!others) {
+    others.emplace();
+    for (const auto& [serial, object] : world_.units) {
+      const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+      if (u && u != &unit_ && u->hp() >= 1.0 && relation_test(unit_, *u, mode)) others->push_back(u->area);
+    }
+  }
+  const stratum::rect_t& a = unit_.area;
+  return std::any_of(others->begin(), others->end(), [&](const stratum::rect_t& b) {
+    return std::int64_t{a.x0} - reach < b.x1 && b.x0 < std::int64_t{a.x1} + reach &&
+           std::int64_t{a.y0} - reach < b.y1 && b.y0 < std::int64_t{a.y1} + reach;
+  });
+}
+
 bool chooser_t::find_targets(skill_t& s) {
+  if (!may_find_targets(s)) return false;
   target_acceptance_t acceptance{s.row, s.p26, s.p121, &unit_, warp_.forced != 0};
 
   if (!s.p26 && second_tier(s.row)) {
@@ -813,7 +870,16 @@ std::int32_t choose_and_use_action(orders_t& orders, std::shared_ptr<act::action
   ai_t* ai = ai_memory(unit);
   if (!ai || !unit.system) return 0;
   chooser_t chooser(orders, action, unit, target, kind, warp_context, blind, min_count, *unit.system, *ai);
-  return chooser.run();
+  const std::int32_t answer = chooser.run();
+  // A choice that used nothing moves the two engines on as a use does. The
+  // draws come from copies of them, so a unit whose draws all failed once
+  // would otherwise fail the same draws in every later turn and, with no
+  // skill taken without a draw, never strike again where it stands.
+  if (answer == 0) {
+    ai->action_rng.step();
+    ai->spare_rng.step();
+  }
+  return answer;
 }
 
 }  // namespace ostrel::battle::logic

@@ -2,8 +2,9 @@
 // in which facing and on whom, and the use itself through the engine with
 // the chain of follow-ups it names. The same AI memory and world always give
 // the same choice: the list is ordered and drawn from copies of the memory's
-// action and spare engines, which move on one step each only when a use was
-// made.
+// action and spare engines, which move on one step each after every choice
+// (with or without a use), so a unit whose draws failed draws afresh the
+// next turn.
 #pragma once
 
 #include <cstdint>

@@ -189,8 +189,11 @@ void unit_centres(system_t& world, std::vector<stratum::float_point_t>& points) 
 }
 
 bool any_unit_near(system_t& world, const unit::unit_t& unit, std::int32_t margin) {
-  for (const auto& u : live_units(world))
-    if (meets_grown(unit.area, u->area, margin)) return true;
+  // Nothing is visited, so the map is read in place.
+  for (const auto& [serial, object] : world.units) {
+    const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+    if (u && u->hp() >= 1.0 && meets_grown(unit.area, u->area, margin)) return true;
+  }
   return false;
 }
 

@@ -15,7 +15,8 @@ export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # holds the player for its first three seconds, and a direction counts once
 # it is held for a few frames. With seed 1 the foe stands west of the player;
 # Enter is the default configuration's attack key, and the foe falls to the
-# third strike.
+# strikes of the player and its companions; the strikes are spaced so that
+# the bats' and the companions' strikes of each turn have played out.
 # The run's own events, after the prelude that pages through the opening
 # story to the first floor: their frames count from the floor's start and
 # are shifted past the prelude.
@@ -28,14 +29,16 @@ cat >"$root/own.txt" <<'TURNS'
 135 up Left
 150 down Enter
 153 up Enter
-175 down Enter
-178 up Enter
 200 down Enter
 203 up Enter
+250 down Enter
+253 up Enter
+300 down Enter
+303 up Enter
 TURNS
 prelude_frames=209
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
-frames=$((240 + prelude_frames))
+frames=$((340 + prelude_frames))
 # One run in its own folders; its log is kept as $root/<name>.log.
 play() {
   local name="$1"; shift
@@ -53,11 +56,13 @@ play first --frames "$frames" --screenshot "$root/after.png"
 play second --frames "$frames"
 log="$root/first.log"
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
-grep -q '^input: 34 of 34 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 36 of 36 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no foe four cells away"; cat "$log"; exit 1; }
-# The fight as the battle log showed it: damage, then the defeat, then the
-# experience.
-fight=$(grep -a -n -e '^battle log: .* takes [0-9]* damage' -e '^battle log: .* is defeated' \
+# The fight with the foe as the battle log showed it: damage, then the
+# defeat, then the experience (the bats' and the companions' blows elsewhere
+# on the floor are left out).
+foe=$(sed -n 's/^battle: \(.*\) waits at .*, 4 cells from the player.*/\1/p' "$log" | head -1)
+fight=$(grep -a -n -e "^battle log: $foe takes [0-9]* damage" -e "^battle log: $foe is defeated" \
           -e '^battle log: .* experience' "$log" || true)
 order=$(printf '%s\n' "$fight" | sed -n 's/.*\(damage\|defeated\|experience\).*/\1/p' | uniq | tr '\n' ' ')
 [ "$order" = "damage defeated experience " ] ||

@@ -404,6 +404,39 @@ TEST_F(ActionChoice, AValetsFriendlyFilterLeavesThePlayerOut) {
   }
 }
 
+// A choice that uses nothing still moves the memory's engines on: an enemy
+// beside the player whose only skill failed its usage draw draws afresh on
+// the next turns and strikes, where the same failed draw would otherwise
+// come back every turn.
+TEST_F(ActionChoice, AFailedUsageDrawIsNotRepeatedEveryTurn) {
+  floor("#####\n"
+        "#1p1#\n"
+        "#1e1#\n"
+        "#####\n");
+  auto p = the_player('p');
+  auto e = ai_unit('e', rule_test::enemy);
+  skill_table({&attack(bite, ahead, 1.0f)});
+  give(*e, {{bite, 25.0f}});
+  // A start whose first draw fails.
+  std::uint64_t seed = 1;
+  for (;; ++seed) {
+    ASSERT_LT(seed, 64u) << "no start with a failing draw";
+    e->get_ai().action_rng.set_state(seed);
+    e->get_ai().spare_rng.set_state(seed);
+    orders.clear();
+    if (choose(*e, p.get()) == 0) break;
+  }
+  const engine64_t act_after = e->get_ai().action_rng;
+  engine64_t act_expected;
+  act_expected.set_state(seed);
+  act_expected.step();
+  EXPECT_EQ(act_after.state(), act_expected.state()) << "one step after a choice without a use";
+  int turns = 0;
+  while (turns < 30 && choose(*e, p.get()) == 0) ++turns;
+  EXPECT_LT(turns, 30) << "the enemy struck in a later turn";
+  EXPECT_EQ(journal(), "use(user=\"e\",facing=0,subjects=[subject(unit=\"p\",hit_state=2,hp=-1)]);");
+}
+
 // Passive 99 turns a row that carries its filter (and reaches the unit's own
 // cell) on the unit itself: the use's focus, which the engine aims at, is
 // the unit and no longer the player ahead of it.

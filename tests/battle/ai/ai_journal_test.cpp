@@ -55,7 +55,7 @@ TEST_F(AiJournal, EnemiesComeAndStrikeAndTheCompanionsFollow) {
   std::vector<double> enemy_full;
   for (const auto& e : party.enemies) enemy_full.push_back(e->hp());
   std::string journal;
-  std::size_t use_count = 0, valet_uses = 0;
+  std::size_t use_count = 0, late_uses = 0, valet_uses = 0;
   for (int turn = 1; turn <= 200; ++turn) {
     const auto orders = ai_floor::wait_turn(party);
     std::string line = std::to_string(turn) + " P " + cell_text(*party.player) + " " + taken(player_full, party.player->hp());
@@ -74,11 +74,16 @@ TEST_F(AiJournal, EnemiesComeAndStrikeAndTheCompanionsFollow) {
     }
     if (!uses.empty()) line += " | uses" + uses;
     use_count += uses.empty() ? 0 : 1;
+    late_uses += uses.empty() || turn <= 100 ? 0 : 1;
     journal += line + "\n";
   }
   for (const auto& v : party.valets) valet_uses += v->get_ai().trail.empty() ? 0 : 1;
   EXPECT_LT(party.player->hp(), player_full) << "the enemies struck the player";
   EXPECT_GT(use_count, 0u) << "strikes were used";
+  EXPECT_GT(late_uses, 0u) << "the units beside each other go on striking";
+  bool enemy_hurt = false;
+  for (std::size_t i = 0; i < party.enemies.size(); ++i) enemy_hurt = enemy_hurt || party.enemies[i]->hp() < enemy_full[i];
+  EXPECT_TRUE(enemy_hurt) << "the companions struck the enemies";
   EXPECT_GT(valet_uses, 0u) << "the companions moved";
   test_support::expect_golden("tests/battle/ai/golden/ai_journal.txt", journal);
 }

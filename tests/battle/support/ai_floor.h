@@ -163,7 +163,9 @@ inline party_t make_party(std::uint32_t seed, std::int32_t enemy_count) {
     ostrel::battle::unit::enemy_args_t a;
     static_cast<ostrel::battle::unit::unit_args_t&>(a) = args(enemy, cell, 0x0100);
     auto e = ostrel::battle::system_t::make_enemy_unit(a);
-    e->race_data().hp = 1.0e9;
+    // Below the 99999 that an enemy's HP setter reads as "full": a larger
+    // figure would come back whole after every blow.
+    e->race_data().hp = 90000.0;
     p.world->units[static_cast<std::int32_t>(e->serial)] = e;
     p.enemies.push_back(e);
     ++i;
