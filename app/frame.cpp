@@ -41,7 +41,6 @@ int g_Running = 1;
 int g_FixedStepRequest = 0;
 int g_TimeSkipFrames = 0;
 int g_ScreenModeRequest = 0;
-TDISGUISE* g_Disguise = nullptr;
 
 
 double g_FpsWindowStart = 0.0;

@@ -27,7 +27,7 @@ extern int g_FixedStepRequest;
 extern int g_TimeSkipFrames;
 // 0 none; negative: switch to full screen; positive: switch to a window.
 extern int g_ScreenModeRequest;
-// The active screen disguise (null when none).
+// The active screen disguise (null when none); the disguise itself keeps it.
 extern TDISGUISE* g_Disguise;
 
 // Frame-rate counters: the current measuring window's start (0 before the

@@ -100,6 +100,7 @@
 #include "settings/settings_preferences.h"
 #include "settings/start_page.h"
 #include "settings/volume.h"
+#include "system/screens.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/screen_metrics.h"
 #include "ui/ui_hooks.h"
@@ -200,6 +201,7 @@ void InstallHooks() {
   ostrel::battle::install_data_hooks();
   ostrel::battle::install_reset_hooks();
   ostrel::data::install_sound_random();
+  ostrel::system::InstallSystemScreens();
 }
 
 int ReportEmptyTables() {

@@ -19,8 +19,9 @@ class system_screens_t {
   virtual ~system_screens_t() = default;
 
   // ---- Saving and loading, the title and the quit question (the window procedure) ----
-  // A save or load slot command (mode 1 positive, -1 negative, 0 none).
-  virtual void OnSaveLoadCommand(int /*command*/, int /*mode*/, int /*slot*/) {}
+  // A save or load slot command with its question mode (1 ask, -1 never
+  // ask, 0 as the slot decides) and its report level.
+  virtual void OnSaveLoadCommand(int /*command*/, int /*ask*/, int /*report*/) {}
   virtual void ConfirmReturnToTitle() {}
   // Asks whether to quit; a yes posts the quit request (WM_USER+10) to the
   // main window. Without the question a close is confirmed at once.

@@ -102,6 +102,8 @@ struct HINSTANCE__;
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE__* HMODULE;
 struct HMENU__;
+struct HRGN__;
+typedef HRGN__* HRGN;
 typedef HMENU__* HMENU;
 struct HDC__;
 typedef HDC__* HDC;
@@ -121,4 +123,8 @@ struct RECT {
   LONG top;
   LONG right;
   LONG bottom;
+};
+// A window region: one rectangle is all the program shapes a window with.
+struct HRGN__ {
+  RECT rect;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "host/base/headless.h"
 #include "host/base/host_log.h"
@@ -142,6 +143,42 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
   found->flags = (found->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
   return before;
 }
+
+namespace {
+struct menu_deleter_t {
+  void operator()(HMENU menu) const { host::ui::destroy_recursive(menu); }
+};
+// Owned here, so a menu never outlives the table that knows it.
+std::map<HWND, std::unique_ptr<HMENU__, menu_deleter_t>>& system_menus() {
+  static std::map<HWND, std::unique_ptr<HMENU__, menu_deleter_t>> menus;
+  return menus;
+}
+}  // namespace
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+  if (!IsWindow(hwnd)) return nullptr;
+  auto& menu = system_menus()[hwnd];
+  if (revert || !menu) {
+    menu.reset(new HMENU__);
+    HMENU__::item_t close;
+    close.id = static_cast<UINT>(SC_CLOSE);
+    close.text = "Close";
+    menu->items.push_back(close);
+    if (revert) return nullptr;
+  }
+  return menu.get();
+}
+
+namespace host::ui {
+void forget_system_menu(HWND hwnd) { system_menus().erase(hwnd); }
+
+bool close_allowed(HWND hwnd) {
+  const auto it = system_menus().find(hwnd);
+  if (it == system_menus().end() || !it->second) return true;
+  const UINT state = GetMenuState(it->second.get(), static_cast<UINT>(SC_CLOSE), MF_BYCOMMAND);
+  return state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+}  // namespace host::ui
 
 HMENU GetSubMenu(HMENU menu, int position) {
   if (!menu || position < 0 || static_cast<size_t>(position) >= menu->items.size()) return nullptr;

@@ -48,6 +48,16 @@ BOOL ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR id, LPCSTR text);
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
 HMENU GetSubMenu(HMENU menu, int position);
+// The window's system menu, with its Close item (SC_CLOSE); revert puts the
+// default menu back and answers null. While Close is greyed the window's
+// close requests (its close button, Alt+F4) do not reach it.
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+namespace host::ui {
+// False while the window's system menu has Close greyed or disabled.
+bool close_allowed(HWND hwnd);
+// The window ends: its system menu goes with it.
+void forget_system_menu(HWND hwnd);
+}  // namespace host::ui
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);  // (UINT)-1 for popups and bad positions
 // MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR | MF_DEFAULT bits, or (UINT)-1.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/text/text.h"
+#include "host/ui/ui.h"
 
 namespace host::win {
 namespace {
@@ -149,7 +150,10 @@ void on_focus_lost(const translation_t& t) {
 
 void on_exposed(const translation_t& t) { t.w.paint_pending = true; }
 
-void on_close_requested(const translation_t& t) { t.queue_input(WM_CLOSE, 0, 0); }
+// A window whose system menu has Close greyed hears no close request.
+void on_close_requested(const translation_t& t) {
+  if (host::ui::close_allowed(t.hwnd)) t.queue_input(WM_CLOSE, 0, 0);
+}
 
 // ---- the keyboard ----
 

@@ -1,6 +1,7 @@
 // The message layer's core, shared by every back end: targets, the queues,
 // timers, paint requests, accelerators and the window state.
 #include "host/win/win.h"
+#include "host/ui/ui.h"
 
 #include <algorithm>
 #include <cctype>
@@ -531,6 +532,13 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
   return hwnd;
 }
 
+namespace {
+std::map<HWND, RECT>& window_regions() {
+  static std::map<HWND, RECT> regions;
+  return regions;
+}
+}  // namespace
+
 BOOL DestroyWindow(HWND hwnd) {
   layer_t& l = layer();
   WNDPROC proc = nullptr;
@@ -543,6 +551,8 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   proc(hwnd, WM_DESTROY, 0, 0);
   proc(hwnd, WM_NCDESTROY, 0, 0);
+  host::ui::forget_system_menu(hwnd);
+  window_regions().erase(hwnd);
   bool os = false;
   {
     std::lock_guard lock(l.mutex);
@@ -588,7 +598,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       ValidateRect(hwnd, nullptr);
       return 0;
     case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      if ((wparam & 0xFFF0) == SC_CLOSE && host::ui::close_allowed(hwnd)) SendMessageA(hwnd, WM_CLOSE, 0, 0);
       return 0;
     default:
       return 0;
@@ -609,6 +619,35 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   if (!t || index != GWLP_USERDATA) return 0;
   return std::exchange(t->user_data, value);
 }
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) { return new HRGN__{RECT{left, top, right, bottom}}; }
+
+BOOL DeleteRgn(HRGN region) {
+  delete region;
+  return TRUE;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL) {
+  if (!IsWindow(hwnd)) return 0;
+  if (!region) {
+    window_regions().erase(hwnd);
+    return 1;
+  }
+  const RECT r = region->rect;
+  delete region;
+  window_regions()[hwnd] = r;
+  if (r.right - r.left < 2 || r.bottom - r.top < 2) ShowWindow(hwnd, SW_HIDE);
+  return 1;
+}
+
+namespace host::win {
+bool window_region(HWND hwnd, RECT* rect) {
+  const auto it = window_regions().find(hwnd);
+  if (it == window_regions().end() || !IsWindow(hwnd)) return false;
+  if (rect) *rect = it->second;
+  return true;
+}
+}  // namespace host::win
 
 BOOL ShowWindow(HWND hwnd, int command) {
   layer_t& l = layer();

@@ -43,6 +43,17 @@ BOOL GetClientRect(HWND hwnd, RECT* rect);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+// Window regions: the window keeps the rectangle it is given (null: none);
+// a region smaller than 2 x 2 pixels hides the window, as it would show at
+// most one pixel. SetWindowRgn takes the region over (0: failed, and the
+// caller still owns it).
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+BOOL DeleteRgn(HRGN region);
+// The rectangle of the window's region; false when it has none.
+namespace host::win {
+bool window_region(HWND hwnd, RECT* rect);
+}  // namespace host::win
 // The title (a dialog's caption), cut to capacity - 1 bytes; its length.
 int GetWindowTextA(HWND hwnd, LPSTR text, int capacity);
 
