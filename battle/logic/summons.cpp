@@ -15,7 +15,7 @@
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/context_stack.h"
-#include "battle/logic/rules.h"
+#include "battle/logic/range_concealment.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
@@ -148,7 +148,7 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
       unit::colored_name(args, *unit);
       add_line<summon_point>(order, args);
     }
-    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(unit.get())) world.rules.ranges->push_hide_unit_so(*npc, order);
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(unit.get())) push_hide_unit_so(*npc, order);
     unit.reset();
   }
 }
