@@ -51,6 +51,13 @@ bool in_sight_outside(const system_t&, const unit::unit_t& viewer, std::int32_t 
 
 }  // namespace
 
+bool take_spotted_exclamation(system_t& world) {
+  if (world.spotted_ids.empty() || !world.spotted_token.expired()) return false;
+  world.spotted_ids.clear();
+  world.out_of_sight_ids.clear();
+  return true;
+}
+
 std::int32_t floor_reveal_mode() {
   return (data::dungeon_section().get().knowledge_flags & 0x02u) ? 2 : 1;
 }

@@ -38,6 +38,11 @@ struct sight_changes_t {
   std::int8_t exclamation = -1;
 };
 
+// The exclamation over the player is due once every newly spotted enemy's
+// batch has played (the spotted token expired): true then, and both the
+// spotted and the out-of-sight sets are emptied.
+bool take_spotted_exclamation(system_t& world);
+
 // Reveal modes: 0 decide per object, 1 never, 2 every enemy.
 std::int32_t floor_reveal_mode();
 bool is_revealed_by_floor(const unit::object_t& object, std::int32_t mode);

@@ -654,12 +654,19 @@ TEST_F(BattleInput, TheExclamationHoldsTheNodeAfterANewEncounter) {
   auto& tile = world->stratum.map->tiles[static_cast<std::size_t>(4 + 4 * world->stratum.map->tile_width)];
   tile.kind = ROGUE::CRogueMap::tile_corridor;
   tile.room = -1;
-  world->encounter.met.insert(7);
+  world->spotted_ids.insert(7);
+  world->out_of_sight_ids.insert(8);
+  auto token = std::make_shared<std::int32_t>(0);
+  world->spotted_token = token;
+  frame({});
+  EXPECT_EQ(world->spotted_ids.size(), 1u) << "the spotting batch has not played yet";
+  token.reset();
   frame({});
   screen->advance(0.0);
   EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "pop_exclamation((4,4))"), 1);
   EXPECT_NEAR(main->idle_deadline, GetTime() + 0.8, 1e-9);
-  EXPECT_TRUE(world->encounter.met.empty());
+  EXPECT_TRUE(world->spotted_ids.empty());
+  EXPECT_TRUE(world->out_of_sight_ids.empty());
 }
 
 // An order that notes in the journal that it ran.
