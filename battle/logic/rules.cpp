@@ -22,14 +22,6 @@ void action_rules_t::push_death_check_enemy(system_t&, unit::unit_t&, orders_t&,
 
 void range_rules_t::update_player(system_t&, unit::player_unit_t&) {}
 
-void condition_rules_t::apply_unit_change(unit::unit_t&, const std::vector<std::int32_t>&) {}
-void condition_rules_t::push_unit_change(orders_t&, unit::unit_t&, const std::vector<std::int32_t>&, std::uint32_t) {}
-void condition_rules_t::push_unit_change(act::action_t&, unit::unit_t&, const std::vector<std::int32_t>&,
-                                         const std::vector<std::int32_t>&) {}
-void condition_rules_t::push_target_change(unit::unit_t&, const std::vector<std::int32_t>&,
-                                           const std::vector<std::int32_t>&) {}
-void condition_rules_t::push_status_change(orders_t&, unit::unit_t&) {}
-
 rules_t make_rules() {
   return {std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(), std::make_shared<condition_rules_t>(),
           std::make_shared<ai_rules_t>()};

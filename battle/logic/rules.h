@@ -118,26 +118,11 @@ class range_rules_t {
   virtual void update_player(system_t& world, unit::player_unit_t& player);
 };
 
-// The condition steps: a unit's or a target's change of conditions taken
-// into its state and written down as orders.
+// The condition steps (the changes of a unit's conditions are built in
+// battle/logic/condition_changes.h and called directly).
 class condition_rules_t {
  public:
   virtual ~condition_rules_t() = default;
-
-  // Takes the unit's change of the listed conditions into its state.
-  virtual void apply_unit_change(unit::unit_t& unit, const std::vector<std::int32_t>& changed);
-  // Writes the unit's change of the listed conditions down as orders.
-  virtual void push_unit_change(orders_t& orders, unit::unit_t& unit, const std::vector<std::int32_t>& changed,
-                                std::uint32_t flags);
-  // The same inside the running use: the kinds held before and after.
-  virtual void push_unit_change(act::action_t& order, unit::unit_t& unit, const std::vector<std::int32_t>& before,
-                                const std::vector<std::int32_t>& after);
-  // A target's change of conditions (the ids before and after) written down
-  // as orders.
-  virtual void push_target_change(unit::unit_t& target, const std::vector<std::int32_t>& before,
-                                  const std::vector<std::int32_t>& after);
-  // A unit's changed state written down as orders after a use.
-  virtual void push_status_change(orders_t& orders, unit::unit_t& unit);
 };
 
 // The rules a battle world holds: one object of each part, never null.

@@ -8,6 +8,7 @@
 #include "battle/act/orders.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
+#include "battle/logic/condition_changes.h"
 #include "battle/logic/range_concealment.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
@@ -203,7 +204,7 @@ void valets_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, c
     const auto held = u->hug.lock();
     if (u->hug.hug || (held && unit::hug_t::lock_first(held))) {
       const strip_result_t strip = strip_condition(*u, hold_condition);
-      if (strip.removed) rules_of(*u).conditions->push_unit_change(orders, *u, strip.before, 0);
+      if (strip.removed) push_unit_change_orders(orders, *u, strip.before, strip.after);
     }
     valet_fallen(world, orders, focus, *u, scope);
   }

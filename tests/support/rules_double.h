@@ -115,24 +115,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   }
 
   // ---- the condition steps ----
-  void apply_unit_change(battle::unit::unit_t& unit, const std::vector<std::int32_t>& changed) override {
-    note("apply_unit_change", serial_of(unit), changed);
-  }
-  void push_unit_change(orders_t&, battle::unit::unit_t& unit, const std::vector<std::int32_t>& changed,
-                        std::uint32_t flags) override {
-    note("push_unit_change", serial_of(unit), changed, flags);
-  }
-  void push_unit_change(battle::act::action_t&, battle::unit::unit_t& unit, const std::vector<std::int32_t>& before,
-                        const std::vector<std::int32_t>& after) override {
-    note("push_unit_change", serial_of(unit), before, after);
-  }
-  void push_target_change(battle::unit::unit_t& target, const std::vector<std::int32_t>& before,
-                          const std::vector<std::int32_t>& after) override {
-    note("push_target_change", serial_of(target), before, after);
-  }
-  void push_status_change(orders_t&, battle::unit::unit_t& unit) override {
-    note("push_status_change", serial_of(unit));
-  }
 
   // ---- the AI ----
   std::int32_t think_npc(battle::system_t& world, orders_t& orders, const std::shared_ptr<battle::act::action_t>&,

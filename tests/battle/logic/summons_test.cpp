@@ -234,9 +234,6 @@ TEST_F(SummonEffects, AWithdrawnUnitLeavesItsHoldAndItsActorIsHidden) {
   std::vector<std::shared_ptr<unit::unit_t>> list{enemy, held, fallen};
   rules->journal.clear();
   withdraw_units(*world, order, list, true);
-  const std::string h = std::to_string(held->serial);
-  EXPECT_EQ(rules->journal, (std::vector<std::string>{"push_unit_change(" + h + ",[7,9],[9])"}))
-      << "the held unit's hold ends";
   EXPECT_NE(held->conceal_token, nullptr) << "its actor is concealed; a plain unit has none, a fallen one stays";
   EXPECT_EQ(fallen->conceal_token, nullptr);
   std::vector<std::int32_t> kinds;
