@@ -9,6 +9,7 @@
 #include "battle/btSystem.h"
 #include "battle/world/lifecycle.h"
 #include "battle/logic/range_order_scopes.h"
+#include "battle/logic/range_sight.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/usability.h"
@@ -302,9 +303,7 @@ void step_flows(main_t& main, const inputter::state_t& state) {
 
 void step_exclamation(main_t& main) {
   system_t& world = main.world;
-  if (world.encounter.met.empty() || !world.encounter.viewer.expired()) return;
-  world.encounter.met.clear();
-  world.encounter.seen.clear();
+  if (!logic::take_spotted_exclamation(world)) return;
   const auto player = world.active_player();
   if (!player) return;
   const stratum::point_t cell = top_left(*player);

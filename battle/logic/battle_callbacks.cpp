@@ -373,7 +373,7 @@ void unit_change_orders_t::moved(const std::shared_ptr<unit::unit_t>& moved_unit
   if (!moved_unit) return;
   if (!is_player(*moved_unit)) {
     const stratum::grid_no cell = own_cell(*moved_unit);
-    npc_moved(world, orders, *moved_unit, cell, cell);
+    npc_moved_after_step(world, orders, *moved_unit, cell, cell);
   }
   if (!flag) return;
   auto end = std::make_shared<act::end_hug_t>();

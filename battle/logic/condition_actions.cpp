@@ -9,6 +9,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/attack.h"
+#include "battle/logic/condition_changes.h"
 #include "battle/logic/condition_terms.h"
 #include "battle/logic/damage_application.h"
 #include "data/effect_rows.h"
@@ -135,12 +136,17 @@ void condition_change_orders(action_t& action, act::unit_t* record, unit_status_
         if (id == id_of(row) && speaks(record)) record->voices.push_back(cue);
     }
   }
-  target.flags[status_changed] = 1;
   std::vector<std::int32_t> changed{id_of(row)};
   const auto removals = removal_ids(row);
   for (std::int32_t id : removals)
     if (id != 0) changed.push_back(id);
-  rules_of(u).conditions->push_target_change(u, replaced, changed);
+  std::vector<std::int32_t> before = replaced;
+  std::sort(before.begin(), before.end());
+  std::sort(changed.begin(), changed.end());
+  if (action.order)
+    push_target_change(*action.order, target, before, changed);
+  else
+    target.flags[status_changed] = 1;
 }
 
 // ---- adding ----
@@ -561,8 +567,11 @@ void refresh_t::cure(unit_status_t& status, bool announce) {
     remove_from(u, id, removed);
   }
   if (removed.empty()) return;
-  status.flags[status_changed] = 1;
-  rules_of(u).conditions->push_target_change(u, removed, {});
+  std::sort(removed.begin(), removed.end());
+  if (order)
+    push_target_change(*order, status, removed, {});
+  else
+    status.flags[status_changed] = 1;
   if (announce) push_status_display(order, status);
 }
 

@@ -13,6 +13,7 @@
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/change_records.h"
 #include "battle/logic/condition_actions.h"
+#include "battle/logic/condition_changes.h"
 #include "battle/logic/condition_terms.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/damage_formula.h"
@@ -113,7 +114,8 @@ void cure_on_damage(const damage_hit_t& hit, const attack_block_t& block) {
   }
   if (!removed.empty()) {
     if (hit.record) hit.record->cured = true;
-    rules_of(victim).conditions->push_target_change(victim, removed, {});
+    std::sort(removed.begin(), removed.end());
+    if (hit.action && hit.action->order) push_unit_change(*hit.action->order, victim, removed, {});
   }
   // A holder with passive 73 may let go of the victim.
   const auto holder = unit::lock_holder(victim.hug);
@@ -121,7 +123,7 @@ void cure_on_damage(const damage_hit_t& hit, const attack_block_t& block) {
   for (const auto& [id, group] : cure_groups(*holder, 73, class_index, false)) {
     if (!cure_draws(group, stream)) continue;
     holder->remove_condition(condition_hold);
-    rules_of(*holder).conditions->push_target_change(*holder, {condition_hold}, {});
+    if (hit.action && hit.action->order) push_unit_change(*hit.action->order, *holder, {condition_hold}, {});
     break;
   }
 }

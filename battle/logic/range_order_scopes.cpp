@@ -10,6 +10,7 @@
 #include "battle/logic/context_stack.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
+#include "battle/logic/range_sight.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/watched_units.h"
@@ -93,14 +94,21 @@ moved_units_t collect_moved_units(position_snapshot_t& snapshot) {
   return moved;
 }
 
+sight_changes_t& scoped_t::batch() {
+  for (auto& holder : old_scopes) sight_changes.shown.push_back(std::move(holder));
+  old_scopes.clear();
+  return sight_changes;
+}
+
+std::int32_t blind_mode_of(pass_limit_t pass) { return pass.second ? 1 : 2; }
+
 void scope_unit(unit::player_unit_t& player, stratum::grid_no cell, pass_limit_t pass, bool with_user, bool for_turn,
                 const on_unit_t& on_unit, const on_scope_t& on_scope) {
   if (!on_unit || !on_scope) throw std::bad_function_call();
   const std::int32_t room = player.system ? room_at(*player.system, cell) : -1;
   pc_t& pc = player.get_pc();
-  range_rules_t& ranges = *rules_of(player).ranges;
   scoped_t scope;
-  scope.mark_state = &pc;
+  scope.sight_changes.marker_state = &pc;
   const auto leave = [&pc, &scope] {
     scope.old_scopes.push_back(std::move(pc.entry_cell));
     pc.entry_cell.reset();
@@ -112,15 +120,15 @@ void scope_unit(unit::player_unit_t& player, stratum::grid_no cell, pass_limit_t
       leave();
       collect = true;
     }
-    if (collect) ranges.collect_sight_changes(player, pass.first, room, scope.sight_changes);
+    if (collect && player.system)
+      collect_sight_changes(scope.sight_changes, *player.system, player, pass.first, pc.room_marks, room);
   } else {
     if (!pc.entry_cell) {
       pc.entry_cell = std::make_shared<std::uint32_t>(static_cast<std::uint32_t>(pass.first));
       on_unit(player, pass.first, pc.entry_cell, with_user);
     }
-    ranges.collect_sight_changes_all(player, pass.first, scope.sight_changes);
+    if (player.system) collect_sight_changes_all(scope.sight_changes, *player.system, player, pass.first);
   }
-  scope.marks = scope.sight_changes.seen;
   on_scope(std::move(scope));
 }
 
@@ -136,38 +144,11 @@ void push_unit_scope(orders_t& orders, unit::unit_t& unit, std::int32_t pass_val
 
 void push_scoped_orders(orders_t& orders, unit::player_unit_t& player, scoped_t&& scope, pass_limit_t pass,
                         bool with_user, bool for_turn) {
-  if (!scope.sight_changes.unseen_units.empty()) {
-    auto hides = std::make_shared<act::hides_t>();
-    aim_at(*hides, player, with_user);
-    for (const std::uint32_t serial : scope.sight_changes.unseen_units) hides->entries.push_back({serial, {}});
-    orders.push_back(hides);
-  }
-  if (!scope.old_scopes.empty()) {
-    auto discard =
-        std::make_shared<act::discard_t>(std::vector<std::shared_ptr<void>>(scope.old_scopes.begin(), scope.old_scopes.end()));
-    aim_at(*discard, player, with_user);
-    orders.push_back(discard);
-  }
-  pc_t& pc = scope.mark_state ? *scope.mark_state : player.get_pc();
-  const std::int32_t mode = pass.second ? 2 : 1;
-  if (pc.mark_word != mode) {
-    pc.mark_word = mode;
-    auto blind = std::make_shared<act::marker_blind_t>();
-    aim_at(*blind, player, with_user);
-    blind->blind = mode == 1;
-    orders.push_back(blind);
-  }
-  if (scope.marks.empty())
-    pc.mark_set.clear();
-  else if (for_turn || scope.marks != pc.mark_set)
-    scope.marks_changed = true;
-  if (scope.marks_changed) {
-    pc.mark_set = scope.marks;
-    auto marker = std::make_shared<act::marker_t>();
-    aim_at(*marker, player, with_user);
-    for (const std::int32_t mark : scope.marks) marker->markers.insert(static_cast<std::uint32_t>(mark));
-    orders.push_back(marker);
-  }
+  sight_changes_t& batch = scope.batch();
+  if (!batch.marker_state) batch.marker_state = &player.get_pc();
+  push_sight_order_list(
+      orders, batch, [&player, with_user](act::toppable_t& order, bool) { aim_at(order, player, with_user); }, false,
+      blind_mode_of(pass), for_turn);
 }
 
 void update_player_after_step(orders_t& orders, unit::player_unit_t& player, stratum::grid_no cell, pass_limit_t pass,
@@ -180,14 +161,16 @@ void update_player_after_step(orders_t& orders, unit::player_unit_t& player, str
       [&](scoped_t&& scope) { push_scoped_orders(orders, player, std::move(scope), pass, with_user, for_turn); });
 }
 
-void update_player_after_use(act::action_t& action, orders_t& orders, unit::player_unit_t& player,
-                             stratum::grid_no cell, pass_limit_t pass, bool with_user, bool for_turn) {
+void update_player_after_use(act::action_t& action, unit::player_unit_t& player, stratum::grid_no cell,
+                             pass_limit_t pass, bool with_user, bool for_turn) {
   scope_unit(
       player, cell, pass, with_user, for_turn,
       [&action](unit::unit_t&, std::int32_t value, const std::shared_ptr<std::uint32_t>& holder, bool user) {
         action.suborders.push_back(make_scope_so(value, holder, user));
       },
-      [&](scoped_t&& scope) { push_scoped_orders(orders, player, std::move(scope), pass, with_user, for_turn); });
+      [&](scoped_t&& scope) {
+        push_sight_orders(action, scope.batch(), for_turn, blind_mode_of(pass), with_user);
+      });
 }
 
 bool update_contact(system_t& world, unit::unit_t& unit, orders_t& orders, bool with_user) {
@@ -268,6 +251,42 @@ void npc_moved(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::gr
     push_recent(unit->get_ai().exit_memory, previous, exit_memory_limit);
 }
 
+void npc_sight_after_move(system_t& world, unit::unit_t& npc, stratum::grid_no cell, stratum::grid_no previous,
+                          const on_scope_t& on_scope) {
+  const auto player = world.active_player();
+  if (!player) return;
+  pc_t& pc = player->get_pc();
+  const pass_limit_t pass = player->pass_limit();
+  std::int32_t widen = pass.first;
+  if (pc.entry_cell) {
+    widen = static_cast<std::int32_t>(*pc.entry_cell);
+  } else {
+    const std::int32_t room = room_at(world, cell_of_unit(*player));
+    if (room == -1) return;
+    const bool inside = room_at(world, cell) == room;
+    const bool was_inside = room_at(world, previous) == room;
+    if (cell != previous && inside == was_inside) return;
+  }
+  scoped_t scope;
+  sight_changes_t& batch = scope.sight_changes;
+  batch.marker_state = &pc;
+  // The batch starts from the player's marks, so the marker order that
+  // follows keeps every other object's marker.
+  for (const std::int32_t mark : pc.mark_set)
+    if (static_cast<std::uint32_t>(mark) != npc.serial) batch.marked.insert(static_cast<std::uint32_t>(mark));
+  collect_sight_change(batch, world, *player, widen, npc, 0);
+  on_scope(std::move(scope));
+}
+
+void npc_moved_after_step(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::grid_no cell,
+                          stratum::grid_no previous) {
+  npc_moved(world, orders, npc, cell, previous);
+  npc_sight_after_move(world, npc, cell, previous, [&](scoped_t&& scope) {
+    if (const auto player = world.active_player())
+      push_scoped_orders(orders, *player, std::move(scope), player->pass_limit(), false, false);
+  });
+}
+
 void run_scoped(system_t& world, orders_t& orders, unit::player_unit_t& player, stratum::grid_no cell,
                 stratum::grid_no previous, bool with_user, bool for_turn) {
   const pass_limit_t pass = player.pass_limit();
@@ -282,7 +301,7 @@ void run_scoped_after_use(system_t& world, act::action_t& action, orders_t& orde
   if (cell != previous) world.alert_enemies();
   player_moved(world, orders, player, cell, previous, pass, false);
   refresh_watched_units(orders, &player);
-  update_player_after_use(action, orders, player, cell, pass, false, true);
+  update_player_after_use(action, player, cell, pass, false, true);
 }
 
 namespace {
@@ -318,7 +337,9 @@ std::int32_t emit_moved(system_t& world, const moved_units_t& moved, bool for_tu
 std::int32_t emit_moves(system_t& world, orders_t& orders, const moved_units_t& moved, bool for_turn) {
   return emit_moved(
       world, moved, for_turn,
-      [&](const moved_unit_t& entry) { npc_moved(world, orders, *entry.unit, cell_of_unit(*entry.unit), entry.previous); },
+      [&](const moved_unit_t& entry) {
+        npc_moved_after_step(world, orders, *entry.unit, cell_of_unit(*entry.unit), entry.previous);
+      },
       [&](unit::player_unit_t& player, stratum::grid_no cell, stratum::grid_no previous) {
         run_scoped(world, orders, player, cell, previous, false, true);
       },
@@ -335,12 +356,16 @@ std::int32_t emit_moves_of_use(system_t& world, act::action_t& action, orders_t&
         const stratum::grid_no cell = cell_of_unit(*entry.unit);
         if (is_party(*entry.unit) && cell != entry.previous) world.alert_enemies();
         npc_moved(world, orders, *entry.unit, cell, entry.previous);
+        npc_sight_after_move(world, *entry.unit, cell, entry.previous, [&](scoped_t&& scope) {
+          const auto player = world.active_player();
+          if (player) push_sight_orders(action, scope.batch(), false, blind_mode_of(player->pass_limit()), false);
+        });
       },
       [&](unit::player_unit_t& player, stratum::grid_no cell, stratum::grid_no previous) {
         run_scoped_after_use(world, action, orders, player, cell, previous);
       },
       [&](unit::player_unit_t& player) {
-        update_player_after_use(action, orders, player, cell_of_unit(player), player.pass_limit(), false, true);
+        update_player_after_use(action, player, cell_of_unit(player), player.pass_limit(), false, true);
       });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
+#include "battle/logic/range_sight.h"
 #include "battle/logic/rules.h"
 #include "battle/stratum/grid_types.h"
 
@@ -41,16 +42,19 @@ using moved_units_t = std::map<std::uint32_t, moved_unit_t>;
 // cell as previous cell; the added list is emptied.
 moved_units_t collect_moved_units(position_snapshot_t& snapshot);
 
-// What one scope of the player collected.
+// What one scope of the player collected: the scope holders it left and
+// its sight batch (whose marker state is the player's memory).
 struct scoped_t {
-  // Scope holders that the player left.
   std::vector<std::shared_ptr<std::uint32_t>> old_scopes;
-  std::set<std::int32_t> marks;
-  bool marks_changed = false;
-  pc_t* mark_state = nullptr;
-  bool second = false;
-  battle::sight_changes_t sight_changes;
+  sight_changes_t sight_changes;
+
+  // The batch, with the holders left joining the tokens its discard
+  // releases (the presentation drops what it showed for those scopes).
+  sight_changes_t& batch();
 };
+
+// The blind mode of the player's sight orders: 1 blind, 2 sighted.
+std::int32_t blind_mode_of(pass_limit_t pass);
 
 using on_unit_t = std::function<void(unit::unit_t& unit, std::int32_t pass_value,
                                      const std::shared_ptr<std::uint32_t>& holder, bool with_user)>;
@@ -66,16 +70,16 @@ void scope_unit(unit::player_unit_t& player, stratum::grid_no cell, pass_limit_t
 void push_unit_scope(orders_t& orders, unit::unit_t& unit, std::int32_t pass_value,
                      const std::shared_ptr<std::uint32_t>& holder, bool with_user);
 // The orders of what a scope collected, for the player: hides, the discard
-// of the holders left, the blind marker of a changed mode and the markers.
+// of the tokens shown and the holders left, the blind marker of a changed
+// mode and the markers.
 void push_scoped_orders(orders_t& orders, unit::player_unit_t& player, scoped_t&& scope, pass_limit_t pass,
                         bool with_user, bool for_turn);
 
 void update_player_after_step(orders_t& orders, unit::player_unit_t& player, stratum::grid_no cell, pass_limit_t pass,
                               bool with_user, bool for_turn);
-// After a use: the new holder's scope goes into the use's order as a
-// sub-order; what the scope collected joins the turn's orders.
-void update_player_after_use(act::action_t& action, orders_t& orders, unit::player_unit_t& player,
-                             stratum::grid_no cell, pass_limit_t pass, bool with_user, bool for_turn);
+// After a use: the new holder's scope and what the scope collected go into
+// the use's order as sub-orders.
+void update_player_after_use(act::action_t& action, unit::player_unit_t& player, stratum::grid_no cell, pass_limit_t pass, bool with_user, bool for_turn);
 
 // The contact state of a unit (passive 79) recomputed; when it changed the
 // memory keeps it and an aura order says so. True when it changed.
@@ -87,9 +91,18 @@ void player_moved(system_t& world, orders_t& orders, unit::player_unit_t& player
                   stratum::grid_no previous, pass_limit_t pass, bool with_user);
 // The bookkeeping of an npc's move: the stationary units' cell cache,
 // contact, waking, the trail, a valet's sight of its leader and its exit
-// memory. The npc's sight change seen from the player is not collected
-// here yet.
+// memory.
 void npc_moved(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::grid_no cell, stratum::grid_no previous);
+// The npc's sight change seen from the active player, collected after its
+// move and handed to `on_scope`: when the player holds a scope holder
+// (against the holder's value), or stands in a room without one and the npc
+// stayed on its cell, entered or left that room.
+void npc_sight_after_move(system_t& world, unit::unit_t& npc, stratum::grid_no cell, stratum::grid_no previous,
+                          const on_scope_t& on_scope);
+// An npc's move after a step: its bookkeeping, then its sight change as
+// the player's orders.
+void npc_moved_after_step(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::grid_no cell,
+                          stratum::grid_no previous);
 
 // The player moved by a step: its bookkeeping, the watched units' visibility
 // and its scope.

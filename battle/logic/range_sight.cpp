@@ -51,6 +51,13 @@ bool in_sight_outside(const system_t&, const unit::unit_t& viewer, std::int32_t 
 
 }  // namespace
 
+bool take_spotted_exclamation(system_t& world) {
+  if (world.spotted_ids.empty() || !world.spotted_token.expired()) return false;
+  world.spotted_ids.clear();
+  world.out_of_sight_ids.clear();
+  return true;
+}
+
 std::int32_t floor_reveal_mode() {
   return (data::dungeon_section().get().knowledge_flags & 0x02u) ? 2 : 1;
 }
@@ -199,47 +206,47 @@ void push_sight_orders(act::action_t& order, sight_changes_t& batch, bool instan
   batch.marked.clear();
 }
 
-namespace {
-
-template <class Order>
-std::shared_ptr<Order> group_order(const std::vector<std::uint32_t>& targets, bool instant) {
-  auto order = std::make_shared<Order>();
-  order->unit = 0;
-  order->units = targets;
-  order->sync_mode = 0;
-  order->chain = instant;
-  order->sync = !instant;
-  return order;
-}
-
-}  // namespace
-
-void push_sight_order_group(orders_t& orders, sight_changes_t& batch, const std::vector<std::uint32_t>& targets,
-                            bool instant, std::int32_t blind_mode, bool force) {
+void push_sight_order_list(orders_t& orders, sight_changes_t& batch, const sight_aim_t& aim, bool instant,
+                           std::int32_t blind_mode, bool force) {
+  const auto push = [&](std::shared_ptr<act::toppable_t> order, bool at_once) {
+    aim(*order, at_once);
+    orders.push_back(std::move(order));
+  };
   if (!batch.hidden.empty()) {
-    auto hides = group_order<act::hides_t>(targets, instant);
+    auto hides = std::make_shared<act::hides_t>();
     hides->entries = std::move(batch.hidden);
     hides->flag1 = instant;
-    orders.push_back(std::move(hides));
+    push(std::move(hides), instant);
     batch.hidden.clear();
   }
   if (!batch.shown.empty()) {
-    auto discard = group_order<act::discard_t>(targets, true);
-    discard->objects = std::move(batch.shown);
-    orders.push_back(std::move(discard));
+    // Releasing tokens never waits.
+    push(std::make_shared<act::discard_t>(std::move(batch.shown)), true);
     batch.shown.clear();
   }
   if (blind_changed(batch, blind_mode)) {
-    auto blind = group_order<act::marker_blind_t>(targets, instant);
+    auto blind = std::make_shared<act::marker_blind_t>();
     blind->blind = blind_mode == 1;
-    orders.push_back(std::move(blind));
+    push(std::move(blind), instant);
   }
   if (markers_to_send(batch, force)) {
-    auto marker = group_order<act::marker_t>(targets, instant);
+    auto marker = std::make_shared<act::marker_t>();
     marker->markers = std::move(batch.marked);
-    orders.push_back(std::move(marker));
+    push(std::move(marker), instant);
   }
   batch.marked.clear();
+}
+
+void push_sight_order_group(orders_t& orders, sight_changes_t& batch, const std::vector<std::uint32_t>& targets,
+                            bool instant, std::int32_t blind_mode, bool force) {
+  const auto aim = [&targets](act::toppable_t& order, bool at_once) {
+    order.unit = 0;
+    order.units = targets;
+    order.sync_mode = 0;
+    order.chain = at_once;
+    order.sync = !at_once;
+  };
+  push_sight_order_list(orders, batch, aim, instant, blind_mode, force);
 }
 
 }  // namespace ostrel::battle::logic

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -37,6 +38,11 @@ struct sight_changes_t {
   std::int8_t exclamation = -1;
 };
 
+// The exclamation over the player is due once every newly spotted enemy's
+// batch has played (the spotted token expired): true then, and both the
+// spotted and the out-of-sight sets are emptied.
+bool take_spotted_exclamation(system_t& world);
+
 // Reveal modes: 0 decide per object, 1 never, 2 every enemy.
 std::int32_t floor_reveal_mode();
 bool is_revealed_by_floor(const unit::object_t& object, std::int32_t mode);
@@ -59,6 +65,11 @@ void collect_sight_change(sight_changes_t& batch, system_t& world, const unit::u
 // remembered mode; 1 blind, 2 sighted.
 void push_sight_orders(act::action_t& order, sight_changes_t& batch, bool instant, std::int32_t blind_mode,
                        bool force);
+// The batch as standalone orders, each aimed by `aim` (told whether the
+// order is to start at once) before it joins the list.
+using sight_aim_t = std::function<void(act::toppable_t& order, bool instant)>;
+void push_sight_order_list(orders_t& orders, sight_changes_t& batch, const sight_aim_t& aim, bool instant,
+                           std::int32_t blind_mode, bool force);
 // The batch as standalone orders aimed at the target serials.
 void push_sight_order_group(orders_t& orders, sight_changes_t& batch, const std::vector<std::uint32_t>& targets,
                             bool instant, std::int32_t blind_mode, bool force);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/logic/range_order_scopes.h"
+#include "battle/logic/range_sight.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/unit.h"
@@ -23,8 +24,7 @@ std::int32_t passive_row_word(const info::passiveinf_t& row, std::size_t offset)
 }  // namespace
 
 void scope_callback_t::operator()(scoped_t&& scope) const {
-  const std::int32_t mode = pass_limit.second ? 1 : 2;
-  ranges.push_scope_orders(scope, orders, serials, hide_variant, mode, force);
+  push_sight_order_group(orders, scope.batch(), serials, hide_variant, blind_mode_of(pass_limit), force);
 }
 
 void unit_scope_callback_t::operator()(unit::unit_t& unit, std::int32_t value,

@@ -15,17 +15,15 @@
 namespace ostrel::battle::logic {
 
 class ai_t;
-class range_rules_t;
 struct scoped_t;
 
 using orders_t = std::vector<std::shared_ptr<act::order_t>>;
 using id_set_t = std::set<std::int32_t>;
 
-// Turns what a scope collected into orders through the ranges' order
-// building, with mode 1 when the player's pass-limit flag is set and 2
-// otherwise.
+// Turns what a scope collected into standalone orders aimed at the serials
+// (the first flag starts them at once, the second forces the markers), with
+// blind mode 1 when the player's pass-limit flag is set and 2 otherwise.
 struct scope_callback_t {
-  range_rules_t& ranges;
   orders_t& orders;
   std::vector<std::uint32_t>& serials;
   bool& hide_variant;

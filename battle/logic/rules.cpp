@@ -21,23 +21,6 @@ void action_rules_t::push_death_check_valet(system_t&, unit::unit_t&, orders_t&)
 void action_rules_t::push_death_check_enemy(system_t&, unit::unit_t&, orders_t&, bool) {}
 
 void range_rules_t::update_player(system_t&, unit::player_unit_t&) {}
-bool range_rules_t::collect_sight_changes(unit::unit_t&, std::int32_t, std::int32_t, battle::sight_changes_t&) {
-  return false;
-}
-bool range_rules_t::collect_sight_changes_all(unit::unit_t&, std::int32_t, battle::sight_changes_t&) { return false; }
-void range_rules_t::push_scope_orders(scoped_t&, orders_t&, std::vector<std::uint32_t>&, bool, std::int32_t, bool) {}
-std::int32_t range_rules_t::concealment_change(unit::npc_unit_t&, bool) { return 0; }
-void range_rules_t::push_show_unit(unit::npc_unit_t&, orders_t&, bool, unit::unit_t*) {}
-void range_rules_t::push_hide_unit_order(unit::npc_unit_t&, orders_t&, unit::unit_t*) {}
-void range_rules_t::push_hide_unit_so(unit::npc_unit_t&, act::action_t&) {}
-
-void condition_rules_t::apply_unit_change(unit::unit_t&, const std::vector<std::int32_t>&) {}
-void condition_rules_t::push_unit_change(orders_t&, unit::unit_t&, const std::vector<std::int32_t>&, std::uint32_t) {}
-void condition_rules_t::push_unit_change(act::action_t&, unit::unit_t&, const std::vector<std::int32_t>&,
-                                         const std::vector<std::int32_t>&) {}
-void condition_rules_t::push_target_change(unit::unit_t&, const std::vector<std::int32_t>&,
-                                           const std::vector<std::int32_t>&) {}
-void condition_rules_t::push_status_change(orders_t&, unit::unit_t&) {}
 
 rules_t make_rules() {
   return {std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(), std::make_shared<condition_rules_t>(),

@@ -33,14 +33,6 @@ namespace ostrel::battle {
 class system_t;
 class main_t;
 
-// What a viewer no longer sees and now sees, and its new set of seen serials.
-struct sight_changes_t {
-  std::vector<std::uint32_t> unseen_units;
-  std::vector<std::shared_ptr<unit::object_t>> unseen_objects;
-  std::set<std::uint32_t> seen_units;
-  std::set<std::int32_t> seen;
-};
-
 }  // namespace ostrel::battle
 
 namespace ostrel::battle::logic {
@@ -124,52 +116,13 @@ class range_rules_t {
 
   // The update of a player unit (as when one is made).
   virtual void update_player(system_t& world, unit::player_unit_t& player);
-
-  // ---- sight ----
-  // The sight change of the viewer with its pass limit, within a room or
-  // over the whole floor; false when nothing was collected (the viewer's
-  // memory keeps what it saw).
-  virtual bool collect_sight_changes(unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room,
-                                     battle::sight_changes_t& out);
-  virtual bool collect_sight_changes_all(unit::unit_t& viewer, std::int32_t pass_limit, battle::sight_changes_t& out);
-
-  // ---- order building ----
-  // Appends the orders of what a scope collected (hides, discards, the
-  // blind marker for a changed mode, markers); mode 1 or 2.
-  virtual void push_scope_orders(scoped_t& scope, orders_t& orders, std::vector<std::uint32_t>& serials,
-                                 bool hide_variant, std::int32_t mode, bool force);
-  // Whether a hidable unit is to be revealed (1) or concealed (2) now; the
-  // force flag conceals without waiting.
-  virtual std::int32_t concealment_change(unit::npc_unit_t& unit, bool force);
-  // The reveal orders of a concealed unit (with a short flash of its actor
-  // when with_show is set); the acting unit may be null.
-  virtual void push_show_unit(unit::npc_unit_t& unit, orders_t& orders, bool with_show, unit::unit_t* user);
-  // The conceal order of a unit; the acting unit may be null.
-  virtual void push_hide_unit_order(unit::npc_unit_t& unit, orders_t& orders, unit::unit_t* user);
-  // The same inside a running use: its sub-order hides the unit's actor.
-  virtual void push_hide_unit_so(unit::npc_unit_t& unit, act::action_t& order);
 };
 
-// The condition steps: a unit's or a target's change of conditions taken
-// into its state and written down as orders.
+// The condition steps (the changes of a unit's conditions are built in
+// battle/logic/condition_changes.h and called directly).
 class condition_rules_t {
  public:
   virtual ~condition_rules_t() = default;
-
-  // Takes the unit's change of the listed conditions into its state.
-  virtual void apply_unit_change(unit::unit_t& unit, const std::vector<std::int32_t>& changed);
-  // Writes the unit's change of the listed conditions down as orders.
-  virtual void push_unit_change(orders_t& orders, unit::unit_t& unit, const std::vector<std::int32_t>& changed,
-                                std::uint32_t flags);
-  // The same inside the running use: the kinds held before and after.
-  virtual void push_unit_change(act::action_t& order, unit::unit_t& unit, const std::vector<std::int32_t>& before,
-                                const std::vector<std::int32_t>& after);
-  // A target's change of conditions (the ids before and after) written down
-  // as orders.
-  virtual void push_target_change(unit::unit_t& target, const std::vector<std::int32_t>& before,
-                                  const std::vector<std::int32_t>& after);
-  // A unit's changed state written down as orders after a use.
-  virtual void push_status_change(orders_t& orders, unit::unit_t& unit);
 };
 
 // The rules a battle world holds: one object of each part, never null.

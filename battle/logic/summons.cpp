@@ -10,12 +10,13 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/condition_changes.h"
 #include "battle/world/spawn.h"
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/context_stack.h"
-#include "battle/logic/rules.h"
+#include "battle/logic/range_concealment.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
@@ -138,7 +139,7 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
     // A unit in a hold leaves it first, and the use shows the hold ending.
     if (unit->hug.engaged())
       if (const strip_result_t strip = strip_condition(*unit, hold_condition); strip.removed)
-        rules_of(*unit).conditions->push_unit_change(order, *unit, strip.before, strip.after);
+        push_unit_change(order, *unit, strip.before, strip.after);
     subject->manner = withdrawal_kind;
     world.units.erase(static_cast<std::int32_t>(unit->serial));
     release_summon_passives(*unit);
@@ -148,7 +149,7 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
       unit::colored_name(args, *unit);
       add_line<summon_point>(order, args);
     }
-    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(unit.get())) world.rules.ranges->push_hide_unit_so(*npc, order);
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(unit.get())) push_hide_unit_so(*npc, order);
     unit.reset();
   }
 }

@@ -73,7 +73,7 @@ std::int32_t ai_turn(turn_context_t& turn, const std::shared_ptr<unit::unit_t>& 
   if (r > 0 && turn.player_update == -1 && player) {
     const stratum::grid_no cell = stratum::to_grid_no(top_left_of(*player));
     if (turn.action)
-      update_player_after_use(*turn.action, turn.orders, *player, cell, player->pass_limit(), false, true);
+      update_player_after_use(*turn.action, *player, cell, player->pass_limit(), false, true);
     else
       update_player_after_step(turn.orders, *player, cell, player->pass_limit(), false, true);
     turn.player_update = 0;

@@ -18,6 +18,7 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/range_reach.h"
+#include "battle/logic/rule_callbacks.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/unit_memory.h"
@@ -508,7 +509,7 @@ void run_turn_body(turn_context_t& turn, turn_scope_t& scope, const std::shared_
   if (turn.player_update == -1 && player) {
     const stratum::grid_no cell = stratum::to_grid_no({player->area.x0, player->area.y0});
     if (turn.action)
-      update_player_after_use(*turn.action, orders, *player, cell, player->pass_limit(), false, true);
+      update_player_after_use(*turn.action, *player, cell, player->pass_limit(), false, true);
     else
       update_player_after_step(orders, *player, cell, player->pass_limit(), false, true);
     turn.player_update = 0;
@@ -521,15 +522,9 @@ void run_turn_body(turn_context_t& turn, turn_scope_t& scope, const std::shared_
     const pass_limit_t pass = player->pass_limit();
     bool first_byte = scope.count_player;
     bool second_byte = scope.count_floor;
-    scope_unit(
-        *player, stratum::to_grid_no({player->area.x0, player->area.y0}), pass, false, true,
-        [&orders](unit::unit_t& u, std::int32_t value, const std::shared_ptr<std::uint32_t>& holder, bool user) {
-          push_unit_scope(orders, u, value, holder, user);
-        },
-        [&](scoped_t&& scoped) {
-          world.rules.ranges->push_scope_orders(scoped, orders, serials, first_byte, pass.second ? 2 : 1,
-                                                second_byte);
-        });
+    pass_limit_t pass_now = pass;
+    scope_unit(*player, stratum::to_grid_no({player->area.x0, player->area.y0}), pass, false, true,
+               unit_scope_callback_t{orders}, scope_callback_t{orders, serials, first_byte, pass_now, second_byte});
   }
 }
 

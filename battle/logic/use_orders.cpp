@@ -1,4 +1,5 @@
 #include "battle/logic/rules.h"
+#include "battle/logic/condition_changes.h"
 #include "battle/logic/use_orders.h"
 
 #include <utility>
@@ -145,10 +146,15 @@ void companion_flash_list(system_t& world, order_list_t& orders) {
 
 void emit_condition_change(order_list_t& orders, unit::unit_t& unit) {
   if (!unit.find_condition(condition_held)) return;
-  const std::vector<std::int32_t> changed{condition_held};
-  condition_rules_t& conditions = *rules_of(unit).conditions;
-  conditions.apply_unit_change(unit, changed);
-  conditions.push_unit_change(orders, unit, changed, 0);
+  // The hold is shown as ending: the lists before and after its end.
+  condition_ids_t before;
+  if (const data::condition_list_t* list = unit.conditions())
+    for (const auto& [kind, entry] : *list) before.push_back(entry.id);
+  std::sort(before.begin(), before.end());
+  condition_ids_t after;
+  std::copy_if(before.begin(), before.end(), std::back_inserter(after),
+               [](std::int32_t id) { return id != condition_held; });
+  push_unit_change_orders(orders, unit, before, after);
 }
 
 }  // namespace ostrel::battle::logic

@@ -60,13 +60,6 @@ void push_request(system_t& world, std::shared_ptr<unit::unit_t> acting, std::sh
   world.use_requests.push_back({std::move(acting), std::move(aim), row, kind});
 }
 
-std::vector<std::int32_t> condition_ids(const data::condition_list_t& list) {
-  std::vector<std::int32_t> ids;
-  ids.reserve(list.size());
-  for (const auto& [kind, entry] : list) ids.push_back(entry.id);
-  return ids;
-}
-
 // A curing reaction drops every condition without a record or whose record
 // marks it curable (bit 0 of its byte 44).
 void cure_conditions(unit::unit_t& unit) {
@@ -76,9 +69,9 @@ void cure_conditions(unit::unit_t& unit) {
     return !e.second.condition || (row_field<std::uint8_t>(e.second.condition, 44) & 1u) != 0;
   };
   if (std::none_of(now->begin(), now->end(), curable)) return;
-  const std::vector<std::int32_t> before = condition_ids(*now);
+  // A reaction runs after its use's order: the cure shows with the unit's
+  // next display.
   std::erase_if(unit.conditions_for_update(), curable);
-  rules_of(unit).conditions->push_target_change(unit, before, condition_ids(*unit.conditions()));
 }
 
 void react_with_skill(const target_reaction_args_t& a) {

@@ -8,6 +8,8 @@
 #include "battle/act/orders.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
+#include "battle/logic/condition_changes.h"
+#include "battle/logic/range_concealment.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/summons.h"
@@ -61,7 +63,7 @@ void leave_floor(system_t& world, order_list_t& orders, unit::unit_t& focus, uni
                  const unit_scope_t* scope, std::int32_t message) {
   unit.set_hp(0.0, false);
   world.units.erase(static_cast<std::int32_t>(unit.serial));
-  if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit)) world.rules.ranges->push_show_unit(*npc, orders, false, nullptr);
+  if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit)) push_show_unit(*npc, orders, false, nullptr);
   text_args_t args(message, 0);
   unit::colored_name(args, unit);
   act::log_t& log = make_plain_log_order(orders, basic_string_t(args.to_narrow()));
@@ -202,7 +204,7 @@ void valets_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, c
     const auto held = u->hug.lock();
     if (u->hug.hug || (held && unit::hug_t::lock_first(held))) {
       const strip_result_t strip = strip_condition(*u, hold_condition);
-      if (strip.removed) rules_of(*u).conditions->push_unit_change(orders, *u, strip.before, 0);
+      if (strip.removed) push_unit_change_orders(orders, *u, strip.before, strip.after);
     }
     valet_fallen(world, orders, focus, *u, scope);
   }

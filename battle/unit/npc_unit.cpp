@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "battle/logic/range_concealment.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
@@ -127,12 +128,11 @@ void npc_unit_t::update_visibility(std::vector<std::shared_ptr<act::order_t>>& o
                                    const visibility_context_t& context) {
   if (!hidable) return;
   watch();
-  logic::range_rules_t& ranges = *logic::rules_of(*this).ranges;
-  const std::int32_t decision = ranges.concealment_change(*this, false);
-  if (decision == 1) {
-    ranges.push_show_unit(*this, orders, context.kind == 1, context.user);
-  } else if (decision == 2) {
-    ranges.push_hide_unit_order(*this, orders, context.user);
+  const std::int32_t decision = logic::concealment_change(*this, false);
+  if (decision == logic::conceal_reveal) {
+    logic::push_show_unit(*this, orders, context.kind == 1, context.user);
+  } else if (decision == logic::conceal_hide) {
+    logic::push_hide_unit_order(*this, orders, context.user);
   }
 }
 

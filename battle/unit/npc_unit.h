@@ -79,8 +79,14 @@ class npc_unit_t : public unit_t {
   std::uint8_t reserved = 0;
   // 0 not watched, -1 watching requested, 1 in the watch list.
   std::int32_t watch_state = 0;
+  // The AI-record flag: the unit's visibility follows its AI memory.
   bool hidable = false;
   std::shared_ptr<void> extra;
+  // Held while the unit is concealed; the presentation keeps its actor
+  // hidden while the token lives (hide orders hold weak handles).
+  std::shared_ptr<std::int32_t> conceal_token;
+  // The next visibility decision reveals the unit when the player is near.
+  bool reveal_pending = false;
 };
 
 // The units whose visibility the AI governs, in the order they asked.

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "battle/btSystem.h"
+#include "battle/act/order.h"
+#include "battle/logic/range_order_scopes.h"
+#include "battle/logic/range_sight.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/enemy_unit.h"
@@ -154,21 +157,26 @@ void present_sight_change(system_t& world, present_handle_t& handle, std::int32_
   if (mode != present_during_run || !world.interface) return;
   const std::shared_ptr<unit::player_unit_t> player = world.active_player();
   if (!player) return;
-  logic::range_rules_t& ranges = *world.rules.ranges;
-  sight_changes_t changes;
-  const std::int32_t limit = player->pass_limit().first;
+  logic::pc_t& pc = player->get_pc();
+  logic::sight_changes_t batch;
+  batch.marker_state = &pc;
+  const logic::pass_limit_t pass = player->pass_limit();
   const stratum::implement_t* floor = world.stratum.model;
   const std::int32_t room = floor ? floor->grid_index({player->area.x0, player->area.y0}).first : -1;
-  const bool collected = room >= 0 ? ranges.collect_sight_changes(*player, limit, room, changes)
-                                   : ranges.collect_sight_changes_all(*player, limit, changes);
-  if (!collected) return;
+  if (room >= 0 && !pass.second)
+    logic::collect_sight_changes(batch, world, *player, pass.first, pc.room_marks, room);
+  else
+    logic::collect_sight_changes_all(batch, world, *player, pass.first);
+  logic::orders_t orders;
+  logic::push_sight_order_group(orders, batch, {player->serial}, true, logic::blind_mode_of(pass), false);
+  // The orders play in line with the appearance they follow.
   Interface::interface_t& facade = *world.interface;
-  for (const std::uint32_t serial : changes.unseen_units) chain(world, handle, facade.hide(serial));
-  if (!changes.unseen_objects.empty())
-    chain(world, handle,
-          facade.discard_objects({changes.unseen_objects.begin(), changes.unseen_objects.end()}));
-  if (!changes.seen_units.empty()) chain(world, handle, facade.marker(changes.seen_units));
-  player->get_pc().mark_set = changes.seen;
+  for (const auto& order : orders) {
+    if (auto* toppable = dynamic_cast<act::toppable_t*>(order.get())) {
+      present_handle_t after = handle;
+      toppable->execute(handle, facade, after);
+    }
+  }
 }
 
 present_handle_t present_unit_in_core(core::core_t* core, unit::unit_t& u, present_handle_t handle) {

@@ -50,11 +50,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   std::vector<std::string> journal;
 
   // ---- answers ----
-  // collect_sight_changes (within a room) and collect_sight_changes_all hand
-  // these out, and answer true, when set.
-  std::optional<battle::sight_changes_t> sight;
-  std::optional<battle::sight_changes_t> sight_all;
-  std::int32_t concealment = 0;
   // think_npc answers from this function when set (0 otherwise).
   std::function<std::int32_t(battle::system_t&, orders_t&, battle::unit::unit_t&, std::int32_t step, bool allow_act)>
       think;
@@ -118,55 +113,8 @@ class rules_double_t : public battle::logic::action_rules_t,
   void update_player(battle::system_t&, battle::unit::player_unit_t& player) override {
     note("update_player", serial_of(player));
   }
-  bool collect_sight_changes(battle::unit::unit_t& viewer, std::int32_t pass_limit, std::int32_t room,
-                             battle::sight_changes_t& out) override {
-    note("collect_sight_changes", serial_of(viewer), pass_limit, room);
-    if (sight) out = *sight;
-    return sight.has_value();
-  }
-  bool collect_sight_changes_all(battle::unit::unit_t& viewer, std::int32_t pass_limit,
-                                 battle::sight_changes_t& out) override {
-    note("collect_sight_changes_all", serial_of(viewer), pass_limit);
-    if (sight_all) out = *sight_all;
-    return sight_all.has_value();
-  }
-  void push_scope_orders(battle::logic::scoped_t&, orders_t&, std::vector<std::uint32_t>& serials, bool hide_variant,
-                         std::int32_t mode, bool force) override {
-    note("push_scope_orders", serials.size(), hide_variant, mode, force);
-  }
-  std::int32_t concealment_change(battle::unit::npc_unit_t& unit, bool force) override {
-    note("concealment_change", serial_of(unit), force);
-    return concealment;
-  }
-  void push_show_unit(battle::unit::npc_unit_t& unit, orders_t&, bool with_show, battle::unit::unit_t* user) override {
-    note("push_show_unit", serial_of(unit), with_show, user ? serial_of(*user) : 0u);
-  }
-  void push_hide_unit_order(battle::unit::npc_unit_t& unit, orders_t&, battle::unit::unit_t* user) override {
-    note("push_hide_unit_order", serial_of(unit), user ? serial_of(*user) : 0u);
-  }
-  void push_hide_unit_so(battle::unit::npc_unit_t& unit, battle::act::action_t&) override {
-    note("push_hide_unit_so", serial_of(unit));
-  }
 
   // ---- the condition steps ----
-  void apply_unit_change(battle::unit::unit_t& unit, const std::vector<std::int32_t>& changed) override {
-    note("apply_unit_change", serial_of(unit), changed);
-  }
-  void push_unit_change(orders_t&, battle::unit::unit_t& unit, const std::vector<std::int32_t>& changed,
-                        std::uint32_t flags) override {
-    note("push_unit_change", serial_of(unit), changed, flags);
-  }
-  void push_unit_change(battle::act::action_t&, battle::unit::unit_t& unit, const std::vector<std::int32_t>& before,
-                        const std::vector<std::int32_t>& after) override {
-    note("push_unit_change", serial_of(unit), before, after);
-  }
-  void push_target_change(battle::unit::unit_t& target, const std::vector<std::int32_t>& before,
-                          const std::vector<std::int32_t>& after) override {
-    note("push_target_change", serial_of(target), before, after);
-  }
-  void push_status_change(orders_t&, battle::unit::unit_t& unit) override {
-    note("push_status_change", serial_of(unit));
-  }
 
   // ---- the AI ----
   std::int32_t think_npc(battle::system_t& world, orders_t& orders, const std::shared_ptr<battle::act::action_t>&,

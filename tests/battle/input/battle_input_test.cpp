@@ -654,12 +654,19 @@ TEST_F(BattleInput, TheExclamationHoldsTheNodeAfterANewEncounter) {
   auto& tile = world->stratum.map->tiles[static_cast<std::size_t>(4 + 4 * world->stratum.map->tile_width)];
   tile.kind = ROGUE::CRogueMap::tile_corridor;
   tile.room = -1;
-  world->encounter.met.insert(7);
+  world->spotted_ids.insert(7);
+  world->out_of_sight_ids.insert(8);
+  auto token = std::make_shared<std::int32_t>(0);
+  world->spotted_token = token;
+  frame({});
+  EXPECT_EQ(world->spotted_ids.size(), 1u) << "the spotting batch has not played yet";
+  token.reset();
   frame({});
   screen->advance(0.0);
   EXPECT_EQ(std::count(screen->journal.begin(), screen->journal.end(), "pop_exclamation((4,4))"), 1);
   EXPECT_NEAR(main->idle_deadline, GetTime() + 0.8, 1e-9);
-  EXPECT_TRUE(world->encounter.met.empty());
+  EXPECT_TRUE(world->spotted_ids.empty());
+  EXPECT_TRUE(world->out_of_sight_ids.empty());
 }
 
 // An order that notes in the journal that it ran.
@@ -674,24 +681,8 @@ class noted_order_t : public ostrel::battle::act::order_t {
 };
 
 TEST_F(BattleInput, TheFirstEnemyTurnRefreshesTheWatchedUnitsForThePlayer) {
-  using ostrel::battle::unit::npc_unit_t;
-  // The ranges conceal every watched unit, and the player's scope follows;
-  // each order notes that it ran.
-  struct watch_rules_t : ostrel::test::rules_double_t {
-    watch_rules_t(std::vector<std::string>& journal, const ostrel::battle::unit::player_unit_t& player)
-        : journal_(journal), player_(player) {}
-    void push_hide_unit_order(npc_unit_t& u, orders_t& orders, ostrel::battle::unit::unit_t* user) override {
-      rules_double_t::push_hide_unit_order(u, orders, user);
-      const std::string text = "hide " + std::to_string(u.serial) + (user == &player_ ? " for the player" : "");
-      journal_.push_back(text);
-      orders.push_back(std::make_shared<noted_order_t>(journal_, text));
-    }
-    std::vector<std::string>& journal_;
-    const ostrel::battle::unit::player_unit_t& player_;
-  };
-  const auto watch_rules = std::make_shared<watch_rules_t>(journal, *player);
-  ostrel::test::rules_double_t::install(*world, watch_rules);
-  std::int32_t& decision = watch_rules->concealment;
+  // Watched units last seen long ago are concealed, and the player's scope
+  // follows.
   const auto row = battle_test::unit_row(0x21000300);
   std::vector<std::shared_ptr<battle_test::test_npc_t>> units;
   for (const ostrel::stratum::point_t cell : {ostrel::stratum::point_t{2, 2}, {3, 2}, {5, 5}}) {
@@ -700,41 +691,43 @@ TEST_F(BattleInput, TheFirstEnemyTurnRefreshesTheWatchedUnitsForThePlayer) {
     units.back()->watch_state = -1;
     units.back()->watch();
   }
-  const std::string a = std::to_string(units[0]->serial);
-  const std::string c = std::to_string(units[2]->serial);
   units[1].reset();  // gone: its entry is dropped by the walk
+  world->turn_number = 5;
 
   struct case_t {
     const char* name;
     std::uint32_t en_turn;
-    std::int32_t decision;
-    std::vector<std::string> journal;
+    // The turn the units were last seen on.
+    std::uint32_t seen_turn;
+    bool concealed;
     // The player's scope follows the hides: it takes the room's marker mode.
     std::int32_t mark_word;
   };
   const case_t cases[] = {
-      {"a later enemy turn", 2, 2, {}, 0},
-      {"nothing to change", 1, 0, {}, 0},
-      {"the first enemy turn",
-       1,
-       2,
-       {"hide " + a + " for the player", "hide " + c + " for the player", "ran hide " + a + " for the player",
-        "ran hide " + c + " for the player"},
-       1},
+      {"a later enemy turn", 2, 0, false, 0},
+      {"nothing to change", 1, 5, false, 0},
+      {"the first enemy turn", 1, 0, true, 2},
   };
   for (const case_t& k : cases) {
     SCOPED_TRACE(k.name);
-    journal.clear();
-    decision = k.decision;
+    for (const auto& u : {units[0], units[2]}) {
+      u->conceal_token.reset();
+      u->get_ai().hidden = false;
+      u->get_ai().visibility_turn = k.seen_turn;
+    }
     world->en_turn = k.en_turn;
     world->main_values[1] = world->en_turn;  // the node has caught up with the turn
     world->en_is_one = true;
     frame({});
     EXPECT_FALSE(world->en_is_one);
-    EXPECT_EQ(journal, k.journal);
+    for (const auto& u : {units[0], units[2]}) {
+      EXPECT_EQ(u->conceal_token != nullptr, k.concealed);
+      EXPECT_EQ(u->is_hidden(), k.concealed);
+    }
     EXPECT_EQ(player->get_pc().mark_word, k.mark_word);
+    const auto token = units[0]->conceal_token;
     frame({});
-    EXPECT_EQ(journal, k.journal) << "once per first enemy turn";
+    EXPECT_EQ(units[0]->conceal_token, token) << "once per first enemy turn";
   }
   EXPECT_EQ(ostrel::battle::unit::watch_list().size(), 2u);
 }

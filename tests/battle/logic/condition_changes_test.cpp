@@ -85,3 +85,79 @@ TEST_F(ConditionChanges, TimedLinesGoToTheirPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every callback of a change, journaled in the order it ran.
+struct journal_t {
+  std::vector<std::string> lines;
+  bool fell = false;
+  logic::unit_change_callbacks_t callbacks() {
+    logic::unit_change_callbacks_t c;
+    c.log = [this](const std::string& text, logic::CL_TIMING timing, bool) {
+      lines.push_back("log " + text + " " + std::to_string(timing));
+    };
+    c.unused = [this](bool) { lines.push_back("unused"); };
+    c.footer = [this](const ostrel::battle::logic::changed_look_t& look, const act::footer_value_t&) {
+      lines.push_back(std::string("footer") + (look.disguise_shown ? " disguised" : ""));
+    };
+    c.sight = [this](bool on) { lines.push_back(std::string("sight ") + (on ? "on" : "off")); };
+    c.hug = [this](const std::shared_ptr<ostrel::battle::unit::unit_t>&, bool r) {
+      lines.push_back(std::string("hug ") + (r ? "released" : "held"));
+    };
+    c.contact = [this](bool on) { lines.push_back(std::string("contact ") + (on ? "on" : "off")); };
+    c.skip_test = [this] {
+      lines.push_back("skip test");
+      return fell;
+    };
+    c.level = [this](const ostrel::info::level_result_t&, const std::string&) { lines.push_back("level"); };
+    return c;
+  }
+};
+
+using lines_t = std::vector<std::string>;
+
+// Equal lists make no callback; the sight condition calls the sight back;
+// 0x24000015 ends at timing 2; a silent id writes nothing; an ended
+// 0x24000028 whose unit fell skips the sight step but still writes its
+// lines.
+TEST_F(ConditionChanges, ACallbackPerConsequenceInItsStep) {
+  texts({{2, 55, {"Sighted"}}, {2, 63, {"Awake"}}, {2, 40, {"Cured"}}});
+  struct case_t {
+    const char* name;
+    logic::condition_ids_t before, after;
+    logic::silent_ids_t silent;
+    bool fell;
+    lines_t lines;
+  };
+  const case_t cases[] = {
+      {"equal lists", {0x24000006, 0x24000015}, {0x24000006, 0x24000015}, {}, false, {}},
+      {"sight begins", {}, {0x24000006}, {}, false, {"sight on"}},
+      {"sight ends", {0x24000006}, {}, {}, false, {"sight off", "log Sighted 0"}},
+      {"timed end", {0x24000015}, {}, {}, false, {"log Awake 2"}},
+      {"silent end", {0x24000001, 0x24000015}, {}, {0x24000015}, false, {"log Cured 0"}},
+      {"fell", {0x24000006, 0x24000028}, {}, {}, true, {"skip test", "log Sighted 0"}},
+      {"did not fall", {0x24000006, 0x24000028}, {}, {}, false, {"skip test", "sight off", "log Sighted 0"}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal_t journal;
+    journal.fell = c.fell;
+    logic::apply_unit_change(*u, c.before, c.after, c.silent, 0, journal.callbacks());
+    EXPECT_EQ(journal.lines, c.lines);
+  }
+}
+
+// Inside a use the timed end line lands at timing point 6.
+TEST_F(ConditionChanges, AUsesEndLineOfTiming2IsAtPoint6) {
+  texts({{2, 63, {"Awake"}}});
+  const ostrel::info::skillinf_t row{};
+  act::action_t order(*world, *u, row, nullptr, 0, false);
+  logic::push_unit_change(order, *u, {0x24000015}, {});
+  ASSERT_EQ(order.suborders.size(), 1u);
+  EXPECT_NE(dynamic_cast<act::show_log_t<6>*>(order.suborders[0].get()), nullptr);
+  logic::push_unit_change(order, *u, {0x24000015}, {0x24000015});
+  EXPECT_EQ(order.suborders.size(), 1u) << "no change, no sub-order";
+}
+
+}  // namespace

@@ -84,10 +84,6 @@ TEST_F(OrderScopes, RoomToCorridorToRoomMakesOneScopeThenOneDiscard) {
   const auto& discard = static_cast<const act::discard_t&>(*orders[0]);
   ASSERT_EQ(discard.objects.size(), 1u);
   EXPECT_EQ(discard.objects[0], holder);
-  // Back in a room with the holder dropped, the room's sight is collected.
-  EXPECT_NE(std::find(rules->journal.begin(), rules->journal.end(),
-                      "collect_sight_changes(" + std::to_string(player->serial) + ",0,1)"),
-            rules->journal.end());
 }
 
 TEST_F(OrderScopes, APassValueChangeDropsTheHolderAndMakesANewOne) {
@@ -104,24 +100,56 @@ TEST_F(OrderScopes, APassValueChangeDropsTheHolderAndMakesANewOne) {
   EXPECT_TRUE(orders.empty());
 }
 
-TEST_F(OrderScopes, SightAndMarksBecomeHidesAndAMarkerOnlyWhenTheyChanged) {
+TEST_F(OrderScopes, TheScopesSightBecomesHidesDiscardsAndMarkers) {
   auto player = player_unit('a');
-  ostrel::battle::sight_changes_t sight;
-  sight.unseen_units = {7, 9};
-  sight.seen = {3};
-  rules->sight = sight;
+  auto enemy = unit('b');
   orders_t orders;
-  update_player_after_step(orders, *player, at(cell_of('a')), {0, false}, false, false);
-  EXPECT_EQ(kinds(orders), (std::vector<std::string>{"marker_blind"})) << "not collected without a reason";
+  // In the corridor the far enemy goes out of sight.
+  update_player_after_step(orders, *player, at({4, 1}), {0, false}, false, false);
+  EXPECT_EQ(kinds(orders), (std::vector<std::string>{"scope", "hides", "marker_blind", "marker"}));
+  ASSERT_NE(enemy->hide_token, nullptr);
+  EXPECT_EQ(static_cast<const act::hides_t&>(*orders[1]).entries.at(0).token.lock(), enemy->hide_token);
+  EXPECT_FALSE(static_cast<const act::marker_blind_t&>(*orders[2]).blind) << "sighted";
   orders.clear();
-  update_player_after_step(orders, *player, at(cell_of('a')), {0, false}, true, false);
-  EXPECT_EQ(kinds(orders), (std::vector<std::string>{"hides", "marker"}));
+  update_player_after_step(orders, *player, at({5, 1}), {0, false}, false, false);
+  EXPECT_EQ(kinds(orders), (std::vector<std::string>{"marker"})) << "hidden once; a recorded batch always marks";
+  // In its room the enemy is shown again, the holder and its token released
+  // by one discard, and it carries a marker.
   orders.clear();
-  update_player_after_step(orders, *player, at(cell_of('a')), {0, false}, true, false);
-  EXPECT_EQ(kinds(orders), (std::vector<std::string>{"hides"})) << "the same marks are not sent again";
+  const auto token = enemy->hide_token;
+  update_player_after_step(orders, *player, at(cell_of('b')), {0, false}, false, false);
+  ASSERT_EQ(kinds(orders), (std::vector<std::string>{"discard", "marker"}));
+  EXPECT_EQ(enemy->hide_token, nullptr);
+  EXPECT_EQ(static_cast<const act::discard_t&>(*orders[0]).objects.size(), 2u);
+  EXPECT_EQ(static_cast<const act::marker_t&>(*orders[1]).markers, (std::set<std::uint32_t>{enemy->serial}));
+  EXPECT_EQ(player->get_pc().mark_set, (std::set<std::int32_t>{static_cast<std::int32_t>(enemy->serial)}));
+  // Blind, the player's mode turns to 1 with one blind marker.
   orders.clear();
-  update_player_after_step(orders, *player, at(cell_of('a')), {0, false}, true, true);
-  EXPECT_EQ(kinds(orders), (std::vector<std::string>{"hides", "marker"})) << "for the turn they are";
+  update_player_after_step(orders, *player, at(cell_of('b')), {0, true}, false, false);
+  const auto blind = std::find_if(orders.begin(), orders.end(), [](const auto& o) {
+    return dynamic_cast<const act::marker_blind_t*>(o.get()) != nullptr;
+  });
+  ASSERT_NE(blind, orders.end());
+  EXPECT_TRUE(static_cast<const act::marker_blind_t&>(**blind).blind);
+  EXPECT_EQ(player->get_pc().mark_word, 1);
+}
+
+// An enemy that steps out of sight of the player in the corridor is hidden
+// by the npc step; the player's other marks stay.
+TEST_F(OrderScopes, AnNpcStepCollectsItsSightForThePlayer) {
+  auto player = player_unit('a');
+  auto enemy = unit('b');
+  orders_t orders;
+  update_player_after_step(orders, *player, at({4, 1}), {1, false}, false, false);
+  ASSERT_NE(enemy->hide_token, nullptr);
+  player->get_pc().mark_set = {4242};
+  shift(*player, 2);
+  shift(*enemy, -2);
+  orders.clear();
+  npc_moved_after_step(*world, orders, *enemy, at({5, 1}), at(cell_of('b')));
+  EXPECT_EQ(enemy->hide_token, nullptr) << "near the player now";
+  ASSERT_EQ(kinds(orders), (std::vector<std::string>{"discard", "marker"}));
+  EXPECT_EQ(static_cast<const act::marker_t&>(*orders[1]).markers, (std::set<std::uint32_t>{4242u, enemy->serial}));
 }
 
 TEST_F(OrderScopes, TwoPickUpsGiveEightOrdersAndALeftItemOneLine) {
@@ -189,7 +217,7 @@ TEST_F(OrderScopes, OnlyAnNpcMovedEmitsThePlayersUpdateForTheTurnElseOwesIt) {
     orders_t orders;
     player->get_pc().mark_word = 0;
     EXPECT_EQ(emit_moves(*world, orders, collect_moved_units(snapshot), for_turn), for_turn ? 0 : -1);
-    EXPECT_EQ(player->get_pc().mark_word, for_turn ? 1 : 0) << "the update ran only for the turn";
+    EXPECT_EQ(player->get_pc().mark_word, for_turn ? 2 : 0) << "the update (sighted) ran only for the turn";
     EXPECT_FALSE(enemy->get_log().trail.empty());
   }
   position_snapshot_t snapshot;

@@ -36,18 +36,6 @@ TEST(PassiveVisitors, HpBandBarsOutsideLowExclusiveHighInclusive) {
   }
 }
 
-// The order building and the turn code's unit scope as the sight callbacks
-// reach them: each hands what it was given to the test.
-class scope_rules_t : public ostrel::test::rules_double_t {
- public:
-  void push_scope_orders(logic::scoped_t& scope, logic::orders_t& list, std::vector<std::uint32_t>& s, bool hide,
-                         std::int32_t mode, bool forced) override {
-    rules_double_t::push_scope_orders(scope, list, s, hide, mode, forced);
-    scope_orders(list, s, hide, mode, forced);
-  }
-  std::function<void(logic::orders_t&, std::vector<std::uint32_t>&, bool, std::int32_t, bool)> scope_orders;
-};
-
 class RuleCallbacks : public battle_test::BattleTest {
  protected:
   void TearDown() override {
@@ -127,25 +115,26 @@ TEST_F(RuleCallbacks, SightCallbacksHandTheirArgumentsToTheOrderBuilding) {
   bool hide_variant = false;
   std::pair<std::int32_t, bool> pass_limit{4, true};
   bool force = true;
-  std::vector<std::int32_t> modes;
   world = ostrel::battle::make_system(false, false);
-  const auto rules = std::make_shared<scope_rules_t>();
-  ostrel::test::rules_double_t::install(*world, rules);
-  rules->scope_orders = [&](logic::orders_t& list, std::vector<std::uint32_t>& s, bool hide, std::int32_t mode,
-                            bool forced) {
-    EXPECT_EQ(&list, &orders);
-    EXPECT_EQ(s, serials);
-    EXPECT_FALSE(hide);
-    EXPECT_TRUE(forced);
-    modes.push_back(mode);
-  };
-  logic::scope_callback_t scope{*rules, orders, serials, hide_variant, pass_limit, force};
-  // The callback only passes the scope on.
+  logic::pc_t pc;
+  pc.mark_word = 2;
+  logic::scope_callback_t scope{orders, serials, hide_variant, pass_limit, force};
+  // The scope's batch and the holders it left become orders aimed at the
+  // serials; a blind player's mode 1 gives a blind marker.
   logic::scoped_t scoped;
+  scoped.sight_changes.marker_state = &pc;
+  scoped.old_scopes.push_back(std::make_shared<std::uint32_t>(4));
   scope(std::move(scoped));
-  pass_limit.second = false;
-  scope(std::move(scoped));
-  EXPECT_EQ(modes, (std::vector<std::int32_t>{1, 2}));
+  ASSERT_EQ(orders.size(), 2u);
+  const auto* discard = dynamic_cast<const ostrel::battle::act::discard_t*>(orders[0].get());
+  ASSERT_NE(discard, nullptr);
+  EXPECT_EQ(discard->objects.size(), 1u);
+  EXPECT_EQ(discard->units, serials);
+  const auto* blind = dynamic_cast<const ostrel::battle::act::marker_blind_t*>(orders[1].get());
+  ASSERT_NE(blind, nullptr);
+  EXPECT_TRUE(blind->blind);
+  EXPECT_EQ(pc.mark_word, 1);
+  orders.clear();
 
   auto unit = make_unit(&row, {2, 2}, 0x0100, world.get());
   auto counter = std::make_shared<std::uint32_t>(4);

@@ -234,10 +234,8 @@ TEST_F(SummonEffects, AWithdrawnUnitLeavesItsHoldAndItsActorIsHidden) {
   std::vector<std::shared_ptr<unit::unit_t>> list{enemy, held, fallen};
   rules->journal.clear();
   withdraw_units(*world, order, list, true);
-  const std::string h = std::to_string(held->serial);
-  EXPECT_EQ(rules->journal,
-            (std::vector<std::string>{"push_unit_change(" + h + ",[7,9],[9])", "push_hide_unit_so(" + h + ")"}))
-      << "the held unit's hold ends; a plain unit has no actor to conceal, a fallen one stays";
+  EXPECT_NE(held->conceal_token, nullptr) << "its actor is concealed; a plain unit has none, a fallen one stays";
+  EXPECT_EQ(fallen->conceal_token, nullptr);
   std::vector<std::int32_t> kinds;
   for (const auto& [kind, entry] : *held->passive_table) kinds.push_back(static_cast<std::int32_t>(kind));
   EXPECT_EQ(kinds, std::vector<std::int32_t>{9}) << "what the hold gave is gone";

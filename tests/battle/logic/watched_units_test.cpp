@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/act/order.h"
+#include "battle/act/orders.h"
 #include "battle/unit/npc_unit.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/rules_double.h"
@@ -44,10 +45,13 @@ TEST_F(WatchedUnits, TheRefreshOfWatchedUnitsDropsTheGoneAndVisitsTheRestInOrder
     u->watch();
   }
   gone.reset();
+  // Long unseen, each is concealed, in the order they asked.
+  world->turn_number = 5;
   std::vector<std::shared_ptr<ostrel::battle::act::order_t>> orders;
   ostrel::battle::logic::refresh_watched_units(orders, nullptr);
-  const auto visit = [](const auto& u) { return "concealment_change(" + std::to_string(u->serial) + ",false)"; };
-  EXPECT_EQ(rules->journal, (std::vector<std::string>{visit(a), visit(b)}));
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_EQ(dynamic_cast<const ostrel::battle::act::hide_t&>(*orders[0]).target, a->serial);
+  EXPECT_EQ(dynamic_cast<const ostrel::battle::act::hide_t&>(*orders[1]).target, b->serial);
   EXPECT_EQ(ostrel::battle::unit::watch_list().size(), 2u);
 }
 

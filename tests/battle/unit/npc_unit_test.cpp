@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/act/order.h"
+#include "battle/act/orders.h"
 #include "battle/logic/unit_memory.h"
 #include "data/dung2_record.h"
 #include "data/game_sections.h"
@@ -29,34 +30,6 @@ class NpcUnit : public BattleTest {
   }
   // Units made after this belong to a world.
   std::shared_ptr<ostrel::battle::system_t> world;
-};
-
-// Rules whose concealment decision is the test's and whose show and hide
-// orders are noted by who asked for them.
-class visibility_rules_t : public ostrel::test::rules_double_t {
- public:
-  std::int32_t concealment_change(ostrel::battle::unit::npc_unit_t& u, bool force) override {
-    rules_double_t::concealment_change(u, force);
-    calls.push_back(force ? "decide forced" : "decide");
-    return decision;
-  }
-  void push_show_unit(ostrel::battle::unit::npc_unit_t& u, orders_t& orders, bool with_show,
-                      ostrel::battle::unit::unit_t* by) override {
-    rules_double_t::push_show_unit(u, orders, with_show, by);
-    calls.push_back(std::string(with_show ? "show flash " : "show ") + who(by));
-    orders.push_back(nullptr);
-  }
-  void push_hide_unit_order(ostrel::battle::unit::npc_unit_t& u, orders_t& orders,
-                            ostrel::battle::unit::unit_t* by) override {
-    rules_double_t::push_hide_unit_order(u, orders, by);
-    calls.push_back(std::string("hide ") + who(by));
-    orders.push_back(nullptr);
-  }
-  const char* who(const ostrel::battle::unit::unit_t* u) const { return u && u == user ? "user" : "none"; }
-
-  std::int32_t decision = 0;
-  const ostrel::battle::unit::unit_t* user = nullptr;
-  std::vector<std::string> calls;
 };
 
 TEST_F(NpcUnit, IdsOfOneGroupShareTheirResistanceTable) {
@@ -175,58 +148,54 @@ TEST_F(NpcUnit, TheLogMarkIsClearedWithoutPassive28) {
   EXPECT_EQ(u->get_log().rest_phase, 0);
 }
 
-TEST_F(NpcUnit, AVisibilityRefreshBuildsTheOrdersTheRulesDecide) {
+TEST_F(NpcUnit, AVisibilityRefreshBuildsTheOrdersOfItsConcealment) {
   using orders_t = std::vector<std::shared_ptr<ostrel::battle::act::order_t>>;
   world = ostrel::battle::make_system(false, false);
-  const auto rules = std::make_shared<visibility_rules_t>();
-  ostrel::test::rules_double_t::install(*world, rules);
   const auto row = battle_test::unit_row(1);
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  auto player = world->make_player_unit(unit_args_new(world.get(), counter, &row, {2, 0}, 4, 0x01, table));
+  world->units[static_cast<std::int32_t>(player->serial)] = player;
+  world->active_player_cache = player;
   auto user = make_npc(&row);
-  rules->user = user.get();
-  std::vector<std::string>& calls = rules->calls;
-  std::int32_t& decision = rules->decision;
   struct case_t {
     const char* name;
     bool hidable;
-    std::int32_t decision;
+    bool concealed;  // holds a conceal token before
+    std::uint32_t turn;
     bool hide_form;  // update_visibility_hide instead of a refresh of kind 1
-    std::vector<std::string> calls;
+    std::vector<std::string> kinds;
   };
   const case_t cases[] = {
-      {"not hidable", false, 1, false, {}},
-      {"revealed with a flash", true, 1, false, {"decide", "show flash user"}},
-      {"concealed", true, 2, false, {"decide", "hide user"}},
-      {"no change", true, 0, false, {"decide"}},
-      {"another answer", true, 3, false, {"decide"}},
-      {"revealed without a flash", true, 1, true, {"decide", "show none"}},
-      {"concealed for no one", true, 2, true, {"decide", "hide none"}},
+      {"not hidable", false, true, 1, false, {}},
+      {"revealed with a flash", true, true, 1, false, {"show", "discard", "discard"}},
+      {"revealed without a flash", true, true, 1, true, {"discard"}},
+      {"concealed", true, false, 5, false, {"hide"}},
+      {"already concealed", true, true, 5, false, {}},
+      {"no change", true, false, 1, false, {}},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
     ostrel::battle::unit::watch_list().clear();
-    calls.clear();
-    decision = c.decision;
+    world->turn_number = c.turn;
     auto u = make_npc(&row);
     u->hidable = c.hidable;
     u->watch_state = c.hidable ? -1 : 1;
+    if (c.concealed) u->conceal_token = std::make_shared<std::int32_t>(0);
     orders_t orders;
     if (c.hide_form)
       u->update_visibility_hide(orders);
     else
       u->update_visibility(orders, {1, user.get()});
-    EXPECT_EQ(calls, c.calls);
-    EXPECT_EQ(orders.size(), c.calls.size() > 1 ? 1u : 0u);
+    std::vector<std::string> kinds;
+    for (const auto& o : orders) {
+      if (dynamic_cast<const ostrel::battle::act::show_t*>(o.get())) kinds.push_back("show");
+      else if (dynamic_cast<const ostrel::battle::act::hide_t*>(o.get())) kinds.push_back("hide");
+      else if (dynamic_cast<const ostrel::battle::act::discard_t*>(o.get())) kinds.push_back("discard");
+      else kinds.push_back("?");
+    }
+    EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(ostrel::battle::unit::watch_list().size(), c.hidable ? 1u : 0u) << "a hidable unit is watched";
   }
-  // Nothing is decided by the neutral rules.
-  world->rules = ostrel::battle::logic::make_rules();
-  auto u = make_npc(&row);
-  u->hidable = true;
-  u->watch_state = -1;
-  orders_t orders;
-  u->update_visibility(orders, {1, nullptr});
-  EXPECT_TRUE(orders.empty());
-  EXPECT_EQ(u->watch_state, 1);
 }
 
 }  // namespace

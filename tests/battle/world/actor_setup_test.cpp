@@ -141,31 +141,17 @@ TEST_F(ActorSetup, OnlyObjectsAppearingDuringTheRunRefreshTheSight) {
   auto player = world->make_player_unit(args);
   world->units[static_cast<std::int32_t>(player->serial)] = player;
   world->active_player_cache = player;
-  const auto rules = std::make_shared<ostrel::test::rules_double_t>();
-  ostrel::battle::sight_changes_t& sight = rules->sight.emplace();
-  sight.unseen_units = {0x20000077};
-  sight.seen_units = {0x20000078};
-  sight.seen = {0x20000078};
-  ostrel::test::rules_double_t::install(*world, rules);
-  const auto rooms = [&rules] {
-    std::vector<std::int32_t> out;
-    for (const std::string& line : rules->journal) {
-      if (line.rfind("collect_sight_changes(", 0) == 0) out.push_back(std::stoi(line.substr(line.rfind(',') + 1)));
-    }
-    return out;
-  };
   const auto plain = row_of(0x0A000001, 12);
   const auto object = ostrel::battle::put_lower(*world, &plain, {4, 4}, 0, 0, nullptr);
   ostrel::battle::present_handle_t h;
   ostrel::battle::present_sight_change(*world, h, 0);
-  EXPECT_TRUE(rooms().empty());
   EXPECT_EQ(h, nullptr);
   facade->journal.clear();
   facade->push_after(nullptr, ostrel::battle::present_floor_object(*world, *object, ostrel::battle::present_during_run));
   facade->run();
-  EXPECT_EQ(rooms(), (std::vector<std::int32_t>{0}));
-  EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "add_lower_actor", "hide", "marker"}));
-  EXPECT_EQ(player->get_pc().mark_set, (std::set<std::int32_t>{0x20000078}));
+  EXPECT_EQ(ops(), (std::vector<std::string>{"add_actor", "add_lower_actor", "make_marker_blind_callback", "marker"}));
+  EXPECT_EQ(player->get_pc().mark_set, (std::set<std::int32_t>{static_cast<std::int32_t>(object->serial)}))
+      << "the new object in the player's room is marked";
 }
 
 }  // namespace
