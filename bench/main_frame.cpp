@@ -36,6 +36,7 @@
 #include "base/smart_ptr.h"
 #include "bench/frame_compare.h"
 #include "bench/recording_device.h"
+#include "bench/replay_report.h"
 #include "bench/short_run.h"
 #include "core/core.h"
 #include "core/field3d.h"
@@ -235,22 +236,6 @@ int RunNull() {
   return 0;
 }
 
-// Alternates the two frames (so both see the same load on a shared machine)
-// after warming both up; the medians of each.
-template <typename DeviceFrame, typename RawFrame>
-std::pair<double, double> TimeBoth(DeviceFrame device_frame, RawFrame raw_frame) {
-  for (int i = 0; i < 2; ++i) {
-    device_frame();
-    raw_frame();
-  }
-  std::vector<double> device_ms, raw_ms;
-  for (int f = 0; f < g_frames; ++f) {
-    device_ms.push_back(bench::TimeMs(device_frame));
-    raw_ms.push_back(bench::TimeMs(raw_frame));
-  }
-  return {bench::Median(device_ms), bench::Median(raw_ms)};
-}
-
 // The raw picture through the device's back buffer, saved as the game saves one.
 void SaveRawPicture(IDirect3DDevice9* device, const std::vector<DWORD>& picture) {
   com_ptr<IDirect3DSurface9> back;
@@ -297,24 +282,24 @@ int RunGl() {
   raw.begin_record();
   Draw(*scene, &recorder);
   host::gpu::x::gl_finish();
-  const char* why = "";
-  const bool ready = raw.end_record(&why);
-  const RecordedCounts counts = recorder.Counts();
-  const host::gpu::x::raw_frame_counts_t replayed = raw.counts();
-  std::pair<double, double> ms{0, 0};
-  bench::PictureMatch match;
-  int scene_width = 0, scene_height = 0;
-  if (ready) {
+  bench::replay_run_t run;
+  run.frames = frames;
+  run.width = kWidth;
+  run.height = kHeight;
+  run.ready = raw.end_record(&run.why);
+  run.counts = recorder.Counts();
+  run.replayed = raw.counts();
+  if (run.ready) {
     // The device's side: the same frame's draw calls, without the update.
     auto device_frame = [&] {
       Draw(*scene, &recorder);
       host::gpu::x::gl_finish();
     };
     auto raw_frame = [&] { raw.draw_frame(); };
-    ms = TimeBoth(device_frame, raw_frame);
+    run.ms = bench::TimeBoth(device_frame, raw_frame, g_frames);
     std::vector<DWORD> raw_picture;
-    if (raw.read_last_target(raw_picture, scene_width, scene_height)) {
-      match = bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
+    if (raw.read_last_target(raw_picture, run.scene_width, run.scene_height)) {
+      run.match = bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
       if (g_raw_png) SaveRawPicture(device, raw_picture);
     }
   }
@@ -324,40 +309,7 @@ int RunGl() {
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
 
-  std::printf("GL device: %d frames of %d x %d, best %.3f ms\n", g_frames, kWidth, kHeight,
-              *std::min_element(frames.begin(), frames.end()));
-  std::printf("one frame sends: %d draws (%d indexed from buffers, %d primitives), %d render states, %d stage and "
-              "sampler states, %d textures, %d transforms, %d stream settings, %d target switches, %d clears\n",
-              counts.draws, counts.indexedDraws, counts.primitives, counts.renderStates, counts.stageStates,
-              counts.textures, counts.transforms, counts.streams, counts.targets, counts.clears);
-  std::printf("frame_ms=%.3f\n", bench::Median(frames));
-  if (!ready) {
-    std::printf("replay not set up: %s\nratio=nan\n", why);
-    return 1;
-  }
-  const host::gpu::x::raw_frame_counts_t& r = replayed;
-  std::printf("raw GL replay of the recorded frame: %d draws (%lld triangles), %d clears, %d fills, %d copies, %d "
-              "mipmap builds; %d programs (the device's shader texts compiled again), %d textures (%d of them "
-              "targets), %d buffers; %d ops into the window left out\n",
-              r.draws, r.triangles, r.clears, r.fills, r.blits, r.mipmaps, r.programs, r.textures, r.targets,
-              r.buffers, r.skipped);
-  const double pixels = static_cast<double>(match.pixels ? match.pixels : 1);
-  std::printf("match (%d x %d): %.1f %% of the pixels alike, %.1f %% within 16 a channel, mean difference %.1f of 255\n",
-              scene_width, scene_height, 100.0 * static_cast<double>(match.exact) / pixels,
-              100.0 * static_cast<double>(match.near) / pixels, match.meanDifference);
-  std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians)\n", ms.first, ms.second);
-  std::printf("ratio=%.3f\n", ms.first / ms.second);
-  return 0;
-}
-
-// Runs this program again for one device and prints its lines; false when it failed.
-bool RunChild(const std::string& self, const char* device, bool short_run) {
-  const std::string command = "'" + self + "' --device " + device + (short_run ? " --short" : "");
-  FILE* out = popen(command.c_str(), "r");
-  if (!out) return false;
-  char line[512];
-  while (std::fgets(line, sizeof line, out)) std::fputs(line, stdout);
-  return pclose(out) == 0;
+  return bench::PrintReplayRun(run);
 }
 
 }  // namespace
@@ -371,11 +323,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--png") == 0) g_png = argv[i + 1];
     if (std::strcmp(argv[i], "--raw-png") == 0) g_raw_png = argv[i + 1];
   }
-  if (!device) {
-    std::fflush(stdout);
-    const bool ok = RunChild(argv[0], "null", short_run) && RunChild(argv[0], "gl", short_run);
-    return ok ? 0 : 1;
-  }
+  if (!device) return bench::RunBothDevices(argv[0], short_run);
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   // The sample's own figures, pictures and tables, as the build unpacks them.
   test_support::temp_roots_t roots;
