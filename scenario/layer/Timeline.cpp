@@ -128,6 +128,22 @@ void Rewind(std::vector<TimelineCommand>& t, const std::string& label) {
 
 float Lerp(float start, float target, double p) { return static_cast<float>(start + (target - start) * p); }
 
+// A command's two values on a pair: from where the pair stood when the
+// command began to (a, b).
+void LerpPair(TimelineCommand& c, bool capture, double p, float& x, float& y) {
+  if (capture) c.startA.f = x, c.startB.f = y;
+  x = Lerp(c.startA.f, c.a.f, p);
+  y = Lerp(c.startB.f, c.b.f, p);
+}
+
+// A move to (a, b), or by it, from where the position stood when the command began.
+void MovePair(TimelineCommand& c, bool capture, double p, float& x, float& y) {
+  if (c.code == kTimelineMoveTo) return LerpPair(c, capture, p, x, y);
+  if (capture) c.startA.f = x, c.startB.f = y;
+  x = static_cast<float>(c.startA.f + p * c.a.f);
+  y = static_cast<float>(c.startB.f + p * c.b.f);
+}
+
 std::int32_t LerpInt(std::int32_t start, std::int32_t target, double p) {
   return static_cast<std::int32_t>(std::trunc(start + (static_cast<double>(target) - start) * p));
 }
@@ -258,9 +274,7 @@ int CLayer::RunTimeline(CLayer* layer, double step) {
   const int outcome = StepCommands(l.timeline, running, [&](TimelineCommand& c, double p, bool capture) {
     switch (c.code) {
       case kTimelinePivot: {
-        if (capture) c.startA.f = l.pivotX, c.startB.f = l.pivotY;
-        l.pivotX = Lerp(c.startA.f, c.a.f, p);
-        l.pivotY = Lerp(c.startB.f, c.b.f, p);
+        LerpPair(c, capture, p, l.pivotX, l.pivotY);
         if (c.duration == 0) {
           // The picture stays in place while its pivot moves.
           const float dx = (c.a.f - c.startA.f) * l.baseScale, dy = (c.b.f - c.startB.f) * l.baseScale;
@@ -272,14 +286,7 @@ int CLayer::RunTimeline(CLayer* layer, double step) {
       }
       case kTimelineMoveTo:
       case kTimelineMoveBy: {
-        if (capture) c.startA.f = l.x, c.startB.f = l.y;
-        if (c.code == kTimelineMoveTo) {
-          l.x = Lerp(c.startA.f, c.a.f, p);
-          l.y = Lerp(c.startB.f, c.b.f, p);
-        } else {
-          l.x = static_cast<float>(c.startA.f + p * c.a.f);
-          l.y = static_cast<float>(c.startB.f + p * c.b.f);
-        }
+        MovePair(c, capture, p, l.x, l.y);
         l.homeX = l.x, l.homeY = l.y;
         l.flags |= kPositionDirty;
         if (c.duration > 0) r.timedMove = true;
@@ -306,9 +313,7 @@ int CLayer::RunTimeline(CLayer* layer, double step) {
         l.flags |= kPositionDirty;
         break;
       case kTimelineShake:
-        if (capture) c.startA.f = l.shakeAmplitudeX, c.startB.f = l.shakeAmplitudeY;
-        l.shakeAmplitudeX = Lerp(c.startA.f, c.a.f, p);
-        l.shakeAmplitudeY = Lerp(c.startB.f, c.b.f, p);
+        LerpPair(c, capture, p, l.shakeAmplitudeX, l.shakeAmplitudeY);
         if (l.shakeAmplitudeX == 0 && l.shakeAmplitudeY == 0) {
           l.x = l.homeX, l.y = l.homeY;
           l.flags |= kPositionDirty;
@@ -332,9 +337,7 @@ int CLayer::RunTimeline(CLayer* layer, double step) {
         if (LayerEntry* e = EntryOf(&l)) e->priority = c.a.i;
         break;
       case kTimelineScroll:
-        if (capture) c.startA.f = l.scrollVelocityU, c.startB.f = l.scrollVelocityV;
-        l.scrollVelocityU = Lerp(c.startA.f, c.a.f, p);
-        l.scrollVelocityV = Lerp(c.startB.f, c.b.f, p);
+        LerpPair(c, capture, p, l.scrollVelocityU, l.scrollVelocityV);
         break;
       case kTimelineSound:
         if (capture) PlayTimelineSound(c);
@@ -415,14 +418,7 @@ int CSprite::RunTimeline(CSprite* sprite, double step) {
     switch (c.code) {
       case kTimelineMoveTo:
       case kTimelineMoveBy:
-        if (capture) c.startA.f = s.x, c.startB.f = s.y;
-        if (c.code == kTimelineMoveTo) {
-          s.x = Lerp(c.startA.f, c.a.f, p);
-          s.y = Lerp(c.startB.f, c.b.f, p);
-        } else {
-          s.x = static_cast<float>(c.startA.f + p * c.a.f);
-          s.y = static_cast<float>(c.startB.f + p * c.b.f);
-        }
+        MovePair(c, capture, p, s.x, s.y);
         s.homeX = s.x, s.homeY = s.y;
         NudgeLinkHover(s);
         break;
