@@ -78,7 +78,8 @@ std::string InformationPageAddress() {
     return root.empty() ? std::string() : root + "?" + BuildInfoQuery();
   }
   std::string address = host::fs::to_disk_path(std::string_view(DataPathA(g_PathTableA, 4, "index.html")));
-  address += "?" + BuildInfoQuery();
+  address += '?';
+  address += BuildInfoQuery();
   const char* description = GetFileDescription();
   const std::string title = EncodePageTitle(description ? description : "");
   if (!title.empty() && title.size() <= kMaxEncodedTitle) address += "&title=" + title;

@@ -104,7 +104,7 @@ std::string ScriptedKeyName(const input_event_t& event) {
     if (kLetterCodes[i] == event.code) return std::string(1, kLetters[i]);
   if (event.code >= DIK_1 && event.code <= DIK_0) return std::to_string((event.code - DIK_1 + 1) % 10);
   for (std::size_t i = 0; i < kFunctionCodes.size(); ++i)
-    if (kFunctionCodes[i] == event.code) return "F" + std::to_string(i + 1);
+    if (kFunctionCodes[i] == event.code) return std::string("F").append(std::to_string(i + 1));
   return "key " + std::to_string(event.code);
 }
 

@@ -57,7 +57,7 @@ basic_string_t item_data_t::label() const {
 basic_string_t item_data_t::count_text() const {
   if (item.single()) return {};
   if (item.count > 1 || (item.master && item.master->stack_limit > 1)) {
-    const std::string text = "x" + std::to_string(item.count);
+    const std::string text = std::string("x").append(std::to_string(item.count));
     return basic_string_t(std::string_view(text));
   }
   return {};

@@ -60,7 +60,7 @@ std::string balloon_formatted(std::int32_t id, std::initializer_list<format_arg_
 std::int32_t balloon_nearest(double v) { return saturate_to_int32(std::nearbyint(v)); }
 
 // "+" before a number that is not negative.
-std::string balloon_signed(std::int64_t v) { return (v >= 0 ? "+" : "") + std::to_string(v); }
+std::string balloon_signed(std::int64_t v) { return std::string(v >= 0 ? "+" : "").append(std::to_string(v)); }
 
 struct phrase_t {
   std::int32_t text_id = 0;

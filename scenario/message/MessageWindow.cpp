@@ -407,10 +407,10 @@ bool ConsumeTextQueue(const std::string& line) {
     }
   }
   if (!shown) {
-    print_log("");
+    print_log_s("");
     print_log("%s:%s: warning. %s", "script", "_text", line.c_str());
     backlog.DumpLast();
-    print_log("");
+    print_log_s("");
   }
   return shown;
 }
