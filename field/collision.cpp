@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "base/log_print.h"
+#include "base/smart_ptr.h"
 #include "base/sys_helpers.h"
 #include "field/geometry.h"
 #include "host/gpu/x/d3dx_math.h"
@@ -130,10 +131,9 @@ HRESULT LoadMergedMesh(const void* bytes, DWORD size, ID3DXMesh** out, merged_me
   *out = nullptr;
   host::x::basic_allocator_t allocator;
   D3DXFRAME* root = nullptr;
-  ID3DXAnimationController* controller = nullptr;
+  com_ptr<ID3DXAnimationController> controller;  // not used: released with the holder
   HRESULT hr = D3DXLoadMeshHierarchyFromXInMemory(bytes, size, D3DXMESH_SYSTEMMEM, nullptr, &allocator, nullptr,
-                                                  &root, &controller);
-  if (controller) controller->Release();
+                                                  &root, controller.put());
   if (FAILED(hr)) return hr;
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
@@ -325,11 +325,10 @@ HRESULT CollisionMesh::SetCollisionFromMesh(ID3DXMesh* mesh, const D3DXMATERIAL*
     }
 
   // Vertex normals from a copy of the mesh.
-  ID3DXMesh* clone = nullptr;
-  hr = mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL, nullptr, &clone);
-  if (SUCCEEDED(hr)) hr = D3DXComputeNormals(clone, nullptr);
+  com_ptr<ID3DXMesh> clone;
+  hr = mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL, nullptr, clone.put());
+  if (SUCCEEDED(hr)) hr = D3DXComputeNormals(clone.get(), nullptr);
   if (FAILED(hr)) {
-    if (clone) clone->Release();
     LogCollision(op, HResultToText(hr));
     Clear();
     return hr;
@@ -337,7 +336,7 @@ HRESULT CollisionMesh::SetCollisionFromMesh(ID3DXMesh* mesh, const D3DXMATERIAL*
   m_Normals.resize(vertices);
   for (DWORD v = 0; v < vertices; ++v)
     std::memcpy(&m_Normals[v], clone->vertex_bytes().data() + static_cast<std::size_t>(v) * 24 + 12, 12);
-  clone->Release();
+  clone.reset();
 
   if (FAILED(CreateFaceInfo()) || FAILED(CreatePointInfo())) {
     Clear();

@@ -39,39 +39,39 @@ void sparkle_trail(const D3DXVECTOR3& from, float size, const D3DXVECTOR3& to, s
 
 }  // namespace
 
-CEffectModel* SpawnIceCrystal(const IceCrystalSpec& spec) {
+CEffectModel* SpawnIceCrystal(const IceCrystalRecipe& recipe) {
   const D3DXVECTOR3 start =
-      spec.has_start_scale ? spec.start_scale : D3DXVECTOR3(spec.width, 0, spec.width);
-  const ModelDesc desc = MakeModelDesc(spec.position, start, spec.rotation, 0x006464C8, 0x006464C8,
-                                       {0, 0, spec.rect_end[0], spec.rect_end[1]});
-  auto* crystal = new CEffectModel(spec.duration, desc, 5);
-  const std::uint32_t segments = spec.segments ? spec.segments : 3 + (ostrel::Xorshift::xor128_next() & 1u);
-  if (!crystal->m_model.BuildSphere(segments, spec.rings, 0.0f, static_cast<float>(kEffectPi))) {
+      recipe.has_start_scale ? recipe.start_scale : D3DXVECTOR3(recipe.width, 0, recipe.width);
+  const ModelDesc desc = MakeModelDesc(recipe.position, start, recipe.rotation, 0x006464C8, 0x006464C8,
+                                       {0, 0, recipe.rect_end[0], recipe.rect_end[1]});
+  auto* crystal = new CEffectModel(recipe.duration, desc, 5);
+  const std::uint32_t segments = recipe.segments ? recipe.segments : 3 + (ostrel::Xorshift::xor128_next() & 1u);
+  if (!crystal->m_model.BuildSphere(segments, recipe.rings, 0.0f, static_cast<float>(kEffectPi))) {
     delete crystal;
     return nullptr;
   }
   D3DTexture* picture = nullptr;
   GetEffectTexture(&picture, kIceTexture);
   crystal->SetTexture(picture);
-  const std::uint32_t k = spec.finish;
-  if (spec.needle)
+  const std::uint32_t k = recipe.finish;
+  if (recipe.needle)
     crystal->m_onEnd = [k](CEffectModel& m) { return ShatterIceNeedle(m, k); };
   else
     crystal->m_onEnd = [k](CEffectModel& m) { return ShatterIceCrystal(m, k); };
-  crystal->m_model.SetRingAlpha(spec.tip_alpha, spec.foot_alpha, EaseLinear);
-  if (spec.scroll) {
+  crystal->m_model.SetRingAlpha(recipe.tip_alpha, recipe.foot_alpha, EaseLinear);
+  if (recipe.scroll) {
     const float r1 = SpawnFraction();
     const float r2 = SpawnFraction();
     SetModelTrack(crystal, kModelTrackRect, LerpFloat4, EaseLinear,
-                  {0.1f * r1, 0.1f + 0.2f * r2, spec.rect_end[0], spec.rect_end[1]});
+                  {0.1f * r1, 0.1f + 0.2f * r2, recipe.rect_end[0], recipe.rect_end[1]});
   }
-  if (spec.has_axis) {
-    crystal->m_axis = spec.axis;
+  if (recipe.has_axis) {
+    crystal->m_axis = recipe.axis;
     crystal->m_axisMode = 1;
   }
-  SetModelTrack(crystal, kModelTrackScale, LerpVec3, spec.growth ? spec.growth : EaseSqrtRisePoint15,
-                {spec.width, spec.height, spec.width});
-  crystal->m_time = spec.time;
+  SetModelTrack(crystal, kModelTrackScale, LerpVec3, recipe.growth ? recipe.growth : EaseSqrtRisePoint15,
+                {recipe.width, recipe.height, recipe.width});
+  crystal->m_time = recipe.time;
   return crystal;
 }
 

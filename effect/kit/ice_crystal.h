@@ -13,7 +13,7 @@
 
 class CEffectModel;
 
-struct IceCrystalSpec {
+struct IceCrystalRecipe {
   D3DXVECTOR3 position{0, 0, 0};
   double duration = 0.8;
   float width = 1;   // the scale's x and z
@@ -39,7 +39,7 @@ struct IceCrystalSpec {
 
 // The crystal, registered in the effect table; null when its mesh cannot be
 // built (the model is deleted at once).
-CEffectModel* SpawnIceCrystal(const IceCrystalSpec& spec);
+CEffectModel* SpawnIceCrystal(const IceCrystalRecipe& recipe);
 
 // The finish callbacks: the shards, then for a finish value k above 0 two
 // sparkle trails (the needle also four "ice_01" splinters). Always false,

@@ -59,20 +59,20 @@ D3DXVECTOR3 up_the_crystal(const D3DXVECTOR3& at, float height) {
   return at + D3DXVECTOR3(0, SpawnFraction() * height, 0);
 }
 
-IceCrystalSpec ice_crystal(const D3DXVECTOR3& at, double life, float width, float height, std::uint32_t finish) {
-  IceCrystalSpec spec;
-  spec.position = at;
-  spec.duration = life;
-  spec.width = width;
-  spec.height = height;
-  spec.finish = finish;
-  return spec;
+IceCrystalRecipe ice_crystal(const D3DXVECTOR3& at, double life, float width, float height, std::uint32_t finish) {
+  IceCrystalRecipe recipe;
+  recipe.position = at;
+  recipe.duration = life;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.finish = finish;
+  return recipe;
 }
 
-IceCrystalSpec ice_leaning(IceCrystalSpec spec, const D3DXVECTOR3& axis) {
-  spec.has_axis = true;
-  spec.axis = ice_unit(axis);
-  return spec;
+IceCrystalRecipe ice_leaning(IceCrystalRecipe recipe, const D3DXVECTOR3& axis) {
+  recipe.has_axis = true;
+  recipe.axis = ice_unit(axis);
+  return recipe;
 }
 
 }  // namespace
@@ -142,10 +142,10 @@ bool CGlaciation::Update(double dt) {
     const float c = 3 * s * (0.8f + 0.4f * SpawnFraction());
     const float h = 12 * s * (1 + std::exp(d.y) / (kIcePi / 2));
     const double life = m_duration - t;
-    IceCrystalSpec spec = ice_crystal(p, life, c, h, finish_of(17 * s));
-    spec.has_axis = true;
-    spec.axis = d;
-    SpawnIceCrystal(spec);
+    IceCrystalRecipe recipe = ice_crystal(p, life, c, h, finish_of(17 * s));
+    recipe.has_axis = true;
+    recipe.axis = d;
+    SpawnIceCrystal(recipe);
     for (std::uint32_t color : {0xA0643296u, 0xA06464C8u})
       SpawnIceGlow(p + d * h * std::sqrt(SpawnFraction()), 0.8f * c, color, life);
     const float r1 = SpawnFraction();
@@ -273,12 +273,12 @@ void SpawnFallingIceCluster(const D3DXVECTOR3& position, float scale, bool big) 
     const float w = (0.9f + 0.2f * SpawnFraction()) * 4 * s6 * k;
     const float h = 12 * s6 * k;
     const float drop = i == 0 ? 20.0f : 14 + 4 * SpawnFraction();
-    IceCrystalSpec spec = ice_crystal(land + D3DXVECTOR3(0, drop, 0), life, w, h, finish_of(17 * s6));
-    spec.has_start_scale = true;
-    spec.start_scale = D3DXVECTOR3(0, 2 * kIcePi * SpawnFraction(), 0);
-    spec.segments = 5;
-    spec.foot_alpha = 255;
-    if (CEffectModel* falling = SpawnIceCrystal(spec))
+    IceCrystalRecipe recipe = ice_crystal(land + D3DXVECTOR3(0, drop, 0), life, w, h, finish_of(17 * s6));
+    recipe.has_start_scale = true;
+    recipe.start_scale = D3DXVECTOR3(0, 2 * kIcePi * SpawnFraction(), 0);
+    recipe.segments = 5;
+    recipe.foot_alpha = 255;
+    if (CEffectModel* falling = SpawnIceCrystal(recipe))
       SetModelTrack(falling, kModelTrackPosition, LerpVec3, EaseSquareRiseHalf, {land.x, land.y, land.z});
     const double landing = life / 2;
     for (int pair = 0; pair < 2; ++pair) wind_pair(land, 9 * s6, 0xC8FFFFFF, landing);
@@ -295,17 +295,17 @@ void SpawnFallingIceCluster(const D3DXVECTOR3& position, float scale, bool big) 
 void SpawnIceBall(const D3DXVECTOR3& position, float scale) {
   const float s = scale;
   for (int pass = 0; pass < 2; ++pass) {
-    IceCrystalSpec spec = ice_crystal(position, 1.0, 0, 0, finish_of(2 * s));
-    spec.has_start_scale = true;
-    spec.rotation = 2 * kIcePi * SpawnFraction();
-    spec.segments = 5;
-    spec.rings = 5;
-    spec.foot_alpha = 255;
-    spec.rect_end[0] = spec.rect_end[1] = 3;
-    spec.scroll = false;
-    spec.width = (0.9f + 0.2f * SpawnFraction()) * s;
-    spec.height = (0.9f + 0.2f * SpawnFraction()) * s;
-    SpawnIceCrystal(spec);
+    IceCrystalRecipe recipe = ice_crystal(position, 1.0, 0, 0, finish_of(2 * s));
+    recipe.has_start_scale = true;
+    recipe.rotation = 2 * kIcePi * SpawnFraction();
+    recipe.segments = 5;
+    recipe.rings = 5;
+    recipe.foot_alpha = 255;
+    recipe.rect_end[0] = recipe.rect_end[1] = 3;
+    recipe.scroll = false;
+    recipe.width = (0.9f + 0.2f * SpawnFraction()) * s;
+    recipe.height = (0.9f + 0.2f * SpawnFraction()) * s;
+    SpawnIceCrystal(recipe);
     for (std::uint32_t color : {0xA0643296u, 0xA03232C8u}) {
       const float ra = SpawnFraction();
       const float rb = SpawnFraction();

@@ -85,19 +85,19 @@ void CIceNeedle::LayGroup(std::uint32_t i) {
   D3DXMATRIX lean;
   D3DXMatrixRotationZ(&lean, -0.3f * a);
   for (const needle_t& n : kNeedles) {
-    IceCrystalSpec spec;
-    spec.position = foot;
-    spec.duration = m_life;
-    spec.width = si;
-    spec.height = n.height * si;
+    IceCrystalRecipe recipe;
+    recipe.position = foot;
+    recipe.duration = m_life;
+    recipe.width = si;
+    recipe.height = n.height * si;
     const D3DXVECTOR3 axis(n.x_factor * m_axis.x, m_axis.y, m_axis.z);
-    D3DXVec3TransformNormal(&spec.axis, &axis, &lean);
-    spec.has_axis = true;
-    spec.finish = ostrel::saturate_to_uint32(2.0 * si);
-    spec.growth = EaseSqrtRiseFifth;
-    spec.needle = true;
-    spec.time = start;
-    SpawnIceCrystal(spec);
+    D3DXVec3TransformNormal(&recipe.axis, &axis, &lean);
+    recipe.has_axis = true;
+    recipe.finish = ostrel::saturate_to_uint32(2.0 * si);
+    recipe.growth = EaseSqrtRiseFifth;
+    recipe.needle = true;
+    recipe.time = start;
+    SpawnIceCrystal(recipe);
   }
   SpawnIceGlow(foot, 1.4f * si, 0xA0643296, m_life);
   SpawnIceGlow(foot, 1.4f * si, 0xA06464C8, m_life);

@@ -29,17 +29,17 @@ bool CIceNeedle2::Update(double dt) {
     const std::uint32_t c = m_count;
     const D3DXVECTOR3 foot = m_position + 1.5f * f * static_cast<float>(c) * m_direction + D3DXVECTOR3(0, 0.3f, 0);
     for (int j = 0; j < 2; ++j) {
-      IceCrystalSpec spec;
-      spec.position = foot;
-      spec.duration = m_life;
-      spec.width = f;
-      spec.height = 3 * f;
-      spec.has_axis = true;
-      spec.finish = ostrel::saturate_to_uint32(2.0 * f);
-      spec.growth = EaseSqrtRiseQuarter;
-      spec.needle = true;
-      spec.time = t - m_interval * c;
-      SpawnIceCrystal(spec);
+      IceCrystalRecipe recipe;
+      recipe.position = foot;
+      recipe.duration = m_life;
+      recipe.width = f;
+      recipe.height = 3 * f;
+      recipe.has_axis = true;
+      recipe.finish = ostrel::saturate_to_uint32(2.0 * f);
+      recipe.growth = EaseSqrtRiseQuarter;
+      recipe.needle = true;
+      recipe.time = t - m_interval * c;
+      SpawnIceCrystal(recipe);
     }
     SpawnIceGlow(foot, 1.4f * f, 0xA0643296, m_life);
     SpawnIceGlow(foot, 1.4f * f, 0xA06464C8, m_life);

@@ -19,18 +19,18 @@ void crystal_sound(const char* name, double delay = 0) { PlaySoundEffect(name, 1
 // A crystal of edge e growing to length `length` along the axis.
 void ice_crystal_at(const D3DXVECTOR3& at, const D3DXVECTOR3& axis, float edge, float length, double life,
              std::uint32_t shatter, double delay) {
-  IceCrystalSpec spec;
-  spec.position = at;
-  spec.duration = life;
-  spec.width = edge;
-  spec.height = length;
-  spec.has_axis = true;
-  spec.axis = axis;
-  spec.finish = shatter;
-  spec.has_start_scale = true;
-  spec.start_scale = D3DXVECTOR3(edge, edge, edge);
-  spec.time = -delay;
-  SpawnIceCrystal(spec);
+  IceCrystalRecipe recipe;
+  recipe.position = at;
+  recipe.duration = life;
+  recipe.width = edge;
+  recipe.height = length;
+  recipe.has_axis = true;
+  recipe.axis = axis;
+  recipe.finish = shatter;
+  recipe.has_start_scale = true;
+  recipe.start_scale = D3DXVECTOR3(edge, edge, edge);
+  recipe.time = -delay;
+  SpawnIceCrystal(recipe);
 }
 
 // Two wind streaks of one life, 0.4 k to k and 0.2 k to 0.7 k, `delay` late.
