@@ -1,6 +1,7 @@
 #include "platform/d3d/d3d_font.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -164,11 +165,15 @@ HRESULT CopyToSheet(D3DTexture* sheet, int left, int top, int w, int h, const Wo
   hr = t->LockRect(0, &locked, &rect, 0);
   if (FAILED(hr)) return hr;
   const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
+  // The contrast curve is a power per texel: shaped once per coverage value.
+  std::array<std::uint8_t, 256> alpha{};
+  for (std::size_t c = 0; c < alpha.size(); ++c)
+    alpha[c] = static_cast<std::uint8_t>(CoverageToAlpha(static_cast<std::uint8_t>(c), contrast));
   for (int y = 0; y < h; ++y) {
     auto* row = static_cast<BYTE*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
     const std::uint8_t* src = &work.pixels[static_cast<std::size_t>(y) * work.width];
     for (int x = 0; x < w; ++x) {
-      const int a = CoverageToAlpha(src[x], contrast);
+      const int a = alpha[src[x]];
       BYTE* p = row + static_cast<std::size_t>(x) * bpp;
       switch (desc.Format) {
         case D3DFMT_A8: p[0] = static_cast<BYTE>(a); break;
