@@ -8,12 +8,19 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
+# The checks fall in five parts, each with runs of its own, so that ctest
+# runs them side by side: "story", "backlog", "battle", "command line" and
+# "start", named as the third argument; without one every part runs in turn.
 set -euo pipefail
-exe="$1"; data="$2"
+exe="$1"; data="$2"; only="${3:-}"
+part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 prelude="$(dirname "$0")/prelude.txt"
+log="$root/data/VorleskWorks/solmarch_21_pc/solmarch_21.log"
+settings="$root/config/VorleskWorks/solmarch_21_pc/main"
+if part story; then
 # The opening story's first page, its text shown: the window, the name on its
 # plate, the face and the text are on screen.
 timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/story.png"
@@ -24,12 +31,16 @@ python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story
 # Behind the window the story's stage: its background picture (layers drawn
 # by the scene draw pass), the window over its lower part.
 python3 "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
+fi
+if part backlog; then
 # On the third page the prelude's Up opens the backlog over the scene: the
 # first three pages and the message box of the second, a row each, with the
 # speakers' name plates, the voice marks and the newest row highlighted.
 timeout 240 "$exe" --headless --frames 79 --input "$prelude" --screenshot "$root/backlog.png"
 python3 "$(dirname "$0")/backlog_pixels.py" "$root/backlog.png" || { echo "the backlog is not on screen"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the backlog reads a file the sample does not ship"; exit 1; }
+fi
+if part battle; then
 # The prelude pages through the story to the first floor; then enough frames
 # for its run to start on screen and its units' footers to show. From about
 # the twentieth frame of the run on the battle's screen is drawn by the
@@ -90,8 +101,9 @@ order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "
 [ "$order" = "[DirectSound] [Direct3D] [DirectInput] " ] || { echo "devices out of order: $order"; exit 1; }
 [ "$(grep -c '^Startup: [0-9]* ms to the first frame' "$log")" = 1 ] || { echo "no start-up time"; cat "$log"; exit 1; }
 # A clean end clears the crash marker.
-settings="$root/config/VorleskWorks/solmarch_21_pc/main"
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set"; cat "$settings"; exit 1; }
+fi
+if part backlog; then
 # The pages read are kept across runs (file 900 of the save folder); with the
 # read colour switched on, the first page shows in it the next time.
 [ -s "$(dirname "$log")/save/save900.dat" ] || { echo "no read-text record written"; exit 1; }
@@ -99,7 +111,11 @@ awk '/^end / { print "value 4 \"MsgAlreadyColor\" 01000000"; print "end " $2 + 1
 cp "$root/main.new" "$settings"
 timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
 python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
+fi
 
+if part "command line"; then
+# On its own this part begins with a run that writes the settings and the log.
+[ -z "$only" ] || timeout 240 "$exe" --headless --frames 1
 # After an unclean end the safety notice comes first; headless, its default
 # button starts the game, which clears the marker and runs as before.
 sed -i 's/"SafetyQuit" 00000000/"SafetyQuit" 01000000/' "$settings"
@@ -122,6 +138,11 @@ grep -q '^solmarch: the screenshot could not be saved' "$root/err" || { echo "no
 touch "$root/file"
 XDG_DATA_HOME="$root/file" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || true
 grep -q '^solmarch: no log for this run' "$root/err" || { echo "no line on stderr"; cat "$root/err"; exit 1; }
+fi
+
+if part start; then
+# On its own this part begins with a run that writes the settings and the log.
+[ -z "$only" ] || timeout 240 "$exe" --headless --frames 1
 # Failures of the command line and the start end with a status that says so.
 # The help lists the options; bad arguments are named and refused.
 "$exe" --help >"$root/out" || { echo "--help failed"; exit 1; }
@@ -169,4 +190,5 @@ status=0; timeout 60 "$exe" --headless --frames 5 --screenshot "$root/full.png" 
 [ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
 grep -q '^launcher: no full-screen mode to start in; this run starts in a window' "$log" ||
   { echo "the window start is not logged"; cat "$log"; exit 1; }
-echo "sample run: ok"
+fi
+echo "sample run${only:+ ($only)}: ok"
