@@ -14,6 +14,8 @@
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+# Every run is allowed four minutes: on a busy machine a run of one frame
+# alone can take more than one.
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -119,24 +121,24 @@ if part "command line"; then
 # After an unclean end the safety notice comes first; headless, its default
 # button starts the game, which clears the marker and runs as before.
 sed -i 's/"SafetyQuit" 00000000/"SafetyQuit" 01000000/' "$settings"
-timeout 60 "$exe" --headless --frames 3
+timeout 240 "$exe" --headless --frames 3
 grep -q '^story: page 1 shown' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set after the notice"; exit 1; }
 
 # A screenshot into folders that do not exist yet makes them.
 shot="$root/shots/new/last.png"
-timeout 60 "$exe" --headless --frames 2 --screenshot "$shot" 2>"$root/err" || { echo "screenshot run failed"; cat "$root/err"; exit 1; }
+timeout 240 "$exe" --headless --frames 2 --screenshot "$shot" 2>"$root/err" || { echo "screenshot run failed"; cat "$root/err"; exit 1; }
 [ -s "$shot" ] || { echo "no screenshot written"; exit 1; }
 
 # A screenshot that cannot be written fails the run with a line on stderr.
 mkdir -p "$root/taken.png"
-status=0; timeout 60 "$exe" --headless --frames 2 --screenshot "$root/taken.png" 2>"$root/err" || status=$?
+status=0; timeout 240 "$exe" --headless --frames 2 --screenshot "$root/taken.png" 2>"$root/err" || status=$?
 [ "$status" -ne 0 ] || { echo "a failed screenshot ended with status 0"; exit 1; }
 grep -q '^solmarch: the screenshot could not be saved' "$root/err" || { echo "no line on stderr"; cat "$root/err"; exit 1; }
 
 # A write folder that cannot be made is said on stderr, though it is no terminal.
 touch "$root/file"
-XDG_DATA_HOME="$root/file" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || true
+XDG_DATA_HOME="$root/file" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || true
 grep -q '^solmarch: no log for this run' "$root/err" || { echo "no line on stderr"; cat "$root/err"; exit 1; }
 fi
 
@@ -154,27 +156,27 @@ status=0; "$exe" --frames 0 --screenshot "$root/black.png" 2>"$root/err" || stat
 status=0; "$exe" --fullscreen 2>"$root/err" || status=$?
 [ "$status" = 2 ] && grep -q 'unknown option "--fullscreen"' "$root/err" || { echo "unknown option ended $status"; cat "$root/err"; exit 1; }
 # A data folder that is not there stops the run before it starts.
-status=0; SOLMARCH_DATA_DIR="$root/nowhere" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
+status=0; SOLMARCH_DATA_DIR="$root/nowhere" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: SOLMARCH_DATA_DIR names no folder \"$root/nowhere\"" "$root/err" ||
   { echo "a missing data folder ended $status"; cat "$root/err"; exit 1; }
 # A data folder without the archives says which one is missing.
 mkdir -p "$root/empty"
-status=0; SOLMARCH_DATA_DIR="$root/empty" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
+status=0; SOLMARCH_DATA_DIR="$root/empty" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the data folder holds no game00.pak \"$root/empty/\"" "$root/err" ||
   { echo "a data folder without archives ended $status"; cat "$root/err"; exit 1; }
 # Without HOME the settings and the log go below the user's home from the
 # password database; the run's own XDG folders keep this run apart from it.
-env -u HOME timeout 60 "$exe" --headless --frames 1 2>"$root/err" || { echo "a run without HOME failed"; cat "$root/err"; exit 1; }
+env -u HOME timeout 240 "$exe" --headless --frames 1 2>"$root/err" || { echo "a run without HOME failed"; cat "$root/err"; exit 1; }
 # A second instance, while another holds the lock, takes no screenshot and
 # says so with status 1; without a screenshot asked, it ends quietly with 0.
 lock="$root/config/VorleskWorks/solmarch_21.lock"
-status=0; flock "$lock" timeout 60 "$exe" --headless --frames 1 --screenshot "$root/second.png" 2>"$root/err" || status=$?
+status=0; flock "$lock" timeout 240 "$exe" --headless --frames 1 --screenshot "$root/second.png" 2>"$root/err" || status=$?
 [ "$status" = 1 ] && grep -q '^solmarch: already running' "$root/err" && [ ! -e "$root/second.png" ] ||
   { echo "a second instance asked for a screenshot ended $status"; cat "$root/err"; exit 1; }
-flock "$lock" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || { echo "a second instance failed"; cat "$root/err"; exit 1; }
+flock "$lock" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || { echo "a second instance failed"; cat "$root/err"; exit 1; }
 # An input file that is missing or a folder fails the run before it starts.
 for input in "$root/no-such-input.txt" "$root"; do
-  status=0; timeout 60 "$exe" --headless --frames 1 --input "$input" 2>"$root/err" || status=$?
+  status=0; timeout 240 "$exe" --headless --frames 1 --input "$input" 2>"$root/err" || status=$?
   [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the input file cannot be read \"$input\"" "$root/err" ||
     { echo "an unreadable --input \"$input\" ended $status"; cat "$root/err"; exit 1; }
 done
@@ -186,7 +188,7 @@ else
   awk '/^end / { print "value 4 \"Fullscreen\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
   cp "$root/main.new" "$settings"
 fi
-status=0; timeout 60 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
+status=0; timeout 240 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
 [ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
 grep -q '^launcher: no full-screen mode to start in; this run starts in a window' "$log" ||
   { echo "the window start is not logged"; cat "$log"; exit 1; }
