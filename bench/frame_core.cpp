@@ -1,10 +1,16 @@
 // One scene core stepping and drawing 10,000 advancing and 10,000 drawing
 // nodes per frame (no device work); half of them remove themselves over time.
+// The figure is a ratio against a plain loop making the same virtual calls
+// on the same nodes (those that ended left out), timed in turns in the same
+// run: ratio=<core frame time / plain loop time>, last.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "core/core.h"
 #include "core/pre_shared.h"
@@ -25,6 +31,8 @@ struct mover_t : ostrel::advancer::node_t, ostrel::suicider::node_t {
     if (lifetime > 0 && --lifetime == 0) suicide();
   }
   int lifetime;
+  bool ended() const { return lifetime == 0 && mortal; }
+  bool mortal = lifetime > 0;
 };
 
 struct painter_t : ostrel::draw::node_t, ostrel::suicider::node_t {
@@ -34,6 +42,8 @@ struct painter_t : ostrel::draw::node_t, ostrel::suicider::node_t {
     if (lifetime > 0 && --lifetime == 0) suicide();
   }
   int lifetime;
+  bool ended() const { return lifetime == 0 && mortal; }
+  bool mortal = lifetime > 0;
 };
 
 struct run_result_t {
@@ -42,6 +52,47 @@ struct run_result_t {
   std::size_t advancing_left;
   std::size_t drawing_left;
 };
+
+// The baseline: the same nodes from the same seed, kept in two plain
+// arrays in priority order and called through their bases each frame; a
+// node that ended is dropped after the frame, as the core drops it.
+run_result_t plain_loop_once() {
+  std::vector<std::shared_ptr<mover_t>> movers;
+  std::vector<std::shared_ptr<painter_t>> painters;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int i = 0; i < g_nodes; ++i) {
+    const int lifetime = (i % 2) ? 1 + static_cast<int>(next() % g_frames) : 0;
+    movers.push_back(std::make_shared<mover_t>(static_cast<int>(next() % 64), lifetime));
+    painters.push_back(std::make_shared<painter_t>(static_cast<int>(next() % 64), lifetime));
+  }
+  std::stable_sort(movers.begin(), movers.end(), [](const auto& a, const auto& b) { return a->priority < b->priority; });
+  std::stable_sort(painters.begin(), painters.end(),
+                   [](const auto& a, const auto& b) { return a->priority < b->priority; });
+  ostrel::inputter::state_t input;
+  input.dt = 1.0 / 60;
+  ostrel::draw::state_t draw;
+  run_result_t result{0, 0, 0, 0};
+  auto frame_calls = [&] {
+    for (const auto& m : movers) static_cast<ostrel::advancer::node_t&>(*m).advance(input);
+    for (const auto& p : painters) static_cast<ostrel::draw::node_t&>(*p).prepare(draw);
+    for (const auto& p : painters) static_cast<ostrel::draw::node_t&>(*p).draw(draw);
+    std::erase_if(movers, [](const auto& m) { return m->ended(); });
+    std::erase_if(painters, [](const auto& p) { return p->ended(); });
+  };
+  const double start = bench::ThreadSeconds();
+  for (int frame = 0; frame < g_frames; ++frame) {
+    result.node_frames += movers.size() + painters.size();
+    frame_calls();
+  }
+  result.ns = (bench::ThreadSeconds() - start) * 1e9;
+  result.advancing_left = movers.size();
+  result.drawing_left = painters.size();
+  return result;
+}
 
 run_result_t run_once(CProcess* body) {
   auto core = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(nullptr, nullptr);
@@ -60,14 +111,13 @@ run_result_t run_once(CProcess* body) {
   core->draw(body);
 
   run_result_t result{0, 0, 0, 0};
-  const auto start = std::chrono::steady_clock::now();
+  const double start = bench::ThreadSeconds();
   for (int frame = 0; frame < g_frames; ++frame) {
     result.node_frames += core->advance_nodes().size() + core->draw_nodes().size();
     core->update(body, false, 1.0 / 60);
     core->draw(body);
   }
-  const auto stop = std::chrono::steady_clock::now();
-  result.ns = std::chrono::duration<double, std::nano>(stop - start).count();
+  result.ns = (bench::ThreadSeconds() - start) * 1e9;
   result.advancing_left = core->advance_nodes().size();
   result.drawing_left = core->draw_nodes().size();
   return result;
@@ -82,24 +132,51 @@ int main(int argc, char** argv) {
     g_frames = 4;
   }
   auto* body = new CProcess("Camp");
-  // The machine is shared: the best of a few runs is the figure.
-  run_result_t best{0, 0, 0, 0};
+  // Core and plain loop in turns; the figures are the core's best run and
+  // the median of the rounds' ratios.
+  run_result_t best{0, 0, 0, 0}, plain{0, 0, 0, 0};
   double best_per_node = 0;
-  for (int run = 0; run < (short_run ? 1 : 7); ++run) {
-    const run_result_t r = run_once(body);
-    const double per_node = r.ns / static_cast<double>(r.node_frames);
-    std::printf("run %d: %.2f ns per node per frame\n", run, per_node);
-    if (run == 0 || per_node < best_per_node) {
-      best = r;
-      best_per_node = per_node;
-    }
-  }
+  int run = 0;
+  const bench::paired_t paired = bench::Alternate(
+      short_run ? 1 : 7,
+      [&](int) {
+        const run_result_t r = run_once(body);
+        const double per_node = r.ns / static_cast<double>(r.node_frames);
+        std::printf("run %d: %.2f ns per node per frame\n", run++, per_node);
+        if (best_per_node == 0 || per_node < best_per_node) {
+          best = r;
+          best_per_node = per_node;
+        }
+        return r.ns * 1e-9;
+      },
+      [&](int) {
+        plain = plain_loop_once();
+        return plain.ns * 1e-9;
+      });
   std::printf("frames per run: %d\n", g_frames);
   std::printf("nodes at start: %d advancing, %d drawing; at end: %zu advancing, %zu drawing\n", g_nodes, g_nodes,
               best.advancing_left, best.drawing_left);
   std::printf("ns per frame (best run): %.0f\n", best.ns / g_frames);
   std::printf("(checksum %llu)\n", static_cast<unsigned long long>(g_sink % 1000));
+  // The plain loop made the same calls on the same nodes; the core holds
+  // draw nodes of its own besides (as an empty core shows).
+  auto empty = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(nullptr, nullptr);
+  empty->update(body, false, 1.0 / 60);
+  const std::size_t own_advancing = empty->advance_nodes().size(), own_drawing = empty->draw_nodes().size();
+  empty.reset();
+  if (plain.node_frames + (own_advancing + own_drawing) * g_frames != best.node_frames ||
+      plain.advancing_left + own_advancing != best.advancing_left ||
+      plain.drawing_left + own_drawing != best.drawing_left) {
+    std::fprintf(stderr, "frame_core: the plain loop made %llu calls, the core %llu\n",
+                 static_cast<unsigned long long>(plain.node_frames), static_cast<unsigned long long>(best.node_frames));
+    return 1;
+  }
+  std::printf("plain loop of the same calls: %.2f ns per node per frame\n",
+              bench::MedianOf(paired.baseline) * 1e9 / static_cast<double>(plain.node_frames));
   std::printf("ns_per_node=%.2f\n", best_per_node);
   delete body;
+  // The goal: the core's bookkeeping (its ordered lists, the nodes that end
+  // themselves) costs at most one and a half plain calls a node.
+  bench::PrintRatio(paired, 2.5);
   return 0;
 }

@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
   std::printf("1 worker: %.2f ms per frame\n", serial);
   std::printf("pool of %u workers (%u physical cores): %.2f ms per frame\n", workers,
               host::sys::read_cpu().physical_cores, pooled);
-  std::printf("goal: speedup >= %.2f\n", 0.7 * workers);
+  // Other programs take the cores the pool would use: on a busy machine the
+  // speed-up falls though nothing got slower, and the machine check below
+  // shows how far.
+  std::printf("goal: speedup >= %.2f, a figure for a quiet machine only\n", 0.7 * workers);
   std::printf("machine check: %u threads of arithmetic run %.2f times as fast as one\n", workers,
               MachineScaling(workers));
   D3DObject::StopSkinningPool();

@@ -1,8 +1,10 @@
 // Master table look-ups: 10 tables of 10,000 records (keys written in random
 // order, so each load sorts), then 10 million finds by id over random tables
-// and keys, as the battle rules look rows up.
+// and keys, as the battle rules look rows up. The figure is a ratio against a
+// plain binary search of sorted arrays of the same keys, timed in turns in
+// the same run: ratio=<look-up time / binary search time>, last.
+#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "data/fld.h"
 #include "data/xorshift.h"
 #include "host/fs/fs.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 
 namespace {
@@ -88,6 +91,27 @@ std::int64_t find_in(int table, std::int32_t id) {
   }
 }
 
+// The baseline: each table's keys in a sorted array, its values beside them.
+struct sorted_table_t {
+  std::vector<std::int32_t> keys, values;
+};
+
+std::vector<sorted_table_t> sorted_tables() {
+  std::vector<sorted_table_t> tables(kTables);
+  for (int n = 0; n < kTables; ++n)
+    for (int i = 0; i < kRecords; ++i) {
+      const std::int32_t id = 7 * (i + 1) + n;
+      tables[n].keys.push_back(id);
+      tables[n].values.push_back(id ^ 0x5A5A);
+    }
+  return tables;
+}
+
+std::int64_t search_in(const sorted_table_t& t, std::int32_t id) {
+  const auto at = std::lower_bound(t.keys.begin(), t.keys.end(), id);
+  return at != t.keys.end() && *at == id ? t.values[at - t.keys.begin()] : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,19 +148,44 @@ int main(int argc, char** argv) {
     const std::uint32_t index = ostrel::Xorshift::uniform_index32(g, kRecords + kRecords / 16);
     q = {static_cast<std::uint8_t>(table), static_cast<std::int32_t>(7 * (index + 1) + table)};
   }
-  // Processor time is the figure: on a busy machine the wall clock also
-  // counts the time other programs held the processor.
+  // The same queries, a tenth a round, through the tables and through the
+  // baseline in turns; both sums must agree, so both did the same finds.
+  const std::vector<sorted_table_t> sorted = sorted_tables();
+  constexpr int kRounds = 10;
+  const std::size_t per_round = queries.size() / kRounds;
+  std::int64_t found = 0, searched = 0;
   const Clock::time_point start = Clock::now();
-  const std::clock_t cpu_start = std::clock();
-  for (const auto& [table, id] : queries) check += find_in(table, id);
-  const double seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  const bench::paired_t paired = bench::Alternate(
+      kRounds,
+      [&](int r) {
+        for (std::size_t i = r * per_round; i < (r + 1) * per_round; ++i)
+          found += find_in(queries[i].first, queries[i].second);
+      },
+      [&](int r) {
+        for (std::size_t i = r * per_round; i < (r + 1) * per_round; ++i)
+          searched += search_in(sorted[queries[i].first], queries[i].second);
+      });
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   std::filesystem::remove_all(root);
+  if (found != searched) {
+    std::fprintf(stderr, "table_lookup: the look-ups found %lld, the binary search %lld\n",
+                 static_cast<long long>(found), static_cast<long long>(searched));
+    return 1;
+  }
+  check += found;
+  double seconds = 0, baseline = 0;
+  for (double s : paired.subject) seconds += s;
+  for (double s : paired.baseline) baseline += s;
+  const int timed = static_cast<int>(per_round) * kRounds;
 
   std::printf("tables: %d of %d records (%zu bytes each)\n", kTables, kRecords, sizeof(bench_row_t<0>));
   std::printf("first loads (read, sort): %.2f ms for all tables\n", load_ms);
-  std::printf("look-ups: %d in %.3f s of processor time, %.3f s wall (checksum %lld)\n", g_lookups, seconds, wall,
+  std::printf("look-ups: %d in %.3f s of the thread's processor time (checksum %lld)\n", timed, seconds,
               static_cast<long long>(check));
-  std::printf("ns_per_lookup=%.2f\n", seconds * 1e9 / g_lookups);
+  std::printf("binary search of the same keys: %.3f s; both %.3f s wall\n", baseline, wall);
+  std::printf("ns_per_lookup=%.2f\n", seconds * 1e9 / timed);
+  std::printf("ns_per_search=%.2f\n", baseline * 1e9 / timed);
+  // The goal: a look-up costs no more than a plain binary search.
+  bench::PrintRatio(paired, 1.0);
   return 0;
 }

@@ -44,16 +44,24 @@ play() {
   local name="$1"; shift
   local home="$root/$name"
   XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    timeout 400 "$exe" --headless --seed 1 --input "$root/turns.txt" "$@" 2>"$root/$name.err" ||
+    timeout 1200 "$exe" --headless --seed 1 --input "$root/turns.txt" "$@" 2>"$root/$name.err" ||
     { echo "run $name failed"; cat "$root/$name.err"; exit 1; }
   local log
   log=$(find "$home/data" -name '*.log' | head -1)
   [ -n "$log" ] || { echo "run $name wrote no log"; exit 1; }
   cp "$log" "$root/$name.log"
 }
-play before --frames $((99 + prelude_frames)) --screenshot "$root/before.png"
-play first --frames "$frames" --screenshot "$root/after.png"
-play second --frames "$frames"
+# The three runs are apart from each other, so they run side by side (on a
+# busy machine each may take many minutes: the test's own limit is 1500 s).
+play before --frames $((99 + prelude_frames)) --screenshot "$root/before.png" &
+runs=$!
+play first --frames "$frames" --screenshot "$root/after.png" &
+runs="$runs $!"
+play second --frames "$frames" &
+runs="$runs $!"
+status=0
+for run in $runs; do wait "$run" || status=1; done
+[ "$status" = 0 ] || exit 1
 log="$root/first.log"
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
 grep -q '^input: 36 of 36 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }

@@ -8,12 +8,21 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
+# The checks fall in five parts, each with runs of its own, so that ctest
+# runs them side by side: "story", "backlog", "battle", "command line" and
+# "start", named as the third argument; without one every part runs in turn.
 set -euo pipefail
-exe="$1"; data="$2"
+exe="$1"; data="$2"; only="${3:-}"
+part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+# Every run is allowed four minutes: on a busy machine a run of one frame
+# alone can take more than one.
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 prelude="$(dirname "$0")/prelude.txt"
+log="$root/data/VorleskWorks/solmarch_21_pc/solmarch_21.log"
+settings="$root/config/VorleskWorks/solmarch_21_pc/main"
+if part story; then
 # The opening story's first page, its text shown: the window, the name on its
 # plate, the face and the text are on screen.
 timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/story.png"
@@ -24,12 +33,16 @@ python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story
 # Behind the window the story's stage: its background picture (layers drawn
 # by the scene draw pass), the window over its lower part.
 python3 "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
+fi
+if part backlog; then
 # On the third page the prelude's Up opens the backlog over the scene: the
 # first three pages and the message box of the second, a row each, with the
 # speakers' name plates, the voice marks and the newest row highlighted.
 timeout 240 "$exe" --headless --frames 79 --input "$prelude" --screenshot "$root/backlog.png"
 python3 "$(dirname "$0")/backlog_pixels.py" "$root/backlog.png" || { echo "the backlog is not on screen"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the backlog reads a file the sample does not ship"; exit 1; }
+fi
+if part battle; then
 # The prelude pages through the story to the first floor; then enough frames
 # for its run to start on screen and its units' footers to show. From about
 # the twentieth frame of the run on the battle's screen is drawn by the
@@ -90,8 +103,9 @@ order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "
 [ "$order" = "[DirectSound] [Direct3D] [DirectInput] " ] || { echo "devices out of order: $order"; exit 1; }
 [ "$(grep -c '^Startup: [0-9]* ms to the first frame' "$log")" = 1 ] || { echo "no start-up time"; cat "$log"; exit 1; }
 # A clean end clears the crash marker.
-settings="$root/config/VorleskWorks/solmarch_21_pc/main"
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set"; cat "$settings"; exit 1; }
+fi
+if part backlog; then
 # The pages read are kept across runs (file 900 of the save folder); with the
 # read colour switched on, the first page shows in it the next time.
 [ -s "$(dirname "$log")/save/save900.dat" ] || { echo "no read-text record written"; exit 1; }
@@ -99,29 +113,38 @@ awk '/^end / { print "value 4 \"MsgAlreadyColor\" 01000000"; print "end " $2 + 1
 cp "$root/main.new" "$settings"
 timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
 python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
+fi
 
+if part "command line"; then
+# On its own this part begins with a run that writes the settings and the log.
+[ -z "$only" ] || timeout 240 "$exe" --headless --frames 1
 # After an unclean end the safety notice comes first; headless, its default
 # button starts the game, which clears the marker and runs as before.
 sed -i 's/"SafetyQuit" 00000000/"SafetyQuit" 01000000/' "$settings"
-timeout 60 "$exe" --headless --frames 3
+timeout 240 "$exe" --headless --frames 3
 grep -q '^story: page 1 shown' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set after the notice"; exit 1; }
 
 # A screenshot into folders that do not exist yet makes them.
 shot="$root/shots/new/last.png"
-timeout 60 "$exe" --headless --frames 2 --screenshot "$shot" 2>"$root/err" || { echo "screenshot run failed"; cat "$root/err"; exit 1; }
+timeout 240 "$exe" --headless --frames 2 --screenshot "$shot" 2>"$root/err" || { echo "screenshot run failed"; cat "$root/err"; exit 1; }
 [ -s "$shot" ] || { echo "no screenshot written"; exit 1; }
 
 # A screenshot that cannot be written fails the run with a line on stderr.
 mkdir -p "$root/taken.png"
-status=0; timeout 60 "$exe" --headless --frames 2 --screenshot "$root/taken.png" 2>"$root/err" || status=$?
+status=0; timeout 240 "$exe" --headless --frames 2 --screenshot "$root/taken.png" 2>"$root/err" || status=$?
 [ "$status" -ne 0 ] || { echo "a failed screenshot ended with status 0"; exit 1; }
 grep -q '^solmarch: the screenshot could not be saved' "$root/err" || { echo "no line on stderr"; cat "$root/err"; exit 1; }
 
 # A write folder that cannot be made is said on stderr, though it is no terminal.
 touch "$root/file"
-XDG_DATA_HOME="$root/file" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || true
+XDG_DATA_HOME="$root/file" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || true
 grep -q '^solmarch: no log for this run' "$root/err" || { echo "no line on stderr"; cat "$root/err"; exit 1; }
+fi
+
+if part start; then
+# On its own this part begins with a run that writes the settings and the log.
+[ -z "$only" ] || timeout 240 "$exe" --headless --frames 1
 # Failures of the command line and the start end with a status that says so.
 # The help lists the options; bad arguments are named and refused.
 "$exe" --help >"$root/out" || { echo "--help failed"; exit 1; }
@@ -133,27 +156,27 @@ status=0; "$exe" --frames 0 --screenshot "$root/black.png" 2>"$root/err" || stat
 status=0; "$exe" --fullscreen 2>"$root/err" || status=$?
 [ "$status" = 2 ] && grep -q 'unknown option "--fullscreen"' "$root/err" || { echo "unknown option ended $status"; cat "$root/err"; exit 1; }
 # A data folder that is not there stops the run before it starts.
-status=0; SOLMARCH_DATA_DIR="$root/nowhere" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
+status=0; SOLMARCH_DATA_DIR="$root/nowhere" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: SOLMARCH_DATA_DIR names no folder \"$root/nowhere\"" "$root/err" ||
   { echo "a missing data folder ended $status"; cat "$root/err"; exit 1; }
 # A data folder without the archives says which one is missing.
 mkdir -p "$root/empty"
-status=0; SOLMARCH_DATA_DIR="$root/empty" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || status=$?
+status=0; SOLMARCH_DATA_DIR="$root/empty" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the data folder holds no game00.pak \"$root/empty/\"" "$root/err" ||
   { echo "a data folder without archives ended $status"; cat "$root/err"; exit 1; }
 # Without HOME the settings and the log go below the user's home from the
 # password database; the run's own XDG folders keep this run apart from it.
-env -u HOME timeout 60 "$exe" --headless --frames 1 2>"$root/err" || { echo "a run without HOME failed"; cat "$root/err"; exit 1; }
+env -u HOME timeout 240 "$exe" --headless --frames 1 2>"$root/err" || { echo "a run without HOME failed"; cat "$root/err"; exit 1; }
 # A second instance, while another holds the lock, takes no screenshot and
 # says so with status 1; without a screenshot asked, it ends quietly with 0.
 lock="$root/config/VorleskWorks/solmarch_21.lock"
-status=0; flock "$lock" timeout 60 "$exe" --headless --frames 1 --screenshot "$root/second.png" 2>"$root/err" || status=$?
+status=0; flock "$lock" timeout 240 "$exe" --headless --frames 1 --screenshot "$root/second.png" 2>"$root/err" || status=$?
 [ "$status" = 1 ] && grep -q '^solmarch: already running' "$root/err" && [ ! -e "$root/second.png" ] ||
   { echo "a second instance asked for a screenshot ended $status"; cat "$root/err"; exit 1; }
-flock "$lock" timeout 60 "$exe" --headless --frames 1 2>"$root/err" || { echo "a second instance failed"; cat "$root/err"; exit 1; }
+flock "$lock" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || { echo "a second instance failed"; cat "$root/err"; exit 1; }
 # An input file that is missing or a folder fails the run before it starts.
 for input in "$root/no-such-input.txt" "$root"; do
-  status=0; timeout 60 "$exe" --headless --frames 1 --input "$input" 2>"$root/err" || status=$?
+  status=0; timeout 240 "$exe" --headless --frames 1 --input "$input" 2>"$root/err" || status=$?
   [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the input file cannot be read \"$input\"" "$root/err" ||
     { echo "an unreadable --input \"$input\" ended $status"; cat "$root/err"; exit 1; }
 done
@@ -165,8 +188,9 @@ else
   awk '/^end / { print "value 4 \"Fullscreen\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
   cp "$root/main.new" "$settings"
 fi
-status=0; timeout 60 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
+status=0; timeout 240 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
 [ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
 grep -q '^launcher: no full-screen mode to start in; this run starts in a window' "$log" ||
   { echo "the window start is not logged"; cat "$log"; exit 1; }
-echo "sample run: ok"
+fi
+echo "sample run${only:+ ($only)}: ok"

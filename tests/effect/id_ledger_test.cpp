@@ -22,6 +22,7 @@
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/ledger_recorder.h"
+#include "tests/effect/number_ranges.h"
 #include "tests/effect/piece_dump.h"
 
 namespace {
@@ -220,11 +221,14 @@ bool AllVerticesFinite() {
 
 bool AnyBillboardHeld() { return effect_test::CountPieces() > 0; }
 
-TEST_F(EffectDeviceTest, SweepEveryRegisteredNumberRunsCleanAndEnds) {
+// One test per range of numbers (see number_ranges.h).
+class EffectSweep : public effect_test::EffectNumberRangeTest {};
+
+TEST_P(EffectSweep, EveryRegisteredNumberRunsCleanAndEnds) {
   InitEffectSystem();
   constexpr double kStep = 1.0 / 60;
   for (const ledger_row_t& row : kLedger) {
-    if (!row.registered) continue;
+    if (!row.registered || !InRange(row.number)) continue;
     SCOPED_TRACE(row.number);
     effect_test::ResetEffectState();
     effect_test::SeedSpawnEngine();
@@ -249,5 +253,8 @@ TEST_F(EffectDeviceTest, SweepEveryRegisteredNumberRunsCleanAndEnds) {
     EXPECT_FALSE(AnyBillboardHeld());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Numbers, EffectSweep, ::testing::Range(0, effect_test::kNumberRanges),
+                         effect_test::NumberRangeName);
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST_F(LongChains, AMillionMomentCommandsRunToIdleInOrder) {
   EXPECT_EQ(log, lines_t{"after"});
 }
 
-TEST_F(LongChains, ANodeSearchAndTheTeardownOfAnUnstartedChainReachItsEnd) {
+TEST_F(LongChains, ANodeSearchReachesItsEnd) {
   handle_t head = screen->container()->push(wait(0.5));
   build(head);
   // The join waits for the chain's last leaf, far down.
@@ -317,9 +317,14 @@ TEST_F(LongChains, ANodeSearchAndTheTeardownOfAnUnstartedChainReachItsEnd) {
   step(0.5);
   step(0.1);  // the join sees its leaf gone on the next pass
   EXPECT_EQ(log, lines_t{"joined"});
-  // A chain that never starts is dropped whole.
-  build(mark("never"));
   EXPECT_EQ(ran, kLongChain);
+}
+
+// Apart from the search above, so that the two long chains run side by side.
+TEST_F(LongChains, TheTeardownOfAnUnstartedChainReachesItsEnd) {
+  // A chain that never starts is dropped whole, none of it run.
+  build(mark("never"));
+  EXPECT_EQ(ran, 0);
 }
 
 TEST_F(Commands, SuccessorsStartDepthFirstWithEachBranchBeforeTheNext) {

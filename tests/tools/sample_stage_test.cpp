@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/fs/fs.h"
 #include "tests/support/build_paths.h"
@@ -35,7 +38,34 @@ class SampleStage : public test_support::tool_test_t {
       if (name != "(none)") names.insert(name);
     }
   }
-
+  // The tool's runs for each model (x-info, then field-info) and each field
+  // text (field-info), by file name. Each run is a program of its own, with
+  // a scratch folder of its own, so eight run side by side.
+  struct runs_t {
+    test_support::tool_result_t info, field;
+  };
+  std::map<std::string, runs_t> RunTool(const std::string& folder, const std::set<std::string>& files) {
+    std::vector<std::pair<std::string, std::future<runs_t>>> pending;
+    std::map<std::string, runs_t> done;
+    for (const std::string& name : files) {
+      const std::string ext = stdfs::path(name).extension().string();
+      if (ext != ".x" && ext != ".txt") continue;
+      const std::string scratch = dir_ + name + "/";
+      stdfs::create_directories(scratch);
+      pending.emplace_back(name, std::async(std::launch::async, [folder, name, ext, scratch] {
+        runs_t runs{};
+        if (ext == ".x") runs.info = test_support::run_tool("x-info " + folder + name, scratch);
+        runs.field = test_support::run_tool("field-info " + folder + name, scratch);
+        return runs;
+      }));
+      if (pending.size() == 8) {
+        for (auto& [file, runs] : pending) done[file] = runs.get();
+        pending.clear();
+      }
+    }
+    for (auto& [file, runs] : pending) done[file] = runs.get();
+    return done;
+  }
 };
 
 TEST_F(SampleStage, HoldsEveryPieceTheFloorsAskFor) {
@@ -53,6 +83,7 @@ TEST_F(SampleStage, HoldsEveryPieceTheFloorsAskFor) {
 TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
   const std::string folder = Folder();
   const std::set<std::string> files = Files(folder);
+  std::map<std::string, runs_t> runs = RunTool(folder, files);
   std::set<std::string> pictures;
   int models = 0, texts = 0;
   for (const std::string& name : files) {
@@ -60,7 +91,7 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
     const std::string ext = stdfs::path(name).extension().string();
     if (ext == ".x") {
       ++models;
-      const auto r = test_support::run_tool("x-info " + folder + name, dir_);
+      const auto& r = runs[name].info;
       ASSERT_EQ(r.status, 0) << r.err;
       // Small pieces: a floor is built from many of them.
       std::istringstream lines(r.out);
@@ -70,11 +101,11 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
       }
       Named(r.out, "texture ", pictures);
       // The field loads it too, with its extension beside it.
-      const auto model = test_support::run_tool("field-info " + folder + name, dir_);
+      const auto& model = runs[name].field;
       EXPECT_EQ(model.status, 0) << model.err;
     } else if (ext == ".txt") {
       ++texts;
-      const auto r = test_support::run_tool("field-info " + folder + name, dir_);
+      const auto& r = runs[name].field;
       ASSERT_EQ(r.status, 0) << r.err;
       Named(r.out, "normalmap ", pictures);
     }

@@ -4,7 +4,7 @@
 // exits, the corridor table, the exit graph and the routes between every
 // pair of exits; on every third floor also routes between exits, corridor
 // cells and room cells with and without blocked cells, and corridor spans.
-// Any change in behaviour, however small, shows up here; the file is written
+// Any change in behaviour, however small, shows up here; the files are written
 // only when SOLMARCH_UPDATE_GOLDEN=1 is set.
 #include <gtest/gtest.h>
 
@@ -151,12 +151,18 @@ void hash_floor(const implement_t& f, std::size_t index, floor_hashes_t& h) {
   }
 }
 
-class FloorBuildGolden : public stratum_test::floor_state_test {};
+// The three hundred floors in ranges of twenty, one test and one golden file
+// each, so the ranges run side by side and no one test runs long.
+constexpr std::uint32_t kFloors = 300;
+constexpr std::uint32_t kFloorsPerRange = 20;
 
-TEST_F(FloorBuildGolden, BuiltFloorsRoutesAndDrawsStayAsReviewed) {
+class FloorBuildGolden : public stratum_test::floor_state_test, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(FloorBuildGolden, BuiltFloorsRoutesAndDrawsStayAsReviewed) {
   const ostrel::stratum::room_params_t profile;
+  const std::uint32_t first = GetParam() * kFloorsPerRange, last = first + kFloorsPerRange;
   floor_hashes_t h;
-  for (std::uint32_t i = 0; i < 300; ++i) {
+  for (std::uint32_t i = first; i < last; ++i) {
     const std::uint32_t seed[4] = {i + 1u, 0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u};
     holder_t holder;
     ASSERT_TRUE(build(holder, seed, nullptr, nullptr, [&](ROGUE::CRogueMap& map) {
@@ -169,7 +175,9 @@ TEST_F(FloorBuildGolden, BuiltFloorsRoutesAndDrawsStayAsReviewed) {
     h.draws.add(ostrel::game_random.w);
     hash_floor(*holder.floor, i, h);
   }
-  std::string text = "floors: 300, default profile, seeds (n, 6a09e667, bb67ae85, 3c6ef372) for n = 1 to 300\n";
+  char range[96];
+  std::snprintf(range, sizeof range, "floors: %u to %u of %u", first + 1, last, kFloors);
+  std::string text = std::string(range) + ", default profile, seeds (n, 6a09e667, bb67ae85, 3c6ef372)\n";
   const std::pair<const char*, const floor_hash_t*> parts[] = {
       {"map", &h.map},       {"draws", &h.draws},   {"rooms", &h.rooms},
       {"corridors", &h.corridors}, {"graph", &h.graph}, {"routes", &h.routes},
@@ -179,7 +187,15 @@ TEST_F(FloorBuildGolden, BuiltFloorsRoutesAndDrawsStayAsReviewed) {
     std::snprintf(line, sizeof line, "%s: %016" PRIx64 "\n", name, hash->value());
     text += line;
   }
-  test_support::expect_golden("tests/battle/stratum/golden/floor_build_hashes.txt", text);
+  char file[96];
+  std::snprintf(file, sizeof file, "tests/battle/stratum/golden/floor_build/floors_%03u_%03u.txt", first + 1, last);
+  test_support::expect_golden(file, text);
 }
+
+INSTANTIATE_TEST_SUITE_P(Floors, FloorBuildGolden, ::testing::Range(0u, kFloors / kFloorsPerRange),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           const std::uint32_t first = info.param * kFloorsPerRange;
+                           return "floors_" + std::to_string(first + 1) + "_" + std::to_string(first + kFloorsPerRange);
+                         });
 
 }  // namespace

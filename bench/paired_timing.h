@@ -1,0 +1,74 @@
+// A benchmark's figure against a baseline timed in the same run: the two in
+// turns, round by round, each in the thread's own processor time, so that
+// what other programs on a shared machine take counts for neither. The
+// figure is the median of the rounds' ratios: a busy machine slows both
+// sides of a round alike, and the ratio holds where an absolute time does not.
+#pragma once
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <type_traits>
+#include <vector>
+
+namespace bench {
+
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+inline double MedianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct paired_t {
+  std::vector<double> subject, baseline;  // seconds a round
+  double ratio() const {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < subject.size() && i < baseline.size(); ++i)
+      if (baseline[i] > 0) ratios.push_back(subject[i] / baseline[i]);
+    return MedianOf(ratios);
+  }
+};
+
+// Runs round(r) for r in 0..rounds-1 on each side, subject and baseline in
+// turns (the baseline first on odd rounds, so neither always runs warm). A
+// side that returns a double times itself (the part of the round that
+// counts, in ThreadSeconds); otherwise its whole round is timed.
+template <class Subject, class Baseline>
+paired_t Alternate(int rounds, Subject&& subject, Baseline&& baseline) {
+  paired_t p;
+  for (int r = 0; r < rounds; ++r) {
+    auto time = [](auto& fn, int round) -> double {
+      if constexpr (std::is_same_v<decltype(fn(round)), double>) {
+        return fn(round);
+      } else {
+        const double start = ThreadSeconds();
+        fn(round);
+        return ThreadSeconds() - start;
+      }
+    };
+    if (r % 2) {
+      p.baseline.push_back(time(baseline, r));
+      p.subject.push_back(time(subject, r));
+    } else {
+      p.subject.push_back(time(subject, r));
+      p.baseline.push_back(time(baseline, r));
+    }
+  }
+  return p;
+}
+
+// The last lines of a restated benchmark: the goal and, last, ratio=.
+inline void PrintRatio(const paired_t& p, double goal) {
+  const double ratio = p.ratio();
+  std::printf("goal: ratio <= %.2f (%s)\n", goal, ratio <= goal ? "met" : "not met");
+  std::printf("ratio=%.3f\n", ratio);
+}
+
+}  // namespace bench
