@@ -117,6 +117,20 @@ std::string CutToFit(const std::string& text, const std::function<bool(const std
 
 // ---- Construction and building ----
 
+save_load_menu_t::cursor_appearance_t::cursor_appearance_t(float w, float h) : CStandardCursorAppearance(w, h) {
+  // A menu behind the front one, or without the focus, shows no cursor.
+  state_colours[1] = 0;
+  state_colours[2] = 0;
+}
+
+void save_load_menu_t::cursor_appearance_t::Update() {
+  const float W = std::floor(width + 0.5f), H = std::floor(height + 0.5f);
+  local[0] = D3DXVECTOR3(0.5f, 0.5f, 0.0f);
+  local[1] = D3DXVECTOR3(W - 0.5f, 0.5f, 0.0f);
+  local[2] = D3DXVECTOR3(W - 0.5f, H - 0.5f, 0.0f);
+  local[3] = D3DXVECTOR3(0.5f, H - 0.5f, 0.0f);
+}
+
 save_load_menu_t::save_load_menu_t(bool system_menu, int kind, bool always_switch, int page, int last_normal_page)
     : toplevel_menu_ex(system_menu),
       kind_(kind),
@@ -223,7 +237,6 @@ void save_load_menu_t::MakeMenus() {
     auto m = std::make_shared<menu2::CMenu2>(x, y, menu2::kFitToContent, menu2::kFitToContent);
     m->text_style = menu2::MakeTextStyle(menu_font);
     m->text_style_tried = true;
-    m->OnFocus = [](menu2::CMenu2& self, bool on) { self.show_cursor = on; };
     std::lock_guard<std::recursive_mutex> lock(menu2::GetLock());
     menu2::CWidgets::GetInstance().JoinGroup(m.get(), &menu());
     return m;
@@ -255,7 +268,7 @@ void save_load_menu_t::MakeMenus() {
     tabs.EditItems().push_back(tab_item(name ? name : std::to_string(p + 1).c_str(), p));
   }
   tabs.SetSize(l.tab_w * static_cast<float>(page_count_), l.tab_h);
-  tabs.OnFocus = [](menu2::CMenu2& self, bool on) { self.show_cursor = on; };
+  tabs.SetCursorAppearance(std::make_shared<cursor_appearance_t>(l.tab_w, l.tab_h));
   tabs.InputFilter = [link](menu2::CMenu2& m, menu2::Input_ID id, bool repeat, bool, bool) -> menu2::Input_ID {
     save_load_menu_t* self = *link;
     if (!self) return menu2::Input_ID(0);
@@ -514,7 +527,7 @@ void save_load_menu_t::SetPage(int page) {
         grid->EditItems().push_back(std::move(cell));
       }
     }
-    grid->OnFocus = [](menu2::CMenu2& self, bool on) { self.show_cursor = on; };
+    grid->SetCursorAppearance(std::make_shared<cursor_appearance_t>(l.slot_w, l.slot_h));
     grid->OnDecide = [link](menu2::CMenu2& m, bool decided, const menu2::Grid* cell, bool) {
       save_load_menu_t* self = *link;
       if (!self) return;

@@ -17,6 +17,7 @@
 #include "platform/d3d/d3d_texture.h"
 #include "scenario/save/SaveContainer.h"
 #include "system/menu/toplevel.h"
+#include "ui/menu2/appearance.h"
 
 namespace menu2 {
 struct CTextStyle;
@@ -68,6 +69,15 @@ class save_load_menu_t : public toplevel_menu_ex {
   static constexpr int kSave = 1;
   static constexpr int kPageSlots = 10;
   static constexpr int kNormalPages = 10;
+
+  // The cursor of the page tabs and the page grids: the standard cursor
+  // without the cell's first pixel column and row, shown only in the
+  // frontmost menu that has the input focus.
+  class cursor_appearance_t : public menu2::CStandardCursorAppearance {
+   public:
+    cursor_appearance_t(float w, float h);
+    void Update() override;
+  };
 
   save_load_menu_t(bool system_menu, int kind, bool always_switch, int page, int last_normal_page);
   ~save_load_menu_t() override;

@@ -340,6 +340,12 @@ TEST_F(SaveLoadScreen, HowASlotIsDrawn) {
   EXPECT_FLOAT_EQ(plain.thumbnail_brightness, 1.0f);
   ostrel::system::slot_item_t empty = *s->item(4);
   EXPECT_FLOAT_EQ(s->LookOf(empty, 2, false, 0xFF7F7F7Fu).thumbnail_brightness, 1.0f) << "an empty slot keeps its brightness";
+  // Only the focused front menu shows its cursor.
+  auto* cursor = dynamic_cast<menu2::CStandardCursorAppearance*>(s->page_grid(0)->cursor_appearance.get());
+  ASSERT_TRUE(cursor);
+  EXPECT_NE(cursor->state_colours[0] >> 24, 0u);
+  EXPECT_EQ(cursor->state_colours[1] >> 24, 0u);
+  EXPECT_EQ(cursor->state_colours[2] >> 24, 0u);
   const auto ghost = s->LookOf(occupied, 0, true, 0);
   EXPECT_EQ(ghost.fill, 0xA0000000u);
   EXPECT_FLOAT_EQ(ghost.thumbnail_alpha, 0.5f);
