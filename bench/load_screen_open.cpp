@@ -99,7 +99,12 @@ int main(int argc, char** argv) {
   }
   std::string save;
   host::fs::read_file(roots.root(host::fs::folder_t::write) + "save/save002.dat", save);
-  for (int slot = 0; slot < Script::kSlotCount; ++slot) {
+  // Slot 37 is written last: the newest save, whose page of ten the screen shows.
+  std::vector<int> order;
+  for (int slot = 0; slot < Script::kSlotCount; ++slot)
+    if (slot != 37) order.push_back(slot);
+  order.push_back(37);
+  for (int slot : order) {
     char name[32];
     std::snprintf(name, sizeof name, "save/save%03d.dat", slot + 1);
     host::fs::replace_file(roots.root(host::fs::folder_t::write) + name, save);
@@ -139,11 +144,12 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    for (int slot = shown_page * 10; slot < shown_page * 10 + 10 && slot < Script::kSlotCount; ++slot) {
-      com_ptr<D3DTexture> texture;
+    // The ten pictures are kept, as a page shows them together.
+    std::vector<com_ptr<D3DTexture>> pictures(10);
+    for (int i = 0; i < 10 && shown_page * 10 + i < Script::kSlotCount; ++i) {
       bool flag = false;
       std::string text;
-      Script::LoadSlotThumbnail(slot, texture, flag, text);
+      Script::LoadSlotThumbnail(shown_page * 10 + i, pictures[static_cast<std::size_t>(i)], flag, text);
     }
     bare.push_back(Ms(start));
   }

@@ -192,8 +192,7 @@ void save_load_menu_t::LoadPictures() {
   bin_rect_ = {static_cast<LONG>(grid_right + 10.0f * S), static_cast<LONG>(grid_bottom - bin_h),
                static_cast<LONG>(grid_right + 10.0f * S + bin_w), static_cast<LONG>(grid_bottom)};
   heading_at_ = {static_cast<LONG>(layout_.grid_left - 170.0f * S), static_cast<LONG>(layout_.grid_top)};
-  for (int i = 0; i < 5; ++i) line_fonts_[static_cast<std::size_t>(i)] = menu2::MakeTextStyle(static_cast<int>(round_px(kLines[i].size * S)));
-  prompt_font_ = menu2::MakeTextStyle(static_cast<int>(round_px(22.0f * S)));
+  for (int i = 0; i < 5; ++i) line_fonts_[static_cast<std::size_t>(i)] = TopLevelTextStyle(static_cast<int>(round_px(kLines[i].size * S)));
 }
 
 void save_load_menu_t::Build(const menu2::Grid* cursor) {
@@ -235,7 +234,7 @@ void save_load_menu_t::MakeMenus() {
   const int menu_font = static_cast<int>(round_px(16.0f * S));
   auto make = [&](float x, float y) {
     auto m = std::make_shared<menu2::CMenu2>(x, y, menu2::kFitToContent, menu2::kFitToContent);
-    m->text_style = menu2::MakeTextStyle(menu_font);
+    m->text_style = TopLevelTextStyle(menu_font);
     m->text_style_tried = true;
     std::lock_guard<std::recursive_mutex> lock(menu2::GetLock());
     menu2::CWidgets::GetInstance().JoinGroup(m.get(), &menu());
@@ -259,6 +258,7 @@ void save_load_menu_t::MakeMenus() {
   tabs.x = l.grid_left + l.label_w;
   tabs.y = l.grid_top;
   tabs.show_frame = false;
+  tabs.text_style = TopLevelTextStyle(menu_font);
   tabs.fixed_cell_w = l.tab_w;
   tabs.fixed_cell_h = l.tab_h;
   tabs.SetColumnCount(page_count_);
@@ -516,7 +516,7 @@ void save_load_menu_t::SetPage(int page) {
     grid->show_scroll_arrows = false;
     grid->fixed_cell_w = l.slot_w;
     grid->fixed_cell_h = l.slot_h;
-    grid->text_style = menu2::MakeTextStyle(static_cast<int>(round_px(15.0f * l.scale)));
+    grid->text_style = TopLevelTextStyle(static_cast<int>(round_px(15.0f * l.scale)));
     grid->text_style_tried = true;
     grid->SetColumnCount(kColumns);
     for (int c = 0; c < kColumns; ++c) {
@@ -1111,6 +1111,10 @@ void save_load_menu_t::DrawBackground() const {
   ostrel::graphic::render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 0);
   const save_load_layout_t& l = layout_;
   const float S = l.scale;
+  // The page's backdrop: the scene and the menus under the screen stay faintly visible.
+  const float backdrop[4] = {l.grid_left - 4.0f * S, l.grid_top + l.tab_h, l.grid_left + l.slot_w * kColumns + 4.0f * S,
+                             l.grid_top + l.tab_h + l.slot_h * kRows + 4.0f * S};
+  D3DTexture::Draw(nullptr, backdrop, nullptr, 0xC8101826u, 0.0f);
   if (heading_) {
     const float rect[4] = {static_cast<float>(heading_at_.x), static_cast<float>(heading_at_.y),
                            static_cast<float>(heading_at_.x) + static_cast<float>(heading_->imageWidth) * S * 0.8f,
@@ -1132,6 +1136,8 @@ void save_load_menu_t::DrawBackground() const {
   }
   const float centre[4] = {l.grid_left + l.slot_w, rows_top, l.grid_left + l.slot_w + 1.0f, grid_bottom};
   D3DTexture::Draw(nullptr, centre, nullptr, line, 0.0f);
+  // The prompt's font is made once a mode shows a prompt.
+  if (!prompt_.empty() && !prompt_font_) prompt_font_ = TopLevelTextStyle(static_cast<int>(round_px(22.0f * S)));
   if (!prompt_.empty() && prompt_font_) {
     const RECT& screen = ui::ScreenMetrics().screen_rect;
     const float width = static_cast<float>(menu2::MeasureTextWithFont(*prompt_font_, prompt_.c_str()).width);

@@ -208,7 +208,7 @@ class save_load_menu_t : public toplevel_menu_ex {
   RECT bin_rect_{0, 0, 0, 0};
   POINT heading_at_{0, 0};
   std::array<std::shared_ptr<menu2::CTextStyle>, 5> line_fonts_;
-  std::shared_ptr<menu2::CTextStyle> prompt_font_;
+  mutable std::shared_ptr<menu2::CTextStyle> prompt_font_;
   std::shared_ptr<menu2::CMenu2> label_, top_tabs_, buttons_;
   std::map<int, std::shared_ptr<menu2::CMenu2>> grids_;
   std::shared_ptr<save_load_menu_t*> self_link_;
