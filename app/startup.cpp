@@ -100,6 +100,7 @@
 #include "settings/settings_preferences.h"
 #include "settings/start_page.h"
 #include "settings/volume.h"
+#include "system/menu/openers.h"
 #include "system/screens.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/screen_metrics.h"
@@ -175,16 +176,20 @@ void InstallScriptHooks() {
   h.HSceneSkip = [] { return g_MainSettings.HSceneSkip; };
 }
 
-// The camp works on the running battle's game state inside a dungeon.
+// The camp works on the running battle's game state inside a dungeon and
+// opens the system screens' save and load screens.
+class battle_camp_hooks_t final : public ostrel::camp::camp_hooks_t {
+ public:
+  std::shared_ptr<ostrel::camp::io_t> make_io() override { return ostrel::battle::make_io(); }
+  std::uint32_t sort_mode() override { return ostrel::battle::options::sort_mode; }
+  void autosave() override { ostrel::battle::autosave(true, false, false); }
+  bool OpenSaveMenu() override { return ostrel::system::OpenSaveMenu(false, false); }
+  bool OpenLoadMenu() override { return ostrel::system::OpenLoadMenu(false); }
+  void clear_autosave_pending() override { ostrel::battle::autosave_pending = false; }
+};
+
 void InstallCampHooks() {
-  ostrel::camp::CampHooks().make_io = []() -> std::shared_ptr<ostrel::camp::io_t> { return ostrel::battle::make_io(); };
-  ostrel::camp::CampHooks().sort_mode = [] { return ostrel::battle::options::sort_mode; };
-  ostrel::camp::CampHooks().autosave = [] { ostrel::battle::autosave(true, false, false); };
-  // The save and load screens are not built yet: nothing opens (the camp
-  // plays its refusal).
-  ostrel::camp::CampHooks().OpenSaveMenu = [] { return false; };
-  ostrel::camp::CampHooks().OpenLoadMenu = [] { return false; };
-  ostrel::camp::CampHooks().clear_autosave_pending = [] { ostrel::battle::autosave_pending = false; };
+  ostrel::camp::camp_hooks_slot().install(std::make_shared<battle_camp_hooks_t>());
   ostrel::camp::install_camp();
 }
 
@@ -208,7 +213,6 @@ int ReportEmptyTables() {
   // Every table that start-up fills, one report each.
   const int empty[] = {
       ui::report_empty(ui::UiHooks()),
-      ostrel::camp::report_empty(ostrel::camp::CampHooks()),
       ostrel::data::report_empty(ostrel::data::DataHooks()),
       ostrel::data::report_empty(ostrel::data::ResetHooks()),
       Script::report_empty(Script::ScenarioHooks()),

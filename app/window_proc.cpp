@@ -241,7 +241,7 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case ID_SKIP: Script::ToggleSkip(); return 0;
     case ID_AUTO: Script::ToggleAuto(); return 0;
     case ID_BACKLOG: Script::BacklogButton(!Script::CBacklog::GetInstance().IsOpen()); return 0;
-    case ID_SYSTEM_MENU: play(system_screens().OpenSystemMenu() ? "se001" : "se003"); return 0;
+    case ID_SYSTEM_MENU: play(system_screens().ToggleSystemMenu() ? "se001" : "se003"); return 0;
     case ID_ABOUT:
       EnableDialogBox(true);
       ShowAboutDialog(hwnd);

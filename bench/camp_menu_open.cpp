@@ -32,6 +32,7 @@
 #include "platform/d3d/d3d_font.h"
 #include "data/btText.h"
 #include "olib/odlWriter.h"
+#include "tests/support/camp_hooks_double.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/temp_roots.h"
 #include "ui/widget/menu.h"
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
   test_support::temp_roots_t roots;
   ostrel::data::fill_standalone_hooks();
   ostrel::camp::fill_standalone_hooks();
-  ostrel::camp::CampHooks().sort_mode = [] { return 3u; };
+  ostrel::test::camp_hooks_double_t::get().sort = [] { return 3u; };
   if (!bench::StartNullView(D3DXVECTOR3(0, 0, -10))) {
     std::printf("open_ms=nan\nratio=nan\n");
     return 1;

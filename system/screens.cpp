@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "system/disguise/disguise.h"
+#include "system/menu/openers.h"
 #include "system/menu/queries.h"
 #include "system/quit_questions.h"
 #include "system/save_load_flow.h"
@@ -14,6 +15,9 @@ void screens_t::OnSaveLoadCommand(int command, int ask, int report) {
 }
 void screens_t::ConfirmReturnToTitle() { ostrel::system::ConfirmReturnToTitle(); }
 void screens_t::ConfirmQuit() { ostrel::system::ConfirmQuit(); }
+bool screens_t::OpenSystemMenu() { return ostrel::system::OpenSystemMenu(); }
+bool screens_t::ToggleSystemMenu() { return ostrel::system::ToggleSystemMenu(); }
+bool screens_t::IsSystemMenuActive() { return ostrel::system::IsSystemMenuActive(); }
 bool screens_t::IsSaveLoadMenuOpen() { return ostrel::system::IsSaveLoadMenuOpen(); }
 bool screens_t::IsMessageBoxOpen() { return ostrel::system::IsMessageBoxOpen(); }
 bool screens_t::IsQuitBoxOpen() { return ostrel::system::IsQuitBoxOpen(); }

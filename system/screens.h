@@ -11,6 +11,9 @@ class screens_t : public system_screens_t {
   void OnSaveLoadCommand(int command, int ask, int report) override;
   void ConfirmReturnToTitle() override;
   void ConfirmQuit() override;
+  bool OpenSystemMenu() override;
+  bool ToggleSystemMenu() override;
+  bool IsSystemMenuActive() override;
   bool IsSaveLoadMenuOpen() override;
   bool IsMessageBoxOpen() override;
   bool IsQuitBoxOpen() override;

@@ -28,6 +28,9 @@ class system_screens_t {
   virtual void ConfirmQuit() { PostMessageA(g_MainWindow, WM_USER + 10, 0, 0); }
   // True when the system menu opened.
   virtual bool OpenSystemMenu() { return false; }
+  // The window's system-menu command (F6): closes the system menu's layer
+  // when a system menu is open, else opens one; true when either happened.
+  virtual bool ToggleSystemMenu() { return false; }
   virtual bool IsSaveLoadMenuOpen() { return false; }
   virtual bool IsSystemMenuActive() { return false; }
   virtual bool IsMessageBoxOpen() { return false; }

@@ -144,7 +144,7 @@ void command_menu_t::to_system_screen(std::int32_t script_result, const std::fun
   }
 }
 
-void command_menu_t::load(inputter::state_t& state) { to_system_screen(2, CampHooks().OpenLoadMenu, state); }
+void command_menu_t::load(inputter::state_t& state) { to_system_screen(2, [] { return CampHooks().OpenLoadMenu(); }, state); }
 
 void command_menu_t::save(inputter::state_t& state) {
   const bool in_run = io->in_dungeon();
@@ -158,7 +158,7 @@ void command_menu_t::save(inputter::state_t& state) {
       Script::GetData(nullptr, nullptr, false, true, false, 0);
   }
   CampHooks().clear_autosave_pending();
-  to_system_screen(1, CampHooks().OpenSaveMenu, state);
+  to_system_screen(1, [] { return CampHooks().OpenSaveMenu(); }, state);
 }
 
 void command_menu_t::return_to_title(inputter::state_t& state) {

@@ -12,6 +12,7 @@
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 #include "settings/preferences.h"
+#include "system/menu/openers.h"
 
 namespace {
 
@@ -90,6 +91,12 @@ void LoadGameData(double slot, bool showError) {
   if (s < Script::kSlotCount) Script::LoadGameData(Script::kLoadCommandFirst + s, showError);
 }
 
+// The save and load screens opened by a script: false while another
+// script-opened screen is open. allow_switch lets the save screen switch to
+// loading whatever the system flags say.
+bool SaveMenu(bool allow_switch) { return ostrel::system::OpenSaveMenu(true, allow_switch); }
+bool LoadMenu() { return ostrel::system::OpenLoadMenu(true); }
+
 bool NoImport() { return false; }
 void SetImportSource(const char*, const char*, double, double) {}
 void ResetImportData() {}
@@ -124,6 +131,8 @@ void script_api::RegisterSystemFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_SaveGameFile", SaveGameFile);
   SCRIPT_FUNCTION(L, "_LoadGameFile", LoadGameFile);
   SCRIPT_FUNCTION(L, "_LoadGameData", LoadGameData);
+  SCRIPT_FUNCTION(L, "_SaveMenu", SaveMenu);
+  SCRIPT_FUNCTION(L, "_LoadMenu", LoadMenu);
   SCRIPT_FUNCTION(L, "_ImportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_ExportMenu", NoImport);
   SCRIPT_FUNCTION(L, "_SetImportSource", SetImportSource);

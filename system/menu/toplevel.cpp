@@ -226,6 +226,19 @@ void MarkMenuCallerChanged() {
 
 // ---- The menus ----
 
+std::shared_ptr<menu2::CTextStyle> TopLevelTextStyle(int height) {
+  // Weak: the fonts live as long as a menu holds them.
+  static std::map<int, std::weak_ptr<D3DFont>> fonts;
+  if (std::shared_ptr<D3DFont> font = fonts[height].lock()) {
+    auto style = std::make_shared<menu2::CTextStyle>();
+    style->font = std::move(font);
+    return style;
+  }
+  std::shared_ptr<menu2::CTextStyle> style = menu2::MakeTextStyle(height);
+  if (style) fonts[height] = style->font;
+  return style;
+}
+
 int TopLevelFontSize() {
   const double scale = ui::ScreenMetrics().screen_scale;
   return std::max(10, static_cast<int>(std::floor(scale * 1.25 * 20.0 + 0.5)));
@@ -245,7 +258,7 @@ toplevel_menu_t::toplevel_menu_t(bool system_menu)
     std::lock_guard<std::recursive_mutex> lock(menu2::GetLock());
     menu2::CWidgets::GetInstance().BringToFront(menu_.get());
   }
-  menu_->text_style = menu2::MakeTextStyle(TopLevelFontSize());
+  menu_->text_style = TopLevelTextStyle(TopLevelFontSize());
   menu_->text_style_tried = true;
   if (menu_->frame_appearance && menu_->frame_appearance->scale != 1.0f) menu_->frame_appearance->SetScale(1.0f);
 }

@@ -18,6 +18,7 @@
 #include "ui/menu2/grid_menu.h"
 
 class CMenu;
+struct D3DFont;
 struct CBalloon;
 class ISprite;
 
@@ -161,5 +162,9 @@ void SetGridMenuCursorRow(menu2::CMenu2& menu, int row);
 
 // The menus' font size at the current UI scale.
 int TopLevelFontSize();
+// A text style of that height whose font the open menus share: a font of
+// that height still held by a menu is used again rather than made anew.
+// Null when the font cannot be made.
+std::shared_ptr<menu2::CTextStyle> TopLevelTextStyle(int height);
 
 }  // namespace ostrel::system

@@ -198,7 +198,7 @@ TEST_F(WindowProc, CommandsReachTheirServices) {
   const std::size_t playing = g_DirectSound->m_buffers.size();
   command(40250);
   EXPECT_EQ(trace, (std::vector<std::string>{"OnSaveLoadCommand(40200, 1, -1)", "OnSaveLoadCommand(40400, -1, -1)",
-                                             "OpenSystemMenu()",
+                                             "ToggleSystemMenu()",
                                              "ShowPreferencesDialog(41013)", "OnSaveLoadCommand(40403, 1, 0)",
                                              "OnSaveLoadCommand(40205, -1, 0)", "OnSaveLoadCommand(40250, 0, 0)"}));
   // The system menu did not open: "se003" plays.

@@ -18,6 +18,7 @@
 #include "scenario/ScriptVariables.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/camp_fixture.h"
+#include "tests/support/camp_hooks_double.h"
 
 namespace camp_test {
 

@@ -105,8 +105,8 @@ class system_screens_double_t : public system::system_screens_t, public journali
   void ConfirmReturnToTitle() override { line("ConfirmReturnToTitle"); }
   // Records the question; a test that wants the yes posts the quit itself.
   void ConfirmQuit() override { line("ConfirmQuit"); }
-  bool OpenSystemMenu() override {
-    line("OpenSystemMenu");
+  bool ToggleSystemMenu() override {
+    line("ToggleSystemMenu");
     return system_menu_opens;
   }
   bool IsMessageBoxOpen() override { return message_box_open; }

@@ -12,6 +12,8 @@
 #include "tests/support/data_tables.h"
 #include "tests/support/service_doubles.h"
 #include "tests/support/temp_roots.h"
+#include "system/menu/openers.h"
+#include "system/menu/save_load_menu.h"
 
 namespace script_test {
 namespace {
@@ -166,6 +168,32 @@ TEST_F(SlotCommands, LoadGameDataLoadsAtOnceAndRedefinitionWritesTheMemorySave) 
   ASSERT_TRUE(Script::LoadMemoryVariables());
   EXPECT_EQ(Script::GetVar("SystemFlag"), 8);
   EXPECT_TRUE(posted().empty());
+}
+
+}  // namespace
+}  // namespace script_test
+
+namespace script_test {
+namespace {
+
+// The save and load screens opened by the scripts: one script screen at a
+// time, beside any the system menu opened.
+TEST_F(SlotCommands, SaveMenuAndLoadMenuOpenOneScriptScreenAtATime) {
+  ASSERT_TRUE(ostrel::system::OpenSystemMenu());
+  ASSERT_TRUE(ostrel::system::OpenSaveMenu(false, false));
+  EXPECT_EQ(Eval("return _SaveMenu(false)"), "true") << "beside a system-menu screen";
+  EXPECT_EQ(Eval("return _SaveMenu(nil)"), "false");
+  EXPECT_EQ(Eval("return _LoadMenu()"), "false");
+  EXPECT_EQ(ostrel::system::TopLevelMenuQueue().size(), 3u);
+  EXPECT_EQ(Eval("_LoadMenu(1)").rfind("ERROR:", 0), 0u);
+  EXPECT_EQ(Eval("_SaveMenu()").rfind("ERROR:", 0), 0u);
+  ostrel::system::TopLevelMenuQueue().clear();
+  EXPECT_EQ(Eval("return _LoadMenu()"), "true");
+  auto screen = std::dynamic_pointer_cast<ostrel::system::save_load_menu_t>(ostrel::system::TopLevelMenuQueue().front());
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(screen->system_menu());
+  EXPECT_EQ(screen->kind(), ostrel::system::save_load_menu_t::kLoad);
+  ostrel::system::TopLevelMenuQueue().clear();
 }
 
 }  // namespace

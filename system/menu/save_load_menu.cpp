@@ -1,0 +1,1169 @@
+#include "system/menu/save_load_menu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "base/main_window.h"
+#include "base/sys_helpers.h"
+#include "core/frame_input.h"
+#include "core/sound/sound.h"
+#include "host/text/text.h"
+#include "platform/files/data_path.h"
+#include "scenario/SystemFlags.h"
+#include "scenario/save/SaveMenus.h"
+#include "scenario/save/SlotFiles.h"
+#include "system/menu/messagebox.h"
+#include "system/menu/queries.h"
+#include "system/save_load_flow.h"
+#include "ui/graphic/state_restorers.h"
+#include "ui/menu2/lock.h"
+#include "ui/menu2/text_style.h"
+#include "ui/menu2/widgets.h"
+#include "ui/screen_metrics.h"
+
+namespace ostrel::system {
+
+namespace {
+
+constexpr std::uint32_t kSlotWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kHighlight = 0xFF7FF4FFu;
+constexpr std::uint32_t kSlotGrey = 0xFF808080u;
+constexpr std::uint32_t kDisabledText = 0xFF7F7F7Fu;
+constexpr std::uint32_t kDisabledOutline = 0xFF303030u;
+constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr UINT kQuestionStyle = 0x10000004u;
+constexpr int kDeleteKey = 0xD3;
+constexpr int kDragDistance = 16;
+
+// Design lengths (the 1024 x 576 design screen).
+constexpr float kSlotW = 360.0f, kSlotH = 88.0f, kLabelW = 60.0f, kTabH = 24.0f;
+constexpr int kColumns = 2, kRows = 5;
+
+// Per line: text size, colour and outline (0: none).
+struct line_style_t {
+  float size;
+  std::uint32_t colour;
+  std::uint32_t outline;
+};
+constexpr line_style_t kLines[5] = {
+    {15, 0xFFFFFFFFu, kBlack}, {12, 0xFFC0FFC0u, kBlack}, {12, 0xFFFFFFFFu, kBlack}, {15, 0xFFFFFF80u, 0}, {15, 0xFFFFFF80u, kBlack}};
+
+std::string sjis(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
+
+std::uint32_t slot_halved(std::uint32_t colour) { return (colour & 0xFF000000u) | ((colour >> 1) & 0x007F7F7Fu); }
+
+std::string header_text(const char (&field)[64]) { return std::string(field, strnlen(field, sizeof field)); }
+
+// A slot's last-write time as the local date and time.
+std::string save_time_text(ULONGLONG file_time) {
+  const long long seconds = static_cast<long long>(file_time / 10000000ull) - 11644473600ll;
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  const std::tm* local = std::localtime(&t);
+  if (!local) return {};
+  char text[64];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", local);
+  return text;
+}
+
+com_ptr<D3DTexture> load_picture(const char* name) {
+  com_ptr<D3DTexture> picture;
+  const char* path = DataPathA(g_PathTableA, 18, name);
+  if (!path || FAILED(D3DTexture::Get(path, picture.put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) picture.reset();
+  return picture;
+}
+
+menu2::CMenu2Item tab_item(const char* utf8, int value, std::uint32_t colour = kSlotWhite) {
+  menu2::CMenu2Item item(0, sjis(utf8), colour, static_cast<std::int64_t>(value));
+  item.colours[2] = slot_halved(colour);
+  return item;
+}
+
+void set_item_colour(menu2::CMenu2Item& item, std::uint32_t colour) {
+  item.colours[0] = colour;
+  item.colours[2] = slot_halved(colour);
+  item.Touch();
+}
+
+void set_enabled(menu2::CMenu2Item& item, bool on) {
+  item.flags = on ? (item.flags & ~menu2::CMenu2Item::kDisabled) : (item.flags | menu2::CMenu2Item::kDisabled);
+  item.Touch();
+}
+
+bool key_down(int code) { return ostrel::input_info::frame_input().key_down(code); }
+
+bool in_rect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+float round_px(float v) { return std::floor(v + 0.5f); }
+
+}  // namespace
+
+std::string CutToFit(const std::string& text, const std::function<bool(const std::string&)>& fits) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < text.size();) {
+    i += std::max<std::size_t>(1, host::text::char_length(text, i));
+    ends.push_back(std::min(i, text.size()));
+  }
+  std::string out = text;
+  while (!out.empty() && !fits(out)) {
+    ends.pop_back();
+    out.resize(ends.empty() ? 0 : ends.back());
+  }
+  return out;
+}
+
+// ---- Construction and building ----
+
+save_load_menu_t::cursor_appearance_t::cursor_appearance_t(float w, float h) : CStandardCursorAppearance(w, h) {
+  // A menu behind the front one, or without the focus, shows no cursor.
+  state_colours[1] = 0;
+  state_colours[2] = 0;
+}
+
+void save_load_menu_t::cursor_appearance_t::Update() {
+  const float W = std::floor(width + 0.5f), H = std::floor(height + 0.5f);
+  local[0] = D3DXVECTOR3(0.5f, 0.5f, 0.0f);
+  local[1] = D3DXVECTOR3(W - 0.5f, 0.5f, 0.0f);
+  local[2] = D3DXVECTOR3(W - 0.5f, H - 0.5f, 0.0f);
+  local[3] = D3DXVECTOR3(0.5f, H - 0.5f, 0.0f);
+}
+
+save_load_menu_t::save_load_menu_t(bool system_menu, int kind, bool always_switch, int page, int last_normal_page)
+    : toplevel_menu_ex(system_menu),
+      kind_(kind),
+      always_switch_(always_switch),
+      page_count_(kind == kSave ? 10 : 12),
+      initial_page_(page),
+      last_normal_page_(std::clamp(last_normal_page, 0, kNormalPages - 1)),
+      self_link_(std::make_shared<save_load_menu_t*>(this)) {
+  const ui::screen_metrics_t& screen = ui::ScreenMetrics();
+  save_load_layout_t& l = layout_;
+  l.scale = static_cast<float>(screen.screen_scale * 1.25);
+  const float S = l.scale;
+  l.slot_w = round_px(kSlotW * S);
+  l.slot_h = round_px(kSlotH * S);
+  l.label_w = round_px(kLabelW * S);
+  l.tab_h = round_px(kTabH * S);
+  l.tab_w = std::floor((l.slot_w * kColumns - l.label_w) / static_cast<float>(page_count_));
+  l.grid_left = round_px((1024.0f - kSlotW * kColumns) * 0.67f * S) + static_cast<float>(screen.screen_rect.left);
+  l.grid_top = round_px((576.0f - (kSlotH * kRows + kTabH)) * 0.5f * S) + static_cast<float>(screen.screen_rect.top) +
+               round_px(12.0f * S);
+  l.thumb_h = std::floor(l.slot_h * 0.85f);
+  l.thumb_w = std::floor(l.slot_h * (16.0f / 9.0f) * 0.85f);
+  l.margin = std::floor((l.slot_h - l.thumb_h) / 2.0f);
+}
+
+save_load_menu_t::~save_load_menu_t() {
+  *self_link_ = nullptr;
+  grids_.clear();
+  label_.reset();
+  top_tabs_.reset();
+  buttons_.reset();
+}
+
+bool save_load_menu_t::switch_allowed() const {
+  return always_switch_ || (system_menu() && Script::GetSystemFlag(is_save() ? 0 : 1));
+}
+
+bool save_load_menu_t::GetSlotInfo(int slot, Script::SaveSlotInfo& record) {
+  record = slot >= 0 && slot < Script::kSlotCount ? Script::GetSaveSlotInfo(slot) : Script::SaveSlotInfo{};
+  return record.valid;
+}
+
+bool save_menu_t::IsSlotSelectable(int slot, const Script::SaveSlotInfo&) { return slot >= 0 && slot < 100; }
+
+bool load_menu_t::IsSlotSelectable(int slot, const Script::SaveSlotInfo& record) {
+  return record.valid && slot >= 0 && slot <= Script::kInterruptSlot;
+}
+
+void save_load_menu_t::LoadPictures() {
+  new_icon_ = load_picture("new");
+  quick_icon_ = load_picture("quick");
+  heading_ = load_picture(is_save() ? "save" : "load");
+  bin_ = load_picture("bin");
+  const float S = layout_.scale;
+  const float grid_right = layout_.grid_left + layout_.slot_w * kColumns;
+  const float grid_bottom = layout_.grid_top + layout_.tab_h + layout_.slot_h * kRows;
+  const float bin_w = bin_ ? static_cast<float>(bin_->imageWidth) * S * 0.8f : 64.0f * S;
+  const float bin_h = bin_ ? static_cast<float>(bin_->imageHeight) * S * 0.8f : 64.0f * S;
+  bin_rect_ = {static_cast<LONG>(grid_right + 10.0f * S), static_cast<LONG>(grid_bottom - bin_h),
+               static_cast<LONG>(grid_right + 10.0f * S + bin_w), static_cast<LONG>(grid_bottom)};
+  heading_at_ = {static_cast<LONG>(layout_.grid_left - 170.0f * S), static_cast<LONG>(layout_.grid_top)};
+  for (int i = 0; i < 5; ++i) line_fonts_[static_cast<std::size_t>(i)] = TopLevelTextStyle(static_cast<int>(round_px(kLines[i].size * S)));
+}
+
+void save_load_menu_t::Build(const menu2::Grid* cursor) {
+  Script::RefreshSaveMenus(nullptr);
+  Script::ScanSaveSlots(false);
+  // Keys held while the screen opens do not act until released.
+  keys_.fill(true);
+  LoadPictures();
+  MakeMenus();
+  int page = FindNewestSaves();
+  if (newest_normal_ < 0) page = 0;
+  if (initial_page_ >= 0 && initial_page_ < 12) page = initial_page_;
+  page = std::min(page, page_count_ - 1);
+  SetPage(page);
+  menu2::CMenu2* grid = page_grid(page_);
+  if (grid) {
+    if (initial_page_ < 0) {
+      FocusMenu(*grid);
+      menu().SetCursorAt(page_, 0, false);
+    }
+    if (cursor) grid->SetCursor(*cursor, false);
+  }
+  prompt_ = GetDefaultPrompt();
+}
+
+void save_load_menu_t::FocusMenu(menu2::CMenu2& m) {
+  std::lock_guard<std::recursive_mutex> lock(menu2::GetLock());
+  menu2::CWidgets& widgets = menu2::CWidgets::GetInstance();
+  widgets.MoveToGroupHead(&m);
+  if (widgets.focused && widgets.focused != &m) widgets.focused->SetFocus(false);
+  widgets.focused = &m;
+  m.SetFocus(true);
+}
+
+void save_load_menu_t::MakeMenus() {
+  const save_load_layout_t& l = layout_;
+  const float S = l.scale;
+  std::shared_ptr<save_load_menu_t*> link = self_link_;
+  const int menu_font = static_cast<int>(round_px(16.0f * S));
+  auto make = [&](float x, float y) {
+    auto m = std::make_shared<menu2::CMenu2>(x, y, menu2::kFitToContent, menu2::kFitToContent);
+    m->text_style = TopLevelTextStyle(menu_font);
+    m->text_style_tried = true;
+    std::lock_guard<std::recursive_mutex> lock(menu2::GetLock());
+    menu2::CWidgets::GetInstance().JoinGroup(m.get(), &menu());
+    return m;
+  };
+
+  // The label "ページ" draws the screen's background: heading, prompt, grid lines and bin.
+  label_ = make(l.grid_left, l.grid_top);
+  label_->SetSize(l.label_w, l.tab_h);
+  label_->EditItems().push_back(menu2::CMenu2Item(menu2::CMenu2Item::kNoCursor, sjis("ページ"), kHighlight));
+  label_->show_frame = false;
+  label_->show_cursor = false;
+  label_->enabled = false;
+  label_->DrawBefore = [link](const menu2::CMenu2&, bool mask) {
+    if (save_load_menu_t* self = *link; self && !mask) self->DrawBackground();
+    return true;
+  };
+
+  // The page tabs: the screen's own menu.
+  menu2::CMenu2& tabs = menu();
+  tabs.x = l.grid_left + l.label_w;
+  tabs.y = l.grid_top;
+  tabs.show_frame = false;
+  tabs.text_style = TopLevelTextStyle(menu_font);
+  tabs.fixed_cell_w = l.tab_w;
+  tabs.fixed_cell_h = l.tab_h;
+  tabs.SetColumnCount(page_count_);
+  for (int p = 0; p < page_count_; ++p) {
+    tabs.edit_column = p;
+    const char* name = p == 10 ? "Auto" : p == 11 ? "中断" : nullptr;
+    tabs.EditItems().push_back(tab_item(name ? name : std::to_string(p + 1).c_str(), p));
+  }
+  tabs.SetSize(l.tab_w * static_cast<float>(page_count_), l.tab_h);
+  tabs.SetCursorAppearance(std::make_shared<cursor_appearance_t>(l.tab_w, l.tab_h));
+  tabs.InputFilter = [link](menu2::CMenu2& m, menu2::Input_ID id, bool repeat, bool, bool) -> menu2::Input_ID {
+    save_load_menu_t* self = *link;
+    if (!self) return menu2::Input_ID(0);
+    menu2::CMenu2* grid = self->page_grid(self->page_);
+    switch (id) {
+      case menu2::kInputUp:
+      case menu2::kInputDown:
+        if (!repeat && grid) {
+          self->FocusMenu(*grid);
+          SetGridMenuCursorRow(*grid, id == menu2::kInputUp ? kRows - 1 : 0);
+        }
+        return menu2::kInputPointer;
+      case menu2::kInputLeft:
+      case menu2::kInputRight: {
+        const int step = id == menu2::kInputLeft ? -1 : 1;
+        int next = self->page_ + step;
+        if (next < 0 || next >= self->page_count_) {
+          if (repeat) return menu2::kInputPointer;
+          next = (next + self->page_count_) % self->page_count_;
+        }
+        self->SetPage(next);
+        m.SetCursorAt(next, 0, false);
+        return menu2::kInputPointer;
+      }
+      default: return menu2::Input_ID(0);
+    }
+  };
+  tabs.OnCursorMoved = [link](menu2::CMenu2& m, const menu2::Grid& cell) {
+    save_load_menu_t* self = *link;
+    (void)m;
+    if (self && self->dragged_ >= 0) self->SetPage(cell.column);
+  };
+  tabs.DrawItem = [link](const menu2::CMenu2& m, const menu2::CMenu2Item::SDrawParam& p) {
+    save_load_menu_t* self = *link;
+    if (!self) return;
+    const int page = p.column;
+    std::uint32_t fill = 0;
+    const bool source_mode = self->mode_ == 4 || self->mode_ == 5;
+    if (source_mode && self->source_ >= 0 && page == (self->source_ == 110 ? 11 : self->source_ / 10))
+      fill = 0x64C0FF00u;
+    else if (page == self->page_)
+      fill = 0x6400FFA0u;
+    if (fill != 0) {
+      if (p.item->flags & menu2::CMenu2Item::kDisabled) fill = slot_halved(fill);
+      const float rect[4] = {p.x, p.y, p.x + p.width, p.y + p.height};
+      D3DTexture::Draw(nullptr, rect, nullptr, fill, 0.0f);
+    }
+    menu2::CMenu2Item::CDefaultDraw{}(m, p);
+  };
+
+  // The top tabs and the command buttons, in columns left of the grid.
+  top_tabs_ = make(l.grid_left - 170.0f * S, l.grid_top + 80.0f * S);
+  top_tabs_->EditItems().push_back(tab_item("セーブ", 1));
+  top_tabs_->EditItems().push_back(tab_item("ロード", 0));
+  top_tabs_->EditItems().push_back(tab_item("もどる", 2));
+  const bool can_switch = switch_allowed();
+  for (int row = 0; row < 2; ++row) {
+    menu2::CMenu2Item& item = top_tabs_->columns[0].items[static_cast<std::size_t>(row)];
+    const bool current = item.GetIntValue() == kind_;
+    set_item_colour(item, current ? kHighlight : (can_switch ? kSlotWhite : kSlotGrey));
+    set_enabled(item, can_switch);
+  }
+  top_tabs_->SetCursorAt(0, can_switch ? (is_save() ? 1 : 0) : 2, false);
+  top_tabs_->OnDecide = [link](menu2::CMenu2& m, bool decided, const menu2::Grid* cell, bool) {
+    save_load_menu_t* self = *link;
+    if (!self) return;
+    if (!decided || !cell) return self->Cancel();
+    const menu2::CMenu2Item* item = m.GetItem(*cell);
+    if (!item || (item->flags & menu2::CMenu2Item::kDisabled)) return (void)ostrel::sound::play_se("se003");
+    self->OnTopTab(static_cast<int>(item->GetIntValue()));
+  };
+
+  buttons_ = make(l.grid_left - 170.0f * S, l.grid_top + l.tab_h + l.slot_h * kRows - 100.0f * S);
+  buttons_->EditItems().push_back(tab_item("コピー", 1));
+  buttons_->EditItems().push_back(tab_item("移動", 2));
+  buttons_->EditItems().push_back(tab_item("削除", 3));
+  buttons_->OnDecide = [link](menu2::CMenu2& m, bool decided, const menu2::Grid* cell, bool) {
+    save_load_menu_t* self = *link;
+    if (!self) return;
+    if (!decided || !cell) return self->Cancel();
+    const menu2::CMenu2Item* item = m.GetItem(*cell);
+    if (!item) return (void)ostrel::sound::play_se("se003");
+    self->OnCommandButton(static_cast<int>(item->GetIntValue()));
+  };
+  buttons_->DrawItem = [link](const menu2::CMenu2& m, const menu2::CMenu2Item::SDrawParam& p) {
+    save_load_menu_t* self = *link;
+    if (!self) return;
+    const int value = static_cast<int>(p.item->GetIntValue());
+    const int mode = self->mode_ == 4 ? 1 : self->mode_ == 5 ? 2 : self->mode_;
+    if (value == mode) {
+      const float rect[4] = {p.x, p.y, p.x + p.width, p.y + p.height};
+      D3DTexture::Draw(nullptr, rect, nullptr, 0x6400FFA0u, 0.0f);
+    }
+    menu2::CMenu2Item::CDefaultDraw{}(m, p);
+  };
+}
+
+// ---- Slot items ----
+
+int save_load_menu_t::SlotKind(int slot) const {
+  if (slot == 0) return 4;
+  if (slot == newest_normal_ || slot == newest_auto_) return 5;
+  return 1;
+}
+
+int save_load_menu_t::FindNewestSaves() {
+  newest_normal_ = newest_auto_ = -1;
+  int page = 0;
+  Script::SaveSlotInfo record;
+  ULONGLONG best = 0;
+  auto consider = [&](int slot, int& newest) {
+    if (GetSlotInfo(slot, record) && (newest < 0 || record.lastWriteTime > best)) {
+      best = record.lastWriteTime;
+      newest = slot;
+      return true;
+    }
+    return false;
+  };
+  for (int slot = 1; slot < 100; ++slot)
+    if (consider(slot, newest_normal_)) page = slot / 10;
+  if (consider(Script::kInterruptSlot, newest_normal_)) page = 11;
+  best = 0;
+  for (int slot = 100; slot < 110; ++slot) consider(slot, newest_auto_);
+  return page;
+}
+
+void save_load_menu_t::BuildSlotItem(int slot, slot_item_t& item) {
+  const save_load_layout_t& l = layout_;
+  const float S = l.scale, m = l.margin;
+  Script::SaveSlotInfo record;
+  item = slot_item_t{};
+  item.valid = GetSlotInfo(slot, record);
+  item.slot = slot;
+  item.kind = SlotKind(slot);
+  if (!item.valid && slot > Script::kInterruptSlot) return;  // a blank cell
+  if (item.valid) {
+    std::string text;
+    Script::LoadSlotThumbnail(slot, item.thumbnail, item.thumbnail_flag, text);
+    item.lines[3].text = save_time_text(record.lastWriteTime);
+    item.lines[1].text = header_text(record.header.saveName);
+    // The thumbnail's text ends before the thumbnail, cut on a character boundary.
+    const float room = std::floor(l.slot_w - 12.0f * S - l.thumb_w - 2.0f * m + 0.5f);
+    const std::shared_ptr<menu2::CTextStyle>& font = line_fonts_[2];
+    item.lines[2].text = CutToFit(text, [&](const std::string& t) {
+      const float width = font ? static_cast<float>(menu2::MeasureTextWithFont(*font, t.c_str()).width)
+                               : static_cast<float>(t.size()) * 6.0f * S;
+      return width <= room;
+    });
+  } else {
+    item.lines[1].text = sjis("データ無し");
+  }
+  if (item.kind == 4) item.icon = quick_icon_.get();
+  if (item.kind == 5) item.icon = new_icon_.get();
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", slot + 1);
+  item.lines[0].text = number;
+  if (!item.icon) item.lines[4].text = item.kind == 4 ? "Quick" : item.kind == 5 ? "New" : "";
+  const float text_right = l.slot_w - l.thumb_w - 2.0f * m;
+  item.lines[0].x = m;
+  item.lines[0].y = 2.0f * m - 3.0f * S + 1.5f * S;
+  item.lines[1].x = m + 30.0f * S;
+  item.lines[1].y = 2.0f * m;
+  item.lines[2].x = m + 12.0f * S;
+  item.lines[2].y = (l.slot_h - 3.0f * m) / 2.0f + 2.75f * S;
+  const float date_h = line_fonts_[3] ? static_cast<float>(line_fonts_[3]->LineHeight()) : 15.0f * S;
+  const float date_w = line_fonts_[3] ? static_cast<float>(menu2::MeasureTextWithFont(*line_fonts_[3], item.lines[3].text.c_str()).width)
+                                      : 0.0f;
+  item.lines[3].x = text_right - date_w;
+  item.lines[3].y = l.slot_h - m + 7.0f * S - date_h;
+  const float mark_h = line_fonts_[4] ? static_cast<float>(line_fonts_[4]->LineHeight()) : 15.0f * S;
+  item.lines[4].x = 7.5f * S + m;
+  item.lines[4].y = l.slot_h - m - mark_h + 3.0f * S + (S - 1.0f) * 2.5f;
+  if (!item.thumbnail) {
+    if (!empty_thumbnail_) empty_thumbnail_ = load_picture("thumbnail_empty");
+    item.thumbnail = empty_thumbnail_;
+  }
+}
+
+// Whether the slot can be chosen in the current mode.
+static bool selectable_in_mode(save_load_menu_t& screen, int mode, int slot, bool valid) {
+  Script::SaveSlotInfo record;
+  if (!valid) {
+    if (slot > Script::kInterruptSlot) return false;
+    if (mode == 0) return screen.GetSlotInfo(slot, record), screen.IsSlotSelectable(slot, record);
+    return (mode == 4 || mode == 5) && slot < 100;
+  }
+  switch (mode) {
+    case 0: screen.GetSlotInfo(slot, record); return screen.IsSlotSelectable(slot, record);
+    case 1: return slot < Script::kInterruptSlot;
+    case 3: return slot < 100 || slot == Script::kInterruptSlot;
+    default: return slot < 100;
+  }
+}
+
+void save_load_menu_t::ApplyPageItems(int page) {
+  auto it = grids_.find(page);
+  if (it == grids_.end()) return;
+  menu2::CMenu2& grid = *it->second;
+  for (int c = 0; c < kColumns; ++c) {
+    for (int r = 0; r < kRows; ++r) {
+      const int slot = page * kPageSlots + c * kRows + r;
+      auto found = items_.find(slot);
+      if (found == items_.end()) {
+        found = items_.emplace(slot, slot_item_t{}).first;
+        BuildSlotItem(slot, found->second);
+      }
+      slot_item_t& item = found->second;
+      item.selectable = selectable_in_mode(*this, mode_, slot, item.valid);
+      menu2::CMenu2Item& cell = grid.columns[static_cast<std::size_t>(c)].items[static_cast<std::size_t>(r)];
+      set_enabled(cell, item.selectable);
+    }
+  }
+  grid.Refresh();
+}
+
+const slot_item_t* save_load_menu_t::item(int slot) const {
+  const auto it = items_.find(slot);
+  return it == items_.end() ? nullptr : &it->second;
+}
+
+menu2::CMenu2* save_load_menu_t::page_grid(int page) const {
+  const auto it = grids_.find(page);
+  return it == grids_.end() ? nullptr : it->second.get();
+}
+
+// ---- Pages and modes ----
+
+void save_load_menu_t::SetPage(int page) {
+  if (page == page_ || page < 0 || page >= page_count_) return;
+  menu2::CMenu2& tabs = menu();
+  if (menu2::CMenu2* old = page_grid(page_)) {
+    old->visible = false;
+    old->SetEnabled(false);
+    old->balloon_ref.Release();
+  }
+  if (page_ >= 0) set_item_colour(tabs.columns[static_cast<std::size_t>(page_)].items[0], kSlotWhite);
+  page_ = page;
+  if (page < kNormalPages) last_normal_page_ = page;
+  if (!page_grid(page)) {
+    const save_load_layout_t& l = layout_;
+    std::shared_ptr<save_load_menu_t*> link = self_link_;
+    auto grid = std::make_shared<menu2::CMenu2>(l.grid_left, l.grid_top + l.tab_h, l.slot_w * kColumns, l.slot_h * kRows);
+    grid->show_frame = false;
+    grid->show_scroll_bars = false;
+    grid->show_scroll_arrows = false;
+    grid->fixed_cell_w = l.slot_w;
+    grid->fixed_cell_h = l.slot_h;
+    grid->text_style = TopLevelTextStyle(static_cast<int>(round_px(15.0f * l.scale)));
+    grid->text_style_tried = true;
+    grid->SetColumnCount(kColumns);
+    for (int c = 0; c < kColumns; ++c) {
+      grid->edit_column = c;
+      for (int r = 0; r < kRows; ++r) {
+        menu2::CMenu2Item cell(0, std::string(), kSlotWhite, static_cast<std::int64_t>(page * kPageSlots + c * kRows + r));
+        cell.colours[2] = kDisabledText;
+        grid->EditItems().push_back(std::move(cell));
+      }
+    }
+    grid->SetCursorAppearance(std::make_shared<cursor_appearance_t>(l.slot_w, l.slot_h));
+    grid->OnDecide = [link](menu2::CMenu2& m, bool decided, const menu2::Grid* cell, bool) {
+      save_load_menu_t* self = *link;
+      if (!self) return;
+      if (!decided) return self->Cancel();
+      const menu2::CMenu2Item* item = cell ? m.GetItem(*cell) : nullptr;
+      if (!item || (item->flags & menu2::CMenu2Item::kDisabled)) return self->ChooseSlot(-1);
+      self->ChooseSlot(static_cast<int>(item->GetIntValue()));
+    };
+    grid->InputFilter = [link](menu2::CMenu2&, menu2::Input_ID id, bool repeat, bool, bool) -> menu2::Input_ID {
+      save_load_menu_t* self = *link;
+      bool consumed = false;
+      if (self) self->OnPageGridInput(id, repeat, consumed);
+      return consumed ? menu2::kInputPointer : menu2::Input_ID(0);
+    };
+    grid->DrawItem = [link](const menu2::CMenu2&, const menu2::CMenu2Item::SDrawParam& p) {
+      save_load_menu_t* self = *link;
+      if (!self) return;
+      const slot_item_t* item = self->item(static_cast<int>(p.item->GetIntValue()));
+      if (!item) return;
+      const bool disabled = (p.item->flags & menu2::CMenu2Item::kDisabled) != 0;
+      self->DrawSlot(p.x, p.y, *item, disabled ? 2 : p.focus == 2 ? 1 : p.focus,
+                     false, disabled ? p.item->colours[2] : p.item->colours[0]);
+    };
+    grid->DrawAfter = [link](const menu2::CMenu2&, bool mask) {
+      if (save_load_menu_t* self = *link; self && !mask) self->DrawGhost();
+    };
+    {
+      std::lock_guard<std::recursive_mutex> lock(menu2::GetLock());
+      menu2::CWidgets::GetInstance().JoinGroup(grid.get(), &menu());
+    }
+    grids_[page] = grid;
+  }
+  ApplyPageItems(page);
+  menu2::CMenu2& grid = *grids_[page];
+  grid.visible = true;
+  grid.SetEnabled(true);
+  set_item_colour(tabs.columns[static_cast<std::size_t>(page)].items[0], kHighlight);
+}
+
+void save_load_menu_t::SetTabColours() {
+  static constexpr const char* kPrompts[6] = {"", "コピーするデータを選んでください", "移動するデータを選んでください",
+                                              "削除するデータを選んでください", "コピー先を選んでください",
+                                              "移動先を選んでください"};
+  prompt_ = mode_ == 0 ? GetDefaultPrompt() : sjis(kPrompts[mode_]);
+  const int lit = mode_ == 4 ? 1 : mode_ == 5 ? 2 : mode_;
+  if (!buttons_) return;
+  for (menu2::CMenu2Item& item : buttons_->columns[0].items)
+    set_item_colour(item, item.GetIntValue() == lit ? kHighlight : kSlotWhite);
+}
+
+bool save_load_menu_t::SetMode(int mode, bool refresh, int source) {
+  if (mode == mode_ && !refresh && source == -1) return false;
+  mode_ = mode;
+  source_ = source;
+  marked_ = -1;
+  loading_ = -1;
+  SetTabColours();
+  if (refresh) {
+    items_.clear();
+    FindNewestSaves();
+  }
+  RebuildPage();
+  return true;
+}
+
+void save_load_menu_t::RebuildPage() {
+  menu2::CMenu2* grid = page_grid(page_);
+  if (!grid) return;
+  const menu2::Grid keep = grid->cursor;
+  ApplyPageItems(page_);
+  grid->SetCursor(keep, false);
+}
+
+void save_load_menu_t::SelectPageByKey(int page) {
+  if (page < 0 || page >= page_count_ || !menu().enabled) return;
+  const menu2::Grid keep = page_grid(page_) ? page_grid(page_)->cursor : menu2::Grid{0, 0};
+  SetPage(page);
+  menu().SetCursorAt(page, 0, false);
+  if (menu2::CMenu2* grid = page_grid(page_)) {
+    grid->SetCursor(keep, false);
+    FocusMenu(*grid);
+  }
+  ostrel::sound::play_se("se001");
+}
+
+void save_load_menu_t::OnPageGridInput(menu2::Input_ID id, bool repeat, bool& consumed) {
+  menu2::CMenu2* grid = page_grid(page_);
+  if (!grid) return;
+  const menu2::Grid at = grid->cursor;
+  // To another page with the cursor at `cell`; wrap around the ends unless told not to.
+  auto go = [&](int page, bool wrap, menu2::Grid cell) {
+    consumed = true;
+    if (page < 0 || page >= page_count_) {
+      if (!wrap) return;
+      page = (page + page_count_) % page_count_;
+    }
+    SetPage(page);
+    menu().SetCursorAt(page, 0, false);
+    if (menu2::CMenu2* next = page_grid(page_)) {
+      next->SetCursor(cell, false);
+      FocusMenu(*next);
+    }
+  };
+  switch (id) {
+    case menu2::kInputLeft:
+      if (at.column == 0) go(page_ - 1, !repeat, {1, at.row});
+      break;
+    case menu2::kInputRight:
+      if (at.column == kColumns - 1) go(page_ + 1, !repeat, {0, at.row});
+      break;
+    case menu2::kInputPageUp:
+    case menu2::kInputPageLeft: go(page_ - 1, !repeat, at); break;
+    case menu2::kInputPageDown:
+    case menu2::kInputPageRight: go(page_ + 1, !repeat, at); break;
+    case menu2::kInputWheelUp: go(page_ - 1, false, at); break;
+    case menu2::kInputWheelDown: go(page_ + 1, false, at); break;
+    case menu2::kInputTop:
+    case menu2::kInputFirstColumn: go(0, false, at); break;
+    case menu2::kInputBottom:
+    case menu2::kInputLastColumn: go(page_count_ - 1, false, at); break;
+    case menu2::kInputPreviousMenu:
+      consumed = true;
+      FocusMenu(*top_tabs_);
+      break;
+    case menu2::kInputNextMenu:
+      consumed = true;
+      FocusMenu(*buttons_);
+      break;
+    default: break;
+  }
+}
+
+// ---- Choosing ----
+
+void save_load_menu_t::OnMenuInput(menu2::CMenu2& tabs, bool decided, const menu2::Grid* cursor) {
+  if (!decided) return Cancel();
+  if (!cursor || cursor->column < 0 || cursor->column >= page_count_) {
+    ostrel::sound::play_se("se003");
+    return;
+  }
+  ostrel::sound::play_se("se001");
+  const menu2::Grid keep = page_grid(page_) ? page_grid(page_)->cursor : menu2::Grid{0, 0};
+  SetPage(cursor->column);
+  tabs.SetCursorAt(page_, 0, false);
+  if (menu2::CMenu2* grid = page_grid(page_)) {
+    grid->SetCursor(keep, false);
+    FocusMenu(*grid);
+  }
+}
+
+void save_load_menu_t::ChooseSlot(int slot) {
+  if (slot < 0) {
+    ostrel::sound::play_se("se003");
+    return;
+  }
+  if (mode_ == 0)
+    Confirm(slot);
+  else
+    OnSlotChosenInMode(slot, -1);
+}
+
+void save_load_menu_t::Ask(const std::string& text, std::function<void(int)> answer) {
+  OpenTopLevelMenu(std::make_shared<messagebox_t>(system_menu(), text.c_str(), GetFileDescription(), kQuestionStyle,
+                                                  std::move(answer)));
+}
+
+void save_load_menu_t::OnSlotChosenInMode(int slot, int return_mode) {
+  if (dragged_ >= 0) {
+    ostrel::sound::play_se("se003");
+    return;
+  }
+  Script::SaveSlotInfo record, source_record;
+  const bool valid = GetSlotInfo(slot, record);
+  const std::shared_ptr<save_load_menu_t*> link = self_link_;
+  char text[1024];
+  switch (mode_) {
+    case 1:
+    case 2: ostrel::sound::play_se(SetMode(mode_ + 3, false, slot) ? "se001" : "se003"); return;
+    case 3:
+      if (!valid) {
+        ostrel::sound::play_se("se003");
+        return;
+      }
+      ostrel::sound::play_se("se001");
+      marked_ = slot;
+      std::snprintf(text, sizeof text, sjis("%03d『%s』を\r\n削除します。よろしいですか？").c_str(), slot + 1,
+                    header_text(record.header.saveName).c_str());
+      Ask(text, [link, slot, return_mode](int answer) {
+        if (save_load_menu_t* self = *link) self->OnSlotDeleteAnswer(answer, slot, return_mode);
+      });
+      return;
+    case 4:
+    case 5: {
+      if (!GetSlotInfo(source_, source_record)) {
+        ostrel::sound::play_se("se003");
+        return;
+      }
+      if (slot >= 100 || slot == source_) {
+        SetMode(0, true, -1);
+        ostrel::sound::play_se(slot >= 100 ? "se003" : "se001");
+        return;
+      }
+      if (mode_ == 5) return MoveSlot(slot, return_mode);
+      if (!valid) return OnSlotCopyAnswer(6, slot, return_mode);
+      ostrel::sound::play_se("se001");
+      marked_ = slot;
+      std::snprintf(text, sizeof text, sjis("%03d『%s』を\r\n%03d『%s』に\r\n上書きコピーします。よろしいですか？").c_str(),
+                    source_ + 1, header_text(source_record.header.saveName).c_str(), slot + 1,
+                    header_text(record.header.saveName).c_str());
+      Ask(text, [link, slot, return_mode](int answer) {
+        if (save_load_menu_t* self = *link) self->OnSlotCopyAnswer(answer, slot, return_mode);
+      });
+      return;
+    }
+    default: ostrel::sound::play_se("se003"); return;
+  }
+}
+
+void save_load_menu_t::OnSlotCopyAnswer(int answer, int destination, int return_mode) {
+  if (answer != IDYES) {
+    if (return_mode >= 0) SetMode(return_mode, true, -1);
+    marked_ = -1;
+    ostrel::sound::play_se("se002");
+    return;
+  }
+  const int source = source_;
+  if (Script::CopySlot(destination, source)) {
+    SetMode(return_mode >= 0 ? return_mode : 1, true, -1);
+    ostrel::sound::play_se("se001");
+  } else {
+    if (return_mode >= 0) {
+      SetMode(return_mode, true, -1);
+    } else {
+      SetMode(4, true, source);
+      marked_ = destination;
+    }
+    ostrel::sound::play_se("se003");
+  }
+}
+
+void save_load_menu_t::MoveSlot(int destination, int return_mode) {
+  const int source = source_;
+  if (Script::SwapSlots(source, destination)) {
+    SetMode(return_mode >= 0 ? return_mode : 2, true, -1);
+    ostrel::sound::play_se("se001");
+  } else {
+    SetMode(return_mode >= 0 ? return_mode : 5, true, return_mode >= 0 ? -1 : source);
+    ostrel::sound::play_se("se003");
+  }
+}
+
+void save_load_menu_t::OnSlotDeleteAnswer(int answer, int slot, int return_mode) {
+  if (answer != IDYES) {
+    if (return_mode >= 0) SetMode(return_mode, true, -1);
+    marked_ = -1;
+    ostrel::sound::play_se("se002");
+    return;
+  }
+  // Only normal slots are deleted: the interrupt slot is refused.
+  const bool deleted = Script::DeleteSlot(slot);
+  SetMode(return_mode >= 0 ? return_mode : 3, true, -1);
+  ostrel::sound::play_se(deleted ? "se001" : "se003");
+}
+
+void save_load_menu_t::Cancel() {
+  if (dragged_ >= 0) {
+    ostrel::sound::play_se("se003");
+    return;
+  }
+  ostrel::sound::play_se("se002");
+  switch (mode_) {
+    case 0: Confirm(-1); break;
+    case 4: SetMode(1, false, -1); break;
+    case 5: SetMode(2, false, -1); break;
+    default: SetMode(0, false, -1); break;
+  }
+}
+
+void save_load_menu_t::OnTopTab(int value) {
+  if (value == 2) return Cancel();
+  if (value == kind_) {
+    if (mode_ != 0) {
+      ostrel::sound::play_se("se001");
+      SetMode(0, false, -1);
+    } else {
+      ostrel::sound::play_se("se003");
+    }
+    return;
+  }
+  SwitchScreen(value);
+}
+
+void save_load_menu_t::OnCommandButton(int value) {
+  ostrel::sound::play_se(SetMode(value == mode_ ? 0 : value, false, -1) ? "se001" : "se003");
+}
+
+void save_load_menu_t::SwitchScreen(int kind) {
+  const bool to_save = kind == kSave;
+  if (!Script::GetSystemFlag(to_save ? 1 : 0)) {
+    OpenTopLevelMenu(std::make_shared<messagebox_t>(system_menu(), sjis(to_save ? "セーブ禁止です。" : "ロード禁止です。").c_str(),
+                                                    nullptr, 0u, nullptr));
+    ostrel::sound::play_se("se001");
+    return;
+  }
+  const menu2::Grid cursor = page_grid(page_) ? page_grid(page_)->cursor : menu2::Grid{0, 0};
+  const std::shared_ptr<toplevel_menu_t> keep = shared_from_this();
+  Close(0);
+  std::shared_ptr<save_load_menu_t> other;
+  if (to_save)
+    other = std::make_shared<save_menu_t>(system_menu(), always_switch_, page_, last_normal_page_);
+  else
+    other = std::make_shared<load_menu_t>(system_menu(), always_switch_, page_, last_normal_page_);
+  other->Build(&cursor);
+  OpenTopLevelMenu(other);
+  if (menu2::CMenu2* grid = other->page_grid(other->page())) other->FocusMenu(*grid);
+  ostrel::sound::play_se("se001");
+}
+
+void save_menu_t::Confirm(int slot) {
+  if (slot < 0) return Close(0);
+  Mark(slot);
+  const std::shared_ptr<save_load_menu_t*> link = link_to_self();
+  SaveAndNotify(slot, 0, system_menu(), 0, 0, [link](SAVELOAD_RESULT result) {
+    save_load_menu_t* self = *link;
+    if (!self) return;
+    if (result != 0) return self->Mark(-1);
+    if (self->system_menu())
+      CloseSystemMenuLayer(0);
+    else
+      self->Close(0);
+  });
+}
+
+void load_menu_t::Confirm(int slot) {
+  if (slot < 0) return Close(0);
+  SetLoading(slot);
+  const std::shared_ptr<save_load_menu_t*> link = link_to_self();
+  LoadAndNotify(slot, 0, system_menu(), 0, 0, [link](SAVELOAD_RESULT result) {
+    if (result == 0) {
+      CloseSystemMenuLayer(1);
+      return;
+    }
+    if (save_load_menu_t* self = *link) self->SetLoading(-1);
+  });
+}
+
+// ---- Keys and the drag ----
+
+void save_load_menu_t::ReadKeys() {
+  // 1-9, 0 and minus select pages 0-10; Delete asks to delete the slot under the cursor.
+  for (int i = 0; i < 12; ++i) {
+    const int code = i < 11 ? 0x02 + i : kDeleteKey;
+    const bool down = key_down(code);
+    const bool pressed = down && !keys_[static_cast<std::size_t>(i)];
+    keys_[static_cast<std::size_t>(i)] = down;
+    if (!pressed) continue;
+    if (i < 11) {
+      SelectPageByKey(i);
+      continue;
+    }
+    menu2::CMenu2* grid = page_grid(page_);
+    const menu2::CMenu2Item* cell = grid ? grid->GetCursorItem() : nullptr;
+    const slot_item_t* it = cell ? item(static_cast<int>(cell->GetIntValue())) : nullptr;
+    const bool focused = grid && menu2::CWidgets::GetInstance().focused == grid;
+    if (dragged_ >= 0 || !grid || !grid->enabled || !focused || !it || !it->valid ||
+        !(it->slot < 100 || it->slot == Script::kInterruptSlot)) {
+      ostrel::sound::play_se("se003");
+      continue;
+    }
+    static constexpr int kReturnMode[6] = {0, 1, 2, 3, 1, 2};
+    const int return_mode = kReturnMode[mode_];
+    mode_ = 3;
+    source_ = -1;
+    OnSlotChosenInMode(it->slot, return_mode);
+  }
+}
+
+int save_load_menu_t::SlotAt(int x, int y) {
+  menu2::CMenu2* grid = page_grid(page_);
+  if (!grid || !grid->visible) return -1;
+  for (int c = 0; c < kColumns; ++c) {
+    for (int r = 0; r < kRows; ++r) {
+      const menu2::SRect rect = grid->GetCellRect({c, r});
+      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+      if (fx >= rect.left && fx < rect.right && fy >= rect.top && fy < rect.bottom)
+        return page_ * kPageSlots + c * kRows + r;
+    }
+  }
+  return -1;
+}
+
+int save_load_menu_t::TabAt(int x, int y) {
+  menu2::CMenu2& tabs = menu();
+  for (int p = 0; p < page_count_; ++p) {
+    const menu2::SRect rect = tabs.GetCellRect({p, 0});
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (fx >= rect.left && fx < rect.right && fy >= rect.top && fy < rect.bottom) return p;
+  }
+  return -1;
+}
+
+void save_load_menu_t::ShowSide(bool shown) {
+  top_tabs_->visible = shown && switch_allowed();
+  top_tabs_->SetEnabled(top_tabs_->visible);
+  buttons_->visible = shown;
+  buttons_->SetEnabled(shown);
+}
+
+void save_load_menu_t::PressAt(POINT point) {
+  pressed_ = false;
+  const int slot = SlotAt(point.x, point.y);
+  const slot_item_t* it = slot >= 0 ? item(slot) : nullptr;
+  if (!it || !it->valid) return;
+  pressed_ = true;
+  press_point_ = point;
+  press_slot_ = slot;
+}
+
+void save_load_menu_t::DragTo(POINT point, WPARAM keys) {
+  pointer_ = point;
+  if (dragged_ < 0) {
+    if (!pressed_ || !(keys & MK_LBUTTON)) return;
+    const double dx = point.x - press_point_.x, dy = point.y - press_point_.y;
+    if (std::sqrt(dx * dx + dy * dy) < kDragDistance || SlotAt(point.x, point.y) != press_slot_ ||
+        press_slot_ == Script::kInterruptSlot)
+      return;
+    // The slot may have changed since the press (another screen deleted it).
+    const slot_item_t* it = item(press_slot_);
+    Script::SaveSlotInfo record;
+    if (!it || !GetSlotInfo(press_slot_, record)) {
+      pressed_ = false;
+      return;
+    }
+    int drag_mode = 5;
+    switch (mode_) {
+      case 1:
+      case 4: drag_mode = 4, drag_return_mode_ = 1; break;
+      case 2:
+      case 5: drag_return_mode_ = 2; break;
+      case 3: drag_return_mode_ = 3; break;
+      default: drag_mode = press_slot_ < 100 ? 5 : 4, drag_return_mode_ = 0; break;
+    }
+    const menu2::SRect cell = page_grid(page_)->GetCellRect({(press_slot_ % kPageSlots) / kRows, press_slot_ % kRows});
+    grab_ = {static_cast<LONG>(cell.left) - press_point_.x, static_cast<LONG>(cell.top) - press_point_.y};
+    const int source = press_slot_;
+    SetMode(drag_mode, false, source);
+    dragged_ = source;
+    marked_ = source;
+    ShowSide(false);
+    return;
+  }
+  if (mode_ == 4 && (keys & MK_SHIFT)) SetMode(5, false, source_), marked_ = dragged_;
+  else if (mode_ == 5 && (keys & MK_CONTROL)) SetMode(4, false, source_), marked_ = dragged_;
+  const int tab = TabAt(point.x, point.y);
+  if (tab >= 0 && tab != page_) {
+    SetPage(tab);
+    menu().SetCursorAt(tab, 0, false);
+  }
+  over_bin_ = source_ < 100 && in_rect(bin_rect_, point);
+}
+
+void save_load_menu_t::ReleaseAt(POINT point) {
+  pressed_ = false;
+  if (dragged_ < 0) return;
+  const int source = dragged_;
+  dragged_ = -1;
+  over_bin_ = false;
+  ShowSide(true);
+  const int return_mode = drag_return_mode_;
+  // A source that another screen changed meanwhile is not moved.
+  Script::SaveSlotInfo record;
+  if (!GetSlotInfo(source, record)) {
+    SetMode(return_mode, true, -1);
+    ostrel::sound::play_se("se003");
+    return;
+  }
+  const int slot = SlotAt(point.x, point.y);
+  const bool in_bin = in_rect(bin_rect_, point) != 0;
+  if (slot >= 0) {
+    OnSlotChosenInMode(slot, return_mode);
+  } else if (in_bin && source < 100) {
+    mode_ = 3;
+    OnSlotChosenInMode(source, return_mode);
+  } else {
+    ostrel::sound::play_se(in_bin ? "se003" : "se002");
+    if (mode_ != return_mode) SetMode(return_mode, false, -1);
+  }
+}
+
+bool save_load_menu_t::OnWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+  const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+  switch (message) {
+    case kTopLevelFrameMessage: {
+      // Only the front screen reads the keys.
+      const auto& queue = TopLevelMenuQueue();
+      if (!queue.empty() && queue.front().get() == this) ReadKeys();
+      return true;
+    }
+    case WM_LBUTTONDOWN: PressAt(point); return true;
+    case WM_MOUSEMOVE: DragTo(point, wparam); return true;
+    case WM_LBUTTONUP: ReleaseAt(point); return true;
+    default: return true;
+  }
+}
+
+// ---- Drawing ----
+
+slot_look_t save_load_menu_t::LookOf(const slot_item_t& it, int draw_state, bool ghost, std::uint32_t colour) const {
+  slot_look_t look;
+  if (ghost)
+    look.fill = 0xA0000000u;
+  else if (it.slot == marked_)
+    look.fill = 0xA0FF0000u;
+  else if (it.slot == source_ || it.slot == loading_)
+    look.fill = 0x64C0FF00u;
+  look.thumbnail_alpha = ghost ? 0.5f : 1.0f;
+  const bool dimmed = !it.selectable && (it.valid || dragged_ >= 0);
+  look.thumbnail_brightness = dimmed && !ghost ? 0.4f : 1.0f;
+  const bool plain_state = draw_state == 0 || draw_state == 1;
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (colour == kSlotWhite || (colour == 0 && plain_state))
+      look.text[i] = kLines[i].colour;
+    else if (colour == 0)
+      look.text[i] = kDisabledText;
+    else
+      look.text[i] = colour;
+    look.outline[i] = plain_state ? kLines[i].outline : kDisabledOutline;
+  }
+  return look;
+}
+
+void save_load_menu_t::DrawSlot(float x, float y, const slot_item_t& it, int draw_state, bool ghost,
+                                std::uint32_t colour) const {
+  if (!it.valid && it.slot > Script::kInterruptSlot) return;
+  const slot_look_t look = LookOf(it, draw_state, ghost, colour);
+  const save_load_layout_t& l = layout_;
+  if (look.fill) {
+    const float rect[4] = {x, y, x + l.slot_w, y + l.slot_h};
+    D3DTexture::Draw(nullptr, rect, nullptr, look.fill, 0.0f);
+  }
+  if (it.thumbnail) {
+    ostrel::graphic::filter_restorer_t filter(it.thumbnail_flag ? D3DTEXF_POINT : D3DTEXF_LINEAR);
+    const float left = x + l.slot_w - l.margin - l.thumb_w, top = y + l.margin;
+    const float rect[4] = {left, top, left + l.thumb_w, top + l.thumb_h};
+    const auto channel = static_cast<std::uint32_t>(255.0f * look.thumbnail_brightness + 0.5f);
+    const auto alpha = static_cast<std::uint32_t>(255.0f * look.thumbnail_alpha + 0.5f);
+    D3DTexture::Draw(it.thumbnail.get(), rect, nullptr, (alpha << 24) | (channel << 16) | (channel << 8) | channel, 0.0f);
+  }
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::string& text = it.lines[i].text;
+    const std::shared_ptr<menu2::CTextStyle>& font = line_fonts_[i];
+    if (text.empty() || !font) continue;
+    const float tx = x + it.lines[i].x, ty = y + it.lines[i].y;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (const std::uint32_t outline = look.outline[i]) {
+      font->colour = (((outline >> 24) / 3) << 24) | (outline & 0xFFFFFFu);
+      for (const auto& [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
+        menu2::DrawTextWithFont(*font, tx + static_cast<float>(dx), ty + static_cast<float>(dy), b, e);
+      font->colour = outline;
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}})
+        menu2::DrawTextWithFont(*font, tx + static_cast<float>(dx), ty + static_cast<float>(dy), b, e);
+    }
+    font->colour = look.text[i];
+    menu2::DrawTextWithFont(*font, tx, ty, b, e);
+  }
+  if (it.icon) {
+    const float S = l.scale;
+    const float rect[4] = {x + l.margin, y + l.slot_h - l.margin - static_cast<float>(it.icon->imageHeight) * S * 0.8f,
+                           x + l.margin + static_cast<float>(it.icon->imageWidth) * S * 0.8f, y + l.slot_h - l.margin};
+    ostrel::graphic::filter_restorer_t filter(D3DTEXF_LINEAR);
+    D3DTexture::Draw(it.icon, rect, nullptr, kSlotWhite, 0.0f);
+  }
+}
+
+void save_load_menu_t::DrawBackground() const {
+  ostrel::graphic::render_state_restorer_t z_enable(D3DRS_ZENABLE, FALSE);
+  ostrel::graphic::render_state_restorer_t z_write(D3DRS_ZWRITEENABLE, FALSE);
+  ostrel::graphic::render_state_restorer_t alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
+  ostrel::graphic::render_state_restorer_t alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  ostrel::graphic::render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 0);
+  const save_load_layout_t& l = layout_;
+  const float S = l.scale;
+  // The page's backdrop: the scene and the menus under the screen stay faintly visible.
+  const float backdrop[4] = {l.grid_left - 4.0f * S, l.grid_top + l.tab_h, l.grid_left + l.slot_w * kColumns + 4.0f * S,
+                             l.grid_top + l.tab_h + l.slot_h * kRows + 4.0f * S};
+  D3DTexture::Draw(nullptr, backdrop, nullptr, 0xC8101826u, 0.0f);
+  if (heading_) {
+    const float rect[4] = {static_cast<float>(heading_at_.x), static_cast<float>(heading_at_.y),
+                           static_cast<float>(heading_at_.x) + static_cast<float>(heading_->imageWidth) * S * 0.8f,
+                           static_cast<float>(heading_at_.y) + static_cast<float>(heading_->imageHeight) * S * 0.8f};
+    D3DTexture::Draw(heading_.get(), rect, nullptr, kSlotWhite, 0.0f);
+  }
+  // The grid lines: one at the top of each slot row, one left of each page tab.
+  const std::uint32_t line = is_save() ? 0xFF72869Eu : 0xFF9B7979u;
+  const float grid_w = l.slot_w * kColumns, rows_top = l.grid_top + l.tab_h, grid_bottom = rows_top + l.slot_h * kRows;
+  for (int r = 0; r <= kRows; ++r) {
+    const float yy = rows_top + l.slot_h * static_cast<float>(r);
+    const float rect[4] = {l.grid_left, yy, l.grid_left + grid_w, yy + 1.0f};
+    D3DTexture::Draw(nullptr, rect, nullptr, line, 0.0f);
+  }
+  for (int p = 0; p <= page_count_; ++p) {
+    const float xx = l.grid_left + l.label_w + l.tab_w * static_cast<float>(p);
+    const float rect[4] = {xx, l.grid_top, xx + 1.0f, l.grid_top + l.tab_h};
+    D3DTexture::Draw(nullptr, rect, nullptr, line, 0.0f);
+  }
+  const float centre[4] = {l.grid_left + l.slot_w, rows_top, l.grid_left + l.slot_w + 1.0f, grid_bottom};
+  D3DTexture::Draw(nullptr, centre, nullptr, line, 0.0f);
+  // The prompt's font is made once a mode shows a prompt.
+  if (!prompt_.empty() && !prompt_font_) prompt_font_ = TopLevelTextStyle(static_cast<int>(round_px(22.0f * S)));
+  if (!prompt_.empty() && prompt_font_) {
+    const RECT& screen = ui::ScreenMetrics().screen_rect;
+    const float width = static_cast<float>(menu2::MeasureTextWithFont(*prompt_font_, prompt_.c_str()).width);
+    const float px = static_cast<float>(screen.left) + static_cast<float>(screen.right - screen.left) * 0.55f - width / 2.0f;
+    const float py = l.grid_top - static_cast<float>(prompt_font_->LineHeight()) - 6.0f * S;
+    const char* b = prompt_.data();
+    const char* e = b + prompt_.size();
+    prompt_font_->colour = kBlack;
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}})
+      menu2::DrawTextWithFont(*prompt_font_, px + static_cast<float>(dx), py + static_cast<float>(dy), b, e);
+    prompt_font_->colour = 0xFFC8FFFFu;
+    menu2::DrawTextWithFont(*prompt_font_, px, py, b, e);
+  }
+  if (bin_) {
+    const float rect[4] = {static_cast<float>(bin_rect_.left), static_cast<float>(bin_rect_.top),
+                           static_cast<float>(bin_rect_.right), static_cast<float>(bin_rect_.bottom)};
+    D3DTexture::Draw(bin_.get(), rect, nullptr, over_bin_ ? 0xFFFF8080u : kSlotWhite, 0.0f);
+  }
+}
+
+void save_load_menu_t::DrawGhost() const {
+  if (dragged_ < 0) return;
+  const slot_item_t* it = item(dragged_);
+  if (!it) return;
+  const POINT at = GhostPosition(pointer_);
+  DrawSlot(static_cast<float>(at.x), static_cast<float>(at.y), *it, 0, true, 0);
+}
+
+}  // namespace ostrel::system
