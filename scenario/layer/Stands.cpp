@@ -66,7 +66,7 @@ Placement FromStand(const LayerEntry& e) {
 // right-facing variant by the side of the stage the stand is on.
 std::string StandPath(const std::string& name, float x) {
   const std::string plain = "stand\\" + name;
-  const char* file = DataPathA(g_PathTableA, kStandPictureRow, "%s", plain.c_str());
+  const char* file = DataPathA(g_PathTableA, kStandPictureRow, plain.c_str());
   if (file && FileExists(file, nullptr, nullptr)) return plain;
   const RECT& a = ui::ScreenMetrics().screen_rect;
   const long half = (a.right - a.left) / 2;
