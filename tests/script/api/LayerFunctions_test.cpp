@@ -4,18 +4,20 @@
 // link functions, on a null device.
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/sound/sound.h"
 #include "scenario/Links.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/ScriptVariables.h"
-#include "scenario/message/MessageWindow.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/Timeline.h"
+#include "scenario/message/MessageWindow.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/script/api/api_fixture.h"
 #include "ui/screen_metrics.h"
@@ -32,6 +34,7 @@ class LayerFunctions : public script_test::ApiHost {
   void TearDown() override {
     Script::ClearLayers(nullptr);
     Script::TimelineBuild().clear();
+    ostrel::sound::clear_cache();  // a link's sounds were asked for without files
     Script::ScenarioState& s = Script::GetScenarioState();
     s.scriptDelay = 0;
     s.curtainClosed = 0;
