@@ -3,7 +3,8 @@
 # story shows its first page, that start-up wrote its log and ran the start
 # script from the archive (the story paged through with the shared prelude
 # input, its message box dismissed, its backlog opened and closed, its choice
-# answered, then its battle on a furnished first floor,
+# answered, then its battle on a furnished first floor; once more with the
+# choice's other answer, whose detour ends on a map link picked by the keys,
 # waiting there for the player), that a page read in an earlier run shows in
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
@@ -92,6 +93,33 @@ order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "
 # A clean end clears the crash marker.
 settings="$root/config/VorleskWorks/solmarch_21_pc/main"
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set"; cat "$settings"; exit 1; }
+# The story once more with the question's second answer: its detour ends on
+# a map with two links (the cave and the way to the training field). The
+# input walks to the field's link with the arrow keys (the first Right
+# reaches a link, the second the one to its right) and Enter chooses it: its
+# code comes back as "Code". The guide and the wanderer stand on the stage
+# meanwhile as stand pictures that come in, change pose and move.
+awk '!/^#/ && $1 < 100' "$prelude" >"$root/detour.txt"
+cat >>"$root/detour.txt" <<'DETOUR'
+110 down Down
+112 up Down
+120 down Enter
+122 up Enter
+150 down Enter
+152 up Enter
+190 down Enter
+192 up Enter
+220 down Right
+222 up Right
+230 down Right
+232 up Right
+245 down Enter
+247 up Enter
+DETOUR
+timeout 240 "$exe" --headless --frames 275 --input "$root/detour.txt"
+grep -q '^story: answered Result 1 Code 1' "$log" || { echo "the question's second answer was not taken"; cat "$log"; exit 1; }
+grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link was not chosen"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 # The pages read are kept across runs (file 900 of the save folder); with the
 # read colour switched on, the first page shows in it the next time.
 [ -s "$(dirname "$log")/save/save900.dat" ] || { echo "no read-text record written"; exit 1; }

@@ -29,6 +29,18 @@ class StandTest : public LayerTest {
     Script::CLayer* l = Stand(name);
     return l ? Script::EntryOf(l) : nullptr;
   }
+  // The stand of the name stands in the slot: at its point (y 0.45 of the
+  // stage), scale 0.8 and the slot's priority.
+  static void ExpectInSlot(const char* name, float x, std::int32_t slot, std::int32_t priority) {
+    SCOPED_TRACE(name);
+    const Script::CLayer* l = Stand(name);
+    ASSERT_NE(nullptr, l);
+    EXPECT_FLOAT_EQ(x, l->x);
+    EXPECT_FLOAT_EQ(324, l->y);
+    EXPECT_FLOAT_EQ(0.8f, l->scaleX);
+    EXPECT_EQ(slot, l->standSlot);
+    EXPECT_EQ(priority, Entry(name)->priority);
+  }
   // Runs a layer's timeline to its end.
   static void Finish(Script::CLayer* l) {
     for (int i = 0; i < 100 && !l->timeline.empty(); ++i) Script::CLayer::RunTimeline(l, 0.1);
@@ -38,22 +50,17 @@ class StandTest : public LayerTest {
 
 TEST_F(StandTest, ANewPoseReplacesInPlaceAndAShorterNameMovesTheStand) {
   Script::ShowStand("s_aki01", 4, 0.5, 0);
+  ExpectInSlot("s_aki01", 320, 4, 108);
   ASSERT_NE(nullptr, Stand("s_aki01"));
-  EXPECT_FLOAT_EQ(320, Stand("s_aki01")->x);
-  EXPECT_EQ(108, Entry("s_aki01")->priority);
   EXPECT_EQ("s_aki01", Script::CurrentLayerName());
   Finish(Stand("s_aki01"));
 
   // The names part at the digit: the same character, a new pose in slot 4.
   Script::ShowStand("s_aki02", 1, 0.5, 0);
   EXPECT_EQ(nullptr, Stand("s_aki01"));
+  ExpectInSlot("s_aki02", 320, 4, 108);
   Script::CLayer* pose = Stand("s_aki02");
   ASSERT_NE(nullptr, pose);
-  EXPECT_FLOAT_EQ(320, pose->x);
-  EXPECT_FLOAT_EQ(324, pose->y);
-  EXPECT_FLOAT_EQ(0.8f, pose->scaleX);
-  EXPECT_EQ(4, pose->standSlot);
-  EXPECT_EQ(108, Entry("s_aki02")->priority);
   EXPECT_TRUE(pose->timeline.empty());  // no fade of its own: the snapshot fades
   ASSERT_NE(nullptr, Script::FindLayer("FADE"));
   EXPECT_EQ(199, Script::FindLayer("FADE")->priority);
@@ -83,13 +90,7 @@ TEST_F(StandTest, SlotOnePlacesANewCharacterInSlotThreeOverItsOccupant) {
   Script::ShowStand("s_mio01", 3, 0, 0);
   Script::ShowStand("s_aki01", 1, 0.5, 0);
   EXPECT_EQ(nullptr, Stand("s_mio01"));
-  Script::CLayer* aki = Stand("s_aki01");
-  ASSERT_NE(nullptr, aki);
-  EXPECT_FLOAT_EQ(640, aki->x);
-  EXPECT_FLOAT_EQ(324, aki->y);
-  EXPECT_FLOAT_EQ(0.8f, aki->scaleX);
-  EXPECT_EQ(3, aki->standSlot);
-  EXPECT_EQ(110, Entry("s_aki01")->priority);
+  ExpectInSlot("s_aki01", 640, 3, 110);
   EXPECT_NE(nullptr, Script::FindLayer("FADE"));
   EXPECT_NE(nullptr, Stand("BG"));
 }
