@@ -15,6 +15,9 @@
 #include "host/fs/fs.h"
 #include "host/input/headless/headless_input.h"
 #include "host/input/input_types.h"
+#include "host/win/headless/headless_win.h"
+#include "host/win/win_backend.h"
+#include "host/win/win_types.h"
 
 namespace {
 
@@ -41,6 +44,38 @@ constexpr std::array<BYTE, 26> kLetterCodes{DIK_Q, DIK_W, DIK_E, DIK_R, DIK_T, D
                                             DIK_L, DIK_Z, DIK_X, DIK_C, DIK_V, DIK_B, DIK_N, DIK_M};
 constexpr std::array<BYTE, 12> kFunctionCodes{DIK_F1, DIK_F2, DIK_F3, DIK_F4,  DIK_F5,  DIK_F6,
                                               DIK_F7, DIK_F8, DIK_F9, DIK_F10, DIK_F11, DIK_F12};
+
+// The virtual key of a key the scripts name: a keyboard's key reaches the
+// window as a key message too; 0 for none.
+int VirtualKey(int dik) {
+  switch (dik) {
+    case DIK_ESCAPE: return VK_ESCAPE;
+    case DIK_TAB: return VK_TAB;
+    case DIK_RETURN: return VK_RETURN;
+    case DIK_LCONTROL: return VK_CONTROL;
+    case DIK_LSHIFT: return VK_SHIFT;
+    case DIK_SPACE: return VK_SPACE;
+    case DIK_UP: return VK_UP;
+    case DIK_LEFT: return VK_LEFT;
+    case DIK_RIGHT: return VK_RIGHT;
+    case DIK_DOWN: return VK_DOWN;
+    case DIK_BACK: return VK_BACK;
+    case DIK_HOME: return VK_HOME;
+    case DIK_END: return VK_END;
+    case DIK_PRIOR: return VK_PRIOR;
+    case DIK_NEXT: return VK_NEXT;
+    case DIK_INSERT: return VK_INSERT;
+    case DIK_DELETE: return VK_DELETE;
+    case DIK_0: return '0';
+    default: break;
+  }
+  if (dik >= DIK_1 && dik <= DIK_9) return '1' + (dik - DIK_1);
+  for (std::size_t i = 0; i < kLetterCodes.size(); ++i)
+    if (kLetterCodes[i] == dik) return kLetters[i];
+  for (std::size_t i = 0; i < kFunctionCodes.size(); ++i)
+    if (kFunctionCodes[i] == dik) return VK_F1 + static_cast<int>(i);
+  return 0;
+}
 
 bool same_letters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -198,5 +233,14 @@ void InputReplay::BeforeFrame(long frame) {
     const bool taken = e.pad ? host::input::headless::set_pad_button(m_Pad, e.code, e.down)
                              : host::input::headless::set_key(static_cast<BYTE>(e.code), e.down);
     if (!taken) print_log("input: frame %ld: the event was not taken (no headless device)", e.frame);
+    // As on a real keyboard, the window hears the key too (the scene's
+    // links, for one, answer the window's key messages).
+    if (const int vk = e.pad ? 0 : VirtualKey(e.code); vk != 0 && taken) {
+      host::win::event_t key;
+      key.kind = e.down ? host::win::event_t::key_down : host::win::event_t::key_up;
+      key.vk = vk;
+      key.scan = e.code;
+      host::win::headless::push_event(key);
+    }
   }
 }

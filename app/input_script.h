@@ -5,7 +5,8 @@
 //   FRAME down|up KEY
 //
 // FRAME counts the loop's frames from 1; the event is in place when that
-// frame polls the devices. During the replay the clock steps 1/30 s a frame. KEY is a key as the key configuration names it
+// frame polls the devices. A key reaches the window as a key message too,
+// as a real keyboard's does. During the replay the clock steps 1/30 s a frame. KEY is a key as the key configuration names it
 // ("Enter", "Space", "Ctrl", "Shift", "Tab", "Esc", "Up", "Down", "Left",
 // "Right"), a letter, a digit, F1 to F12, or a pad button "Button N" (1 to
 // 32). "#" starts a comment; blank lines are skipped. A line that does not

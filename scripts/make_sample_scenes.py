@@ -13,7 +13,18 @@ into the staged sample folder (the one argument):
       its grey and its alpha (the shader reads the grey, the plain wipe the
       alpha);
   sprite/FIREFLY.spr, .png    an animated sprite: a firefly whose light
-      pulses over four frames (the animation "GLOW").
+      pulses over four frames (the animation "GLOW");
+  bmp/stand/s_mira01.png, s_mira02.png, s_tabi01.png, s_tabi02.png
+      the stand pictures of the guide and the wanderer, two poses each
+      (arms down; one arm raised), on a transparent ground; their colours
+      keep blue low and red above green, so that the stage behind them still
+      reads as the warm dusk the story's screenshot checks look for;
+  bmp/visual/scene_map.png    the map of the detour: parchment with the
+      cave's mouth on the left and the training field on the right;
+  sprite/MAPLINK.spr, .png    the map's two links: a cave and a field sign,
+      each resting ("CAVE_N", "FIELD_N"), hovered with a pulsing gold ring
+      ("CAVE_H", "FIELD_H") and flashing once when chosen ("CAVE_C",
+      "FIELD_C").
 
 The output depends on nothing but this script."""
 import math
@@ -88,6 +99,106 @@ def firefly_sheet(x, y):
     return (220, 255, 120, a)
 
 
+STAND_W, STAND_H = 260, 520
+
+# (hair, skin, clothes, trim) of each character; every colour has blue at
+# most 130 and red plus blue above green.
+PALETTES = {
+    "mira": ((150, 60, 50), (235, 185, 125), (190, 50, 90), (120, 30, 60)),
+    "tabi": ((110, 70, 60), (230, 180, 120), (100, 70, 120), (70, 40, 90)),
+}
+
+
+def stand(palette, raised):
+    hair, skin, clothes, trim = palette
+
+    def pixel(x, y):
+        cx = STAND_W / 2
+        # head and hair
+        if inside(x, y, cx, 95, 46, 54):
+            if y < 82 or abs(x - cx) > 36:
+                return hair + (255,)
+            if 100 <= y <= 106 and (abs(x - (cx - 16)) <= 4 or abs(x - (cx + 16)) <= 4):
+                return (80, 30, 50, 255)  # eyes
+            if raised and 124 <= y <= 127 and abs(x - cx) <= 10:
+                return (170, 60, 70, 255)  # a smile in the second pose
+            return skin + (255,)
+        if 145 <= y <= 165 and abs(x - cx) <= 12:
+            return skin + (255,)  # neck
+        # the body: a robe widening toward the feet
+        if 160 <= y <= 500:
+            half = 48 + (y - 160) * 0.22
+            if abs(x - cx) <= half:
+                edge = half - abs(x - cx)
+                return (trim if edge < 5 or (y - 160) % 90 < 4 else clothes) + (255,)
+        # the arms: down at the sides, or the right one raised
+        for side in (-1, 1):
+            up = raised and side == 1
+            sx = cx + side * 58
+            if up:
+                if 60 <= y <= 190 and abs(x - (sx + 10 + (y - 190) * -0.12)) <= 13:
+                    return (skin if y < 85 else clothes) + (255,)
+            elif 170 <= y <= 360 and abs(x - (sx + side * (y - 170) * 0.08)) <= 13:
+                return (skin if y > 335 else clothes) + (255,)
+        return (0, 0, 0, 0)
+
+    return pixel
+
+
+def inside(x, y, cx, cy, rx, ry):
+    return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+
+
+def parchment(x, y):
+    grain = 0.5 + 0.5 * math.sin(x / 13.0 + math.sin(y / 29.0)) * math.sin(y / 17.0)
+    r, g, b = mix((226, 200, 150), (200, 170, 120), grain)
+    # a dotted path from the cave to the field
+    py = 360 + 40 * math.sin((x - 380) / 160.0)
+    if 420 <= x <= 860 and abs(y - py) < 4 and (x // 14) % 2 == 0:
+        r, g, b = (140, 70, 50)
+    # a frame round the map
+    if min(x, y, W - 1 - x, H - 1 - y) < 24:
+        r, g, b = mix((r, g, b), (110, 60, 40), 0.7)
+    return (r, g, b, 255)
+
+
+LINK = 128
+# The cells of the map's links: (sign, state, frame); state 0 resting,
+# 1 and 2 the hover's two frames, 3 and 4 the chosen flash.
+LINK_CELLS = [(sign, state) for sign in ("CAVE", "FIELD") for state in range(5)]
+
+
+def link_sign(sign, u, v):
+    if sign == "CAVE":
+        if inside(u, v + 6, 0, 0, 40, 38) and v < 26:
+            inner = inside(u, v + 4, 0, 0, 26, 28)
+            return (40, 90, 90, 255) if inner else (90, 80, 70, 255)
+    else:
+        if abs(u) <= 38 and 0 <= v <= 30:
+            return (70, 140, 60, 255) if (int(u + 40) // 10) % 2 else (90, 160, 70, 255)
+        if abs(u + 20) <= 2 and -36 <= v <= 0:
+            return (90, 60, 40, 255)  # the flag's pole
+        if -36 <= v <= -18 and 0 <= u + 18 <= 28 - (v + 36) * 0.4:
+            return (200, 50, 50, 255)
+    return None
+
+
+def link_sheet(x, y):
+    sign, state = LINK_CELLS[x // LINK]
+    u, v = x % LINK - LINK / 2 + 0.5, y - LINK / 2 + 0.5
+    d = math.hypot(u, v)
+    if state in (1, 2) and 50 - 2 * state <= d <= 58:
+        return (255, 200, 60, 255)  # the gold ring of the hover, pulsing
+    if state == 3 and d <= 60:
+        return (255, 255, 255, 220)  # the chosen flash, then the sign in a soft halo
+    drawn = link_sign(sign, u, v)
+    if drawn:
+        return drawn
+    if state == 4 and d <= 60:
+        return (255, 255, 255, 90)
+    return (0, 0, 0, 0)
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample")
     visual = os.path.join(root, "bmp", "visual")
@@ -104,6 +215,22 @@ def main():
     with open(os.path.join(sprite, "FIREFLY.spr"), "wb") as f:
         f.write(spa4("FIREFLY.png", cells, [("GLOW", "s150p1-4")], (FIREFLY, FIREFLY),
                      (-FIREFLY // 2, -FIREFLY // 2)))
+    stands = os.path.join(root, "bmp", "stand")
+    os.makedirs(stands, exist_ok=True)
+    for name, palette in PALETTES.items():
+        for pose in (1, 2):
+            sample_png.write_png(os.path.join(stands, "s_%s%02d.png" % (name, pose)), STAND_W, STAND_H,
+                                 stand(palette, pose == 2))
+    sample_png.write_png(os.path.join(visual, "scene_map.png"), W, H, parchment)
+    sample_png.write_png(os.path.join(sprite, "MAPLINK.png"), LINK * len(LINK_CELLS), LINK, link_sheet)
+    cells = [(i + 1, i * LINK, 0) for i in range(len(LINK_CELLS))]
+    animations = []
+    for k, sign in enumerate(("CAVE", "FIELD")):
+        first = 5 * k + 1
+        animations += [(sign + "_N", "s200p%d" % first), (sign + "_H", "s250p%d-%d" % (first + 1, first + 2)),
+                       (sign + "_C", "s120p%d-%d" % (first + 3, first + 4))]
+    with open(os.path.join(sprite, "MAPLINK.spr"), "wb") as f:
+        f.write(spa4("MAPLINK.png", cells, animations, (LINK, LINK), (-LINK // 2, -LINK // 2)))
 
 
 if __name__ == "__main__":

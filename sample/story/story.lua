@@ -18,7 +18,20 @@
 -- The guide's question is a choice: _select shows the answers under the
 -- question, the player's answer comes back as "Result" (its place) and
 -- "Code" (its value), and the story branches on it. The first answer goes on
--- at once; the second takes a short detour first.
+-- at once; the second takes a short detour first, which ends on a map with
+-- two links.
+--
+-- The guide and the wanderer stand on the stage as stand pictures
+-- (bmp/stand/s_<name><pose>): _stand(name, slot, seconds, easing) shows one
+-- in a stage slot (4 left, 3 the middle, 5 right) fading in; a new pose
+-- given with slot 1 replaces the character's picture in place behind a
+-- cross-fade; a name that begins the stand's own name with another slot
+-- moves the stand there; an empty name with slot 1 takes every stand away.
+--
+-- The map's links: _setlink makes a sprite a link with its animations
+-- (resting, hovered, chosen), _startlink waits for the player, who hovers
+-- them with the pointer or walks between them with the arrow keys and picks
+-- one with a click or Enter; its code comes back as "Code".
 -- This file is kept in UTF-8; the build writes it into the scripts folder in
 -- the program's code page.
 
@@ -71,9 +84,25 @@ local function cave_stage()
   _effect(0, 0, 0, 0, 0, 0, 0, "BG2", 0, 0)
 end
 
+-- The detour's map: the cave's mouth (code 1) and the way to the training
+-- field (code 2) as two links. The stands leave behind a cross-fade of the
+-- old stage (the layer "FADE"), and every other layer makes way for the map.
+local function map_stage()
+  _stand("", 1, 0.4, 0)
+  _clear("*FADE")
+  _layer("scene_map", "BG", 255, 0, 0, 0, 0, -1, -1)
+  _sprite("MAPLINK", "cave", 0.3, 0.45, "", false)
+  _sprite("MAPLINK", "field", 0.7, 0.45, "", false)
+  _setlink("cave", 1, "CAVE_N", "CAVE_H", "CAVE_C", "", "")
+  _setlink("field", 2, "FIELD_N", "FIELD_H", "FIELD_C", "", "")
+  _startlink(false, "cave", "")
+end
+
 local pages = {
   function()
     dusk_stage()
+    -- The guide comes in on the left.
+    _stand("s_mira01", 4, 0.5, 0)
     -- The number of the dungeon's floors, shown through #0.
     SetVar("Result", 2)
     _name("ミラ")
@@ -85,6 +114,8 @@ local pages = {
   end,
   function()
     cave_stage()
+    -- The wanderer comes in on the right.
+    _stand("s_tabi01", 5, 0.5, 0)
     _Message("苔むした洞窟の入口に着いた。/*奥から冷たい風が吹いてくる。", false, 0.3)
     _name("旅人")
     _playvoice("Me_story02", false)
@@ -92,6 +123,8 @@ local pages = {
     _page(2, 0, true)
   end,
   function()
+    -- The guide raises her hand: her second pose, in her place.
+    _stand("s_mira02", 1, 0.4, 0)
     _name("ミラ")
     _face("mira")
     _playvoice("Vl_story03", false)
@@ -100,6 +133,8 @@ local pages = {
     _page(3, 0, true)
   end,
   function()
+    -- She steps to the middle of the stage to ask.
+    _stand("s_mira", 3, 0.6, 0)
     _name("ミラ")
     _face("mira")
     _playvoice("Vl_story04", false)
@@ -112,6 +147,7 @@ local pages = {
 local answers = {
   [0] = {
     function()
+      _stand("s_tabi02", 1, 0.4, 0)
       _name("旅人")
       _playvoice("Me_story05", false)
       _text("ああ、行こう。")
@@ -120,6 +156,7 @@ local answers = {
   },
   [1] = {
     function()
+      _stand("s_tabi02", 1, 0.4, 0)
       _name("旅人")
       _playvoice("Me_story06", false)
       _text("その前に、少し話を聞かせてくれないか。")
@@ -132,6 +169,18 @@ local answers = {
       _text("[FFFFA050]洞窟[]の{奥/おく}には、まだ{誰/だれ}も知らない{場所/ばしょ}があるの。")
       _text("{気/き}をつけてね。")
       _page(7, 0, true)
+    end,
+    map_stage,
+    function()
+      local way = GetVar("Code")
+      print(string.format("story: the map's way chosen, Code %d", way))
+      _name("旅人")
+      if way == 2 then
+        _text("{訓練場/くんれんじょう}への{道/みち}か。{腕/うで}を{磨/みが}いていこう。")
+      else
+        _text("やはり{洞窟/どうくつ}へ{向/む}かおう。")
+      end
+      _page(8, 0, true)
     end,
   },
 }

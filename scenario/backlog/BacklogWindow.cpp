@@ -27,6 +27,7 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "scenario/MessageSettings.h"
+#include "scenario/Links.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/message/KeyRepeat.h"
 #include "scenario/message/MessageWindow.h"
@@ -258,8 +259,11 @@ void CBacklog::Open(bool fromOldest) {
     scenario_steps().RefreshButtonEnables();
     SyncPageEndMarkMode();
   }
-  // TODO: the hovered link group loses its hover here once links are drawn.
-  if (s.linkWaitActive && s.hoveredLink != -1) s.hoveredLink = -1;
+  // The hovered link group loses its hover under the window.
+  if (s.linkWaitActive && s.hoveredLink != -1) {
+    UnhoverLinkGroup();
+    s.hoveredLink = -1;
+  }
 
   MakeWindow();
   CBacklogWindow& w = *window_;

@@ -1,5 +1,6 @@
 // Script functions of the scenario's layers: pictures, colour planes,
-// captures and sprites made, renamed, re-ordered and removed; the timeline
+// captures, stands and sprites made, renamed, re-ordered and removed; the
+// scene's clickable links; the timeline
 // commands of `_effect`; rule transitions; time skipped at once; the
 // curtain; whether a file, texture or layer exists; and the movie stand-in.
 #include <cmath>
@@ -12,11 +13,13 @@
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/file_access.h"
 #include "scenario/EffectCommands.h"
+#include "scenario/Links.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/gallery_marks.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/SceneDraw.h"
+#include "scenario/layer/Stands.h"
 #include "scenario/layer/Timeline.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
@@ -76,6 +79,23 @@ void Sprite(const char* file, const char* name, double x, double y, const char* 
   Script::gallery_marks().SetMeFlag(Text(file), true);
   Script::AddSpriteLayer(Text(name), Text(file), Text(animation), loop, x, y);
 }
+
+void Stand(const char* file, std::int32_t slot, double fade, std::int32_t mode) {
+  if (file && *file) Script::gallery_marks().SetMeFlag(file, true);
+  Script::ShowStand(Text(file), slot, fade, mode);
+}
+
+void SetLink(const char* sprite, std::int32_t code, const char* state0, const char* state1, const char* state2,
+             const char* state3, const char* state4) {
+  const char* const animations[5] = {state0, state1, state2, state3, state4};
+  Script::AddSpriteLink(Text(sprite), code, animations);
+}
+
+void StartLink(bool keep, const char* sprite, const char* label) { Script::StartLinkSelect(keep, sprite, label); }
+
+void ClearLink() { Script::ClearLinks(); }
+
+bool HasLink(optional<const char*> name) { return Script::HasLink(name.value_or(nullptr)); }
 
 void Priority(const char* name, std::int32_t priority) {
   Script::LayerEntry* e = Script::FindLayer(Text(name));
@@ -178,6 +198,11 @@ void script_api::RegisterLayerFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_capture", Capture);
   SCRIPT_FUNCTION(L, "_clear", Clear);
   SCRIPT_FUNCTION(L, "_sprite", Sprite);
+  SCRIPT_FUNCTION(L, "_stand", Stand);
+  SCRIPT_FUNCTION(L, "_setlink", SetLink);
+  SCRIPT_FUNCTION(L, "_startlink", StartLink);
+  SCRIPT_FUNCTION(L, "_clearlink", ClearLink);
+  SCRIPT_FUNCTION(L, "_haslink", HasLink);
   SCRIPT_FUNCTION(L, "_priority", Priority);
   SCRIPT_FUNCTION(L, "_rename", Rename);
   SCRIPT_FUNCTION(L, "_block_thumbnail", BlockThumbnail);

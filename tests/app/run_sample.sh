@@ -3,14 +3,15 @@
 # story shows its first page, that start-up wrote its log and ran the start
 # script from the archive (the story paged through with the shared prelude
 # input, its message box dismissed, its backlog opened and closed, its choice
-# answered, then its battle on a furnished first floor,
+# answered, then its battle on a furnished first floor; once more with the
+# choice's other answer, whose detour ends on a map link picked by the keys,
 # waiting there for the player), that a page read in an earlier run shows in
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in five parts, each with runs of its own, so that ctest
-# runs them side by side: "story", "backlog", "battle", "command line" and
-# "start", named as the third argument; without one every part runs in turn.
+# The checks fall in six parts, each with runs of its own, so that ctest
+# runs them side by side: "story", "backlog", "battle", "detour", "command
+# line" and "start", named as the third argument; without one every part runs in turn.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -104,6 +105,35 @@ order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "
 [ "$(grep -c '^Startup: [0-9]* ms to the first frame' "$log")" = 1 ] || { echo "no start-up time"; cat "$log"; exit 1; }
 # A clean end clears the crash marker.
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set"; cat "$settings"; exit 1; }
+fi
+if part detour; then
+# The story once more with the question's second answer: its detour ends on
+# a map with two links (the cave and the way to the training field). The
+# input walks to the field's link with the arrow keys (the first Right
+# reaches a link, the second the one to its right) and Enter chooses it: its
+# code comes back as "Code". The guide and the wanderer stand on the stage
+# meanwhile as stand pictures that come in, change pose and move.
+awk '!/^#/ && $1 < 100' "$prelude" >"$root/detour.txt"
+cat >>"$root/detour.txt" <<'DETOUR'
+110 down Down
+112 up Down
+120 down Enter
+122 up Enter
+150 down Enter
+152 up Enter
+190 down Enter
+192 up Enter
+220 down Right
+222 up Right
+230 down Right
+232 up Right
+245 down Enter
+247 up Enter
+DETOUR
+timeout 240 "$exe" --headless --frames 275 --input "$root/detour.txt"
+grep -q '^story: answered Result 1 Code 1' "$log" || { echo "the question's second answer was not taken"; cat "$log"; exit 1; }
+grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link was not chosen"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 fi
 if part backlog; then
 # The pages read are kept across runs (file 900 of the save folder); with the

@@ -1,15 +1,23 @@
 // The layer functions: names and priorities of `_layer`, `_clear` with and
 // without a name, `_rename`, `_priority`, `_block_thumbnail`, `_effect`
-// through `_wait`, `_skip`, `_curtain`, `_is_exist` and `_playmovie`, on a
-// null device.
+// through `_wait`, `_skip`, `_curtain`, `_is_exist`, `_playmovie` and the
+// link functions, on a null device.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/sound/sound.h"
+#include "scenario/Links.h"
+#include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
+#include "scenario/ScriptVariables.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/Timeline.h"
+#include "scenario/message/MessageWindow.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/script/api/api_fixture.h"
 #include "ui/screen_metrics.h"
@@ -26,6 +34,7 @@ class LayerFunctions : public script_test::ApiHost {
   void TearDown() override {
     Script::ClearLayers(nullptr);
     Script::TimelineBuild().clear();
+    ostrel::sound::clear_cache();  // a link's sounds were asked for without files
     Script::ScenarioState& s = Script::GetScenarioState();
     s.scriptDelay = 0;
     s.curtainClosed = 0;
@@ -99,6 +108,91 @@ TEST_F(LayerFunctions, TheCurtainRunsOnlyBesideAPictureWithMargins) {
   ui::ScreenMetrics() = saved;
   EXPECT_EQ(1, s.curtainClosed);
   EXPECT_DOUBLE_EQ(0.5, s.scriptDelay);
+}
+
+TEST_F(LayerFunctions, PlayMovieClearsTheSceneAndAnswersFalseInEveryCase) {
+  const struct {
+    const char* name;
+    const char* call;
+    std::int32_t movieSkip;
+    bool replay;
+  } cases[] = {
+      {"a movie", "return _playmovie('opening')", 0, false},
+      {"movies skipped", "return _playmovie('opening')", 1, false},
+      {"under a replay", "return _playmovie('opening')", 0, true},
+      {"no argument", "return _playmovie()", 0, false},
+  };
+  Script::MessageWindow& w = Script::CurrentWindow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Eval("_layer('', 'pane', 255, 255, 255, 255, 2, 64, 64)");
+    w.facePlane = com_ptr<D3DPlane>::attach(new D3DPlane());
+    Script::MovieSkipValue() = c.movieSkip;
+    Script::GetReplayRecord().replayActive = c.replay ? 1 : 0;
+    EXPECT_EQ("false", Eval(c.call));
+    EXPECT_TRUE(Script::Layers().empty());
+    EXPECT_FALSE(w.facePlane);
+  }
+  Script::GetReplayRecord().replayActive = 0;
+  Script::MovieSkipValue() = 0;
+  EXPECT_EQ("false", Eval("return _waitmovie()"));
+  Eval("_stopmovie()");
+}
+
+TEST_F(LayerFunctions, LinksAreMadeStartedAskedForAndCleared) {
+  Script::LayerEntry& e = Script::Layers().emplace_back();
+  e.kind = Script::kLayerSprite;
+  e.name = "door";
+  e.sprite = std::make_unique<Script::CSprite>();
+  Eval("_setlink('nobody', 1, 'N', '', '', '', '')");
+  EXPECT_EQ("false", Eval("return _haslink()"));
+  Eval("_setlink('door', 7, 'N', 'H', '', 'X', nil)");
+  ASSERT_EQ(1u, Script::LinkList().size());
+  // The animations stop at the first empty one.
+  EXPECT_EQ((std::map<std::int32_t, std::string>{{0, "N"}, {1, "H"}}), Script::LinkList()[0].animations);
+  EXPECT_EQ("true", Eval("return _haslink()"));
+  EXPECT_EQ("true", Eval("return _haslink('DOOR')"));
+  EXPECT_EQ("false", Eval("return _haslink('do')"));
+
+  Script::ScenarioState& s = Script::GetScenarioState();
+  Eval("_startlink(true, '', 'door')");
+  EXPECT_EQ(1, s.linkWaitActive);
+  EXPECT_EQ(1, s.linkWaitPending);
+  EXPECT_EQ(1, s.linkCancelable);
+  EXPECT_EQ("door", s.cancelLinkName);
+  Script::ChooseLink(0);
+  EXPECT_EQ(7, Script::GetVar("Code"));
+  EXPECT_EQ(0, s.linkWaitPending);
+  EXPECT_EQ((std::vector<Script::ChoiceAnswer>{{0, 7}}), Script::GetReplayRecord().choiceHistory);
+  EXPECT_EQ("false", Eval("return _haslink()"));
+
+  // A replay answers from the record and keeps the links only for a kept cancel.
+  Eval("_setlink('door', 7, 'N', '', '', '', '')");
+  Script::ReplayRecord& replay = Script::GetReplayRecord();
+  replay.replayActive = 1;
+  replay.choiceHistory = {{-1, -1}, {0, 7}};
+  replay.replayChoiceIndex = 0;
+  Eval("_startlink(true, '', '')");
+  EXPECT_EQ(-1, Script::GetVar("Code"));
+  EXPECT_EQ("true", Eval("return _haslink()"));
+  EXPECT_EQ(0, s.linkWaitActive);
+  Eval("_startlink(true, '', '')");
+  EXPECT_EQ(7, Script::GetVar("Code"));
+  EXPECT_EQ("false", Eval("return _haslink()"));
+  replay.replayActive = 0;
+  Eval("_setlink('door', 7, 'N', '', '', '', '') _clearlink()");
+  EXPECT_EQ("false", Eval("return _haslink()"));
+}
+
+TEST_F(LayerFunctions, StandTakesItsSlotAndNamesTheCurrentLayer) {
+  d3d_test::PictureFiles files;
+  files.Png("bmp\\stand\\s_aki01.png", 40, 80);
+  Eval("_stand('s_aki01', 4, 0, 0)");
+  ASSERT_NE(nullptr, Script::FindPictureLayer("s_aki01"));
+  EXPECT_EQ(Script::kLayerStand, Script::FindLayer("s_aki01")->kind);
+  EXPECT_EQ("s_aki01", Script::CurrentLayerName());
+  Eval("_stand('', 1, -1, 0)");
+  EXPECT_EQ(nullptr, Script::FindPictureLayer("s_aki01"));
 }
 
 }  // namespace
