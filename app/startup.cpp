@@ -31,6 +31,7 @@
 #include "app/update_check.h"
 #include "app/window.h"
 #include "app/window_proc.h"
+#include "battle/dungeon_events.h"
 #include "battle/world/data_reset.h"
 #include "battle/world/lifecycle.h"
 #include "data/data_hooks.h"
@@ -205,6 +206,7 @@ void InstallHooks() {
   ostrel::field::install_field3d();
   ostrel::battle::install_data_hooks();
   ostrel::battle::install_reset_hooks();
+  ostrel::battle::install_dungeon_record();
   ostrel::data::install_sound_random();
   ostrel::system::InstallSystemScreens();
 }

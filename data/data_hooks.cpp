@@ -28,6 +28,7 @@ void fill_standalone_hooks() {
   reset.free_hit_table = [] {};
   reset.free_battle_documents = [] {};
   reset.clear_rule_cache = [] {};
+  reset.clear_dungeon_events = [] {};
 }
 
 }  // namespace ostrel::data

@@ -165,6 +165,7 @@ void clear_game_data() {
   hooks.free_battle_documents();
   reset_level_value_table();
   hooks.clear_rule_cache();
+  hooks.clear_dungeon_events();
 }
 
 bool check_sections(const std::uint8_t* data, std::size_t size) {

@@ -17,7 +17,8 @@ int report_empty(const reset_hooks_t& hooks) {
   return report_empty_entries("reset_hooks_t", {{"clear_operation_guide", bool(hooks.clear_operation_guide)},
                                                  {"free_hit_table", bool(hooks.free_hit_table)},
                                                  {"free_battle_documents", bool(hooks.free_battle_documents)},
-                                                 {"clear_rule_cache", bool(hooks.clear_rule_cache)}});
+                                                 {"clear_rule_cache", bool(hooks.clear_rule_cache)},
+                                                 {"clear_dungeon_events", bool(hooks.clear_dungeon_events)}});
 }
 
 }  // namespace ostrel::data

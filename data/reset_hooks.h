@@ -19,6 +19,8 @@ struct reset_hooks_t {
   std::function<void()> free_battle_documents;
   // Step 8, after the level value table is emptied.
   std::function<void()> clear_rule_cache;
+  // Last: the record of the dungeon's events.
+  std::function<void()> clear_dungeon_events;
 };
 
 reset_hooks_t& ResetHooks();

@@ -1,5 +1,6 @@
 #include "battle/world/data_reset.h"
 
+#include "battle/dungeon_events.h"
 #include "battle/logic/rules.h"
 #include "battle/rewards/hit_table.h"
 #include "data/reset_hooks.h"
@@ -21,6 +22,7 @@ void install_reset_hooks() {
   hooks.free_hit_table = &free_hit_table;
   hooks.free_battle_documents = &free_battle_documents;
   hooks.clear_rule_cache = &logic::clear_running_rule_cache;
+  hooks.clear_dungeon_events = &clear_dungeon_events;
 }
 
 }  // namespace ostrel::battle

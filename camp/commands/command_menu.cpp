@@ -7,8 +7,12 @@
 #include "base/main_window.h"
 #include "camp/camp_hooks.h"
 #include "camp/facilitator.h"
+#include "camp/items/belongings_menu.h"
 #include "camp/items/itemlike_menu.h"
+#include "camp/items/lower_menu.h"
 #include "camp/items/refine_menu.h"
+#include "camp/items/storage_menu.h"
+#include "camp/items/target_menu.h"
 #include "camp/items/trade_menu.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
@@ -33,6 +37,8 @@ namespace ostrel::camp {
 namespace {
 
 constexpr std::int32_t kBackToTitleCommand = 41036;
+constexpr std::int32_t kAppraiseSource = 0x6200008;
+constexpr std::int32_t kTransferSource = 0x620001F;
 
 const basic_string_t& command_text(std::int32_t id, std::int32_t variant = 0) {
   return variant == 0 ? data::text_t::instance().find(0, id) : data::text_t::instance().find_variant(0, id, variant);
@@ -105,6 +111,11 @@ void command_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
     return;
   }
   switch (id) {
+    case 47:
+    case 48:
+      open_item_menu(std::make_unique<belongings_menu_t::plugin_t>(system, static_cast<std::int32_t>(id)), state);
+      break;
+    case 49: open_lower_menu(state); break;
     case 54: load(state); break;
     case 55: save(state); break;
     case 56: return_to_title(state); break;
@@ -112,9 +123,28 @@ void command_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
     case 58: open_refine(state); break;
     case 59: open_item_menu(std::make_unique<sell_menu_t::plugin_t>(system, 0), state); break;
     case 60: open_item_menu(std::make_unique<buy_menu_t::plugin_t>(system), state); break;
+    case 61: open_item_menu(std::make_unique<entrust_menu_t::plugin_t>(system), state); break;
+    case 62: open_item_menu(std::make_unique<withdraw_menu_t::plugin_t>(system), state); break;
+    case 63: open_item_menu(std::make_unique<delivery_menu_t::plugin_t>(system), state); break;
     case 67: open_item_menu(std::make_unique<sell_menu_t::plugin_t>(system, 2), state); break;
+    // Sources the belongings may not hold: their rows are then refused.
+    case 108: open_item_menu(std::make_unique<appraise_menu_t::plugin_t>(system, kAppraiseSource, 0), state); break;
+    case 111: open_item_menu(std::make_unique<transfer_menu_t::plugin_t>(system, kTransferSource, 0), state); break;
     default: sound::play_se("se003"); break;
   }
+}
+
+void command_menu_t::open_lower_menu(inputter::state_t& state) {
+  const cursor_snapshot_t snapshot = cursor_snapshot(menu);
+  auto lower = pre_shared::make_pre_shared<lower_menu_t>(system, path, place.floor_objects());
+  if (!lower || !lower->attached) {
+    sound::play_se("se003");
+    return;
+  }
+  remembered_scroll = snapshot.scroll;
+  remembered_row = snapshot.row;
+  state.input_ready = false;
+  sound::play_se("se001");
 }
 
 void command_menu_t::open_refine(inputter::state_t& state) {

@@ -42,6 +42,8 @@ class command_menu_t : public menu_node_t {
   void save(inputter::state_t& state);
   void return_to_title(inputter::state_t& state);
   void open_refine(inputter::state_t& state);
+  // The menu of what lies under the player.
+  void open_lower_menu(inputter::state_t& state);
 };
 
 // The title of the suspend save: text (0, 146) with the floor's extended

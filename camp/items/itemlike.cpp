@@ -67,6 +67,28 @@ bool item_data_t::can_shortcut() const {
   return item.master && item.master->kind >= 6 && item.master->kind <= 10 && item.identified();
 }
 
+void describe_refinement(system_t& system, const data::item_t& item, const info::skillinf_t& skill,
+                         itemlike_data_t::parts_t& parts) {
+  status_viewer_t* status = system.status_viewer.get();
+  const std::int32_t player = system.io->player_id();
+  if (!status || item.single() || skill.effect_type != 14 || player == 0) return;
+  // The item would refine the worn weapon or armour: the status with the
+  // worn item at its new level.
+  const effect_part_t part = effect_part_of(skill);
+  data::item_list_t& belongings = data::game_sections().items.get();
+  auto worn = part.parameter == 7   ? belongings.find_equipped(player)
+              : part.parameter == 8 ? belongings.find_equipped_shield(player)
+                                    : belongings.end();
+  if (worn == belongings.end()) return;
+  const std::int32_t cap = refine_cap();
+  const std::int64_t raised = static_cast<std::int64_t>(worn->level) + part.first_word;
+  const auto level = static_cast<std::int32_t>(std::clamp<std::int64_t>(raised, -cap, cap));
+  if (level == worn->level) return;
+  data::item_t refined = *worn;
+  refined.level = level;
+  parts.push_back(status->push_equipment(&refined, true, level - worn->level));
+}
+
 void item_data_t::describe_item(parts_t& parts, std::int32_t mode) const {
   const auto* holding = dynamic_cast<const holding_t*>(this);
   // A row whose entry has gone (the list changed under the menu) shows
@@ -84,25 +106,7 @@ void item_data_t::describe_item(parts_t& parts, std::int32_t mode) const {
     }
 
     const std::int32_t player = io.player_id();
-    if (status && !item.single() && skill && skill->effect_type == 14 && player != 0) {
-      // The item would refine the worn weapon or armour: the status with
-      // the worn item at its new level.
-      const effect_part_t part = effect_part_of(*skill);
-      data::item_list_t& belongings = data::game_sections().items.get();
-      auto worn = part.parameter == 7   ? belongings.find_equipped(player)
-                  : part.parameter == 8 ? belongings.find_equipped_shield(player)
-                                        : belongings.end();
-      if (worn != belongings.end()) {
-        const std::int32_t cap = refine_cap();
-        const std::int64_t raised = static_cast<std::int64_t>(worn->level) + part.first_word;
-        const auto level = static_cast<std::int32_t>(std::clamp<std::int64_t>(raised, -cap, cap));
-        if (level != worn->level) {
-          data::item_t refined = *worn;
-          refined.level = level;
-          parts.push_back(status->push_equipment(&refined, true, level - worn->level));
-        }
-      }
-    }
+    if (skill) describe_refinement(*system, item, *skill, parts);
 
     if (status && kind >= 7 && kind <= 9) {
       const bool in_belongings = holding && holding->list == &data::game_sections().items;

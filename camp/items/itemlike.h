@@ -100,6 +100,11 @@ class item_data_t : public itemlike_data_t {
   mutable data::item_t item;
 };
 
+// What a stack whose skill strengthens equipment adds to a row's
+// description: the player's status with the worn item raised.
+void describe_refinement(system_t& system, const data::item_t& item, const info::skillinf_t& skill,
+                         itemlike_data_t::parts_t& parts);
+
 // An item row that knows its place.
 class packed_items_item_data_t : public item_data_t, public item_data_t::holding_t {
  public:

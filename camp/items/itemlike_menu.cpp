@@ -365,8 +365,9 @@ void itemlike_submenu_ex::on_decide(const menu2::CMenu2Item*, const any::CAny* v
   const auto v = integer ? static_cast<std::int32_t>(value->get_int64()) : 0;
   const std::int32_t result = decide_value(v, state, extra);
   if (result >= 0) CampHooks().autosave();
+  // A greyed row carries its command negated: the reason is the command's.
   if (!handle_result(result, state))
-    message_boxes().notice(*system, data::text_t::instance().find_variant(0, v, 3), nullptr);
+    message_boxes().notice(*system, data::text_t::instance().find_variant(0, v < 0 ? -v : v, 3), nullptr);
 }
 
 void itemlike_submenu_ex::on_cursor(const any::CAny* value, keep_t& keep) {

@@ -36,7 +36,7 @@ cat >"$root/own.txt" <<'TURNS'
 300 down Enter
 303 up Enter
 TURNS
-prelude_frames=209
+prelude_frames=249
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
 frames=$((340 + prelude_frames))
 # One run in its own folders; its log is kept as $root/<name>.log.

@@ -49,15 +49,17 @@ if part battle; then
 # the twentieth frame of the run on the battle's screen is drawn by the
 # software rasteriser, whose first frames compile their shaders: on a loaded
 # machine this run takes longer than the others.
-timeout 240 "$exe" --headless --frames 270 --input "$prelude" --screenshot "$root/battle.png"
+timeout 240 "$exe" --headless --frames 310 --input "$prelude" --screenshot "$root/battle.png"
 # The guide's question is answered with its first answer: its place and its value.
 grep -q '^story: answered Result 0 Code 0' "$log" || { echo "the story's choice was not answered"; cat "$log"; exit 1; }
 grep -q '^story: the opening story is over' "$log" || { echo "the story did not end"; cat "$log"; exit 1; }
-grep -q '^input: 22 of 22 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
-# Before the dungeon the camp, a shop and the refinery open in turn, and Esc
-# leaves each without a trade: each reports its "Result".
+grep -q '^input: 26 of 26 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
+# Before the dungeon the camp, a shop, the refinery, the storage and the
+# delivery counter open in turn, and Esc leaves each without a trade: the
+# first three report their "Result", the last two none.
 grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop closed, Result 0' "$log" &&
-  grep -q '^camp: the refinery closed, Result 0' "$log" ||
+  grep -q '^camp: the refinery closed, Result 0' "$log" && grep -q '^camp: the storage closed$' "$log" &&
+  grep -q '^camp: the delivery counter closed$' "$log" ||
   { echo "the camp's places did not open and close in turn"; cat "$log"; exit 1; }
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }

@@ -24,7 +24,7 @@ cat >"$root/own.txt" <<'TURNS'
 340 down Y
 345 up Y
 TURNS
-prelude_frames=209
+prelude_frames=249
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
 status=0
 timeout 600 "$exe" --headless --seed 1 --input "$root/turns.txt" --frames $((420 + prelude_frames)) 2>"$root/err" || status=$?

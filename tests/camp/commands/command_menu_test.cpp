@@ -97,8 +97,8 @@ TEST_F(CommandMenuTest, AGreyedCommandTellsWhyAndAnUnknownOneOnlyRefuses) {
 
   cancel();  // the notice
   ASSERT_EQ(front(), command->menu.get());
-  choose(47);
-  EXPECT_EQ(front(), command->menu.get()) << "the item menu is not in the table yet";
+  choose(51);
+  EXPECT_EQ(front(), command->menu.get()) << "the skill lists are not in the table yet";
 }
 
 TEST_F(CommandMenuTest, TheScriptsCampSavesAndLoadsThroughResult) {

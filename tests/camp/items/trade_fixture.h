@@ -119,6 +119,14 @@ class TradeTest : public ItemMenuTest {
     settle();
     return commands->last.lock();
   }
+  // Leaves the place from its command menu; the camp ends with the frame.
+  void leave(std::shared_ptr<ostrel::camp::command_menu_t> command) {
+    ASSERT_EQ(front(), command->menu.get()) << "back in the command menu";
+    choose(57);
+    command.reset();
+    CampTest::frame();
+    EXPECT_FALSE(camp());
+  }
   static void settle() {
     CampTest::frame();
     menu2::CWidgets::GetInstance().Refresh();

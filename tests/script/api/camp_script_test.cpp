@@ -61,14 +61,6 @@ class CampScriptTest : public TradeTest {
     settle();
     return commands->last.lock();
   }
-  // Leaves the place from its command menu; the camp ends with the frame.
-  void leave(std::shared_ptr<ostrel::camp::command_menu_t> command) {
-    ASSERT_EQ(front(), command->menu.get()) << "back in the command menu";
-    choose(57);
-    command.reset();
-    CampTest::frame();
-    EXPECT_FALSE(camp());
-  }
   static std::int64_t units(std::int32_t id) {
     std::int64_t n = 0;
     for (const ostrel::data::item_t& item : belongings())
@@ -123,6 +115,36 @@ TEST_F(CampScriptTest, TheRefineryReportsWhetherItRefined) {
     EXPECT_EQ(Script::GetVar("Result"), c.result);
     EXPECT_EQ(money(), c.money);
   }
+}
+
+TEST_F(CampScriptTest, AtTheStorageOneUnitIsEntrustedAndWithCtrlAWholeStackWithdrawn) {
+  ostrel::data::game_sections().strage.get_for_update().limit = 20;
+  belongings() = {stack(kPebble, 3), single(kSword)};
+  ostrel::data::game_sections().strage.get_for_update().items = {stack(kGem, 4)};
+  Script::SetVar("Result", -7);
+  auto command = open("_DAT_Camp(4)");
+  ASSERT_TRUE(command);
+  choose(61);  // entrust
+  choose(kPebble);
+  cancel();
+  choose(62);  // withdraw
+  press_keys({29});
+  choose(kGem);
+  press_keys({});
+  cancel();
+  leave(std::move(command));
+  const auto& carried = belongings();
+  ASSERT_EQ(carried.size(), 3u);
+  EXPECT_EQ(carried[0].id, kPebble);
+  EXPECT_EQ(carried[0].count, 2);
+  EXPECT_EQ(carried[1].id, kSword);
+  EXPECT_EQ(carried[2].id, kGem);
+  EXPECT_EQ(carried[2].count, 4);
+  const auto& stored = ostrel::data::game_sections().strage.get().items;
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].id, kPebble);
+  EXPECT_EQ(stored[0].count, 1);
+  EXPECT_EQ(Script::GetVar("Result"), -7) << "the storage writes no result";
 }
 
 TEST_F(CampScriptTest, TheScriptsCampSavesAndLoadsThroughResultAndCloses) {

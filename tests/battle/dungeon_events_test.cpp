@@ -1,0 +1,72 @@
+#include "battle/dungeon_events.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/clock.h"
+#include "battle/world/data_reset.h"
+#include "camp/dungeon_record.h"
+#include "data/fld.h"
+#include "data/game_document.h"
+#include "data/master_rows.h"
+#include "tests/support/bt_texts.h"
+#include "tests/support/data_tables.h"
+#include "tests/support/temp_roots.h"
+
+namespace {
+
+constexpr std::int32_t kStone = 0x06000041;
+constexpr std::int32_t kCourier = 0x08100014;
+constexpr std::int32_t kPlayer = 0x10;
+
+bool fixed_clock(std::int64_t& ns) {
+  ns = 2'500'000'000;
+  return true;
+}
+
+class DungeonEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::fill_data_tables();
+    test_support::fld_record_t stone(76);
+    stone.i32(0, kStone).i32(8, 0x21FFFFFF).i32(12, 6).i32(24, 9).u8(68, 0x01);
+    ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {stone}));
+    test_support::put_texts({{1, kStone, {"Stone"}}});
+    ostrel::fld_base_t::unload_all();
+  }
+  void TearDown() override { SetClockSource(nullptr); }
+
+  test_support::temp_roots_t roots_;
+};
+
+TEST_F(DungeonEvents, ASentItemIsRecordedOnceInItsColourAndOnlyWithAMasterRow) {
+  SetClockSource(&fixed_clock);
+  ostrel::battle::install_dungeon_record();
+  ostrel::data::item_t stone(ostrel::data::find_unit_row(kStone), 0);
+  stone.count = 2;
+  ostrel::camp::dungeon_record().note_sent_item(kCourier, kPlayer, stone);
+  ostrel::data::item_t unknown_row;
+  unknown_row.id = 0x06000099;
+  ostrel::battle::note_sent_item(kCourier, kPlayer, unknown_row);
+
+  const auto& events = ostrel::battle::dungeon_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, ostrel::battle::kSentItemEvent);
+  EXPECT_EQ(events[0].source_id, kCourier);
+  EXPECT_EQ(events[0].unit_id, kPlayer);
+  EXPECT_EQ(events[0].text.rfind("[ffff40]", 0), 0u) << events[0].text;
+  EXPECT_NE(events[0].text.find("Stone"), std::string::npos) << events[0].text;
+  EXPECT_EQ(events[0].time, GetTime());
+}
+
+TEST_F(DungeonEvents, TheRecordGoesWithTheGameData) {
+  ostrel::battle::install_reset_hooks();
+  ostrel::data::item_t stone(ostrel::data::find_unit_row(kStone), 0);
+  ostrel::battle::note_sent_item(kCourier, kPlayer, stone);
+  ASSERT_EQ(ostrel::battle::dungeon_events().size(), 1u);
+  ostrel::data::clear_game_data();
+  EXPECT_TRUE(ostrel::battle::dungeon_events().empty());
+}
+
+}  // namespace
