@@ -343,6 +343,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   // answered.
   std::uint32_t turn_number = 0;
   logic::last_use_t last_use;
+  // The player's TP step: the step costs added since TP last fell.
+  std::int32_t step_accumulator = 0;
   // While set, a use passes over the units standing on its user's cell.
   bool own_cells = false;
   // The battle screen, and the facade every presentation order calls.

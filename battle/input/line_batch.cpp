@@ -6,6 +6,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/range_order_scopes.h"
+#include "battle/logic/turn_upkeep.h"
 #include "battle/unit/object.h"
 #include "data/btText.h"
 #include "data/text_args.h"
@@ -94,7 +95,7 @@ void line_batch_t::flush(const Interface::handle_t& h) {
 void update_player_contact(system_t& world) {
   const auto player = world.active_player();
   if (!player) return;
-  world.rules.ranges->update_player(world, *player);
+  logic::refresh_player_state(*player);
   std::vector<std::shared_ptr<act::order_t>> orders;
   logic::update_contact(world, *player, orders, false);
   if (!orders.empty()) act::run_orders_now(world.interface, orders);

@@ -21,7 +21,9 @@ namespace ostrel::battle::logic {
 
 namespace {
 
-bool exclamation_on() { return RegReadMainDword("BtlExclamation", 0) != 0; }
+// On unless the player turned it off: the battle options show it on until
+// the settings say otherwise.
+bool exclamation_on() { return RegReadMainDword("BtlExclamation", 1) != 0; }
 
 // Floor objects carry no side bytes: neither friendly nor hostile.
 std::uint32_t side_word(const unit::object_t& o) {

@@ -15,15 +15,9 @@ bool action_rules_t::choose_use_cells(unit::unit_t&, const info::skillinf_t&, ef
 void action_rules_t::take_used_item(unit::unit_t&, std::int32_t) {}
 bool action_rules_t::drop_carried_item(act::action_t&, unit::unit_t&, const data::item_t&) { return false; }
 bool action_rules_t::drop_carried_item(orders_t&, unit::unit_t&, const data::item_t&) { return false; }
-void action_rules_t::valet_turn_end(system_t&, unit::unit_t&, orders_t&, unit::unit_t*, std::int32_t, bool) {}
-void action_rules_t::enemy_turn_end(system_t&, unit::unit_t&, orders_t&, unit::unit_t*, std::int32_t) {}
-void action_rules_t::push_death_check_valet(system_t&, unit::unit_t&, orders_t&) {}
-void action_rules_t::push_death_check_enemy(system_t&, unit::unit_t&, orders_t&, bool) {}
-
-void range_rules_t::update_player(system_t&, unit::player_unit_t&) {}
 
 rules_t make_rules() {
-  return {std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(), std::make_shared<condition_rules_t>(),
+  return {std::make_shared<action_rules_t>(), std::make_shared<condition_rules_t>(),
           std::make_shared<ai_rules_t>()};
 }
 
@@ -34,8 +28,8 @@ void clear_running_rule_cache() {
 }
 
 const rules_t& rules_of(const unit::object_t& unit) {
-  static const rules_t neutral{std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(),
-                               std::make_shared<condition_rules_t>(), std::make_shared<ai_rules_t>()};
+  static const rules_t neutral{std::make_shared<action_rules_t>(), std::make_shared<condition_rules_t>(),
+                               std::make_shared<ai_rules_t>()};
   return unit.system ? unit.system->rules : neutral;
 }
 

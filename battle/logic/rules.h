@@ -1,5 +1,5 @@
-// What the battle asks of its rules: the action rules of a use, the ranges
-// with the order building, the condition steps, and the AI
+// What the battle asks of its rules: the action rules of a use, the
+// condition steps, and the AI
 // (battle/ai/ai_rules.h), beside the one door through which the player's
 // commands become turns (run_player_command, which is built). Each part is a
 // class whose bodies are neutral: they do nothing and answer what a battle
@@ -94,28 +94,6 @@ class action_rules_t {
   // there (the order, or the list, shows the drop); false keeps it carried.
   virtual bool drop_carried_item(act::action_t& order, unit::unit_t& unit, const data::item_t& item);
   virtual bool drop_carried_item(orders_t& orders, unit::unit_t& unit, const data::item_t& item);
-
-  // ---- what a turn asks of the services on its floor ----
-  // The upkeep of a valet or an enemy re-armed for an extra action (kind 1
-  // or 2), with the last unit that acted (may be null).
-  virtual void valet_turn_end(system_t& world, unit::unit_t& valet, orders_t& orders, unit::unit_t* last_actor,
-                              std::int32_t kind, bool flag);
-  virtual void enemy_turn_end(system_t& world, unit::unit_t& enemy, orders_t& orders, unit::unit_t* last_actor,
-                              std::int32_t kind);
-  // The second pass of a unit whose extra action was refused: its status
-  // step and the orders of what came of it.
-  virtual void push_death_check_valet(system_t& world, unit::unit_t& valet, orders_t& orders);
-  virtual void push_death_check_enemy(system_t& world, unit::unit_t& enemy, orders_t& orders, bool spawn_locked);
-};
-
-// The ranges, the reach tests and the building of orders from what the
-// rules found.
-class range_rules_t {
- public:
-  virtual ~range_rules_t() = default;
-
-  // The update of a player unit (as when one is made).
-  virtual void update_player(system_t& world, unit::player_unit_t& player);
 };
 
 // The condition steps (the changes of a unit's conditions are built in
@@ -128,7 +106,6 @@ class condition_rules_t {
 // The rules a battle world holds: one object of each part, never null.
 struct rules_t {
   std::shared_ptr<action_rules_t> actions;
-  std::shared_ptr<range_rules_t> ranges;
   std::shared_ptr<condition_rules_t> conditions;
   std::shared_ptr<ai_rules_t> ai;
 };

@@ -21,6 +21,7 @@
 #include "battle/logic/rule_callbacks.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
+#include "battle/logic/turn_upkeep.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/use_context.h"
@@ -277,21 +278,20 @@ struct phase_walk_t {
       collected.push_back(unit);
     }
     const std::int32_t kind = extra ? 2 : 1;
-    action_rules_t& rules = *world.rules.actions;
     for (const auto& unit : collected) {
       unit::unit_t* last = alive(turn.last_actor) ? turn.last_actor.get() : nullptr;
       if (is_valet(*unit))
-        rules.valet_turn_end(world, *unit, turn.orders, last, kind, entry.step != 0);
+        valet_turn_end(world, *unit, turn.orders, last, kind, entry.step != 0);
       else if (entry.step != 0)
-        rules.enemy_turn_end(world, *unit, turn.orders, last, kind);
+        enemy_turn_end(world, *unit, turn.orders, last, kind);
     }
     for (const auto& weak : second_chance) {
       const auto unit = weak.lock();
       if (!unit) continue;
       if (is_valet(*unit))
-        rules.push_death_check_valet(world, *unit, turn.orders);
+        push_death_check_valet(world, *unit, turn.orders);
       else
-        rules.push_death_check_enemy(world, *unit, turn.orders, world.spawn_lock);
+        push_death_check_enemy(world, *unit, turn.orders, world.spawn_lock);
     }
   }
 
@@ -504,6 +504,9 @@ void run_turn_body(turn_context_t& turn, turn_scope_t& scope, const std::shared_
     for (std::size_t i = first; i < last; ++i)
       if (!phases.run_entry(i)) break;
   }
+  // The player's turn ends once the others have acted: its conditions, HP
+  // changes and TP step.
+  if (!no_player && !world.finish_asap && !battle_decided()) player_turn_end(world, orders, nullptr);
   if (scope.count_floor) drain_bound_valets(turn);
   auto player = world.active_player();
   if (turn.player_update == -1 && player) {

@@ -135,6 +135,9 @@ void finish_initialization(system_t& world) {
   std::vector<std::shared_ptr<act::order_t>> sight;
   logic::update_player_after_step(sight, *player, stratum::to_grid_no(player->cell()), player->pass_limit(), false,
                                   true);
+  // Enemies the player has not seen yet were never lost from sight: each one
+  // raises the exclamation when it first comes into view.
+  world.out_of_sight_ids.clear();
   if (!sight.empty()) {
     act::run_orders_now(world.interface, sight);
     // The first sight of the floor plays before the run starts; a bounded

@@ -1,5 +1,5 @@
 // A recording double of a battle world's rules for tests: every operation of
-// the action rules, the ranges, the condition steps and the AI appends one
+// the action rules, the condition steps and the AI appends one
 // journal line `op(args)` and answers from a field the test sets (the neutral
 // answer until it does). A test that needs an answer computed from the
 // arguments derives the double and overrides the operation, calling the
@@ -25,7 +25,6 @@
 namespace ostrel::test {
 
 class rules_double_t : public battle::logic::action_rules_t,
-                       public battle::logic::range_rules_t,
                        public battle::logic::condition_rules_t,
                        public battle::logic::ai_rules_t {
  public:
@@ -35,13 +34,13 @@ class rules_double_t : public battle::logic::action_rules_t,
 
   // Gives the world this double as every part of its rules.
   static void install(battle::system_t& world, const std::shared_ptr<rules_double_t>& rules) {
-    world.rules = {rules, rules, rules, rules};
+    world.rules = {rules, rules, rules};
   }
   // Gives every world made from now until the test ends this double.
   static void install_for_new_worlds(const std::shared_ptr<rules_double_t>& rules) {
     struct maker_t : battle::logic::rules_maker_t {
       explicit maker_t(std::shared_ptr<rules_double_t> r) : rules(std::move(r)) {}
-      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules, rules, rules}; }
+      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules, rules}; }
       std::shared_ptr<rules_double_t> rules;
     };
     battle::logic::rules_maker_slot().install(std::make_shared<maker_t>(rules));
@@ -93,25 +92,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   bool drop_carried_item(orders_t&, battle::unit::unit_t& unit, const data::item_t& item) override {
     note("drop_carried_item", serial_of(unit), item.id);
     return item_dropped;
-  }
-  void valet_turn_end(battle::system_t&, battle::unit::unit_t& valet, orders_t&, battle::unit::unit_t* last,
-                      std::int32_t kind, bool flag) override {
-    note("valet_turn_end", serial_of(valet), last ? serial_of(*last) : 0u, kind, flag);
-  }
-  void enemy_turn_end(battle::system_t&, battle::unit::unit_t& enemy, orders_t&, battle::unit::unit_t* last,
-                      std::int32_t kind) override {
-    note("enemy_turn_end", serial_of(enemy), last ? serial_of(*last) : 0u, kind);
-  }
-  void push_death_check_valet(battle::system_t&, battle::unit::unit_t& valet, orders_t&) override {
-    note("push_death_check_valet", serial_of(valet));
-  }
-  void push_death_check_enemy(battle::system_t&, battle::unit::unit_t& enemy, orders_t&, bool locked) override {
-    note("push_death_check_enemy", serial_of(enemy), locked);
-  }
-
-  // ---- the ranges ----
-  void update_player(battle::system_t&, battle::unit::player_unit_t& player) override {
-    note("update_player", serial_of(player));
   }
 
   // ---- the condition steps ----

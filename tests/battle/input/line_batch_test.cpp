@@ -193,12 +193,6 @@ TEST_F(LineBatch, ASecondBatchOfOrdersGoesInFrontOfTheFirst) {
 }
 
 TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
-  const auto rules = std::make_shared<ostrel::test::rules_double_t>();
-  ostrel::test::rules_double_t::install(*world, rules);
-  const auto updates = [&rules] {
-    return std::count_if(rules->journal.begin(), rules->journal.end(),
-                         [](const std::string& l) { return l.rfind("update_player(", 0) == 0; });
-  };
   // What the screen did for the orders run since the last look.
   const auto shown = [this] {
     screen->run();
@@ -209,7 +203,7 @@ TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
   };
 
   ostrel::battle::update_player_contact(*world);  // no player
-  EXPECT_EQ(updates(), 0);
+  EXPECT_EQ(shown(), 0);
 
   rows.push_back(battle_test::unit_row(0x00000001));
   static const std::uint32_t table[4] = {1, 2, 3, 4};
@@ -219,7 +213,6 @@ TEST_F(LineBatch, PlayerContactRunsTheContactOrdersOnlyWhenItChanged) {
   world->units[static_cast<std::int32_t>(player->serial)] = player;
   shown();
   ostrel::battle::update_player_contact(*world);
-  EXPECT_EQ(updates(), 1);
   EXPECT_EQ(shown(), 0) << "never evaluated and no passive 79: no change";
   // It was touching; without passive 79 it is no longer: one aura order.
   player->get_log().contact_state = 1;

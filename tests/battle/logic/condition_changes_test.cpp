@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "battle/act/action.h"
+#include "battle/act/log_order.h"
+#include "battle/act/orders.h"
 #include "battle/act/show_log.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"
@@ -158,6 +161,93 @@ TEST_F(ConditionChanges, AUsesEndLineOfTiming2IsAtPoint6) {
   EXPECT_NE(dynamic_cast<act::show_log_t<6>*>(order.suborders[0].get()), nullptr);
   logic::push_unit_change(order, *u, {0x24000015}, {0x24000015});
   EXPECT_EQ(order.suborders.size(), 1u) << "no change, no sub-order";
+}
+
+}  // namespace
+
+namespace {
+
+// A unit whose maximum HP follows its form: 8 in its base row, 20 in any
+// other.
+class formed_unit_t : public battle_test::test_unit_t {
+ public:
+  using battle_test::test_unit_t::test_unit_t;
+  double max_hp() const override { return data == race ? 8.0 : 20.0; }
+};
+
+class FormChanges : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#####\n#a11#\n#####\n");
+  }
+  // A unit of the type standing in another form than its base row.
+  std::shared_ptr<formed_unit_t> formed(std::uint32_t type, double hp) {
+    auto u = std::make_shared<formed_unit_t>(world_unit_args(&unit_row(0x161), cell_of('a'), type));
+    u->data = &unit_row(0x170);
+    u->hp_value = hp;
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+    return u;
+  }
+};
+
+// A disguise that begins on a unit that is no enemy takes it back to its
+// base row with no name and no marker shown.
+TEST_F(FormChanges, ADisguiseOnANonEnemyShowsItsBaseRowWithoutAName) {
+  auto u = formed(rule_test::valet, 5.0);
+  std::vector<std::string> footers;
+  logic::unit_change_callbacks_t callbacks;
+  callbacks.footer = [&](const logic::changed_look_t& look, const act::footer_value_t& footer) {
+    footers.push_back("name '" + std::string(footer.text.view()) + "' marker " + std::to_string(look.marker));
+  };
+  logic::apply_unit_change(*u, {}, {0x24000019}, {}, 0, callbacks);
+  EXPECT_EQ(u->data, u->race);
+  EXPECT_EQ(footers, std::vector<std::string>{"name '' marker 0"});
+}
+
+// A lowered maximum keeps the HP, except for a hostile unit losing its form
+// marker, whose HP is clamped into [1, new maximum] (NaN gives 1).
+TEST_F(FormChanges, ALoweredMaximumClampsOnlyAHostileUnitLosingItsMarker) {
+  struct case_t {
+    const char* name;
+    std::uint32_t type;
+    double hp;
+    double expected;
+  };
+  const case_t cases[] = {
+      {"hostile above the new maximum", rule_test::enemy, 15.0, 8.0},
+      {"hostile below 1", rule_test::enemy, 0.25, 1.0},
+      {"hostile NaN", rule_test::enemy, std::nan(""), 1.0},
+      {"friendly keeps its HP", rule_test::valet, 15.0, 15.0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto u = formed(c.type, c.hp);
+    logic::apply_unit_change(*u, {0x24000012}, {}, {}, 0, {});
+    EXPECT_EQ(u->max_hp(), 8.0);
+    EXPECT_EQ(u->hp(), c.expected);
+    world->units.erase(static_cast<std::int32_t>(u->serial));
+  }
+}
+
+// Ending 0x24000028 on an enemy in the turn flow defeats it: it leaves the
+// world and its form step is skipped (no footer orders), while its end line
+// is still written.
+TEST_F(FormChanges, AnEndedSkipConditionRemovesAnEnemyInTheTurnFlow) {
+  texts({{2, 40, {"Cured"}}});
+  auto u = formed(rule_test::enemy, 5.0);
+  const auto serial = static_cast<std::int32_t>(u->serial);
+  logic::orders_t orders;
+  logic::push_unit_change_orders(orders, *u, {0x24000001, 0x24000012, 0x24000028}, {}, {}, nullptr);
+  EXPECT_FALSE(world->units.contains(serial)) << "defeated";
+  EXPECT_NE(u->data, u->race) << "the form step was skipped";
+  bool logged = false;
+  for (const auto& order : orders) {
+    EXPECT_EQ(dynamic_cast<act::modify_actor_t*>(order.get()), nullptr);
+    if (const auto* line = dynamic_cast<act::log_t*>(order.get()); line && line->text.view() == "Cured")
+      logged = true;
+  }
+  EXPECT_TRUE(logged);
 }
 
 }  // namespace

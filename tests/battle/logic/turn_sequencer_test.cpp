@@ -60,7 +60,7 @@ class TurnSequencer : public rule_test::RuleTest {
     ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x03000001), nullptr};
     std::int32_t counter = 900;
     args.serial = ostrel::battle::unit::make_serial(counter);
-    world->cell_index.add(world->make_ltrap(args, cell_of(letter), 0, false, 1));
+    world->cell_index.add(world->make_ltrap(args, cell_of(letter), 0, false, ostrel::battle::unit::ltrap_t::no_count));
   }
   std::shared_ptr<battle_test::test_npc_t> npc(std::uint32_t type, char letter) {
     auto u = std::make_shared<battle_test::test_npc_t>(world_unit_args(&unit_row(0x100 + letter), cell_of(letter), type));
@@ -114,7 +114,6 @@ TEST_F(TurnSequencer, ThePhaseTableWalksValetsReArmsTheExtraActionThenEnemies) {
   EXPECT_EQ(acts(), (std::vector<std::string>{
                         "think_npc(V,1,P,1,true,true,false)",
                         "think_npc(W,0,P,1,true,true,false)",
-                        "valet_turn_end(V,W,2,true)",
                         "think_npc(V,2,P,2,true,true,false)",
                         "think_npc(E,0,P,1,true,true,false)",
                     }));
@@ -143,8 +142,7 @@ TEST_F(TurnSequencer, TheTurnsEdgesDecideWhoActsAndWhatCounts) {
       {"all phases", false, false, {}, {"think_npc(V,0,P,1,true,true,false)", "think_npc(E,0,P,1,true,true,false)"}, 1, 1},
       {"an upkeep left pending by an earlier turn runs first", false, false,
        [this] { world->first_turn_flag = world->second_turn_flag = true; },
-       {"valet_turn_end(V,0,1,true)", "think_npc(V,0,P,1,true,true,false)", "enemy_turn_end(E,V,1)",
-        "think_npc(E,0,P,1,true,true,false)"},
+       {"think_npc(V,0,P,1,true,true,false)", "think_npc(E,0,P,1,true,true,false)"},
        1, 1},
       {"skip_others: only the entry (0, 0), valets only", true, false, {}, {"think_npc(V,0,P,0,true,true,false)"}, 1,
        1},

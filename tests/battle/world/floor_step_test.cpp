@@ -117,7 +117,7 @@ class FloorStep : public battle_test::MainNodeTest<step_player_t> {
   std::shared_ptr<ostrel::battle::unit::ltrap_t> lay_trap(point_t cell, const ostrel::info::unitinf_t& row,
                                                         std::int32_t no = 0) {
     ostrel::battle::unit::object_args_t args{world.get(), ostrel::battle::unit::make_serial(counter), &row, nullptr};
-    auto object = world->make_ltrap(args, cell, no, false, 1);
+    auto object = world->make_ltrap(args, cell, no, false, ostrel::battle::unit::ltrap_t::no_count);
     world->cell_index.add(object);
     return object;
   }

@@ -1,0 +1,284 @@
+#include "battle/logic/turn_upkeep.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/act/log_order.h"
+#include "battle/act/order.h"
+#include "battle/act/orders.h"
+#include "battle/btSystem.h"
+#include "battle/logic/unit_memory.h"
+#include "data/game_sections.h"
+#include "data/info_records.h"
+#include "tests/battle/support/rule_fixture.h"
+
+namespace {
+
+namespace logic = ostrel::battle::logic;
+namespace act = ostrel::battle::act;
+using ostrel::battle::unit::unit_t;
+
+template <class T>
+std::size_t orders_of_kind(const logic::orders_t& orders) {
+  std::size_t n = 0;
+  for (const auto& o : orders) n += dynamic_cast<T*>(o.get()) != nullptr;
+  return n;
+}
+
+std::vector<std::string> upkeep_lines(const logic::orders_t& orders) {
+  std::vector<std::string> lines;
+  for (const auto& o : orders)
+    if (const auto* line = dynamic_cast<act::log_t*>(o.get())) lines.emplace_back(line->text.view());
+  return lines;
+}
+
+class TurnUpkeep : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#########\n"
+          "#a111111#\n"
+          "#1111111#\n"
+          "#########\n");
+  }
+  // A per-turn passive entry: the key (a condition id or -3), the amount and
+  // the rate of side 0 (the friendly side) and side 1 (hostile).
+  template <class Unit>
+  void turn_passive(Unit& u, std::int32_t kind, std::int32_t key, std::uint32_t amount, float friendly,
+                    float hostile = 0.0f) {
+    ostrel::info::passiveinf_t& row = passive(u, kind, key);
+    row.args[1] = static_cast<std::int32_t>(amount);
+    std::memcpy(row.pad28, &friendly, sizeof friendly);
+    row.value = hostile;
+  }
+  logic::orders_t orders;
+};
+
+// Totals round to the nearest int, halves away from zero; a heal is at
+// least 1 and a damage at most -1; 0 and NaN record nothing and build no
+// order; a huge damage saturates instead of wrapping into a heal.
+TEST_F(TurnUpkeep, TheRoundingTable) {
+  texts({{2, 26, {"Healed <num>"}}, {2, 23, {"Hurt <num>"}}});
+  auto u = unit_with_max_hp('a', rule_test::valet, 20.0);
+  struct case_t {
+    double total;
+    std::vector<std::int32_t> amounts;
+  };
+  const case_t cases[] = {{-0.3, {-1}}, {0.3, {1}},  {2.5, {3}}, {-2.5, {-3}},
+                          {0.0, {}},    {std::nan(""), {}}, {-1e300, {INT32_MIN}}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.total);
+    logic::turn_damage_t summary;
+    orders.clear();
+    logic::push_turn_heal(*u, summary, orders, nullptr, c.total, 26);
+    logic::push_turn_damage(*u, summary, orders, nullptr, c.total, 23, 3, 0);
+    EXPECT_EQ(summary.amounts, c.amounts);
+    EXPECT_EQ(orders.size(), c.amounts.size());
+  }
+}
+
+// The first damage of a turn keeps its cause; a later one does not change it.
+TEST_F(TurnUpkeep, TheFirstDamageKeepsItsCause) {
+  auto u = unit_with_max_hp('a', rule_test::enemy, 20.0);
+  logic::turn_damage_t summary;
+  logic::push_turn_heal(*u, summary, orders, nullptr, 4.0, 0);
+  logic::push_turn_damage(*u, summary, orders, nullptr, -2.0, 24, 1, 7);
+  logic::push_turn_damage(*u, summary, orders, nullptr, -3.0, 23, 3, 0);
+  EXPECT_EQ(summary.first_cause.kind, 1);
+  EXPECT_EQ(summary.first_cause.value, 7);
+  EXPECT_EQ(summary.total, -1);
+  EXPECT_EQ(summary.amounts, (std::vector<std::int32_t>{4, -2, -3}));
+  EXPECT_EQ(summary.shake, 0.05) << "poison's line shakes";
+}
+
+// Regeneration and poison by their entries, times the maximum HP; none of
+// the passives, or a condition the unit lacks, gives no order at all.
+TEST_F(TurnUpkeep, RegenerationAndPoisonAreSummedByCause) {
+  texts({{2, 171, {"Regen <num>"}}, {2, 24, {"Poison <num>"}}});
+  auto u = unit_with_max_hp('a', rule_test::valet, 20.0);
+  logic::turn_damage_t quiet;
+  logic::apply_turn_passives(*u, quiet, orders, nullptr, logic::turn_part_all, false);
+  EXPECT_TRUE(orders.empty());
+  EXPECT_FALSE(quiet.changed());
+
+  turn_passive(*u, 23, 0x24000004, 1, 0.1f);
+  turn_passive(*u, 23, 0x24000001, 1, -0.05f);
+  logic::apply_turn_passives(*u, quiet, orders, nullptr, logic::turn_part_all, false);
+  EXPECT_TRUE(orders.empty()) << "the unit has neither condition";
+
+  afflict(*u, 0x24000004);
+  afflict(*u, 0x24000001);
+  logic::turn_damage_t summary;
+  logic::apply_turn_passives(*u, summary, orders, nullptr, logic::turn_part_all, false);
+  EXPECT_EQ(summary.amounts, (std::vector<std::int32_t>{2, -1}));
+  EXPECT_EQ(upkeep_lines(orders), (std::vector<std::string>{"Regen 2", "Poison 1"}));
+  orders.clear();
+  logic::turn_damage_t skipped;
+  logic::apply_turn_passives(*u, skipped, orders, nullptr, logic::turn_part_all, true);
+  EXPECT_TRUE(orders.empty());
+}
+
+// A friendly unit at 3 HP taking 10 on a protected floor ends at 1 with the
+// total -2; three amounts pop up 0.25 s apart.
+TEST_F(TurnUpkeep, AProtectedFloorKeepsAFriendlyUnitAtOneHp) {
+  auto u = unit_with_max_hp('a', rule_test::valet, 20.0);
+  u->hp_value = 3.0;
+  world->floor_settings.flags |= 0x04u;
+  logic::turn_damage_t summary;
+  summary.amounts = {-4, -3, -3};
+  summary.total = -10;
+  EXPECT_FALSE(logic::push_death_check(orders, *u, summary, nullptr));
+  EXPECT_EQ(u->hp(), 1.0);
+  EXPECT_EQ(summary.total, -2);
+  std::vector<double> delays;
+  for (const auto& o : orders)
+    if (const auto* pop = dynamic_cast<act::pop_hp_t*>(o.get())) delays.push_back(pop->delay);
+  EXPECT_EQ(delays, (std::vector<double>{0.0, 0.25, 0.5}));
+  EXPECT_EQ(orders_of_kind<act::change_hp_t>(orders), 1u);
+}
+
+// An enemy brought below 1 HP leaves the world with its line and animation.
+TEST_F(TurnUpkeep, AnEnemyBelowOneHpDies) {
+  texts({{2, 140, {"<unit> fell"}}});
+  auto u = unit_with_max_hp('a', rule_test::enemy, 20.0);
+  u->hp_value = 2.0;
+  logic::turn_damage_t summary;
+  logic::push_turn_damage(*u, summary, orders, nullptr, -5.0, 0, 3, 0);
+  EXPECT_TRUE(logic::push_death_check(orders, *u, summary, nullptr));
+  EXPECT_FALSE(world->units.contains(static_cast<std::int32_t>(u->serial)));
+  EXPECT_EQ(orders_of_kind<act::dead_anime_t>(orders), 1u);
+  EXPECT_EQ(upkeep_lines(orders).size(), 1u);
+}
+
+// Time stop and loss end at the turn end with 1 or 0 turns left, and not
+// with 2; an empty slot ends nothing.
+TEST_F(TurnUpkeep, WorldStatesRunOut) {
+  struct case_t {
+    std::int32_t turns;
+    bool ends;
+  };
+  for (const case_t c : {case_t{2, false}, case_t{1, true}, case_t{0, true}}) {
+    SCOPED_TRACE(c.turns);
+    orders.clear();
+    world->state.stop_the_world = std::make_unique<ostrel::battle::system_t::state_t::stop_the_world_t>();
+    world->state.stop_the_world->count = c.turns;
+    world->state.loss = std::make_unique<std::int32_t>(c.turns);
+    logic::push_time_stop_end(*world, orders, nullptr);
+    logic::push_loss_end(*world, orders, nullptr);
+    EXPECT_EQ(world->state.stop_the_world == nullptr, c.ends);
+    EXPECT_EQ(world->state.loss == nullptr, c.ends);
+    EXPECT_EQ(orders_of_kind<act::restore_the_world_t>(orders), c.ends ? 1u : 0u);
+    EXPECT_EQ(orders_of_kind<act::show_loss_t>(orders), c.ends ? 1u : 0u);
+  }
+  world->state.stop_the_world.reset();
+  world->state.loss.reset();
+  orders.clear();
+  logic::push_time_stop_end(*world, orders, nullptr);
+  logic::push_loss_end(*world, orders, nullptr);
+  EXPECT_TRUE(orders.empty());
+}
+
+// Bit 8 ending wins over bit 2; a flag still set ends nothing.
+TEST_F(TurnUpkeep, StateFlagEndLines) {
+  EXPECT_EQ(logic::state_flag_end_message(0x104, 0x000), 89);
+  EXPECT_EQ(logic::state_flag_end_message(0x004, 0x000), 87);
+  EXPECT_EQ(logic::state_flag_end_message(0x104, 0x100), 87);
+  EXPECT_EQ(logic::state_flag_end_message(0x104, 0x104), 0);
+  logic::push_state_flag_orders(*world, orders, nullptr, 0x104, 0);
+  EXPECT_EQ(orders_of_kind<act::upd_marker_t>(orders), 1u);
+}
+
+// A companion's turn end without the full upkeep changes its HP but does not
+// advance its conditions; an enemy dying at its own turn end gets its
+// on-enemy order first.
+TEST_F(TurnUpkeep, CompanionAndEnemyTurnEnds) {
+  auto valet = unit_with_max_hp('a', rule_test::valet, 20.0);
+  turn_passive(*valet, 23, 0x24000004, 1, 0.1f);
+  afflict(*valet, 0x24000004);
+  valet->hp_value = 10.0;
+  const int updates = valet->updates;
+  logic::valet_turn_end(*world, *valet, orders, nullptr, 1, false);
+  EXPECT_EQ(valet->hp(), 12.0);
+  EXPECT_EQ(valet->updates, updates) << "no advance";
+
+  orders.clear();
+  auto enemy = unit_with_max_hp('a', rule_test::enemy, 20.0);
+  turn_passive(*enemy, 23, 0x24000001, 1, 0.0f, -0.5f);
+  afflict(*enemy, 0x24000001);
+  enemy->hp_value = 3.0;
+  logic::enemy_turn_end(*world, *enemy, orders, nullptr, 1);
+  ASSERT_FALSE(orders.empty());
+  EXPECT_NE(dynamic_cast<act::on_enemy_t*>(orders.front().get()), nullptr);
+  EXPECT_EQ(orders_of_kind<act::dead_anime_t>(orders), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using test_support::fld_record_t;
+
+// Two rooms: the enemy alone in the left one, the player in the right one.
+class SleepAndWake : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("###########\n"
+          "#e111#2p22#\n"
+          "#1n11#2222#\n"
+          "#1111#2222#\n"
+          "###########\n");
+    ASSERT_TRUE(test_support::put_fld_table("btCondition", 54, {fld_record_t(54).i32(0, 0x24000019)}));
+    ASSERT_TRUE(test_support::put_fld_table("btPassive", 48, {fld_record_t(48).i32(0, 0x24000019).i32(12, 50)}));
+    player = player_unit('p');
+    enemy = std::make_shared<battle_test::test_npc_t>(
+        world_unit_args(&unit_row(0x165), cell_of('e'), rule_test::enemy));
+    world->units[static_cast<std::int32_t>(enemy->serial)] = enemy;
+    seed_streams(5);
+  }
+  void sleep_chance(float p) { passive(*enemy, 84).factor = p; }
+  std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
+  std::shared_ptr<battle_test::test_npc_t> enemy;
+  logic::orders_t orders;
+};
+
+// Alone in its room with its chance the enemy falls asleep; it sleeps on
+// while nobody stands next to it, and the player stepping next to it wakes
+// it. Without the chance, or with the player in its room, it stays awake.
+TEST_F(SleepAndWake, AnEnemyAloneFallsAsleepAndThePlayerNextToItWakesIt) {
+  sleep_chance(0.0f);
+  EXPECT_FALSE(logic::enemy_wake_check(*enemy, orders, nullptr));
+  EXPECT_FALSE(enemy->find_condition(0x24000019));
+
+  sleep_chance(1.0f);
+  place_at(*player, cell_of('n'));
+  EXPECT_FALSE(logic::enemy_wake_check(*enemy, orders, nullptr)) << "the player is in its room";
+  place_at(*player, cell_of('p'));
+  EXPECT_TRUE(logic::enemy_wake_check(*enemy, orders, nullptr));
+  EXPECT_TRUE(enemy->find_condition(0x24000019));
+  EXPECT_TRUE(logic::enemy_wake_check(*enemy, orders, nullptr)) << "nobody next to it";
+
+  orders.clear();
+  place_at(*player, cell_of('n'));
+  EXPECT_FALSE(logic::enemy_wake_check(*enemy, orders, nullptr));
+  EXPECT_FALSE(enemy->find_condition(0x24000019));
+}
+
+// A unit next to a sleeper wakes it; the walk stops at the first that did.
+TEST_F(SleepAndWake, NeighboursWakeASleeper) {
+  sleep_chance(1.0f);
+  ASSERT_TRUE(logic::enemy_wake_check(*enemy, orders, nullptr));
+  auto far = unit('p', rule_test::valet);
+  auto near = unit('n', rule_test::valet);
+  EXPECT_FALSE(logic::try_wake(*far, *enemy, orders, nullptr));
+  EXPECT_TRUE(logic::wake_neighbours({far, near}, *enemy, orders, nullptr));
+  EXPECT_FALSE(enemy->find_condition(0x24000019));
+  EXPECT_FALSE(logic::wake_neighbours({far, near}, *enemy, orders, nullptr)) << "awake already";
+}
+
+}  // namespace
