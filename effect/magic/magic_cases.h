@@ -7,6 +7,7 @@
 #include "effect/effect_request.h"
 #include "effect/kit/combo.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/magic/ground_flame.h"
 
 // One sounding combo in update group 2.
 inline void ElementalGroup2Combo(const EffectRequest& r, std::uint32_t color1, std::uint32_t color2) {
@@ -18,3 +19,10 @@ inline void ElementalGroup2Combo(const EffectRequest& r, std::uint32_t color1, s
 
 // The upper hit with its rings and hit, orange for 591 and blue for 641.
 CEffect* ElementalUpperHitRings(const EffectRequest& r);
+
+// A row of param1 ground flames along the request's heading, handed back:
+// orange for 97, purple for 126, and the strong orange row for 143.
+template <std::uint32_t Color, bool Strong>
+CEffect* ElementalGroundFlame(const EffectRequest& r) {
+  return SpawnGroundFlame(r, Color, Strong);
+}

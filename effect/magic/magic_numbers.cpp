@@ -5,6 +5,7 @@ void RegisterElementalEffectCases() {
   RegisterElementalNumbers051To100();
   RegisterElementalNumbers101To150();
   RegisterElementalNumbers151To200();
+  RegisterElementalNumbers201To250();
   RegisterElementalNumbers251To300();
   RegisterElementalNumbers301To350();
   RegisterElementalNumbers351To400();

@@ -10,6 +10,7 @@ void RegisterElementalNumbers001To050();
 void RegisterElementalNumbers051To100();
 void RegisterElementalNumbers101To150();
 void RegisterElementalNumbers151To200();
+void RegisterElementalNumbers201To250();
 void RegisterElementalNumbers251To300();
 void RegisterElementalNumbers301To350();
 void RegisterElementalNumbers351To400();

@@ -4,6 +4,9 @@
 #include "effect/magic/ice_needle.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/wind.h"
+#include "effect/magic/fire_shot.h"
+#include "effect/magic/fire_rain.h"
+#include "effect/magic/magic_cases.h"
 
 namespace {
 
@@ -36,11 +39,24 @@ CEffect* effect_100(const Request& r) {
   return new efEffect::CBlizzard(centre, r.scale, r.scale, false, false, RequestSeconds(r.param1.f), r.time);
 }
 
+// The fire shot with a shine flash in front, straight; handed back.
+CEffect* effect_96(const EffectRequest& r) { return SpawnFireShotWithFlash(r); }
+
+// The fire rain over the view's look-at point; handed back.
+CEffect* effect_98(const EffectRequest& r) { return SpawnSpecialFire(r); }
+
 }  // namespace
 
 void RegisterElementalNumbers051To100() {
   static constexpr EffectCaseRow kCases[] = {
-      {57, effect_57}, {58, effect_58}, {59, effect_59}, {99, effect_99}, {100, effect_100},
+      {57, effect_57},
+      {58, effect_58},
+      {59, effect_59},
+      {96, effect_96},
+      {97, ElementalGroundFlame<0xC8C85032, false>},
+      {98, effect_98},
+      {99, effect_99},
+      {100, effect_100},
   };
   SetEffectCases(kCases);
 }

@@ -10,6 +10,10 @@
 #include "effect/magic/glaciation.h"
 #include "effect/magic/ice_needle.h"
 #include "effect/kit/view_frames.h"
+#include "effect/magic/fire_burst.h"
+#include "effect/magic/fire_shot.h"
+#include "effect/magic/magic_cases.h"
+#include "effect/kit/effect_spawn.h"
 
 namespace {
 
@@ -71,6 +75,36 @@ CEffect* effect_146(const EffectRequest& r) { return SpawnGlaciation(r); }
 // The needle column, handed back (its needles run in the table).
 CEffect* effect_149(const EffectRequest& r) { return SpawnIceSpecial(r); }
 
+// A fire ball shot down along (angle, param1) onto the ground; handed back.
+template <std::uint32_t Color>
+CEffect* ElementalFireBall(const Request& r) {
+  return new efEffect::CFireBall(r.direction.x, r.scale, r.position, Color, r.param1.f, r.time);
+}
+
+// A shine flash from its colour toward its target, then the shot; handed back.
+template <std::uint32_t Flash, std::uint32_t FlashTarget, std::uint32_t Color, bool Lob, int Flames>
+CEffect* ElementalFireShot(const Request& r) {
+  SpawnShineFlash(r.position, Flash, 2 * r.scale, FlashTarget, 0.5, 0);
+  return SpawnFireShot(r, Color, Lob, Flames);
+}
+
+// The ball spiralling out from param1 of a turn; handed back.
+CEffect* effect_118(const Request& r) {
+  return new efEffect::CRotateFireBall(r.scale, r.position, r.param1.f, r.time);
+}
+
+// The breath ball aimed at param1 of a half turn to the angle's side; handed back.
+template <std::uint32_t Color>
+CEffect* ElementalFireBreathBall(const Request& r) {
+  return new efEffect::CFireBreath2(r.direction.x, r.scale, r.position, Color, r.param1.f, r.time);
+}
+
+// The falling shard that bursts into eight; handed back.
+template <std::uint32_t Color>
+CEffect* ElementalFireBurst(const Request& r) {
+  return SpawnFireBurst(r, Color);
+}
+
 }  // namespace
 
 void RegisterElementalNumbers101To150() {
@@ -80,6 +114,23 @@ void RegisterElementalNumbers101To150() {
       {103, effect_103},
       {104, effect_104},
       {107, effect_107},
+      {110, ElementalFireBall<0xC8C85032>},
+      {111, ElementalFireBall<0xC86464C8>},
+      {112, ElementalFireBall<0xC8969632>},
+      {113, ElementalFireBall<0xC8643296>},
+      {114, ElementalFireShot<0x6464C8, 0x003232C8, 0xC86464C8, true, 0>},
+      {115, ElementalFireShot<0x969632, 0x00C86432, 0xC8969632, true, 0>},
+      {116, ElementalFireShot<0xC86496, 0x00643296, 0xC8643296, true, 0>},
+      {117, ElementalFireShot<0xC86496, 0x00643296, 0xC8643296, true, 1>},
+      {118, effect_118},
+      {119, ElementalFireBreathBall<0xC8969632>},
+      {120, ElementalFireBreathBall<0xC8643296>},
+      {121, ElementalFireBurst<0xC832C832>},
+      {122, ElementalFireBurst<0xC8C85032>},
+      {123, ElementalFireBurst<0xC86464C8>},
+      {124, ElementalFireBurst<0xC8969632>},
+      {125, ElementalFireBurst<0xC8643296>},
+      {126, ElementalGroundFlame<0xC8643296, false>},
       {127, effect_102},
       {128, effect_128},
       {130, upper_burst<SpawnUpperSparks>},
@@ -91,6 +142,7 @@ void RegisterElementalNumbers101To150() {
       {136, effect_136},
       {137, effect_137},
       {138, effect_138},
+      {143, ElementalGroundFlame<0xC8C85032, true>},
       {146, effect_146},
       {149, effect_149},
   };

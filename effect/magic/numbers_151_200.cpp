@@ -4,6 +4,8 @@
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/upper_hits.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/magic/fire_shot.h"
 
 namespace {
 
@@ -35,12 +37,19 @@ CEffect* elemental_cross_flash(const EffectRequest& r) {
   return nullptr;
 }
 
+// The purple shine flash, then the shot, straight; handed back.
+CEffect* effect_158(const EffectRequest& r) {
+  SpawnShineFlash(r.position, 0xC86496, 2 * r.scale, 0x00643296, 0.5, 0);
+  return SpawnFireShot(r, 0xC8643296, false, 0);
+}
+
 }  // namespace
 
 void RegisterElementalNumbers151To200() {
   static constexpr EffectCaseRow kCases[] = {
       {151, effect_151},
       {156, effect_156},
+      {158, effect_158},
       {177, elemental_cross_flash<0xC8FFFFFF>},
       {178, effect_178},
       {179, effect_178},

@@ -2,6 +2,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/railgun.h"
+#include "effect/magic/fire_burst.h"
 
 namespace {
 
@@ -11,9 +12,18 @@ CEffect* effect_488(const EffectRequest& r) {
   return nullptr;
 }
 
+// Five fanned breath streams in the variant's colour, sent for param1 seconds.
+CEffect* effect_462(const EffectRequest& r) {
+  SpawnFireBreathFan(r.position, r.target, r.scale, r.variant, RequestSeconds(r.param1.f));
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers451To500() {
-  static constexpr EffectCaseRow kCases[] = {{488, effect_488}};
+  static constexpr EffectCaseRow kCases[] = {
+      {462, effect_462},
+      {488, effect_488},
+  };
   SetEffectCases(kCases);
 }

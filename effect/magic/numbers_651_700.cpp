@@ -13,6 +13,7 @@
 #include "effect/magic/black_hole.h"
 #include "effect/magic/blizzard.h"
 #include "effect/magic/glaciation.h"
+#include "effect/magic/fire_rain.h"
 
 namespace {
 
@@ -112,10 +113,22 @@ CEffect* effect_683(const EffectRequest& r) {
   return nullptr;
 }
 
+// The fire rain at the request's position, leaning by param1 radians.
+CEffect* effect_652(const EffectRequest& r) {
+  new efEffect::CSpecialFire(r.position, r.param1.f);
+  return nullptr;
+}
+
+CEffect* effect_670(const EffectRequest& r) {
+  SpawnExplosionCluster(r.position, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers651To700() {
   static constexpr EffectCaseRow kCases[] = {
+      {652, effect_652},
       {653, effect_653},
       {654, effect_654},
       {655, effect_655},
@@ -123,6 +136,7 @@ void RegisterElementalNumbers651To700() {
       {664, SpawnAtScale<SpawnFrostVortex>},
       {667, SpawnAtScale<SpawnBlizzardPair>},
       {668, SpawnAtScale<SpawnBlizzardQuad>},
+      {670, effect_670},
       {672, effect_672},
       {673, effect_673},
       {674, effect_674},

@@ -9,6 +9,7 @@
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/proxy_rects.h"
+#include "effect/kit/tornado_ring.h"
 #include "effect/vertex_mgr.h"
 
 namespace {
@@ -16,29 +17,6 @@ namespace {
 constexpr float kWindPi = static_cast<float>(kEffectPi);
 
 void wind_sound(const char* name, double delay = 0) { PlaySoundEffect(name, 100, delay); }
-
-// The ring's primitive: a random turn and mirroring, alpha 0 until its first
-// update; null when its layer refuses it.
-CPrimitive* orbit_ring(const D3DXVECTOR3& position, std::uint32_t color, float size, int layer, double duration,
-                       float* rotation) {
-  *rotation = 2 * kWindPi * SpawnFraction();
-  const float b1 = static_cast<float>(ostrel::Xorshift::xor128_next() & 1u);
-  const float b2 = static_cast<float>(ostrel::Xorshift::xor128_next() & 1u);
-  const float rect[4] = {b1, b2, 1 - b1, 1 - b2};
-  const BillboardDesc desc(*rotation, position, size, size, color, rect);
-  auto* p = static_cast<CPrimitive*>(
-      AddTexturedBillboard("wind_00", new CPrimitive(desc, layer, 0, D3DXVECTOR3(0, 1, 0), 0, duration)));
-  if (p) p->m_cur.color = color & 0xFFFFFFu;
-  return p;
-}
-
-void orbit_track(CBillboard* b, TrackInterpolator orbit, const float (&a)[3], const float (&to)[3]) {
-  BillboardTrack& track = b->m_tracks[kTrackPosition];
-  track.interpolator = orbit;
-  track.user.curve = EaseLinear;
-  std::copy(a, a + 3, track.a);
-  std::copy(to, to + 3, track.b);
-}
 
 }  // namespace
 
@@ -51,19 +29,6 @@ bool TrackOrbitDrift(float* out, const float* base, double time, double duration
   out[0] = static_cast<float>(base[0] + rho * std::cos(theta) + drift);
   out[1] = base[1];
   out[2] = static_cast<float>(base[2] + rho * std::sin(theta));
-  return true;
-}
-
-bool SpawnTornadoRing(const D3DXVECTOR3& position, std::uint32_t color, float start_size, float end_size,
-                      float orbit_radius, float start_angle, int layer, double duration) {
-  float rotation;
-  CPrimitive* p = orbit_ring(position, color, start_size, layer, duration, &rotation);
-  if (!p) return false;
-  const float d = static_cast<float>(duration);
-  orbit_track(p, OrbitVec3, {start_angle, 0, orbit_radius}, {start_angle + kWindPi * d, 0, orbit_radius});
-  LerpSizeTo(p, end_size, end_size, EaseSquare);
-  LerpRotationTo(p, rotation + 2 * kWindPi * d, EaseLinear);
-  FadeAlpha(p, 0.2f, 0.8f);
   return true;
 }
 
@@ -83,7 +48,7 @@ CBillboard* SpawnWindWhirl(const D3DXVECTOR3& position, float start_size, float 
 bool SpawnMoveTornadoParticle(const D3DXVECTOR3& axis_point, float start_size, float end_size, float orbit_radius,
                               float start_angle, float drift, double duration) {
   float rotation;
-  CPrimitive* p = orbit_ring(axis_point, 0xA0FFFFFF, start_size, 2, duration, &rotation);
+  CPrimitive* p = SpawnOrbitRingPiece(axis_point, 0xA0FFFFFF, start_size, 2, duration, &rotation);
   if (!p) return false;
   D3DXVECTOR3 facing(0, 1, -0.2f);
   D3DXVec3Normalize(&facing, &facing);
@@ -91,7 +56,7 @@ bool SpawnMoveTornadoParticle(const D3DXVECTOR3& axis_point, float start_size, f
   p->m_axisMode = 1;
   p->m_depthTest = 0;
   const float d = static_cast<float>(duration);
-  orbit_track(p, TrackOrbitDrift, {start_angle, 0, orbit_radius},
+  SetOrbitTrack(p, TrackOrbitDrift, {start_angle, 0, orbit_radius},
               {start_angle + 2 * kWindPi * d, drift, orbit_radius});
   LerpSizeTo(p, end_size, end_size, EaseSquare);
   LerpRotationTo(p, rotation + 4 * kWindPi * d, EaseLinear);

@@ -11,14 +11,10 @@
 #include "effect/effect.h"
 #include "effect/effect_resources.h"
 #include "effect/billboard_track.h"
+#include "effect/kit/tornado_ring.h"
 
 class CBillboard;
 
-// A "wind_00" ring lying flat that orbits the position at radius R, half a
-// turn a second from the angle q, and shrinks from w1 to w2; false when its
-// layer refuses it.
-bool SpawnTornadoRing(const D3DXVECTOR3& position, std::uint32_t color, float start_size, float end_size,
-                      float orbit_radius, float start_angle, int layer, double duration);
 // A "wind_03" whirl turning a full turn a second from s0 to s1.
 CBillboard* SpawnWindWhirl(const D3DXVECTOR3& position, float start_size, float end_size, std::uint32_t color,
                            int layer, double duration);

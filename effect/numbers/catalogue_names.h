@@ -15,9 +15,13 @@ struct CatalogueName {
 
 // In the placeholders' byte order, so a look-up can halve the table.
 inline constexpr CatalogueName kCatalogueNames[] = {
+    {"CreateFireShoot", "SpawnFireShot"},
+    {"CreateFireShootWithFlash", "SpawnFireShotWithFlash"},
+    {"CreateFireStorm", "SpawnFireStorm"},
     {"CreateGlaciation", "SpawnGlaciation"},
     {"CreateIceNeedle", "SpawnIceNeedle"},
     {"CreateRailgun", "SpawnRailgun"},
+    {"CreateSpecialFire", "SpawnSpecialFire"},
     {"SpawnEffect128", "SpawnGlowSphere"},
     {"SpawnEffect130", "SpawnUpperSparks"},
     {"SpawnEffect132", "SpawnUpperSparksWide"},
@@ -111,6 +115,8 @@ inline constexpr CatalogueName kCatalogueNames[] = {
     {"SpawnEffect706", "SpawnKnifeRingHitAngledOrange"},
     {"SpawnEffect709", "SpawnRingSparkHit"},
     {"SpawnEffect711", "SpawnDarkUpperTripleLow"},
+    {"SpawnEffect713", "SpawnFireVortex"},
+    {"SpawnEffect714", "SpawnFireBurst"},
     {"SpawnEffect715", "SpawnSparkFountainHit"},
     {"SpawnEffect83", "SpawnRisingParticleColumn"},
     {"SpawnEffect87", "SpawnConcentratedStrikeLight"},

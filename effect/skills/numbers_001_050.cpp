@@ -1,10 +1,11 @@
 // The skill numbers 1 to 50.
 #include "effect/kit/effect_cases.h"
-#include "effect/skills/fire_bottles.h"
+#include "effect/kit/fire_bottles.h"
 #include "effect/skills/hit_presets.h"
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/white_smoke.h"
+#include "effect/kit/fire_storm.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ CEffect* effect_46(const EffectRequest& r) {
   return nullptr;
 }
 
+// The medium fire bottle and a warm fire storm over it.
+CEffect* effect_47(const EffectRequest& r) {
+  SpawnMolotovMedium(r.position, 3);
+  new efEffect::CFireStorm(r.position, false, 1.6f);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers001To050() {
@@ -52,6 +60,7 @@ void RegisterSkillNumbers001To050() {
       {44, SkillUpper<0xC83232C8, 5>},
       {45, SpawnAtScale<SpawnUpperWhite>},
       {46, effect_46},
+      {47, effect_47},
   };
   SetEffectCases(kCases);
 }

@@ -5,7 +5,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/knife_hits.h"
-#include "effect/skills/fire_bottles.h"
+#include "effect/kit/fire_bottles.h"
 #include "effect/skills/knife_barrage.h"
 #include "effect/skills/rotate_attack.h"
 #include "effect/skills/rotate_blow.h"
@@ -13,6 +13,7 @@
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/thrust_skills.h"
+#include "effect/kit/fire_storm.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ CEffect* effect_248(const EffectRequest& r) {
   return nullptr;
 }
 
+// The fire storm, handed back to be kept while it runs.
+CEffect* effect_210(const EffectRequest& r) { return SpawnFireStorm(r); }
+
+// The same storm, left to run by itself.
+CEffect* effect_244(const EffectRequest& r) {
+  SpawnFireStorm(r);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers201To250() {
@@ -74,6 +84,7 @@ void RegisterSkillNumbers201To250() {
       {205, SpawnAtScale<SpawnRotateBlow>},
       {206, effect_206},
       {207, SpawnAtScale<SpawnKnifeBarrage16>},
+      {210, effect_210},
       {215, effect_215},
       {223, effect_223},
       {224, SpawnAtScale<SpawnSkillHit10Circle>},
@@ -81,6 +92,7 @@ void RegisterSkillNumbers201To250() {
       {229, skill_barrage<SpawnKnifeBarrageSlow>},
       {230, skill_barrage<SpawnKnifeBarrageFast>},
       {241, SpawnAtScale<SpawnDoubleRotateAttack>},
+      {244, effect_244},
       {248, effect_248},
       {249, effect_249},
   };

@@ -2,9 +2,9 @@
 #include "effect/effect.h"
 #include "effect/kit/angled_slash.h"
 #include "effect/kit/effect_cases.h"
-#include "effect/skills/fire_bottles.h"
+#include "effect/kit/fire_bottles.h"
 #include "effect/skills/lightning_pillars.h"
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "effect/kit/enchant.h"
 #include "effect/kit/knife_hits.h"
 #include "effect/skills/knife_barrage.h"
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
 
 namespace {

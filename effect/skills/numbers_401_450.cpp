@@ -4,7 +4,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/knife_hits.h"
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_hit10.h"
 #include "effect/skills/skill_numbers.h"
 

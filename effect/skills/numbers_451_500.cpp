@@ -6,7 +6,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/emitters.h"
 #include "effect/skills/lightning_pillars.h"
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
 

@@ -3,7 +3,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/skills/critical_hit.h"
-#include "effect/skills/fire_bottles.h"
+#include "effect/kit/fire_bottles.h"
 #include "effect/skills/lightning_pillars.h"
 #include "effect/skills/skill_numbers.h"
 

@@ -4,6 +4,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/skills/hit_presets.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/kit/fire_storm.h"
 
 namespace {
 
@@ -25,10 +26,17 @@ CEffect* skill_plain_fountain(const EffectRequest& r) {
   return nullptr;
 }
 
+// A warm storm of a seventh of the request's scale, left to run.
+CEffect* effect_567(const EffectRequest& r) {
+  new efEffect::CFireStorm(r.position, false, r.scale / 7);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
+      {567, effect_567},
       {592, 593, effect_592},
       {594, skill_plain_fountain<4>},
       {595, skill_plain_fountain<3>},

@@ -5,7 +5,7 @@
 #include "effect/kit/knife_hits.h"
 #include "effect/skills/knife_barrage.h"
 #include "effect/skills/lightning_pillars.h"
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/thrust_skills.h"
 #include "effect/skills/skill_numbers.h"

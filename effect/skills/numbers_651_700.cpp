@@ -5,7 +5,7 @@
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/enchant.h"
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "effect/kit/magic_circle.h"
 #include "effect/kit/rotate_hit.h"
 #include "effect/status/status_numbers.h"
+#include "effect/status/fire_vortex.h"
 
 namespace {
 
@@ -23,9 +24,25 @@ CEffect* effect_707(const EffectRequest& r) {
   return nullptr;
 }
 
+// The large fire vortex of the request's scale.
+CEffect* effect_713(const EffectRequest& r) {
+  SpawnFireVortex(r.position, r.scale);
+  return nullptr;
+}
+
+// The small one: a cold burning area and storm at once.
+CEffect* effect_714(const EffectRequest& r) {
+  SpawnFireBurst(r.position);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers701To715() {
-  static constexpr EffectCaseRow kCases[] = {{707, effect_707}};
+  static constexpr EffectCaseRow kCases[] = {
+      {707, effect_707},
+      {713, effect_713},
+      {714, effect_714},
+  };
   SetEffectCases(kCases);
 }

@@ -9,7 +9,7 @@
 #include "effect/effect_camera.h"
 #include "effect/effect_request.h"
 #include "effect/kit/enchant.h"
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 
 namespace effect_test {
 

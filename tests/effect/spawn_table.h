@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,14 +40,18 @@ class spawn_table_t {
     return request;
   }
 
-  static std::string Table(const std::vector<int>& numbers) {
+  // The frames (at 60 a second) whose lines are written; a longer effect
+  // adds a late one.
+  using frames_t = std::initializer_list<int>;
+
+  static std::string Table(const std::vector<int>& numbers, frames_t frames = {6, 24, 60}) {
     InitEffectSystem();
     std::string out;
-    for (int id : numbers) out += Rows(Request(id));
+    for (int id : numbers) out += Rows(Request(id), frames);
     return out;
   }
 
-  static std::string Rows(const EffectRequest& request) {
+  static std::string Rows(const EffectRequest& request, frames_t frames = {6, 24, 60}) {
     ResetEffectState();
     SeedSpawnEngine();
     sounds_.clear();
@@ -56,7 +61,7 @@ class spawn_table_t {
     if (kept && !(kept->m_flags & CEffect::kRegistered)) RegisterEffect(kept, 1);
     std::string out;
     int frame = 0;
-    for (int until : {6, 24, 60}) {
+    for (int until : frames) {
       for (; frame < until; ++frame) {
         EffectFrameTime = 1.0 / 60;
         UpdateEffects(1.0 / 60);

@@ -1,4 +1,4 @@
-#include "effect/skills/rising_aura.h"
+#include "effect/kit/rising_aura.h"
 
 #include <cmath>
 

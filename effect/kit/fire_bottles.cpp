@@ -1,4 +1,4 @@
-#include "effect/skills/fire_bottles.h"
+#include "effect/kit/fire_bottles.h"
 
 #include <cmath>
 
