@@ -337,3 +337,37 @@ TEST_F(TurnUpkeep, TheTpStepTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the player's advance a trap counting down from 1 leaves the floor with
+// its line; one counting from 2 shows its footer first; the skip flag builds
+// no order.
+TEST_F(TurnUpkeep, TrapCountdownsAtThePlayersAdvance) {
+  texts({{2, 36, {"gone"}}});
+  auto player = player_unit('a');
+  std::int32_t counter = 900;
+  std::uint32_t serials[2] = {};
+  for (std::int32_t rem : {1, 2}) {
+    ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x03000001), nullptr};
+    args.serial = ostrel::battle::unit::make_serial(counter);
+    serials[rem - 1] = args.serial;
+    world->cell_index.add(world->make_ltrap(args, {2 + rem, 2}, 0, false, rem));
+  }
+  logic::apply_advance_result(*player, orders, nullptr, true);
+  EXPECT_TRUE(orders.empty()) << "skipped";
+  logic::apply_advance_result(*player, orders, nullptr, false);
+  ASSERT_EQ(orders_of_kind<act::del_unit_actor_t>(orders), 1u);
+  ASSERT_EQ(orders_of_kind<act::footer_t>(orders), 1u);
+  for (const auto& o : orders) {
+    if (const auto* erase = dynamic_cast<act::del_unit_actor_t*>(o.get())) EXPECT_EQ(erase->target, serials[0]);
+    if (const auto* footer = dynamic_cast<act::footer_t*>(o.get())) EXPECT_EQ(footer->target, serials[1]);
+  }
+  EXPECT_EQ(upkeep_lines(orders), std::vector<std::string>{"gone"});
+  orders.clear();
+  logic::apply_advance_result(*player, orders, nullptr, false);
+  EXPECT_EQ(orders_of_kind<act::del_unit_actor_t>(orders), 1u) << "the second one's turn";
+  EXPECT_EQ(orders_of_kind<act::footer_t>(orders), 0u);
+}
+
+}  // namespace
