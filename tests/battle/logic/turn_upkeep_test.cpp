@@ -282,3 +282,92 @@ TEST_F(SleepAndWake, NeighboursWakeASleeper) {
 }
 
 }  // namespace
+
+namespace {
+
+// The TP step over the rule word, the TP, the previous mark and the step
+// accumulator: a negative rule word restarts everything; no step before the
+// flag is set; at 0 TP the step value eats into the step counter; a rise of
+// TP restarts the accumulator; every 200 points of steps TP falls by one,
+// with the player's words at 10, 20 and 0.
+TEST_F(TurnUpkeep, TheTpStepTable) {
+  config({{3, 30}, {4, 30}});
+  auto player = player_unit('a');
+  struct case_t {
+    const char* name;
+    std::int32_t rule;
+    bool stepped;
+    std::int32_t tp, mark, accumulator;
+    std::uint32_t floor_flags;
+    std::int32_t rule_after, accumulator_after, tp_after;
+    std::size_t tp_orders, speeches;
+    int counter_sign;
+  };
+  const case_t cases[] = {
+      {"a negative rule word restarts", -1, true, 10, 10, 50, 0, 1, 0, 10, 0, 0, 0},
+      {"no step before the flag", 0, false, 10, 10, 50, 0, 0, 50, 10, 0, 0, 0},
+      {"no TP: the step counter falls", 0, true, 0, 0, 50, 0, 0, 0, 0, 0, 0, -1},
+      {"TP rose: the accumulator restarts", 0, true, 10, 5, 50, 0, 0, 0, 10, 0, 0, 1},
+      {"a step adds its cost", 0, true, 10, 10, 0, 0, 0, 20, 10, 0, 0, 1},
+      {"200 points take one TP", 0, true, 10, 10, 190, 0, 0, 0, 9, 1, 0, 1},
+      {"down to 10: words", 0, true, 11, 11, 190, 0, 0, 0, 10, 1, 1, 1},
+      {"down to 0: words", 0, true, 1, 1, 190, 0, 0, 0, 0, 1, 1, 1},
+      {"a floor without TP cost", 0, true, 10, 10, 190, 0x20, 0, 190, 10, 0, 0, 1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    orders.clear();
+    world->state.turn_stop = c.rule;
+    player->get_pc().stepped = c.stepped;
+    player->general = 0;
+    ostrel::battle::unit::player_status::set_tp(c.tp);
+    ostrel::data::dung2_section().first_value = c.mark;
+    world->step_accumulator = c.accumulator;
+    world->floor_settings.flags = c.floor_flags;
+    logic::turn_damage_t summary;
+    logic::player_tp_step(*player, orders, summary);
+    EXPECT_EQ(world->state.turn_stop, c.rule_after);
+    EXPECT_EQ(world->step_accumulator, c.accumulator_after);
+    EXPECT_EQ(ostrel::battle::unit::player_status::tp(), c.tp_after);
+    EXPECT_EQ(orders_of_kind<act::change_tp_t>(orders), c.tp_orders);
+    EXPECT_EQ(orders_of_kind<act::speak_t>(orders), c.speeches);
+    EXPECT_EQ((player->general > 0) - (player->general < 0), c.counter_sign);
+    EXPECT_TRUE(player->get_pc().stepped);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// At the player's advance a trap counting down from 1 leaves the floor with
+// its line; one counting from 2 shows its footer first; the skip flag builds
+// no order.
+TEST_F(TurnUpkeep, TrapCountdownsAtThePlayersAdvance) {
+  texts({{2, 36, {"gone"}}});
+  auto player = player_unit('a');
+  std::int32_t counter = 900;
+  std::uint32_t serials[2] = {};
+  for (std::int32_t rem : {1, 2}) {
+    ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x03000001), nullptr};
+    args.serial = ostrel::battle::unit::make_serial(counter);
+    serials[rem - 1] = args.serial;
+    world->cell_index.add(world->make_ltrap(args, {2 + rem, 2}, 0, false, rem));
+  }
+  logic::apply_advance_result(*player, orders, nullptr, true);
+  EXPECT_TRUE(orders.empty()) << "skipped";
+  logic::apply_advance_result(*player, orders, nullptr, false);
+  ASSERT_EQ(orders_of_kind<act::del_unit_actor_t>(orders), 1u);
+  ASSERT_EQ(orders_of_kind<act::footer_t>(orders), 1u);
+  for (const auto& o : orders) {
+    if (const auto* erase = dynamic_cast<act::del_unit_actor_t*>(o.get())) EXPECT_EQ(erase->target, serials[0]);
+    if (const auto* footer = dynamic_cast<act::footer_t*>(o.get())) EXPECT_EQ(footer->target, serials[1]);
+  }
+  EXPECT_EQ(upkeep_lines(orders), std::vector<std::string>{"gone"});
+  orders.clear();
+  logic::apply_advance_result(*player, orders, nullptr, false);
+  EXPECT_EQ(orders_of_kind<act::del_unit_actor_t>(orders), 1u) << "the second one's turn";
+  EXPECT_EQ(orders_of_kind<act::footer_t>(orders), 0u);
+}
+
+}  // namespace
