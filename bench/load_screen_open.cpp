@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/log_print.h"
+#include "bench/frame_compare.h"
 #include "bench/null_view.h"
 #include "bench/short_run.h"
 #include "data/data_hooks.h"
@@ -32,19 +33,8 @@
 
 namespace {
 
-double Ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-struct LocalFreer {
-  void operator()(void* block) const { LocalFree(block); }
-};
-using LocalBlock = std::unique_ptr<void, LocalFreer>;
+// The block is the file layer's, freed with LocalFree.
+using LocalBlock = std::unique_ptr<void, HLOCAL (*)(HLOCAL)>;
 
 // A 24-bit bottom-up picture of the thumbnail's size with a gradient.
 std::vector<std::uint8_t> Bitmap(int width, int height, int seed) {
@@ -120,29 +110,28 @@ int main(int argc, char** argv) {
     // F6: the system menu is open (with the host behind it) before ロード is chosen.
     ostrel::system::OpenSystemMenu();
     Script::GetSaveContainerState().directoryScanned = false;
-    auto start = std::chrono::steady_clock::now();
-    auto screen = std::make_shared<ostrel::system::load_menu_t>(true, false, -1, 0);
-    screen->Build(nullptr);
-    ostrel::system::OpenTopLevelMenu(screen);
-    widgets.Update(0.0);
-    device->BeginScene();
-    widgets.Frame();
-    device->EndScene();
-    widgets.EndFrame();
-    open.push_back(Ms(start));
+    std::shared_ptr<ostrel::system::load_menu_t> screen;
+    open.push_back(bench::TimeMs([&] {
+      screen = std::make_shared<ostrel::system::load_menu_t>(true, false, -1, 0);
+      screen->Build(nullptr);
+      ostrel::system::OpenTopLevelMenu(screen);
+      widgets.Update(0.0);
+      device->BeginScene();
+      widgets.Frame();
+      device->EndScene();
+      widgets.EndFrame();
+    }));
     shown_page = screen->page();
     ostrel::system::TopLevelMenuQueue().clear();
     screen.reset();
 
-    start = std::chrono::steady_clock::now();
+    bool all_read = true;
+    const auto start = std::chrono::steady_clock::now();
     for (int slot = 0; slot < Script::kSlotCount; ++slot) {
       DWORD fileSize = 0, imageSize = 0;
-      const LocalBlock file(LoadFileW(Script::SaveSlotPath(slot).c_str(), &fileSize, 0));
-      const LocalBlock unpacked(file ? UncompressZF(file.get(), fileSize, &imageSize) : nullptr);
-      if (!unpacked) {
-        std::fprintf(stderr, "load_screen_open: slot %d did not read\n", slot);
-        return 1;
-      }
+      const LocalBlock file(LoadFileW(Script::SaveSlotPath(slot).c_str(), &fileSize, 0), &LocalFree);
+      const LocalBlock unpacked(file ? UncompressZF(file.get(), fileSize, &imageSize) : nullptr, &LocalFree);
+      all_read = all_read && unpacked;
     }
     // The ten pictures are kept, as a page shows them together.
     std::vector<com_ptr<D3DTexture>> pictures(10);
@@ -151,9 +140,13 @@ int main(int argc, char** argv) {
       std::string text;
       Script::LoadSlotThumbnail(shown_page * 10 + i, pictures[static_cast<std::size_t>(i)], flag, text);
     }
-    bare.push_back(Ms(start));
+    bare.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!all_read) {
+      std::fprintf(stderr, "load_screen_open: a slot file did not read\n");
+      return 1;
+    }
   }
-  const double open_ms = Median(open), bare_ms = Median(bare);
+  const double open_ms = bench::Median(open), bare_ms = bench::Median(bare);
   std::printf("slots=%d rounds=%d page=%d\n", Script::kSlotCount, rounds, shown_page);
   std::printf("bare_ms=%.3f\n", bare_ms);
   std::printf("open_ms=%.3f\n", open_ms);

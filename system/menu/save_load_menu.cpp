@@ -876,14 +876,14 @@ void load_menu_t::Confirm(int slot) {
 
 // ---- Keys and the drag ----
 
-void save_load_menu_t::ReadKeys() {
+void save_load_menu_t::ReadKeys(bool act) {
   // 1-9, 0 and minus select pages 0-10; Delete asks to delete the slot under the cursor.
   for (int i = 0; i < 12; ++i) {
     const int code = i < 11 ? 0x02 + i : kDeleteKey;
     const bool down = key_down(code);
     const bool pressed = down && !keys_[static_cast<std::size_t>(i)];
     keys_[static_cast<std::size_t>(i)] = down;
-    if (!pressed) continue;
+    if (!pressed || !act) continue;
     if (i < 11) {
       SelectPageByKey(i);
       continue;
@@ -1018,17 +1018,22 @@ void save_load_menu_t::ReleaseAt(POINT point) {
 }
 
 bool save_load_menu_t::OnWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Only the front screen takes the keys and the mouse: a question or another
+  // screen in front of it holds them.
+  const auto& queue = TopLevelMenuQueue();
+  const bool front = !queue.empty() && queue.front().get() == this;
   const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   switch (message) {
-    case kTopLevelFrameMessage: {
-      // Only the front screen reads the keys.
-      const auto& queue = TopLevelMenuQueue();
-      if (!queue.empty() && queue.front().get() == this) ReadKeys();
+    case kTopLevelFrameMessage: ReadKeys(front); return true;
+    case WM_LBUTTONDOWN:
+      if (front) PressAt(point);
       return true;
-    }
-    case WM_LBUTTONDOWN: PressAt(point); return true;
-    case WM_MOUSEMOVE: DragTo(point, wparam); return true;
-    case WM_LBUTTONUP: ReleaseAt(point); return true;
+    case WM_MOUSEMOVE:
+      if (front || dragged_ >= 0) DragTo(point, wparam);
+      return true;
+    case WM_LBUTTONUP:
+      ReleaseAt(point);
+      return true;
     default: return true;
   }
 }

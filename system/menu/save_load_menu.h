@@ -164,7 +164,8 @@ class save_load_menu_t : public toplevel_menu_ex {
   void FocusMenu(menu2::CMenu2& menu);
   void SetTabColours();
   void ShowSide(bool shown);
-  void ReadKeys();
+  // Follows the watched keys; acts on the pressed ones when `act`.
+  void ReadKeys(bool act);
   void OnPageGridInput(menu2::Input_ID id, bool repeat, bool& consumed);
   void OnSlotCopyAnswer(int answer, int destination, int return_mode);
   void MoveSlot(int destination, int return_mode);

@@ -266,6 +266,23 @@ TEST_F(SaveLoadScreen, DragsByMouseMessages) {
       << "the ghost keeps its grab point";
 }
 
+TEST_F(SaveLoadScreen, ADragWhoseSourceWentMeanwhileDoesNothing) {
+  occupy(5, "five");
+  occupy(12, "twelve");
+  auto s = open<save_menu_t>();
+  s->SetPage(0);
+  grab(*s, 5);
+  ASSERT_EQ(s->dragged(), 5);
+  ASSERT_TRUE(Script::DeleteSlot(5));  // another screen deleted it
+  mouse(*s, WM_MOUSEMOVE, tab_centre(*s, 1));
+  mouse(*s, WM_LBUTTONUP, centre_of(*s, 12), 0);
+  EXPECT_EQ(slot_name(12), "twelve");
+  EXPECT_FALSE(Script::GetSaveSlotInfo(5).valid);
+  EXPECT_EQ(s->mode(), 0);
+  EXPECT_EQ(sounds(), std::vector<std::string>{"se003"});
+  EXPECT_TRUE(TopLevelMenuQueue().size() == 1u) << "no question";
+}
+
 TEST_F(SaveLoadScreen, ADragOntoTheBinDeletesAfterTheQuestion) {
   occupy(5, "five");
   auto s = open<save_menu_t>();
