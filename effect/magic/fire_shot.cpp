@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/util/helpers.h"
 #include "effect/billboard.h"
 #include "effect/billboard_after.h"
 #include "effect/effect_request.h"

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "effect/billboard.h"
 #include "effect/effect_request.h"
@@ -21,8 +25,10 @@
 #include "effect/skills/rotate_blow.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
+#include "tests/effect/ledger_recorder.h"
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/golden.h"
 
 namespace fire_and_blades_test {
@@ -340,6 +346,44 @@ TEST_F(SkillPieceTest, TheParticleColumnSoftensItsAlpha) {
   effect_test::ResetEffectState();
   SpawnRisingParticleColumn(D3DXVECTOR3(0, 0, 0), 0xFF643296, 1, 5);
   EXPECT_EQ(153u, PiecesOf("ball_02")[0]->m_base.color >> 24);
+}
+
+// The sample's player knows the sword skill Whirl and the thrown Fire
+// bottle; their single-effect rows, played as a hit mark plays a row,
+// request effects 182 and 532: the rotating attack and the bursting bottle.
+TEST_F(EffectDeviceTest, TheSampleWhirlAndFireBottleRowsRequestTheirEffects) {
+  auto table = [](const char* name) {
+    std::ifstream in(std::string(test_support::source_dir) + "/sample/tables/" + name + ".json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at; (at = text.find("NaN")) != std::string::npos;) text.replace(at, 3, "null");
+    return nlohmann::json::parse(text);
+  };
+  InitEffectSystem();
+  const nlohmann::json master = table("btMaster")[0];
+  const nlohmann::json texts = table("btText")["1"];
+  const nlohmann::json singly = table("btSingly");
+  struct skill_t {
+    const char* slot;
+    const char* name;
+    int row, effect;
+    const char* built;
+  };
+  for (const skill_t& skill : {skill_t{"fifth_skill", "Whirl", 5, 182, "efEffect::CRotateAttack"},
+                               skill_t{"sixth_skill", "Fire bottle", 6, 532, "efEffect::CMolotov"}}) {
+    SCOPED_TRACE(skill.name);
+    effect_test::ResetEffectState();
+    const int id = master[skill.slot];
+    EXPECT_EQ(skill.name, texts[std::to_string(id)]);
+    const nlohmann::json* row = nullptr;
+    for (const nlohmann::json& r : singly)
+      if (r["id"] == skill.row) row = &r;
+    ASSERT_NE(nullptr, row);
+    ASSERT_EQ(skill.effect, (*row)["effect"]);
+    effect_test::ledger_recorder_t record;
+    const float height = (*row)["height"];
+    EXPECT_EQ(nullptr, PlayEffectAt((*row)["effect"], D3DXVECTOR3(0, height, 0), (*row)["scale"], nullptr));
+    EXPECT_EQ(1, record.ClassCounts()[skill.built]);
+  }
 }
 
 }  // namespace fire_and_blades_test
