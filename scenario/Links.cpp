@@ -32,7 +32,7 @@ struct HoverChainHook {
   int operator()(ISprite* sprite, double) const {
     const std::string name = next;
     sprite->endHook = nullptr;
-    sprite->SetAnimation(name, 0, kPlayLoop);
+    if (!name.empty()) sprite->SetAnimation(name, 0, kPlayLoop);
     return 1;
   }
 };
@@ -67,7 +67,7 @@ void PlayChain(CSprite& sprite, const LinkRecord& link, std::int32_t first, std:
     sprite.endHook = HoverChainHook{next};
     return;
   }
-  sprite.SetAnimation(next, 0, kPlayLoop);
+  if (!next.empty()) sprite.SetAnimation(next, 0, kPlayLoop);
 }
 
 void ShakePicture(const LinkRecord& link, float amplitude) {

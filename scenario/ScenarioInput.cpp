@@ -60,28 +60,27 @@ bool LinksListening(const ScenarioState& s) {
 }
 
 // The link under the pointer takes the focus: the old group leaves hover
-// and the new one enters it, unless the two links are of one group.
+// and the new one enters it, unless the two links are of one group; the
+// link markers then follow the focus.
 void FollowPointer(ScenarioState& s, LPARAM lparam) {
-  if (LinksListening(s)) {
-    const POINT cursor{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-    const std::int32_t found = LinkAt(cursor);
-    if (found != s.hoveredLink) {
-      const std::vector<LinkRecord>& links = LinkList();
-      const auto groupOf = [&](std::int32_t i) {
-        return i >= 0 && static_cast<std::size_t>(i) < links.size() ? &links[static_cast<std::size_t>(i)].group
-                                                                      : nullptr;
-      };
-      const std::int32_t* oldGroup = groupOf(s.hoveredLink);
-      const std::int32_t* newGroup = groupOf(found);
-      const bool sameGroup = oldGroup && newGroup && *oldGroup == *newGroup;
-      if (!sameGroup) {
-        UnhoverLinkGroup();
-        HoverLinkGroup(found);
-      }
-      ostrel::core::core_hooks().set_cursor_mode(1);
+  if (!LinksListening(s)) return;
+  const POINT cursor{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+  const std::int32_t found = LinkAt(cursor);
+  if (found != s.hoveredLink) {
+    const std::vector<LinkRecord>& links = LinkList();
+    const auto groupOf = [&](std::int32_t i) {
+      return i >= 0 && static_cast<std::size_t>(i) < links.size() ? &links[static_cast<std::size_t>(i)].group
+                                                                    : nullptr;
+    };
+    const std::int32_t* oldGroup = groupOf(s.hoveredLink);
+    const std::int32_t* newGroup = groupOf(found);
+    if (!(oldGroup && newGroup && *oldGroup == *newGroup)) {
+      UnhoverLinkGroup();
+      HoverLinkGroup(found);
     }
-    s.hoveredLink = found;
+    ostrel::core::core_hooks().set_cursor_mode(1);
   }
+  s.hoveredLink = found;
   RefreshLinkMarkers();
 }
 
