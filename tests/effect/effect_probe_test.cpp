@@ -74,8 +74,8 @@ void ExpectGoldenRows(const std::string& rows, int range) {
     });
     std::string text = kJournalsHeader;
     for (const std::string& row : kept) text += row;
-    std::ofstream(path + ".new", std::ios::binary) << text;
-    std::rename((path + ".new").c_str(), path.c_str());
+    // Written in place: the lock is the file's own, so it must stay the same file.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     ::close(fd);
     return;
   }
