@@ -290,7 +290,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t warning_level(std::int32_t level, bool silent) override;
   // A notice on the battle core until the player closes it; null for an
   // empty text. Traced when it opens.
-  std::shared_ptr<window_t> notice_msgbox(std::string text) override;
+  std::shared_ptr<window_t> notice_msgbox(std::string text, std::function<void()> on_close = {}) override;
+  std::shared_ptr<void> pointing_arrow(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float arc_height) override;
   // A yes/no question on the battle core, the cursor on the yes row (the
   // second line names it; empty: the table's yes); the sound plays as it
   // opens and the completion hears the answer.

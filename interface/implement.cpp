@@ -598,7 +598,7 @@ handle_t implement_t::make_push_weak_callback(std::weak_ptr<void> token) {
 
 // ---- windows ----------------------------------------------------------------------------------
 
-std::shared_ptr<window_t> implement_t::notice_msgbox(std::string text) {
+std::shared_ptr<window_t> implement_t::notice_msgbox(std::string text, std::function<void()>) {
   return make_window(describe("notice_msgbox", text), {});
 }
 
@@ -614,6 +614,11 @@ std::shared_ptr<window_t> implement_t::show_log_history(std::int32_t steps) {
 std::shared_ptr<window_t> implement_t::manual() { return make_window(describe("manual"), {}); }
 
 void implement_t::remove_guide() { note(describe("remove_guide")); }
+
+std::shared_ptr<void> implement_t::pointing_arrow(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float arc_height) {
+  note(describe("pointing_arrow", start.x, start.y, start.z, end.x, end.y, end.z, arc_height));
+  return nullptr;
+}
 
 // The battle screen's state: without a screen there is nothing to show, and
 // nothing suppresses the gauges.

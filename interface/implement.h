@@ -410,11 +410,16 @@ class implement_t {
   // ---- end of the orders' operations ------------------------------------------------
 
   // ---- windows ------------------------------------------------------------------
-  virtual std::shared_ptr<window_t> notice_msgbox(std::string text);
+  // The close callback runs when the player closes the box (not when the
+  // battle ends under it).
+  virtual std::shared_ptr<window_t> notice_msgbox(std::string text, std::function<void()> on_close = {});
   // The completion gets the answer (true: yes).
   virtual std::shared_ptr<window_t> query_msgbox(std::string question, std::string second_line, std::string sound,
                                                  std::function<void(bool)> completion);
   virtual std::shared_ptr<window_t> show_log_history(std::int32_t steps);
+  // The pointing arrow of a use preview, from start to end (world
+  // positions) over an arc of the height; drawn while the caller keeps it.
+  virtual std::shared_ptr<void> pointing_arrow(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float arc_height);
   virtual std::shared_ptr<window_t> manual();
   virtual void remove_guide();
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/sound/sound.h"
+#include "interface/arrow.h"
 #include "interface/battle_screen.h"
 #include "interface/describe.h"
 #include "ui/msgbox/message_boxes.h"
@@ -59,11 +60,18 @@ class box_window_t final : public window_t {
 
 }  // namespace
 
-std::shared_ptr<window_t> battle_screen_t::notice_msgbox(std::string text) {
+std::shared_ptr<window_t> battle_screen_t::notice_msgbox(std::string text, std::function<void()> on_close) {
   write_trace(describe("notice_msgbox", text));
-  std::weak_ptr<notice_msgbox_t> box = notice_msgbox_t::create(*core_, text, {}, 0.0f);
+  std::weak_ptr<notice_msgbox_t> box = notice_msgbox_t::create(*core_, text, std::move(on_close), 0.0f);
   if (box.expired()) return nullptr;
   return std::make_shared<box_window_t>(std::move(box));
+}
+
+std::shared_ptr<void> battle_screen_t::pointing_arrow(const D3DXVECTOR3& start, const D3DXVECTOR3& end,
+                                                     float arc_height) {
+  write_trace(describe("pointing_arrow", start.x, start.y, start.z, end.x, end.y, end.z, arc_height));
+  if (!holder_) return nullptr;
+  return make_arrow(*holder_, start, end, arc_height);
 }
 
 std::shared_ptr<window_t> battle_screen_t::query_msgbox(std::string question, std::string second_line,

@@ -11,8 +11,6 @@ bool action_rules_t::passive_116_filter(const unit::unit_t&, const unit::unit_t&
 bool action_rules_t::passive_130_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
 void action_rules_t::order_attack_targets(std::vector<unit_status_t*>&, const info::skillinf_t&) {}
 void action_rules_t::apply_passive_112(unit::unit_t&, const info::skillinf_t&, act::action_t&) {}
-bool action_rules_t::choose_use_cells(unit::unit_t&, const info::skillinf_t&, effect_cells_t&) { return false; }
-void action_rules_t::take_used_item(unit::unit_t&, std::int32_t) {}
 bool action_rules_t::drop_carried_item(act::action_t&, unit::unit_t&, const data::item_t&) { return false; }
 bool action_rules_t::drop_carried_item(orders_t&, unit::unit_t&, const data::item_t&) { return false; }
 

@@ -39,7 +39,6 @@ namespace ostrel::battle::logic {
 
 struct scoped_t;
 struct unit_status_t;
-struct effect_cells_t;
 struct use_context_t;
 class ai_rules_t;
 
@@ -85,11 +84,6 @@ class action_rules_t {
   // What the user's passive 112 entries add to a use's order (the effect row
   // it shows).
   virtual void apply_passive_112(unit::unit_t& user, const info::skillinf_t& record, act::action_t& order);
-  // The user picks the cells of a use that lets it choose them: true when it
-  // did (the groups then hold its choice); the area stays as found otherwise.
-  virtual bool choose_use_cells(unit::unit_t& user, const info::skillinf_t& record, effect_cells_t& groups);
-  // Takes the used item out of the user's belongings at the slot.
-  virtual void take_used_item(unit::unit_t& user, std::int32_t slot);
   // Drops an item a unit carried onto the floor near it: true when it lies
   // there (the order, or the list, shows the drop); false keeps it carried.
   virtual bool drop_carried_item(act::action_t& order, unit::unit_t& unit, const data::item_t& item);

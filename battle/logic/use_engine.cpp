@@ -31,6 +31,7 @@
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "battle/world/cell_index.h"
+#include "battle/world/game_io.h"
 #include "data/btText.h"
 #include "data/dung2_record.h"
 #include "data/dungeon_record.h"
@@ -305,7 +306,7 @@ void use_engine_t::find_area() {
     if (main_->effect_type == 1) apply_object_reach(groups_, *user_);
   }
   if (flag_bit(row_, 4, 7) && (party_byte(*user_) & 1u) != 0)
-    world_.rules.actions->choose_use_cells(*user_, *row_, groups_);
+    battle::choose_use_cells(*user_, groups_);
 }
 
 void use_engine_t::pick_targets() {
@@ -545,7 +546,7 @@ void use_engine_t::count_item_down() {
     order_->item_use->slot = use_.slot;
   }
   if (use_.slot != use_context_t::no_slot) {
-    world_.rules.actions->take_used_item(*user_, use_.slot);
+    battle::take_used_item(use_.slot);
     return;
   }
   const auto object = std::dynamic_pointer_cast<unit::litem_t>(use_.used_object.lock());

@@ -54,15 +54,6 @@ data::item_t reward_item(const info::unitinf_t& row) {
   return item;
 }
 
-logic::placement_t placement_of(system_t& world, const info::unitinf_t& row) {
-  logic::placement_t request;
-  request.kind = row.kind;
-  request.size = row_field<std::int32_t>(&row, 16);
-  request.id = row.id;
-  request.battle = &world;
-  return request;
-}
-
 put_result_t put(system_t& world, const info::unitinf_t* row, stratum::point_t cell, const data::item_t& item) {
   return put_item(world, row, cell, item, nullptr, true);
 }

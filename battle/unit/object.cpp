@@ -43,9 +43,11 @@ void object_t::write(odlWriter& map) const {
 
 bool object_t::relink(const serial_map_t&, const serial_map_t&) { return false; }
 
-void object_t::flush_to_actor() {
-  if (!pending || !system || !system->interface) return;
-  if (std::shared_ptr<Interface::actor_t> actor = system->interface->actor(serial)) actor->holds.push_back(pending);
+void object_t::flush_to_actor() { pass_to_actor(pending); }
+
+void object_t::pass_to_actor(const std::shared_ptr<driver::node_t>& node) {
+  if (!node || !system || !system->interface) return;
+  if (std::shared_ptr<Interface::actor_t> actor = system->interface->actor(serial)) actor->holds.push_back(node);
 }
 
 basic_string_t object_t::name() const { return data::text_t::instance().find(1, data_id()); }

@@ -62,6 +62,9 @@ class object_t : public std::enable_shared_from_this<object_t>, ostrel::noncopya
   virtual bool relink(const serial_map_t& old_to_new, const serial_map_t& new_to_old);
   // Hands the pending presentation item to the object's actor.
   virtual void flush_to_actor();
+  // Hands a presentation node to the object's actor, found by its serial
+  // through the world's facade; an empty node or a missing actor does nothing.
+  virtual void pass_to_actor(const std::shared_ptr<driver::node_t>& node);
   // btText group 1 of the current data id; empty when absent.
   virtual basic_string_t name() const;
   virtual basic_string_t display_name() const;

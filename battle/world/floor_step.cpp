@@ -94,6 +94,7 @@ void main_t::step_context_t::add_text(std::int32_t id, const unit::object_t& obj
 main_t::step_result main_t::pick_up_item(unit::litem_t& item, unit::player_unit_t& player, step_context_t& context) {
   step_result result;
   if (!take_into_belongings(player, item.item, result.index)) return result;
+  result.taken = true;
   Interface::interface_t& screen = *world.interface;
   screen.container()->push(screen.make_callback(item.serial));
   world.cell_index.erase_serial(item.serial);
@@ -196,16 +197,15 @@ std::shared_ptr<main_t::lowers_t> collect_lowers(system_t& world, main_t& node) 
   return lowers;
 }
 
-// The step context's messages as log lines behind the object's presentation.
-void close_context(system_t& world, const main_t::step_context_t& context, const main_t::step_result& result) {
+}  // namespace
+
+void close_step_context(system_t& world, const main_t::step_context_t& context, const main_t::step_result& result) {
   Interface::interface_t& screen = *world.interface;
   Interface::handle_t after = result.node;
   for (const std::string& line : context.messages) {
     after = screen.push_after(after, screen.log(logic::show_log_serial, line));
   }
 }
-
-}  // namespace
 
 void main_t::run_floor_step(inputter::state_t& input) {
   ++logic::show_log_serial;
@@ -251,7 +251,7 @@ void main_t::run_floor_step(inputter::state_t& input) {
         } else if (auto* trap = dynamic_cast<unit::ltrap_t*>(object.get())) {
           if (stop || kind == 4 || kind == 5) result = trigger_floor_object(*trap, *player, context);
         }
-        close_context(world, context, result);
+        close_step_context(world, context, result);
         if (result.restart) {
           // The step collects afresh where the player now stands; the cell
           // handled last is not examined again, so traps cannot chain on it.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
+#include "battle/stratum/grid_types.h"
 #include "data/camp_io.h"
 #include "data/item.h"
 
@@ -23,12 +24,20 @@ class has_push_t;
 }
 namespace ostrel::battle::logic {
 struct use_context_t;
+struct effect_cells_t;
 }
 
 namespace ostrel::battle {
 
 class system_t;
 class main_t;
+
+// The marks of a use-area preview, kept while the menu keeps the handle:
+// the floor's grid lines, the area (orange), the reach with the nearest
+// target (yellow) and the boxes of the bodies a use would hit.
+struct use_area_marks_t {
+  std::shared_ptr<void> parts[4];
+};
 
 class io_t : public data::io_t {
  public:
@@ -87,6 +96,68 @@ class io_t : public data::io_t {
   std::int32_t use_skill_turn(const data::item_t* floor_item, std::int32_t value,
                               inputter::state_t& input) override;
 
+  // ---- the use-area preview ----
+  // The cells a use of the row would act on, drawn on the floor while the
+  // caller keeps the handle: the reach (B), the nearest target and the
+  // bodies (C) without the preview; with it the area (A) in orange, the
+  // nearest target in yellow, and for a row of effect type 1 the throwing
+  // arrow.
+  camp::use_area_t area_info(const info::skillinf_t* skill) override;
+  camp::use_area_t area_info_at(const info::skillinf_t* skill, const data::item_t* item) override;
+  camp::use_area_t build_use_area(const info::skillinf_t* row, const data::item_t* item, bool preview);
+
+  // ---- belongings and floor items ----
+  // Every operation that takes a belongings index refuses one outside the
+  // list (-1, 0 or false) with a logged error.
+  bool item_use_area(std::int32_t index, std::int32_t mode) override;
+  bool item_use_range(std::int32_t index, std::int32_t mode) override;
+  bool can_use_equipment(std::int32_t index, bool friendly_only) override;
+  bool place_near_player(std::int32_t index) override;
+  std::int32_t item_use(std::int32_t index, inputter::state_t& input, std::int32_t mode) override;
+  // A refused equip still costs the turn (6).
+  std::int32_t equip(std::int32_t index, inputter::state_t& input) override;
+  std::int32_t unequip(std::int32_t index) override;
+  // Drops the whole entry (a stack whole) on a free cell beside the player.
+  std::int32_t drop_item(std::int32_t index, std::uint8_t* out) override;
+  bool item_flag_usable(const data::item_t* item) override;
+  bool fits_belongings(const data::item_t* floor_item) override;
+  bool fits_belongings_2(const data::item_t* floor_item) override;
+  bool can_drop(std::int32_t index) override;
+  bool holds_item_kind(const data::item_t* item) override;
+  bool lookup_entry(const info::unitinf_t* record) override;
+  std::int32_t cell_query(const data::item_t* floor_item, std::int32_t unused, inputter::state_t& input,
+                          std::int32_t mode) override;
+  std::int32_t log_use(const data::item_t* floor_item, std::int32_t unused, inputter::state_t& input) override;
+  std::int32_t log_use_2(const data::item_t* floor_item, std::uint8_t* out) override;
+  // An exchange with the floor item: 5; the belongings are restored when
+  // the floor item cannot be taken.
+  std::int32_t place_item(const data::item_t* floor_item, std::uint8_t* out, std::int32_t index) override;
+  std::int32_t command_flow(const info::unitinf_t* record) override;
+  void notice(const basic_string_t& text, std::function<void()> on_close) override;
+  void log_line(const basic_string_t& text) override;
+  std::int32_t facade_call(inputter::state_t& input, std::int32_t unused) override;
+
+  // What a release of a belongings item for a use fills in.
+  struct release_record_t {
+    std::shared_ptr<unit::player_unit_t> player;
+    std::shared_ptr<unit::litem_t> object;
+    const info::skillinf_t* mode_row = nullptr;
+    const info::skillinf_t* kind_row = nullptr;
+    // Kept by the use; the command that hides the released object's actor
+    // holds it weakly.
+    std::shared_ptr<void> hold;
+  };
+  // The fixed skill of a use mode (-1 to 2); null for any other mode.
+  static const info::skillinf_t* mode_skill(std::int32_t mode);
+  // The skill an item acts through, by its master kind (passive 128 takes
+  // the row 0x30 above when there is one).
+  const info::skillinf_t* kind_skill(std::int32_t item_id);
+  // One piece of entry n lies hidden on the player's cell for the use.
+  bool release_item(std::int32_t index, release_record_t& record, std::int32_t mode);
+  // Picks the floor item up into the belongings (2), or -1.
+  std::int32_t take_floor_item(const data::item_t& record, std::int32_t* equip_result, bool quiet,
+                               stratum::point_t* cell, std::int32_t* index);
+
   // ---- the battle's side of a use ----
   // At once, outside the turn order, for an instant row without a second
   // row; otherwise as the player's turn.
@@ -120,6 +191,14 @@ class io_t : public data::io_t {
 // The game-state interface of the running battle; empty when no battle runs
 // or its main node is gone.
 std::shared_ptr<io_t> make_io();
+
+// Where a use whose user may choose among alternative cell groups acts:
+// the group over the user's own cell, when there are several and one is.
+// True when it chose.
+bool choose_use_cells(const unit::unit_t& user, logic::effect_cells_t& groups);
+// Takes one piece of the used belongings entry at the slot (the whole
+// entry when it is the last); a slot outside the belongings is logged.
+void take_used_item(std::int32_t slot);
 
 // Identifies every unidentified belongings item when the unit has passive
 // 143.

@@ -176,6 +176,8 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
     bool frozen_only = false;
     bool restart = false;
     std::int32_t index = -1;
+    // The item went into the belongings.
+    bool taken = false;
     std::weak_ptr<Interface::window_t> box;
     std::shared_ptr<driver::node_t> node;
   };
@@ -320,6 +322,10 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
 // input container, owned by the core's registry, weakly into the tokens.
 std::shared_ptr<main_t> make_main(system_t& world, const std::shared_ptr<core::core_t>& self,
                                   std::uint32_t (&main_values)[2]);
+
+// The step context's messages as log lines behind the object's
+// presentation (its end node, else the presentation's second container).
+void close_step_context(system_t& world, const main_t::step_context_t& context, const main_t::step_result& result);
 
 // The voices that open a floor when the player phase first begins: the
 // voiced hostile units of a boss floor the first time it is met, else the

@@ -7,6 +7,7 @@
 #include "battle/stratum/grid.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
+#include "battle/logic/placement.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/world/appearance.h"
 #include "data/dungeon_record.h"
@@ -213,6 +214,15 @@ std::pair<std::shared_ptr<unit::litem_t>, present_handle_t> put_item(system_t& w
   index_object(world, object);
   present_handle_t shown = present_item_object(world, object, handle);
   return {object, shown};
+}
+
+logic::placement_t placement_of(system_t& world, const info::unitinf_t& row) {
+  logic::placement_t request;
+  request.kind = row.kind;
+  request.size = row_field<std::int32_t>(&row, 16);
+  request.id = row.id;
+  request.battle = &world;
+  return request;
 }
 
 }  // namespace ostrel::battle

@@ -14,6 +14,9 @@
 namespace ostrel::driver {
 class node_t;
 }
+namespace ostrel::battle::logic {
+struct placement_t;
+}
 
 namespace ostrel::battle {
 
@@ -39,6 +42,10 @@ std::vector<stratum::grid_no> placement_cells(system_t& world, std::int32_t radi
 // the trap's exposure (negative: exposed when the row allows it).
 std::shared_ptr<unit::lower_t> put_lower(system_t& world, const info::unitinf_t* row, stratum::point_t point,
                                          std::int32_t number, std::int32_t ext_mode, const present_handle_t& handle);
+
+// The placement request of a floor object of the row in the world (its
+// kind, size and id), for the spiral searches.
+logic::placement_t placement_of(system_t& world, const info::unitinf_t& row);
 
 // An item lying on the point; its identification is decided now (and from
 // the dungeon's known items when asked). The object and the handle of its

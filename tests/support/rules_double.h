@@ -55,7 +55,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   // The target filters over passives 116 and 130 answer these.
   bool filter_116 = false;
   bool filter_130 = false;
-  bool cells_chosen = false;
   bool item_dropped = false;
 
   // ---- the action rules ----
@@ -76,14 +75,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   }
   void apply_passive_112(battle::unit::unit_t& user, const info::skillinf_t& record, battle::act::action_t&) override {
     note("apply_passive_112", serial_of(user), record.id);
-  }
-  bool choose_use_cells(battle::unit::unit_t& user, const info::skillinf_t& record,
-                        battle::logic::effect_cells_t&) override {
-    note("choose_use_cells", serial_of(user), record.id);
-    return cells_chosen;
-  }
-  void take_used_item(battle::unit::unit_t& user, std::int32_t slot) override {
-    note("take_used_item", serial_of(user), slot);
   }
   bool drop_carried_item(battle::act::action_t&, battle::unit::unit_t& unit, const data::item_t& item) override {
     note("drop_carried_item", serial_of(unit), item.id);
