@@ -127,11 +127,13 @@ void play_marks(core::core_t* core, std::int32_t effect, const std::vector<place
     } else if (effect != effectinf_t::flying_item) {
       const D3DXVECTOR3 at(m.x, m.y, m.z);
       battle_group_scope_t group;
-      if (scaled) {
-        PlayEffectAt(effect, at, m.w, nullptr);
-      } else {
-        PlayEffectSimple(effect, at);
-      }
+      // A mark keeps nothing: an object the number hands back unregistered
+      // would never run nor be freed.
+      EffectRequest request;
+      request.id = effect;
+      request.position = at;
+      if (scaled) request.scale = m.w;
+      PlayEffectDropped(request);
     }
   }
 }
@@ -350,7 +352,11 @@ handle_t battle_screen_t::make_flash_unit_callback(std::int32_t singly_id, std::
       playBombRemove(*core_, false);
     } else if (row->effect != effectinf_t::flying_item) {
       battle_group_scope_t group;
-      PlayEffectAt(row->effect, at, row->scale, nullptr);
+      EffectRequest request;
+      request.id = row->effect;
+      request.position = at;
+      request.scale = row->scale;
+      PlayEffectDropped(request);
     }
   }, {}, serial);
 }
