@@ -1,6 +1,5 @@
 #include "battle/logic/rules.h"
 
-#include "battle/ai/ai_rules.h"
 #include "battle/btSystem.h"
 #include "battle/unit/object.h"
 
@@ -23,8 +22,7 @@ void action_rules_t::push_death_check_enemy(system_t&, unit::unit_t&, orders_t&,
 void range_rules_t::update_player(system_t&, unit::player_unit_t&) {}
 
 rules_t make_rules() {
-  return {std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(), std::make_shared<condition_rules_t>(),
-          std::make_shared<ai_rules_t>()};
+  return {std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(), std::make_shared<condition_rules_t>()};
 }
 
 rules_t rules_maker_t::make(system_t&) { return make_rules(); }
@@ -35,7 +33,7 @@ void clear_running_rule_cache() {
 
 const rules_t& rules_of(const unit::object_t& unit) {
   static const rules_t neutral{std::make_shared<action_rules_t>(), std::make_shared<range_rules_t>(),
-                               std::make_shared<condition_rules_t>(), std::make_shared<ai_rules_t>()};
+                               std::make_shared<condition_rules_t>()};
   return unit.system ? unit.system->rules : neutral;
 }
 
