@@ -19,6 +19,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/ai_check_usage.h"
+#include "battle/logic/unit_cast.h"
 #include "data/effect_rows.h"
 #include "battle/logic/range_effect_area.h"
 #include "battle/logic/range_reach.h"
@@ -293,7 +294,7 @@ bool chooser_t::build_list() {
   if (boss_) {
     std::set<std::int32_t> kept;
     for (const auto& [entry, count] : unit_.passive_entries(141)) kept.insert(entry->args[0]);
-    if (dynamic_cast<unit::npc_unit_t*>(&unit_)) {
+    if (unit_cast<unit::npc_unit_t>(&unit_)) {
       ai_.watching = true;
       std::erase_if(list_, [&](const auto& e) { return ai_.watched.count(id_of(e)) != 0 && kept.count(id_of(e)) == 0; });
     } else {
@@ -304,7 +305,7 @@ bool chooser_t::build_list() {
   filter_skills_by_passives(unit_, list_);
 
   if (has_party_bit_1(unit_)) {
-    const auto* aimed = dynamic_cast<unit::npc_unit_t*>(target_);
+    const auto* aimed = unit_cast<unit::npc_unit_t>(target_);
     if (aimed && aimed->resist) {
       std::erase_if(list_, [](const auto& e) {
         const row_t* row = row_of(e);
@@ -329,7 +330,7 @@ bool chooser_t::reach_gate() {
   }
   if (warp_.warp_mode || !has_party_bit_1(unit_)) return true;
   for (const auto& [serial, object] : world_.units) {
-    const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+    const auto* u = unit_cast<unit::unit_t>(object.get());
     if (u && is_hostile(*u) && u->hp() >= 1.0 && !cannot_act(*u) && meets(unit_.area, u->area)) return true;
   }
   return false;
@@ -518,7 +519,7 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   if (!others) {
     others.emplace();
     for (const auto& [serial, object] : world_.units) {
-      const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+      const auto* u = unit_cast<unit::unit_t>(object.get());
       if (u && u != &unit_ && u->hp() >= 1.0 && relation_test(unit_, *u, mode)) others->push_back(u->area);
     }
   }
@@ -659,7 +660,7 @@ void chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acce
 }
 
 void chooser_t::find_resisted(skill_t& s) {
-  auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit_);
+  auto* npc = unit_cast<unit::npc_unit_t>(&unit_);
   if (!npc || blind_ || s.p26 || always_allowed(s.row)) return;
   const bool applies = !s.records.empty() && std::all_of(s.records.begin(), s.records.end(), [](const row_t* r) {
     if (!r || !ai_usable(r)) return false;

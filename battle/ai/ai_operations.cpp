@@ -10,6 +10,7 @@
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rule_callbacks.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/usability.h"
@@ -51,7 +52,7 @@ std::int32_t dir_of_cell(stratum::float_point_t from, point_t cell) {
 std::vector<std::shared_ptr<unit::unit_t>> live_units(system_t& world) {
   std::vector<std::shared_ptr<unit::unit_t>> out;
   for (const auto& [serial, object] : world.units) {
-    auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
+    auto u = unit_cast<unit::unit_t>(object);
     if (u && u->hp() >= 1.0) out.push_back(std::move(u));
   }
   return out;
@@ -106,7 +107,7 @@ void filter_skills_by_passives(unit::unit_t& unit, std::vector<info::slot_ref_t>
   unit.for_each_passive(117, passive117_visitor_t{life, excluded});
   unit.for_each_passive(87, passive87_visitor_t{unit, excluded, restricted});
 
-  auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
+  auto* npc = unit_cast<unit::npc_unit_t>(&unit);
   if (npc && (hostile_byte(unit) & 0x02u) != 0) {
     ai_t& ai = npc->get_ai();
     for (const auto& [entry, count] : unit.passive_entries(122)) {
@@ -150,7 +151,7 @@ void replace_skill_by_passive(system_t& world, const info::passiveinf_t& entry, 
     case 3: {
       bool stands = false, exists = false;
       for (const auto& [serial, object] : world.units) {
-        const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+        const auto* u = unit_cast<unit::unit_t>(object.get());
         if (!u || u->data_id() != key) continue;
         exists = true;
         if (u->hp() >= 1.0) stands = true;
@@ -191,7 +192,7 @@ void unit_centres(system_t& world, std::vector<stratum::float_point_t>& points) 
 bool any_unit_near(system_t& world, const unit::unit_t& unit, std::int32_t margin) {
   // Nothing is visited, so the map is read in place.
   for (const auto& [serial, object] : world.units) {
-    const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+    const auto* u = unit_cast<unit::unit_t>(object.get());
     if (u && u->hp() >= 1.0 && meets_grown(unit.area, u->area, margin)) return true;
   }
   return false;

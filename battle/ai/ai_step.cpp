@@ -13,6 +13,7 @@
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
 #include "battle/options.h"
@@ -69,7 +70,7 @@ bool stop_test(system_t& world, unit::unit_t& unit, const rect_t& old_area, std:
     if (seen->hp() >= 1.0 && (overlaps(seen->area, before) || overlaps(seen->area, after))) return true;
   }
   for (const auto& [serial, object] : world.units) {
-    auto other = std::dynamic_pointer_cast<unit::unit_t>(object);
+    auto other = unit_cast<unit::unit_t>(object);
     if (!other || other.get() == &unit || !is_hostile(*other) || other->hp() < 1.0) continue;
     if (overlaps(other->area, before) || overlaps(other->area, after)) {
       noticed_unit() = other;

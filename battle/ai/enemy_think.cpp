@@ -16,6 +16,7 @@
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"
@@ -226,7 +227,7 @@ std::int32_t enemy_think_t::room_walk(std::int32_t r) {
   if (engaged_ && countdown) return chase_engaged(r);
   const auto* floor = floor_of_unit(unit_);
   if (engaged_ && previous_alert_ > 0) {
-    if (auto* player = dynamic_cast<unit::player_unit_t*>(a_.player)) {
+    if (auto* player = unit_cast<unit::player_unit_t>(a_.player)) {
       const std::int32_t exit = player->get_pc().last_exit_cell;
       if (exit != m_.goal_cell && in_group(floor, r, exit)) m_.goal_cell = exit;
     }
@@ -374,7 +375,7 @@ bool for_each_registered_unit(system_t& world,
   std::vector<std::weak_ptr<unit::unit_t>> registry;
   registry.reserve(world.units.size());
   for (const auto& [serial, object] : world.units)
-    if (auto u = std::dynamic_pointer_cast<unit::unit_t>(object)) registry.push_back(u);
+    if (auto u = unit_cast<unit::unit_t>(object)) registry.push_back(u);
   for (const auto& weak : registry)
     if (const auto u = weak.lock()) visit(u);
   return false;
@@ -412,8 +413,11 @@ std::int32_t think_enemy(const think_args_t& args) {
 
 std::int32_t think_npc(const think_args_t& args) {
   ++show_log_serial;
-  if (dynamic_cast<unit::enemy_unit_t*>(&args.unit)) return think_enemy(args);
-  if (dynamic_cast<unit::valet_unit_t*>(&args.unit)) return think_valet(args);
+  if (auto* enemy = unit_cast<unit::enemy_unit_t>(&args.unit)) {
+    if (const auto scripted = enemy->scripted_think(args.orders)) return *scripted;
+    return think_enemy(args);
+  }
+  if (unit_cast<unit::valet_unit_t>(&args.unit)) return think_valet(args);
   return 0;
 }
 

@@ -32,9 +32,10 @@ struct think_args_t {
   bool force = false;
 };
 
-// Bumps the order serial, then the enemy think for an enemy, the valet think
-// for a valet, 0 for any other unit. 0 nothing done, -1 moved (or chose to
-// stay), else the action choice's result.
+// Bumps the order serial, then the enemy think for an enemy (a scripted
+// answer of the enemy first), the valet think for a valet, 0 for any other
+// unit. 0 nothing done, -1 moved (or chose to stay), else the action
+// choice's result.
 std::int32_t think_npc(const think_args_t& args);
 std::int32_t think_enemy(const think_args_t& args);
 

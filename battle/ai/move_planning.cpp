@@ -13,6 +13,7 @@
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/usability.h"
@@ -61,7 +62,7 @@ std::vector<striker_t> strikers_of(unit::unit_t& unit) {
   std::vector<striker_t> out;
   if (!unit.system) return out;
   for (const auto& [serial, object] : unit.system->units) {
-    auto other = std::dynamic_pointer_cast<unit::unit_t>(object);
+    auto other = unit_cast<unit::unit_t>(object);
     if (!other || other.get() == &unit || other->hp() < 1.0 || other->has_passive(131)) continue;
     const auto& variant = other->level_variant();
     if (!variant.row) continue;
@@ -167,7 +168,7 @@ std::int32_t approach_target(orders_t& orders, unit::unit_t& unit, std::int32_t 
           add(d, m, false);
         } else if (strike_check && rect_is_floor(floor_of_unit(unit), m) && unit.system) {
           for (const auto& [serial, object] : unit.system->units) {
-            const auto* other = dynamic_cast<const unit::unit_t*>(object.get());
+            const auto* other = unit_cast<unit::unit_t>(object.get());
             if (!other || other == &unit) continue;
             const auto& a = other->area;
             if (a.x0 <= m.x0 && m.x0 < a.x1 && a.y0 <= m.y0 && m.y0 < a.y1 &&

@@ -19,6 +19,7 @@
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"
@@ -142,7 +143,7 @@ std::int32_t valet_think_t::follow_footsteps(unit::unit_t& u, bool stacked) {
     if (auto x0 = ahead(true)) {
       line.push_back(x0);
       const std::size_t bound = v_.system->units.size();
-      while (line.size() <= bound && dynamic_cast<unit::valet_unit_t*>(line.back().get()) &&
+      while (line.size() <= bound && unit_cast<unit::valet_unit_t>(line.back().get()) &&
              has_party_bit_1(*line.back())) {
         auto next = v_.system->previous_acting_unit(*line.back(), true);
         if (!next || std::find(line.begin(), line.end(), next) != line.end()) break;
@@ -154,7 +155,7 @@ std::int32_t valet_think_t::follow_footsteps(unit::unit_t& u, bool stacked) {
         unit::unit_t& vv = **it;
         unit::unit_t& before = it == line.rbegin() ? vv : *w;
         w = &vv;
-        if (!dynamic_cast<unit::valet_unit_t*>(&vv) || !can_move(vv)) continue;
+        if (!unit_cast<unit::valet_unit_t>(&vv) || !can_move(vv)) continue;
         if (!near_points(unit_cell(vv), p) || cell_manhattan(unit_cell(before), p) >= cell_manhattan(unit_cell(before), unit_cell(vv)))
           continue;
         for (std::int32_t k = 1; k <= 3; ++k) {
@@ -318,7 +319,7 @@ std::int32_t valet_think_t::keep_close(bool from_follow_kind2) {
   if (!danger2) {
     bool look = !from_follow_kind2;
     if (look)
-      if (auto* player = dynamic_cast<unit::player_unit_t*>(a_.player))
+      if (auto* player = unit_cast<unit::player_unit_t>(a_.player))
         look = player->get_pc().use_id != still_use_id && player->get_pc().use_record == nullptr;
     if (look) look = find_first_target_in_reach(v_, 5, true, std::nullopt, hold_flag(v_)) == nullptr;
     if (look) {
@@ -386,7 +387,7 @@ std::int32_t valet_think_t::run() {
       front = world->active_player();
       if (front && front->hp() < 1.0) front = nullptr;
     }
-    auto* front_valet = dynamic_cast<unit::valet_unit_t*>(front.get());
+    auto* front_valet = unit_cast<unit::valet_unit_t>(front.get());
     if (!front_valet || calls.fifth_value == m_.ack_second || !calls.find_entry(front_valet->valet_id)) return 0;
     answer_ = true;
     walk_ = may_walk_ = false;

@@ -15,7 +15,6 @@
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/range_order_scopes.h"
-#include "battle/ai/ai_rules.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"

@@ -9,6 +9,7 @@
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/range_skill.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/hug.h"
@@ -508,7 +509,7 @@ struct collector_t {
       case unit_cells:
         if (world) {
           for (const auto& [k, object] : world->units)
-            if (const auto u = std::dynamic_pointer_cast<unit::unit_t>(object)) primary.push_back(u->cell());
+            if (const auto u = unit_cast<unit::unit_t>(object)) primary.push_back(u->cell());
         }
         sort_cells(primary);
         out.whole_area = 1;
@@ -541,7 +542,7 @@ units_t collect_units_on_cells(const unit::unit_t& user, const info::skillinf_t&
   offset_list_t sorted = cells;
   sort_cells(sorted);
   for (const auto& [key, object] : user.system->units) {
-    auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
+    auto u = unit_cast<unit::unit_t>(object);
     if (!u || u->hp() < 1.0) continue;
     if (use.force_targets && own_mode == 2 && u.get() == &user) continue;
     if (relation_test(user, *u, mode) && target_in_reach(user, u->area, use.line_check, sorted))
@@ -565,7 +566,7 @@ void for_each_floor_object(system_t* world, const std::function<void(unit::objec
   for (auto it = objects.begin(); it != objects.end();) {
     const std::int32_t key = it->first;
     const std::shared_ptr<unit::object_t> object = it->second;
-    if (object && !std::dynamic_pointer_cast<unit::unit_t>(object)) visit(*object);
+    if (object && !unit_cast<unit::unit_t>(object)) visit(*object);
     it = objects.upper_bound(key);
   }
 }

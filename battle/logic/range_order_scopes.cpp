@@ -12,6 +12,7 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/range_sight.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/watched_units.h"
 #include "battle/stratum/grid.h"
@@ -69,22 +70,34 @@ bool is_entrance(const system_t& world, std::int32_t room, stratum::grid_no cell
 
 void position_snapshot_t::take(system_t& world) {
   units_added().clear();
-  cells.clear();
+  // Every AI turn takes the snapshot afresh: an entry that still holds the
+  // same unit keeps its reference and only has its cell updated.
+  std::size_t n = 0;
   for (const auto& [serial, object] : world.units) {
-    auto unit = std::dynamic_pointer_cast<unit::unit_t>(object);
-    if (unit) cells.emplace_back(unit, cell_of_unit(*unit));
+    auto* unit = unit_cast<unit::unit_t>(object.get());
+    if (!unit) continue;
+    if (n == cells.size()) cells.emplace_back();
+    entry_t& entry = cells[n++];
+    if (entry.raw != unit || entry.unit.owner_before(object) || object.owner_before(entry.unit)) {
+      entry.unit = std::shared_ptr<unit::unit_t>(object, unit);
+      entry.raw = unit;
+    }
+    entry.cell = cell_of_unit(*unit);
   }
+  cells.resize(n);
 }
 
 moved_units_t collect_moved_units(position_snapshot_t& snapshot) {
   moved_units_t moved;
-  for (auto& [weak, stored] : snapshot.cells) {
-    const auto unit = weak.lock();
-    if (!unit) continue;
-    const stratum::grid_no now = cell_of_unit(*unit);
-    if (now == stored) continue;
-    moved[unit->serial] = {unit, stored};
-    stored = now;
+  for (auto& entry : snapshot.cells) {
+    if (entry.unit.expired()) continue;
+    const stratum::grid_no now = cell_of_unit(*entry.raw);
+    if (now == entry.cell) continue;
+    if (auto unit = entry.unit.lock()) {
+      const std::uint32_t serial = unit->serial;
+      moved[serial] = {std::move(unit), entry.cell};
+    }
+    entry.cell = now;
   }
   for (const auto& weak : units_added()) {
     const auto unit = weak.lock();
@@ -211,7 +224,7 @@ void player_moved(system_t& world, orders_t& orders, unit::player_unit_t& player
   if (previous_room == -1 || room == previous_room || !world.stratum.model) return;
   const auto& exits = world.stratum.model->group_at(previous_room);
   for (const auto& [serial, object] : world.units) {
-    auto* npc = dynamic_cast<unit::npc_unit_t*>(object.get());
+    auto* npc = unit_cast<unit::npc_unit_t>(object.get());
     if (!npc || !is_hostile(*npc) || room_at(world, cell_of_unit(*npc)) != previous_room) continue;
     for (const stratum::grid_no exit : exits)
       if (exit != cell) push_recent(npc->get_ai().exit_memory, exit, exit_memory_limit);
@@ -225,7 +238,7 @@ void npc_moved(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::gr
   update_contact(world, npc, orders, false);
   if ((row_field<std::uint8_t>(npc.data, 0x4A) & 0x01u) != 0) {
     for (const auto& [serial, object] : world.units) {
-      auto* sleeper = dynamic_cast<unit::unit_t*>(object.get());
+      auto* sleeper = unit_cast<unit::unit_t>(object.get());
       if (!sleeper || (row_field<std::uint8_t>(sleeper->data, 0x45) & 0x40u) == 0) continue;
       const stratum::rect_t& a = sleeper->area;
       const stratum::rect_t& b = npc.area;
@@ -240,13 +253,13 @@ void npc_moved(system_t& world, orders_t& orders, unit::unit_t& npc, stratum::gr
       std::shared_ptr<unit::unit_t> leader;
       chained->chain_previous(leader, true);
       if (leader) {
-        if (auto* valet = dynamic_cast<unit::npc_unit_t*>(&npc)) valet->get_ai().seen_cell = cell_of_unit(*leader);
+        if (auto* valet = unit_cast<unit::npc_unit_t>(&npc)) valet->get_ai().seen_cell = cell_of_unit(*leader);
       }
     }
   }
   const std::int32_t room = room_at(world, cell);
   const std::int32_t previous_room = room_at(world, previous);
-  if (auto* unit = dynamic_cast<unit::npc_unit_t*>(&npc);
+  if (auto* unit = unit_cast<unit::npc_unit_t>(&npc);
       unit && previous != stratum::no_cell && room != previous_room && is_entrance(world, room, previous))
     push_recent(unit->get_ai().exit_memory, previous, exit_memory_limit);
 }
@@ -320,7 +333,7 @@ std::int32_t emit_moved(system_t& world, const moved_units_t& moved, bool for_tu
     npc(entry);
   }
   if (player_entry) {
-    if (auto* player = dynamic_cast<unit::player_unit_t*>(player_entry->unit.get())) {
+    if (auto* player = unit_cast<unit::player_unit_t>(player_entry->unit.get())) {
       player_step(*player, cell_of_unit(*player), player_entry->previous);
       return 1;
     }

@@ -23,7 +23,14 @@ namespace ostrel::battle::logic {
 // The cell of every unit of the world's unit map, in serial order; -1 for a
 // unit outside the grid.
 struct position_snapshot_t {
-  std::vector<std::pair<std::weak_ptr<unit::unit_t>, stratum::grid_no>> cells;
+  // The unit (its pointer read only while the reference has not expired)
+  // and the cell it stood on.
+  struct entry_t {
+    std::weak_ptr<unit::unit_t> unit;
+    unit::unit_t* raw = nullptr;
+    stratum::grid_no cell = stratum::no_cell;
+  };
+  std::vector<entry_t> cells;
 
   // Takes the cells afresh; empties the list of units added during the use.
   void take(system_t& world);

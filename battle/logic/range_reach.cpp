@@ -7,6 +7,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_skill.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/hug.h"
@@ -54,7 +55,7 @@ std::uint8_t hostile_side(const unit::unit_t& u) { return static_cast<std::uint8
 bool marked_meddling(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 70) & 0x02) != 0; }
 
 bool is_concealed(const unit::unit_t& u) {
-  const auto* npc = dynamic_cast<const unit::npc_unit_t*>(&u);
+  const auto* npc = unit_cast<unit::npc_unit_t>(&u);
   return npc && npc->is_hidden();
 }
 
@@ -415,7 +416,7 @@ bool unit_in_room_or_near(const unit::unit_t& unit, const unit::unit_t& target, 
 
 bool any_unit_with_passive(const system_t& world, bool friendly_only) {
   for (const auto& [key, object] : world.units) {
-    const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+    const auto* u = unit_cast<unit::unit_t>(object.get());
     if (u && u->has_passive(0x83) && (!friendly_only || (friendly_side(*u) & 0x02))) return true;
   }
   return false;
@@ -443,7 +444,7 @@ std::shared_ptr<unit::unit_t> find_first_target(const unit::unit_t& user, std::i
                                                 bool hold) {
   if (!user.system) return nullptr;
   for (const auto& [key, object] : user.system->units) {
-    auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
+    auto u = unit_cast<unit::unit_t>(object);
     if (!u || u->hp() < 1.0) continue;
     if (!relation_test(user, *u, mode) || !target_in_reach(user, u->area, line_check, cells)) continue;
     if (radius && !unit_near_area(user, *u, *radius, hold)) continue;
@@ -472,7 +473,7 @@ std::shared_ptr<unit::unit_t> find_unit_at_cell(const unit::unit_t& user, point_
                                                 std::optional<std::int32_t> radius, std::int32_t hold_mode) {
   if (!user.system) return nullptr;
   for (const auto& [key, object] : user.system->units) {
-    auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
+    auto u = unit_cast<unit::unit_t>(object);
     if (!u) continue;
     rect_t where = u->area;
     if (hold_mode == 1 && hold_flag(*u)) {

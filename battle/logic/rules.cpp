@@ -1,6 +1,5 @@
 #include "battle/logic/rules.h"
 
-#include "battle/ai/ai_rules.h"
 #include "battle/btSystem.h"
 #include "battle/unit/object.h"
 
@@ -15,8 +14,7 @@ bool action_rules_t::drop_carried_item(act::action_t&, unit::unit_t&, const data
 bool action_rules_t::drop_carried_item(orders_t&, unit::unit_t&, const data::item_t&) { return false; }
 
 rules_t make_rules() {
-  return {std::make_shared<action_rules_t>(), std::make_shared<condition_rules_t>(),
-          std::make_shared<ai_rules_t>()};
+  return {std::make_shared<action_rules_t>(), std::make_shared<condition_rules_t>()};
 }
 
 rules_t rules_maker_t::make(system_t&) { return make_rules(); }
@@ -26,8 +24,7 @@ void clear_running_rule_cache() {
 }
 
 const rules_t& rules_of(const unit::object_t& unit) {
-  static const rules_t neutral{std::make_shared<action_rules_t>(), std::make_shared<condition_rules_t>(),
-                               std::make_shared<ai_rules_t>()};
+  static const rules_t neutral{std::make_shared<action_rules_t>(), std::make_shared<condition_rules_t>()};
   return unit.system ? unit.system->rules : neutral;
 }
 

@@ -1,7 +1,6 @@
-// What the battle asks of its rules: the action rules of a use, the
-// condition steps, and the AI
-// (battle/ai/ai_rules.h), beside the one door through which the player's
-// commands become turns (run_player_command, which is built). Each part is a
+// What the battle asks of its rules: the action rules of a use and the
+// condition steps, beside the one door through which the player's commands
+// become turns (run_player_command, which is built). Each part is a
 // class whose bodies are neutral: they do nothing and answer what a battle
 // without rules answers (not handled, no target, no orders), so the battle
 // runs with whatever exists. A battle world holds one object of each part
@@ -40,7 +39,6 @@ namespace ostrel::battle::logic {
 struct scoped_t;
 struct unit_status_t;
 struct use_context_t;
-class ai_rules_t;
 
 using orders_t = std::vector<std::shared_ptr<act::order_t>>;
 // A unit's pass limit with its flag.
@@ -59,10 +57,10 @@ struct player_command_t {
 };
 
 // The player's door into the turn code: one command of the player as one
-// turn. The turn sequencer runs it (the AI's units act inside it through
-// ai_rules_t), its orders play at once, and the node records the player's
-// last action and, except after a follow step, consumes the input and checks
-// the floor's end. The held flag is the player's (take_held_flag).
+// turn. The turn sequencer runs it (the AI's units think inside it through
+// think_npc of battle/ai/enemy_think.h), its orders play at once, and the
+// node records the player's last action and, except after a follow step,
+// consumes the input and checks the floor's end. The held flag is the player's (take_held_flag).
 void run_player_command(main_t& node, unit::player_unit_t& player, bool held, inputter::state_t& input,
                         const player_command_t& command);
 
@@ -101,7 +99,6 @@ class condition_rules_t {
 struct rules_t {
   std::shared_ptr<action_rules_t> actions;
   std::shared_ptr<condition_rules_t> conditions;
-  std::shared_ptr<ai_rules_t> ai;
 };
 
 // The rules of a new battle world (the neutral parts until the real ones

@@ -1,13 +1,14 @@
-#include "battle/ai/ai_rules.h"
 #include "battle/logic/turn_acting_order.h"
 
 #include <climits>
 
 #include "base/stable_sort.h"
+#include "battle/ai/enemy_think.h"
 #include "battle/btSystem.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/valet_arrival.h"
 #include "battle/stratum/grid.h"
@@ -34,7 +35,7 @@ std::int64_t squared_distance(stratum::point_t a, stratum::point_t b) {
 }  // namespace
 
 ai_t* ai_memory(unit::unit_t& unit) {
-  if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit)) return &npc->get_ai();
+  if (auto* npc = unit_cast<unit::npc_unit_t>(&unit)) return &npc->get_ai();
   return unit.ai.get();
 }
 
@@ -45,8 +46,8 @@ std::int32_t ai_turn(turn_context_t& turn, const std::shared_ptr<unit::unit_t>& 
   if (auto arrived = take_pending_valet(world, turn.orders)) turn.current_actor = arrived;
   turn.snapshot.take(world);
   const bool force = turn.enemy_reacted && (party_byte(*unit) & 0x02u) != 0;
-  const std::int32_t r = world.rules.ai->think_npc(world, turn.orders, turn.action, *unit, mode,
-                                                        turn.player.get(), step, allow_act, allow_move, force);
+  const std::int32_t r = think_npc(
+      {turn.orders, &turn.action, *unit, mode, turn.player.get(), step, allow_act, allow_move, force});
   if (r != 0) {
     turn.enemy_reacted = false;
     ai_t* ai = ai_memory(*unit);
@@ -113,7 +114,7 @@ std::int32_t strike_threat(system_t& world, const unit::unit_t& unit) {
   const auto player = world.active_player();
   if (player && player.get() != &unit && can_strike_target(unit, *player)) return 1;
   for (const auto& [serial, object] : world.units) {
-    const auto* other = dynamic_cast<const unit::unit_t*>(object.get());
+    const auto* other = unit_cast<unit::unit_t>(object.get());
     if (!other || other == &unit || other == player.get()) continue;
     if (can_strike_target(unit, *other)) return 1;
   }
@@ -129,7 +130,7 @@ bool valet_before::stacked(const unit::unit_t& unit) {
   bool answer = player_ && player_.get() != &unit && top_left_of(*player_) == top_left_of(unit);
   for (const auto& [serial, object] : world_.units) {
     if (answer) break;
-    const auto* other = dynamic_cast<const unit::unit_t*>(object.get());
+    const auto* other = unit_cast<unit::unit_t>(object.get());
     answer = other && other != &unit && top_left_of(*other) == top_left_of(unit);
   }
   stacked_.emplace(&unit, answer);
@@ -175,7 +176,7 @@ std::int32_t enemy_before::threat(const unit::unit_t& unit) {
 std::int64_t enemy_before::nearest_other(const unit::unit_t& unit) const {
   std::int64_t best = INT_MAX;
   for (const auto& [serial, object] : world_.units) {
-    const auto* other = dynamic_cast<const unit::unit_t*>(object.get());
+    const auto* other = unit_cast<unit::unit_t>(object.get());
     if (!other || other == &unit) continue;
     const std::int64_t d = squared_distance(top_left_of(unit), top_left_of(*other));
     if (d < best) best = d;

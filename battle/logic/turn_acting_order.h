@@ -1,5 +1,5 @@
 // Who acts in what order inside a phase of the turn, and how one unit's AI
-// turn runs: the AI (through the rules) decides what the unit does; here the
+// turn runs: the AI's think decides what the unit does; here the
 // outcome goes into the unit's memory, the moves become orders and a push of
 // the player onto a trap stops the turn.
 #pragma once

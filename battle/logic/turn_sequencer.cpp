@@ -22,6 +22,7 @@
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/turn_upkeep.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/use_context.h"
@@ -232,7 +233,7 @@ bool of_group_side(const unit::unit_t& unit, std::int32_t group) {
 std::vector<std::shared_ptr<unit::unit_t>> units_of(system_t& world) {
   std::vector<std::shared_ptr<unit::unit_t>> out;
   for (const auto& [serial, object] : world.units)
-    if (auto unit = std::dynamic_pointer_cast<unit::unit_t>(object)) out.push_back(std::move(unit));
+    if (auto unit = unit_cast<unit::unit_t>(object)) out.push_back(std::move(unit));
   return out;
 }
 

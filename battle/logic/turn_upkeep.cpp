@@ -21,6 +21,7 @@
 #include "battle/logic/range_concealment.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_side_effects.h"
 #include "battle/stratum/grid.h"
@@ -613,7 +614,7 @@ namespace {
 std::vector<std::shared_ptr<unit::unit_t>> world_units(system_t& world) {
   std::vector<std::shared_ptr<unit::unit_t>> out;
   for (const auto& [serial, object] : world.units)
-    if (auto u = std::dynamic_pointer_cast<unit::unit_t>(object)) out.push_back(std::move(u));
+    if (auto u = unit_cast<unit::unit_t>(object)) out.push_back(std::move(u));
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/rewards/hit_table.h"
 #include "battle/stratum/grid.h"
@@ -62,7 +63,7 @@ bool any_other_unit(const unit::unit_t& self, Visit visit) {
   system_t* world = world_of(self);
   if (!world) return false;
   for (const auto& [serial, object] : world->units) {
-    const auto* other = dynamic_cast<const unit::unit_t*>(object.get());
+    const auto* other = unit_cast<unit::unit_t>(object.get());
     if (!other || other == &self) continue;
     if (visit(*other)) return true;
   }
@@ -221,7 +222,7 @@ bool can_use_skill_now(const unit::unit_t& unit, const info::skillinf_t& record,
     if (row_field<std::int32_t>(&record, 12) == 0x220000FC) {
       bool any = false;
       for (const auto& [serial, object] : world->units) {
-        const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+        const auto* u = unit_cast<unit::unit_t>(object.get());
         any = any || (u && !u->has_passive(131) && u->hp() >= 1.0);
       }
       if (!any) return false;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -80,6 +81,15 @@ class enemy_unit_t : public npc_unit_t {
 
   void write(odlWriter& map) const override;
   void stir_seeds() override;
+
+  // Each of the AI's thinks for this enemy asks here first: an answer stands
+  // for the think's result (0 nothing, -1 moved or passed, above 0 acted),
+  // its orders added to the list, and the AI does not run. An enemy of the
+  // data has none; a test scripts an enemy's turn by overriding it.
+  virtual std::optional<std::int32_t> scripted_think(std::vector<std::shared_ptr<act::order_t>>& orders) {
+    (void)orders;
+    return std::nullopt;
+  }
 
   std::int32_t level() const override;
   std::int32_t record_level() const override;

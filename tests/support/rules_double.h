@@ -1,5 +1,5 @@
 // A recording double of a battle world's rules for tests: every operation of
-// the action rules, the condition steps and the AI appends one
+// the action rules and the condition steps appends one
 // journal line `op(args)` and answers from a field the test sets (the neutral
 // answer until it does). A test that needs an answer computed from the
 // arguments derives the double and overrides the operation, calling the
@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "battle/ai/ai_rules.h"
 #include "battle/btSystem.h"
 #include "battle/logic/rules.h"
 #include "battle/unit/object.h"
@@ -25,8 +24,7 @@
 namespace ostrel::test {
 
 class rules_double_t : public battle::logic::action_rules_t,
-                       public battle::logic::condition_rules_t,
-                       public battle::logic::ai_rules_t {
+                       public battle::logic::condition_rules_t {
  public:
   using orders_t = battle::logic::orders_t;
   using pass_limit_t = battle::logic::pass_limit_t;
@@ -34,13 +32,13 @@ class rules_double_t : public battle::logic::action_rules_t,
 
   // Gives the world this double as every part of its rules.
   static void install(battle::system_t& world, const std::shared_ptr<rules_double_t>& rules) {
-    world.rules = {rules, rules, rules};
+    world.rules = {rules, rules};
   }
   // Gives every world made from now until the test ends this double.
   static void install_for_new_worlds(const std::shared_ptr<rules_double_t>& rules) {
     struct maker_t : battle::logic::rules_maker_t {
       explicit maker_t(std::shared_ptr<rules_double_t> r) : rules(std::move(r)) {}
-      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules, rules}; }
+      battle::logic::rules_t make(battle::system_t&) override { return {rules, rules}; }
       std::shared_ptr<rules_double_t> rules;
     };
     battle::logic::rules_maker_slot().install(std::make_shared<maker_t>(rules));
@@ -49,9 +47,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   std::vector<std::string> journal;
 
   // ---- answers ----
-  // think_npc answers from this function when set (0 otherwise).
-  std::function<std::int32_t(battle::system_t&, orders_t&, battle::unit::unit_t&, std::int32_t step, bool allow_act)>
-      think;
   // The target filters over passives 116 and 130 answer these.
   bool filter_116 = false;
   bool filter_130 = false;
@@ -86,14 +81,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   }
 
   // ---- the condition steps ----
-
-  // ---- the AI ----
-  std::int32_t think_npc(battle::system_t& world, orders_t& orders, const std::shared_ptr<battle::act::action_t>&,
-                         battle::unit::unit_t& unit, std::int32_t mode, battle::unit::unit_t* focus, std::int32_t step,
-                         bool allow_act, bool allow_move, bool force) override {
-    note("think_npc", serial_of(unit), mode, focus ? serial_of(*focus) : 0u, step, allow_act, allow_move, force);
-    return think ? think(world, orders, unit, step, allow_act) : 0;
-  }
 
  protected:
   template <class... A>

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "battle/logic/unit_memory.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "tests/battle/support/range_docs.h"
 #include "tests/battle/support/rule_fixture.h"
@@ -137,13 +139,25 @@ TEST_F(ActingOrder, ValetsOnAnOccupiedCellFirstThenByRankUnlistedLast) {
 }
 
 TEST_F(ActingOrder, AnAiTurnThatPushesThePlayerOntoATrapStopsTheTurnEvenWhenItPassed) {
-  auto enemy = npc(rule_test::enemy, cell_of('b'));
+  // An enemy whose think pushes the player onto the trap at a and passes.
+  class pusher_t : public ostrel::battle::unit::enemy_unit_t {
+   public:
+    using enemy_unit_t::enemy_unit_t;
+    std::optional<std::int32_t> scripted_think(orders_t&) override {
+      place_at(*pushed, to);
+      return -1;
+    }
+    ostrel::battle::unit::unit_t* pushed = nullptr;
+    point_t to{};
+  };
+  ostrel::battle::unit::enemy_args_t a;
+  static_cast<ostrel::battle::unit::unit_args_t&>(a) = world_unit_args(&unit_row(0x280), cell_of('b'), rule_test::enemy);
+  auto enemy = std::make_shared<pusher_t>(a);
+  world->units[static_cast<std::int32_t>(enemy->serial)] = enemy;
+  enemy->pushed = player.get();
+  enemy->to = cell_of('a');
   const ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x300), nullptr};
   ASSERT_TRUE(world->cell_index.add(world->make_ltrap(args, cell_of('a'), 0, false, 1)));
-  rules->think = [this](ostrel::battle::system_t&, orders_t&, ostrel::battle::unit::unit_t&, std::int32_t, bool) {
-    place_at(*player, cell_of('a'));
-    return -1;
-  };
   orders_t orders;
   turn_context_t turn(*world, orders);
   turn.player = player;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_request.h"
+#include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
+#include "battle/unit/valet_unit.h"
 #include "data/game_sections.h"
+#include "tests/battle/support/ai_floor.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/rules_double.h"
@@ -24,6 +28,7 @@ namespace {
 
 using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
+namespace unit = ostrel::battle::unit;
 using ostrel::stratum::point_t;
 
 using rule_test::place_at;
@@ -35,6 +40,19 @@ std::size_t count_of(const orders_t& orders) {
   return n;
 }
 
+// An enemy whose thinks the test scripts; it counts them. Without a script
+// the AI decides.
+class scripted_enemy_t : public unit::enemy_unit_t {
+ public:
+  using unit::enemy_unit_t::enemy_unit_t;
+  std::optional<std::int32_t> scripted_think(orders_t& orders) override {
+    ++thinks;
+    return answer(orders);
+  }
+  virtual std::optional<std::int32_t> answer(orders_t&) { return std::nullopt; }
+  std::size_t thinks = 0;
+};
+
 class TurnSequencer : public rule_test::RuleTest {
  protected:
   void SetUp() override {
@@ -44,81 +62,112 @@ class TurnSequencer : public rule_test::RuleTest {
           "############\n");
     rules = std::make_shared<ostrel::test::rules_double_t>();
     ostrel::test::rules_double_t::install(*world, rules);
+    ASSERT_TRUE(ai_floor::put_tables());
     player = player_unit('p');
+    unit::player_status::set_hp(*player, 1.0e9);
     ostrel::data::result_section().result = -1;
     // A new world starts with both sides' extra-action upkeep pending; these
     // turns start after it.
     world->first_turn_flag = world->second_turn_flag = false;
-    // Every AI unit acts once per offer: a still order.
-    rules->think = [](ostrel::battle::system_t&, orders_t& orders, ostrel::battle::unit::unit_t&, std::int32_t, bool) {
-      orders.push_back(std::make_shared<act::still_t>());
-      return 1;
-    };
   }
   // A floor object at the letter's cell that stops a step there.
   void blocking_object(char letter) {
-    ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x03000001), nullptr};
+    unit::object_args_t args{world.get(), 0, &unit_row(0x03000001), nullptr};
     std::int32_t counter = 900;
-    args.serial = ostrel::battle::unit::make_serial(counter);
-    world->cell_index.add(world->make_ltrap(args, cell_of(letter), 0, false, ostrel::battle::unit::ltrap_t::no_count));
+    args.serial = unit::make_serial(counter);
+    world->cell_index.add(world->make_ltrap(args, cell_of(letter), 0, false, unit::ltrap_t::no_count));
   }
-  std::shared_ptr<battle_test::test_npc_t> npc(std::uint32_t type, char letter) {
-    auto u = std::make_shared<battle_test::test_npc_t>(world_unit_args(&unit_row(0x100 + letter), cell_of(letter), type));
-    world->units[static_cast<std::int32_t>(u->serial)] = u;
-    return u;
+  // A companion the AI drives, with the four strikes of the AI floor's rows,
+  // at the letter's cell and the act-order rank.
+  std::shared_ptr<unit::valet_unit_t> valet(char letter, std::uint32_t rank) {
+    unit::valet_args_t a;
+    static_cast<unit::unit_args_t&>(a) =
+        world_unit_args(&unit_row(ai_floor::valet_row + static_cast<std::int32_t>(rank) - 1), cell_of(letter),
+                        rule_test::valet);
+    a.order = rank;
+    auto v = world->make_valet_unit(a);
+    world->units[static_cast<std::int32_t>(v->serial)] = v;
+    world->add_to_act_order(v);
+    return v;
   }
-  void extra_action(battle_test::test_npc_t& u) {
+  // An enemy with the four strikes (of the class given, for a scripted one).
+  template <class Enemy = unit::enemy_unit_t>
+  std::shared_ptr<Enemy> foe(char letter) {
+    unit::enemy_args_t a;
+    static_cast<unit::unit_args_t&>(a) = world_unit_args(&unit_row(ai_floor::enemy_row), cell_of(letter), rule_test::enemy);
+    auto e = std::make_shared<Enemy>(a);
+    e->race_data().hp = 90000.0;
+    world->units[static_cast<std::int32_t>(e->serial)] = e;
+    return e;
+  }
+  void extra_action(unit::unit_t& u) {
     ostrel::info::passiveinf_t& row = extra_rows_.emplace_back();
     row.owner_id = u.data_id();
     row.kind = 27;
-    u.passive_table->emplace(27, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
-    u.free_caches();
+    ostrel::data::passive_map_t table = u.passives() ? *u.passives() : ostrel::data::passive_map_t{};
+    table.emplace(27, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
+    u.set_passives(table);
   }
-  // The think and upkeep lines of the rules' journal, with the unit letters
-  // for their serials.
-  std::vector<std::string> acts() const {
+  // What the turn showed, in order: each unit's use and step, and the start
+  // of an enemy's turn end (the one order its upkeep always gives), with
+  // the unit letters for their serials. A companion's upkeep shows only what
+  // changed.
+  std::vector<std::string> trace(const orders_t& orders) const {
     std::vector<std::string> out;
-    for (std::string line : rules->journal) {
-      if (line.rfind("think_npc(", 0) != 0 && line.rfind("valet_turn_end(", 0) != 0 &&
-          line.rfind("enemy_turn_end(", 0) != 0)
-        continue;
-      for (const auto& [letter, serial] : names_) {
-        const std::string s = std::to_string(serial);
-        for (std::size_t at = line.find(s); at != std::string::npos; at = line.find(s, at + 1)) {
-          const bool left = line[at - 1] == '(' || line[at - 1] == ',';
-          const bool right = at + s.size() < line.size() && (line[at + s.size()] == ',' || line[at + s.size()] == ')');
-          if (left && right) line.replace(at, s.size(), std::string(1, letter));
-        }
-      }
-      out.push_back(line);
+    for (const auto& order : orders) {
+      const act::order_t* o = order.get();
+      if (const auto* use = dynamic_cast<const act::action_t*>(o))
+        out.push_back(lettered("use(" + std::to_string(use->user.serial) + ")"));
+      else if (const auto* step = dynamic_cast<const act::move_t*>(o))
+        out.push_back(lettered("move(" + std::to_string(step->serial) + ")"));
+      else if (dynamic_cast<const act::on_enemy_t*>(o))
+        out.push_back("enemy_turn_end");
     }
     return out;
   }
-  void name(char letter, const ostrel::battle::unit::object_t& u) { names_[letter] = u.serial; }
+  std::string lettered(std::string line) const {
+    for (const auto& [letter, serial] : names_) {
+      const std::string s = std::to_string(serial);
+      for (std::size_t at = line.find(s); at != std::string::npos; at = line.find(s, at + 1)) {
+        const bool left = line[at - 1] == '(' || line[at - 1] == ',';
+        const bool right = at + s.size() < line.size() && (line[at + s.size()] == ',' || line[at + s.size()] == ')');
+        if (left && right) line.replace(at, s.size(), std::string(1, letter));
+      }
+    }
+    return line;
+  }
+  void name(char letter, const unit::object_t& u) { names_[letter] = u.serial; }
   static player_action_t no_action() { return {}; }
 
   std::shared_ptr<ostrel::test::rules_double_t> rules;
-  std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
+  std::shared_ptr<unit::player_unit_t> player;
   std::deque<ostrel::info::passiveinf_t> extra_rows_;
   std::map<char, std::uint32_t> names_;
 };
 
+// A scripted enemy's think answers 1 with a still order, as one that acted.
+class acting_enemy_t : public scripted_enemy_t {
+ public:
+  using scripted_enemy_t::scripted_enemy_t;
+  std::optional<std::int32_t> answer(orders_t& orders) override {
+    orders.push_back(std::make_shared<act::still_t>());
+    return 1;
+  }
+};
+
 TEST_F(TurnSequencer, ThePhaseTableWalksValetsReArmsTheExtraActionThenEnemies) {
-  auto v = npc(rule_test::valet, 'a');
-  auto w = npc(rule_test::valet, 'b');
-  auto e = npc(rule_test::enemy, 'c');
+  auto v = valet('a', 1);
+  auto w = valet('b', 2);
+  auto e = foe('c');
   extra_action(*v);
   name('P', *player), name('V', *v), name('W', *w), name('E', *e);
   const std::uint32_t pc_turn = world->pc_turn, en_turn = world->en_turn;
   const orders_t orders = run_turn(*player, no_action(), false, false);
-  EXPECT_EQ(acts(), (std::vector<std::string>{
-                        "think_npc(V,1,P,1,true,true,false)",
-                        "think_npc(W,0,P,1,true,true,false)",
-                        "think_npc(V,2,P,2,true,true,false)",
-                        "think_npc(E,0,P,1,true,true,false)",
-                    }));
+  // W strikes E beside it; V, out of reach, stays. The valets' extra action
+  // is re-armed with W the last actor (V's upkeep, with nothing to show),
+  // then E strikes back.
+  EXPECT_EQ(trace(orders), (std::vector<std::string>{"use(W)", "use(E)"}));
   EXPECT_FALSE(world->first_turn_flag) << "the re-arm was consumed by the valets' next entry";
-  EXPECT_EQ(count_of<act::still_t>(orders), 4u);
   ASSERT_FALSE(orders.empty());
   const auto* end = dynamic_cast<const act::turnend_t*>(orders.back().get());
   ASSERT_NE(end, nullptr);
@@ -137,33 +186,34 @@ TEST_F(TurnSequencer, TheTurnsEdgesDecideWhoActsAndWhatCounts) {
     std::vector<std::string> acts;
     std::uint32_t pc_counted, en_counted;
   };
-  std::shared_ptr<battle_test::test_npc_t> v, e;
+  std::shared_ptr<unit::valet_unit_t> v;
   const case_t cases[] = {
-      {"all phases", false, false, {}, {"think_npc(V,0,P,1,true,true,false)", "think_npc(E,0,P,1,true,true,false)"}, 1, 1},
+      // V cannot reach E two cells off and stays; E steps up to it.
+      {"all phases", false, false, {}, {"move(E)"}, 1, 1},
+      // The pending upkeep runs before anyone acts: V's has nothing to show,
+      // E's turn end starts with no one acting.
       {"an upkeep left pending by an earlier turn runs first", false, false,
        [this] { world->first_turn_flag = world->second_turn_flag = true; },
-       {"think_npc(V,0,P,1,true,true,false)", "think_npc(E,0,P,1,true,true,false)"},
-       1, 1},
-      {"skip_others: only the entry (0, 0), valets only", true, false, {}, {"think_npc(V,0,P,0,true,true,false)"}, 1,
-       1},
+       {"enemy_turn_end", "move(E)"}, 1, 1},
+      // Nobody acts in the entry (0, 0): E does not come.
+      {"skip_others: only the entry (0, 0), valets only", true, false, {}, {}, 1, 1},
       {"no_player: an acted valet is left out, no player turn counted", false, true,
-       [&v] { v->get_ai().acted = true; }, {"think_npc(E,0,P,1,true,true,false)"}, 0, 1},
+       [&v] { v->get_ai().acted = true; }, {"move(E)"}, 0, 1},
       {"a result decided during the player's action: no phase", false, false,
        [] { ostrel::data::result_section().result = 1; }, {}, 1, 1},
+      // Only the valets' first entry: V follows the player, E stays.
       {"the player's step ends on a blocking object: cut short", false, false,
-       [this] { place_at(*player, cell_of('d')); },
-       {"think_npc(V,0,P,0,true,true,false)"}, 1, 0},
+       [this] { place_at(*player, cell_of('d')); }, {"move(V)"}, 1, 0},
   };
   blocking_object('d');
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    rules->journal.clear();
     ostrel::data::result_section().result = -1;
     place_at(*player, cell_of('p'));
     world->units.clear();
     world->units[static_cast<std::int32_t>(player->serial)] = player;
-    v = npc(rule_test::valet, 'a');
-    e = npc(rule_test::enemy, 'c');
+    v = valet('a', 1);
+    auto e = foe('c');
     name('P', *player), name('V', *v), name('E', *e);
     if (c.no_player) v->get_ai().acted = true;
     const std::uint32_t pc_turn = world->pc_turn, en_turn = world->en_turn;
@@ -172,7 +222,7 @@ TEST_F(TurnSequencer, TheTurnsEdgesDecideWhoActsAndWhatCounts) {
       return false;
     };
     const orders_t orders = run_turn(*player, action, c.skip_others, c.no_player);
-    EXPECT_EQ(acts(), c.acts);
+    EXPECT_EQ(trace(orders), c.acts);
     EXPECT_EQ(world->pc_turn - pc_turn, c.pc_counted);
     EXPECT_EQ(world->en_turn - en_turn, c.en_counted);
     ASSERT_FALSE(orders.empty());
@@ -203,20 +253,18 @@ TEST_F(TurnSequencer, PassiveOneTwentySevenActsAgainAfterAUseThatHitTheNamedSide
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    auto e = npc(rule_test::enemy, 'c');
-    auto f = npc(rule_test::enemy, 'd');
+    auto e = foe<acting_enemy_t>('c');
+    auto f = foe('d');
     ostrel::info::passiveinf_t& row = extra_rows_.emplace_back();
     row.owner_id = e->data_id();
     row.kind = 127;
     row.args[0] = 0x10000001;
     row.args[2] = listed;
     row.flags = c.flags;
-    e->passive_table->emplace(127, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
-    e->free_caches();
-    name('P', *player), name('E', *e), name('F', *f);
-    ostrel::battle::unit::unit_t& target = c.target == 'P'   ? static_cast<ostrel::battle::unit::unit_t&>(*player)
-                                           : c.target == 'E' ? *e
-                                                             : *f;
+    e->set_passives({{127, {ostrel::data::passive_t{row.owner_id, 0, &row}, 1u}}});
+    unit::unit_t& target = c.target == 'P'   ? static_cast<unit::unit_t&>(*player)
+                           : c.target == 'E' ? static_cast<unit::unit_t&>(*e)
+                                             : *f;
     ostrel::info::skillinf_t skill{};
     skill.id = c.skill;
     const player_action_t strike = [&](orders_t& orders, std::shared_ptr<act::action_t>& action, FLICK_WEAPON&) {
@@ -226,9 +274,7 @@ TEST_F(TurnSequencer, PassiveOneTwentySevenActsAgainAfterAUseThatHitTheNamedSide
       return true;
     };
     run_turn(*player, strike, false, false);
-    std::size_t thinks = 0;
-    for (const std::string& line : acts()) thinks += line.rfind("think_npc(E,", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(thinks, c.thinks);
+    EXPECT_EQ(e->thinks, c.thinks);
     // A fresh world for the next case.
     TearDown();
     SetUp();
@@ -236,27 +282,38 @@ TEST_F(TurnSequencer, PassiveOneTwentySevenActsAgainAfterAUseThatHitTheNamedSide
 }
 
 TEST_F(TurnSequencer, AnAiTurnThatPushesThePlayerOntoATrapStopsThePhasesAndTheFloorCount) {
-  auto e = npc(rule_test::enemy, 'c');
-  auto f = npc(rule_test::enemy, 'd');
-  name('P', *player), name('E', *e), name('F', *f);
-  const ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x300), nullptr};
-  ASSERT_TRUE(world->cell_index.add(world->make_ltrap(args, cell_of('a'), 0, false, 1)));
-  rules->think = [this](ostrel::battle::system_t&, orders_t& orders, ostrel::battle::unit::unit_t&, std::int32_t,
-                        bool) {
-    place_at(*player, cell_of('a'));
-    orders.push_back(std::make_shared<act::still_t>());
-    return 1;
+  // The first enemy's turn pushes the player onto the trap at a.
+  class pusher_t : public scripted_enemy_t {
+   public:
+    using scripted_enemy_t::scripted_enemy_t;
+    std::optional<std::int32_t> answer(orders_t& orders) override {
+      place_at(*pushed, to);
+      orders.push_back(std::make_shared<act::still_t>());
+      return 1;
+    }
+    unit::unit_t* pushed = nullptr;
+    point_t to{};
   };
+  auto e = foe<pusher_t>('c');
+  auto f = foe<scripted_enemy_t>('d');
+  e->pushed = player.get();
+  e->to = cell_of('a');
+  const unit::object_args_t args{world.get(), 0, &unit_row(0x300), nullptr};
+  ASSERT_TRUE(world->cell_index.add(world->make_ltrap(args, cell_of('a'), 0, false, 1)));
   const std::uint32_t en_turn = world->en_turn;
   run_turn(*player, no_action(), false, false);
-  EXPECT_EQ(acts(), (std::vector<std::string>{"think_npc(E,0,P,1,true,true,false)"}));
+  EXPECT_EQ(e->thinks, 1u);
+  EXPECT_EQ(f->thinks, 0u) << "no enemy thinks after the push";
   EXPECT_EQ(world->en_turn, en_turn);
 }
 
 TEST_F(TurnSequencer, ATurnLeftByAnExceptionStillCountsAndEnds) {
-  npc(rule_test::enemy, 'c');
-  rules->think = [](ostrel::battle::system_t&, orders_t&, ostrel::battle::unit::unit_t&, std::int32_t,
-                    bool) -> std::int32_t { throw std::runtime_error("broken think"); };
+  class broken_t : public scripted_enemy_t {
+   public:
+    using scripted_enemy_t::scripted_enemy_t;
+    std::optional<std::int32_t> answer(orders_t&) override { throw std::runtime_error("broken think"); }
+  };
+  foe<broken_t>('c');
   test_support::log_capture_t log;
   const std::uint32_t pc_turn = world->pc_turn;
   const orders_t orders = run_turn(*player, no_action(), false, false);
@@ -267,24 +324,34 @@ TEST_F(TurnSequencer, ATurnLeftByAnExceptionStillCountsAndEnds) {
 }
 
 TEST_F(TurnSequencer, BothCapsStopARunawayTurn) {
-  auto e = npc(rule_test::enemy, 'c');
-  auto v = npc(rule_test::valet, 'a');
-  // A think that queues more uses than a drain runs (none can run: no row)
-  // and always adds an order without acting, so the entry would repeat.
-  std::size_t thinks = 0;
-  rules->think = [&](ostrel::battle::system_t& w, orders_t& orders, ostrel::battle::unit::unit_t&, std::int32_t,
-                     bool) {
-    ++thinks;
-    for (int i = 0; i < 300; ++i) w.use_requests.push_back({e, v, nullptr, request_counter});
-    orders.push_back(std::make_shared<act::still_t>());
-    return 0;
+  // On the valets' side: a think that queues more uses than a drain runs
+  // (none can run: no row) and always adds an order without acting, so the
+  // entry would repeat.
+  class runaway_t : public scripted_enemy_t {
+   public:
+    using scripted_enemy_t::scripted_enemy_t;
+    std::optional<std::int32_t> answer(orders_t& orders) override {
+      for (int i = 0; i < 300; ++i) system->use_requests.push_back({user, aim, nullptr, request_counter});
+      orders.push_back(std::make_shared<act::still_t>());
+      return 0;
+    }
+    std::shared_ptr<unit::unit_t> user, aim;
   };
+  auto e = foe('c');
+  unit::enemy_args_t a;
+  static_cast<unit::unit_args_t&>(a) = world_unit_args(&unit_row(ai_floor::enemy_row), cell_of('a'), rule_test::valet);
+  auto v = std::make_shared<runaway_t>(a);
+  world->units[static_cast<std::int32_t>(v->serial)] = v;
+  v->user = e;
+  v->aim = v;
   test_support::log_capture_t log;
   run_turn(*player, no_action(), true, false);
   EXPECT_TRUE(world->use_requests.empty());
   EXPECT_NE(log.text().find("44 queued uses dropped after 256"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("phase entry (0, 0) stopped after"), std::string::npos) << log.text();
-  EXPECT_EQ(thinks, world->units.size() + entry_repeat_margin + 1);
+  EXPECT_EQ(v->thinks, world->units.size() + entry_repeat_margin + 1);
+  v->user.reset();
+  v->aim.reset();
 }
 
 TEST_F(TurnSequencer, ABoundValetCostsDevilPointsEachCountedTurnAndLeavesWhenTheyRunOut) {
@@ -361,7 +428,6 @@ class FloorSpawns : public TurnSequencer {
 };
 
 TEST_F(FloorSpawns, TheIntervalIsHalvedWithThePlayersExtraActionAndAZeroIntervalNeverSpawns) {
-  rules->think = {};
   spawn_row(3, 0, 1);
   EXPECT_FALSE(drew(2));
   EXPECT_TRUE(drew(3));
@@ -374,7 +440,6 @@ TEST_F(FloorSpawns, TheIntervalIsHalvedWithThePlayersExtraActionAndAZeroInterval
 }
 
 TEST_F(FloorSpawns, ACountdownThatRunsOutAlertsOnceWithItsMessage) {
-  rules->think = {};
   texts({{2, 187, {"They are coming."}}});
   spawn_row(0, 0, 0);
   world->spawn_countdown = std::make_unique<ostrel::battle::system_t::spawn_countdown_t>();
