@@ -31,7 +31,7 @@
 #include "app/update_check.h"
 #include "app/window.h"
 #include "app/window_proc.h"
-#include "battle/dungeon_events.h"
+#include "battle/rewards/dungeon_events.h"
 #include "battle/world/data_reset.h"
 #include "battle/world/lifecycle.h"
 #include "data/data_hooks.h"

@@ -1,6 +1,6 @@
 #include "battle/world/data_reset.h"
 
-#include "battle/dungeon_events.h"
+#include "battle/rewards/dungeon_events.h"
 #include "battle/logic/rules.h"
 #include "battle/rewards/hit_table.h"
 #include "data/reset_hooks.h"

@@ -1,4 +1,4 @@
-#include "battle/dungeon_events.h"
+#include "battle/rewards/dungeon_events.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::int32_t kStone = 0x06000041;
+constexpr std::int32_t kSentStone = 0x06000041;
 constexpr std::int32_t kCourier = 0x08100014;
 constexpr std::int32_t kPlayer = 0x10;
 
@@ -30,9 +30,9 @@ class DungeonEvents : public ::testing::Test {
   void SetUp() override {
     test_support::fill_data_tables();
     test_support::fld_record_t stone(76);
-    stone.i32(0, kStone).i32(8, 0x21FFFFFF).i32(12, 6).i32(24, 9).u8(68, 0x01);
+    stone.i32(0, kSentStone).i32(8, 0x21FFFFFF).i32(12, 6).i32(24, 9).u8(68, 0x01);
     ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {stone}));
-    test_support::put_texts({{1, kStone, {"Stone"}}});
+    test_support::put_texts({{1, kSentStone, {"Stone"}}});
     ostrel::fld_base_t::unload_all();
   }
   void TearDown() override { SetClockSource(nullptr); }
@@ -43,7 +43,7 @@ class DungeonEvents : public ::testing::Test {
 TEST_F(DungeonEvents, ASentItemIsRecordedOnceInItsColourAndOnlyWithAMasterRow) {
   SetClockSource(&fixed_clock);
   ostrel::battle::install_dungeon_record();
-  ostrel::data::item_t stone(ostrel::data::find_unit_row(kStone), 0);
+  ostrel::data::item_t stone(ostrel::data::find_unit_row(kSentStone), 0);
   stone.count = 2;
   ostrel::camp::dungeon_record().note_sent_item(kCourier, kPlayer, stone);
   ostrel::data::item_t unknown_row;
@@ -62,7 +62,7 @@ TEST_F(DungeonEvents, ASentItemIsRecordedOnceInItsColourAndOnlyWithAMasterRow) {
 
 TEST_F(DungeonEvents, TheRecordGoesWithTheGameData) {
   ostrel::battle::install_reset_hooks();
-  ostrel::data::item_t stone(ostrel::data::find_unit_row(kStone), 0);
+  ostrel::data::item_t stone(ostrel::data::find_unit_row(kSentStone), 0);
   ostrel::battle::note_sent_item(kCourier, kPlayer, stone);
   ASSERT_EQ(ostrel::battle::dungeon_events().size(), 1u);
   ostrel::data::clear_game_data();

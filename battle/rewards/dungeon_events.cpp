@@ -1,4 +1,4 @@
-#include "battle/dungeon_events.h"
+#include "battle/rewards/dungeon_events.h"
 
 #include <memory>
 
