@@ -216,7 +216,6 @@ int ReportEmptyTables() {
   const int empty[] = {
       ui::report_empty(ui::UiHooks()),
       ostrel::data::report_empty(ostrel::data::DataHooks()),
-      ostrel::data::report_empty(ostrel::data::ResetHooks()),
       Script::report_empty(Script::ScenarioHooks()),
       LuaScript::report_empty(LuaScript::ScriptHooks()),
       script_api::report_empty(script_api::SystemHooks()),

@@ -23,12 +23,7 @@ void fill_standalone_hooks() {
   data_hooks_t& data = DataHooks();
   data.save_state = [](odlWriter&) { return false; };
   data.battle_system = [] { return false; };
-  reset_hooks_t& reset = ResetHooks();
-  reset.clear_operation_guide = [] {};
-  reset.free_hit_table = [] {};
-  reset.free_battle_documents = [] {};
-  reset.clear_rule_cache = [] {};
-  reset.clear_dungeon_events = [] {};
+  reset_hooks_slot().install(nullptr);
 }
 
 }  // namespace ostrel::data

@@ -142,7 +142,7 @@ void reset_sections() {
 
 void clear_game_data() {
   game_sections_t& s = game_sections();
-  const reset_hooks_t& hooks = ResetHooks();
+  reset_hooks_t& hooks = ResetHooks();
   // The camp's and the battle's bodies end with their last reference.
   process::immediate::wrapper().release();
   process::stepping::wrapper().release();

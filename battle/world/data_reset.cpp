@@ -1,5 +1,7 @@
 #include "battle/world/data_reset.h"
 
+#include <memory>
+
 #include "battle/rewards/dungeon_events.h"
 #include "battle/logic/rules.h"
 #include "battle/rewards/hit_table.h"
@@ -11,18 +13,18 @@ namespace ostrel::battle {
 namespace {
 
 // The range and motion documents are read by the battle's ranges and
-// motions, which do not exist yet: nothing holds a document to free.
-void free_battle_documents() {}
+// motions, which do not exist yet: nothing holds a document to free, so that
+// step keeps its neutral body.
+class battle_reset_hooks_t final : public data::reset_hooks_t {
+ public:
+  void clear_operation_guide() override { Interface::release_operation_guides(); }
+  void free_hit_table() override { battle::free_hit_table(); }
+  void clear_rule_cache() override { logic::clear_running_rule_cache(); }
+  void clear_dungeon_events() override { battle::clear_dungeon_events(); }
+};
 
 }  // namespace
 
-void install_reset_hooks() {
-  data::reset_hooks_t& hooks = data::ResetHooks();
-  hooks.clear_operation_guide = &Interface::release_operation_guides;
-  hooks.free_hit_table = &free_hit_table;
-  hooks.free_battle_documents = &free_battle_documents;
-  hooks.clear_rule_cache = &logic::clear_running_rule_cache;
-  hooks.clear_dungeon_events = &clear_dungeon_events;
-}
+void install_reset_hooks() { data::reset_hooks_slot().install(std::make_shared<battle_reset_hooks_t>()); }
 
 }  // namespace ostrel::battle

@@ -137,10 +137,13 @@ TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
   ASSERT_EQ(ostrel::process::immediate::wrapper().launch(
                 [] { return ostrel::pre_shared::make_pre_shared<journaled_core_t>(journal); }),
             1);
-  ResetHooks().clear_operation_guide = [] { journal.push_back("guide"); };
-  ResetHooks().free_hit_table = [] { journal.push_back("hit table"); };
-  ResetHooks().free_battle_documents = [] { journal.push_back("documents"); };
-  ResetHooks().clear_rule_cache = [] { journal.push_back("rule cache"); };
+  struct journaled_reset_t final : reset_hooks_t {
+    void clear_operation_guide() override { journal.push_back("guide"); }
+    void free_hit_table() override { journal.push_back("hit table"); }
+    void free_battle_documents() override { journal.push_back("documents"); }
+    void clear_rule_cache() override { journal.push_back("rule cache"); }
+  };
+  reset_hooks_slot().install(std::make_shared<journaled_reset_t>());
   set_ivalue(3, 500);
   create_valet(kBodiesValet, 99);
   ASSERT_NE(find_unit_row(kSword), nullptr);
