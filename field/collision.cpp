@@ -829,7 +829,7 @@ std::int32_t CollisionMesh::MoveBodyStepped(CollisionBody* body, const D3DXVECTO
 
 HRESULT Collision_Load(CollisionMesh** out, const char* path) {
   if (out) *out = nullptr;
-  auto* mesh = new (std::nothrow) CollisionMesh();
+  auto mesh = com_ptr<CollisionMesh>::attach(new (std::nothrow) CollisionMesh());
   if (!mesh) {
     LogCollision("Collision_Load", "out of memory.");
     return E_OUTOFMEMORY;
@@ -838,27 +838,21 @@ HRESULT Collision_Load(CollisionMesh** out, const char* path) {
   void* bytes = path ? LoadFileA(path, &size, 0) : nullptr;
   if (!bytes) {
     FormatAndLog("Collision: Collision_Load: loading error. %s", path ? path : "(NULL)");
-    mesh->Release();
     return E_FAIL;
   }
   merged_mesh_t merged;
-  ID3DXMesh* source = nullptr;
-  HRESULT hr = LoadMergedMesh(bytes, size, &source, merged);
+  com_ptr<ID3DXMesh> source;
+  HRESULT hr = LoadMergedMesh(bytes, size, source.put(), merged);
   LocalFree(bytes);
   if (SUCCEEDED(hr))
-    hr = mesh->SetCollisionFromMesh(source, merged.materials.data(), static_cast<DWORD>(merged.materials.size()));
-  if (source) source->Release();
+    hr = mesh->SetCollisionFromMesh(source.get(), merged.materials.data(), static_cast<DWORD>(merged.materials.size()));
   if (FAILED(hr)) {
     LogCollision("Collision_Load", HResultToText(hr));
-    mesh->Release();
     return hr;
   }
   mesh->m_Name = path;
-  g_CurrentCollision = mesh;
-  if (out)
-    *out = mesh;
-  else
-    mesh->Release();
+  g_CurrentCollision = mesh.get();
+  if (out) *out = mesh.detach();
   return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/smart_ptr.h"
 #include "field/collision.h"
 #include "fuzz/fuzz_roots.h"
 #include "host/base/host_log.h"
@@ -21,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)quiet;
   host::fs::replace_file(root + "c.x", std::string(reinterpret_cast<const char*>(data), size));
   const std::size_t before = CollisionMesh::List().size();
-  CollisionMesh* mesh = nullptr;
-  if (FAILED(Collision_Load(&mesh, "c.x"))) {
+  com_ptr<CollisionMesh> mesh;
+  if (FAILED(Collision_Load(mesh.put(), "c.x"))) {
     if (mesh || CollisionMesh::List().size() != before) std::abort();
     return 0;
   }
@@ -37,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!std::isfinite(body.position.x) || !std::isfinite(body.position.y) || !std::isfinite(body.position.z))
         std::abort();
     }
-  mesh->Release();
   return 0;
 }
