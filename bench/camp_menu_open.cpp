@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
   test_support::temp_roots_t roots;
   ostrel::data::fill_standalone_hooks();
   ostrel::camp::fill_standalone_hooks();
-  ostrel::test::camp_hooks_double_t::get().sort = [] { return 3u; };
+  static const std::uint32_t kTidyBySortMode = 3;
+  ostrel::test::camp_hooks_double_t::get().sort = &kTidyBySortMode;
   if (!bench::StartNullView(D3DXVECTOR3(0, 0, -10))) {
     std::printf("open_ms=nan\nratio=nan\n");
     return 1;

@@ -184,7 +184,7 @@ TEST_F(CampTest, TheLauncherAsksTheBattleForItsInterfaceInsideADungeon) {
   EXPECT_EQ(launcher.make_facilitator(1, 0), nullptr) << "no battle: nothing opens";
   EXPECT_FALSE(launcher.camp_running());
   auto io = std::make_shared<recording_io_t>();
-  ostrel::test::camp_hooks_double_t::get().io = [io] { return io; };
+  ostrel::test::camp_hooks_double_t::get().io = io;
   ASSERT_NE(launcher.make_facilitator(1, 0), nullptr);
   EXPECT_TRUE(launcher.camp_running());
   EXPECT_EQ(camp()->io, io.get());

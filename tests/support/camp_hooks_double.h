@@ -1,8 +1,9 @@
-// The camp's hooks as a test sets them: each answer is a function the test
-// may replace; unset ones answer as the camp on its own.
+// The camp's hooks as a test sets them: each answer is a value the test may
+// set; unset ones answer as the camp on its own, and automatic saves are
+// counted.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 
 #include "camp/camp_hooks.h"
@@ -21,15 +22,14 @@ class camp_hooks_double_t : public ostrel::camp::camp_hooks_t {
     return *made;
   }
 
-  std::shared_ptr<ostrel::camp::io_t> make_io() override { return io ? io() : nullptr; }
-  std::uint32_t sort_mode() override { return sort ? sort() : camp_hooks_t::sort_mode(); }
-  void autosave() override {
-    if (save) save();
-  }
+  std::shared_ptr<ostrel::camp::io_t> make_io() override { return io; }
+  std::uint32_t sort_mode() override { return sort ? *sort : camp_hooks_t::sort_mode(); }
+  void autosave() override { ++saves; }
 
-  std::function<std::shared_ptr<ostrel::camp::io_t>()> io;
-  std::function<std::uint32_t()> sort;
-  std::function<void()> save;
+  std::shared_ptr<ostrel::camp::io_t> io;
+  // Read at every ask, so a test may change the value it points at.
+  const std::uint32_t* sort = nullptr;
+  int saves = 0;
 };
 
 }  // namespace ostrel::test

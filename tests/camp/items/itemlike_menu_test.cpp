@@ -366,8 +366,7 @@ TEST_F(ItemMenuTest, AMenuOnOneRowSavesAfterAResultAndGivesTheReasonOfARefusal) 
   open_camp(false);
   auto boxes = std::make_shared<boxes_double_t>();
   ostrel::camp::message_boxes_slot().install(boxes);
-  int saves = 0;
-  ostrel::test::camp_hooks_double_t::get().save = [&saves] { ++saves; };
+  int& saves = ostrel::test::camp_hooks_double_t::get().saves;
   std::vector<test_support::text_entry_t> texts = item_texts();
   texts.push_back({0, 30, {"Thirty", "", "", "Not now"}});
   test_support::put_texts(texts);
