@@ -182,6 +182,13 @@ std::string find_in_folder(const std::string& folder, const std::string& name) {
 }
 
 std::string resolve_case(const std::string& path) {
+  // Nearly every path the program opens exists as written: one lstat then
+  // stands for the walk below, which asks the disk once per component. The
+  // walk also folds doubled separators, so such paths take it.
+  if (!path.empty() && path.find("//") == std::string::npos) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return path;
+  }
   std::string out;
   std::size_t pos = 0;
   if (!path.empty() && path[0] == '/') {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/base/heap.h"
 #include "host/base/host_log.h"
 #include "host/gpu/device.h"
 #include "host/gpu/format.h"
@@ -196,6 +197,9 @@ void set_backend_name(const char* name) { chosen_backend() = name ? name : ""; }
 
 IDirect3D9* create_direct3d(const char* name) {
   std::string n = name ? name : "";
+  // Every back end, the null one of the benchmarks and headless runs too,
+  // runs over the heap the program keeps.
+  host::keep_heap();
   std::unique_ptr<backend_t> backend;
   if (n == "gl") backend = make_gl_backend();
   else if (n == "null") backend = make_null_backend();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/base/headless.h"
+#include "host/base/heap.h"
 #include "host/base/host_log.h"
 #include "host/gpu/backend.h"
 #include "host/gpu/ff_glsl.h"
@@ -1069,13 +1070,13 @@ namespace {
 // each fresh 4 KiB page costs a fault on its first touch, which on a virtual
 // machine outweighs the work done in it. So, once per process and before the
 // driver loads, the heap grows at once by a span the kernel may back with
-// 2 MiB pages, and is kept at that size rather than trimmed back.
+// 2 MiB pages, and is kept at that size rather than trimmed back (host::keep_heap).
 void prefer_large_heap_pages() {
   static std::once_flag once;
   std::call_once(once, [] {
     constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
     constexpr int span = 64 << 20;
-    mallopt(M_TRIM_THRESHOLD, 2 * span);
+    host::keep_heap();
     mallopt(M_TOP_PAD, span);
     // Small blocks are taken until the heap grows (the free space at its
     // top comes first), then given back; the growth stays as free heap.
