@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -368,6 +372,103 @@ TEST_F(TurnUpkeep, TrapCountdownsAtThePlayersAdvance) {
   logic::apply_advance_result(*player, orders, nullptr, false);
   EXPECT_EQ(orders_of_kind<act::del_unit_actor_t>(orders), 1u) << "the second one's turn";
   EXPECT_EQ(orders_of_kind<act::footer_t>(orders), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The orders of a turn's ends, one line each: the order's class, its
+// targets and scheduling, and what it carries.
+std::string journal_line(const act::order_t& order) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(order).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : typeid(order).name();
+  std::free(demangled);
+  if (const auto at = name.rfind("::"); at != std::string::npos) name = name.substr(at + 2);
+  std::string line = name;
+  if (const auto* top = dynamic_cast<const act::toppable_t*>(&order)) {
+    line += " unit=" + std::to_string(top->unit) + " units=[";
+    for (std::size_t i = 0; i < top->units.size(); ++i) line += (i ? "," : "") + std::to_string(top->units[i]);
+    line += "]";
+    line += top->chain ? " chain" : "";
+    line += top->sync ? " sync" : "";
+  }
+  if (const auto* t = dynamic_cast<const act::has_target_t*>(&order)) line += " target=" + std::to_string(t->target);
+  char figures[96];
+  if (const auto* log = dynamic_cast<const act::log_t*>(&order)) line += " \"" + std::string(log->text.view()) + "\"";
+  if (const auto* pop = dynamic_cast<const act::pop_hp_t*>(&order)) {
+    std::snprintf(figures, sizeof figures, " amount=%g delay=%g", pop->hp.amount, pop->delay);
+    line += figures;
+  }
+  if (const auto* change = dynamic_cast<const act::change_hp_t*>(&order)) {
+    std::snprintf(figures, sizeof figures, " hp=%g/%g", change->hp.after, change->hp.max);
+    line += figures;
+  }
+  if (const auto* marker = dynamic_cast<const act::upd_marker_t*>(&order))
+    line += " marker=" + std::to_string(marker->value);
+  return line;
+}
+
+// One turn's ends on the tiny floor: the player's (a trap counting down and
+// a time stop running out), a companion's (regeneration and poison) and an
+// enemy's (poison that fells it).
+class TurnEndJournal : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#########\n"
+          "#p1a1e11#\n"
+          "#1111111#\n"
+          "#########\n");
+    texts({{1, 0x100 + 'a', {"Aide"}},
+           {1, 0x100 + 'e', {"Slime"}},
+           {2, 36, {"<unit> is gone"}},
+           {2, 171, {"<unit> regains <num>"}},
+           {2, 24, {"<unit> loses <num> to poison"}},
+           {2, 140, {"<unit> fell"}},
+           {2, 297, {"Time flows again"}}});
+  }
+  template <class Unit>
+  void turn_passive(Unit& u, std::int32_t key, float friendly, float hostile) {
+    ostrel::info::passiveinf_t& row = passive(u, 23, key);
+    row.args[1] = 1;
+    std::memcpy(row.pad28, &friendly, sizeof friendly);
+    row.value = hostile;
+  }
+  logic::orders_t orders;
+};
+
+TEST_F(TurnEndJournal, PlayerCompanionAndEnemy) {
+  auto player = player_unit('p');
+  std::int32_t counter = 900;
+  ostrel::battle::unit::object_args_t args{world.get(), 0, &unit_row(0x03000001), nullptr};
+  args.serial = ostrel::battle::unit::make_serial(counter);
+  world->cell_index.add(world->make_ltrap(args, {2, 2}, 0, false, 2));
+  world->state.stop_the_world = std::make_unique<ostrel::battle::system_t::state_t::stop_the_world_t>();
+  world->state.stop_the_world->count = 1;
+
+  auto valet = unit_with_max_hp('a', rule_test::valet, 20.0);
+  turn_passive(*valet, 0x24000004, 0.1f, 0.0f);
+  turn_passive(*valet, 0x24000001, -0.05f, 0.0f);
+  afflict(*valet, 0x24000004);
+  afflict(*valet, 0x24000001);
+  valet->hp_value = 10.0;
+
+  auto enemy = unit_with_max_hp('e', rule_test::enemy, 20.0);
+  turn_passive(*enemy, 0x24000001, 0.0f, -0.25f);
+  afflict(*enemy, 0x24000001);
+  enemy->hp_value = 4.0;
+
+  logic::player_turn_end(*world, orders, nullptr);
+  logic::valet_turn_end(*world, *valet, orders, nullptr, 1, true);
+  logic::enemy_turn_end(*world, *enemy, orders, nullptr, 1);
+
+  std::string text;
+  for (const auto& order : orders) text += journal_line(*order) + "\n";
+  test_support::expect_golden("tests/battle/logic/golden/turn_end_journal.txt", text);
+  EXPECT_EQ(valet->hp(), 11.0) << "2 regained, 1 lost";
+  EXPECT_FALSE(world->units.contains(static_cast<std::int32_t>(enemy->serial)));
 }
 
 }  // namespace
