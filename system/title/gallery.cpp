@@ -93,10 +93,7 @@ void LogNinth(const char* op, const std::string& entry, const char* name) {
 
 GalleryState& Gallery() {
   static GalleryState state;
-  static const bool registered = (ostrel::on_restore([] {
-    CloseMeMenu();
-    state = GalleryState{};
-  }), true);
+  static const bool registered = (ostrel::on_restore([] { state = GalleryState{}; }), true);
   (void)registered;
   return state;
 }

@@ -148,9 +148,12 @@ double TitleInputToMessages(double dt) {
 
 TitleGlobals& Globals() {
   static TitleGlobals globals;
+  // Tests leave the menus' own tables to their reset: the title forgets its
+  // recollection menu rather than close it here.
   static const bool registered = (ostrel::on_restore([] {
+    Gallery().me = MeMenuState{};
+    globals.balloon = nullptr;
     if (globals.process) delete globals.process;
-    CloseTitleBalloon();
     globals = TitleGlobals{};
   }), true);
   (void)registered;

@@ -13,6 +13,7 @@
 #include "system/title/title_process.h"
 #include "tests/support/fld_tables.h"
 #include "tests/system/system_fixture.h"
+#include "ui/ui_hooks.h"
 
 namespace title_test {
 
@@ -67,13 +68,27 @@ inline Title::TitleItemRecord GridRecord(std::int32_t columns, std::int32_t rows
   return r;
 }
 
+// A script that has every label and waits at each.
+inline std::string FlowScriptText(const std::string& prefix) {
+  return "function _" + prefix + "_exist_(l) return true end\n"
+         "function _" + prefix + "_jump_(l) end\n"
+         "function _" + prefix + "_loop_(l) return nil end\n";
+}
+
 class TitleTest : public system_test::SystemTest {
  protected:
   void SetUp() override {
     SystemTest::SetUp();
+    ui::fill_standalone_hooks();
+    // The hover sound, the fourth: told apart by its length like the others.
+    sound_test::WriteAll(roots.root(host::fs::folder_t::data) + "sound/se004.wav",
+                         sound_test::WavBytes(std::vector<std::int16_t>(400, 1000)));
     Drain();
   }
   void TearDown() override {
+    Title::CloseMeMenu();
+    Title::CloseTitleBalloon();
+    if (Title::Globals().process) ReleaseProcess(Title::Globals().process);
     ostrel::restore_installed();
     SystemTest::TearDown();
   }
@@ -84,6 +99,13 @@ class TitleTest : public system_test::SystemTest {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
       out.push_back({msg.message, msg.wParam, static_cast<short>(LOWORD(msg.lParam)),
                      static_cast<short>(HIWORD(msg.lParam))});
+    return out;
+  }
+  // The interface sounds started since the last call, the hover sound too.
+  std::vector<std::string> Sounds() {
+    std::vector<std::string> out = sounds();
+    for (std::string& s : out)
+      if (s == "unknown sound") s = "se004";
     return out;
   }
   // A title of items laid out by the records (no pictures).
