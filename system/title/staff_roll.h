@@ -15,9 +15,9 @@
 
 #include "base/smart_ptr.h"
 #include "core/process.h"
+#include "platform/d3d/d3d_font.h"
+#include "platform/d3d/d3d_texture.h"
 
-struct D3DTexture;
-struct D3DFont;
 
 namespace Title {
 

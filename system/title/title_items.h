@@ -14,8 +14,8 @@
 #include "base/smart_ptr.h"
 #include "host/base/win_types.h"
 #include "host/gpu/d3d9_types.h"
+#include "platform/d3d/d3d_texture.h"
 
-struct D3DTexture;
 
 namespace Title {
 

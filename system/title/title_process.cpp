@@ -193,7 +193,6 @@ CTitleProcess::~CTitleProcess() {
 
 int CTitleProcess::Update(double dt) {
   drew = false;
-  TitleGlobals& g = Globals();
   std::string& typed = Script::GetScenarioState().typedKeys;
   if (EndsWithNoCase(typed, kTypedCode)) {
     typed.clear();
@@ -249,7 +248,6 @@ int CTitleProcess::Update(double dt) {
   CaptureScreen(nullptr);
   active = false;
   visible = false;
-  (void)g;
   return 0;
 }
 
