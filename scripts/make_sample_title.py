@@ -144,7 +144,7 @@ def back_pixel(name, sub):
         if y > hill:
             r, g, b = 20, 40 + (y - hill) * 0.1, 38
         # Stars in the upper sky.
-        if y < 300 and (x * 7919 + y * 104729) % 997 == 0:
+        if y < 300 and ((x * 73856093) ^ (y * 19349663)) % 1201 == 0:
             r, g, b = 255, 250, 220
         c = name_cover.get((x - nx, y - ny), 0) / 255.0
         if c:

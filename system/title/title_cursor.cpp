@@ -55,10 +55,14 @@ bool Overlaps(int direction, const RECT& a, const RECT& b) {
 
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-void PostClick(HWND window, bool left) {
-  PostMessageA(window, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, 0, 0);
-  PostMessageA(window, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, 0);
+// A click where the pointer is (client pixels).
+void PostClick(HWND window, bool left, POINT at) {
+  const LPARAM where = MAKELPARAM(at.x, at.y);
+  PostMessageA(window, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, 0, where);
+  PostMessageA(window, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, where);
 }
+
+POINT CellPoint(const CursorCell& c) { return POINT{(c.rect.left + c.rect.right) / 2, c.rect.bottom - 1}; }
 
 }  // namespace
 
@@ -117,8 +121,7 @@ void CCursor::ComputeNeighbours() {
 
 void CCursor::MoveTo(HWND window, std::size_t cell) {
   if (cell >= cells_.size()) return;
-  const RECT& r = cells_[cell].rect;
-  POINT p{(r.left + r.right) / 2, r.bottom - 1};
+  const POINT p = CellPoint(cells_[cell]);
   POINT screen = p;
   ClientToScreen(window, &screen);
   SetCursorPos(screen.x, screen.y);
@@ -130,18 +133,18 @@ bool CCursor::OnKey(HWND window, POINT pointer, int key) {
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     if (cells_[i].key == 0 || cells_[i].key != key) continue;
     MoveTo(window, i);
-    PostClick(window, true);
+    PostClick(window, true, CellPoint(cells_[i]));
     return true;
   }
   const int* slot = std::find(std::begin(kKeys), std::end(kKeys), key);
   if (slot == std::end(kKeys)) return false;
   const int index = static_cast<int>(slot - std::begin(kKeys));
   if (index == 4) {
-    PostClick(window, true);
+    PostClick(window, true, pointer);
     return true;
   }
   if (index == 5) {
-    PostClick(window, false);
+    PostClick(window, false, pointer);
     return true;
   }
   // Arrows: Left, Up, Right, Down are directions 0 to 3 in the same order.

@@ -39,8 +39,10 @@ python3 "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story
 fi
 if part title; then
 # The game opens on its title: the background and the four items, which have
-# slid in by the fortieth frame; no key is pressed, so the title waits.
-timeout 240 "$exe" --headless --frames 40 --screenshot "$root/title.png"
+# slid in by the fortieth frame (an input file that presses nothing in time
+# puts the run on the replay's clock, 1/30 s a frame), so the title waits.
+echo "1000 down Left" >"$root/none.txt"
+timeout 240 "$exe" --headless --frames 40 --input "$root/none.txt" --screenshot "$root/title.png"
 grep -q '^title: the title is shown, items true' "$log" || { echo "the title was not shown"; cat "$log"; exit 1; }
 grep -q '^story: page 1 shown' "$log" && { echo "the story began without a choice on the title"; exit 1; }
 python3 "$(dirname "$0")/title_pixels.py" "$root/title.png" || { echo "the title is not on screen"; exit 1; }

@@ -88,12 +88,16 @@ TEST_F(TitleCursor, ReturnAndEscapeClickAndPageKeysPressTheirButtons) {
   cursor.AddCell(RECT{100, 100, 200, 150}, 0);
   cursor.AddCell(RECT{300, 100, 400, 150}, VK_NEXT);
   cursor.ComputeNeighbours();
-  EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{0, 0}, VK_RETURN));
+  EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{150, 120}, VK_RETURN));
   EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{0, 0}, VK_ESCAPE));
   EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{0, 0}, VK_NEXT));
   EXPECT_FALSE(cursor.OnKey(g_MainWindow, POINT{0, 0}, 'A'));
+  const std::vector<posted_t> posted = Drain();
   std::vector<UINT> messages;
-  for (const posted_t& p : Drain()) messages.push_back(p.message);
+  for (const posted_t& p : posted) messages.push_back(p.message);
+  ASSERT_EQ(posted.size(), 7u);
+  EXPECT_EQ(posted[0], (posted_t{WM_LBUTTONDOWN, 0, 150, 120})) << "a click where the pointer is";
+  EXPECT_EQ(posted[6], (posted_t{WM_LBUTTONUP, 0, 350, 149})) << "the page button's click on it";
   EXPECT_EQ(messages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEMOVE,
                                          WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
