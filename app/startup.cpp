@@ -103,6 +103,7 @@
 #include "settings/volume.h"
 #include "system/menu/openers.h"
 #include "system/screens.h"
+#include "system/title/gallery.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/screen_metrics.h"
 #include "ui/ui_hooks.h"
@@ -209,6 +210,7 @@ void InstallHooks() {
   ostrel::battle::install_dungeon_record();
   ostrel::data::install_sound_random();
   ostrel::system::InstallSystemScreens();
+  Title::InstallGalleryMarks();
 }
 
 int ReportEmptyTables() {

@@ -1,6 +1,6 @@
 // The gallery's marks of what the player has seen: showing a picture or a
-// sprite marks its file name. Until the gallery exists nothing is marked
-// (a neutral class reached through gallery_marks()); the gallery derives it.
+// sprite marks its file name. The neutral class marks nothing; the title
+// screen's gallery derives it and start-up installs that.
 #pragma once
 
 #include "base/installed.h"
@@ -10,8 +10,9 @@ namespace Script {
 class gallery_marks_t {
  public:
   virtual ~gallery_marks_t() = default;
-  // Marks the file name as seen (or not).
-  virtual void SetMeFlag(const char* /*name*/, bool /*seen*/) {}
+  // Marks the file name as seen; with save, a newly seen name is written to
+  // the gallery's flag file.
+  virtual void SetMeFlag(const char* /*name*/, bool /*save*/) {}
 };
 
 inline ostrel::installed_t<gallery_marks_t>& gallery_marks_slot() {

@@ -125,5 +125,6 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterBattlePopulateFunctions(L);
   script_api::RegisterInputKeyFunctions(L);
   script_api::RegisterOperationGuideFunctions(L);
+  script_api::RegisterTitleFunctions(L);
   tolua_endmodule(L);
 }

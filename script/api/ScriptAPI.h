@@ -51,6 +51,7 @@ void RegisterBattleFunctions(lua_State* L);
 void RegisterBattlePopulateFunctions(lua_State* L);
 void RegisterInputKeyFunctions(lua_State* L);
 void RegisterOperationGuideFunctions(lua_State* L);
+void RegisterTitleFunctions(lua_State* L);
 }  // namespace script_api
 
 namespace script_api {

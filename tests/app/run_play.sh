@@ -64,7 +64,7 @@ for run in $runs; do wait "$run" || status=1; done
 [ "$status" = 0 ] || exit 1
 log="$root/first.log"
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
-grep -q '^input: 40 of 40 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 44 of 44 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no foe four cells away"; cat "$log"; exit 1; }
 # The fight with the foe as the battle log showed it: damage, then the
 # defeat, then the experience (the bats' and the companions' blows elsewhere

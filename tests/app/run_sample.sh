@@ -9,9 +9,11 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in six parts, each with runs of its own, so that ctest
-# runs them side by side: "story", "backlog", "battle", "detour", "command
-# line" and "start", named as the third argument; without one every part runs in turn.
+# The checks fall in seven parts, each with runs of its own, so that ctest
+# runs them side by side: "story", "title", "backlog", "battle", "detour",
+# "command line" and "start", named as the third argument; without one every
+# part runs in turn. The game opens on its title, whose new-game item the
+# prelude's first keys choose.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -35,6 +37,39 @@ python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story
 # by the scene draw pass), the window over its lower part.
 python3 "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
 fi
+if part title; then
+# The game opens on its title: the background and the four items, which have
+# slid in by the fortieth frame (an input file that presses nothing in time
+# puts the run on the replay's clock, 1/30 s a frame), so the title waits.
+echo "1000 down Left" >"$root/none.txt"
+timeout 240 "$exe" --headless --frames 40 --input "$root/none.txt" --screenshot "$root/title.png"
+grep -q '^title: the title is shown, items true' "$log" || { echo "the title was not shown"; cat "$log"; exit 1; }
+grep -q '^story: page 1 shown' "$log" && { echo "the story began without a choice on the title"; exit 1; }
+python3 "$(dirname "$0")/title_pixels.py" "$root/title.png" || { echo "the title is not on screen"; exit 1; }
+# The prelude's first keys choose the new-game item, which begins the story.
+timeout 240 "$exe" --headless --frames 30 --input "$prelude"
+grep -q '^title: item 1 chosen' "$log" && grep -q '^title: a new game begins' "$log" &&
+  grep -q '^story: page 1 shown' "$log" || { echo "the new-game item did not begin the story"; cat "$log"; exit 1; }
+# The third item plays the staff roll (the first roll cannot be skipped);
+# once it has scrolled out and the screen has faded, the title comes again.
+cat >"$root/roll.txt" <<'ROLL'
+2 down Down
+3 up Down
+5 down Down
+6 up Down
+8 down Down
+9 up Down
+11 down Enter
+12 up Enter
+ROLL
+timeout 240 "$exe" --headless --frames 100 --input "$root/roll.txt" --screenshot "$root/roll.png"
+grep -q '^title: item 3 chosen' "$log" && grep -q '^title: the staff roll begins true' "$log" ||
+  { echo "the staff roll did not begin"; cat "$log"; exit 1; }
+timeout 240 "$exe" --headless --frames 340 --input "$root/roll.txt"
+grep -q '^title: the staff roll is over' "$log" && [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
+  { echo "the staff roll did not end on the title"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the title reads a file the sample does not ship"; exit 1; }
+fi
 if part backlog; then
 # On the third page the prelude's Up opens the backlog over the scene: the
 # first three pages and the message box of the second, a row each, with the
@@ -53,7 +88,7 @@ timeout 240 "$exe" --headless --frames 310 --input "$prelude" --screenshot "$roo
 # The guide's question is answered with its first answer: its place and its value.
 grep -q '^story: answered Result 0 Code 0' "$log" || { echo "the story's choice was not answered"; cat "$log"; exit 1; }
 grep -q '^story: the opening story is over' "$log" || { echo "the story did not end"; cat "$log"; exit 1; }
-grep -q '^input: 26 of 26 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
+grep -q '^input: 30 of 30 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
 # Before the dungeon the camp, a shop, the refinery, the storage and the
 # delivery counter open in turn, and Esc leaves each without a trade: the
 # first three report their "Result", the last two none.
@@ -154,7 +189,7 @@ if part "command line"; then
 # button starts the game, which clears the marker and runs as before.
 sed -i 's/"SafetyQuit" 00000000/"SafetyQuit" 01000000/' "$settings"
 timeout 240 "$exe" --headless --frames 3
-grep -q '^story: page 1 shown' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
+grep -q '^title: the title is shown' "$log" || { echo "no run after the notice"; cat "$log"; exit 1; }
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set after the notice"; exit 1; }
 
 # A screenshot into folders that do not exist yet makes them.

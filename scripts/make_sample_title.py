@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Makes the sample's title screen and staff roll into the staged sample
+folder (the one argument):
+
+  bmp/title/back.png     the title's background: a dusk sky over hills with
+      the game's name;
+  bmp/title/menu.png     the four items, one under another, in their resting
+      look; bmp/title/menu_on.png the same items lit, for the hovered item;
+  data/title_items.dat   the item records: the background, then the four
+      items of one column (results 1 to 4, each calling the title script's
+      label "chosen");
+  data/title_tracks.dat  the items' tracks: they slide in from the left and
+      fade in, one after another;
+  data/title_pages.dat   one mode without pages;
+  data/title_names.dat, data/title_code.dat  the gallery: the story's
+      pictures as entries (its two first backgrounds one entry of two
+      parts), and the flag file's scramble code;
+  data/staffroll.dat     the staff roll: the project's own lines, scrolling
+      over six seconds, then its end.
+
+Texts are drawn with the VL Gothic face through FreeType; where the library or
+the face is missing the items are plain bars. The output depends on nothing
+but this script, sample_png.py and the face."""
+import ctypes
+import ctypes.util
+import math
+import os
+import struct
+import subprocess
+import sys
+
+import sample_png
+
+W, H = 1280, 720
+ITEM_W, ITEM_H, ITEM_STEP = 320, 56, 72
+ITEM_X, ITEM_Y = 480, 372
+ITEMS = ["はじめから", "つづきから", "スタッフロール", "終了"]
+NAME = "Solmarch"
+SUBTITLE = "ソルマーチの小さな冒険"
+
+
+class FT_Generic(ctypes.Structure):
+    _fields_ = [("data", ctypes.c_void_p), ("finalizer", ctypes.c_void_p)]
+
+
+class FT_BBox(ctypes.Structure):
+    _fields_ = [("xMin", ctypes.c_long), ("yMin", ctypes.c_long), ("xMax", ctypes.c_long), ("yMax", ctypes.c_long)]
+
+
+class FT_Bitmap(ctypes.Structure):
+    _fields_ = [("rows", ctypes.c_uint), ("width", ctypes.c_uint), ("pitch", ctypes.c_int),
+                ("buffer", ctypes.POINTER(ctypes.c_ubyte)), ("num_grays", ctypes.c_ushort),
+                ("pixel_mode", ctypes.c_ubyte), ("palette_mode", ctypes.c_ubyte), ("palette", ctypes.c_void_p)]
+
+
+class FT_GlyphSlotRec(ctypes.Structure):
+    _fields_ = [("library", ctypes.c_void_p), ("face", ctypes.c_void_p), ("next", ctypes.c_void_p),
+                ("glyph_index", ctypes.c_uint), ("generic", FT_Generic), ("metrics", ctypes.c_long * 8),
+                ("linearHoriAdvance", ctypes.c_long), ("linearVertAdvance", ctypes.c_long),
+                ("advance_x", ctypes.c_long), ("advance_y", ctypes.c_long), ("format", ctypes.c_int),
+                ("bitmap", FT_Bitmap), ("bitmap_left", ctypes.c_int), ("bitmap_top", ctypes.c_int)]
+
+
+class FT_FaceRec(ctypes.Structure):
+    _fields_ = [("num_faces", ctypes.c_long), ("face_index", ctypes.c_long), ("face_flags", ctypes.c_long),
+                ("style_flags", ctypes.c_long), ("num_glyphs", ctypes.c_long), ("family_name", ctypes.c_char_p),
+                ("style_name", ctypes.c_char_p), ("num_fixed_sizes", ctypes.c_int),
+                ("available_sizes", ctypes.c_void_p), ("num_charmaps", ctypes.c_int), ("charmaps", ctypes.c_void_p),
+                ("generic", FT_Generic), ("bbox", FT_BBox), ("units_per_EM", ctypes.c_ushort),
+                ("ascender", ctypes.c_short), ("descender", ctypes.c_short), ("height", ctypes.c_short),
+                ("max_advance_width", ctypes.c_short), ("max_advance_height", ctypes.c_short),
+                ("underline_position", ctypes.c_short), ("underline_thickness", ctypes.c_short),
+                ("glyph", ctypes.POINTER(FT_GlyphSlotRec))]
+
+
+def face_path():
+    for path in ("/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
+                 "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"):
+        if os.path.exists(path):
+            return path
+    try:
+        return subprocess.run(["fc-match", "-f", "%{file}", ":lang=ja"], capture_output=True, text=True,
+                              check=False).stdout.strip() or None
+    except OSError:
+        return None
+
+
+class Text:
+    """Coverage masks of lines of text, or None for each without FreeType."""
+
+    def __init__(self):
+        self.lib = None
+        self.face = None
+        name = ctypes.util.find_library("freetype")
+        path = face_path()
+        if not name or not path:
+            return
+        try:
+            lib = ctypes.CDLL(name)
+            library = ctypes.c_void_p()
+            if lib.FT_Init_FreeType(ctypes.byref(library)) != 0:
+                return
+            face = ctypes.POINTER(FT_FaceRec)()
+            lib.FT_New_Face.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_long, ctypes.c_void_p]
+            if lib.FT_New_Face(library, path.encode(), 0, ctypes.byref(face)) != 0:
+                return
+            lib.FT_Set_Pixel_Sizes.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
+            lib.FT_Load_Char.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+            self.lib, self.face = lib, face
+        except OSError:
+            self.lib = None
+
+    def mask(self, text, size):
+        """(width, height, coverage dict (x, y) -> 0..255) of one line."""
+        if not self.lib:
+            return None
+        self.lib.FT_Set_Pixel_Sizes(self.face, 0, size)
+        pen, cover, ascent = 0, {}, int(size * 0.88)
+        for ch in text:
+            if self.lib.FT_Load_Char(self.face, ord(ch), 4) != 0:  # FT_LOAD_RENDER
+                continue
+            slot = self.face.contents.glyph.contents
+            bm = slot.bitmap
+            for row in range(bm.rows):
+                for col in range(bm.width):
+                    v = bm.buffer[row * bm.pitch + col]
+                    if v:
+                        cover[(pen + slot.bitmap_left + col, ascent - slot.bitmap_top + row)] = v
+            pen += slot.advance_x >> 6
+        return pen, size, cover
+
+
+def back_pixel(name, sub):
+    name_w, name_h, name_cover = name if name else (0, 0, {})
+    sub_w, sub_h, sub_cover = sub if sub else (0, 0, {})
+    nx, ny = (W - name_w) // 2, 120
+    sx, sy = (W - sub_w) // 2, 240
+
+    def pixel(x, y):
+        t = y / H
+        r, g, b = 30 + 90 * t, 24 + 40 * t, 70 + 30 * (1 - t)
+        # Two hills against the sky.
+        hill = 560 + 40 * math.sin(x / 170.0) + 20 * math.sin(x / 53.0)
+        if y > hill:
+            r, g, b = 20, 40 + (y - hill) * 0.1, 38
+        # Stars in the upper sky.
+        if y < 300 and ((x * 73856093) ^ (y * 19349663)) % 1201 == 0:
+            r, g, b = 255, 250, 220
+        c = name_cover.get((x - nx, y - ny), 0) / 255.0
+        if c:
+            r, g, b = r + (255 - r) * c, g + (226 - g) * c, b + (150 - b) * c
+        c = sub_cover.get((x - sx, y - sy), 0) / 255.0
+        if c:
+            r, g, b = r + (235 - r) * c, g + (235 - g) * c, b + (245 - b) * c
+        return (r, g, b, 255)
+
+    return pixel
+
+
+def menu_pixel(labels, lit):
+    def pixel(x, y):
+        i, ly = y // ITEM_H, y % ITEM_H
+        edge = x < 2 or x >= ITEM_W - 2 or ly < 2 or ly >= ITEM_H - 2
+        if lit:
+            fill, border, ink = (70, 110, 190, 235), (250, 230, 160, 255), (255, 255, 255)
+        else:
+            fill, border, ink = (20, 24, 48, 190), (140, 150, 190, 255), (225, 225, 235)
+        r, g, b, a = border if edge else fill
+        label = labels[i] if i < len(labels) else None
+        if label:
+            w, h, cover = label
+            lx, top = (ITEM_W - w) // 2, (ITEM_H - h) // 2
+            c = cover.get((x - lx, ly - top), 0) / 255.0
+            if c:
+                r, g, b = r + (ink[0] - r) * c, g + (ink[1] - g) * c, b + (ink[2] - b) * c
+                a = max(a, 255 * c)
+        return (r, g, b, a)
+
+    return pixel
+
+
+def name_field(text, size=32):
+    raw = text.encode("cp932")
+    return raw + b"\0" * (size - len(raw))
+
+
+def item_record(ident, pictures, layer, flags, columns, rows, largest, layout, w, h, step_x, step_y, x, y,
+                script, label, left, right):
+    record = struct.pack("<i", ident)
+    for p in pictures:
+        record += name_field(p)
+    record += struct.pack("<11i", layer, flags, columns, rows, largest, layout, w, h, step_x, step_y, x)
+    record += struct.pack("<i", y)
+    record += struct.pack("<6i", 0, 0, 0, 0, 0, 0)
+    record += name_field(script) + name_field(label)
+    record += struct.pack("<4i", left, right, -1, 0)
+    assert len(record) == 252
+    return record
+
+
+def track(ident, states, delay, duration, kind, easing, reverse, a, b, c, d):
+    return struct.pack("<iIfffiiiffff", ident, states, delay, duration, 0.0, kind, easing, reverse, a, b, c, d)
+
+
+def staff_record(code, value, text="", align="C"):
+    raw = text.encode("cp932")
+    return struct.pack("<iic", code, value, align.encode()) + raw + b"\0" * (256 - len(raw))
+
+
+STAFF = [
+    (11, "Solmarch"), (100, 40), (13, "シナリオ"), (12, "案内人と旅人の物語"), (100, 30),
+    (13, "ダンジョン"), (12, "苔むした洞窟"), (100, 30), (13, "システム"), (12, "題名画面と回想"),
+    (12, "セーブとロード"), (100, 30), (13, "音と絵"), (12, "このプロジェクトの手で"), (100, 60),
+    (11, "遊んでくれてありがとう"),
+]
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_sample_title.py STAGED_SAMPLE_FOLDER")
+    root = sys.argv[1]
+    for sub in ("bmp/title", "data"):
+        os.makedirs(os.path.join(root, sub), exist_ok=True)
+    text = Text()
+    sample_png.write_png(os.path.join(root, "bmp", "title", "back.png"), W, H,
+                         back_pixel(text.mask(NAME, 96), text.mask(SUBTITLE, 30)))
+    labels = [text.mask(t, 30) for t in ITEMS]
+    sample_png.write_png(os.path.join(root, "bmp", "title", "menu.png"), ITEM_W, ITEM_H * len(ITEMS),
+                         menu_pixel(labels, False))
+    sample_png.write_png(os.path.join(root, "bmp", "title", "menu_on.png"), ITEM_W, ITEM_H * len(ITEMS),
+                         menu_pixel(labels, True))
+    data = os.path.join(root, "data")
+    with open(os.path.join(data, "title_items.dat"), "wb") as f:
+        f.write(item_record(0, ["back", "*", "*"], 0, 0, 1, 1, 1, 1, W, H, 0, 0, 0, 0, "*", "*", -1, -1))
+        # Four items in one column, filled column by column, each a cell of
+        # the sheets: results 1 to 4 call the title script's "chosen".
+        f.write(item_record(1, ["menu", "menu_on", "*"], 2, 1, 1, len(ITEMS), len(ITEMS), 2, ITEM_W, ITEM_H,
+                            0, ITEM_STEP, ITEM_X, ITEM_Y, "title", "chosen", 1, -1))
+    with open(os.path.join(data, "title_tracks.dat"), "wb") as f:
+        # Slide in from the left and fade in, easing out of a sine.
+        f.write(track(1, 1, 0.1, 0.6, 1, 2, 1, -480.0, 0.0, 0.0, 0.0))
+        f.write(track(1, 1, 0.1, 0.6, 4, 1, 1, 1.0, 1.0, 1.0, 0.0))
+    with open(os.path.join(data, "title_pages.dat"), "wb") as f:
+        f.write(struct.pack("<i", -1))
+    with open(os.path.join(data, "title_names.dat"), "wb") as f:
+        for entry in ("scene_dusk+scene_cave", "scene_map", "lantern"):
+            raw = entry.encode("cp932")
+            f.write(raw + b"\0" * (64 - len(raw)))
+    with open(os.path.join(data, "title_code.dat"), "wb") as f:
+        f.write(struct.pack("<I", 0x5A17C0DE))
+    with open(os.path.join(data, "staffroll.dat"), "wb") as f:
+        records = [staff_record(0, 0), staff_record(1, 6000)]
+        for code, value in STAFF:
+            if isinstance(value, int):
+                records.append(staff_record(code, value))
+            else:
+                records.append(staff_record(code, 0, value))
+        records.append(staff_record(101, 200))
+        f.write(b"".join(records))
+
+
+if __name__ == "__main__":
+    main()

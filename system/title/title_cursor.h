@@ -1,0 +1,53 @@
+// Two small pieces of the title screen: the easing curves its tracks choose
+// by index, and the keyboard cursor that turns arrow keys into pointer moves
+// and Return and Escape into clicks, so that every choice on the title goes
+// through its mouse handling.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/base/win_types.h"
+
+namespace Title {
+
+using EaseFunc = float (*)(double t);
+inline constexpr int kEasingCount = 23;
+extern const std::array<EaseFunc, kEasingCount> TitleEasingTable;
+// The curve of an index; an index outside the table is the straight line (1).
+float Ease(std::int32_t index, double t);
+// Whether the curve takes a root (its value of a negative progress is none).
+bool EaseTakesRoot(std::int32_t index);
+
+// One selectable item as the cursor sees it.
+struct CursorCell {
+  std::int32_t x = 0, y = 0;  // centre
+  RECT rect{};
+  int key = 0;                 // VK_PRIOR or VK_NEXT for the page buttons, else 0
+  int next[4] = {0, 0, 0, 0};  // neighbours: left, up, right, down
+};
+
+class CCursor {
+ public:
+  enum Direction { kLeft = 0, kUp = 1, kRight = 2, kDown = 3 };
+  // The key table: Left, Up, Right, Down, Return, Escape.
+  static constexpr int kKeys[6] = {37, 38, 39, 40, 13, 27};
+
+  void Clear() { cells_.clear(); }
+  void AddCell(const RECT& rect, int key);
+  // Every cell's nearest neighbour in each direction.
+  void ComputeNeighbours();
+  // True when the key was handled (messages posted to the window).
+  bool OnKey(HWND window, POINT pointer, int key);
+  // Puts the pointer on the cell ((left + right) / 2, bottom - 1) and posts
+  // the mouse move.
+  void MoveTo(HWND window, std::size_t cell);
+  const std::vector<CursorCell>& Cells() const { return cells_; }
+
+ private:
+  // The title never wraps at the edges.
+  std::vector<CursorCell> cells_;
+};
+
+}  // namespace Title

@@ -1,0 +1,137 @@
+// The title items: the grid layouts of an item record, the gallery and page
+// filters, and the tracks that animate items.
+#include "system/title/title_items.h"
+#include "tests/system/title/title_fixture.h"
+
+namespace title_test {
+namespace {
+
+std::string Cells(const std::vector<Title::TitleItem>& items) {
+  std::string out;
+  for (const Title::TitleItem& i : items)
+    out += "(" + std::to_string((i.rect.left - 10) / 120) + "," + std::to_string((i.rect.top - 20) / 60) + ")" +
+           std::to_string(i.leftResult) + " ";
+  return out;
+}
+
+TEST_F(TitleTest, LayoutsFillRowsColumnsOrTheDiagonalUpToTheLargestNumber) {
+  struct {
+    const char* name;
+    std::int32_t layout;
+    const char* cells;
+  } const cases[] = {
+      {"row by row", 1, "(0,0)1 (1,0)2 (2,0)3 (0,1)4 (1,1)5 "},
+      {"column by column", 2, "(0,0)1 (0,1)2 (1,0)3 (1,1)4 (2,0)5 "},
+      {"diagonal", 3, "(0,0)1 (1,1)2 (1,1)3 (1,1)4 (2,2)5 "},
+      {"one place", 7, "(0,0)1 (0,0)2 (0,0)3 (0,0)4 (0,0)5 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Title::TitleItem> items = Title::LayoutRecord(GridRecord(3, 2, 5, c.layout), -1);
+    EXPECT_EQ(Cells(items), c.cells);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].rect.right - items[0].rect.left, 100);
+  }
+}
+
+TEST_F(TitleTest, HostileCountsMakeBoundedGrids) {
+  EXPECT_TRUE(Title::LayoutRecord(GridRecord(-3, 2, 5, 1), -1).empty());
+  EXPECT_TRUE(Title::LayoutRecord(GridRecord(3, 2, -1, 1), -1).empty());
+  EXPECT_EQ(Title::LayoutRecord(GridRecord(100000, 100000, 2147483647, 1), -1).size(), 4096u);
+}
+
+TEST_F(TitleTest, GalleryFiltersPickLockedOrUnlockedCellsAndAPlaceholderUsesItsIndex) {
+  Title::Gallery().entries = {"ev01", "*", "ev03", "ev04"};
+  Title::Gallery().flags = {1, 0, 0, 1};
+  Title::TitleItemRecord record = GridRecord(4, 1, 4, 1);
+  record.leftResult = 0;
+  record.galleryFilter = 2;
+  std::vector<Title::TitleItem> open = Title::LayoutRecord(record, 1);
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0].galleryIndex, 0);
+  EXPECT_EQ(open[1].galleryIndex, 3);
+  EXPECT_EQ(open[1].leftResult, 3) << "the placeholder took its result number too";
+  record.galleryFilter = 1;
+  std::vector<Title::TitleItem> locked = Title::LayoutRecord(record, 1);
+  ASSERT_EQ(locked.size(), 1u);
+  EXPECT_EQ(locked[0].galleryIndex, 2);
+  EXPECT_EQ(locked[0].leftResult, -1) << "a locked entry is not chosen with the left button";
+  // On page 0 a gallery record makes nothing.
+  EXPECT_TRUE(Title::LayoutRecord(record, 0).empty());
+}
+
+TEST_F(TitleTest, PageFiltersKeepOnePageOrEveryPageButOne) {
+  Title::TitleItemRecord record = GridRecord(1, 1, 1, 1);
+  record.pageFilter = 2;
+  EXPECT_EQ(Title::LayoutRecord(record, 2).size(), 1u);
+  EXPECT_TRUE(Title::LayoutRecord(record, 3).empty());
+  record.pageFilter = -2;
+  EXPECT_TRUE(Title::LayoutRecord(record, 2).empty());
+  EXPECT_EQ(Title::LayoutRecord(record, 3).size(), 1u);
+}
+
+Title::TitleTrack Move(float delay, float duration, float x) {
+  Title::TitleTrack t{};
+  t.id = 1;
+  t.states = 1;
+  t.delay = delay;
+  t.duration = duration;
+  t.kind = 1;
+  t.easing = 1;
+  t.a = x;
+  return t;
+}
+
+TEST_F(TitleTest, ATrackWaitsForItsDelayPlaysForItsDurationThenStops) {
+  std::vector<Title::TitleTrack> tracks{Move(0.5f, 0.25f, 100)};
+  struct {
+    double step;
+    float x;
+  } const steps[] = {{0.25, 0}, {0.25, 0}, {0.125, 50}, {0.0625, 75}, {0.0625, 0}};
+  for (const auto& s : steps) {
+    Title::AdvanceTracks(tracks, s.step);
+    EXPECT_FLOAT_EQ(Title::EvaluateTracks(tracks, 0).moveX, s.x) << tracks[0].elapsed;
+  }
+  EXPECT_EQ(tracks[0].duration, 0.0f);
+}
+
+TEST_F(TitleTest, TwoMoveTracksPlayOneAfterTheOther) {
+  std::vector<Title::TitleTrack> tracks{Move(0, 1, 100), Move(0, 2, -40)};
+  Title::AdvanceTracks(tracks, 0.5);
+  EXPECT_FLOAT_EQ(Title::EvaluateTracks(tracks, 0).moveX, 50) << "the first holds the kind";
+  Title::AdvanceTracks(tracks, 1.0);
+  EXPECT_FLOAT_EQ(Title::EvaluateTracks(tracks, 0).moveX, -30) << "both measure from the build";
+  EXPECT_FLOAT_EQ(Title::EvaluateTracks(tracks, 2).moveX, 0) << "the pressed state has no track";
+}
+
+TEST_F(TitleTest, ReversedRotationOfARootCurveTurnsByNothing) {
+  Title::TitleTrack t = Move(0, 1, 0.5f);
+  t.kind = 3;
+  t.reverse = 1;
+  t.elapsed = 0.5f;
+  t.easing = 4;
+  EXPECT_FLOAT_EQ(Title::EvaluateTracks({t}, 0).turns, 1.0f);
+  t.easing = 1;
+  EXPECT_FLOAT_EQ(Title::EvaluateTracks({t}, 0).turns, 0.75f);
+}
+
+TEST_F(TitleTest, RecordsAreReadWholeAndTheRestIgnored) {
+  std::string bytes = Bytes(std::vector<Title::TitleItemRecord>{GridRecord(1, 1, 1, 1)});
+  bytes += std::string(100, 'x');
+  EXPECT_EQ(Title::ReadItemRecords(bytes).size(), 1u);
+  EXPECT_EQ(Title::ReadTracks(std::string(47, '\0')).size(), 0u);
+  EXPECT_EQ(Title::FieldText("abcdef", 3), "abc");
+}
+
+TEST_F(TitleTest, BuildFailsOnAMissingFileOrAnEmptyTrackFile) {
+  Title::InitTitle();
+  EXPECT_FALSE(Title::BuildTitleItems("none", ""));
+  ASSERT_TRUE(test_support::put_data_file("items.dat", Bytes(std::vector<Title::TitleItemRecord>{GridRecord(2, 1, 2, 1)})));
+  ASSERT_TRUE(test_support::put_data_file("empty.dat", ""));
+  EXPECT_FALSE(Title::BuildTitleItems("items", "empty"));
+  EXPECT_TRUE(Title::BuildTitleItems("items", "absent"));
+  EXPECT_EQ(Title::State()->items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace title_test

@@ -1,0 +1,148 @@
+// The title process: the mouse on its items, the keys through the cursor,
+// the recollection menu holding the input, the calls of an item's label and
+// the end of the title.
+#include "scenario/ScriptVariables.h"
+#include "system/title/gallery.h"
+#include "system/title/title_process.h"
+#include "tests/system/title/title_fixture.h"
+#include "ui/list_menu/list_menu.h"
+
+namespace title_test {
+namespace {
+
+class TitleProcess : public TitleTest {
+ protected:
+  void SetUp() override {
+    TitleTest::SetUp();
+    // Two items side by side: (10, 20)-(110, 70) result 1 and (130, 20)-(230, 70) result 2.
+    Title::TitleItemRecord record = GridRecord(2, 1, 2, 1);
+    record.rightResult = -1;
+    MakeTitle({record});
+    Title::ExecTitle();
+    process = Title::Globals().process;
+    ASSERT_NE(process, nullptr);
+    Sounds();
+  }
+  int Send(UINT message, int x, int y, WPARAM wparam = 0) {
+    return process->WindowMessage(g_MainWindow, message, wparam, At(x, y));
+  }
+  Title::CTitleProcess* process = nullptr;
+};
+
+TEST_F(TitleProcess, PressingOnOneItemAndReleasingOnAnotherChoosesNothing) {
+  Send(WM_LBUTTONDOWN, 50, 40);
+  EXPECT_EQ(Title::State()->pressed, 0);
+  Send(WM_LBUTTONUP, 150, 40);
+  EXPECT_EQ(Title::State()->chosen, -1);
+  EXPECT_EQ(Title::State()->callPending, -1);
+  EXPECT_EQ(Title::State()->hovered, 1);
+  EXPECT_TRUE(Sounds().empty());
+  Send(WM_LBUTTONDOWN, 150, 40);
+  Send(WM_LBUTTONUP, 160, 50);
+  EXPECT_EQ(Title::State()->chosen, 1);
+  EXPECT_EQ(Title::State()->callPending, 1);
+  EXPECT_EQ(Script::GetVar("Result"), 2);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"se001"});
+}
+
+TEST_F(TitleProcess, ARightClickWithoutARightResultDoesNothing) {
+  Script::SetVar("Result", 7);
+  Send(WM_RBUTTONDOWN, 50, 40);
+  Send(WM_RBUTTONUP, 50, 40);
+  EXPECT_EQ(Title::State()->callPending, -1);
+  EXPECT_EQ(Script::GetVar("Result"), 7);
+  EXPECT_TRUE(Sounds().empty());
+}
+
+TEST_F(TitleProcess, ARightResultIsCalledWithItsSound) {
+  Title::TitleItemRecord record = GridRecord(1, 1, 1, 1);
+  record.rightResult = 30;
+  MakeTitle({record});
+  Title::ExecTitle();
+  process = Title::Globals().process;
+  Send(WM_RBUTTONDOWN, 50, 40);
+  EXPECT_EQ(Title::State()->callPending, 0);
+  EXPECT_EQ(Script::GetVar("Result"), 30);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"se002"});
+}
+
+TEST_F(TitleProcess, TheApplicationsKeyIsEscapeARightClick) {
+  Drain();
+  Send(WM_KEYDOWN, 0, 0, VK_APPS);
+  std::vector<UINT> messages;
+  for (const posted_t& p : Drain()) messages.push_back(p.message);
+  EXPECT_EQ(messages, (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP}));
+}
+
+TEST_F(TitleProcess, MovingOverAnItemHoversItWithItsSound) {
+  Send(WM_MOUSEMOVE, 50, 40);
+  EXPECT_EQ(Title::State()->hovered, 0);
+  Send(WM_MOUSEMOVE, 60, 40);
+  Send(WM_MOUSEMOVE, 500, 400);
+  EXPECT_EQ(Title::State()->hovered, -1);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"se004"});
+}
+
+TEST_F(TitleProcess, WithTheRecollectionMenuOpenClicksReachTheMenu) {
+  Title::Gallery().entries = {"ev01a+ev01b"};
+  Title::Gallery().flags = {3};
+  Title::MeMenu(0, {"a", "b"});
+  ASSERT_TRUE(Title::MeMenuOpen());
+  EXPECT_EQ(Send(WM_LBUTTONDOWN, 50, 40), 1);
+  EXPECT_EQ(Send(WM_LBUTTONUP, 50, 40), 1);
+  EXPECT_EQ(Title::State()->chosen, -1);
+}
+
+TEST_F(TitleProcess, AChosenLabelIsCalledInItsScript) {
+  files["\\g\\script\\menu.scb"] = FlowScriptText("menu");
+  files["\\g\\script\\start.scb"] = FlowScriptText("start");
+  Title::TitleItemRecord record = GridRecord(1, 1, 1, 1);
+  std::strcpy(record.script, "menu");
+  std::strcpy(record.label, "chosen");
+  MakeTitle({record});
+  Title::ExecTitle();
+  process = Title::Globals().process;
+  Send(WM_LBUTTONDOWN, 50, 40);
+  Send(WM_LBUTTONUP, 50, 40);
+  process->Update(0.0);
+  ASSERT_NE(g_ScriptManager, nullptr);
+  ASSERT_FALSE(g_ScriptManager->frames.empty());
+  EXPECT_EQ(g_ScriptManager->frames.back().label, "chosen");
+  EXPECT_EQ(g_ScriptManager->frames.back().name, "menu");
+  EXPECT_EQ(Title::State()->lastCalled, 0);
+}
+
+TEST_F(TitleProcess, ExitEndsTheTitleAndAnotherProcessOnTopPutsItAside) {
+  CProcess* other = new CProcess("Other");
+  process->Update(0.0);
+  EXPECT_FALSE(process->active);
+  EXPECT_FALSE(process->visible);
+  ReleaseProcess(other);
+  Title::ActiveMouse();
+  EXPECT_TRUE(process->active);
+  EXPECT_TRUE(Title::Globals().waitRelease);
+  Title::ExitTitle();
+  process->Update(0.0);
+  EXPECT_EQ(Title::Globals().process, nullptr);
+  EXPECT_EQ(Title::State(), nullptr);
+  EXPECT_EQ(FindProcessByName("Title"), nullptr);
+}
+
+TEST_F(TitleProcess, PagesWrapAroundTheirMaximum) {
+  Title::SetTitleMode(0);
+  Title::SetTitlePageMax(3);
+  struct {
+    std::int32_t from, step, to;
+  } const cases[] = {{3, 1, 1}, {1, -1, 3}, {-1, 1, 3}, {-1, -1, 3}, {2, 1, 3}};
+  for (const auto& c : cases) {
+    Title::SetTitlePage(c.from);
+    Title::TitlePageStep(c.step);
+    EXPECT_EQ(Title::GetTitlePage(), c.to) << c.from << " " << c.step;
+  }
+  Title::SetTitleMode(-1);
+  Title::TitlePageStep(1);
+  EXPECT_EQ(Title::GetTitlePage(), -1);
+}
+
+}  // namespace
+}  // namespace title_test
