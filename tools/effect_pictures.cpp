@@ -85,6 +85,13 @@ double digit_sheet(double u, double v) {
   return seven_segment(digit, (px - digit * 32) / 32, (py - row_top) / 40);
 }
 
+// A leaf or petal: a lens pointed at both ends along v.
+double leaf(double u, double v) {
+  const double half = 0.5 * std::sin(std::clamp(v, 0.0, 1.0) * 3.14159265358979);
+  const double x = std::abs(u - 0.5);
+  return x < half ? 1 - 0.5 * x / std::max(half, 1e-6) : 0;
+}
+
 // A label stand-in: a bar of light with soft ends.
 double label_bar(double u, double v) { return band(v * 0.5 + 0.25) * std::min(1.0, 4 * band(u)); }
 
@@ -141,6 +148,16 @@ std::vector<picture_recipe_t> Recipes() {
       {"bt_number", 320, 192, digit_sheet},
       {"bt_miss", 128, 64, label_bar},
       {"B_lvup", 128, 64, label_bar},
+      {"circle_17", 64, 64, ring(0.8, 0.15)},
+      {"mag_deff", 64, 64, ring(0.85, 0.3)},
+      {"Bubble_add", 32, 32, ring(0.75, 0.3)},
+      {"par01", 64, 64, sheet(2, 2, glow)},
+      {"leaf00", 32, 32, leaf},
+      {"sakura", 32, 32, leaf},
+      {"maple", 32, 32, leaf},
+      {"ginkgo", 32, 32, leaf},
+      {"plume", 32, 64, leaf},
+      {"cutin", 64, 64, along},
   };
 }
 

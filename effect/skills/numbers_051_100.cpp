@@ -81,6 +81,7 @@ void RegisterSkillNumbers051To100() {
       {85, skill_black_upper<5>},
       {86, skill_black_upper<2>},
       {90, effect_90},
+      {91, SkillHealing},
   };
   SetEffectCases(kCases);
 }

@@ -7,6 +7,7 @@
 #include "effect/skills/knife_barrage.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/healing_spiral.h"
 
 namespace {
 
@@ -41,6 +42,12 @@ CEffect* effect_389(const EffectRequest& r) {
   return nullptr;
 }
 
+template <auto Spawn>
+CEffect* heal_area(const EffectRequest& r) {
+  Spawn(r.position, r.scale, RequestLength(r.param1.f));
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers351To400() {
@@ -51,6 +58,9 @@ void RegisterSkillNumbers351To400() {
       {354, skill_upper_if_first<0xC83232C8>},
       {372, effect_372},
       {389, effect_389},
+      {390, heal_area<SpawnGroupHealGlow>},
+      {392, heal_area<SpawnGroupHealLeaves>},
+      {393, heal_area<SpawnAreaHealLeaves>},
       {398, effect_398},
   };
   SetEffectCases(kCases);

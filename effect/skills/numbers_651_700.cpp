@@ -7,6 +7,25 @@
 #include "effect/kit/enchant.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/kit/falling_leaves.h"
+#include "effect/skills/skill_cases.h"
+
+CEffect* SkillSakura(const EffectRequest& r) {
+  struct leaves_t {
+    const char* texture;
+    std::uint32_t color;
+    float size;
+  };
+  static constexpr leaves_t kLeaves[] = {
+      {"sakura", 0xD2FFFFFF, 0.5f}, {"maple", 0xE1FFFFFF, 0.8f}, {"ginkgo", 0xE1FFFFFF, 0.7f}, {"plume", 0xD2FFFFFF, 0.8f}};
+  const leaves_t& leaves = kLeaves[(r.id - 700) & 3];
+  const float s = r.scale;
+  // A life of 0 (or one that is no life at all) is the usual 2 s.
+  const double life = RequestSeconds(r.param1.f);
+  new efEffect::CSakura(leaves.texture, r.position + D3DXVECTOR3(0, 2 * s, 0), leaves.color, 10 * s, 120,
+                        r.position.y, 2, true, life > 0 ? life : 2.0, RequestSeconds(r.param2.f), leaves.size * s);
+  return nullptr;
+}
 
 namespace {
 
@@ -68,6 +87,9 @@ void RegisterSkillNumbers651To700() {
       {659, effect_659},
       {660, effect_660},
       {661, effect_661},
+      {675, 679, SkillPointCure},
+      {680, 682, SkillHealing},
+      {700, SkillSakura},
   };
   SetEffectCases(kCases);
 }
