@@ -15,6 +15,7 @@ CEffect* effect_617(const EffectRequest& r) {
 
 void RegisterElementalNumbers601To650() {
   static constexpr EffectCaseRow kCases[] = {
+      {601, ElementalArcArrow},
       {617, effect_617},
       {641, ElementalUpperHitRings},
   };

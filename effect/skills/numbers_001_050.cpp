@@ -8,6 +8,7 @@
 #include "effect/kit/fire_storm.h"
 #include "effect/skills/healing_spiral.h"
 #include "effect/skills/skill_cases.h"
+#include "effect/skills/projectile.h"
 
 CEffect* SkillHealing(const EffectRequest& r) {
   struct heal_t {
@@ -76,10 +77,11 @@ CEffect* effect_47(const EffectRequest& r) {
   return nullptr;
 }
 
-// The group and area heals: the request's scale as radius, param1 as height.
-template <auto Spawn>
-CEffect* heal_area(const EffectRequest& r) {
-  Spawn(r.position, r.scale, RequestLength(r.param1.f));
+// The plain projectile over an apex param2 above the midpoint; param1 is the
+// flight time.
+CEffect* projectile(const EffectRequest& r) {
+  const D3DXVECTOR3 apex = (r.position + r.target) * 0.5f + D3DXVECTOR3(0, RequestLength(r.param2.f), 0);
+  new efEffect::CProjectile(0, r.position, apex, r.target, 1.5f * r.scale, RequestSeconds(r.param1.f));
   return nullptr;
 }
 
@@ -95,10 +97,11 @@ void RegisterSkillNumbers001To050() {
       {15, skill_turned<SpawnFlameHitFlareRing>},
       {16, skill_turned<SpawnFlameHitRing>},
       {17, SpawnAtScale<SpawnImpactFlash>},
-      {20, heal_area<SpawnGroupHeal>},
+      {19, projectile},
+      {20, SkillHealArea<SpawnGroupHeal>},
       {21, 22, SkillHealing},
-      {23, heal_area<SpawnAreaHeal>},
-      {24, heal_area<SpawnGroupHealGold>},
+      {23, SkillHealArea<SpawnAreaHeal>},
+      {24, SkillHealArea<SpawnGroupHealGold>},
       {41, SpawnAtScale<SpawnUpperOrange>},
       {42, SpawnAtScale<SpawnUpperRed>},
       {43, SkillUpper<0xC8643296, 5>},

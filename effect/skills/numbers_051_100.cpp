@@ -11,6 +11,7 @@
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/thrust_skills.h"
+#include "effect/skills/projectile.h"
 
 namespace {
 
@@ -58,6 +59,18 @@ CEffect* skill_black_upper(const Request& r) {
   return nullptr;
 }
 
+CEffect* glowing_or_bursting_projectile(const EffectRequest& r) {
+  const double flight = RequestSeconds(r.param1.f);
+  if (r.id == 68) {
+    SpawnGlowArrow(r.position, r.target, r.scale, flight);
+    return nullptr;
+  }
+  // The bursting arrow over an apex param2 above the midpoint.
+  const D3DXVECTOR3 apex = (r.position + r.target) * 0.5f + D3DXVECTOR3(0, RequestLength(r.param2.f), 0);
+  new efEffect::CProjectile(2, r.position, apex, r.target, 1.5f * r.scale, flight);
+  return nullptr;
+}
+
 }  // namespace
 
 CEffect* SkillFire(const EffectRequest& r, std::uint32_t smoke_color, std::uint32_t ball_color, const char* first,
@@ -76,6 +89,8 @@ void RegisterSkillNumbers051To100() {
       {60, effect_60},
       {65, effect_65},
       {66, effect_66},
+      {68, glowing_or_bursting_projectile},
+      {73, glowing_or_bursting_projectile},
       {83, effect_83},
       {84, effect_84},
       {85, skill_black_upper<5>},

@@ -8,6 +8,7 @@
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/healing_spiral.h"
+#include "effect/skills/skill_cases.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ CEffect* effect_389(const EffectRequest& r) {
   return nullptr;
 }
 
-template <auto Spawn>
-CEffect* heal_area(const EffectRequest& r) {
-  Spawn(r.position, r.scale, RequestLength(r.param1.f));
-  return nullptr;
-}
-
 }  // namespace
 
 void RegisterSkillNumbers351To400() {
@@ -58,9 +53,9 @@ void RegisterSkillNumbers351To400() {
       {354, skill_upper_if_first<0xC83232C8>},
       {372, effect_372},
       {389, effect_389},
-      {390, heal_area<SpawnGroupHealGlow>},
-      {392, heal_area<SpawnGroupHealLeaves>},
-      {393, heal_area<SpawnAreaHealLeaves>},
+      {390, SkillHealArea<SpawnGroupHealGlow>},
+      {392, SkillHealArea<SpawnGroupHealLeaves>},
+      {393, SkillHealArea<SpawnAreaHealLeaves>},
       {398, effect_398},
   };
   SetEffectCases(kCases);

@@ -49,3 +49,9 @@ CEffect* SkillHealing(const EffectRequest& r);
 CEffect* SkillPointCure(const EffectRequest& r);
 // The leaf showers 700 to 703: petals, maple, ginkgo or feathers.
 CEffect* SkillSakura(const EffectRequest& r);
+// The group and area heals: the request's scale as radius, param1 as height.
+template <auto Spawn>
+CEffect* SkillHealArea(const EffectRequest& r) {
+  Spawn(r.position, r.scale, RequestLength(r.param1.f));
+  return nullptr;
+}
