@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kTwoPi = static_cast<float>(2 * kEffectPi);
+constexpr float kArrowTwoPi = static_cast<float>(2 * kEffectPi);
 
 D3DXVECTOR3 bezier(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, float q) {
   return p0 + (p1 - p0) * (2 * q) + (p2 - p1 * 2 + p0) * (q * q);
@@ -112,7 +112,7 @@ void SpawnArrowSparkles(const D3DXVECTOR3& p, const D3DXVECTOR3& direction, floa
     const float k = (0.3f + 0.3f * SpawnFraction()) * size;
     float rise = 0;
     if (rise_first) rise = SpawnFraction();
-    const float q = kTwoPi * SpawnFraction();
+    const float q = kArrowTwoPi * SpawnFraction();
     const float r = 8 - 4 * SpawnFraction();
     if (!rise_first) rise = SpawnFraction();
     const BillboardDesc desc(0, p, k, k, 0xC86464C8, nullptr);
@@ -134,8 +134,8 @@ void SpawnGlowSpray(const D3DXVECTOR3& position, std::uint32_t color, float size
     const BillboardDesc desc(0, position, k, k, WithAlpha(color, alpha), nullptr);
     CBillboard* glow = AddTexturedBillboard("ball_03", new CBillboard(life, desc, 5));
     const float speed = (0.6f + 0.6f * SpawnFraction()) * size;
-    const float b = kTwoPi * SpawnFraction();
-    const float a = kTwoPi * SpawnFraction();
+    const float b = kArrowTwoPi * SpawnFraction();
+    const float a = kArrowTwoPi * SpawnFraction();
     if (!glow) continue;
     const D3DXVECTOR3 d = DirectionFromAngles(a, b);
     LerpPositionTo(glow, position + D3DXVECTOR3(0.6f * d.x, std::fabs(3 * d.y), 0.6f * d.z) * speed, EaseSqrt);

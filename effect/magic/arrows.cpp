@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr float kTwoPi = static_cast<float>(2 * kEffectPi);
+constexpr float kArcTwoPi = static_cast<float>(2 * kEffectPi);
 constexpr double kTrailStep = 0.03;
 
 std::uint32_t channel_byte(float c) { return static_cast<std::uint32_t>(std::clamp(c * 255 + 0.5f, 0.0f, 255.0f)); }
@@ -56,7 +56,7 @@ void charged_arrow(const charged_t& c, const D3DXVECTOR3& start, const D3DXVECTO
                        flight_time);
   const std::uint32_t color = blue ? 0x646464C8 : 0x64C86432;
   for (int i = 0; i < 4; ++i) {
-    const float rotation = kTwoPi * SpawnFraction();
+    const float rotation = kArcTwoPi * SpawnFraction();
     const BillboardDesc desc(rotation, start, 0, 0, color, nullptr);
     CBillboard* flash = AddTexturedBillboard("hit1", new CBillboard(0.2, desc, 5));
     if (!flash) continue;
@@ -268,7 +268,7 @@ CPrimitive* SpawnTrailStreak(const D3DXVECTOR3& position, const D3DXVECTOR3& dir
   const float length = (0.8f + 0.8f * SpawnFraction()) * spread;
   const float k = 0.7f + 0.2f * SpawnFraction();
   const D3DXMATRIX m = flight_frame(direction);
-  const float q = kTwoPi * SpawnFraction();
+  const float q = kArcTwoPi * SpawnFraction();
   const float rho = k * size;
   const D3DXVECTOR3 p0 = position + turned(m, D3DXVECTOR3(std::cos(q), 0, std::sin(q))) * rho;
   const float alpha = 0.6f + 0.4f * SpawnFraction();
@@ -289,7 +289,7 @@ CPrimitive* SpawnTrailStreak(const D3DXVECTOR3& position, const D3DXVECTOR3& dir
 
 CEffectModel* SpawnTrailRing(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float r, float g, float b,
                              float a, float size) {
-  const float rotation = kTwoPi * SpawnFraction();
+  const float rotation = kArcTwoPi * SpawnFraction();
   const std::uint32_t color = argb_of(a, r, g, b);
   const ModelDesc desc = MakeModelDesc(position, D3DXVECTOR3(0, size, 0), rotation, color, color, {0, 0.98f, 3, 0});
   auto* ring = new CEffectModel(0.225, desc, 5);

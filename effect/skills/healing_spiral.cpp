@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr float kTwoPi = static_cast<float>(2 * kEffectPi);
-constexpr float kPi = static_cast<float>(kEffectPi);
+constexpr float kHealTurn = static_cast<float>(2 * kEffectPi);
+constexpr float kHealHalfTurn = static_cast<float>(kEffectPi);
 constexpr double kRiseTime = 7.0 / 15;
 constexpr double kSpiralTick = 1.0 / 150;
 
@@ -49,7 +49,7 @@ void CHealing::SetAlpha(int alpha) { m_alpha = alpha; }
 CBillboard* CHealing::TwinklingCross(const D3DXVECTOR3& at, float* rotation) {
   const double d = 2 * (0.5 + 0.3 * SpawnFraction());
   const float c = (0.4f + 0.6f * SpawnFraction()) * m_crossSize;
-  const float rho = kTwoPi * SpawnFraction();
+  const float rho = kHealTurn * SpawnFraction();
   if (rotation) *rotation = rho;
   const BillboardDesc desc(rho, at, c, c, m_color, nullptr);
   CBillboard* b = AddTexturedBillboard("cross_00", new CBillboard(d, desc, 5));
@@ -66,7 +66,7 @@ void CHealing::EmitRise(double dt) {
   for (std::uint64_t k = 0; k < ticks; ++k) {
     const double t = (m_time - dt) + static_cast<double>(k) * kSpiralTick;
     const float f = static_cast<float>(std::min(t, kRiseTime) / kRiseTime);
-    const float angle = 2 * kTwoPi * f;
+    const float angle = 2 * kHealTurn * f;
     const float r = std::pow(1 - f, 0.25f) * m_radius;
     const D3DXVECTOR3 centre(m_position.x, m_position.y + f * m_height, m_position.z);
     const D3DXVECTOR3 arm(r * std::cos(angle), 0, r * std::sin(angle));
@@ -78,7 +78,7 @@ void CHealing::EmitRise(double dt) {
       const float sense = (ostrel::Xorshift::xor128_next() & 1) ? -1.0f : 1.0f;
       if (!b) continue;
       LerpPositionTo(b, D3DXVECTOR3(at.x, at.y - (1 + drop), at.z), EaseSquare);
-      LerpRotationTo(b, rho + sense * (kTwoPi - kPi * turn), EaseLinear);
+      LerpRotationTo(b, rho + sense * (kHealTurn - kHealHalfTurn * turn), EaseLinear);
     }
   }
 }
@@ -89,7 +89,7 @@ bool CHealing::BurstAndSparkles(double dt) {
     const D3DXVECTOR3 top(m_position.x, m_position.y + m_height, m_position.z);
     for (int i = 0; i < 32; ++i) {
       CBillboard* b = TwinklingCross(top, nullptr);
-      const float a = kTwoPi * SpawnFraction();
+      const float a = kHealTurn * SpawnFraction();
       const float reach = SpawnFraction() * m_radius;
       const float up = 5 + 3 * SpawnFraction();
       if (b) ThrowBallistic(b, D3DXVECTOR3(reach * std::cos(a), up, reach * std::sin(a)), D3DXVECTOR3(0, -10, 0),
@@ -97,7 +97,7 @@ bool CHealing::BurstAndSparkles(double dt) {
     }
     if (m_sparklePairs <= 0) return false;
     if (m_bigSparkleSize > 0) {
-      SpawnCrossSparkle(middle, m_color | 0xFF000000u, 0.8333, m_bigSparkleSize, kPi / 4, 0);
+      SpawnCrossSparkle(middle, m_color | 0xFF000000u, 0.8333, m_bigSparkleSize, kHealHalfTurn / 4, 0);
       PlaySoundEffect("ef112", 100, 0);
     } else {
       PlaySoundEffect("ef108", 100, 0);
@@ -108,13 +108,13 @@ bool CHealing::BurstAndSparkles(double dt) {
   const std::uint64_t pairs = EmissionCount(m_sparkleClock, dt, 0.05);
   for (std::uint64_t p = 0; p < pairs; ++p) {
     for (float factor : {2.6f, 4.0f}) {
-      const float a = kTwoPi * SpawnFraction();
-      const float b = kTwoPi * SpawnFraction();
+      const float a = kHealTurn * SpawnFraction();
+      const float b = kHealTurn * SpawnFraction();
       const D3DXVECTOR3 d = DirectionFromAngles(a, b);
       const float reach = (0.7f + 0.8f * SpawnFraction()) * m_radius;
       const double life = (1 + 0.5 * RandomUnit()) / 1.5;
       const float size = factor * (0.8f + 0.4f * SpawnFraction()) * m_crossSize;
-      SpawnCrossSparkle(middle + d * reach, m_color | 0xFF000000u, life, size, kPi / 4, 0);
+      SpawnCrossSparkle(middle + d * reach, m_color | 0xFF000000u, life, size, kHealHalfTurn / 4, 0);
     }
     if (++m_pairsMade >= m_sparklePairs) return false;
   }
@@ -137,8 +137,8 @@ void CAreaHealing::EmitRise(double dt) {
   for (std::int64_t k = 0; k < 2 * ticks; ++k) {
     const double d = (0.5 + 0.3 * SpawnFraction()) * 2;
     const float c = (0.4f + 0.6f * SpawnFraction()) * m_crossSize;
-    const float rho = kTwoPi * SpawnFraction();
-    const float a = kTwoPi * SpawnFraction();
+    const float rho = kHealTurn * SpawnFraction();
+    const float a = kHealTurn * SpawnFraction();
     const float r = std::sqrt(SpawnFraction()) * m_radius;
     const float y0 = SpawnFraction() * 0.5f * m_height;
     const D3DXVECTOR3 at(m_position.x + r * std::cos(a), m_position.y + y0, m_position.z + r * std::sin(a));
@@ -151,7 +151,7 @@ void CAreaHealing::EmitRise(double dt) {
     if (!b) continue;
     b->m_timeScale = 1.5;
     LerpPositionTo(b, D3DXVECTOR3(at.x, at.y - (1 + drop), at.z), EaseSquare);
-    LerpRotationTo(b, rho + sense * (kTwoPi - kPi * turn), EaseLinear);
+    LerpRotationTo(b, rho + sense * (kHealTurn - kHealHalfTurn * turn), EaseLinear);
     const float peak = static_cast<float>((128 + x % 127) * static_cast<std::uint32_t>(std::max(m_alpha, 0)) / 255);
     LerpAlphaTo(b, peak / 255.0f, EaseAbsSinFive);
   }
@@ -178,14 +178,14 @@ bool CPointCure::Update(double dt) {
   if (m_time < 0.3) {
     const std::uint64_t rings = EmissionCount(m_time, dt, 0.03);
     for (std::uint64_t i = 0; i < rings; ++i) {
-      const float a = kTwoPi * SpawnFraction();
-      const float b = kTwoPi * SpawnFraction();
+      const float a = kHealTurn * SpawnFraction();
+      const float b = kHealTurn * SpawnFraction();
       const BillboardDesc desc(0, m_position, 0, 0, m_color, nullptr);
       CBillboard* ring = AddTexturedBillboard(
           "wind_00", new CPrimitive(desc, 5, 1, DirectionFromAngles(a, b), 0, 0.5));
       if (!ring) continue;
       LerpSizeTo(ring, 1.4f * m_scale, 1.4f * m_scale, EaseLinear);
-      LerpRotationTo(ring, kTwoPi, EaseLinear);
+      LerpRotationTo(ring, kHealTurn, EaseLinear);
       FadeAlpha(ring, 0.1f, 0.8f);
     }
   }
@@ -196,15 +196,15 @@ bool CPointCure::Update(double dt) {
     const float h = (0.03f + 0.07f * SpawnFraction()) * m_scale;
     const BillboardDesc desc(0, m_position, h, h, spark_color, nullptr);
     CBillboard* spark = AddTexturedBillboard("ball_03", new CBillboard(life, desc, 5));
-    const float a = kTwoPi * SpawnFraction();
-    const float b = kTwoPi * SpawnFraction();
+    const float a = kHealTurn * SpawnFraction();
+    const float b = kHealTurn * SpawnFraction();
     const float reach = (1.5f - 0.8f * SpawnFraction()) * m_scale;
     if (!spark) continue;
     LerpPositionTo(spark, m_position + DirectionFromAngles(a, b) * reach, EaseSqrt);
     FadeAlpha(spark, 0.1f, 0.7f);
   }
   const float star = 2 * m_scale * m_starSize;
-  for (float rotation : {kPi / 4, 0.0f}) {
+  for (float rotation : {kHealHalfTurn / 4, 0.0f}) {
     const BillboardDesc desc(rotation, m_position, 0, 0, m_color | 0xFF000000u, nullptr);
     if (CBillboard* cross = AddTexturedBillboard("cross_01", new CBillboard(0.7, desc, 5))) {
       cross->m_depthTest = 0;
@@ -259,7 +259,7 @@ void SpawnAreaHealLeaves(const D3DXVECTOR3& position, float radius, float height
 
 void SpawnGroupHealGlow(const D3DXVECTOR3& position, float radius, float height) {
   for (int i = 0; i < 40; ++i) {
-    const float a = kTwoPi * TurnFraction();
+    const float a = kHealTurn * TurnFraction();
     const float r = 1.3f * radius * std::sqrt(SpawnFraction());
     const D3DXVECTOR3 ground = position + D3DXVECTOR3(r * std::cos(a), 0, r * std::sin(a));
     const float rise = (1.4f + 0.35f * SpawnFraction()) * height;
@@ -275,13 +275,13 @@ void SpawnGroupHealGlow(const D3DXVECTOR3& position, float radius, float height)
   }
   for (int i = 0; i < 40; ++i) {
     const float k = i / 40.0f;
-    const float a = kTwoPi * TurnFraction();
+    const float a = kHealTurn * TurnFraction();
     const float r = 1.3f * radius * std::sqrt(SpawnFraction());
     const D3DXVECTOR3 ground = position + D3DXVECTOR3(r * std::cos(a), 0, r * std::sin(a));
     const float q = 1.4f + 0.35f * SpawnFraction();
     const float y = (0.4f * SpawnFraction() - 0.2f + 1 - 0.6f * k) * q * height;
     const float z = (0.15f + 0.15f * SpawnFraction()) * radius;
-    const BillboardDesc desc(kPi / 4, ground + D3DXVECTOR3(0, y, 0), z, z, 0xFFFFFFFF, nullptr);
+    const BillboardDesc desc(kHealHalfTurn / 4, ground + D3DXVECTOR3(0, y, 0), z, z, 0xFFFFFFFF, nullptr);
     CBillboard* sparkle = AddTexturedBillboard("cross_01", new CBillboard(0.3, desc, 5));
     if (!sparkle) continue;
     FadeAlpha(sparkle, 0.4f, 0.6f);

@@ -12,6 +12,22 @@
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/thrust_skills.h"
 #include "effect/skills/projectile.h"
+#include "effect/kit/drain_orbs.h"
+
+CEffect* SkillDrain(const EffectRequest& r) {
+  const float third = r.scale / 3;
+  switch (r.id) {
+    case 72: SpawnDrainMagenta(r.position, r.target, r.scale); break;
+    case 81: SpawnDrainBlueDelayed(r.position, r.target, r.scale, 0); break;
+    case 82: SpawnDrainMagentaDelayed(r.position, r.target, r.scale, 0); break;
+    case 311: SpawnDrainBlueDelayed(r.position, r.target, third, 0); break;
+    case 313: SpawnDrainMagentaDelayed(r.position, r.target, third, 0); break;
+    case 315: SpawnDrainBlue(r.position, r.target, third); break;
+    case 316: SpawnDrainMagenta(r.position, r.target, third); break;
+    default: SpawnDrainGreenDelayed(r.position, r.target, r.scale, 0); break;
+  }
+  return nullptr;
+}
 
 namespace {
 
@@ -90,7 +106,9 @@ void RegisterSkillNumbers051To100() {
       {65, effect_65},
       {66, effect_66},
       {68, glowing_or_bursting_projectile},
+      {72, SkillDrain},
       {73, glowing_or_bursting_projectile},
+      {81, 82, SkillDrain},
       {83, effect_83},
       {84, effect_84},
       {85, skill_black_upper<5>},

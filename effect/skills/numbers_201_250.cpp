@@ -15,6 +15,7 @@
 #include "effect/skills/thrust_skills.h"
 #include "effect/kit/fire_storm.h"
 #include "effect/skills/healing_spiral.h"
+#include "effect/skills/ring_columns.h"
 
 CEffect* SkillPointCure(const EffectRequest& r) {
   struct cure_t {
@@ -98,6 +99,16 @@ CEffect* effect_244(const EffectRequest& r) {
   return nullptr;
 }
 
+// A column of "s_ring0" rings nine units high with ten rising streaks.
+CEffect* effect_234(const EffectRequest& r) {
+  SpawnRingColumn(r.position, "s_ring0", r.scale, 9.0f);
+  for (int i = 0; i < 10; ++i) SpawnColumnStreak(r.position, r.scale, 9.0f, r.scale / 6, 0.05 * i);
+  PlayCaseSound("ef805");
+  PlayCaseSound("ef071");
+  PlayCaseSound("ef108");
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers201To250() {
@@ -116,6 +127,9 @@ void RegisterSkillNumbers201To250() {
       {228, effect_228},
       {229, skill_barrage<SpawnKnifeBarrageSlow>},
       {230, skill_barrage<SpawnKnifeBarrageFast>},
+      {234, effect_234},
+      {235, SpawnAtScale<SpawnRingColumnDouble>},
+      {236, SpawnAtScale<SpawnRingColumnCluster>},
       {241, SpawnAtScale<SpawnDoubleRotateAttack>},
       {244, effect_244},
       {248, effect_248},

@@ -55,3 +55,7 @@ CEffect* SkillHealArea(const EffectRequest& r) {
   Spawn(r.position, r.scale, RequestLength(r.param1.f));
   return nullptr;
 }
+// The drains from the position to the target: blue or magenta, released at
+// once or with the closing sounds, at the request's scale (72, 81, 82) or a
+// third of it (311, 313, 315, 316); green (565).
+CEffect* SkillDrain(const EffectRequest& r);
