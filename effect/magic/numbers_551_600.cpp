@@ -6,7 +6,7 @@
 #include "effect/kit/enchant.h"
 #include "effect/kit/rotate_hit.h"
 #include "effect/kit/thrust_hit.h"
-#include "effect/magic/aura_particles.h"
+#include "effect/kit/aura_particles.h"
 #include "effect/magic/impacts.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"

@@ -7,7 +7,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/enchant.h"
-#include "effect/magic/aura_particles.h"
+#include "effect/kit/aura_particles.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/thunder_volt.h"
 #include "effect/magic/black_hole.h"

@@ -128,6 +128,7 @@ inline constexpr CatalogueName kCatalogueNames[] = {
     {"SpawnEffect68", "SpawnGlowArrow"},
     {"SpawnEffect684", "SpawnBlizzardQuadSilent"},
     {"SpawnEffect69", "SpawnChargedArrow1"},
+    {"SpawnEffect697", "efEffect::CMagicBarrier::EmitBubble"},
     {"SpawnEffect70", "SpawnChargedArrow2"},
     {"SpawnEffect706", "SpawnKnifeRingHitAngledOrange"},
     {"SpawnEffect709", "SpawnRingSparkHit"},

@@ -9,6 +9,7 @@
 #include "effect/skills/skill_numbers.h"
 #include "effect/kit/falling_leaves.h"
 #include "effect/skills/skill_cases.h"
+#include "effect/skills/long_emitters.h"
 
 CEffect* SkillSakura(const EffectRequest& r) {
   struct leaves_t {
@@ -79,6 +80,17 @@ CEffect* effect_661(const EffectRequest& r) {
   return nullptr;
 }
 
+// The long-lived emitters, handed back unregistered: the holder registers
+// them, moves, scales and fades them and deletes them.
+CEffect* held_emitter(const EffectRequest& r) {
+  switch (r.id) {
+    case 695: return CreateTwinkle(r.position, r.scale);
+    case 696: return new efEffect::CCircleTrap(r.position, r.scale);
+    case 697: return CreateMagicBarrier(r.position, r.scale);
+    default: return new efEffect::CEncount(r.position, r.scale);
+  }
+}
+
 }  // namespace
 
 void RegisterSkillNumbers651To700() {
@@ -89,6 +101,7 @@ void RegisterSkillNumbers651To700() {
       {661, effect_661},
       {675, 679, SkillPointCure},
       {680, 682, SkillHealing},
+      {695, 698, held_emitter},
       {700, SkillSakura},
   };
   SetEffectCases(kCases);
