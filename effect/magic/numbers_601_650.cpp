@@ -3,12 +3,18 @@
 #include "effect/magic/impacts.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/casting_aria.h"
 
 namespace {
 
 CEffect* effect_617(const EffectRequest& r) {
   SpawnFlameHitRings(r.position, r.scale);
   return nullptr;
+}
+
+// The aria of the request's variant for param1 seconds, handed back.
+CEffect* effect_648(const EffectRequest& r) {
+  return SpawnAriaVariant(r.position, r.variant, r.scale, RequestSeconds(r.param1.f));
 }
 
 }  // namespace
@@ -18,6 +24,7 @@ void RegisterElementalNumbers601To650() {
       {601, ElementalArcArrow},
       {617, effect_617},
       {641, ElementalUpperHitRings},
+      {648, effect_648},
   };
   SetEffectCases(kCases);
 }

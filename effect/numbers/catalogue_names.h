@@ -15,6 +15,8 @@ struct CatalogueName {
 
 // In the placeholders' byte order, so a look-up can halve the table.
 inline constexpr CatalogueName kCatalogueNames[] = {
+    {"CreateAria", "SpawnAriaVariant"},
+    {"CreateAriaFromRequest", "SpawnAriaFromRequest"},
     {"CreateFireShoot", "SpawnFireShot"},
     {"CreateFireShootWithFlash", "SpawnFireShotWithFlash"},
     {"CreateFireStorm", "SpawnFireStorm"},
