@@ -35,3 +35,7 @@ CEffect* ElementalChargedArrow(const EffectRequest& r);
 // the arc's height: 74 to 76, 245, 265, 267, the blue 271 to 273 and 601,
 // whose arrow throws a spark fountain.
 CEffect* ElementalArcArrow(const EffectRequest& r);
+
+// The cut-in of param1's picture and param2's letter at the request's scale,
+// mirrored for a negative angle; 589 with the rising sounds (406, 589).
+CEffect* ElementalCutIn(const EffectRequest& r);
