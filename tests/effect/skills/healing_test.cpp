@@ -2,16 +2,24 @@
 // heal, its sparkle phase, the group heal's late start and the leaf showers.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "effect/billboard.h"
 #include "effect/effect.h"
 #include "effect/kit/falling_leaves.h"
 #include "effect/skills/healing_spiral.h"
 #include "platform/d3d/d3d_texture.h"
+#include "effect/effect_request.h"
+#include "effect/numbers/effect_init.h"
 #include "tests/effect/effect_fixture.h"
+#include "tests/effect/ledger_recorder.h"
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/golden.h"
 
 namespace healing_test {
@@ -167,6 +175,46 @@ TEST(LeafTracks, TheLeafFallsOutThenDownAndRests) {
   EXPECT_NEAR(0, out[0], 1e-6);
   TrackLeafSize(out, size_base, 0.7, 1, user, edge, turn);
   EXPECT_FLOAT_EQ(1, out[0]);
+}
+
+// The sample's player knows the bow skill Aimed Shot and the special Wind
+// Cut, and its healing herb has a row of its own: played as a hit mark plays
+// a row, they request the blue arrow 271, the flying cut-in 555 and the
+// heal 21.
+TEST_F(EffectDeviceTest, TheSampleArrowCutInAndHerbRowsRequestTheirEffects) {
+  auto table = [](const char* name) {
+    std::ifstream in(std::string(test_support::source_dir) + "/sample/tables/" + name + ".json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at; (at = text.find("NaN")) != std::string::npos;) text.replace(at, 3, "null");
+    return nlohmann::json::parse(text);
+  };
+  InitEffectSystem();
+  const nlohmann::json master = table("btMaster")[0];
+  const nlohmann::json texts = table("btText")["1"];
+  const nlohmann::json singly = table("btSingly");
+  struct use_t {
+    const char* slot;
+    const char* name;
+    int row, effect;
+    const char* built;
+  };
+  for (const use_t& use : {use_t{"seventh_skill", "Aimed Shot", 7, 271, "efEffect::CArrow"},
+                           use_t{"eighth_skill", "Wind Cut", 8, 555, "efEffect::CCutIn"},
+                           use_t{nullptr, "Healing herb", 9, 21, "efEffect::CHealing"}}) {
+    SCOPED_TRACE(use.name);
+    effect_test::ResetEffectState();
+    if (use.slot) EXPECT_EQ(use.name, texts[std::to_string(static_cast<int>(master[use.slot]))]);
+    const nlohmann::json* row = nullptr;
+    for (const nlohmann::json& r : singly)
+      if (r["id"] == use.row) row = &r;
+    ASSERT_NE(nullptr, row);
+    ASSERT_EQ(use.effect, (*row)["effect"]);
+    effect_test::ledger_recorder_t record;
+    const float height = (*row)["height"];
+    EXPECT_EQ(nullptr, PlayEffectAt((*row)["effect"], D3DXVECTOR3(0, height, 0), (*row)["scale"], nullptr));
+    EXPECT_EQ(1, record.ClassCounts()[use.built]);
+  }
+  EXPECT_EQ("Healing herb", texts["50331649"]);
 }
 
 }  // namespace healing_test
