@@ -15,7 +15,7 @@
 #include "bench/short_run.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
-#include "effect/magic/aura_particles.h"
+#include "effect/kit/aura_particles.h"
 #include "effect/skills/white_smoke.h"
 #include "effect/vertex_mgr.h"
 #include "platform/d3d/d3d_application.h"

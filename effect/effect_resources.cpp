@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr int kPictureRow = 18;
 constexpr int kEffectPictureRow = 20;
 constexpr int kEffectMeshRow = 25;
 constexpr int kEffectMeshFallbackRow = 26;
@@ -69,17 +70,16 @@ unsigned EffectTextureDivisor() {
   return 1u << std::min<DWORD>(level, 31);
 }
 
-bool GetEffectTexture(D3DTexture** slot, const char* name) {
-  if (!slot) return false;
-  *slot = nullptr;
-  if (!name) return false;
+namespace {
+
+// Finds the picture at the path (the cache key `key`), loading it once.
+bool get_named_texture(D3DTexture** slot, const char* key, const char* path) {
   auto& names = found_names();
-  if (const auto known = names.find(name); known != names.end()) {
+  if (const auto known = names.find(key); known != names.end()) {
     known->second->AddRef();
     *slot = known->second;
     return true;
   }
-  const char* path = effect_picture_path(name);
   if (!path) return false;
   if (D3DTexture* cached = D3DTexture::Find(path, 1, D3DFMT_UNKNOWN)) {
     cached->AddRef();
@@ -94,8 +94,31 @@ bool GetEffectTexture(D3DTexture** slot, const char* name) {
     if (!*slot) return false;
   }
   (*slot)->AddRef();
-  names.emplace(name, com_ptr<D3DTexture>::attach(*slot));
+  names.emplace(key, com_ptr<D3DTexture>::attach(*slot));
   return true;
+}
+
+}  // namespace
+
+bool GetEffectTexture(D3DTexture** slot, const char* name) {
+  if (!slot) return false;
+  *slot = nullptr;
+  if (!name) return false;
+  const auto& names = found_names();
+  if (names.find(name) != names.end()) return get_named_texture(slot, name, nullptr);
+  return get_named_texture(slot, name, effect_picture_path(name));
+}
+
+bool GetEffectPicture(D3DTexture** slot, const char* name) {
+  if (!slot) return false;
+  *slot = nullptr;
+  if (!name) return false;
+  const char* path = is_plain_path(name) ? name : DataPathA(g_PathTableA, kPictureRow, name);
+  if (!path || !path[0]) return false;
+  // Keyed by the path, so a picture never stands in for an effect texture
+  // of the same name.
+  const std::string key = path;
+  return get_named_texture(slot, key.c_str(), key.c_str());
 }
 
 void ForgetEffectTextureNames() { found_names().clear(); }

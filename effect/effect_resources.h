@@ -41,6 +41,9 @@ unsigned EffectTextureDivisor();
 // pieces that ask for it every frame skip the path and the cache's search,
 // until ForgetEffectTextureNames (DestroyAllEffects calls it).
 bool GetEffectTexture(D3DTexture** slot, const char* name);
+// A picture of the picture folder by its name there ("effect\\cut010"),
+// cached like the effect textures; false when it cannot be loaded.
+bool GetEffectPicture(D3DTexture** slot, const char* name);
 void ForgetEffectTextureNames();
 // The format in which an effect picture is best made for the display's
 // back-buffer format; the image's own format where no rule applies, 0 when

@@ -12,7 +12,7 @@
 #include "effect/effect_camera.h"
 #include "effect/effect_fade.h"
 #include "effect/effect_request.h"
-#include "effect/magic/aura_particles.h"
+#include "effect/kit/aura_particles.h"
 #include "interface/actor_holders.h"
 #include "interface/actor_table.h"
 #include "interface/effect_group.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,6 +86,13 @@ double digit_sheet(double u, double v) {
   return seven_segment(digit, (px - digit * 32) / 32, (py - row_top) / 40);
 }
 
+// A leaf or petal: a lens pointed at both ends along v.
+double leaf(double u, double v) {
+  const double half = 0.5 * std::sin(std::clamp(v, 0.0, 1.0) * 3.14159265358979);
+  const double x = std::abs(u - 0.5);
+  return x < half ? 1 - 0.5 * x / std::max(half, 1e-6) : 0;
+}
+
 // A label stand-in: a bar of light with soft ends.
 double label_bar(double u, double v) { return band(v * 0.5 + 0.25) * std::min(1.0, 4 * band(u)); }
 
@@ -92,7 +100,25 @@ struct picture_recipe_t {
   const char* name;
   int width, height;
   alpha_fn_t alpha;
+  std::uint32_t tint = 0xFFFFFF;  // RGB of every texel
 };
+
+// A cut-in stand-in: an opaque panel 2:1 with a darker figure standing in
+// it and the picture's number across its top, the number's digits lit.
+alpha_fn_t cut_in_panel(int number) {
+  return [number](double u, double v) {
+    const std::string digits = std::to_string(number);
+    const double cell = 0.08;
+    const double left = 0.5 - cell * digits.size() / 2;
+    if (v > 0.05 && v < 0.25 && u > left && u < left + cell * digits.size()) {
+      const int i = static_cast<int>((u - left) / cell);
+      if (seven_segment(digits[i] - '0', (u - left - i * cell) / cell, (v - 0.05) / 0.2) > 0) return 0.55;
+    }
+    const double head = std::hypot((u - 0.5) * 2, (v - 0.4) * 1);
+    const double body = std::abs(u - 0.5) < 0.12 + 0.2 * std::max(0.0, v - 0.5) && v > 0.45;
+    return head < 0.1 || body ? 0.75 : 1.0;
+  };
+}
 
 std::vector<picture_recipe_t> Recipes() {
   const alpha_fn_t across = [](double u, double) { return band(u); };
@@ -141,6 +167,24 @@ std::vector<picture_recipe_t> Recipes() {
       {"bt_number", 320, 192, digit_sheet},
       {"bt_miss", 128, 64, label_bar},
       {"B_lvup", 128, 64, label_bar},
+      {"circle_17", 64, 64, ring(0.8, 0.15)},
+      {"mag_deff", 64, 64, ring(0.85, 0.3)},
+      {"Bubble_add", 32, 32, ring(0.75, 0.3)},
+      {"par01", 64, 64, sheet(2, 2, glow)},
+      {"leaf00", 32, 32, leaf},
+      {"sakura", 32, 32, leaf},
+      {"maple", 32, 32, leaf},
+      {"ginkgo", 32, 32, leaf},
+      {"plume", 32, 64, leaf},
+      {"cutin", 64, 64, along},
+      // The cut-in pictures the effect numbers and their tests ask for.
+      {"cut010", 256, 128, cut_in_panel(10), 0xC86432},
+      {"cut020", 256, 128, cut_in_panel(20), 0x3264C8},
+      {"cut005", 256, 128, cut_in_panel(5), 0x64C864},
+      {"cut1234", 256, 128, cut_in_panel(1234), 0xC8C864},
+      {"cutin07b", 256, 128, cut_in_panel(7), 0xC864C8},
+      {"cutin123a", 256, 128, cut_in_panel(123), 0x64C8C8},
+      {"cutin05a", 256, 128, cut_in_panel(5), 0xC83264},
   };
 }
 
@@ -153,7 +197,20 @@ host::image::picture_t Draw(const picture_recipe_t& recipe) {
   for (int y = 0; y < recipe.height; ++y)
     for (int x = 0; x < recipe.width; ++x, texel += 4) {
       const double a = std::clamp(recipe.alpha((x + 0.5) / recipe.width, (y + 0.5) / recipe.height), 0.0, 1.0);
-      texel[0] = texel[1] = texel[2] = 255;
+      if (recipe.tint != 0xFFFFFF) {
+        // A tinted panel is opaque; its shape darkens the tint instead.
+        const std::uint32_t r = static_cast<std::uint32_t>((recipe.tint >> 16 & 0xFF) * a);
+        const std::uint32_t g = static_cast<std::uint32_t>((recipe.tint >> 8 & 0xFF) * a);
+        const std::uint32_t b = static_cast<std::uint32_t>((recipe.tint & 0xFF) * a);
+        texel[0] = static_cast<std::uint8_t>(b);
+        texel[1] = static_cast<std::uint8_t>(g);
+        texel[2] = static_cast<std::uint8_t>(r);
+        texel[3] = 255;
+        continue;
+      }
+      texel[0] = static_cast<std::uint8_t>(recipe.tint & 0xFF);
+      texel[1] = static_cast<std::uint8_t>(recipe.tint >> 8 & 0xFF);
+      texel[2] = static_cast<std::uint8_t>(recipe.tint >> 16 & 0xFF);
       texel[3] = static_cast<std::uint8_t>(std::lround(a * 255));
     }
   return picture;

@@ -220,7 +220,9 @@ std::string RunCase(const case_t& c, std::unordered_set<std::string>& seen) {
   // the short one.
   const int check_every = c.step < 0.05 ? 4 : 1;
   int step = 0;
-  for (; step < steps && (AnyEffectAlive() || LiveBillboards() > 0); ++step) {
+  // A still cut-in stays until the table is emptied; what it made must end.
+  const bool held = HoldsTheScreenUntilEmptied(c.id);
+  for (; step < steps && ((AnyEffectAlive() && !held) || LiveBillboards() > 0); ++step) {
     UpdateEffects(c.step);
     if (step < 4) pinned += PinTextures();
     if (LiveBillboards() >= kMaxLiveBillboards) return "200,000 billboards or more live at once";
@@ -232,7 +234,7 @@ std::string RunCase(const case_t& c, std::unordered_set<std::string>& seen) {
       }
     }
   }
-  if (AnyEffectAlive()) return "an effect still runs after 30 s";
+  if (AnyEffectAlive() && !held) return "an effect still runs after 30 s";
   if (LiveBillboards() > 0) return "billboards are left after 30 s";
   DestroyAllEffects();
   const counts_t after = ResourceCounts();

@@ -16,3 +16,9 @@ CBillboard* SpawnRisingSmoke(const D3DXVECTOR3& position, std::uint32_t color, d
                              double start_elapsed, float spread, int layer, bool depth_test);
 CBillboard* SpawnRisingSmokeNoDepth(const D3DXVECTOR3& position, std::uint32_t color, double duration, float size,
                                     double start_elapsed, float spread, int layer);
+
+// Three "smoke_00" puffs a third of a turn apart thrown out from the point
+// (plus the drift, when given), rising, growing and turning a little;
+// `start_elapsed` is their first age, `rate` speeds their lives up.
+bool SpawnSmokeWisp(const D3DXVECTOR3& position, std::uint32_t color, float size, const D3DXVECTOR3* drift,
+                    double start_elapsed, double rate);

@@ -26,3 +26,16 @@ template <std::uint32_t Color, bool Strong>
 CEffect* ElementalGroundFlame(const EffectRequest& r) {
   return SpawnGroundFlame(r, Color, Strong);
 }
+
+// The charged arrows of levels 1 to 3 from the position to the target,
+// param1 the flight time: 69 to 71 blue when param2 is not 0, 237 to 239
+// never, 274 to 276 always.
+CEffect* ElementalChargedArrow(const EffectRequest& r);
+// The arcing arrows of hit kinds 1 to 3, param1 the flight time and param2
+// the arc's height: 74 to 76, 245, 265, 267, the blue 271 to 273 and 601,
+// whose arrow throws a spark fountain.
+CEffect* ElementalArcArrow(const EffectRequest& r);
+
+// The cut-in of param1's picture and param2's letter at the request's scale,
+// mirrored for a negative angle; 589 with the rising sounds (406, 589).
+CEffect* ElementalCutIn(const EffectRequest& r);

@@ -7,6 +7,28 @@
 #include "effect/magic/fire_shot.h"
 #include "effect/magic/fire_rain.h"
 #include "effect/magic/magic_cases.h"
+#include "effect/magic/arrows.h"
+
+CEffect* ElementalChargedArrow(const EffectRequest& r) {
+  static constexpr void (*kLevels[])(const D3DXVECTOR3&, const D3DXVECTOR3&, float, bool, double) = {
+      SpawnChargedArrow1, SpawnChargedArrow2, SpawnChargedArrow3};
+  const int first = r.id >= 274 ? 274 : r.id >= 237 ? 237 : 69;
+  const bool blue = r.id >= 274 || (r.id < 237 && r.param2.f != 0);
+  kLevels[(r.id - first) % 3](r.position, r.target, r.scale, blue, RequestSeconds(r.param1.f));
+  return nullptr;
+}
+
+CEffect* ElementalArcArrow(const EffectRequest& r) {
+  static constexpr efEffect::CArrow* (*kKinds[])(const D3DXVECTOR3&, const D3DXVECTOR3&, float, float, bool, double,
+                                                 bool) = {SpawnArcArrow1, SpawnArcArrow2, SpawnArcArrow3};
+  int kind = 2;
+  if (r.id == 74 || r.id == 265 || r.id == 271) kind = 0;
+  if (r.id == 75 || r.id == 245 || r.id == 272) kind = 1;
+  const bool blue = r.id >= 271 && r.id <= 273;
+  kKinds[kind](r.position, r.target, RequestLength(r.param2.f), r.scale, r.id == 601, RequestSeconds(r.param1.f),
+               blue);
+  return nullptr;
+}
 
 namespace {
 
@@ -52,6 +74,8 @@ void RegisterElementalNumbers051To100() {
       {57, effect_57},
       {58, effect_58},
       {59, effect_59},
+      {69, 71, ElementalChargedArrow},
+      {74, 76, ElementalArcArrow},
       {96, effect_96},
       {97, ElementalGroundFlame<0xC8C85032, false>},
       {98, effect_98},

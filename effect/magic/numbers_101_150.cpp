@@ -14,6 +14,7 @@
 #include "effect/magic/fire_shot.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/kit/effect_spawn.h"
+#include "effect/magic/casting_aria.h"
 
 namespace {
 
@@ -105,6 +106,9 @@ CEffect* ElementalFireBurst(const Request& r) {
   return SpawnFireBurst(r, Color);
 }
 
+// The aria of param1's variant, handed back to the aura that keeps it.
+CEffect* effect_129(const EffectRequest& r) { return SpawnAriaFromRequest(r); }
+
 }  // namespace
 
 void RegisterElementalNumbers101To150() {
@@ -133,6 +137,7 @@ void RegisterElementalNumbers101To150() {
       {126, ElementalGroundFlame<0xC8643296, false>},
       {127, effect_102},
       {128, effect_128},
+      {129, effect_129},
       {130, upper_burst<SpawnUpperSparks>},
       {131, effect_131},
       {132, upper_burst<SpawnUpperSparksWide>},

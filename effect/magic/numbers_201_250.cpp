@@ -4,6 +4,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/magic/fire_burst.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/magic_cases.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ void RegisterElementalNumbers201To250() {
       {217, ElementalFireBreath<0xC86464C8>},
       {218, ElementalFireBreath<0xC8969632>},
       {219, ElementalFireBreath<0xC832C832>},
+      {237, 239, ElementalChargedArrow},
+      {245, ElementalArcArrow},
   };
   SetEffectCases(kCases);
 }

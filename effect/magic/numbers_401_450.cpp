@@ -2,6 +2,15 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/enchant.h"
 #include "effect/magic/magic_numbers.h"
+#include "base/float_cast.h"
+#include "effect/magic/cut_in.h"
+#include "effect/magic/magic_cases.h"
+
+CEffect* ElementalCutIn(const EffectRequest& r) {
+  SpawnCutIn(ostrel::saturate_to_int32(r.param1.f), ostrel::saturate_to_int32(r.param2.f), r.scale,
+             ostrel::saturate_to_int32(r.direction.x), r.id == 589);
+  return nullptr;
+}
 
 namespace {
 
@@ -14,6 +23,7 @@ CEffect* effect_407(const EffectRequest& r) {
 
 void RegisterElementalNumbers401To450() {
   static constexpr EffectCaseRow kCases[] = {
+      {406, ElementalCutIn},
       {407, effect_407},
   };
   SetEffectCases(kCases);

@@ -6,12 +6,13 @@
 #include "effect/kit/enchant.h"
 #include "effect/kit/rotate_hit.h"
 #include "effect/kit/thrust_hit.h"
-#include "effect/magic/aura_particles.h"
+#include "effect/kit/aura_particles.h"
 #include "effect/magic/impacts.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/upper_hits.h"
 #include "effect/magic/glaciation.h"
+#include "effect/magic/cut_in.h"
 
 namespace {
 
@@ -65,6 +66,17 @@ CEffect* effect_563(const EffectRequest& r) {
   return nullptr;
 }
 
+// The cut-in pictures 10 (which flies across and ends) and 20, and the one
+// whose number param1 holds as an integer; each stays full size, not
+// mirrored, with the plain sound.
+CEffect* still_or_flying_cut_in(const EffectRequest& r) {
+  const int picture = r.id == 555 ? 10 : r.id == 556 ? 20 : r.param1.i;
+  const float scale[2] = {1, 1};
+  new efEffect::CCutIn(picture, -1, 1.0f, D3DXVECTOR3(0, 0, 0), scale, false, false);
+  return nullptr;
+}
+
+
 }  // namespace
 
 // 591 and 641: two rings and a hit round a rising upper hit, orange with the
@@ -88,6 +100,7 @@ void RegisterElementalNumbers551To600() {
       {551, effect_551},
       {552, effect_552},
       {553, effect_553},
+      {555, 557, still_or_flying_cut_in},
       {558, elemental_star_flash<0xC8FF4646>},
       {559, elemental_star_flash<0xC8DCDC28>},
       {560, elemental_star_flash<0xC8648CFF>},
@@ -100,6 +113,7 @@ void RegisterElementalNumbers551To600() {
       {571, aura_burst<SpawnAuraSmokeBlue>},
       {572, effect_572},
       {573, 574, effect_573},
+      {589, ElementalCutIn},
       {591, ElementalUpperHitRings},
   };
   SetEffectCases(kCases);

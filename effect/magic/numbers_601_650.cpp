@@ -3,6 +3,7 @@
 #include "effect/magic/impacts.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
+#include "effect/magic/casting_aria.h"
 
 namespace {
 
@@ -11,12 +12,19 @@ CEffect* effect_617(const EffectRequest& r) {
   return nullptr;
 }
 
+// The aria of the request's variant for param1 seconds, handed back.
+CEffect* effect_648(const EffectRequest& r) {
+  return SpawnAriaVariant(r.position, r.variant, r.scale, RequestSeconds(r.param1.f));
+}
+
 }  // namespace
 
 void RegisterElementalNumbers601To650() {
   static constexpr EffectCaseRow kCases[] = {
+      {601, ElementalArcArrow},
       {617, effect_617},
       {641, ElementalUpperHitRings},
+      {648, effect_648},
   };
   SetEffectCases(kCases);
 }

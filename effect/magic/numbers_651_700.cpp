@@ -7,13 +7,15 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/enchant.h"
-#include "effect/magic/aura_particles.h"
+#include "effect/kit/aura_particles.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/thunder_volt.h"
 #include "effect/magic/black_hole.h"
 #include "effect/magic/blizzard.h"
 #include "effect/magic/glaciation.h"
 #include "effect/magic/fire_rain.h"
+#include "base/float_cast.h"
+#include "effect/magic/cut_in.h"
 
 namespace {
 
@@ -124,6 +126,17 @@ CEffect* effect_670(const EffectRequest& r) {
   return nullptr;
 }
 
+// Picture param1 with the letter a at the request's scale, mirrored for a
+// negative angle, in update group 2.
+CEffect* effect_656(const EffectRequest& r) {
+  EffectSpawnGroup2 = 1;
+  const float scale[2] = {r.scale, r.scale};
+  new efEffect::CCutIn(ostrel::saturate_to_int32(r.param1.f), 0, 1.0f, D3DXVECTOR3(0, 0, 0), scale,
+                       ostrel::saturate_to_int32(r.direction.x) < 0, false);
+  EffectSpawnGroup2 = 0;
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterElementalNumbers651To700() {
@@ -132,6 +145,7 @@ void RegisterElementalNumbers651To700() {
       {653, effect_653},
       {654, effect_654},
       {655, effect_655},
+      {656, effect_656},
       {663, effect_663},
       {664, SpawnAtScale<SpawnFrostVortex>},
       {667, SpawnAtScale<SpawnBlizzardPair>},

@@ -32,3 +32,7 @@ EffectRequest GalleryRequest(int id, const D3DXVECTOR3& at) {
   request.param2.f = 2.0f;
   return request;
 }
+
+bool HoldsTheScreenUntilEmptied(int id) {
+  return id == 406 || id == 556 || id == 557 || id == 589 || id == 656;
+}

@@ -15,3 +15,7 @@ bool ParseEffectNumbers(const std::string& list, std::vector<int>& out);
 // show a number: at the point, a target 3 units along x, scale 1, param1 3
 // and param2 2 (as floats), everything else zero.
 EffectRequest GalleryRequest(int id, const D3DXVECTOR3& at);
+
+// The still cut-ins (406, 556, 557, 589, 656): their picture stays over the
+// screen until the effect table is emptied, so they never end on their own.
+bool HoldsTheScreenUntilEmptied(int id);

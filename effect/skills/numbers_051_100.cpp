@@ -11,6 +11,23 @@
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/thrust_skills.h"
+#include "effect/skills/projectile.h"
+#include "effect/kit/drain_orbs.h"
+
+CEffect* SkillDrain(const EffectRequest& r) {
+  const float third = r.scale / 3;
+  switch (r.id) {
+    case 72: SpawnDrainMagenta(r.position, r.target, r.scale); break;
+    case 81: SpawnDrainBlueDelayed(r.position, r.target, r.scale, 0); break;
+    case 82: SpawnDrainMagentaDelayed(r.position, r.target, r.scale, 0); break;
+    case 311: SpawnDrainBlueDelayed(r.position, r.target, third, 0); break;
+    case 313: SpawnDrainMagentaDelayed(r.position, r.target, third, 0); break;
+    case 315: SpawnDrainBlue(r.position, r.target, third); break;
+    case 316: SpawnDrainMagenta(r.position, r.target, third); break;
+    default: SpawnDrainGreenDelayed(r.position, r.target, r.scale, 0); break;
+  }
+  return nullptr;
+}
 
 namespace {
 
@@ -58,6 +75,18 @@ CEffect* skill_black_upper(const Request& r) {
   return nullptr;
 }
 
+CEffect* glowing_or_bursting_projectile(const EffectRequest& r) {
+  const double flight = RequestSeconds(r.param1.f);
+  if (r.id == 68) {
+    SpawnGlowArrow(r.position, r.target, r.scale, flight);
+    return nullptr;
+  }
+  // The bursting arrow over an apex param2 above the midpoint.
+  const D3DXVECTOR3 apex = (r.position + r.target) * 0.5f + D3DXVECTOR3(0, RequestLength(r.param2.f), 0);
+  new efEffect::CProjectile(2, r.position, apex, r.target, 1.5f * r.scale, flight);
+  return nullptr;
+}
+
 }  // namespace
 
 CEffect* SkillFire(const EffectRequest& r, std::uint32_t smoke_color, std::uint32_t ball_color, const char* first,
@@ -76,11 +105,16 @@ void RegisterSkillNumbers051To100() {
       {60, effect_60},
       {65, effect_65},
       {66, effect_66},
+      {68, glowing_or_bursting_projectile},
+      {72, SkillDrain},
+      {73, glowing_or_bursting_projectile},
+      {81, 82, SkillDrain},
       {83, effect_83},
       {84, effect_84},
       {85, skill_black_upper<5>},
       {86, skill_black_upper<2>},
       {90, effect_90},
+      {91, SkillHealing},
   };
   SetEffectCases(kCases);
 }

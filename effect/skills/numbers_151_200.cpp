@@ -16,6 +16,7 @@
 #include "effect/skills/skill_hit10.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/thrust_skills.h"
+#include "effect/kit/drain_orbs.h"
 
 namespace {
 
@@ -75,6 +76,11 @@ CEffect* effect_190(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_155(const EffectRequest& r) {
+  SpawnDrainFromRequest(r);
+  return nullptr;
+}
+
 }  // namespace
 
 CEffect* SkillTripleFlareHit(const EffectRequest& r) {
@@ -107,6 +113,7 @@ CEffect* SkillTripleFlareHit(const EffectRequest& r) {
 
 void RegisterSkillNumbers151To200() {
   static constexpr EffectCaseRow kCases[] = {
+      {155, effect_155},
       {157, effect_157},
       {159, SpawnAtScale<SpawnTwinKnifeHit>},
       {175, 176, SkillTripleFlareHit},

@@ -14,6 +14,31 @@
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/thrust_skills.h"
 #include "effect/kit/fire_storm.h"
+#include "effect/skills/healing_spiral.h"
+#include "effect/skills/ring_columns.h"
+
+CEffect* SkillPointCure(const EffectRequest& r) {
+  struct cure_t {
+    int id;
+    std::uint32_t color;
+    bool star;
+    float star_size;
+  };
+  static constexpr cure_t kCures[] = {
+      {213, 0xC8C86496, false, 1.0f}, {214, 0xC8C85032, true, 1.0f},  {675, 0xC864FA14, false, 1.0f},
+      {676, 0xC864FA14, true, 1.2f},  {677, 0xC8FFD700, false, 1.0f}, {678, 0xFFFF6446, false, 1.0f},
+      {679, 0xFFFF6446, true, 1.2f}};
+  for (const cure_t& cure : kCures) {
+    if (cure.id != r.id) continue;
+    // The first two stand a scale above the request's point.
+    const bool raised = r.id < 675;
+    const D3DXVECTOR3 at = raised ? r.position + D3DXVECTOR3(0, r.scale, 0) : r.position;
+    auto* made = new efEffect::CPointCure(at, r.scale, cure.color, cure.star, cure.star_size);
+    // Those two hand their cure (in the table) to a caller that follows it.
+    return raised ? made : nullptr;
+  }
+  return nullptr;
+}
 
 namespace {
 
@@ -74,6 +99,16 @@ CEffect* effect_244(const EffectRequest& r) {
   return nullptr;
 }
 
+// A column of "s_ring0" rings nine units high with ten rising streaks.
+CEffect* effect_234(const EffectRequest& r) {
+  SpawnRingColumn(r.position, "s_ring0", r.scale, 9.0f);
+  for (int i = 0; i < 10; ++i) SpawnColumnStreak(r.position, r.scale, 9.0f, r.scale / 6, 0.05 * i);
+  PlayCaseSound("ef805");
+  PlayCaseSound("ef071");
+  PlayCaseSound("ef108");
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers201To250() {
@@ -85,12 +120,16 @@ void RegisterSkillNumbers201To250() {
       {206, effect_206},
       {207, SpawnAtScale<SpawnKnifeBarrage16>},
       {210, effect_210},
+      {213, 214, SkillPointCure},
       {215, effect_215},
       {223, effect_223},
       {224, SpawnAtScale<SpawnSkillHit10Circle>},
       {228, effect_228},
       {229, skill_barrage<SpawnKnifeBarrageSlow>},
       {230, skill_barrage<SpawnKnifeBarrageFast>},
+      {234, effect_234},
+      {235, SpawnAtScale<SpawnRingColumnDouble>},
+      {236, SpawnAtScale<SpawnRingColumnCluster>},
       {241, SpawnAtScale<SpawnDoubleRotateAttack>},
       {244, effect_244},
       {248, effect_248},

@@ -4,6 +4,7 @@
 #include "effect/kit/effect_spawn.h"
 #include "effect/skills/hit_presets.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/ring_columns.h"
 
 namespace {
 
@@ -28,13 +29,20 @@ CEffect* effect_252(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_287(const EffectRequest& r) {
+  SpawnBubbleBurst(r);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterSkillNumbers251To300() {
   static constexpr EffectCaseRow kCases[] = {
       {252, effect_252},
+      {284, SpawnAtScale<SpawnWobbleBubble>},
       {285, effect_285},
       {286, effect_285},
+      {287, effect_287},
   };
   SetEffectCases(kCases);
 }

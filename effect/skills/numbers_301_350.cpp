@@ -6,6 +6,7 @@
 #include "effect/skills/lightning_pillars.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/skill_cases.h"
 
 namespace {
 
@@ -61,8 +62,11 @@ void RegisterSkillNumbers301To350() {
       {308, skill_ice_slash<false, 10, 0, false>},
       {309, skill_ice_slash<true, 14, 15, false>},
       {310, skill_ice_slash<true, 30, 20, true>},
+      {311, SkillDrain},
       {312, effect_312},
+      {313, SkillDrain},
       {314, effect_314},
+      {315, 316, SkillDrain},
       {321, skill_fountain<false, 10, 0, false>},
       {322, skill_fountain<true, 14, 15, false>},
       {323, skill_fountain<true, 30, 20, true>},

@@ -7,6 +7,8 @@
 #include "effect/skills/knife_barrage.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/healing_spiral.h"
+#include "effect/skills/skill_cases.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ void RegisterSkillNumbers351To400() {
       {354, skill_upper_if_first<0xC83232C8>},
       {372, effect_372},
       {389, effect_389},
+      {390, SkillHealArea<SpawnGroupHealGlow>},
+      {392, SkillHealArea<SpawnGroupHealLeaves>},
+      {393, SkillHealArea<SpawnAreaHealLeaves>},
       {398, effect_398},
   };
   SetEffectCases(kCases);

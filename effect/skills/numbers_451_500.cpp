@@ -4,6 +4,7 @@
 #include "effect/kit/angled_slash.h"
 #include "effect/kit/drifting_pieces.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/emitters.h"
 #include "effect/skills/lightning_pillars.h"
 #include "effect/kit/rising_aura.h"

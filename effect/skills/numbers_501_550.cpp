@@ -6,6 +6,7 @@
 #include "effect/kit/fire_bottles.h"
 #include "effect/skills/lightning_pillars.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/skill_cases.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void RegisterSkillNumbers501To550() {
   static constexpr EffectCaseRow kCases[] = {
       {507, effect_507},
       {508, effect_508},
+      {514, 525, SkillHealing},
       {526, skill_move_fire<0xA0C85032>},
       {527, skill_move_fire<0x786464C8>},
       {528, skill_bottle<SpawnMolotovSmall, 2>},

@@ -5,6 +5,7 @@
 #include "effect/skills/hit_presets.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/kit/fire_storm.h"
+#include "effect/skills/skill_cases.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ CEffect* effect_567(const EffectRequest& r) {
 
 void RegisterSkillNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
+      {565, SkillDrain},
       {567, effect_567},
       {592, 593, effect_592},
       {594, skill_plain_fountain<4>},

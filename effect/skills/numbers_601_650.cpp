@@ -67,6 +67,7 @@ CEffect* skill_aura(const EffectRequest& r) {
 
 void RegisterSkillNumbers601To650() {
   static constexpr EffectCaseRow kCases[] = {
+      {604, 605, SkillHealing},
       {606, 607, SkillTripleFlareHit},
       {608, effect_608},
       {615, effect_615},

@@ -7,6 +7,26 @@
 #include "effect/kit/enchant.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/kit/falling_leaves.h"
+#include "effect/skills/skill_cases.h"
+#include "effect/skills/long_emitters.h"
+
+CEffect* SkillSakura(const EffectRequest& r) {
+  struct leaves_t {
+    const char* texture;
+    std::uint32_t color;
+    float size;
+  };
+  static constexpr leaves_t kLeaves[] = {
+      {"sakura", 0xD2FFFFFF, 0.5f}, {"maple", 0xE1FFFFFF, 0.8f}, {"ginkgo", 0xE1FFFFFF, 0.7f}, {"plume", 0xD2FFFFFF, 0.8f}};
+  const leaves_t& leaves = kLeaves[(r.id - 700) & 3];
+  const float s = r.scale;
+  // A life of 0 (or one that is no life at all) is the usual 2 s.
+  const double life = RequestSeconds(r.param1.f);
+  new efEffect::CSakura(leaves.texture, r.position + D3DXVECTOR3(0, 2 * s, 0), leaves.color, 10 * s, 120,
+                        r.position.y, 2, true, life > 0 ? life : 2.0, RequestSeconds(r.param2.f), leaves.size * s);
+  return nullptr;
+}
 
 namespace {
 
@@ -60,6 +80,17 @@ CEffect* effect_661(const EffectRequest& r) {
   return nullptr;
 }
 
+// The long-lived emitters, handed back unregistered: the holder registers
+// them, moves, scales and fades them and deletes them.
+CEffect* held_emitter(const EffectRequest& r) {
+  switch (r.id) {
+    case 695: return CreateTwinkle(r.position, r.scale);
+    case 696: return new efEffect::CCircleTrap(r.position, r.scale);
+    case 697: return CreateMagicBarrier(r.position, r.scale);
+    default: return new efEffect::CEncount(r.position, r.scale);
+  }
+}
+
 }  // namespace
 
 void RegisterSkillNumbers651To700() {
@@ -68,6 +99,10 @@ void RegisterSkillNumbers651To700() {
       {659, effect_659},
       {660, effect_660},
       {661, effect_661},
+      {675, 679, SkillPointCure},
+      {680, 682, SkillHealing},
+      {695, 698, held_emitter},
+      {700, SkillSakura},
   };
   SetEffectCases(kCases);
 }

@@ -19,6 +19,7 @@ CEffect* effect_708(const EffectRequest& r) {
 
 void RegisterSkillNumbers701To715() {
   static constexpr EffectCaseRow kCases[] = {
+      {701, 703, SkillSakura},
       {706, SkillKnifeAngled<SpawnKnifeRingHitAngledOrange>},
       {708, effect_708},
       {709, SpawnAtScale<SpawnRingSparkHit>},

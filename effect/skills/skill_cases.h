@@ -42,3 +42,20 @@ CEffect* SkillFire(const EffectRequest& r, std::uint32_t smoke_color, std::uint3
 // Three hit flares in a row, ball streaks and, where the number has them,
 // hit streaks and the sounds (175, 176, 451, 452, 606, 607).
 CEffect* SkillTripleFlareHit(const EffectRequest& r);
+// The single heals: the colour, size factor, height, sparkle pairs and big
+// sparkle of each number (21, 22, 91, 514 to 525, 604, 605, 680 to 682).
+CEffect* SkillHealing(const EffectRequest& r);
+// The point cures (213, 214, 675 to 679).
+CEffect* SkillPointCure(const EffectRequest& r);
+// The leaf showers 700 to 703: petals, maple, ginkgo or feathers.
+CEffect* SkillSakura(const EffectRequest& r);
+// The group and area heals: the request's scale as radius, param1 as height.
+template <auto Spawn>
+CEffect* SkillHealArea(const EffectRequest& r) {
+  Spawn(r.position, r.scale, RequestLength(r.param1.f));
+  return nullptr;
+}
+// The drains from the position to the target: blue or magenta, released at
+// once or with the closing sounds, at the request's scale (72, 81, 82) or a
+// third of it (311, 313, 315, 316); green (565).
+CEffect* SkillDrain(const EffectRequest& r);

@@ -5,6 +5,8 @@
 #include "effect/status/fatal_hit.h"
 #include "effect/status/status_cases.h"
 #include "effect/status/status_numbers.h"
+#include "effect/kit/drain_orbs.h"
+#include "effect/status/reppa.h"
 
 CEffect* StatusHeavyStrike(const EffectRequest& r) {
   SpawnConcentratedStrikeHeavy(r.position, r.scale, r.id == 618);
@@ -22,12 +24,22 @@ CEffect* effect_394(const EffectRequest& r) {
   return nullptr;
 }
 
+// A reppa thrown at the target, then magenta orbs drawn from the target
+// back into the position once it has arrived.
+CEffect* effect_399(const EffectRequest& r) {
+  const double travel = std::max(0.0, RequestSeconds(r.param1.f));
+  SpawnReppaThrow(r.position, r.target, 5, false, false, travel);
+  SpawnDrainMagentaDelayed(r.target, r.position, 1.0f, travel);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers351To400() {
   static constexpr EffectCaseRow kCases[] = {
       {387, StatusHeavyStrike},
       {394, effect_394},
+      {399, effect_399},
   };
   SetEffectCases(kCases);
 }

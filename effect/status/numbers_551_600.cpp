@@ -4,6 +4,8 @@
 #include "effect/kit/rotate_hit.h"
 #include "effect/status/blue_hit_barrage.h"
 #include "effect/status/status_numbers.h"
+#include "effect/kit/falling_leaves.h"
+#include "effect/status/reppa.h"
 
 namespace {
 
@@ -24,12 +26,22 @@ CEffect* effect_564(const EffectRequest& r) {
   return nullptr;
 }
 
+// A reppa thrown at the target, which then blossoms with violet petals once
+// the blade has arrived.
+CEffect* effect_585(const EffectRequest& r) {
+  const double travel = std::max(0.0, RequestSeconds(r.param1.f));
+  SpawnReppaThrow(r.position, r.target, 5, false, false, travel);
+  SpawnSakuraShower(r.target, 0xF0643296, 12, 100, r.target.y - 5, 1.5, travel, 0.4f);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
       {564, effect_564},
       {580, effect_580},
+      {585, effect_585},
   };
   SetEffectCases(kCases);
 }

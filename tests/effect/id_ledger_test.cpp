@@ -19,6 +19,7 @@
 #include "effect/effect_sound_list.h"
 #include "effect/numbers/catalogue_names.h"
 #include "effect/numbers/effect_init.h"
+#include "effect/numbers/effect_number_list.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/ledger_recorder.h"
@@ -84,7 +85,7 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(310, empty);
+  EXPECT_EQ(206, empty);
 }
 
 // A callee as the catalogue names it, read through its placeholder's row.
@@ -242,11 +243,13 @@ TEST_P(EffectSweep, EveryRegisteredNumberRunsCleanAndEnds) {
     }
     EXPECT_TRUE(finite);
     int frames = 120;
-    while ((AnyEffectAlive() || AnyBillboardHeld()) && frames < 30 * 60) {
+    // A still cut-in stays until the table is emptied; what it made ends.
+    const bool held = HoldsTheScreenUntilEmptied(row.number);
+    while (((AnyEffectAlive() && !held) || AnyBillboardHeld()) && frames < 30 * 60) {
       UpdateEffects(kStep);
       ++frames;
     }
-    EXPECT_FALSE(AnyEffectAlive()) << "still running after 30 s";
+    EXPECT_EQ(held, AnyEffectAlive()) << "still running after 30 s";
     EXPECT_FALSE(AnyBillboardHeld()) << "pieces left after 30 s";
     DestroyAllEffects();
     EXPECT_TRUE(EffectTable.Empty());

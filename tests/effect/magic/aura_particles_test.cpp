@@ -1,5 +1,5 @@
 #include "effect/kit/drifting_pieces.h"
-#include "effect/magic/aura_particles.h"
+#include "effect/kit/aura_particles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "effect/magic/aura_particles.h"
+#include "effect/kit/aura_particles.h"
 
 #include <cmath>
 
