@@ -1,6 +1,7 @@
 #include "battle/ai/action_choice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -217,10 +218,23 @@ class chooser_t {
   std::deque<info::skill_slot_t> members_;
   std::int32_t forced_skill_ = 0;
   std::vector<std::int32_t> directions_;
-  // The areas of the live units besides the acting one that a use's
-  // relation mode (0 to 3) accepts, gathered once per call and mode for the
-  // skills' reach test.
-  std::optional<std::vector<stratum::rect_t>> others_[4];
+  // The units besides the acting one with their areas, gathered once per
+  // call for the skills' reach test, and for each relation mode (0 to 3)
+  // whether the unit is alive and the mode accepts it (-1 not asked yet).
+  struct other_t {
+    const unit::unit_t* unit = nullptr;
+    stratum::rect_t area;
+    std::array<std::int8_t, 4> admitted;
+  };
+  std::optional<std::vector<other_t>> others_;
+  // The answers of the reach test so far, by mode and reach: the skills of
+  // one list mostly share both.
+  struct reach_answer_t {
+    std::int32_t mode = 0;
+    std::int64_t reach = 0;
+    bool found = false;
+  };
+  std::vector<reach_answer_t> reach_answers_;
 };
 
 std::int32_t chooser_t::run() {
@@ -515,19 +529,33 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   // The relation the unit walk of the area search applies.
   const std::int32_t own_mode = static_cast<std::int32_t>((row->flags84 >> 4) & 3u);
   const std::int32_t mode = (entry->flags & range_flag::needs_target) != 0 && own_mode != 0 ? 3 : own_mode;
-  auto& others = others_[mode];
-  if (!others) {
-    others.emplace();
+  if (!others_) {
+    others_.emplace();
     for (const auto& [serial, object] : world_.units) {
       const auto* u = unit_cast<unit::unit_t>(object.get());
-      if (u && u != &unit_ && u->hp() >= 1.0 && relation_test(unit_, *u, mode)) others->push_back(u->area);
+      if (u && u != &unit_) others_->push_back({u, u->area, {-1, -1, -1, -1}});
     }
   }
+  for (const reach_answer_t& known : reach_answers_)
+    if (known.mode == mode && known.reach == reach) return known.found;
+  // The distance test is cheap and turns most units away; the life and the
+  // relation are asked only of the units near enough, once per mode.
   const stratum::rect_t& a = unit_.area;
-  return std::any_of(others->begin(), others->end(), [&](const stratum::rect_t& b) {
-    return std::int64_t{a.x0} - reach < b.x1 && b.x0 < std::int64_t{a.x1} + reach &&
-           std::int64_t{a.y0} - reach < b.y1 && b.y0 < std::int64_t{a.y1} + reach;
-  });
+  bool found = false;
+  for (other_t& o : *others_) {
+    const stratum::rect_t& b = o.area;
+    if (!(std::int64_t{a.x0} - reach < b.x1 && b.x0 < std::int64_t{a.x1} + reach &&
+          std::int64_t{a.y0} - reach < b.y1 && b.y0 < std::int64_t{a.y1} + reach))
+      continue;
+    std::int8_t& admitted = o.admitted[static_cast<std::size_t>(mode)];
+    if (admitted < 0) admitted = o.unit->hp() >= 1.0 && relation_test(unit_, *o.unit, mode) ? 1 : 0;
+    if (admitted != 0) {
+      found = true;
+      break;
+    }
+  }
+  reach_answers_.push_back({mode, reach, found});
+  return found;
 }
 
 bool chooser_t::find_targets(skill_t& s) {

@@ -383,9 +383,14 @@ bool for_each_registered_unit(system_t& world,
 
 void notice_units(system_t& world, const unit::unit_t& observer, std::int32_t room, std::int32_t margin, bool blind,
                   noticed_t& noticed) {
-  for_each_registered_unit(world, [&](const std::shared_ptr<unit::unit_t>& u) {
-    if (notices(observer, *u, room, margin, blind)) noticed.emplace(room_at(observer, unit_cell(*u)), u);
-  });
+  // Noticing changes nothing, so no unit can go during the walk: the map is
+  // read in place, and only the units noticed are shared.
+  for (const auto& [serial, object] : world.units) {
+    const auto* u = unit_cast<unit::unit_t>(object.get());
+    if (!u || !notices(observer, *u, room, margin, blind)) continue;
+    const std::int32_t at = room_at(observer, unit_cell(*u));
+    if (!noticed.contains(at)) noticed.emplace(at, unit_cast<unit::unit_t>(object));
+  }
 }
 
 bool near_area(const rect_t& area, point_t p) {

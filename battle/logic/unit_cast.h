@@ -6,24 +6,34 @@
 // turn with many enemies.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
-#include <utility>
-#include <vector>
 
 namespace ostrel::battle::logic {
 
 namespace detail {
 
+// The answers live in plain per-thread arrays: a thread_local of a class
+// type would be reached through its initialisation guard on every call.
+// Should more dynamic types come than the arrays hold, the rest are asked
+// each time.
 template <class To, class From>
 bool derives_from_dynamic_type(From& object) {
-  thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+  constexpr std::size_t capacity = 16;
+  thread_local const std::type_info* seen[capacity];
+  thread_local bool answers[capacity];
+  thread_local std::size_t count = 0;
   const std::type_info* type = &typeid(object);
-  for (const auto& [seen, answer] : known)
-    if (seen == type) return answer;
+  for (std::size_t i = 0; i < count; ++i)
+    if (seen[i] == type) return answers[i];
   const bool answer = dynamic_cast<const To*>(&object) != nullptr;
-  known.emplace_back(type, answer);
+  if (count < capacity) {
+    seen[count] = type;
+    answers[count] = answer;
+    ++count;
+  }
   return answer;
 }
 

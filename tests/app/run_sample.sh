@@ -9,11 +9,12 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in seven parts, each with runs of its own, so that ctest
-# runs them side by side: "story", "title", "backlog", "battle", "detour",
-# "command line" and "start", named as the third argument; without one every
-# part runs in turn. The game opens on its title, whose new-game item the
-# prelude's first keys choose.
+# The checks fall in eight parts, each with runs of its own, so that ctest
+# runs them side by side: "story", "title", "backlog", "battle", "hunters",
+# "detour", "command line" and "start", named as the third argument; without
+# one every part runs in turn. The game opens on its title, whose new-game
+# item the prelude's first keys choose. In "hunters" three bats come for the
+# waiting party.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -142,6 +143,24 @@ order=$(grep -n -e '^\[DirectSound\]' -e '^\[Direct3D\]' -e '^\[DirectInput\]' "
 [ "$(grep -c '^Startup: [0-9]* ms to the first frame' "$log")" = 1 ] || { echo "no start-up time"; cat "$log"; exit 1; }
 # A clean end clears the crash marker.
 grep -q '"SafetyQuit" 00000000' "$settings" || { echo "crash marker left set"; cat "$settings"; exit 1; }
+fi
+if part hunters; then
+# The hunting bats: three stand north or south of the player, off the foe's
+# side and the way east. The player stays (Space held, Enter) turn after
+# turn with a fixed seed; the bats notice it, come and strike the party, and
+# the companions strike back, so the log holds an enemy's blow on the party
+# and a companion's on a bat (the player strikes nobody).
+awk '!/^#/' "$prelude" >"$root/hunters.txt"
+for turn in $(seq 0 13); do
+  f=$((349 + 25 * turn))
+  printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/hunters.txt"
+done
+timeout 600 "$exe" --headless --seed 1 --frames 720 --input "$root/hunters.txt"
+grep -q '^input: 86 of 86 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
+grep -q '^battle: 3 hunting Bats placed' "$log" || { echo "the hunting bats were not placed"; cat "$log"; exit 1; }
+grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage' "$log" ||
+  { echo "no enemy struck the party"; cat "$log"; exit 1; }
+grep -Eq '^battle log: Bat takes [0-9]+ damage' "$log" || { echo "no companion struck a bat"; cat "$log"; exit 1; }
 fi
 if part detour; then
 # The story once more with the question's second answer: its detour ends on
