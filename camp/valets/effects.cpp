@@ -233,7 +233,9 @@ void play_buildup_effect(system_t& scene) {
   run_in_effects_camera([] {
     static const float scale = data::config_t::instance().get_float(72, 5.0f) * 0.4f;
     const D3DXVECTOR3 at = world_under(kAuraX, kAuraY);
-    for (const std::uint32_t colour : kAuraColours) new efEffect::CUpper(at, colour, scale, true, 1, 5.0f);
+    // Height factor 1, with their chimes, on the additive layer 5, at the
+    // effect scale.
+    for (const std::uint32_t colour : kAuraColours) new efEffect::CUpper(at, colour, 1.0f, true, 5, scale);
   });
 }
 
