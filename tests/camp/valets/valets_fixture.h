@@ -117,13 +117,7 @@ class ValetsTest : public TradeTest {
     const std::vector<std::int64_t> v = rows_of(*m);
     const auto at = std::find(v.begin(), v.end(), value);
     ASSERT_NE(at, v.end()) << "no row holds " << value;
-    const int row = static_cast<int>(at - v.begin());
-    m->grid().SetCursorAt(static_cast<int>(m->grid().columns.size()) - 1, row, true);
-    ostrel::inputter::state_t state = camp_test::ready_state();
-    const menu2::Grid cell{static_cast<int>(m->grid().columns.size()) - 1, row};
-    m->grid().Decide(true, &cell, false);
-    m->input(state);
-    settle();
+    decide_row(*m, static_cast<int>(at - v.begin()));
   }
   // The barn with its build-up list open.
   void open_buildup() {
