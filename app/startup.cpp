@@ -45,6 +45,7 @@
 #include "battle/world/game_io.h"
 #include "camp/camp_hooks.h"
 #include "camp/launch.h"
+#include "camp/system.h"
 #include "battle/options.h"
 #include "battle/unit/player_unit.h"
 #include "battle/logic/rules.h"
@@ -65,6 +66,7 @@
 #include "effect/effect_services.h"
 #include "interface/operation_guide.h"
 #include "interface/sound_fader.h"
+#include "interface/unit_figure.h"
 #include "effect/numbers/effect_init.h"
 #include "host/fs/fs.h"
 #include "host/registry/registry.h"
@@ -188,6 +190,11 @@ class battle_camp_hooks_t final : public ostrel::camp::camp_hooks_t {
   bool OpenSaveMenu() override { return ostrel::system::OpenSaveMenu(false, false); }
   bool OpenLoadMenu() override { return ostrel::system::OpenLoadMenu(false); }
   void clear_autosave_pending() override { ostrel::battle::autosave_pending = false; }
+  std::shared_ptr<void> load_figure(ostrel::camp::system_t& scene, std::int32_t race, float x, float y, float scale,
+                                    std::int32_t priority) override {
+    return ostrel::Interface::load_puppet(scene, static_cast<gameid::RACE_ID>(race), D3DXVECTOR2(x, y), scale,
+                                          priority, 1.0);
+  }
 };
 
 void InstallCampHooks() {

@@ -12,6 +12,7 @@
 namespace ostrel::camp {
 
 class io_t;
+class system_t;
 
 class camp_hooks_t {
  public:
@@ -32,6 +33,20 @@ class camp_hooks_t {
   // Drops the battle's pending automatic save (the save and the return to
   // the title have just saved or leave the run).
   virtual void clear_autosave_pending() {}
+  // The animated figure of the race's actor row, drawn in the scene at the
+  // place (design pixels; the row's scale and offsets apply) while the
+  // answer lives; null when the race has no sprite figure (the camp on its
+  // own shows none).
+  virtual std::shared_ptr<void> load_figure(system_t& scene, std::int32_t race, float x, float y, float scale,
+                                            std::int32_t priority) {
+    (void)scene;
+    (void)race;
+    (void)x;
+    (void)y;
+    (void)scale;
+    (void)priority;
+    return nullptr;
+  }
 };
 
 installed_t<camp_hooks_t>& camp_hooks_slot();

@@ -13,4 +13,9 @@ std::shared_ptr<void> message_boxes_t::notice(system_t& system, const basic_stri
   return Interface::notice_msgbox_t::create(system, text.view(), std::move(on_close)).lock();
 }
 
+std::shared_ptr<void> message_boxes_t::notice_shifted(system_t& system, const basic_string_t& text,
+                                                      std::function<void()> on_close, float shift) {
+  return Interface::notice_msgbox_t::create(system, text.view(), std::move(on_close), shift).lock();
+}
+
 }  // namespace ostrel::camp

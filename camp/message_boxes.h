@@ -20,6 +20,10 @@ class message_boxes_t {
   // token, or null when none was made.
   virtual std::shared_ptr<void> notice(system_t& system, const basic_string_t& text,
                                        std::function<void()> on_close);
+  // The same, the box moved right by `shift` of half the screen (negative:
+  // left).
+  virtual std::shared_ptr<void> notice_shifted(system_t& system, const basic_string_t& text,
+                                               std::function<void()> on_close, float shift);
 };
 
 inline installed_t<message_boxes_t>& message_boxes_slot() {

@@ -91,6 +91,14 @@ class io_t {
   // `colour` (0xRRGGBB) marks the previewed item's level in its slot's name.
   virtual status_sheet_t status_sheet(const data::item_t* preview, bool replace, std::uint32_t colour) = 0;
   status_sheet_t status_sheet() { return status_sheet(nullptr, true, 0); }
+  // The two shorter forms the menus use: the sheet with a candidate written
+  // into `out` (the arguments passed on unchanged), and the sheet as it is.
+  status_sheet_t& player_status_with(status_sheet_t& out, const data::item_t* candidate, bool replace,
+                                     std::uint32_t colour) {
+    out = status_sheet(candidate, replace, colour);
+    return out;
+  }
+  status_sheet_t& player_status_now(status_sheet_t& out) { return player_status_with(out, nullptr, true, 0); }
   virtual std::vector<std::int32_t> valet_ids_present() = 0;
   virtual std::int32_t valet_count_present() = 0;
   virtual std::vector<companion_t> companion_list() = 0;

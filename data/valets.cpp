@@ -202,14 +202,34 @@ std::vector<std::int32_t> build_up_costs(std::int32_t from, std::int32_t to, boo
   from = std::max(from, 0);
   to = std::min(to, last);
   if (to < from || !(from < to && from < last)) return {};
-  const std::int32_t money = ivalue(3);
+  const std::int64_t money = ivalue(3);
   std::vector<std::int32_t> costs{0};
+  std::int64_t total = 0;
   for (std::int32_t l = from + 1; l <= to; ++l) {
-    const std::int32_t next = add_saturated(costs.back(), table[static_cast<std::size_t>(l)]);
-    if (limited && next > money) break;
-    costs.push_back(next);
+    total += table[static_cast<std::size_t>(l)];
+    if (total > INT32_MAX) break;
+    if (limited && total > money) break;
+    costs.push_back(static_cast<std::int32_t>(total));
   }
   return costs;
+}
+
+buildup_scope_t::buildup_scope_t(std::int32_t id) : id(id) {
+  if (const valet_record_t* record = valet_record(id)) {
+    saved = record->levels;
+    entered = true;
+    enter_best_state(id, false);
+  }
+}
+
+buildup_scope_t::~buildup_scope_t() {
+  if (!entered) return;
+  if (valet_record_t* record = valet_record_for_update(id)) record->levels = saved;
+}
+
+std::int32_t valet_buildup_level(std::int32_t id) {
+  const valet_record_t* record = valet_record(id);
+  return record ? valet_min_level(*record) : 0;
 }
 
 std::vector<std::int32_t> valet_build_up_costs(std::int32_t id, bool limited) {

@@ -57,7 +57,29 @@ struct best_state_token_t {
 best_state_token_t enter_best_state(std::int32_t id, bool keep);
 void leave_best_state(const best_state_token_t& token);
 
-// Entry k: the total cost of k level steps from `from`.
+// The level the build-up starts from (the valet's best state); 0 without a
+// record.
+std::int32_t valet_buildup_level(std::int32_t id);
+
+// The valet on its best state while this lives (what the build-up shows);
+// its own experience comes back at the end.
+class buildup_scope_t {
+ public:
+  explicit buildup_scope_t(std::int32_t id);
+  // The level record exactly as it was, whatever its experience reaches.
+  ~buildup_scope_t();
+  buildup_scope_t(const buildup_scope_t&) = delete;
+  buildup_scope_t& operator=(const buildup_scope_t&) = delete;
+
+ private:
+  std::int32_t id;
+  level_record_t saved;
+  bool entered = false;
+};
+
+// Entry k: the total cost of k level steps from `from`. The totals are
+// summed in 64 bits: the list ends before a total the money could never
+// hold (above the 32-bit range), and at the last level the cost table has.
 std::vector<std::int32_t> build_up_costs(std::int32_t from, std::int32_t to, bool limited);
 std::vector<std::int32_t> valet_build_up_costs(std::int32_t id, bool limited);
 

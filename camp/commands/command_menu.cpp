@@ -14,6 +14,7 @@
 #include "camp/items/storage_menu.h"
 #include "camp/items/target_menu.h"
 #include "camp/items/trade_menu.h"
+#include "camp/valets/buildup_menu.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
 #include "camp/viewers/status_viewer.h"
@@ -127,6 +128,7 @@ void command_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
     case 62: open_item_menu(std::make_unique<withdraw_menu_t::plugin_t>(system), state); break;
     case 63: open_item_menu(std::make_unique<delivery_menu_t::plugin_t>(system), state); break;
     case 67: open_item_menu(std::make_unique<sell_menu_t::plugin_t>(system, 2), state); break;
+    case 68: open_item_menu(std::make_unique<buildup_menu_t::plugin_t>(system), state); break;
     // Sources the belongings may not hold: their rows are then refused.
     case 108: open_item_menu(std::make_unique<appraise_menu_t::plugin_t>(system, kAppraiseSource, 0), state); break;
     case 111: open_item_menu(std::make_unique<transfer_menu_t::plugin_t>(system, kTransferSource, 0), state); break;

@@ -22,6 +22,7 @@ struct item_t;
 }
 namespace ostrel::info {
 struct skillinf_t;
+struct skill_slot_t;
 }
 namespace ostrel::widget {
 class balloon_box_t;
@@ -120,6 +121,54 @@ class balloon_viewer_t : public base_viewer_t, public advancer::node_t {
   // stands.
   static basic_string_t flatten_extra_text(const basic_string_t& text);
 
+  // ---- the valet sheet (valet_balloon.cpp) ----
+  // A change a menu is about to make, shown in colour on the sheet.
+  struct youkon_change_t {
+    // The deltas of parts 1 to 3 (null: none).
+    const std::int32_t* deltas = nullptr;
+    // Positive shows the youkon rising, negative falling, 0 by the deltas.
+    std::int32_t direction = 0;
+    // The stored youkon counts as 0.
+    bool ignore_stored = false;
+  };
+  struct youriki_change_t {
+    std::int32_t delta = 0;
+    bool set = false;
+  };
+  struct valet_change_t {
+    // Levels added (0: none).
+    std::int32_t levels = 0;
+    youkon_change_t youkon;
+    youriki_change_t youriki;
+    std::int32_t shortcut_word = 0;
+    // 1 underlines the level, 2 the youkon, 3 the youriki; others nothing.
+    std::int32_t mode = 4;
+  };
+  // The sheet of a stored valet with its figure: name, youkon and youriki,
+  // levels, status, resistance chart, special tags and skills. Outside a
+  // dungeon, while the newest description flag is true, the valet is shown
+  // at the state the build-up raises. Null for id 0 or no record.
+  token_t describe_valet(std::int32_t valet_id, const valet_change_t& change);
+  token_t describe_valet(std::int32_t valet_id, std::int32_t mode) {
+    valet_change_t change;
+    change.mode = mode;
+    return describe_valet(valet_id, change);
+  }
+  token_t describe_valet_levels(std::int32_t valet_id, std::int32_t levels, std::int32_t mode) {
+    valet_change_t change;
+    change.levels = levels;
+    change.mode = mode;
+    return describe_valet(valet_id, change);
+  }
+  // The sheet of the valet with its state given: `level_arg` above 0 is the
+  // level shown, -1 drops the row of the level the experience reaches.
+  token_t describe_valet_at(std::int32_t valet_id, std::int32_t level_arg, const valet_change_t& change);
+
+  // Description flags: the newest live one decides whether the sheet shows
+  // the build-up state; expired ones are dropped from the back.
+  static std::vector<std::weak_ptr<bool>>& description_flags();
+  static bool description_flag();
+
   void advance(inputter::state_t& state) override;
 
   std::weak_ptr<void> show_token;
@@ -140,6 +189,18 @@ class balloon_viewer_t : public base_viewer_t, public advancer::node_t {
   // A text part takes the sheet on top when it is made.
   std::vector<std::shared_ptr<D3DFont_UserIcon>> icon_sheets;
 };
+
+// One skill of a valet as the sheet and the youriki menu list it.
+struct valet_skill_row_t {
+  bool available = false;
+  const info::skill_slot_t* slot = nullptr;
+  basic_string_t text;
+};
+// The valet's skills up to its limits: the name (with the marker in front
+// of a skill the target state adds, and the parenthesised passives of a
+// passive skill), or text (0, 147) for one the target state does not reach.
+void valet_skill_rows(std::int32_t valet_id, std::int32_t target_level, std::int32_t target_rank,
+                      const basic_string_t& marker, std::vector<valet_skill_row_t>& out);
 
 class balloon_viewer_t::part_t {
  public:

@@ -203,6 +203,11 @@ HRESULT DIApplication::SetKeyboardDevice(HWND window) {
   return SetAcquire(1, true);
 }
 
+double KeyRepeatInterval() {
+  static const double interval = 1.2 / (host::input::keyboard_speed_setting() * 27.5 / 31 + 2.5);
+  return interval;
+}
+
 void DIApplication::ReleasePad() {
   m_padDevice = false;
   m_padInstance = GUID{};

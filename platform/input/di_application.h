@@ -167,6 +167,10 @@ extern DIApplication* g_DIApplication;
 // The input lock (re-entrant).
 std::recursive_mutex& InputLock();
 
+// The key-repeat interval of the keyboard speed setting k (0 to 31), in
+// seconds: 1.2 / (k x 27.5 / 31 + 2.5), read once per run.
+double KeyRepeatInterval();
+
 // The direction combination of a stick with another source (the POV or the
 // d-pad) over a range: a value counts only outside the middle third.
 void CombineDirection(LONG stickX, LONG stickY, LONG otherX, LONG otherY, LONG mn, LONG mx, LONG& outX, LONG& outY);

@@ -167,7 +167,7 @@ if part detour; then
 # a map with two links (the cave and the way to the training field). The
 # input walks to the field's link with the arrow keys (the first Right
 # reaches a link, the second the one to its right) and Enter chooses it: its
-# code comes back as "Code". The guide and the wanderer stand on the stage
+# code comes back as "Code", and the party visits the barn. The guide and the wanderer stand on the stage
 # meanwhile as stand pictures that come in, change pose and move.
 awk '!/^#/ && $1 < 100' "$prelude" >"$root/detour.txt"
 cat >>"$root/detour.txt" <<'DETOUR'
@@ -185,10 +185,23 @@ cat >>"$root/detour.txt" <<'DETOUR'
 232 up Right
 245 down Enter
 247 up Enter
+265 down Enter
+267 up Enter
+310 down Enter
+312 up Enter
+330 down Enter
+332 up Enter
+350 down Enter
+352 up Enter
 DETOUR
-timeout 240 "$exe" --headless --frames 275 --input "$root/detour.txt"
+timeout 240 "$exe" --headless --frames 362 --input "$root/detour.txt"
 grep -q '^story: answered Result 1 Code 1' "$log" || { echo "the question's second answer was not taken"; cat "$log"; exit 1; }
 grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link was not chosen"; cat "$log"; exit 1; }
+# The way of the training field leads to the barn first: Enter opens its
+# build-up list (command 68), the first companion's step list (the cursor on
+# one level) and buys that level, which the report then tells.
+grep -q '^camp: the barn opened true' "$log" || { echo "the barn did not open"; cat "$log"; exit 1; }
+grep -q '^camp: Fern built up by 1, to level 2' "$log" || { echo "the companion was not built up"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 fi
 if part backlog; then

@@ -161,6 +161,14 @@ TEST_F(CampIoSheet, TheSheetShowsTheWornItemsAndThePreviewedChange) {
   const ostrel::camp::status_sheet_t without = io.status_sheet(&bag().get().items[1], false, 0x40FF80);
   EXPECT_EQ(without.change[2], -3);
   EXPECT_STREQ(without.names[0].c_str(), "{00}Sword +3");
+
+  // The two shorter forms write the same sheets into the record given.
+  ostrel::camp::status_sheet_t out;
+  EXPECT_EQ(&io.player_status_with(out, &axe, true, 0x40FF80), &out);
+  EXPECT_EQ(out.change[1], -1);
+  EXPECT_EQ(&io.player_status_now(out), &out);
+  EXPECT_EQ(std::vector<std::int32_t>(out.change, out.change + 4), (std::vector<std::int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(out.now[1], 28);
 }
 
 TEST_F(CampIoSheet, NamesSkillsAndTheBattleOnlyAnswers) {

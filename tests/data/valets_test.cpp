@@ -136,6 +136,33 @@ TEST_F(Valets, BuildUpRaisesTheBestStateAndPays) {
   EXPECT_FALSE(build_up_valet(kValet, 1).done);
 }
 
+TEST_F(Valets, BuildUpTotalsBeyondThe32BitRangeEndTheList) {
+  items_test::put_config({{7, 15}, {10, 13}, {11, 2000000000}, {12, 1.0}, {13, 0}});
+  reset_level_value_table();
+  set_ivalue(3, 2147483647);
+  EXPECT_EQ(build_up_costs(1, 5, false), (std::vector<std::int32_t>{0, 2000000000}));
+  EXPECT_EQ(build_up_costs(1, 5, true), (std::vector<std::int32_t>{0, 2000000000}));
+  // The last level the table has ends the list.
+  EXPECT_EQ(build_up_costs(12, 99, false).size(), 2u);
+}
+
+TEST_F(Valets, TheBuildUpScopeShowsTheBestStateAndPutsTheRecordBack) {
+  valet_record_t& v = *create_valet(kValet, 99).record;
+  set_valet_level(v, 3, true);
+  v.levels.experience = 34;  // more than level 3 needs, still level 3
+  const level_record_t before = v.levels;
+  game_sections().bexp.get_for_update()[kValet] = 100;
+  EXPECT_EQ(valet_buildup_level(kValet), 10);
+  EXPECT_EQ(valet_buildup_level(kOther), 0);
+  {
+    const buildup_scope_t scope(kValet);
+    EXPECT_EQ(v.levels.level, 10);
+    EXPECT_EQ(v.levels.experience, 100);
+  }
+  EXPECT_EQ(v.levels, before);
+  const buildup_scope_t none(kOther);
+}
+
 TEST_F(Valets, AZeroIdInTheStoredFormLendsItsPositionToTheNextValet) {
   auto w = odlWriter::BeginRootArray();
   const std::vector<std::vector<std::int32_t>> columns = {

@@ -175,11 +175,15 @@ class TradeTest : public ItemMenuTest {
         break;
       }
     ASSERT_GE(row, 0) << "no row holds " << value;
-    m->grid().SetCursorAt(static_cast<int>(m->grid().columns.size()) - 1, row, true);
+    decide_row(*m, row);
+  }
+  // Decides on the menu's row; a frame passes.
+  static void decide_row(ostrel::widget::menu::menu_t& m, int row) {
+    m.grid().SetCursorAt(static_cast<int>(m.grid().columns.size()) - 1, row, true);
     ostrel::inputter::state_t state = camp_test::ready_state();
-    const menu2::Grid cell{static_cast<int>(m->grid().columns.size()) - 1, row};
-    m->grid().Decide(true, &cell, false);
-    m->input(state);
+    const menu2::Grid cell{static_cast<int>(m.grid().columns.size()) - 1, row};
+    m.grid().Decide(true, &cell, false);
+    m.input(state);
     settle();
   }
   void cancel() {
