@@ -47,10 +47,11 @@ class MasterSilence {
 bool ReplayStrictWaitRunning(const ScenarioState& s) { return s.strictWaitState != 0 && s.strictWaitState != -1; }
 
 // Why the replay stops before its target, or null to go on.
-const char* ReplayEnds(const ReplayRecord& r, std::uint32_t errorsBefore, std::int32_t steps) {
+// (The script step runs nothing while a script error stands.)
+const char* ReplayEnds(const ReplayRecord& r, std::int32_t steps) {
   if (r.replayStop) return "interrupted";
   if (!g_ScriptManager || g_ScriptManager->frames.empty()) return "the script ended";
-  if (ScriptErrorCount != errorsBefore) return "a script error";
+  if (ScriptErrorCount != 0) return "a script error";
   if (steps >= kReplayStepLimit) return "the step limit";
   return nullptr;
 }
@@ -120,12 +121,11 @@ bool ReplayToSavedPoint() {
     r.replayActive = 1;
     r.replayTarget = target;
 
-    const std::uint32_t errorsBefore = ScriptErrorCount;
     std::int32_t steps = 0;
     while (target > 0) {
       ReplayStep();
       ++steps;
-      if (const char* why = ReplayEnds(r, errorsBefore, steps)) {
+      if (const char* why = ReplayEnds(r, steps)) {
         if (!r.replayStop) print_log("%s:%s: warning. the replay stops at page %d of %d: %s", "script",
                                      "ReplayToSavedPoint", r.pageCount, target, why);
         break;
