@@ -27,7 +27,7 @@
 #include "platform/input/di_application.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/message/Snapshot.h"
 #include "scenario/sprites/ISprite.h"
 #include "system/system_screens.h"
 #include "ui/balloon.h"
@@ -254,7 +254,7 @@ void PresentFrame(bool real_frame) {
   widgets.EndFrame();
   CBalloon::DrawAll();
   run_frame_callbacks();
-  Script::scenario_engine().CaptureSnapshot();
+  Script::ServeSnapshotRequest();
   if (g_FpsWindowStart == 0.0) g_FpsWindowStart = measured;
   g_FixedStepRequest = 0;
   DrawFpsOverlay();

@@ -90,9 +90,9 @@
 #include "scenario/Script.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/message/ScenarioReset.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/scenario_engine.h"
-#include "scenario/scenario_steps.h"
 #include "scenario/voice/Voice.h"
 #include "script/LuaScript.h"
 #include "script/api/NetworkHooks.h"
@@ -293,13 +293,20 @@ void ComputeLetterbox() {
   ListMenuEnv().back_buffer_height = g_ScreenHeight;
 }
 
+// The game was started (its hooks installed and the scenario made).
+bool g_GameStarted = false;
+
 // The release sequence: the target of every failed step too.
 void ReleaseSubsystems() {
   ReleaseScenes();
-  Script::scenario_steps().ResetScenario();
-  // The message windows hold textures, planes, fonts and sprites of the
-  // device; until the scenario reset is built they are released here.
-  Script::ReleaseMessageWindows();
+  // The message windows, the snapshots and the scene processes hold the
+  // device's textures, planes, fonts and sprites. A run that ended before
+  // the game started has only its screen to clear.
+  if (g_GameStarted)
+    Script::ResetScenario();
+  else
+    Script::ClearScenarioScreen(true);
+  g_GameStarted = false;
   // Effects still running when the last screen ended go before the devices
   // they draw and sound with.
   DestroyAllEffects();
@@ -575,6 +582,7 @@ step_end_t StartDrawing() {
 // effect gallery in its place).
 void StartGame(const startup_options_t& options) {
   InstallHooks();
+  g_GameStarted = true;
   InitEffectSystem();
   ReportEmptyTables();
 

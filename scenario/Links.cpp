@@ -13,7 +13,7 @@
 #include "scenario/layer/Layers.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/Snapshot.h"
 #include "ui/ui_hooks.h"
 
 namespace Script {
@@ -122,7 +122,7 @@ void AddSpriteLink(const char* name, std::int32_t group, const char* const anima
 
 void StartLinkSelect(bool keep, const char* sprite, const char* label) {
   ScenarioState& s = GetScenarioState();
-  scenario_steps().RequestSnapshotAtPageEnd();
+  RequestSnapshotAtPageEnd();
   ReplayRecord& replay = GetReplayRecord();
   if (replay.replayActive) {
     std::int32_t result = 0;

@@ -119,6 +119,19 @@ struct ScenarioState {
   std::int32_t markAutoSeen = 0;  // the auto mode the mark last followed
   EnterCursorSettings enterCursor;
 
+  // ---- the save snapshot (the thumbnail and caption of the next save) ----
+  std::uint8_t snapshotRequested = 0;  // take it at the end of this frame
+  std::uint8_t snapshotArmed = 0;  // flag 11 was clear at the last page end
+  std::int32_t snapshotSuppressed = 0;  // page ends and choices ask for none
+  std::uint32_t snapshotRequestWord = 0;  // waits since the last frame, upper 16 bits
+  std::uint8_t snapshotBusy = 0;  // the last frame's decision inputs
+  std::uint8_t snapshotRequestedByWait = 0;
+  std::uint8_t thumbnailWritePending = 0;  // the next snapshot serves the pending slots
+  std::string snapshotText;  // the caption stored with the thumbnail
+
+  // ---- the message windows' button bar ----
+  double buttonSlide = 1.0;  // 0 hidden to 1 shown
+
   // ---- the system flags kept here (their numbers in brackets); 9, 10 and
   // 15 are settings of the shell, 22 reads strictWaitState ----
   // 0, 1 and 2 start as the scenario reset leaves them: allowed.

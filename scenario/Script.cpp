@@ -20,7 +20,7 @@
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/save/SaveContainer.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/ScenarioReset.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 
@@ -101,15 +101,7 @@ bool RunStartScript() {
 }
 
 bool RestartFromStartScript() {
-  scenario_steps().ResetScenario();
-  // The reset ends the host and clears the windows, the backlog and the
-  // timed text; until the whole reset is built, that is done here.
-  Shutdown();
-  ReleaseMessageWindows();
-  CBacklog::GetInstance().Clear();
-  ClearTimedText();
-  DiscardPendingChoice();
-  GetScenarioState().enterCursor = {};
+  ResetScenario();
   const std::string path = script_source::ScriptPathOr(kStartScriptName);
   Startup();
   GetScenarioState().wheelMark = 0;

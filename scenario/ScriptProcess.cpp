@@ -28,10 +28,13 @@
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Timeline.h"
+#include "scenario/message/ButtonBar.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/message/ReadRecords.h"
+#include "scenario/message/ScenarioReset.h"
+#include "scenario/message/Snapshot.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
@@ -164,8 +167,7 @@ void FinishPage(ScenarioState& s) {
 // The player's advance: ends the reveal or the page, brings hidden windows
 // back, drops the read modes and cuts a strict wait short.
 void Advance(ScenarioState& s, bool wheel_only, std::int32_t wheel_start) {
-  scenario_steps_t& steps = scenario_steps();
-  steps.MoveCursorOffBar();
+  MoveCursorOffBar();
   if (s.clickWait && WindowShown()) {
     if (AnyTimedTextPending(s)) {
       for (TimedTextEvent& e : s.timedTextEvents)
@@ -371,10 +373,10 @@ void CScriptProcess::Step(double dt) {
       for (int b = 0; b < 4; ++b) any = any || in.pad_down(b);
       if (!any) s.inputHoldUntilRelease = 0;
     }
-    steps.UpdateButtonSlide(cursor.x, cursor.y, cursor.inside, dt);
+    UpdateButtonSlide(cursor.x, cursor.y, cursor.inside, dt);
     if (!s.inputHoldUntilRelease) {
       CBacklog::GetInstance().Input(cursor.x, cursor.y, dt, consumed);
-      consumed = steps.ButtonBarInput(cursor.x, cursor.y, cursor.inside, dt, consumed);
+      consumed = ButtonBarInput(cursor.x, cursor.y, cursor.inside, dt, consumed);
     }
 
     CScriptProcess* top = TopScriptProcess();
@@ -423,11 +425,11 @@ void CScriptProcess::Step(double dt) {
 
   AdvanceTimelines(dt);
   ResetRenderTarget();
-  steps.UpdateSnapshotState();
+  UpdateSnapshotState();
   UpdateBackVoiceChannels(dt);
 
   if (!IsTopProcess(kScriptName) && !IsTopProcess("SystemMenu")) {
-    steps.ClearScenarioScreen(!IsTopProcess("Camp"));
+    ClearScenarioScreen(!IsTopProcess("Camp"));
     s.inputHoldUntilRelease = 1;
   }
   if (s.restartRequested) {
@@ -437,12 +439,11 @@ void CScriptProcess::Step(double dt) {
 }
 
 int CScriptProcess::Draw() {
-  scenario_steps_t& steps = scenario_steps();
   ResetRenderTarget();
   UpdateLive2D(1.0f);
   ServePeriodicCapture();
   CBacklog::GetInstance().Draw();
-  steps.RefreshButtonEnables();
+  RefreshButtonEnables();
   SyncPageEndMarkMode();
   DrawMessageWindows();
   UpdatePageEndMark();

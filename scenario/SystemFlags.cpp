@@ -9,7 +9,7 @@
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/ReadRecords.h"
 #include "scenario/backlog/Backlog.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/ButtonBar.h"
 #include "ui/list_menu/list_menu.h"
 
 namespace Script {
@@ -119,7 +119,7 @@ void ToggleSkip() {
   s.skipLatched = on ? 1 : 0;
   s.autoMode = 0;
   s.skipActive = (on && !s.inputDisabled && !s.skipDisabled) ? 1 : 0;
-  scenario_steps().RefreshButtonEnables();
+  RefreshButtonEnables();
   SyncPageEndMarkMode();
 }
 
@@ -128,7 +128,7 @@ void ToggleAuto() {
   s.autoMode = (s.autoMode == 0 && CMenu::NoneBlocking()) ? 1 : 0;
   s.skipLatched = 0;
   if (s.autoMode && CBacklog::GetInstance().IsOpen()) CBacklog::GetInstance().Close();
-  scenario_steps().RefreshButtonEnables();
+  RefreshButtonEnables();
   SyncPageEndMarkMode();
 }
 

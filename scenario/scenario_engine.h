@@ -15,11 +15,6 @@ class scenario_engine_t {
   // ---- Start-up and shut-down (the shell) ----
   virtual void Live2DStartUp() {}
   virtual void Live2DShutdown() {}
-
-  // ---- The frame's save-snapshot capture ----
-  // Takes the save thumbnail when the scenario has asked for one (its
-  // snapshot request), and clears the request. Neutral: never asked.
-  virtual void CaptureSnapshot() {}
 };
 
 inline ostrel::installed_t<scenario_engine_t>& scenario_engine_slot() {

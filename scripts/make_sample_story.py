@@ -5,7 +5,10 @@ sample folder (the one argument):
   sprite/message.spr, sprite/message.png  the lower window's frame: a gold
       border and a name plate, with the frame's four points (the page-end
       mark, the name, the text, the background) in the group list of its
-      animation "FRAME";
+      animation "FRAME", and the eight buttons of the bar under the window
+      (skip, auto, backlog, system menu, save, quick save, load, quick load),
+      one animation "<BUTTON>_<STATE>" for each state (ENABLE, OVER, DOWN,
+      DISABLE);
   sprite/MsgBack.png  the window's translucent background;
   bmp/face/mira.png   the guide's face;
   bmp/frame4.png      the backlog's scroll controls: the scroll bar's thumb
@@ -28,6 +31,13 @@ import sample_png
 
 SCREEN_W = 1280
 FRAME_W, FRAME_H = 1280, 48
+# The button bar: eight buttons along the window's bottom edge, their
+# pictures in four rows (one a state) below the frame's on the texture.
+BUTTONS = ["SKIP", "AUTO", "LOG", "MENU", "SAVE", "QSAVE", "LOAD", "QLOAD"]
+BUTTON_STATES = ["ENABLE", "OVER", "DOWN", "DISABLE"]
+BUTTON_W, BUTTON_H = 76, 20
+BUTTON_X, BUTTON_Y, BUTTON_STEP = 40, -24, 82
+TEXTURE_H = FRAME_H + len(BUTTON_STATES) * BUTTON_H
 PLATE_W, PLATE_H = 200, 36
 BACK_H = 190
 
@@ -54,6 +64,14 @@ def frame_sprite():
         (0, 1, 0, 8, PLATE_W, PLATE_H, POINTS[1][0] - PLATE_W // 2, POINTS[1][1] - 13 - 4),
     ]
     animations = [("FRAME", "p1")]
+    # Each button's picture in each state is a frame of its own (from 2 on).
+    frame = 2
+    for b, button in enumerate(BUTTONS):
+        for s, state in enumerate(BUTTON_STATES):
+            cells.append((0, frame, b * BUTTON_W, FRAME_H + s * BUTTON_H, BUTTON_W, BUTTON_H,
+                          BUTTON_X + b * BUTTON_STEP, BUTTON_Y))
+            animations.append(("%s_%s" % (button, state), "p%d" % frame))
+            frame += 1
     out = b"SPA4" + struct.pack("<4h", 1, len(cells), 1, len(animations))
     out += b"message.png".ljust(252, b"\0") + struct.pack("<i", 0)
     out += struct.pack("<i", len(POINTS)) + b"".join(struct.pack("<I", point_word(x, y)) for x, y in POINTS)
@@ -66,7 +84,39 @@ def frame_sprite():
     return out + b"".join(text.encode() for _, text in animations)
 
 
+# The buttons' hues, one a button.
+BUTTON_HUES = [(90, 150, 230), (90, 200, 120), (200, 170, 90), (170, 120, 210), (220, 120, 90), (230, 90, 140),
+               (90, 190, 200), (150, 150, 230)]
+
+
+def button_pixel(x, y):
+    b, s = x // BUTTON_W, (y - FRAME_H) // BUTTON_H
+    if b >= len(BUTTONS):
+        return (0, 0, 0, 0)
+    px, py = x % BUTTON_W, (y - FRAME_H) % BUTTON_H
+    r, g, bl = BUTTON_HUES[b]
+    border = px < 2 or px >= BUTTON_W - 2 or py < 2 or py >= BUTTON_H - 2
+    state = BUTTON_STATES[s]
+    if state == "DISABLE":
+        grey = (r + g + bl) // 6
+        return (grey, grey, grey, 120 if border else 90)
+    if border:
+        return (250, 230, 160, 255) if state != "ENABLE" else (200, 170, 100, 230)
+    # A mark in the middle tells the buttons apart: b + 1 short bars.
+    mark = abs(py - BUTTON_H // 2) <= 3 and (px - (BUTTON_W // 2 - 4 * (b + 1))) % 8 < 4 and \
+        BUTTON_W // 2 - 4 * (b + 1) <= px < BUTTON_W // 2 + 4 * (b + 1)
+    if mark:
+        return (255, 255, 255, 255)
+    if state == "OVER":
+        return (min(255, r + 50), min(255, g + 50), min(255, bl + 50), 230)
+    if state == "DOWN":
+        return (r // 2, g // 2, bl // 2, 240)
+    return (r, g, bl, 200)
+
+
 def frame_pixel(x, y):
+    if y >= FRAME_H:
+        return button_pixel(x, y)
     if y < 4:  # the border: gold fading to the ends
         if x >= 1200:
             return (0, 0, 0, 0)
@@ -195,7 +245,7 @@ def main():
         os.makedirs(os.path.join(root, sub), exist_ok=True)
     with open(os.path.join(root, "sprite", "message.spr"), "wb") as f:
         f.write(frame_sprite())
-    sample_png.write_png(os.path.join(root, "sprite", "message.png"), FRAME_W, FRAME_H, frame_pixel)
+    sample_png.write_png(os.path.join(root, "sprite", "message.png"), FRAME_W, TEXTURE_H, frame_pixel)
     sample_png.write_png(os.path.join(root, "sprite", "MsgBack.png"), SCREEN_W, BACK_H, back_pixel)
     sample_png.write_png(os.path.join(root, "bmp", "face", "mira.png"), 220, 260, face_pixel)
     sample_png.write_png(os.path.join(root, "bmp", "frame4.png"), CONTROLS, CONTROLS, controls_pixel)

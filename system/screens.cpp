@@ -5,6 +5,7 @@
 #include "system/disguise/disguise.h"
 #include "system/menu/openers.h"
 #include "system/menu/queries.h"
+#include "system/menu/scenario_screens.h"
 #include "system/quit_questions.h"
 #include "system/save_load_flow.h"
 
@@ -24,6 +25,7 @@ bool screens_t::IsQuitBoxOpen() { return ostrel::system::IsQuitBoxOpen(); }
 void InstallSystemScreens() {
   RegisterDisguiseDialogs();
   if (!system_screens_slot().installed()) system_screens_slot().install(std::make_shared<screens_t>());
+  InstallScenarioScreens();
 }
 
 int screens_t::TopLevelCount() { return static_cast<int>(TopLevelMenuQueue().size()); }

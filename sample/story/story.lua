@@ -32,10 +32,15 @@
 -- (resting, hovered, chosen), _startlink waits for the player, who hovers
 -- them with the pointer or walks between them with the arrow keys and picks
 -- one with a click or Enter; its code comes back as "Code".
+--
+-- The question is a save point: _save keeps the place a loaded game starts
+-- from (its name, and the label "question", at which the story asks again
+-- over its stage). A save point stands only in the outermost script, so the
+-- start script hands over to the story ("e") and the story back to it.
 -- This file is kept in UTF-8; the build writes it into the scripts folder in
 -- the program's code page.
 
-local labels = { top = true }
+local labels = { top = true, question = true }
 
 function _story_exist_(label)
   return labels[label] == true
@@ -43,9 +48,11 @@ end
 
 local step = 0
 local answer = nil  -- the pages of the answer given, once it is given
+local resumed = false  -- entered at the question (a loaded game)
 
 function _story_jump_(label)
-  step = 0
+  resumed = label == "question"
+  step = resumed and 3 or 0
   answer = nil
 end
 
@@ -64,6 +71,8 @@ local function dusk_stage()
   _effect(3, -0.06, 0.04, 0, 0, 0, 0, "", 2, 1)
   _effect(12, 0, 0, 0, 0, 0, 0, "", 0, 0)
   _effect(0, 0, 0, 0, 0, 0, 0, "firefly", 0, 0)
+  -- It never rests: its drift does not hold a save's thumbnail back.
+  _block_thumbnail("firefly", false)
   -- A lantern that drifts in as it brightens, then trembles for a moment.
   _layer("lantern", "lantern", 0, 0, 0, 0, 5, -1, -1)
   _effect(4, 0, 0, 0, 0, 0, 0, "", 0, 0)
@@ -133,6 +142,10 @@ local pages = {
     _page(3, 0, true)
   end,
   function()
+    -- The save point before the question; a game loaded from it asks again
+    -- over the cave's stage.
+    _save("洞窟の入口", "question", false)
+    if resumed then cave_stage() end
     -- She steps to the middle of the stage to ask.
     _stand("s_mira", 3, 0.6, 0)
     _name("ミラ")
@@ -201,7 +214,7 @@ function _story_loop_(label)
     _curtain(true, 0.5)
     _clear()
     print("story: the opening story is over")
-    return "r"
+    return "e", "start", "told"
   end
   page()
   print(string.format("story: page %d shown", step))

@@ -33,7 +33,7 @@
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/WindowFont.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/ButtonBar.h"
 #include "scenario/sprites/ISprite.h"
 #include "scenario/voice/Voice.h"
 #include "ui/list_menu/list_menu.h"
@@ -256,7 +256,7 @@ void CBacklog::Open(bool fromOldest) {
       s.skipActive = 0;
       s.skipLatched = 0;
     }
-    scenario_steps().RefreshButtonEnables();
+    RefreshButtonEnables();
     SyncPageEndMarkMode();
   }
   // The hovered link group loses its hover under the window.

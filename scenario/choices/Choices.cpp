@@ -25,7 +25,8 @@
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/ReadRecords.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/ButtonBar.h"
+#include "scenario/message/Snapshot.h"
 #include "script/LuaScript.h"
 #include "ui/list_menu/list_menu.h"
 
@@ -265,7 +266,7 @@ void LayoutChoiceMenu() {
   const MessageMetrics m = Metrics();
   // Four rows between the picture's top and the lowest line stay free; a
   // longer list scrolls in the height that is left.
-  const int bottom = scenario_steps().IsButtonBarActive() ? s.choiceBottomLimit : m.picture.bottom;
+  const int bottom = IsButtonBarActive() ? s.choiceBottomLimit : m.picture.bottom;
   const int top = m.picture.top;
   const int row = std::max(Row(), 1);
   const int rows = std::min(static_cast<int>(menu->items.size()), (bottom - top) / row - 4);
@@ -285,7 +286,7 @@ void LayoutChoiceMenu() {
 void RunSelect(std::int32_t choiceSetNumber, bool cancelable, std::int32_t defaultIndex,
                const std::array<const char*, 16>& items) {
   ScenarioState& s = GetScenarioState();
-  scenario_steps().RequestSnapshotAtPageEnd();
+  RequestSnapshotAtPageEnd();
   ReplayRecord& replay = GetReplayRecord();
   if (replay.replayActive) {
     if (replay.replayChoiceIndex < replay.choiceHistory.size()) {

@@ -13,7 +13,7 @@
 #include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/TextLayout.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/Snapshot.h"
 #include "ui/list_menu/list_menu.h"
 
 namespace Script {
@@ -143,7 +143,7 @@ void SetDefaultMenuFrame(const char* name) {
 
 void ShowMessage(const char* text, bool styleChoice, double position) {
   if (Replaying()) return;
-  scenario_steps().RequestSnapshotAtPageEnd();
+  RequestSnapshotAtPageEnd();
   const std::string expanded = ExpandGlobalWords(text ? text : "");
   const MessageMetrics m = Metrics();
   const float span = static_cast<float>(m.picture.bottom - m.picture.top) * static_cast<float>(position);

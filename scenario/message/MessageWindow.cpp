@@ -27,7 +27,8 @@
 #include "scenario/message/ReadRecords.h"
 #include "scenario/message/TextLayout.h"
 #include "scenario/message/WindowFont.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/ButtonBar.h"
+#include "scenario/message/Snapshot.h"
 #include "scenario/sprites/ISprite.h"
 #include "scenario/voice/ListedSound.h"
 #include "scenario/voice/Voice.h"
@@ -252,7 +253,7 @@ void SetFrame(const char* frameName, const char* backgroundName, bool force) {
     w.wordPlane.reset();
     w.pageTexture.reset();
   }
-  scenario_steps().DestroyButtonSprites();
+  DestroyButtonSprites();
 }
 
 void SetFont(double sizeFactor, std::int32_t weight, bool italic, bool underline, bool strikeOut, const char* face,
@@ -303,7 +304,7 @@ bool LoadMessageFrame() {
     w.namePoint = POINT{(W - 28 * m.lineH) / 2, baseY - m.pitch / 2 - 4 * m.pitch + m.lineH / 2};
     w.textPoint = POINT{(W - 28 * m.lineH) / 2, baseY - m.pitch / 2 - 3 * m.pitch};
   }
-  if (index == 0) scenario_steps().ResetButtonLayout();
+  if (index == 0) ResetButtonLayout();
 
   std::string file = w.frameName;
   if (file.empty()) {
@@ -328,7 +329,7 @@ bool LoadMessageFrame() {
   sprite->x = static_cast<float>(w.framePos.x);
   sprite->y = static_cast<float>(w.framePos.y);
   w.frameSprite = std::move(sprite);
-  if (index == 0) scenario_steps().RebuildButtonSprites(*w.frameSprite);
+  if (index == 0) RebuildButtonSprites(*w.frameSprite);
 
   if (defaults) {
     // The frame animation's points: pairs of signed 16-bit x (low half) and
@@ -354,7 +355,7 @@ bool LoadMessageFrame() {
     if (point(3, p)) w.backgroundPoint = POINT{m.picture.left + p.x, baseY + p.y};
   }
   if (index == 0) {
-    scenario_steps().SetButtonSplitLine(w.textPoint.y + m.pitch);
+    SetButtonSplitLine(w.textPoint.y + m.pitch);
     SetChoiceBottomLimit(2 * std::min(w.namePoint.y, w.textPoint.y) - m.picture.bottom);
   }
   return true;
@@ -425,14 +426,13 @@ void FlushTextQueue() {
 void EndPage(std::int32_t pageNumber, double delaySeconds, bool markRead) {
   ScenarioState& s = GetScenarioState();
   const message_settings_t& settings = MessageValues();
-  scenario_steps_t& steps = scenario_steps();
   ++GetReplayRecord().pageCount;
   if (markRead) {
     const char* script = ScriptFrameScript(0);
     MarkTextRead(script ? script : "", pageNumber);
   }
   FlushTextQueue();
-  steps.RequestSnapshotAtPageEnd();
+  RequestSnapshotAtPageEnd();
   GetVoicePlayback().replay = true;
   CurrentWindow().speakerName.clear();
 
@@ -441,7 +441,7 @@ void EndPage(std::int32_t pageNumber, double delaySeconds, bool markRead) {
   if (s.strictWaitState != 0) s.strictWaitState = -1;
   s.strictWaitUntil = 0;
 
-  steps.RefreshButtonEnables();
+  RefreshButtonEnables();
   if (s.autoMode || s.skipActive)
     BeginModeAnimation();
   else
@@ -656,7 +656,7 @@ void DrawMessageWindows() {
   d->SetSamplerState(0, D3DSAMP_ADDRESSU, addressU);
   d->SetSamplerState(0, D3DSAMP_ADDRESSV, addressV);
 
-  if (any) scenario_steps().DrawButtonSprites(WindowOpacity(CurrentWindow()));
+  if (any) DrawButtonSprites(WindowOpacity(CurrentWindow()));
 
   // The text planes; the window that is not current at half brightness.
   const DWORD filter = s.messageFade != 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT;

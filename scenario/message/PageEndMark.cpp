@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/float_cast.h"
 #include "base/installed.h"
+#include "base/log_print.h"
 #include "base/registry_store.h"
 #include "core/core_hooks.h"
 #include "core/devices.h"
@@ -237,6 +238,7 @@ void BeginModeAnimation() {
   sprite->SetAnimation(autoMode ? "AUTO_BEGIN" : "SKIP_BEGIN", 0, kPlayFlags);
   sprite->flags |= ISprite::kAutoDraw;
   s.markAutoSeen = s.markModeShown = s.autoMode;
+  print_log("message: the page-end mark shows %s mode", autoMode ? "auto" : "skip");
 }
 
 void EndModeAnimation() {

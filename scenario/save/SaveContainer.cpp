@@ -21,7 +21,9 @@
 #include "scenario/SystemFlags.h"
 #include "scenario/save/SaveDisk.h"
 #include "scenario/save/SlotFiles.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/Replay.h"
+#include "scenario/message/ScenarioReset.h"
+#include "scenario/message/Snapshot.h"
 #include "scenario/voice/MusicCommands.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
@@ -192,7 +194,7 @@ int SaveGameData(int saveCommand, bool ask, bool overwrite) {
       DeleteSlotThumbnail(slot);
       if (!Replaying()) state.pendingThumbnailSlots.push_back(slot);
     } else {
-      scenario_steps().WriteSnapshotThumbnail(slot);
+      WriteSnapshotThumbnail(slot);
     }
   } else {
     print_log("%s:%s: error. %s game data save error.", "saveload", "SaveGameData", SaveKind(slot));
@@ -236,7 +238,7 @@ int LoadGameData(int loadCommand, bool showError) {
 
   SaveContainerState& state = GetSaveContainerState();
   CopySaveRecord(slot == kInterruptSlot ? state.interruptSaveRecord : state.currentSaveRecord, loaded);
-  scenario_steps().ResetScenario();
+  ResetScenario();
 
   if (!loaded.body.empty()) {
     if (!ReadStoreChunk(Variables(), loaded.body)) {
@@ -272,7 +274,7 @@ int LoadGameData(int loadCommand, bool showError) {
       ReplayRecord& record = GetReplayRecord();
       record.pageCount = replay.pageCount;
       record.choiceHistory = std::move(replay.choices);
-      scenario_steps().ReplayToSavedPoint();
+      ReplayToSavedPoint();
     }
   }
 

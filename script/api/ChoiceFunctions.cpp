@@ -1,12 +1,19 @@
 // Script functions of the choice family: the choice menu (`_select`,
 // `_param`) with its place and frame colour, branching to a label, label
-// tests, and the movie functions that play nothing.
+// tests, the save points with their snapshots, and the movie functions that
+// play nothing.
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <cstdint>
 
 #include "base/log_print.h"
+#include "host/text/text.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/choices/Choices.h"
+#include "scenario/message/Snapshot.h"
+#include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
 #include "script/ScriptSource.h"
@@ -56,6 +63,45 @@ void SetMenuColor(std::int32_t alpha, std::int32_t red, std::int32_t green, std:
       static_cast<std::int32_t>(byte(alpha) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue));
 }
 
+// A save point: the page count and the recorded answers start again here,
+// and the save record is built (and written as the next automatic save when
+// asked). Outside the outermost script frame only a warning is logged.
+void Save(const char* title, const char* label, bool autosave) {
+  if (Script::Replaying()) return;
+  const std::size_t depth = g_ScriptManager ? g_ScriptManager->frames.size() : 0;
+  if (depth >= 2) {
+    const char* script = g_ScriptManager->frames.back().script.c_str();
+    print_log("Save: warning. save nest(%d) \"%s\"", static_cast<int>(depth), script);
+    return;
+  }
+  std::string name = title ? title : "";
+  if (!name.empty() && name[0] == '*') name.erase(0, 1);
+  name.resize(host::text::cut_at_boundary(name, 63));
+  Script::ReplayRecord& replay = Script::GetReplayRecord();
+  replay.choiceHistory.clear();
+  replay.pageCount = 0;
+  Script::GetSaveContainerState().savePointWithoutLabel = !label || !*label;
+  Script::GetData(name.c_str(), label ? label : "", autosave, false, true, 0);
+}
+
+// The label of the current save record, or nil before the first save point.
+const char* SavedLabel() {
+  static std::string label;
+  const std::optional<std::string> saved = Script::SavedLabel();
+  if (!saved) return nullptr;
+  label = *saved;
+  return label.c_str();
+}
+
+// During a replay the replay ends at this point.
+void AbortSavePoint() {
+  Script::ReplayRecord& replay = Script::GetReplayRecord();
+  if (replay.replayActive) replay.pageCount = std::max(replay.pageCount, replay.replayTarget);
+}
+
+void RequestSnapshotForSave(script::bind::optional<bool> now) { Script::RequestSnapshotForSave(now.value_or(false)); }
+void SnapshotForSave(script::bind::optional<bool> force) { Script::SnapshotForSave(force.value_or(false)); }
+
 bool WaitMovie() { return false; }
 void StopMovie() {}
 
@@ -70,4 +116,9 @@ void script_api::RegisterChoiceFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_waitmovie", WaitMovie);
   SCRIPT_FUNCTION(L, "_stopmovie", StopMovie);
   SCRIPT_FUNCTION(L, "_is_exist_label", IsExistLabel);
+  SCRIPT_FUNCTION(L, "_save", Save);
+  SCRIPT_FUNCTION(L, "_saved_label", SavedLabel);
+  SCRIPT_FUNCTION(L, "_abort_save_point", AbortSavePoint);
+  SCRIPT_FUNCTION(L, "_request_snapshot_for_save", RequestSnapshotForSave);
+  SCRIPT_FUNCTION(L, "_snapshot_for_save", SnapshotForSave);
 }

@@ -18,6 +18,7 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/gallery_marks.h"
 #include "scenario/layer/Layers.h"
+#include "scenario/message/Snapshot.h"
 #include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Stands.h"
 #include "scenario/layer/Timeline.h"
@@ -66,6 +67,7 @@ void Capture(const char* name, const char* source, std::int32_t priority, double
 }
 
 void Clear(optional<const char*> name) {
+  Script::RequestSnapshotAtPageEnd();
   const char* n = name.value_or(nullptr);
   if (!n || !*n) {
     Script::GetScenarioState().stageColour = 0xFF000000;

@@ -60,8 +60,13 @@ bool EffectsOff() { return Script::MessageValues().AdvEffectEnable == 0; }
 // name whether its timeline still runs (2), has ended (1) or the layer is
 // missing (0).
 std::int32_t Wait(const char* name, double seconds, script::bind::optional<bool> clear) {
-  (void)clear;  // the save caption's text comes with the save snapshots
   HideForWait();
+  if (clear.value_or(false)) {
+    // The save caption starts again, and the frame takes no snapshot.
+    Script::ScenarioState& st = Script::GetScenarioState();
+    st.snapshotRequestWord += 0x10000u;
+    st.pageText.clear();
+  }
   const bool replaying = Script::Replaying();
   if (name && *name) return Script::LayerTimelineState(name);
   Script::ScenarioState& s = Script::GetScenarioState();

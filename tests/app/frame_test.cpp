@@ -22,7 +22,7 @@
 #include "interface/operation_guide.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/ScenarioState.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/sprites/ISprite.h"
 #include "scenario/sprites/SpriteData.h"
@@ -82,9 +82,6 @@ bool test_clock(std::int64_t& ns) {
 }
 
 // The services the frame drives that are not built yet, journaled.
-struct engine_double_t : Script::scenario_engine_t {
-  void CaptureSnapshot() override { trace("snapshot"); }
-};
 struct screens_double_t : ostrel::system::system_screens_t {
   bool DrawDisguise() override { return trace("disguise"), shows; }
   bool shows = true;
@@ -131,7 +128,6 @@ class FrameTest : public ::testing::Test {
     watched_->flags = ISprite::kAutoDraw;
     g_watched = watched_.get();
     g_seen_drawn = false;
-    Script::scenario_engine_slot().install(std::make_shared<engine_double_t>());
     screens_ = std::make_shared<screens_double_t>();
     ostrel::system::system_screens_slot().install(screens_);
 
@@ -297,10 +293,16 @@ TEST_F(FrameTest, NothingAdvancesWithoutADeviceOrAVisibleWindow) {
 
 TEST_F(FrameTest, EverythingIsAdvancedAndDrawnInItsOrder) {
   add("Script");
-  AddFrameCallback(0, [](void*) { trace("callback"); }, nullptr);
+  // The callback leaves its mark in the page text: the save snapshot the
+  // frame serves after the callbacks keeps it as its caption.
+  AddFrameCallback(0, [](void*) { trace("callback"), Script::GetScenarioState().pageText = "callback"; }, nullptr);
+  Script::ScenarioState& s = Script::GetScenarioState();
+  s.snapshotRequested = 1;
   std::uint32_t polls = ostrel::core::poll_serial();
   EXPECT_EQ(frame(), (std::vector<std::string>{"sprites", "update:Script", "draw:Script", "draw_sprites",
-                                               "callback", "snapshot", "present"}));
+                                               "callback", "present"}));
+  EXPECT_EQ(s.snapshotRequested, 0);
+  EXPECT_EQ(s.snapshotText, "callback");
   EXPECT_EQ(ostrel::core::poll_serial(), polls + 1);
   // The overlay states are set for what draws after the processes.
   DWORD value = 0;
@@ -313,7 +315,7 @@ TEST_F(FrameTest, EverythingIsAdvancedAndDrawnInItsOrder) {
   device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
   polls = ostrel::core::poll_serial();
   EXPECT_EQ(frame(false), (std::vector<std::string>{"sprites", "update:Script", "draw_sprites", "callback",
-                                                    "snapshot", "present"}));
+                                                    "present"}));
   EXPECT_EQ(ostrel::core::poll_serial(), polls);
   IDirect3DSurface9* back = nullptr;
   device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
@@ -348,10 +350,11 @@ TEST_F(FrameTest, SkipDrawAndTheDisguiseCutTheFrameShort) {
   int cover = 0;
   g_Disguise = reinterpret_cast<TDISGUISE*>(&cover);
   screens_->shows = false;
+  Script::GetScenarioState().snapshotRequested = 1;
   auto got = frame();
   EXPECT_EQ(g_DialogMode, 1);
-  EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()),
-            (std::vector<std::string>{"snapshot", "disguise"}));
+  EXPECT_EQ(Script::GetScenarioState().snapshotRequested, 0) << "the snapshot is served before the cover";
+  EXPECT_EQ(got.back(), "disguise");
   EXPECT_EQ(device()->BeginScene(), D3D_OK);
   device()->EndScene();
   screens_->shows = true;

@@ -107,7 +107,7 @@ class ShellTest : public ::testing::Test {
   // services not built yet, in one trace.
   void record_sequence_services() {
     scenario = ostrel::test::scenario_engine_double_t::install(shared_trace);
-    steps = ostrel::test::scenario_steps_double_t::install(shared_trace);
+    scenario_screens = ostrel::test::scenario_screens_double_t::install(shared_trace);
     screens = ostrel::test::system_screens_double_t::install(shared_trace);
     preferences = ostrel::test::preferences_double_t::install(shared_trace);
   }
@@ -116,7 +116,7 @@ class ShellTest : public ::testing::Test {
   std::shared_ptr<std::vector<std::string>> shared_trace = std::make_shared<std::vector<std::string>>();
   std::vector<std::string>& trace = *shared_trace;
   std::shared_ptr<ostrel::test::scenario_engine_double_t> scenario;
-  std::shared_ptr<ostrel::test::scenario_steps_double_t> steps;
+  std::shared_ptr<ostrel::test::scenario_screens_double_t> scenario_screens;
   std::shared_ptr<ostrel::test::system_screens_double_t> screens;
   std::shared_ptr<ostrel::test::preferences_double_t> preferences;
   bool quit = false;

@@ -64,11 +64,11 @@ struct observing_scenario_t : ostrel::test::scenario_engine_double_t {
   }
 };
 
-// The scenario is reset at the end.
-struct observing_steps_t : ostrel::test::scenario_steps_double_t {
-  using scenario_steps_double_t::scenario_steps_double_t;
-  void ResetScenario() override {
-    scenario_steps_double_t::ResetScenario();
+// The scenario is reset at the end: the reset closes the system screens first.
+struct observing_screens_t : ostrel::test::scenario_screens_double_t {
+  using scenario_screens_double_t::scenario_screens_double_t;
+  void CloseAllTopLevelMenus() override {
+    scenario_screens_double_t::CloseAllTopLevelMenus();
     journal().push_back(devices());
   }
 };
@@ -91,7 +91,7 @@ struct observing_preferences_t : ostrel::test::preferences_double_t {
 TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   record_sequence_services();
   Script::scenario_engine_slot().install(std::make_shared<observing_scenario_t>(shared_trace));
-  Script::scenario_steps_slot().install(std::make_shared<observing_steps_t>(shared_trace));
+  Script::scenario_screens_slot().install(std::make_shared<observing_screens_t>(shared_trace));
   ostrel::settings::preferences_slot().install(std::make_shared<observing_preferences_t>(shared_trace));
   RegWriteDword("main", "BtlSortMode", 3);
   const std::string data = roots.root(host::fs::folder_t::data) + "data";
@@ -106,7 +106,7 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
       "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
       "devices(sort mode 3, cursors 2, sound, music, input)",
       // shut-down: the scenario first, then the devices
-      "ResetScenario()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()"};
+      "CloseAllTopLevelMenus()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()"};
   EXPECT_EQ(trace, expected);
   EXPECT_EQ(devices(), "devices(sort mode 3, cursors 2)");
   // The volume levels came from the default volume settings.
@@ -175,8 +175,9 @@ TEST_F(StartupSequence, AnUncleanLastExitShowsTheNoticeAndItsCancelEndsAtOnce) {
   EXPECT_EQ(host::ui::answerer().asked()[0].dialog_id, 116);
   // Nothing else started: no log, no service; the marker stays for next time.
   EXPECT_TRUE(read_log().empty());
-  // Only the release sequence, which ends every run.
-  EXPECT_EQ(trace, (std::vector<std::string>{"ResetScenario()", "Live2DShutdown()"}));
+  // Only the release sequence, which ends every run (the scenario was never
+  // started, so only its screen is cleared).
+  EXPECT_EQ(trace, (std::vector<std::string>{"Live2DShutdown()"}));
   EXPECT_EQ(RegReadDwordOr("main", "SafetyQuit"), 1u);
   EXPECT_EQ(RegReadDwordOr("main", "PauseInactive"), 1u);
 }

@@ -340,7 +340,7 @@ TEST_F(WindowProc, SkipAutoAndRestartReachTheScenarioAndTheMenuMarksFollow) {
   EXPECT_TRUE(checked(ID_AUTO));
 
   command(ID_RESTART);  // 41036: the scenario resets and the start script runs at "restart"
-  EXPECT_EQ(trace.back(), "ResetScenario()");
+  EXPECT_EQ(trace.back(), "CloseAllTopLevelMenus()");
   EXPECT_STREQ(Script::ScriptFrameLabel(), "restart");
   EXPECT_TRUE(IsTopProcess("Script"));
   Script::Shutdown();

@@ -10,22 +10,20 @@
 #include "scenario/SystemFlags.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/ButtonBar.h"
 
 namespace {
 
-// Records the steps the flags and the commands ask of the parts not built.
-struct recording_steps_t : Script::scenario_steps_t {
-  void RefreshButtonEnables() override { lines.push_back("RefreshButtonEnables"); }
-  std::vector<std::string> lines;
-};
+// The button bar's enabled flags as the last refresh left them agree with
+// the rules of the moment.
+void ExpectButtonsRefreshed() {
+  for (int i = 0; i < Script::kButtonCount; ++i) EXPECT_EQ(Script::ButtonEnabledFlag(i), Script::IsButtonEnabled(i)) << i;
+}
 
 Script::CBacklog& Backlog() { return Script::CBacklog::GetInstance(); }
 
 class SystemFlags : public ::testing::Test {
  protected:
-  void SetUp() override { Script::scenario_steps_slot().install(steps); }
-  std::shared_ptr<recording_steps_t> steps = std::make_shared<recording_steps_t>();
   Script::ScenarioState& s = Script::GetScenarioState();
 };
 
@@ -113,9 +111,11 @@ TEST_F(SystemFlags, SkipFlagsRunTheSkipCommandOnlyOnAChange) {
   EXPECT_FALSE(Script::SetSystemFlag(14, true));
   EXPECT_EQ(s.skipActive, 1);
   EXPECT_EQ(s.skipLatched, 1);
-  steps->lines.clear();
+  EXPECT_TRUE(Script::ButtonEnabledFlag(Script::kButtonSkip));
+  s.autoMode = 1;  // the auto button's rule changes, unseen until a refresh
   EXPECT_FALSE(Script::SetSystemFlag(14, true));  // already in force: nothing
-  EXPECT_TRUE(steps->lines.empty());
+  EXPECT_FALSE(Script::ButtonEnabledFlag(Script::kButtonAuto));
+  s.autoMode = 0;
   EXPECT_FALSE(Script::SetSystemFlag(23, false));
   EXPECT_EQ(s.skipLatched, 0);
   EXPECT_EQ(s.skipActive, 0);
@@ -153,7 +153,6 @@ TEST_F(SystemFlags, TheTogglesFollowTheLocksAndTheOtherMode) {
     SCOPED_TRACE(c.what);
     s = c.before;
     s.pageUnread = c.unread ? 1 : 0;
-    steps->lines.clear();
     if (c.skip)
       Script::ToggleSkip();
     else
@@ -161,7 +160,7 @@ TEST_F(SystemFlags, TheTogglesFollowTheLocksAndTheOtherMode) {
     EXPECT_EQ(s.skipLatched, c.latched);
     EXPECT_EQ(s.skipActive, c.active);
     EXPECT_EQ(s.autoMode, c.auto_mode);
-    EXPECT_EQ(steps->lines, (std::vector<std::string>{"RefreshButtonEnables"}));
+    ExpectButtonsRefreshed();
   }
   // Unread pages skip when the setting allows it.
   s = none;

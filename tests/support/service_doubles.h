@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "scenario/scenario_engine.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/scenario_screens.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
 
@@ -68,27 +68,29 @@ class scenario_engine_double_t : public Script::scenario_engine_t, public journa
   void Live2DShutdown() override { line("Live2DShutdown"); }
 };
 
-// The scenario's steps not built yet: the reset, the replay after a load and
-// the snapshot thumbnail leave a line; the rest keep their neutral bodies.
-class scenario_steps_double_t : public Script::scenario_steps_t, public journaling_t {
+// The system screens as the scenario reaches them: every operation leaves a
+// line (the scenario reset begins with CloseAllTopLevelMenus); the answers
+// are the neutral ones unless a test sets them.
+class scenario_screens_double_t : public Script::scenario_screens_t, public journaling_t {
  public:
-  explicit scenario_steps_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
+  explicit scenario_screens_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
       : journaling_t(std::move(journal)) {}
-  static std::shared_ptr<scenario_steps_double_t> install(std::shared_ptr<std::vector<std::string>> journal = nullptr) {
-    auto d = std::make_shared<scenario_steps_double_t>(std::move(journal));
-    Script::scenario_steps_slot().install(d);
+  static std::shared_ptr<scenario_screens_double_t> install(std::shared_ptr<std::vector<std::string>> journal = nullptr) {
+    auto d = std::make_shared<scenario_screens_double_t>(std::move(journal));
+    Script::scenario_screens_slot().install(d);
     return d;
   }
 
-  void ResetScenario() override { line("ResetScenario"); }
-  bool ReplayToSavedPoint() override {
-    line("ReplayToSavedPoint");
-    return true;
-  }
-  bool WriteSnapshotThumbnail(int slot) override {
-    line("WriteSnapshotThumbnail", slot);
-    return false;
-  }
+  void CloseAllTopLevelMenus() override { line("CloseAllTopLevelMenus"); }
+  void OnSaveLoadCommand(int command, int ask, int report) override { line("OnSaveLoadCommand", command, ask, report); }
+  bool ToggleSystemMenu() override { return line("ToggleSystemMenu"), menu_active; }
+  bool CloseSystemMenuLayer(int value) override { return line("CloseSystemMenuLayer", value), false; }
+  bool OpenSaveMenu() override { return line("OpenSaveMenu"), menu_active; }
+  bool OpenLoadMenu() override { return line("OpenLoadMenu"), menu_active; }
+  bool IsSaveLoadMenuOpen() override { return false; }
+  bool IsSystemMenuActive() override { return menu_active; }
+
+  bool menu_active = false;
 };
 
 class system_screens_double_t : public system::system_screens_t, public journaling_t {

@@ -23,7 +23,7 @@
 #include "scenario/message/PageRender.h"
 #include "scenario/message/ReadRecords.h"
 #include "scenario/message/WindowFont.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/message/ButtonBar.h"
 #include "scenario/sprites/ISprite.h"
 #include "scenario/voice/Voice.h"
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -39,21 +39,11 @@ using message_test::Utf8;
 using message_test::Repeat;
 
 
-// What the windows ask of the parts still to come.
-struct steps_t : Script::scenario_steps_t {
-  std::vector<std::string> calls;
-  void DestroyButtonSprites() override { calls.push_back("DestroyButtonSprites"); }
-  void RebuildButtonSprites(const ISprite&) override { calls.push_back("RebuildButtonSprites"); }
-  void SetButtonSplitLine(int y) override { calls.push_back("SetButtonSplitLine " + std::to_string(y)); }
-  void RequestSnapshotAtPageEnd() override { calls.push_back("RequestSnapshotAtPageEnd"); }
-};
-
 class MessageWindows : public d3d_test::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
     fonts = test_support::install_recording_fonts();
-    Script::scenario_steps_slot().install(steps);
   }
   void TearDown() override {
     // The windows' textures and planes go before the device.
@@ -73,7 +63,6 @@ class MessageWindows : public d3d_test::DeviceTest {
   }
 
   std::shared_ptr<test_support::font_record_t> fonts;
-  std::shared_ptr<steps_t> steps = std::make_shared<steps_t>();
   d3d_test::PictureFiles files;
   test_support::log_capture_t log;
 };
@@ -95,8 +84,9 @@ TEST_F(MessageWindows, GeometryFromTheBaseSizeAndFromTheFramePoints) {
   ASSERT_TRUE(w.frameSprite);
   EXPECT_EQ(w.frameSprite->animation, "FRAME");
   EXPECT_EQ(w.frameSprite->y, 720.0f);
-  const std::vector<std::string> expected = {"RebuildButtonSprites", "SetButtonSplitLine 639"};
-  EXPECT_EQ(steps->calls, expected);
+  // The lower window's frame makes the button bar's sprites and its split line.
+  EXPECT_NE(Script::ButtonSprite(0), nullptr);
+  EXPECT_EQ(Script::ButtonSplitLine(), 639);
   EXPECT_EQ(Script::GetScenarioState().choiceBottomLimit, 2 * 557 - 720);
   // The upper window loads the lower one's frame first.
   Script::GetScenarioState().currentWindow = 1;
@@ -121,14 +111,15 @@ TEST_F(MessageWindows, FrameChangesOnlyWithNewNamesOrForce) {
   Frame({Point(1000, -30)});
   ASSERT_TRUE(Script::LoadMessageFrame());
   const ISprite* before = Script::CurrentWindow().frameSprite.get();
-  steps->calls.clear();
+  const ISprite* button = Script::ButtonSprite(0);
+  ASSERT_NE(button, nullptr);
   Script::SetFrame("", "", false);
   EXPECT_EQ(Script::CurrentWindow().frameSprite.get(), before);
-  EXPECT_TRUE(steps->calls.empty());
+  EXPECT_EQ(Script::ButtonSprite(0), button);
   Script::SetFrame("", "", true);
   EXPECT_FALSE(Script::CurrentWindow().frameSprite);
   EXPECT_FALSE(Script::MessageFrameLoaded());
-  EXPECT_EQ(steps->calls, std::vector<std::string>{"DestroyButtonSprites"});
+  EXPECT_EQ(Script::ButtonSprite(0), nullptr);
   ASSERT_TRUE(Script::LoadMessageFrame());
   EXPECT_EQ(Script::CurrentWindow().indicatorPoint.x, 1000);
   // New names rebuild both windows without force, and store them on the current one.
@@ -222,7 +213,8 @@ TEST_F(MessageWindows, ThePageEndShowsTheWindowAndEndsStrictWaits) {
   EXPECT_EQ(s.messageFade, 0.0f);
   EXPECT_TRUE(Script::GetVoicePlayback().replay);
   EXPECT_TRUE(Script::CurrentWindow().speakerName.empty());
-  EXPECT_EQ(steps->calls, (std::vector<std::string>{"RequestSnapshotAtPageEnd"}));
+  // The page end asked for a save snapshot.
+  EXPECT_EQ(s.snapshotRequested, 1);
   // The page was marked read (no script frame: the empty name).
   const Script::ReadTextRecord& read = Script::GetReadTextRecord();
   ASSERT_EQ(read.entries.size(), 1u);

@@ -84,12 +84,14 @@ TEST_F(SaveTest, ANormalSlotAsksBeforeItIsOverwritten) {
   EXPECT_EQ(slot_name(5), "second");
   EXPECT_EQ(dialog_mode, (std::vector<bool>{true, false, true, false, true, false}));
 
+  put(6, "an old picture", ".bmp");
   Script::GetData("third", "here", false, false, false, 0);
   EXPECT_EQ(Script::SaveGameData(40405, false, true), Script::kSaveDone) << "overwrite asks nothing";
   EXPECT_EQ(slot_name(5), "third");
   EXPECT_EQ(host::ui::answerer().asked().size(), 3u);
-  // A normal save writes its thumbnail from the snapshot.
-  EXPECT_EQ(steps->journal().back(), "WriteSnapshotThumbnail(5)");
+  // A normal save writes its thumbnail from the snapshot: with none taken
+  // (no device here) the old picture goes.
+  EXPECT_FALSE(exists(6, ".bmp"));
 }
 
 TEST_F(SaveTest, OnlySlotCommandsAreTakenAsSlots) {
@@ -194,7 +196,7 @@ TEST_F(SaveTest, ALoadRestoresTheGameRestartsTheScriptAndReplays) {
   files["\\g\\script\\story.scb"] =
       "function _story_exist_(l) return true end\n"
       "function _story_jump_(l) SetVar('jumped_to_' .. l, 1) end\n"
-      "function _story_loop_(l) return nil end\n";
+      "function _story_loop_(l) return 'r' end\n";
   files["\\g\\script\\_global.scb"] = "function load_init() SetVar('load_init', 1) end\n";
   open_api_ = [](lua_State* L) {
     lua_register(L, "SetVar", [](lua_State* S) {
@@ -219,7 +221,7 @@ TEST_F(SaveTest, ALoadRestoresTheGameRestartsTheScriptAndReplays) {
   replay = Script::ReplayRecord{};
   Script::SetSystemFlag(1, false);
   Script::SetSystemFlag(13, true);
-  steps->journal().clear();
+  screens->journal().clear();
   log.clear();
 
   ASSERT_EQ(Script::LoadGameData(Script::kLoadCommandFirst + 8, true), Script::kSaveDone);
@@ -231,8 +233,11 @@ TEST_F(SaveTest, ALoadRestoresTheGameRestartsTheScriptAndReplays) {
   EXPECT_TRUE(Script::GetScenarioMusicState().forceRestart);
   EXPECT_EQ(Script::GetVar("jumped_to_start"), 1) << "the script restarts at the saved label";
   EXPECT_EQ(Script::GetVar("load_init"), 1);
-  EXPECT_EQ(steps->journal(), (std::vector<std::string>{"ResetScenario()", "ReplayToSavedPoint()"}));
-  EXPECT_EQ(replay.pageCount, 3) << "the replay's target";
+  // The reset closed the system screens; the replay ran toward the saved page
+  // 3 and stopped when the script returned without a page.
+  EXPECT_EQ(screens->journal(), (std::vector<std::string>{"CloseAllTopLevelMenus()"}));
+  EXPECT_NE(log.text().find("the replay stops at page 0 of 3: the script ended"), std::string::npos);
+  EXPECT_FALSE(Script::Replaying());
   EXPECT_EQ(replay.choiceHistory, (std::vector<Script::ChoiceAnswer>{{2, 7}}));
   EXPECT_TRUE(host::ui::answerer().asked().empty());
   Script::GetScenarioMusicState().forceRestart = false;
@@ -263,11 +268,11 @@ TEST_F(SaveTest, AnUnreadableSaveChangesNothing) {
     SCOPED_TRACE(c.name);
     c.damage();
     Script::SetVar("gold", 9);
-    steps->journal().clear();
+    screens->journal().clear();
     host::ui::answerer().clear();
     EXPECT_EQ(Script::LoadGameData(Script::kLoadCommandFirst + 3, true), Script::kLoadUnreadable);
     EXPECT_EQ(Script::GetVar("gold"), 9);
-    EXPECT_TRUE(steps->journal().empty()) << "the game was not reset";
+    EXPECT_TRUE(screens->journal().empty()) << "the game was not reset";
     ASSERT_EQ(host::ui::answerer().asked().size(), 1u);
     EXPECT_EQ(host::ui::answerer().asked()[0].caption, cp932("警告！"));
     EXPECT_EQ(host::ui::answerer().asked()[0].text, "");
@@ -277,10 +282,11 @@ TEST_F(SaveTest, AnUnreadableSaveChangesNothing) {
 }
 
 TEST_F(SaveTest, TheInterruptSaveMovesToItsCompanionAndComesBackAtTheNextStart) {
+  put(111, "an old picture", ".bmp");
   ASSERT_EQ(Script::GetData("suspended", "here", true, false, true, 1), Script::kSaveDone);
   ASSERT_TRUE(exists(111));
   EXPECT_TRUE(Script::GetSaveSlotInfo(110).valid);
-  EXPECT_EQ(steps->journal().back(), "WriteSnapshotThumbnail(110)");
+  EXPECT_FALSE(exists(111, ".bmp")) << "the thumbnail was written from the (absent) snapshot";
   const std::string save = bytes(111);
 
   ASSERT_EQ(Script::LoadGameData(Script::kLoadCommandFirst + 110, false), Script::kSaveDone);

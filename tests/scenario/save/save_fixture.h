@@ -77,7 +77,7 @@ class SaveTest : public scenario_test::ScriptHostStart {
     test_support::fill_data_tables();
     ostrel::data::clear_game_data();
     Script::ScenarioHooks().enable_dialog_box = [this](bool on) { dialog_mode.push_back(on); };
-    steps = ostrel::test::scenario_steps_double_t::install();
+    screens = ostrel::test::scenario_screens_double_t::install();
     g_now_ns = 1'000'000'000;
     SetClockSource(&save_test_clock);
     host::ui::answerer().clear();
@@ -124,7 +124,7 @@ class SaveTest : public scenario_test::ScriptHostStart {
   static std::string cp932(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
 
   test_support::temp_roots_t roots;
-  std::shared_ptr<ostrel::test::scenario_steps_double_t> steps;
+  std::shared_ptr<ostrel::test::scenario_screens_double_t> screens;
   std::vector<bool> dialog_mode;
 };
 

@@ -24,6 +24,7 @@
 #include "scenario/ScriptVariables.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/SystemFlags.h"
+#include "scenario/scenario_screens.h"
 #include "scenario/scenario_steps.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
@@ -42,9 +43,13 @@ struct counting_steps_t : Script::scenario_steps_t {
   // The timelines' step hands every positive step on to the Live2D
   // interactions: one call a frame.
   void UpdateLive2DInteractions(double) override { ++timelines; }
-  void UpdateSnapshotState() override { ++snapshots; }
-  void ResetScenario() override { ++resets; }
-  int timelines = 0, snapshots = 0, resets = 0;
+  int timelines = 0;
+};
+
+// Counts the scenario resets: each closes the system screens first.
+struct counting_screens_t : Script::scenario_screens_t {
+  void CloseAllTopLevelMenus() override { ++resets; }
+  int resets = 0;
 };
 
 class Story : public test_support::StoryHarness {
@@ -196,8 +201,8 @@ TEST_F(Story, TheCancelLabelTurnsCancelKeysIntoTheCancelInput) {
 }
 
 TEST_F(Story, FromStartScriptRestartsAtTheRestartLabelAfterTheStep) {
-  auto steps = std::make_shared<counting_steps_t>();
-  Script::scenario_steps_slot().install(steps);
+  auto steps = std::make_shared<counting_screens_t>();
+  Script::scenario_screens_slot().install(steps);
   script("start", std::string(kCount) +
                       "if label == 'top' then _FromStartScript() return nil end\n"
                       "SetVar('restarted', 1)\nreturn nil",
@@ -312,11 +317,16 @@ TEST_F(StoryOnHost, AnOpenDialogIdlesTheScriptWhileTimelinesAndVoicesStep) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(GetFocus(), GetDlgItem(dialog, kFocusEdit));
   const int timelines = steps->timelines;
-  const int snapshots = steps->snapshots;
-  for (int i = 0; i < 30; ++i) frame();
+  // The snapshot decision reads (and clears) the waits' requests every frame.
+  int snapshots = 0;
+  for (int i = 0; i < 30; ++i) {
+    state().snapshotRequestWord = 0x10000;
+    frame();
+    snapshots += state().snapshotRequestWord == 0 ? 1 : 0;
+  }
   EXPECT_EQ(loops(), 1);  // the script stands still
   EXPECT_EQ(steps->timelines, timelines + 30);
-  EXPECT_EQ(steps->snapshots, snapshots + 30);
+  EXPECT_EQ(snapshots, 30);
   EXPECT_NEAR(Script::BackVoiceChannelMap()[3].checkTimer, 10 - 30 * kFrame, 1e-9);
 
   DestroyWindow(dialog);

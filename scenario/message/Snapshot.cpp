@@ -1,0 +1,191 @@
+#include "scenario/message/Snapshot.h"
+
+#include <algorithm>
+
+#include "base/installed.h"
+#include "base/log_print.h"
+#include "platform/d3d/d3d_application.h"
+#include "platform/d3d/d3d_texture.h"
+#include "scenario/ScenarioState.h"
+#include "scenario/layer/Layers.h"
+#include "scenario/message/MessageWindow.h"
+#include "scenario/save/SaveContainer.h"
+#include "scenario/save/SlotFiles.h"
+
+namespace Script {
+
+namespace {
+
+// A transition up to this long holds the snapshot back; a longer one is
+// scenery (a slow pan) that the thumbnail may show half-way.
+constexpr double kLongestTransition = 3.0;
+
+struct Snapshots {
+  com_ptr<D3DTexture> snapshot;  // the last one taken (shares the capture)
+  com_ptr<D3DTexture> capture;   // drawn into, kept until the size changes
+  bool small = false;            // the last one was taken small
+  std::int32_t captureSmall = 0;  // flag 25 when the capture texture was made
+};
+
+Snapshots& SnapshotStore() {
+  static Snapshots snapshots;
+  static const bool registered = (ostrel::on_restore([] { snapshots = Snapshots{}; }), true);
+  (void)registered;
+  return snapshots;
+}
+
+bool Transitioning(const std::vector<TimelineCommand>& timeline) {
+  return std::any_of(timeline.begin(), timeline.end(), [](const TimelineCommand& c) {
+    return c.duration > 0 && c.duration <= kLongestTransition;
+  });
+}
+
+bool SceneBusy() {
+  for (const LayerEntry& e : Layers()) {
+    if (e.snapshotExempt) continue;
+    if (e.picture && Transitioning(e.picture->timeline)) return true;
+    if (e.sprite && Transitioning(e.sprite->timeline)) return true;
+  }
+  return false;
+}
+
+bool MakeCaptureTexture(Snapshots& st, bool small) {
+  IDirect3DDevice9* d = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  if (!d) return false;
+  const UINT width = small ? 32 : 256;
+  const UINT height = std::min<UINT>(width, width * 720 / 1280);
+  D3DTexture* raw = nullptr;
+  HRESULT hr = D3DTexture::CreateNew(&raw, width, height, D3DUSAGE_RENDERTARGET, D3DFMT_X1R5G5B5, D3DPOOL_DEFAULT);
+  if (FAILED(hr) || !raw)
+    hr = D3DTexture::CreateNew(&raw, width, height, D3DUSAGE_RENDERTARGET,
+                               g_D3DApplication->presentParameters.BackBufferFormat, D3DPOOL_DEFAULT);
+  st.capture = com_ptr<D3DTexture>::attach(raw);
+  return SUCCEEDED(hr) && st.capture && st.capture->Texture2D();
+}
+
+}  // namespace
+
+void RequestSnapshotAtPageEnd() {
+  ScenarioState& s = GetScenarioState();
+  if ((s.snapshotArmed || !s.snapshotHold) && !s.snapshotSuppressed) s.snapshotRequested = 1;
+  s.snapshotArmed = s.snapshotHold ? 0 : 1;
+}
+
+void UpdateSnapshotState() {
+  ScenarioState& s = GetScenarioState();
+  s.snapshotBusy = SceneBusy() ? 1 : 0;
+  const std::uint32_t waits = s.snapshotRequestWord >> 16;
+  s.snapshotRequestWord = 0;
+  s.snapshotRequestedByWait = waits != 0 ? 1 : 0;
+  if (waits != 0) {
+    s.thumbnailWritePending = 0;
+    return;
+  }
+  const bool still = !s.snapshotBusy && !s.systemScreenOpen && !s.snapshotSuppressed;
+  s.thumbnailWritePending = still ? 1 : 0;
+  // A request lives only through a still frame: one made during a
+  // transition is dropped, and the first still frame asks again while the
+  // hold allows it.
+  s.snapshotRequested = still && (s.snapshotRequested || s.snapshotArmed || !s.snapshotHold) ? 1 : 0;
+}
+
+void ServeSnapshotRequest() {
+  if (GetScenarioState().snapshotRequested) TakeSaveSnapshot();
+}
+
+void TakeSaveSnapshot() {
+  ScenarioState& s = GetScenarioState();
+  s.snapshotText = s.pageText;
+  s.snapshotRequested = 0;
+  s.pageTextReset = 1;
+  CaptureSnapshot();
+  if (!s.thumbnailWritePending) return;
+  s.thumbnailWritePending = 0;
+  std::vector<int>& slots = GetSaveContainerState().pendingThumbnailSlots;
+  while (!slots.empty()) {
+    const int slot = slots.back();
+    slots.pop_back();
+    DeleteSlotThumbnail(slot);
+    WriteSnapshotThumbnail(slot);
+  }
+}
+
+bool CaptureSnapshot() {
+  Snapshots& st = SnapshotStore();
+  const ScenarioState& s = GetScenarioState();
+  if (s.smallSnapshot != st.captureSmall) {
+    st.capture.reset();
+    st.captureSmall = s.smallSnapshot;
+  }
+  if (!st.capture && !MakeCaptureTexture(st, s.smallSnapshot != 0)) {
+    st.capture.reset();
+    print_log("%s:%s: error. no texture to take the snapshot into", "script", "CaptureSnapshot");
+    return false;
+  }
+  IDirect3DDevice9* d = g_D3DApplication->device;
+  const D3DPRESENT_PARAMETERS& pp = g_D3DApplication->presentParameters;
+  const RECT picture = Metrics().picture;
+  RECT from{std::max<LONG>(picture.left, 0), std::max<LONG>(picture.top, 0),
+            std::min<LONG>(picture.right, static_cast<LONG>(pp.BackBufferWidth)),
+            std::min<LONG>(picture.bottom, static_cast<LONG>(pp.BackBufferHeight))};
+  const LONG W = static_cast<LONG>(st.capture->surfaceWidth), H = static_cast<LONG>(st.capture->surfaceHeight);
+  RECT to{0, 0, std::min<LONG>(W, W * 1280 / 720), std::min<LONG>(H, W * 720 / 1280)};
+  com_ptr<IDirect3DSurface9> back, level;
+  HRESULT hr = from.right > from.left && from.bottom > from.top ? S_OK : E_FAIL;
+  if (SUCCEEDED(hr)) hr = d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put());
+  if (SUCCEEDED(hr)) hr = st.capture->Texture2D()->GetSurfaceLevel(0, level.put());
+  if (SUCCEEDED(hr)) hr = d->StretchRect(back.get(), &from, level.get(), &to, D3DTEXF_NONE);
+  if (FAILED(hr)) {
+    // The thumbnail of the last snapshot stands.
+    print_log("%s:%s: error. the back buffer cannot be read; the last snapshot stays", "script", "CaptureSnapshot");
+    return false;
+  }
+  st.snapshot = st.capture;
+  st.small = s.smallSnapshot != 0;
+  return true;
+}
+
+bool WriteSnapshotThumbnail(int slot) {
+  const Snapshots& st = SnapshotStore();
+  return SaveSlotThumbnail(slot, st.snapshot.get(), GetScenarioState().snapshotText.c_str(), st.small) == 0;
+}
+
+void SnapshotForSave(bool now) {
+  ScenarioState& s = GetScenarioState();
+  if (!now) {
+    if (s.snapshotRequested) TakeSaveSnapshot();
+    return;
+  }
+  const std::int32_t hold = s.snapshotHold, suppressed = s.snapshotSuppressed;
+  s.snapshotHold = 0;
+  s.snapshotSuppressed = 0;
+  s.snapshotRequested = 1;
+  s.snapshotArmed = 1;
+  UpdateSnapshotState();
+  if (s.snapshotRequested) TakeSaveSnapshot();
+  s.snapshotHold = hold;
+  s.snapshotSuppressed = suppressed;
+}
+
+void RequestSnapshotForSave(bool now) {
+  ScenarioState& s = GetScenarioState();
+  if (!now) {
+    RequestSnapshotAtPageEnd();
+    return;
+  }
+  s.snapshotRequested = 1;
+  s.snapshotArmed = 1;
+}
+
+D3DTexture* SnapshotTexture() { return SnapshotStore().snapshot.get(); }
+bool SnapshotSmall() { return SnapshotStore().small; }
+
+void ReleaseSnapshots() {
+  SnapshotStore() = Snapshots{};
+  ScenarioState& s = GetScenarioState();
+  s.snapshotText.clear();
+  s.pageText.clear();
+  GetSaveContainerState().pendingThumbnailSlots.clear();
+}
+
+}  // namespace Script

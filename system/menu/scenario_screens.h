@@ -1,0 +1,25 @@
+// The system screens as the scenario reaches them (its button bar and its
+// reset): the service the system screens install over the scenario's neutral
+// scenario_screens_t.
+#pragma once
+
+#include "scenario/scenario_screens.h"
+
+namespace ostrel::system {
+
+class scenario_menus_t : public Script::scenario_screens_t {
+ public:
+  void CloseAllTopLevelMenus() override;
+  void OnSaveLoadCommand(int command, int ask, int report) override;
+  bool ToggleSystemMenu() override;
+  bool CloseSystemMenuLayer(int value) override;
+  bool OpenSaveMenu() override;
+  bool OpenLoadMenu() override;
+  bool IsSaveLoadMenuOpen() override;
+  bool IsSystemMenuActive() override;
+};
+
+// Installs scenario_menus_t unless a test installed its own.
+void InstallScenarioScreens();
+
+}  // namespace ostrel::system
