@@ -53,8 +53,6 @@ bool Overlaps(int direction, const RECT& a, const RECT& b) {
   return a.top <= b.bottom && b.top <= a.bottom;
 }
 
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 // A click where the pointer is (client pixels).
 void PostClick(HWND window, bool left, POINT at) {
   const LPARAM where = MAKELPARAM(at.x, at.y);

@@ -21,6 +21,9 @@ float Ease(std::int32_t index, double t);
 bool EaseTakesRoot(std::int32_t index);
 
 // One selectable item as the cursor sees it.
+// Whether the point lies in the rectangle (right and bottom edges outside).
+inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
 struct CursorCell {
   std::int32_t x = 0, y = 0;  // centre
   RECT rect{};

@@ -43,8 +43,6 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
   return true;
 }
 
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 bool Valid(const TitleState& s, std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < s.items.size(); }
 
 std::int32_t TopmostAt(const TitleState& s, POINT p, bool needLeft) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/fs/fs.h"
+#include "scenario/ScenarioState.h"
 #include "scenario/ScriptVariables.h"
 #include "system/title/gallery.h"
 #include "system/title/staff_roll.h"
