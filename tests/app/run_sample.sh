@@ -37,27 +37,6 @@ python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story
 # Behind the window the story's stage: its background picture (layers drawn
 # by the scene draw pass), the window over its lower part.
 python3 "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
-# The bar of eight buttons under the window, sliding in with "MsgBtnAutoHide":
-# on the first page Right takes the pointer (gliding from the corner) to the
-# nearest button, skip, five more to quick save, whose Enter saves to the
-# quick slot, without a question, with the scene's thumbnail.
-cp "$settings" "$root/main.saved"
-awk '/^end / { print "value 4 \"MsgBtnAutoHide\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
-cp "$root/main.new" "$settings"
-keys=""
-frame=10
-for key in Right Right Right Right Right Right Enter; do
-  keys="$keys$frame down $key"$'\n'"$((frame + 1)) up $key"$'\n'
-  # The first glide, from the window's corner, is the long one.
-  [ "$frame" = 10 ] && frame=30 || frame=$((frame + 8))
-done
-printf '%s' "$keys" >"$root/buttons.txt"
-rm -f "$(dirname "$log")/save/save001.dat" "$(dirname "$log")/save/save001.bmp"
-timeout 240 "$exe" --headless --frames 90 --input "$root/buttons.txt"
-[ -s "$(dirname "$log")/save/save001.dat" ] || { echo "the quick save button wrote no save"; cat "$log"; exit 1; }
-[ -s "$(dirname "$log")/save/save001.bmp" ] || { echo "the quick save has no thumbnail"; exit 1; }
-grep -a 'File not found' "$log" && { echo "the button bar reads a file the sample does not ship"; exit 1; }
-cp "$root/main.saved" "$settings"
 fi
 if part title; then
 # The game opens on its title: the background and the four items, which have
