@@ -103,6 +103,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::unique_ptr<stop_the_world_t> stop_the_world;
     std::int32_t turn_stop = 0;
     std::int32_t last_value = 0;
+    // The level of the floor map the detection effects last set (0: none);
+    // forgetting the map clears it.
+    std::int32_t map_level = 0;
 
     // Word 0 = the four fixed words and every listed condition's flags.
     void merge_flags();
@@ -310,6 +313,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // The chance that a special enemy leaves a goods item when it falls: the
     // default, then one each for the floor codes 0x25100008 to 0x2510000A.
     float goods_chance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Bit 0: the floor's map cannot be forgotten.
+    std::uint32_t map_flags = 0;
   } floor_settings;
   // While set, hostile units cannot act and nothing spawns.
   bool frozen = false;

@@ -62,7 +62,9 @@ inline constexpr int summon_shuffle_0 = 20;
 inline constexpr int summon_shuffle_1 = 21;
 inline constexpr int use = 22;  // random turns, reactions and breakage of a use
 inline constexpr int treasure = 23;  // what a treasure unit leaves
-// Words 24, 25 and 29 have no reader yet.
+inline constexpr int sweets = 24;     // the kind a sweets item turns into
+inline constexpr int cremation = 25;  // which goods a cremation burns
+// Word 29 has no reader yet.
 inline constexpr int kotodama = 26;
 inline constexpr int youkon = 27;
 inline constexpr int youriki = 28;
@@ -132,6 +134,8 @@ struct dungeon_record_t {
     return stream(index == 0 ? stream_word::summon_shuffle_0 : stream_word::summon_shuffle_1);
   }
   Xorshift::xorshift_t<32>& use_rng() { return stream(stream_word::use); }
+  Xorshift::xorshift_t<32>& sweets_rng() { return stream(stream_word::sweets); }
+  Xorshift::xorshift_t<32>& cremation_rng() { return stream(stream_word::cremation); }
   Xorshift::xorshift_t<32>& kotodama_rng() { return stream(stream_word::kotodama); }
   Xorshift::xorshift_t<32>& youkon_rng() { return stream(stream_word::youkon); }
   Xorshift::xorshift_t<32>& youriki_rng() { return stream(stream_word::youriki); }

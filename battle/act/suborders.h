@@ -354,6 +354,8 @@ class reset_marker_t : public update_marker_t {
   void run(Interface::interface_t& facade, stage_t& stage, const timing_t& timing) override;
 
   std::uint32_t serial = 0;
+  // When not empty, the markers of these serials are reset instead.
+  std::set<std::uint32_t> serials;
 };
 
 class hide_marker_t : public suborder_t {

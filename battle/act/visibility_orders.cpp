@@ -92,7 +92,7 @@ void update_marker_t::run(Interface::interface_t& facade, stage_t& stage, const 
 void reset_marker_t::run(Interface::interface_t& facade, stage_t& stage, const timing_t& timing) {
   handle_t n = point_node(stage, timing, 3);
   if (with_value) n = facade.push_after(n, facade.set_detect_value(value));
-  facade.push_after(n, facade.reset_marker({serial}));
+  facade.push_after(n, serials.empty() ? facade.reset_marker({serial}) : facade.reset_marker(serials));
 }
 
 void hide_marker_t::run(Interface::interface_t& facade, stage_t& stage, const timing_t& timing) {

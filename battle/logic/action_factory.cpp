@@ -7,6 +7,9 @@
 #include "battle/logic/ai_check_usage.h"
 #include "battle/logic/attack.h"
 #include "battle/logic/condition_actions.h"
+#include "battle/logic/item_effect_actions.h"
+#include "battle/logic/item_loss_actions.h"
+#include "battle/logic/knowledge_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/summons.h"
 #include "battle/logic/usage_rate.h"
@@ -47,25 +50,25 @@ constexpr std::array kinds{
     action_kind_t{11, nullptr, hit},
     action_kind_t{12, &make_of<summon_t>, before},
     action_kind_t{13, nullptr, 0},
-    action_kind_t{14, nullptr, before},
-    action_kind_t{15, nullptr, before},
-    action_kind_t{16, nullptr, before},
-    action_kind_t{17, nullptr, before},
-    action_kind_t{18, nullptr, before},
-    action_kind_t{19, nullptr, before},
+    action_kind_t{14, &make_of<refine_t>, before},
+    action_kind_t{15, &make_of<append_t>, before},
+    action_kind_t{16, &make_of<detector_t>, before, &per_target<&detector_ai_check>},
+    action_kind_t{17, &make_of<retreat_t>, before},
+    action_kind_t{18, &make_of<cremation_t>, before},
+    action_kind_t{19, &make_of<remove_t>, before},
     action_kind_t{20, nullptr, before},
     action_kind_t{21, nullptr, after},
     action_kind_t{22, nullptr, 0},
     action_kind_t{23, nullptr, hit},
     action_kind_t{24, nullptr, 0},
-    action_kind_t{25, nullptr, 0},
+    action_kind_t{25, &make_of<rev_log_t>, 0},
     action_kind_t{26, nullptr, 0},
-    action_kind_t{27, nullptr, before},
+    action_kind_t{27, &make_of<forget_map_t>, before},
     action_kind_t{28, &make_of<inflict_t>, before | uncounted},
-    action_kind_t{29, nullptr, 0},
+    action_kind_t{29, &make_of<forget_item_t>, 0, &per_target<&forget_item_ai_check>},
     action_kind_t{30, &make_of<hit_t>, hit},
     action_kind_t{31, nullptr, before},
-    action_kind_t{32, nullptr, 0},
+    action_kind_t{32, &make_of<drop_items_t>, 0, &per_target<&drop_items_ai_check>},
     action_kind_t{34, nullptr, 0},
     action_kind_t{35, nullptr, hit},
     action_kind_t{36, nullptr, hit},
@@ -87,17 +90,17 @@ constexpr std::array kinds{
     action_kind_t{63, nullptr, before, &add_trap_fr_ai_check},
     action_kind_t{65, &make_of<usage_rate_t>, 0, &usage_rate_check},
     action_kind_t{66, nullptr, before},
-    action_kind_t{67, nullptr, before},
-    action_kind_t{68, nullptr, before},
+    action_kind_t{67, &make_of<jamming_t>, before},
+    action_kind_t{68, &make_of<drop_equip_t>, before},
     action_kind_t{69, nullptr, before},
-    action_kind_t{70, nullptr, hit},
+    action_kind_t{70, &make_of<unequip_t>, hit},
     action_kind_t{71, &make_of<r_summon_t>, before},
     action_kind_t{72, nullptr, before},
     action_kind_t{73, nullptr, 0},
     action_kind_t{75, &make_of<s_summon_t>, before},
     action_kind_t{76, nullptr, before},
     action_kind_t{77, nullptr, 0},
-    action_kind_t{78, nullptr, before},
+    action_kind_t{78, &make_of<sweets_t>, before},
     action_kind_t{79, nullptr, before},
     action_kind_t{80, nullptr, hit},
 };

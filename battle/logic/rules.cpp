@@ -10,8 +10,6 @@ bool action_rules_t::passive_116_filter(const unit::unit_t&, const unit::unit_t&
 bool action_rules_t::passive_130_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
 void action_rules_t::order_attack_targets(std::vector<unit_status_t*>&, const info::skillinf_t&) {}
 void action_rules_t::apply_passive_112(unit::unit_t&, const info::skillinf_t&, act::action_t&) {}
-bool action_rules_t::drop_carried_item(act::action_t&, unit::unit_t&, const data::item_t&) { return false; }
-bool action_rules_t::drop_carried_item(orders_t&, unit::unit_t&, const data::item_t&) { return false; }
 
 rules_t make_rules() {
   return {std::make_shared<action_rules_t>(), std::make_shared<condition_rules_t>()};

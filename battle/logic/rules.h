@@ -82,10 +82,6 @@ class action_rules_t {
   // What the user's passive 112 entries add to a use's order (the effect row
   // it shows).
   virtual void apply_passive_112(unit::unit_t& user, const info::skillinf_t& record, act::action_t& order);
-  // Drops an item a unit carried onto the floor near it: true when it lies
-  // there (the order, or the list, shows the drop); false keeps it carried.
-  virtual bool drop_carried_item(act::action_t& order, unit::unit_t& unit, const data::item_t& item);
-  virtual bool drop_carried_item(orders_t& orders, unit::unit_t& unit, const data::item_t& item);
 };
 
 // The condition steps (the changes of a unit's conditions are built in

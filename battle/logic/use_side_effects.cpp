@@ -1,4 +1,3 @@
-#include "battle/logic/rules.h"
 #include "battle/logic/use_side_effects.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "battle/act/orders.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/item_loss_actions.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_values.h"
@@ -126,7 +126,7 @@ void drop_carried(Shown& shown, unit::unit_t& hidden) {
   if (!enemy) return;
   std::deque<data::item_t> kept;
   for (const data::item_t& item : enemy->take_carried())
-    if (item.id != 0 && !rules_of(hidden).actions->drop_carried_item(shown, hidden, item)) kept.push_back(item);
+    if (item.id != 0 && !drop_carried_item(shown, hidden, item)) kept.push_back(item);
   // Carrying puts an item in front: back to front keeps the old order.
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) enemy->carry(*it);
 }

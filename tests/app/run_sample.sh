@@ -9,12 +9,12 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in eight parts, each with runs of its own, so that ctest
+# The checks fall in nine parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "backlog", "battle", "hunters",
-# "detour", "command line" and "start", named as the third argument; without
-# one every part runs in turn. The game opens on its title, whose new-game
-# item the prelude's first keys choose. In "hunters" three bats come for the
-# waiting party.
+# "scatter", "detour", "command line" and "start", named as the third
+# argument; without one every part runs in turn. The game opens on its
+# title, whose new-game item the prelude's first keys choose. In "hunters"
+# three bats come for the waiting party.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -100,7 +100,7 @@ grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop cl
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
-grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 9 units (btUnit)' "$log" ||
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 10 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" ||
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
@@ -161,6 +161,25 @@ grep -q '^battle: 3 hunting Bats placed' "$log" || { echo "the hunting bats were
 grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage' "$log" ||
   { echo "no enemy struck the party"; cat "$log"; exit 1; }
 grep -Eq '^battle log: Bat takes [0-9]+ damage' "$log" || { echo "no companion struck a bat"; cat "$log"; exit 1; }
+fi
+if part scatter; then
+# A snare lies beside the player on the first floor (seed 1): once the
+# floor's caption has gone the player steps onto it, and the belongings that
+# are not worn scatter onto the cells around; the battle log names them.
+snare_dir=Down
+cat >"$root/own.txt" <<'STEP'
+100 down DIR
+105 up DIR
+STEP
+{ cat "$prelude"; awk -v s=249 -v d="$snare_dir" '{ $1 += s; sub("DIR", d); print }' "$root/own.txt"; } >"$root/scatter.txt"
+timeout 240 "$exe" --headless --seed 1 --frames 480 --input "$root/scatter.txt"
+grep -q '^battle: Snare placed 1 cell(s) south of the player' "$log" ||
+  { echo "the snare is not south of the player"; cat "$log"; exit 1; }
+grep -q '^battle log: You step on the Snare.' "$log" || { echo "the player did not step on the snare"; cat "$log"; exit 1; }
+grep -q "^battle log: The party's belongings scatter!" "$log" ||
+  { echo "the snare scattered nothing"; cat "$log"; exit 1; }
+grep -q '^battle log: Healing herb x3 fall nearby.' "$log" || { echo "the herbs did not fall nearby"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the scatter reads a file the sample does not ship"; exit 1; }
 fi
 if part detour; then
 # The story once more with the question's second answer: its detour ends on

@@ -50,7 +50,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   // The target filters over passives 116 and 130 answer these.
   bool filter_116 = false;
   bool filter_130 = false;
-  bool item_dropped = false;
 
   // ---- the action rules ----
   void clear_rule_cache() override { note("clear_rule_cache"); }
@@ -70,14 +69,6 @@ class rules_double_t : public battle::logic::action_rules_t,
   }
   void apply_passive_112(battle::unit::unit_t& user, const info::skillinf_t& record, battle::act::action_t&) override {
     note("apply_passive_112", serial_of(user), record.id);
-  }
-  bool drop_carried_item(battle::act::action_t&, battle::unit::unit_t& unit, const data::item_t& item) override {
-    note("drop_carried_item", serial_of(unit), item.id);
-    return item_dropped;
-  }
-  bool drop_carried_item(orders_t&, battle::unit::unit_t& unit, const data::item_t& item) override {
-    note("drop_carried_item", serial_of(unit), item.id);
-    return item_dropped;
   }
 
   // ---- the condition steps ----
