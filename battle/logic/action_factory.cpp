@@ -8,6 +8,7 @@
 #include "battle/logic/attack.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/plain_hit.h"
+#include "battle/logic/restore_actions.h"
 #include "battle/logic/summons.h"
 #include "battle/logic/usage_rate.h"
 #include "data/info_records.h"
@@ -37,12 +38,12 @@ constexpr std::uint8_t uncounted = mixin_uncounted;
 // conformance test holds the class to them the day it lands.
 constexpr std::array kinds{
     action_kind_t{2, &make_of<attack_t>, hit | before | uncounted, &per_target<&attack_ai_check>},
-    action_kind_t{3, nullptr, 0},
+    action_kind_t{3, &make_of<repair_t>, 0, &per_target<&repair_ai_check>},
     action_kind_t{4, &make_of<condition_t>, hit, &per_target<&condition_ai_check>},
     action_kind_t{5, &make_of<refresh_t>, after, &per_target<&refresh_ai_check>},
     action_kind_t{6, &make_of<balloon_t>, 0},
     action_kind_t{7, nullptr, before},
-    action_kind_t{8, nullptr, hit},
+    action_kind_t{8, &make_of<level_t>, hit},
     action_kind_t{9, nullptr, hit},
     action_kind_t{11, nullptr, hit},
     action_kind_t{12, &make_of<summon_t>, before},
@@ -59,7 +60,7 @@ constexpr std::array kinds{
     action_kind_t{23, nullptr, hit},
     action_kind_t{24, nullptr, 0},
     action_kind_t{25, nullptr, 0},
-    action_kind_t{26, nullptr, 0},
+    action_kind_t{26, &make_of<down_mtg_t>, 0},
     action_kind_t{27, nullptr, before},
     action_kind_t{28, &make_of<inflict_t>, before | uncounted},
     action_kind_t{29, nullptr, 0},
@@ -80,7 +81,7 @@ constexpr std::array kinds{
     action_kind_t{52, nullptr, before},
     action_kind_t{55, nullptr, before | after},
     action_kind_t{56, nullptr, before},
-    action_kind_t{58, nullptr, after},
+    action_kind_t{58, &make_of<add_tp_t>, after},
     action_kind_t{59, nullptr, before},
     action_kind_t{61, &make_of<copy_conditions_t>, 0, &per_target<&copy_conditions_ai_check>},
     action_kind_t{62, nullptr, hit},
