@@ -7,6 +7,7 @@
 #include "battle/logic/ai_check_usage.h"
 #include "battle/logic/attack.h"
 #include "battle/logic/condition_actions.h"
+#include "battle/logic/curse_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/restore_actions.h"
 #include "battle/logic/summons.h"
@@ -44,7 +45,7 @@ constexpr std::array kinds{
     action_kind_t{6, &make_of<balloon_t>, 0},
     action_kind_t{7, nullptr, before},
     action_kind_t{8, &make_of<level_t>, hit},
-    action_kind_t{9, nullptr, hit},
+    action_kind_t{9, &make_of<curse_t>, hit, &per_target<&curse_ai_check>},
     action_kind_t{11, nullptr, hit},
     action_kind_t{12, &make_of<summon_t>, before},
     action_kind_t{13, nullptr, 0},
@@ -57,7 +58,7 @@ constexpr std::array kinds{
     action_kind_t{20, nullptr, before},
     action_kind_t{21, nullptr, after},
     action_kind_t{22, nullptr, 0},
-    action_kind_t{23, nullptr, hit},
+    action_kind_t{23, &make_of<oust_t>, hit, &per_target<&oust_ai_check>},
     action_kind_t{24, nullptr, 0},
     action_kind_t{25, nullptr, 0},
     action_kind_t{26, &make_of<down_mtg_t>, 0},
@@ -69,7 +70,7 @@ constexpr std::array kinds{
     action_kind_t{32, nullptr, 0},
     action_kind_t{34, nullptr, 0},
     action_kind_t{35, nullptr, hit},
-    action_kind_t{36, nullptr, hit},
+    action_kind_t{36, &make_of<appraise_t>, hit},
     action_kind_t{37, nullptr, hit},
     action_kind_t{38, nullptr, 0},
     action_kind_t{41, nullptr, 0},
@@ -99,8 +100,8 @@ constexpr std::array kinds{
     action_kind_t{76, nullptr, before},
     action_kind_t{77, nullptr, 0},
     action_kind_t{78, nullptr, before},
-    action_kind_t{79, nullptr, before},
-    action_kind_t{80, nullptr, hit},
+    action_kind_t{79, &make_of<decurse_t>, before},
+    action_kind_t{80, &make_of<append_vital_t>, hit},
 };
 
 static_assert(std::is_sorted(kinds.begin(), kinds.end(),
