@@ -11,6 +11,7 @@
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/restore_actions.h"
 #include "battle/logic/summons.h"
+#include "battle/logic/theft_actions.h"
 #include "battle/logic/usage_rate.h"
 #include "data/info_records.h"
 
@@ -71,7 +72,7 @@ constexpr std::array kinds{
     action_kind_t{34, nullptr, 0},
     action_kind_t{35, nullptr, hit},
     action_kind_t{36, &make_of<appraise_t>, hit},
-    action_kind_t{37, nullptr, hit},
+    action_kind_t{37, &make_of<steal_t>, hit, &steal_ai_check},
     action_kind_t{38, nullptr, 0},
     action_kind_t{41, nullptr, 0},
     action_kind_t{42, nullptr, after},
@@ -85,7 +86,7 @@ constexpr std::array kinds{
     action_kind_t{58, &make_of<add_tp_t>, after},
     action_kind_t{59, nullptr, before},
     action_kind_t{61, &make_of<copy_conditions_t>, 0, &per_target<&copy_conditions_ai_check>},
-    action_kind_t{62, nullptr, hit},
+    action_kind_t{62, &make_of<take_t>, hit, &per_target<&take_ai_check>},
     action_kind_t{63, nullptr, before, &add_trap_fr_ai_check},
     action_kind_t{65, &make_of<usage_rate_t>, 0, &usage_rate_check},
     action_kind_t{66, nullptr, before},

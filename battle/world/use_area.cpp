@@ -31,7 +31,7 @@ namespace ostrel::battle {
 namespace {
 
 using stratum::point_t;
-using cells_t = std::vector<point_t>;
+using point_cells_t = std::vector<point_t>;
 
 constexpr std::int32_t whole_room = 0x220000F0;
 constexpr std::int32_t whole_room_but_self = 0x220000F5;
@@ -48,14 +48,14 @@ bool row_bit(const info::skillinf_t& row, std::size_t byte, unsigned bit) {
 // preview never draws.
 std::int32_t shown_range(std::int32_t id) { return id == unit_drawn_a || id == unit_drawn_b ? whole_room : id; }
 
-void append_cells_of(cells_t& out, const stratum::rect_t& area) {
+void append_cells_of(point_cells_t& out, const stratum::rect_t& area) {
   for (std::int32_t y = area.y0; y < area.y1; ++y)
     for (std::int32_t x = area.x0; x < area.x1; ++x) out.push_back({x, y});
 }
 
 bool by_row(const point_t& a, const point_t& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
 
-void sort_cells(cells_t& cells) {
+void sort_point_cells(point_cells_t& cells) {
   std::sort(cells.begin(), cells.end(), by_row);
   cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
@@ -164,18 +164,18 @@ camp::use_area_t io_t::build_use_area(const info::skillinf_t* row, const data::i
   const std::int32_t r2 = second_range(*row);
   if ((first_range(*row) == whole_room || first_range(*row) == whole_room_but_self) &&
       (r2 == unit_drawn_a || r2 == unit_drawn_b || r2 == whole_room)) {
-    cells_t bodies;
+    point_cells_t bodies;
     for (const auto& group : found.areas)
       for (const auto& u : group.units)
         if (u) append_cells_of(bodies, u->area);
-    sort_cells(bodies);
+    sort_point_cells(bodies);
     found.cells = std::move(bodies);
   }
   choose_use_cells(*player, found);
 
-  cells_t x, b, c;
+  point_cells_t x, b, c;
   if (!row_bit(*row, 83, 3)) {
-    cells_t& target = preview ? x : b;
+    point_cells_t& target = preview ? x : b;
     if (found.areas.size() == 1 && !found.areas.front().cells.empty()) {
       logic::effect_area_t& group = found.areas.front();
       point_t nearest = stratum::none_point;
@@ -183,7 +183,7 @@ camp::use_area_t io_t::build_use_area(const info::skillinf_t* row, const data::i
         std::int64_t best = 0;
         for (const auto& u : group.units) {
           if (!u) continue;
-          cells_t own;
+          point_cells_t own;
           append_cells_of(own, u->area);
           for (const point_t& p : own) {
             if (std::find(group.cells.begin(), group.cells.end(), p) == group.cells.end()) continue;
@@ -223,10 +223,10 @@ camp::use_area_t io_t::build_use_area(const info::skillinf_t* row, const data::i
   // A mark on a cell the floor lacks would float in the void.
   std::erase_if(b, [floor](const point_t& p) { return !cell_exists(floor, p); });
   const bool b_by_distance = row_bit(*row, 83, 3);
-  sort_cells(x);
-  if (!b_by_distance) sort_cells(b);
-  sort_cells(c);
-  cells_t a;
+  sort_point_cells(x);
+  if (!b_by_distance) sort_point_cells(b);
+  sort_point_cells(c);
+  point_cells_t a;
   for (const point_t& p : x)
     if (std::find(b.begin(), b.end(), p) == b.end()) a.push_back(p);
 
