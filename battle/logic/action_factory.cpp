@@ -6,6 +6,7 @@
 
 #include "battle/logic/ai_check_usage.h"
 #include "battle/logic/attack.h"
+#include "battle/logic/capture_actions.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/curse_actions.h"
 #include "battle/logic/plain_hit.h"
@@ -13,6 +14,7 @@
 #include "battle/logic/summons.h"
 #include "battle/logic/theft_actions.h"
 #include "battle/logic/usage_rate.h"
+#include "battle/logic/warp_actions.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle::logic {
@@ -44,10 +46,10 @@ constexpr std::array kinds{
     action_kind_t{4, &make_of<condition_t>, hit, &per_target<&condition_ai_check>},
     action_kind_t{5, &make_of<refresh_t>, after, &per_target<&refresh_ai_check>},
     action_kind_t{6, &make_of<balloon_t>, 0},
-    action_kind_t{7, nullptr, before},
+    action_kind_t{7, &make_of<warp_t>, before, &per_target<&warp_ai_check>},
     action_kind_t{8, &make_of<level_t>, hit},
     action_kind_t{9, &make_of<curse_t>, hit, &per_target<&curse_ai_check>},
-    action_kind_t{11, nullptr, hit},
+    action_kind_t{11, &make_of<capture_t>, hit},
     action_kind_t{12, &make_of<summon_t>, before},
     action_kind_t{13, nullptr, 0},
     action_kind_t{14, nullptr, before},
@@ -112,7 +114,7 @@ static_assert(std::is_sorted(kinds.begin(), kinds.end(),
 // until the class lands).
 constexpr action_maker_t bad_condition_maker = &make_of<bad_condition_t>;
 constexpr action_maker_t hug_condition_maker = &make_of<hug_condition_t>;
-constexpr action_maker_t auto_capture_maker = nullptr;
+constexpr action_maker_t auto_capture_maker = &make_of<auto_capture_t>;
 
 std::unique_ptr<action_t> run_maker(action_maker_t maker, act::action_t* order, unit_status_t& user,
                                     use_context_t& use, const info::skillinf_t& row,
@@ -156,9 +158,10 @@ std::unique_ptr<action_t> make_hug_condition(act::action_t* order, unit_status_t
 }
 
 std::unique_ptr<action_t> make_auto_capture(act::action_t* order, unit_status_t& user, use_context_t& use,
-                                            const info::skillinf_t* object_row, std::uint8_t) {
-  // The flag byte goes into the class when it lands.
-  return run_maker(auto_capture_maker, order, user, use, auto_capture_row(), object_row);
+                                            const info::skillinf_t* object_row, std::uint8_t with_attack) {
+  auto action = run_maker(auto_capture_maker, order, user, use, auto_capture_row(), object_row);
+  if (action) static_cast<auto_capture_t&>(*action).sure = with_attack != 0;
+  return action;
 }
 
 info::skillinf_t& make_synthetic_row(info::skillinf_t& row, std::int32_t code) {

@@ -9,6 +9,7 @@
 
 #include "base/float_cast.h"
 #include "battle/act/action.h"
+#include "battle/act/participants.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/condition_changes.h"
@@ -275,8 +276,8 @@ bool oust_t::compute(act::subject_t& subject, unit_status_t& target) {
     }
   }
   if (!moved_any) return true;
-  taker.set_passives(taker_map);
-  victim.set_passives(victim_map);
+  replace_own_passives(taker, taker_map);
+  replace_own_passives(victim, victim_map);
   const std::vector<std::int32_t> taker_after = passive_ids(taker);
   const std::vector<std::int32_t> victim_after = passive_ids(victim);
   std::set<std::int32_t> moved;

@@ -8,6 +8,7 @@
 
 #include "base/float_cast.h"
 #include "battle/act/action.h"
+#include "battle/act/participants.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/change_records.h"
@@ -67,6 +68,12 @@ float record_real(const info::skillinf_t& record, int n) {
 }
 bool is_unaffected(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 0x46) & 0x02u) != 0; }
 bool has_reaction_cues(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 0x46) & 0x20u) != 0; }
+
+void replace_own_passives(unit::unit_t& u, const data::passive_map_t& table) {
+  const data::passive_map_t copy = table;
+  if (const data::passive_map_ptr current = u.passives()) *current = copy;
+  u.set_passives(copy);
+}
 
 void log_unit_line(act::action_t* order, std::int32_t id, const unit::unit_t& u, std::int32_t timing) {
   if (!order) return;

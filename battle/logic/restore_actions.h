@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "battle/logic/action.h"
+#include "data/passives.h"
 
 namespace ostrel::battle::logic {
 
@@ -72,6 +73,9 @@ float record_real(const info::skillinf_t& record, int n);
 bool is_unaffected(const unit::unit_t& unit);
 // The unit row lets the unit speak reaction cues (byte 0x46 bit 5).
 bool has_reaction_cues(const unit::unit_t& unit);
+// Gives the unit the passive map as its own, in the table it answers now
+// and as the table it keeps.
+void replace_own_passives(unit::unit_t& unit, const data::passive_map_t& table);
 // The battle message with the unit's coloured name, logged at the timing
 // point (4 unless given); with `num` its absolute value in <num> and the
 // plain colour in <col>.

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "battle/act/action.h"
+#include "battle/act/participants.h"
+#include "battle/logic/use_engine.h"
+#include "battle/logic/use_context.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action_helpers.h"
