@@ -133,7 +133,7 @@ TEST_F(ActionFactory, TheResourceTheftWarpAndCaptureRows) {
       {7, of(static_cast<warp_t*>(nullptr)), mixin_before, true},
       {8, of(static_cast<level_t*>(nullptr)), mixin_hit, false},
       {9, of(static_cast<curse_t*>(nullptr)), mixin_hit, true},
-      {11, of(static_cast<capture_t*>(nullptr)), mixin_hit, false},
+      {11, of(static_cast<ostrel::battle::logic::capture_t*>(nullptr)), mixin_hit, false},
       {23, of(static_cast<oust_t*>(nullptr)), mixin_hit, true},
       {26, of(static_cast<down_mtg_t*>(nullptr)), 0, false},
       {36, of(static_cast<appraise_t*>(nullptr)), mixin_hit, false},
