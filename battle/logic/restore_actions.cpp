@@ -111,6 +111,8 @@ bool repair_t::compute(act::subject_t& subject, unit_status_t& target) {
   if (!may_change(subject, target)) return false;
   unit::unit_t& u = *target.unit;
   const std::int32_t resource = record_param(*record, 1);
+  // A row that names no resource restores nothing and takes no effect.
+  if (resource < kind_hp || resource > 26) return false;
   const std::int32_t base = record_param(*record, 2);
   const bool full = base == kind_full;
   double amount = 0.0;
