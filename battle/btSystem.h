@@ -341,6 +341,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   // the capture flow turns into the scripts' "capture" events; saved with the
   // battle, so a capture the scripts have not heard of survives a reload.
   std::vector<std::pair<std::int32_t, std::uint32_t>> capture_notes;
+  // How many units this run captured.
+  std::int32_t capture_count = 0;
   // An object whose presentation ends with the next use that reaches a
   // target (the use's order discards it).
   std::shared_ptr<void> pending_discard;

@@ -60,7 +60,9 @@ subject_t::subject_t(subject_t&& other) noexcept
       quiet(other.quiet),
       hits(other.hits),
       turn_dir(other.turn_dir),
-      forced_miss(other.forced_miss) {
+      forced_miss(other.forced_miss),
+      capture_kind(other.capture_kind),
+      valet_returned(other.valet_returned) {
   crash_record = std::move(other.crash_record);
   next = std::move(other.next);
 }
@@ -79,6 +81,8 @@ subject_t& subject_t::operator=(subject_t&& other) noexcept {
   hits = other.hits;
   turn_dir = other.turn_dir;
   forced_miss = other.forced_miss;
+  capture_kind = other.capture_kind;
+  valet_returned = other.valet_returned;
   return *this;
 }
 

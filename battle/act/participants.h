@@ -236,6 +236,11 @@ class subject_t : public unit_t, public pre_subject_t {
   std::int32_t turn_dir = -1;
   // The target was made to miss (a trap's use, or a row that shows misses).
   bool forced_miss = false;
+  // A capture: 1 a newly registered valet, 2 a known kind captured again, 3
+  // a valet taken back, 4 captured after its defeat (0 none); and whether a
+  // valet taken back returned to the party.
+  std::int32_t capture_kind = 0;
+  bool valet_returned = false;
 
   // Adds the gauges, the miss pop-up and its voice to the unit's reaction.
   bool present_hit(Interface::implement_t& facade, stage_t& stage, const timing_t& timing,

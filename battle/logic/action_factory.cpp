@@ -6,13 +6,18 @@
 
 #include "battle/logic/ai_check_usage.h"
 #include "battle/logic/attack.h"
+#include "battle/logic/capture_actions.h"
 #include "battle/logic/condition_actions.h"
+#include "battle/logic/curse_actions.h"
 #include "battle/logic/item_effect_actions.h"
 #include "battle/logic/item_loss_actions.h"
 #include "battle/logic/knowledge_actions.h"
 #include "battle/logic/plain_hit.h"
+#include "battle/logic/restore_actions.h"
 #include "battle/logic/summons.h"
+#include "battle/logic/theft_actions.h"
 #include "battle/logic/usage_rate.h"
+#include "battle/logic/warp_actions.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle::logic {
@@ -40,14 +45,14 @@ constexpr std::uint8_t uncounted = mixin_uncounted;
 // conformance test holds the class to them the day it lands.
 constexpr std::array kinds{
     action_kind_t{2, &make_of<attack_t>, hit | before | uncounted, &per_target<&attack_ai_check>},
-    action_kind_t{3, nullptr, 0},
+    action_kind_t{3, &make_of<repair_t>, 0, &per_target<&repair_ai_check>},
     action_kind_t{4, &make_of<condition_t>, hit, &per_target<&condition_ai_check>},
     action_kind_t{5, &make_of<refresh_t>, after, &per_target<&refresh_ai_check>},
     action_kind_t{6, &make_of<balloon_t>, 0},
-    action_kind_t{7, nullptr, before},
-    action_kind_t{8, nullptr, hit},
-    action_kind_t{9, nullptr, hit},
-    action_kind_t{11, nullptr, hit},
+    action_kind_t{7, &make_of<warp_t>, before, &per_target<&warp_ai_check>},
+    action_kind_t{8, &make_of<level_t>, hit},
+    action_kind_t{9, &make_of<curse_t>, hit, &per_target<&curse_ai_check>},
+    action_kind_t{11, &make_of<capture_t>, hit},
     action_kind_t{12, &make_of<summon_t>, before},
     action_kind_t{13, nullptr, 0},
     action_kind_t{14, &make_of<refine_t>, before},
@@ -59,10 +64,10 @@ constexpr std::array kinds{
     action_kind_t{20, nullptr, before},
     action_kind_t{21, nullptr, after},
     action_kind_t{22, nullptr, 0},
-    action_kind_t{23, nullptr, hit},
+    action_kind_t{23, &make_of<oust_t>, hit, &per_target<&oust_ai_check>},
     action_kind_t{24, nullptr, 0},
     action_kind_t{25, &make_of<rev_log_t>, 0},
-    action_kind_t{26, nullptr, 0},
+    action_kind_t{26, &make_of<down_mtg_t>, 0},
     action_kind_t{27, &make_of<forget_map_t>, before},
     action_kind_t{28, &make_of<inflict_t>, before | uncounted},
     action_kind_t{29, &make_of<forget_item_t>, 0, &per_target<&forget_item_ai_check>},
@@ -71,8 +76,8 @@ constexpr std::array kinds{
     action_kind_t{32, &make_of<drop_items_t>, 0, &per_target<&drop_items_ai_check>},
     action_kind_t{34, nullptr, 0},
     action_kind_t{35, nullptr, hit},
-    action_kind_t{36, nullptr, hit},
-    action_kind_t{37, nullptr, hit},
+    action_kind_t{36, &make_of<appraise_t>, hit},
+    action_kind_t{37, &make_of<steal_t>, hit, &steal_ai_check},
     action_kind_t{38, nullptr, 0},
     action_kind_t{41, nullptr, 0},
     action_kind_t{42, nullptr, after},
@@ -83,10 +88,10 @@ constexpr std::array kinds{
     action_kind_t{52, nullptr, before},
     action_kind_t{55, nullptr, before | after},
     action_kind_t{56, nullptr, before},
-    action_kind_t{58, nullptr, after},
+    action_kind_t{58, &make_of<add_tp_t>, after},
     action_kind_t{59, nullptr, before},
     action_kind_t{61, &make_of<copy_conditions_t>, 0, &per_target<&copy_conditions_ai_check>},
-    action_kind_t{62, nullptr, hit},
+    action_kind_t{62, &make_of<take_t>, hit, &per_target<&take_ai_check>},
     action_kind_t{63, nullptr, before, &add_trap_fr_ai_check},
     action_kind_t{65, &make_of<usage_rate_t>, 0, &usage_rate_check},
     action_kind_t{66, nullptr, before},
@@ -101,8 +106,8 @@ constexpr std::array kinds{
     action_kind_t{76, nullptr, before},
     action_kind_t{77, nullptr, 0},
     action_kind_t{78, &make_of<sweets_t>, before},
-    action_kind_t{79, nullptr, before},
-    action_kind_t{80, nullptr, hit},
+    action_kind_t{79, &make_of<decurse_t>, before},
+    action_kind_t{80, &make_of<append_vital_t>, hit},
 };
 
 static_assert(std::is_sorted(kinds.begin(), kinds.end(),
@@ -112,6 +117,9 @@ static_assert(std::is_sorted(kinds.begin(), kinds.end(),
 // until the class lands).
 constexpr action_maker_t bad_condition_maker = &make_of<bad_condition_t>;
 constexpr action_maker_t hug_condition_maker = &make_of<hug_condition_t>;
+// The automatic capture stays unmade until the engine's hit decision passes
+// over it: its synthetic row's relation mask admits every target, so it
+// would turn every target of a party use into a hit.
 constexpr action_maker_t auto_capture_maker = nullptr;
 
 std::unique_ptr<action_t> run_maker(action_maker_t maker, act::action_t* order, unit_status_t& user,
@@ -156,9 +164,10 @@ std::unique_ptr<action_t> make_hug_condition(act::action_t* order, unit_status_t
 }
 
 std::unique_ptr<action_t> make_auto_capture(act::action_t* order, unit_status_t& user, use_context_t& use,
-                                            const info::skillinf_t* object_row, std::uint8_t) {
-  // The flag byte goes into the class when it lands.
-  return run_maker(auto_capture_maker, order, user, use, auto_capture_row(), object_row);
+                                            const info::skillinf_t* object_row, std::uint8_t with_attack) {
+  auto action = run_maker(auto_capture_maker, order, user, use, auto_capture_row(), object_row);
+  if (action) static_cast<auto_capture_t&>(*action).sure = with_attack != 0;
+  return action;
 }
 
 info::skillinf_t& make_synthetic_row(info::skillinf_t& row, std::int32_t code) {

@@ -172,20 +172,7 @@ void form_block(unit::unit_t& unit, const condition_ids_t& before, const conditi
     look.scaled = true;
   }
   if (callbacks.footer) callbacks.footer(look, footer);
-  if (!unit.system) return;
-  std::int32_t contact = -1;
-  if (unit.has_passive(79)) {
-    const bool touching = (unit.system->floor_settings.flags & every_unit_touches) != 0 ||
-                          unit.system->cell_index.any_in(unit.area, [](const std::shared_ptr<unit::object_t>& o) {
-                            return o && o->data_id() == contact_object_id;
-                          });
-    contact = touching ? 1 : -1;
-  }
-  log_t& memory = unit.get_log();
-  if (contact != memory.contact_state) {
-    memory.contact_state = contact;
-    if (callbacks.contact) callbacks.contact(contact > 0);
-  }
+  if (update_contact_state(unit) && callbacks.contact) callbacks.contact(unit.get_log().contact_state > 0);
 }
 
 void level_step(unit::unit_t& unit, const condition_ids_t& before, const condition_ids_t& after,
@@ -229,6 +216,22 @@ void hug_step(unit::unit_t& unit, const condition_ids_t& before, const condition
 }
 
 }  // namespace
+
+bool update_contact_state(unit::unit_t& unit) {
+  if (!unit.system) return false;
+  std::int32_t contact = -1;
+  if (unit.has_passive(79)) {
+    const bool touching = (unit.system->floor_settings.flags & every_unit_touches) != 0 ||
+                          unit.system->cell_index.any_in(unit.area, [](const std::shared_ptr<unit::object_t>& o) {
+                            return o && o->data_id() == contact_object_id;
+                          });
+    contact = touching ? 1 : -1;
+  }
+  log_t& memory = unit.get_log();
+  if (contact == memory.contact_state) return false;
+  memory.contact_state = contact;
+  return true;
+}
 
 void apply_unit_change(unit::unit_t& unit, const condition_ids_t& before, const condition_ids_t& after,
                        const silent_ids_t& silent, std::int32_t variant, const unit_change_callbacks_t& callbacks) {

@@ -65,6 +65,10 @@ struct unit_change_callbacks_t {
 void apply_unit_change(unit::unit_t& unit, const condition_ids_t& before, const condition_ids_t& after,
                        const silent_ids_t& silent, std::int32_t variant, const unit_change_callbacks_t& callbacks);
 
+// The unit's contact state (passive 79: touching its floor object, or every
+// unit touching on this floor) taken again; true when it changed.
+bool update_contact_state(unit::unit_t& unit);
+
 // Inside a running use: every consequence a sub-order of its order, log
 // lines at their timing (0 takes the default).
 void push_unit_change(act::action_t& order, unit::unit_t& unit, const condition_ids_t& before,

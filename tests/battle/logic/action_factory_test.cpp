@@ -5,7 +5,12 @@
 #include <cstring>
 #include <optional>
 
+#include "battle/logic/capture_actions.h"
 #include "battle/logic/condition_actions.h"
+#include "battle/logic/curse_actions.h"
+#include "battle/logic/restore_actions.h"
+#include "battle/logic/theft_actions.h"
+#include "battle/logic/warp_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/row_bytes.h"
@@ -94,8 +99,8 @@ TEST_F(ActionFactory, TheSyntheticRowsAreMadeOnceAndReadAsNone) {
     for (std::size_t offset = 80; offset < 88; ++offset)
       EXPECT_EQ(ostrel::battle::row_field<std::uint8_t>(&row, offset), offset == 84 ? 0x20 : 0) << c.code;
   }
-  // The passive condition actions are made on their rows; capture has no
-  // class yet.
+  // The passive condition actions are made on their rows; the automatic
+  // capture is not made yet.
   auto bad = make_bad_condition(nullptr, *user, use, nullptr);
   ASSERT_NE(dynamic_cast<bad_condition_t*>(bad.get()), nullptr);
   EXPECT_EQ(bad->record, &bad_condition_row());
@@ -104,6 +109,45 @@ TEST_F(ActionFactory, TheSyntheticRowsAreMadeOnceAndReadAsNone) {
   EXPECT_EQ(hug->record, &hug_condition_row());
   EXPECT_NE(dynamic_cast<inflict_t*>(make_inflict(nullptr, *user, use, inflict_row(), nullptr).get()), nullptr);
   EXPECT_EQ(make_auto_capture(nullptr, *user, use, nullptr, 1), nullptr);
+}
+
+// The rows of restoration, curses, knowledge, warp, theft and capture: the
+// class each code makes, the interfaces it carries and whether the AI asks
+// a check of its own.
+TEST_F(ActionFactory, TheResourceTheftWarpAndCaptureRows) {
+  struct row_t {
+    std::int32_t code;
+    bool (*is_class)(const action_t*);
+    std::uint8_t mixins;
+    bool checked;
+  };
+  const auto of = []<class T>(T*) { return +[](const action_t* a) { return dynamic_cast<const T*>(a) != nullptr; }; };
+  const row_t rows[] = {
+      {3, of(static_cast<repair_t*>(nullptr)), 0, true},
+      {7, of(static_cast<warp_t*>(nullptr)), mixin_before, true},
+      {8, of(static_cast<level_t*>(nullptr)), mixin_hit, false},
+      {9, of(static_cast<curse_t*>(nullptr)), mixin_hit, true},
+      {11, of(static_cast<ostrel::battle::logic::capture_t*>(nullptr)), mixin_hit, false},
+      {23, of(static_cast<oust_t*>(nullptr)), mixin_hit, true},
+      {26, of(static_cast<down_mtg_t*>(nullptr)), 0, false},
+      {36, of(static_cast<appraise_t*>(nullptr)), mixin_hit, false},
+      {37, of(static_cast<steal_t*>(nullptr)), mixin_hit, true},
+      {58, of(static_cast<add_tp_t*>(nullptr)), mixin_after, false},
+      {62, of(static_cast<take_t*>(nullptr)), mixin_hit, true},
+      {79, of(static_cast<decurse_t*>(nullptr)), mixin_before, false},
+      {80, of(static_cast<append_vital_t*>(nullptr)), mixin_hit, false},
+  };
+  for (const row_t& r : rows) {
+    const action_kind_t* kind = action_kind(r.code);
+    ASSERT_NE(kind, nullptr) << r.code;
+    EXPECT_NE(kind->maker, nullptr) << r.code;
+    EXPECT_EQ(kind->mixins, r.mixins) << r.code;
+    EXPECT_EQ(kind->ai_check != nullptr, r.checked) << r.code;
+    EXPECT_TRUE(r.is_class(make(r.code).get())) << r.code;
+  }
+  std::size_t built = 0;
+  for (const action_kind_t& kind : action_kinds()) built += kind.maker != nullptr;
+  EXPECT_EQ(built, 25u) << "twelve rows before these thirteen";
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ class FloorStep : public battle_test::MainNodeTest<step_player_t> {
   // carrying rules on the world.
   std::shared_ptr<carrying_rules_t> trap_skill_rules(std::int32_t id) {
     test_support::fld_record_t skill(88);
-    skill.i32(0, id).i32(28, 3);
+    skill.i32(0, id).i32(28, 13);
     EXPECT_TRUE(test_support::put_fld_table("btSkill", 88, {skill}));
     auto rules = std::make_shared<carrying_rules_t>();
     rules->carried = player.get();
