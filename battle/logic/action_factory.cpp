@@ -6,9 +6,13 @@
 
 #include "battle/logic/ai_check_usage.h"
 #include "battle/logic/attack.h"
+#include "battle/logic/combine_action.h"
 #include "battle/logic/condition_actions.h"
+#include "battle/logic/movement_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/summons.h"
+#include "battle/logic/swap_actions.h"
+#include "battle/logic/unit_effect_actions.h"
 #include "battle/logic/usage_rate.h"
 #include "data/info_records.h"
 
@@ -53,9 +57,9 @@ constexpr std::array kinds{
     action_kind_t{17, nullptr, before},
     action_kind_t{18, nullptr, before},
     action_kind_t{19, nullptr, before},
-    action_kind_t{20, nullptr, before},
-    action_kind_t{21, nullptr, after},
-    action_kind_t{22, nullptr, 0},
+    action_kind_t{20, &make_of<dash_t>, before},
+    action_kind_t{21, &make_of<knockback_t>, after, &knockback_ai_check},
+    action_kind_t{22, &make_of<combine_t>, 0, &combine_ai_check},
     action_kind_t{23, nullptr, hit},
     action_kind_t{24, nullptr, 0},
     action_kind_t{25, nullptr, 0},
@@ -66,19 +70,19 @@ constexpr std::array kinds{
     action_kind_t{30, &make_of<hit_t>, hit},
     action_kind_t{31, nullptr, before},
     action_kind_t{32, nullptr, 0},
-    action_kind_t{34, nullptr, 0},
-    action_kind_t{35, nullptr, hit},
+    action_kind_t{34, &make_of<sacrifice_t>, 0},
+    action_kind_t{35, &make_of<add_zone_t>, hit},
     action_kind_t{36, nullptr, hit},
     action_kind_t{37, nullptr, hit},
-    action_kind_t{38, nullptr, 0},
+    action_kind_t{38, &make_of<req_step_t>, 0},
     action_kind_t{41, nullptr, 0},
-    action_kind_t{42, nullptr, after},
+    action_kind_t{42, &make_of<absorb_t>, after},
     action_kind_t{45, nullptr, before},
     action_kind_t{47, &make_of<greed_t>, 0},
-    action_kind_t{49, nullptr, 0},
-    action_kind_t{51, nullptr, before},
+    action_kind_t{49, &make_of<swap_t>, 0, &swap_ai_check},
+    action_kind_t{51, &make_of<walk_t>, before},
     action_kind_t{52, nullptr, before},
-    action_kind_t{55, nullptr, before | after},
+    action_kind_t{55, &make_of<repos_valet_t>, before | after},
     action_kind_t{56, nullptr, before},
     action_kind_t{58, nullptr, after},
     action_kind_t{59, nullptr, before},
