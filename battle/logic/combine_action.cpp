@@ -118,7 +118,7 @@ bool combine_t::compute(act::subject_t& subject, unit_status_t& status) {
       if (p != status.unit) gather(*world, target, *p);
   } else {
     made = create_enemy_unit(*world, *combined, target.cell(), target.dir, 0, target.level(),
-                             (hostile_byte(target) & 0x02u) != 0, false, true, nullptr, false, nullptr)
+                             (hostile_byte(target) & 0x02u) != 0, false, false, nullptr, false, nullptr)
                .unit;
     if (!made) return false;
     for (const unit_ptr& p : participants)
@@ -191,10 +191,7 @@ bool combine_t::compute(act::subject_t& subject, unit_status_t& status) {
     }
   }
   if (merge) {
-    for (const unit_ptr& p : participants) {
-      p->set_hp(0.0, false);
-      world->units.erase(static_cast<std::int32_t>(p->serial));
-    }
+    for (const unit_ptr& p : participants) world->units.erase(static_cast<std::int32_t>(p->serial));
     push_changed_unit(made);
   }
   return true;

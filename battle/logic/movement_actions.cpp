@@ -395,6 +395,18 @@ bool walk_t::global_before_compute(status_list_t&) {
   return true;
 }
 
+void execute_walk(unit::unit_t& me, const walk_record_t& walk) {
+  const point_t d = stratum::dir_offset(me.dir);
+  me.move_to({walk.start.x + d.x * walk.distance, walk.start.y + d.y * walk.distance});
+  push_changed_unit(std::static_pointer_cast<unit::unit_t>(me.shared_from_this()));
+  if (!me.system) return;
+  for (const auto& [serial, cell] : walk.moves)
+    if (const auto u = me.system->unit_by_serial(serial)) {
+      u->move_to(cell);
+      push_changed_unit(u);
+    }
+}
+
 // ---- dash ----
 
 bool dash_t::global_before_compute(status_list_t& targets) {

@@ -66,6 +66,12 @@ struct collision_use_t {
 std::unique_ptr<act::crash_record_t> collision_damage(const collision_use_t& use, unit::unit_t& unit, bool pushing,
                                                       bool wall, std::int32_t facing);
 
+struct walk_record_t;
+// Carries a planned walk out at the end of its use: the user goes the
+// record's distance along its facing from the start cell, and the
+// companions that walked along go to their cells.
+void execute_walk(unit::unit_t& user, const walk_record_t& walk);
+
 // Effect type 51: plans a walk of the user along its facing, at most p0
 // cells, and leaves the walk record on the user's snapshot for the turn.
 class walk_t : public action_t, public has_global_before_compute_t {
