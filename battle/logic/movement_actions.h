@@ -107,6 +107,8 @@ struct swap_cells_t {
 // Where the two would stand after the exchange, and whether both fit there
 // (tested with both lifted off the grid, and put back afterwards).
 swap_cells_t swap_cells(unit::unit_t& user, unit::unit_t& target);
+// The exchange of type 49 asks for the same cells under this name.
+inline swap_cells_t swap_corners(unit::unit_t& user, unit::unit_t& target) { return swap_cells(user, target); }
 
 // Type 21: a valet's push that would take a unit out of the player's reach
 // while the player needs it spoils the facing (1), else 0.

@@ -318,7 +318,7 @@ bool swap_t::compute(act::subject_t& subject, unit_status_t& target) {
   unit::unit_t& me = *user->unit;
   unit::unit_t& other = *target.unit;
   if (!swap_allowed(me, other)) return false;
-  const swap_cells_t cells = swap_cells(me, other);
+  const swap_cells_t cells = swap_corners(me, other);
   if (!cells.fits) return false;
 
   std::int32_t facing = me.dir;
