@@ -149,8 +149,8 @@ python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the p
 fi
 
 if part knockback; then
-# The bat beside the player strikes with its tail blow while the player
-# stays (Space held with Enter) turn after turn: the blow knocks the player
+# The bat near the player comes up and strikes with its tail blow while the
+# player stays (Space held with Enter) turn after turn: the blow knocks the player
 # back a cell, on screen and in the battle log.
 awk '!/^#/' "$prelude" >"$root/knock.txt"
 cat >>"$root/knock.txt" <<'KNOCK'
@@ -172,7 +172,7 @@ cat >>"$root/knock.txt" <<'KNOCK'
 414 up Space
 KNOCK
 timeout 240 "$exe" --headless --frames 470 --input "$root/knock.txt"
-grep -q '^battle: a Bat waits beside the player' "$log" || { echo "no bat beside the player"; cat "$log"; exit 1; }
+grep -q '^battle: a Bat waits near the player' "$log" || { echo "no bat near the player"; cat "$log"; exit 1; }
 grep -q '^battle log: .*is knocked back' "$log" || { echo "the bat's blow knocked nobody back"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the knock-back reads a file the sample does not ship"; exit 1; }
 fi
