@@ -102,6 +102,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::unique_ptr<float> darkness;
     std::unique_ptr<stop_the_world_t> stop_the_world;
     std::int32_t turn_stop = 0;
+    // -1 once a sacrifice fell on the player's side.
+    std::int32_t sacrifice = 0;
     std::int32_t last_value = 0;
     // The level of the floor map the detection effects last set (0: none);
     // forgetting the map clears it.

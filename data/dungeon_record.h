@@ -103,6 +103,12 @@ struct dungeon_record_t {
   std::uint8_t knowledge_flags = 0;
   std::uint32_t floor_word = 0;
 
+  // The companions' saved placement: party key to {cell number, direction},
+  // filled by the first repositioning that finds it empty.
+  std::map<std::int32_t, keyed_pair_t>& placement_map() { return keyed_pairs; }
+  // Set after every repositioning of the companions.
+  bool& placement_done() { return flag_c; }
+
   Xorshift::xorshift_t<32>& stream(int n) { return streams[n - 1]; }
   const Xorshift::xorshift_t<32>& stream(int n) const { return streams[n - 1]; }
 

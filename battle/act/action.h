@@ -146,6 +146,8 @@ class action_t : public busiable_t {
   std::shared_ptr<Interface::warp_t> warp;
   std::int32_t motion_number = 0;
   area_t origin_area{0, 0, 0, 0};
+  // The user's area after a dash of the use.
+  area_t dash_area{0, 0, 0, 0};
   std::unique_ptr<blow_record_t> blow;
   std::unique_ptr<scatter_record_t> scatter;
   std::unique_ptr<throw_record_t> throw_record;

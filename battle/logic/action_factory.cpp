@@ -7,15 +7,19 @@
 #include "battle/logic/ai_check_usage.h"
 #include "battle/logic/attack.h"
 #include "battle/logic/capture_actions.h"
+#include "battle/logic/combine_action.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/curse_actions.h"
 #include "battle/logic/item_effect_actions.h"
 #include "battle/logic/item_loss_actions.h"
 #include "battle/logic/knowledge_actions.h"
+#include "battle/logic/movement_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/restore_actions.h"
 #include "battle/logic/summons.h"
+#include "battle/logic/swap_actions.h"
 #include "battle/logic/theft_actions.h"
+#include "battle/logic/unit_effect_actions.h"
 #include "battle/logic/usage_rate.h"
 #include "battle/logic/warp_actions.h"
 #include "data/info_records.h"
@@ -61,9 +65,9 @@ constexpr std::array kinds{
     action_kind_t{17, &make_of<retreat_t>, before},
     action_kind_t{18, &make_of<cremation_t>, before},
     action_kind_t{19, &make_of<remove_t>, before},
-    action_kind_t{20, nullptr, before},
-    action_kind_t{21, nullptr, after},
-    action_kind_t{22, nullptr, 0},
+    action_kind_t{20, &make_of<dash_t>, before},
+    action_kind_t{21, &make_of<knockback_t>, after, &knockback_ai_check},
+    action_kind_t{22, &make_of<combine_t>, 0, &combine_ai_check},
     action_kind_t{23, &make_of<oust_t>, hit, &per_target<&oust_ai_check>},
     action_kind_t{24, nullptr, 0},
     action_kind_t{25, &make_of<rev_log_t>, 0},
@@ -74,19 +78,19 @@ constexpr std::array kinds{
     action_kind_t{30, &make_of<hit_t>, hit},
     action_kind_t{31, nullptr, before},
     action_kind_t{32, &make_of<drop_items_t>, 0, &per_target<&drop_items_ai_check>},
-    action_kind_t{34, nullptr, 0},
-    action_kind_t{35, nullptr, hit},
+    action_kind_t{34, &make_of<sacrifice_t>, 0},
+    action_kind_t{35, &make_of<add_zone_t>, hit},
     action_kind_t{36, &make_of<appraise_t>, hit},
     action_kind_t{37, &make_of<steal_t>, hit, &steal_ai_check},
-    action_kind_t{38, nullptr, 0},
+    action_kind_t{38, &make_of<req_step_t>, 0},
     action_kind_t{41, nullptr, 0},
-    action_kind_t{42, nullptr, after},
+    action_kind_t{42, &make_of<absorb_t>, after},
     action_kind_t{45, nullptr, before},
     action_kind_t{47, &make_of<greed_t>, 0},
-    action_kind_t{49, nullptr, 0},
-    action_kind_t{51, nullptr, before},
+    action_kind_t{49, &make_of<swap_t>, 0, &swap_ai_check},
+    action_kind_t{51, &make_of<walk_t>, before},
     action_kind_t{52, nullptr, before},
-    action_kind_t{55, nullptr, before | after},
+    action_kind_t{55, &make_of<repos_valet_t>, before | after},
     action_kind_t{56, nullptr, before},
     action_kind_t{58, &make_of<add_tp_t>, after},
     action_kind_t{59, nullptr, before},

@@ -336,6 +336,17 @@ void triggers(unit_status_t& victim, unit::npc_unit_t& npc) {
 
 bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
 
+bool cure_struck_unit(unit::unit_t& victim) {
+  const data::condition_list_t* list = victim.conditions();
+  const std::size_t before = list ? list->size() : 0;
+  unit_status_t status(std::static_pointer_cast<unit::unit_t>(victim.shared_from_this()));
+  damage_hit_t hit;
+  hit.victim = &status;
+  cure_on_damage(hit, attack_block_t{});
+  list = victim.conditions();
+  return (list ? list->size() : 0) != before;
+}
+
 bool is_protected(const unit::unit_t& u) { return u.data && (u.data->flags69 & 0x40u) != 0; }
 
 bool crosses_low_hp(double before, double after, double max_hp) {

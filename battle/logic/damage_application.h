@@ -49,6 +49,11 @@ struct damage_hit_t {
 // Always true.
 bool apply_damage(const damage_hit_t& hit);
 
+// The on-hit cure of a blow that is no attack (a collision): the victim's
+// cure passives may shake its conditions off, as after a hit; true when its
+// condition list changed.
+bool cure_struck_unit(unit::unit_t& victim);
+
 // The unit's row keeps it alive at 1 HP against others' hits (byte 69 bit 6).
 bool is_protected(const unit::unit_t& unit);
 

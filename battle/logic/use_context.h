@@ -87,6 +87,16 @@ struct item_use_t : use_context_t {
       : use_context_t(object, row, replacement, std::move(keep_alive)) {}
 };
 
+// The walk a walk effect planned for its user: how far it goes, the cell it
+// starts from and the companions that move along (serial to cell); the turn
+// carries it out.
+struct walk_record_t {
+  std::int32_t distance = 0;
+  std::uint8_t planned = 1;
+  stratum::point_t start{0, 0};
+  std::map<std::uint32_t, stratum::point_t> moves;
+};
+
 // A unit as it was just before an effect is computed on it: the effect
 // compares the unit with it afterwards and presents what changed.
 struct unit_status_t : noncopyable {
@@ -104,7 +114,8 @@ struct unit_status_t : noncopyable {
   double max_hp = 0.0;
   // Filled by the comparing code of the effects.
   std::array<std::uint8_t, 10> flags{};
-  std::unique_ptr<std::map<std::int32_t, std::int32_t>> marks;
+  // The walk record of a walk effect on the user's snapshot, or null.
+  std::unique_ptr<walk_record_t> marks;
   unit::unit_t* raw_unit = nullptr;
   // 1 when the unit is hostile (a non-zero hostile byte).
   std::int32_t was_flagged = 0;

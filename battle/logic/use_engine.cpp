@@ -17,6 +17,7 @@
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/logic/movement_actions.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
 #include "battle/logic/use_follow_ups.h"
@@ -562,6 +563,8 @@ void use_engine_t::count_item_down() {
 
 void use_engine_t::closing(std::vector<unit_status_t*>& statuses) {
   if (use_.on_done) use_.on_done(order_);
+  // A walk the use planned is taken now that every effect has run.
+  if (user_status_->marks) execute_walk(*user_, *user_status_->marks);
   if (a_.follow_up_out) *a_.follow_up_out = follow_up_decision(use_, *user_status_, statuses, *row_);
 }
 

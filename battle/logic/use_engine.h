@@ -37,6 +37,9 @@ enum status_flag_t : std::size_t {
   status_answered = 4,  // the target reacted (read by the death handler)
   status_answer_two = 5,  // set on the user's snapshot: the engine answers 2
   status_dodge_mark = 6,  // the target's dodge passive was met in this use
+  status_stolen_from = 7,  // the steal effect took from the target
+  status_taken_from = 8,  // the take effect took from the target
+  status_step_request = 9,  // set on the user's snapshot: the user asks for a step
 };
 
 // Bits of a use's show flags.

@@ -9,12 +9,12 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in nine parts, each with runs of its own, so that ctest
+# The checks fall in ten parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "backlog", "battle", "hunters",
-# "scatter", "detour", "command line" and "start", named as the third
-# argument; without one every part runs in turn. The game opens on its
-# title, whose new-game item the prelude's first keys choose. In "hunters"
-# three bats come for the waiting party.
+# "scatter", "knockback", "detour", "command line" and "start", named as the
+# third argument; without one every part runs in turn. The game opens on
+# its title, whose new-game item the prelude's first keys choose. In
+# "hunters" three bats come for the waiting party.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -231,6 +231,35 @@ awk '/^end / { print "value 4 \"MsgAlreadyColor\" 01000000"; print "end " $2 + 1
 cp "$root/main.new" "$settings"
 timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
 python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
+fi
+
+if part knockback; then
+# The bat near the player comes up and strikes with its tail blow while the
+# player stays (Space held with Enter) turn after turn: the blow knocks the player
+# back a cell, on screen and in the battle log.
+awk '!/^#/' "$prelude" >"$root/knock.txt"
+cat >>"$root/knock.txt" <<'KNOCK'
+290 down Space
+291 down Enter
+293 up Enter
+294 up Space
+330 down Space
+331 down Enter
+333 up Enter
+334 up Space
+370 down Space
+371 down Enter
+373 up Enter
+374 up Space
+410 down Space
+411 down Enter
+413 up Enter
+414 up Space
+KNOCK
+timeout 240 "$exe" --headless --frames 470 --input "$root/knock.txt"
+grep -q '^battle: a Bat waits near the player' "$log" || { echo "no bat near the player"; cat "$log"; exit 1; }
+grep -q '^battle log: .*is knocked back' "$log" || { echo "the bat's blow knocked nobody back"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the knock-back reads a file the sample does not ship"; exit 1; }
 fi
 
 if part "command line"; then
