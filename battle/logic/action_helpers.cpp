@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 #include "battle/logic/range_area_geometry.h"
+#include "data/game_sections.h"
 
 namespace ostrel::battle::logic {
+
+data::dungeon_record_t& dungeon() { return data::dungeon_section().get_for_update(); }
 
 namespace action_helpers_detail {
 

@@ -1,5 +1,5 @@
-// Small helpers the effect classes share: distances between unit areas and
-// points, weighted draws and shuffles over the rules' engines.
+// Small helpers the effect classes share: the dungeon record, distances
+// between unit areas and points, weighted draws and shuffles over the rules' engines.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,14 @@
 #include "battle/stratum/grid_types.h"
 #include "data/xorshift.h"
 
+namespace ostrel::data {
+struct dungeon_record_t;
+}
+
 namespace ostrel::battle::logic {
+
+// The dungeon record of the running game, for writing.
+data::dungeon_record_t& dungeon();
 
 // Chebyshev distance between two unit areas: between two one-cell areas the
 // larger axis distance; from a one-cell area to a larger one the distance to

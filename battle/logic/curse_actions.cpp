@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/logic/action_helpers.h"
 #include "base/float_cast.h"
 #include "battle/act/action.h"
 #include "battle/act/participants.h"
@@ -40,7 +41,6 @@ constexpr int pick_stream = 24;
 constexpr double bonus_limit = 99999.0;
 
 data::item_list_t& belongings() { return data::game_sections().items.get_for_update(); }
-data::dungeon_record_t& dungeon() { return data::dungeon_section().get_for_update(); }
 
 bool is_cursed(const data::item_t& item) { return item.single() && item.sealed(); }
 bool worn_by(const data::item_t& item, const unit::unit_t& u) { return item.single() && item.holder == u.data_id(); }

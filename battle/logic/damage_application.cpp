@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "battle/logic/action_helpers.h"
 #include "battle/act/action.h"
 #include "battle/act/show_log.h"
 #include "battle/btSystem.h"
@@ -44,7 +45,6 @@ namespace {
 bool untouchable(const unit::unit_t* u) { return u && (row_field<std::uint8_t>(u->data, 70) & 0x02) != 0; }
 bool has_name(std::int32_t id) { return data::text_t::instance().find(1, id).size() != 0; }
 
-data::dungeon_record_t& dungeon() { return data::dungeon_section().get_for_update(); }
 
 // A damage line of the order at the hit's timing point.
 void push_hit_line(act::action_t& order, const std::string& text, std::weak_ptr<void> link) {

@@ -8,17 +8,10 @@
 #include <cstdint>
 
 #include "battle/logic/action.h"
+#include "battle/logic/use_engine.h"
 #include "data/passives.h"
 
 namespace ostrel::battle::logic {
-
-// The result bytes of a snapshot these effects set, beside the engine's own
-// (status_flag_t of use_engine.h).
-enum result_flag_t : std::size_t {
-  status_tp_lowered = 7,
-  status_item_stolen = 8,
-  status_money_taken = 9,
-};
 
 // Effect type 3: p1 names the resource (23 HP, 24 MP, 25 TP, 26 DP), p2 the
 // base kind (27: full restoration); amount = (base x f0 + f1) x f2, at

@@ -52,7 +52,6 @@ constexpr std::int32_t goods_kinds[13] = {0x21000020, 0x21000021, 0x21000022, 0x
                                           0x21000061, 0x21000062, 0x21000062};
 
 data::item_list_t& belongings() { return data::game_sections().items.get_for_update(); }
-data::dungeon_record_t& dungeon() { return data::dungeon_section().get_for_update(); }
 Xorshift::xorshift_t<32>& theft_engine() { return dungeon().theft_rng(); }
 
 std::int32_t kind_of(const data::item_t& item) { return item.master ? item.master->alias_id : 0; }
@@ -228,7 +227,7 @@ bool steal_t::hand_over(unit_status_t& target, data::item_t item, std::int32_t t
   unit::unit_t& thief = *user->unit;
   if (unit::enemy_unit_t* enemy = as_enemy(&thief)) {
     enemy->carry(item);
-    target.flags[status_item_stolen] = 1;
+    target.flags[status_stolen_from] = 1;
     log_item(order, text, item);
     keep_fleeing(thief);
     return true;
@@ -238,7 +237,7 @@ bool steal_t::hand_over(unit_status_t& target, data::item_t item, std::int32_t t
   follow_known_kinds(item);
   if (list.can_add(item) != data::kItemAllowed) return false;
   list.add(item);
-  target.flags[status_item_stolen] = 1;
+  target.flags[status_stolen_from] = 1;
   log_item(order, 195, item);
   return true;
 }
@@ -323,7 +322,7 @@ bool take_t::give_money(unit_status_t& target, std::int32_t amount) {
   unit::unit_t& taker = *user->unit;
   if (unit::enemy_unit_t* enemy = as_enemy(&taker)) {
     if (const std::int32_t added = enemy->add_stock(amount); added > 0) {
-      target.flags[status_money_taken] = 1;
+      target.flags[status_taken_from] = 1;
       log_unit_amount(order, 273, taker, added);
       keep_fleeing(taker);
     }
@@ -335,7 +334,7 @@ bool take_t::give_money(unit_status_t& target, std::int32_t amount) {
       static_cast<std::int32_t>(std::min<std::int64_t>(purse_cap(), static_cast<std::int64_t>(before) + amount));
   if (after > before) {
     data::set_ivalue(purse_variable, after);
-    target.flags[status_money_taken] = 1;
+    target.flags[status_taken_from] = 1;
     log_unit_amount(order, 272, taker, after - before);
   }
   return true;

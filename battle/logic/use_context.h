@@ -113,7 +113,7 @@ struct unit_status_t : noncopyable {
   std::shared_ptr<unit::unit_t> unit;
   double max_hp = 0.0;
   // Filled by the comparing code of the effects.
-  std::array<std::uint8_t, 10> flags{};
+  std::array<std::uint8_t, 11> flags{};
   // The walk record of a walk effect on the user's snapshot, or null.
   std::unique_ptr<walk_record_t> marks;
   unit::unit_t* raw_unit = nullptr;

@@ -40,6 +40,7 @@ enum status_flag_t : std::size_t {
   status_stolen_from = 7,  // the steal effect took from the target
   status_taken_from = 8,  // the take effect took from the target
   status_step_request = 9,  // set on the user's snapshot: the user asks for a step
+  status_tp_lowered = 10,  // the TP-lowering effect took from the target
 };
 
 // Bits of a use's show flags.

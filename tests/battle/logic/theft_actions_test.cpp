@@ -67,7 +67,7 @@ TEST_F(TheftEffects, AStackOfFiveLosesOneToTheThief) {
   EXPECT_EQ(items[0].count, 4);
   ASSERT_EQ(thief->race_data().carried.size(), 1u);
   EXPECT_EQ(thief->race_data().carried[0].count, 1);
-  EXPECT_EQ(status(player).flags[status_item_stolen], 1);
+  EXPECT_EQ(status(player).flags[status_stolen_from], 1);
   EXPECT_GE(ai_memory(*thief)->flee_turns, 10);
 }
 
