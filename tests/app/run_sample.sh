@@ -9,12 +9,12 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in ten parts, each with runs of its own, so that ctest
+# The checks fall in nine parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "backlog", "battle", "hunters",
-# "scatter", "knockback", "detour", "command line" and "start", named as the
-# third argument; without one every part runs in turn. The game opens on
-# its title, whose new-game item the prelude's first keys choose. In
-# "hunters" three bats come for the waiting party.
+# "scatter", "detour", "command line" and "start", named as the third
+# argument; without one every part runs in turn. The game opens on its
+# title, whose new-game item the prelude's first keys choose. In "hunters"
+# three bats come for the waiting party and knock it back with their blows.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -161,6 +161,9 @@ grep -q '^battle: 3 hunting Bats placed' "$log" || { echo "the hunting bats were
 grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage' "$log" ||
   { echo "no enemy struck the party"; cat "$log"; exit 1; }
 grep -Eq '^battle log: Bat takes [0-9]+ damage' "$log" || { echo "no companion struck a bat"; cat "$log"; exit 1; }
+# A bat's blow is its tail blow, which knocks the one it hits back a cell.
+grep -Eq '^battle log: (Wanderer|Fern|Rook) is knocked back' "$log" ||
+  { echo "no bat's blow knocked the party back"; cat "$log"; exit 1; }
 fi
 if part scatter; then
 # A snare lies beside the player on the first floor (seed 1): once the
@@ -233,34 +236,6 @@ timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root
 python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
 fi
 
-if part knockback; then
-# The bat near the player comes up and strikes with its tail blow while the
-# player stays (Space held with Enter) turn after turn: the blow knocks the player
-# back a cell, on screen and in the battle log.
-awk '!/^#/' "$prelude" >"$root/knock.txt"
-cat >>"$root/knock.txt" <<'KNOCK'
-290 down Space
-291 down Enter
-293 up Enter
-294 up Space
-330 down Space
-331 down Enter
-333 up Enter
-334 up Space
-370 down Space
-371 down Enter
-373 up Enter
-374 up Space
-410 down Space
-411 down Enter
-413 up Enter
-414 up Space
-KNOCK
-timeout 240 "$exe" --headless --frames 470 --input "$root/knock.txt"
-grep -q '^battle: a Bat waits near the player' "$log" || { echo "no bat near the player"; cat "$log"; exit 1; }
-grep -q '^battle log: .*is knocked back' "$log" || { echo "the bat's blow knocked nobody back"; cat "$log"; exit 1; }
-grep -a 'File not found' "$log" && { echo "the knock-back reads a file the sample does not ship"; exit 1; }
-fi
 
 if part "command line"; then
 # On its own this part begins with a run that writes the settings and the log.

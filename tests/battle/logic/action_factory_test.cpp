@@ -147,7 +147,7 @@ TEST_F(ActionFactory, TheResourceTheftWarpAndCaptureRows) {
   }
   std::size_t built = 0;
   for (const action_kind_t& kind : action_kinds()) built += kind.maker != nullptr;
-  EXPECT_EQ(built, 25u) << "twelve rows before these thirteen";
+  EXPECT_EQ(built, 49u) << "twelve rows before these thirteen, the fourteen of the item, knowledge and loss effects and the ten of the movement and unit effects";
 }
 
 }  // namespace
