@@ -63,9 +63,8 @@ D3DXMATRIX ArrowWorld(const ArrowPath& path, float f, double flight_time, float 
   return shift * scale * spin * turn * move;
 }
 
-ArrowMesh::~ArrowMesh() {
-  if (m_mesh) m_mesh->Release();
-}
+ArrowMesh::ArrowMesh() = default;
+ArrowMesh::~ArrowMesh() = default;
 
 bool ArrowMesh::Load(const char* name, const char* key) {
   if (m_mesh) return true;

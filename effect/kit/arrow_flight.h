@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/x/d3dx_math.h"
 
 class CBillboard;
@@ -15,7 +16,7 @@ struct D3DObject;
 // The arrow's mesh, held for the arrow's life.
 class ArrowMesh {
  public:
-  ArrowMesh() = default;
+  ArrowMesh();
   ~ArrowMesh();
   ArrowMesh(const ArrowMesh&) = delete;
   ArrowMesh& operator=(const ArrowMesh&) = delete;
@@ -26,7 +27,7 @@ class ArrowMesh {
   void Render(const D3DXMATRIX& world) const;
 
  private:
-  D3DObject* m_mesh = nullptr;
+  com_ptr<D3DObject> m_mesh;
 };
 
 // Gives a beam the effect texture of the name (none when it cannot load).

@@ -8,9 +8,8 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 
-ScreenPicture::~ScreenPicture() {
-  if (m_texture) m_texture->Release();
-}
+ScreenPicture::ScreenPicture() = default;
+ScreenPicture::~ScreenPicture() = default;
 
 bool ScreenPicture::Load(const char* name) {
   if (m_texture) return true;

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "base/smart_ptr.h"
+
 struct D3DTexture;
 
 class ScreenPicture {
  public:
-  ScreenPicture() = default;
+  ScreenPicture();
   ~ScreenPicture();
   ScreenPicture(const ScreenPicture&) = delete;
   ScreenPicture& operator=(const ScreenPicture&) = delete;
@@ -26,7 +28,7 @@ class ScreenPicture {
   void Draw(int left, int top, int right, int bottom, std::uint32_t color, bool burning) const;
 
  private:
-  D3DTexture* m_texture = nullptr;
+  com_ptr<D3DTexture> m_texture;
 };
 
 // The back buffer's size over the 1280 x 720 design screen: the smaller of
