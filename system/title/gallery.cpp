@@ -29,17 +29,6 @@ constexpr std::uint32_t kOpenColour = 0xFFFFFFFFu;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The whole data file "data\<name>.dat", or false when it is missing.
-bool LoadDataFile(const char* name, std::string& bytes) {
-  const char* path = name ? DataPathA(g_PathTableA, kDataPathDataRow, name) : nullptr;
-  if (!path || !FileExists(path, nullptr, nullptr)) return false;
-  DWORD size = 0;
-  void* block = LoadFileA(path, &size, 0);
-  if (!block) return false;
-  bytes.assign(static_cast<const char*>(block), size);
-  LocalFree(block);
-  return true;
-}
 
 // 64-byte records of NUL-ended texts (a record without its NUL keeps its 64
 // bytes); a shorter remainder is ignored.
@@ -90,6 +79,17 @@ void LogNinth(const char* op, const std::string& entry, const char* name) {
 }
 
 }  // namespace
+
+bool LoadDataFile(const char* name, std::string& bytes) {
+  const char* path = name ? DataPathA(g_PathTableA, kDataPathDataRow, name) : nullptr;
+  if (!path || !FileExists(path, nullptr, nullptr)) return false;
+  DWORD size = 0;
+  void* block = LoadFileA(path, &size, 0);
+  if (!block) return false;
+  bytes.assign(static_cast<const char*>(block), size);
+  LocalFree(block);
+  return true;
+}
 
 GalleryState& Gallery() {
   static GalleryState state;

@@ -19,6 +19,10 @@ class CMenu;
 
 namespace Title {
 
+// The whole data file "data\<name>.dat" of the title's tables, or false
+// when it is missing.
+bool LoadDataFile(const char* name, std::string& bytes);
+
 // The recollection menu: the open list menu, its line count and the line
 // chosen (-1 none).
 struct MeMenuState {

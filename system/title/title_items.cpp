@@ -34,17 +34,6 @@ std::vector<T> WholeRecords(std::string_view bytes) {
   return out;
 }
 
-bool LoadBytes(const char* name, std::string& bytes) {
-  const char* path = name ? DataPathA(g_PathTableA, kDataPathDataRow, name) : nullptr;
-  if (!path || !FileExists(path, nullptr, nullptr)) return false;
-  DWORD size = 0;
-  void* block = LoadFileA(path, &size, 0);
-  if (!block) return false;
-  bytes.assign(static_cast<const char*>(block), size);
-  LocalFree(block);
-  return true;
-}
-
 bool PageFits(std::int32_t filter, std::int32_t page) {
   if (filter == 0) return true;
   if (filter > 0) return page == filter;
@@ -184,12 +173,12 @@ bool BuildTitleItems(const char* itemFile, const char* trackFile) {
   TitleState* state = State();
   if (!state) return false;
   std::string itemBytes, trackBytes;
-  if (!LoadBytes(itemFile, itemBytes) || itemBytes.empty()) return false;
+  if (!LoadDataFile(itemFile, itemBytes) || itemBytes.empty()) return false;
   std::vector<TitleTrack> tracks;
   if (trackFile && *trackFile) {
     const char* path = DataPathA(g_PathTableA, kDataPathDataRow, trackFile);
     if (path && FileExists(path, nullptr, nullptr)) {
-      if (!LoadBytes(trackFile, trackBytes) || trackBytes.empty()) return false;
+      if (!LoadDataFile(trackFile, trackBytes) || trackBytes.empty()) return false;
       tracks = ReadTracks(trackBytes);
     }
   }
