@@ -9,9 +9,9 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in nine parts, each with runs of its own, so that ctest
-# runs them side by side: "story", "title", "backlog", "battle", "hunters",
-# "scatter", "detour", "command line" and "start", named as the third
+# The checks fall in ten parts, each with runs of its own, so that ctest
+# runs them side by side: "story", "title", "buttons", "backlog", "battle",
+# "hunters", "scatter", "detour", "command line" and "start", named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows.
@@ -70,6 +70,42 @@ timeout 240 "$exe" --headless --frames 340 --input "$root/roll.txt"
 grep -q '^title: the staff roll is over' "$log" && [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
   { echo "the staff roll did not end on the title"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the title reads a file the sample does not ship"; exit 1; }
+fi
+if part buttons; then
+# The bar of eight buttons under the lower window (skip, auto, backlog, system
+# menu, save, quick save, load, quick load), sliding in with "MsgBtnAutoHide".
+# Past the title, on the first page, Right takes the pointer from where the
+# title's cursor left it, gliding, to the nearest button; each Right after it
+# moves one button on, and Enter presses the button under the pointer.
+[ -z "$only" ] || timeout 240 "$exe" --headless --frames 1
+cp "$settings" "$root/main.saved"
+awk '/^end / { print "value 4 \"MsgBtnAutoHide\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
+cp "$root/main.new" "$settings"
+# Writes the prelude's title keys, then `rights` Rights and Enter, to
+# $root/buttons.txt; prints the last frame the run needs.
+buttons() {
+  local rights=$1 frame=30 i
+  { awk '!/^#/ && $1 < 10' "$prelude"
+    for ((i = 0; i < rights; i++)); do
+      echo "$frame down Right"; echo "$((frame + 1)) up Right"
+      # The first glide, from the title's item, is the long one.
+      [ "$i" = 0 ] && frame=$((frame + 20)) || frame=$((frame + 8))
+    done
+    echo "$frame down Enter"; echo "$((frame + 1)) up Enter"; } >"$root/buttons.txt"
+  echo $((frame + 40))
+}
+# The third Right stands on auto: the page-end mark turns to its auto mode.
+timeout 240 "$exe" --headless --frames "$(buttons 3)" --input "$root/buttons.txt"
+grep -q '^message: the page-end mark shows auto mode' "$log" ||
+  { echo "the auto button did not turn auto mode on"; cat "$log"; exit 1; }
+# Four buttons on, quick save writes the quick slot without a question, with
+# the scene's thumbnail.
+rm -f "$(dirname "$log")/save/save001.dat" "$(dirname "$log")/save/save001.bmp"
+timeout 240 "$exe" --headless --frames "$(buttons 7)" --input "$root/buttons.txt"
+[ -s "$(dirname "$log")/save/save001.dat" ] || { echo "the quick save button wrote no save"; cat "$log"; exit 1; }
+[ -s "$(dirname "$log")/save/save001.bmp" ] || { echo "the quick save has no thumbnail"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the button bar reads a file the sample does not ship"; exit 1; }
+cp "$root/main.saved" "$settings"
 fi
 if part backlog; then
 # On the third page the prelude's Up opens the backlog over the scene: the
