@@ -322,9 +322,10 @@ INT_PTR MessagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       const int id = LOWORD(wparam);
       const int code = HIWORD(wparam);
       if (id == kOpacityField && code == static_cast<int>(EN_UPDATE)) {
+        // A field that holds no number stands for 0, which it then shows.
         BOOL ok = FALSE;
         const UINT typed = GetDlgItemInt(page, kOpacityField, &ok, FALSE);
-        set_opacity(page, ok ? static_cast<int>(std::min<UINT>(typed, 255)) : g_page.hsv[3]);
+        set_opacity(page, ok ? static_cast<int>(std::min<UINT>(typed, 255)) : 0);
       } else if (id == kFontButton && code == static_cast<int>(BN_CLICKED)) {
         ChooseMessageFont(page);
         show_font(page);

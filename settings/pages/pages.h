@@ -103,6 +103,9 @@ INT_PTR VoicePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR VolumeSliderProc(HWND popup, UINT message, WPARAM wparam, LPARAM lparam);
 // A row of the voice page from its stored value and the groups' states.
 void LoadVoiceSetting(HWND page, int row, bool male, bool female);
+// The sample the pop-up plays for a row: the voice last recorded for it,
+// else its own (none for a group marked "*"), else "Ms00022".
+std::string VoiceSampleName(int row);
 INT_PTR OptionsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR SystemInfoPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR MessageFontPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

@@ -136,12 +136,18 @@ void RegisterPreferenceDialogs() {
 }
 
 void ShowPreferencesDialog(int command) {
+  // One dialog at a time: a command that reaches the game window while it is
+  // open (an accelerator, the script function) does not open a second one.
+  static bool open = false;
+  if (open) return;
+  open = true;
   RegisterPreferenceDialogs();
   preferences_hooks_t& hooks = PreferencesHooks();
   if (hooks.EnableDialogBox) hooks.EnableDialogBox(true);
   DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kPreferencesDialog), g_MainWindow, &PreferencesDialogProc,
                   static_cast<LPARAM>(command));
   if (hooks.EnableDialogBox) hooks.EnableDialogBox(false);
+  open = false;
   if (g_MainWindow) PostMessageA(g_MainWindow, kSettingsChangedMessage, 0, 0);
 }
 

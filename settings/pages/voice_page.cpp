@@ -95,7 +95,7 @@ std::shared_ptr<DSSound>& popup_sample() {
   return sample;
 }
 
-std::string sample_name(int row) {
+std::string VoiceSampleName(int row) {
   const auto& recorded = Script::GetVoiceSettingsTable();
   if (auto it = recorded.find(row); it != recorded.end() && !it->second.empty()) return it->second;
   const char* own = Script::VoiceCharacterTable[row].groupMark;
@@ -105,7 +105,7 @@ std::string sample_name(int row) {
 
 void start_popup_sample(int row) {
   if (popup_sample() || !g_DirectSound) return;
-  const std::string name = sample_name(row);
+  const std::string name = VoiceSampleName(row);
   if (name.empty()) return;
   const char* path = DataPathA(g_PathTableA, 11, name.c_str());
   const sound::volume_levels_t& levels = sound::volume_levels();
@@ -353,6 +353,7 @@ INT_PTR VolumeSliderProc(HWND popup, UINT message, WPARAM wparam, LPARAM lparam)
 
 void LoadVoiceSetting(HWND a, int b, bool c, bool d) { voice_page_parts::LoadVoiceSetting(a, b, c, d); }
 void RegisterVoicePage() { voice_page_parts::RegisterVoicePage(); }
+std::string VoiceSampleName(int a) { return voice_page_parts::VoiceSampleName(a); }
 INT_PTR VoicePageProc(HWND a, UINT b, WPARAM c, LPARAM d) { return voice_page_parts::VoicePageProc(a, b, c, d); }
 INT_PTR VolumeSliderProc(HWND a, UINT b, WPARAM c, LPARAM d) { return voice_page_parts::VolumeSliderProc(a, b, c, d); }
 

@@ -114,7 +114,16 @@ TEST_F(PreferencesPages, TheDialogRemembersItsTabAndTellsTheSceneAfterEveryClose
   // (and the scripts') 41012 shows the sound page.
   EXPECT_EQ(shown, (std::vector<int>{1, 1, 0, 4, 4}));
   EXPECT_EQ(modes, (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
-  ASSERT_EQ(host::ui::answerer().asked().size(), 5u);
+  // A second opening while the dialog is open opens nothing.
+  host::ui::answerer().push_dialog_step([](HWND dialog) {
+    s::ShowPreferencesDialog(s::kCommandVoice);
+    EXPECT_EQ(SendDlgItemMessageA(dialog, s::kPreferencesTab, TCM_GETCURSEL, 0, 0), 4);
+    EndDialog(dialog, 0);
+    return true;
+  });
+  s::ShowPreferencesDialog(0);
+  EXPECT_EQ(SettingsChangedPosted(), 1);
+  EXPECT_EQ(host::ui::answerer().asked().size(), 6u);
   EXPECT_EQ(host::ui::answerer().asked()[0].dialog_id, s::kPreferencesDialog);
   EXPECT_EQ(host::ui::answerer().asked()[0].caption, cp("環境設定"));
 }
@@ -453,6 +462,13 @@ TEST_F(VoicePage, ThePopupSetsAVolumeOnlyOnOk) {
   EXPECT_EQ(Stored("MENS"), 0u);  // volume 0, the voice still on
   EXPECT_EQ(Text(1100), "0 %");
   EXPECT_TRUE(IsDlgButtonChecked(page, 1191));
+}
+
+TEST_F(VoicePage, AGroupRowPlaysOnlyARecordedVoice) {
+  EXPECT_EQ(s::VoiceSampleName(0), "");  // "*": no sample of its own
+  EXPECT_EQ(s::VoiceSampleName(1), "Ms00022");
+  Script::GetVoiceVolume("Me0042", true);
+  EXPECT_EQ(s::VoiceSampleName(0), "Me0042");
 }
 
 TEST_F(VoicePage, TheResetTurnsEveryVoiceOnAndTheSkipGoesOnClose) {
