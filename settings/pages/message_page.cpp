@@ -22,17 +22,7 @@ namespace ostrel::settings {
 
 namespace message_page_parts {
 
-using page_kit::cp;
-using page_kit::add_tips;
-using page_kit::checked;
-using page_kit::check;
-using page_kit::show;
-using page_kit::enable;
-using page_kit::ask_reset;
-using page_kit::store;
-using page_kit::forget;
-using page_kit::control;
-using page_kit::hidden;
+using namespace page_kit;
 
 constexpr int kSkipUnseen = 1257, kSkipLowCancel = 1258, kUseRuby = 1262, kSpeedSlider = 1253, kSample = 1255,
               kAutoLabel = 1259, kAutoSlider = 1260, kAutoNoVoice = 1261, kAlreadyColor = 1263, kBtnAutoHide = 1264,

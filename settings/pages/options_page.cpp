@@ -24,17 +24,7 @@ namespace ostrel::settings {
 
 namespace options_page_parts {
 
-using page_kit::cp;
-using page_kit::add_tips;
-using page_kit::checked;
-using page_kit::check;
-using page_kit::show;
-using page_kit::enable;
-using page_kit::ask_reset;
-using page_kit::store;
-using page_kit::forget;
-using page_kit::control;
-using page_kit::hidden;
+using namespace page_kit;
 
 constexpr int kAutoMoveBox = 1203, kSpeedLabel = 1204, kSpeedSlider = 1205, kBalloonBox = 1206, kBalloonLabel = 1207,
               kBalloonSlider = 1208, kWindowDisguise = 1209, kFullDisguise = 1210, kCursorCombo = 1211,

@@ -22,17 +22,7 @@ namespace ostrel::settings {
 
 namespace system_info_page_parts {
 
-using page_kit::cp;
-using page_kit::add_tips;
-using page_kit::checked;
-using page_kit::check;
-using page_kit::show;
-using page_kit::enable;
-using page_kit::ask_reset;
-using page_kit::store;
-using page_kit::forget;
-using page_kit::control;
-using page_kit::hidden;
+using namespace page_kit;
 
 constexpr int kDetailBox = 1228, kCopyButton = 1229, kProcessor = 1217, kClock = 1218, kMemory = 1219, kOs = 1220,
               kDriveCombo = 1356, kVolumeName = 1221, kFree = 1222, kTotal = 1223, kVideo = 1224,

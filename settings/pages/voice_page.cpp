@@ -26,17 +26,7 @@ namespace ostrel::settings {
 
 namespace voice_page_parts {
 
-using page_kit::cp;
-using page_kit::add_tips;
-using page_kit::checked;
-using page_kit::check;
-using page_kit::show;
-using page_kit::enable;
-using page_kit::ask_reset;
-using page_kit::store;
-using page_kit::forget;
-using page_kit::control;
-using page_kit::hidden;
+using namespace page_kit;
 
 constexpr int kMaleBox = 1307, kFemaleBox = 1308, kVoiceSkipBox = 1309, kResetButton = 1310, kFirstVolumeButton = 1100;
 constexpr int kPopupSlider = 1244, kPopupField = 1245;

@@ -19,17 +19,7 @@ namespace ostrel::settings {
 
 namespace volume_page_parts {
 
-using page_kit::cp;
-using page_kit::add_tips;
-using page_kit::checked;
-using page_kit::check;
-using page_kit::show;
-using page_kit::enable;
-using page_kit::ask_reset;
-using page_kit::store;
-using page_kit::forget;
-using page_kit::control;
-using page_kit::hidden;
+using namespace page_kit;
 
 constexpr int kVoicePowerBox = 1247, kResetButton = 1248, kSeparator = 1386;
 
