@@ -196,6 +196,9 @@ struct control_template_t {
   bool multi_line = false;
   int width = 0;   // a canvas's size in pixels
   int height = 0;
+  // A push button drawn beside the control before it (a row's own button)
+  // rather than in the dialog's bottom row.
+  bool beside_previous = false;
 };
 
 // A dialog resource: a caption, a size in pixels and the controls in tab

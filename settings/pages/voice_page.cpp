@@ -153,18 +153,26 @@ void RegisterVoicePage() {
   using host::ui::control_kind_t;
   host::ui::dialog_template_t t;
   t.caption = cp("ボイス");
+  // Each character's box with its volume button beside it, under its group's box.
+  auto add_row = [&](int row) {
+    const int box = Script::VoiceCharacterTable[row].dialogControl;
+    t.controls.push_back(control(box, control_kind_t::check, caption_of(box)));
+    host::ui::control_template_t button = control(kFirstVolumeButton + row, control_kind_t::button, "");
+    button.beside_previous = true;
+    t.controls.push_back(button);
+  };
   t.controls.push_back(control(kMaleBox, control_kind_t::check, "男性"));
-  t.controls.push_back(control(1191, control_kind_t::check, caption_of(1191)));
+  for (int row = 0; row < row_count(); ++row)
+    if (!Script::VoiceCharacterTable[row].female) add_row(row);
   t.controls.push_back(control(kFemaleBox, control_kind_t::check, "女性"));
-  for (int id : {1071, 1072, 1192}) t.controls.push_back(control(id, control_kind_t::check, caption_of(id)));
+  for (int row = 0; row < row_count(); ++row)
+    if (Script::VoiceCharacterTable[row].female) add_row(row);
   for (int id : {1000, 1001}) {
     host::ui::control_template_t c = hidden(control(id, control_kind_t::check, ""));
     c.enabled = false;
     t.controls.push_back(c);
   }
   t.controls.push_back(control(kVoiceSkipBox, control_kind_t::check, "メッセージを進めるとき、音声を止める"));
-  for (int row = 0; row < row_count(); ++row)
-    t.controls.push_back(control(kFirstVolumeButton + row, control_kind_t::button, ""));
   t.controls.push_back(control(kResetButton, control_kind_t::button, "このページを初期設定に戻す"));
   host::ui::register_dialog_template(kVoicePage, std::move(t));
 

@@ -421,8 +421,25 @@ void draw_controls(dialog_t& d, bool interactive) {
   for (HWND h : d.controls) {
     control_t* c = find_control(h);
     if (!c || !IsWindowVisible(h)) continue;
-    if (c->tmpl.kind == control_kind_t::button || c->tmpl.kind == control_kind_t::link) {
+    if ((c->tmpl.kind == control_kind_t::button || c->tmpl.kind == control_kind_t::link) &&
+        !c->tmpl.beside_previous) {
       buttons.push_back(c);
+      continue;
+    }
+    if (c->tmpl.kind == control_kind_t::button) {
+      ImGui::SameLine();
+      ImGui::BeginDisabled(!c->enabled);
+      const std::string label = label_of(c->text) + "##b" + std::to_string(c->tmpl.id);
+      const bool pressed = ImGui::Button(label.c_str());
+      ImGui::EndDisabled();
+      if (!c->tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", label_of(c->tooltip).c_str());
+      if (pressed && interactive) {
+        HWND hwnd = c->hwnd;
+        g_after.push_back([hwnd] {
+          if (control_t* target = find_control(hwnd)) press_control(*target);
+        });
+      }
       continue;
     }
     ImGui::BeginDisabled(!c->enabled);
