@@ -29,8 +29,6 @@ host::ui::control_template_t control(int id, host::ui::control_kind_t kind, cons
   return c;
 }
 
-INT_PTR PlaceholderDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? 1 : 0; }
-
 void show_page(HWND hwnd, int tab, LPARAM init) {
   if (g_LoadingDialog.current_page) DestroyWindow(g_LoadingDialog.current_page);
   g_LoadingDialog.current_tab = tab;
@@ -64,12 +62,6 @@ void RegisterLoadingDialogTemplates() {
   info.controls.push_back(control(0, control_kind_t::text, "最新の情報はブラウザでご覧いただけます。"));
   info.controls.push_back(control(kInfoPageOpenButton, control_kind_t::button, "ブラウザで開く(&O)"));
   host::ui::register_dialog_template(kInfoPageResource, std::move(info));
-
-  // TODO: goes when the preference pages give the launcher its settings page.
-  host::ui::dialog_template_t settings;
-  settings.caption = loading_text("環境設定");
-  settings.controls.push_back(control(kSettingsPlaceholderText, control_kind_t::text, "環境設定の画面はまだありません。"));
-  host::ui::register_dialog_template(kSettingsPlaceholderResource, std::move(settings));
 }
 
 INT_PTR InfoNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
@@ -98,9 +90,7 @@ HWND CreateDialogFromResource(HWND parent, int index, LPARAM init_param) {
     case 0:
       return CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kInfoPageResource), dialog, &InfoNoticeDlgProc, init_param);
     case 1:
-      if (HWND page = ostrel::settings::preferences().CreateMainSettingsPage(dialog, LPARAM{0})) return page;
-      return CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kSettingsPlaceholderResource), dialog, &PlaceholderDlgProc,
-                                0);
+      return ostrel::settings::preferences().CreateMainSettingsPage(dialog, LPARAM{0});
     default: return nullptr;
   }
 }

@@ -10,12 +10,10 @@
 
 constexpr int kLoadingDialogResource = 127;
 constexpr int kInfoPageResource = 128;
-constexpr int kSettingsPlaceholderResource = 129;
 constexpr int kLoadingTabControl = 1270;
 constexpr int kLoadingManualLink = 41028;
 constexpr int kLoadingKeyButton = 1271;
 constexpr int kInfoPageOpenButton = 1280;
-constexpr int kSettingsPlaceholderText = 1290;
 constexpr UINT_PTR kReadyTimer = 2;
 
 // The dialog's state while it is open.
@@ -35,9 +33,8 @@ extern std::function<bool()> g_ArchivesIndexed;
 
 void RegisterLoadingDialogTemplates();
 INT_PTR LoadingDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-// Page 0 is the information notice, page 1 the main settings page (until the
-// preference pages exist, a page saying so); none for other indexes (or when
-// the page cannot be made).
+// Page 0 is the information notice, page 1 the main settings page; none for
+// other indexes (or when the page cannot be made).
 HWND CreateDialogFromResource(HWND parent, int index, LPARAM init_param);
 INT_PTR InfoNoticeDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Shows the dialog; false when the player chose to end the program (or a

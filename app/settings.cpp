@@ -109,25 +109,7 @@ void ClampVolumes(main_settings_t& s) {
 }
 
 std::uint32_t WindowColorFromHSV(const std::int32_t (&hsv)[4]) {
-  const std::int32_t h = hsv[0], s = hsv[1], v = hsv[2], a = hsv[3];
-  std::int32_t r = v, g = v, b = v;
-  if (s != 0) {
-    const std::int32_t sector = h / 60;
-    const std::int32_t rest = h - 60 * sector;
-    const std::int32_t p = (255 - s) * v / 255;
-    const std::int32_t q = (15300 - s * rest) * v / 15300;
-    const std::int32_t t = (15300 - (60 - rest) * s) * v / 15300;
-    switch (sector % 6) {
-      case 0: r = v, g = t, b = p; break;
-      case 1: r = q, g = v, b = p; break;
-      case 2: r = p, g = v, b = t; break;
-      case 3: r = p, g = q, b = v; break;
-      case 4: r = t, g = p, b = v; break;
-      default: r = v, g = p, b = q; break;
-    }
-  }
-  return (static_cast<std::uint32_t>(a & 0xFF) << 24) | (static_cast<std::uint32_t>(r & 0xFF) << 16) |
-         (static_cast<std::uint32_t>(g & 0xFF) << 8) | static_cast<std::uint32_t>(b & 0xFF);
+  return ostrel::settings::HsvToArgb(hsv[0], hsv[1], hsv[2], hsv[3]);
 }
 
 void HSVFromWindowColor(std::uint32_t argb, std::int32_t (&hsv)[4]) {

@@ -7,38 +7,25 @@
 #include "host/base/win_types.h"
 #include "scenario/MessageSettings.h"
 #include "settings/display_settings.h"
+#include "settings/pages/pages.h"
 #include "settings/volume.h"
 
 // Every variable holds its default until start-up reads the stored value.
 // The volumes and mutes are the volume settings' record, which the levels
 // and the volume page work on; the display values the display settings'; the
 // message values the scenario's.
+// The preference pages' own settings (the image cache, the graphics
+// switches, the window colour, balloons, cursor, disguise and filters) are
+// the pages' record; "EnableImageCache" holds the machine's default, see
+// ImageCacheDefault.
 struct main_settings_t : ostrel::settings::volume_values_t,
                          ostrel::settings::display_values_t,
-                         Script::message_settings_t {
-  std::int32_t MusicDevice = 1;
-  std::int32_t EnableImageCache = 1;  // the machine's default, see ImageCacheDefault
-  std::int32_t LimitDifferenceCG = 0;
-  std::int32_t PauseInactive = 0;
-  std::int32_t HSceneSkip = 1;
-  std::int32_t ShadowEnable = 1;
-  std::int32_t GlareEnable = 1;
-  std::int32_t BumpEnable = 1;
-  std::int32_t ReflectLevel = 1;
-  std::int32_t WndColorHSV[4] = {0, 0, 255, 153};
-  std::int32_t BalloonEnable = 1;
-  std::int32_t BalloonTime = 500;
-  std::int32_t CursorAutoMove = 1;
-  std::int32_t CursorSpeed = 4;
-  std::int32_t CursorImage = 2;
-  std::int32_t WindowDisguiseType = 2;
-  std::int32_t FullScreenDisguiseType = 2;
+                         Script::message_settings_t,
+                         ostrel::settings::page_values_t {
   std::int32_t CaptureFormat = 3;
   // Read later in start-up.
   std::int32_t ConnectNetwork = 1;
   std::int32_t AutoUpdate = 1;
-  std::int32_t TextureFilterMin = 1;
-  std::int32_t TextureFilterMag = 1;
 };
 
 extern main_settings_t g_MainSettings;

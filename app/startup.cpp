@@ -23,6 +23,7 @@
 #include "app/network_consent.h"
 #include "app/online_install.h"
 #include "app/online_services.h"
+#include "app/preference_hooks.h"
 #include "app/safety_notice.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
@@ -468,6 +469,8 @@ void ReadSettings(const SystemInfo* system) {
     Script::UseMessageValues(&g_MainSettings);
     Script::UseMovieSkip(&g_MainSettings.MovieSkip);
     ostrel::settings::UseDisplayValues(&g_MainSettings);
+    ostrel::settings::UsePageValues(&g_MainSettings);
+    InstallPreferenceHooks();
     ostrel::settings::InstallPreferences();
     ostrel::settings::UpdateVolumeLevels();
     ostrel::settings::InstallVolumeLevelHooks();

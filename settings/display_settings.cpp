@@ -13,6 +13,7 @@
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/shader_caps.h"
+#include "settings/pages/page_kit.h"
 
 namespace ostrel::settings {
 
@@ -66,8 +67,8 @@ D3DCAPS9 device_caps(IDirect3D9* d3d) {
 }
 
 void set_check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-bool checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void enable(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
+using page_kit::checked;
+using page_kit::enable;
 
 IDirect3D9* direct3d() { return g_D3DApplication ? g_D3DApplication->direct3d : nullptr; }
 

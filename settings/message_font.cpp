@@ -125,6 +125,8 @@ void LoadMessageFontSetting() {
     }
   } else {
     current = f.default_font;
+    // The default face's position may have been set since start-up.
+    current.vertical_position = GetFontScale(current.font.lfFaceName, true);
   }
   Script::SetDefaultMessageFont({current.font, current.vertical_position, current.rendering_mode});
   Script::ReloadWindowFont();

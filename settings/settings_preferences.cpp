@@ -5,6 +5,7 @@
 #include "base/main_window.h"
 #include "platform/d3d/d3d_application.h"
 #include "settings/display_settings.h"
+#include "settings/pages/pages.h"
 #include "settings/preferences.h"
 #include "settings/start_page.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 class settings_preferences_t final : public preferences_t {
  public:
+  void ShowPreferencesDialog(int command) override { settings::ShowPreferencesDialog(command); }
+  bool PreferencesDialogExists() override { return true; }
   int ShowDisplayErrorDialog(int type) override { return settings::ShowDisplayErrorDialog(g_MainWindow, type); }
   // The loading dialog's call: the settings and the device parameters only.
   void DisplayPageProc(HWND) override { settings::DisplayPageProc(nullptr); }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -235,6 +236,48 @@ bool face_installed(std::string_view face_name) {
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   return found;
+}
+
+std::vector<face_family_t> scalable_faces() {
+  std::vector<face_family_t> out;
+  std::lock_guard<std::mutex> lock(fontconfig_lock());
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return out;
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+  std::map<std::string, std::vector<face_style_t>> families;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family) continue;
+    // A family CP932 cannot hold could not be stored or found again.
+    std::string name;
+    if (!utf8_to_cp932(reinterpret_cast<const char*>(family), name) || name.empty()) continue;
+    face_style_t style;
+    FcChar8* style_name = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style_name) == FcResultMatch && style_name)
+      style.name = utf8_to_cp932(reinterpret_cast<const char*>(style_name));
+    int weight = FC_WEIGHT_REGULAR;
+    if (FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight) == FcResultMatch)
+      style.weight = static_cast<LONG>(std::clamp(FcWeightToOpenType(weight), 1, 1000));
+    int slant = FC_SLANT_ROMAN;
+    if (FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant) == FcResultMatch) style.italic = slant != FC_SLANT_ROMAN;
+    auto& styles = families[name];
+    const bool known = std::any_of(styles.begin(), styles.end(),
+                                   [&](const face_style_t& s) { return s.name == style.name; });
+    if (!known) styles.push_back(std::move(style));
+  }
+  if (set) FcFontSetDestroy(set);
+  if (objects) FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  for (auto& [family, styles] : families) {
+    std::sort(styles.begin(), styles.end(), [](const face_style_t& a, const face_style_t& b) {
+      return a.weight != b.weight ? a.weight < b.weight : a.name < b.name;
+    });
+    out.push_back({family, std::move(styles)});
+  }
+  return out;
 }
 
 }  // namespace host::text

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/base/win_types.h"
 
@@ -110,5 +111,20 @@ class font_face_t {
 
 // True when an installed face has exactly this family name (CP932, any case).
 bool face_installed(std::string_view face_name);
+
+// One style of an installed scalable face.
+struct face_style_t {
+  std::string name;  // CP932 ("Regular", "Bold", ...)
+  LONG weight = FW_NORMAL;
+  bool italic = false;
+};
+// An installed scalable (outline) family with its styles.
+struct face_family_t {
+  std::string family;  // CP932
+  std::vector<face_style_t> styles;
+};
+// Every installed scalable family whose name CP932 can hold, sorted by
+// name, each with its styles sorted by weight and then name.
+std::vector<face_family_t> scalable_faces();
 
 }  // namespace host::text

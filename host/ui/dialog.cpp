@@ -274,6 +274,12 @@ HWND make_dialog(int id, HWND owner, DLGPROC proc, bool modal) {
     rec.text = ct.text;
     rec.edit_buffer = host::text::cp932_to_utf8(ct.text);
     rec.enabled = ct.enabled;
+    if (ct.kind == control_kind_t::canvas) {
+      rec.canvas.width = std::clamp(ct.width, 1, 4096);
+      rec.canvas.height = std::clamp(ct.height, 1, 4096);
+      rec.canvas.pixels.assign(static_cast<size_t>(rec.canvas.width) * static_cast<size_t>(rec.canvas.height),
+                               0xFFFFFFFFu);
+    }
     d.controls.push_back(c);
   }
   return hwnd;
@@ -380,6 +386,31 @@ std::string tooltip_of(HWND control) {
 void set_tooltip(HWND control, const std::string& cp932) {
   if (control_t* c = find_control(control)) c->tooltip = cp932;
 }
+
+canvas_t* canvas_of(HWND control) {
+  control_t* c = find_control(control);
+  return c && c->tmpl.kind == control_kind_t::canvas ? &c->canvas : nullptr;
+}
+
+bool redraw_canvas(HWND control) {
+  control_t* c = find_control(control);
+  if (!c || c->tmpl.kind != control_kind_t::canvas) return false;
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_STATIC;
+  item.CtlID = static_cast<UINT>(c->tmpl.id);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = control;
+  item.rcItem = {0, 0, c->canvas.width, c->canvas.height};
+  const HWND dialog = c->dialog;
+  SendMessageA(dialog, WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
+  if ((c = find_control(control))) ++c->canvas.version;
+  return true;
+}
+
+namespace {
+unsigned g_beeps = 0;
+}
+unsigned beep_count() { return g_beeps; }
 
 int tab_to_force(const control_t& c) { return c.tab_selection != c.tab_shown ? c.tab_selection : -1; }
 
@@ -660,6 +691,12 @@ HWND GetParent(HWND hwnd) {
   if (control_t* c = find_control(hwnd)) return c->dialog;
   if (dialog_t* d = find_dialog(hwnd)) return d->owner;
   return nullptr;
+}
+
+// There is no system sound for a refused key here: the beep is counted only.
+BOOL MessageBeep(UINT) {
+  ++host::ui::g_beeps;
+  return TRUE;
 }
 
 // ---- Message boxes ------------------------------------------------------------------

@@ -10,11 +10,13 @@
 // the program's resources); text is CP932 throughout, as everywhere inside.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/base/win_types.h"
+#include "host/text/font_raster.h"
 #include "host/win/win_types.h"
 
 // ---- Menus ------------------------------------------------------------------------
@@ -180,6 +182,7 @@ enum class control_kind_t {
   trackbar,     // slider over an integer range
   combo,        // drop-down list of items with item data
   group,        // group box: a caption around other controls
+  canvas,       // owner-drawn picture: the dialog paints its pixels on WM_DRAWITEM
 };
 
 struct control_template_t {
@@ -191,6 +194,11 @@ struct control_template_t {
   bool enabled = true;
   bool read_only = false;
   bool multi_line = false;
+  int width = 0;   // a canvas's size in pixels
+  int height = 0;
+  // A push button drawn beside the control before it (a row's own button)
+  // rather than in the dialog's bottom row.
+  bool beside_previous = false;
 };
 
 // A dialog resource: a caption, a size in pixels and the controls in tab
@@ -273,6 +281,52 @@ void choose_item(HWND control, int index);
 // The tooltip a control shows while the mouse rests on it (empty: none).
 std::string tooltip_of(HWND control);
 void set_tooltip(HWND control, const std::string& cp932);
+}  // namespace host::ui
+
+// ---- Owner-drawn canvases -------------------------------------------------------------
+// WM_DRAWITEM: wparam the control id, lparam the DRAWITEMSTRUCT; the
+// dialog paints the canvas's pixels (host::ui::canvas_of(hwndItem)).
+constexpr UINT ODT_STATIC = 5;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;  // none here: the pixels are the canvas's
+  RECT rcItem;
+  ULONG_PTR itemData;
+};
+
+namespace host::ui {
+// A canvas control's picture: width x height pixels, 0xAARRGGBB, rows from
+// the top. The drawing shows it as it stands.
+struct canvas_t {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t version = 0;  // moves on with every paint
+};
+canvas_t* canvas_of(HWND control);
+// The dialog repaints the canvas now (WM_DRAWITEM); false for no canvas.
+bool redraw_canvas(HWND control);
+// MessageBeep's count (the beep itself is the system's; tests read the count).
+unsigned beep_count();
+}  // namespace host::ui
+BOOL MessageBeep(UINT type);
+
+// ---- Font chooser ----------------------------------------------------------------------
+namespace host::ui {
+// The modal font chooser over the installed scalable faces: a face list
+// (control 1136) and its styles (1137); the size (1138) and the script
+// (1140) are shown but fixed. keep_style answers false for a style (its
+// CP932 name) that must not be offered. `font` gives the first choice (face
+// and weight) and takes the chosen face, weight and italic flag; false when
+// the player cancelled (or no face is installed).
+constexpr int kFontChooserResource = 0xFFF1;
+bool choose_font(HWND owner, LOGFONTA& font, const std::function<bool(const std::string& style)>& keep_style);
 }  // namespace host::ui
 
 // The dialog helpers of the settings pages: a control shows the text as its

@@ -49,6 +49,7 @@ struct control_t {
   std::vector<item_t> items;  // combo box
   int selection = -1;
   int dropped_width = 0;
+  canvas_t canvas;      // canvas controls
   std::string tooltip;  // CP932
   bool take_focus = false;  // SetFocus asked; the drawing gives it the keyboard once
 };

@@ -20,6 +20,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/online_settings.h"
 #include "tests/support/service_doubles.h"
+#include <algorithm>
 
 namespace shell_test {
 namespace {
@@ -120,8 +121,10 @@ TEST_F(Dialogs, AScriptedRunStartsByItselfOnceIndexed) {
   }
 }
 
-// Until the preference pages exist, the settings tab says so in one line.
-TEST_F(Dialogs, TheSettingsTabSaysItIsNotThereYet) {
+// The settings tab holds the preferences' settings page: none where the
+// preferences offer none (no stand-in page).
+TEST_F(Dialogs, TheSettingsTabHoldsThePreferencesPage) {
+  auto preferences = ostrel::test::preferences_double_t::install();
   g_ArchivesIndexed = [] { return false; };
   host::ui::answerer().push_dialog_step([](HWND dialog) {
     HWND tab = GetDlgItem(dialog, kLoadingTabControl);
@@ -129,14 +132,13 @@ TEST_F(Dialogs, TheSettingsTabSaysItIsNotThereYet) {
     NMHDR n{tab, static_cast<UINT_PTR>(kLoadingTabControl), TCN_SELCHANGE};
     SendMessageA(dialog, WM_NOTIFY, kLoadingTabControl, reinterpret_cast<LPARAM>(&n));
     EXPECT_EQ(g_LoadingDialog.current_tab, 1);
-    EXPECT_NE(g_LoadingDialog.current_page, nullptr);
-    char text[128] = {};
-    GetDlgItemTextA(g_LoadingDialog.current_page, kSettingsPlaceholderText, text, sizeof text);
-    EXPECT_EQ(host::text::cp932_to_utf8(text), "環境設定の画面はまだありません。");
+    EXPECT_EQ(g_LoadingDialog.current_page, nullptr);
     EndDialog(dialog, IDCANCEL);
     return true;
   });
   EXPECT_FALSE(ShowLoadingDialog());
+  const auto& journal = preferences->journal();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "CreateMainSettingsPage(0)"), journal.end());
 }
 
 TEST_F(Dialogs, NoFullScreenModesAsksOnTheSettingsTabAndNoKeepsTheDialog) {

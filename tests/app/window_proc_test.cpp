@@ -206,6 +206,17 @@ TEST_F(WindowProc, CommandsReachTheirServices) {
   DirectSound::Shutdown();
 }
 
+// The preference commands (F7 to F11 and the menu's) wait while a disguise covers the game.
+TEST_F(WindowProc, ThePreferenceCommandsWaitWhileDisguised) {
+  record_sequence_services();
+  int cover = 0;
+  g_Disguise = reinterpret_cast<TDISGUISE*>(&cover);
+  for (int id = 41011; id <= 41015; ++id) command(id);
+  g_Disguise = nullptr;
+  command(41011);
+  EXPECT_EQ(trace, std::vector<std::string>{"ShowPreferencesDialog(41011)"});
+}
+
 TEST_F(WindowProc, CaptureFormatAndBattleTextAreStored) {
   command(ID_FORMAT_JPEG);
   EXPECT_EQ(g_CaptureFormat, 1u);
@@ -236,10 +247,10 @@ TEST_F(WindowProc, ItemsWithoutTheirScreensAreGreyedAndAboutShowsTheVersion) {
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_TRUE(greyed(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND));
   for (const int position : {0, 1, 3, 4, 6}) EXPECT_TRUE(greyed(file, position, MF_BYPOSITION)) << position;
-  // The display settings alone open no preference dialog: the item stays grey.
+  // The settings' preferences open the preference dialog: the item is offered.
   ostrel::settings::InstallPreferences();
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
-  EXPECT_TRUE(greyed(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND));
+  EXPECT_FALSE(greyed(g_MainMenu, ID_PREFERENCES, MF_BYCOMMAND));
   EXPECT_FALSE(greyed(file, 8, MF_BYPOSITION));  // quitting always works
   record_sequence_services();
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);

@@ -10,6 +10,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -44,6 +45,12 @@ unsigned long g_overlay_draws = 0;
 std::vector<std::function<void()>> g_after;  // messages sent once a draw is over
 bool g_menu_loop = false;
 std::set<HMENU> g_open_popups;
+std::vector<GLuint> g_frame_textures;  // canvas pictures of the frame being drawn
+
+void free_frame_textures() {
+  if (!g_frame_textures.empty()) glDeleteTextures(static_cast<GLsizei>(g_frame_textures.size()), g_frame_textures.data());
+  g_frame_textures.clear();
+}
 
 struct box_t {
   bool open = false;
@@ -373,6 +380,36 @@ void draw_control(control_t& c, bool interactive) {
       }
       break;
     }
+    case control_kind_t::canvas: {
+      // A texture of the frame's context, freed once the frame is drawn.
+      const canvas_t& canvas = c.canvas;
+      if (canvas.pixels.empty()) break;
+      std::vector<std::uint32_t> rgba(canvas.pixels.size());
+      for (size_t i = 0; i < rgba.size(); ++i) {
+        const std::uint32_t p = canvas.pixels[i];  // 0xAARRGGBB to bytes R, G, B, A
+        rgba[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      }
+      // The game's device keeps its own record of the bindings: they are put back.
+      GLint bound = 0, unit = 0, alignment = 4;
+      glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+      glActiveTexture(GL_TEXTURE0);
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+      glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+      GLuint texture = 0;
+      glGenTextures(1, &texture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, canvas.width, canvas.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+      glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+      glActiveTexture(static_cast<GLenum>(unit));
+      g_frame_textures.push_back(texture);
+      ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
+                   ImVec2(static_cast<float>(canvas.width), static_cast<float>(canvas.height)));
+      break;
+    }
     case control_kind_t::button:
     case control_kind_t::link:
       break;  // in the button row
@@ -384,8 +421,25 @@ void draw_controls(dialog_t& d, bool interactive) {
   for (HWND h : d.controls) {
     control_t* c = find_control(h);
     if (!c || !IsWindowVisible(h)) continue;
-    if (c->tmpl.kind == control_kind_t::button || c->tmpl.kind == control_kind_t::link) {
+    if ((c->tmpl.kind == control_kind_t::button || c->tmpl.kind == control_kind_t::link) &&
+        !c->tmpl.beside_previous) {
       buttons.push_back(c);
+      continue;
+    }
+    if (c->tmpl.kind == control_kind_t::button) {
+      ImGui::SameLine();
+      ImGui::BeginDisabled(!c->enabled);
+      const std::string label = label_of(c->text) + "##b" + std::to_string(c->tmpl.id);
+      const bool pressed = ImGui::Button(label.c_str());
+      ImGui::EndDisabled();
+      if (!c->tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", label_of(c->tooltip).c_str());
+      if (pressed && interactive) {
+        HWND hwnd = c->hwnd;
+        g_after.push_back([hwnd] {
+          if (control_t* target = find_control(hwnd)) press_control(*target);
+        });
+      }
       continue;
     }
     ImGui::BeginDisabled(!c->enabled);
@@ -505,6 +559,7 @@ void draw_overlay(void* window, int width, int height) {
   ImGui::Render();
   glViewport(0, 0, width, height);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  free_frame_textures();
   ImGui::SetCurrentContext(previous);
   ++g_overlay_draws;
 
@@ -600,6 +655,7 @@ bool draw_own(const dialog_t& top) {
   glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  free_frame_textures();
   SDL_GL_SwapWindow(g_own.window);
   ImGui::SetCurrentContext(previous);
   if (previous_gl) SDL_GL_MakeCurrent(previous_window, previous_gl);

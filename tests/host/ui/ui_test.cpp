@@ -293,3 +293,84 @@ TEST_F(DialogTest, TabControlsKeepTheirItemsAndTellTheDialogOfAChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canvas is painted by its dialog on WM_DRAWITEM, at the template's size.
+INT_PTR CanvasDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_DRAWITEM) return message == WM_INITDIALOG ? 1 : 0;
+  const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+  EXPECT_EQ(wparam, 77u);
+  EXPECT_EQ(item->CtlType, ODT_STATIC);
+  EXPECT_EQ(item->rcItem.right, 8);
+  EXPECT_EQ(item->rcItem.bottom, 4);
+  host::ui::canvas_t* canvas = host::ui::canvas_of(item->hwndItem);
+  canvas->pixels[static_cast<size_t>(2 * canvas->width + 3)] = 0xFFFF0000u;
+  (void)dialog;
+  return 1;
+}
+
+TEST_F(UiTest, ACanvasIsPaintedByItsDialogOnRequest) {
+  host::ui::dialog_template_t t;
+  host::ui::control_template_t canvas;
+  canvas.id = 77;
+  canvas.kind = host::ui::control_kind_t::canvas;
+  canvas.width = 8;
+  canvas.height = 4;
+  t.controls.push_back(canvas);
+  t.controls.push_back({});  // a plain text is no canvas
+  host::ui::register_dialog_template(0x7777, t);
+  HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(0x7777), owner, &CanvasDlgProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND control = GetDlgItem(dialog, 77);
+  const host::ui::canvas_t* c = host::ui::canvas_of(control);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->pixels.size(), 32u);
+  EXPECT_EQ(c->pixels[19], 0xFFFFFFFFu);  // white until painted
+  EXPECT_TRUE(host::ui::redraw_canvas(control));
+  EXPECT_EQ(c->pixels[19], 0xFFFF0000u);
+  EXPECT_EQ(c->version, 1u);
+  EXPECT_FALSE(host::ui::redraw_canvas(GetDlgItem(dialog, 0)));
+  EXPECT_EQ(host::ui::canvas_of(GetDlgItem(dialog, 0)), nullptr);
+  const unsigned beeps = host::ui::beep_count();
+  MessageBeep(MB_ICONERROR);
+  EXPECT_EQ(host::ui::beep_count(), beeps + 1);
+  DestroyWindow(dialog);
+}
+
+TEST_F(UiTest, TheFontChooserOffersTheInstalledFacesWithTheFilteredStyles) {
+  const std::vector<host::text::face_family_t> faces = host::text::scalable_faces();
+  ASSERT_FALSE(faces.empty());  // setup installs the VL faces
+  LOGFONTA font{};
+  font.lfWeight = FW_BOLD;
+  std::string second_face;
+  host::ui::answerer().push_dialog_step([&](HWND chooser) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(chooser, 1138)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(chooser, 1140)));
+    HWND face_list = GetDlgItem(chooser, 1136);
+    EXPECT_EQ(SendMessageA(face_list, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(faces.size()));
+    const int last = static_cast<int>(faces.size()) - 1;
+    host::ui::choose_item(face_list, last);
+    second_face = faces.back().family;
+    for (const auto& item : host::ui::find_control(GetDlgItem(chooser, 1137))->items)
+      EXPECT_EQ(item.text.find("Bold"), std::string::npos) << item.text;
+    SendMessageA(chooser, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  const bool chosen = host::ui::choose_font(owner, font, [](const std::string& style) {
+    return style.find("Bold") == std::string::npos;
+  });
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(std::string(font.lfFaceName), second_face);
+  EXPECT_LT(font.lfWeight, FW_BOLD);  // the bold styles were filtered out
+  // Cancelled, the font stays as it was.
+  host::ui::answerer().push_dialog_step([](HWND chooser) {
+    SendMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  const LOGFONTA before = font;
+  EXPECT_FALSE(host::ui::choose_font(owner, font, nullptr));
+  EXPECT_EQ(std::string(font.lfFaceName), std::string(before.lfFaceName));
+}
+
+}  // namespace
