@@ -85,6 +85,12 @@ void set_datum_state(menu2::CMenu2& grid, menu2::Grid at, std::int32_t state) {
   if (auto* d = item->value.boxed<distribute_menu_t::datum_t>()) d->state = state;
 }
 
+// The setting "CursorAutoMove"; off while no host answers it.
+bool distribute_auto_move() {
+  const auto& hook = ui::UiHooks().CursorAutoMove;
+  return hook && hook();
+}
+
 constexpr menu2::Input_ID kFilterConsumed = static_cast<menu2::Input_ID>(0xffffffffu);
 constexpr menu2::Input_ID kFilterDefault = static_cast<menu2::Input_ID>(0);
 
@@ -305,7 +311,7 @@ void distribute_menu_t::refresh_cells(bool with_preview) {
     }
     g.cursor = start;
     g.dirty |= menu2::CMenu2::kCursor;
-    if (ui::CursorAutoMove()) g.MoveMouseToCursor(false, true);
+    if (distribute_auto_move()) g.MoveMouseToCursor(false, true);
   }
   if (with_preview) renew_cursor_pieces();
 }
@@ -512,7 +518,7 @@ void distribute_menu_t::ask_confirmation() {
     const std::shared_ptr<distribute_menu_t> self = weak.lock();
     if (!self) return;
     if (!yes) {
-      if (ui::CursorAutoMove() && self->menu) self->menu->grid().MoveMouseToCursor(false, true);
+      if (distribute_auto_move() && self->menu) self->menu->grid().MoveMouseToCursor(false, true);
       return;
     }
     valet_progress_t progress;
