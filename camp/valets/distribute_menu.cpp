@@ -243,10 +243,14 @@ void distribute_menu_t::build() {
       const auto self = weak.lock();
       return self ? self->filter(grid, id, repeat, by_mouse) : kFilterDefault;
     };
+    // Nine columns of 30 pixels: the menu's width is theirs, not its widest
+    // text's (the part names run on into the blank cells beside them).
     m->layout_hook = [](menu2::CMenu2& grid) {
       const float w = static_cast<float>(std::round(30.0 * ui::ScreenMetrics().screen_scale));
-      if (grid.fixed_cell_w != w) {
+      const float total = w * static_cast<float>(kDistributeColumns);
+      if (grid.fixed_cell_w != w || grid.width != total) {
         grid.fixed_cell_w = w;
+        grid.width = total;
         grid.dirty |= menu2::CMenu2::kLayout | menu2::CMenu2::kResizeFrame;
       }
     };
