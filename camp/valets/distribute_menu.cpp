@@ -350,6 +350,8 @@ void distribute_menu_t::renew_cursor_pieces() {
   const menu2::Grid at = g.cursor;
   const datum_t* d = datum_at(g, at);
   if (cursor_look) {
+    // The cursor's shape follows its cell: one group or the whole row.
+    cursor_look->dirty = true;
     const bool buttons = at.row >= kConfirmLine;
     if (cursor_look->row_spanning != buttons) {
       cursor_look->set_button_mode(buttons);
