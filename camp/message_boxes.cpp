@@ -18,4 +18,9 @@ std::shared_ptr<void> message_boxes_t::notice_shifted(system_t& system, const ba
   return Interface::notice_msgbox_t::create(system, text.view(), std::move(on_close), shift).lock();
 }
 
+std::shared_ptr<void> message_boxes_t::query(system_t& system, const basic_string_t& question,
+                                             std::function<void(bool yes)> on_answer) {
+  return Interface::query_msgbox_t::create(system, question.view(), "", std::move(on_answer), false).lock();
+}
+
 }  // namespace ostrel::camp

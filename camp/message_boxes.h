@@ -1,5 +1,5 @@
 // The message boxes a camp menu's rows show over the scene: a notice with
-// one button, the widget toolkit's (ui/msgbox), reached through
+// one button and a yes/no question, the widget toolkit's (ui/msgbox), reached through
 // message_boxes() so that tests can install a recording double.
 #pragma once
 
@@ -24,6 +24,11 @@ class message_boxes_t {
   // left).
   virtual std::shared_ptr<void> notice_shifted(system_t& system, const basic_string_t& text,
                                                std::function<void()> on_close, float shift);
+  // Asks a yes/no question (the yes row's text is the toolkit's); the
+  // callback hears the answer when the box closes. The box's token, or null
+  // when none was made.
+  virtual std::shared_ptr<void> query(system_t& system, const basic_string_t& question,
+                                      std::function<void(bool yes)> on_answer);
 };
 
 inline installed_t<message_boxes_t>& message_boxes_slot() {

@@ -15,6 +15,8 @@
 #include "camp/items/target_menu.h"
 #include "camp/items/trade_menu.h"
 #include "camp/valets/buildup_menu.h"
+#include "camp/valets/youkon_menu.h"
+#include "camp/valets/youriki_menu.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
 #include "camp/viewers/status_viewer.h"
@@ -129,6 +131,8 @@ void command_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
     case 63: open_item_menu(std::make_unique<delivery_menu_t::plugin_t>(system), state); break;
     case 67: open_item_menu(std::make_unique<sell_menu_t::plugin_t>(system, 2), state); break;
     case 68: open_item_menu(std::make_unique<buildup_menu_t::plugin_t>(system), state); break;
+    case 73: open_item_menu(std::make_unique<youkon_menu_t::plugin_t>(system), state); break;
+    case 80: open_item_menu(std::make_unique<youriki_menu_t::plugin_t>(system), state); break;
     // Sources the belongings may not hold: their rows are then refused.
     case 108: open_item_menu(std::make_unique<appraise_menu_t::plugin_t>(system, kAppraiseSource, 0), state); break;
     case 111: open_item_menu(std::make_unique<transfer_menu_t::plugin_t>(system, kTransferSource, 0), state); break;

@@ -12,6 +12,8 @@
 
 namespace ostrel::camp {
 
+class balloon_viewer_t;
+
 // Marks a menu class as a valet menu; holds nothing.
 class valetslike_menu_t {
  public:

@@ -251,8 +251,50 @@ cat >>"$root/detour.txt" <<'DETOUR'
 332 up Enter
 350 down Enter
 352 up Enter
+372 down Esc
+374 up Esc
+392 down Esc
+394 up Esc
+400 down Down
+402 up Down
+408 down Enter
+410 up Enter
+418 down Enter
+420 up Enter
+428 down Enter
+430 up Enter
+438 down Enter
+440 up Enter
+446 down Down
+448 up Down
+452 down Down
+454 up Down
+458 down Down
+460 up Down
+466 down Enter
+468 up Enter
+478 down Up
+480 up Up
+486 down Enter
+488 up Enter
+510 down Enter
+512 up Enter
+532 down Esc
+534 up Esc
+540 down Esc
+542 up Esc
+548 down Down
+550 up Down
+556 down Enter
+558 up Enter
+566 down Enter
+568 up Enter
+576 down Enter
+578 up Enter
+596 down Enter
+598 up Enter
 DETOUR
-timeout 240 "$exe" --headless --frames 362 --input "$root/detour.txt"
+timeout 240 "$exe" --headless --frames 606 --input "$root/detour.txt"
 grep -q '^story: answered Result 1 Code 1' "$log" || { echo "the question's second answer was not taken"; cat "$log"; exit 1; }
 grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link was not chosen"; cat "$log"; exit 1; }
 # The way of the training field leads to the barn first: Enter opens its
@@ -260,6 +302,13 @@ grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link 
 # one level) and buys that level, which the report then tells.
 grep -q '^camp: the barn opened true' "$log" || { echo "the barn did not open"; cat "$log"; exit 1; }
 grep -q '^camp: Fern built up by 1, to level 2' "$log" || { echo "the companion was not built up"; cat "$log"; exit 1; }
+# Then its youkon command (73): the companion's sub menu, the distribute grid
+# (Enter adds 5 to the first part, three Downs reach the confirm button, the
+# question answered yes), the report; and its youriki command (80): the rank
+# list's first rank bought.
+grep -q '^camp: Fern takes 5 youkon (5, 0, 0), the pool holds 15' "$log" ||
+  { echo "the companion was given no youkon"; cat "$log"; exit 1; }
+grep -q '^camp: Fern reached youriki rank 1' "$log" || { echo "the companion's youriki rank was not bought"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 fi
 if part backlog; then

@@ -40,9 +40,27 @@ class boxes_t : public ostrel::camp::message_boxes_t {
     closers.push_back(std::move(on_close));
     return std::make_shared<int>(0);
   }
+  // The plain notices (refusals and explanations) and the questions, each
+  // with what closing or answering it runs.
+  std::shared_ptr<void> notice(ostrel::camp::system_t&, const ostrel::basic_string_t& text,
+                               std::function<void()> on_close) override {
+    plain.emplace_back(text.view());
+    plain_closers.push_back(std::move(on_close));
+    return std::make_shared<int>(0);
+  }
+  std::shared_ptr<void> query(ostrel::camp::system_t&, const ostrel::basic_string_t& question,
+                              std::function<void(bool)> on_answer) override {
+    questions.emplace_back(question.view());
+    answers.push_back(std::move(on_answer));
+    return std::make_shared<int>(0);
+  }
   std::vector<std::string> notices;
   std::vector<float> shifts;
   std::vector<std::function<void()>> closers;
+  std::vector<std::string> plain;
+  std::vector<std::function<void()>> plain_closers;
+  std::vector<std::string> questions;
+  std::vector<std::function<void(bool)>> answers;
 };
 
 inline fld_record_t valet_unit(std::int32_t id, bool excluded = false) {
