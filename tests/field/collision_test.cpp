@@ -73,9 +73,9 @@ class CollisionTest : public ::testing::Test {
   // The sample's way mesh: the L-shaped yard, arms from -20 to 20, its inner
   // corner at (-4, -4).
   com_ptr<CollisionMesh> Yard() {
-    Write("TR01_way.x", Sample("TR01_way.x"));
+    Write("TR01_fieldwayB.x", Sample("TR01_fieldwayB.x"));
     CollisionMesh* mesh = nullptr;
-    EXPECT_EQ(S_OK, Collision_Load(&mesh, "mesh\\TR01_way.x"));
+    EXPECT_EQ(S_OK, Collision_Load(&mesh, "mesh\\TR01_fieldwayB.x"));
     return com_ptr<CollisionMesh>::attach(mesh);
   }
   static CollisionBody Body(float radius) {
