@@ -351,13 +351,14 @@ def definition():
 
 
 # The training field: an L-shaped yard, its inner corner at (YARD_INNER,
-# YARD_INNER), the arms reaching from YARD_OUTER to -YARD_OUTER; a rim of
+# YARD_INNER), the arms reaching from YARD_OUTER to -YARD_OUTER, the origin
+# (where a scene puts its walker first) inside it; a rim of
 # RIM_WIDTH stands RIM_HEIGHT high around it. Its way mesh is the yard itself,
 # so a walker keeps off the rim by its own radius; it is named after the
 # field ("TR01_fieldwayB.x"), as the scene that shows the field looks for it.
 TRAINING = "TR01"
 YARD_OUTER = -20.0
-YARD_INNER = -4.0
+YARD_INNER = 4.0
 YARD_FAR = 20.0
 RIM_WIDTH = 1.0
 RIM_HEIGHT = 1.0

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/installed.h"
 #include "base/log_print.h"
 #include "core/core_hooks.h"
 #include "core/frame_input.h"
@@ -51,6 +52,13 @@ bool Steps(const CObject& o) { return o.GetDesc().kind != kCameraObjectKind; }
 
 EffTestGlobals& EffTestState() {
   static EffTestGlobals state;
+  // Tests start from a fresh scene state and no scene.
+  static const bool registered = (ostrel::on_restore([] {
+                                    state = EffTestGlobals();
+                                    EffTestRelease();
+                                  }),
+                                  true);
+  (void)registered;
   return state;
 }
 
@@ -354,6 +362,7 @@ void EffTestRelease() {
 }
 
 bool EffTestCreate(const char* field, const char* model) {
+  EffTestState();
   // One scene at a time: the one before goes with everything it holds.
   EffTestRelease();
   EffTestProcess = new EffTestProc(&EffTestProcess);
