@@ -72,8 +72,12 @@ CEffTest::~CEffTest() {
   SceneObjects().clear();
   DestroyAllEffects();
   if (m_WayMesh) {
+    // The current mesh gone with it, the oldest one left takes its place.
+    const bool current = CollisionMesh::Current() == m_WayMesh;
     m_WayMesh->Release();
     m_WayMesh = nullptr;
+    const auto& left = CollisionMesh::List();
+    if (current && !CollisionMesh::Current()) CollisionMesh::SetCurrent(left.empty() ? nullptr : left.front());
   }
 }
 

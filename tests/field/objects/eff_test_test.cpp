@@ -253,10 +253,30 @@ TEST_F(EffTestScene, ASecondSceneReplacesTheFirstAndReleaseEndsIt) {
   EXPECT_TRUE(pashen::EffTestProcess->active && pashen::EffTestProcess->visible);
   EXPECT_TRUE(SceneOnTop());
 
+  // Its way mesh goes with it, and the mesh loaded before it is the
+  // current one again.
+  CollisionMesh* before = nullptr;
+  ASSERT_EQ(S_OK, Collision_Load(&before, "mesh\\map\\TR01\\TR01_fieldwayB.x"));
+  ASSERT_TRUE(pashen::EffTestCreate(kField, kWalker));
+  EXPECT_NE(before, CollisionMesh::Current());
   pashen::EffTestRelease();
   EXPECT_EQ(nullptr, pashen::EffTestProcess);
   EXPECT_EQ(1u, ProcessVector.size());
   EXPECT_TRUE(pashen::SceneObjects().empty());
+  EXPECT_EQ(before, CollisionMesh::Current());
+  before->Release();
+}
+
+TEST_F(EffTestScene, TheMouseMovingOverTheBegunSceneShowsTheCursor) {
+  std::vector<int> modes;
+  ostrel::core::core_hooks().set_cursor_mode = [&modes](int mode) { modes.push_back(mode); };
+  ASSERT_TRUE(pashen::EffTestCreate(kField, kWalker));
+  // Under the story it leaves the cursor alone.
+  EXPECT_EQ(1, pashen::EffTestProcess->WindowMessage(nullptr, 0x200, 0, 0));
+  EXPECT_TRUE(modes.empty());
+  ASSERT_TRUE(pashen::EffTestBegin());
+  EXPECT_EQ(1, pashen::EffTestProcess->WindowMessage(nullptr, 0x200, 0, 0));
+  EXPECT_EQ(std::vector<int>{1}, modes);
 }
 
 TEST_F(EffTestScene, ObjectsAreRefusedOutsideTheMeshFolderOrAtNoNumber) {
