@@ -148,6 +148,7 @@ void InstallCoreHooks() {
   ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
   core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
   core.set_cursor_mode = &SetCursorMode;
+  core.cursor_mode = [] { return g_CursorState; };
   core.skip_mode = [] { return Script::GetScenarioState().skipActive != 0; };
   core.set_skip_mode = [](bool on) { Script::SetSystemFlag(14, on); };
   core.script_stack = [] {

@@ -19,6 +19,8 @@ struct core_hooks_t {
   std::function<bool()> pause_inactive;
   // The shell's cursor: a scene's request for the cursor mode.
   std::function<void(int mode)> set_cursor_mode;
+  // The cursor mode in force (0 without a shell).
+  std::function<int()> cursor_mode;
 
   // The scenario's skip mode, read and switched.
   std::function<bool()> skip_mode;

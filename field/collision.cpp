@@ -192,6 +192,11 @@ LONG CollisionMesh::Release() {
 const std::vector<CollisionMesh*>& CollisionMesh::List() { return Meshes(); }
 CollisionMesh* CollisionMesh::Current() { return g_CurrentCollision; }
 
+void CollisionMesh::SetCurrent(CollisionMesh* mesh) {
+  const auto& list = Meshes();
+  g_CurrentCollision = std::find(list.begin(), list.end(), mesh) != list.end() ? mesh : nullptr;
+}
+
 void CollisionMesh::Clear() {
   m_Attributes.clear();
   m_Materials.clear();

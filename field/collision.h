@@ -72,6 +72,8 @@ class CollisionMesh {
   static const std::vector<CollisionMesh*>& List();
   // The last mesh loaded, or null once it is gone.
   static CollisionMesh* Current();
+  // Makes a live mesh (or none) the current one.
+  static void SetCurrent(CollisionMesh* mesh);
 
   // Rebuilds the mesh from a mesh and its materials.
   HRESULT SetCollisionFromMesh(ID3DXMesh* mesh, const D3DXMATERIAL* materials, DWORD count);

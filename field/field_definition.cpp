@@ -33,20 +33,6 @@ D3DVECTOR Direction(float azimuth, float elevation) {
   return {std::cos(azimuth) * c, std::sin(elevation), std::sin(azimuth) * c};
 }
 
-// True for a path that stays inside the folder it is resolved in: not
-// absolute, no drive, no ".." part.
-bool StaysInside(const std::string& path) {
-  if (path.empty() || path[0] == '\\' || path[0] == '/' || path.find(':') != std::string::npos) return false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 SFieldSetting g_FieldSetting;
@@ -348,7 +334,7 @@ bool LoadFieldDefinitionForModel(const char* modelPath) {
   std::string path = FieldDefinitionPath(modelPath);
   // Model names come from scripts and data: they resolve in the mesh folder
   // and may not climb out of it.
-  if (!StaysInside(path)) {
+  if (!PathStaysInside(path)) {
     print_log("LoadFieldDefinitionForModel: the path \"%s\" leaves the mesh folder", path.c_str());
     return false;
   }

@@ -158,7 +158,7 @@ void PrepareFieldTargets(const SFieldSetting* setting, CFieldMap* map) {
       if (!record->effect || FAILED(CreateShadowTargets(*record, sizes.shadow, sizes.shadow))) {
         f &= ~kShadowBits;
       } else {
-        if (map && map->Model()) WidenShadowReceiverBox(*record, *map->Model());
+        if (map && map->Model()) ShadowReceiverBox(*record, *map->Model());
         state.shadowMap = std::move(record);
       }
     }

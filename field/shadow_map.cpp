@@ -53,7 +53,7 @@ HRESULT CreateShadowTargets(ShadowMapRecord& record, UINT width, UINT height) {
   return S_OK;
 }
 
-void WidenShadowReceiverBox(ShadowMapRecord& record, CModel& model) {
+void ShadowReceiverBox(ShadowMapRecord& record, CModel& model) {
   model.VisitSubsets(
       [&record](CModel*, D3DXFRAME*, D3DXMESHCONTAINER* c, SSubsetInfo* r, void*) {
         if (!c || !r) return 1;
@@ -203,7 +203,7 @@ constexpr D3DRENDERSTATETYPE kSavedShadowStates[] = {
     D3DRS_FOGENABLE, D3DRS_SPECULARENABLE,   D3DRS_LIGHTING,         D3DRS_DITHERENABLE,
     D3DRS_ZENABLE,   D3DRS_ZWRITEENABLE,     D3DRS_ALPHATESTENABLE,  D3DRS_ALPHABLENDENABLE,
     D3DRS_SRCBLEND,  D3DRS_DESTBLEND,        D3DRS_CULLMODE};
-DWORD g_SavedShadowStates[std::size(kSavedShadowStates)];
+DWORD SavedShadowStates[std::size(kSavedShadowStates)];
 
 // What the map pass found: put back by EndShadowMapPass.
 struct SavedTarget {
@@ -291,7 +291,7 @@ HRESULT RenderShadowScene() {
   ShadowMapRecord* r = Record();
   if (!d || !r) return E_FAIL;
   for (std::size_t i = 0; i < std::size(kSavedShadowStates); ++i)
-    d->GetRenderState(kSavedShadowStates[i], &g_SavedShadowStates[i]);
+    d->GetRenderState(kSavedShadowStates[i], &SavedShadowStates[i]);
   ID3DXEffect* fx = r->effect->effect.get();
   fx->SetTechnique(fx->GetTechniqueByName("RenderShadowScene"));
   const D3DApplication& app = *g_D3DApplication;
@@ -369,7 +369,7 @@ void EndShadowRender() {
   ShadowMapRecord* r = Record();
   if (!d || !r) return;
   for (std::size_t i = 0; i < std::size(kSavedShadowStates); ++i)
-    d->SetRenderState(kSavedShadowStates[i], g_SavedShadowStates[i]);
+    d->SetRenderState(kSavedShadowStates[i], SavedShadowStates[i]);
   r->effect->End();
 }
 

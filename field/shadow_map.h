@@ -30,8 +30,9 @@ bool ShadowMapFormat(D3DFORMAT& format);
 // The shadow map and its depth surface of w × h; the check's failure when
 // no float format is taken.
 HRESULT CreateShadowTargets(ShadowMapRecord& record, UINT width, UINT height);
-// Widens the record's box by the vertices of the model's opaque receivers.
-void WidenShadowReceiverBox(ShadowMapRecord& record, CModel& model);
+// The receivers' box: widens the record's box by the vertices of the model's
+// opaque receivers.
+void ShadowReceiverBox(ShadowMapRecord& record, CModel& model);
 
 // The light view and the warped light projection (light space perspective
 // shadow maps) for a camera at `eye` looking along `viewDirection` with the

@@ -351,12 +351,14 @@ def definition():
 
 
 # The training field: an L-shaped yard, its inner corner at (YARD_INNER,
-# YARD_INNER), the arms reaching from YARD_OUTER to -YARD_OUTER; a rim of
+# YARD_INNER), the arms reaching from YARD_OUTER to -YARD_OUTER, the origin
+# (where a scene puts its walker first) inside it; a rim of
 # RIM_WIDTH stands RIM_HEIGHT high around it. Its way mesh is the yard itself,
-# so a walker keeps off the rim by its own radius.
+# so a walker keeps off the rim by its own radius; it is named after the
+# field ("TR01_fieldwayB.x"), as the scene that shows the field looks for it.
 TRAINING = "TR01"
 YARD_OUTER = -20.0
-YARD_INNER = -4.0
+YARD_INNER = 4.0
 YARD_FAR = 20.0
 RIM_WIDTH = 1.0
 RIM_HEIGHT = 1.0
@@ -398,7 +400,7 @@ def training_field(folder):
     walk = way.material("way", f"{TRAINING}_ground.png")
     for x0, z0, x1, z1 in yard_rectangles():
         way.grid(walk, (x0, 0, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0), 1, 1, yard_uv)
-    write_model("way", [way], TRAINING, folder)
+    write_model("fieldwayB", [way], TRAINING, folder)
 
     n = PICTURE
     grain = noise_field(3, n, 16)

@@ -107,6 +107,34 @@ local function map_stage()
   _startlink(false, "cave", "")
 end
 
+-- The way to the training field leads into the field itself: a 3D yard
+-- (mesh/map/TR01) on which the wanderer walks with the arrow keys, the
+-- mouse or a pad, a stone block standing in one arm of the yard, while the
+-- story waits beneath. A right click or Esc leaves it and hands back with
+-- "Result" 1; the story then goes on. The scene is made under the story and
+-- begun on top of it.
+local field_open = false
+
+local function open_training_field()
+  if GetVar("Code") ~= 2 then return end
+  SetVar("Result", 0)
+  local made = EFFTEST_Create("map\\TR01\\TR01_field", "TR01\\TR01_walker")
+  print("field: the training field made " .. tostring(made))
+  if not made then return end
+  local placed = _EFFTEST_AddObject("map\\D01\\D01_14a", 6, 0, -12, 1, 1, 1, 0, 0.5, 0)
+  print("field: a stone block placed " .. tostring(placed))
+  field_open = EFFTEST_Begin()
+  print("field: the training field begins " .. tostring(field_open))
+end
+
+-- Called once the player has left the field (the story is on top again).
+local function leave_training_field()
+  if not field_open then return end
+  print(string.format("field: left the training field, Result %d", GetVar("Result")))
+  EFFTEST_Release()
+  field_open = false
+end
+
 local pages = {
   function()
     dusk_stage()
@@ -195,6 +223,8 @@ local answers = {
       end
       _page(8, 0, true)
     end,
+    open_training_field,
+    leave_training_field,
   },
 }
 

@@ -2,13 +2,15 @@
 // information service and the update check (through the shell's network
 // entries), the two text encoders, web pages opened in the user's browser,
 // the program's name texts, and the queries that answer fixed values here
-// (the debug and league switches, the battle-skip modes, the ranking entry).
+// (the debug and league switches, the battle-skip modes, the ranking entry);
+// and the effect test scene's functions.
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
+#include "field/objects/eff_test.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
 #include "platform/net/url_encoding.h"
@@ -95,5 +97,11 @@ void script_api::RegisterNetworkFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "IsSkipBattle", Never);
   SCRIPT_FUNCTION(L, "IsSkipTrain", Never);
   SCRIPT_FUNCTION(L, "IsEntryRanking", Never);
+  SCRIPT_FUNCTION(L, "EFFTEST_SetEnable", pashen::EffTestSetEnable);
+  SCRIPT_FUNCTION(L, "EFFTEST_Release", pashen::EffTestRelease);
+  SCRIPT_FUNCTION(L, "EFFTEST_Create", pashen::EffTestCreate);
+  SCRIPT_FUNCTION(L, "_EFFTEST_AddObject", pashen::EffTestAddObject);
+  SCRIPT_FUNCTION(L, "EFFTEST_Capture", pashen::EffTestCapture);
+  SCRIPT_FUNCTION(L, "EFFTEST_Begin", pashen::EffTestBegin);
   SCRIPT_FUNCTION(L, "BTL_SalvageImported", SalvageImported);
 }

@@ -245,6 +245,12 @@ cat >>"$root/detour.txt" <<'DETOUR'
 247 up Enter
 265 down Enter
 267 up Enter
+270 down Down
+278 up Down
+279 down Left
+284 up Left
+286 down Esc
+287 up Esc
 310 down Enter
 312 up Enter
 330 down Enter
@@ -297,6 +303,13 @@ DETOUR
 timeout 240 "$exe" --headless --frames 606 --input "$root/detour.txt"
 grep -q '^story: answered Result 1 Code 1' "$log" || { echo "the question's second answer was not taken"; cat "$log"; exit 1; }
 grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link was not chosen"; cat "$log"; exit 1; }
+# The training field's way opens the field itself after its page: the
+# wanderer walks the yard (Down, then Left) beside a stone block, and Esc
+# hands back to the story with "Result" 1.
+grep -q '^field: the training field made true' "$log" && grep -q '^field: a stone block placed true' "$log" &&
+  grep -q '^field: the training field begins true' "$log" ||
+  { echo "the training field did not open"; cat "$log"; exit 1; }
+grep -q '^field: left the training field, Result 1' "$log" || { echo "the training field was not left"; cat "$log"; exit 1; }
 # The way of the training field leads to the barn first: Enter opens its
 # build-up list (command 68), the first companion's step list (the cursor on
 # one level) and buys that level, which the report then tells.

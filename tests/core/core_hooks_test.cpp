@@ -111,6 +111,7 @@ TEST(CoreHooks, TheNeutralTableAnswersWhatACoreHasOnItsOwn) {
   const core_hooks_t h = neutral_core_hooks();
   EXPECT_FALSE(h.pause_inactive());
   h.set_cursor_mode(4);
+  EXPECT_EQ(h.cursor_mode(), 0);
   EXPECT_FALSE(h.skip_mode());
   h.set_skip_mode(true);
   EXPECT_TRUE(h.script_stack().empty());

@@ -71,11 +71,11 @@ class CollisionTest : public ::testing::Test {
     return s.str();
   }
   // The sample's way mesh: the L-shaped yard, arms from -20 to 20, its inner
-  // corner at (-4, -4).
+  // corner at (4, 4).
   com_ptr<CollisionMesh> Yard() {
-    Write("TR01_way.x", Sample("TR01_way.x"));
+    Write("TR01_fieldwayB.x", Sample("TR01_fieldwayB.x"));
     CollisionMesh* mesh = nullptr;
-    EXPECT_EQ(S_OK, Collision_Load(&mesh, "mesh\\TR01_way.x"));
+    EXPECT_EQ(S_OK, Collision_Load(&mesh, "mesh\\TR01_fieldwayB.x"));
     return com_ptr<CollisionMesh>::attach(mesh);
   }
   static CollisionBody Body(float radius) {
@@ -98,8 +98,8 @@ TEST_F(CollisionTest, TheYardHasItsOutlineAndOneCornerPointingIn) {
   for (std::uint32_t v = 0; v < yard->VertexCount(); ++v) {
     if (yard->m_Points[v].convexity >= 0) continue;
     ++corners;
-    EXPECT_FLOAT_EQ(-4.0f, yard->m_Positions[v].x);
-    EXPECT_FLOAT_EQ(-4.0f, yard->m_Positions[v].z);
+    EXPECT_FLOAT_EQ(4.0f, yard->m_Positions[v].x);
+    EXPECT_FLOAT_EQ(4.0f, yard->m_Positions[v].z);
   }
   EXPECT_EQ(1, corners);
 }
@@ -120,8 +120,8 @@ TEST_F(CollisionTest, AWalkOnTheYardSlidesAlongTheRimAndEndsAtTheInnerCornerAtTh
       {"back west, free", {-31, 0, 0}, -12, -12},
       {"north up the west arm to its end", {0, 0, 40}, -12, 20 - r},
       {"back south, free", {0, 0, -31}, -12, -12},
-      {"along the bisector into the inner corner", {30, 0, 30}, -4 - r / std::sqrt(2.0f), -4 - r / std::sqrt(2.0f)},
-      {"pushing on into the corner moves nothing", {10, 0, 10}, -4 - r / std::sqrt(2.0f), -4 - r / std::sqrt(2.0f)},
+      {"along the bisector into the inner corner", {30, 0, 30}, 4 - r / std::sqrt(2.0f), 4 - r / std::sqrt(2.0f)},
+      {"pushing on into the corner moves nothing", {10, 0, 10}, 4 - r / std::sqrt(2.0f), 4 - r / std::sqrt(2.0f)},
   };
   for (const auto& leg : legs) {
     SCOPED_TRACE(leg.name);
@@ -130,7 +130,7 @@ TEST_F(CollisionTest, AWalkOnTheYardSlidesAlongTheRimAndEndsAtTheInnerCornerAtTh
     EXPECT_NEAR(leg.z, body.position.z, 2e-3f);
     EXPECT_FLOAT_EQ(0.0f, body.position.y);
   }
-  const float toCorner = std::hypot(body.position.x + 4, body.position.z + 4);
+  const float toCorner = std::hypot(body.position.x - 4, body.position.z - 4);
   EXPECT_NEAR(r, toCorner, 2e-3f);
 }
 
@@ -138,12 +138,12 @@ TEST_F(CollisionTest, AMoveIntoTheRimSlidesAlongIt) {
   com_ptr<CollisionMesh> yard = Yard();
   ASSERT_TRUE(yard);
   CollisionBody body;
-  ASSERT_GE(yard->MoveBody(&body, Body(1), D3DXVECTOR3(10, 0, -12)), 0);
-  // North-east: the arm's north side (z = -4) stops it at z = -5, and the
+  ASSERT_GE(yard->MoveBody(&body, Body(1), D3DXVECTOR3(10, 0, -4)), 0);
+  // North-east: the arm's north side (z = 4) stops it at z = 3, and the
   // rest of the move runs east along it to the far rim.
   EXPECT_GE(yard->MoveBodyStepped(&body, D3DXVECTOR3(20, 0, 20)), 0);
   EXPECT_NEAR(19.0f, body.position.x, 2e-3f);
-  EXPECT_NEAR(-5.0f, body.position.z, 2e-3f);
+  EXPECT_NEAR(3.0f, body.position.z, 2e-3f);
 }
 
 TEST_F(CollisionTest, ABodyPlacedAgainstTheRimIsPushedInToItsRadius) {
@@ -155,8 +155,8 @@ TEST_F(CollisionTest, ABodyPlacedAgainstTheRimIsPushedInToItsRadius) {
     float x, z;
   } cases[] = {
       {"on the south rim", {0, 0, -20}, 0, -18.5f},
-      {"on the inner corner: out along its bisector", {-4, 0, -4}, -4 - 1.5f / std::sqrt(2.0f),
-       -4 - 1.5f / std::sqrt(2.0f)},
+      {"on the inner corner: out along its bisector", {4, 0, 4}, 4 - 1.5f / std::sqrt(2.0f),
+       4 - 1.5f / std::sqrt(2.0f)},
       {"well inside: left alone", {-12, 0, -12}, -12, -12},
   };
   for (const auto& c : cases) {

@@ -96,7 +96,7 @@ TEST_F(TrainingFieldLoad, EveryFileLoads) {
 
   // Its way mesh: the yard, three rectangles, one corner pointing in.
   CollisionMesh* way = nullptr;
-  ASSERT_EQ(S_OK, Collision_Load(&way, "mesh\\map\\TR01\\TR01_way.x"));
+  ASSERT_EQ(S_OK, Collision_Load(&way, "mesh\\map\\TR01\\TR01_fieldwayB.x"));
   EXPECT_EQ(6u, way->FaceCount());
   EXPECT_EQ(8u, way->OutlineEdgeCount());
   way->Release();
