@@ -315,8 +315,13 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // The chance that a special enemy leaves a goods item when it falls: the
     // default, then one each for the floor codes 0x25100008 to 0x2510000A.
     float goods_chance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    // Bit 0: the floor's map cannot be forgotten.
+    // Bit 0: the floor's map cannot be forgotten; bit 0x400: a step's TP
+    // cost grows by btConfig 100.
     std::uint32_t map_flags = 0;
+    // A step's TP cost, once scaled, is at least the minimum; the cost rate
+    // (0: none) scales it.
+    std::int32_t min_step = 0;
+    float step_cost_rate = 0.0f;
   } floor_settings;
   // While set, hostile units cannot act and nothing spawns.
   bool frozen = false;
@@ -354,6 +359,12 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   logic::last_use_t last_use;
   // The player's TP step: the step costs added since TP last fell.
   std::int32_t step_accumulator = 0;
+  // The TP step's switches: with the step-factor byte set (unless the mode
+  // byte is 2) the step counter falls by the doubled step value instead of
+  // regenerating; a heavy step costs btConfig 99 more.
+  std::uint8_t mode_byte = 0;
+  std::uint8_t step_factor = 0;
+  bool heavy_step = false;
   // While set, a use passes over the units standing on its user's cell.
   bool own_cells = false;
   // The battle screen, and the facade every presentation order calls.

@@ -76,7 +76,7 @@ std::int32_t decide_hit_state(actions_t& actions, unit_status_t& target) {
   bool first = true;
   bool testing = false;
   for (const auto& action : actions) {
-    if (!action->accepts(target)) continue;
+    if (rides_along(*action) || !action->accepts(target)) continue;
     if (first) {
       state = hit_hit;
       first = false;

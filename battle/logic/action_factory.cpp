@@ -121,10 +121,7 @@ static_assert(std::is_sorted(kinds.begin(), kinds.end(),
 // until the class lands).
 constexpr action_maker_t bad_condition_maker = &make_of<bad_condition_t>;
 constexpr action_maker_t hug_condition_maker = &make_of<hug_condition_t>;
-// The automatic capture stays unmade until the engine's hit decision passes
-// over it: its synthetic row's relation mask admits every target, so it
-// would turn every target of a party use into a hit.
-constexpr action_maker_t auto_capture_maker = nullptr;
+constexpr action_maker_t auto_capture_maker = &make_of<auto_capture_t>;
 
 std::unique_ptr<action_t> run_maker(action_maker_t maker, act::action_t* order, unit_status_t& user,
                                     use_context_t& use, const info::skillinf_t& row,
@@ -203,5 +200,7 @@ const info::skillinf_t& inflict_row() { return synthetic_row<inflict_code>(); }
 const info::skillinf_t& bad_condition_row() { return synthetic_row<bad_condition_code>(); }
 const info::skillinf_t& hug_condition_row() { return synthetic_row<hug_condition_code>(); }
 const info::skillinf_t& auto_capture_row() { return synthetic_row<auto_capture_code>(); }
+
+bool rides_along(const action_t& action) { return action.record == &auto_capture_row(); }
 
 }  // namespace ostrel::battle::logic

@@ -69,4 +69,9 @@ const info::skillinf_t& bad_condition_row();
 const info::skillinf_t& hug_condition_row();
 const info::skillinf_t& auto_capture_row();
 
+// The automatic capture rides along every party use on a row that admits
+// every target: it decides no target's hit and counts for none of the use's
+// tests, it only acts on an enemy the use defeated.
+bool rides_along(const action_t& action);
+
 }  // namespace ostrel::battle::logic

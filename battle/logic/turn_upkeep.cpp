@@ -480,7 +480,8 @@ void player_tp_step(unit::player_unit_t& player, orders_t& orders, turn_damage_t
   auto& mark = data::dung2_section().first_value;
   const std::int32_t o = mark;
   mark = c;
-  std::int32_t f = 0;
+  const bool doubled = world.mode_byte != 2 && world.step_factor != 0;
+  std::int32_t f = doubled ? 2 : 0;
   const std::int32_t tp_now = unit::player_status::tp_limit();
   if (tp_now <= 0) {
     if (o >= c) {
@@ -491,10 +492,17 @@ void player_tp_step(unit::player_unit_t& player, orders_t& orders, turn_damage_t
     world.step_accumulator = 0;
   } else if ((world.floor_settings.flags & 0x20u) == 0) {
     std::int32_t cost = config.get_int(98, 20);
+    if (world.heavy_step) cost = add_saturated(cost, config.get_int(99, 10));
     for (const auto& [entry, count] : player.passive_entries(10)) {
       const std::int64_t grown = static_cast<std::int64_t>(cost) + static_cast<std::int64_t>(entry->args[1]) * count;
       cost = std::max(entry->args[0], static_cast<std::int32_t>(std::clamp<std::int64_t>(grown, INT32_MIN, INT32_MAX)));
     }
+    // The floor scales the cost, never below its minimum step.
+    const auto scaled = [&](double rate) {
+      return std::max(world.floor_settings.min_step, saturate_to_int32(std::trunc(cost * (1.0 + rate))));
+    };
+    if ((world.floor_settings.map_flags & 0x400u) != 0) cost = scaled(config.get_double(100, 0.0));
+    if (world.floor_settings.step_cost_rate != 0.0f) cost = scaled(world.floor_settings.step_cost_rate);
     world.step_accumulator = add_saturated(world.step_accumulator, cost);
     if (world.step_accumulator >= config.get_int(101, 200)) {
       world.step_accumulator = 0;
@@ -510,7 +518,7 @@ void player_tp_step(unit::player_unit_t& player, orders_t& orders, turn_damage_t
       if ((n <= 10 && t > 10) || (n <= 20 && t > 20)) speak_words(orders, player, 33);
     }
   }
-  step_regeneration(player, summary.base);
+  if (!doubled) step_regeneration(player, summary.base);
   if (f > 0) accumulate_step_value(player, summary.base, f);
 }
 

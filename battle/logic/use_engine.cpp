@@ -410,7 +410,7 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
   if (compute) {
     for (const auto& action : actions_) {
       if (!action->accepts(status)) continue;
-      applied = true;
+      if (!rides_along(*action)) applied = true;
       if (action->compute_with(subject, status, statuses) && subject.turn_dir < 0 && &target != user_.get() &&
           info::condition_is_blocking(*action->record)) {
         target.dir = facing_toward(target, *user_);
@@ -429,7 +429,7 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
 
   if (trap_use && compute) {
     const bool unflagged = std::any_of(actions_.begin(), actions_.end(),
-                                       [](const auto& action) { return !flag_bit(action->record, 4, 2); });
+                                       [](const auto& action) { return !rides_along(*action) && !flag_bit(action->record, 4, 2); });
     if (unflagged) {
       use_state_ = outcome_ran;
       subject.hits = hit_not_affected;

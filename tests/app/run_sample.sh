@@ -14,7 +14,8 @@
 # "hunters", "scatter", "detour", "command line" and "start", named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
-# three bats come for the waiting party and knock it back with their blows.
+# three bats come for the waiting party and knock it back with their blows,
+# a companion mends the hurt and a thief steals from the party.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -136,7 +137,7 @@ grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop cl
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
-grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 10 units (btUnit)' "$log" ||
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 11 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" ||
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
@@ -200,6 +201,13 @@ grep -Eq '^battle log: Bat takes [0-9]+ damage' "$log" || { echo "no companion s
 # A bat's blow is its tail blow, which knocks the one it hits back a cell.
 grep -Eq '^battle log: (Wanderer|Fern|Rook) is knocked back' "$log" ||
   { echo "no bat's blow knocked the party back"; cat "$log"; exit 1; }
+# A companion mends a hurt member of the party with its Mend, and the thief
+# from the room's corner comes and steals one of the party's belongings.
+grep -q '^battle: a Thief waits at ' "$log" || { echo "the thief was not placed"; cat "$log"; exit 1; }
+grep -Eq '^battle log: (Wanderer|Fern|Rook) recovers [0-9]+ HP' "$log" ||
+  { echo "no companion mended the party"; cat "$log"; exit 1; }
+grep -Eq '^battle log: .+ is stolen!' "$log" || { echo "the thief stole nothing"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the hunters' run reads a file the sample does not ship"; exit 1; }
 fi
 if part scatter; then
 # A snare lies beside the player on the first floor (seed 1): once the

@@ -99,8 +99,8 @@ TEST_F(ActionFactory, TheSyntheticRowsAreMadeOnceAndReadAsNone) {
     for (std::size_t offset = 80; offset < 88; ++offset)
       EXPECT_EQ(ostrel::battle::row_field<std::uint8_t>(&row, offset), offset == 84 ? 0x20 : 0) << c.code;
   }
-  // The passive condition actions are made on their rows; the automatic
-  // capture is not made yet.
+  // The passive condition actions and the automatic capture are made on
+  // their rows; the capture is sure only when the maker says so.
   auto bad = make_bad_condition(nullptr, *user, use, nullptr);
   ASSERT_NE(dynamic_cast<bad_condition_t*>(bad.get()), nullptr);
   EXPECT_EQ(bad->record, &bad_condition_row());
@@ -108,7 +108,15 @@ TEST_F(ActionFactory, TheSyntheticRowsAreMadeOnceAndReadAsNone) {
   ASSERT_NE(dynamic_cast<hug_condition_t*>(hug.get()), nullptr);
   EXPECT_EQ(hug->record, &hug_condition_row());
   EXPECT_NE(dynamic_cast<inflict_t*>(make_inflict(nullptr, *user, use, inflict_row(), nullptr).get()), nullptr);
-  EXPECT_EQ(make_auto_capture(nullptr, *user, use, nullptr, 1), nullptr);
+  for (const std::uint8_t with_attack : {0, 1}) {
+    auto automatic = make_auto_capture(nullptr, *user, use, nullptr, with_attack);
+    auto* capture = dynamic_cast<auto_capture_t*>(automatic.get());
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->record, &auto_capture_row());
+    EXPECT_EQ(capture->sure, with_attack != 0);
+    EXPECT_TRUE(rides_along(*capture));
+  }
+  EXPECT_FALSE(rides_along(*bad));
 }
 
 // The rows of restoration, curses, knowledge, warp, theft and capture: the

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "battle/logic/action_factory.h"
 #include "battle/logic/use_context.h"
 #include "tests/battle/support/rule_fixture.h"
 
@@ -155,6 +157,25 @@ TEST_F(Actions, HitStatesFollowTheAcceptedActionsAndTheirTests) {
     journal.clear();
     decide_hit_state(actions, target);
     for (const auto& line : journal) EXPECT_EQ(line.find("is_hit"), std::string::npos) << "answers are kept";
+  }
+}
+
+// The automatic capture every party use carries admits every target, yet
+// makes none a hit: a target no other action accepts stays missed, and one
+// an untested action accepts is hit as before.
+TEST_F(Actions, TheAutomaticCaptureDecidesNoHit) {
+  auto enemy = unit('a', rule_test::enemy);
+  unit_status_t target(enemy);
+  for (const std::uint32_t relation : {0x02u, 0x08u}) {
+    SCOPED_TRACE(relation);
+    actions.clear();
+    actions.push_back(make_auto_capture(nullptr, *user, use, nullptr, 1));
+    ASSERT_NE(actions.back(), nullptr);
+    EXPECT_TRUE(actions.back()->accepts(target));
+    EXPECT_EQ(decide_hit_state(actions, target), hit_missed) << "the capture alone";
+    probe("p", relation);
+    std::rotate(actions.begin(), actions.end() - 1, actions.end());
+    EXPECT_EQ(decide_hit_state(actions, target), relation == 0x08u ? hit_hit : hit_missed);
   }
 }
 

@@ -23,11 +23,13 @@ class CaptureEffects : public rule_test::EffectTest {
   void SetUp() override {
     RuleTest::SetUp();
     floor("#######\n#1pvab#\n#######\n");
-    texts({{2, 120, {"failed"}}, {2, 307, {"not weak"}}, {2, 232, {"captured"}}, {2, 289, {"returned"}},
+    texts({{2, 116, {"cannot"}}, {2, 120, {"failed"}}, {2, 307, {"not weak"}}, {2, 232, {"captured"}}, {2, 289, {"returned"}},
            {2, 293, {"captured at once"}}});
     test_support::fld_record_t r(76);
     r.i32(0, kValet).i32(8, 0x21FFFFFF).i32(12, 1).i32(16, 1);
-    ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {r}));
+    test_support::fld_record_t own(76);
+    own.i32(0, 0x100 + 'v').i32(8, 0x21FFFFFF).i32(12, 1).i32(16, 1);
+    ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {r, own}));
     capture_t row;
     row.key = 0x100 + 'a';
     row.valet = kValet;
@@ -77,6 +79,22 @@ TEST_F(CaptureEffects, AKnownKindIsCapturedSilently) {
   EXPECT_EQ(subject(other).capture_kind, 2);
   EXPECT_TRUE(lines().empty());
 
+}
+
+TEST_F(CaptureEffects, AValetIsTakenBackAtOnce) {
+  ostrel::data::create_valet(0x100 + 'v', 99);
+  auto& capture = make<ostrel::battle::logic::capture_t>(player, capture_row());
+  EXPECT_TRUE(capture.is_hit(status(valet)));
+  EXPECT_TRUE(compute(valet));
+  EXPECT_EQ(subject(valet).capture_kind, 3);
+  EXPECT_TRUE(subject(valet).valet_returned);
+  EXPECT_EQ(lines(), std::vector<std::string>{"7 returned"});
+  EXPECT_EQ(world->capture_count, 0) << "no new valet";
+  EXPECT_TRUE(ostrel::data::game_sections().cvalet.get().empty()) << "a valet costs no attempt";
+
+  make<ostrel::battle::logic::capture_t>(player, capture_row());
+  EXPECT_FALSE(compute(player)) << "the player is never captured";
+  EXPECT_EQ(lines(), std::vector<std::string>{"4 cannot"});
 }
 
 TEST_F(CaptureEffects, TheAutomaticCaptureIsSureOnlyForThePlayersLethalStrike) {

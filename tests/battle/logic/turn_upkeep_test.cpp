@@ -340,6 +340,55 @@ TEST_F(TurnUpkeep, TheTpStepTable) {
   }
 }
 
+// The TP step's switches: the step-factor byte doubles the fall of the step
+// counter in place of the regeneration (not in mode 2); a heavy step, the
+// map's flag and the floor's cost rate raise a step's cost, never below the
+// floor's minimum.
+TEST_F(TurnUpkeep, TheTpStepSwitches) {
+  config({{3, 30}, {100, 0.5}});
+  auto player = player_unit('a');
+  struct case_t {
+    const char* name;
+    std::uint8_t mode, factor;
+    bool heavy;
+    std::uint32_t map_flags;
+    std::int32_t min_step;
+    float rate;
+    std::int32_t accumulator_after;
+    std::int32_t counter;  // -1 the doubled fall, 1 the regeneration
+  };
+  const case_t cases[] = {
+      {"plain", 0, 0, false, 0, 0, 0.0f, 20, 1},
+      {"the factor byte doubles the fall", 0, 1, false, 0, 0, 0.0f, 20, -1},
+      {"mode 2 keeps the regeneration", 2, 1, false, 0, 0, 0.0f, 20, 1},
+      {"a heavy step", 0, 0, true, 0, 0, 0.0f, 30, 1},
+      {"the map's flag", 0, 0, false, 0x400, 0, 0.0f, 30, 1},
+      {"the floor's minimum", 0, 0, false, 0x400, 40, 0.0f, 40, 1},
+      {"the floor's cost rate", 0, 0, false, 0, 0, 1.0f, 40, 1},
+      {"both, truncated each time", 0, 0, true, 0x400, 0, 0.1f, 49, 1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    orders.clear();
+    world->state.turn_stop = 0;
+    world->mode_byte = c.mode;
+    world->step_factor = c.factor;
+    world->heavy_step = c.heavy;
+    world->floor_settings.map_flags = c.map_flags;
+    world->floor_settings.min_step = c.min_step;
+    world->floor_settings.step_cost_rate = c.rate;
+    player->get_pc().stepped = true;
+    player->general = 0;
+    ostrel::battle::unit::player_status::set_tp(10);
+    ostrel::data::dung2_section().first_value = 10;
+    world->step_accumulator = 0;
+    logic::turn_damage_t summary;
+    logic::player_tp_step(*player, orders, summary);
+    EXPECT_EQ(world->step_accumulator, c.accumulator_after);
+    EXPECT_EQ((player->general > 0) - (player->general < 0), c.counter);
+  }
+}
+
 }  // namespace
 
 namespace {

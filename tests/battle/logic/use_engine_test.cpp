@@ -15,6 +15,7 @@
 #include "battle/logic/warping.h"
 #include "battle/unit/object.h"
 #include "data/dung2_record.h"
+#include "data/valets.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "tests/battle/support/range_docs.h"
@@ -368,6 +369,42 @@ TEST_F(UseEngine, AStrikeWithTheAttackHurtsTheTarget) {
   ASSERT_NE(hit.hp, nullptr);
   EXPECT_DOUBLE_EQ(hit.hp->amount, -12.0);
   EXPECT_EQ(hit.doa, 1);
+}
+
+// Every party use carries the automatic capture: the player's strike that
+// fells an enemy with all of its HP at once captures its kind as a valet,
+// and a target the strike misses is not made a hit by it.
+TEST_F(UseEngine, ThePlayersFellingStrikeCapturesTheEnemy) {
+  floor("#####\n#1ab#\n#####\n");
+  auto a = put('a', rule_test::player);
+  auto b = put('b', rule_test::enemy);
+  constexpr std::int32_t kind = 0x01000400;
+  test_support::fld_record_t valet_row(76);
+  valet_row.i32(0, kind).i32(8, 0x21FFFFFF).i32(12, 1).i32(16, 1);
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {valet_row}));
+  capture_t capture;
+  capture.key = 0x100 + 'b';
+  capture.valet = kind;
+  capture.limit = 3;
+  captures({capture});
+  texts({{2, 293, {"<unit> joins"}}});
+  auto& s = skill(skill_id).put<std::int32_t>(12, east_unit).code(2).flag(84, 0x30);
+  s.put<std::uint8_t>(32, 0x90).real(0, 1.0f).real(1, 12.0f).real(2, 1.0f).put<std::int32_t>(68, -1);
+  table({&s});
+  use_context_t use(&row(skill_id), 0, nullptr, 0);
+  use_args_t args;
+  args.unit = a;
+  args.use = &use;
+  std::shared_ptr<act::action_t> order;
+  EXPECT_EQ(run(args, order), 1);
+  ASSERT_EQ(order->targets.size(), 1u);
+  EXPECT_EQ(order->targets.front().capture_kind, 4);
+  EXPECT_NE(ostrel::data::valet_record(kind), nullptr);
+  EXPECT_EQ(world->capture_count, 1);
+  EXPECT_NE(log_lines(*order).find("joins"), std::string::npos) << log_lines(*order);
+  EXPECT_LT(b->hp(), 1.0);
+  ostrel::data::unit_entry_map().clear();
+  ostrel::data::game_sections().cvalet.get_for_update().clear();
 }
 
 TEST_F(UseEngine, ThePlayerRemembersTheUnitsAMarkingRowReached) {

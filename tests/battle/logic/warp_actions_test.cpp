@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include <deque>
 #include <vector>
 
 #include "battle/act/order.h"
 #include "battle/act/suborders.h"
+#include "battle/btSystem.h"
+#include "battle/unit/object.h"
 #include "tests/battle/support/effect_fixture.h"
 
 namespace {
@@ -62,6 +68,75 @@ TEST_F(WarpEffects, AHostileTargetIsHiddenAndItsMarkerDiscarded) {
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(discards, 1);
   EXPECT_EQ(lines(), std::vector<std::string>{"3 warped"});
+}
+
+// A party (the player p, valets v and w) and an enemy (a) in a room whose
+// far end holds a cell for a warp trap (t).
+class PartyWarp : public rule_test::EffectTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#############\n#1pvw11111t1#\n#1111111a111#\n#11111111111#\n#############\n");
+    texts({{2, 170, {"warped"}}});
+    player = player_unit('p');
+    valet = unit('v', rule_test::valet);
+    second = unit('w', rule_test::valet);
+    enemy = unit('a', rule_test::enemy);
+  }
+  // A floor trap of the kind at the letter's cell.
+  void trap(char letter, std::int32_t kind) {
+    rows_.push_back(battle_test::unit_row(0x400 + static_cast<std::int32_t>(rows_.size()), kind));
+    ostrel::battle::unit::object_args_t args;
+    args.system = world.get();
+    args.serial = 0x20002000u + static_cast<std::uint32_t>(rows_.size());
+    args.data = &rows_.back();
+    world->cell_index.add(
+        world->make_ltrap(args, cell_of(letter), 1, false, ostrel::battle::unit::ltrap_t::no_count));
+  }
+  static std::int32_t distance(const ostrel::stratum::rect_t& a, const ostrel::stratum::rect_t& b) {
+    return std::max(std::abs(a.x0 - b.x0), std::abs(a.y0 - b.y0));
+  }
+
+  std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
+  std::shared_ptr<battle_test::test_unit_t> valet, second, enemy;
+  std::deque<ostrel::info::unitinf_t> rows_;
+};
+
+TEST_F(PartyWarp, OneWarpTrapTakesTheTargetElseItLandsNearby) {
+  for (const bool with_trap : {false, true}) {
+    SCOPED_TRACE(with_trap);
+    if (with_trap) trap('t', 4);
+    const auto before = enemy->area;
+    make<warp_t>(player, skill(0x10000007).code(7).param(1, 2).row);
+    EXPECT_TRUE(compute(enemy));
+    if (with_trap) {
+      EXPECT_EQ((point_t{enemy->area.x0, enemy->area.y0}), cell_of('t'));
+    } else {
+      EXPECT_LE(distance(enemy->area, before), 3);
+    }
+    rule_test::place_at(*enemy, cell_of('a'));
+  }
+}
+
+TEST_F(PartyWarp, EveryMemberLandsBesideOneWarpedBeforeIt) {
+  trap('t', 4);
+  const auto far_from = [&](const std::shared_ptr<ostrel::battle::unit::unit_t>& u) {
+    return distance(u->area, {1, 1, 2, 2}) > 3;
+  };
+  auto& warp = make<warp_t>(enemy, skill(0x10000007).code(7).param(1, 2).row);
+  ostrel::battle::logic::status_list_t targets{&status(valet)};
+  EXPECT_TRUE(warp.global_before_compute(targets));
+  ASSERT_EQ(targets.size(), 3u) << "the player and the other valet join the warped valet";
+  EXPECT_EQ(targets[1]->unit, player);
+  EXPECT_EQ(targets[2]->unit, second);
+  EXPECT_TRUE(compute(valet));
+  EXPECT_EQ((point_t{valet->area.x0, valet->area.y0}), cell_of('t'));
+  EXPECT_TRUE(compute(player));
+  EXPECT_EQ(distance(player->area, valet->area), 1) << "beside the valet warped first";
+  EXPECT_TRUE(compute(second));
+  EXPECT_EQ(std::min(distance(second->area, valet->area), distance(second->area, player->area)), 1);
+  EXPECT_TRUE(far_from(player) && far_from(second)) << "nobody stayed at the start";
+  EXPECT_NE(player->area, second->area);
 }
 
 }  // namespace
