@@ -14,6 +14,7 @@
 #include "effect/magic/planet_thunder.h"
 #include "effect/numbers/effect_init.h"
 #include "tests/effect/effect_fixture.h"
+#include "tests/effect/ledger_recorder.h"
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
 #include "tests/support/golden.h"
@@ -21,13 +22,6 @@
 namespace magic_finishers_test {
 
 using effect_test::EffectDeviceTest;
-
-int CountOf(const char* class_name) {
-  int n = 0;
-  for (const CEffect* e : EffectTable.slots)
-    if (e && effect_test::ClassName(typeid(*e)) == class_name) ++n;
-  return n;
-}
 
 TEST_F(EffectDeviceTest, ThunderFlashLinesAndSplashesSpawnTable) {
   d3d_test::PictureFiles files;
@@ -42,7 +36,7 @@ TEST_F(EffectDeviceTest, ThunderFlashLinesAndSplashesSpawnTable) {
 // one new spiral; the next waits for the next 0.2 s mark.
 TEST_F(EffectDeviceTest, APlanetSparkMakesOneSpiralPerUpdate) {
   efEffect::CPlanetThunderSpark spark(D3DXVECTOR3(0, 0, 0), 0);
-  EXPECT_EQ(1, CountOf("efEffect::CThunderBeam"));
+  EXPECT_EQ(1, effect_test::CountEffectsOf("efEffect::CThunderBeam"));
   spark.m_time = 0.65;
   EXPECT_TRUE(spark.Update(0.65));
   EXPECT_EQ(2, spark.m_spirals);
@@ -52,11 +46,11 @@ TEST_F(EffectDeviceTest, APlanetSparkMakesOneSpiralPerUpdate) {
   spark.m_time += 0.1;
   EXPECT_TRUE(spark.Update(0.1));
   EXPECT_EQ(3, spark.m_spirals);
-  EXPECT_EQ(3, CountOf("efEffect::CThunderBeam"));
+  EXPECT_EQ(3, effect_test::CountEffectsOf("efEffect::CThunderBeam"));
   // The bombs and explosions come once at 1.4 s; the spell ends at 3.2 s.
   spark.m_time = 1.45;
   EXPECT_TRUE(spark.Update(0.7));
-  EXPECT_EQ(2, CountOf("efEffect::CThunderBomb"));
+  EXPECT_EQ(2, effect_test::CountEffectsOf("efEffect::CThunderBomb"));
   spark.m_time = 3.25;
   EXPECT_FALSE(spark.Update(1.8));
 }

@@ -29,6 +29,7 @@
 #include "effect/vertex_mgr.h"
 #include "field/field_map.h"
 #include "tests/effect/effect_fixture.h"
+#include "tests/effect/ledger_recorder.h"
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
 #include "tests/support/field_double.h"
@@ -37,13 +38,6 @@
 namespace skill_finishers_test {
 
 using effect_test::EffectDeviceTest;
-
-int CountOf(const char* class_name) {
-  int n = 0;
-  for (const CEffect* e : EffectTable.slots)
-    if (e && effect_test::ClassName(typeid(*e)) == class_name) ++n;
-  return n;
-}
 
 // Billboards handed to the batchers while it lives, by colour.
 class added_t {
@@ -230,10 +224,10 @@ TEST_F(EffectDeviceTest, TheFallingStrikeShowsFallsAndSquashesOnce) {
 TEST_F(EffectDeviceTest, StrikeRingsWaveFromScaleTwoAndAHalf) {
   auto* small = new efEffect::CSkillHit1(D3DXVECTOR3(0, 0, 0), 2.49f);
   (void)small;
-  EXPECT_EQ(0, CountOf("CEffectModel"));
+  EXPECT_EQ(0, effect_test::CountEffectsOf("CEffectModel"));
   auto* big = new efEffect::CSkillHit1(D3DXVECTOR3(0, 0, 0), 2.5f);
   (void)big;
-  EXPECT_EQ(1, CountOf("CEffectModel"));
+  EXPECT_EQ(1, effect_test::CountEffectsOf("CEffectModel"));
   UpdateEffects(0);
   EXPECT_EQ(nullptr, effect_test::LastEffectOf<efEffect::CSkillHit1>());
 }
@@ -281,16 +275,16 @@ TEST_F(EffectDeviceTest, ThePillarEndsAtItsSixthCone) {
 // Ten ring pairs at 0.02 .. 0.2 s; a long update stops at the tenth.
 TEST_F(EffectDeviceTest, TheLightBeamMakesTenRingPairs) {
   auto* beam = new efEffect::CVivevSkill7(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), 30);
-  const int models = CountOf("CEffectModel");
+  const int models = effect_test::CountEffectsOf("CEffectModel");
   EXPECT_TRUE(beam->Update(0));
   beam->m_time = 0.061;
   EXPECT_TRUE(beam->Update(0.061));
   EXPECT_EQ(3, beam->m_pairs);
-  EXPECT_EQ(models + 6, CountOf("CEffectModel"));
+  EXPECT_EQ(models + 6, effect_test::CountEffectsOf("CEffectModel"));
   beam->m_time = 1.061;
   EXPECT_FALSE(beam->Update(1.0));
   EXPECT_EQ(10, beam->m_pairs);
-  EXPECT_EQ(models + 20, CountOf("CEffectModel"));
+  EXPECT_EQ(models + 20, effect_test::CountEffectsOf("CEffectModel"));
   delete beam;
 }
 
@@ -332,9 +326,9 @@ TEST_F(EffectDeviceTest, TheExplosionsFlashFollowsItsStrength) {
 TEST_F(EffectDeviceTest, TheElementalStrikeLaysItsGrid) {
   InitEffectSystem();
   effect_test::RequestEffect(88, D3DXVECTOR3(0, 0, 0), 5);
-  EXPECT_EQ(13, CountOf("efEffect::CCrush"));
-  EXPECT_EQ(24, CountOf("CLightningVolt"));
-  EXPECT_EQ(8, CountOf("CThunderBall"));
+  EXPECT_EQ(13, effect_test::CountEffectsOf("efEffect::CCrush"));
+  EXPECT_EQ(24, effect_test::CountEffectsOf("CLightningVolt"));
+  EXPECT_EQ(8, effect_test::CountEffectsOf("CThunderBall"));
 }
 
 }  // namespace skill_finishers_test
