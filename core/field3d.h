@@ -142,6 +142,9 @@ class field3d_t {
   // Grows the box over the map's meshes.
   virtual void ComputeBoundingBox(CFieldMap& /*map*/, D3DXVECTOR3& /*min*/, D3DXVECTOR3& /*max*/) {}
   virtual void WalkMeshContainers(CFieldMap& /*map*/, const std::function<void(D3DXMESHCONTAINER*)>& /*visit*/) {}
+  // Places a loaded model: its world matrix from now on (the model's own
+  // offset under it).
+  virtual void SetFieldModelMatrix(CFieldMap& /*map*/, const D3DXMATRIX& /*world*/) {}
 
   // ---- the view ----
   // The current view record; null while there is no 3D view.

@@ -197,6 +197,10 @@ class field3d_service_t final : public core::field3d_t {
     });
   }
 
+  void SetFieldModelMatrix(CFieldMap& map, const D3DXMATRIX& world) override {
+    if (CModel* model = map.Model()) model->SetMatrix(world);
+  }
+
   // The scene's view, taken again each frame the holder sets its camera;
   // none until it has been taken once.
   const core::view_record_t* ViewRecord() override { return view_.change_counter != 0 ? &view_ : nullptr; }

@@ -470,6 +470,34 @@ def training_walker(folder):
         f.write(spa4(name + ".png", cells, animations, (WALKER_W, WALKER_H), (-WALKER_W // 2, -WALKER_H)))
 
 
+def effect_boulder(folder):
+    """The falling strike's stand-in model "effect\\obj033": a boulder of
+    rough stone 2 units across resting on its base, its extension beside it."""
+    rock = Mesh("obj033_rock")
+    stone = rock.material("boulder_stone", "obj033.png", (0.85, 0.8, 0.75, 1.0))
+    lump = noise_field(33, 64, 4)
+
+    def bulge(p):
+        return 0.15 * (lump(p[0] * 9 + 32, p[2] * 9 + 32) - 0.5)
+
+    def uv(p):
+        return ((p[0] + p[2]) / 4 + 0.5, 1 - p[1] / 2)
+
+    # Six faces of a cube, each a 3 x 3 grid, pushed in and out a little.
+    faces = [((-1, 2, -1), (2, 0, 0), (0, 0, 2)), ((-1, 0, -1), (0, 0, 2), (2, 0, 0)),
+             ((-1, 0, -1), (2, 0, 0), (0, 2, 0)), ((1, 0, 1), (-2, 0, 0), (0, 2, 0)),
+             ((-1, 0, 1), (0, 0, -2), (0, 2, 0)), ((1, 0, -1), (0, 0, 2), (0, 2, 0))]
+    for origin, u_axis, v_axis in faces:
+        rock.grid(stone, origin, u_axis, v_axis, 3, 3, uv, bulge)
+    write_model("rock", [rock], "obj033", folder)
+    os.replace(os.path.join(folder, "obj033_rock.x"), os.path.join(folder, "obj033.x"))
+    n = 32
+    sample_png.write_png(os.path.join(folder, "obj033.png"), n, n,
+                         lambda x, y: tuple(int(c * (0.7 + 0.3 * lump(x * 2, y * 2))) for c in (150, 140, 128)) + (255,))
+    write_text("obj033.txt", ["// the falling strike's boulder", "@material boulder_stone", "@blend copy",
+                              "@caster 1", "@receiver 1"], folder)
+
+
 def fresh_folder(folder):
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(folder):  # nothing stale stays behind
@@ -492,6 +520,9 @@ def main():
     training = os.path.join(root, "mesh", "map", TRAINING)
     fresh_folder(training)
     training_field(training)
+    boulder = os.path.join(root, "mesh", "effect")
+    fresh_folder(boulder)
+    effect_boulder(boulder)
     walker = os.path.join(root, "sprite", TRAINING)
     fresh_folder(walker)
     training_walker(walker)

@@ -93,6 +93,26 @@ double leaf(double u, double v) {
   return x < half ? 1 - 0.5 * x / std::max(half, 1e-6) : 0;
 }
 
+// A note glyph: an oval head low on the left and a stem up its right side,
+// with a flag for odd cells.
+double note_glyph(int cell, double u, double v) {
+  const double head = std::hypot((u - 0.4) / 0.18, (v - 0.72) / 0.12);
+  const bool stem = std::abs(u - 0.56) < 0.04 && v > 0.2 && v < 0.72;
+  const bool flag = (cell % 2 == 1) && u > 0.56 && u < 0.78 && std::abs(v - (0.22 + 0.4 * (u - 0.56))) < 0.05;
+  return head < 1 || stem || flag ? 1.0 : 0.0;
+}
+
+// The yin-yang sigil: a disc split by an S with two dots.
+double yin_yang(double u, double v) {
+  const double x = 2 * u - 1, y = 2 * v - 1, r = std::hypot(x, y);
+  if (r > 1) return 0;
+  const double upper = std::hypot(x, y + 0.5), lower = std::hypot(x, y - 0.5);
+  if (upper < 0.15) return 1;
+  if (lower < 0.15) return 0.3;
+  const bool light = upper < 0.5 || (x > 0 && lower >= 0.5);
+  return light ? 1.0 : 0.3;
+}
+
 // A label stand-in: a bar of light with soft ends.
 double label_bar(double u, double v) { return band(v * 0.5 + 0.25) * std::min(1.0, 4 * band(u)); }
 
@@ -177,6 +197,14 @@ std::vector<picture_recipe_t> Recipes() {
       {"ginkgo", 32, 32, leaf},
       {"plume", 32, 64, leaf},
       {"cutin", 64, 64, along},
+      {"blood_01", 64, 64, sheet(4, 4, blob)},
+      {"musical01", 128, 128,
+       [](double u, double v) {
+         const int column = std::min(3, static_cast<int>(u * 4)), row = std::min(3, static_cast<int>(v * 4));
+         return note_glyph(4 * row + column, u * 4 - column, v * 4 - row);
+       }},
+      {"shikigami", 64, 64, leaf},
+      {"yinyang", 64, 64, yin_yang},
       // The cut-in pictures the effect numbers and their tests ask for.
       {"cut010", 256, 128, cut_in_panel(10), 0xC86432},
       {"cut020", 256, 128, cut_in_panel(20), 0x3264C8},

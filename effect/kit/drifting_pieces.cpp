@@ -149,3 +149,16 @@ double EaseAbsSinFive(double t) {
   constexpr float kTenPi = 31.415928f;
   return static_cast<float>(std::fabs(std::sin(t * kTenPi)));
 }
+
+CBillboard* SpawnWindWhirl(const D3DXVECTOR3& position, float start_size, float end_size, std::uint32_t color,
+                           int layer, double duration) {
+  const float rotation = kDriftTwoPi * SpawnFraction();
+  const BillboardDesc desc(rotation, position, start_size, start_size, color, nullptr);
+  CBillboard* b = AddTexturedBillboard("wind_03", new CBillboard(duration, desc, layer));
+  if (!b) return nullptr;
+  LerpSizeTo(b, end_size, end_size, end_size > start_size ? EaseSqrt : EaseSquare);
+  LerpRotationTo(b, rotation + kDriftTwoPi * static_cast<float>(duration), EaseLinear);
+  FadeAlpha(b, 0.3f, 0.7f);
+  b->m_depthTest = 0;
+  return b;
+}

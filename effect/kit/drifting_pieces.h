@@ -42,3 +42,6 @@ void SpawnCrossSparkle(const D3DXVECTOR3& position, std::uint32_t color, double 
 
 // |sin(10 pi t)|: five pulses over the life.
 double EaseAbsSinFive(double t);
+// A "wind_03" whirl turning a full turn a second from s0 to s1.
+CBillboard* SpawnWindWhirl(const D3DXVECTOR3& position, float start_size, float end_size, std::uint32_t color,
+                           int layer, double duration);

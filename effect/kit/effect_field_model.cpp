@@ -145,3 +145,7 @@ void ApplyFieldModelFade(D3DXMESHCONTAINER* container, EffectFieldModel& holder)
   }
   mesh->UnlockVertexBuffer();
 }
+
+void PlaceFieldModel(EffectFieldModel& holder, const D3DXMATRIX& world) {
+  if (holder.model) ostrel::core::field3d().SetFieldModelMatrix(*holder.model, world);
+}

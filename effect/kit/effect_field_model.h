@@ -40,3 +40,5 @@ void SetFieldModelAlpha(EffectFieldModel& holder, float value);
 void StartFieldModelGradient(EffectFieldModel& holder, float high, float low);
 // One container's fade by the holder's values (the walk's visitor).
 void ApplyFieldModelFade(D3DXMESHCONTAINER* container, EffectFieldModel& holder);
+// Places the held model by the world matrix (nothing without a model).
+void PlaceFieldModel(EffectFieldModel& holder, const D3DXMATRIX& world);

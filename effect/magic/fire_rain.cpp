@@ -20,16 +20,6 @@ constexpr float kRainPi = static_cast<float>(kEffectPi);
 
 void rain_sound(const char* name) { PlaySoundEffect(name, 100, 0); }
 
-// A chip or spark thrown from its start under gravity, fading after 0.7 of
-// its life; null when its layer refuses it.
-CBillboard* throw_chip(const char* texture, const D3DXVECTOR3& at, float size, float rotation, std::uint32_t color,
-                       int layer, double duration, const D3DXVECTOR3& velocity, const D3DXVECTOR3& gravity,
-                       bool depth_test, double delay) {
-  PieceTrack fly{kTrackPosition, BallisticVec3, EaseLinear, {velocity.x, velocity.y, velocity.z},
-                 {gravity.x, gravity.y, gravity.z}};
-  const PieceRecipe recipe{texture, layer, duration, {fly}, true, 0.0f, 0.7f, EaseLinear, depth_test, delay};
-  return BuildBillboardPiece(recipe, BillboardDesc(rotation, at, size, size, color, nullptr));
-}
 
 }  // namespace
 
@@ -64,48 +54,11 @@ bool SpawnFirePillar(const D3DXVECTOR3& position, bool stones, double duration, 
     const float k = 5 - 4 * SpawnFraction();
     const float m = (1 + SpawnFraction()) * height / 18;
     const float up = (20 + 20 * SpawnFraction()) * height / 18;
-    throw_chip("ball_02", position, w, 0, color, 5, life, D3DXVECTOR3(k * q.x * m, up + k * q.y, k * q.z * m),
+    ThrowChip("ball_02", position, w, 0, color, 5, life, D3DXVECTOR3(k * q.x * m, up + k * q.y, k * q.z * m),
                D3DXVECTOR3(0, -30, 0), depth_test, 0);
   }
   if (CPrimitive* ring = SpawnTexturedPrimitive("circle_10", position, 0.7, 2.2f * size, 0x64C89664, 5))
     ring->m_depthTest = depth_test ? 1 : 0;
-  return true;
-}
-
-bool SpawnExplosionSprites(const D3DXVECTOR3& position, bool depth_test, float size, double duration, double delay) {
-  SpriteSheetAnim sheet;
-  sheet.mode = 2;
-  sheet.duration = duration;
-  sheet.cellWidth = sheet.cellHeight = 0.25f;
-  sheet.columns = sheet.rows = 4;
-  sheet.frameCount = 16;
-  for (int i = 0; i < 2; ++i) {
-    const PieceRecipe recipe{"explo_16",  i == 0 ? 2 : 5, duration, {}, true, i == 0 ? 0.2f : 0.0f,
-                             i == 0 ? 0.7f : 0.5f, EaseLinear, depth_test, delay};
-    BuildSpritePiece(recipe, BillboardDesc(0, position, size, size, 0xA0FFFFFF, nullptr), sheet);
-  }
-  return true;
-}
-
-bool SpawnSparkShower(const char* texture, const D3DXVECTOR3& position, float spread, float rise, float size,
-                      std::uint32_t color, int layer, int count, bool depth_test, double delay) {
-  const std::uint32_t alpha0 = color >> 24;
-  const std::uint32_t rgb = color & 0xFFFFFFu;
-  for (int i = 0; i < count; ++i) {
-    const float ra = SpawnFraction(), rb = SpawnFraction();
-    const D3DXVECTOR3 q = DirectionFromAngles(2 * kRainPi * ra, 2 * kRainPi * rb);
-    const float length = spread * (1 - 0.8f * SpawnFraction());
-    const D3DXVECTOR3 start = position + q * length;
-    const float chip = (0.3f + 1.2f * SpawnFraction()) * size;
-    const float rotation = 2 * kRainPi * SpawnFraction();
-    const auto alpha = std::min<std::uint32_t>(
-        255, static_cast<std::uint32_t>((0.7f + 0.6f * SpawnFraction()) * static_cast<float>(alpha0)));
-    const double life = 0.8 + 0.4 * SpawnFraction();
-    const float r1 = SpawnFraction(), r2 = SpawnFraction();
-    const D3DXVECTOR3 velocity((1 + r1) * length * q.x, (1 + r2) * rise + length * q.y, (1 + r1) * length * q.z);
-    throw_chip(texture, start, chip, rotation, alpha << 24 | rgb, layer, life, velocity, D3DXVECTOR3(0, -2 * rise, 0),
-               depth_test, delay);
-  }
   return true;
 }
 

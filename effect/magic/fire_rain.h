@@ -10,6 +10,7 @@
 
 #include "effect/effect.h"
 #include "effect/effect_resources.h"
+#include "effect/kit/explosion_sprites.h"
 #include "effect/magic/fire_shot.h"
 #include "host/gpu/x/d3dx_math.h"
 
@@ -51,10 +52,5 @@ efEffect::CSpecialFire* SpawnSpecialFire(const EffectRequest& request);
 // an explosion, or thrown sparks with a second ring.
 bool SpawnFirePillar(const D3DXVECTOR3& position, bool stones, double duration, float size, float height,
                      bool depth_test);
-// Two "explo_16" sprites playing their 4 x 4 sheet once, on layers 2 and 5.
-bool SpawnExplosionSprites(const D3DXVECTOR3& position, bool depth_test, float size, double duration, double delay);
-// n chips of the texture thrown up and out of the position, falling back.
-bool SpawnSparkShower(const char* texture, const D3DXVECTOR3& position, float spread, float rise, float size,
-                      std::uint32_t color, int layer, int count, bool depth_test, double delay);
 // The cluster of twenty explosions, three bursts and their sounds.
 void SpawnExplosionCluster(const D3DXVECTOR3& position, float scale);

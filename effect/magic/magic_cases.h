@@ -7,6 +7,7 @@
 #include "effect/effect_request.h"
 #include "effect/kit/combo.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/magic/flash_lines.h"
 #include "effect/magic/ground_flame.h"
 
 // One sounding combo in update group 2.
@@ -39,3 +40,15 @@ CEffect* ElementalArcArrow(const EffectRequest& r);
 // The cut-in of param1's picture and param2's letter at the request's scale,
 // mirrored for a negative angle; 589 with the rising sounds (406, 589).
 CEffect* ElementalCutIn(const EffectRequest& r);
+
+// The flash-line bursts, orange (541, 545) or yellow (613, 614).
+template <bool Yellow>
+CEffect* ElementalFlashLineSmall(const EffectRequest& r) {
+  SpawnFlashLineBurstSmall(r.position, Yellow, r.scale);
+  return nullptr;
+}
+template <bool Yellow>
+CEffect* ElementalFlashLineLarge(const EffectRequest& r) {
+  SpawnFlashLineBurstLarge(r.position, Yellow, r.scale);
+  return nullptr;
+}

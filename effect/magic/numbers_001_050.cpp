@@ -6,7 +6,8 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/status_particles.h"
 #include "effect/magic/magic_numbers.h"
-#include "effect/magic/glaciation.h"
+#include "effect/kit/glaciation.h"
+#include "effect/magic/bubble_splash.h"
 
 namespace {
 
@@ -51,12 +52,23 @@ CEffect* effect_49(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// The splash of a ninth of the scale (the scatter takes a third again).
+CEffect* effect_26(const EffectRequest& r) {
+  SpawnBloodSplashScatter(r.position, r.scale / 3);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterElementalNumbers001To050() {
   static constexpr EffectCaseRow kCases[] = {
       {7, effect_7},
       {8, effect_7},
       {10, effect_10},
       {49, effect_49},
+      {26, effect_26},
   };
   SetEffectCases(kCases);
 }

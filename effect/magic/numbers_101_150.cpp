@@ -7,7 +7,7 @@
 #include "effect/magic/thunder_volt.h"
 #include "effect/magic/upper_hits.h"
 #include "effect/magic/black_hole.h"
-#include "effect/magic/glaciation.h"
+#include "effect/kit/glaciation.h"
 #include "effect/magic/ice_needle.h"
 #include "effect/kit/view_frames.h"
 #include "effect/magic/fire_burst.h"
@@ -15,6 +15,8 @@
 #include "effect/magic/magic_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/magic/casting_aria.h"
+#include "effect/magic/bubble_splash.h"
+#include "effect/magic/planet_thunder.h"
 
 namespace {
 
@@ -111,6 +113,14 @@ CEffect* effect_129(const EffectRequest& r) { return SpawnAriaFromRequest(r); }
 
 }  // namespace
 
+namespace {
+
+// The great thunder spell at the middle of the view, handed back
+// unregistered.
+CEffect* effect_105(const EffectRequest& r) { return new efEffect::CPlanetThunderSpark(r.position, r.time); }
+
+}  // namespace
+
 void RegisterElementalNumbers101To150() {
   static constexpr EffectCaseRow kCases[] = {
       {101, effect_101},
@@ -150,6 +160,8 @@ void RegisterElementalNumbers101To150() {
       {143, ElementalGroundFlame<0xC8C85032, true>},
       {146, effect_146},
       {149, effect_149},
+      {105, effect_105},
+      {141, SpawnSwingStreaks},
   };
   SetEffectCases(kCases);
 }

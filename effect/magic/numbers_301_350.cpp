@@ -10,7 +10,7 @@
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/thunder_volt.h"
-#include "effect/magic/glaciation.h"
+#include "effect/kit/glaciation.h"
 #include "effect/magic/wind.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/railgun.h"
 #include "effect/magic/fire_burst.h"
+#include "effect/magic/bubble_splash.h"
 
 namespace {
 
@@ -20,10 +21,12 @@ CEffect* effect_462(const EffectRequest& r) {
 
 }  // namespace
 
+
 void RegisterElementalNumbers451To500() {
   static constexpr EffectCaseRow kCases[] = {
       {462, effect_462},
       {488, effect_488},
+      {467, SpawnAtScale<SpawnBloodBurst>},
   };
   SetEffectCases(kCases);
 }

@@ -6,7 +6,10 @@
 #include "effect/magic/impacts.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/railgun.h"
-#include "effect/magic/glaciation.h"
+#include "effect/kit/glaciation.h"
+#include "effect/magic/bubble_splash.h"
+#include "effect/magic/flash_lines.h"
+#include "effect/magic/magic_cases.h"
 
 namespace {
 
@@ -88,6 +91,14 @@ CEffect* effect_536(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+CEffect* effect_540(const EffectRequest& r) {
+  SpawnFlashLineHit(r.position);
+  return nullptr;
+}
+}  // namespace
+
 void RegisterElementalNumbers501To550() {
   static constexpr EffectCaseRow kCases[] = {
       {509, effect_509},
@@ -101,6 +112,10 @@ void RegisterElementalNumbers501To550() {
       {548, effect_544},
       {549, effect_549},
       {550, effect_550},
+      {513, SpawnAtScale<SpawnBloodSplashScatter>},
+      {540, effect_540},
+      {541, ElementalFlashLineSmall<false>},
+      {545, ElementalFlashLineLarge<false>},
   };
   SetEffectCases(kCases);
 }

@@ -11,8 +11,9 @@
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/upper_hits.h"
-#include "effect/magic/glaciation.h"
+#include "effect/kit/glaciation.h"
 #include "effect/magic/cut_in.h"
+#include "effect/magic/bubble_splash.h"
 
 namespace {
 
@@ -95,6 +96,17 @@ CEffect* ElementalUpperHitRings(const Request& r) {
   return nullptr;
 }
 
+namespace {
+
+// Bubbles sprayed along the heading, green for 576 and orange for 577.
+CEffect* effect_576(const EffectRequest& r) {
+  const D3DXVECTOR3 heading(std::sin(r.direction.x), 0, std::cos(r.direction.x));
+  new efEffect::CBubblePoison(r.position, heading, r.id == 576 ? 0xC832C832 : 0xC8C86432, r.scale);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterElementalNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
       {551, effect_551},
@@ -115,6 +127,7 @@ void RegisterElementalNumbers551To600() {
       {573, 574, effect_573},
       {589, ElementalCutIn},
       {591, ElementalUpperHitRings},
+      {576, 577, effect_576},
   };
   SetEffectCases(kCases);
 }

@@ -4,6 +4,7 @@
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/casting_aria.h"
+#include "effect/magic/flash_lines.h"
 
 namespace {
 
@@ -19,12 +20,15 @@ CEffect* effect_648(const EffectRequest& r) {
 
 }  // namespace
 
+
 void RegisterElementalNumbers601To650() {
   static constexpr EffectCaseRow kCases[] = {
       {601, ElementalArcArrow},
       {617, effect_617},
       {641, ElementalUpperHitRings},
       {648, effect_648},
+      {613, ElementalFlashLineSmall<true>},
+      {614, ElementalFlashLineLarge<true>},
   };
   SetEffectCases(kCases);
 }

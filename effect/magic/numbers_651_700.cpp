@@ -12,7 +12,7 @@
 #include "effect/magic/thunder_volt.h"
 #include "effect/magic/black_hole.h"
 #include "effect/magic/blizzard.h"
-#include "effect/magic/glaciation.h"
+#include "effect/kit/glaciation.h"
 #include "effect/magic/fire_rain.h"
 #include "base/float_cast.h"
 #include "effect/magic/cut_in.h"

@@ -32,19 +32,6 @@ bool TrackOrbitDrift(float* out, const float* base, double time, double duration
   return true;
 }
 
-CBillboard* SpawnWindWhirl(const D3DXVECTOR3& position, float start_size, float end_size, std::uint32_t color,
-                           int layer, double duration) {
-  const float rotation = 2 * kWindPi * SpawnFraction();
-  const BillboardDesc desc(rotation, position, start_size, start_size, color, nullptr);
-  CBillboard* b = AddTexturedBillboard("wind_03", new CBillboard(duration, desc, layer));
-  if (!b) return nullptr;
-  LerpSizeTo(b, end_size, end_size, end_size > start_size ? EaseSqrt : EaseSquare);
-  LerpRotationTo(b, rotation + 2 * kWindPi * static_cast<float>(duration), EaseLinear);
-  FadeAlpha(b, 0.3f, 0.7f);
-  b->m_depthTest = 0;
-  return b;
-}
-
 bool SpawnMoveTornadoParticle(const D3DXVECTOR3& axis_point, float start_size, float end_size, float orbit_radius,
                               float start_angle, float drift, double duration) {
   float rotation;

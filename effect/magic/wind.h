@@ -11,13 +11,11 @@
 #include "effect/effect.h"
 #include "effect/effect_resources.h"
 #include "effect/billboard_track.h"
+#include "effect/kit/drifting_pieces.h"
 #include "effect/kit/tornado_ring.h"
 
 class CBillboard;
 
-// A "wind_03" whirl turning a full turn a second from s0 to s1.
-CBillboard* SpawnWindWhirl(const D3DXVECTOR3& position, float start_size, float end_size, std::uint32_t color,
-                           int layer, double duration);
 // A travelling tornado's particle: one turn a second around an axis that
 // drifts by d along x over the life.
 bool SpawnMoveTornadoParticle(const D3DXVECTOR3& axis_point, float start_size, float end_size, float orbit_radius,

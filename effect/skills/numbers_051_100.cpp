@@ -13,6 +13,10 @@
 #include "effect/skills/thrust_skills.h"
 #include "effect/skills/projectile.h"
 #include "effect/kit/drain_orbs.h"
+#include "effect/kit/explosion.h"
+#include "effect/skills/explosion_strikes.h"
+#include "effect/skills/god_power.h"
+#include "effect/skills/sword_pillars.h"
 
 CEffect* SkillDrain(const EffectRequest& r) {
   const float third = r.scale / 3;
@@ -100,6 +104,49 @@ CEffect* SkillFire(const EffectRequest& r, std::uint32_t smoke_color, std::uint3
   return nullptr;
 }
 
+namespace {
+
+// The upward strike with its smoke, always at scale 15.
+CEffect* effect_61(const EffectRequest& r) {
+  SpawnSkillHit10Smoke(r.position, 15.0f);
+  return nullptr;
+}
+
+// The rock thrust along the request's heading, always at scale 15.
+CEffect* effect_62(const EffectRequest& r) {
+  SpawnRockThrust(r.position, 15.0f, r.direction.x);
+  return nullptr;
+}
+
+// A blue glow on the ground, then an upward strike after six charge cones.
+CEffect* effect_67(const EffectRequest& r) {
+  const float s = r.scale;
+  const BillboardDesc desc(0, r.position, 0.6f * s, 0.6f * s, 0xFF6464C8, nullptr);
+  if (CBillboard* glow =
+          AddTexturedBillboard("ball_03", new CPrimitive(desc, 5, 0, D3DXVECTOR3(0, 1, 0), 0, 1.0)))
+    FadeAlpha(glow, 0.8f, 0.9f);
+  new efEffect::CGodPower(r.position, D3DXVECTOR3(0, 1, 0), 6, s);
+  return nullptr;
+}
+
+// Three flat ground rings, then the orange blast.
+CEffect* effect_77(const EffectRequest& r) {
+  const float s = r.scale;
+  for (int i = 0; i < 2; ++i)
+    if (CPrimitive* ring = SpawnTexturedPrimitiveSqrt("circle_11", r.position, 0.4, 3 * s, 0x64C86432, nullptr))
+      ring->m_time = -0.08 * i;
+  SpawnTexturedPrimitiveSqrt("circle_04", r.position, 0.4, 6 * s, 0x64FFFFFF, nullptr);
+  new efEffect::CExplosion(r.position, true, 1.0f, 1, s);
+  return nullptr;
+}
+
+CEffect* effect_88(const EffectRequest& r) {
+  SpawnElementalStrike(r.position);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterSkillNumbers051To100() {
   static constexpr EffectCaseRow kCases[] = {
       {60, effect_60},
@@ -115,6 +162,11 @@ void RegisterSkillNumbers051To100() {
       {86, skill_black_upper<2>},
       {90, effect_90},
       {91, SkillHealing},
+      {61, effect_61},
+      {62, effect_62},
+      {67, effect_67},
+      {77, effect_77},
+      {88, effect_88},
   };
   SetEffectCases(kCases);
 }

@@ -17,6 +17,13 @@
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/thrust_skills.h"
 #include "effect/kit/drain_orbs.h"
+#include "effect/billboard.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/skills/god_power.h"
+#include "effect/skills/strike_bursts.h"
+#include "effect/skills/sword_pillars.h"
+#include "effect/skills/vorl_strike.h"
+#include "effect/vertex_mgr.h"
 
 namespace {
 
@@ -111,6 +118,58 @@ CEffect* SkillTripleFlareHit(const EffectRequest& r) {
   return nullptr;
 }
 
+namespace {
+
+CEffect* effect_180(const EffectRequest& r) {
+  SpawnShockPulse(r.position, r.scale);
+  return nullptr;
+}
+
+// Streaks toward the viewer and the spinning rings of 0.15 of the scale.
+CEffect* effect_185(const EffectRequest& r) {
+  SpawnHitStreaksToward(r.position, 0xC8C86432, 0.2f, r.scale, 1.0, 0);
+  new efEffect::CSkillHit1(r.position, 0.15f * r.scale);
+  PlayCaseSound("ef044");
+  PlayCaseSound("ef073");
+  return nullptr;
+}
+
+// 187 and its alias 277: the heavy strike burst.
+CEffect* effect_187(const EffectRequest& r) {
+  SpawnHeavyStrikeHit(r.position, false, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_192(const EffectRequest& r) {
+  SpawnRockThrust(r.position, r.scale, r.direction.x);
+  return nullptr;
+}
+
+// A strike along the heading after two charge cones.
+CEffect* effect_193(const EffectRequest& r) {
+  new efEffect::CGodPower(r.position, YawDirection(r.direction.x), 2, r.scale);
+  return nullptr;
+}
+
+// Orange rings, then the pillar of light.
+CEffect* effect_197(const EffectRequest& r) {
+  const float s = r.scale;
+  for (int i = 0; i < 2; ++i)
+    if (CBillboard* ring = SpawnTexturedBillboardSqrt("circle_11", r.position, 0.4, 2 * s, 0x64C85032, 5))
+      ring->m_time = -0.08 * i;
+  SpawnTexturedBillboardSqrt("circle_04", r.position, 0.4, 4 * s, 0x64FFFFFF, 5);
+  new efEffect::CSwordSkill04(r.position, s);
+  return nullptr;
+}
+
+CEffect* effect_198(const EffectRequest& r) {
+  SpawnSwordSkill05(r.position, r.scale);
+  PlayCaseSound("ef077");
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterSkillNumbers151To200() {
   static constexpr EffectCaseRow kCases[] = {
       {155, effect_155},
@@ -128,6 +187,16 @@ void RegisterSkillNumbers151To200() {
       {196, effect_196},
       {199, SkillKnifeAngled<SpawnAngledSlashHitSmall>},
       {200, SkillKnifeAngled<SpawnAngledSlashHitMedium>},
+      {180, effect_180},
+      {183, SpawnAtScale<SpawnSkillHit10Smoke>},
+      {185, effect_185},
+      {186, SpawnAtScale<SpawnShearHit>},
+      {187, effect_187},
+      {188, SpawnAtScale<SpawnFlamePillar>},
+      {192, effect_192},
+      {193, effect_193},
+      {197, effect_197},
+      {198, effect_198},
   };
   SetEffectCases(kCases);
 }

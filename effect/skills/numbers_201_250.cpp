@@ -1,4 +1,5 @@
 // The skill numbers 201 to 250.
+#include "effect/billboard.h"
 #include "effect/ease.h"
 #include "effect/effect_random.h"
 #include "effect/kit/angled_slash.h"
@@ -16,6 +17,14 @@
 #include "effect/kit/fire_storm.h"
 #include "effect/skills/healing_spiral.h"
 #include "effect/skills/ring_columns.h"
+#include "effect/effect_request.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/kit/thunder_beam.h"
+#include "effect/skills/laser_spirit.h"
+#include "effect/skills/last_curse.h"
+#include "effect/skills/strike_bursts.h"
+#include "effect/skills/sword_pillars.h"
+#include "effect/skills/vorl_strike.h"
 
 CEffect* SkillPointCure(const EffectRequest& r) {
   struct cure_t {
@@ -111,6 +120,59 @@ CEffect* effect_234(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// The falling strike; its model is the field's to draw.
+CEffect* effect_208(const EffectRequest& r) {
+  SpawnVorlStrike(r.position, r.scale, r.direction.x);
+  return nullptr;
+}
+
+// The shot, handed back unregistered.
+CEffect* effect_209(const EffectRequest& r) { return SpawnMachineGunShot(r); }
+
+// An orange flash and a laser 200 long along the heading for two seconds.
+CEffect* effect_220(const EffectRequest& r) {
+  for (const char* name : {"ef925b", "ef077c", "ef048", "ef082", "ef810"}) PlayCaseSound(name);
+  SpawnShineFlash(r.position, 0xC86432, 3 * r.scale, 0x00C83232, 2.0, 0);
+  new efEffect::CLaser(r.position, r.direction.x, 200, r.scale, 2.0);
+  return nullptr;
+}
+
+CEffect* effect_221(const EffectRequest& r) {
+  new efEffect::CLastCurse(r.position, r.scale);
+  PlayCaseSound("ef075");
+  PlayCaseSound("ef104");
+  return nullptr;
+}
+
+// The shock pulse with two orange circles and a white one.
+CEffect* effect_222(const EffectRequest& r) {
+  const float s = r.scale;
+  SpawnShockPulse(r.position, s);
+  for (int i = 0; i < 2; ++i)
+    if (CPrimitive* ring = SpawnTexturedPrimitiveSqrt("circle_11", r.position, 0.4, 2 * s, 0x64C86432, nullptr))
+      ring->m_time = -0.08 * i;
+  SpawnTexturedPrimitiveSqrt("circle_04", r.position, 0.4, 4 * s, 0x64FFFFFF, nullptr);
+  return nullptr;
+}
+
+// 233 and its alias 261: the thunder thrust along the heading.
+CEffect* effect_233(const EffectRequest& r) {
+  SpawnThunderThrust(r.position, r.scale, r.direction.x);
+  return nullptr;
+}
+
+// The double whirl with a purple thunder spiral.
+CEffect* effect_242(const EffectRequest& r) {
+  SpawnDoubleRotateAttack(r.position, r.scale);
+  new efEffect::CThunderBeam(r.position, 0, true, true, 1.0, 0.35f, 20 * r.scale / 14);
+  for (const char* name : {"ef146b", "ef153", "ef931", "ef803"}) PlayCaseSound(name);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterSkillNumbers201To250() {
   static constexpr EffectCaseRow kCases[] = {
       {201, SkillKnifeAngled<SpawnAngledSlashHitLarge>},
@@ -134,6 +196,14 @@ void RegisterSkillNumbers201To250() {
       {244, effect_244},
       {248, effect_248},
       {249, effect_249},
+      {202, SpawnAtScale<SpawnThunderSlash>},
+      {208, effect_208},
+      {209, effect_209},
+      {220, effect_220},
+      {221, effect_221},
+      {222, effect_222},
+      {233, effect_233},
+      {242, effect_242},
   };
   SetEffectCases(kCases);
 }

@@ -5,6 +5,8 @@
 #include "effect/skills/hit_presets.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/ring_columns.h"
+#include "effect/skills/explosion_strikes.h"
+#include "effect/skills/sword_pillars.h"
 
 namespace {
 
@@ -36,6 +38,16 @@ CEffect* effect_287(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// 264 and its alias 383.
+CEffect* effect_264(const EffectRequest& r) {
+  SpawnExplosionStrike(r);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterSkillNumbers251To300() {
   static constexpr EffectCaseRow kCases[] = {
       {252, effect_252},
@@ -43,6 +55,9 @@ void RegisterSkillNumbers251To300() {
       {285, effect_285},
       {286, effect_285},
       {287, effect_287},
+      {253, SpawnAtScale<SpawnSwordSkill05>},
+      {255, SpawnAtScale<SpawnSwordSkill05Smoked>},
+      {264, effect_264},
   };
   SetEffectCases(kCases);
 }

@@ -1,4 +1,5 @@
 // The skill numbers 351 to 400.
+#include "effect/billboard.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/emitters.h"
@@ -9,6 +10,10 @@
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/healing_spiral.h"
 #include "effect/skills/skill_cases.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/kit/thrust_hit.h"
+#include "effect/skills/strike_bursts.h"
+#include "effect/skills/thrust_skills.h"
 
 namespace {
 
@@ -45,6 +50,32 @@ CEffect* effect_389(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// The doubled warm thrust: rings across the heading, a white spray of double
+// size and a red one, and the warm thrust.
+CEffect* effect_385(const EffectRequest& r) {
+  const float s = r.scale;
+  const D3DXVECTOR3 v = YawDirection(r.direction.x);
+  for (int i = 0; i < 2; ++i)
+    if (CPrimitive* ring = SpawnTexturedPrimitiveSqrt("circle_11", r.position, 0.4, 2 * s, 0x64FF6446, &v))
+      ring->m_time = -0.08 * i;
+  SpawnTexturedPrimitiveSqrt("circle_04", r.position, 0.4, 4 * s, 0x64C86432, &v);
+  SpawnTintedThrustSparks(r.position, 0, 2 * s);
+  SpawnTintedThrustSparks(r.position, 0xC83232, s);
+  new efEffect::CHitThrust3(r.position, v, false, 0.5f * s);
+  for (const char* name : {"ef704", "ef933", "ef061", "sb006"}) PlayCaseSound(name);
+  return nullptr;
+}
+
+// The heavy strike burst, larger.
+CEffect* effect_386(const EffectRequest& r) {
+  SpawnHeavyStrikeHit(r.position, true, r.scale);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterSkillNumbers351To400() {
   static constexpr EffectCaseRow kCases[] = {
       {351, skill_upper_if_first<0xC8C86432>},
@@ -57,6 +88,8 @@ void RegisterSkillNumbers351To400() {
       {392, SkillHealArea<SpawnGroupHealLeaves>},
       {393, SkillHealArea<SpawnAreaHealLeaves>},
       {398, effect_398},
+      {385, effect_385},
+      {386, effect_386},
   };
   SetEffectCases(kCases);
 }

@@ -7,6 +7,7 @@
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_hit10.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/light_beam.h"
 
 namespace {
 
@@ -36,12 +37,20 @@ CEffect* effect_434(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// The standing light, handed to the holder that ends it.
+CEffect* effect_402(const EffectRequest& r) { return new efEffect::CFlowerLight(r.position, r.scale); }
+
+}  // namespace
+
 void RegisterSkillNumbers401To450() {
   static constexpr EffectCaseRow kCases[] = {
       {403, effect_403},
       {433, SpawnAtScale<SpawnSkillHit10Row>},
       {434, effect_434},
       {435, effect_435},
+      {402, effect_402},
   };
   SetEffectCases(kCases);
 }

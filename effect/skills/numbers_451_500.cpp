@@ -10,6 +10,7 @@
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/strike_bursts.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ CEffect* effect_468(const EffectRequest& r) {
 
 }  // namespace
 
+
 void RegisterSkillNumbers451To500() {
   static constexpr EffectCaseRow kCases[] = {
       {451, 452, SkillTripleFlareHit},
@@ -95,6 +97,7 @@ void RegisterSkillNumbers451To500() {
       {463, effect_463},
       {464, effect_464},
       {468, effect_468},
+      {465, SpawnAtScale<SpawnShearHitGreen>},
   };
   SetEffectCases(kCases);
 }

@@ -6,6 +6,9 @@
 #include "effect/skills/skill_numbers.h"
 #include "effect/kit/fire_storm.h"
 #include "effect/skills/skill_cases.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/skills/god_power.h"
+#include "effect/skills/light_beam.h"
 
 namespace {
 
@@ -35,6 +38,22 @@ CEffect* effect_567(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// The beam of light along the heading, without smoke.
+CEffect* effect_554(const EffectRequest& r) {
+  SpawnRingBurstSkill(r.position, false, r.direction.x, r.scale);
+  return nullptr;
+}
+
+// A strike along the heading after two charge cones.
+CEffect* effect_575(const EffectRequest& r) {
+  new efEffect::CGodPower(r.position, YawDirection(r.direction.x), 2, r.scale);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterSkillNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
       {565, SkillDrain},
@@ -42,6 +61,8 @@ void RegisterSkillNumbers551To600() {
       {592, 593, effect_592},
       {594, skill_plain_fountain<4>},
       {595, skill_plain_fountain<3>},
+      {554, effect_554},
+      {575, effect_575},
   };
   SetEffectCases(kCases);
 }

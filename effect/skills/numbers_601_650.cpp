@@ -9,6 +9,11 @@
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/thrust_skills.h"
 #include "effect/skills/skill_numbers.h"
+#include "base/random.h"
+#include "effect/effect_random.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/skills/laser_spirit.h"
+#include "effect/skills/light_beam.h"
 
 namespace {
 
@@ -65,6 +70,39 @@ CEffect* skill_aura(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// One note on the unit's far side, between one and two scales above it;
+// parameter 1 picks its cell, a negative one any of the first twelve.
+CEffect* effect_602(const EffectRequest& r) {
+  const float s = r.scale;
+  const float p1 = r.param1.f;
+  // A parameter that is not a number or lies beyond an integer picks at
+  // random like a negative one, instead of converting out of range.
+  int note = p1 > -2147483648.0f && p1 < 2147483647.0f ? static_cast<int>(p1) : -1;
+  const float a = static_cast<float>(2 * kEffectPi) * SpawnFraction();
+  const float d = 2 * s * std::sqrt(SpawnFraction());
+  const D3DXVECTOR3 side(std::cos(a), 0, -std::fabs(std::sin(a)) - 0.1f);
+  const D3DXVECTOR3 at = r.position + d * side + D3DXVECTOR3(0, (1 + SpawnFraction()) * s, 0);
+  if (note < 0) note = ostrel::random_range(ostrel::random_range_full) % 12;
+  SpawnMusicNote(at, note, s);
+  return nullptr;
+}
+
+// The beam of light along the heading, with rising smoke.
+CEffect* effect_612(const EffectRequest& r) {
+  SpawnRingBurstSkill(r.position, true, r.direction.x, r.scale);
+  return nullptr;
+}
+
+// The blue thrust along the request's direction vector.
+CEffect* effect_650(const EffectRequest& r) {
+  SpawnBlueThrust(r.position, r.direction, r.scale);
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterSkillNumbers601To650() {
   static constexpr EffectCaseRow kCases[] = {
       {604, 605, SkillHealing},
@@ -76,6 +114,9 @@ void RegisterSkillNumbers601To650() {
       {642, skill_aura<0xC832C832, 5>},
       {643, skill_aura<0xC8C83232, 2>},
       {649, effect_649},
+      {602, effect_602},
+      {612, effect_612},
+      {650, effect_650},
   };
   SetEffectCases(kCases);
 }

@@ -10,6 +10,7 @@
 #include "effect/kit/falling_leaves.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/long_emitters.h"
+#include "effect/kit/explosion.h"
 
 CEffect* SkillSakura(const EffectRequest& r) {
   struct leaves_t {
@@ -93,6 +94,16 @@ CEffect* held_emitter(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+CEffect* effect_699(const EffectRequest& r) {
+  SpawnStrikeBurst(r.position, r.scale, 0);
+  PlayCaseSound("ef105");
+  return nullptr;
+}
+
+}  // namespace
+
 void RegisterSkillNumbers651To700() {
   static constexpr EffectCaseRow kCases[] = {
       {657, effect_657},
@@ -103,6 +114,7 @@ void RegisterSkillNumbers651To700() {
       {680, 682, SkillHealing},
       {695, 698, held_emitter},
       {700, SkillSakura},
+      {699, effect_699},
   };
   SetEffectCases(kCases);
 }

@@ -6,6 +6,8 @@
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"
+#include "effect/skills/laser_spirit.h"
+#include "effect/skills/light_beam.h"
 
 namespace {
 
@@ -17,6 +19,13 @@ CEffect* effect_708(const EffectRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// The sigil, handed to the holder that keeps it.
+CEffect* effect_705(const EffectRequest& r) { return new efEffect::CYinyang(r.position, r.scale); }
+
+}  // namespace
+
 void RegisterSkillNumbers701To715() {
   static constexpr EffectCaseRow kCases[] = {
       {701, 703, SkillSakura},
@@ -25,6 +34,8 @@ void RegisterSkillNumbers701To715() {
       {709, SpawnAtScale<SpawnRingSparkHit>},
       {711, SpawnAtScale<SpawnDarkUpperTripleLow>},
       {715, SpawnAtScale<SpawnSparkFountainHit>},
+      {704, SpawnAtScale<SpawnShikigami>},
+      {705, effect_705},
   };
   SetEffectCases(kCases);
 }

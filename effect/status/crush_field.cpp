@@ -5,7 +5,8 @@
 #include "effect/effect_resources.h"
 #include "effect/effect_sound.h"
 #include "effect/kit/magic_circle.h"
-#include "effect/status/crush.h"
+#include "effect/kit/crush.h"
+#include "platform/d3d/d3d_object.h"
 
 namespace {
 

@@ -85,7 +85,7 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(206, empty);
+  EXPECT_EQ(151, empty);
 }
 
 // A callee as the catalogue names it, read through its placeholder's row.
@@ -233,7 +233,14 @@ TEST_P(EffectSweep, EveryRegisteredNumberRunsCleanAndEnds) {
     SCOPED_TRACE(row.number);
     effect_test::ResetEffectState();
     effect_test::SeedSpawnEngine();
-    PlayEffectDropped(SweepRequest(row.number));
+    // What a number hands back registered is its holder's: kept for the two
+    // seconds, then let go, as a holder does (some live only as long as it).
+    CEffect* kept = CreateEffectById(SweepRequest(row.number));
+    if (kept && !(kept->m_flags & CEffect::kRegistered)) {
+      delete kept;
+      kept = nullptr;
+    }
+    if (kept) kept->m_flags |= CEffect::kKeep;
     EffectFrameTime = kStep;
     bool finite = true;
     for (int frame = 0; frame < 120; ++frame) {
@@ -241,6 +248,7 @@ TEST_P(EffectSweep, EveryRegisteredNumberRunsCleanAndEnds) {
       for (int layer = 0; layer < kEffectLayerCount; ++layer) DrawEffectLayer(layer, 0xFFFFFFFF);
       finite = finite && AllVerticesFinite();
     }
+    delete kept;
     EXPECT_TRUE(finite);
     int frames = 120;
     // A still cut-in stays until the table is emptied; what it made ends.

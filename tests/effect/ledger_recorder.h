@@ -26,6 +26,14 @@ inline std::string ClassName(const std::type_info& type) {
   return out;
 }
 
+// How many effects of the class (as ClassName writes it) the table holds.
+inline int CountEffectsOf(const std::string& class_name) {
+  int n = 0;
+  for (const CEffect* e : EffectTable.slots)
+    if (e && ClassName(typeid(*e)) == class_name) ++n;
+  return n;
+}
+
 class ledger_recorder_t {
  public:
   ledger_recorder_t() {

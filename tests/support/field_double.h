@@ -78,6 +78,12 @@ class field_double_t : public core::field3d_t {
     for (D3DXMESHCONTAINER* container : containers) visit(container);
   }
 
+  void SetFieldModelMatrix(CFieldMap&, const D3DXMATRIX& world) override {
+    journal.push_back("SetFieldModelMatrix(" + number(world._11) + ", " + number(world._22) + ", " + number(world._42) +
+                      ")");
+    matrices.push_back(world);
+  }
+
   const core::view_record_t* ViewRecord() override { return view; }
   void refresh_view_record() override { journal.push_back("refresh_view_record()"); }
 
@@ -112,6 +118,7 @@ class field_double_t : public core::field3d_t {
   std::optional<std::uint32_t> ambient;     // the stage's ambient colour
   core::field_work_t work;
   std::vector<std::function<void()>> rendered;
+  std::vector<D3DXMATRIX> matrices;  // placed models' world matrices, in order
 
  private:
   static std::string number(double v) {

@@ -20,7 +20,7 @@
 #include "effect/kit/rise_curves.h"
 #include "effect/magic/black_hole.h"
 #include "effect/magic/blizzard.h"
-#include "effect/magic/glaciation.h"
+#include "effect/kit/glaciation.h"
 #include "effect/magic/ice_needle.h"
 #include "effect/magic/wind.h"
 #include "effect/numbers/effect_init.h"

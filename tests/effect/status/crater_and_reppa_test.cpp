@@ -9,7 +9,7 @@
 #include "effect/billboard.h"
 #include "effect/effect_request.h"
 #include "effect/numbers/effect_init.h"
-#include "effect/status/crush.h"
+#include "effect/kit/crush.h"
 #include "effect/status/crush_field.h"
 #include "effect/status/reppa.h"
 #include "tests/effect/effect_fixture.h"

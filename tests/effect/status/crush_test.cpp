@@ -1,4 +1,4 @@
-#include "effect/status/crush.h"
+#include "effect/kit/crush.h"
 
 #include <gtest/gtest.h>
 

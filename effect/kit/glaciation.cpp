@@ -1,4 +1,4 @@
-#include "effect/magic/glaciation.h"
+#include "effect/kit/glaciation.h"
 
 #include <algorithm>
 #include <array>

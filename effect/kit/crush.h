@@ -39,3 +39,7 @@ class CCrush : public CEffect {
 };
 
 }  // namespace efEffect
+
+// Loads the shared "crush_break" mesh into the rock under the cache key it
+// names; false (the rock then ends at its first update) when it cannot load.
+bool LoadCrushMesh(efEffect::CCrush* rock, const char* cache_key);

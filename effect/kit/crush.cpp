@@ -1,4 +1,4 @@
-#include "effect/status/crush.h"
+#include "effect/kit/crush.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,3 +137,7 @@ bool CCrush::Draw() {
 }
 
 }  // namespace efEffect
+
+bool LoadCrushMesh(efEffect::CCrush* rock, const char* cache_key) {
+  return rock && LoadEffectMesh(rock->m_mesh.put(), "crush_break", cache_key);
+}
