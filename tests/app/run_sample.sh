@@ -100,7 +100,7 @@ grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop cl
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
-grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 10 units (btUnit)' "$log" ||
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 11 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" ||
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
@@ -164,6 +164,10 @@ grep -Eq '^battle log: Bat takes [0-9]+ damage' "$log" || { echo "no companion s
 # A bat's blow is its tail blow, which knocks the one it hits back a cell.
 grep -Eq '^battle log: (Wanderer|Fern|Rook) is knocked back' "$log" ||
   { echo "no bat's blow knocked the party back"; cat "$log"; exit 1; }
+# The first bat beside the party sets a tripwire around itself; a bat hurt
+# below two thirds calls two more units to its side, once on the floor.
+grep -q '^battle log: Bat sets a tripwire nearby.' "$log" || { echo "no bat set a tripwire"; cat "$log"; exit 1; }
+grep -q '^battle log: Reinforcements arrive!' "$log" || { echo "no bat called for help"; cat "$log"; exit 1; }
 fi
 if part scatter; then
 # A snare lies beside the player on the first floor (seed 1): once the
