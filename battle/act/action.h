@@ -88,6 +88,21 @@ struct throw_record_t {
   double flight = 0.0;
 };
 
+// The bombs a use scattered, made on the first one with the centre of the
+// user's area: each bomb's serial, the use's common counter (weak), the
+// bomb's own counter, its cell and two words the presentation fills.
+struct bomb_list_t {
+  struct entry_t {
+    std::uint32_t serial = 0;
+    std::weak_ptr<std::int32_t> common;
+    std::shared_ptr<std::int32_t> own;
+    stratum::point_t cell{0, 0};
+    std::int32_t words[2] = {0, 0};
+  };
+  stratum::float_point_t centre{0.0f, 0.0f};
+  std::vector<entry_t> entries;
+};
+
 // The item a use spent: its id, the belongings slot it came from (the rules'
 // none value for an item taken off the floor) and the floor objects it used,
 // held so the presentation can still show what left the floor.
@@ -152,6 +167,7 @@ class action_t : public busiable_t {
   std::unique_ptr<scatter_record_t> scatter;
   std::unique_ptr<throw_record_t> throw_record;
   std::unique_ptr<item_use_record_t> item_use;
+  std::unique_ptr<bomb_list_t> bombs;
   std::int32_t hit_level = 0;
   bool always_voiced = false;
   suborders_t suborders;

@@ -8,6 +8,7 @@
 #include "base/float_cast.h"
 #include "battle/btSystem.h"
 #include "battle/logic/range_reach.h"
+#include "battle/logic/use_passive_steps.h"
 #include "battle/logic/rule_callbacks.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_cast.h"
@@ -276,19 +277,10 @@ unit::unit_t* find_free_unit(const unit_list_t& units) {
 
 void remove_targets_by_condition_passive(unit_list_t& units, offset_list_t& cells, const unit::unit_t& user,
                                          std::int32_t skill, std::int32_t passive, bool invert) {
-  const auto entries = user.passive_entries(passive);
   cell_set_t gone;
   std::erase_if(units, [&](const auto& u) {
     if (!u) return false;
-    bool match = false;
-    for (const auto& [entry, count] : entries) {
-      if (entry->args[1] != skill) continue;
-      if (u->find_condition(entry->args[0]) == (entry->args[2] != 0)) {
-        match = true;
-        break;
-      }
-    }
-    if (match == invert) return false;
+    if (condition_passive_holds(user, *u, skill, passive) == invert) return false;
     for (std::int64_t y = u->area.y0; y < u->area.y1; ++y)
       for (std::int64_t x = u->area.x0; x < u->area.x1; ++x)
         gone.emplace(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));

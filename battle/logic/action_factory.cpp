@@ -6,6 +6,7 @@
 
 #include "battle/logic/ai_check_usage.h"
 #include "battle/logic/attack.h"
+#include "battle/logic/call_actions.h"
 #include "battle/logic/capture_actions.h"
 #include "battle/logic/combine_action.h"
 #include "battle/logic/condition_actions.h"
@@ -13,15 +14,18 @@
 #include "battle/logic/item_effect_actions.h"
 #include "battle/logic/item_loss_actions.h"
 #include "battle/logic/knowledge_actions.h"
+#include "battle/logic/message_action.h"
 #include "battle/logic/movement_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/restore_actions.h"
 #include "battle/logic/summons.h"
 #include "battle/logic/swap_actions.h"
 #include "battle/logic/theft_actions.h"
+#include "battle/logic/trap_actions.h"
 #include "battle/logic/unit_effect_actions.h"
 #include "battle/logic/usage_rate.h"
 #include "battle/logic/warp_actions.h"
+#include "battle/logic/world_state_actions.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle::logic {
@@ -45,8 +49,8 @@ constexpr std::uint8_t before = mixin_before;
 constexpr std::uint8_t after = mixin_after;
 constexpr std::uint8_t uncounted = mixin_uncounted;
 
-// A row without a maker keeps its class's interfaces here already, so the
-// conformance test holds the class to them the day it lands.
+// Every row names its class's maker, interfaces and AI check; the
+// conformance test holds each class to them.
 constexpr std::array kinds{
     action_kind_t{2, &make_of<attack_t>, hit | before | uncounted, &per_target<&attack_ai_check>},
     action_kind_t{3, &make_of<repair_t>, 0, &per_target<&repair_ai_check>},
@@ -58,7 +62,7 @@ constexpr std::array kinds{
     action_kind_t{9, &make_of<curse_t>, hit, &per_target<&curse_ai_check>},
     action_kind_t{11, &make_of<capture_t>, hit},
     action_kind_t{12, &make_of<summon_t>, before},
-    action_kind_t{13, nullptr, 0},
+    action_kind_t{13, &make_of<call_t>, 0},
     action_kind_t{14, &make_of<refine_t>, before},
     action_kind_t{15, &make_of<append_t>, before},
     action_kind_t{16, &make_of<detector_t>, before, &per_target<&detector_ai_check>},
@@ -69,46 +73,46 @@ constexpr std::array kinds{
     action_kind_t{21, &make_of<knockback_t>, after, &knockback_ai_check},
     action_kind_t{22, &make_of<combine_t>, 0, &combine_ai_check},
     action_kind_t{23, &make_of<oust_t>, hit, &per_target<&oust_ai_check>},
-    action_kind_t{24, nullptr, 0},
+    action_kind_t{24, &make_of<mutant_t>, 0},
     action_kind_t{25, &make_of<rev_log_t>, 0},
     action_kind_t{26, &make_of<down_mtg_t>, 0},
     action_kind_t{27, &make_of<forget_map_t>, before},
     action_kind_t{28, &make_of<inflict_t>, before | uncounted},
     action_kind_t{29, &make_of<forget_item_t>, 0, &per_target<&forget_item_ai_check>},
     action_kind_t{30, &make_of<hit_t>, hit},
-    action_kind_t{31, nullptr, before},
+    action_kind_t{31, &make_of<alert_t>, before, &per_target<&alert_ai_check>},
     action_kind_t{32, &make_of<drop_items_t>, 0, &per_target<&drop_items_ai_check>},
     action_kind_t{34, &make_of<sacrifice_t>, 0},
     action_kind_t{35, &make_of<add_zone_t>, hit},
     action_kind_t{36, &make_of<appraise_t>, hit},
     action_kind_t{37, &make_of<steal_t>, hit, &steal_ai_check},
     action_kind_t{38, &make_of<req_step_t>, 0},
-    action_kind_t{41, nullptr, 0},
+    action_kind_t{41, &make_of<e_summon_t>, 0, &per_target<&e_summon_ai_check>},
     action_kind_t{42, &make_of<absorb_t>, after},
-    action_kind_t{45, nullptr, before},
+    action_kind_t{45, &make_of<take_bomb_t>, before, &per_target<&take_bomb_ai_check>},
     action_kind_t{47, &make_of<greed_t>, 0},
     action_kind_t{49, &make_of<swap_t>, 0, &swap_ai_check},
     action_kind_t{51, &make_of<walk_t>, before},
-    action_kind_t{52, nullptr, before},
+    action_kind_t{52, &make_of<dealert_t>, before, &per_target<&dealert_ai_check>},
     action_kind_t{55, &make_of<repos_valet_t>, before | after},
-    action_kind_t{56, nullptr, before},
+    action_kind_t{56, &make_of<loss_t>, before, &per_target<&loss_ai_check>},
     action_kind_t{58, &make_of<add_tp_t>, after},
-    action_kind_t{59, nullptr, before},
+    action_kind_t{59, &make_of<add_trap_t>, before, &add_trap_usage_check},
     action_kind_t{61, &make_of<copy_conditions_t>, 0, &per_target<&copy_conditions_ai_check>},
     action_kind_t{62, &make_of<take_t>, hit, &per_target<&take_ai_check>},
-    action_kind_t{63, nullptr, before, &add_trap_fr_ai_check},
+    action_kind_t{63, &make_of<add_trap_fr_t>, before, &add_trap_fr_ai_check},
     action_kind_t{65, &make_of<usage_rate_t>, 0, &usage_rate_check},
-    action_kind_t{66, nullptr, before},
+    action_kind_t{66, &make_of<add_trap_ex_t>, before},
     action_kind_t{67, &make_of<jamming_t>, before},
     action_kind_t{68, &make_of<drop_equip_t>, before},
-    action_kind_t{69, nullptr, before},
+    action_kind_t{69, &make_of<message_t>, before},
     action_kind_t{70, &make_of<unequip_t>, hit},
     action_kind_t{71, &make_of<r_summon_t>, before},
-    action_kind_t{72, nullptr, before},
-    action_kind_t{73, nullptr, 0},
+    action_kind_t{72, &make_of<dark_kfh_t>, before},
+    action_kind_t{73, &make_of<y_summon_t>, 0, &per_target<&y_summon_ai_check>},
     action_kind_t{75, &make_of<s_summon_t>, before},
-    action_kind_t{76, nullptr, before},
-    action_kind_t{77, nullptr, 0},
+    action_kind_t{76, &make_of<the_world_t>, before},
+    action_kind_t{77, &make_of<z_summon_t>, 0, &per_target<&z_summon_ai_check>},
     action_kind_t{78, &make_of<sweets_t>, before},
     action_kind_t{79, &make_of<decurse_t>, before},
     action_kind_t{80, &make_of<append_vital_t>, hit},

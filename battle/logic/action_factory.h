@@ -1,5 +1,5 @@
 // Which action class stands for which effect type code: one declarative
-// table with, per code, the maker (null until the class exists), the
+// table with, per code, the maker, the
 // interfaces the class carries and its AI usage check. The factory, the AI's
 // check look-up and the table's own conformance test all read this one
 // table. Beside it the four synthetic rows on which the engine builds the
@@ -25,7 +25,6 @@ enum action_mixin_t : std::uint8_t {
 
 struct action_kind_t {
   std::int32_t code = 0;
-  // Null: the class is not built yet, and the code makes no action.
   action_maker_t maker = nullptr;
   std::uint8_t mixins = 0;
   ai_check_t ai_check = nullptr;

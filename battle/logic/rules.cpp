@@ -6,10 +6,6 @@
 namespace ostrel::battle::logic {
 
 void action_rules_t::clear_rule_cache() {}
-bool action_rules_t::passive_116_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
-bool action_rules_t::passive_130_filter(const unit::unit_t&, const unit::unit_t&, std::int32_t) { return false; }
-void action_rules_t::order_attack_targets(std::vector<unit_status_t*>&, const info::skillinf_t&) {}
-void action_rules_t::apply_passive_112(unit::unit_t&, const info::skillinf_t&, act::action_t&) {}
 
 rules_t make_rules() {
   return {std::make_shared<action_rules_t>(), std::make_shared<condition_rules_t>()};

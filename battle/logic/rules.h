@@ -71,17 +71,6 @@ class action_rules_t {
 
   // Empties the rules' cached table (a step of the clearing of the game data).
   virtual void clear_rule_cache();
-
-  // ---- the steps of a use ----
-  // The two target filters over passives 116 and 130: true takes the target
-  // out of the use (with the caller's argument).
-  virtual bool passive_116_filter(const unit::unit_t& user, const unit::unit_t& target, std::int32_t argument);
-  virtual bool passive_130_filter(const unit::unit_t& user, const unit::unit_t& target, std::int32_t argument);
-  // The order in which an attack takes its targets; the list stays as it is.
-  virtual void order_attack_targets(std::vector<unit_status_t*>& targets, const info::skillinf_t& record);
-  // What the user's passive 112 entries add to a use's order (the effect row
-  // it shows).
-  virtual void apply_passive_112(unit::unit_t& user, const info::skillinf_t& record, act::action_t& order);
 };
 
 // The condition steps (the changes of a unit's conditions are built in

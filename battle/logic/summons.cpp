@@ -14,6 +14,7 @@
 #include "battle/world/spawn.h"
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/action_helpers.h"
+#include "battle/logic/call_actions.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/context_stack.h"
 #include "battle/logic/range_concealment.h"
@@ -292,6 +293,8 @@ bool r_summon_t::global_before_compute(status_list_t& targets) {
   shuffle_ids(candidates, 1);
   const info::conditioninf_t* condition =
       record->args[1] != 0 ? fld_t<info::conditioninf_t>::instance().find(record->args[1]) : nullptr;
+  // Until the next ring summon the AI may choose one without its HP test.
+  random_summon_done() = true;
   bool any = false;
   for (std::int32_t n = 0; n < record->args[0] && !candidates.empty(); ++n) {
     const std::int32_t id = candidates.back();

@@ -22,6 +22,7 @@
 #include "battle/logic/use_entries.h"
 #include "battle/logic/use_follow_ups.h"
 #include "battle/logic/use_orders.h"
+#include "battle/logic/use_passive_steps.h"
 #include "battle/logic/use_reactions.h"
 #include "battle/logic/use_side_effects.h"
 #include "battle/logic/warping.h"
@@ -251,7 +252,7 @@ void use_engine_t::make_order() {
                                            false);
   make_act_user(order_->user, *user_, turned_, a_.participant_mode == 1);
   if (a_.out_order) *a_.out_order = order_;
-  if (user_->has_passive(112)) world_.rules.actions->apply_passive_112(*user_, *shown_, *order_);
+  if (user_->has_passive(112)) apply_passive_112(*user_, *shown_, *order_);
   user_status_ = std::make_unique<unit_status_t>(user_);
 }
 
@@ -385,8 +386,8 @@ void use_engine_t::one_target(use_target_t& t, std::vector<unit_status_t*>& stat
     subject.hits = hit_not_affected;
     subject.forced_miss = true;
     compute = false;
-  } else if (excluded || world_.rules.actions->passive_116_filter(*user_, target, a_.filter_116) ||
-             world_.rules.actions->passive_130_filter(*user_, target, a_.filter_130)) {
+  } else if (excluded || passive_116_filter(*user_, target, main_->id, a_.filter_116) ||
+             passive_130_filter(*user_, target, main_->id, a_.filter_130)) {
     subject.hits = hit_not_affected;
     compute = false;
   } else {
@@ -502,7 +503,7 @@ void use_engine_t::target_pass() {
   for (auto& t : targets_) statuses.push_back(t.status.get());
   for (const auto& action : actions_)
     if (action->record->effect_type == 2 && (row_field<std::uint8_t>(action->record, 33) & 0x10u) != 0)
-      world_.rules.actions->order_attack_targets(statuses, *action->record);
+      order_attack_targets(statuses, *action->record);
 
   use_state_ = run_before_pass(actions_, statuses);
   adopt_added_targets();

@@ -137,7 +137,7 @@ grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop cl
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
-grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 11 units (btUnit)' "$log" ||
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 12 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" ||
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
@@ -207,6 +207,10 @@ grep -q '^battle: a Thief waits at ' "$log" || { echo "the thief was not placed"
 grep -Eq '^battle log: (Wanderer|Fern|Rook) recovers [0-9]+ HP' "$log" ||
   { echo "no companion mended the party"; cat "$log"; exit 1; }
 grep -Eq '^battle log: .+ is stolen!' "$log" || { echo "the thief stole nothing"; cat "$log"; exit 1; }
+# The first bat beside the party sets a tripwire around itself; a bat hurt
+# below two thirds calls two more units to its side, once on the floor.
+grep -q '^battle log: Bat sets a tripwire nearby.' "$log" || { echo "no bat set a tripwire"; cat "$log"; exit 1; }
+grep -q '^battle log: Reinforcements arrive!' "$log" || { echo "no bat called for help"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the hunters' run reads a file the sample does not ship"; exit 1; }
 fi
 if part scatter; then

@@ -46,30 +46,8 @@ class rules_double_t : public battle::logic::action_rules_t,
 
   std::vector<std::string> journal;
 
-  // ---- answers ----
-  // The target filters over passives 116 and 130 answer these.
-  bool filter_116 = false;
-  bool filter_130 = false;
-
   // ---- the action rules ----
   void clear_rule_cache() override { note("clear_rule_cache"); }
-  bool passive_116_filter(const battle::unit::unit_t& user, const battle::unit::unit_t& target,
-                          std::int32_t argument) override {
-    note("passive_116_filter", serial_of(user), serial_of(target), argument);
-    return filter_116;
-  }
-  bool passive_130_filter(const battle::unit::unit_t& user, const battle::unit::unit_t& target,
-                          std::int32_t argument) override {
-    note("passive_130_filter", serial_of(user), serial_of(target), argument);
-    return filter_130;
-  }
-  void order_attack_targets(std::vector<battle::logic::unit_status_t*>& targets,
-                            const info::skillinf_t& record) override {
-    note("order_attack_targets", targets.size(), record.id);
-  }
-  void apply_passive_112(battle::unit::unit_t& user, const info::skillinf_t& record, battle::act::action_t&) override {
-    note("apply_passive_112", serial_of(user), record.id);
-  }
 
   // ---- the condition steps ----
 

@@ -4,8 +4,23 @@
 
 #include <cstring>
 #include <optional>
+#include <set>
 
+#include "battle/logic/call_actions.h"
 #include "battle/logic/capture_actions.h"
+#include "battle/logic/combine_action.h"
+#include "battle/logic/item_effect_actions.h"
+#include "battle/logic/item_loss_actions.h"
+#include "battle/logic/knowledge_actions.h"
+#include "battle/logic/message_action.h"
+#include "battle/logic/movement_actions.h"
+#include "battle/logic/summons.h"
+#include "battle/logic/swap_actions.h"
+#include "battle/logic/trap_actions.h"
+#include "battle/logic/unit_effect_actions.h"
+#include "battle/logic/usage_rate.h"
+#include "battle/logic/world_state_actions.h"
+#include "battle/logic/attack.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/curse_actions.h"
 #include "battle/logic/restore_actions.h"
@@ -71,6 +86,124 @@ TEST_F(ActionFactory, CodesWithoutAClassMakeNothing) {
     EXPECT_EQ(make(code) != nullptr, kind && kind->maker) << code;
   }
   EXPECT_EQ(action_kinds().size(), 64u);
+}
+
+// One row per effect type code -1 to 82: the class the factory makes (none
+// for the codes without one), its interfaces and counting query, and
+// whether the AI asks a check of its own. Then the passive rows.
+TEST_F(ActionFactory, EveryCodeMakesItsClassWithItsInterfacesAndCheck) {
+  using is_t = bool (*)(const action_t*);
+  const auto of = []<class T>(T*) -> is_t {
+    return +[](const action_t* a) { return dynamic_cast<const T*>(a) != nullptr; };
+  };
+  namespace L = ostrel::battle::logic;
+  struct row_t {
+    std::int32_t code;
+    is_t is_class;
+    std::uint8_t mixins;
+  };
+  constexpr std::uint8_t hit = mixin_hit, before = mixin_before, after = mixin_after, uncounted = mixin_uncounted;
+  const row_t rows[] = {
+      {2, of((L::attack_t*)nullptr), hit | before | uncounted},
+      {3, of((L::repair_t*)nullptr), 0},
+      {4, of((L::condition_t*)nullptr), hit},
+      {5, of((L::refresh_t*)nullptr), after},
+      {6, of((L::balloon_t*)nullptr), 0},
+      {7, of((L::warp_t*)nullptr), before},
+      {8, of((L::level_t*)nullptr), hit},
+      {9, of((L::curse_t*)nullptr), hit},
+      {11, of((L::capture_t*)nullptr), hit},
+      {12, of((L::summon_t*)nullptr), before},
+      {13, of((L::call_t*)nullptr), 0},
+      {14, of((L::refine_t*)nullptr), before},
+      {15, of((L::append_t*)nullptr), before},
+      {16, of((L::detector_t*)nullptr), before},
+      {17, of((L::retreat_t*)nullptr), before},
+      {18, of((L::cremation_t*)nullptr), before},
+      {19, of((L::remove_t*)nullptr), before},
+      {20, of((L::dash_t*)nullptr), before},
+      {21, of((L::knockback_t*)nullptr), after},
+      {22, of((L::combine_t*)nullptr), 0},
+      {23, of((L::oust_t*)nullptr), hit},
+      {24, of((L::mutant_t*)nullptr), 0},
+      {25, of((L::rev_log_t*)nullptr), 0},
+      {26, of((L::down_mtg_t*)nullptr), 0},
+      {27, of((L::forget_map_t*)nullptr), before},
+      {28, of((L::inflict_t*)nullptr), before | uncounted},
+      {29, of((L::forget_item_t*)nullptr), 0},
+      {30, of((L::hit_t*)nullptr), hit},
+      {31, of((L::alert_t*)nullptr), before},
+      {32, of((L::drop_items_t*)nullptr), 0},
+      {34, of((L::sacrifice_t*)nullptr), 0},
+      {35, of((L::add_zone_t*)nullptr), hit},
+      {36, of((L::appraise_t*)nullptr), hit},
+      {37, of((L::steal_t*)nullptr), hit},
+      {38, of((L::req_step_t*)nullptr), 0},
+      {41, of((L::e_summon_t*)nullptr), 0},
+      {42, of((L::absorb_t*)nullptr), after},
+      {45, of((L::take_bomb_t*)nullptr), before},
+      {47, of((L::greed_t*)nullptr), 0},
+      {49, of((L::swap_t*)nullptr), 0},
+      {51, of((L::walk_t*)nullptr), before},
+      {52, of((L::dealert_t*)nullptr), before},
+      {55, of((L::repos_valet_t*)nullptr), before | after},
+      {56, of((L::loss_t*)nullptr), before},
+      {58, of((L::add_tp_t*)nullptr), after},
+      {59, of((L::add_trap_t*)nullptr), before},
+      {61, of((L::copy_conditions_t*)nullptr), 0},
+      {62, of((L::take_t*)nullptr), hit},
+      {63, of((L::add_trap_fr_t*)nullptr), before},
+      {65, of((L::usage_rate_t*)nullptr), 0},
+      {66, of((L::add_trap_ex_t*)nullptr), before},
+      {67, of((L::jamming_t*)nullptr), before},
+      {68, of((L::drop_equip_t*)nullptr), before},
+      {69, of((L::message_t*)nullptr), before},
+      {70, of((L::unequip_t*)nullptr), hit},
+      {71, of((L::r_summon_t*)nullptr), before},
+      {72, of((L::dark_kfh_t*)nullptr), before},
+      {73, of((L::y_summon_t*)nullptr), 0},
+      {75, of((L::s_summon_t*)nullptr), before},
+      {76, of((L::the_world_t*)nullptr), before},
+      {77, of((L::z_summon_t*)nullptr), 0},
+      {78, of((L::sweets_t*)nullptr), before},
+      {79, of((L::decurse_t*)nullptr), before},
+      {80, of((L::append_vital_t*)nullptr), hit},
+  };
+  // The codes whose class the AI asks a check of.
+  const std::set<std::int32_t> checked{2,  3,  4,  5,  7,  9,  16, 21, 22, 23, 29, 31, 32,
+                                       37, 41, 45, 49, 52, 56, 59, 61, 62, 63, 65, 73, 77};
+  for (std::int32_t code = -1; code <= 82; ++code) {
+    SCOPED_TRACE(code);
+    const row_t* row = nullptr;
+    for (const row_t& r : rows)
+      if (r.code == code) row = &r;
+    auto action = make(code);
+    EXPECT_EQ(ai_checks().find(code) != nullptr, checked.contains(code));
+    if (!row) {
+      EXPECT_EQ(action, nullptr);
+      continue;
+    }
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(row->is_class(action.get()));
+    EXPECT_EQ(dynamic_cast<has_is_hit_t*>(action.get()) != nullptr, (row->mixins & hit) != 0);
+    EXPECT_EQ(dynamic_cast<has_global_after_compute_t*>(action.get()) != nullptr, (row->mixins & after) != 0);
+    auto* hook = dynamic_cast<has_global_before_compute_t*>(action.get());
+    EXPECT_EQ(hook != nullptr, (row->mixins & before) != 0);
+    if (hook) EXPECT_EQ(hook->counts_for_outcome(), (row->mixins & uncounted) == 0);
+  }
+  EXPECT_EQ(std::size(rows), action_kinds().size());
+  // The passive rows: each on its synthetic row, with the after hook of the
+  // condition actions.
+  std::unique_ptr<action_t> passive_rows[] = {make_bad_condition(nullptr, *user, use, nullptr),
+                                               make_hug_condition(nullptr, *user, use, nullptr)};
+  for (const auto& made : passive_rows) {
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<has_global_after_compute_t*>(made.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<has_global_before_compute_t*>(made.get()), nullptr);
+  }
+  EXPECT_EQ(make_bad_condition(nullptr, *user, use, nullptr)->record->effect_type, 60);
+  EXPECT_EQ(make_hug_condition(nullptr, *user, use, nullptr)->record->effect_type, 64);
+  EXPECT_EQ(auto_capture_row().effect_type, 74);
 }
 
 TEST_F(ActionFactory, AnObjectUseHandsItsRowToTheAction) {
@@ -155,7 +288,7 @@ TEST_F(ActionFactory, TheResourceTheftWarpAndCaptureRows) {
   }
   std::size_t built = 0;
   for (const action_kind_t& kind : action_kinds()) built += kind.maker != nullptr;
-  EXPECT_EQ(built, 49u) << "twelve rows before these thirteen, the fourteen of the item, knowledge and loss effects and the ten of the movement and unit effects";
+  EXPECT_EQ(built, action_kinds().size()) << "every row of the table has its maker";
 }
 
 }  // namespace

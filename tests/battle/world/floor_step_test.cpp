@@ -13,6 +13,7 @@
 #include "battle/btSystem.h"
 #include "battle/act/action.h"
 #include "battle/logic/log_serial.h"
+#include "battle/logic/action.h"
 #include "battle/logic/use_entries.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
@@ -61,20 +62,6 @@ ostrel::info::unitinf_t step_object_row(std::int32_t id, std::int32_t kind, std:
   row.pad70[1] = flags;      // byte 71: the flag byte
   return row;
 }
-
-// Rules whose passive-116 question, asked of every target a use computes on,
-// carries the player to `to` when set: a trap's use that moves the player.
-class carrying_rules_t : public ostrel::test::rules_double_t {
- public:
-  bool passive_116_filter(const ostrel::battle::unit::unit_t& user, const ostrel::battle::unit::unit_t& target,
-                          std::int32_t argument) override {
-    rules_double_t::passive_116_filter(user, target, argument);
-    if (to && carried) carried->move_to(*to);
-    return false;
-  }
-  std::optional<point_t> to;
-  ostrel::battle::unit::unit_t* carried = nullptr;
-};
 
 class FloorStep : public battle_test::MainNodeTest<step_player_t> {
  protected:
@@ -161,16 +148,15 @@ class FloorStep : public battle_test::MainNodeTest<step_player_t> {
     return static_cast<std::int32_t>(ostrel::data::game_sections().items.get().items.size());
   }
 
-  // A skill row of the trap's id whose effect rows make no action, and the
-  // carrying rules on the world.
-  std::shared_ptr<carrying_rules_t> trap_skill_rules(std::int32_t id) {
-    test_support::fld_record_t skill(88);
-    skill.i32(0, id).i32(28, 13);
-    EXPECT_TRUE(test_support::put_fld_table("btSkill", 88, {skill}));
-    auto rules = std::make_shared<carrying_rules_t>();
-    rules->carried = player.get();
-    ostrel::test::rules_double_t::install(*world, rules);
-    return rules;
+  // Two skill rows: the trap's id, whose type makes no action, and the id
+  // after it, a walk of two cells that carries the player east.
+  void trap_skills(std::int32_t id) {
+    test_support::fld_record_t still(88), walk(88);
+    still.i32(0, id).i32(28, 10);
+    // Flag byte 4 bit 2: the row takes on a trap's target without a hit.
+    walk.i32(0, id + 1).i32(28, 51).i32(32, 2).u8(84, 0x04);
+    EXPECT_TRUE(test_support::put_fld_table("btSkill", 88, {still, walk}));
+    player->dir = 2;
   }
 
   ostrel::info::unitinf_t item_row = step_object_row(0x06000001, 6);
@@ -402,11 +388,9 @@ TEST_F(FloorStep, TheExitQuestionAndItsAnswers) {
 // over; a use that moved the player answers -1.
 TEST_F(FloorStep, ATrapsSkillIsTheTrapsUseOnThePlayer) {
   constexpr std::int32_t kTrap = 0x04000010;
-  auto rules = trap_skill_rules(kTrap);
+  trap_skills(kTrap);
   const auto row = step_object_row(kTrap, 3, 1);
   auto trap = lay_trap({4, 4}, row);
-  const ostrel::info::skillinf_t* skill = ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(kTrap);
-  ASSERT_NE(skill, nullptr);
   const struct {
     const char* name;
     bool fired;
@@ -421,8 +405,10 @@ TEST_F(FloorStep, ATrapsSkillIsTheTrapsUseOnThePlayer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     player->move_to({4, 4});
-    rules->to = c.carried ? std::optional<point_t>(point_t{6, 4}) : std::nullopt;
-    rules->journal.clear();
+    player->dir = 2;
+    const ostrel::info::skillinf_t* skill =
+        ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(c.carried ? kTrap + 1 : kTrap);
+    ASSERT_NE(skill, nullptr);
     const std::uint64_t serial = ostrel::battle::logic::show_log_serial;
     const ostrel::battle::logic::object_use_t use =
         ostrel::battle::logic::run_object_use(trap->serial, trap->data, *skill, c.fired, player);
@@ -434,9 +420,9 @@ TEST_F(FloorStep, ATrapsSkillIsTheTrapsUseOnThePlayer) {
     ASSERT_EQ(order->targets.size(), 1u);
     EXPECT_EQ(order->targets.front().serial, player->serial);
     EXPECT_EQ(order->targets.front().forced_miss, c.forced_miss);
-    const bool computed = std::any_of(rules->journal.begin(), rules->journal.end(), [](const std::string& line) {
-      return line.rfind("passive_116_filter(", 0) == 0;
-    });
+    // A target passed over keeps the state "not affected"; one that reached
+    // the computes has another.
+    const bool computed = order->targets.front().hits != ostrel::battle::logic::hit_not_affected;
     EXPECT_EQ(computed, c.fired) << "an unfired trap computes nothing";
   }
 }
@@ -446,8 +432,7 @@ TEST_F(FloorStep, ATrapsSkillIsTheTrapsUseOnThePlayer) {
 // stands.
 TEST_F(FloorStep, ATrapThatMovesThePlayerRestartsTheStep) {
   constexpr std::int32_t kTrap = 0x04000011;
-  auto rules = trap_skill_rules(kTrap);
-  rules->to = point_t{6, 4};
+  trap_skills(kTrap - 1);
   const auto carrier_row = step_object_row(kTrap, 4, 1);
   const auto pit_row = step_object_row(0x04000012, 3, 5, 0x02);
   auto carrier = lay_trap({4, 4}, carrier_row);
