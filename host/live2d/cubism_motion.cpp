@@ -94,9 +94,10 @@ bool CubismMotion::Parse(const csmByte* buffer, csmSizeInt size) {
     csmInt32 at = 2;
     while (at < n) {
       const csmFloat32 typeValue = numbers[at].ToFloat(-1.0f);
-      const csmInt32 type = static_cast<csmInt32>(typeValue);
-      if (typeValue != static_cast<csmFloat32>(type) || type < Linear || type > InverseStepped)
+      if (!(typeValue >= 0.0f && typeValue <= 3.0f) ||
+          typeValue != static_cast<csmFloat32>(static_cast<csmInt32>(typeValue)))
         return refuse_motion("a curve has an unknown segment type");
+      const auto type = static_cast<csmInt32>(typeValue);
       const csmInt32 count = segment_points(type);
       if (n - at - 1 < 2 * count) return refuse_motion("a segment runs past the end of its curve");
       segments_.push_back({static_cast<SegmentType>(type), static_cast<csmInt32>(points_.size()) - 1});

@@ -16,7 +16,12 @@
 
 void LAppModel::Update() {
   using Live2D::Cubism::Framework::CubismModel;
-  const auto s = static_cast<csmFloat32>(g_Live2DModelStep * speed_);
+  // A speed from a script may be anything: a step beyond the float range
+  // (or none at all) is no step.
+  const double step = g_Live2DModelStep * speed_;
+  const csmFloat32 s =
+      std::isfinite(step) && std::fabs(step) <= std::numeric_limits<csmFloat32>::max() ? static_cast<csmFloat32>(step)
+                                                                                      : 0.0f;
   userTime_ += s;
   motionTime_ += s;
 

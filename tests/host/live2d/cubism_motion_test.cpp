@@ -185,6 +185,7 @@ TEST(CubismMotion, FilesThatDoNotAddUpAreRefused) {
       {"a truncated linear segment", OneParamCurve("0,0, 0,1")},
       {"an unknown segment type", OneParamCurve("0,0, 4,1,1")},
       {"a fractional segment type", OneParamCurve("0,0, 0.5,1,1")},
+      {"a segment type beyond any integer", OneParamCurve("0,0, 1e15,1,1")},
       {"no start point", OneParamCurve("")},
       {"text among the numbers", OneParamCurve("0,0, 0,\"1\",1")},
       {"a curve count too high", OneParamCurve("0,0, 0,1,1", R"(, "CurveCount": 2)")},

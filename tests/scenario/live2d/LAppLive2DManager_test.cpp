@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/live2d/cubism_framework.h"
+#include "scenario/layer/Timeline.h"
 #include "scenario/message/ScenarioReset.h"
 #include "tests/scenario/live2d/live2d_fixture.h"
 
@@ -108,6 +109,18 @@ TEST_F(Live2DTest, SpeedsOfZeroStopTheClockOrOneModel) {
   Run(1.0);
   EXPECT_EQ(a->GetUserTime(), 0.0f);
   EXPECT_FLOAT_EQ(b->GetUserTime(), 2.0f);
+  // A speed whose step no float holds makes no step either.
+  a->SetSpeed(1e300);
+  Run(0.25);
+  EXPECT_EQ(a->GetUserTime(), 0.0f);
+}
+
+TEST_F(Live2DTest, TheTimelineStepAdvancesTheModels) {
+  LAppModel* model = Load();
+  ASSERT_NE(model, nullptr);
+  model->PlayMotionGroup("Idle", LAppModel::kLoopOrdered);
+  Script::AdvanceTimelines(0.25);
+  EXPECT_FLOAT_EQ(model->GetUserTime(), 0.25f);
 }
 
 TEST_F(Live2DTest, OnlyPlayingModelsUpdate) {
