@@ -93,7 +93,7 @@
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/ScenarioReset.h"
 #include "scenario/save/SaveContainer.h"
-#include "scenario/scenario_engine.h"
+#include "scenario/live2d/Live2DContext.h"
 #include "scenario/voice/Voice.h"
 #include "script/LuaScript.h"
 #include "script/api/NetworkHooks.h"
@@ -316,7 +316,7 @@ void ReleaseSubsystems() {
   ostrel::Interface::release_operation_guides();
   Script::Shutdown();
   QuittingFlag = true;
-  Script::scenario_engine().Live2DShutdown();
+  Live2DShutdown();
   ReleaseCursor();
   GdiplusUninit();
   UninitializeInput();
@@ -578,7 +578,7 @@ step_end_t StartDrawing() {
   ostrel::graphic::set_model_filters(static_cast<std::uint32_t>(g_MainSettings.TextureFilterMin),
                                      static_cast<std::uint32_t>(g_MainSettings.TextureFilterMag));
   ApplyScreenMode();
-  Script::scenario_engine().Live2DStartUp();
+  Live2DStartUp();
   return std::nullopt;
 }
 

@@ -40,7 +40,6 @@
 #include "scenario/backlog/Backlog.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SaveMenus.h"
-#include "scenario/scenario_engine.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
 #include "scenario/voice/Voice.h"
@@ -59,7 +58,6 @@ namespace {
 
 constexpr WPARAM VK_SNAPSHOT_KEY = VK_SNAPSHOT;
 
-using Script::scenario_engine;
 using ostrel::settings::preferences;
 using ostrel::system::system_screens;
 

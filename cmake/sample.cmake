@@ -17,7 +17,9 @@
 # scripts/make_sample_camp.py, and the save and load screens' pictures, by
 # scripts/make_sample_system.py, and the title screen's pictures, item and
 # track files, its gallery tables and the staff roll, by
-# scripts/make_sample_title.py. The documents of sample/doc/ (the safety
+# scripts/make_sample_title.py, and the Live2D model "sora" (settings,
+# motions, an expression, a pose, physics and a texture; not drawn), by
+# scripts/make_sample_live2d.py. The documents of sample/doc/ (the safety
 # notice's text, the support mail's) are not packed: the program reads them
 # from the doc folder beside the executable, before any archive is open, so
 # scripts/make_sample_docs.py writes them there in the program's code page.
@@ -30,7 +32,8 @@ set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py $
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py
-    ${CMAKE_SOURCE_DIR}/scripts/make_sample_system.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py)
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_system.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py)
 
 set(SOLMARCH_SAMPLE_BUILD_TABLES "")
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
@@ -61,6 +64,7 @@ add_custom_command(
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_system.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py ${SOLMARCH_SAMPLE_STAGE}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py ${SOLMARCH_SAMPLE_STAGE}/live2d
   ${SOLMARCH_SAMPLE_BUILD_TABLES}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py ${CMAKE_SOURCE_DIR}/sample/doc
           ${CMAKE_BINARY_DIR}/doc

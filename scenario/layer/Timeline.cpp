@@ -18,6 +18,7 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/layer/Layers.h"
+#include "scenario/live2d/LAppLive2DManager.h"
 #include "scenario/scenario_steps.h"
 #include "ui/screen_metrics.h"
 
@@ -488,6 +489,7 @@ void AdvanceTimelines(double step) {
     it = result == 0 ? RemoveLayer(it) : std::next(it);
   }
   if (step > 0) scenario_steps().UpdateLive2DInteractions(step);
+  if (LAppLive2DManager* models = LAppLive2DManager::Current()) models->UpdateAll(step);
   PeriodicCapture& capture = GetPeriodicCapture();
   if (capture.interval > 0) capture.phase += step;
 }

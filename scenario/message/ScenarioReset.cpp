@@ -18,6 +18,7 @@
 #include "scenario/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/Choices.h"
+#include "scenario/live2d/Live2DContext.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/message/ButtonBar.h"
 #include "scenario/message/MessageWindow.h"
@@ -89,6 +90,8 @@ void ClearScenarioScreen(bool full) {
   DestroyButtonSprites();
   s.markState = 0;
   ClearBacklogFonts();
+  // The models go with the stage; they are deleted two scene passes later.
+  if (full) Live2DReset();
 }
 
 void ResetScenario() {

@@ -106,7 +106,6 @@ class ShellTest : public ::testing::Test {
   // Records every call of the start-up and shut-down sequences to the
   // services not built yet, in one trace.
   void record_sequence_services() {
-    scenario = ostrel::test::scenario_engine_double_t::install(shared_trace);
     scenario_screens = ostrel::test::scenario_screens_double_t::install(shared_trace);
     screens = ostrel::test::system_screens_double_t::install(shared_trace);
     preferences = ostrel::test::preferences_double_t::install(shared_trace);
@@ -115,7 +114,6 @@ class ShellTest : public ::testing::Test {
   test_support::temp_roots_t roots;
   std::shared_ptr<std::vector<std::string>> shared_trace = std::make_shared<std::vector<std::string>>();
   std::vector<std::string>& trace = *shared_trace;
-  std::shared_ptr<ostrel::test::scenario_engine_double_t> scenario;
   std::shared_ptr<ostrel::test::scenario_screens_double_t> scenario_screens;
   std::shared_ptr<ostrel::test::system_screens_double_t> screens;
   std::shared_ptr<ostrel::test::preferences_double_t> preferences;

@@ -20,6 +20,7 @@
 #include "platform/input/di_application.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
+#include "scenario/live2d/Live2DContext.h"
 #include "scenario/voice/Voice.h"
 #include "script/api/NetworkHooks.h"
 #include "script/api/ScriptAPI.h"
@@ -44,25 +45,16 @@ startup_options_t two_frames() {
 }
 
 // What exists when a service is called, as one trace line: the battle
-// options, the cursor table, the sound device, the music window and the
-// input object.
+// options, the cursor table, the sound device, the music window, the input
+// object and Live2D.
 std::string devices() {
   return "devices(sort mode " + std::to_string(ostrel::battle::options::sort_mode) + ", cursors " +
          std::to_string(g_CursorTable.size()) + (g_DirectSound ? ", sound" : "") + (g_musicWindow ? ", music" : "") +
-         (g_DIApplication ? ", input" : "") + ")";
+         (g_DIApplication ? ", input" : "") + (g_Live2DClock ? ", live2d" : "") + ")";
 }
 
 // The crash marker as the devices stand, during the run.
 DWORD marker_during_run = 99;
-
-struct observing_scenario_t : ostrel::test::scenario_engine_double_t {
-  using scenario_engine_double_t::scenario_engine_double_t;
-  void Live2DStartUp() override {
-    scenario_engine_double_t::Live2DStartUp();
-    journal().push_back(devices());
-    marker_during_run = RegReadDwordOr("main", "SafetyQuit");
-  }
-};
 
 // The scenario is reset at the end: the reset closes the system screens first.
 struct observing_screens_t : ostrel::test::scenario_screens_double_t {
@@ -85,12 +77,12 @@ struct observing_preferences_t : ostrel::test::preferences_double_t {
   void LoadDisplaySettings() override {
     preferences_double_t::LoadDisplaySettings();
     journal().push_back(devices());
+    marker_during_run = RegReadDwordOr("main", "SafetyQuit");
   }
 };
 
 TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   record_sequence_services();
-  Script::scenario_engine_slot().install(std::make_shared<observing_scenario_t>(shared_trace));
   Script::scenario_screens_slot().install(std::make_shared<observing_screens_t>(shared_trace));
   ostrel::settings::preferences_slot().install(std::make_shared<observing_preferences_t>(shared_trace));
   RegWriteDword("main", "BtlSortMode", 3);
@@ -103,10 +95,9 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
       // The cursor table, then the loading dialog.
       "DisplayPageProc()",
       // The window, then the sound, the input and the menus.
-      "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)", "Live2DStartUp()",
-      "devices(sort mode 3, cursors 2, sound, music, input)",
-      // shut-down: the scenario first, then the devices
-      "CloseAllTopLevelMenus()", "devices(sort mode 3, cursors 2, sound, music, input)", "Live2DShutdown()"};
+      "LoadDisplaySettings()", "devices(sort mode 3, cursors 2)",
+      // shut-down: the scenario first (Live2D still up), then Live2D and the devices
+      "CloseAllTopLevelMenus()", "devices(sort mode 3, cursors 2, sound, music, input, live2d)"};
   EXPECT_EQ(trace, expected);
   EXPECT_EQ(devices(), "devices(sort mode 3, cursors 2)");
   // The volume levels came from the default volume settings.
@@ -177,7 +168,8 @@ TEST_F(StartupSequence, AnUncleanLastExitShowsTheNoticeAndItsCancelEndsAtOnce) {
   EXPECT_TRUE(read_log().empty());
   // Only the release sequence, which ends every run (the scenario was never
   // started, so only its screen is cleared).
-  EXPECT_EQ(trace, (std::vector<std::string>{"Live2DShutdown()"}));
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(g_Live2DClock, nullptr);
   EXPECT_EQ(RegReadDwordOr("main", "SafetyQuit"), 1u);
   EXPECT_EQ(RegReadDwordOr("main", "PauseInactive"), 1u);
 }

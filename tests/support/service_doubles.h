@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "scenario/scenario_engine.h"
 #include "scenario/scenario_screens.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
@@ -52,20 +51,6 @@ class journaling_t {
 
  private:
   std::shared_ptr<std::vector<std::string>> journal_;
-};
-
-class scenario_engine_double_t : public Script::scenario_engine_t, public journaling_t {
- public:
-  explicit scenario_engine_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
-      : journaling_t(std::move(journal)) {}
-  static std::shared_ptr<scenario_engine_double_t> install(std::shared_ptr<std::vector<std::string>> journal = nullptr) {
-    auto d = std::make_shared<scenario_engine_double_t>(std::move(journal));
-    Script::scenario_engine_slot().install(d);
-    return d;
-  }
-
-  void Live2DStartUp() override { line("Live2DStartUp"); }
-  void Live2DShutdown() override { line("Live2DShutdown"); }
 };
 
 // The system screens as the scenario reaches them: every operation leaves a
