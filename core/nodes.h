@@ -163,6 +163,9 @@ struct pass_t {
   int pass = 0;
   std::uint32_t frame_serial = 0;
   bool fog_enabled = false;
+  // A pass that draws the figures kept over the scene: an overlay
+  // articulated part, which otherwise waits for pass 5, draws in pass 1.
+  bool overlay = false;
 };
 
 class node_t : ostrel::noncopyable {

@@ -223,7 +223,7 @@ void articulated_t::render(const render::pass_t& pass, std::int32_t opacity, ren
   shown_scope_t shown(*current_);
   switch (pass.pass) {
     case 1:
-      if (!overlay_) layered_draw(opacity, params);
+      if (!overlay_ || pass.overlay) layered_draw(opacity, params);
       break;
     case 3:
       draw_layer(kPass3Modes);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <numbers>
 
+#include "bench/recording_device.h"
 #include "core/nodes.h"
 #include "puppet/puppet.h"
 #include "tests/puppet/articulated/articulated_fixture.h"
@@ -51,6 +52,15 @@ class ArticulatedPart : public d3d_test::DeviceTest {
   }
   void place(articulated_t& a, std::uint32_t colour = 0xFFFFFFFF) {
     a.place(**host_, D3DXVECTOR3(0, 0, 0), 1.0f, 1.0f, D3DXVECTOR3(0, 0, 0), colour);
+  }
+  // Plays "STAND" under a camera 10 units in front of the origin and places
+  // the part there, in the middle of the screen.
+  void play_in_view(articulated_t& a) {
+    ASSERT_TRUE(a.play_loop(basic_string_t("STAND"), false));
+    const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+    app_->SetLookAt(&eye, &at, &up);
+    app_->SetPerspective(std::numbers::pi_v<float> / 2, 1280.0f / 720.0f, 1.0f, 100.0f);
+    place(a);
   }
   d3d_test::PictureFiles files_;
   std::shared_ptr<ostrel::puppet::puppet_t> host_;
@@ -161,11 +171,7 @@ TEST_F(ArticulatedPart, ADirectionChangeKeepsTheCountingCallbackAndThePhase) {
 TEST_F(ArticulatedPart, PlacementKeepsTheFigureHiddenAndTakesBoundsOnlyWhileShown) {
   auto h = make(motions({{"STAND", 10}}));
   articulated_t& a = part(h);
-  ASSERT_TRUE(a.play_loop(basic_string_t("STAND"), false));
-  const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
-  app_->SetLookAt(&eye, &at, &up);
-  app_->SetPerspective(std::numbers::pi_v<float> / 2, 1280.0f / 720.0f, 1.0f, 100.0f);
-  place(a);
+  play_in_view(a);
   EXPECT_FALSE(a.current()->visible);
   EXPECT_TRUE(a.current()->mode3D);
   EXPECT_LT(a.placement().left, a.placement().right);
@@ -190,6 +196,38 @@ TEST_F(ArticulatedPart, PlacementKeepsTheFigureHiddenAndTakesBoundsOnlyWhileShow
   pass.pass = 1;
   a.render(pass, 255, **host_);
   EXPECT_FALSE(a.current()->visible) << "shown only while it draws";
+}
+
+TEST_F(ArticulatedPart, AnOverlayPartDrawsInPassOneOnlyInAnOverlayPass) {
+  auto h = make(motions({{"STAND", 10}}));
+  articulated_t& a = part(h);
+  play_in_view(a);
+  IDirect3DDevice9* real = app_->device;
+  RecordingDevice recorder(real);
+  app_->device = &recorder;
+  struct case_t {
+    const char* name;
+    bool overlay_part;
+    bool overlay_pass;
+    bool draws;
+  };
+  const case_t cases[] = {
+      {"a plain part in a plain pass", false, false, true},
+      {"a plain part in an overlay pass", false, true, true},
+      {"an overlay part in a plain pass", true, false, false},
+      {"an overlay part in an overlay pass", true, true, true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.set_overlay(c.overlay_part);
+    ostrel::render::pass_t pass;
+    pass.pass = 1;
+    pass.overlay = c.overlay_pass;
+    recorder.Restart();
+    a.render(pass, 255, **host_);
+    EXPECT_EQ(c.draws, recorder.Counts().draws > 0);
+  }
+  app_->device = real;
 }
 
 TEST_F(ArticulatedPart, APuppetOfKindAPlaysItsStandingMotionOnThePart) {
