@@ -142,8 +142,9 @@ std::vector<TitleItem> LayoutRecord(const TitleItemRecord& r, std::int32_t page)
         const double t = static_cast<double>(y) * r.stepY + r.firstY;
         item.rect.left = ScaleX(l, scale, screen.screen_rect.left);
         item.rect.top = ScaleX(t, scale, screen.screen_rect.top);
-        item.rect.right = item.rect.left + ostrel::saturate_to_int32(r.width * scale);
-        item.rect.bottom = item.rect.top + ostrel::saturate_to_int32(r.height * scale);
+        // A far corner past the int range stops at its edge.
+        item.rect.right = ostrel::saturate_to_int32(static_cast<double>(item.rect.left) + r.width * scale);
+        item.rect.bottom = ostrel::saturate_to_int32(static_cast<double>(item.rect.top) + r.height * scale);
         for (int s = 0; s < 3; ++s) {
           const std::int64_t sx = static_cast<std::int64_t>(x) * r.width + r.source[s][0];
           const std::int64_t sy = static_cast<std::int64_t>(y) * r.height + r.source[s][1];
