@@ -73,9 +73,8 @@ CEffTest::~CEffTest() {
   DestroyAllEffects();
   if (m_WayMesh) {
     // The current mesh gone with it, the oldest one left takes its place.
-    const bool current = CollisionMesh::Current() == m_WayMesh;
-    m_WayMesh->Release();
-    m_WayMesh = nullptr;
+    const bool current = CollisionMesh::Current() == m_WayMesh.get();
+    m_WayMesh.reset();
     const auto& left = CollisionMesh::List();
     if (current && !CollisionMesh::Current()) CollisionMesh::SetCurrent(left.empty() ? nullptr : left.front());
   }
@@ -109,7 +108,7 @@ bool CEffTest::Create(const char* field, const char* model) {
     const char* wayPath = PathStaysInside(wayName) ? DataPathA(g_PathTableA, kSceneMeshRow, wayName.c_str()) : nullptr;
     CollisionMesh* way = nullptr;
     if (wayPath && SUCCEEDED(Collision_Load(&way, wayPath))) {
-      m_WayMesh = way;
+      m_WayMesh = com_ptr<CollisionMesh>::attach(way);
       CollisionBody walker;
       walker.radius = kWalkerRadius;
       walker.height = kWalkerHeight;

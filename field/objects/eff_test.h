@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "base/smart_ptr.h"
 #include "core/process.h"
 #include "field/collision.h"
 #include "host/gpu/x/d3dx_math.h"
@@ -124,7 +125,7 @@ class CEffTest : public CGameMain {
   bool m_InputIdle = false;
   bool m_WaitForRelease = false;
   double m_ActionTimer = 0.0;
-  CollisionMesh* m_WayMesh = nullptr;
+  com_ptr<CollisionMesh> m_WayMesh;
   CollisionBody m_Walker;
   bool m_ReplaceWalker = false;
   std::weak_ptr<CFieldObj> m_Field;

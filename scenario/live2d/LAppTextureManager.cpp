@@ -11,30 +11,29 @@ LAppTextureManager::~LAppTextureManager() { ReleaseAllTextures(); }
 LAppTextureManager::TextureInfo* LAppTextureManager::CreateTextureFromFile(bool premultiply, unsigned mipLevels,
                                                                          const char* fileName) {
   if (!fileName) return nullptr;
-  D3DTexture* record = nullptr;
+  com_ptr<D3DTexture> record;
   {
     std::lock_guard<std::recursive_mutex> lock(g_TextureLock);
-    record = D3DTexture::Find(fileName, 1, D3DFMT_UNKNOWN);
-    if (record) record->AddRef();
+    record = com_ptr<D3DTexture>::share(D3DTexture::Find(fileName, 1, D3DFMT_UNKNOWN));
   }
   if (!record) {
     const UINT before = g_TextureMipLevels;
     g_TextureMipLevels = g_MipMap ? mipLevels : 1;
-    if (FAILED(D3DTexture::Get(fileName, &record, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) record = nullptr;
+    D3DTexture* made = nullptr;
+    if (SUCCEEDED(D3DTexture::Get(fileName, &made, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)))
+      record = com_ptr<D3DTexture>::attach(made);
     g_TextureMipLevels = before;
   }
   IDirect3DTexture9* texture = record ? record->Texture2D() : nullptr;
   if (!texture) {
     print_log("Texture Load Error : %s", fileName);
-    if (record) record->Release();
     return nullptr;
   }
   const std::uint64_t id = lastId_ + 1;
-  texture->AddRef();
-  textures_.push_back(texture);
-  records_.push_back(record);
   auto* info = new TextureInfo{id, static_cast<std::int32_t>(record->imageWidth),
                                static_cast<std::int32_t>(record->imageHeight), fileName};
+  textures_.push_back(com_ptr<IDirect3DTexture9>::share(texture));
+  records_.push_back(std::move(record));
   infos_.push_back(info);
   lastId_ = id;
 
@@ -62,9 +61,7 @@ void LAppTextureManager::ReleaseTexture(std::uint64_t id) {
     if (infos_[i]->id != id) continue;
     delete infos_[i];
     infos_.erase(infos_.begin() + static_cast<std::ptrdiff_t>(i));
-    textures_[i]->Release();
     textures_.erase(textures_.begin() + static_cast<std::ptrdiff_t>(i));
-    records_[i]->Release();
     records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i));
     if (infos_.empty()) infos_.shrink_to_fit();
     if (textures_.empty()) textures_.shrink_to_fit();
@@ -74,18 +71,14 @@ void LAppTextureManager::ReleaseTexture(std::uint64_t id) {
 }
 
 void LAppTextureManager::ReleaseAllTextures() {
-  for (std::size_t i = 0; i < infos_.size(); ++i) {
-    delete infos_[i];
-    textures_[i]->Release();
-    records_[i]->Release();
-  }
-  std::vector<IDirect3DTexture9*>().swap(textures_);
+  for (TextureInfo* info : infos_) delete info;
+  std::vector<com_ptr<IDirect3DTexture9>>().swap(textures_);
   std::vector<TextureInfo*>().swap(infos_);
-  std::vector<D3DTexture*>().swap(records_);
+  std::vector<com_ptr<D3DTexture>>().swap(records_);
 }
 
 IDirect3DTexture9* LAppTextureManager::GetTexture(std::uint64_t id) const {
   for (std::size_t i = 0; i < infos_.size(); ++i)
-    if (infos_[i]->id == id) return textures_[i];
+    if (infos_[i]->id == id) return textures_[i].get();
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "host/gpu/d3d9.h"
 
 struct D3DTexture;
@@ -40,8 +41,8 @@ class LAppTextureManager {
   std::uint64_t GetLastId() const { return lastId_; }
 
  private:
-  std::vector<IDirect3DTexture9*> textures_;
+  std::vector<com_ptr<IDirect3DTexture9>> textures_;
   std::vector<TextureInfo*> infos_;
-  std::vector<D3DTexture*> records_;
+  std::vector<com_ptr<D3DTexture>> records_;
   std::uint64_t lastId_ = 0;
 };
