@@ -148,6 +148,11 @@ void distribute_menu_t::CCursorAppearance::Update() {
   local[3] = D3DXVECTOR3(left, bottom, 0.0f);
 }
 
+void distribute_menu_t::CCursorAppearance::Advance(double dt) {
+  if (placed_column != last_column || placed_row != last_line) dirty = true;
+  menu2::CStandardCursorAppearance::Advance(dt);
+}
+
 void distribute_menu_t::CCursorAppearance::set_button_mode(bool on) {
   if (row_spanning == on) return;
   row_spanning = on;

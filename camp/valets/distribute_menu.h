@@ -71,6 +71,8 @@ class distribute_menu_t : public menu_node_t, public inputter::node_t, public bu
    public:
     CCursorAppearance() : menu2::CStandardCursorAppearance(0.0f, 0.0f) {}
     void Update() override;
+    // A new cursor cell asks for the shape again.
+    void Advance(double dt) override;
     // Button mode: the whole row.
     void set_button_mode(bool on);
 

@@ -492,6 +492,8 @@ void CMenu2::Refresh() {
   BringUpToDate();
   if (!(dirty & kCursor)) return;
   SetCursor(cursor, false);
+  // A cursor put in place without SetCursor is placed here.
+  PlaceCursorAppearance();
   BringUpToDate();
   dirty &= ~kCursor;
   const float px = static_cast<float>(cursor.column - first_visible.column) * cell_w + grid_origin.x;

@@ -5,6 +5,7 @@
 // and its second look at the money and the pool.
 #include "camp/valets/distribute_menu.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "data/game_sections.h"
@@ -219,4 +220,24 @@ TEST_F(YoukonTest, PressesInOneStepNeverPassThePool) {
 }
 
 }  // namespace
+TEST_F(YoukonTest, TheCursorCoversItsGroupFromTheFirstCell) {
+  parts(kAlpha, 20, 10, 10);
+  ostrel::data::set_ivalue(4, 12);
+  distribute_menu_t* d = open_distribute(kAlpha);
+  ASSERT_TRUE(d && d->cursor_look);
+  // The first refresh puts the cursor on the add cell without moving it
+  // there; the shape still follows that cell.
+  ASSERT_EQ(d->menu->grid().GetCursor(), (menu2::Grid{4, 0}));
+  auto& look = *d->cursor_look;
+  look.SetSize(30, 40);
+  look.Advance(0.0);
+  look.Update();
+  EXPECT_EQ(look.last_column, 4);
+  const float step = 30.5f;
+  EXPECT_FLOAT_EQ(look.local[0].x, std::round(-0.5f - step / 2));
+  EXPECT_FLOAT_EQ(look.local[1].x, std::round(30 + step / 2));
+  // Two cells wide, centred on the add cell.
+  EXPECT_GT(look.local[1].x - look.local[0].x, 60.0f);
+}
+
 }  // namespace valets_test
