@@ -260,33 +260,14 @@ int RunGl() {
   for (int f = 0; f < g_frames; ++f) frames.push_back(bench::TimeMs(whole_frame));
   if (g_png && !SaveScreenshotTo(g_png)) std::fprintf(stderr, "camp_frame: cannot save %s\n", g_png);
 
-  // One frame counted on the device and recorded at the GL level.
+  // One frame counted on the device and recorded at the GL level; the
+  // device's side is the same frame's draw calls, without the update.
   Update(*scene);
-  host::gpu::x::gl_finish();
-  recorder.Restart();
-  host::gpu::x::raw_frame_t raw;
-  raw.begin_record();
-  Draw(*scene, &recorder);
-  host::gpu::x::gl_finish();
   bench::replay_run_t run;
   run.frames = frames;
   run.width = kWidth;
   run.height = kHeight;
-  run.ready = raw.end_record(&run.why);
-  run.counts = recorder.Counts();
-  run.replayed = raw.counts();
-  if (run.ready) {
-    // The device's side: the same frame's draw calls, without the update.
-    auto device_frame = [&] {
-      Draw(*scene, &recorder);
-      host::gpu::x::gl_finish();
-    };
-    auto raw_frame = [&] { raw.draw_frame(); };
-    run.ms = bench::TimeBoth(device_frame, raw_frame, g_frames, 3);
-    std::vector<DWORD> raw_picture;
-    if (raw.read_last_target(raw_picture, run.scene_width, run.scene_height))
-      run.match = bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
-  }
+  bench::RecordAndReplay(recorder, device, [&] { Draw(*scene, &recorder); }, g_frames, run, 3);
   TearDown(scene);
   host::gpu::set_wrapped_device(&recorder, nullptr);
   g_D3DApplication->device = device;

@@ -12,6 +12,7 @@
 #include "bench/frame_compare.h"
 #include "bench/recording_device.h"
 #include "host/gpu/gl/gl_raw_frame.h"
+#include "host/gpu/gl/gl_raw_quads.h"
 
 namespace bench {
 
@@ -44,6 +45,34 @@ struct replay_run_t {
   int scene_width = 0, scene_height = 0;
   std::pair<double, double> ms{0, 0};
 };
+
+// One frame's draws (`draw`, issued on the recorder) counted and recorded
+// at the GL level; then that frame on the device, finished, and its raw GL
+// replay timed in turns, and the two pictures compared. Fills the run's
+// counts, readiness, times and match.
+template <typename Draw>
+void RecordAndReplay(RecordingDevice& recorder, IDirect3DDevice9* device, Draw draw, int frames, replay_run_t& run,
+                     int warm_up = 2) {
+  host::gpu::x::gl_finish();
+  recorder.Restart();
+  host::gpu::x::raw_frame_t raw;
+  raw.begin_record();
+  draw();
+  host::gpu::x::gl_finish();
+  run.ready = raw.end_record(&run.why);
+  run.counts = recorder.Counts();
+  run.replayed = raw.counts();
+  if (!run.ready) return;
+  auto device_frame = [&] {
+    draw();
+    host::gpu::x::gl_finish();
+  };
+  auto raw_frame = [&] { raw.draw_frame(); };
+  run.ms = TimeBoth(device_frame, raw_frame, frames, warm_up);
+  std::vector<DWORD> raw_picture;
+  if (raw.read_last_target(raw_picture, run.scene_width, run.scene_height))
+    run.match = ComparePictures(ReadBackBuffer(device), raw_picture);
+}
 
 // Prints the run's lines, frame_ms= and, last, ratio=; 1 when the replay
 // could not be set up.

@@ -255,32 +255,13 @@ int RunGl() {
     return 1;
   }
   // One frame counted on the device and recorded at the GL level, while
-  // the fades are under way.
+  // the fades are under way; the device's side is the same frame's draw
+  // calls, without the update.
   Update();
-  host::gpu::x::gl_finish();
-  recorder.Restart();
-  host::gpu::x::raw_frame_t raw;
-  raw.begin_record();
-  Draw(&recorder);
-  host::gpu::x::gl_finish();
   bench::replay_run_t run;
   run.width = kWidth;
   run.height = kHeight;
-  run.ready = raw.end_record(&run.why);
-  run.counts = recorder.Counts();
-  run.replayed = raw.counts();
-  if (run.ready) {
-    // The device's side: the same frame's draw calls, without the update.
-    auto device_frame = [&] {
-      Draw(&recorder);
-      host::gpu::x::gl_finish();
-    };
-    auto raw_frame = [&] { raw.draw_frame(); };
-    run.ms = bench::TimeBoth(device_frame, raw_frame, g_frames, 3);
-    std::vector<DWORD> raw_picture;
-    if (raw.read_last_target(raw_picture, run.scene_width, run.scene_height))
-      run.match = bench::ComparePictures(bench::ReadBackBuffer(device), raw_picture);
-  }
+  bench::RecordAndReplay(recorder, device, [&] { Draw(&recorder); }, g_frames, run, 3);
   if (g_png && !SaveScreenshotTo(g_png)) std::fprintf(stderr, "scenario_frame: cannot save %s\n", g_png);
   // Then whole frames, the story going on.
   auto whole_frame = [&] {
