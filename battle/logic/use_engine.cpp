@@ -52,6 +52,14 @@ using units_t = std::vector<std::shared_ptr<unit::unit_t>>;
 constexpr std::int32_t unit_drawn_f6 = 0x220000F6;
 constexpr std::int32_t unit_drawn_f7 = 0x220000F7;
 
+// The motion a row is shown with: its display word, or, where that word is
+// the "this row" mark, the row's own id.
+constexpr std::int32_t display_own_id = 0x23FFFFFF;
+std::int32_t display_id(const info::skillinf_t& row) {
+  const std::int32_t word = row_field<std::int32_t>(&row, 8);
+  return word == display_own_id ? row.id : word;
+}
+
 // The use lines of group 1 of the text table.
 enum use_line_t : std::int32_t {
   line_alternative = 151,
@@ -252,6 +260,7 @@ void use_engine_t::make_order() {
                                            false);
   make_act_user(order_->user, *user_, turned_, a_.participant_mode == 1);
   if (a_.out_order) *a_.out_order = order_;
+  order_->motion_number = display_id(*shown_);
   if (user_->has_passive(112)) apply_passive_112(*user_, *shown_, *order_);
   user_status_ = std::make_unique<unit_status_t>(user_);
 }

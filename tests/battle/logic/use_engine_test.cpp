@@ -371,6 +371,39 @@ TEST_F(UseEngine, AStrikeWithTheAttackHurtsTheTarget) {
   EXPECT_EQ(hit.doa, 1);
 }
 
+// The order is shown with the motion its row names; the "this row" word
+// names the row's own id, and a replacement row's word is the one shown.
+TEST_F(UseEngine, TheOrderTakesTheMotionItsRowNames) {
+  floor("#####\n#1ab#\n#####\n");
+  auto a = put('a', rule_test::player);
+  put('b', rule_test::enemy);
+  struct case_t {
+    std::int32_t id, word, motion;
+  } const cases[] = {{skill_id, 0, 0},
+                     {skill_id + 1, 0x23000001, 0x23000001},
+                     {skill_id + 2, 0x230000B6, 0x230000B6},
+                     {skill_id + 3, 0x23FFFFFF, skill_id + 3}};
+  std::vector<const rule_test::skill_row_t*> rows;
+  for (const case_t& c : cases)
+    rows.push_back(&skill(c.id).put<std::int32_t>(8, c.word).put<std::int32_t>(12, east_unit).code(2).flag(84, 0x30));
+  table(rows);
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(c.motion, probe_use(a, c.id)->motion_number);
+  }
+  // A use shown as another row takes the shown row's motion.
+  use_context_t use(&row(skill_id + 1), 0, nullptr, 0);
+  use.origin = &row(skill_id + 3);
+  use_args_t args;
+  args.unit = a;
+  args.use = &use;
+  with_probes(args);
+  std::shared_ptr<act::action_t> order;
+  run(args, order);
+  ASSERT_NE(nullptr, order);
+  EXPECT_EQ(skill_id + 3, order->motion_number);
+}
+
 // Every party use carries the automatic capture: the player's strike that
 // fells an enemy with all of its HP at once captures its kind as a valet,
 // and a target the strike misses is not made a hit by it.
