@@ -19,8 +19,8 @@ nlohmann::json Table(const std::string& name) {
   return nlohmann::json::parse(text);
 }
 
-// The player (unit 1) uses Slash with motion 0, the number every use has
-// until a skill names its own; its record's one part is a hit mark (type 4)
+// The player (unit 1) uses Slash with motion 0, as its row names no other
+// motion; its record's one part is a hit mark (type 4)
 // naming btSingly row 1, which plays effect 137.
 TEST(SampleTables, TheSlashStrikeMarksItsTargetWithTheThrustHit) {
   const nlohmann::json master = Table("btMaster");
@@ -68,6 +68,15 @@ TEST(SampleTables, ThePlayerKnowsGlaciationAndTornadoAndTheirRowsPlayThem) {
       if (row["id"] == spell.singly) effect = row["effect"];
     EXPECT_EQ(spell.effect, effect);
   }
+}
+
+// The camp's power-up auras take their balance angle and size from battle
+// constants 71 and 72; a size of 0 would raise them invisibly.
+TEST(SampleTables, TheCampAurasHaveAnAngleAndASize) {
+  const nlohmann::json config = Table("btConfig");
+  ASSERT_GT(config.size(), 72u);
+  EXPECT_DOUBLE_EQ(25.0, config[71].get<double>());
+  EXPECT_GT(config[72].get<double>(), 0.0);
 }
 
 }  // namespace
