@@ -193,6 +193,30 @@ TEST_F(UseArea, ARowThatMovesTheCompanionsBoxesTheCellsTheyWouldTake) {
   EXPECT_TRUE(shows(marks(plain).parts[1], outside, orange));
 }
 
+TEST_F(UseArea, ARodsReachWidensWithThePlayersPassive86) {
+  // The row reaches one cell ahead, two more for each step of passive 86;
+  // the rod names its own area around the aim: the aimed cell alone.
+  battle_test::range_doc_t()
+      .pattern(6, 1, 0x1000, {{1, 0}})
+      .pattern(7, 1, 0, {{1, 0, 2, 0, 3, 0}})
+      .pattern(8, 1, 0, {{0, 0}})
+      .pattern(0x220000F1, 1, 0, {{0, 0}})
+      .put();
+  constexpr std::int32_t rod = 0x21000070;
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {fld_record_t(76).i32(0, rod).i32(8, 0x21000061).i32(12, 10)}));
+  ostrel::info::unload_master_tables();
+  player_passive(86, 1);
+  const auto foe = unit('v');
+  foe->area = {5, 1, 6, 2};
+  item_t wand = stack(rod, 1, item_t::kIdentified);
+  const std::int32_t own_area = 8;
+  std::memcpy(&wand.float_value, &own_area, 4);
+  const auto r = row();
+  io_t io(*world);
+  const auto preview = io.area_info_at(&r, &wand);
+  EXPECT_TRUE(shows(marks(preview).parts[2], {foe->cell()}, yellow)) << "the rod reaches the foe three cells ahead";
+}
+
 TEST_F(UseArea, NoRowGivesNoPreview) {
   io_t io(*world);
   const auto none = io.area_info_at(nullptr, nullptr);
