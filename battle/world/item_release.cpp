@@ -33,6 +33,7 @@
 #include "data/item.h"
 #include "data/master_rows.h"
 #include "data/passives.h"
+#include "data/btText.h"
 #include "data/text_args.h"
 #include "interface/implement.h"
 
@@ -120,6 +121,10 @@ bool take_off(data::item_list_t& list, data::item_t& entry) {
   }
   return true;
 }
+
+constexpr std::int32_t sealed_notice = 245;  // "It is sealed to its bearer."
+
+bool sealed_on_bearer(const data::item_t& entry) { return entry.single() && entry.sealed() && entry.holder != 0; }
 
 // Does the area's unit list hold a unit of the side?
 bool holds_side(const logic::effect_area_t& area, bool hostile) {
@@ -338,7 +343,14 @@ std::int32_t io_t::equip(std::int32_t index, inputter::state_t& input) {
 }
 
 std::int32_t io_t::unequip(std::int32_t index) {
-  if (!belongings_at(index, "unequip")) return -1;
+  const data::item_t* worn = belongings_at(index, "unequip");
+  if (!worn) return -1;
+  // A sealed item stays on its bearer: the player is told so, and nothing
+  // changes.
+  if (sealed_on_bearer(*worn)) {
+    notice(data::text_t::instance().find(0, sealed_notice), nullptr);
+    return -1;
+  }
   data::item_t& entry = belongings_for_update().items[static_cast<std::size_t>(index)];
   if (entry.single() && entry.holder != 0) {
     entry.holder = 0;
@@ -352,6 +364,12 @@ std::int32_t io_t::unequip(std::int32_t index) {
 // ---- the drop and the exchange ----
 
 std::int32_t io_t::drop_item(std::int32_t index, std::uint8_t* out) {
+  const data::item_t* worn = belongings_at(index, "drop_item");
+  if (!worn) return -1;
+  if (sealed_on_bearer(*worn)) {
+    notice(data::text_t::instance().find(0, sealed_notice), nullptr);
+    return -1;
+  }
   const data::item_t* entry = usable_entry(index, "drop_item");
   const auto player = system->active_player();
   if (!entry || !player) return -1;
@@ -375,7 +393,13 @@ std::int32_t io_t::drop_item(std::int32_t index, std::uint8_t* out) {
 }
 
 std::int32_t io_t::place_item(const data::item_t* floor_item, std::uint8_t* out, std::int32_t index) {
-  if (!floor_item || !belongings_at(index, "place_item")) return -1;
+  const data::item_t* offered = floor_item ? belongings_at(index, "place_item") : nullptr;
+  if (!offered) return -1;
+  // A sealed item cannot leave its bearer for the floor item either.
+  if (sealed_on_bearer(*offered)) {
+    notice(data::text_t::instance().find(0, sealed_notice), nullptr);
+    return -1;
+  }
   const data::item_t wanted = *floor_item;
   data::item_list_t& list = belongings_for_update();
   const std::vector<data::item_t> saved = list.items;

@@ -7,13 +7,16 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "battle/btSystem.h"
 #include "battle/logic/range_effect_area.h"
 #include "battle/logic/range_effect_cells.h"
+#include "battle/logic/range_table.h"
 #include "battle/logic/seeded_id.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/swap_actions.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/grid_lines.h"
 #include "battle/unit/player_unit.h"
@@ -111,8 +114,12 @@ bool rod_reach(const info::skillinf_t& row, const data::item_t& item, unit::play
   use.line_check = row_bit(row, 84, 6);
   use.aimed = true;
   use.include_objects = true;
-  logic::collect_effect_cells(out, aimed, {first_range(row), {}, 0}, use, player, player.dir,
-                              logic::seeded_id_t(range));
+  // The row's own reach, widened as the player's passive-86 entries widen
+  // every range of theirs.
+  logic::range_key_t key;
+  key.id = first_range(row);
+  key.modifiers = player.passive_entries(86);
+  logic::collect_effect_cells(out, aimed, key, use, player, player.dir, logic::seeded_id_t(range));
   if (out.areas.size() != 1 || out.areas.front().cells.empty()) return false;
   reach = std::move(out.areas.front());
   return true;
@@ -229,6 +236,17 @@ camp::use_area_t io_t::build_use_area(const info::skillinf_t* row, const data::i
   use_cells_t a;
   for (const point_t& p : x)
     if (std::find(b.begin(), b.end(), p) == b.end()) a.push_back(p);
+
+  // A row that moves the companions shows the cells they would go to.
+  std::set<stratum::grid_no> moved;
+  if (row->effect_type == 55 && logic::swap_t::collect_cells(*row, moved)) {
+    for (const stratum::grid_no n : moved) {
+      const point_t p = stratum::from_grid_no(n);
+      // A cell already marked keeps its one mark.
+      if (std::find(c.begin(), c.end(), p) == c.end()) c.push_back(p);
+      if (std::find(b.begin(), b.end(), p) == b.end() && std::find(a.begin(), a.end(), p) == a.end()) a.push_back(p);
+    }
+  }
 
   const auto below = [&here](const point_t& p) { return p.y > here.y + 1; };
   camp::use_area_t result;

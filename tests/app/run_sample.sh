@@ -9,9 +9,9 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in ten parts, each with runs of its own, so that ctest
+# The checks fall in eleven parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "buttons", "backlog", "battle",
-# "hunters", "scatter", "detour", "command line" and "start", named as the third
+# "hunters", "scatter", "drop", "detour", "command line" and "start", named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
@@ -231,6 +231,46 @@ grep -q "^battle log: The party's belongings scatter!" "$log" ||
   { echo "the snare scattered nothing"; cat "$log"; exit 1; }
 grep -q '^battle log: Healing herb x3 fall nearby.' "$log" || { echo "the herbs did not fall nearby"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the scatter reads a file the sample does not ship"; exit 1; }
+fi
+if part drop; then
+# Inside the dungeon Esc opens the camp's command menu on the running battle;
+# Enter opens the belongings (the list starts on its tidy row), two Downs
+# reach the herbs and Enter opens their actions. Three Downs pass the greyed
+# use actions to "Put down", and Enter drops the whole stack at the player's
+# feet: the battle log says so. Four Escs close the menus.
+awk '!/^#/' "$prelude" >"$root/drop.txt"
+cat >>"$root/drop.txt" <<'DROP'
+360 down Esc
+362 up Esc
+380 down Enter
+382 up Enter
+392 down Down
+394 up Down
+400 down Down
+402 up Down
+410 down Enter
+412 up Enter
+425 down Down
+427 up Down
+433 down Down
+435 up Down
+441 down Down
+443 up Down
+455 down Enter
+457 up Enter
+470 down Esc
+472 up Esc
+480 down Esc
+482 up Esc
+490 down Esc
+492 up Esc
+500 down Esc
+502 up Esc
+DROP
+timeout 240 "$exe" --headless --seed 1 --frames 530 --input "$root/drop.txt"
+grep -q '^input: 56 of 56 events replayed' "$log" || { echo "the drop's keys were not replayed"; cat "$log"; exit 1; }
+grep -q '^battle log: You put Healing herb x3 down.' "$log" || { echo "the herbs were not put down"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the drop reads a file the sample does not ship"; exit 1; }
 fi
 if part detour; then
 # The story once more with the question's second answer: its detour ends on

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "battle/world/game_io.h"
 #include "data/game_sections.h"
 #include "data/item.h"
+#include "tests/battle/support/range_docs.h"
 #include "tests/battle/world/game_io_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -124,6 +126,58 @@ TEST_F(ItemRelease, AnEquipAlwaysCostsTheTurn) {
   EXPECT_EQ(io.equip(0, state), 6);
   EXPECT_EQ(belongings()[0].holder, 1);
   EXPECT_TRUE(journal_has("equipped"));
+}
+
+TEST_F(ItemRelease, ASealedItemOnItsBearerStaysWithANotice) {
+  texts({{0, 245, {"It is sealed to its bearer."}}});
+  const item_t floor_item = stack(herb, 1);
+  lying(floor_item);
+  const std::vector<std::function<std::int32_t(io_t&)>> tries = {
+      [](io_t& io) { return io.unequip(0); },
+      [](io_t& io) {
+        std::uint8_t out = 1;
+        return io.drop_item(0, &out);
+      },
+      [&floor_item](io_t& io) {
+        std::uint8_t out = 1;
+        return io.place_item(&floor_item, &out, 0);
+      },
+  };
+  with_player();
+  for (std::size_t k = 0; k < tries.size(); ++k) {
+    SCOPED_TRACE(k);
+    belongings() = {single(blade, 1)};
+    belongings()[0].flags |= item_t::kSealed;
+    facade->journal.clear();
+    const std::size_t windows = node->held_windows.size();
+    io_t io(*world);
+    EXPECT_EQ(tries[k](io), -1);
+    ASSERT_EQ(belongings().size(), 1u);
+    EXPECT_EQ(belongings()[0].holder, 1) << "still worn";
+    EXPECT_EQ(floor_items().size(), 1u) << "nothing put down";
+    EXPECT_EQ(node->held_windows.size(), windows + 1) << "the notice is open";
+    EXPECT_TRUE(journal_has("notice_msgbox") && journal_has("It is sealed to its bearer.")) << "the game's own notice";
+  }
+}
+
+TEST_F(ItemRelease, ModeZeroLooksOnlyAtTheNearestAreaForFriends) {
+  // The dart acts through a row of three cells ahead, an area around each
+  // unit standing there: a foe next to the player, a companion farther on.
+  battle_test::range_doc_t().pattern(6, 1, 0, {{1, 0, 2, 0, 3, 0}}).pattern(0x220000F1, 1, 0, {{0, 0}}).put();
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btSkill", 88, {fld_record_t(88).i32(0, throw_skill), fld_record_t(88).i32(0, 0x10000029),
+                      fld_record_t(88).i32(0, stack_skill).i32(12, 6).i32(16, 0x220000F1).u8(84, 0x30)}));
+  ostrel::info::unload_master_tables();
+  const auto player = with_player();
+  player->dir = 2;
+  unit('v');
+  const auto companion = unit('v', rule_test::valet);
+  companion->area = {5, 1, 6, 2};
+  belongings() = {stack(dart, 2)};
+  io_t io(*world);
+  EXPECT_TRUE(io.item_use_area(0, 0)) << "the nearest area holds only the foe";
+  EXPECT_FALSE(io.item_use_area(0, 1)) << "every area counts: the companion is hit";
+  EXPECT_TRUE(io.item_use_range(0, 0)) << "a foe is in reach";
 }
 
 TEST_F(ItemRelease, DroppingAStackDropsItWholeBesideThePlayer) {
