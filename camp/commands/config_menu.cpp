@@ -3,6 +3,7 @@
 #include <regex>
 #include <string>
 
+#include "base/log_print.h"
 #include "base/registry_store.h"
 #include "camp/camp_hooks.h"
 #include "camp/commands/key_config_menu.h"
@@ -81,6 +82,7 @@ std::uint32_t* option_value(const char* name) { return CampHooks().battle_option
 void store_battle_option(const char* name, std::uint32_t value, std::uint32_t fallback) {
   if (std::uint32_t* stored = option_value(name)) *stored = value;
   if (value != fallback || RegValueExists("main", name)) RegWriteDword("main", name, value);
+  print_log("camp: the battle option \"%s\" is now %u", name, static_cast<unsigned>(value));
   CampHooks().settings_changed();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/checked_format.h"
+#include "base/log_print.h"
 #include "camp/message_boxes.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
@@ -327,6 +328,9 @@ void kc_reception_node_t::on_decide(const menu2::CMenu2Item*, const any::CAny* v
 
 void kc_reception_node_t::bound(inputter::state_t& state) {
   key_config->save();
+  const std::string key(key_config->key_text(device, action).view());
+  print_log("camp: %s is bound to %s on the %s", keys_text_s(4, action).c_str(), key.empty() ? "nothing" : key.c_str(),
+            device == kKeyboard ? "keyboard" : "pad");
   sound::play_se("se001");
   state.input_ready = false;
   suicide();
