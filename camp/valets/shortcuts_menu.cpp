@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/log_print.h"
 #include "camp/items/itemlike_menu.h"
 #include "camp/items/target_menu.h"
 #include "camp/system.h"
@@ -165,6 +166,7 @@ std::int32_t shortcuts_menu_t::have_data_t::execute(itemlike_menu_t& menu, menu2
   }
   state.input_ready = false;
   sound::play_se("se001");
+  print_log("camp: shortcut %d used (action %d)", slot, act);
   return 6;
 }
 
@@ -295,6 +297,7 @@ std::shared_ptr<itemlike_menu_t> open_shortcuts_menu(system_t& system, std::int3
   auto menu = pre_shared::make_pre_shared<itemlike_menu_t>(
       &system, node_t::path_t{}, std::make_unique<shortcuts_menu_t::plugin_t>(&system, slot), pass_through_handler);
   if (!menu || !menu->attached) return nullptr;
+  print_log("camp: the shortcuts open on slot %d", (slot + 1) % 10);
   return menu;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/log_print.h"
 #include "camp/items/itemlike_menu.h"
 #include "camp/items/summon_menu.h"
 #include "camp/system.h"
@@ -107,8 +108,13 @@ basic_string_t skill_menu_t::plugin_t::header_right_text() { return data::text_t
 
 void skill_menu_t::plugin_t::add_rows(widget::menu::menu_t& menu, itemlike_menu_t&) {
   pending_cursor = -1;
-  for (const info::slot_ref_t& entry : system->io->player_skill_list())
-    if (entry.slot) add_row(menu, std::make_unique<data_t>(system, entry.slot->skill_id));
+  std::size_t listed = 0;
+  for (const info::slot_ref_t& entry : system->io->player_skill_list()) {
+    if (!entry.slot) continue;
+    add_row(menu, std::make_unique<data_t>(system, entry.slot->skill_id));
+    ++listed;
+  }
+  print_log("camp: the skill list holds %zu skills", listed);
 }
 
 // ---- deviltry ----

@@ -337,22 +337,33 @@ grep -q '^camp: Fern reached youriki rank 1' "$log" || { echo "the companion's y
 grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 fi
 if part camp; then
-# In the camp before the dungeon the configuration (command 88) turns the
-# battle skip on in the battle options, then binds the attack (the decide,
-# the first row of the keyboard's key list) to the key A: the capture takes
-# the first key pressed. Esc leaves the lists and the camp. The key file and the settings keep both,
+# In the camp before the dungeon the belongings list (command 47) puts its
+# first item into shortcut 1 (the key 1); the configuration (command 88)
+# turns the battle skip on in the battle options, then binds the attack (the
+# decide, the first row of the keyboard's key list) to the key A: the
+# capture takes the first key pressed. Esc leaves the lists and the camp.
+# In the dungeon the key 1 opens the shortcuts on slot 1 and Enter uses it;
+# the battle's menu key (Esc) opens the camp, whose skill list (command 50)
+# lists the player's skills. The key file and the settings keep both,
 # and the battle's operation guide and its table of controls (F2) name A.
 awk '!/^#/ && $1 < 170' "$prelude" >"$root/camp.txt"
 keys() { local f=$1; shift; for k in "$@"; do echo "$f down $k"; echo "$((f + 2)) up $k"; f=$((f + 8)); done; }
-{ keys 170 Down Enter Down Enter Enter Esc Up Enter Enter Enter
-  keys 262 A
-  keys 282 Esc Esc Esc Esc
-  awk -v s=140 '!/^#/ && $1 >= 190 { $1 += s; print }' "$prelude"; } >>"$root/camp.txt"
-timeout 240 "$exe" --headless --frames 420 --input "$root/camp.txt"
+{ keys 170 Enter Down 1 Esc Down Enter Down Enter Enter Esc Up Enter Enter Enter
+  keys 294 A
+  keys 314 Esc Esc Esc Esc
+  awk -v s=178 '!/^#/ && $1 >= 190 { $1 += s; print }' "$prelude"
+  keys 540 1 Enter
+  keys 640 Esc Down Down Enter
+  keys 680 Esc Esc; } >>"$root/camp.txt"
+timeout 240 "$exe" --headless --frames 720 --input "$root/camp.txt"
 grep -q '^camp: the battle option "BtlSkipEnable" is now 1' "$log" || { echo "the battle skip was not turned on"; cat "$log"; exit 1; }
 grep -q '"BtlSkipEnable" 01000000' "$settings" || { echo "the battle skip was not kept"; cat "$settings"; exit 1; }
 grep -q '^camp: Attack is bound to A on the keyboard' "$log" || { echo "the attack was not bound to A"; cat "$log"; exit 1; }
 grep -q '^camp: the camp closed, Result 0' "$log" || { echo "the camp was not left"; cat "$log"; exit 1; }
+grep -q '^camp: shortcut 1 holds ' "$log" || { echo "no item went into shortcut 1"; cat "$log"; exit 1; }
+grep -q '^camp: the shortcuts open on slot 1' "$log" || { echo "the key 1 did not open the shortcuts"; cat "$log"; exit 1; }
+grep -q '^camp: shortcut 1 used' "$log" || { echo "shortcut 1 was not used"; cat "$log"; exit 1; }
+grep -q '^camp: the skill list holds [1-9][0-9]* skills' "$log" || { echo "the skills were not listed"; cat "$log"; exit 1; }
 grep -q '^keys: attack with A,' "$log" || { echo "the guide does not name the new key"; cat "$log"; exit 1; }
 grep -Eq '^keys: [^:]*: ([^|]*[ /])?A( [^|]*)? \| ' "$log" || { echo "the table of controls does not name the new key"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the camp reads a file the sample does not ship"; exit 1; }
