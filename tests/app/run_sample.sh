@@ -355,7 +355,8 @@ keys() { local f=$1; shift; for k in "$@"; do echo "$f down $k"; echo "$((f + 2)
   keys 540 1 Enter
   keys 640 Esc Down Down Enter
   keys 680 Esc Esc; } >>"$root/camp.txt"
-timeout 240 "$exe" --headless --frames 720 --input "$root/camp.txt"
+# The dungeon's frames are drawn by the software rasteriser: slow on a loaded machine.
+timeout 600 "$exe" --headless --frames 720 --input "$root/camp.txt"
 grep -q '^camp: the battle option "BtlSkipEnable" is now 1' "$log" || { echo "the battle skip was not turned on"; cat "$log"; exit 1; }
 grep -q '"BtlSkipEnable" 01000000' "$settings" || { echo "the battle skip was not kept"; cat "$settings"; exit 1; }
 grep -q '^camp: Attack is bound to A on the keyboard' "$log" || { echo "the attack was not bound to A"; cat "$log"; exit 1; }
