@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "app/cursor.h"
 #include "app/dialog_mode.h"
@@ -188,6 +189,23 @@ class battle_camp_hooks_t final : public ostrel::camp::camp_hooks_t {
  public:
   std::shared_ptr<ostrel::camp::io_t> make_io() override { return ostrel::battle::make_io(); }
   std::uint32_t sort_mode() override { return ostrel::battle::options::sort_mode; }
+  std::uint32_t* battle_option(std::string_view name) override {
+    namespace options = ostrel::battle::options;
+    if (name == "BtlSkipEnable") return &options::skip_enable;
+    if (name == "BtlTextVisible") {
+      // The window's F12 flips the text option it keeps itself.
+      options::text_visible = static_cast<std::uint32_t>(BtlTextVisible);
+      return &options::text_visible;
+    }
+    if (name == "BtlExclamation") return &options::exclamation;
+    if (name == "BtlSortMode") return &options::sort_mode;
+    return nullptr;
+  }
+  // Every scene hears the change, as after the preferences or F12.
+  void settings_changed() override {
+    BtlTextVisible = static_cast<int>(ostrel::battle::options::text_visible);
+    if (g_MainWindow) PostMessageA(g_MainWindow, WM_APP_SETTINGS_CHANGED, 0, 0);
+  }
   void autosave() override { ostrel::battle::autosave(true, false, false); }
   bool OpenSaveMenu() override { return ostrel::system::OpenSaveMenu(false, false); }
   bool OpenLoadMenu() override { return ostrel::system::OpenLoadMenu(false); }

@@ -7,6 +7,36 @@ installed_t<camp_hooks_t>& camp_hooks_slot() {
   return slot;
 }
 
-void fill_standalone_hooks() { camp_hooks_slot().install(nullptr); }
+std::uint32_t camp_hooks_t::sort_mode() {
+  const std::uint32_t* mode = battle_option("BtlSortMode");
+  return mode ? *mode : 2;
+}
+
+namespace {
+
+// The camp's own battle options, without a battle.
+struct own_options_t {
+  std::uint32_t skip = 0, text = 1, exclamation = 1, sort = 2;
+};
+own_options_t& own_options() {
+  static own_options_t options;
+  return options;
+}
+
+}  // namespace
+
+std::uint32_t* camp_hooks_t::battle_option(std::string_view name) {
+  own_options_t& o = own_options();
+  if (name == "BtlSkipEnable") return &o.skip;
+  if (name == "BtlTextVisible") return &o.text;
+  if (name == "BtlExclamation") return &o.exclamation;
+  if (name == "BtlSortMode") return &o.sort;
+  return nullptr;
+}
+
+void fill_standalone_hooks() {
+  own_options() = own_options_t{};
+  camp_hooks_slot().install(nullptr);
+}
 
 }  // namespace ostrel::camp

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "base/installed.h"
 
@@ -22,7 +23,15 @@ class camp_hooks_t {
   virtual std::shared_ptr<io_t> make_io() { return nullptr; }
   // The battle option "BtlSortMode": 0 no tidy, 1 no tidy inside a dungeon,
   // 2 tidy on request, 3 automatic tidy.
-  virtual std::uint32_t sort_mode() { return 2; }
+  virtual std::uint32_t sort_mode();
+  // The battle options by their name in the settings store ("BtlSkipEnable",
+  // "BtlTextVisible", "BtlExclamation", "BtlSortMode"): the program-wide
+  // value the battle reads; null for any other name. The camp on its own
+  // keeps values of its own, from the defaults.
+  virtual std::uint32_t* battle_option(std::string_view name);
+  // A battle option changed: every scene (the battle's too) hears the
+  // program's settings-changed message.
+  virtual void settings_changed() {}
   // After a menu result of 0 or more: an automatic save now when saving is
   // allowed, else one marked pending.
   virtual void autosave() {}

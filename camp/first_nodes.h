@@ -1,8 +1,8 @@
-// The first node a place opens, for the menus not built yet: the command
-// menu of the command places and the shortcuts menu of a shortcut slot. The
-// class is the neutral one (no menu is made, so the place opens nothing),
-// reached through first_nodes(); the command menu and the shortcuts menu
-// derive it when they land, and tests install a recording double.
+// The first node a place opens: the command menu of the command places and
+// the shortcuts menu of a shortcut slot. The class is the neutral one (no
+// menu is made, so the place opens nothing), reached through first_nodes();
+// start-up installs command_first_nodes_t (camp/commands/command_menu.h),
+// and tests install a recording double.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "camp/commands/command_menu.h"
 
+#include <map>
 #include <string>
 
 #include "base/checked_format.h"
@@ -7,14 +8,18 @@
 #include "base/main_window.h"
 #include "camp/camp_hooks.h"
 #include "camp/facilitator.h"
+#include "camp/commands/config_menu.h"
 #include "camp/items/belongings_menu.h"
 #include "camp/items/itemlike_menu.h"
 #include "camp/items/lower_menu.h"
 #include "camp/items/refine_menu.h"
 #include "camp/items/storage_menu.h"
+#include "camp/items/summon_menu.h"
 #include "camp/items/target_menu.h"
 #include "camp/items/trade_menu.h"
 #include "camp/valets/buildup_menu.h"
+#include "camp/valets/shortcuts_menu.h"
+#include "camp/valets/skill_menu.h"
 #include "camp/valets/youkon_menu.h"
 #include "camp/valets/youriki_menu.h"
 #include "camp/system.h"
@@ -113,31 +118,13 @@ void command_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
       Interface::notice_msgbox_t::create(*system, command_text(static_cast<std::int32_t>(reason), 3).view(), nullptr);
     return;
   }
-  switch (id) {
-    case 47:
-    case 48:
-      open_item_menu(std::make_unique<belongings_menu_t::plugin_t>(system, static_cast<std::int32_t>(id)), state);
-      break;
-    case 49: open_lower_menu(state); break;
-    case 54: load(state); break;
-    case 55: save(state); break;
-    case 56: return_to_title(state); break;
-    case 57: on_cancel(state, flag); break;
-    case 58: open_refine(state); break;
-    case 59: open_item_menu(std::make_unique<sell_menu_t::plugin_t>(system, 0), state); break;
-    case 60: open_item_menu(std::make_unique<buy_menu_t::plugin_t>(system), state); break;
-    case 61: open_item_menu(std::make_unique<entrust_menu_t::plugin_t>(system), state); break;
-    case 62: open_item_menu(std::make_unique<withdraw_menu_t::plugin_t>(system), state); break;
-    case 63: open_item_menu(std::make_unique<delivery_menu_t::plugin_t>(system), state); break;
-    case 67: open_item_menu(std::make_unique<sell_menu_t::plugin_t>(system, 2), state); break;
-    case 68: open_item_menu(std::make_unique<buildup_menu_t::plugin_t>(system), state); break;
-    case 73: open_item_menu(std::make_unique<youkon_menu_t::plugin_t>(system), state); break;
-    case 80: open_item_menu(std::make_unique<youriki_menu_t::plugin_t>(system), state); break;
-    // Sources the belongings may not hold: their rows are then refused.
-    case 108: open_item_menu(std::make_unique<appraise_menu_t::plugin_t>(system, kAppraiseSource, 0), state); break;
-    case 111: open_item_menu(std::make_unique<transfer_menu_t::plugin_t>(system, kTransferSource, 0), state); break;
-    default: sound::play_se("se003"); break;
+  const auto& rows = dispatcher();
+  const auto row = id <= INT32_MAX ? rows.find(static_cast<std::int32_t>(id)) : rows.end();
+  if (row == rows.end()) {
+    sound::play_se("se003");
+    return;
   }
+  row->second(*this, static_cast<std::int32_t>(id), state, flag);
 }
 
 void command_menu_t::open_lower_menu(inputter::state_t& state) {
@@ -151,6 +138,86 @@ void command_menu_t::open_lower_menu(inputter::state_t& state) {
   remembered_row = snapshot.row;
   state.input_ready = false;
   sound::play_se("se001");
+}
+
+void command_menu_t::open_config(inputter::state_t& state) {
+  const cursor_snapshot_t snapshot = cursor_snapshot(menu);
+  auto config = pre_shared::make_pre_shared<config_menu_t>(system, path);
+  // Nothing is said when the list could not be made.
+  if (!config || !config->attached) return;
+  remembered_scroll = snapshot.scroll;
+  remembered_row = snapshot.row;
+  state.input_ready = false;
+  sound::play_se("se001");
+}
+
+const std::map<std::int32_t, command_menu_t::action_t>& command_menu_t::dispatcher() {
+  using m = command_menu_t;
+  static const std::map<std::int32_t, action_t> rows = {
+      {47, [](m& c, std::int32_t id, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<belongings_menu_t::plugin_t>(c.system, id), s);
+       }},
+      {48, [](m& c, std::int32_t id, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<belongings_menu_t::plugin_t>(c.system, id), s);
+       }},
+      {49, [](m& c, std::int32_t, inputter::state_t& s, bool) { c.open_lower_menu(s); }},
+      {50, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<skill_menu_t::plugin_t>(c.system, -1), s);
+       }},
+      {51, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<devil_menu_t::plugin_t>(c.system, -1), s);
+       }},
+      {54, [](m& c, std::int32_t, inputter::state_t& s, bool) { c.load(s); }},
+      {55, [](m& c, std::int32_t, inputter::state_t& s, bool) { c.save(s); }},
+      {56, [](m& c, std::int32_t, inputter::state_t& s, bool) { c.return_to_title(s); }},
+      {57, [](m& c, std::int32_t, inputter::state_t& s, bool flag) { c.on_cancel(s, flag); }},
+      {58, [](m& c, std::int32_t, inputter::state_t& s, bool) { c.open_refine(s); }},
+      {59, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<sell_menu_t::plugin_t>(c.system, 0), s);
+       }},
+      {60, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<buy_menu_t::plugin_t>(c.system), s);
+       }},
+      {61, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<entrust_menu_t::plugin_t>(c.system), s);
+       }},
+      {62, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<withdraw_menu_t::plugin_t>(c.system), s);
+       }},
+      {63, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<delivery_menu_t::plugin_t>(c.system), s);
+       }},
+      {64, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<shortcuts_menu_t::plugin_t>(c.system, 0), s);
+       }},
+      {67, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<sell_menu_t::plugin_t>(c.system, 2), s);
+       }},
+      {68, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<buildup_menu_t::plugin_t>(c.system), s);
+       }},
+      {73, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<youkon_menu_t::plugin_t>(c.system), s);
+       }},
+      {79, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<repos_menu_t::plugin_t>(c.system, -1), s);
+       }},
+      {80, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<youriki_menu_t::plugin_t>(c.system), s);
+       }},
+      {88, [](m& c, std::int32_t, inputter::state_t& s, bool) { c.open_config(s); }},
+      // Sources the belongings may not hold: their rows are then refused.
+      {108, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<appraise_menu_t::plugin_t>(c.system, kAppraiseSource, 0), s);
+       }},
+      {109, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<summon2_menu_t::plugin_t>(c.system, kSummonSkill), s);
+       }},
+      {111, [](m& c, std::int32_t, inputter::state_t& s, bool) {
+         c.open_item_menu(std::make_unique<transfer_menu_t::plugin_t>(c.system, kTransferSource, 0), s);
+       }},
+  };
+  return rows;
 }
 
 void command_menu_t::open_refine(inputter::state_t& state) {
@@ -229,6 +296,10 @@ std::shared_ptr<node_t> command_first_nodes_t::command_menu(system_t& system) {
   auto menu = pre_shared::make_pre_shared<command_menu_t>(&system, node_t::path_t{});
   if (!menu || !menu->attached) return nullptr;
   return menu;
+}
+
+std::shared_ptr<node_t> command_first_nodes_t::shortcuts_menu(system_t& system, std::int32_t slot) {
+  return open_shortcuts_menu(system, slot);
 }
 
 }  // namespace ostrel::camp

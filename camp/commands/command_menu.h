@@ -1,13 +1,14 @@
 // The first menu of every camp place that offers commands: the place lists
 // its commands (a greyed one carries its id negated), the menu describes the
 // command under the cursor in the balloon where the place shows one, and
-// carries out the chosen command: the trade and refine lists, the save and
-// load screens, the return to the title and leaving the place. A command
-// whose menu is not built yet answers "se003" and does nothing.
+// carries out the chosen command: the item, valet, skill and shortcut lists,
+// the configuration, the save and load screens, the return to the title and
+// leaving the place. An id without a row answers "se003" and does nothing.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ class command_menu_t : public menu_node_t {
                  bool flag) override;
   void on_cursor(const any::CAny* value, keep_t& keep) override;
 
+  // The dispatcher: what each command id does.
+  using action_t = void (*)(command_menu_t& menu, std::int32_t id, inputter::state_t& state, bool flag);
+  static const std::map<std::int32_t, action_t>& dispatcher();
+
   command_facilitator_t& place;
   std::shared_ptr<void> balloon_token;
 
@@ -42,6 +47,7 @@ class command_menu_t : public menu_node_t {
   void save(inputter::state_t& state);
   void return_to_title(inputter::state_t& state);
   void open_refine(inputter::state_t& state);
+  void open_config(inputter::state_t& state);
   // The menu of what lies under the player.
   void open_lower_menu(inputter::state_t& state);
 };
@@ -54,11 +60,12 @@ std::string suspend_save_title();
 // the main window's back-to-title command when that call fails.
 void return_to_title_screen();
 
-// The first nodes of the places now that the command menu stands: the
-// command places open it; the shortcut slot's menu is still to come.
+// The first nodes of the places: the command places open the command menu,
+// the shortcut slot the shortcuts list on its slot.
 class command_first_nodes_t : public first_nodes_t {
  public:
   std::shared_ptr<node_t> command_menu(system_t& system) override;
+  std::shared_ptr<node_t> shortcuts_menu(system_t& system, std::int32_t slot) override;
 };
 
 }  // namespace ostrel::camp

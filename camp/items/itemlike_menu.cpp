@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/log_print.h"
 #include "camp/camp_hooks.h"
 #include "camp/items/tidy.h"
 #include "camp/message_boxes.h"
@@ -311,6 +312,9 @@ void itemlike_menu_t::shortcut(std::int32_t slot, inputter::state_t& state) {
     for (std::uint64_t& entry : slots)
       if (entry == word) entry = 0;
     if (!held) slots[static_cast<std::size_t>(slot)] = word;
+    const basic_string_t label = row->first->label();
+    print_log(held ? "camp: shortcut %d is cleared of %s" : "camp: shortcut %d holds %s", (slot + 1) % 10,
+              label.c_str());
     if (menu) menu->notify_cursor();
     sound::play_se(held ? "se002" : "se001");
     return;

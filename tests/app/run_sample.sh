@@ -9,9 +9,9 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in eleven parts, each with runs of its own, so that ctest
+# The checks fall in twelve parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "buttons", "backlog", "battle",
-# "hunters", "scatter", "drop", "detour", "command line" and "start", named as the third
+# "hunters", "scatter", "drop", "detour", "camp", "command line" and "start", named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
@@ -375,6 +375,42 @@ grep -q '^camp: Fern takes 5 youkon (5, 0, 0), the pool holds 15' "$log" ||
   { echo "the companion was given no youkon"; cat "$log"; exit 1; }
 grep -q '^camp: Fern reached youriki rank 1' "$log" || { echo "the companion's youriki rank was not bought"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
+fi
+if part camp; then
+# In the camp before the dungeon the belongings list (command 47) puts its
+# first item into shortcut 1 (the key 1); the configuration (command 88)
+# turns the battle skip on in the battle options, then binds the attack (the
+# decide, the first row of the keyboard's key list) to the key A: the
+# capture takes the first key pressed. Esc leaves the lists and the camp.
+# In the dungeon the key 1 opens the shortcuts on slot 1 and Enter uses it;
+# the battle's menu key (Esc) opens the camp, whose skill list (command 50)
+# lists the player's skills. The key file and the settings keep both,
+# and the battle's operation guide and its table of controls (F2) name A.
+awk '!/^#/ && $1 < 170' "$prelude" >"$root/camp.txt"
+keys() { local f=$1; shift; for k in "$@"; do echo "$f down $k"; echo "$((f + 2)) up $k"; f=$((f + 8)); done; }
+{ keys 170 Enter Down 1 Esc Down Enter Down Enter Enter Esc Up Enter Enter Enter
+  keys 294 A
+  keys 314 Esc Esc Esc Esc
+  awk -v s=178 '!/^#/ && $1 >= 190 { $1 += s; print }' "$prelude"
+  keys 540 1 Enter
+  keys 640 Esc Down Down Enter
+  keys 680 Esc Esc; } >>"$root/camp.txt"
+# The dungeon's frames are drawn by the software rasteriser: slow on a loaded machine.
+timeout 600 "$exe" --headless --frames 720 --input "$root/camp.txt"
+grep -q '^camp: the battle option "BtlSkipEnable" is now 1' "$log" || { echo "the battle skip was not turned on"; cat "$log"; exit 1; }
+grep -q '"BtlSkipEnable" 01000000' "$settings" || { echo "the battle skip was not kept"; cat "$settings"; exit 1; }
+grep -q '^camp: Attack is bound to A on the keyboard' "$log" || { echo "the attack was not bound to A"; cat "$log"; exit 1; }
+grep -q '^camp: the camp closed, Result 0' "$log" || { echo "the camp was not left"; cat "$log"; exit 1; }
+grep -q '^camp: shortcut 1 holds ' "$log" || { echo "no item went into shortcut 1"; cat "$log"; exit 1; }
+grep -q '^camp: the shortcuts open on slot 1' "$log" || { echo "the key 1 did not open the shortcuts"; cat "$log"; exit 1; }
+grep -q '^camp: shortcut 1 used' "$log" || { echo "shortcut 1 was not used"; cat "$log"; exit 1; }
+grep -q '^camp: the skill list holds [1-9][0-9]* skills' "$log" || { echo "the skills were not listed"; cat "$log"; exit 1; }
+grep -q '^keys: attack with A,' "$log" || { echo "the guide does not name the new key"; cat "$log"; exit 1; }
+grep -Eq '^keys: [^:]*: ([^|]*[ /])?A( [^|]*)? \| ' "$log" || { echo "the table of controls does not name the new key"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the camp reads a file the sample does not ship"; exit 1; }
+# The next parts start from the default keys and options.
+find "$root/data" -name '*910*' -delete
+sed -i 's/"BtlSkipEnable" 01000000/"BtlSkipEnable" 00000000/' "$settings"
 fi
 if part backlog; then
 # The pages read are kept across runs (file 900 of the save folder); with the

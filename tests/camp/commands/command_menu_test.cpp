@@ -98,7 +98,7 @@ TEST_F(CommandMenuTest, AGreyedCommandTellsWhyAndAnUnknownOneOnlyRefuses) {
   cancel();  // the notice
   ASSERT_EQ(front(), command->menu.get());
   choose(51);
-  EXPECT_EQ(front(), command->menu.get()) << "the skill lists are not in the table yet";
+  EXPECT_NE(front(), command->menu.get()) << "the deviltry list opened";
 }
 
 TEST_F(CommandMenuTest, TheScriptsCampSavesAndLoadsThroughResult) {
