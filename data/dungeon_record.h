@@ -102,6 +102,16 @@ struct dungeon_record_t {
   // passive 85 counts as seen. Not stored yet.
   std::uint8_t knowledge_flags = 0;
   std::uint32_t floor_word = 0;
+  // The floor event that runs now, -1 while none does: a running event holds
+  // back the turn ends' upkeep of the player, the companions and the enemies.
+  // Not stored (the stored form has no element for it): an event runs only
+  // inside a live battle.
+  std::int32_t floor_event = -1;
+  // Trap regrowth: the player's advance count at which the floor's traps may
+  // next grow back (0: at the first turn end). Cleared while the player lacks
+  // the regrowth passive. Not stored: after a reload traps may grow back at
+  // the first turn end.
+  std::int32_t regrowth_turn = 0;
 
   // The companions' saved placement: party key to {cell number, direction},
   // filled by the first repositioning that finds it empty.

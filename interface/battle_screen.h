@@ -200,6 +200,7 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t unit_wait(std::uint32_t serial, std::weak_ptr<void> watched) override;
   // Fades and death.
   bool is_hidden(std::uint32_t serial) override;
+  bool in_camera_view(rect_t area) override;
   handle_t hide(std::uint32_t serial, const std::weak_ptr<void>& owner, bool instant, bool snap,
                 std::int32_t key) override;
   handle_t show(std::uint32_t serial, const std::weak_ptr<void>& owner, bool instant, bool snap,

@@ -285,6 +285,9 @@ class implement_t {
 
   // Whether the unit's actor is faded out.
   virtual bool is_hidden(std::uint32_t serial);
+  // Whether the centre of the area, on the floor, lies inside the camera's
+  // visible rectangle (the viewport, in front of the camera).
+  virtual bool in_camera_view(rect_t area);
 
   // Sustained motions of an actor.
   virtual handle_t fly(std::uint32_t serial, cell_t to, double seconds);

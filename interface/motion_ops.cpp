@@ -11,7 +11,9 @@
 #include "interface/battle_screen.h"
 #include "interface/describe.h"
 #include "interface/fader.h"
+#include "interface/screen_point.h"
 #include "interface/warp.h"
+#include "platform/d3d/d3d_application.h"
 #include "puppet/playing.h"
 #include "puppet/puppet.h"
 
@@ -155,6 +157,18 @@ bool battle_screen_t::is_hidden(std::uint32_t serial) {
   note(describe("is_hidden", serial));
   std::shared_ptr<actor_t> a = actor(serial);
   return a && a->fader && a->fader->hiding();
+}
+
+bool battle_screen_t::in_camera_view(rect_t area) {
+  note(describe("in_camera_view", area));
+  D3DXVECTOR3 at;
+  if (!rect_to_world_ || !g_D3DApplication || !project_to_screen(rect_to_world_(area, 0.0f), at)) return false;
+  const D3DVIEWPORT9& view = g_D3DApplication->viewport;
+  const auto inside = [](float v, DWORD from, DWORD size) {
+    return v >= static_cast<float>(from) && v < static_cast<float>(from) + static_cast<float>(size);
+  };
+  // Behind the camera the projection mirrors the point: its depth leaves 0 to 1.
+  return at.z >= 0.0f && at.z <= 1.0f && inside(at.x, view.X, view.Width) && inside(at.y, view.Y, view.Height);
 }
 
 handle_t battle_screen_t::fade_command(std::string line, std::uint32_t serial, std::weak_ptr<void> owner, bool hide,

@@ -41,6 +41,11 @@ bool implement_t::is_hidden(std::uint32_t serial) {
   return false;
 }
 
+bool implement_t::in_camera_view(rect_t area) {
+  note(describe("in_camera_view", area));
+  return false;
+}
+
 // ---- motions ----------------------------------------------------------------------------
 
 handle_t implement_t::fly(std::uint32_t serial, cell_t to, double seconds) {

@@ -14,6 +14,7 @@
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
+#include "battle/world/main_node.h"
 #include "interface/implement.h"
 
 namespace ostrel::battle::logic {
@@ -44,7 +45,8 @@ std::int32_t concealment_change(unit::npc_unit_t& unit, bool force) {
   if (!unit.hidable || !unit.system) return conceal_keep;
   system_t& world = *unit.system;
   ai_t& ai = unit.get_ai();
-  if (unit.reveal_pending || world.turn_number <= 1) {
+  const auto main = world.main_node.lock();
+  if (unit.reveal_pending || world.turn_number <= 1 || (main && main->player_idle())) {
     unit.reveal_pending = false;
     const auto player = world.active_player();
     if (player && area_distance(unit.area, player->area) <= reveal_distance) {

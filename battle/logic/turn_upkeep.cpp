@@ -24,6 +24,7 @@
 #include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_side_effects.h"
+#include "battle/populate/stops_traps.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/advance_conditions.h"
 #include "battle/unit/npc_unit.h"
@@ -108,7 +109,7 @@ int side_index(const unit::unit_t& unit) {
   return is_hostile(unit) ? 1 : 0;
 }
 
-bool floor_event_running() { return false; }
+bool floor_event_running() { return data::dungeon_section().get().floor_event != -1; }
 
 unit::unit_t* killer_of(system_t& world, unit::unit_t& unit) {
   if (!unit.ai || unit.ai->attacker == 0) return nullptr;
@@ -237,7 +238,10 @@ void push_turn_damage(unit::unit_t& unit, turn_damage_t& summary, orders_t& orde
     orders.push_back(std::move(mirror));
     summary.flash = std::max(summary.flash, 0.5);
   } else if (text_id == 211) {
-    push_se_speak_order(orders, acting, unit, basic_string_t(std::string_view("sb024")));
+    // The sound only for a unit the camera shows.
+    if (unit.system && unit.system->interface &&
+        unit.system->interface->in_camera_view({unit.area.x0, unit.area.y0, unit.area.x1, unit.area.y1}))
+      push_se_speak_order(orders, acting, unit, basic_string_t(std::string_view("sb024")));
   } else if (text_id == 197) {
     push_se_speak_order(orders, acting, unit, basic_string_t(std::string_view("sc016")));
   } else if (text_id == 24) {
@@ -522,6 +526,35 @@ void player_tp_step(unit::player_unit_t& player, orders_t& orders, turn_damage_t
   if (f > 0) accumulate_step_value(player, summary.base, f);
 }
 
+void push_trap_regrowth(system_t& world, unit::unit_t& player, orders_t& orders, unit::unit_t* acting) {
+  data::dungeon_record_t& record = data::dungeon_section().get();
+  if (!player.has_passive(14)) {
+    record.regrowth_turn = 0;
+    return;
+  }
+  if (static_cast<std::int64_t>(record.regrowth_turn) > static_cast<std::int64_t>(world.ex_turn)) return;
+  // The entries raise the floor's trap count toward their ceiling c by at
+  // most b each; the smallest a is the wait until the next regrowth.
+  double current = 0.0;
+  for (const cell_index_t::entry_t& entry : world.cell_index.entries())
+    if (dynamic_cast<const unit::ltrap_t*>(entry.object.get())) current += 1.0;
+  double total = 0.0;
+  double wait = std::numeric_limits<double>::infinity();
+  player.for_each_passive(14, passive_14_visitor_t{current, total, wait});
+  const std::int64_t next = static_cast<std::int64_t>(world.ex_turn) + std::max(1, saturate_to_int32(wait));
+  record.regrowth_turn = static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX));
+  const std::int32_t count = saturate_to_int32(std::trunc(total));
+  if (count <= 0) return;
+  // The new traps show when the token is released; the floor's free room
+  // cells bound how many find a place.
+  present_handle_t token;
+  if (world.interface && world.interface->container()) token = world.interface->container()->push();
+  if (add_initial_trap(world, nullptr, count, false, false, false, token) == 0 || !token) return;
+  auto discard = std::make_shared<act::discard_t>(std::vector<std::shared_ptr<void>>{std::move(token)});
+  target_order(*discard, acting, player);
+  orders.push_back(std::move(discard));
+}
+
 void player_turn_end(system_t& world, orders_t& orders, unit::unit_t* acting) {
   if (floor_event_running()) return;
   const auto player = world.active_player();
@@ -529,6 +562,7 @@ void player_turn_end(system_t& world, orders_t& orders, unit::unit_t* acting) {
   apply_advance_result(*player, orders, acting, false);
   push_time_stop_end(world, orders, acting);
   push_loss_end(world, orders, acting);
+  push_trap_regrowth(world, *player, orders, acting);
   turn_damage_t summary;
   apply_turn_passives(*player, summary, orders, acting, turn_part_all, false);
   player_tp_step(*player, orders, summary);

@@ -102,6 +102,10 @@ void apply_level_result(system_t& world, orders_t& orders, unit::unit_t* killer,
 
 // The player's turn end; nothing without an active player.
 void player_turn_end(system_t& world, orders_t& orders, unit::unit_t* acting);
+// With the player's regrowth passive (14), once its wait has run out, the
+// floor's traps grow back toward the entries' ceiling; the new traps show
+// when the order's token goes. Without the passive the wait is cleared.
+void push_trap_regrowth(system_t& world, unit::unit_t& player, orders_t& orders, unit::unit_t* acting);
 // The TP step of the player's turn end (after its HP changes).
 void player_tp_step(unit::player_unit_t& player, orders_t& orders, turn_damage_t& summary);
 // The player's step counter grows by its per-step regeneration.

@@ -144,6 +144,8 @@ bool main_t::turns_recorded() const {
   return recorded_turns[0] == world.pc_turn && recorded_turns[1] == world.en_turn;
 }
 
+bool main_t::player_idle() const { return GetTime() > input_side.last_step_time + player_wait; }
+
 bool main_t::is_ready() { return turns_recorded() && !is_busy() && GetTime() > idle_deadline; }
 
 void main_t::update_phase(inputter::state_t& state) {

@@ -110,6 +110,12 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   // The turns it recorded are the world's, nothing is busy and the idle
   // deadline has passed.
   bool is_ready();
+  // The player has left the battle waiting past its waiting time: no step or
+  // facing command for player_wait seconds of the program clock (the replay
+  // clock in a scripted run). The concealment decision then shows the units
+  // near the player.
+  bool player_idle() const;
+  static constexpr double player_wait = 10.0;
   void update_phase(inputter::state_t& state);
   // The defeat question and the win event.
   void check_floor_end(inputter::state_t& state);

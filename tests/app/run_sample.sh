@@ -15,7 +15,8 @@
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
-# a companion mends the hurt and a thief steals from the party.
+# a companion mends the hurt and a thief steals from the party, while the
+# player regenerates at each turn's end.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -211,6 +212,10 @@ grep -Eq '^battle log: .+ is stolen!' "$log" || { echo "the thief stole nothing"
 # below two thirds calls two more units to its side, once on the floor.
 grep -q '^battle log: Bat sets a tripwire nearby.' "$log" || { echo "no bat set a tripwire"; cat "$log"; exit 1; }
 grep -q '^battle log: Reinforcements arrive!' "$log" || { echo "no bat called for help"; cat "$log"; exit 1; }
+# The player's own passive keeps it regenerating: each turn's end heals a
+# twentieth of its maximum HP, with its line and pop-up.
+[ "$(grep -Ec '^battle log: Wanderer regenerates [0-9]+ HP' "$log")" -ge 5 ] ||
+  { echo "the player did not regenerate each turn"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the hunters' run reads a file the sample does not ship"; exit 1; }
 fi
 if part scatter; then

@@ -42,6 +42,12 @@ class facade_double_t : private facade_double_advancers_t, public Interface::imp
   Interface::handle_t bound_wait(std::uint32_t unit, double seconds);
   std::vector<std::string> journal;
   std::deque<bool> answers;
+  // What in_camera_view answers (journalled like the facade's own query).
+  bool camera_view = false;
+  bool in_camera_view(Interface::rect_t area) override {
+    Interface::implement_t::in_camera_view(area);
+    return camera_view;
+  }
 
  protected:
   Interface::handle_t make_command(std::string line, function_t body, std::function<bool()> when,

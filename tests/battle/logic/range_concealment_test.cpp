@@ -9,7 +9,9 @@
 #include "battle/act/orders.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "base/clock.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/world/main_node.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"
 
@@ -53,6 +55,32 @@ TEST_F(Concealment, TheDecision) {
   EXPECT_FALSE(near->reveal_pending);
   far->hidable = false;
   EXPECT_EQ(logic::concealment_change(*far, true), logic::conceal_keep);
+}
+
+std::int64_t idle_clock_ns = 0;
+bool idle_clock(std::int64_t& ns) {
+  ns = idle_clock_ns;
+  return true;
+}
+
+// A player that has given no step for the waiting time counts as idle: the
+// units near it are shown whatever the turn, the far ones still concealed.
+TEST_F(Concealment, AnIdlePlayerSeesTheUnitsNearIt) {
+  idle_clock_ns = 0;
+  SetClockSource(&idle_clock);
+  const auto node = ostrel::battle::make_main(*world, world, world->main_values);
+  world->main_node = node;
+  world->turn_number = 5;
+  node->input_side.last_step_time = GetTime();
+  EXPECT_FALSE(node->player_idle());
+  EXPECT_EQ(logic::concealment_change(*near, false), logic::conceal_hide) << "last seen on turn 0";
+  idle_clock_ns += static_cast<std::int64_t>((ostrel::battle::main_t::player_wait + 1.0) * 1e9);
+  EXPECT_TRUE(node->player_idle());
+  EXPECT_EQ(logic::concealment_change(*near, false), logic::conceal_reveal);
+  EXPECT_EQ(near->get_ai().visibility_turn, 5u);
+  EXPECT_EQ(logic::concealment_change(*far, false), logic::conceal_hide);
+  node->input_side.last_step_time = GetTime();
+  EXPECT_FALSE(node->player_idle()) << "a step ends the idleness";
 }
 
 // Concealing twice makes one token and one hide order holding it weakly; a

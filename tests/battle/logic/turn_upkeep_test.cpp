@@ -19,6 +19,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"
+#include "tests/support/facade_double.h"
 #include "tests/support/golden.h"
 
 namespace {
@@ -98,6 +99,42 @@ TEST_F(TurnUpkeep, TheFirstDamageKeepsItsCause) {
   EXPECT_EQ(summary.total, -1);
   EXPECT_EQ(summary.amounts, (std::vector<std::int32_t>{4, -2, -3}));
   EXPECT_EQ(summary.shake, 0.05) << "poison's line shakes";
+}
+
+// The damage that sounds ("sb024") sounds only for a unit the camera shows;
+// its line and amount come either way.
+TEST_F(TurnUpkeep, TheSoundedDamageSoundsInTheCamerasViewOnly) {
+  auto facade = std::make_shared<ostrel::test::facade_double_t>();
+  world->facade = facade;
+  world->interface = facade.get();
+  texts({{2, 211, {"Burnt <num>"}}});
+  auto u = unit_with_max_hp('a', rule_test::enemy, 20.0);
+  for (const bool seen : {false, true}) {
+    SCOPED_TRACE(seen);
+    facade->camera_view = seen;
+    orders.clear();
+    logic::turn_damage_t summary;
+    logic::push_turn_damage(*u, summary, orders, nullptr, -2.0, 211, 5, 0);
+    EXPECT_EQ(orders_of_kind<act::se_speak_t>(orders), seen ? 1u : 0u);
+    EXPECT_EQ(upkeep_lines(orders), std::vector<std::string>{"Burnt 2"});
+    EXPECT_EQ(summary.amounts, std::vector<std::int32_t>{-2});
+  }
+}
+
+// While a floor event runs the player's turn end builds no order and
+// advances nothing.
+TEST_F(TurnUpkeep, AFloorEventHoldsThePlayersTurnEnd) {
+  auto player = player_unit('a');
+  world->state.loss = std::make_unique<std::int32_t>(1);
+  ostrel::data::dungeon_section().get().floor_event = 7;
+  logic::player_turn_end(*world, orders, nullptr);
+  EXPECT_TRUE(orders.empty());
+  EXPECT_EQ(world->ex_turn, 0u);
+  ASSERT_NE(world->state.loss, nullptr);
+  ostrel::data::dungeon_section().get().floor_event = -1;
+  logic::player_turn_end(*world, orders, nullptr);
+  EXPECT_EQ(world->ex_turn, 1u);
+  EXPECT_EQ(world->state.loss, nullptr) << "the loss ran out";
 }
 
 // Regeneration and poison by their entries, times the maximum HP; none of
@@ -260,15 +297,15 @@ TEST_F(SleepAndWake, AnEnemyAloneFallsAsleepAndThePlayerNextToItWakesIt) {
   EXPECT_FALSE(enemy->find_condition(0x24000019));
 
   sleep_chance(1.0f);
-  place_at(*player, cell_of('n'));
+  rule_test::place_at(*player, cell_of('n'));
   EXPECT_FALSE(logic::enemy_wake_check(*enemy, orders, nullptr)) << "the player is in its room";
-  place_at(*player, cell_of('p'));
+  rule_test::place_at(*player, cell_of('p'));
   EXPECT_TRUE(logic::enemy_wake_check(*enemy, orders, nullptr));
   EXPECT_TRUE(enemy->find_condition(0x24000019));
   EXPECT_TRUE(logic::enemy_wake_check(*enemy, orders, nullptr)) << "nobody next to it";
 
   orders.clear();
-  place_at(*player, cell_of('n'));
+  rule_test::place_at(*player, cell_of('n'));
   EXPECT_FALSE(logic::enemy_wake_check(*enemy, orders, nullptr));
   EXPECT_FALSE(enemy->find_condition(0x24000019));
 }
