@@ -198,9 +198,6 @@ void unit_t::free_caches() {
   cache_a_.list.reset();
   cache_b_.list.reset();
   basic_attack_.reset();
-  // A table changed in place is followed by this call.
-  presence_table_.reset();
-  presence_kinds_.clear();
 }
 
 void unit_t::set_passives(const data::passive_map_t& table) {

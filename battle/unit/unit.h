@@ -272,10 +272,6 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   mutable std::int32_t param_level_ = 0;
   mutable data::param_block_t params_{0.0, 0.0, 0.0, 0.0};
   mutable std::unique_ptr<info::skill_slot_t> extra_skill_;
-  // The passive kinds a table confers, sorted, with the table they were read
-  // from: held, so a later table can never take its place unnoticed.
-  mutable data::passive_map_ptr presence_table_;
-  mutable std::vector<std::int32_t> presence_kinds_;
 
  private:
   const skill_list_t& build_skill_list(skill_cache_t& block, std::int32_t flag) const;

@@ -58,25 +58,8 @@ table_change_t remove_where(data::condition_list_t& list, Pred pred) {
 // ---- look-ups ----
 
 bool unit_t::has_passive(std::int32_t kind) const {
-  data::passive_map_ptr map = passives();
-  const data::condition_list_t* list = conditions();
-  // Without a list of its own the player's table reads the status record's
-  // conditions: the general look-up knows that case.
-  if (!map || !list)
-    return data::any_passive(kind, map ? *map : empty_map(), list, [](const info::passiveinf_t&) { return true; });
-  // A table is not changed once built (a change makes a new one), so the
-  // kinds it confers are read once per table. An entry counts with a row and
-  // a count of at least one, as in the general look-up.
-  if (map != presence_table_) {
-    presence_kinds_.clear();
-    for (const auto& [k, entry] : *map)
-      if (entry.first.row && entry.second > 0 && (presence_kinds_.empty() || presence_kinds_.back() != k))
-        presence_kinds_.push_back(k);
-    presence_table_ = std::move(map);
-  }
-  if (std::binary_search(presence_kinds_.begin(), presence_kinds_.end(), kind)) return true;
-  const auto [first, last] = list->equal_range(kind);
-  return std::any_of(first, last, [](const auto& e) { return e.second.row != nullptr; });
+  const data::passive_map_ptr map = passives();
+  return data::any_passive(kind, map ? *map : empty_map(), conditions(), [](const info::passiveinf_t&) { return true; });
 }
 
 std::map<const info::passiveinf_t*, std::int32_t> unit_t::passive_entries(std::int32_t kind) const {
