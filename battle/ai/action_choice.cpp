@@ -194,6 +194,9 @@ class chooser_t {
   std::int32_t use(skill_t& s, direction_candidate_t& chosen, const std::shared_ptr<unit::unit_t>& focus);
   const row_t* follow_up(const row_t& current);
   void erase(std::size_t index) { list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index)); }
+  // The skill row of a list entry, looked up once per id and call: the walk
+  // asks the same few rows on every pass.
+  const row_t* row(const info::slot_ref_t& entry) const;
 
   orders_t& orders_;
   std::shared_ptr<act::action_t>* action_;
@@ -212,21 +215,21 @@ class chooser_t {
   const bool boss_;
 
   std::vector<info::slot_ref_t> list_;
+  mutable std::vector<std::pair<std::int32_t, const row_t*>> rows_;
   // Slots the list points at besides the unit's own: replacements and
   // group members (a deque keeps their places).
   std::deque<replacement_t> replacements_;
   std::deque<info::skill_slot_t> members_;
   std::int32_t forced_skill_ = 0;
   std::vector<std::int32_t> directions_;
-  // The units besides the acting one with their areas, gathered once per
-  // call for the skills' reach test, and for each relation mode (0 to 3)
-  // whether the unit is alive and the mode accepts it (-1 not asked yet).
-  struct other_t {
+  // The units besides the acting one that the skills' reach test found near
+  // it, and for each relation mode (0 to 3) whether the unit is alive and
+  // the mode accepts it (-1 not asked yet).
+  struct near_t {
     const unit::unit_t* unit = nullptr;
-    stratum::rect_t area;
     std::array<std::int8_t, 4> admitted;
   };
-  std::optional<std::vector<other_t>> others_;
+  std::vector<near_t> near_;
   // The answers of the reach test so far, by mode and reach: the skills of
   // one list mostly share both.
   struct reach_answer_t {
@@ -236,6 +239,16 @@ class chooser_t {
   };
   std::vector<reach_answer_t> reach_answers_;
 };
+
+const row_t* chooser_t::row(const info::slot_ref_t& entry) const {
+  if (!entry.slot) return nullptr;
+  const std::int32_t id = entry.slot->skill_id;
+  for (const auto& [known, found] : rows_)
+    if (known == id) return found;
+  const row_t* found = row_of(id);
+  rows_.emplace_back(id, found);
+  return found;
+}
 
 std::int32_t chooser_t::run() {
   if (!warp_.forced && !warp_.can_warp(unit_)) return 0;
@@ -247,7 +260,7 @@ std::int32_t chooser_t::run() {
   while (!list_.empty()) {
     std::size_t index = first_tier();
     if (index != none_index) {
-      const row_t* row = row_of(list_[index]);
+      const row_t* row = this->row(list_[index]);
       if (!usage_passes(list_[index], row)) {
         erase(index);
         continue;
@@ -262,7 +275,7 @@ std::int32_t chooser_t::run() {
       if (index == none_index) return 0;
     }
     const info::slot_ref_t entry = list_[index];
-    const row_t* row = row_of(entry);
+    const row_t* row = this->row(entry);
     if (!row || !passes_checks(row)) {
       erase(index);
       continue;
@@ -277,6 +290,8 @@ std::int32_t chooser_t::run() {
     const auto focus = choose_focus(s, chosen);
     const std::int32_t answer = use(s, chosen, focus);
     if (answer != 0) return answer;
+    // The use may have run anything: the rows are looked up afresh.
+    rows_.clear();
     erase(index);
   }
   return 0;
@@ -340,6 +355,12 @@ bool chooser_t::reach_gate() {
   };
   if (is_hostile(unit_)) {
     if (target_ && meets(unit_.area, target_->area)) return true;
+    // The unit itself counts among the units near it: when it stands in the
+    // world's map and meets its own grown area, the walk would find it.
+    const auto self = world_.units.find(static_cast<std::int32_t>(unit_.serial));
+    if (self != world_.units.end() && self->second.get() == static_cast<const unit::object_t*>(&unit_) &&
+        unit_.hp() >= 1.0 && meets(unit_.area, unit_.area))
+      return true;
     return any_unit_near(world_, unit_, reach);
   }
   if (warp_.warp_mode || !has_party_bit_1(unit_)) return true;
@@ -411,7 +432,7 @@ void chooser_t::choose_directions() {
 std::size_t chooser_t::first_tier() const {
   auto find = [this](auto pass) {
     for (std::size_t i = 0; i < list_.size(); ++i) {
-      const row_t* r = row_of(list_[i]);
+      const row_t* r = row(list_[i]);
       if (r && !second_tier(r) && pass(r)) return i;
     }
     return none_index;
@@ -423,7 +444,7 @@ std::size_t chooser_t::first_tier() const {
 
 std::size_t chooser_t::second_tier_entry() const {
   for (std::size_t i = 0; i < list_.size(); ++i) {
-    const row_t* r = row_of(list_[i]);
+    const row_t* r = row(list_[i]);
     if (r && ai_usable(r) && second_tier(r)) return i;
   }
   return none_index;
@@ -529,26 +550,24 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   // The relation the unit walk of the area search applies.
   const std::int32_t own_mode = static_cast<std::int32_t>((row->flags84 >> 4) & 3u);
   const std::int32_t mode = (entry->flags & range_flag::needs_target) != 0 && own_mode != 0 ? 3 : own_mode;
-  if (!others_) {
-    others_.emplace();
-    for (const auto& [serial, object] : world_.units) {
-      const auto* u = unit_cast<unit::unit_t>(object.get());
-      if (u && u != &unit_) others_->push_back({u, u->area, {-1, -1, -1, -1}});
-    }
-  }
   for (const reach_answer_t& known : reach_answers_)
     if (known.mode == mode && known.reach == reach) return known.found;
   // The distance test is cheap and turns most units away; the life and the
-  // relation are asked only of the units near enough, once per mode.
+  // relation are asked only of the units near enough, once per unit and mode.
+  // The map is read in place: nothing changes while the choice looks.
   const stratum::rect_t& a = unit_.area;
   bool found = false;
-  for (other_t& o : *others_) {
-    const stratum::rect_t& b = o.area;
+  for (const auto& [serial, object] : world_.units) {
+    const auto* u = unit_cast<unit::unit_t>(object.get());
+    if (!u || u == &unit_) continue;
+    const stratum::rect_t& b = u->area;
     if (!(std::int64_t{a.x0} - reach < b.x1 && b.x0 < std::int64_t{a.x1} + reach &&
           std::int64_t{a.y0} - reach < b.y1 && b.y0 < std::int64_t{a.y1} + reach))
       continue;
-    std::int8_t& admitted = o.admitted[static_cast<std::size_t>(mode)];
-    if (admitted < 0) admitted = o.unit->hp() >= 1.0 && relation_test(unit_, *o.unit, mode) ? 1 : 0;
+    auto known = std::find_if(near_.begin(), near_.end(), [u](const near_t& n) { return n.unit == u; });
+    if (known == near_.end()) known = near_.insert(near_.end(), {u, {-1, -1, -1, -1}});
+    std::int8_t& admitted = known->admitted[static_cast<std::size_t>(mode)];
+    if (admitted < 0) admitted = u->hp() >= 1.0 && relation_test(unit_, *u, mode) ? 1 : 0;
     if (admitted != 0) {
       found = true;
       break;

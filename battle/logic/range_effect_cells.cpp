@@ -541,12 +541,25 @@ units_t collect_units_on_cells(const unit::unit_t& user, const info::skillinf_t&
   // here rather than trusted.
   offset_list_t sorted = cells;
   sort_cells(sorted);
+  if (sorted.empty()) return out;
+  // A unit whose area misses the cells' bounding box stands on none of them:
+  // it is turned away before its life and relation are asked.
+  rect_t box{sorted.front().x, sorted.front().y, sorted.front().x, sorted.front().y};
+  for (const point_t& c : sorted) {
+    box.x0 = std::min(box.x0, c.x);
+    box.y0 = std::min(box.y0, c.y);
+    box.x1 = std::max(box.x1, c.x);
+    box.y1 = std::max(box.y1, c.y);
+  }
   for (const auto& [key, object] : user.system->units) {
-    auto u = unit_cast<unit::unit_t>(object);
-    if (!u || u->hp() < 1.0) continue;
-    if (use.force_targets && own_mode == 2 && u.get() == &user) continue;
+    const auto* u = unit_cast<unit::unit_t>(object.get());
+    if (!u) continue;
+    const rect_t& a = u->area;
+    if (!(a.x0 <= box.x1 && box.x0 < a.x1 && a.y0 <= box.y1 && box.y0 < a.y1)) continue;
+    if (u->hp() < 1.0) continue;
+    if (use.force_targets && own_mode == 2 && u == &user) continue;
     if (relation_test(user, *u, mode) && target_in_reach(user, u->area, use.line_check, sorted))
-      out.push_back(std::move(u));
+      out.push_back(unit_cast<unit::unit_t>(object));
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "battle/logic/turn_acting_order.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "base/stable_sort.h"
@@ -111,12 +112,29 @@ bool extra_action_filter(std::vector<std::weak_ptr<unit::unit_t>>& second_chance
 }
 
 std::int32_t strike_threat(system_t& world, const unit::unit_t& unit) {
+  // The reach is placed once, and only the units whose area meets its
+  // bounding box are asked: a unit outside it cannot stand on a reach cell.
+  const offset_list_t cells = reach_cells_of(unit);
+  if (cells.empty()) return 0;
+  stratum::rect_t box{cells.front().x, cells.front().y, cells.front().x, cells.front().y};
+  for (const stratum::point_t& c : cells) {
+    box.x0 = std::min(box.x0, c.x);
+    box.y0 = std::min(box.y0, c.y);
+    box.x1 = std::max(box.x1, c.x);
+    box.y1 = std::max(box.y1, c.y);
+  }
+  const auto within = [&box](const unit::unit_t& u) {
+    return u.area.x0 <= box.x1 && box.x0 < u.area.x1 && u.area.y0 <= box.y1 && box.y0 < u.area.y1;
+  };
+  const auto strikes = [&](const unit::unit_t& target) {
+    return within(target) && is_target_in_cells(unit, target, 2, true, cells);
+  };
   const auto player = world.active_player();
-  if (player && player.get() != &unit && can_strike_target(unit, *player)) return 1;
+  if (player && player.get() != &unit && strikes(*player)) return 1;
   for (const auto& [serial, object] : world.units) {
     const auto* other = unit_cast<unit::unit_t>(object.get());
     if (!other || other == &unit || other == player.get()) continue;
-    if (can_strike_target(unit, *other)) return 1;
+    if (strikes(*other)) return 1;
   }
   return 0;
 }
@@ -173,7 +191,9 @@ std::int32_t enemy_before::threat(const unit::unit_t& unit) {
   return value;
 }
 
-std::int64_t enemy_before::nearest_other(const unit::unit_t& unit) const {
+std::int64_t enemy_before::nearest_other(const unit::unit_t& unit) {
+  const auto found = nearest_.find(&unit);
+  if (found != nearest_.end()) return found->second;
   std::int64_t best = INT_MAX;
   for (const auto& [serial, object] : world_.units) {
     const auto* other = unit_cast<unit::unit_t>(object.get());
@@ -181,6 +201,7 @@ std::int64_t enemy_before::nearest_other(const unit::unit_t& unit) const {
     const std::int64_t d = squared_distance(top_left_of(unit), top_left_of(*other));
     if (d < best) best = d;
   }
+  nearest_.emplace(&unit, best);
   return best;
 }
 

@@ -87,7 +87,8 @@ class valet_before {
 // first, then for neighbours in the player's room the strike threat, for
 // neighbours in a corridor facing the same way the one ahead, and for kind
 // 1 the one nearer the player (then the one nearer any other unit). Not a
-// strict weak order: sort with the bounded stable sort.
+// strict weak order: sort with the bounded stable sort. The threat and the
+// nearest distance are computed once per unit per sort.
 class enemy_before {
  public:
   enemy_before(system_t& world, const std::shared_ptr<unit::unit_t>& player);
@@ -95,12 +96,13 @@ class enemy_before {
 
  private:
   std::int32_t threat(const unit::unit_t& unit);
-  std::int64_t nearest_other(const unit::unit_t& unit) const;
+  std::int64_t nearest_other(const unit::unit_t& unit);
   system_t& world_;
   std::shared_ptr<unit::unit_t> player_;
   std::int32_t player_room_ = -1;
   stratum::point_t player_cell_{0, 0};
   std::map<const unit::unit_t*, std::int32_t> threat_;
+  std::map<const unit::unit_t*, std::int64_t> nearest_;
 };
 
 // Sorts an acting list of two or more units for the group (0, 1 valets; 2,
