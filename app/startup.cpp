@@ -71,6 +71,7 @@
 #include "interface/unit_figure.h"
 #include "effect/numbers/effect_init.h"
 #include "host/fs/fs.h"
+#include "host/gpu/gpu.h"
 #include "host/registry/registry.h"
 #include "host/sys/sys.h"
 #include "host/text/text.h"
@@ -686,6 +687,11 @@ int RunProgram(const startup_options_t& options) {
   StartGame(options);
 
   HACCEL accelerators = LoadMainAccelerators();
+  // A headless run of a set number of frames without a screenshot shows its
+  // frames to nobody: every draw runs but writes no pixel. A run with a
+  // screenshot draws every frame, as pictures drawn once into textures and
+  // kept (the title's among them) would otherwise be missing from it.
+  host::gpu::set_pixels_unseen(options.headless && options.frames >= 0 && options.screenshot.empty());
   std::function<void(long)> before_frame;
   if (replay) before_frame = [&replay](long frame) { replay->BeforeFrame(frame); };
   const bool quit = RunMessageLoop(accelerators, options.frames, before_frame) == 0;

@@ -219,6 +219,13 @@ void simulate_device_state(IDirect3DDevice9* device, HRESULT state) {
   if (device_t* d = device_of(device)) d->simulate_state(state);
 }
 
+namespace {
+bool g_pixels_unseen = false;
+}  // namespace
+
+void set_pixels_unseen(bool unseen) { g_pixels_unseen = unseen; }
+bool pixels_unseen() { return g_pixels_unseen; }
+
 void simulate_present_result(IDirect3DDevice9* device, HRESULT result) {
   if (device_t* d = device_of(device)) d->simulate_present(result);
 }

@@ -73,6 +73,14 @@ void set_wrapped_device(IDirect3DDevice9* wrapper, IDirect3DDevice9* wrapped);
 // wrapper of one).
 bool takes_programs(IDirect3DDevice9* device);
 
+// Whether the frames drawn from now on are never looked at: a headless run
+// with nobody to show them to and no screenshot of them. While set, draws and
+// clears go through every state and resource as always but write no pixel
+// (the software rasteriser's costliest work); uploads, copies and read-backs
+// are kept. Off by default.
+void set_pixels_unseen(bool unseen);
+bool pixels_unseen();
+
 // Number of fixed-function programs built so far (each distinct state
 // combination builds one). Always 0 on the null back end.
 UINT program_count(IDirect3DDevice9* device);

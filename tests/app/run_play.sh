@@ -7,9 +7,19 @@
 # and experience lines in that order, that the screenshot after the fight is
 # drawn (no black frame) and differs from the frame before the input, and
 # that the same seed and input write the same log twice.
+# The three runs are apart from each other: named as the third argument
+# ("before", "first" or "second") one run alone plays and keeps its log and
+# screenshot in the folder named fourth, and "check" checks what the three
+# left there, so that ctest runs them side by side; without one the three run
+# side by side here and are checked.
 set -euo pipefail
-exe="$1"; data="$2"
+exe="$1"; data="$2"; only="${3:-}"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
+kept="$root"
+if [ -n "$only" ]; then
+  kept="$4"
+  mkdir -p "$kept"
+fi
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # The clock steps 1/30 s a frame while the file replays: the floor's caption
 # holds the player for its first three seconds, and a direction counts once
@@ -39,30 +49,43 @@ TURNS
 prelude_frames=249
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
 frames=$((340 + prelude_frames))
-# One run in its own folders; its log is kept as $root/<name>.log.
+# One run in its own folders; its log is kept as $kept/<name>.log (what an
+# earlier run left there is removed first).
 play() {
   local name="$1"; shift
   local home="$root/$name"
+  rm -f "$kept/$name.log"
   XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     timeout 1200 "$exe" --headless --seed 1 --input "$root/turns.txt" "$@" 2>"$root/$name.err" ||
     { echo "run $name failed"; cat "$root/$name.err"; exit 1; }
   local log
   log=$(find "$home/data" -name '*.log' | head -1)
   [ -n "$log" ] || { echo "run $name wrote no log"; exit 1; }
-  cp "$log" "$root/$name.log"
+  cp "$log" "$kept/$name.log"
 }
-# The three runs are apart from each other, so they run side by side (on a
-# busy machine each may take many minutes: the test's own limit is 1500 s).
-play before --frames $((99 + prelude_frames)) --screenshot "$root/before.png" &
-runs=$!
-play first --frames "$frames" --screenshot "$root/after.png" &
-runs="$runs $!"
-play second --frames "$frames" &
-runs="$runs $!"
+runs=""
+if [ -z "$only" ] || [ "$only" = before ]; then
+  rm -f "$kept/before.png"
+  play before --frames $((99 + prelude_frames)) --screenshot "$kept/before.png" &
+  runs="$runs $!"
+fi
+if [ -z "$only" ] || [ "$only" = first ]; then
+  rm -f "$kept/after.png"
+  play first --frames "$frames" --screenshot "$kept/after.png" &
+  runs="$runs $!"
+fi
+if [ -z "$only" ] || [ "$only" = second ]; then
+  play second --frames "$frames" &
+  runs="$runs $!"
+fi
 status=0
 for run in $runs; do wait "$run" || status=1; done
 [ "$status" = 0 ] || exit 1
-log="$root/first.log"
+if [ -n "$only" ] && [ "$only" != check ]; then
+  echo "sample play ($only): played"
+  exit 0
+fi
+log="$kept/first.log"
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
 grep -q '^input: 44 of 44 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no foe four cells away"; cat "$log"; exit 1; }
@@ -89,13 +112,15 @@ while pos < len(data):
 sys.exit(0 if any(b > 4 for b in zlib.decompress(idat)) else 1)
 PY
 }
-drawn "$root/after.png" || { echo "the frame after the fight is black"; exit 1; }
-cmp -s "$root/before.png" "$root/after.png" && { echo "the fight changed nothing on screen"; exit 1; }
+drawn "$kept/after.png" || { echo "the frame after the fight is black"; exit 1; }
+cmp -s "$kept/before.png" "$kept/after.png" && { echo "the fight changed nothing on screen"; exit 1; }
 # Times, sizes of the machine and the run's own folders aside, the two logs
 # are the same.
+# (Runs played as tests of their own read the input from folders of their own.)
 same() {
-  grep -av -e '^Time:' -e 'Path:' -e '^Memory:' -e '^Drive List:' -e ' ms' -e '^CPU ' "$1"
+  grep -av -e '^Time:' -e 'Path:' -e '^Memory:' -e '^Drive List:' -e ' ms' -e '^CPU ' "$1" |
+    sed 's|^\(input: [0-9]* events from "\)[^"]*/turns.txt"|\1turns.txt"|'
 }
-diff <(same "$root/first.log") <(same "$root/second.log") >"$root/diff" ||
+diff <(same "$kept/first.log") <(same "$kept/second.log") >"$root/diff" ||
   { echo "the same seed and input gave two logs:"; cat "$root/diff"; exit 1; }
 echo "sample play: ok"

@@ -151,6 +151,15 @@ class gl_backend_t final : public backend_t {
   void make_current() {
     if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != window_)
       SDL_GL_MakeCurrent(window_, context_);
+    // Frames nobody looks at write no pixel: every draw and clear still runs,
+    // the rasteriser drops what they would write.
+    if (discarding_ != pixels_unseen()) {
+      discarding_ = pixels_unseen();
+      if (discarding_)
+        glEnable(GL_RASTERIZER_DISCARD);
+      else
+        glDisable(GL_RASTERIZER_DISCARD);
+    }
   }
 
   const char* name() const override { return "gl"; }
@@ -1005,6 +1014,7 @@ class gl_backend_t final : public backend_t {
   SDL_Window* own_window_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  bool discarding_ = false;  // GL_RASTERIZER_DISCARD is on
   std::string renderer_, vendor_, version_;
   UINT max_texture_ = 4096;
 
