@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,17 +15,11 @@
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
 #include "battle/options.h"
-#include "core/core.h"
-#include "core/has_3d.h"
-#include "core/pre_shared.h"
-#include "core/script_queue.h"
 #include "data/btText.h"
 #include "data/master_rows.h"
 #include "effect/effect.h"
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
-#include "host/gpu/gpu.h"
-#include "platform/d3d/d3d_application.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/battle/support/sample_tables.h"
 #include "tests/support/presentation_rig.h"
@@ -59,31 +52,15 @@ class SampleUses : public rule_test::RuleTest {
     for (int n = 1; n <= kEffectNumberCount; ++n) EffectCaseTable::SetCase(n, &note_request);
     requested().clear();
     ostrel::battle::options::skip_enable = 1;
-
-    saved_record_ = g_D3DApplication;
-    device_record_ = new D3DApplication();
-    device_record_->direct3d = host::gpu::create_direct3d("null");
-    g_D3DApplication = device_record_;
-    D3DPRESENT_PARAMETERS params = g_PresentParameters;
-    params.AutoDepthStencilFormat = D3DFMT_D24S8;
-    D3DApp::SetDevice(&params, D3DDEVTYPE_HAL);
-    core_ = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(&holder_, &queue_);
-    I::battle_screen_t::setup_t setup;
-    setup.core = core_.get();
-    setup.holder = &holder_;
-    setup.skip_enable = &skip_enable_;
-    setup.point_to_world = [](float x, float y, float h) { return D3DXVECTOR3(x * 5.0f, std::isnan(h) ? 0.0f : h, y * 5.0f); };
-    setup.rect_to_world = [](const I::rect_t& r, float h) {
-      return D3DXVECTOR3((r.x0 + r.x1 - 1) * 2.5f, h, (r.y0 + r.y1 - 1) * 2.5f);
-    };
-    screen_ = std::make_shared<test_support::rig_screen_t>(setup);
-    core_->advance_nodes().push(std::static_pointer_cast<ostrel::advancer::node_t>(screen_));
+    // The marks land on the areas' centres, 5 units a cell.
+    rig_ = std::make_unique<test_support::presentation_rig_t>([](I::battle_screen_t::setup_t& setup) {
+      setup.rect_to_world = [](const I::rect_t& r, float h) {
+        return D3DXVECTOR3((r.x0 + r.x1 - 1) * 2.5f, h, (r.y0 + r.y1 - 1) * 2.5f);
+      };
+    });
   }
   void TearDown() override {
-    screen_.reset();
-    core_.reset();
-    device_record_->Destroy();
-    g_D3DApplication = saved_record_;
+    rig_.reset();
     EffectCaseTable::Clear();
     ostrel::battle::options::skip_enable = 0;
     RuleTest::TearDown();
@@ -92,27 +69,13 @@ class SampleUses : public rule_test::RuleTest {
   // Shows the order on the screen and steps it until both containers rest.
   void show(act::action_t& order) {
     {
-      act::run_context_t context(screen_.get());
+      act::run_context_t context(&rig_->screen());
       order.run(context);
     }
-    ostrel::inputter::state_t state;
-    state.dt = 1.0 / 60.0;
-    state.process_enabled = true;
-    state.on_top = true;
-    for (int i = 0; i < 60 * 30; ++i) {
-      if (screen_->actor_container()->is_idle() && screen_->container()->is_idle()) break;
-      core_->advance_nodes().advance_all(state);
-    }
+    EXPECT_TRUE(rig_->run_until_idle());
   }
 
- private:
-  std::uint32_t skip_enable_ = 0;
-  D3DApplication* saved_record_ = nullptr;
-  D3DApplication* device_record_ = nullptr;
-  ostrel::core::has_3d_t holder_;
-  ostrel::core::script_queue_t queue_;
-  std::shared_ptr<ostrel::core::core_t> core_;
-  std::shared_ptr<test_support::rig_screen_t> screen_;
+  std::unique_ptr<test_support::presentation_rig_t> rig_;
 };
 
 // The player (btUnit row 1) stands west of a foe and faces it. Each skill
