@@ -54,10 +54,13 @@ std::int64_t TruncatedTicks(double time, double dt, double interval) {
 }
 
 bool Crossed(double time, double dt, double at) {
-  // time - dt rounds: 0.01 + 0.1 - 0.1 is just below 0.01, which would count
-  // the moment a second time; a nanosecond's slack keeps it counted once.
-  const double slack = 1e-9 * std::max(1.0, std::fabs(at));
-  return at <= time && time - dt < at - slack;
+  // Both ends round: 0.01 + 0.1 - 0.1 is just below 0.01, which would count
+  // the moment a second time, and a clock summed as 0.7 + 0.1 ends just below
+  // 0.8, which would count it in neither step. The moment is taken a
+  // nanosecond early at both ends, so each step's end is the next one's start
+  // and the moment falls in exactly one of them.
+  const double moment = at - 1e-9 * std::max(1.0, std::fabs(at));
+  return moment <= time && time - dt < moment;
 }
 
 float SpawnFraction() { return ostrel::random_real(0.0f, 1.0f); }

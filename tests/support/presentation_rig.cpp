@@ -153,7 +153,8 @@ ostrel::Interface::handle_t rig_screen_t::call_script(std::string event, functio
   });
 }
 
-presentation_rig_t::presentation_rig_t() {
+presentation_rig_t::presentation_rig_t(
+    const std::function<void(ostrel::Interface::battle_screen_t::setup_t&)>& adjust) {
   saved_record_ = g_D3DApplication;
   device_record_ = new D3DApplication();
   device_record_->direct3d = host::gpu::create_direct3d("null");
@@ -169,6 +170,7 @@ presentation_rig_t::presentation_rig_t() {
   setup.point_to_world = [](float x, float y, float height) {
     return D3DXVECTOR3(x * 5.0f, std::isnan(height) ? 0.0f : height, y * 5.0f);
   };
+  if (adjust) adjust(setup);
   screen_ = std::make_shared<rig_screen_t>(setup);
   core_->advance_nodes().push(std::static_pointer_cast<ostrel::advancer::node_t>(screen_));
   screen_->set_trace([this](double at, const std::string& line) {

@@ -133,7 +133,10 @@ class presentation_rig_t {
   // The timing points 1 to 7 the presentation tests play against (seconds).
   static constexpr double timing_points[7] = {1.1, 1.3, 1.7, 1.9, 2.3, 2.9, 3.1};
 
-  presentation_rig_t();
+  // `adjust` may add to the screen's setup before the screen is made (a
+  // test whose hit marks must land gives it the areas' world places).
+  explicit presentation_rig_t(
+      const std::function<void(ostrel::Interface::battle_screen_t::setup_t&)>& adjust = {});
   ~presentation_rig_t();
   presentation_rig_t(const presentation_rig_t&) = delete;
   presentation_rig_t& operator=(const presentation_rig_t&) = delete;

@@ -263,6 +263,7 @@ TEST_F(TurnUpkeep, CompanionAndEnemyTurnEnds) {
 namespace {
 
 using test_support::fld_record_t;
+using rule_test::place_at;
 
 // Two rooms: the enemy alone in the left one, the player in the right one.
 class SleepAndWake : public rule_test::RuleTest {

@@ -205,4 +205,20 @@ TEST(Crossed, TheStepHoldsItsEndAndNotItsStart) {
   }
 }
 
+// A clock summed step by step rounds around the moment (0.7 + 0.1 ends just
+// below 0.8): whatever the step, the moment falls in exactly one step.
+TEST(Crossed, ASummedClockMeetsEachMomentOnce) {
+  for (const double dt : {0.1, 1.0 / 60.0, 0.05, 0.03, 0.25}) {
+    for (const double at : {0.005, 0.01, 0.15, 0.3, 0.8, 1.16, 3.0}) {
+      SCOPED_TRACE(testing::Message() << dt << " " << at);
+      int met = Crossed(0.0, 0.0, at) ? 1 : 0;
+      for (double t = 0.0; t < at + 1.0;) {
+        t += dt;
+        met += Crossed(t, dt, at) ? 1 : 0;
+      }
+      EXPECT_EQ(1, met);
+    }
+  }
+}
+
 }  // namespace

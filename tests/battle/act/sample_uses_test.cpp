@@ -1,0 +1,138 @@
+// The sample game's skills and items as a battle plays them: each one used
+// by the sample's player through the use engine, with the sample's own
+// tables, its order shown on a battle screen, and every numbered effect the
+// screen asks for noted. A use's motion is the one its row names, and the
+// motion's parts play the sample's single-effect rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/act/action.h"
+#include "battle/act/run_context.h"
+#include "battle/logic/use_context.h"
+#include "battle/logic/use_engine.h"
+#include "battle/options.h"
+#include "data/btText.h"
+#include "data/master_rows.h"
+#include "effect/effect.h"
+#include "effect/effect_case_table.h"
+#include "effect/effect_request.h"
+#include "tests/battle/support/rule_fixture.h"
+#include "tests/battle/support/sample_tables.h"
+#include "tests/support/presentation_rig.h"
+
+namespace sample_uses_test {
+
+namespace act = ostrel::battle::act;
+namespace logic = ostrel::battle::logic;
+namespace I = ostrel::Interface;
+
+// The numbers the screen asked the effect factory for, in order.
+std::vector<int>& requested() {
+  static std::vector<int> numbers;
+  return numbers;
+}
+
+CEffect* note_request(const EffectRequest& request) {
+  requested().push_back(request.id);
+  return nullptr;
+}
+
+class SampleUses : public rule_test::RuleTest {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    ASSERT_TRUE(battle_test::put_sample_tables(
+        {"btSkill", "btSingly", "btMotion", "btRange", "btUnit", "btMaster", "btText"}));
+    ostrel::data::text_t::instance().reset();
+    // Every number answers with a note of its request instead of a body.
+    for (int n = 1; n <= kEffectNumberCount; ++n) EffectCaseTable::SetCase(n, &note_request);
+    requested().clear();
+    ostrel::battle::options::skip_enable = 1;
+    // The marks land on the areas' centres, 5 units a cell.
+    rig_ = std::make_unique<test_support::presentation_rig_t>([](I::battle_screen_t::setup_t& setup) {
+      setup.rect_to_world = [](const I::rect_t& r, float h) {
+        return D3DXVECTOR3((r.x0 + r.x1 - 1) * 2.5f, h, (r.y0 + r.y1 - 1) * 2.5f);
+      };
+    });
+  }
+  void TearDown() override {
+    rig_.reset();
+    EffectCaseTable::Clear();
+    ostrel::battle::options::skip_enable = 0;
+    RuleTest::TearDown();
+  }
+
+  // Shows the order on the screen and steps it until both containers rest.
+  void show(act::action_t& order) {
+    {
+      act::run_context_t context(&rig_->screen());
+      order.run(context);
+    }
+    EXPECT_TRUE(rig_->run_until_idle());
+  }
+
+  std::unique_ptr<test_support::presentation_rig_t> rig_;
+};
+
+// The player (btUnit row 1) stands west of a foe and faces it. Each skill
+// is one the player knows (its btMaster row's slots, as the player's list
+// takes them); each item has a master row of a used kind. Used, each asks
+// for its effect number.
+TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
+  struct case_t {
+    const char* name;
+    std::int32_t id;
+    bool item;
+    int effect;
+  };
+  const case_t cases[] = {
+      {"Whirl", 268435462, false, 182},      {"Fire bottle", 50331650, true, 532}, {"Glaciation", 268435459, false, 49},
+      {"Tornado", 268435460, false, 59},     {"Fire Shot", 268435461, false, 114}, {"Healing herb", 50331649, true, 21},
+      {"Aimed Shot", 268435464, false, 271}, {"Wind Cut", 268435465, false, 555},  {"Burst", 268435477, false, 77},
+      {"Last Rite", 268435478, false, 221},
+  };
+  floor("#####\n#1ab#\n#####\n");
+  const ostrel::info::unitinf_t* player_row = ostrel::data::find_unit_row(1);
+  ASSERT_NE(nullptr, player_row);
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    world->units.clear();
+    auto a = unit('a', rule_test::player, player_row);
+    a->dir = 2;
+    unit('b', rule_test::enemy)->hp_value = 1000.0;
+    EXPECT_EQ(c.name, std::string(ostrel::data::text_t::instance().find(1, c.id).c_str()));
+    if (c.item) {
+      const ostrel::info::unitinf_t* row = ostrel::data::find_unit_row(c.id);
+      ASSERT_NE(nullptr, row);
+      EXPECT_TRUE(row->kind >= 6 && row->kind <= 10) << "an item used through its skill row";
+    } else {
+      bool known = false;
+      for (const ostrel::info::slot_ref_t& entry : a->skill_list().entries) known = known || entry.slot->skill_id == c.id;
+      EXPECT_TRUE(known) << "the player knows it";
+    }
+    // An item is used through the skill row of its own id.
+    const ostrel::info::skillinf_t* row = ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(c.id);
+    ASSERT_NE(nullptr, row);
+    logic::use_context_t use(row, 0, nullptr, 0);
+    logic::use_args_t args;
+    logic::order_list_t orders;
+    std::shared_ptr<act::action_t> order;
+    args.unit = a;
+    args.use = &use;
+    args.orders = &orders;
+    args.out_order = &order;
+    logic::execute_use(args);
+    ASSERT_NE(nullptr, order);
+    EXPECT_EQ(c.id, order->motion_number) << "the row names its own motion";
+    requested().clear();
+    show(*order);
+    // Besides the damage figures (691), the use's own effect, once.
+    EXPECT_EQ(1, std::count(requested().begin(), requested().end(), c.effect)) << testing::PrintToString(requested());
+  }
+}
+
+}  // namespace sample_uses_test
