@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/installed.h"
+#include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/random.h"
 #include "core/frame_input.h"
@@ -111,8 +112,10 @@ void FollowCursor(Live2DInteraction& r, CL2DModel* model, double dt, const POINT
   } else {
     bool follow = active;
     if (active) {
+      if (r.timer <= 0) print_log("Live2D: \"%s\" looks at the cursor", r.layerName.c_str());
       r.timer = kGazeHold;
     } else {
+      if (r.timer > 0 && r.timer <= dt) print_log("Live2D: \"%s\" looks ahead again", r.layerName.c_str());
       r.timer = std::max(0.0, r.timer - dt);
       if (r.timer < kGazeRelease) weight = static_cast<float>(r.timer / kGazeRelease * kGazeWeight);
       follow = r.timer > 0;
@@ -213,6 +216,7 @@ void UpdateLive2DInteractions(double dt) {
         break;
       case 2:
         if (clicked && !r.hitArea.empty() && !PlaysMotion(model) && TouchHits(model, r.hitArea, cursor)) {
+          print_log("Live2D: \"%s\" is touched on \"%s\"", r.layerName.c_str(), r.hitArea.c_str());
           SpeakRandomVoice(r.voices);
           StartModelMotion(model, r.motion);
         }
@@ -226,6 +230,7 @@ void UpdateLive2DInteractions(double dt) {
           r.timer = std::max(0.0, r.timer - dt);
         }
         if (r.timer == 0) {
+          print_log("Live2D: \"%s\" talks by itself (motion \"%s\")", r.layerName.c_str(), r.motion.c_str());
           SpeakRandomVoice(r.voices);
           StartModelMotion(model, r.motion);
           r.timer = r.period;
@@ -262,14 +267,22 @@ void UpdateLipSync() {
     CL2DModel* model = e.model;
     if (!model || !model->GetModel() || !model->GetLipSyncSwitch()) continue;
     float value = 0;
+    const char* speaking = nullptr;
     for (ListedSound& voice : PlayingVoices()) {
       DSSound* sound = voice.Playing();
       const char* name = sound ? sound->GetName() : nullptr;
       if (!name || !LayerSpeaks(e, name)) continue;
       const double level = host::audio::play_level(sound->Buffer());
       value = static_cast<float>(std::min(1.0, std::max(0.0, 2 * level / 32767)));
+      speaking = name;
       break;
     }
+    // The lips' going still and starting again, not every value between.
+    const bool wasStill = model->GetLipValue() == 0;
+    if (wasStill && value > 0)
+      print_log("Live2D: \"%s\" moves its lips with \"%s\" (%.2f)", e.name.c_str(), speaking, value);
+    else if (!wasStill && value == 0)
+      print_log("Live2D: \"%s\" closes its lips", e.name.c_str());
     model->SetLipValue(value);
   }
 }
