@@ -14,7 +14,7 @@
 
 namespace Script {
 
-class CL2DModel : public LAppModel {
+class CL2DModel : public LAppModel, public LayerMotion {
  public:
   ~CL2DModel() override = default;
 
@@ -25,11 +25,6 @@ class CL2DModel : public LAppModel {
   // expression, so that skipping catches the models up before the next pass.
   bool drawn = false;
   std::string layerName;
-  std::vector<TimelineCommand> timeline;
-  float shakeAmplitudeX = 0, shakeAmplitudeY = 0;
-  float homeX = 0, homeY = 0;
-  double shakeTimer = 0;
-  std::int32_t standSlot = 0;
 };
 
 // `_l2d_layer`: a Live2D layer from the model folder of that name ("hero" is
