@@ -158,6 +158,12 @@ void PresentFrame(bool real_frame) {
 
   if (!g_DialogMode && g_Disguise) g_DialogMode = 1;
 
+  // The frames the scenario asks to run still (a Live2D stand's loading).
+  if (std::int32_t& still = Script::GetScenarioState().stillFramesRequested; still > 0) {
+    g_TimeSkipFrames = std::max(g_TimeSkipFrames, still);
+    still = 0;
+  }
+
   // Measure the step.
   double t = GetTime();
   const double measured = t;

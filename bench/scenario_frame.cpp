@@ -1,6 +1,8 @@
 // Cost of one full story frame at 1280 x 720 on the sample's pictures: a
 // background, three stands each cross-fading to another pose, an animated
-// sprite layer, a second background wiping in through a rule picture, the
+// sprite layer, a Live2D stand idling with its eyes on the cursor (its model
+// advanced every frame, not drawn: the model core is closed), a second
+// background wiping in through a rule picture, the
 // upper and the lower message window with a page revealing at text speed 6
 // (and, once it has, the page-end mark) and the bar of eight buttons under
 // the lower window. The story is a script the bench holds in memory, run by
@@ -41,8 +43,10 @@
 #include "platform/d3d/d3d_plane.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/Script.h"
+#include "scenario/layer/Layers.h"
 #include "scenario/message/ButtonBar.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/live2d/Live2DContext.h"
 #include "scenario/message/ScenarioReset.h"
 #include "scenario/sprites/ISprite.h"
 #include "script/LuaScript.h"
@@ -80,6 +84,10 @@ function _start_loop_(label)
     _stand("s_mira01", 4, 0, 0)
     _stand("s_tabi01", 5, 0, 0)
     _stand("s_rin01", 3, 0, 0)
+    _l2d_stand("s_velinda01", 8, 0, 0)
+    _l2d_motion("Idle", "", 2)
+    _l2d_eyes(true, "")
+    _l2d_free(30, "Nod", "", "")
     return nil
   end
   if step == 2 then
@@ -195,6 +203,7 @@ bool StartStory() {
   hooks.battle_shown = [] { return false; };
   hooks.dialog_mode = [] { return false; };
   ostrel::input_info::frame_input().connected = true;
+  Live2DStartUp();
   if (!Script::RunStartScript()) return false;
   for (int i = 0; i < 2; ++i) {
     Update();
@@ -206,6 +215,7 @@ bool StartStory() {
 void TearDown() {
   Script::ClearScenarioScreen(true);
   Script::Shutdown();
+  Live2DShutdown();
   while (!CMenu::List().empty()) delete CMenu::List().back();
   Script::ReleaseMessageWindows();
   Script::DestroyButtonSprites();
@@ -230,6 +240,7 @@ int RunNull() {
     times.push_back(update_times.back() + bench::TimeMs([&] { Draw(device); }));
   }
   std::printf("button_bar=%d\n", Script::IsButtonBarActive() ? 1 : 0);
+  std::printf("live2d_stand=%d\n", Script::FindLive2DLayer("s_velinda01") ? 1 : 0);
   TearDown();
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;

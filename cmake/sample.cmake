@@ -17,8 +17,9 @@
 # scripts/make_sample_camp.py, and the save and load screens' pictures, by
 # scripts/make_sample_system.py, and the title screen's pictures, item and
 # track files, its gallery tables and the staff roll, by
-# scripts/make_sample_title.py, and the Live2D model "sora" (settings,
-# motions, an expression, a pose, physics and a texture; not drawn), by
+# scripts/make_sample_title.py, and the Live2D model "sora" and Velinda's
+# Live2D stand "s_velinda01" (settings, motions, an expression, a pose,
+# physics and a texture; not drawn) in the models' folder, by
 # scripts/make_sample_live2d.py. The documents of sample/doc/ (the safety
 # notice's text, the support mail's) are not packed: the program reads them
 # from the doc folder beside the executable, before any archive is open, so
@@ -64,7 +65,7 @@ add_custom_command(
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_system.py ${SOLMARCH_SAMPLE_STAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py ${SOLMARCH_SAMPLE_STAGE}/live2d
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py ${SOLMARCH_SAMPLE_STAGE}/model
   ${SOLMARCH_SAMPLE_BUILD_TABLES}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py ${CMAKE_SOURCE_DIR}/sample/doc
           ${CMAKE_BINARY_DIR}/doc

@@ -17,6 +17,7 @@
 #include "scenario/backlog/Backlog.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/Timeline.h"
+#include "scenario/live2d/CL2DModel.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
@@ -55,6 +56,10 @@ void ApplyBuiltCommands(double x, const char* text) {
     SetLayerTimeline(sprite->timeline, built, mode);
     if (TimelineHasMove(sprite->timeline)) sprite->standSlot = 1;
     result = CSprite::RunTimeline(sprite, 0);
+  } else if (CL2DModel* model = e->model) {
+    SetLayerTimeline(model->timeline, built, mode);
+    if (TimelineHasMove(model->timeline)) model->standSlot = 1;
+    result = CL2DModel::RunTimeline(model, 0);
   }
   built.clear();
   if (result == 0) {
@@ -160,6 +165,7 @@ void DebugMessage(const char* text) { WriteLogIfEnabled(DebugMessageLine(text).c
 std::int32_t LayerTimelineState(const char* name) {
   if (const CLayer* l = FindPictureLayer(name)) return l->timeline.empty() ? 1 : 2;
   if (const CSprite* s = FindSpriteLayer(name)) return s->timeline.empty() ? 1 : 2;
+  if (const CL2DModel* m = FindLive2DLayer(name)) return m->timeline.empty() ? 1 : 2;
   return 0;
 }
 

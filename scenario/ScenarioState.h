@@ -48,6 +48,20 @@ struct TimedTextEvent {
   std::function<void()> fire;
 };
 
+// One reaction of a Live2D layer to the player (`_l2d_eyes`, `_l2d_touch`,
+// `_l2d_free`): 1 its eyes follow the cursor, 2 a click on a hit area makes
+// it speak and move, 3 it speaks and moves by itself after a while without
+// input. The texts are kept whole (no fixed fields).
+struct Live2DInteraction {
+  std::string layerName;
+  std::int32_t kind = 0;
+  double timer = 0;   // kinds 1 and 3 (seconds)
+  double period = 0;  // kind 3
+  std::string hitArea;  // kind 2
+  std::string motion;   // kinds 2 and 3
+  std::string voices;   // kinds 2 and 3: names split at " ,/"
+};
+
 struct ScenarioState {
   // ---- waits ----
   std::uint32_t waitMs = 0;  // what is left of a timed wait
@@ -128,6 +142,14 @@ struct ScenarioState {
   std::uint8_t snapshotRequestedByWait = 0;
   std::uint8_t thumbnailWritePending = 0;  // the next snapshot serves the pending slots
   std::string snapshotText;  // the caption stored with the thumbnail
+
+  // ---- frames the frame driver is to run with a step of 0 (a Live2D stand
+  // asks for at least 2, so its loading time does not jump the fades); the
+  // driver takes the request ----
+  std::int32_t stillFramesRequested = 0;
+
+  // ---- the Live2D layers' reactions, in the order they were set up ----
+  std::vector<Live2DInteraction> live2dInteractions;
 
   // ---- the message windows' button bar ----
   double buttonSlide = 1.0;  // 0 hidden to 1 shown

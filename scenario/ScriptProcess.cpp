@@ -28,6 +28,7 @@
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Timeline.h"
+#include "scenario/live2d/Live2DInteractions.h"
 #include "scenario/message/ButtonBar.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
@@ -35,7 +36,6 @@
 #include "scenario/message/ReadRecords.h"
 #include "scenario/message/ScenarioReset.h"
 #include "scenario/message/Snapshot.h"
-#include "scenario/scenario_steps.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
 #include "script/LuaScript.h"
@@ -293,7 +293,6 @@ int CScriptProcess::Update(double dt) {
 
 void CScriptProcess::Step(double dt) {
   ScenarioState& s = GetScenarioState();
-  scenario_steps_t& steps = scenario_steps();
   const ostrel::input_info::frame_input_t& in = ostrel::input_info::frame_input();
 
   bool consumed = false;
@@ -337,7 +336,7 @@ void CScriptProcess::Step(double dt) {
       ReleaseProcess(p);
       break;
     }
-    steps.UpdateLive2DInteractions(dt);
+    UpdateLive2DInteractions(dt);
     RestoreDeviceTransforms();
     const std::int32_t threshold = PadThreshold(in);
     SendPadKeysForLinks(s, in, threshold, dt);

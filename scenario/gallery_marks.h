@@ -1,5 +1,6 @@
 // The gallery's marks of what the player has seen: showing a picture or a
-// sprite marks its file name. The neutral class marks nothing; the title
+// sprite marks its file name, a Live2D layer its model, a Live2D motion or
+// expression the layer's name and its own, joined by "_". The neutral class marks nothing; the title
 // screen's gallery derives it and start-up installs that.
 #pragma once
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Makes the sample game's Live2D model "sora" into a folder, by default the
-"live2d" folder of the packed sample: its settings (sora.model3.json), a
+"model" folder of the packed sample, and the same rig again as Velinda's
+Live2D stand "s_velinda01" (a stand's model folder and settings file take the
+stand's name): its settings (sora.model3.json), a
 stand-in model file, one texture sheet, the idle motions (a slow sway and a
 blink), a nod, a smile expression, a pose of two arms (down and raised, only
 one shown at a time) and a physics file for the hair. The model is not drawn
@@ -62,8 +64,8 @@ def texture_pixel(x, y):
     return (shade - 20 * (cell % 3), 180 + 10 * (cell % 5), 160 + 15 * (cell % 4), 255)
 
 
-def main(out):
-    folder = os.path.join(out, "sora")
+def write_model(out, name):
+    folder = os.path.join(out, name)
     for sub in ("", "motions", "expressions", "sora.256"):
         os.makedirs(os.path.join(folder, sub), exist_ok=True)
     eyes_open = [curve("ParamEyeLOpen", [(0, 1), (4, 1)]), curve("ParamEyeROpen", [(0, 1), (4, 1)])]
@@ -106,13 +108,13 @@ def main(out):
                                                    "Acceleration": 1.5, "Radius": 3}],
                                      "Normalization": {"Position": {"Minimum": -10, "Default": 0, "Maximum": 10},
                                                        "Angle": {"Minimum": -10, "Default": 0, "Maximum": 10}}}]})
-    with open(os.path.join(folder, "sora.moc3"), "wb") as f:
+    with open(os.path.join(folder, name + ".moc3"), "wb") as f:
         f.write(b"MOC3 stand-in of the sample's model: the model core is not available\n")
     sample_png.write_png(os.path.join(folder, "sora.256", "texture_00.png"), 256, 256, texture_pixel)
-    write_json(os.path.join(folder, "sora.model3.json"),
+    write_json(os.path.join(folder, name + ".model3.json"),
                {"Version": 3,
                 "FileReferences": {
-                    "Moc": "sora.moc3", "Textures": ["sora.256/texture_00.png"],
+                    "Moc": name + ".moc3", "Textures": ["sora.256/texture_00.png"],
                     "Physics": "sora.physics3.json", "Pose": "sora.pose3.json",
                     "Expressions": [{"Name": "smile", "File": "expressions/smile.exp3.json", "PartsNo": 0}],
                     "Motions": {
@@ -126,5 +128,10 @@ def main(out):
                 "HitAreas": [{"Id": "HitAreaHead", "Name": "Head"}]})
 
 
+def main(out):
+    for name in ("sora", "s_velinda01"):
+        write_model(out, name)
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample", "live2d"))
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample", "model"))

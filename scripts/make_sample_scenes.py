@@ -14,8 +14,9 @@ into the staged sample folder (the one argument):
       alpha);
   sprite/FIREFLY.spr, .png    an animated sprite: a firefly whose light
       pulses over four frames (the animation "GLOW");
-  bmp/stand/s_mira01.png, s_mira02.png, s_tabi01.png, s_tabi02.png
-      the stand pictures of the guide and the wanderer, two poses each
+  bmp/stand/s_mira01.png, s_mira02.png, s_tabi01.png, s_tabi02.png,
+      s_velinda01.png, s_velinda02.png
+      the stand pictures of the guide, the wanderer and Velinda, two poses each
       (arms down; one arm raised), on a transparent ground; their colours
       keep blue low and red above green, so that the stage behind them still
       reads as the warm dusk the story's screenshot checks look for;
@@ -106,6 +107,7 @@ STAND_W, STAND_H = 260, 520
 PALETTES = {
     "mira": ((150, 60, 50), (235, 185, 125), (190, 50, 90), (120, 30, 60)),
     "tabi": ((110, 70, 60), (230, 180, 120), (100, 70, 120), (70, 40, 90)),
+    "velinda": ((70, 40, 110), (230, 185, 125), (60, 90, 120), (50, 40, 100)),
 }
 
 

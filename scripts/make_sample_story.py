@@ -258,6 +258,9 @@ def main():
         "Me_story05": ("aaiou", 125),
         "Me_story06": ("oaeuioaeio", 115),
         "Vl_story07": ("oaueiaoeaiu", 235),
+        # Velinda's idle talk (her Live2D stand speaks them by itself).
+        "Vl_velinda01": ("aiue", 260),
+        "Vl_velinda02": ("oeia", 270),
     }
     for name, (syllables, pitch) in voices.items():
         write_wav(os.path.join(root, "voice", name + ".wav"), speech(syllables, pitch))

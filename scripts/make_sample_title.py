@@ -14,7 +14,7 @@ folder (the one argument):
   data/title_pages.dat   one mode without pages;
   data/title_names.dat, data/title_code.dat  the gallery: the story's
       pictures as entries (its two first backgrounds one entry of two
-      parts), and the flag file's scramble code;
+      parts) and Velinda's smile, and the flag file's scramble code;
   data/staffroll.dat     the staff roll: the project's own lines, scrolling
       over six seconds, then its end.
 
@@ -243,7 +243,7 @@ def main():
     with open(os.path.join(data, "title_pages.dat"), "wb") as f:
         f.write(struct.pack("<i", -1))
     with open(os.path.join(data, "title_names.dat"), "wb") as f:
-        for entry in ("scene_dusk+scene_cave", "scene_map", "lantern"):
+        for entry in ("scene_dusk+scene_cave", "scene_map", "lantern", "s_velinda01_smile"):
             raw = entry.encode("cp932")
             f.write(raw + b"\0" * (64 - len(raw)))
     with open(os.path.join(data, "title_code.dat"), "wb") as f:

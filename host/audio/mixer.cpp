@@ -83,6 +83,11 @@ void pull(std::int16_t* out, std::size_t frames) {
   for (mixer_buffer* b : finished) b->Release();
 }
 
+double play_level(IDirectSoundBuffer8* buffer, double window) {
+  auto* b = dynamic_cast<mixer_buffer*>(buffer);
+  return b ? b->level_around_cursor(window) : 0.0;
+}
+
 // ---- mixer_buffer ---------------------------------------------------------------------
 
 mixer_buffer::mixer_buffer(const WAVEFORMATEX& format, DWORD bytes, DWORD flags, bool primary)
@@ -108,6 +113,26 @@ HRESULT mixer_buffer::GetCurrentPosition(DWORD* play_cursor, DWORD* write_cursor
   if (play_cursor) *play_cursor = play;
   if (write_cursor) *write_cursor = play;
   return DS_OK;
+}
+
+double mixer_buffer::level_around_cursor(double window) {
+  std::lock_guard<std::mutex> hold(mixer_state().lock);
+  const int bits = format_.wBitsPerSample;
+  const int channels = format_.nChannels;
+  if (frames_ == 0 || (bits != 8 && bits != 16) || channels < 1 || !(window >= 0)) return 0.0;
+  const std::uint64_t at = (position_ >> 32) % frames_;
+  const double span = std::min(window * format_.nSamplesPerSec, static_cast<double>(frames_));
+  const auto reach = static_cast<std::uint64_t>(span);
+  const std::uint64_t first = at > reach ? at - reach : 0;
+  const std::uint64_t last = std::min<std::uint64_t>(frames_, at + reach + 1);
+  double sum = 0;
+  std::uint64_t count = 0;
+  for (std::uint64_t f = first; f < last; ++f) {
+    const std::uint8_t* p = data_.data() + f * format_.nBlockAlign;
+    for (int c = 0; c < channels; ++c, ++count)
+      sum += std::fabs(bits == 16 ? read_sample16(p + c * 2) : read_sample8(p + c));
+  }
+  return count ? sum / static_cast<double>(count) : 0.0;
 }
 
 HRESULT mixer_buffer::GetFormat(WAVEFORMATEX* format, DWORD size, DWORD* written) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct IDirectSoundBuffer8;
+
 namespace host::audio {
 
 // The output: 44.1 kHz, 16-bit, stereo (the primary buffer's format).
@@ -28,6 +30,12 @@ const char* output_driver();
 void open_output();
 // Closes the device (the buffers stay; nothing pulls them any more).
 void close_output();
+
+// How loud a buffer is where it plays: the mean absolute sample value (on the
+// 16-bit scale, over every channel) of its sound from `window` seconds before
+// its play position to `window` seconds after, cut at the buffer's ends. 0
+// for a buffer the mixer did not make or one without sound.
+double play_level(IDirectSoundBuffer8* buffer, double window = 0.05);
 
 // The linear gain of a volume in hundredths of a decibel (0 full, -10000 and
 // below silent), as the buffers apply it.

@@ -37,6 +37,8 @@ class mixer_buffer final : public IDirectSoundBuffer8 {
   // under its lock, only while the buffer plays.
   void mix_into(float* acc, std::size_t frames);
   bool playing() const { return playing_; }
+  // The mean absolute sample around the play cursor (see play_level).
+  double level_around_cursor(double window);
 
  private:
   ~mixer_buffer() = default;

@@ -40,6 +40,35 @@ class CubismMatrix44 {
   csmFloat32 tr_[16];
 };
 
+// The view: the screen rectangle in view units and the limits a zoom keeps
+// to. It starts as the identity; the program never scales or moves it.
+class CubismViewMatrix : public CubismMatrix44 {
+ public:
+  void SetScreenRect(csmFloat32 left, csmFloat32 right, csmFloat32 bottom, csmFloat32 top) {
+    screenLeft_ = left, screenRight_ = right, screenBottom_ = bottom, screenTop_ = top;
+  }
+  void SetMaxScreenRect(csmFloat32 left, csmFloat32 right, csmFloat32 bottom, csmFloat32 top) {
+    maxLeft_ = left, maxRight_ = right, maxBottom_ = bottom, maxTop_ = top;
+  }
+  void SetMaxScale(csmFloat32 scale) { maxScale_ = scale; }
+  void SetMinScale(csmFloat32 scale) { minScale_ = scale; }
+  csmFloat32 GetScreenLeft() const { return screenLeft_; }
+  csmFloat32 GetScreenRight() const { return screenRight_; }
+  csmFloat32 GetScreenBottom() const { return screenBottom_; }
+  csmFloat32 GetScreenTop() const { return screenTop_; }
+  csmFloat32 GetMaxLeft() const { return maxLeft_; }
+  csmFloat32 GetMaxRight() const { return maxRight_; }
+  csmFloat32 GetMaxBottom() const { return maxBottom_; }
+  csmFloat32 GetMaxTop() const { return maxTop_; }
+  csmFloat32 GetMaxScale() const { return maxScale_; }
+  csmFloat32 GetMinScale() const { return minScale_; }
+
+ private:
+  csmFloat32 screenLeft_ = 0, screenRight_ = 0, screenBottom_ = 0, screenTop_ = 0;
+  csmFloat32 maxLeft_ = 0, maxRight_ = 0, maxBottom_ = 0, maxTop_ = 0;
+  csmFloat32 maxScale_ = 0, minScale_ = 0;
+};
+
 class CubismModelMatrix : public CubismMatrix44 {
  public:
   // The canvas size in model units; the model starts 2 units high, centred.

@@ -50,6 +50,10 @@ class CubismModel {
   // motions blend over it.
   void SaveParameters();
   void LoadParameters();
+  // Drawables (the meshes and their vertices) come from the model file, which
+  // cannot be read: no id names one.
+  csmInt32 GetDrawableIndex(CubismIdHandle /*id*/) const { return -1; }
+
   // Nothing to evaluate without the core: drawables are not made.
   void Update() {}
 

@@ -13,6 +13,9 @@ class CubismTargetPoint {
   void Update(csmFloat32 deltaTimeSeconds);
   csmFloat32 GetX() const { return faceX_; }
   csmFloat32 GetY() const { return faceY_; }
+  // The point the face is heading for.
+  csmFloat32 GetTargetX() const { return targetX_; }
+  csmFloat32 GetTargetY() const { return targetY_; }
 
   // The fastest the face moves (units a second) and the time it takes to
   // reach that speed from rest.

@@ -21,7 +21,7 @@
 -- at once; the second takes a short detour first, which ends on a map with
 -- two links.
 --
--- The guide and the wanderer stand on the stage as stand pictures
+-- The guide, the wanderer and Velinda stand on the stage as stand pictures
 -- (bmp/stand/s_<name><pose>): _stand(name, slot, seconds, easing) shows one
 -- in a stage slot (4 left, 3 the middle, 5 right) fading in; a new pose
 -- given with slot 1 replaces the character's picture in place behind a
@@ -140,6 +140,18 @@ local pages = {
     dusk_stage()
     -- The guide comes in on the left.
     _stand("s_mira01", 4, 0.5, 0)
+    -- Velinda watches from the right edge as a Live2D stand (her model moves
+    -- but is not drawn, so her stand picture stands in the same slot): she
+    -- idles and smiles, her eyes follow the pointer while the player is
+    -- busy, after a second without input she talks by herself, and her lips
+    -- move with the "Vl" lines, which are hers.
+    _stand("s_velinda01", 8, 0.5, 0)
+    _l2d_stand("s_velinda01", 8, 0, 0)
+    _l2d_motion("Idle", "", 2)
+    _l2d_express("smile", "")
+    _l2d_eyes(true, "")
+    _l2d_free(1.0, "Nod", "Vl_velinda01,Vl_velinda02", "")
+    print(string.format("story: Velinda smiles, seen %s", tostring(CheckFlag("s_velinda01_smile"))))
     -- The number of the dungeon's floors, shown through #0.
     SetVar("Result", 2)
     _name("ミラ")

@@ -54,16 +54,11 @@ class CLayer : public D3DPlane {
 };
 
 // A sprite layer: a sprite with its layer name and timeline.
-class CSprite : public ISprite {
+class CSprite : public ISprite, public LayerMotion {
  public:
   static int RunTimeline(CSprite* sprite, double step);
 
   std::string layerName;
-  std::vector<TimelineCommand> timeline;
-  float shakeAmplitudeX = 0, shakeAmplitudeY = 0;
-  float homeX = 0, homeY = 0;
-  double shakeTimer = 0;
-  std::int32_t standSlot = 0;
 };
 
 // A Live2D layer's model: owned by the Live2D manager, referred to here.

@@ -14,6 +14,7 @@
 #include "platform/d3d/d3d_effect.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/layer/Layers.h"
+#include "scenario/live2d/CL2DModel.h"
 #include "ui/screen_metrics.h"
 
 namespace Script {
@@ -122,7 +123,9 @@ void DrawEntry(IDirect3DDevice9* d, LayerEntry& e) {
   if (e.sprite && !(e.sprite->flags & ISprite::kAutoDraw)) return;
   CLayer* picture = e.picture.get();
   const D3DCOLOR remembered = picture ? picture->color : (e.sprite ? e.sprite->color : 0xFFFFFFFF);
-  const std::int32_t alpha = static_cast<std::int32_t>(remembered >> 24);
+  const std::int32_t alpha =
+      e.model ? ostrel::saturate_to_int32(std::trunc(e.model->GetOpacity() * 255.0))
+              : static_cast<std::int32_t>(remembered >> 24);
   bool ownBlend = true;
   bool hidden = false;
   // A mosaic needs its small texture whether or not a transition runs.
@@ -190,6 +193,8 @@ void DrawEntry(IDirect3DDevice9* d, LayerEntry& e) {
       picture->Draw(ownBlend);
   } else if (e.sprite) {
     e.sprite->Draw(ownBlend);
+  } else if (e.model) {
+    DrawLive2DModel(e.model);
   }
 
   if (transition) {
@@ -248,7 +253,15 @@ void DrawCurtain() {
 void UpdateLive2D(float scale) {
   D3DApplication* app = g_D3DApplication;
   IDirect3DDevice9* d = app ? app->device : nullptr;
-  if (!d) return;
+  if (!d) {
+    // Nothing to paint, but the models still catch up, are seen and let go.
+    CatchUpLive2DModels();
+    SortLayers();
+    for (LayerEntry& e : Layers())
+      if (e.model) DrawLive2DModel(e.model);
+    StepLive2DReleaseList();
+    return;
+  }
   const UINT bw = app->presentParameters.BackBufferWidth, bh = app->presentParameters.BackBufferHeight;
   const D3DVIEWPORT9 whole{0, 0, bw, bh, 0.0f, 1.0f};
   d->SetViewport(&whole);
@@ -269,8 +282,10 @@ void UpdateLive2D(float scale) {
   }
 
   SetTwoDStates(d);
+  CatchUpLive2DModels();
   SortLayers();
   for (LayerEntry& e : Layers()) DrawEntry(d, e);
+  StepLive2DReleaseList();
 
   ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
   effects.UpdateEffectCamera();

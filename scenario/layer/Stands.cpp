@@ -10,6 +10,7 @@
 #include "platform/files/file_access.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
+#include "scenario/live2d/CL2DModel.h"
 #include "ui/screen_metrics.h"
 
 namespace Script {
@@ -17,6 +18,7 @@ namespace Script {
 namespace {
 
 constexpr int kStandPictureRow = 18;
+constexpr int kLive2DRow = 17;
 constexpr double kDefaultFade = 0.3;
 constexpr double kAlphaRestoreLimit = 0.3;
 
@@ -51,26 +53,83 @@ struct Placement {
   std::int32_t priority = 0;
 };
 
+// The two kinds of stand through one walk: stand pictures and Live2D stands
+// differ in the layer they hold, the unit of their scale and how they are made.
+struct PictureStands {
+  using layer_t = CLayer;
+  static constexpr std::int32_t kKind = kLayerStand;
+  static CLayer* Of(LayerEntry& e) { return e.picture.get(); }
+  static Point At(const CLayer& l) { return {l.x, l.y}; }
+  static float ScaleX(const CLayer& l) { return l.scaleX; }
+  static float ScaleY(const CLayer& l) { return l.scaleY; }
+  static float SlotScale(float scale) { return static_cast<float>(scale * ui::ScreenMetrics().screen_scale); }
+  static int Run(CLayer* l, double step) { return CLayer::RunTimeline(l, step); }
+  static void Moved(CLayer& l) { l.baseScale = static_cast<float>(ui::ScreenMetrics().screen_scale); }
+  static std::string Path(const std::string& name) { return "stand\\" + name; }
+  static const char* Find(const std::string& path) { return DataPathA(g_PathTableA, kStandPictureRow, path.c_str()); }
+  static CLayer* Make(const std::string& path, const std::string& name, std::int32_t priority) {
+    if (FAILED(CreatePictureLayer(path.c_str(), name.c_str(), kLayerStand, priority, 1.0f, 1.0f))) return nullptr;
+    return Layers().back().picture.get();
+  }
+  static void Place(CLayer& l, const Placement& p) {
+    l.x = l.homeX = p.at.x;
+    l.y = l.homeY = p.at.y;
+    l.z = 0;
+    l.scaleX = p.scaleX;
+    l.scaleY = p.scaleY;
+    l.standSlot = p.slot;
+    l.baseScale = static_cast<float>(ui::ScreenMetrics().screen_scale);
+    l.flags |= D3DPlane::kPositionDirty;
+  }
+};
+
+struct Live2DStands {
+  using layer_t = CL2DModel;
+  static constexpr std::int32_t kKind = kLayerLive2DStand;
+  static CL2DModel* Of(LayerEntry& e) { return e.model; }
+  static Point At(const CL2DModel& m) { return {m.positionX, m.positionY}; }
+  static float ScaleX(const CL2DModel& m) { return m.scaleX; }
+  static float ScaleY(const CL2DModel& m) { return m.scaleY; }
+  // A model's scale is its own: the view already fits it to the screen.
+  static float SlotScale(float scale) { return scale; }
+  static int Run(CL2DModel* m, double step) { return CL2DModel::RunTimeline(m, step); }
+  static void Moved(CL2DModel&) {}
+  static std::string Path(const std::string& name) { return name + "\\" + name; }
+  static const char* Find(const std::string& path) { return DataPathA(g_PathTableA, kLive2DRow, path.c_str()); }
+  static CL2DModel* Make(const std::string& path, const std::string& name, std::int32_t priority) {
+    return CreateLive2DLayer(kLayerLive2DStand, name.c_str(), path.c_str(), priority);
+  }
+  static void Place(CL2DModel& m, const Placement& p) {
+    m.standSlot = p.slot;
+    m.positionX = m.homeX = p.at.x;
+    m.positionY = m.homeY = p.at.y;
+    m.scaleX = p.scaleX;
+    m.scaleY = p.scaleY;
+  }
+};
+
+template <class K>
 Placement FromSlot(std::int32_t slot) {
   const StandSlot s = StandSlotOf(slot);
-  const auto scale = static_cast<float>(s.scale * ui::ScreenMetrics().screen_scale);
+  const float scale = K::SlotScale(s.scale);
   return {SlotPoint(s), scale, scale, slot, s.priority};
 }
 
-Placement FromStand(const LayerEntry& e) {
-  const CLayer& l = *e.picture;
-  return {{l.x, l.y}, l.scaleX, l.scaleY, l.standSlot, e.priority};
+template <class K>
+Placement FromStand(LayerEntry& e) {
+  const typename K::layer_t& l = *K::Of(e);
+  return {K::At(l), K::ScaleX(l), K::ScaleY(l), l.standSlot, e.priority};
 }
 
-// The picture's path; when the plain file is missing, the left- or
+// The stand's file; when the plain one is missing, the left- or
 // right-facing variant by the side of the stage the stand is on.
+template <class K>
 std::string StandPath(const std::string& name, float x) {
-  const std::string plain = "stand\\" + name;
-  const char* file = DataPathA(g_PathTableA, kStandPictureRow, plain.c_str());
-  if (file && FileExists(file, nullptr, nullptr)) return plain;
+  const char* file = K::Find(K::Path(name));
+  if (file && FileExists(file, nullptr, nullptr)) return K::Path(name);
   const RECT& a = ui::ScreenMetrics().screen_rect;
   const long half = (a.right - a.left) / 2;
-  return plain + (x < static_cast<float>(half) ? "l" : "r");
+  return K::Path(name + (x < static_cast<float>(half) ? "l" : "r"));
 }
 
 // The first stand of the walk: the same stand (its name begins with the
@@ -81,9 +140,10 @@ struct Found {
   bool sameStand = false;
 };
 
+template <class K>
 Found FindStand(const std::string& name, std::int32_t slot) {
   for (LayerEntry& e : Layers()) {
-    if (!e.picture || !StandNamed(e.name)) continue;
+    if (!K::Of(e) || !StandNamed(e.name)) continue;
     std::size_t i = 0;
     while (i < name.size() && i < e.name.size() && name[i] == e.name[i]) ++i;
     if (i == name.size()) return {&e, true};
@@ -94,20 +154,22 @@ Found FindStand(const std::string& name, std::int32_t slot) {
   return {};
 }
 
-// Slot 1 counts as slot 3. Every picture that is no stand stands in slot 0,
-// so slot 0 is looked for among stand pictures alone: a background is never
-// taken for a stand.
+// Slot 1 counts as slot 3. Every layer that is no stand stands in slot 0,
+// so slot 0 is looked for among stands alone: a background is never taken
+// for a stand.
+template <class K>
 LayerEntry* FindOccupant(std::int32_t slot) {
   for (LayerEntry& e : Layers())
-    if (e.picture && e.picture->standSlot == slot && (slot != 0 || e.kind == kLayerStand)) return &e;
+    if (K::Of(e) && K::Of(e)->standSlot == slot && (slot != 0 || e.kind == K::kKind)) return &e;
   return nullptr;
 }
 
 // The move to another slot: the old timeline finished at once, then a move
 // and a scale over the fade, and the stand's last alpha target again.
+template <class K>
 void MoveStand(LayerEntry& e, std::int32_t slot, double fade, std::int32_t easing) {
-  CLayer& l = *e.picture;
-  if (!l.timeline.empty()) (void)CLayer::RunTimeline(&l, -1.0);
+  typename K::layer_t& l = *K::Of(e);
+  if (!l.timeline.empty()) (void)K::Run(&l, -1.0);
   const TimelineCommand* lastAlpha = nullptr;
   for (const TimelineCommand& c : l.timeline)
     if (c.code == kTimelineAlpha) lastAlpha = &c;
@@ -118,15 +180,16 @@ void MoveStand(LayerEntry& e, std::int32_t slot, double fade, std::int32_t easin
   t.emplace_back(kTimelineScale, easing, s.scale, s.scale, fade);
   if (lastAlpha) t.emplace_back(kTimelineAlpha, 0, lastAlpha->a.i, std::min(fade, kAlphaRestoreLimit));
   l.timeline = std::move(t);
-  l.baseScale = static_cast<float>(ui::ScreenMetrics().screen_scale);
+  K::Moved(l);
   l.standSlot = slot;
   e.priority = s.priority;
 }
 
 // Fades the stand out and lets it remove itself, or removes it at once.
+template <class K>
 void RemoveStand(LayerEntry& e, double fade) {
   if (fade > 0) {
-    std::vector<TimelineCommand>& t = e.picture->timeline;
+    std::vector<TimelineCommand>& t = K::Of(e)->timeline;
     t.clear();
     t.emplace_back(kTimelineAlpha, 0, 0, fade);
     t.emplace_back(kTimelineEnd, 0, 0, 0.0);
@@ -136,23 +199,70 @@ void RemoveStand(LayerEntry& e, double fade) {
   ClearLayers(name.c_str());
 }
 
-CLayer* MakeStand(const std::string& name, const Placement& p, bool fadeIn, double fade) {
-  const std::string path = StandPath(name, p.at.x);
-  if (FAILED(CreatePictureLayer(path.c_str(), name.c_str(), kLayerStand, p.priority, 1.0f, 1.0f))) return nullptr;
-  CLayer* l = Layers().back().picture.get();
-  l->x = l->homeX = p.at.x;
-  l->y = l->homeY = p.at.y;
-  l->z = 0;
-  l->scaleX = p.scaleX;
-  l->scaleY = p.scaleY;
-  l->standSlot = p.slot;
-  l->baseScale = static_cast<float>(ui::ScreenMetrics().screen_scale);
-  l->flags |= D3DPlane::kPositionDirty;
+template <class K>
+typename K::layer_t* MakeStand(const std::string& name, const Placement& p, bool fadeIn, double fade) {
+  const std::string path = StandPath<K>(name, p.at.x);
+  typename K::layer_t* l = K::Make(path, name, p.priority);
+  if (!l) return nullptr;
+  K::Place(*l, p);
   if (fadeIn) {
     l->timeline.emplace_back(kTimelineAlpha, 0, 0, 0.0);
     l->timeline.emplace_back(kTimelineAlpha, 0, 255, fade);
   }
   return l;
+}
+
+template <class K>
+typename K::layer_t* PlaceStand(const char* name_, std::int32_t slot, double fade, std::int32_t easing) {
+  const std::string name = name_ ? name_ : "";
+  if (slot < 0 || slot > kStandSlotCount) {
+    print_log("_stand: no stand slot %d for \"%s\"", slot, name.c_str());
+    return nullptr;
+  }
+  if (!StandEffectsOn()) fade = 0;
+  Found found;
+  if (!name.empty()) found = FindStand<K>(name, slot);
+  if (found.entry && found.sameStand) {
+    LayerEntry& e = *found.entry;
+    if (slot != 1 && slot != K::Of(e)->standSlot) MoveStand<K>(e, slot, fade, easing);
+    return K::Of(e);
+  }
+  LayerEntry* old = found.entry;
+  Placement place;
+  if (old) {
+    place = FromStand<K>(*old);
+  } else {
+    const std::int32_t target = slot == 1 ? 3 : slot;
+    old = FindOccupant<K>(target);
+    place = FromSlot<K>(target);
+  }
+  if (old) {
+    if (name.empty()) {
+      RemoveStand<K>(*old, fade);
+      return nullptr;
+    }
+    StartScreenCrossFade(fade);
+    const std::string oldName = old->name;
+    ClearLayers(oldName.c_str());
+    return MakeStand<K>(name, place, false, fade);
+  }
+  if (name.empty()) return nullptr;
+  return MakeStand<K>(name, place, fade > 0, fade);
+}
+
+// The fade of a stand command: none without scenario effects, during a
+// replay and while skipping; 0.3 s for a negative one.
+double StandFade(double fade) {
+  double time = !StandEffectsOn() || Replaying() ? 0.0 : fade < 0 ? kDefaultFade : fade;
+  if (GetScenarioState().skipActive) time = 0;
+  return time;
+}
+
+// An empty name with slot 1: every stand of the kind goes behind a cross-fade.
+void ClearStands(std::int32_t kind, double time) {
+  StartScreenCrossFade(time);
+  LayerList& list = Layers();
+  for (auto it = list.begin(); it != list.end();) it = it->kind == kind ? RemoveLayer(it) : std::next(it);
 }
 
 }  // namespace
@@ -161,52 +271,35 @@ StandSlot StandSlotOf(std::int32_t slot) {
   return slot >= 0 && slot <= kStandSlotCount ? kSlots[slot] : StandSlot{};
 }
 
-CLayer* PlaceStandPicture(const char* name_, std::int32_t slot, double fade, std::int32_t easing) {
-  const std::string name = name_ ? name_ : "";
-  if (slot < 0 || slot > kStandSlotCount) {
-    print_log("_stand: no stand slot %d for \"%s\"", slot, name.c_str());
-    return nullptr;
+CLayer* PlaceStandPicture(const char* name, std::int32_t slot, double fade, std::int32_t easing) {
+  return PlaceStand<PictureStands>(name, slot, fade, easing);
+}
+
+CL2DModel* PlaceLive2DStand(const char* name, std::int32_t slot, double fade, std::int32_t easing) {
+  return PlaceStand<Live2DStands>(name, slot, fade, easing);
+}
+
+void ShowLive2DStand(const char* name, std::int32_t slot, double fade, std::int32_t easing) {
+  const double time = StandFade(fade);
+  const bool named = name && *name;
+  if (!named && slot == 1) {
+    ClearStands(kLayerLive2DStand, time);
+    return;
   }
-  if (!StandEffectsOn()) fade = 0;
-  Found found;
-  if (!name.empty()) found = FindStand(name, slot);
-  if (found.entry && found.sameStand) {
-    LayerEntry& e = *found.entry;
-    if (slot != 1 && slot != e.picture->standSlot) MoveStand(e, slot, fade, easing);
-    return e.picture.get();
+  PlaceLive2DStand(name, slot, time, easing);
+  // The model's loading must not jump the fade: the next frames run still.
+  if (time > 1.0 / 30.0) {
+    std::int32_t& still = GetScenarioState().stillFramesRequested;
+    still = std::max(still, 2);
   }
-  LayerEntry* old = found.entry;
-  Placement place;
-  if (old) {
-    place = FromStand(*old);
-  } else {
-    const std::int32_t target = slot == 1 ? 3 : slot;
-    old = FindOccupant(target);
-    place = FromSlot(target);
-  }
-  if (old) {
-    if (name.empty()) {
-      RemoveStand(*old, fade);
-      return nullptr;
-    }
-    StartScreenCrossFade(fade);
-    const std::string oldName = old->name;
-    ClearLayers(oldName.c_str());
-    return MakeStand(name, place, false, fade);
-  }
-  if (name.empty()) return nullptr;
-  return MakeStand(name, place, fade > 0, fade);
+  CurrentLayerName() = named ? name : "";
 }
 
 void ShowStand(const char* name, std::int32_t slot, double fade, std::int32_t easing) {
-  const ScenarioState& s = GetScenarioState();
-  double time = !StandEffectsOn() || Replaying() ? 0.0 : fade < 0 ? kDefaultFade : fade;
-  if (s.skipActive) time = 0;
+  const double time = StandFade(fade);
   const bool named = name && *name;
   if (!named && slot == 1) {
-    StartScreenCrossFade(time);
-    LayerList& list = Layers();
-    for (auto it = list.begin(); it != list.end();) it = it->kind == kLayerStand ? RemoveLayer(it) : std::next(it);
+    ClearStands(kLayerStand, time);
     return;
   }
   PlaceStandPicture(name, slot, time, easing);

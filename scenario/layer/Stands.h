@@ -1,4 +1,4 @@
-// Stand pictures: characters shown in fixed stage slots, replaced in place
+// Stands: characters shown in fixed stage slots, replaced in place
 // by a new pose, moved between slots and taken away with fades and
 // cross-fades. The same character is found on the stage by its name.
 #pragma once
@@ -32,5 +32,16 @@ void ShowStand(const char* name, std::int32_t slot, double fade, std::int32_t ea
 // null when none is shown (an empty name, a slot out of range, a picture
 // that cannot be loaded).
 CLayer* PlaceStandPicture(const char* name, std::int32_t slot, double fade, std::int32_t easing);
+
+class CL2DModel;
+
+// `_l2d_stand`: the same for Live2D stands (the model "name\name" of the
+// Live2D folder); a fade longer than a frame has the next two frames run
+// still, so the model's loading does not jump it. An empty name with slot 1
+// removes every Live2D stand; stand pictures stay.
+void ShowLive2DStand(const char* name, std::int32_t slot, double fade, std::int32_t easing);
+// Places the Live2D stand of the name in the slot, as PlaceStandPicture
+// places a picture (a model keeps the slot's scale as it is).
+CL2DModel* PlaceLive2DStand(const char* name, std::int32_t slot, double fade, std::int32_t easing);
 
 }  // namespace Script

@@ -18,8 +18,9 @@
 #include "scenario/ScenarioState.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/layer/Layers.h"
+#include "scenario/live2d/CL2DModel.h"
 #include "scenario/live2d/LAppLive2DManager.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/live2d/Live2DInteractions.h"
 #include "ui/screen_metrics.h"
 
 namespace Script {
@@ -469,6 +470,69 @@ int CSprite::RunTimeline(CSprite* sprite, double step) {
   return 1;
 }
 
+int CL2DModel::RunTimeline(CL2DModel* model, double step) {
+  CL2DModel& m = *model;
+  double running = step;
+  bool ended = false;
+  // An opacity step: from the opacity as a byte to the target alpha.
+  const auto fade = [&m](TimelineCommand& c, bool capture, std::int32_t target, double p) {
+    if (capture) c.startA.i = ostrel::saturate_to_int32(std::trunc(m.GetOpacity() * 255.0));
+    const std::int32_t alpha =
+        c.startA.i + ostrel::saturate_to_int32(std::trunc((static_cast<double>(target) - c.startA.i) * p));
+    m.SetOpacity(static_cast<float>(alpha / 255.0));
+  };
+  const int outcome = StepCommands(m.timeline, running, [&](TimelineCommand& c, double p, bool capture) {
+    switch (c.code) {
+      case kTimelinePivot:
+        LerpPair(c, capture, p, m.pivotX, m.pivotY);
+        if (c.duration == 0) {
+          // The model stays in place while its pivot moves.
+          const float dx = c.a.f - c.startA.f, dy = c.b.f - c.startB.f;
+          m.positionX += dx, m.homeX += dx;
+          m.positionY += dy, m.homeY += dy;
+        }
+        break;
+      case kTimelineMoveTo:
+      case kTimelineMoveBy:
+        MovePair(c, capture, p, m.positionX, m.positionY);
+        m.homeX = m.positionX, m.homeY = m.positionY;
+        break;
+      case kTimelineAlpha: fade(c, capture, c.a.i, p); break;
+      // A model has an opacity and no colour: a colour command sets the
+      // opacity from the colour's alpha.
+      case kTimelineColour: fade(c, capture, static_cast<std::int32_t>((static_cast<std::uint32_t>(c.a.i) >> 24) & 0xFF), p); break;
+      case kTimelineScale: LerpPair(c, capture, p, m.scaleX, m.scaleY); break;
+      case kTimelineRotate:
+        if (capture) c.startA.f = static_cast<float>(m.angle * kDegreesPerRadian);
+        m.angle = static_cast<float>(Lerp(c.startA.f, c.a.f, p) * kRadiansPerDegree);
+        break;
+      case kTimelineShake:
+        LerpPair(c, capture, p, m.shakeAmplitudeX, m.shakeAmplitudeY);
+        if (m.shakeAmplitudeX == 0 && m.shakeAmplitudeY == 0) m.positionX = m.homeX, m.positionY = m.homeY;
+        break;
+      case kTimelinePlay:
+        if (capture) {
+          m.PlayMotionGroup(c.label.c_str(), c.a.i);
+          m.drawn = false;
+        }
+        break;
+      case kTimelinePriority:
+        if (LayerEntry* e = FindLayer(m.layerName.c_str())) e->priority = c.a.i;
+        break;
+      case kTimelineSound:
+        if (capture) PlayTimelineSound(c);
+        break;
+      default: break;
+    }
+  }, ended);
+  if (outcome == 0) return 0;
+  if (outcome == 1) return 1;
+  float x = m.positionX, y = m.positionY;
+  if (StepShake(m.shakeTimer, running, m.shakeAmplitudeX, m.shakeAmplitudeY, 100.0, m.homeX, m.homeY, x, y))
+    m.positionX = x, m.positionY = y;
+  return 1;
+}
+
 void AdvanceTimelines(double step) {
   ScenarioState& state = GetScenarioState();
   if (GetSystemFlag(21)) {
@@ -485,10 +549,12 @@ void AdvanceTimelines(double step) {
       result = CLayer::RunTimeline(hold.get(), step);
     } else if (it->sprite) {
       result = CSprite::RunTimeline(it->sprite.get(), step);
+    } else if (it->model) {
+      result = CL2DModel::RunTimeline(it->model, step);
     }
     it = result == 0 ? RemoveLayer(it) : std::next(it);
   }
-  if (step > 0) scenario_steps().UpdateLive2DInteractions(step);
+  if (step > 0) UpdateLipSync();
   if (LAppLive2DManager* models = LAppLive2DManager::Current()) models->UpdateAll(step);
   PeriodicCapture& capture = GetPeriodicCapture();
   if (capture.interval > 0) capture.phase += step;

@@ -62,6 +62,16 @@ struct TimelineCommand {
   double elapsed = 0;
 };
 
+// What a sprite or a model layer keeps beside its own look: its commands,
+// its shake around the position it stands at, and its stand slot.
+struct LayerMotion {
+  std::vector<TimelineCommand> timeline;
+  float shakeAmplitudeX = 0, shakeAmplitudeY = 0;
+  float homeX = 0, homeY = 0;  // where the shake jitters around
+  double shakeTimer = 0;
+  std::int32_t standSlot = 0;
+};
+
 // The progress 0..1 of a command for a step of s seconds (a negative step
 // resets it); skip mode completes every timed command at once.
 double CommandProgress(TimelineCommand& command, double step);

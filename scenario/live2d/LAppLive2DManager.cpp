@@ -1,6 +1,7 @@
 #include "scenario/live2d/LAppLive2DManager.h"
 
 #include "host/live2d/cubism_framework.h"
+#include "host/live2d/cubism_renderer_d3d9.h"
 #include "scenario/live2d/LAppModel.h"
 #include "scenario/live2d/Live2DContext.h"
 
@@ -65,4 +66,9 @@ void LAppLive2DManager::UpdateAll(double frameTime) {
 
 void LAppLive2DManager::DeleteRendererOf(LAppModel* model) {
   if (model) model->DeleteRenderer();
+}
+
+void LAppLive2DManager::OnDeviceLost() {
+  for (LAppModel* model : models_) DeleteRendererOf(model);
+  Live2D::Cubism::Framework::Rendering::CubismRenderer_D3D9::OnDeviceLost();
 }

@@ -41,6 +41,9 @@ class LAppLive2DManager {
   // Lets the model's renderer go (the reset; the model gets one again when
   // it is loaded).
   void DeleteRendererOf(LAppModel* model);
+  // The device is lost: every model's renderer goes, then the resources the
+  // renderers share.
+  void OnDeviceLost();
 
  private:
   LAppLive2DManager() = default;

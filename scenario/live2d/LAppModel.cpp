@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include "base/crt_random.h"
@@ -20,6 +21,7 @@
 #include "scenario/live2d/LAppLive2DManager.h"
 #include "scenario/live2d/LAppTextureManager.h"
 #include "scenario/live2d/Live2DContext.h"
+#include "scenario/live2d/Live2DView.h"
 #include "scenario/live2d/ModelSettingJsonEx.h"
 
 using namespace Live2D::Cubism::Framework;
@@ -455,4 +457,58 @@ bool LAppModel::HitTest(const char* name, csmFloat32 x, csmFloat32 y) {
 
 void LAppModel::MotionEventFired(const csmString& eventValue) {
   CubismFramework::Log(CubismFramework::LogLevel_Info, "[CSM][I]%s is fired on LAppModel!!\n", eventValue.c_str());
+}
+
+void LAppModel::Draw() {
+  // Models are kept and advanced, never drawn (the closed core holds their
+  // meshes): the pass gives each model its turn and nothing reaches the screen.
+}
+
+CubismMatrix44 LAppModel::PlacementMatrix() const {
+  CubismMatrix44 m;
+  if (_modelMatrix) m.SetMatrix(_modelMatrix->GetArray());
+  csmFloat32 E = 2.0f, F = -2.0f * 0.5625f;
+  if (Live2DContext* context = Live2DContext::Current(); context && context->view) {
+    E = 2.0f * std::fabs(context->view->viewMatrix.GetScreenRight());
+    F = -2.0f * std::fabs(context->view->viewMatrix.GetScreenBottom());
+  }
+  CubismMatrix44 step;
+  step.Translate(-pivotX / 1280.0f * E, -pivotY / 720.0f * F);
+  m.MultiplyByMatrix(step);
+  step.LoadIdentity();
+  step.Scale(scaleX, scaleY);
+  m.MultiplyByMatrix(step);
+  const csmFloat32 c = std::cos(angle), s = std::sin(angle);
+  csmFloat32 rotation[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  step.SetMatrix(rotation);
+  m.MultiplyByMatrix(step);
+  step.LoadIdentity();
+  step.Translate((positionX / 1280.0f - 0.5f) * E, (positionY / 720.0f - 0.5f) * F);
+  m.MultiplyByMatrix(step);
+  return m;
+}
+
+bool LAppModel::GetHitAreaRect(const char* name, float&, float&, float&, float&) {
+  if (GetOpacity() < 1.0f || !name || !settings_ || !_model) return false;
+  for (csmInt32 i = 0; i < settings_->GetHitAreasCount(); ++i) {
+    if (std::strcmp(settings_->GetHitAreaName(i), name) != 0) continue;
+    // A hit area whose drawable the model does not hold is never hit. The
+    // drawables and their vertices live in the model file, which cannot be
+    // read here, so every hit area ends here: a touch never hits a model.
+    if (_model->GetDrawableIndex(settings_->GetHitAreaId(i)) < 0) return false;
+    return false;
+  }
+  return false;
+}
+
+void LAppModel::AdjustHitAreaRect(const Utils::Value& entry, double uiScale, float& left, float& top, float& right,
+                                  float& bottom) {
+  const double cx = (left + right) / 2.0 + entry["OffsetX"].ToFloat(0.0f) * uiScale;
+  const double halfW = (right - left) / 2.0 * entry["ScaleX"].ToFloat(1.0f);
+  const double cy = (top + bottom) / 2.0 + entry["OffsetY"].ToFloat(0.0f) * uiScale;
+  const double halfH = (bottom - top) / 2.0 * entry["ScaleY"].ToFloat(1.0f);
+  left = static_cast<float>(cx - halfW);
+  right = static_cast<float>(cx + halfW);
+  top = static_cast<float>(cy - halfH);
+  bottom = static_cast<float>(cy + halfH);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/live2d/cubism_json.h"
+#include "host/live2d/cubism_matrix.h"
 #include "host/live2d/cubism_motion_queue.h"
 #include "host/live2d/cubism_user_model.h"
 
@@ -61,6 +63,22 @@ class LAppModel : public Live2D::Cubism::Framework::CubismUserModel {
   bool HitTest(const char* name, csmFloat32 x, csmFloat32 y);
   // One model step (the manager's step times this model's speed).
   void Update();
+
+  // The model's turn in the scene draw pass. Nothing is drawn: the model
+  // core that holds the meshes is closed.
+  void Draw();
+  // The model matrix with the placement (pivot and position in logical
+  // pixels of the 1280 x 720 screen from its top-left, y down; scale; angle).
+  Live2D::Cubism::Framework::CubismMatrix44 PlacementMatrix() const;
+  // The screen rectangle (back-buffer pixels) of a hit area; false when the
+  // model is not opaque, no hit area has the name or its drawable is not in
+  // the model, which without the model core is always so.
+  virtual bool GetHitAreaRect(const char* name, float& left, float& top, float& right, float& bottom);
+  // A hit area's own adjustment of its rectangle: "OffsetX" and "OffsetY"
+  // move the centre (logical pixels, times the UI scale), "ScaleX" and
+  // "ScaleY" scale the size about it.
+  static void AdjustHitAreaRect(const Live2D::Cubism::Framework::Utils::Value& entry, double uiScale, float& left,
+                                float& top, float& right, float& bottom);
 
   void MotionEventFired(const Live2D::Cubism::Framework::csmString& eventValue) override;
 

@@ -6,6 +6,7 @@
 #include "platform/files/file_access.h"
 #include "scenario/live2d/LAppLive2DManager.h"
 #include "scenario/live2d/LAppTextureManager.h"
+#include "scenario/live2d/Live2DView.h"
 
 using Live2D::Cubism::Framework::CubismFramework;
 using Live2D::Cubism::Framework::Rendering::CubismRenderer_D3D9;
@@ -19,9 +20,10 @@ Live2DContext* g_Live2DContext = nullptr;
 
 }  // namespace
 
-Live2DContext::Live2DContext() : textureManager(new LAppTextureManager()) {}
+Live2DContext::Live2DContext() : view(new Live2DView()), textureManager(new LAppTextureManager()) {}
 
 Live2DContext::~Live2DContext() {
+  delete view;
   if (textureManager) textureManager->ReleaseAllTextures();
   delete textureManager;
 }
@@ -33,13 +35,11 @@ Live2DContext* Live2DContext::Get() {
 
 Live2DContext* Live2DContext::Current() { return g_Live2DContext; }
 
-// The drawing side of the context (the view, its sprite and the composite
-// shader) has nothing to do while models are not drawn, so the steps that
-// would make and free it are left out here.
 void Live2DStartUp() {
   delete g_Live2DClock;
   g_Live2DClock = new Live2DClock{0.0, 1.0};
   Live2DContext* context = Live2DContext::Get();
+  context->view->Initialize();
   // Only the framework's warnings and errors reach the log.
   context->options.LoggingLevel = CubismFramework::LogLevel_Warning;
   context->options.LogFunction = print_log_s;
@@ -48,14 +48,17 @@ void Live2DStartUp() {
   IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->device : nullptr;
   CubismRenderer_D3D9::InitializeConstantSettings(1, device);
   LAppLive2DManager::GetInstance();
+  context->view->CreateSprite();
   *g_Live2DClock = Live2DClock{0.0, 1.0};
 }
 
 void Live2DShutdown() {
   if (g_Live2DClock && g_Live2DContext) {
-    // The models first: they give their textures back to the texture
-    // manager, which the context frees after them.
+    // The view's quad first, then the models: they give their textures back
+    // to the texture manager, which the context frees after them.
+    g_Live2DContext->view->ReleaseSprite();
     LAppLive2DManager::ReleaseInstance();
+    g_Live2DContext->view->UnregisterReset();
     delete g_Live2DContext;
     g_Live2DContext = nullptr;
     CubismRenderer_D3D9::InitializeConstantSettings(0, nullptr);
@@ -68,10 +71,15 @@ void Live2DShutdown() {
 void Live2DReset() {
   if (!g_Live2DClock) return;
   *g_Live2DClock = Live2DClock{0.0, 1.0};
+  if (Live2DContext* context = Live2DContext::Current(); context && context->view) {
+    // The next composite makes the quad again and registers the callback anew.
+    context->view->rebuild = true;
+    context->view->UnregisterReset();
+    context->view->ReleaseSprite();
+  }
   LAppLive2DManager* manager = LAppLive2DManager::GetInstance();
   // Renderers are made again as each model is loaded.
-  for (LAppModel* model : manager->GetModels()) manager->DeleteRendererOf(model);
-  CubismRenderer_D3D9::OnDeviceLost();
+  manager->OnDeviceLost();
   manager->ReleaseAllModels();
 }
 

@@ -10,6 +10,7 @@
 #include "scenario/live2d/LAppAllocator.h"
 
 class LAppTextureManager;
+class Live2DView;
 
 class Live2DContext {
  public:
@@ -22,7 +23,12 @@ class Live2DContext {
   // First member: the context's address is the allocator the framework gets.
   LAppAllocator allocator;
   Live2D::Cubism::Framework::CubismFramework::Option options;
+  Live2DView* view = nullptr;
   LAppTextureManager* textureManager = nullptr;
+
+  // The composite shader of the drawn models. Nothing draws them here (the
+  // model core is closed), so there is no effect to make: false, unlogged.
+  bool CreateShader() { return false; }
 
   ~Live2DContext();
 

@@ -91,7 +91,11 @@ void ClearScenarioScreen(bool full) {
   s.markState = 0;
   ClearBacklogFonts();
   // The models go with the stage; they are deleted two scene passes later.
-  if (full) Live2DReset();
+  // Their reactions go with them.
+  if (full) {
+    Live2DReset();
+    s.live2dInteractions.clear();
+  }
 }
 
 void ResetScenario() {

@@ -8,6 +8,7 @@
 #include "platform/d3d/d3d_texture.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/layer/Layers.h"
+#include "scenario/live2d/CL2DModel.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SlotFiles.h"
@@ -45,6 +46,7 @@ bool SceneBusy() {
     if (e.snapshotExempt) continue;
     if (e.picture && Transitioning(e.picture->timeline)) return true;
     if (e.sprite && Transitioning(e.sprite->timeline)) return true;
+    if (e.model && Transitioning(e.model->timeline)) return true;
   }
   return false;
 }

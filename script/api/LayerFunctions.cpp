@@ -24,7 +24,7 @@
 #include "scenario/layer/Timeline.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/live2d/Live2DInteractions.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 
@@ -152,6 +152,7 @@ void Skip(double seconds) {
     ReleaseProcess(p);
     break;
   }
+  Script::UpdateLive2DInteractions(seconds);
   Script::AdvanceTimelines(seconds);
   if (D3DApplication* app = g_D3DApplication; app && app->device) {
     app->device->SetTransform(D3DTS_PROJECTION, &app->projection);

@@ -106,6 +106,7 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterSystemFunctions(L);
   script_api::RegisterScenarioFunctions(L);
   script_api::RegisterLayerFunctions(L);
+  script_api::RegisterLive2DFunctions(L);
   script_api::RegisterSoundFunctions(L);
   script_api::RegisterChoiceFunctions(L);
   script_api::RegisterMessageFunctions(L);

@@ -35,6 +35,7 @@ void RegisterVariableFunctions(lua_State* L);
 void RegisterSystemFunctions(lua_State* L);
 void RegisterScenarioFunctions(lua_State* L);
 void RegisterLayerFunctions(lua_State* L);
+void RegisterLive2DFunctions(lua_State* L);
 void RegisterSoundFunctions(lua_State* L);
 void RegisterChoiceFunctions(lua_State* L);
 void RegisterMessageFunctions(lua_State* L);

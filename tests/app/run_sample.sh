@@ -39,6 +39,26 @@ python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story
 # Behind the window the story's stage: its background picture (layers drawn
 # by the scene draw pass), the window over its lower part.
 python3 "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
+# Velinda's Live2D stand on the first page: she smiles (seen in the gallery),
+# talks by herself after a second without input, her lips move with her "Vl"
+# line, and the keys that page on later (after the second page's message)
+# have her eyes follow the pointer.
+cat >"$root/velinda.txt" <<'VELINDA'
+2 down Down
+3 up Down
+4 down Enter
+5 up Enter
+70 down Enter
+72 up Enter
+100 down Enter
+102 up Enter
+VELINDA
+timeout 240 "$exe" --headless --frames 105 --input "$root/velinda.txt"
+grep -q '^story: Velinda smiles, seen true' "$log" || { echo "Velinda's smile was not seen"; cat "$log"; exit 1; }
+grep -q '^Live2D: "s_velinda01" talks by itself (motion "Nod")' "$log" || { echo "Velinda did not talk by herself"; cat "$log"; exit 1; }
+grep -q '^Live2D: "s_velinda01" moves its lips with "Vl_' "$log" || { echo "Velinda's lips did not move"; cat "$log"; exit 1; }
+grep -q '^Live2D: "s_velinda01" looks at the cursor' "$log" || { echo "Velinda's eyes did not follow the pointer"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the story reads a file the sample does not ship"; exit 1; }
 fi
 if part title; then
 # The game opens on its title: the background and the four items, which have

@@ -227,3 +227,19 @@ TEST(MixerLaw, GainsAndPanAgreeWithTheBufferRule) {
 }
 
 }  // namespace
+
+TEST_F(Mixer, TheLevelIsTheMeanLoudnessAroundThePlayCursor) {
+  // 1 s at 1000 Hz sampling: 0.05 s is 50 frames each way. The first half
+  // swings ±400, the second ±2000.
+  std::vector<std::int16_t> samples(1000);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>((i % 2 ? -1 : 1) * (i < 500 ? 400 : 2000));
+  IDirectSoundBuffer8* b = Make(samples, 1, 1000);
+  EXPECT_DOUBLE_EQ(host::audio::play_level(b), 400.0);  // cut at the start
+  EXPECT_EQ(b->SetCurrentPosition(2 * 500), DS_OK);
+  // Frames 450 to 550: 50 of 400 and 51 of 2000.
+  EXPECT_NEAR(host::audio::play_level(b), (50 * 400.0 + 51 * 2000.0) / 101, 1e-9);
+  EXPECT_EQ(b->SetCurrentPosition(2 * 990), DS_OK);
+  EXPECT_DOUBLE_EQ(host::audio::play_level(b), 2000.0);  // cut at the end
+  EXPECT_EQ(host::audio::play_level(nullptr), 0.0);
+}

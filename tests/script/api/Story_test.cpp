@@ -25,7 +25,7 @@
 #include "scenario/message/MessageWindow.h"
 #include "scenario/SystemFlags.h"
 #include "scenario/scenario_screens.h"
-#include "scenario/scenario_steps.h"
+#include "scenario/layer/Layers.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
 #include "script/api/ScriptAPI.h"
@@ -38,13 +38,17 @@
 
 namespace {
 
-// Counts the steps the process makes of the parts not built yet.
-struct counting_steps_t : Script::scenario_steps_t {
-  // The timelines' step hands every positive step on to the Live2D
-  // interactions: one call a frame.
-  void UpdateLive2DInteractions(double) override { ++timelines; }
-  int timelines = 0;
-};
+// A layer whose timeline counts the time the timelines' step gives it: one
+// command that does nothing for a long while.
+Script::TimelineCommand& AddTimelineClock() {
+  auto sprite = std::make_unique<Script::CSprite>();
+  sprite->timeline.emplace_back(Script::kTimelineWait, 0, 0.0f, 0.0f, -1000.0);
+  Script::LayerEntry& e = Script::Layers().emplace_back();
+  e.kind = Script::kLayerSprite;
+  e.name = "clock";
+  e.sprite = std::move(sprite);
+  return e.sprite->timeline.front();
+}
 
 // Counts the scenario resets: each closes the system screens first.
 struct counting_screens_t : Script::scenario_screens_t {
@@ -302,12 +306,11 @@ INT_PTR FocusDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
 }
 
 TEST_F(StoryOnHost, AnOpenDialogIdlesTheScriptWhileTimelinesAndVoicesStep) {
-  auto steps = std::make_shared<counting_steps_t>();
-  Script::scenario_steps_slot().install(steps);
   script("start", kCount);
   ASSERT_TRUE(start());
   frame();
   ASSERT_EQ(loops(), 1);
+  const Script::TimelineCommand& clock = AddTimelineClock();
   Script::BackVoiceChannelMap()[3].checkTimer = 10;
 
   host::ui::dialog_template_t t;
@@ -316,7 +319,7 @@ TEST_F(StoryOnHost, AnOpenDialogIdlesTheScriptWhileTimelinesAndVoicesStep) {
   const HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kFocusDialog), g_MainWindow, &FocusDialogProc, 0);
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(GetFocus(), GetDlgItem(dialog, kFocusEdit));
-  const int timelines = steps->timelines;
+  const double timelines = clock.elapsed;
   // The snapshot decision reads (and clears) the waits' requests every frame.
   int snapshots = 0;
   for (int i = 0; i < 30; ++i) {
@@ -325,7 +328,7 @@ TEST_F(StoryOnHost, AnOpenDialogIdlesTheScriptWhileTimelinesAndVoicesStep) {
     snapshots += state().snapshotRequestWord == 0 ? 1 : 0;
   }
   EXPECT_EQ(loops(), 1);  // the script stands still
-  EXPECT_EQ(steps->timelines, timelines + 30);
+  EXPECT_NEAR(clock.elapsed, timelines + 30 * kFrame, 1e-9);
   EXPECT_EQ(snapshots, 30);
   EXPECT_NEAR(Script::BackVoiceChannelMap()[3].checkTimer, 10 - 30 * kFrame, 1e-9);
 
