@@ -314,7 +314,9 @@ int RunMessageLoop(HACCEL accelerators, long frame_limit, const std::function<vo
       PostMessageA(g_MainWindow, WM_APP_QUIT, 0, 0);
     }
     MSG msg;
-    if (!g_DialogMode && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    // A disguise holds the dialog mode but its frames go on, with no game
+    // time: its drawing decides what the window shows.
+    if ((!g_DialogMode || g_Disguise) && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       if (frame()) return 0;
       continue;
     }

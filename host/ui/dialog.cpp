@@ -157,6 +157,8 @@ LRESULT CALLBACK_control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case BM_GETCHECK: return c->checked ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK: c->checked = wparam == BST_CHECKED; return 0;
     case EM_LIMITTEXT: c->text_limit = static_cast<size_t>(wparam); return 0;
+    case WM_SETFONT: c->font = reinterpret_cast<HFONT>(wparam); return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(c->font);
     case PBM_SETRANGE: {
       const LRESULT before = MAKELONG(c->progress_min, c->progress_max);
       c->progress_min = static_cast<int>(lparam & 0xFFFF);
@@ -472,6 +474,20 @@ using host::ui::control_t;
 using host::ui::dialog_t;
 using host::ui::find_control;
 using host::ui::find_dialog;
+
+struct HFONT__ {
+  LOGFONTA record;
+};
+
+HFONT CreateFontIndirectA(const LOGFONTA* font) { return font ? new HFONT__{*font} : nullptr; }
+
+BOOL DeleteFont(HFONT font) {
+  if (!font) return FALSE;
+  delete font;
+  return TRUE;
+}
+
+const LOGFONTA* host::ui::font_record(HFONT font) { return font ? &font->record : nullptr; }
 
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM param) {
   const int id = host::ui::template_id(template_name);

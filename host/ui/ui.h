@@ -283,6 +283,22 @@ std::string tooltip_of(HWND control);
 void set_tooltip(HWND control, const std::string& cp932);
 }  // namespace host::ui
 
+// ---- Control fonts ---------------------------------------------------------------------
+// A font handle holds a copy of the logical font it was made from. A control
+// keeps the font WM_SETFONT gives it (null: the dialogs' own) and answers it
+// to WM_GETFONT; the caller keeps owning the handle and deletes it once no
+// control holds it any more.
+struct HFONT__;
+typedef HFONT__* HFONT;
+constexpr UINT WM_GETFONT = 0x0031;
+// Null without a record.
+HFONT CreateFontIndirectA(const LOGFONTA* font);
+BOOL DeleteFont(HFONT font);
+namespace host::ui {
+// The record a live font was made from; null for null.
+const LOGFONTA* font_record(HFONT font);
+}  // namespace host::ui
+
 // ---- Owner-drawn canvases -------------------------------------------------------------
 // WM_DRAWITEM: wparam the control id, lparam the DRAWITEMSTRUCT; the
 // dialog paints the canvas's pixels (host::ui::canvas_of(hwndItem)).

@@ -32,6 +32,7 @@ namespace {
 struct class_t {
   UINT style = 0;
   WNDPROC proc = nullptr;
+  HICON icon = nullptr;
 };
 
 // A message target; the game window's state is what its events change.
@@ -455,7 +456,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   std::lock_guard lock(l.mutex);
   const std::string key = host::win::to_lower(wc->lpszClassName);
   if (l.classes.count(key)) return 0;
-  l.classes[key] = {wc->style, wc->lpfnWndProc};
+  l.classes[key] = {wc->style, wc->lpfnWndProc, static_cast<HICON>(wc->hIcon)};
   return static_cast<ATOM>(0xC000 + l.classes.size());
 }
 
@@ -618,6 +619,30 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   target_t* t = l.find(hwnd);
   if (!t || index != GWLP_USERDATA) return 0;
   return std::exchange(t->user_data, value);
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+  const auto id = reinterpret_cast<ULONG_PTR>(name);
+  return id != 0 && id <= 0xFFFF ? reinterpret_cast<HICON>(id) : nullptr;
+}
+
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  const target_t* t = l.find(hwnd);
+  if (!t || index != GCLP_HICON) return 0;
+  const auto cls = l.classes.find(host::win::to_lower(t->class_name));
+  return cls == l.classes.end() ? 0 : reinterpret_cast<ULONG_PTR>(cls->second.icon);
+}
+
+ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+  layer_t& l = layer();
+  std::lock_guard lock(l.mutex);
+  const target_t* t = l.find(hwnd);
+  if (!t || index != GCLP_HICON) return 0;
+  const auto cls = l.classes.find(host::win::to_lower(t->class_name));
+  if (cls == l.classes.end()) return 0;
+  return reinterpret_cast<ULONG_PTR>(std::exchange(cls->second.icon, reinterpret_cast<HICON>(value)));
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) { return new HRGN__{RECT{left, top, right, bottom}}; }

@@ -43,6 +43,15 @@ BOOL GetClientRect(HWND hwnd, RECT* rect);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+// Icons: a handle names one of the program's icon resources by its number
+// (LoadIconA with a MAKEINTRESOURCEA id; a name loads nothing). A window's
+// class keeps its icon (GCLP_HICON), given at registration or replaced; the
+// window shows no pictures of its own, so only the record changes.
+constexpr int GCLP_HICON = -14;
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
+// The former value (0 for an index other than GCLP_HICON).
+ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
 // Window regions: the window keeps the rectangle it is given (null: none);
 // a region smaller than 2 x 2 pixels hides the window, as it would show at
 // most one pixel. SetWindowRgn takes the region over (0: failed, and the

@@ -11,6 +11,8 @@
 
 struct HACCEL__;
 typedef HACCEL__* HACCEL;
+struct HICON__;
+typedef HICON__* HICON;
 using ATOM = WORD;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);

@@ -5,16 +5,19 @@
 #include <vector>
 
 #include "base/installed.h"
+#include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
+#include "platform/d3d/d3d_font.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
 #include "scenario/Script.h"
 #include "system/disguise/memo.h"
+#include "system/window_font.h"
 #include "ui/graphic/state_restorers.h"
 
 TDISGUISE* g_Disguise = nullptr;
@@ -68,12 +71,16 @@ INT_PTR DisguiseQuestionProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
   }
 }
 
+// The editor text's font, the program's own at 14 points.
+window_font_t g_editor_font;
+
 INT_PTR NotepadProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   auto* notepad = dynamic_cast<TDISGUISE_NOTEPAD*>(g_Disguise);
   switch (message) {
     case WM_INITDIALOG: {
       if (notepad) notepad->editor = dialog;
       SetWindowTextA(dialog, disguise_text("無題 - メモ帳").c_str());
+      g_editor_font.set(GetDlgItem(dialog, kEditorText), GuiFontDescription().variants[0].logFont, 14);
       if (const std::string* text = LoadMemo()) SetDlgItemTextA(dialog, kEditorText, text->c_str());
       SetFocus(GetDlgItem(dialog, kEditorText));
       return 0;
@@ -108,6 +115,7 @@ INT_PTR NotepadProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
         SaveMemo(text.data());
         notepad->editor = nullptr;
       }
+      g_editor_font.release();
       return 0;
     }
     default: return 0;
@@ -123,7 +131,7 @@ const bool g_disguise_restore = (ostrel::on_restore([] {
 
 // ---- TDISGUISE ----
 
-TDISGUISE::TDISGUISE(const char* title, int) {
+TDISGUISE::TDISGUISE(const char* title, int icon) {
   (void)g_disguise_restore;
   saved_sound_ceiling_ = g_DirectSound ? g_DirectSound->m_masterCeiling : 0;
   if (title) {
@@ -134,6 +142,10 @@ TDISGUISE::TDISGUISE(const char* title, int) {
     title_set_ = true;
     SetWindowTextA(g_MainWindow, title);
   }
+  // The game's own icon (102) unless the disguise brings one.
+  icon_window_ = g_MainWindow;
+  saved_icon_ = static_cast<LONG_PTR>(SetClassLongPtrA(
+      g_MainWindow, GCLP_HICON, reinterpret_cast<LONG_PTR>(LoadIconA(nullptr, MAKEINTRESOURCEA(icon ? icon : 102)))));
   set_sound_ceiling(kSilence);
   SetMusicLevelLimit(0);
   PauseMusic(true);
@@ -143,6 +155,7 @@ TDISGUISE::~TDISGUISE() {
   SetMusicLevelLimit(10000);
   set_sound_ceiling(saved_sound_ceiling_);
   PauseMusic(false);
+  if (IsWindow(icon_window_)) SetClassLongPtrA(icon_window_, GCLP_HICON, saved_icon_);
   if (title_set_) SetWindowTextA(g_MainWindow, saved_title_.c_str());
 }
 
@@ -221,16 +234,27 @@ bool RunNotepad() {
 
 bool ToggleDisguise() {
   if (g_Disguise) {
-    if (g_Disguise->AskRestore(nullptr, nullptr, 0, 0) != 0) return false;
+    if (g_Disguise->AskRestore(nullptr, nullptr, 0, 0) != 0) {
+      print_log("disguise: kept");
+      return false;
+    }
     g_Disguise->Release();
+    print_log("disguise: the game is back");
     return true;
   }
   const int type = CurrentDisguiseType();
   if (type == 0) return false;
-  if (type == 2 && RunNotepad()) return true;
+  if (type == 2) {
+    print_log("disguise: the editor is shown");
+    if (RunNotepad()) {
+      print_log("disguise: the editor closed, the game is back");
+      return true;
+    }
+  }
   // The tray icon cannot be made here: its stand-in is the black screen,
   // which, like the tray in full screen, comes back without a question.
   g_Disguise = new TDISGUISE_BLACK(!(type == 3 && !g_Windowed));
+  print_log("disguise: the black screen is shown (type %d)", type);
   return true;
 }
 

@@ -40,6 +40,9 @@ class TDISGUISE {
 
  private:
   LONG saved_sound_ceiling_ = 0;
+  // The main window's class icon before the disguise's own replaced it.
+  HWND icon_window_ = nullptr;
+  LONG_PTR saved_icon_ = 0;
   std::string title_;
   bool title_set_ = false;
   std::string saved_title_;
@@ -80,7 +83,7 @@ int CurrentDisguiseType();
 // F1 may act: a disguise is active or the current mode has a type.
 bool IsDisguiseAvailable();
 // F1: releases the active disguise (after its question), or makes the one
-// of the current mode's type; whether something changed.
+// of the current mode's type; whether something changed. Both are logged.
 bool ToggleDisguise();
 // Runs the fake editor's dialog until it closes; false when a disguise is
 // active already.

@@ -9,9 +9,10 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in twelve parts, each with runs of its own, so that ctest
+# The checks fall in thirteen parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "buttons", "backlog", "battle",
-# "hunters", "scatter", "drop", "detour", "camp", "command line" and "start", named as the third
+# "hunters", "scatter", "drop", "detour", "camp", "command line", "start" and
+# "disguise" (F1's black screen), named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
@@ -525,5 +526,18 @@ status=0; timeout 240 "$exe" --headless --frames 5 --screenshot "$root/full.png"
 [ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
 grep -q '^launcher: no full-screen mode to start in; this run starts in a window' "$log" ||
   { echo "the window start is not logged"; cat "$log"; exit 1; }
+fi
+if part disguise; then
+# F1 on the title with "WindowDisguiseType" 5 hides the game behind the black
+# screen (any unknown type gives it), the title bar blank; the second F1 asks
+# "戻しますか？", whose headless answer is No, so the black screen stays.
+[ -f "$settings" ] || timeout 240 "$exe" --headless --frames 1
+awk '/^end / { print "value 4 \"WindowDisguiseType\" 05000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
+cp "$root/main.new" "$settings"
+printf '10 down F1\n11 up F1\n20 down F1\n21 up F1\n' >"$root/f1.txt"
+timeout 240 "$exe" --headless --frames 40 --input "$root/f1.txt" --screenshot "$root/disguise.png"
+grep -q '^disguise: the black screen is shown (type 5)' "$log" && grep -q '^disguise: kept' "$log" ||
+  { echo "F1 did not bring the black screen, or No did not keep it"; cat "$log"; exit 1; }
+python3 "$(dirname "$0")/black_pixels.py" "$root/disguise.png" || { echo "the black screen is not on screen"; exit 1; }
 fi
 echo "sample run${only:+ ($only)}: ok"

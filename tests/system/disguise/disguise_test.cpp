@@ -30,6 +30,8 @@ class Disguise : public system_test::SystemTest {
     GetWindowTextA(g_MainWindow, text, sizeof text);
     return text;
   }
+  static ULONG_PTR icon() { return GetClassLongPtrA(g_MainWindow, GCLP_HICON); }
+  static ULONG_PTR icon_of(int id) { return reinterpret_cast<ULONG_PTR>(LoadIconA(nullptr, MAKEINTRESOURCEA(id))); }
   static std::size_t questions() {
     std::size_t n = 0;
     for (const host::ui::asked_t& a : host::ui::answerer().asked())
@@ -42,10 +44,12 @@ class Disguise : public system_test::SystemTest {
 TEST_F(Disguise, AnUnknownTypeHidesTheGameBehindABlackScreenUntilYes) {
   g_Windowed = true;
   RegWriteDword("main", "WindowDisguiseType", 5);
+  const ULONG_PTR game_icon = icon();
   EXPECT_TRUE(ostrel::system::IsDisguiseAvailable());
   EXPECT_TRUE(ostrel::system::ToggleDisguise());
   ASSERT_NE(dynamic_cast<TDISGUISE_BLACK*>(g_Disguise), nullptr);
   EXPECT_EQ(title(), "") << "the title bar is blank";
+  EXPECT_EQ(icon(), icon_of(102)) << "the game's own icon";
   EXPECT_EQ(g_DirectSound->m_masterCeiling, -10000) << "every sound silenced";
   EXPECT_TRUE(g_Disguise->Draw());
 
@@ -57,6 +61,7 @@ TEST_F(Disguise, AnUnknownTypeHidesTheGameBehindABlackScreenUntilYes) {
   EXPECT_TRUE(ostrel::system::ToggleDisguise());
   EXPECT_EQ(g_Disguise, nullptr);
   EXPECT_EQ(title(), "game");
+  EXPECT_EQ(icon(), game_icon);
   EXPECT_EQ(g_DirectSound->m_masterCeiling, 0);
 }
 
@@ -82,6 +87,7 @@ TEST_F(Disguise, TypeZeroDoesNothing) {
 TEST_F(Disguise, TheEditorShowsTheMemoAndKeepsWhatWasTyped) {
   g_Windowed = true;
   RegWriteDword("main", "WindowDisguiseType", 2);
+  const ULONG_PTR game_icon = icon();
   ASSERT_TRUE(host::fs::replace_file(roots.root(host::fs::folder_t::write) + "memo.txt", "note"));
   std::string shown;
   host::ui::answerer().push_dialog_step([&](HWND dialog) {
@@ -89,6 +95,11 @@ TEST_F(Disguise, TheEditorShowsTheMemoAndKeepsWhatWasTyped) {
     GetDlgItemTextA(dialog, ostrel::system::kEditorText, text, sizeof text);
     shown = text;
     EXPECT_NE(dynamic_cast<TDISGUISE_NOTEPAD*>(g_Disguise), nullptr);
+    EXPECT_EQ(icon(), icon_of(101)) << "the editor's icon";
+    const auto* font = host::ui::font_record(reinterpret_cast<HFONT>(
+        SendDlgItemMessageA(dialog, ostrel::system::kEditorText, WM_GETFONT, 0, 0)));
+    EXPECT_NE(font, nullptr) << "the editor's text has its font";
+    if (font) EXPECT_EQ(font->lfHeight, 14);
     SetDlgItemTextA(dialog, ostrel::system::kEditorText, "note\r\nmore");
     SendMessageA(dialog, WM_COMMAND, ostrel::system::kRestoreCommand, 0);
     return true;
@@ -100,6 +111,8 @@ TEST_F(Disguise, TheEditorShowsTheMemoAndKeepsWhatWasTyped) {
   std::string bytes;
   ASSERT_TRUE(host::fs::read_file(roots.root(host::fs::folder_t::write) + "memo.txt", bytes));
   EXPECT_EQ(bytes, "note\r\nmore");
+  EXPECT_EQ(icon(), game_icon);
+  EXPECT_EQ(title(), "game");
 }
 
 }  // namespace

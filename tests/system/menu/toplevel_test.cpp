@@ -1,5 +1,5 @@
 // The top-level menus' host: the hooks newest first, a hook that holds the
-// scene, and the scene's list menus and balloons suspended while any menu is
+// scene, and the scene's list menus, balloons and sprites suspended while any menu is
 // open and given back when the last one ends.
 #include "system/menu/toplevel.h"
 
@@ -7,6 +7,7 @@
 
 #include "core/top_level.h"
 #include "scenario/ScenarioState.h"
+#include "scenario/sprites/ISprite.h"
 #include "tests/support/ui_tables.h"
 #include "tests/system/system_fixture.h"
 #include "ui/balloon.h"
@@ -80,8 +81,14 @@ TEST_F(TopLevelHost, TheSceneIsSuspendedWhileAnyMenuIsOpenAndGivenBackAfterTheLa
   auto* shown = new CBalloon();
   auto* hidden = new CBalloon();
   hidden->flags = 0x4;
+  ISprite playing;
+  playing.flags = ISprite::kAutoDraw | ISprite::kPlaying | ISprite::kLoop;
+  ISprite still;
+  still.flags = ISprite::kAutoDraw;
 
   auto first = open("first");
+  EXPECT_EQ(playing.flags, ISprite::kLoop) << "neither drawn nor played beneath the menus";
+  EXPECT_EQ(still.flags, 0u);
   EXPECT_TRUE(ostrel::core::top_level_open()) << "the scene cores heard it opened";
   EXPECT_EQ(Script::GetScenarioState().systemScreenOpen, 1);
   EXPECT_EQ(list->flags & 0x8002u, 0x8002u) << "the list menu takes no input";
@@ -103,6 +110,8 @@ TEST_F(TopLevelHost, TheSceneIsSuspendedWhileAnyMenuIsOpenAndGivenBackAfterTheLa
   EXPECT_EQ(CMenu::Active(), list);
   EXPECT_EQ(shown->flags & 0x4u, 0u);
   EXPECT_EQ(hidden->flags & 0x4u, 0x4u) << "a balloon hidden before stays hidden";
+  EXPECT_EQ(playing.flags, ISprite::kAutoDraw | ISprite::kPlaying | ISprite::kLoop) << "its animation goes on";
+  EXPECT_EQ(still.flags, ISprite::kAutoDraw) << "a still sprite is not set playing";
   shown->Destroy();
   hidden->Destroy();
   delete list;
