@@ -1,4 +1,4 @@
-#include "effect/skills/healing_spiral.h"
+#include "effect/kit/healing_spiral.h"
 
 #include <algorithm>
 #include <cmath>
