@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "effect/billboard.h"
 #include "effect/ease.h"
@@ -30,6 +34,7 @@
 #include "tests/effect/ledger_recorder.h"
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/golden.h"
 
 namespace status_marks_test {
@@ -300,6 +305,52 @@ TEST_F(MarksTest, TheResonanceMakesSevenRingsAtMost) {
   Step(5.0);
   EXPECT_EQ(0, effect_test::CountEffectsOf("efEffect::CResonance"));
   EXPECT_EQ(7, PiecesWith("circle_18"));
+}
+
+// The sample's uses name their own motion (the this-row word), whose hit
+// mark plays a single-effect row: the slime's poison sting plays the
+// poison (34), the lime bomb its bomb (211) and the revival charm the
+// revival (25); each request builds its effect.
+TEST_F(MarksTest, TheSampleUsesRequestPoisonLimeBombAndRevival) {
+  auto table = [](const char* name) {
+    std::ifstream in(std::string(test_support::source_dir) + "/sample/tables/" + name + ".json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at; (at = text.find("NaN")) != std::string::npos;) text.replace(at, 3, "null");
+    return nlohmann::json::parse(text);
+  };
+  constexpr std::int32_t kThisRow = 0x23FFFFFF;
+  const nlohmann::json skills = table("btSkill");
+  const nlohmann::json motions = table("btMotion");
+  const nlohmann::json singly = table("btSingly");
+  struct use_t {
+    std::int32_t skill, unit, effect;
+    const char* built;
+  };
+  InitEffectSystem();
+  for (const use_t& use : {use_t{268435487, 2, 34, "efEffect::CBatPoison"}, use_t{0x03000002, 1, 211, "efEffect::CLimeBomb"},
+                           use_t{0x03000003, 1, 25, "efEffect::CRevival"}}) {
+    SCOPED_TRACE(use.skill);
+    std::int32_t motion = -1;
+    for (const nlohmann::json& row : skills)
+      if (row["id"] == use.skill) motion = row.value("display", 0) == kThisRow ? use.skill : row.value("display", 0);
+    ASSERT_EQ(use.skill, motion);
+    const nlohmann::json record = motions[std::to_string(motion)][std::to_string(use.unit)];
+    int mark = 0;
+    for (const nlohmann::json& item : record)
+      if (item.is_array() && item.size() == 2 && item[0] == 4) mark = item[1];
+    int effect = 0;
+    float scale = 0;
+    for (const nlohmann::json& row : singly)
+      if (row["id"] == mark) {
+        effect = row["effect"];
+        scale = row["scale"];
+      }
+    EXPECT_EQ(use.effect, effect);
+    effect_test::ResetEffectState();
+    CEffect* made = PlayEffectAt(effect, kOrigin, scale, nullptr);
+    EXPECT_EQ(nullptr, made);
+    EXPECT_EQ(1, effect_test::CountEffectsOf(use.built));
+  }
 }
 
 }  // namespace status_marks_test
