@@ -512,11 +512,7 @@ void SpawnSmokeBall(const D3DXVECTOR3& position) {
   new efEffect::CSmokeBall(position, 0xA0F0F0F0, 0xA0B4B4B4, 1.0);
   PlaySoundEffect("ef072", 100, 0);
   // The wall lies across the line of sight, 10 units nearer the camera.
-  D3DXVECTOR3 axis;
-  float angle = 0;
-  efEffect::AxisAngleBetween(&axis, &angle, D3DXVECTOR3(0, 1, 0), -GetEffectCamera().forward);
-  D3DXMATRIX turn;
-  D3DXMatrixRotationAxis(&turn, &axis, angle);
+  const D3DXMATRIX turn = TurnUpOnto(-GetEffectCamera().forward);
   for (int i = 0; i < 200; ++i) {
     const float f = static_cast<float>(i) / 200.0f;
     const float rho = 30 * std::sqrt(f);

@@ -188,11 +188,7 @@ void SpawnSparkleBurst(const D3DXVECTOR3& position, float scale) {
     ring->m_depthTest = 0;
   }
   SpawnCrossSparkle(position, 0xF0FFFFFF, 1.25, 1.2f * s, static_cast<float>(kEffectPi / 4), 0);
-  D3DXVECTOR3 axis;
-  float angle = 0;
-  efEffect::AxisAngleBetween(&axis, &angle, D3DXVECTOR3(0, 1, 0), -GetEffectCamera().forward);
-  D3DXMATRIX m;
-  D3DXMatrixRotationAxis(&m, &axis, angle);
+  const D3DXMATRIX m = TurnUpOnto(-GetEffectCamera().forward);
   for (int i = 0; i < 32; ++i) {
     const double d = 0.7 + 0.4 * SpawnFraction();
     const float g = (0.04f + 0.04f * SpawnFraction()) * s;

@@ -38,16 +38,6 @@ void spawn_poison_bubble(const D3DXVECTOR3& position, float s, float h, std::uin
   bubble->m_depthTest = 0;
 }
 
-// The turn carrying (0, 1, 0) onto the direction.
-D3DXMATRIX turn_up_onto(const D3DXVECTOR3& direction) {
-  D3DXVECTOR3 axis;
-  float angle = 0;
-  efEffect::AxisAngleBetween(&axis, &angle, D3DXVECTOR3(0, 1, 0), direction);
-  D3DXMATRIX m;
-  D3DXMatrixRotationAxis(&m, &axis, angle);
-  return m;
-}
-
 }  // namespace
 
 void SpawnStatusSmokeTrio(const D3DXVECTOR3& position, float s, float h, std::uint32_t color) {
@@ -174,7 +164,7 @@ void SpawnSpiderWebs(const D3DXVECTOR3& position, float scale) {
 }
 
 void SpawnDarkSpiral(const D3DXVECTOR3& position, float scale, float radius, float winding, double delay) {
-  const D3DXMATRIX m = turn_up_onto(GetEffectCamera().forward);
+  const D3DXMATRIX m = TurnUpOnto(GetEffectCamera().forward);
   for (int i = 0; i < 200; ++i) {
     const float f = static_cast<float>(i) / 200.0f;
     const float phi = f * winding;

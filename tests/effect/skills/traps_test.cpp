@@ -18,15 +18,7 @@ namespace traps_test {
 
 using effect_test::EffectDeviceTest;
 
-// The pictures written, so the pieces carry their textures.
-class MarksTest : public effect_test::EffectDeviceTest {
- protected:
-  void SetUp() override {
-    EffectDeviceTest::SetUp();
-    effect_test::WriteEffectPictures(files_);
-  }
-  d3d_test::PictureFiles files_;
-};
+using MarksTest = effect_test::PicturedEffectTest;
 
 const D3DXVECTOR3 kOrigin(0, 0, 0);
 
