@@ -18,6 +18,16 @@ double EaseSquare(double t);
 double EaseCube(double t);
 // 0 or t with equal chance: one word of the shared engine per call.
 double EaseFlicker(double t);
+// The magic circles' curves: 1 held to 0.2, falling to 0 at 0.6; 0 until
+// 0.65, then rising; 0 until 0.3, then rising; 0 until 0.2, a sine pulse up
+// and down to 0.6, a quarter sine up to 0.8, then 1.
+double EaseHoldFall(double t);
+double EaseLateRise(double t);
+double EaseDelayedRise(double t);
+double EasePulseThenRise(double t);
+// The bombs' rings: 0 until 0.2, then up to 1 at 0.5; sqrt(t / 0.2) up to 1.
+double EaseDelayedRamp(double t);
+double EaseQuickSqrt(double t);
 
 // The single-precision pi that the effect angles are built on.
 inline constexpr double kEffectPi = 3.1415927410125732;

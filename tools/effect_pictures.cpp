@@ -36,6 +36,19 @@ alpha_fn_t ring(double radius, double width) {
   };
 }
 
+// A spider web: eight spokes and four rings of thin threads, fading out at
+// the rim.
+double web(double u, double v) {
+  const double x = u - 0.5, y = v - 0.5;
+  const double d = std::hypot(x, y) * 2;
+  if (d >= 1) return 0;
+  const double turn = std::atan2(y, x) / (2 * 3.14159265358979) * 8;
+  const double spoke = std::abs(turn - std::round(turn)) * d * 3.14159265358979 / 4 * 32;
+  const double thread = std::abs(d * 4 - std::round(d * 4)) * 16;
+  const double k = std::max(1 - spoke, 1 - thread);
+  return k > 0 ? k * (1 - d * 0.5) : 0.0;
+}
+
 // A glow squeezed across: a streak standing along v.
 double streak(double u, double v) { return band(u) * band(v * 0.5 + 0.25); }
 
@@ -160,6 +173,7 @@ std::vector<picture_recipe_t> Recipes() {
       {"circle_19", 64, 64, ring(0.75, 0.2)},
       {"circle_30", 64, 64, ring(0.6, 0.4)},
       {"s_ring0", 64, 64, ring(0.9, 0.08)},
+      {"s_spiderweb", 64, 64, web},
       {"ring00", 64, 64, ring(0.9, 0.08)},
       {"cross_00", 64, 64, shine},
       {"cross_01", 64, 64, shine},

@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "effect/billboard.h"
+#include "effect/effect_camera.h"
 #include "effect/effect_random.h"
 #include "effect/effect_sound.h"
 #include "effect/kit/effect_mesh.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/status_particles.h"
+#include "effect/kit/view_frames.h"
 #include "effect/vertex_mgr.h"
 
 namespace {
@@ -504,4 +506,40 @@ void SpawnBatStatusRainbow(const D3DXVECTOR3& centre, float size) {
     new efEffect::CBatStatus(centre, pair[0], pair[1], 5);
   }
   spawn_status_smoke(at, size, 0x78000000, height);
+}
+
+void SpawnSmokeBall(const D3DXVECTOR3& position) {
+  new efEffect::CSmokeBall(position, 0xA0F0F0F0, 0xA0B4B4B4, 1.0);
+  PlaySoundEffect("ef072", 100, 0);
+  // The wall lies across the line of sight, 10 units nearer the camera.
+  const D3DXMATRIX turn = TurnUpOnto(-GetEffectCamera().forward);
+  for (int i = 0; i < 200; ++i) {
+    const float f = static_cast<float>(i) / 200.0f;
+    const float rho = 30 * std::sqrt(f);
+    const float g = 1 + f;
+    for (int k = 0; k < 3; ++k) {
+      const float phi = kEmitterTwoPi * SpawnFraction();
+      const float d = rho * SpawnFraction();
+      const D3DXVECTOR3 offset = TurnNormal(turn, D3DXVECTOR3(d * std::cos(phi), 10, d * std::sin(phi)));
+      const std::uint32_t alpha = 140 + ostrel::Xorshift::xor128_next() % 60;
+      const std::uint32_t color = alpha << 24 | (i % 2 == 0 ? 0xB4B4B4u : 0xF0F0F0u);
+      const float z = (0.4f + 0.2f * SpawnFraction()) * 5 * g;
+      const float theta = kEmitterTwoPi * SpawnFraction();
+      const double life = (0.8 + 0.4 * RandomUnit()) / 0.7;
+      CBillboard* puff = AddTexturedBillboard(
+          "smoke_00", new CBillboard(life, BillboardDesc(theta, position + offset, z, z, color, nullptr), 2));
+      if (!puff) continue;
+      puff->m_depthTest = 0;
+      puff->m_time = -(0.5 + 0.005 * i);
+      const float psi = kEmitterTwoPi * SpawnFraction();
+      const float speed = 0.75f + 0.5f * SpawnFraction();
+      const float lift = 15 * SpawnFraction();
+      ThrowBallistic(puff, D3DXVECTOR3(5 * speed * std::cos(psi), 0, 5 * speed * std::sin(psi)),
+                     D3DXVECTOR3(0, lift, 0), EaseLinear);
+      LerpSizeTo(puff, 2.4f * z, 2.4f * z, EaseLinear);
+      LerpRotationTo(puff, theta + static_cast<float>(kEffectPi / 2) * SpawnFraction() - static_cast<float>(kEffectPi / 4),
+                     EaseLinear);
+      FadeAlpha(puff, 0.2f, 0.7f);
+    }
+  }
 }

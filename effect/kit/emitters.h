@@ -140,6 +140,9 @@ class CSkill : public CEffect {
 
 // A smoke burst that plays only the last two thirds of its emission.
 efEffect::CSmoke* SpawnSmokeCloud(const D3DXVECTOR3& centre, float size, std::uint32_t color);
+// The rolling smoke ball and, from half a second on, a wall of 600 puffs over
+// a disc across the line of sight, veiling the view.
+void SpawnSmokeBall(const D3DXVECTOR3& position);
 // Three puffs 120 degrees apart around a random start angle.
 bool SpawnSmokeBallPuffs(const D3DXVECTOR3& centre, std::uint32_t color, float size, const D3DXVECTOR3* velocity,
                          double start_time, double speed);

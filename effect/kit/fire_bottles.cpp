@@ -30,7 +30,7 @@ void play_all(std::initializer_list<const char*> names) {
 
 namespace efEffect {
 
-CGroundFire::CGroundFire(const Timing& timing, const D3DXVECTOR3& position, float smoke_size, float ring_size,
+CBurningGround::CBurningGround(const Timing& timing, const D3DXVECTOR3& position, float smoke_size, float ring_size,
                          float ball_size, float throw_distance, int ball_count, std::uint32_t smoke_color,
                          std::uint32_t ball_color, bool layer3, double ball_interval, double ball_duration)
     : CEffect(kEffectLogicLayer, 1, 1, 0.0, 0),
@@ -49,7 +49,7 @@ CGroundFire::CGroundFire(const Timing& timing, const D3DXVECTOR3& position, floa
   HoldEffectTexture(m_resources, "smoke_00");
 }
 
-void CGroundFire::ThrowBall() {
+void CBurningGround::ThrowBall() {
   const double duration = RandomBetween(0.9, 1.1) * m_ballDuration;
   const float b = ostrel::random_real(0.75f, 1.25f) * m_ballSize;
   const BillboardDesc desc(0, m_position, b, b, m_ballColor, nullptr);
@@ -68,7 +68,7 @@ void CGroundFire::ThrowBall() {
   FadeAlpha(ball, 0.1f, 0.9f);
 }
 
-void CGroundFire::SpawnRing() {
+void CBurningGround::SpawnRing() {
   const float k = m_ringSize;
   const int layer = PieceLayer();
   const bool depth = m_timing.depth_test;
@@ -88,7 +88,7 @@ void CGroundFire::SpawnRing() {
   tube->m_cull = 0;
 }
 
-bool CGroundFire::Update(double dt) {
+bool CBurningGround::Update(double dt) {
   const double t = m_time;
   for (std::uint64_t n = EmissionCount(t, dt, 0.01); n > 0; --n) {
     const float size = ostrel::random_real(0.8f, 1.2f) * m_smokeSize;
@@ -113,7 +113,7 @@ bool CGroundFire::Update(double dt) {
 CMolotov::CMolotov(const D3DXVECTOR3& position, float smoke_size, float ring_size, float ball_size,
                    float throw_distance, int ball_count, std::uint32_t smoke_color, std::uint32_t ball_color,
                    double ball_interval, double ball_duration)
-    : CGroundFire({3, 0.18, 0.8, false}, position, smoke_size, ring_size, ball_size, throw_distance, ball_count,
+    : CBurningGround({3, 0.18, 0.8, false}, position, smoke_size, ring_size, ball_size, throw_distance, ball_count,
                   smoke_color, ball_color, false, ball_interval, ball_duration) {
   RegisterEffect(this, 1);
 }
@@ -121,7 +121,7 @@ CMolotov::CMolotov(const D3DXVECTOR3& position, float smoke_size, float ring_siz
 CFire::CFire(const D3DXVECTOR3& position, float smoke_size, float ring_size, float ball_size, float throw_distance,
              int ball_count, std::uint32_t smoke_color, std::uint32_t ball_color, bool layer3, double ball_interval,
              double ball_duration)
-    : CGroundFire({2, 0.1, 0.5, true}, position, smoke_size, ring_size, ball_size, throw_distance, ball_count,
+    : CBurningGround({2, 0.1, 0.5, true}, position, smoke_size, ring_size, ball_size, throw_distance, ball_count,
                   smoke_color, ball_color, layer3, ball_interval, ball_duration) {
   RegisterEffect(this, 1);
 }

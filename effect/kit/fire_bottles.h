@@ -17,7 +17,7 @@ namespace efEffect {
 // every interval until the count is thrown and a ring every ring interval
 // until the ring limit. The bottle and the fire register themselves once
 // built, so the table takes them in as what they are.
-class CGroundFire : public CEffect {
+class CBurningGround : public CEffect {
  public:
   struct Timing {
     int ring_limit;
@@ -26,7 +26,7 @@ class CGroundFire : public CEffect {
     bool depth_test;
   };
 
-  CGroundFire(const Timing& timing, const D3DXVECTOR3& position, float smoke_size, float ring_size, float ball_size,
+  CBurningGround(const Timing& timing, const D3DXVECTOR3& position, float smoke_size, float ring_size, float ball_size,
               float throw_distance, int ball_count, std::uint32_t smoke_color, std::uint32_t ball_color,
               bool layer3, double ball_interval, double ball_duration);
   bool Update(double dt) override;
@@ -54,7 +54,7 @@ class CGroundFire : public CEffect {
 };
 
 // Three rings 0.18 s apart, drawn over the scene; ends at 0.8 s.
-class CMolotov : public CGroundFire {
+class CMolotov : public CBurningGround {
  public:
   CMolotov(const D3DXVECTOR3& position, float smoke_size, float ring_size, float ball_size, float throw_distance,
            int ball_count, std::uint32_t smoke_color, std::uint32_t ball_color, double ball_interval,
@@ -62,7 +62,7 @@ class CMolotov : public CGroundFire {
 };
 
 // Two rings 0.1 s apart, depth tested, on layer 3 when asked; ends at 0.5 s.
-class CFire : public CGroundFire {
+class CFire : public CBurningGround {
  public:
   CFire(const D3DXVECTOR3& position, float smoke_size, float ring_size, float ball_size, float throw_distance,
         int ball_count, std::uint32_t smoke_color, std::uint32_t ball_color, bool layer3, double ball_interval,

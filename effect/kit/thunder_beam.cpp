@@ -10,6 +10,7 @@
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/lightning.h"
 #include "effect/vertex_mgr.h"
+#include "platform/d3d/d3d_texture.h"
 
 namespace {
 

@@ -120,3 +120,12 @@ bool TrackOffsetArc(float* out, const float* base, double time, double duration,
   out[1] = static_cast<float>(-r * std::cos(phi));
   return true;
 }
+
+D3DXMATRIX TurnUpOnto(const D3DXVECTOR3& direction) {
+  D3DXVECTOR3 axis;
+  float angle = 0;
+  efEffect::AxisAngleBetween(&axis, &angle, D3DXVECTOR3(0, 1, 0), direction);
+  D3DXMATRIX m;
+  D3DXMatrixRotationAxis(&m, &axis, angle);
+  return m;
+}

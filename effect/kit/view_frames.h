@@ -29,6 +29,9 @@ D3DXVECTOR3 ViewLookAt();
 // The effect camera's turn: its heading about the world vertical, then its
 // pitch about its right axis, then its roll about its forward axis.
 D3DXMATRIX EffectCameraTurn();
+// The turn carrying the y axis onto the direction (a unit vector): a frame
+// whose local x/z plane lies across it.
+D3DXMATRIX TurnUpOnto(const D3DXVECTOR3& direction);
 // A vector of the local plane turned by a frame (as a normal).
 D3DXVECTOR3 TurnNormal(const D3DXMATRIX& frame, const D3DXVECTOR3& v);
 

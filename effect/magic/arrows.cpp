@@ -30,14 +30,7 @@ std::uint32_t argb_of(float a, float r, float g, float b) {
 }
 
 // The frame turning the y axis onto the flight.
-D3DXMATRIX flight_frame(const D3DXVECTOR3& direction) {
-  D3DXVECTOR3 axis;
-  float angle = 0;
-  efEffect::AxisAngleBetween(&axis, &angle, D3DXVECTOR3(0, 1, 0), direction);
-  D3DXMATRIX m;
-  D3DXMatrixRotationAxis(&m, &axis, angle);
-  return m;
-}
+D3DXMATRIX flight_frame(const D3DXVECTOR3& direction) { return TurnUpOnto(direction); }
 
 D3DXVECTOR3 turned(const D3DXMATRIX& m, const D3DXVECTOR3& v) {
   D3DXVECTOR3 out;

@@ -14,7 +14,7 @@
 #include "effect/magic/fire_shot.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/kit/effect_spawn.h"
-#include "effect/magic/casting_aria.h"
+#include "effect/kit/casting_aria.h"
 #include "effect/magic/bubble_splash.h"
 #include "effect/magic/planet_thunder.h"
 

@@ -3,7 +3,7 @@
 #include "effect/magic/impacts.h"
 #include "effect/magic/magic_cases.h"
 #include "effect/magic/magic_numbers.h"
-#include "effect/magic/casting_aria.h"
+#include "effect/kit/casting_aria.h"
 #include "effect/magic/flash_lines.h"
 
 namespace {

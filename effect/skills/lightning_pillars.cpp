@@ -108,7 +108,7 @@ CYayoiSkill7::CYayoiSkill7(const D3DXVECTOR3& position, bool blue, double delay,
   for (const D3DXVECTOR3& foot : {p + D3DXVECTOR3(k, 0, 0), p - D3DXVECTOR3(k, 0, 0), p + D3DXVECTOR3(0, 0, k),
                                   p - D3DXVECTOR3(0, 0, k)}) {
     const D3DXVECTOR3 top = foot + D3DXVECTOR3(0, 40, 0);
-    auto* bolt = new CLightningVolt(1.3, top, (top + foot) / 2, foot, 0.35f * k, 0, 0);
+    auto* bolt = new ::CLightningVolt(1.3, top, (top + foot) / 2, foot, 0.35f * k, 0, 0);
     bolt->m_taperedEnds = 1;
     bolt->m_time = -delay;
     bolt->m_depthTest = 0;
@@ -145,7 +145,7 @@ CHoumeizan::CHoumeizan(const D3DXVECTOR3& position, float scale)
   for (const D3DXVECTOR3& foot : {p + D3DXVECTOR3(k, 0, 0), p - D3DXVECTOR3(k, 0, 0), p + D3DXVECTOR3(0, 0, k),
                                   p - D3DXVECTOR3(0, 0, k)}) {
     const D3DXVECTOR3 top = foot + D3DXVECTOR3(0, 40, 0);
-    auto* bolt = new CLightningVolt(1.0, top, (top + foot) / 2, foot, 0.175f * s, 0, 0);
+    auto* bolt = new ::CLightningVolt(1.0, top, (top + foot) / 2, foot, 0.175f * s, 0, 0);
     bolt->m_taperedEnds = 1;
   }
   spawn_ground_rings(p, 30, 60, 0x646464C8, 0.05);
@@ -163,7 +163,7 @@ void CHoumeizan::SpawnStormPair(const D3DXMATRIX& turn) {
   D3DXVec3TransformNormal(&w, &flat, &turn);
   for (float factor : {1.0f, 3.0f}) {
     const float width = (0.1f + 0.05f * SpawnFraction()) * factor * s;
-    auto* bolt = new CLightningVolt(0.7, p, p + w / 2, p + w, width, 0, 0);
+    auto* bolt = new ::CLightningVolt(0.7, p, p + w / 2, p + w, width, 0, 0);
     bolt->m_taperedEnds = 1;
     bolt->m_depthTest = 0;
   }

@@ -5,6 +5,7 @@
 #include "effect/billboard.h"
 #include "effect/effect_random.h"
 #include "effect/kit/aura_particles.h"
+#include "effect/kit/drifting_pieces.h"
 #include "effect/kit/effect_spawn_kit.h"
 #include "effect/kit/rising_smoke.h"
 #include "effect/vertex_mgr.h"

@@ -1,12 +1,12 @@
 // The skill numbers 1 to 50.
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/fire_bottles.h"
-#include "effect/skills/hit_presets.h"
+#include "effect/kit/hit_presets.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/white_smoke.h"
 #include "effect/kit/fire_storm.h"
-#include "effect/skills/healing_spiral.h"
+#include "effect/kit/healing_spiral.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/projectile.h"
 

@@ -9,7 +9,7 @@
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/knife_hits.h"
 #include "effect/skills/ice_needle_row.h"
-#include "effect/skills/knife_barrage.h"
+#include "effect/kit/knife_barrage.h"
 #include "effect/skills/lightning_pillars.h"
 #include "effect/skills/rotate_attack.h"
 #include "effect/skills/skill_cases.h"

@@ -1,8 +1,9 @@
 // The skill numbers 251 to 300.
 #include "effect/kit/angled_slash.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/skills/traps.h"
 #include "effect/kit/effect_spawn.h"
-#include "effect/skills/hit_presets.h"
+#include "effect/kit/hit_presets.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/skills/ring_columns.h"
 #include "effect/skills/explosion_strikes.h"
@@ -36,6 +37,23 @@ CEffect* effect_287(const EffectRequest& r) {
   return nullptr;
 }
 
+// The web trap, handed back for its holder to dismiss.
+CEffect* effect_278(const EffectRequest& r) { return new efEffect::CSetTrap(r.position, r.scale); }
+
+CEffect* effect_280(const EffectRequest& r) {
+  SpawnWhirlSparks(r.position, r.scale, RequestSeconds(r.param1.f));
+  return nullptr;
+}
+
+// A fire (282) or smoke (283) on the ground, run ahead so that it shows
+// already burning, handed back for its holder to stop.
+CEffect* effect_282(const EffectRequest& r) {
+  if (r.id == 282)
+    return PreRunGroundFire(new efEffect::CGroundFire(r.position, 0xA0C85032, true, r.scale, 4 * r.scale), 36, 0.6);
+  return PreRunGroundFire(new efEffect::CGroundFire(r.position, 0xA0A0A0A0, false, r.scale, 12 * r.scale + 15), 180,
+                          3.0);
+}
+
 }  // namespace
 
 namespace {
@@ -50,6 +68,11 @@ CEffect* effect_264(const EffectRequest& r) {
 
 void RegisterSkillNumbers251To300() {
   static constexpr EffectCaseRow kCases[] = {
+      {278, effect_278},
+      {279, SpawnAtScale<SpawnWebSnare>},
+      {280, effect_280},
+      {282, 283, effect_282},
+
       {252, effect_252},
       {284, SpawnAtScale<SpawnWobbleBubble>},
       {285, effect_285},

@@ -2,7 +2,7 @@
 #include "effect/kit/angled_slash.h"
 #include "effect/kit/down_hit.h"
 #include "effect/kit/effect_cases.h"
-#include "effect/skills/hit_presets.h"
+#include "effect/kit/hit_presets.h"
 #include "effect/skills/skill_numbers.h"
 #include "effect/kit/fire_storm.h"
 #include "effect/skills/skill_cases.h"

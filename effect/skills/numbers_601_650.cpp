@@ -3,7 +3,7 @@
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/kit/knife_hits.h"
-#include "effect/skills/knife_barrage.h"
+#include "effect/kit/knife_barrage.h"
 #include "effect/skills/lightning_pillars.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_cases.h"

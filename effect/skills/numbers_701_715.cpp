@@ -2,7 +2,7 @@
 #include "effect/kit/angled_slash.h"
 #include "effect/kit/effect_cases.h"
 #include "effect/kit/knife_hits.h"
-#include "effect/skills/knife_barrage.h"
+#include "effect/kit/knife_barrage.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"

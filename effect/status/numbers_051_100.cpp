@@ -1,6 +1,10 @@
 // The status numbers 51 to 100.
 #include "base/float_cast.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/drain_orbs.h"
+#include "effect/kit/healing_spiral.h"
+#include "effect/status/downer_cure.h"
+#include "effect/status/status_smoke.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/status/concentrated_strike.h"
 #include "effect/status/crush_field.h"
@@ -52,10 +56,37 @@ CEffect* effect_64(const EffectRequest& r) {
   return nullptr;
 }
 
+// A heal whose height is param1, then the cure's sparkles.
+CEffect* effect_89(const EffectRequest& r) {
+  new efEffect::CHealing(r.position, r.scale, RequestLength(r.param1.f), 0.9f, 0xC86464C8, 0, 0);
+  new efEffect::CCureBadStatus(r.position, 0x78FFFFFF, 1.0f, r.scale);
+  return nullptr;
+}
+
+// A large poison cloud, and the drain from it to the target.
+CEffect* effect_92(const EffectRequest& r) {
+  SpawnPoisonCloud(r.position, 3 * r.scale);
+  SpawnDrainBlueDelayed(r.position, r.target, r.scale, 0);
+  return nullptr;
+}
+
+// The dark spiral winding in over 0.9 s, its clouds and sounds after it.
+CEffect* effect_94(const EffectRequest& r) {
+  SpawnDarkSpiral(r.position, r.scale, 4 * r.scale, static_cast<float>(2 * kEffectPi), 0.9);
+  PlayCaseSound("ef077c");
+  for (const char* name : {"ef807z", "ef063", "ef064", "ef098", "ef103"}) PlayCaseSound(name, 0.9);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers051To100() {
   static constexpr EffectCaseRow kCases[] = {
+      {89, effect_89},
+      {92, effect_92},
+      {93, SpawnAtScale<SpawnSpiderWebs>},
+      {94, effect_94},
+
       {51, 54, effect_51},
       {55, SpawnAtScale<SpawnMagicCircleStrike>},
       {56, SpawnAtScale<SpawnCrushDiamond3>},

@@ -1,6 +1,8 @@
 // The status numbers 401 to 450.
 #include "effect/effect_resources.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/status/curse_rain.h"
+#include "effect/status/revival.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/kit/crush.h"
 #include "platform/d3d/d3d_object.h"
@@ -57,10 +59,25 @@ CEffect* effect_414(const EffectRequest& r) {
   return nullptr;
 }
 
+// Light revivals with three, four and eight bursts; the last two with a big
+// sparkle.
+CEffect* effect_416(const EffectRequest& r) {
+  static constexpr struct {
+    int bursts;
+    float big;
+  } kRevivals[3] = {{3, 0}, {4, 2}, {8, 3}};
+  const auto& revival = kRevivals[r.id - 416];
+  new efEffect::CRevival(r.position, revival.bursts, revival.big, true, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers401To450() {
   static constexpr EffectCaseRow kCases[] = {
+      {416, 418, effect_416},
+      {422, SpawnAtScale<SpawnCurseRain>},
+
       {409, effect_409},
       {410, effect_410},
       {411, SpawnAtScale<SpawnCrushDiamond2>},

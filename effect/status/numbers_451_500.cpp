@@ -1,5 +1,6 @@
 // The status numbers 451 to 500.
 #include "effect/kit/effect_cases.h"
+#include "effect/status/trap_marker.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/kit/rotate_hit.h"
 #include "effect/status/blue_hit_barrage.h"
@@ -32,10 +33,24 @@ CEffect* effect_491(const EffectRequest& r) {
   return nullptr;
 }
 
+// A trap's marker, handed back for the floor's trap figure to keep.
+CEffect* effect_469(const EffectRequest& r) {
+  static constexpr struct {
+    std::uint32_t color;
+    std::uint8_t crosses, domes;
+  } kMarkers[11] = {{0xB4F01414, 0, 0}, {0x6400FF00, 0, 0}, {0x64FFFF00, 0, 0}, {0x78000000, 0, 0},
+                    {0xF02828FF, 1, 0}, {0xF01E30FF, 1, 0}, {0xF02A1EFF, 1, 0}, {0xF03C14F0, 1, 0},
+                    {0xF01450F0, 1, 0}, {0x64FFFFFF, 0, 0}, {0x64FFFFFF, 0, 1}};
+  const auto& marker = kMarkers[r.id - 469];
+  return new efEffect::CTrap(r.position, marker.color, marker.crosses, marker.domes, r.scale);
+}
+
 }  // namespace
 
 void RegisterStatusNumbers451To500() {
   static constexpr EffectCaseRow kCases[] = {
+      {469, 479, effect_469},
+
       {456, effect_456},
       {457, effect_456},
       {491, effect_491},

@@ -1,5 +1,11 @@
 // The status numbers 551 to 600.
+#include "effect/billboard.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/kit/effect_spawn_kit.h"
+#include "effect/status/capture_rings.h"
+#include "effect/status/revival.h"
+#include "effect/status/status_smoke.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/kit/rotate_hit.h"
 #include "effect/status/blue_hit_barrage.h"
@@ -35,10 +41,44 @@ CEffect* effect_585(const EffectRequest& r) {
   return nullptr;
 }
 
+// A black and a purple poison cloud.
+CEffect* effect_581(const EffectRequest& r) {
+  SpawnTwinPoison(r.position, r.scale, 0x643296);
+  return nullptr;
+}
+
+// The resonance's rings under a white double flash.
+CEffect* effect_583(const EffectRequest& r) {
+  new efEffect::CResonance(r.position, r.scale);
+  SpawnTexturedPrimitiveSqrt("circle_11", r.position, 0.4, 4 * r.scale, 0x64FFFFFF, nullptr);
+  if (CBillboard* second = SpawnTexturedPrimitiveSqrt("circle_11", r.position, 0.4, 4 * r.scale, 0x64FFFFFF, nullptr))
+    second->m_time = -0.08;
+  for (const char* name : {"ef109", "ef805", "se910", "se911", "ef060", "ef073"}) PlayCaseSound(name);
+  return nullptr;
+}
+
+// The capture: two rings turning apart and two waves of light 0.5 s apart.
+CEffect* effect_590(const EffectRequest& r) {
+  const std::uint32_t c = CaptureColor(r.variant);
+  const float s = r.scale;
+  PlayCaseSound("ef805");
+  PlayCaseSound("ef70z2");
+  new efEffect::CHokaku(r.position, HalveAlpha(c), -1, 1.0, 1.3f * s);
+  new efEffect::CHokaku(r.position, c, 1, 1.0, s);
+  SpawnHokakuStreams(r.position, c, s, 0);
+  SpawnHokakuStreams(r.position, c, s, 0.5);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
+      {581, effect_581},
+      {583, effect_583},
+      {588, SpawnAtScale<SpawnSparkleBurst>},
+      {590, effect_590},
+
       {564, effect_564},
       {580, effect_580},
       {585, effect_585},

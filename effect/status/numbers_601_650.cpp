@@ -1,5 +1,7 @@
 // The status numbers 601 to 650.
 #include "effect/kit/effect_cases.h"
+#include "effect/status/circle_spirals.h"
+#include "effect/status/downer_cure.h"
 #include "effect/status/reppa.h"
 #include "effect/status/status_cases.h"
 #include "effect/status/status_numbers.h"
@@ -16,10 +18,19 @@ CEffect* effect_619(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_620(const EffectRequest& r) {
+  new efEffect::CCureBadStatus(r.position, r.id == 620 ? 0xA05050FF : 0xA0C83232, 1.0f, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers601To650() {
   static constexpr EffectCaseRow kCases[] = {
+      {620, 621, effect_620},
+      {637, SpawnAtScale<SpawnCircleShrink>},
+      {647, SpawnAtScale<SpawnCirclePulse>},
+
       {611, effect_611},
       {618, StatusHeavyStrike},
       {619, effect_619},

@@ -1,6 +1,8 @@
 // The status numbers 701 to 715, the last block.
 #include "effect/ease.h"
 #include "effect/kit/effect_cases.h"
+#include "effect/status/revival.h"
+#include "effect/status/status_smoke.h"
 #include "effect/kit/knife_hits.h"
 #include "effect/kit/magic_circle.h"
 #include "effect/kit/rotate_hit.h"
@@ -36,10 +38,21 @@ CEffect* effect_714(const EffectRequest& r) {
   return nullptr;
 }
 
+// A black and a red poison cloud, with the strike's two sounds.
+CEffect* effect_710(const EffectRequest& r) {
+  SpawnTwinPoison(r.position, r.scale, 0xC83232);
+  PlayCaseSound("sb022");
+  PlayCaseSound("sb023");
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers701To715() {
   static constexpr EffectCaseRow kCases[] = {
+      {710, effect_710},
+      {712, SpawnAtScale<SpawnFortune>},
+
       {707, effect_707},
       {713, effect_713},
       {714, effect_714},

@@ -3,6 +3,8 @@
 void RegisterStatusEffectCases() {
   RegisterStatusNumbers001To050();
   RegisterStatusNumbers051To100();
+  RegisterStatusNumbers201To250();
+  RegisterStatusNumbers251To300();
   RegisterStatusNumbers301To350();
   RegisterStatusNumbers351To400();
   RegisterStatusNumbers401To450();

@@ -8,6 +8,8 @@ void RegisterStatusEffectCases();
 
 void RegisterStatusNumbers001To050();
 void RegisterStatusNumbers051To100();
+void RegisterStatusNumbers201To250();
+void RegisterStatusNumbers251To300();
 void RegisterStatusNumbers301To350();
 void RegisterStatusNumbers351To400();
 void RegisterStatusNumbers401To450();

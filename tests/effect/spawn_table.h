@@ -25,6 +25,17 @@
 
 namespace effect_test {
 
+// An effect test whose pieces carry their textures: the stand-in pictures
+// are written before it runs.
+class PicturedEffectTest : public EffectDeviceTest {
+ protected:
+  void SetUp() override {
+    EffectDeviceTest::SetUp();
+    WriteEffectPictures(files_);
+  }
+  d3d_test::PictureFiles files_;
+};
+
 class spawn_table_t {
  public:
   // The request every number of the tables gets.

@@ -22,8 +22,7 @@ CEffect* effect_1(const Request& r) {
 }
 
 CEffect* effect_4(const Request& r) {
-  (void)r.scale;
-  new efEffect::CSmokeBall(r.position, 0xA0F0F0F0, 0xA0B4B4B4, 1.0);
+  SpawnSmokeBall(r.position);
   return nullptr;
 }
 

@@ -12,7 +12,7 @@
 #include "effect/kit/effect_mesh.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/numbers/effect_init.h"
-#include "effect/skills/hit_presets.h"
+#include "effect/kit/hit_presets.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/piece_dump.h"

@@ -8,7 +8,7 @@
 
 #include "effect/billboard.h"
 #include "effect/effect.h"
-#include "effect/magic/casting_aria.h"
+#include "effect/kit/casting_aria.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/piece_dump.h"

@@ -11,7 +11,7 @@
 #include "effect/billboard.h"
 #include "effect/effect.h"
 #include "effect/kit/falling_leaves.h"
-#include "effect/skills/healing_spiral.h"
+#include "effect/kit/healing_spiral.h"
 #include "platform/d3d/d3d_texture.h"
 #include "effect/effect_request.h"
 #include "effect/numbers/effect_init.h"

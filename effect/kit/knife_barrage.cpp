@@ -1,4 +1,4 @@
-#include "effect/skills/knife_barrage.h"
+#include "effect/kit/knife_barrage.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "effect/skills/hit_presets.h"
+#include "effect/kit/hit_presets.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "effect/skills/healing_spiral.h"
+#include "effect/kit/healing_spiral.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +103,10 @@ bool CHealing::BurstAndSparkles(double dt) {
       PlaySoundEffect("ef108", 100, 0);
     }
   }
-  if (m_sparklePairs <= 0 || m_time < kRiseTime) return true;
+  // Without sparkle pairs the heal ends with its burst, and ends all the
+  // same when the step's start rounds past the burst's moment.
+  if (m_sparklePairs <= 0) return m_time < kRiseTime;
+  if (m_time < kRiseTime) return true;
   m_sparkleClock += dt;
   const std::uint64_t pairs = EmissionCount(m_sparkleClock, dt, 0.05);
   for (std::uint64_t p = 0; p < pairs; ++p) {

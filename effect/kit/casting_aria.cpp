@@ -1,4 +1,4 @@
-#include "effect/magic/casting_aria.h"
+#include "effect/kit/casting_aria.h"
 
 #include <algorithm>
 #include <cmath>
