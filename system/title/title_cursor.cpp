@@ -37,7 +37,12 @@ float HatSquare(double t) { const float h = H(t); return h * h; }
 float HatCube(double t) { const float h = H(t); return h * h * h; }
 float HatFourth(double t) { const float h = H(t); return (h * h) * (h * h); }
 
-std::int64_t Square64(std::int64_t v) { return v * v; }
+// Squared distances in double: the centres' differences span up to 2^32,
+// whose squares no 64-bit integer holds; pixel distances stay exact.
+double Square(std::int32_t a, std::int32_t b) {
+  const double d = static_cast<double>(std::int64_t{a} - b);
+  return d * d;
+}
 
 bool InDirection(int direction, std::int32_t cx, std::int32_t cy, std::int32_t x, std::int32_t y) {
   switch (direction) {
@@ -60,7 +65,14 @@ void PostClick(HWND window, bool left, POINT at) {
   PostMessageA(window, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, where);
 }
 
-POINT CellPoint(const CursorCell& c) { return POINT{(c.rect.left + c.rect.right) / 2, c.rect.bottom - 1}; }
+// Midpoints are taken in 64 bits: an item's rectangle comes from its file
+// and may span past the int range.
+LONG Middle(LONG a, LONG b) { return static_cast<LONG>((std::int64_t{a} + b) / 2); }
+
+POINT CellPoint(const CursorCell& c) {
+  const LONG bottom = c.rect.bottom > std::numeric_limits<LONG>::min() ? c.rect.bottom - 1 : c.rect.bottom;
+  return POINT{Middle(c.rect.left, c.rect.right), bottom};
+}
 
 }  // namespace
 
@@ -78,8 +90,8 @@ bool EaseTakesRoot(std::int32_t index) { return (index >= 4 && index <= 7) || (i
 void CCursor::AddCell(const RECT& rect, int key) {
   CursorCell cell;
   cell.rect = rect;
-  cell.x = (rect.left + rect.right) / 2;
-  cell.y = (rect.top + rect.bottom) / 2;
+  cell.x = Middle(rect.left, rect.right);
+  cell.y = Middle(rect.top, rect.bottom);
   cell.key = key;
   cells_.push_back(cell);
 }
@@ -89,11 +101,11 @@ void CCursor::ComputeNeighbours() {
     CursorCell& c = cells_[i];
     for (int d = 0; d < 4; ++d) {
       std::size_t best = i;
-      std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
+      double bestDistance = std::numeric_limits<double>::max();
       for (std::size_t j = 0; j < cells_.size(); ++j) {
         const CursorCell& o = cells_[j];
         if (j == i || !InDirection(d, c.x, c.y, o.x, o.y) || !Overlaps(d, c.rect, o.rect)) continue;
-        const std::int64_t distance = Square64(o.x - c.x) + Square64(o.y - c.y);
+        const double distance = Square(o.x, c.x) + Square(o.y, c.y);
         if (distance < bestDistance) {
           bestDistance = distance;
           best = j;
@@ -104,7 +116,7 @@ void CCursor::ComputeNeighbours() {
         for (std::size_t j = 0; j < cells_.size(); ++j) {
           const CursorCell& o = cells_[j];
           if (j == i || !InDirection(d, c.x, c.y, o.x, o.y)) continue;
-          const float dx = static_cast<float>(o.x - c.x), dy = static_cast<float>(o.y - c.y);
+          const float dx = static_cast<float>(std::int64_t{o.x} - c.x), dy = static_cast<float>(std::int64_t{o.y} - c.y);
           const float distance = dx * dx + dy * dy;
           if (distance < nearest) {
             nearest = distance;
@@ -152,12 +164,12 @@ bool CCursor::OnKey(HWND window, POINT pointer, int key) {
     return true;
   }
   std::size_t best = cells_.size();
-  std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
+  double bestDistance = std::numeric_limits<double>::max();
   for (std::size_t pass = 0; pass < 2 && best == cells_.size(); ++pass) {
     for (std::size_t i = 0; i < cells_.size(); ++i) {
       const CursorCell& c = cells_[i];
       if (pass == 0 && (!InDirection(index, pointer.x, pointer.y, c.x, c.y) || Contains(c.rect, pointer))) continue;
-      const std::int64_t distance = Square64(c.x - pointer.x) + Square64(c.y - pointer.y);
+      const double distance = Square(c.x, pointer.x) + Square(c.y, pointer.y);
       if (distance < bestDistance) {
         bestDistance = distance;
         best = i;

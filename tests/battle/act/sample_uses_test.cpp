@@ -78,8 +78,8 @@ class SampleUses : public rule_test::RuleTest {
   std::unique_ptr<test_support::presentation_rig_t> rig_;
 };
 
-// The player (btUnit row 1) stands west of a foe and faces it. Each skill
-// is one the player knows (its btMaster row's slots, as the player's list
+// The player (btUnit row 1) stands west of a foe and faces it, or the slime
+// (row 2) west of the player for its sting. Each skill is one the user knows (its btMaster row's slots, as the player's list
 // takes them); each item has a master row of a used kind. Used, each asks
 // for its effect number.
 TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
@@ -88,22 +88,25 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     std::int32_t id;
     bool item;
     int effect;
+    std::int32_t user = 1;  // the user's btUnit row; the player's, or the slime's (2) as an enemy
   };
   const case_t cases[] = {
       {"Whirl", 268435462, false, 182},      {"Fire bottle", 50331650, true, 532}, {"Glaciation", 268435459, false, 49},
       {"Tornado", 268435460, false, 59},     {"Fire Shot", 268435461, false, 114}, {"Healing herb", 50331649, true, 21},
       {"Aimed Shot", 268435464, false, 271}, {"Wind Cut", 268435465, false, 555},  {"Burst", 268435477, false, 77},
-      {"Last Rite", 268435478, false, 221},
+      {"Last Rite", 268435478, false, 221},  {"Lime bomb", 50331651, true, 211},    {"Revival charm", 50331652, true, 25},
+      {"Poison sting", 268435487, false, 34, 2},
   };
   floor("#####\n#1ab#\n#####\n");
-  const ostrel::info::unitinf_t* player_row = ostrel::data::find_unit_row(1);
-  ASSERT_NE(nullptr, player_row);
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
+    const ostrel::info::unitinf_t* user_row = ostrel::data::find_unit_row(c.user);
+    ASSERT_NE(nullptr, user_row);
+    const bool player = c.user == 1;
     world->units.clear();
-    auto a = unit('a', rule_test::player, player_row);
+    auto a = unit('a', player ? rule_test::player : rule_test::enemy, user_row);
     a->dir = 2;
-    unit('b', rule_test::enemy)->hp_value = 1000.0;
+    unit('b', player ? rule_test::enemy : rule_test::player)->hp_value = 1000.0;
     EXPECT_EQ(c.name, std::string(ostrel::data::text_t::instance().find(1, c.id).c_str()));
     if (c.item) {
       const ostrel::info::unitinf_t* row = ostrel::data::find_unit_row(c.id);
@@ -112,7 +115,7 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     } else {
       bool known = false;
       for (const ostrel::info::slot_ref_t& entry : a->skill_list().entries) known = known || entry.slot->skill_id == c.id;
-      EXPECT_TRUE(known) << "the player knows it";
+      EXPECT_TRUE(known) << "the user knows it";
     }
     // An item is used through the skill row of its own id.
     const ostrel::info::skillinf_t* row = ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(c.id);

@@ -300,7 +300,7 @@ TEST_F(MarksTest, TheResonanceMakesSevenRingsAtMost) {
 }
 
 // The sample's uses name their own motion (the this-row word), whose hit
-// mark plays a single-effect row: the slime's poison sting plays the
+// mark (or, for the charm, flash on the user) plays a single-effect row: the slime's poison sting plays the
 // poison (34), the lime bomb its bomb (211) and the revival charm the
 // revival (25); each request builds its effect.
 TEST_F(MarksTest, TheSampleUsesRequestPoisonLimeBombAndRevival) {
@@ -329,7 +329,7 @@ TEST_F(MarksTest, TheSampleUsesRequestPoisonLimeBombAndRevival) {
     const nlohmann::json record = motions[std::to_string(motion)][std::to_string(use.unit)];
     int mark = 0;
     for (const nlohmann::json& item : record)
-      if (item.is_array() && item.size() == 2 && item[0] == 4) mark = item[1];
+      if (item.is_array() && item.size() == 2 && (item[0] == 4 || item[0] == 17)) mark = item[1];
     int effect = 0;
     float scale = 0;
     for (const nlohmann::json& row : singly)
