@@ -162,7 +162,8 @@ grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"
 grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 15 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" &&
-  grep -q '^data: the belongings gain Lime bomb' "$log" && grep -q '^data: the belongings gain Revival charm' "$log" ||
+  grep -q '^data: the belongings gain 1 x Lime bomb' "$log" && grep -q '^data: the belongings gain 1 x Revival charm' "$log" &&
+  grep -q '^data: the belongings gain 2 x Fire bottle' "$log" ||
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
 grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true, active true' "$log" ||
   { echo "the start script did not run a battle"; cat "$log"; exit 1; }
