@@ -422,6 +422,17 @@ bool tab_shown(control_t& c, int index) {
   return chosen;
 }
 
+void set_dialog_accelerators(HWND dialog, HACCEL table) {
+  if (dialog_t* d = find_dialog(dialog)) d->accelerators = table;
+}
+
+bool translate_modal_key(MSG& m) {
+  if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
+  if (modal_stack().empty()) return false;
+  const dialog_t* top = find_dialog(modal_stack().back());
+  return top && top->accelerators && TranslateAcceleratorA(top->hwnd, top->accelerators, &m);
+}
+
 void register_dialog_template(int id, dialog_template_t tmpl) { templates()[id] = std::move(tmpl); }
 
 const dialog_template_t* find_dialog_template(int id) {
@@ -552,7 +563,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC pro
         PostQuitMessage(static_cast<int>(m.wParam));
         break;
       }
-      DispatchMessageA(&m);
+      if (!host::ui::translate_modal_key(m)) DispatchMessageA(&m);
     } else {
       drawn = host::ui::draw::modal_turn();
     }

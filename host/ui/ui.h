@@ -214,6 +214,11 @@ struct dialog_template_t {
 // Registers (or replaces) the template of a dialog resource id.
 void register_dialog_template(int id, dialog_template_t tmpl);
 
+// While the dialog is the newest modal one, a key press matching the table
+// reaches its procedure as WM_COMMAND (high word 1), as the game window's
+// shortcut keys reach the game window. The table stays the caller's.
+void set_dialog_accelerators(HWND dialog, HACCEL table);
+
 // A message box as one of the program's own dialogs (the text, then one row
 // of buttons), for where the system's box cannot open; closing it answers as
 // Escape would. Text CP932; 0 when the dialog cannot be shown.

@@ -66,6 +66,7 @@ struct dialog_t {
   int width = 0;
   int height = 0;
   std::vector<HWND> controls;  // in template order
+  HACCEL accelerators = nullptr;  // the dialog's shortcut keys (not owned)
 };
 
 // The records, main thread only.
@@ -85,6 +86,10 @@ void end_tracked_popup(UINT command);
 
 // A control was used: buttons and links send their WM_COMMAND to the dialog.
 void press_control(control_t& c);
+// A key press waiting in a modal loop: when it matches a shortcut key of the
+// newest modal dialog, the dialog gets the key's command and true answers
+// that the message is spent.
+bool translate_modal_key(MSG& m);
 // A tab was chosen: the selection changes and the dialog gets TCN_SELCHANGE.
 void select_tab(control_t& c, int index);
 // The tab strip in an immediate-mode drawing, which shows a selection it is

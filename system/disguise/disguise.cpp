@@ -1,6 +1,7 @@
 #include "system/disguise/disguise.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -74,11 +75,20 @@ INT_PTR DisguiseQuestionProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
 // The editor text's font, the program's own at 14 points.
 window_font_t g_editor_font;
 
+// The game window's keys the editor answers while it holds the game: F1 brings
+// the game back (after its question), Alt+F4 quits (after its own).
+HACCEL editor_accelerators() {
+  static const ACCEL kKeys[] = {{FVIRTKEY, VK_F1, kToggleCommand}, {FVIRTKEY | FALT, VK_F4, kExitCommand}};
+  static const HACCEL table = CreateAcceleratorTableA(kKeys, static_cast<int>(std::size(kKeys)));
+  return table;
+}
+
 INT_PTR NotepadProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   auto* notepad = dynamic_cast<TDISGUISE_NOTEPAD*>(g_Disguise);
   switch (message) {
     case WM_INITDIALOG: {
       if (notepad) notepad->editor = dialog;
+      host::ui::set_dialog_accelerators(dialog, editor_accelerators());
       SetWindowTextA(dialog, disguise_text("無題 - メモ帳").c_str());
       g_editor_font.set(GetDlgItem(dialog, kEditorText), GuiFontDescription().variants[0].logFont, 14);
       if (const std::string* text = LoadMemo()) SetDlgItemTextA(dialog, kEditorText, text->c_str());

@@ -671,7 +671,7 @@ bool pump() {
       PostQuitMessage(static_cast<int>(m.wParam));
       return false;
     }
-    DispatchMessageA(&m);
+    if (!translate_modal_key(m)) DispatchMessageA(&m);
   }
   return true;
 }

@@ -115,4 +115,26 @@ TEST_F(Disguise, TheEditorShowsTheMemoAndKeepsWhatWasTyped) {
   EXPECT_EQ(title(), "game");
 }
 
+TEST_F(Disguise, F1InTheEditorAsksAndBringsTheGameBack) {
+  g_Windowed = true;
+  RegWriteDword("main", "WindowDisguiseType", 2);
+  auto press_f1 = [](HWND) {
+    PostMessageA(g_MainWindow, WM_KEYDOWN, VK_F1, 0x003B0001);
+    return true;
+  };
+  bool kept = false;
+  host::ui::answerer().push_dialog_step(press_f1);
+  host::ui::answerer().push_dialog_press(IDNO);
+  host::ui::answerer().push_dialog_step([&](HWND dialog) {
+    kept = dynamic_cast<TDISGUISE_NOTEPAD*>(g_Disguise) != nullptr && IsWindow(dialog);
+    return press_f1(dialog);
+  });
+  host::ui::answerer().push_dialog_press(IDYES);
+  EXPECT_TRUE(ostrel::system::ToggleDisguise());
+  EXPECT_TRUE(kept) << "No to the question keeps the editor";
+  EXPECT_EQ(questions(), 2u) << "each F1 asks once";
+  EXPECT_EQ(g_Disguise, nullptr) << "Yes closes the editor and the game is back";
+  EXPECT_EQ(title(), "game");
+}
+
 }  // namespace
