@@ -185,7 +185,9 @@ int main(int argc, char** argv) {
   std::printf("binary search of the same keys: %.3f s; both %.3f s wall\n", baseline, wall);
   std::printf("ns_per_lookup=%.2f\n", seconds * 1e9 / timed);
   std::printf("ns_per_search=%.2f\n", baseline * 1e9 / timed);
-  // The goal: a look-up costs no more than a plain binary search.
-  bench::PrintRatio(paired, 1.0);
+  // The goal: a look-up costs at most three quarters of a plain binary
+  // search (the finds search a dense, level-ordered copy of the keys; the
+  // old 60 ns goal was about that against a search of some 80 ns).
+  bench::PrintRatio(paired, 0.75);
   return 0;
 }
