@@ -80,3 +80,17 @@ TEST(SampleTables, TheCampAurasHaveAnAngleAndASize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every level below the player's maximum (battle constant 6) has the
+// experience it takes, rising, so the status viewer's "Next" is a real amount.
+TEST(SampleTables, EveryLevelBelowTheMaximumHasItsExperience) {
+  const int maximum = Table("btConfig")[6];
+  const nlohmann::json levels = Table("btLevel");
+  ASSERT_GT(static_cast<int>(levels.size()), maximum);
+  for (int level = 2; level <= maximum; ++level)
+    EXPECT_GT(levels[level]["experience"].get<int>(), levels[level - 1]["experience"].get<int>()) << "level " << level;
+}
+
+}  // namespace

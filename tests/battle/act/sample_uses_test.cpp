@@ -75,6 +75,23 @@ class SampleUses : public rule_test::RuleTest {
     EXPECT_TRUE(rig_->run_until_idle());
   }
 
+  // Uses the row of this id (an item through the skill row of its own id) and
+  // returns the order the use shows.
+  std::shared_ptr<act::action_t> use(const std::shared_ptr<ostrel::battle::unit::unit_t>& user, std::int32_t id) {
+    const ostrel::info::skillinf_t* row = ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(id);
+    if (!row) return nullptr;
+    logic::use_context_t use(row, 0, nullptr, 0);
+    logic::use_args_t args;
+    logic::order_list_t orders;
+    std::shared_ptr<act::action_t> order;
+    args.unit = user;
+    args.use = &use;
+    args.orders = &orders;
+    args.out_order = &order;
+    logic::execute_use(args);
+    return order;
+  }
+
   std::unique_ptr<test_support::presentation_rig_t> rig_;
 };
 
@@ -117,18 +134,7 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
       for (const ostrel::info::slot_ref_t& entry : a->skill_list().entries) known = known || entry.slot->skill_id == c.id;
       EXPECT_TRUE(known) << "the user knows it";
     }
-    // An item is used through the skill row of its own id.
-    const ostrel::info::skillinf_t* row = ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(c.id);
-    ASSERT_NE(nullptr, row);
-    logic::use_context_t use(row, 0, nullptr, 0);
-    logic::use_args_t args;
-    logic::order_list_t orders;
-    std::shared_ptr<act::action_t> order;
-    args.unit = a;
-    args.use = &use;
-    args.orders = &orders;
-    args.out_order = &order;
-    logic::execute_use(args);
+    const std::shared_ptr<act::action_t> order = use(a, c.id);
     ASSERT_NE(nullptr, order);
     EXPECT_EQ(c.id, order->motion_number) << "the row names its own motion";
     requested().clear();
@@ -136,6 +142,17 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     // Besides the damage figures (691), the use's own effect, once.
     EXPECT_EQ(1, std::count(requested().begin(), requested().end(), c.effect)) << testing::PrintToString(requested());
   }
+}
+
+// The herb's row reaches its user's own cell, so eating it restores HP.
+TEST_F(SampleUses, TheHealingHerbHealsItsUser) {
+  floor("#####\n#1ab#\n#####\n");
+  auto a = unit('a', rule_test::player, ostrel::data::find_unit_row(1));
+  a->dir = 2;
+  unit('b', rule_test::enemy)->hp_value = 1000.0;
+  a->hp_value = 1.0;
+  ASSERT_NE(nullptr, use(a, 50331649));
+  EXPECT_GT(a->hp_value, 1.0);
 }
 
 }  // namespace sample_uses_test

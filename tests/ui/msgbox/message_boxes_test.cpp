@@ -149,8 +149,8 @@ TEST_F(MessageBoxes, ANoticeShowsOneRowPerLineAndAPlusLineAsAValueRow) {
   EXPECT_EQ(shown[0], (std::pair<std::string, std::int32_t>{"  First", 0x1A}));
   EXPECT_EQ(shown[1], (std::pair<std::string, std::int32_t>{"  Second", 0x1A}));
   EXPECT_EQ(shown[2], (std::pair<std::string, std::int32_t>{"  Third  ", 0x41A | 0x10000}));
-  EXPECT_EQ(box->menu()->draw::node_t::priority, msgbox_draw_priority);
-  EXPECT_EQ(box->menu()->inputter::node_t::priority, msgbox_input_priority);
+  EXPECT_EQ(box->menu()->ostrel::draw::node_t::priority, msgbox_draw_priority);
+  EXPECT_EQ(box->menu()->ostrel::inputter::node_t::priority, msgbox_input_priority);
   EXPECT_FALSE(box->menu()->grid().show_cursor);
   EXPECT_TRUE(box->menu()->grid().decide_anywhere_left);
 }
