@@ -126,6 +126,21 @@ double yin_yang(double u, double v) {
   return light ? 1.0 : 0.3;
 }
 
+// A frying pan seen from above: a round pan with a rim, its handle running
+// out to the right.
+double frying_pan(double u, double v) {
+  const double d = std::hypot(u - 0.38, v - 0.5) * 2 / 0.7;
+  if (d < 1) return d > 0.85 ? 1.0 : 0.8;
+  return u > 0.6 && u < 0.97 && std::abs(v - 0.5) < 0.06 ? 1.0 : 0.0;
+}
+
+// A heart: two lobes over a point, upright.
+double heart(double u, double v) {
+  const double x = (u - 0.5) * 2.4, y = (0.45 - v) * 2.4;
+  const double k = x * x + y * y - 1;
+  return k * k * k - x * x * y * y * y <= 0 ? 1.0 : 0.0;
+}
+
 // A label stand-in: a bar of light with soft ends.
 double label_bar(double u, double v) { return band(v * 0.5 + 0.25) * std::min(1.0, 4 * band(u)); }
 
@@ -219,6 +234,8 @@ std::vector<picture_recipe_t> Recipes() {
        }},
       {"shikigami", 64, 64, leaf},
       {"yinyang", 64, 64, yin_yang},
+      {"frypan", 64, 64, frying_pan},
+      {"heart_01", 64, 64, heart},
       // The cut-in pictures the effect numbers and their tests ask for.
       {"cut010", 256, 128, cut_in_panel(10), 0xC86432},
       {"cut020", 256, 128, cut_in_panel(20), 0x3264C8},

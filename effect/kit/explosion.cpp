@@ -35,20 +35,22 @@ void blast_textured(CEffectModel* model, const char* texture) {
 
 }  // namespace
 
-const ExplosionColors& ExplosionColorSet(int scheme) {
-  switch (scheme) {
+int VariantColorRow(int variant) {
+  switch (variant) {
     case 1:
-      return kSchemes[0];
+      return 0;
     case 4:
-      return kSchemes[1];
+      return 1;
     case 5:
-      return kSchemes[2];
+      return 2;
     case 7:
-      return kSchemes[3];
+      return 3;
     default:
-      return kSchemes[4];
+      return 4;
   }
 }
+
+const ExplosionColors& ExplosionColorSet(int scheme) { return kSchemes[VariantColorRow(scheme)]; }
 
 std::uint32_t ExplosionFlashAlpha(float strength, float full) {
   // A strength above 1 would overflow the byte: it holds at full.

@@ -18,6 +18,10 @@ class CEffectModel;
 struct ExplosionColors {
   std::uint32_t streaks, disc, rings, dome3, dome6;
 };
+// The row of a colour table kept for the variants 1, 4, 5 and 7 (rows 0 to
+// 3) and one row for every other number (row 4), the special moves' way of
+// choosing colours by the request's variant.
+int VariantColorRow(int variant);
 // Schemes 1, 4, 5 and 7 have sets of their own; every other number the
 // green set.
 const ExplosionColors& ExplosionColorSet(int scheme);

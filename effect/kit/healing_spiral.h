@@ -10,6 +10,8 @@
 #include "effect/effect_resources.h"
 #include "host/gpu/x/d3dx_math.h"
 
+class CBillboard;
+
 namespace efEffect {
 
 class CHealing : public CEffect {

@@ -6,7 +6,7 @@
 #include "effect/magic/railgun.h"
 #include "effect/magic/thunder_volt.h"
 #include "effect/magic/upper_hits.h"
-#include "effect/magic/black_hole.h"
+#include "effect/kit/black_hole.h"
 #include "effect/kit/glaciation.h"
 #include "effect/magic/ice_needle.h"
 #include "effect/kit/view_frames.h"

@@ -10,7 +10,7 @@
 #include "effect/kit/aura_particles.h"
 #include "effect/magic/magic_numbers.h"
 #include "effect/magic/thunder_volt.h"
-#include "effect/magic/black_hole.h"
+#include "effect/kit/black_hole.h"
 #include "effect/magic/blizzard.h"
 #include "effect/kit/glaciation.h"
 #include "effect/magic/fire_rain.h"

@@ -9,7 +9,7 @@
 #include "effect/kit/fire_bottles.h"
 #include "effect/kit/knife_barrage.h"
 #include "effect/skills/rotate_attack.h"
-#include "effect/skills/rotate_blow.h"
+#include "effect/kit/rotate_blow.h"
 #include "effect/skills/skill_hit10.h"
 #include "effect/skills/skill_cases.h"
 #include "effect/skills/skill_numbers.h"

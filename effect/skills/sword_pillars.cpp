@@ -16,7 +16,7 @@
 #include "effect/kit/thrust_hit.h"
 #include "effect/skills/lightning_pillars.h"
 #include "effect/skills/rotate_attack.h"
-#include "effect/skills/rotate_blow.h"
+#include "effect/kit/rotate_blow.h"
 #include "effect/skills/skill_hit10.h"
 #include "effect/vertex_mgr.h"
 

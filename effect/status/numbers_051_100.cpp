@@ -11,6 +11,8 @@
 #include "effect/status/reppa.h"
 #include "effect/status/status_numbers.h"
 #include "effect/status/thunder_grid.h"
+#include "effect/status/fireball.h"
+#include "effect/status/frying_pan.h"
 
 namespace {
 
@@ -78,6 +80,22 @@ CEffect* effect_94(const EffectRequest& r) {
   return nullptr;
 }
 
+// The fireballs of size 3 in orange and blue; param1 is the flight time.
+CEffect* effect_78(const EffectRequest& r) {
+  const double flight = RequestSeconds(r.param1.f);
+  if (r.id == 78)
+    SpawnFireballStrikeRed(r.position, r.target, flight);
+  else
+    SpawnFireballStrikeBlue(r.position, r.target, flight);
+  return nullptr;
+}
+
+// The frying pan is always of size 3, whatever the request's scale.
+CEffect* effect_95(const EffectRequest& r) {
+  new efEffect::CMorningShot(r.position, 3.0f);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers051To100() {
@@ -93,6 +111,9 @@ void RegisterStatusNumbers051To100() {
       {63, effect_63},
       {64, effect_64},
       {87, effect_87},
+      {78, 79, effect_78},
+      {80, SpawnAtScale<SpawnHeartPop>},
+      {95, effect_95},
   };
   SetEffectCases(kCases);
 }

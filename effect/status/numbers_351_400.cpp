@@ -14,6 +14,7 @@
 #include "effect/status/status_numbers.h"
 #include "effect/kit/drain_orbs.h"
 #include "effect/status/reppa.h"
+#include "effect/status/byako_bolt.h"
 
 CEffect* StatusHeavyStrike(const EffectRequest& r) {
   SpawnConcentratedStrikeHeavy(r.position, r.scale, r.id == 618);
@@ -102,6 +103,12 @@ CEffect* effect_397(const EffectRequest& r) {
   return nullptr;
 }
 
+// The byako bolt from the user to the target; param1 is the travel time.
+CEffect* effect_400(const EffectRequest& r) {
+  SpawnByakoBolt(r.position, r.target, r.scale, r.variant, RequestSeconds(r.param1.f));
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers351To400() {
@@ -120,6 +127,7 @@ void RegisterStatusNumbers351To400() {
       {387, StatusHeavyStrike},
       {394, effect_394},
       {399, effect_399},
+      {400, effect_400},
   };
   SetEffectCases(kCases);
 }

@@ -12,6 +12,7 @@
 #include "platform/d3d/d3d_object.h"
 #include "effect/status/ice_crystals.h"
 #include <cmath>
+#include "effect/status/frying_pan.h"
 
 namespace {
 
@@ -71,6 +72,21 @@ CEffect* effect_416(const EffectRequest& r) {
   return nullptr;
 }
 
+// Five small flare hits on a line along z a quarter of the scale up, and
+// one purple spin hit of full scale.
+CEffect* effect_430(const EffectRequest& r) {
+  const float s = r.scale;
+  for (float z : {0.0f, 5.0f, -5.0f, 10.0f, -10.0f}) SpawnFlareRingHit(r.position + D3DXVECTOR3(0, s / 4, z), s / 2);
+  SpawnPurpleRotateHit(r.position, s);
+  return nullptr;
+}
+
+// The cyclone burst param1 units above the position.
+CEffect* effect_444(const EffectRequest& r) {
+  SpawnCycloneBurst(r.position, RequestLength(r.param1.f), r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers401To450() {
@@ -83,6 +99,11 @@ void RegisterStatusNumbers401To450() {
       {411, SpawnAtScale<SpawnCrushDiamond2>},
       {412, 413, effect_412},
       {414, effect_414},
+      {401, SpawnAtScale<SpawnFlareCross>},
+      {430, effect_430},
+      {431, SpawnAtScale<SpawnFlareRingHit>},
+      {432, SpawnAtScale<SpawnPurpleRotateHit>},
+      {444, effect_444},
   };
   SetEffectCases(kCases);
 }

@@ -6,6 +6,7 @@
 #include "effect/status/blue_hit_barrage.h"
 #include "effect/status/concentrated_strike.h"
 #include "effect/status/status_numbers.h"
+#include "effect/status/status_cases.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void RegisterStatusNumbers451To500() {
       {456, effect_456},
       {457, effect_456},
       {491, effect_491},
+      {459, StatusDarkMagic},
   };
   SetEffectCases(kCases);
 }

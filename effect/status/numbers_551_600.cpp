@@ -12,6 +12,9 @@
 #include "effect/status/status_numbers.h"
 #include "effect/kit/falling_leaves.h"
 #include "effect/status/reppa.h"
+#include "effect/kit/rotate_blow.h"
+#include "effect/status/frying_pan.h"
+#include "effect/status/sakura_strikes.h"
 
 namespace {
 
@@ -70,6 +73,23 @@ CEffect* effect_590(const EffectRequest& r) {
   return nullptr;
 }
 
+// The purple spin hit with the circle skill hit at half its size.
+CEffect* effect_566(const EffectRequest& r) {
+  SpawnPurpleRotateHit(r.position, r.scale);
+  SpawnRotateBlow(r.position, r.scale / 2);
+  return nullptr;
+}
+
+CEffect* effect_586(const EffectRequest& r) {
+  SpawnSakuraStorm(r.position);
+  return nullptr;
+}
+
+CEffect* effect_587(const EffectRequest& r) {
+  SpawnSakuraSlashes(r.position);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers551To600() {
@@ -82,6 +102,9 @@ void RegisterStatusNumbers551To600() {
       {564, effect_564},
       {580, effect_580},
       {585, effect_585},
+      {566, effect_566},
+      {586, effect_586},
+      {587, effect_587},
   };
   SetEffectCases(kCases);
 }

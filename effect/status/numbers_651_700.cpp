@@ -3,6 +3,7 @@
 #include "effect/status/popup.h"
 #include "effect/status/reppa.h"
 #include "effect/status/status_numbers.h"
+#include "effect/status/fireball.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ CEffect* effect_662(const EffectRequest& r) {
   return nullptr;
 }
 
+// The fireball in the variant's colours; a scale of 0 is 3, param1 the
+// flight time.
+CEffect* effect_658(const EffectRequest& r) {
+  const float size = r.scale == 0 ? 3.0f : r.scale;
+  SpawnFireballStrike(r.position, r.target, size, r.variant, RequestSeconds(r.param1.f));
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers651To700() {
@@ -40,6 +49,7 @@ void RegisterStatusNumbers651To700() {
       {692, effect_688},
       {693, effect_688},
       {694, effect_688},
+      {658, effect_658},
   };
   SetEffectCases(kCases);
 }

@@ -18,7 +18,7 @@
 #include "effect/effect_sound.h"
 #include "effect/kit/effect_mesh.h"
 #include "effect/kit/rise_curves.h"
-#include "effect/magic/black_hole.h"
+#include "effect/kit/black_hole.h"
 #include "effect/magic/blizzard.h"
 #include "effect/kit/glaciation.h"
 #include "effect/magic/ice_needle.h"

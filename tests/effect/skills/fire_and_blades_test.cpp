@@ -22,7 +22,7 @@
 #include "effect/skills/lightning_pillars.h"
 #include "effect/kit/rising_aura.h"
 #include "effect/skills/rotate_attack.h"
-#include "effect/skills/rotate_blow.h"
+#include "effect/kit/rotate_blow.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/effect/ledger_recorder.h"

@@ -1,4 +1,4 @@
-#include "effect/magic/black_hole.h"
+#include "effect/kit/black_hole.h"
 
 #include <cmath>
 

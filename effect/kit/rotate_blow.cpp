@@ -1,4 +1,4 @@
-#include "effect/skills/rotate_blow.h"
+#include "effect/kit/rotate_blow.h"
 
 #include <algorithm>
 #include <cmath>
