@@ -229,6 +229,21 @@ void SpawnIcePath(const D3DXVECTOR3& position, float angle, float scale, float s
   new efEffect::CIce(position, D3DXVECTOR3(std::sin(angle), 0, std::cos(angle)), step, scale);
 }
 
+CEffectModel* SpawnIceSpike(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float scale) {
+  const float c = 4 * scale;
+  const float h = 12 * scale * kUpright;
+  CEffectModel* crystal = SpawnIceCrystal(
+      ice_leaning(ice_crystal(position, 0.8, c, h, finish_of(17 * scale)), direction + D3DXVECTOR3(0, 1, 0)));
+  for (int pair = 0; pair < 2; ++pair) wind_pair(position, 7 * scale, 0xC8FFFFFF);
+  ice_glows(position, c, h, 0.8);
+  crystal_sparkle(up_the_crystal(position, h), scale, 0);
+  ice_sound("ef376");
+  ice_sound("ef051");
+  ice_sound("ef095", 0.8);
+  ice_sound("ef376", 0.8);
+  return crystal;
+}
+
 void SpawnIceCluster(const D3DXVECTOR3& position, int count, float scale, bool big) {
   struct cluster_t {
     float x, z, height;

@@ -56,6 +56,8 @@ class CIce : public CEffect {
 const D3DXVECTOR3* GlaciationDirections();
 efEffect::CGlaciation* SpawnGlaciation(const EffectRequest& request);
 void SpawnIcePath(const D3DXVECTOR3& position, float angle, float scale, float step);
+// One spike leaning along the direction; the crystal, or null when it could not be made.
+CEffectModel* SpawnIceSpike(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, float scale);
 // n crystals of the cluster pattern (at most 9; more are clamped to 9).
 void SpawnIceCluster(const D3DXVECTOR3& position, int count, float scale, bool big);
 void SpawnFallingIceCluster(const D3DXVECTOR3& position, float scale, bool big);

@@ -125,6 +125,7 @@ inline constexpr CatalogueName kCatalogueNames[] = {
     {"SpawnEffect465", "SpawnShearHitGreen"},
     {"SpawnEffect467", "SpawnBloodBurst"},
     {"SpawnEffect48", "SpawnIceCrystalCluster"},
+    {"SpawnEffect487", "SpawnIceSpike"},
     {"SpawnEffect488", "SpawnThunderBallFlash"},
     {"SpawnEffect491", "SpawnBlueHitBarrage"},
     {"SpawnEffect5", "SpawnColoredCombo"},

@@ -84,7 +84,7 @@ TEST_F(WindAndIceTest, SpawnTables) {
       {"tests/effect/magic/golden/blizzards.txt", {100, 664, 667, 668, 683, 684}},
       {"tests/effect/magic/golden/black_hole_and_glows.txt", {107, 128, 674}},
       {"tests/effect/magic/golden/glaciation.txt", {49, 101, 146, 147, 338, 563}},
-      {"tests/effect/magic/golden/paths_and_clusters.txt", {336, 337, 534, 535, 536, 653, 654, 655, 672}},
+      {"tests/effect/magic/golden/paths_and_clusters.txt", {336, 337, 487, 534, 535, 536, 653, 654, 655, 672}},
   };
   for (const table_t& t : tables)
     test_support::expect_golden(t.golden, effect_test::spawn_table_t::Table(t.numbers));
@@ -257,6 +257,27 @@ TEST_F(WindAndIceTest, AnIcePathLaysSeventyTwoCrystalsThatShatterAtPointEight) {
 TEST_F(WindAndIceTest, AnIceClusterOfMoreThanNineLaysNine) {
   SpawnIceCluster(D3DXVECTOR3(0, 0, 0), 40, 6, false);
   EXPECT_EQ(9, EffectsOf<CEffectModel>());
+}
+
+// 487 is five spikes whatever the request's scale; each breaks at 0.8 s.
+TEST_F(WindAndIceTest, FiveIceSpikesStandAndBreakAtPointEight) {
+  std::vector<std::string> sounds;
+  g_sounds = &sounds;
+  const SoundRequestObserver previous = SetSoundRequestObserver(&OnSound);
+  for (float scale : {0.0f, 5.0f}) {
+    SCOPED_TRACE(scale);
+    sounds.clear();
+    EffectRequest request;
+    request.id = 487;
+    request.scale = scale;
+    EXPECT_EQ(nullptr, CreateEffectById(request));
+    EXPECT_EQ(5, EffectsOf<CEffectModel>());
+    EXPECT_EQ(5, std::count(sounds.begin(), sounds.end(), "ef095+late"));
+    for (double t = 0; t < 1.0; t += 1.0 / 60) Step(1.0 / 60);
+    EXPECT_EQ(0, EffectsOf<CEffectModel>());
+  }
+  SetSoundRequestObserver(previous);
+  g_sounds = nullptr;
 }
 
 // The column hands back its region keeper; a keeping caller registers and
