@@ -238,6 +238,11 @@ class chooser_t {
     bool found = false;
   };
   std::vector<reach_answer_t> reach_answers_;
+  // Whether the unit searches every skill's targets whatever the reach (a
+  // hold or one of the passives that widen the search), and whether it has
+  // passive 99; -1 not asked yet.
+  std::int8_t own_search_ = -1;
+  std::int8_t has_99_ = -1;
 };
 
 const row_t* chooser_t::row(const info::slot_ref_t& entry) const {
@@ -290,8 +295,10 @@ std::int32_t chooser_t::run() {
     const auto focus = choose_focus(s, chosen);
     const std::int32_t answer = use(s, chosen, focus);
     if (answer != 0) return answer;
-    // The use may have run anything: the rows are looked up afresh.
+    // The use may have run anything: the rows and the unit's own answers
+    // are looked up afresh.
     rows_.clear();
+    own_search_ = has_99_ = -1;
     erase(index);
   }
   return 0;
@@ -532,10 +539,18 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   const std::int32_t range_id = row_field<std::int32_t>(row, 12);
   // The floor-wide, object, unit and own-strike ranges.
   if ((static_cast<std::uint32_t>(range_id) & 0xFFFFFF00u) == 0x22000000u || range_id == 0x22FFFFFF) return true;
-  if (hold_flag(unit_)) return true;
-  for (const std::int32_t passive : {59, 86, 104, 106})
-    if (unit_.has_passive(passive)) return true;
-  if (passive_99_filter(row) && unit_.has_passive(99)) return true;
+  // What the unit alone decides is asked once per call (and afresh after
+  // a use, which may have changed anything).
+  if (own_search_ < 0) {
+    bool any = hold_flag(unit_);
+    for (const std::int32_t passive : {59, 86, 104, 106}) any = any || unit_.has_passive(passive);
+    own_search_ = any ? 1 : 0;
+  }
+  if (own_search_ != 0) return true;
+  if (passive_99_filter(row)) {
+    if (has_99_ < 0) has_99_ = unit_.has_passive(99) ? 1 : 0;
+    if (has_99_ != 0) return true;
+  }
   const std::int32_t size = unit_.area.x1 - unit_.area.x0;
   range_key_t key;
   key.id = range_id;

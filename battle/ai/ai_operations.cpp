@@ -103,9 +103,12 @@ bool notices(const unit::unit_t& observer, const unit::unit_t& other, std::int32
 
 void filter_skills_by_passives(unit::unit_t& unit, std::vector<info::slot_ref_t>& slots) {
   id_set_t excluded, restricted;
-  const double max = unit.max_hp();
-  const double life = max > 0.0 ? unit.hp_capped() / max : 0.0;
-  unit.for_each_passive(117, passive117_visitor_t{life, excluded});
+  // The share of life is read only by a unit that has passive 117.
+  if (unit.has_passive(117)) {
+    const double max = unit.max_hp();
+    const double life = max > 0.0 ? unit.hp_capped() / max : 0.0;
+    unit.for_each_passive(117, passive117_visitor_t{life, excluded});
+  }
   unit.for_each_passive(87, passive87_visitor_t{unit, excluded, restricted});
 
   auto* npc = unit_cast<unit::npc_unit_t>(&unit);

@@ -62,15 +62,15 @@ std::vector<striker_t> strikers_of(unit::unit_t& unit) {
   std::vector<striker_t> out;
   if (!unit.system) return out;
   for (const auto& [serial, object] : unit.system->units) {
-    auto other = unit_cast<unit::unit_t>(object);
-    if (!other || other.get() == &unit || other->hp() < 1.0 || other->has_passive(131)) continue;
+    const unit::unit_t* other = unit_cast<unit::unit_t>(object.get());
+    if (!other || other == &unit || other->hp() < 1.0 || other->has_passive(131)) continue;
     const auto& variant = other->level_variant();
     if (!variant.row) continue;
     const auto flags = variant.row->flags84;
     const std::int32_t mode = (flags & 0x20u) != 0 ? static_cast<std::int32_t>(((flags & 0x10u) | 0x20u) >> 4)
                                                    : static_cast<std::int32_t>((flags & 0x10u) >> 4);
     if (!relation_test(*other, unit, mode)) continue;
-    out.push_back({other.get(), reach_cells_of(*other), (flags & 0x40u) != 0});
+    out.push_back({other, reach_cells_of(*other), (flags & 0x40u) != 0});
   }
   return out;
 }
@@ -154,17 +154,27 @@ std::int32_t approach_target(orders_t& orders, unit::unit_t& unit, std::int32_t 
       r.near_distance = room_measure ? area_distance(target, m) : r.sum_distance;
       ranks.push_back(r);
     };
+    // Every step's area (the unit's size from a cell next to its top-left
+    // cell) lies within its area so sized and grown by one cell: the units
+    // meeting that are the only ones a step's free test can find.
+    const rect_t around = grown_area({unit.area.x0, unit.area.y0, std::max(unit.area.x1, unit.area.x0 + unit.size),
+                                      std::max(unit.area.y1, unit.area.y0 + unit.size)},
+                                     1);
+    const std::vector<const unit::unit_t*> near = units_meeting(unit, around);
+    const auto free_at = [&](const rect_t& m) {
+      return is_area_free_among(unit, option, {m.x0, m.y0, m.x0 + unit.size, m.y0 + unit.size}, near);
+    };
     if (room != -1) {
       for (std::int32_t d = 0; d < 8; ++d) {
         const rect_t m = moved_area(unit.area, d);
-        if (is_area_free_at(unit, option, {m.x0, m.y0})) add(d, m, true);
+        if (free_at(m)) add(d, m, true);
       }
     } else {
       const bool strike_check = no_stay && no_fallback && unit.level_variant().row != nullptr;
       bool blocked = false;
       for (std::int32_t d = 0; d < 8; d += 2) {
         const rect_t m = moved_area(unit.area, d);
-        if (is_area_free_at(unit, option, {m.x0, m.y0})) {
+        if (free_at(m)) {
           add(d, m, false);
         } else if (strike_check && rect_is_floor(floor_of_unit(unit), m) && unit.system) {
           for (const auto& [serial, object] : unit.system->units) {

@@ -205,19 +205,34 @@ std::int64_t enemy_before::nearest_other(const unit::unit_t& unit) {
   return best;
 }
 
+enemy_before::key_t enemy_before::key_of(unit::unit_t* unit) const {
+  key_t key;
+  if (!unit) return key;
+  key.unit = unit;
+  key.hostile = hostile_byte(*unit);
+  key.kind = unit->data_kind();
+  key.room = room_of_point(world_, top_left_of(*unit));
+  if (player_) key.player_distance = squared_distance(top_left_of(*unit), player_cell_);
+  return key;
+}
+
 bool enemy_before::operator()(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
   const auto a = wa.lock();
   const auto b = wb.lock();
+  return (*this)(key_of(a.get()), key_of(b.get()));
+}
+
+bool enemy_before::operator()(const key_t& ka, const key_t& kb) {
+  const unit::unit_t* a = ka.unit;
+  const unit::unit_t* b = kb.unit;
   if (!a || !b) return a && !b;
-  const std::uint8_t ha = hostile_byte(*a);
-  const std::uint8_t hb = hostile_byte(*b);
+  const std::uint8_t ha = ka.hostile;
+  const std::uint8_t hb = kb.hostile;
   if (ha != 0 && hb != 0 && ((ha ^ hb) & 0x01u) != 0) return (ha & 0x01u) != 0;
-  const std::int32_t ka = a->data_kind();
-  const std::int32_t kb = b->data_kind();
-  if (ka != kb) return ka < kb;
+  if (ka.kind != kb.kind) return ka.kind < kb.kind;
   if (is_adjacent_area(a->area, b->area)) {
-    const std::int32_t ra = room_of_point(world_, top_left_of(*a));
-    const std::int32_t rb = room_of_point(world_, top_left_of(*b));
+    const std::int32_t ra = ka.room;
+    const std::int32_t rb = kb.room;
     if (player_room_ != -1 && ra == player_room_ && rb == player_room_) {
       const std::int32_t ta = threat(*a);
       const std::int32_t tb = threat(*b);
@@ -243,20 +258,38 @@ bool enemy_before::operator()(const std::weak_ptr<unit::unit_t>& wa, const std::
       }
     }
   }
-  if (ka != 1 || !player_) return false;
-  const std::int64_t da = squared_distance(top_left_of(*a), player_cell_);
-  const std::int64_t db = squared_distance(top_left_of(*b), player_cell_);
-  if (da != db) return da < db;
+  if (ka.kind != 1 || !player_) return false;
+  if (ka.player_distance != kb.player_distance) return ka.player_distance < kb.player_distance;
   return nearest_other(*a) < nearest_other(*b);
 }
 
 void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32_t group, system_t& world,
                       const std::shared_ptr<unit::unit_t>& player) {
   if (list.size() < 2) return;
-  if (group < 2)
+  if (group < 2) {
     bounded_stable_sort(list, valet_before(world, player));
-  else
-    bounded_stable_sort(list, enemy_before(world, player));
+    return;
+  }
+  // The enemies are sorted by their keys, each unit locked and read once
+  // instead of at every comparison; the comparisons answer as on the list.
+  enemy_before before(world, player);
+  struct keyed_t {
+    enemy_before::key_t key;
+    std::size_t at = 0;
+  };
+  std::vector<keyed_t> keyed;
+  keyed.reserve(list.size());
+  std::vector<std::shared_ptr<unit::unit_t>> held;
+  held.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    held.push_back(list[i].lock());
+    keyed.push_back({before.key_of(held.back().get()), i});
+  }
+  bounded_stable_sort(keyed, [&before](const keyed_t& a, const keyed_t& b) { return before(a.key, b.key); });
+  std::vector<std::weak_ptr<unit::unit_t>> sorted;
+  sorted.reserve(list.size());
+  for (const keyed_t& k : keyed) sorted.push_back(std::move(list[k.at]));
+  list = std::move(sorted);
 }
 
 }  // namespace ostrel::battle::logic

@@ -91,8 +91,20 @@ class valet_before {
 // nearest distance are computed once per unit per sort.
 class enemy_before {
  public:
+  // What the order reads of one unit, read once per sort: nothing moves
+  // while the list is sorted. Null for a unit already gone.
+  struct key_t {
+    unit::unit_t* unit = nullptr;
+    std::uint8_t hostile = 0;
+    std::int32_t kind = 0;
+    std::int32_t room = -1;
+    std::int64_t player_distance = 0;
+  };
+
   enemy_before(system_t& world, const std::shared_ptr<unit::unit_t>& player);
   bool operator()(const std::weak_ptr<unit::unit_t>& a, const std::weak_ptr<unit::unit_t>& b);
+  bool operator()(const key_t& a, const key_t& b);
+  key_t key_of(unit::unit_t* unit) const;
 
  private:
   std::int32_t threat(const unit::unit_t& unit);

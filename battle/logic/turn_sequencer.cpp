@@ -298,8 +298,11 @@ struct phase_walk_t {
 
   std::vector<std::weak_ptr<unit::unit_t>> acting_list(std::int32_t group) {
     std::vector<std::weak_ptr<unit::unit_t>> list;
-    for (const auto& unit : units_of(turn.world)) {
-      if (!of_group_side(*unit, group) || stationary(*unit)) continue;
+    // Read in place: the tests below change no unit map entry, and only the
+    // units listed are referenced.
+    for (const auto& [serial, object] : turn.world.units) {
+      unit::unit_t* unit = unit_cast<unit::unit_t>(object.get());
+      if (!unit || !of_group_side(*unit, group) || stationary(*unit)) continue;
       ai_t* ai = ai_memory(*unit);
       const bool acted = ai && ai->acted;
       const bool used = ai && ai->turn_used;
@@ -307,7 +310,7 @@ struct phase_walk_t {
       if (!is_player(*unit) && !((!no_player || (!acted && !used)) && (!joined || !is_hostile(*unit)))) continue;
       if (!is_valet(*unit) && unit->rest_phase_now() < 0) continue;
       if (turn.acted.contains(unit->serial)) continue;
-      list.push_back(unit);
+      list.push_back(std::shared_ptr<unit::unit_t>(object, unit));
     }
     return list;
   }

@@ -265,11 +265,16 @@ bool no_use_lock(const unit::unit_t& unit) {
   return !locked;
 }
 
-bool is_area_free(const unit::unit_t& unit, std::int32_t mode, const stratum::rect_t& rect) {
+namespace {
+
+// The free test over the other units `any_other` walks; each question of it
+// first asks whether the other unit meets the rectangle.
+template <class AnyOther>
+bool area_free(const unit::unit_t& unit, std::int32_t mode, const stratum::rect_t& rect, AnyOther any_other) {
   if (!rect_is_floor(floor_of(unit), rect)) return false;
   if (mode == 2) return true;
   if (mode == 1) {
-    return !any_other_unit(unit, [&](const unit::unit_t& other) {
+    return !any_other([&](const unit::unit_t& other) {
       if (!overlaps(other.area, rect)) return false;
       return !(is_party(other) && !in_hold_relation(other));
     });
@@ -277,7 +282,7 @@ bool is_area_free(const unit::unit_t& unit, std::int32_t mode, const stratum::re
   if (mode == 0 && is_party(unit)) {
     const system_t& world = *unit.system;
     const auto own = order_pair(world, unit);
-    return !any_other_unit(unit, [&](const unit::unit_t& other) {
+    return !any_other([&](const unit::unit_t& other) {
       if (!overlaps(other.area, rect)) return false;
       const bool passes = is_party(other) && !in_hold_relation(other) && !moved_this_turn(other) &&
                           !acted_this_turn(other) && own < order_pair(world, other);
@@ -285,10 +290,34 @@ bool is_area_free(const unit::unit_t& unit, std::int32_t mode, const stratum::re
     });
   }
   const bool passer = passes_stationary(unit.data);
-  return !any_other_unit(unit, [&](const unit::unit_t& other) {
+  return !any_other([&](const unit::unit_t& other) {
     if (!overlaps(other.area, rect)) return false;
     return !(passer && stationary(other.data));
   });
+}
+
+}  // namespace
+
+bool is_area_free(const unit::unit_t& unit, std::int32_t mode, const stratum::rect_t& rect) {
+  return area_free(unit, mode, rect, [&unit](const auto& visit) { return any_other_unit(unit, visit); });
+}
+
+bool is_area_free_among(const unit::unit_t& unit, std::int32_t mode, const stratum::rect_t& rect,
+                        std::span<const unit::unit_t* const> near) {
+  return area_free(unit, mode, rect, [near](const auto& visit) {
+    for (const unit::unit_t* other : near)
+      if (visit(*other)) return true;
+    return false;
+  });
+}
+
+std::vector<const unit::unit_t*> units_meeting(const unit::unit_t& unit, const stratum::rect_t& rect) {
+  std::vector<const unit::unit_t*> out;
+  any_other_unit(unit, [&](const unit::unit_t& other) {
+    if (overlaps(other.area, rect)) out.push_back(&other);
+    return false;
+  });
+  return out;
 }
 
 bool is_area_free_at(const unit::unit_t& unit, std::int32_t mode, stratum::point_t point) {

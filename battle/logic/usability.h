@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
@@ -41,6 +43,14 @@ bool no_use_lock(const unit::unit_t& unit);
 // for a unit whose row passes stationary units.
 bool is_area_free(const unit::unit_t& unit, std::int32_t mode, const stratum::rect_t& rect);
 bool is_area_free_at(const unit::unit_t& unit, std::int32_t mode, stratum::point_t point);
+// The same, asking only `near`: every other unit of the world's map whose
+// area meets a rectangle holding `rect`, in map order (see units_meeting).
+bool is_area_free_among(const unit::unit_t& unit, std::int32_t mode, const stratum::rect_t& rect,
+                        std::span<const unit::unit_t* const> near);
+// The other units of the unit's world whose area meets the rectangle, in
+// map order: a rectangle's free test that asks them alone answers as one
+// that asks the whole map (each question starts with the overlap).
+std::vector<const unit::unit_t*> units_meeting(const unit::unit_t& unit, const stratum::rect_t& rect);
 // A step onto the rectangle in the direction: the target free for the
 // unit's side (mode 3 keeps mode 3), and for a diagonal both cells beside
 // the corner floor. A direction outside 0 to 7 is refused.
