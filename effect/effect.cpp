@@ -21,11 +21,24 @@ std::int32_t EffectVolume = 100;
 namespace {
 
 EffectTableObserver g_table_observer = nullptr;
+// Counts every registration and removal, so a walk over the table can tell
+// whether the table changed under it.
+std::uint64_t g_table_changes = 0;
 
 bool layer_in_range(std::int32_t layer) { return layer >= 0 && layer < kEffectLayerCount; }
 
 void count_layer(std::int32_t layer, int delta) {
   if (layer_in_range(layer)) EffectLayerCounts[layer] += delta;
+}
+
+// Thousands of effects lie wherever they were allocated: a walk over the
+// table asks for the head of the effect a few slots ahead (its virtual
+// table, layer, flags and time) before it gets there.
+constexpr std::int32_t kPrefetchAhead = 4;
+
+void prefetch_effect(std::int32_t index) {
+  if (index >= EffectTable.Count()) return;
+  if (const CEffect* effect = EffectTable.slots[static_cast<std::size_t>(index)]) __builtin_prefetch(effect);
 }
 
 void update_one_effect(CEffect* effect) {
@@ -62,8 +75,28 @@ void draw_one_effect(CEffect* effect) {
   effect->Draw();
 }
 
+// A pass draws the effects of one layer, often a few batchers near the front
+// of a table of thousands of pieces: the walk ends once it has passed every
+// effect counted on that layer. Should the table change during the walk (a
+// draw that starts or ends an effect), the counts no longer say where the
+// last one is, and the walk goes on to the end.
 void draw_every_effect() {
-  for (std::int32_t i = 0; i < EffectTable.Count(); ++i) draw_one_effect(EffectTable.slots[i]);
+  const std::int32_t layer = EffectDrawLayer;
+  if (!layer_in_range(layer)) {
+    for (std::int32_t i = 0; i < EffectTable.Count(); ++i) draw_one_effect(EffectTable.slots[i]);
+    return;
+  }
+  std::int32_t left = EffectLayerCounts[layer];
+  if (left <= 0) return;
+  const std::uint64_t changes = g_table_changes;
+  for (std::int32_t i = 0; i < EffectTable.Count(); ++i) {
+    prefetch_effect(i + kPrefetchAhead);
+    CEffect* effect = EffectTable.slots[i];
+    if (!effect) continue;
+    const bool on_layer = effect->m_layer == layer;
+    draw_one_effect(effect);
+    if (on_layer && --left <= 0 && g_table_changes == changes) return;
+  }
 }
 
 // The pass's own render states, restored in reverse order on the way out.
@@ -151,6 +184,7 @@ void RegisterEffect(CEffect* effect, int kind) {
   effect->m_flags |= CEffect::kRegistered;
   effect->m_tableIndex = index;
   count_layer(effect->m_layer, +1);
+  ++g_table_changes;
   if (g_table_observer) g_table_observer(*effect);
 }
 
@@ -159,6 +193,7 @@ void UnregisterEffect(CEffect* effect) {
   effect->m_flags &= ~CEffect::kRegistered;
   EffectTable.Free(effect->m_tableIndex);
   count_layer(effect->m_layer, -1);
+  ++g_table_changes;
 }
 
 bool IsEffectRegistered(const CEffect* effect) {
@@ -172,7 +207,10 @@ bool UpdateEffects(double dt) {
   ApplyCameraAnimation();
   EffectFrameTime = dt;
   const std::int32_t count = EffectTable.Count();
-  for (std::int32_t i = 0; i < count; ++i) update_one_effect(EffectTable.slots[i]);
+  for (std::int32_t i = 0; i < count; ++i) {
+    prefetch_effect(i + kPrefetchAhead);
+    update_one_effect(EffectTable.slots[i]);
+  }
   AgeRecentSounds(dt);
   if (dt != 0) StepTimedSounds(dt);
   EffectFrameTime = 0;

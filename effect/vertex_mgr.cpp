@@ -35,6 +35,20 @@ void fill_batch_indices() {
   }
 }
 
+// The billboards of a batcher lie wherever they were allocated, in the order
+// their effects spawned them, so the walk over the slots asks for the pieces a
+// few slots ahead before it reaches them; a batcher of thousands would
+// otherwise wait on memory at almost every one.
+constexpr std::int32_t kPrefetchAhead = 4;
+
+void prefetch_billboard(const SlotTable<CBillboard>& table, std::int32_t index) {
+  if (index >= table.Count()) return;
+  const CBillboard* billboard = table.slots[static_cast<std::size_t>(index)];
+  if (!billboard) return;
+  const char* bytes = reinterpret_cast<const char*>(billboard);
+  for (std::size_t at = 0; at < sizeof(CBillboard); at += 64) __builtin_prefetch(bytes + at);
+}
+
 bool draw_mask_matches(const CBillboard& billboard) { return (billboard.m_drawMask & EffectDrawMask) != 0; }
 
 // The device's stage-0 texture and vertex format, put back after the batch
@@ -100,6 +114,7 @@ void CVertexMgr::Release(std::int32_t slot, CBillboard* billboard) {
 
 bool CVertexMgr::Update(double dt) {
   for (std::int32_t i = 0; i < m_billboards.Count(); ++i) {
+    prefetch_billboard(m_billboards, i + kPrefetchAhead);
     CBillboard* billboard = m_billboards.slots[i];
     if (!billboard) continue;
     double step = dt * billboard->m_timeScale;
@@ -157,6 +172,7 @@ bool CVertexMgr::Draw() {
     ++first;
   if (first < m_billboards.Count()) TakeBatchState(*m_billboards.slots[first]);
   for (std::int32_t i = first; i < m_billboards.Count(); ++i) {
+    prefetch_billboard(m_billboards, i + kPrefetchAhead);
     CBillboard* billboard = m_billboards.slots[i];
     if (!billboard || billboard->m_time < 0 || !draw_mask_matches(*billboard)) continue;
     if (!(billboard->m_flags & CBillboard::kUpdatedOnce)) {

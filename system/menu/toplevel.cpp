@@ -10,6 +10,7 @@
 #include "core/devices.h"
 #include "core/top_level.h"
 #include "host/win/win.h"
+#include "platform/d3d/d3d_font.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/sprites/ISprite.h"
 #include "system/menu/background.h"
@@ -227,15 +228,23 @@ void MarkMenuCallerChanged() {
 // ---- The menus ----
 
 std::shared_ptr<menu2::CTextStyle> TopLevelTextStyle(int height) {
-  // Weak: the fonts live as long as a menu holds them.
-  static std::map<int, std::weak_ptr<D3DFont>> fonts;
-  if (std::shared_ptr<D3DFont> font = fonts[height].lock()) {
+  // The fonts are kept once made: the system menu and the save and load
+  // screens open again and again with the same few heights, and a font made
+  // afresh draws its glyph sheet again each time. A font whose sheets went
+  // with the device is made again. Past a few heights (the window's scale
+  // changed) the others are let go: the menus that use them hold them still.
+  constexpr std::size_t kHeightsKept = 16;
+  // Never destroyed: at exit the font layer's own tables may already be gone.
+  static auto* fonts = new std::map<int, std::shared_ptr<D3DFont>>();
+  if (const auto found = fonts->find(height); found != fonts->end() && found->second && found->second->shared) {
     auto style = std::make_shared<menu2::CTextStyle>();
-    style->font = std::move(font);
+    style->font = found->second;
     return style;
   }
   std::shared_ptr<menu2::CTextStyle> style = menu2::MakeTextStyle(height);
-  if (style) fonts[height] = style->font;
+  if (!style) return style;
+  if (fonts->size() >= kHeightsKept && !fonts->count(height)) fonts->clear();
+  (*fonts)[height] = style->font;
   return style;
 }
 

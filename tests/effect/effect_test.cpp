@@ -189,4 +189,37 @@ TEST_F(EffectTest, TheHoldersModeBecomesTheUpdateMaskForOneCall) {
   EXPECT_FALSE(AnyEffectAlive());
 }
 
+// Registers another effect again from inside its draw.
+class RegisteringEffect : public RecordingEffect {
+ public:
+  explicit RegisteringEffect(CEffect* other) : RecordingEffect(5, 1, 0, 1), other_(other) {}
+  bool Draw() override {
+    RecordingEffect::Draw();
+    if (other_) RegisterEffect(other_, 3);
+    other_ = nullptr;
+    return true;
+  }
+
+ private:
+  CEffect* other_;
+};
+
+TEST_F(EffectTest, ALayersPassReachesAnEffectRegisteredBehindItsLastOneDuringThePass) {
+  auto* kept = new RecordingEffect(5, 1, 0, 1);
+  kept->m_flags |= CEffect::kKeep;
+  UpdateEffects(0.1);
+  UnregisterEffect(kept);  // updated once, out of the table
+  auto* first = new RecordingEffect(5, 1, 0, 1);
+  auto* elsewhere = new RecordingEffect(7, 1, 0, 1);
+  auto* registering = new RegisteringEffect(kept);
+  UpdateEffects(0.1);
+  DrawEffectLayer(5, 1);
+  EXPECT_EQ(1, first->draws);
+  EXPECT_EQ(1, registering->draws);
+  EXPECT_EQ(1, kept->draws);  // behind the last effect counted when the pass began
+  EXPECT_EQ(0, elsewhere->draws);
+  DrawEffectLayer(5, 1);
+  EXPECT_EQ(2, kept->draws);
+}
+
 }  // namespace

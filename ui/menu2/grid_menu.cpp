@@ -141,7 +141,7 @@ CMenu2::~CMenu2() {
 CTextStyle* CMenu2::TextStyle() {
   if (!text_style && !text_style_tried) {
     text_style_tried = true;
-    text_style = MakeTextStyle(20);
+    text_style = DefaultTextStyle();
   }
   return text_style.get();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/d3d/d3d_font.h"
 #include "ui/menu2/font.h"
@@ -20,6 +21,18 @@ std::shared_ptr<CTextStyle> MakeTextStyle(int height) {
   auto style = std::make_shared<CTextStyle>();
   GetFontCached(style->font, font_desc_t{height, 1, 0, 1, 512, __builtin_nanf(""), 0});
   if (!style->font) return nullptr;
+  return style;
+}
+
+std::shared_ptr<CTextStyle> DefaultTextStyle() {
+  static std::mutex lock;
+  // Never destroyed: the font layer's own tables may be gone at exit.
+  static auto* kept = new std::shared_ptr<D3DFont>();
+  std::shared_ptr<CTextStyle> style = MakeTextStyle(kDefaultTextHeight);
+  if (style) {
+    std::lock_guard<std::mutex> hold(lock);
+    *kept = style->font;
+  }
   return style;
 }
 

@@ -32,6 +32,15 @@ struct CTextStyle {
 // cannot be made).
 std::shared_ptr<CTextStyle> MakeTextStyle(int height);
 
+// The height of the style a grid menu lays out with until it is given one.
+inline constexpr int kDefaultTextHeight = 20;
+// A style of the default height. Its font's glyph sheet is kept between
+// menus: most menus lay out once with the default before their own style is
+// set, and each would otherwise draw the sheet afresh when it opens. (After
+// the device goes, the font layer has released the kept sheet and the next
+// style makes it again.)
+std::shared_ptr<CTextStyle> DefaultTextStyle();
+
 struct text_size_t {
   int width = 0;
   int height = 0;

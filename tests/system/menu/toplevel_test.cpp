@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include "core/top_level.h"
+#include "platform/d3d/d3d_font.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/sprites/ISprite.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/ui_tables.h"
 #include "tests/system/system_fixture.h"
 #include "ui/balloon.h"
 #include "ui/list_menu/list_menu.h"
+#include "ui/menu2/text_style.h"
 
 namespace {
 
 using ostrel::system::OpenTopLevelMenu;
 using ostrel::system::TopLevelMenuQueue;
+using ostrel::system::TopLevelTextStyle;
 
 // A menu whose hook notes each message and answers as told.
 class noting_menu_t : public ostrel::system::toplevel_menu_ex {
@@ -126,6 +130,25 @@ TEST_F(TopLevelHost, AMenuClosedFromItsOwnDecisionEndsSafely) {
   EXPECT_TRUE(watch.expired());
   EXPECT_TRUE(TopLevelMenuQueue().empty());
   EXPECT_EQ(host(), nullptr);
+}
+
+using TopLevelFonts = d3d_test::DeviceTest;
+
+TEST_F(TopLevelFonts, AreKeptBetweenOpeningsUntilTheFontsAreReleased) {
+  std::weak_ptr<D3DFont::SSharedObject> sheet;
+  {
+    const std::shared_ptr<menu2::CTextStyle> style = TopLevelTextStyle(23);
+    ASSERT_TRUE(style && style->font);
+    sheet = style->font->shared;
+  }
+  ASSERT_FALSE(sheet.expired());  // no menu holds the font now, and it is still there
+  const std::shared_ptr<menu2::CTextStyle> again = TopLevelTextStyle(23);
+  ASSERT_TRUE(again && again->font);
+  EXPECT_EQ(sheet.lock(), again->font->shared);
+  D3DFont::ReleaseAll();  // as when the device goes
+  const std::shared_ptr<menu2::CTextStyle> after = TopLevelTextStyle(23);
+  ASSERT_TRUE(after && after->font);
+  EXPECT_TRUE(after->font->shared);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "platform/d3d/d3d_font.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/menu2/widget_fixture.h"
 #include "ui/menu2/text_style.h"
@@ -390,6 +391,25 @@ TEST_F(GridMenuTest, PointerOverIsReportedOnlyForItemsThatCountAsOverTheMenu) {
   EXPECT_EQ(0u, Send(m, menu2::kInputPointer, 0, 50, 36) & menu2::kInputPointerOver);
   EXPECT_EQ(1, m.GetCursor().row);  // the cursor still follows the pointer
   EXPECT_EQ(menu2::kInputPointerOver, Send(m, menu2::kInputPointer, 0, 50, 60) & menu2::kInputPointerOver);
+}
+
+TEST_F(GridMenuTest, TheDefaultStyleKeepsItsGlyphSheetForTheNextMenuUntilTheFontsAreReleased) {
+  std::weak_ptr<D3DFont::SSharedObject> sheet;
+  {
+    auto first = std::make_shared<CMenu2>(0.0f, 0.0f, 100.0f, 100.0f);
+    ASSERT_TRUE(first->TextStyle() && first->TextStyle()->font);
+    sheet = first->TextStyle()->font->shared;
+  }
+  ASSERT_FALSE(sheet.expired());  // the menu is gone, its default sheet is not
+  auto next = std::make_shared<CMenu2>(0.0f, 0.0f, 100.0f, 100.0f);
+  ASSERT_TRUE(next->TextStyle() && next->TextStyle()->font);
+  EXPECT_EQ(sheet.lock(), next->TextStyle()->font->shared);
+  // The device's fonts released (their sheets went with it): a new sheet.
+  D3DFont::ReleaseAll();
+  EXPECT_TRUE(sheet.expired());
+  auto after = std::make_shared<CMenu2>(0.0f, 0.0f, 100.0f, 100.0f);
+  ASSERT_TRUE(after->TextStyle() && after->TextStyle()->font);
+  EXPECT_TRUE(after->TextStyle()->font->shared);
 }
 
 }  // namespace
