@@ -6,6 +6,7 @@
 #include "effect/status/blue_hit_barrage.h"
 #include "effect/status/concentrated_strike.h"
 #include "effect/status/status_numbers.h"
+#include "effect/status/kyper.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ void RegisterStatusNumbers451To500() {
       {456, effect_456},
       {457, effect_456},
       {491, effect_491},
+
+      {466, SpawnAtScale<SpawnKyperWhirl>},
   };
   SetEffectCases(kCases);
 }
