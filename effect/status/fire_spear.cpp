@@ -133,7 +133,9 @@ bool CFireSpear::Update(double dt) {
           puff->m_depthTest = 1;
     }
   }
-  if (Crossed(t, dt, launchFraction * duration)) {
+  // The throw is the frame in which the weapon leaves its launch point.
+  const double before = duration > 0 ? std::min(1.0, (t - dt) / duration) : 1.0;
+  if (dt > 0 && before < launchFraction && u >= launchFraction) {
     if (ringCount != 0) {
       for (int j = 0; j < ringCount; ++j) SpawnLaunchRings(0.1 * j, hasTrail ? 0x78C85032 : 0x786464C8);
       PlaySoundEffect("ef044", 100, 0);

@@ -180,7 +180,8 @@ bool CHakutoGourai::Update(double dt) {
       charm_bolt(0.4, q, e, j == 0 ? w : 0.5f * w, jitter, segments);
     }
   }
-  if (Crossed(t, dt, f1 * duration)) Arrive();
+  // It arrives in the frame its path first reaches the end.
+  if (!rising && dt > 0 && flown(t - dt, duration) < f1) Arrive();
   return duration > t;
 }
 
