@@ -48,7 +48,8 @@ CLightningVolt* ball_bolt(double life, const D3DXVECTOR3& a, const D3DXVECTOR3& 
 // spread) k around it.
 void gather_particle(const D3DXVECTOR3& centre, float reach, float spread, float k, std::uint32_t color, double life,
                      bool depth_test, double delay) {
-  const D3DXVECTOR3 at = centre + random_direction() * ((reach + spread * SpawnFraction()) * k);
+  const D3DXVECTOR3 e = random_direction();
+  const D3DXVECTOR3 at = centre + e * ((reach + spread * SpawnFraction()) * k);
   const float g = (0.3f + 0.3f * SpawnFraction()) * k;
   CBillboard* b = AddTexturedBillboard("ball_05", new CBillboard(life, BillboardDesc(0, at, g, g, color, nullptr), 5));
   if (!b) return;
