@@ -106,6 +106,22 @@ bool ArcVec3(float* out, const float* base, double time, double duration, const 
   return out[1] > 0.0f;
 }
 
+bool TrackBezier(float* out, const float* base, double time, double duration, const TrackUserWord& user,
+                 const float* a, const float* b) {
+  const double f = ApplyEase(user.curve, track_fraction(time, duration));
+  for (int i = 0; i < 3; ++i)
+    out[i] = static_cast<float>(base[i] + 2 * (a[i] - base[i]) * f + (b[i] - 2.0 * a[i] + base[i]) * f * f);
+  return true;
+}
+
+bool TrackTowardWithin(float* out, const float* base, double time, double duration, const TrackUserWord& user,
+                       const float* a, const float* b) {
+  const double span = static_cast<double>(b[0]) * duration;
+  const double c = span > 0 ? std::min(1.0, ApplyEase(user.curve, time / span)) : 1.0;
+  lerp_n(2, out, base, a, c);
+  return true;
+}
+
 bool JumpVec3(float* out, const float* base, double time, double duration, const TrackUserWord& user,
               const float* a, const float*) {
   const double c = ApplyEase(user.curve, track_fraction(time, duration));

@@ -51,3 +51,12 @@ bool ThrowVec3(float*, const float*, double, double, const TrackUserWord&, const
 bool ThrowVec3Short(float*, const float*, double, double, const TrackUserWord&, const float*, const float*);
 bool ThrowScale(float*, const float*, double, double, const TrackUserWord&, const float*, const float*);
 bool ThrowScaleShort(float*, const float*, double, double, const TrackUserWord&, const float*, const float*);
+// The quadratic Bezier from the base through the control point A to the end
+// point B at the eased age f: S + 2 (A - S) f + (B - 2A + S) f^2; it passes
+// near, not through, A. It always runs.
+bool TrackBezier(float*, const float*, double, double, const TrackUserWord&, const float*, const float*);
+// Toward A, reached within the fraction B.x of the life and held from then
+// on: base + (A - base) min(1, ease(time / (B.x duration))), both
+// components. A fraction of 0 or less (or a life of 0) is there at once. It
+// always runs.
+bool TrackTowardWithin(float*, const float*, double, double, const TrackUserWord&, const float*, const float*);

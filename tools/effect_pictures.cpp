@@ -144,6 +144,39 @@ double heart(double u, double v) {
 // A label stand-in: a bar of light with soft ends.
 double label_bar(double u, double v) { return band(v * 0.5 + 0.25) * std::min(1.0, 4 * band(u)); }
 
+// A weapon standing along v, its point at the top: a thin shaft under a
+// leaf-shaped head (a spear), or a broad blade over a cross-guard and a grip
+// (a sword).
+double spear(double u, double v) {
+  const double x = std::abs(u - 0.5);
+  if (v < 0.3) return x < 0.25 * std::sin(v / 0.3 * 3.14159265358979) + 0.06 ? 1.0 : 0.0;
+  return x < 0.09 ? 0.9 : 0.0;
+}
+double sword(double u, double v) {
+  const double x = std::abs(u - 0.5);
+  if (v < 0.08) return x < 0.3 * v / 0.08 ? 1.0 : 0.0;
+  if (v < 0.72) return x < 0.3 ? 1.0 : 0.0;
+  if (v < 0.77) return x < 0.48 ? 0.9 : 0.0;
+  return x < 0.1 ? 0.85 : 0.0;
+}
+
+// A paper charm: an opaque slip with a border and three strokes down its
+// middle.
+double charm_slip(double u, double v) {
+  const bool border = u < 0.08 || u > 0.92 || v < 0.03 || v > 0.97;
+  const bool stroke = std::abs(u - 0.5) < 0.08 && (std::abs(v - 0.3) < 0.06 || std::abs(v - 0.5) < 0.06 ||
+                                                   std::abs(v - 0.7) < 0.06);
+  return border || stroke ? 0.7 : 1.0;
+}
+
+// A galaxy: three arms winding out of a bright core.
+double galaxy(double u, double v) {
+  const double x = u - 0.5, y = v - 0.5, d = std::hypot(x, y) * 2;
+  if (d >= 1) return 0;
+  const double arm = std::cos(3 * (std::atan2(y, x) - 4 * d));
+  return std::clamp((1 - d) * (0.35 + 0.65 * std::max(0.0, arm)) + glow(u, v), 0.0, 1.0);
+}
+
 struct picture_recipe_t {
   const char* name;
   int width, height;
@@ -235,7 +268,16 @@ std::vector<picture_recipe_t> Recipes() {
       {"shikigami", 64, 64, leaf},
       {"yinyang", 64, 64, yin_yang},
       {"frypan", 64, 64, frying_pan},
-      {"heart_01", 64, 64, heart},
+      // The special moves' weapons (eight frames of one picture), charm,
+      // heart, galaxy disc and the kyper sprites (a 4 x 4 sheet).
+      {"spear_p", 128, 112, sheet(8, 1, spear)},
+      {"spear_n", 128, 112, sheet(8, 1, spear)},
+      {"spear_f", 128, 112, sheet(8, 1, spear)},
+      {"sword_n", 128, 112, sheet(8, 1, sword)},
+      {"fuda", 22, 66, charm_slip},
+      {"heart_01", 32, 32, heart},
+      {"galaxy01", 64, 64, galaxy},
+      {"kyper0", 128, 128, sheet(4, 4, shine)},
       // The cut-in pictures the effect numbers and their tests ask for.
       {"cut010", 256, 128, cut_in_panel(10), 0xC86432},
       {"cut020", 256, 128, cut_in_panel(20), 0x3264C8},

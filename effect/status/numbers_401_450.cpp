@@ -11,6 +11,12 @@
 #include "effect/status/thunder_grid.h"
 #include "platform/d3d/d3d_object.h"
 #include "effect/status/ice_crystals.h"
+#include "effect/kit/rising_aura.h"
+#include "effect/status/byako.h"
+#include "effect/status/fire_spear.h"
+#include "effect/status/galaxy_ball.h"
+#include "effect/status/kyper.h"
+#include "effect/status/paper_charms.h"
 #include <cmath>
 #include "effect/status/frying_pan.h"
 
@@ -87,6 +93,87 @@ CEffect* effect_444(const EffectRequest& r) {
   return nullptr;
 }
 
+// A burst of kyper sprites around the target and a green light pillar.
+CEffect* effect_404(const EffectRequest& r) {
+  const float s = r.scale;
+  SpawnKyperBurst(1.0, 0, r.position, 0.6f, s, s);
+  new efEffect::CUpper(r.position, 0xC864FA14, 1.0f, false, 5, 0.8f * s);
+  PlayCaseSound("ef064");
+  PlayCaseSound("ef109");
+  return nullptr;
+}
+
+// Three bursts stacked 0.4 s apart in height and 0.3 s in time, a ring of
+// rising streaks and a pillar that plays its own sounds.
+CEffect* effect_405(const EffectRequest& r) {
+  const float s = r.scale;
+  for (int i = 0; i < 3; ++i) {
+    const float k = static_cast<float>(i);
+    SpawnKyperBurst(1.0, 0.3 * i, r.position + D3DXVECTOR3(0, 0.4f * s * k, 0), 0.6f, s + 0.1f * k, s + 0.1f * k);
+  }
+  SpawnRisingStreaks(0, r.position, 0.4f, s);
+  new efEffect::CUpper(r.position, 0xC864FA14, 1.0f, true, 5, s);
+  return nullptr;
+}
+
+CEffect* effect_424(const EffectRequest& r) {
+  SpawnGalaxyBall(r.position, true, r.scale, 3.0);
+  return nullptr;
+}
+
+CEffect* effect_436(const EffectRequest& r) {
+  SpawnSpearThrow(r.position, r.target);
+  return nullptr;
+}
+
+CEffect* effect_438(const EffectRequest& r) {
+  SpawnWeaponRain(r.position, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_439(const EffectRequest& r) {
+  SpawnFireSpearVolley(r.position, r.target, r.scale);
+  return nullptr;
+}
+
+// Six binding charms on a circle of the scale around the target, at height 3.
+CEffect* effect_445(const EffectRequest& r) {
+  for (int k = 0; k < 6; ++k) {
+    const float theta = static_cast<float>(k) * static_cast<float>(kEffectPi) / 3;
+    const D3DXVECTOR3 end(r.target.x + r.scale * std::cos(theta), 3, r.target.z + r.scale * std::sin(theta));
+    new efEffect::CHakutoHold(r.position, end, 0, 0.3, 1.5, 1);
+  }
+  PlayCaseSound("ef037");
+  PlayCaseSound("ef044");
+  return nullptr;
+}
+
+// Six thunder charms on a circle of the scale 12 above the target and a
+// seventh over its centre.
+CEffect* effect_447(const EffectRequest& r) {
+  const float facing = CharmFacing(r.position, r.target);
+  for (int k = 0; k < 6; ++k) {
+    const float theta = static_cast<float>(k) * static_cast<float>(kEffectPi) / 3;
+    const D3DXVECTOR3 end(r.target.x + r.scale * std::cos(theta), 12, r.target.z + r.scale * std::sin(theta));
+    new efEffect::CHakutoGourai(r.position, end, facing, 0.3, 1.7, 1);
+  }
+  new efEffect::CHakutoGourai(r.position, D3DXVECTOR3(r.target.x, 12, r.target.z), facing, 0.3, 1.7, 1);
+  PlayCaseSound("ef933");
+  return nullptr;
+}
+
+// A spear (448) or a sword (449) thrown without extras.
+CEffect* effect_448(const EffectRequest& r) {
+  SpawnThrownWeapon(r.id == 449 ? "sword_n" : "spear_n", r.position, r.target);
+  return nullptr;
+}
+
+CEffect* effect_450(const EffectRequest& r) {
+  new efEffect::CHakutoAttack(r.position, r.target, CharmFacing(r.position, r.target), 0.3, 1);
+  PlayCaseSound("ef037");
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers401To450() {
@@ -100,10 +187,22 @@ void RegisterStatusNumbers401To450() {
       {412, 413, effect_412},
       {414, effect_414},
       {401, SpawnAtScale<SpawnFlareCross>},
+      {404, effect_404},
+      {405, effect_405},
+      {424, effect_424},
+      {429, SpawnAtScale<SpawnByakoStrikes>},
       {430, effect_430},
       {431, SpawnAtScale<SpawnFlareRingHit>},
       {432, SpawnAtScale<SpawnPurpleRotateHit>},
+      {436, effect_436},
+      {438, effect_438},
+      {439, effect_439},
       {444, effect_444},
+      {445, effect_445},
+      {446, SpawnAtScale<SpawnHakutoHearts>},
+      {447, effect_447},
+      {448, 449, effect_448},
+      {450, effect_450},
   };
   SetEffectCases(kCases);
 }

@@ -6,6 +6,7 @@
 #include "effect/status/blue_hit_barrage.h"
 #include "effect/status/concentrated_strike.h"
 #include "effect/status/status_numbers.h"
+#include "effect/status/kyper.h"
 #include "effect/status/status_cases.h"
 
 namespace {
@@ -56,6 +57,7 @@ void RegisterStatusNumbers451To500() {
       {457, effect_456},
       {491, effect_491},
       {459, StatusDarkMagic},
+      {466, SpawnAtScale<SpawnKyperWhirl>},
   };
   SetEffectCases(kCases);
 }

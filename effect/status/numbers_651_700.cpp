@@ -4,6 +4,7 @@
 #include "effect/status/reppa.h"
 #include "effect/status/status_numbers.h"
 #include "effect/status/fireball.h"
+#include "effect/status/galaxy_ball.h"
 
 namespace {
 
@@ -35,6 +36,14 @@ CEffect* effect_658(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_651(const EffectRequest& r) {
+  SpawnGalaxyBall(r.position, false, r.scale, 2.0);
+  return nullptr;
+}
+
+// The energy ball, handed back for its owner to keep, move and delete.
+CEffect* effect_669(const EffectRequest& r) { return new efEffect::CEnergyBall(r.position, r.scale, r.variant); }
+
 }  // namespace
 
 void RegisterStatusNumbers651To700() {
@@ -49,7 +58,9 @@ void RegisterStatusNumbers651To700() {
       {692, effect_688},
       {693, effect_688},
       {694, effect_688},
+      {651, effect_651},
       {658, effect_658},
+      {669, effect_669},
   };
   SetEffectCases(kCases);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -118,6 +121,38 @@ TEST(TrackInterpolators, ThrowWobbleRunsOnlyInItsFlight) {
   EXPECT_FLOAT_EQ(3, run(ThrowScale, scale_base, 0.599999, 1, nullptr, scale_a, phases).out[0]);
   EXPECT_FLOAT_EQ(1, run(ThrowScale, scale_base, 0.7, 1, nullptr, scale_a, phases).out[0]);
   EXPECT_NEAR(3, run(ThrowScaleShort, scale_base, 1.0, 1, nullptr, scale_a, phases).out[0], 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The quadratic Bezier starts at the base, ends at B and at half its age is
+// a quarter base, half control point and a quarter end: near A, not on it.
+TEST(TrackInterpolators, BezierRunsFromTheBaseOverTheControlPointToTheEnd) {
+  const float base[3] = {0, 8, 0}, a[3] = {4, 0, 2}, b[3] = {8, 2, -4};
+  for (const auto& [time, expected] : std::initializer_list<std::pair<double, std::array<float, 3>>>{
+           {0.0, {0, 8, 0}}, {1.0, {4, 2.5f, 0}}, {2.0, {8, 2, -4}}}) {
+    SCOPED_TRACE(time);
+    const TrackRun r = run(TrackBezier, base, time, 2, EaseLinear, a, b);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(expected[i], r.out[i], 1e-5f);
+    EXPECT_TRUE(r.runs);
+  }
+}
+
+// Within a fraction of 0.5 the target is reached at half the life, twice as
+// fast as the plain lerp, and held; a fraction of 0 is there at once.
+TEST(TrackInterpolators, TowardWithinReachesItsTargetAtItsFractionAndHolds) {
+  const float base[2] = {2, 0}, a[2] = {6, 4}, half[1] = {0.5f}, none[1] = {0};
+  EXPECT_FLOAT_EQ(4, run(TrackTowardWithin, base, 0.25, 1, EaseLinear, a, half).out[0]);
+  EXPECT_FLOAT_EQ(3, run(LerpVec2, base, 0.25, 1, EaseLinear, a).out[0]);
+  EXPECT_FLOAT_EQ(6, run(TrackTowardWithin, base, 0.5, 1, EaseLinear, a, half).out[0]);
+  const TrackRun late = run(TrackTowardWithin, base, 0.9, 1, EaseLinear, a, half);
+  EXPECT_FLOAT_EQ(6, late.out[0]);
+  EXPECT_FLOAT_EQ(4, late.out[1]);
+  EXPECT_TRUE(late.runs);
+  EXPECT_FLOAT_EQ(6, run(TrackTowardWithin, base, 0, 1, EaseLinear, a, none).out[0]);
+  EXPECT_FLOAT_EQ(6, run(TrackTowardWithin, base, 0, 0, EaseLinear, a, half).out[0]);
 }
 
 }  // namespace

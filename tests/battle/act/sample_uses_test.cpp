@@ -98,7 +98,9 @@ class SampleUses : public rule_test::RuleTest {
 // The player (btUnit row 1) stands west of a foe and faces it, or the slime
 // (row 2) west of the player for its sting. Each skill is one the user knows (its btMaster row's slots, as the player's list
 // takes them); each item has a master row of a used kind. Used, each asks
-// for its effect number.
+// for its effect number. The specials Spear Volley and Charm Storm have
+// their rows but no master slot (all ten of the player's are taken): they
+// are used through their rows, as a skill shortcut names them.
 TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
   struct case_t {
     const char* name;
@@ -106,6 +108,7 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     bool item;
     int effect;
     std::int32_t user = 1;  // the user's btUnit row; the player's, or the slime's (2) as an enemy
+    bool slotted = true;    // in the user's btMaster slots
   };
   const case_t cases[] = {
       {"Whirl", 268435462, false, 182},      {"Fire bottle", 50331650, true, 532}, {"Glaciation", 268435459, false, 49},
@@ -113,6 +116,8 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
       {"Aimed Shot", 268435464, false, 271}, {"Wind Cut", 268435465, false, 555},  {"Burst", 268435477, false, 77},
       {"Last Rite", 268435478, false, 221},  {"Lime bomb", 50331651, true, 211},    {"Revival charm", 50331652, true, 25},
       {"Poison sting", 268435487, false, 34, 2},
+      {"Spear Volley", 268435488, false, 439, 1, false},
+      {"Charm Storm", 268435489, false, 447, 1, false},
   };
   floor("#####\n#1ab#\n#####\n");
   for (const case_t& c : cases) {
@@ -132,7 +137,7 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     } else {
       bool known = false;
       for (const ostrel::info::slot_ref_t& entry : a->skill_list().entries) known = known || entry.slot->skill_id == c.id;
-      EXPECT_TRUE(known) << "the user knows it";
+      EXPECT_EQ(c.slotted, known) << "the user knows it from its master slots";
     }
     const std::shared_ptr<act::action_t> order = use(a, c.id);
     ASSERT_NE(nullptr, order);

@@ -1,51 +1,42 @@
-// The special moves' strikes: dark magic, the sakura strikes, the byako
-// bolt, the fireball, the frying pan and the impact bursts: their spawn
-// table and the edges of their timing and colours.
+// The special moves: kyper bursts, fire spears and thrown weapons, paper
+// charms, byako beam strikes and the galaxy and energy balls: their spawn
+// table and the edges of their timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
-#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "effect/billboard.h"
 #include "effect/effect.h"
 #include "effect/effect_request.h"
 #include "effect/effect_sound.h"
-#include "effect/effect_sound_list.h"
-#include "effect/kit/effect_mesh.h"
-#include "effect/kit/effect_spawn_kit.h"
-#include "effect/kit/emitters.h"
-#include "effect/kit/explosion.h"
-#include "effect/kit/falling_leaves.h"
-#include "effect/kit/fire_bottles.h"
-#include "effect/kit/knife_hits.h"
-#include "effect/kit/rotate_hit.h"
+#include "effect/kit/lightning.h"
 #include "effect/numbers/effect_init.h"
-#include "effect/status/byako_bolt.h"
-#include "effect/status/dark_magic.h"
-#include "effect/status/fireball.h"
-#include "effect/status/frying_pan.h"
-#include "effect/status/sakura_strikes.h"
-#include "effect/vertex_mgr.h"
+#include "effect/status/byako.h"
+#include "effect/status/fire_spear.h"
+#include "effect/status/galaxy_ball.h"
+#include "effect/status/kyper.h"
+#include "effect/status/paper_charms.h"
+#include "platform/d3d/d3d_texture.h"
 #include "tests/effect/effect_fixture.h"
-#include "tests/effect/ledger_recorder.h"
+#include "tests/effect/effect_steps.h"
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
 #include "tests/support/golden.h"
 
 namespace special_moves_test {
 
-using MovesTest = effect_test::PicturedEffectTest;
-using effect_test::CountEffectsOf;
+using effect_test::EffectDeviceTest;
+using SpecialTest = effect_test::PicturedEffectTest;
 
 const D3DXVECTOR3 kOrigin(0, 0, 0);
 
-void Step(double dt) {
-  EffectFrameTime = dt;
-  UpdateEffects(dt);
-}
+using effect_test::PiecesWith;
+using effect_test::sound_log_t;
+using effect_test::Step;
 
 template <class T>
 std::vector<T*> EffectsOf() {
@@ -55,259 +46,272 @@ std::vector<T*> EffectsOf() {
   return out;
 }
 
-// Effects whose class name holds the text (the bolt's own beams are private).
-int EffectsNamed(const char* part) {
-  int n = 0;
-  for (CEffect* e : EffectTable.slots)
-    if (e && effect_test::ClassName(typeid(*e)).find(part) != std::string::npos) ++n;
-  return n;
+TEST_F(EffectDeviceTest, SpecialMovesSpawnTable) {
+  d3d_test::PictureFiles files;
+  effect_test::WriteEffectPictures(files);
+  test_support::expect_golden(
+      "tests/effect/status/golden/special_moves.txt",
+      effect_test::spawn_table_t::Table(
+          {404, 405, 424, 429, 436, 438, 439, 445, 446, 447, 448, 449, 450, 466, 651, 669}, {6, 24, 60, 120}));
 }
 
-// The drifting smoke puffs (0.4 s each), not the ball's head or its
-// afterimages.
-std::size_t SmokePuffs() {
-  std::size_t n = 0;
-  for (const CBillboard* b : effect_test::HeldPieces())
-    if (b->m_duration == 0.4 && b->m_texture && std::string(b->m_texture->LogName()).find("smoke.") != std::string::npos)
-      ++n;
-  return n;
-}
-
-std::vector<const CBillboard*> PiecesWith(const char* texture) {
-  std::vector<const CBillboard*> out;
-  for (const CBillboard* b : effect_test::HeldPieces())
-    if (b->m_texture && std::string(b->m_texture->LogName()).find(texture) != std::string::npos) out.push_back(b);
-  return out;
-}
-
-TEST_F(MovesTest, SpecialMovesSpawnTable) {
-  test_support::expect_golden("tests/effect/status/golden/special_moves.txt",
-                              effect_test::spawn_table_t::Table({78, 79, 80, 95, 345, 346, 347, 400, 401, 430, 431, 432,
-                                                                 444, 459, 566, 586, 587, 658},
-                                                                {6, 24, 60, 120}));
-}
-
-// 345 collapses into the large hole alone, 346 and 347 ring it with 16 and
-// 20 small ones; each number's collapse comes once, at 1 s.
-TEST_F(MovesTest, DarkMagicCollapsesIntoItsHolesOnce) {
-  InitEffectSystem();
-  const struct {
-    int id;
-    int holes;
-  } rows[] = {{345, 1}, {346, 17}, {347, 21}, {459, 1}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.id);
-    effect_test::ResetEffectState();
-    effect_test::RequestEffect(row.id, kOrigin, 1.0f);
-    for (int frame = 0; frame < 59; ++frame) Step(1.0 / 60);
-    EXPECT_EQ(0, CountEffectsOf("efEffect::CBlackHole"));
-    EXPECT_EQ(1, CountEffectsOf("efEffect::CDarkMagic"));
-    for (int frame = 0; frame < 3; ++frame) Step(1.0 / 60);
-    EXPECT_EQ(row.holes, CountEffectsOf("efEffect::CBlackHole"));
-    EXPECT_EQ(0, CountEffectsOf("efEffect::CDarkMagic"));
-  }
-}
-
-// A frame far past the duration collapses once; a duration of 0 or less
-// collapses at the first update instead of never.
-TEST_F(MovesTest, DarkMagicOvershootsOnceAndNeverOutlivesNoDuration) {
-  const struct {
-    double duration;
-    double step;
-  } rows[] = {{1.0, 1.5}, {0.0, 0.0}, {-1.0, 0.0}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.duration);
-    effect_test::ResetEffectState();
-    new efEffect::CDarkMagic(kOrigin, true, 4, row.duration, 2.5f);
-    Step(0);
-    if (row.step > 0) Step(row.step);
-    EXPECT_EQ(0, CountEffectsOf("efEffect::CDarkMagic"));
-    EXPECT_EQ(5, CountEffectsOf("efEffect::CBlackHole"));
-    Step(1.0 / 60);
-    EXPECT_EQ(5, CountEffectsOf("efEffect::CBlackHole"));
-  }
-}
-
-// Slash i starts 0.03 i s late in colour i mod 4 (pink, violet, red, white),
-// the last at 0.69 s, its stars ending at 0.94 s.
-TEST_F(MovesTest, SakuraSlashesCycleFourColoursAndEndTheirStarsAtPoint94) {
-  EXPECT_EQ(0xF0C86496u, SakuraSlashColor(0));
-  EXPECT_EQ(0xF0643296u, SakuraSlashColor(1));
-  EXPECT_EQ(0xF0C83232u, SakuraSlashColor(2));
-  EXPECT_EQ(0xF0FFFFFFu, SakuraSlashColor(3));
-  SpawnSakuraSlashes(kOrigin);
-  const std::vector<efEffect::CKnifeSkill*> slashes = EffectsOf<efEffect::CKnifeSkill>();
-  ASSERT_EQ(24u, slashes.size());
-  for (int i = 0; i < 24; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(WithAlpha(SakuraSlashColor(i % 4), 0x96), slashes[i]->m_color);
-    EXPECT_NEAR(-0.03 * i, slashes[i]->m_time, 1e-12);
-  }
-  const std::vector<efEffect::CSakura*> blossoms = EffectsOf<efEffect::CSakura>();
-  ASSERT_EQ(24u, blossoms.size());
-  EXPECT_EQ(SakuraSlashColor(23), blossoms[23]->m_color);
-  double star_end = 0;
-  for (const CBillboard* star : PiecesWith("hit1.")) star_end = std::max(star_end, star->m_duration - star->m_time);
-  EXPECT_NEAR(0.94, star_end, 1e-9);
-}
-
-// The storm: rings, one rotating blow and eight blossom columns 0.9 apart.
-TEST_F(MovesTest, SakuraStormRaisesEightColumns) {
-  SpawnSakuraStorm(D3DXVECTOR3(0, 1, 0));
-  const std::vector<efEffect::CSakura*> columns = EffectsOf<efEffect::CSakura>();
-  ASSERT_EQ(8u, columns.size());
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_FLOAT_EQ(1 + 0.9f * i, columns[i]->m_origin.y);
-    EXPECT_FLOAT_EQ(1 + 0.9f * i - 6, columns[i]->m_groundHeight);
-  }
-  EXPECT_EQ(1, CountEffectsOf("efEffect::CRotateBlow"));
-}
-
-// A travel time of 0 (or less) starts the impact with the call and ends the
-// beams in their first update; scale 0 shrinks only the impact.
-TEST_F(MovesTest, AByakoBoltOfNoTravelImpactsAtOnce) {
-  const D3DXVECTOR3 target(6, 0, 0);
-  for (double travel : {0.0, -2.0}) {
-    SCOPED_TRACE(travel);
-    effect_test::ResetEffectState();
-    SpawnByakoBolt(kOrigin, target, 0, 3, travel);
-    const std::vector<efEffect::CExplosion*> explosions = EffectsOf<efEffect::CExplosion>();
-    ASSERT_EQ(1u, explosions.size());
-    EXPECT_EQ(0, explosions[0]->m_time);
-    EXPECT_EQ(0, explosions[0]->m_size);
-    int rings_now = 0;
-    for (const CBillboard* ring : PiecesWith("circle_11."))
-      if (ring->m_cur.position[0] == 6 && ring->m_time == 0) ++rings_now;
-    EXPECT_EQ(1, rings_now);
-    EXPECT_EQ(2, EffectsNamed("ByakoBeam"));
-    Step(0);
-    EXPECT_EQ(0, EffectsNamed("ByakoBeam"));
-    EXPECT_EQ(2, CountEffectsOf("CEffectBeam"));
+// Size and radius 0 still make the thirty sprites, all at the centre raised
+// by 1.4 to 1.6 times the height, appearing over 0.6 s.
+TEST_F(SpecialTest, AKyperBurstOfSizeZeroStillMakesItsThirtySprites) {
+  SpawnKyperBurst(1.0, 0, kOrigin, 0, 0, 2);
+  const std::vector<const CBillboard*> pieces = effect_test::HeldPieces();
+  ASSERT_EQ(30u, pieces.size());
+  for (const CBillboard* b : pieces) {
+    EXPECT_FLOAT_EQ(0, b->m_base.size[0]);
+    EXPECT_FLOAT_EQ(0, b->m_base.position[0]);
+    EXPECT_GE(b->m_base.position[1], 2.8f);
+    EXPECT_LE(b->m_base.position[1], 3.2f);
+    EXPECT_LE(-b->m_time, 0.6);
+    EXPECT_GE(-b->m_time, 0.0);
+    EXPECT_EQ(TrackBezier, b->m_tracks[kTrackPosition].interpolator);
   }
   effect_test::ResetEffectState();
-  SpawnByakoBolt(kOrigin, target, 2, 1, 0.5);
-  EXPECT_DOUBLE_EQ(-0.5, EffectsOf<efEffect::CExplosion>()[0]->m_time);
-  Step(0);
-  EXPECT_EQ(2, EffectsNamed("ByakoBeam"));
-  for (int frame = 0; frame < 31; ++frame) Step(1.0 / 60);
-  EXPECT_EQ(0, EffectsNamed("ByakoBeam"));
+  SpawnRisingStreaks(0, kOrigin, 0, 0);
+  EXPECT_EQ(30, effect_test::CountPieces());
 }
 
-// Every variant outside 1, 4, 5 and 7 takes the last row: green bolts and
-// white fireballs.
-TEST(SpecialMoveColours, VariantsOutsideTheTableTakeTheLastRow) {
-  for (int variant : {0, 2, 3, 6, 8, -1, 1000}) {
-    SCOPED_TRACE(variant);
-    EXPECT_EQ(0xC864FA14u, ByakoBoltColorSet(variant).streak);
-    EXPECT_EQ(0x6464FA14u, ByakoBoltColorSet(variant).impact_ring);
-    EXPECT_EQ(0x96FFFFFFu, FireballColorSet(variant).smoke);
-    EXPECT_EQ(0xC8FFFFFFu, FireballColorSet(variant).spark);
-  }
-  EXPECT_EQ(0xC8969632u, ByakoBoltColorSet(4).streak);
-  EXPECT_EQ(0xC81F32F0u, FireballColorSet(7).spark);
-}
-
-// A flight of 0 (or less): the pillars and delayed sounds start with the
-// call and the ball ends in its first update without a puff.
-TEST_F(MovesTest, AFireballOfNoFlightArrivesAtOnce) {
-  for (double flight : {0.0, -1.0}) {
-    SCOPED_TRACE(flight);
+// Effect 436 fires three ring bursts 0.1 s apart at the throw and strikes
+// no impact; 448 throws without rings but still sounds the throw.
+TEST_F(SpecialTest, TheSpearThrowFiresThreeRingBurstsAndNoImpact) {
+  InitEffectSystem();
+  const D3DXVECTOR3 target(10, 0, 0);
+  for (const int id : {436, 448}) {
+    SCOPED_TRACE(id);
     effect_test::ResetEffectState();
-    SpawnFireballStrike(kOrigin, D3DXVECTOR3(5, 0, 0), 3, 2, flight);
-    const std::vector<efEffect::CFire*> pillars = EffectsOf<efEffect::CFire>();
-    ASSERT_EQ(5u, pillars.size());
-    EXPECT_EQ(0, pillars[0]->m_time);
-    EXPECT_DOUBLE_EQ(-0.15, pillars[1]->m_time);
-    EXPECT_DOUBLE_EQ(-0.3, pillars[4]->m_time);
-    for (const char* name : {"ef063", "ef064", "ef704", "ef703"}) EXPECT_TRUE(IsRecentSound(name)) << name;
-    effect_test::ResetEffectState();
-    new efEffect::CFireball(kOrigin, D3DXVECTOR3(5, 0, 0), 0x96FFFFFF, 3, flight);
+    sound_log_t log;
+    EffectRequest request;
+    request.id = id;
+    request.target = target;
+    CreateEffectById(request);
+    auto* spear = effect_test::LastEffectOf<efEffect::CFireSpear>();
+    ASSERT_NE(nullptr, spear);
+    const double throw_at = spear->launchFraction * spear->duration;
     Step(0);
-    EXPECT_EQ(0, CountEffectsOf("efEffect::CFireball"));
-    EXPECT_EQ(0u, SmokePuffs());
-  }
-}
-
-// A frame of 0.1 s lays four puffs along the path from the frame's start.
-TEST_F(MovesTest, ALongFireballFrameLaysSeveralPuffs) {
-  new efEffect::CFireball(kOrigin, D3DXVECTOR3(10, 0, 0), 0x96FFFFFF, 3, 1.0);
-  Step(0);
-  EXPECT_EQ(0u, SmokePuffs());
-  Step(0.1);
-  EXPECT_EQ(4u, SmokePuffs());
-  EXPECT_EQ(1, CountEffectsOf("efEffect::CFireball"));
-}
-
-// 658 at scale 0 is 658 at scale 3.
-TEST_F(MovesTest, FireballOfScaleZeroIsScaleThree) {
-  InitEffectSystem();
-  EffectRequest zero = effect_test::spawn_table_t::Request(658);
-  zero.scale = 0;
-  EffectRequest three = zero;
-  three.scale = 3;
-  EXPECT_EQ(effect_test::spawn_table_t::Rows(three), effect_test::spawn_table_t::Rows(zero));
-}
-
-// The pan is of size 3 at any scale; a frame across both bursts ends it.
-TEST_F(MovesTest, TheFryingPanIgnoresTheScaleAndBurstsTwice) {
-  InitEffectSystem();
-  for (float scale : {0.5f, 2.0f, 10.0f}) {
-    SCOPED_TRACE(scale);
-    effect_test::ResetEffectState();
-    effect_test::RequestEffect(95, D3DXVECTOR3(1, 0, 2), scale);
-    const std::vector<efEffect::CMorningShot*> pans = EffectsOf<efEffect::CMorningShot>();
-    ASSERT_EQ(1u, pans.size());
-    EXPECT_EQ(3, pans[0]->m_size);
-    const std::vector<const CBillboard*> pan = PiecesWith("frypan.");
-    ASSERT_EQ(1u, pan.size());
-    EXPECT_EQ(3, pan[0]->m_base.size[0]);
-    EXPECT_EQ(40, pan[0]->m_base.position[1]);
-  }
-  Step(0);
-  const int before = effect_test::CountPieces();
-  Step(0.7);
-  EXPECT_EQ(0, CountEffectsOf("efEffect::CMorningShot"));
-  EXPECT_GT(effect_test::CountPieces(), before);
-}
-
-// 430: five flare hits a quarter of the scale up on a line along z, one
-// purple spin hit of full scale at the point.
-TEST_F(MovesTest, FlareHitsLineUpAlongZBesideOneSpinHit) {
-  InitEffectSystem();
-  const D3DXVECTOR3 p(1, 0, -2);
-  effect_test::RequestEffect(430, p, 2.0f);
-  const std::vector<efEffect::CRotateHit*> spins = EffectsOf<efEffect::CRotateHit>();
-  ASSERT_EQ(1u, spins.size());
-  EXPECT_EQ(p, spins[0]->m_position);
-  EXPECT_EQ(2, spins[0]->m_size);
-  EXPECT_EQ(0xC86464C8u, spins[0]->m_color);
-  std::set<float> lines;
-  for (const CBillboard* b : effect_test::HeldPieces())
-    if (b->m_base.position[1] == 0.5f) {
-      EXPECT_EQ(1, b->m_base.position[0]);
-      lines.insert(b->m_base.position[2]);
+    for (double t = 0; t + 1.0 / 60 < throw_at; t += 1.0 / 60) Step(1.0 / 60);
+    EXPECT_EQ(0, log.Count("ef037"));
+    Step(1.0 / 60);
+    EXPECT_EQ(1, log.Count("ef037"));
+    std::vector<double> bursts;
+    for (const CBillboard* b : effect_test::HeldPieces())
+      if (b->m_texture && std::string(b->m_texture->LogName()).find("circle_04") != std::string::npos)
+        bursts.push_back(-b->m_time);
+    std::sort(bursts.begin(), bursts.end());
+    if (id == 436) {
+      ASSERT_EQ(3u, bursts.size());
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(0.1 * j, bursts[j], 1e-9);
+    } else {
+      EXPECT_TRUE(bursts.empty());
     }
-  EXPECT_EQ((std::set<float>{-12, -7, -2, 3, 8}), lines);
+    for (int i = 0; i < 60 && effect_test::LastEffectOf<efEffect::CFireSpear>(); ++i) Step(1.0 / 60);
+    EXPECT_EQ(nullptr, effect_test::LastEffectOf<efEffect::CFireSpear>());
+    EXPECT_EQ(0, log.Count("sb020"));
+  }
 }
 
-// 444: param1 raises the rings and gathering glows; the cylinders stay on
-// the ground.
-TEST_F(MovesTest, TheCycloneBurstRisesByParam1) {
-  for (float height : {0.0f, 4.0f}) {
-    SCOPED_TRACE(height);
-    effect_test::ResetEffectState();
-    SpawnCycloneBurst(kOrigin, height, 2);
-    const std::vector<efEffect::CConcentrate*> glows = EffectsOf<efEffect::CConcentrate>();
-    ASSERT_EQ(2u, glows.size());
-    for (const efEffect::CConcentrate* g : glows) EXPECT_EQ(height, g->m_centre.y);
-    int cylinders = 0;
-    for (const CEffectModel* m : EffectsOf<CEffectModel>())
-      if (m->m_base.color1 == 0xFFC83232u) {
-        ++cylinders;
-        EXPECT_EQ(0, m->m_base.position[1]);
-      }
-    EXPECT_EQ(2, cylinders);
+// A throw with no flight is at its target at the throw, and ends there.
+TEST_F(SpecialTest, AThrowWithoutFlightIsAtTheTargetAtTheThrow) {
+  const D3DXVECTOR3 target(10, 0, 4);
+  auto* spear = new efEffect::CFireSpear("spear_n", kOrigin, D3DXVECTOR3(-3, 6, 0), target, 3, 0, 0, 0.5, 0.5, -1, -1);
+  EXPECT_DOUBLE_EQ(1.0, spear->duration);
+  Step(0);
+  for (int i = 0; i < 59; ++i) Step(1.0 / 60);
+  ASSERT_EQ(spear, effect_test::LastEffectOf<efEffect::CFireSpear>());
+  EXPECT_FLOAT_EQ(-3, spear->sprite->m_cur.position[0]);
+  const D3DXVECTOR3 at = spear->PathPoint(1.0);
+  EXPECT_FLOAT_EQ(target.x, at.x);
+  EXPECT_FLOAT_EQ(target.z, at.z);
+  Step(1.0 / 60);
+  EXPECT_EQ(nullptr, effect_test::LastEffectOf<efEffect::CFireSpear>());
+}
+
+// In the weapon rain only the spears strike and fire rings; the swords
+// carry neither.
+TEST_F(SpecialTest, InTheWeaponRainOnlyTheSpearsFlash) {
+  SpawnWeaponRain(kOrigin, 2);
+  const std::vector<efEffect::CFireSpear*> weapons = EffectsOf<efEffect::CFireSpear>();
+  ASSERT_EQ(30u, weapons.size());
+  int spears = 0;
+  for (const efEffect::CFireSpear* w : weapons) {
+    const std::string picture = w->sprite->m_texture ? w->sprite->m_texture->LogName() : "";
+    const bool spear = picture.find("spear_n") != std::string::npos;
+    spears += spear ? 1 : 0;
+    EXPECT_EQ(spear ? 2.0f : 0.0f, w->impactSize) << picture;
+    EXPECT_EQ(spear ? 1 : 0, w->ringCount) << picture;
   }
+  EXPECT_EQ(15, spears);
+}
+
+// A frame longer than the interval makes several puff groups at once, at
+// successive points of the path.
+TEST_F(SpecialTest, ALongFrameMakesSeveralPuffGroupsAlongThePath) {
+  auto* spear = new efEffect::CFireSpear("spear_f", kOrigin, D3DXVECTOR3(0, 10, 0), D3DXVECTOR3(10, 0, 0), 5, 0, 0,
+                                         0.5, 1.5, 0.25, 0);
+  Step(0);
+  Step(0.5);  // the first frame's puffs come one frame late
+  EXPECT_EQ(0, PiecesWith("smoke_00"));
+  Step(0.5);
+  EXPECT_EQ(8 * 3, PiecesWith("smoke_00"));  // the groups at 0.5, 0.65 and 0.8 s
+  (void)spear;
+}
+
+// The thunder charms of 447 all climb to height 12 in 0.3 s and call their
+// lightning 0.9 of the hover (1.53 s) after arriving, on the ground below.
+TEST_F(SpecialTest, TheThunderCharmsClimbToTwelveAndStrikeAfterTheirHover) {
+  InitEffectSystem();
+  sound_log_t log;
+  EffectRequest request;
+  request.id = 447;
+  request.target = D3DXVECTOR3(6, 0, 0);
+  request.scale = 2;
+  CreateEffectById(request);
+  const std::vector<efEffect::CHakutoGourai*> charms = EffectsOf<efEffect::CHakutoGourai>();
+  ASSERT_EQ(7u, charms.size());
+  Step(0);
+  for (int i = 0; i < 17; ++i) Step(1.0 / 60);
+  for (const efEffect::CHakutoGourai* c : charms) EXPECT_LT(c->charm->m_cur.position[1], 12);
+  EXPECT_EQ(0, log.Count("ef146b"));
+  Step(1.0 / 60);  // 0.3 s
+  int strikes = 0;
+  for (const efEffect::CHakutoGourai* c : charms) EXPECT_FLOAT_EQ(12, c->charm->m_cur.position[1]);
+  for (const auto& [name, delay] : log.sounds)
+    if (name == "ef146b") {
+      ++strikes;
+      EXPECT_NEAR(1.53, delay, 1e-6);
+    }
+  EXPECT_EQ(7, strikes);
+  int balls = 0;
+  for (CThunderBall* ball : EffectsOf<CThunderBall>()) {
+    ++balls;
+    EXPECT_NEAR(-1.53, ball->m_time, 1e-6);
+    EXPECT_FLOAT_EQ(0.1f, ball->m_centre.y);
+  }
+  EXPECT_EQ(7, balls);
+}
+
+// The crackle starts one interval after the charm does, not at once.
+TEST_F(SpecialTest, TheCharmCrackleStartsOneIntervalLate) {
+  new efEffect::CHakutoGourai(kOrigin, D3DXVECTOR3(0, 12, 0), 0, 0.3, 1.7, 1);
+  Step(0);
+  Step(0.02);
+  EXPECT_EQ(0u, EffectsOf<CLightningVolt>().size());
+  Step(0.02);
+  EXPECT_EQ(3u, EffectsOf<CLightningVolt>().size());
+}
+
+// 446 draws 480 hearts and 80 flashes, sized alike whatever the scale.
+TEST_F(SpecialTest, TheHeartsAreFourHundredEightyWithEightyFlashes) {
+  SpawnHakutoHearts(kOrigin, 5);
+  EXPECT_EQ(480, PiecesWith("heart_01"));
+  EXPECT_EQ(80, PiecesWith("ball_03"));
+  EXPECT_EQ(3u, EffectsOf<efEffect::CHakutoSexy>().size());
+  for (const CBillboard* b : effect_test::HeldPieces())
+    if (b->m_texture && std::string(b->m_texture->LogName()).find("heart_01") != std::string::npos)
+      EXPECT_LE(b->m_base.size[0], 0.6f);
+}
+
+// With no flight time the first update arrives: the head at the target,
+// the beam's first two points and its head made, and the strike ends.
+TEST_F(SpecialTest, AByakoBeamWithoutFlightEndsInItsFirstUpdate) {
+  const D3DXVECTOR3 target(4, 0, 0);
+  auto* strike = new efEffect::CByako(D3DXVECTOR3(0, 20, 0), target, 0.3, 0, 1.2f, 9);
+  Step(0);
+  EXPECT_TRUE(EffectsOf<efEffect::CByako>().empty());
+  const std::vector<CEffectBeam*> beams = EffectsOf<CEffectBeam>();
+  ASSERT_EQ(1u, beams.size());
+  EXPECT_EQ(2, beams[0]->PointCount());
+  EXPECT_FLOAT_EQ(4, beams[0]->m_points[1].x);
+  ASSERT_EQ(1u, beams[0]->m_billboards.size());
+  EXPECT_NEAR(0.3, beams[0]->m_billboards[0]->m_duration, 1e-9);
+  // A variant outside 1, 4, 5 and 7 takes the green set.
+  EXPECT_EQ(0xC828A028u, beams[0]->m_color);
+  (void)strike;
+}
+
+// A frame of 0.1 s sheds four or five sparks, all at the head.
+TEST_F(SpecialTest, ATenthOfASecondShedsFourOrFiveSparks) {
+  new efEffect::CByako(D3DXVECTOR3(0, 20, 0), kOrigin, 0.3, 1.0, 1, 1);
+  Step(0);
+  Step(0.1);
+  const int sparks = PiecesWith("ball_02");
+  EXPECT_GE(sparks, 4);
+  EXPECT_LE(sparks, 5);
+}
+
+// The discs come only in the frame that crosses 0.01 s of the ball's time.
+TEST_F(SpecialTest, TheGalaxyDiscsComeOnlyInTheFrameCrossingAHundredth) {
+  new efEffect::CGalaxyBall(2.0, kOrigin, 5, false);
+  Step(0);
+  Step(0.005);
+  EXPECT_EQ(0, PiecesWith("galaxy01"));
+  Step(0.006);
+  EXPECT_EQ(3, PiecesWith("galaxy01"));
+  EXPECT_EQ(1, PiecesWith("circle_02"));
+  Step(0.1);
+  EXPECT_EQ(3, PiecesWith("galaxy01"));
+  effect_test::ResetEffectState();
+  auto* late = new efEffect::CGalaxyBall(2.0, kOrigin, 5, true);
+  late->m_time = 0.5;
+  Step(0);
+  Step(0.1);
+  EXPECT_EQ(0, PiecesWith("galaxy01"));
+}
+
+// The crackle stops at 0.98 of the life less 0.2 s: 1.76 s for 651's two
+// seconds, 2.74 s for 424's three.
+TEST_F(SpecialTest, TheGalaxyCrackleStopsBeforeTheBallFades) {
+  for (const auto& [life, stop] : {std::pair{2.0, 1.76}, std::pair{3.0, 2.74}}) {
+    SCOPED_TRACE(life);
+    effect_test::ResetEffectState();
+    auto* ball = new efEffect::CGalaxyBall(life, kOrigin, 5, false);
+    Step(0);
+    double last = -1;
+    std::size_t bolts = 0;
+    while (effect_test::LastEffectOf<efEffect::CGalaxyBall>()) {
+      Step(0.01);
+      const std::size_t now = EffectsOf<CLightningVolt>().size();
+      if (now > bolts && effect_test::LastEffectOf<efEffect::CGalaxyBall>()) last = ball->m_time;
+      bolts = now;
+    }
+    EXPECT_LT(last, stop);
+    EXPECT_GT(last, stop - 0.16);
+  }
+}
+
+// The energy ball makes nothing in its first update and its first discs
+// once its time passes 0.25 s; a variant outside the table is green.
+TEST_F(SpecialTest, TheEnergyBallPulsesFromAQuarterSecond) {
+  InitEffectSystem();
+  EffectRequest request;
+  request.id = 669;
+  request.variant = 3;
+  request.scale = 2;
+  CEffect* ball = CreateEffectById(request);
+  ASSERT_NE(nullptr, ball);
+  EXPECT_FALSE(ball->m_flags & CEffect::kRegistered);
+  RegisterEffect(ball, 1);
+  ball->m_flags |= CEffect::kKeep;
+  Step(0);
+  EXPECT_EQ(0, effect_test::CountPieces());
+  for (int i = 0; i < 12; ++i) Step(0.02);  // 0.24 s
+  EXPECT_EQ(0, PiecesWith("galaxy01"));
+  Step(0.02);
+  EXPECT_EQ(3, PiecesWith("galaxy01"));
+  for (const CBillboard* b : effect_test::HeldPieces())
+    if (b->m_texture && std::string(b->m_texture->LogName()).find("galaxy01") != std::string::npos) {
+      EXPECT_EQ(1, b->m_depthTest);
+      const std::uint32_t rgb = b->m_base.color & 0xFFFFFF;
+      EXPECT_TRUE(rgb == 0x64FA14 || rgb == 0x145014 || rgb == 0x32C832) << std::hex << rgb;
+    }
+  const D3DXVECTOR3 moved(5, 1, 0);
+  ball->SetPosition(&moved);
+  EXPECT_FLOAT_EQ(5, static_cast<efEffect::CEnergyBall*>(ball)->position.x);
+  UnregisterEffect(ball);
+  delete ball;
 }
 
 }  // namespace special_moves_test

@@ -31,6 +31,7 @@
 #include "effect/status/trap_marker.h"
 #include "effect/vertex_mgr.h"
 #include "tests/effect/effect_fixture.h"
+#include "tests/effect/effect_steps.h"
 #include "tests/effect/ledger_recorder.h"
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
@@ -45,37 +46,9 @@ using MarksTest = effect_test::PicturedEffectTest;
 
 const D3DXVECTOR3 kOrigin(0, 0, 0);
 
-// The sounds asked for while it lives, as name and delay.
-class sound_log_t {
- public:
-  sound_log_t() {
-    current_ = this;
-    previous_ = SetSoundRequestObserver(&On);
-  }
-  ~sound_log_t() {
-    SetSoundRequestObserver(previous_);
-    current_ = nullptr;
-  }
-  std::vector<std::pair<std::string, double>> sounds;
-
- private:
-  static void On(const char* name, std::int32_t, double delay) { current_->sounds.emplace_back(name, delay); }
-  static inline sound_log_t* current_ = nullptr;
-  SoundRequestObserver previous_ = nullptr;
-};
-
-// Steps the table: one frame of dt.
-void Step(double dt) {
-  EffectFrameTime = dt;
-  UpdateEffects(dt);
-}
-
-int PiecesWith(const char* texture) {
-  int n = 0;
-  for (const CBillboard* b : effect_test::HeldPieces())
-    if (b->m_texture && std::string(b->m_texture->LogName()).find(texture) != std::string::npos) ++n;
-  return n;
-}
+using effect_test::PiecesWith;
+using effect_test::sound_log_t;
+using effect_test::Step;
 
 TEST_F(EffectDeviceTest, StatusMarksSpawnTable) {
   d3d_test::PictureFiles files;
