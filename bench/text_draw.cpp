@@ -265,6 +265,15 @@ int main(int argc, char** argv) {
   GdiplusUninit();
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
+  // The raw path stands for the device's only while it draws the same
+  // quads: every glyph's, and the same picture.
+  const std::size_t glyphQuads = static_cast<std::size_t>(kLines) * kCharsPerLine;
+  if (quadCount != glyphQuads || matching != rawPicture.size() || rawPicture.empty()) {
+    std::printf("the raw GL path does not draw the device's quads (%zu quads for %zu glyphs, %zu of %zu pixels "
+                "alike)\nratio=nan\n",
+                quadCount, glyphQuads, matching, rawPicture.size());
+    return 1;
+  }
   std::printf("main thread's processor time against raw GL's: %.3f (median of the rounds' ratios)\n",
               pairedCpu.ratio());
   bench::PrintRatio(paired, kGoal);
