@@ -243,6 +243,7 @@ class gl_backend_t final : public backend_t {
     key_valid_ = false;
     enabled_attributes_ = 0;
     user_attributes_.forget();
+    streamed_indices_at_ = -1;
     bound_array_buffer_ = 0;
     bound_texture_dirty();
     return D3D_OK;
@@ -265,6 +266,7 @@ class gl_backend_t final : public backend_t {
     vao_ = stream_vbo_ = stream_ibo_ = draw_fbo_ = 0;
     stream_size_ = index_stream_size_ = 0;
     stream_cursor_ = index_cursor_ = 0;
+    streamed_indices_at_ = -1;
     bound_array_buffer_ = 0;
     window_ = probe_window_;
     make_current();
@@ -891,8 +893,20 @@ class gl_backend_t final : public backend_t {
     }
     GLenum index_type = call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (call.indexed && call.user_indices) {
-      GLintptr at = stream(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_, index_stream_size_, index_cursor_, call.user_indices,
-                           static_cast<GLsizeiptr>(call.vertex_count) * call.index_size, 4);
+      // The same caller indices as the last ones streamed (a quad list's
+      // fixed pattern, draw after draw) are drawn from where they already are.
+      const std::size_t index_bytes = static_cast<std::size_t>(call.vertex_count) * call.index_size;
+      GLintptr at = streamed_indices_at_;
+      if (streamed_indices_at_ < 0 || index_bytes > streamed_indices_.size() ||
+          std::memcmp(streamed_indices_.data(), call.user_indices, index_bytes) != 0) {
+        at = stream(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_, index_stream_size_, index_cursor_, call.user_indices,
+                    static_cast<GLsizeiptr>(index_bytes), 4);
+        const auto* bytes = static_cast<const unsigned char*>(call.user_indices);
+        streamed_indices_.assign(bytes, bytes + index_bytes);
+        streamed_indices_at_ = at;
+      } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
+      }
       if (x::g_raw_frame_record)
         x::raw_record_draw(mode, count, true, index_type, static_cast<std::uintptr_t>(at), user_base, 0, stream_vbo_,
                            stream_ibo_);
@@ -1038,6 +1052,10 @@ class gl_backend_t final : public backend_t {
   GLuint unit_texture_[max_samplers];
   GLenum unit_target_[max_samplers] = {};
   std::uint32_t enabled_attributes_ = 0;
+  // The caller indices last streamed and their offset in the index stream's
+  // present storage; -1 when there are none.
+  std::vector<unsigned char> streamed_indices_;
+  GLintptr streamed_indices_at_ = -1;
   // The layout whose attributes point into the vertex stream at offset 0,
   // all of them from caller memory (stream 0); count 0 when none does.
   struct user_attributes_t {
