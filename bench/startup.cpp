@@ -1,5 +1,6 @@
-// Start-up cost as a new player meets it: "solmarch --headless --frames 1" on
-// the sample data against the bare program gl_probe (the same off-screen
+// Start-up cost as a new player meets it: "solmarch --headless --frames 1
+// --screenshot FILE" on the sample data (the screenshot makes the run draw
+// its frame: a headless run without one writes no pixels) against the bare program gl_probe (the same off-screen
 // window and OpenGL 3.3 context, one frame presented), run in turn ten times
 // each after one warm-up run of both. Prints the medians of wall time,
 // processor time and peak memory of both.
@@ -10,9 +11,18 @@
 // stated against it, for processor time and peak memory alike: the game
 // against the least first draw, cpu_ratio_vs_draw= and peak_ratio_vs_draw=,
 // and, last, ratio=<the larger of the two> (goal 1.5).
+//
+// Every run's first frame is kept as a picture beside the benchmark
+// ("startup_first_frame.png", the warm-up run's) and each counted run's is
+// compared with it: a start-up made faster must still draw the same first
+// frame, byte for byte. With "--picture FILE" the warm-up run's picture is
+// also compared with FILE (a first frame kept from an earlier build).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +44,11 @@ medians_t Medians(const std::vector<host::sys::run_figures_t>& runs) {
     peak.push_back(r.peak_mib);
   }
   return {bench::Median(wall), bench::Median(cpu), bench::Median(peak)};
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
 
 }  // namespace
@@ -58,7 +73,13 @@ int main(int argc, char** argv) {
                                         // A sanitized build's short run: leaks inside system libraries are no
                                         // concern of this benchmark.
                                         "ASAN_OPTIONS=detect_leaks=0"};
-  const std::vector<std::string> game = {build_folder + "solmarch", "--headless", "--frames", "1"};
+  const char* reference = nullptr;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--picture") == 0) reference = argv[i + 1];
+  const std::string first_picture = bench_folder + "startup_first_frame.png";
+  const std::string picture = bench_folder + "startup_frame.png";
+  std::vector<std::string> game = {build_folder + "solmarch", "--headless", "--frames", "1", "--screenshot",
+                                   first_picture};
   const std::vector<std::string> probe = {bench_folder + "gl_probe"};
   const std::vector<std::string> first_draw = {bench_folder + "gl_probe", "--draw"};
 
@@ -67,7 +88,7 @@ int main(int argc, char** argv) {
     const host::sys::run_figures_t g = host::sys::run_measured(game, env);
     const host::sys::run_figures_t p = host::sys::run_measured(probe, env);
     const host::sys::run_figures_t d = host::sys::run_measured(first_draw, env);
-    for (const auto& [r, command] : {std::pair{&g, &game}, std::pair{&p, &probe}, std::pair{&d, &first_draw}}) {
+    for (const auto& [r, command] : {std::pair{&g, static_cast<const std::vector<std::string>*>(&game)}, std::pair{&p, &probe}, std::pair{&d, &first_draw}}) {
       if (!r->started || r->exit_code != 0) {
         std::printf("%s %s%s (exit code %d)\nratio=nan\n", r->started ? "failed:" : "cannot start:",
                     command->front().c_str(), command->size() == 2 ? (" " + command->back()).c_str() : "",
@@ -75,13 +96,27 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    if (game.back() == first_picture) {
+      // The first run's picture is the one the others must draw again.
+      const std::string first = FileBytes(first_picture);
+      if (first.empty() || (reference && FileBytes(reference) != first)) {
+        std::printf("the first frame %s\nratio=nan\n",
+                    first.empty() ? "was not saved" : "differs from the picture given with --picture");
+        return 1;
+      }
+      game.back() = picture;
+    } else if (FileBytes(picture) != FileBytes(first_picture)) {
+      std::printf("a run drew another first frame than the first run (%s)\nratio=nan\n", picture.c_str());
+      return 1;
+    }
     if (i == 0) continue;
     game_runs.push_back(g);
     probe_runs.push_back(p);
     draw_runs.push_back(d);
   }
   const medians_t g = Medians(game_runs), p = Medians(probe_runs), d = Medians(draw_runs);
-  std::printf("medians of %d runs each\n", runs);
+  std::printf("medians of %d runs each; every run drew the same first frame (%s)\n", runs,
+              reference ? "the picture given with --picture" : "kept as startup_first_frame.png");
   std::printf("game:  wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", g.wall, g.cpu, g.peak);
   std::printf("probe: wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", p.wall, p.cpu, p.peak);
   std::printf("first draw (one triangle at 800x600): wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", d.wall,

@@ -4,8 +4,9 @@
 // quads, with the same sheet switches and blending, in the same context. The
 // quads are those the font sends the device in one frame, recorded. Prints
 // microseconds per glyph for the draw calls alone and with the frame
-// finished on the device, both frame times and, last,
-// ratio=<device ms / raw GL ms>. With "--png FILE" a sample of marked-up
+// finished on the device, both frame times, the goal and, last,
+// ratio=<device frame / raw GL frame> (the median of rounds' ratios, the two
+// paths alternating). With "--png FILE" a sample of marked-up
 // text is also saved as a picture.
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "app/screenshot.h"
 #include "base/smart_ptr.h"
 #include "bench/frame_compare.h"
+#include "bench/paired_timing.h"
 #include "bench/recording_device.h"
 #include "host/gpu/format.h"
 #include "host/gpu/gl/gl_raw_quads.h"
@@ -38,6 +40,8 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr DWORD kBackground = 0xFF202040;
 constexpr int kMaxQuadsPerDraw = 16384;
+// The device's cost for glyph quads at most 30 % over the raw GL loop's.
+constexpr double kGoal = 1.3;
 
 // Characters the lines are made of: within one glyph sheet, so the cache
 // stays warm.
@@ -185,13 +189,24 @@ int main(int argc, char** argv) {
     deviceFrame();
     rawFrame();
   }
-  // Frames alternate, so both paths see the same load on a shared machine.
+  // Frames alternate round by round, so both paths see the same load on a
+  // shared machine; each is timed on the wall clock (the driver draws on
+  // threads of its own), and the main thread's own processor time is kept
+  // beside it: what the two paths cost before the driver's threads.
   drawMs = 0;
+  std::vector<double> deviceCpu, rawCpu;
+  auto timed = [](auto& frame, std::vector<double>& cpu) {
+    const double thread = bench::ThreadSeconds();
+    const double ms = bench::TimeMs(frame);
+    cpu.push_back(bench::ThreadSeconds() - thread);
+    return ms * 1e-3;
+  };
+  const bench::paired_t paired = bench::Alternate(
+      g_frames, [&](int) { return timed(deviceFrame, deviceCpu); }, [&](int) { return timed(rawFrame, rawCpu); });
   std::vector<double> deviceMs, rawMs;
-  for (int f = 0; f < g_frames; ++f) {
-    deviceMs.push_back(bench::TimeMs(deviceFrame));
-    rawMs.push_back(bench::TimeMs(rawFrame));
-  }
+  for (double seconds : paired.subject) deviceMs.push_back(seconds * 1e3);
+  for (double seconds : paired.baseline) rawMs.push_back(seconds * 1e3);
+  const bench::paired_t pairedCpu{deviceCpu, rawCpu};
 
   const double frameDrawMs = drawMs;
 
@@ -250,6 +265,17 @@ int main(int argc, char** argv) {
   GdiplusUninit();
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
-  std::printf("ratio=%.3f\n", deviceMedian / rawMedian);
+  // The raw path stands for the device's only while it draws the same
+  // quads: every glyph's, and the same picture.
+  const std::size_t glyphQuads = static_cast<std::size_t>(kLines) * kCharsPerLine;
+  if (quadCount != glyphQuads || matching != rawPicture.size() || rawPicture.empty()) {
+    std::printf("the raw GL path does not draw the device's quads (%zu quads for %zu glyphs, %zu of %zu pixels "
+                "alike)\nratio=nan\n",
+                quadCount, glyphQuads, matching, rawPicture.size());
+    return 1;
+  }
+  std::printf("main thread's processor time against raw GL's: %.3f (median of the rounds' ratios)\n",
+              pairedCpu.ratio());
+  bench::PrintRatio(paired, kGoal);
   return 0;
 }

@@ -242,6 +242,8 @@ class gl_backend_t final : public backend_t {
     active_effect_ = nullptr;
     key_valid_ = false;
     enabled_attributes_ = 0;
+    user_attributes_.forget();
+    streamed_indices_at_ = -1;
     bound_array_buffer_ = 0;
     bound_texture_dirty();
     return D3D_OK;
@@ -264,6 +266,7 @@ class gl_backend_t final : public backend_t {
     vao_ = stream_vbo_ = stream_ibo_ = draw_fbo_ = 0;
     stream_size_ = index_stream_size_ = 0;
     stream_cursor_ = index_cursor_ = 0;
+    streamed_indices_at_ = -1;
     bound_array_buffer_ = 0;
     window_ = probe_window_;
     make_current();
@@ -872,20 +875,42 @@ class gl_backend_t final : public backend_t {
     if (!current_program_ && !active_effect_) return;  // logged when it failed to build
     GLenum mode = primitive(call.type);
     GLsizei count = static_cast<GLsizei>(call.vertex_count);
+    // Caller vertices are appended at a whole number of vertices into the
+    // stream and drawn from there by a base vertex, so the attribute pointers
+    // stay as they are from one such draw to the next of the same layout.
+    GLint user_base = 0;
     if (call.user_vertices) {
       GLintptr at = stream(GL_ARRAY_BUFFER, stream_vbo_, stream_size_, stream_cursor_, call.user_vertices,
-                           call.user_vertex_bytes, 16);
-      set_attributes(*call.layout, s, stream_vbo_, at, call.user_stride);
+                           call.user_vertex_bytes, call.user_stride);
+      user_base = static_cast<GLint>(at / call.user_stride);
+      if (!user_attributes_.same(*call.layout, call.user_stride)) {
+        set_attributes(*call.layout, s, stream_vbo_, 0, call.user_stride);
+        user_attributes_.keep(*call.layout, call.user_stride);
+      }
     } else {
       set_attributes(*call.layout, s, 0, 0, 0);
+      user_attributes_.forget();
     }
     GLenum index_type = call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (call.indexed && call.user_indices) {
-      GLintptr at = stream(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_, index_stream_size_, index_cursor_, call.user_indices,
-                           static_cast<GLsizeiptr>(call.vertex_count) * call.index_size, 4);
+      // The same caller indices as the last ones streamed (a quad list's
+      // fixed pattern, draw after draw) are drawn from where they already are.
+      const std::size_t index_bytes = static_cast<std::size_t>(call.vertex_count) * call.index_size;
+      GLintptr at = streamed_indices_at_;
+      if (streamed_indices_at_ < 0 || index_bytes > streamed_indices_.size() ||
+          std::memcmp(streamed_indices_.data(), call.user_indices, index_bytes) != 0) {
+        at = stream(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_, index_stream_size_, index_cursor_, call.user_indices,
+                    static_cast<GLsizeiptr>(index_bytes), 4);
+        const auto* bytes = static_cast<const unsigned char*>(call.user_indices);
+        streamed_indices_.assign(bytes, bytes + index_bytes);
+        streamed_indices_at_ = at;
+      } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
+      }
       if (x::g_raw_frame_record)
-        x::raw_record_draw(mode, count, true, index_type, static_cast<std::uintptr_t>(at), 0, 0, stream_vbo_, stream_ibo_);
-      glDrawElements(mode, count, index_type, reinterpret_cast<const void*>(at));
+        x::raw_record_draw(mode, count, true, index_type, static_cast<std::uintptr_t>(at), user_base, 0, stream_vbo_,
+                           stream_ibo_);
+      glDrawElementsBaseVertex(mode, count, index_type, reinterpret_cast<const void*>(at), user_base);
     } else if (call.indexed) {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_name(*s.indices));
       if (x::g_raw_frame_record)
@@ -896,9 +921,9 @@ class gl_backend_t final : public backend_t {
                                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(call.first_index) * call.index_size),
                                call.base_vertex);
     } else {
-      if (x::g_raw_frame_record)
-        x::raw_record_draw(mode, count, false, 0, 0, 0, static_cast<int>(call.first_vertex), stream_vbo_, stream_ibo_);
-      glDrawArrays(mode, static_cast<GLint>(call.first_vertex), count);
+      const GLint first = static_cast<GLint>(call.first_vertex) + user_base;
+      if (x::g_raw_frame_record) x::raw_record_draw(mode, count, false, 0, 0, 0, first, stream_vbo_, stream_ibo_);
+      glDrawArrays(mode, first, count);
     }
     s.render_target->gpu_newer = true;
   }
@@ -1027,6 +1052,34 @@ class gl_backend_t final : public backend_t {
   GLuint unit_texture_[max_samplers];
   GLenum unit_target_[max_samplers] = {};
   std::uint32_t enabled_attributes_ = 0;
+  // The caller indices last streamed and their offset in the index stream's
+  // present storage; -1 when there are none.
+  std::vector<unsigned char> streamed_indices_;
+  GLintptr streamed_indices_at_ = -1;
+  // The layout whose attributes point into the vertex stream at offset 0,
+  // all of them from caller memory (stream 0); count 0 when none does.
+  struct user_attributes_t {
+    vertex_attribute_t attributes[attr_count] = {};
+    UINT count = 0, stride = 0;
+    bool same(const vertex_layout_t& layout, UINT layout_stride) const {
+      if (count == 0 || count != layout.count || stride != layout_stride) return false;
+      for (UINT i = 0; i < count; ++i) {
+        const vertex_attribute_t& a = attributes[i];
+        const vertex_attribute_t& b = layout.attributes[i];
+        if (a.slot != b.slot || a.stream != b.stream || a.offset != b.offset || a.type != b.type) return false;
+      }
+      return true;
+    }
+    void keep(const vertex_layout_t& layout, UINT layout_stride) {
+      forget();
+      for (UINT i = 0; i < layout.count; ++i)
+        if (layout.attributes[i].stream != 0) return;  // another stream's pointers may move
+      std::copy(layout.attributes, layout.attributes + layout.count, attributes);
+      count = layout.count;
+      stride = layout_stride;
+    }
+    void forget() { count = 0; }
+  } user_attributes_;
   std::uint32_t force_ = 0;
   bool texture_units_dirty_ = true;
   bool depth_clamp_ = false;

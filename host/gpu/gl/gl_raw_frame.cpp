@@ -424,7 +424,16 @@ struct raw_frame_record_t {
       a.offset = reinterpret_cast<std::uintptr_t>(pointer);
       if (a.stride == 0) a.stride = static_cast<GLsizei>(attribute_bytes(a));
     }
-    // Stream buffers: the bytes of the read vertices, one copy a buffer.
+    // Stream buffers: the bytes of the read vertices, one copy a buffer. When
+    // every attribute reads such a copy, the draw's vertex numbers are moved
+    // down to the copies' first vertex (a stream draw names its vertices by a
+    // base vertex far into the buffer, from attribute pointers at its start).
+    bool all_copied = true;
+    for (const attribute_t& a : op.attributes)
+      if (a.on && a.buffer < 0 && !is_volatile(a.device_buffer)) all_copied = false;
+    const long long shift = all_copied ? lowest : 0;
+    if (indexed) op.base_vertex -= static_cast<GLint>(shift);
+    else op.first -= static_cast<GLint>(shift);
     for (int i = 0; i < kAttributes; ++i) {
       attribute_t& a = op.attributes[i];
       if (!a.on || a.buffer >= 0) continue;
@@ -443,7 +452,7 @@ struct raw_frame_record_t {
       for (attribute_t& b : op.attributes)
         if (b.on && b.device_buffer == a.device_buffer && b.buffer < 0) {
           b.buffer = copy;
-          b.offset -= from;
+          b.offset = b.offset + static_cast<std::uintptr_t>(shift) * b.stride - from;
         }
     }
     mark_drawn_into(op.targets.colour);

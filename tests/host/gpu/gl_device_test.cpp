@@ -603,7 +603,9 @@ TEST(GlDevice, CallerMemoryDrawsKeepTheirPixelsAcrossStreamWraps) {
     v[2] = {l, t + 1, 0, 1, c};
     v[3] = {l + 1, t + 1, 0, 1, c};
   };
-  const DWORD indices[6] = {0, 1, 2, 2, 1, 3};
+  // Two orders of the same quad, in turns, so that every draw streams its
+  // indices (the same indices as the last draw's are not streamed again).
+  const DWORD indices[2][6] = {{0, 1, 2, 2, 1, 3}, {1, 3, 2, 0, 1, 2}};
   // One indexed draw a pixel over every pixel of the given parity (2 for all).
   auto small_draws = [&](auto color, int parity) {
     for (UINT y = 0; y < 64; ++y)
@@ -611,7 +613,8 @@ TEST(GlDevice, CallerMemoryDrawsKeepTheirPixelsAcrossStreamWraps) {
         if (parity != 2 && static_cast<int>((x + y) & 1) != parity) continue;
         rhw_color_vertex_t v[4];
         corners(x, y, color(x, y), v);
-        ASSERT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX32, v, sizeof v[0]),
+        ASSERT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices[x & 1], D3DFMT_INDEX32, v,
+                                            sizeof v[0]),
                   D3D_OK);
       }
   };
@@ -633,6 +636,49 @@ TEST(GlDevice, CallerMemoryDrawsKeepTheirPixelsAcrossStreamWraps) {
   expect(second);
   small_draws(third, 1);
   expect([&](UINT x, UINT y) { return ((x + y) & 1) ? third(x, y) : second(x, y); });
+}
+
+// Caller indices equal to the last ones streamed are drawn from the stream
+// again; longer ones, and ones changed in the same memory, stream anew.
+TEST(GlDevice, CallerIndicesRepeatedOrChangedInPlaceDrawWhatTheySay) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetFVF(rhw_color_fvf);
+  auto quads = [](D3DCOLOR left, D3DCOLOR right, rhw_color_vertex_t* v) {
+    for (int q = 0; q < 2; ++q) {
+      const float l = q ? 15.5f : -0.5f, t = -0.5f;
+      const D3DCOLOR c = q ? right : left;
+      v[q * 4 + 0] = {l, t, 0, 1, c};
+      v[q * 4 + 1] = {l + 8, t, 0, 1, c};
+      v[q * 4 + 2] = {l, t + 8, 0, 1, c};
+      v[q * 4 + 3] = {l + 8, t + 8, 0, 1, c};
+    }
+  };
+  WORD indices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+  rhw_color_vertex_t v[8];
+  auto draw = [&](UINT triangles) {
+    return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 8, triangles, indices, D3DFMT_INDEX16, v, sizeof v[0]);
+  };
+  const D3DCOLOR clear = 0xFF000000, red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+  ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0), D3D_OK);
+  quads(red, green, v);
+  ASSERT_EQ(draw(2), D3D_OK);  // the left quad
+  EXPECT_TRUE(color_near(f.pixel(4, 4), red));
+  EXPECT_TRUE(color_near(f.pixel(20, 4), clear));
+  quads(blue, blue, v);
+  ASSERT_EQ(draw(2), D3D_OK);  // the same indices, other vertices
+  EXPECT_TRUE(color_near(f.pixel(4, 4), blue));
+  EXPECT_TRUE(color_near(f.pixel(20, 4), clear));
+  quads(red, green, v);
+  ASSERT_EQ(draw(4), D3D_OK);  // more indices than were streamed
+  EXPECT_TRUE(color_near(f.pixel(4, 4), red));
+  EXPECT_TRUE(color_near(f.pixel(20, 4), green));
+  ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0), D3D_OK);
+  std::memcpy(indices, indices + 6, 6 * sizeof indices[0]);  // the first six now name the right quad
+  ASSERT_EQ(draw(2), D3D_OK);
+  EXPECT_TRUE(color_near(f.pixel(4, 4), clear));
+  EXPECT_TRUE(color_near(f.pixel(20, 4), green));
 }
 
 }  // namespace
