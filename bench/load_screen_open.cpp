@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
   const double open_ms = bench::Median(open), bare_ms = bench::Median(bare);
   std::printf("slots=%d rounds=%d page=%d\n", Script::kSlotCount, rounds, shown_page);
   std::printf("bare_ms=%.3f\n", bare_ms);
+  // The very first opening builds the screen's fonts; later ones keep them.
+  std::printf("first_open_ms=%.3f\n", open.front());
   std::printf("open_ms=%.3f\n", open_ms);
   std::printf("ratio=%.3f\n", open_ms / std::max(bare_ms, 1e-9));
   return 0;
