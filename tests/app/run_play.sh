@@ -120,13 +120,9 @@ PY
 }
 drawn "$kept/after.png" || { echo "the frame after the fight is black"; exit 1; }
 cmp -s "$kept/before.png" "$kept/after.png" && { echo "the fight changed nothing on screen"; exit 1; }
-# Times, sizes of the machine and the run's own folders aside, the two logs
+# Times, sizes of the machine and the runs' own folders aside, the two logs
 # are the same.
-# (Runs played as tests of their own read the input from folders of their own.)
-same() {
-  grep -av -e '^Time:' -e 'Path:' -e '^Memory:' -e '^Drive List:' -e ' ms' -e '^CPU ' "$1" |
-    sed 's|^\(input: [0-9]* events from "\)[^"]*/turns.txt"|\1turns.txt"|'
-}
-diff <(same "$kept/first.log") <(same "$kept/second.log") >"$root/diff" ||
+. "$(dirname "$0")/same_logs.sh"
+same_logs "$kept/first.log" "$kept/second.log" "$root/diff" ||
   { echo "the same seed and input gave two logs:"; cat "$root/diff"; exit 1; }
 echo "sample play: ok"

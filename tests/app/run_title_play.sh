@@ -98,12 +98,9 @@ width, height = struct.unpack("<ii", data[18:26])
 sys.exit(0 if data[:2] == b"BM" and (width, abs(height)) == (256, 144) else 1)
 PY
 grep -a 'File not found' "$log" && { echo "the title play reads a file the sample does not ship"; exit 1; }
-# Times, sizes of the machine and the run's own folders aside, the two logs
+# Times, sizes of the machine and the runs' own folders aside, the two logs
 # are the same.
-same() {
-  grep -av -e '^Time:' -e 'Path:' -e '^Memory:' -e '^Drive List:' -e ' ms' -e '^CPU ' "$1" |
-    sed 's|^\(input: [0-9]* events from "\)[^"]*/title_play.txt"|\1title_play.txt"|'
-}
-diff <(same "$kept/first.log") <(same "$kept/second.log") >"$root/diff" ||
+. "$(dirname "$0")/same_logs.sh"
+same_logs "$kept/first.log" "$kept/second.log" "$root/diff" ||
   { echo "the same seed and input gave two logs:"; cat "$root/diff"; exit 1; }
 echo "title play: ok"
