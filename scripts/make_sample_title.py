@@ -16,7 +16,15 @@ folder (the one argument):
       pictures as entries (its two first backgrounds one entry of two
       parts) and Velinda's smile, and the flag file's scramble code;
   data/staffroll.dat     the staff roll: the project's own lines, scrolling
-      over six seconds, then its end.
+      over six seconds, then its end;
+  bmp/title/town.png     the town's background (the title's second mode): a
+      village square at noon with the town's name;
+  bmp/title/town_menu.png, bmp/title/town_menu_on.png  the town's seven
+      places, one under another, resting and lit;
+  data/town_items.dat    the town's item records: the background, then the
+      dungeon (result 6) above the camp, the shop, the refinery, the storage
+      and the delivery counter (results 1 to 5, the camp kinds), then the
+      way back to the title (7); each calls the start script's "place".
 
 Texts are drawn with the VL Gothic face through FreeType; where the library or
 the face is missing the items are plain bars. The output depends on nothing
@@ -37,6 +45,14 @@ ITEM_X, ITEM_Y = 480, 372
 ITEMS = ["はじめから", "つづきから", "スタッフロール", "終了"]
 NAME = "Solmarch"
 SUBTITLE = "ソルマーチの小さな冒険"
+# The town's places in the order of their sheets' rows, with their results
+# and places: the camp places and the way back to the title in a column on
+# the right, the dungeon's way alone under the middle of the screen (where
+# Down leads from the title's first item).
+TOWN = [("キャンプ", 1), ("商店", 2), ("精錬所", 3), ("倉庫", 4), ("納品所", 5), ("タイトルへ", 7), ("ダンジョンへ", 6)]
+TOWN_NAME = "ソルマーチの町"
+TOWN_X, TOWN_Y, TOWN_STEP = 880, 168, 64
+DUNGEON_X, DUNGEON_Y = 480, 600
 
 
 class FT_Generic(ctypes.Structure):
@@ -157,6 +173,32 @@ def back_pixel(name, sub):
     return pixel
 
 
+def town_pixel(name):
+    name_w, name_h, name_cover = name if name else (0, 0, {})
+    nx, ny = 80, 60
+
+    def pixel(x, y):
+        # A pale sky, roofs along a street and the paving of a square.
+        r, g, b = 150 + 60 * (y / H), 190 + 30 * (y / H), 235
+        roof = 300 + 60 * abs(math.sin(x / 90.0))
+        if y > roof:
+            wall = (x // 120) % 3
+            r, g, b = ((200, 170, 130), (180, 150, 120), (210, 190, 150))[wall]
+            if y < roof + 24:
+                r, g, b = 150, 60, 50
+            elif (x % 120) in range(40, 80) and 380 < y < 440:
+                r, g, b = 70, 50, 40
+        if y > 480:
+            stone = ((x // 40) + (y // 20)) % 2
+            r, g, b = (150, 145, 135) if stone else (135, 130, 120)
+        c = name_cover.get((x - nx, y - ny), 0) / 255.0
+        if c:
+            r, g, b = r + (60 - r) * c, g + (40 - g) * c, b + (30 - b) * c
+        return (r, g, b, 255)
+
+    return pixel
+
+
 def menu_pixel(labels, lit):
     def pixel(x, y):
         i, ly = y // ITEM_H, y % ITEM_H
@@ -229,7 +271,23 @@ def main():
                          menu_pixel(labels, False))
     sample_png.write_png(os.path.join(root, "bmp", "title", "menu_on.png"), ITEM_W, ITEM_H * len(ITEMS),
                          menu_pixel(labels, True))
+    sample_png.write_png(os.path.join(root, "bmp", "title", "town.png"), W, H, town_pixel(text.mask(TOWN_NAME, 64)))
+    town_labels = [text.mask(t, 30) for t, _ in TOWN]
+    sample_png.write_png(os.path.join(root, "bmp", "title", "town_menu.png"), ITEM_W, ITEM_H * len(TOWN),
+                         menu_pixel(town_labels, False))
+    sample_png.write_png(os.path.join(root, "bmp", "title", "town_menu_on.png"), ITEM_W, ITEM_H * len(TOWN),
+                         menu_pixel(town_labels, True))
     data = os.path.join(root, "data")
+    with open(os.path.join(data, "town_items.dat"), "wb") as f:
+        f.write(item_record(0, ["town", "*", "*"], 0, 0, 1, 1, 1, 1, W, H, 0, 0, 0, 0, "*", "*", -1, -1))
+        # One record an item: each cell of the sheets with its own result.
+        for row, (_, result) in enumerate(TOWN):
+            x, y = (DUNGEON_X, DUNGEON_Y) if result == 6 else (TOWN_X, TOWN_Y + row * TOWN_STEP)
+            record = bytearray(item_record(1 + row, ["town_menu", "town_menu_on", "*"], 2, 1, 1, 1, 1, 2, ITEM_W,
+                                           ITEM_H, 0, 0, x, y, "start", "place", result, -1))
+            # The cell's place in each sheet: the row's strip.
+            struct.pack_into("<6i", record, 4 + 96 + 4 * 12, 0, row * ITEM_H, 0, row * ITEM_H, 0, row * ITEM_H)
+            f.write(bytes(record))
     with open(os.path.join(data, "title_items.dat"), "wb") as f:
         f.write(item_record(0, ["back", "*", "*"], 0, 0, 1, 1, 1, 1, W, H, 0, 0, 0, 0, "*", "*", -1, -1))
         # Four items in one column, filled column by column, each a cell of

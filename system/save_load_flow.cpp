@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
 #include "core/sound/sound.h"
@@ -71,9 +72,12 @@ struct step_t {
 struct save_step_t : step_t {
   void operator()(int answer) const {
     if (!accepted(answer)) return;
-    const int result = Script::SaveGameData(command_or_derived(kSaveSlotCommand), false, true);
+    const int saved = command_or_derived(kSaveSlotCommand);
+    const int result = Script::SaveGameData(saved, false, true);
     if (callback) callback(result);
     if (result == 0) {
+      // The slot by the number its screen shows.
+      print_log("save: slot %d saved", Script::SaveCommandSlot(saved) + 1);
       CallSystemVoiceHook("post_save", "se001");
       if (report >= 0) open_box(system_menu, flow_text("ゲームデータを保存しました。"), flow_text("お知らせ").c_str(), MB_OK);
       return;
@@ -91,7 +95,9 @@ struct save_step_t : step_t {
 struct load_step_t : step_t {
   void operator()(int answer) const {
     if (!accepted(answer)) return;
-    const int result = Script::LoadGameData(command_or_derived(kLoadSlotCommand), false);
+    const int loaded = command_or_derived(kLoadSlotCommand);
+    const int result = Script::LoadGameData(loaded, false);
+    if (result == 0) print_log("load: slot %d loaded", Script::LoadCommandSlot(loaded) + 1);
     if (result == 0 || result == 3) {
       MarkMenuCallerChanged();
       // The load's scenario reset closes the open menus; they are closed

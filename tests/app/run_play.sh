@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays the packed sample headless with a fixed seed and an input file: the
-# shared prelude pages through the opening story; once the first floor's
+# shared prelude chooses a new game on the title, pages through the opening
+# story and takes the town's way to the dungeon; once the first floor's
 # caption has gone, the player walks three cells toward the foe
 # the start script puts four cells away, then strikes it until it falls.
 # Checks that every event was replayed, that the log holds the damage, defeat
@@ -46,7 +47,7 @@ cat >"$root/own.txt" <<'TURNS'
 300 down Enter
 303 up Enter
 TURNS
-prelude_frames=249
+prelude_frames=158
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
 frames=$((340 + prelude_frames))
 # One run in its own folders; its log is kept as $kept/<name>.log (what an
@@ -86,8 +87,13 @@ if [ -n "$only" ] && [ "$only" != check ]; then
   exit 0
 fi
 log="$kept/first.log"
+# The way to the floor: the title, the story and the town, in that order.
+way=$(grep -a -n -e '^title: a new game begins' -e '^story: the opening story is over' -e '^town: the town is shown, items true' \
+        -e '^town: to the dungeon' -e '^battle: run started' "$log" | cut -d: -f2- | cut -c1-12 | uniq | tr '\n' '|')
+[ "$way" = "title: a new|story: the o|town: the to|town: to the|battle: run |" ] ||
+  { echo "the floor was not reached through the title, the story and the town: $way"; cat "$log"; exit 1; }
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
-grep -q '^input: 44 of 44 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 38 of 38 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no foe four cells away"; cat "$log"; exit 1; }
 # The fight with the foe as the battle log showed it: damage, then the
 # defeat, then the experience (the bats' and the companions' blows elsewhere
@@ -114,13 +120,9 @@ PY
 }
 drawn "$kept/after.png" || { echo "the frame after the fight is black"; exit 1; }
 cmp -s "$kept/before.png" "$kept/after.png" && { echo "the fight changed nothing on screen"; exit 1; }
-# Times, sizes of the machine and the run's own folders aside, the two logs
+# Times, sizes of the machine and the runs' own folders aside, the two logs
 # are the same.
-# (Runs played as tests of their own read the input from folders of their own.)
-same() {
-  grep -av -e '^Time:' -e 'Path:' -e '^Memory:' -e '^Drive List:' -e ' ms' -e '^CPU ' "$1" |
-    sed 's|^\(input: [0-9]* events from "\)[^"]*/turns.txt"|\1turns.txt"|'
-}
-diff <(same "$kept/first.log") <(same "$kept/second.log") >"$root/diff" ||
+. "$(dirname "$0")/same_logs.sh"
+same_logs "$kept/first.log" "$kept/second.log" "$root/diff" ||
   { echo "the same seed and input gave two logs:"; cat "$root/diff"; exit 1; }
 echo "sample play: ok"

@@ -9,9 +9,9 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in thirteen parts, each with runs of its own, so that ctest
+# The checks fall in fourteen parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "buttons", "backlog", "battle",
-# "hunters", "scatter", "drop", "detour", "camp", "command line", "start" and
+# "hunters", "scatter", "drop", "detour", "town", "camp", "command line", "start" and
 # "disguise" (F1's black screen), named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
@@ -144,18 +144,19 @@ if part battle; then
 # the twentieth frame of the run on the battle's screen is drawn by the
 # software rasteriser, whose first frames compile their shaders: on a loaded
 # machine this run takes longer than the others.
-timeout 240 "$exe" --headless --frames 310 --input "$prelude" --screenshot "$root/battle.png"
+timeout 240 "$exe" --headless --frames 219 --input "$prelude" --screenshot "$root/battle.png"
 # The guide's question is answered with its first answer: its place and its value.
 grep -q '^story: answered Result 0 Code 0' "$log" || { echo "the story's choice was not answered"; cat "$log"; exit 1; }
 grep -q '^story: the opening story is over' "$log" || { echo "the story did not end"; cat "$log"; exit 1; }
-grep -q '^input: 30 of 30 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
-# Before the dungeon the camp, a shop, the refinery, the storage and the
-# delivery counter open in turn, and Esc leaves each without a trade: the
-# first three report their "Result", the last two none.
-grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop closed, Result 0' "$log" &&
-  grep -q '^camp: the refinery closed, Result 0' "$log" && grep -q '^camp: the storage closed' "$log" &&
-  grep -q '^camp: the delivery counter closed' "$log" ||
-  { echo "the camp's places did not open and close in turn"; cat "$log"; exit 1; }
+grep -q '^input: 24 of 24 events replayed' "$log" || { echo "the prelude was not replayed"; cat "$log"; exit 1; }
+# The way to the dungeon: the title's new game, the story, the party made,
+# the town shown with its money and belongings, and its way to the dungeon,
+# in that order.
+way=$(grep -a -e '^title: a new game begins' -e '^story: the opening story is over' -e '^start: the sample scenario' \
+        -e '^town: money 1000, belongings 5' -e '^town: the town is shown, items true' -e '^town: place 6 chosen' \
+        -e '^town: to the dungeon' -e '^data: entering Mossy Cave 1F' -e '^battle: run started' "$log" | cut -c1-14 | tr '\n' '|')
+[ "$way" = "title: a new g|story: the ope|start: the sam|town: money 10|town: the town|town: place 6 |town: to the d|data: entering|battle: run st|" ] ||
+  { echo "the dungeon was not reached through the title, the story and the town: $way"; cat "$log"; exit 1; }
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
@@ -213,11 +214,11 @@ if part hunters; then
 # and a companion's on a bat (the player strikes nobody).
 awk '!/^#/' "$prelude" >"$root/hunters.txt"
 for turn in $(seq 0 13); do
-  f=$((349 + 25 * turn))
+  f=$((258 + 25 * turn))
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/hunters.txt"
 done
-timeout 600 "$exe" --headless --seed 1 --frames 720 --input "$root/hunters.txt"
-grep -q '^input: 86 of 86 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
+timeout 600 "$exe" --headless --seed 1 --frames 629 --input "$root/hunters.txt"
+grep -q '^input: 80 of 80 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle: 3 hunting Bats placed' "$log" || { echo "the hunting bats were not placed"; cat "$log"; exit 1; }
 grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage' "$log" ||
   { echo "no enemy struck the party"; cat "$log"; exit 1; }
@@ -250,8 +251,8 @@ cat >"$root/own.txt" <<'STEP'
 100 down DIR
 105 up DIR
 STEP
-{ cat "$prelude"; awk -v s=249 -v d="$snare_dir" '{ $1 += s; sub("DIR", d); print }' "$root/own.txt"; } >"$root/scatter.txt"
-timeout 240 "$exe" --headless --seed 1 --frames 480 --input "$root/scatter.txt"
+{ cat "$prelude"; awk -v s=158 -v d="$snare_dir" '{ $1 += s; sub("DIR", d); print }' "$root/own.txt"; } >"$root/scatter.txt"
+timeout 240 "$exe" --headless --seed 1 --frames 389 --input "$root/scatter.txt"
 grep -q '^battle: Snare placed 1 cell(s) south of the player' "$log" ||
   { echo "the snare is not south of the player"; cat "$log"; exit 1; }
 grep -q '^battle log: You step on the Snare.' "$log" || { echo "the player did not step on the snare"; cat "$log"; exit 1; }
@@ -268,35 +269,35 @@ if part drop; then
 # feet: the battle log says so. Four Escs close the menus.
 awk '!/^#/' "$prelude" >"$root/drop.txt"
 cat >>"$root/drop.txt" <<'DROP'
-360 down Esc
-362 up Esc
-380 down Enter
-382 up Enter
-392 down Down
-394 up Down
-400 down Down
-402 up Down
-410 down Enter
-412 up Enter
-425 down Down
-427 up Down
-433 down Down
-435 up Down
-441 down Down
-443 up Down
-455 down Enter
-457 up Enter
-470 down Esc
-472 up Esc
-480 down Esc
-482 up Esc
-490 down Esc
-492 up Esc
-500 down Esc
-502 up Esc
+269 down Esc
+271 up Esc
+289 down Enter
+291 up Enter
+301 down Down
+303 up Down
+309 down Down
+311 up Down
+319 down Enter
+321 up Enter
+334 down Down
+336 up Down
+342 down Down
+344 up Down
+350 down Down
+352 up Down
+364 down Enter
+366 up Enter
+379 down Esc
+381 up Esc
+389 down Esc
+391 up Esc
+399 down Esc
+401 up Esc
+409 down Esc
+411 up Esc
 DROP
-timeout 240 "$exe" --headless --seed 1 --frames 530 --input "$root/drop.txt"
-grep -q '^input: 56 of 56 events replayed' "$log" || { echo "the drop's keys were not replayed"; cat "$log"; exit 1; }
+timeout 240 "$exe" --headless --seed 1 --frames 439 --input "$root/drop.txt"
+grep -q '^input: 50 of 50 events replayed' "$log" || { echo "the drop's keys were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle log: You put Healing herb x3 down.' "$log" || { echo "the herbs were not put down"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the drop reads a file the sample does not ship"; exit 1; }
 fi
@@ -404,27 +405,62 @@ grep -q '^camp: Fern takes 5 youkon (5, 0, 0), the pool holds 15' "$log" ||
 grep -q '^camp: Fern reached youriki rank 1' "$log" || { echo "the companion's youriki rank was not bought"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 fi
+if part town; then
+# The town's places in turn: Up, pressed until it stands on the topmost
+# place (the camp), then Down to the place and Enter; Esc leaves each without
+# a trade. The camp, the shop and the refinery report their "Result", the
+# storage and the delivery counter none; the town comes back after each,
+# with its money and belongings. Then the way back to the title: the title
+# is shown again.
+awk '!/^#/ && $1 < 130' "$prelude" >"$root/town.txt"
+keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 12)); done; }
+f=134
+for place in 0 1 2 3 4 5; do
+  keys $f Up Up Up Up Up Up Up; f=$((f + 84))
+  for ((i = 0; i < place; i++)); do keys $f Down; f=$((f + 12)); done
+  keys $f Enter; [ "$place" = 5 ] || keys $((f + 25)) Esc; f=$((f + 70))
+done >>"$root/town.txt"
+timeout 240 "$exe" --headless --frames "$f" --input "$root/town.txt"
+grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop closed, Result 0' "$log" &&
+  grep -q '^camp: the refinery closed, Result 0' "$log" && grep -q '^camp: the storage closed' "$log" &&
+  grep -q '^camp: the delivery counter closed' "$log" ||
+  { echo "the town's places did not open and close in turn"; cat "$log"; exit 1; }
+[ "$(grep -c '^town: money 1000, belongings 5' "$log")" = 6 ] || { echo "the town did not come back after each place"; cat "$log"; exit 1; }
+grep -q '^town: back to the title' "$log" && [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
+  { echo "the town's way back did not show the title"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the town reads a file the sample does not ship"; exit 1; }
+fi
 if part camp; then
-# In the camp before the dungeon the belongings list (command 47) puts its
-# first item into shortcut 1 (the key 1); the configuration (command 88)
-# turns the battle skip on in the battle options, then binds the attack (the
-# decide, the first row of the keyboard's key list) to the key A: the
-# capture takes the first key pressed. Esc leaves the lists and the camp.
-# In the dungeon the key 1 opens the shortcuts on slot 1 and Enter uses it;
-# the battle's menu key (Esc) opens the camp, whose skill list (command 50)
-# lists the player's skills. The key file and the settings keep both,
-# and the battle's operation guide and its table of controls (F2) name A.
-awk '!/^#/ && $1 < 170' "$prelude" >"$root/camp.txt"
-keys() { local f=$1; shift; for k in "$@"; do echo "$f down $k"; echo "$((f + 2)) up $k"; f=$((f + 8)); done; }
-{ keys 170 Enter Down 1 Esc Down Enter Down Enter Enter Esc Up Enter Enter Enter
-  keys 294 A
-  keys 314 Esc Esc Esc Esc
-  awk -v s=178 '!/^#/ && $1 >= 190 { $1 += s; print }' "$prelude"
-  keys 540 1 Enter
-  keys 640 Esc Down Down Enter
-  keys 680 Esc Esc; } >>"$root/camp.txt"
+# In the town the camp (Right, then Up three times from the title's first
+# item, and Enter) opens its command menu: the belongings list (command 47)
+# puts its first item into shortcut 1 (the key 1); the configuration
+# (command 88) turns the battle skip on in the battle options, then binds the
+# attack (the decide, the first row of the keyboard's key list) to the key
+# A: the capture takes the first key pressed. Esc leaves the lists and the
+# camp, and the town comes back; Down, pressed until it stands on the way to
+# the dungeon (the camp's menus leave the pointer where their cursor was),
+# and Enter go down. In the dungeon the key 1 opens the shortcuts on slot 1
+# and Enter uses it; the battle's menu key (Esc) opens the camp, whose skill
+# list (command 50) lists the player's skills. The key file and the
+# settings keep both, and the battle's operation guide and its table of
+# controls (F2) name A.
+awk '!/^#/ && $1 < 130' "$prelude" >"$root/camp.txt"
+keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 8)); done; }
+{ keys 134 Right; keys 154 Up Up Up Enter
+  keys 200 Enter Down 1 Esc Down Enter Down Enter Enter Esc Up Enter Enter Enter
+  keys 324 A
+  keys 344 Esc Esc Esc Esc
+  for f in 400 410 420 430; do keys $f Down; done
+  keys 442 Enter
+  # The first floor's run starts in frame 443.
+  keys 555 1 Enter
+  keys 655 Esc Down Down Enter
+  keys 695 Esc Esc; } >>"$root/camp.txt"
 # The dungeon's frames are drawn by the software rasteriser: slow on a loaded machine.
-timeout 600 "$exe" --headless --frames 720 --input "$root/camp.txt"
+timeout 600 "$exe" --headless --frames 735 --input "$root/camp.txt"
+grep -q '^town: place 1 chosen' "$log" && grep -q '^camp: the camp opened true' "$log" ||
+  { echo "the town's camp did not open"; cat "$log"; exit 1; }
+grep -q '^town: to the dungeon' "$log" || { echo "the town's way to the dungeon was not taken"; cat "$log"; exit 1; }
 grep -q '^camp: the battle option "BtlSkipEnable" is now 1' "$log" || { echo "the battle skip was not turned on"; cat "$log"; exit 1; }
 grep -q '"BtlSkipEnable" 01000000' "$settings" || { echo "the battle skip was not kept"; cat "$settings"; exit 1; }
 grep -q '^camp: Attack is bound to A on the keyboard' "$log" || { echo "the attack was not bound to A"; cat "$log"; exit 1; }

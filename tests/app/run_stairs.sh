@@ -6,7 +6,9 @@
 # the player picks up the herb lying one cell east and steps into the pit
 # after it, which opens. Checks those lines, and that the way out hands the
 # run back to the start script, which releases the first floor and runs the
-# second.
+# second. There the stairs stand beside the player (east with seed 1): once
+# that floor's caption has gone the player steps onto them and answers Y,
+# and the town comes back with its line.
 set -euo pipefail
 exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
@@ -23,11 +25,15 @@ cat >"$root/own.txt" <<'TURNS'
 305 up Right
 340 down Y
 345 up Y
+445 down Right
+450 up Right
+480 down Y
+485 up Y
 TURNS
-prelude_frames=249
+prelude_frames=158
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
 status=0
-timeout 600 "$exe" --headless --seed 1 --input "$root/turns.txt" --frames $((420 + prelude_frames)) 2>"$root/err" || status=$?
+timeout 600 "$exe" --headless --seed 1 --input "$root/turns.txt" --frames $((490 + prelude_frames)) 2>"$root/err" || status=$?
 log=$(find "$root/data" -name '*.log' | head -1)
 [ "$status" = 0 ] && [ -n "$log" ] || { echo "the run ended with status $status"; cat "$root/err"; exit 1; }
 for line in '^battle: on the way Healing herb true, Pit true' '^battle log: Picked up Healing herb' \
@@ -37,5 +43,13 @@ done
 for line in '^battle: the player took the stairs' '^data: then Mossy Cave 2F' '^battle: the next floor built true' \
             '^battle: the next floor runs true'; do
   grep -q "$line" "$log" || { echo "missing after the stairs: $line"; cat "$log"; exit 1; }
+done
+grep -q '^battle: Stairs down placed beside the player, east' "$log" ||
+  { echo "the second floor's stairs are not east of the player"; cat "$log"; exit 1; }
+# The second floor's stairs lead back to the town, which shows its line again.
+sed -n '/^battle: the next floor runs true/,$p' "$log" >"$root/after"
+for line in "^battle: the last floor's stairs lead back to the town" '^town: money [0-9]*, belongings [0-9]*' \
+            '^town: the town is shown, items true'; do
+  grep -q "$line" "$root/after" || { echo "missing after the second stairs: $line"; cat "$log"; exit 1; }
 done
 echo "sample stairs: ok"
