@@ -121,12 +121,6 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     bool valid = false;
   };
 
-  struct encounter_t {
-    std::set<std::int32_t> seen;
-    std::weak_ptr<unit::unit_t> viewer;
-    std::set<std::int32_t> met;
-  };
-
   struct warning_t {
     std::int32_t a = 0, b = 0, c = 0;
     std::int32_t stage = -1;
@@ -297,7 +291,6 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   bool zako_youriki = true, boss_youriki = true;
   bool finish_asap = false;
   bool save_disabled = false;
-  encounter_t encounter;
   std::shared_ptr<void> input_handle;
   std::int32_t input_values[3] = {0, 0, 0};
   std::int64_t input_value64 = 0;

@@ -168,8 +168,9 @@ FOOTER_RED_GAUGE = (240, 60, 40, 255)
 
 def decorations():
     """The pictures of the decorations over and under the actors: the
-    footers' frames and gauges (1212 to 1231) and the two pages of the anger
-    mark (1019, 1020)."""
+    footers' frames and gauges (1212 to 1231), the two pages of the anger
+    mark (1019, 1020) and the exclamation mark over a player who meets an
+    enemy (1011)."""
     for index, name, edge, fill in FOOTER_KINDS:
         for red in (False, True):
             suffix = "_red" if red else ""
@@ -199,6 +200,17 @@ def decorations():
         name = "anger%d" % page
         c.save(name)
         image(ident, name, 64, 64, offset=(-32, -32))
+    # The exclamation mark: a yellow bar and dot with a dark rim, drawn large
+    # (the pop-up shows it at a quarter of its size), standing on its foot.
+    c = canvas_t(96, 256)
+    rim, yellow = (60, 30, 0, 255), (255, 214, 40, 255)
+    for grow, colour in ((8, rim), (0, yellow)):
+        for y in range(8 - grow, 176 + grow):
+            half = 14 + (y - 8) * -6 // 168 + grow  # narrower toward the foot
+            c.box(48 - half, y, 48 + half, y + 1, colour)
+        c.disc(48, 222, 20 + grow, colour)
+    c.save("exclamation")
+    image(1011, "exclamation", 96, 256, offset=(-48, -256))
 
 
 def overlays():

@@ -298,16 +298,18 @@ void step_flows(main_t& main, const inputter::state_t& state) {
       if (flow(world) && !main.is_ready()) break;
     }
   }
-  world.encounter.seen.clear();
+  logic::forget_lost_sight(world);
 }
 
 void step_exclamation(main_t& main) {
   system_t& world = main.world;
+  const std::size_t spotted = world.spotted_ids.size();
   if (!logic::take_spotted_exclamation(world)) return;
   const auto player = world.active_player();
   if (!player) return;
   const stratum::point_t cell = top_left(*player);
   if (logic::is_open_cell(world.stratum.model, cell)) {
+    print_log("battle: the player spots %zu enem%s, an exclamation over it", spotted, spotted == 1 ? "y" : "ies");
     if (Interface::interface_t* screen = world.interface)
       screen->push_after({}, screen->pop_exclamation({cell.x, cell.y}));
     main.idle_deadline = GetTime() + exclamation_idle;

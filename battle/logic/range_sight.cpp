@@ -60,6 +60,8 @@ bool take_spotted_exclamation(system_t& world) {
   return true;
 }
 
+void forget_lost_sight(system_t& world) { world.out_of_sight_ids.clear(); }
+
 std::int32_t floor_reveal_mode() {
   return (data::dungeon_section().get().knowledge_flags & 0x02u) ? 2 : 1;
 }

@@ -43,6 +43,12 @@ struct sight_changes_t {
 // spotted and the out-of-sight sets are emptied.
 bool take_spotted_exclamation(system_t& world);
 
+// The battle's idle step, once a frame: an enemy lost from sight is only
+// "lost" for the turn that hid it. Coming back into sight within that turn
+// (hidden by one scope, shown by the next) raises nothing; coming back
+// later is a new meeting and raises the exclamation.
+void forget_lost_sight(system_t& world);
+
 // Reveal modes: 0 decide per object, 1 never, 2 every enemy.
 std::int32_t floor_reveal_mode();
 bool is_revealed_by_floor(const unit::object_t& object, std::int32_t mode);

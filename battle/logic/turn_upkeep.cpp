@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/float_cast.h"
+#include "base/log_print.h"
 #include "battle/act/log_order.h"
 #include "battle/act/order.h"
 #include "battle/act/orders.h"
@@ -32,6 +33,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "data/btConfig.h"
+#include "data/btText.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/master_rows.h"
@@ -74,6 +76,11 @@ void push_line(orders_t& orders, unit::unit_t* acting, const unit::unit_t& unit,
   auto line = make_log_order(basic_string_t(std::string_view(text)));
   target_order(*line, acting, unit);
   orders.push_back(std::move(line));
+}
+
+// The unit's name as the program's log shows it.
+std::string plain_name(const unit::unit_t& unit) {
+  return std::string(data::text_t::instance().find(1, unit.data_id()).view());
 }
 
 // A line of btText group 2 naming the unit.
@@ -635,6 +642,8 @@ void push_death_check_enemy(system_t& world, unit::unit_t& enemy, orders_t& orde
 bool enemy_wake(unit::unit_t& enemy, orders_t& orders, unit::unit_t* acting) {
   const std::vector<std::int32_t> before = condition_list_of(enemy);
   if (!enemy.remove_condition(sleep_condition).changed) return false;
+  // Waking has no battle line of its own: the program's log says it.
+  print_log("battle: %s wakes up", plain_name(enemy).c_str());
   push_unit_change_orders(orders, enemy, before, condition_list_of(enemy), {}, acting);
   return true;
 }
@@ -713,6 +722,7 @@ bool enemy_wake_check(unit::unit_t& enemy, orders_t& orders, unit::unit_t* actin
   if (!row) return false;
   const std::vector<std::int32_t> before = condition_list_of(enemy);
   if (!enemy.insert_modifier(*row, 0x7FFFFFFF).changed) return false;
+  print_log("battle: %s falls asleep", plain_name(enemy).c_str());
   push_unit_change_orders(orders, enemy, before, condition_list_of(enemy), {}, acting);
   return true;
 }

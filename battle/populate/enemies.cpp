@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "base/float_cast.h"
+#include "base/log_print.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/populate/services.h"
+#include "data/btText.h"
 #include "battle/populate/spawners.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/row_bytes.h"
@@ -59,6 +62,8 @@ double reserved_mutant_chance(std::uint32_t met, std::int32_t level) {
   return 1.0 / std::pow(p, static_cast<double>(met) + 1.0);
 }
 
+}  // namespace
+
 // Some races may start asleep: the chance is the largest of their passive-84
 // values, drawn from the unit's own seeded engine. The sleeper's actor takes
 // its new look behind the spawn's presentation.
@@ -77,13 +82,12 @@ void apply_sleep_rule(system_t& world, const spawned_t& spawned) {
   if (!Xorshift::chance(memory.pick->engine, p)) return;
   u.insert_modifier(*condition, kUnlimited);
   u.free_caches();
+  print_log("battle: %s starts asleep", std::string(data::text_t::instance().find(1, u.data_id()).view()).c_str());
   const std::int32_t alias = row_field<std::int32_t>(u.data, 8);
   const std::int32_t actor_id = alias == 0x21FFFFFF ? u.data_id() : alias;
   if (Interface::interface_t* screen = world.interface)
     screen->push_after(spawned.handle, screen->make_modify_actor_callback(u.serial, actor_id));
 }
-
-}  // namespace
 
 std::int64_t spawn_attempts(std::int32_t count) {
   return 5 + static_cast<std::int64_t>(std::trunc(1.5 * static_cast<double>(count)));

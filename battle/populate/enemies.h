@@ -24,6 +24,10 @@ system_t::race_distributer_t& race_distributer(system_t& world);
 // mutant reservation. True when at least one enemy was added.
 bool add_initial_enemies(system_t& world, std::int32_t kind, std::int32_t count);
 
+// Some races start asleep (their passive-84 chance, drawn from the unit's
+// own seeded engine): the floor's enemies, and those a script puts down.
+void apply_sleep_rule(system_t& world, const spawned_t& spawned);
+
 // Up to `count` summons near a cell; the gate refuses them all when the
 // floor already holds enough hostile units (unless `force`).
 std::vector<std::shared_ptr<unit::unit_t>> spawn_units(system_t& world, stratum::point_t near, std::int32_t area,

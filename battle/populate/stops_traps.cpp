@@ -11,6 +11,7 @@
 #include "base/log_print.h"
 #include "battle/btSystem.h"
 #include "battle/logic/placement.h"
+#include "battle/populate/enemies.h"
 #include "battle/populate/services.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
@@ -394,7 +395,10 @@ std::uint32_t add_any_unit(system_t& world, std::int32_t id, std::int32_t x, std
   if (kind == 1) {
     const spawned_t made = populate::create_enemy_unit(world, row, point, dir, 0, level, (flags & 1) != 0,
                                                        (flags & 2) != 0, false, nullptr, false, nullptr);
-    return made.unit ? made.unit->serial : 0;
+    if (!made.unit) return 0;
+    // An enemy put down by name may start asleep like the floor's own.
+    apply_sleep_rule(world, made);
+    return made.unit->serial;
   }
   if (kind == 0 || kind == 2) return 0;
   const auto object = populate::put_lower(world, row, point, level, flags, nullptr);

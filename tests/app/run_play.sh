@@ -104,6 +104,10 @@ fight=$(grep -a -n -e "^battle log: $foe takes [0-9]* damage" -e "^battle log: $
 order=$(printf '%s\n' "$fight" | sed -n 's/.*\(damage\|defeated\|experience\).*/\1/p' | uniq | tr '\n' ' ')
 [ "$order" = "damage defeated experience " ] ||
   { echo "the fight's lines are not damage, defeat and experience in order: $order"; cat "$log"; exit 1; }
+# The foe's sting poisons whom it strikes: once the enemies have acted, the
+# poison's damage of each turn shows with its line.
+grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage from poison\.' "$log" ||
+  { echo "the foe's sting poisoned nobody"; cat "$log"; exit 1; }
 # A black frame inflates to nothing but filter bytes (0 to 4) and zeros.
 drawn() {
   python3 - "$1" <<'PY'

@@ -9,10 +9,11 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in fourteen parts, each with runs of its own, so that ctest
+# The checks fall in fifteen parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "buttons", "backlog", "battle",
-# "hunters", "scatter", "drop", "detour", "town", "camp", "command line", "start" and
-# "disguise" (F1's black screen), named as the third
+# "hunters", "scatter", "drop", "detour", "town", "camp", "command line", "start",
+# "disguise" (F1's black screen) and "exclamation" (an enemy met in a
+# corridor), named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
@@ -160,7 +161,7 @@ way=$(grep -a -e '^title: a new game begins' -e '^story: the opening story is ov
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
-grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 15 units (btUnit)' "$log" ||
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 16 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" &&
   grep -q '^data: the belongings gain 1 x Lime bomb' "$log" && grep -q '^data: the belongings gain 1 x Revival charm' "$log" &&
@@ -577,5 +578,31 @@ timeout 240 "$exe" --headless --frames 40 --input "$root/f1.txt" --screenshot "$
 grep -q '^disguise: the black screen is shown (type 5)' "$log" && grep -q '^disguise: kept' "$log" ||
   { echo "F1 did not bring the black screen, or No did not keep it"; cat "$log"; exit 1; }
 python3 "$(dirname "$0")/black_pixels.py" "$root/disguise.png" || { echo "the black screen is not on screen"; exit 1; }
+fi
+if part exclamation; then
+# Enemies out of sight and the exclamation mark (seed 1). The player leaves
+# its room by the way east: three steps north-east (Shift with Up and Right)
+# and one east put it in the corridor, where the floor's enemies farther
+# than its sight are hidden. It waits there (Space held, Enter) while a bat
+# comes up through the room; the bat coming into sight is a meeting in the
+# corridor: the exclamation mark pops up over the player, and the log says so.
+awk '!/^#/' "$prelude" >"$root/exclamation.txt"
+for f in 258 283 308; do
+  printf '%d down Shift\n%d down Up\n%d down Right\n%d up Right\n%d up Up\n%d up Shift\n' \
+    "$f" "$f" "$f" $((f + 5)) $((f + 5)) $((f + 6)) >>"$root/exclamation.txt"
+done
+printf '333 down Right\n338 up Right\n' >>"$root/exclamation.txt"
+for f in 358 383; do
+  printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/exclamation.txt"
+done
+timeout 240 "$exe" --headless --seed 1 --frames 399 --input "$root/exclamation.txt" --screenshot "$root/exclamation.png"
+grep -q '^input: 52 of 52 events replayed' "$log" || { echo "the walk was not replayed"; cat "$log"; exit 1; }
+# The floor's mole starts asleep (its race's chance), away from the walk.
+grep -q '^battle: Mole starts asleep' "$log" && grep -q '^battle: a sleeping Mole placed true' "$log" ||
+  { echo "the mole did not start asleep"; cat "$log"; exit 1; }
+grep -Eq '^battle: the player spots [0-9]+ enem(y|ies), an exclamation over it' "$log" ||
+  { echo "no enemy came into sight with the exclamation"; cat "$log"; exit 1; }
+python3 "$(dirname "$0")/exclamation_pixels.py" "$root/exclamation.png" || { echo "the exclamation mark is not on screen"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the walk reads a file the sample does not ship"; exit 1; }
 fi
 echo "sample run${only:+ ($only)}: ok"

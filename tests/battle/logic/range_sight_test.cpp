@@ -153,6 +153,26 @@ TEST_F(Sight, NewlySpottedEnemiesShareOneToken) {
   EXPECT_EQ(std::count(seen.shown.begin(), seen.shown.end(), std::shared_ptr<void>(token)), 1);
 }
 
+// An enemy lost from sight in one turn and met again in a later one (the
+// idle step forgot the loss in between) is a new meeting: the exclamation
+// is due once the batch that showed it has played, and only once.
+TEST_F(Sight, AnEnemyMetAgainAfterTheIdleStepRaisesTheExclamation) {
+  RegWriteDword("main", "BtlExclamation", 1);
+  const auto b = enemy_unit('b');
+  logic::record_sight_change(batch, *b, false, false);
+  logic::forget_lost_sight(*world);
+  EXPECT_TRUE(world->out_of_sight_ids.empty());
+  {
+    logic::sight_changes_t met;
+    logic::record_sight_change(met, *b, true, true);
+    EXPECT_EQ(world->spotted_ids, std::set<std::int32_t>{static_cast<std::int32_t>(b->serial)});
+    EXPECT_FALSE(logic::take_spotted_exclamation(*world)) << "its batch has not played yet";
+  }
+  EXPECT_TRUE(logic::take_spotted_exclamation(*world));
+  EXPECT_TRUE(world->spotted_ids.empty());
+  EXPECT_FALSE(logic::take_spotted_exclamation(*world));
+}
+
 // The standalone form: one order per decision, aimed at the targets, the
 // discard always chained at once.
 TEST_F(Sight, GroupOrdersCarryTheTargets) {

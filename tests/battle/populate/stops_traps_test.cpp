@@ -9,6 +9,7 @@
 
 #include "data/dropped.h"
 #include "tests/battle/populate/populate_fixture.h"
+#include "tests/support/bt_texts.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -273,6 +274,26 @@ TEST_F(StopsAndTraps, AnyUnitAtAGivenCellOrSearchedWithAShrinkingRadius) {
   EXPECT_FALSE(object->ext) << "ext mode -1 on a row that may not be exposed";
   EXPECT_EQ(ostrel::battle::add_any_unit(*world, 0x26000009, 0, 0, 0, 0, 0), 0u) << "kind 2 makes nothing";
   EXPECT_EQ(ostrel::battle::add_any_unit(*world, 0x7777, 0, 0, 0, 0, 0), 0u) << "no row";
+}
+
+// An enemy a script puts down takes its race's start-asleep chance like the
+// floor's own enemies, and the program's log says so; a race without passive
+// 84 stays awake.
+TEST_F(StopsAndTraps, AnEnemyPutDownByNameMayStartAsleep) {
+  constexpr std::int32_t kSleeper = 0x26000003;
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {floor_row(1001, 0, 0)}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kStopUnit, 1), unit_record(kSleeper, 1)}));
+  ASSERT_TRUE(test_support::put_fld_table("btPassive", 48, {fld_record_t(48).i32(0, kSleeper).i32(12, 84).f32(32, 1.0f),
+                                                            fld_record_t(48).i32(0, 0x24000019).i32(12, 50)}));
+  ASSERT_TRUE(test_support::put_fld_table("btCondition", 54, {fld_record_t(54).i32(0, 0x24000019)}));
+  test_support::put_texts({{1, kSleeper, {"Mole"}}});
+  make_floor(4, 4, 1001);
+  test_support::log_capture_t log;
+  ASSERT_NE(ostrel::battle::add_any_unit(*world, kSleeper, 0, 0, 2, 1, 0), 0u);
+  ASSERT_NE(ostrel::battle::add_any_unit(*world, kStopUnit, 1, 1, 2, 1, 0), 0u);
+  ASSERT_EQ(enemies().size(), 2u);
+  for (const auto& e : enemies()) EXPECT_EQ(e->find_condition(0x24000019), e->data_id() == kSleeper) << e->data_id();
+  EXPECT_NE(log.text().find("battle: Mole starts asleep"), std::string::npos) << log.text();
 }
 
 }  // namespace

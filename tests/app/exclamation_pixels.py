@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Checks a screenshot of the sample's battle for the exclamation mark over
+the player: its yellow bar (the picture scripts/make_sample_hud.py draws,
+shown at a quarter of its size) stands as a column of that yellow at least
+AT_LEAST pixels tall, taller than any footer gauge or line of the log.
+Prints the tallest run; exits 1 when it is shorter. Usage:
+exclamation_pixels.py SHOT.png"""
+import sys
+
+from footer_pixels import read_png
+
+YELLOW = (255, 214, 40)
+TOLERANCE = 30
+AT_LEAST = 24
+
+
+def tallest_run(width, bpp, rows):
+    best = 0
+    for x in range(width):
+        run = 0
+        o = x * bpp
+        for line in rows:
+            if all(abs(line[o + i] - YELLOW[i]) <= TOLERANCE for i in range(3)):
+                run += 1
+                best = max(best, run)
+            else:
+                run = 0
+    return best
+
+
+def main():
+    width, bpp, rows = read_png(sys.argv[1])
+    run = tallest_run(width, bpp, rows)
+    print("exclamation pixels: a yellow column %d tall" % run)
+    return 0 if run >= AT_LEAST else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
