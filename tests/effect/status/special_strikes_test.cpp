@@ -55,7 +55,7 @@ std::vector<T*> EffectsOf() {
   return out;
 }
 
-// Effects whose class name holds the text (the bolt's own beams are private).
+// Effects whose class name holds the text.
 int EffectsNamed(const char* part) {
   int n = 0;
   for (CEffect* e : EffectTable.slots)
