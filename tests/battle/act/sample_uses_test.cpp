@@ -98,9 +98,9 @@ class SampleUses : public rule_test::RuleTest {
 // The player (btUnit row 1) stands west of a foe and faces it, or the slime
 // (row 2) west of the player for its sting. Each skill is one the user knows (its btMaster row's slots, as the player's list
 // takes them); each item has a master row of a used kind. Used, each asks
-// for its effect number. The specials Spear Volley and Charm Storm have
-// their rows but no master slot (all ten of the player's are taken): they
-// are used through their rows, as a skill shortcut names them.
+// for its effect number. The specials Spear Volley and Charm Storm took two
+// of the player's ten slots; Fire Shot, now the companion Fern's special, is
+// used through its row.
 TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
   struct case_t {
     const char* name;
@@ -112,12 +112,12 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
   };
   const case_t cases[] = {
       {"Whirl", 268435462, false, 182},      {"Fire bottle", 50331650, true, 532}, {"Glaciation", 268435459, false, 49},
-      {"Tornado", 268435460, false, 59},     {"Fire Shot", 268435461, false, 114}, {"Healing herb", 50331649, true, 21},
+      {"Tornado", 268435460, false, 59},     {"Fire Shot", 268435461, false, 114, 1, false}, {"Healing herb", 50331649, true, 21},
       {"Aimed Shot", 268435464, false, 271}, {"Wind Cut", 268435465, false, 555},  {"Burst", 268435477, false, 77},
       {"Last Rite", 268435478, false, 221},  {"Lime bomb", 50331651, true, 211},    {"Revival charm", 50331652, true, 25},
       {"Poison sting", 268435487, false, 34, 2},
-      {"Spear Volley", 268435488, false, 439, 1, false},
-      {"Charm Storm", 268435489, false, 447, 1, false},
+      {"Spear Volley", 268435488, false, 439},
+      {"Charm Storm", 268435489, false, 447},
   };
   floor("#####\n#1ab#\n#####\n");
   for (const case_t& c : cases) {

@@ -348,8 +348,8 @@ TEST_F(SkillPieceTest, TheParticleColumnSoftensItsAlpha) {
   EXPECT_EQ(153u, PiecesOf("ball_02")[0]->m_base.color >> 24);
 }
 
-// The sample's player knows the sword skill Whirl and the thrown Fire
-// bottle; their single-effect rows, played as a hit mark plays a row,
+// The sample's player knows the sword skill Whirl and carries the thrown
+// Fire bottle; their single-effect rows, played as a hit mark plays a row,
 // request effects 182 and 532: the rotating attack and the bursting bottle.
 TEST_F(EffectDeviceTest, TheSampleWhirlAndFireBottleRowsRequestTheirEffects) {
   auto table = [](const char* name) {
@@ -363,16 +363,16 @@ TEST_F(EffectDeviceTest, TheSampleWhirlAndFireBottleRowsRequestTheirEffects) {
   const nlohmann::json texts = table("btText")["1"];
   const nlohmann::json singly = table("btSingly");
   struct skill_t {
-    const char* slot;
+    int id;
     const char* name;
     int row, effect;
     const char* built;
   };
-  for (const skill_t& skill : {skill_t{"fifth_skill", "Whirl", 5, 182, "efEffect::CRotateAttack"},
-                               skill_t{"sixth_skill", "Fire bottle", 6, 532, "efEffect::CMolotov"}}) {
+  for (const skill_t& skill : {skill_t{master["fifth_skill"].get<int>(), "Whirl", 5, 182, "efEffect::CRotateAttack"},
+                               skill_t{50331650, "Fire bottle", 6, 532, "efEffect::CMolotov"}}) {
     SCOPED_TRACE(skill.name);
     effect_test::ResetEffectState();
-    const int id = master[skill.slot];
+    const int id = skill.id;
     EXPECT_EQ(skill.name, texts[std::to_string(id)]);
     const nlohmann::json* row = nullptr;
     for (const nlohmann::json& r : singly)
