@@ -75,7 +75,7 @@ class SnapshotGl : public d3d_test::GlDeviceTest {
     Script::ReleaseSnapshots();
     GlDeviceTest::TearDown();
   }
-  // A frame: red above, blue below the middle of the screen.
+  // A frame: one colour above, another below the middle of the screen.
   void DrawFrame(D3DCOLOR above, D3DCOLOR below) {
     D3DRECT top{0, 0, 1280, 360}, bottom{0, 360, 1280, 720};
     device()->Clear(1, &top, D3DCLEAR_TARGET, above, 1.0f, 0);
@@ -98,8 +98,9 @@ TEST_F(SnapshotGl, TheSnapshotIsTheFrameUprightAndSmall) {
 }
 
 // A frame drawn while nobody sees the pixels writes none: its snapshot is of
-// whatever the back buffer held before (black in a headless run), which is
-// why the frame that ends with a snapshot draws its pixels. Seen again, the
+// whatever the back buffer held before (black in a headless run that never
+// drew), which is why the frame that ends with a snapshot draws its pixels.
+// The copy itself, into a texture, is made all the same. Seen again, the
 // frame is what the snapshot shows.
 TEST_F(SnapshotGl, AFrameDrawnUnseenIsNotInItsSnapshot) {
   host::gpu::set_pixels_unseen(true);
@@ -108,6 +109,15 @@ TEST_F(SnapshotGl, AFrameDrawnUnseenIsNotInItsSnapshot) {
   Picture p = SnapshotAsBmp();
   ASSERT_EQ(p.width, 256);
   EXPECT_TRUE(Near(p.at(128, 72), 0x000000)) << std::hex << p.at(128, 72);
+
+  host::gpu::set_pixels_unseen(false);
+  DrawFrame(0xFFFF0000, 0xFF0000FF);
+  host::gpu::set_pixels_unseen(true);
+  DrawFrame(0xFF00FF00, 0xFF00FF00);
+  ASSERT_TRUE(Script::CaptureSnapshot());
+  p = SnapshotAsBmp();
+  EXPECT_TRUE(Near(p.at(128, 20), 0xFF0000)) << std::hex << p.at(128, 20);
+  EXPECT_TRUE(Near(p.at(128, 120), 0x0000FF)) << std::hex << p.at(128, 120);
 
   host::gpu::set_pixels_unseen(false);
   DrawFrame(0xFF00FF00, 0xFFFFFF00);
