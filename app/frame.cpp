@@ -19,6 +19,7 @@
 #include "core/process.h"
 #include "core/top_level.h"
 #include "host/gpu/d3d9.h"
+#include "host/gpu/gpu.h"
 #include "host/sys/sys.h"
 #include "host/win/win.h"
 #include "interface/operation_guide.h"
@@ -241,6 +242,12 @@ void PresentFrame(bool real_frame) {
     return;
   }
 
+  // A headless run draws no pixels, but the picture of a frame that ends
+  // with a save's snapshot is kept as the save's thumbnail: that frame is
+  // drawn, and the copy taken, before the run goes back to drawing none.
+  const bool drawn_for_snapshot = host::gpu::pixels_unseen() && Script::SnapshotDue();
+  if (drawn_for_snapshot) host::gpu::set_pixels_unseen(false);
+
   // Draw. While no script runs, no process draws.
   if (Script::ScriptFrameScript(0) == nullptr) {
     if (device()) device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
@@ -261,6 +268,7 @@ void PresentFrame(bool real_frame) {
   CBalloon::DrawAll();
   run_frame_callbacks();
   Script::ServeSnapshotRequest();
+  if (drawn_for_snapshot) host::gpu::set_pixels_unseen(true);
   if (g_FpsWindowStart == 0.0) g_FpsWindowStart = measured;
   g_FixedStepRequest = 0;
   DrawFpsOverlay();

@@ -7,6 +7,7 @@
 #include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/input_info.h"
+#include "host/gpu/gpu.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_plane.h"
@@ -88,12 +89,26 @@ std::int32_t PageTop(int window) {
 
 std::int32_t PageHalf(int window) { return Metrics().screenHeight - PageTop(window); }
 
+// A page's text is drawn once into its texture and shown from there in the
+// frames after, a save's snapshot among them: while the page is drawn into,
+// a run that draws no pixels for its frames draws them (a few letters a
+// page), until the render target goes back to the frame.
+namespace {
+bool g_pageDrawnSeen = false;
+bool g_unseenBeforePage = false;
+}  // namespace
+
 bool PreparePageTexture() {
   if (!LoadMessageFrame()) return false;
   const int index = CurrentWindowIndex();
   MessageWindow& w = CurrentWindow();
   D3DApplication* app = g_D3DApplication;
   if (!app || !app->device) return false;
+  if (!g_pageDrawnSeen) {
+    g_pageDrawnSeen = true;
+    g_unseenBeforePage = host::gpu::pixels_unseen();
+    host::gpu::set_pixels_unseen(false);
+  }
   const MessageMetrics m = Metrics();
   const std::int32_t half = PageHalf(index);
   if (!w.pageTexture) {
@@ -148,6 +163,10 @@ bool PreparePageTexture() {
 
 void ResetRenderTarget() {
   if (g_D3DApplication && g_D3DApplication->device) g_D3DApplication->SetRenderTarget(nullptr);
+  if (g_pageDrawnSeen) {
+    g_pageDrawnSeen = false;
+    host::gpu::set_pixels_unseen(g_unseenBeforePage);
+  }
 }
 
 bool BreakLine(std::string_view text, std::size_t& position, D3DCOLOR& colourIO, bool& firstOfPage, bool nameMode,

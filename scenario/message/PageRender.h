@@ -34,9 +34,12 @@ std::int32_t PageTop(int window);
 std::int32_t PageHalf(int window);
 
 // Makes sure the current window has its page texture and planes and makes
-// the texture the render target; false without a frame or a texture.
+// the texture the render target; false without a frame or a texture. What
+// is drawn into the page writes its pixels, also in a run whose frames draw
+// none.
 bool PreparePageTexture();
-// Sets the back buffer as the render target again.
+// Sets the back buffer as the render target again (and the run's frames draw
+// their pixels, or none, again).
 void ResetRenderTarget();
 // Draws the speaker's name (nameMode) or the next output line of `text` from
 // byte `position` on into the page, and moves `position` past what it laid

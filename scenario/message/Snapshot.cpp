@@ -91,8 +91,10 @@ void UpdateSnapshotState() {
   s.snapshotRequested = still && (s.snapshotRequested || s.snapshotArmed || !s.snapshotHold) ? 1 : 0;
 }
 
+bool SnapshotDue() { return GetScenarioState().snapshotRequested != 0; }
+
 void ServeSnapshotRequest() {
-  if (GetScenarioState().snapshotRequested) TakeSaveSnapshot();
+  if (SnapshotDue()) TakeSaveSnapshot();
 }
 
 void TakeSaveSnapshot() {

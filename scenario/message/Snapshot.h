@@ -17,6 +17,9 @@ void RequestSnapshotAtPageEnd();
 // The frame's decision, after the timelines: whether a snapshot may be taken
 // at its end, and whether it serves the automatic saves' thumbnails.
 void UpdateSnapshotState();
+// Whether the frame ends with a snapshot (one was asked for): its picture is
+// kept, so it is drawn even where nobody sees the frames.
+bool SnapshotDue();
 // The end of a frame: takes the snapshot when one was asked for.
 void ServeSnapshotRequest();
 // Keeps the caption, captures the picture and writes the thumbnails the

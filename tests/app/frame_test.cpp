@@ -323,6 +323,36 @@ TEST_F(FrameTest, EverythingIsAdvancedAndDrawnInItsOrder) {
   back->Release();
 }
 
+// A headless run draws no pixels, save in the frame that ends with a save's
+// snapshot: that frame's picture is the thumbnail, so it is drawn, and the
+// run draws none again after it.
+TEST_F(FrameTest, TheFrameThatEndsWithASnapshotIsDrawnInAnUnseenRun) {
+  std::vector<bool> unseen_while_drawing;
+  struct drawing_t : test_process_t {
+    using test_process_t::test_process_t;
+    int Draw() override { return seen->push_back(host::gpu::pixels_unseen()), 1; }
+    std::vector<bool>* seen = nullptr;
+  };
+  processes.push_back(std::make_unique<drawing_t>("Script"));
+  static_cast<drawing_t&>(*processes.back()).seen = &unseen_while_drawing;
+  Script::ScenarioState& s = Script::GetScenarioState();
+  host::gpu::set_pixels_unseen(true);
+  s.snapshotRequested = 0;
+  frame();
+  s.snapshotRequested = 1;
+  frame();
+  EXPECT_EQ(s.snapshotRequested, 0) << "served";
+  frame();
+  EXPECT_EQ(unseen_while_drawing, (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(host::gpu::pixels_unseen());
+  // A run that sees its pixels keeps seeing them.
+  host::gpu::set_pixels_unseen(false);
+  s.snapshotRequested = 1;
+  frame();
+  EXPECT_FALSE(host::gpu::pixels_unseen());
+  EXPECT_EQ(unseen_while_drawing.back(), false);
+}
+
 // A guide a script shows stands over any scene, a battle's too: the frame
 // steps the guides whichever process is on top, and so lets go of one that
 // was hidden at once.

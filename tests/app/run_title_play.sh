@@ -8,7 +8,8 @@
 # order, the choice's "Result", the purchase, the save's slot line, the
 # load's, a town line whose money and belongings equal those the town logged
 # before the save, and the roll's end; that slot 1's file and its thumbnail
-# exist; and that a second run writes the same log, times and folders aside.
+# exist, the thumbnail a picture of the town and not blank; and that a
+# second run writes the same log, times and folders aside.
 # The two runs are apart from each other: named as the third argument
 # ("first" or "second") one run alone plays and keeps its log and save folder
 # in the folder named fourth, and "check" checks what they left there, so
@@ -88,14 +89,28 @@ order=$(grep -a -e '^story: answered Result 0' -e '^town: bought for [0-9]*' -e 
 [ "$order" = "story: answered|town: bought|town: money|save: slot|load: slot|town: money|title: the|" ] ||
   { echo "the lines are not in order: $order"; cat "$log"; exit 1; }
 grep -q '^title: the staff roll is over' "$log" || { echo "the staff roll did not end"; cat "$log"; exit 1; }
-# Slot 1's file and its thumbnail, a picture of the thumbnail's size.
+# Slot 1's file and its thumbnail, a picture of the thumbnail's size that
+# shows the town: not blank (one colour, black in a run that drew nothing),
+# most of it lit and of many colours.
 [ -s "$kept/first.save/save001.dat" ] || { echo "slot 1 has no file"; ls -la "$kept/first.save"; exit 1; }
 [ -s "$kept/first.save/save001.bmp" ] || { echo "slot 1 has no thumbnail"; ls -la "$kept/first.save"; exit 1; }
-python3 - "$kept/first.save/save001.bmp" <<'PY' || { echo "slot 1's thumbnail is no picture of 256 x 144"; exit 1; }
+python3 - "$kept/first.save/save001.bmp" <<'PY' || { echo "slot 1's thumbnail is no picture of the town"; exit 1; }
 import struct, sys
 data = open(sys.argv[1], "rb").read()
+offset, = struct.unpack("<I", data[10:14])
 width, height = struct.unpack("<ii", data[18:26])
-sys.exit(0 if data[:2] == b"BM" and (width, abs(height)) == (256, 144) else 1)
+bits, = struct.unpack("<H", data[28:30])
+if data[:2] != b"BM" or (width, abs(height)) != (256, 144) or bits not in (24, 32):
+    print("no BMP of 256 x 144 at 24 or 32 bits: %r %dx%d, %d bits" % (data[:2], width, height, bits))
+    sys.exit(1)
+size, stride = bits // 8, (width * bits // 8 + 3) & ~3
+pixels = [data[offset + y * stride + x * size:offset + y * stride + x * size + 3]
+          for y in range(abs(height)) for x in range(width)]
+lit = sum(1 for p in pixels if max(p) >= 16)
+colours = len(set(pixels))
+if lit < len(pixels) // 2 or colours < 16:
+    print("blank: %d of %d pixels lit, %d colours" % (lit, len(pixels), colours))
+    sys.exit(1)
 PY
 grep -a 'File not found' "$log" && { echo "the title play reads a file the sample does not ship"; exit 1; }
 # Times, sizes of the machine and the runs' own folders aside, the two logs

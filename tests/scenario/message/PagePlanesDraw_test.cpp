@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/gpu/gpu.h"
 #include "scenario/MessageSettings.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/message/MessageWindow.h"
@@ -91,6 +92,30 @@ TEST_F(PagePlanesDraw, AFadingWindowSlidesShadowAndLettersApart) {
   EXPECT_LT(left.r, 200) << "no letters yet at the shadow's left edge";
   const Rgb inside = At(250, 610);
   EXPECT_NEAR(inside.r, 128 * (1 - 0.5 * (1 - 30 / 128.0)) * (1 - 0.5 * (1 - 30 / 128.0)) + 128, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose frames draw no pixels still draws a page's text into the page:
+// the text is drawn once and shown from there, in the frame a save's
+// snapshot copies too. The frames' own drawing stays off.
+TEST_F(PagePlanesDraw, APageWrittenInARunThatDrawsNoPixelsIsInThePage) {
+  Script::ReleaseMessageWindows();
+  host::gpu::set_pixels_unseen(true);
+  Script::SetFrame("", "*", true);
+  Script::CurrentWindow().textColour = 0xFFFF0000;
+  Script::AppendText(message_test::Sjis("ああ").c_str());
+  Script::EndPage(1, 0, false);
+  Script::ResetRenderTarget();
+  EXPECT_TRUE(host::gpu::pixels_unseen());
+  host::gpu::set_pixels_unseen(false);
+  Draw();
+  const Rgb mask = At(235, 597);
+  EXPECT_EQ(mask.r, 255) << "the page's red letters";
+  EXPECT_LT(mask.g, 64);
+  EXPECT_EQ(At(100, 610).g, 128) << "the picture beside them";
 }
 
 }  // namespace
