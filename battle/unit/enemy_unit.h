@@ -113,6 +113,9 @@ class enemy_unit_t : public npc_unit_t {
   bool special_2() const override;
   bool special_unless_race() const override;
   data::passive_map_ptr passives() const override;
+  const data::passive_map_t* kept_passives() const override {
+    return written_passives_ ? written_passives_.get() : passive_table_.get();
+  }
   const data::condition_list_t* conditions() const override;
   data::condition_list_t& conditions_for_update() override;
   void free_caches() override;

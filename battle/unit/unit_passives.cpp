@@ -63,7 +63,12 @@ table_change_t remove_where(data::condition_list_t& list, Pred pred) {
 // has a row; with no condition list of the unit's own the general look-up
 // decides which conditions count.
 bool unit_t::has_passive(std::int32_t kind) const {
-  const data::passive_map_ptr map = passives();
+  data::passive_map_ptr held;
+  const data::passive_map_t* map = kept_passives();
+  if (!map) {
+    held = passives();
+    map = held.get();
+  }
   const data::condition_list_t* list = conditions();
   if (!list) return data::any_passive(kind, map ? *map : empty_map(), nullptr, [](const info::passiveinf_t&) { return true; });
   if (map) {
@@ -76,6 +81,7 @@ bool unit_t::has_passive(std::int32_t kind) const {
 }
 
 std::map<const info::passiveinf_t*, std::int32_t> unit_t::passive_entries(std::int32_t kind) const {
+  if (const data::passive_map_t* kept = kept_passives()) return data::passives_of(kind, *kept, conditions());
   const data::passive_map_ptr map = passives();
   return data::passives_of(kind, map ? *map : empty_map(), conditions());
 }
