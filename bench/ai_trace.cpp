@@ -48,7 +48,8 @@ std::size_t run(std::int32_t enemies, int turns) {
     count += orders.size();
     std::printf("T%d n=%zu\n", t, orders.size());
     for (const auto& o : orders) {
-      std::printf(" %s", type_name(typeid(*o)).c_str());
+      const auto& order = *o;
+      std::printf(" %s", type_name(typeid(order)).c_str());
       if (const auto* m = dynamic_cast<const ostrel::battle::act::move_t*>(o.get()))
         std::printf(" s=%u %d,%d d=%d", m->serial, m->x, m->y, m->dir);
       if (const auto* a = dynamic_cast<const ostrel::battle::act::action_t*>(o.get()))
