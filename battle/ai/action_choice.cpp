@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
+#include <list>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -147,7 +147,10 @@ class chooser_t {
         min_count_(min_count), world_(world), ai_(ai), act_(ai.action_rng), spare_(ai.spare_rng),
         no_reach_limit_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x40u) != 0),
         group_rows_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x80u) != 0),
-        boss_((hostile_byte(unit) & 0x02u) != 0) {}
+        boss_((hostile_byte(unit) & 0x02u) != 0) {
+    // A list holds a few skills: room for them at once, not grown one by one.
+    rows_.reserve(8);
+  }
 
   std::int32_t run();
 
@@ -217,9 +220,10 @@ class chooser_t {
   std::vector<info::slot_ref_t> list_;
   mutable std::vector<std::pair<std::int32_t, const row_t*>> rows_;
   // Slots the list points at besides the unit's own: replacements and
-  // group members (a deque keeps their places).
-  std::deque<replacement_t> replacements_;
-  std::deque<info::skill_slot_t> members_;
+  // group members (a list keeps their places, and unlike a deque costs
+  // nothing while empty, as it is in almost every choice).
+  std::list<replacement_t> replacements_;
+  std::list<info::skill_slot_t> members_;
   std::int32_t forced_skill_ = 0;
   std::vector<std::int32_t> directions_;
   // The units besides the acting one that the skills' reach test found near

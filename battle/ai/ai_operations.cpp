@@ -144,7 +144,7 @@ void filter_skills_by_passives(unit::unit_t& unit, std::vector<info::slot_ref_t>
 }
 
 void replace_skill_by_passive(system_t& world, const info::passiveinf_t& entry, std::vector<info::slot_ref_t>& slots,
-                              std::uint8_t state, std::deque<replacement_t>& replacements) {
+                              std::uint8_t state, std::list<replacement_t>& replacements) {
   const std::int32_t mode = saturate_to_int32(static_cast<double>(entry.factor) + 0.1);
   const std::int32_t key = entry.args[0];
   bool applies = false;

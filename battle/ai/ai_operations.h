@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <set>
 #include <utility>
@@ -61,7 +61,7 @@ struct replacement_t {
 // as a replacement carrying whether a removed slot had its byte set; with B
 // alone, the slots of B go.
 void replace_skill_by_passive(system_t& world, const info::passiveinf_t& entry, std::vector<info::slot_ref_t>& slots,
-                              std::uint8_t state, std::deque<replacement_t>& replacements);
+                              std::uint8_t state, std::list<replacement_t>& replacements);
 
 // Appends the centre of every live unit of the world, in map order.
 void unit_centres(system_t& world, std::vector<stratum::float_point_t>& points);

@@ -73,7 +73,18 @@ void position_snapshot_t::take(system_t& world) {
   // Every AI turn takes the snapshot afresh: an entry that still holds the
   // same unit keeps its reference and only has its cell updated.
   std::size_t n = 0;
+  // An entry whose reference still shares the ownership of the object at
+  // its place holds that very object, already cast.
   for (const auto& [serial, object] : world.units) {
+    if (n < cells.size()) {
+      entry_t& entry = cells[n];
+      if (entry.object == object.get() && entry.raw && !entry.unit.owner_before(object) &&
+          !object.owner_before(entry.unit)) {
+        entry.cell = cell_of_unit(*entry.raw);
+        ++n;
+        continue;
+      }
+    }
     auto* unit = unit_cast<unit::unit_t>(object.get());
     if (!unit) continue;
     if (n == cells.size()) cells.emplace_back();
@@ -82,6 +93,7 @@ void position_snapshot_t::take(system_t& world) {
       entry.unit = std::shared_ptr<unit::unit_t>(object, unit);
       entry.raw = unit;
     }
+    entry.object = object.get();
     entry.cell = cell_of_unit(*unit);
   }
   cells.resize(n);

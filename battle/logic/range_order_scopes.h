@@ -28,6 +28,9 @@ struct position_snapshot_t {
   struct entry_t {
     std::weak_ptr<unit::unit_t> unit;
     unit::unit_t* raw = nullptr;
+    // The map's object the unit was cast from: while the same live object
+    // stands at the entry's place, the cast is not asked again.
+    const unit::object_t* object = nullptr;
     stratum::grid_no cell = stratum::no_cell;
   };
   std::vector<entry_t> cells;

@@ -25,10 +25,21 @@ bool derives_from_dynamic_type(From& object) {
   thread_local const std::type_info* seen[capacity];
   thread_local bool answers[capacity];
   thread_local std::size_t count = 0;
+  // A walk meets mostly one type (a floor's enemies) in a row: the last
+  // type asked is tried first.
+  thread_local const std::type_info* last = nullptr;
+  thread_local bool last_answer = false;
   const std::type_info* type = &typeid(object);
+  if (type == last) return last_answer;
   for (std::size_t i = 0; i < count; ++i)
-    if (seen[i] == type) return answers[i];
+    if (seen[i] == type) {
+      last = type;
+      last_answer = answers[i];
+      return answers[i];
+    }
   const bool answer = dynamic_cast<const To*>(&object) != nullptr;
+  last = type;
+  last_answer = answer;
   if (count < capacity) {
     seen[count] = type;
     answers[count] = answer;

@@ -197,20 +197,22 @@ void enemy_unit_t::give_starting_item() {
 }
 
 race_data_t& enemy_unit_t::race_data() const {
-  if (!race_data_.decoded) {
-    race_data_t fresh;
-    fresh.hp = DBL_MAX;
-    fresh.encoded = std::move(race_data_.encoded);
-    fresh.encoded_valid = race_data_.encoded_valid;
-    race_data_ = std::move(fresh);
-    if (race_data_.encoded_valid && !decode_race_data(race_data_.encoded, race_data_)) {
-      print_log("enemy record: unit %08X keeps the defaults of a new enemy", serial);
-    }
-    race_data_.decoded = true;
-    // A block without saved hit points starts at full health.
-    if (race_data_.hp == DBL_MAX) race_data_.hp = unit_t::max_hp();
-  }
+  if (!race_data_.decoded) decode_race_data_now();
   return race_data_;
+}
+
+[[gnu::noinline]] void enemy_unit_t::decode_race_data_now() const {
+  race_data_t fresh;
+  fresh.hp = DBL_MAX;
+  fresh.encoded = std::move(race_data_.encoded);
+  fresh.encoded_valid = race_data_.encoded_valid;
+  race_data_ = std::move(fresh);
+  if (race_data_.encoded_valid && !decode_race_data(race_data_.encoded, race_data_)) {
+    print_log("enemy record: unit %08X keeps the defaults of a new enemy", serial);
+  }
+  race_data_.decoded = true;
+  // A block without saved hit points starts at full health.
+  if (race_data_.hp == DBL_MAX) race_data_.hp = unit_t::max_hp();
 }
 
 void enemy_unit_t::write(odlWriter& map) const {
@@ -350,6 +352,10 @@ bool enemy_unit_t::special_unless_race() const {
 data::passive_map_ptr enemy_unit_t::passives() const {
   if (written_passives_) return written_passives_;
   if (passive_table_) return passive_table_;
+  return build_passive_table();
+}
+
+[[gnu::noinline]] data::passive_map_ptr enemy_unit_t::build_passive_table() const {
   if (!data) return passive_table_ = std::make_shared<data::passive_map_t>();
   std::set<std::int32_t> listed;
   for (const info::slot_ref_t& entry : skill_list().entries)

@@ -113,6 +113,9 @@ class enemy_unit_t : public npc_unit_t {
   bool special_2() const override;
   bool special_unless_race() const override;
   data::passive_map_ptr passives() const override;
+  const data::passive_map_t* kept_passives() const override {
+    return written_passives_ ? written_passives_.get() : passive_table_.get();
+  }
   const data::condition_list_t* conditions() const override;
   data::condition_list_t& conditions_for_update() override;
   void free_caches() override;
@@ -133,6 +136,10 @@ class enemy_unit_t : public npc_unit_t {
   bool set_hp_with(double value, bool heal, double cap);
   std::int32_t default_stock(const stock_effect_t& effect) const;
   void give_starting_item();
+  // The slow halves of race_data() and passives(), kept apart so that the
+  // look-ups of a decoded block and a built table stay short.
+  void decode_race_data_now() const;
+  data::passive_map_ptr build_passive_table() const;
 
   mutable race_data_t race_data_;
   mutable data::passive_map_ptr passive_table_;

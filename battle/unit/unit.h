@@ -193,6 +193,10 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
 
   // ---- passives and conditions ----
   virtual data::passive_map_ptr passives() const = 0;
+  // The table passives() would answer, when the unit already keeps it, lent
+  // without a share of its ownership for the look-ups asked thousands of
+  // times a turn; null when passives() must be asked.
+  virtual const data::passive_map_t* kept_passives() const { return nullptr; }
   virtual data::condition_list_t& conditions_for_update() = 0;
   virtual void passive_32_ids(std::vector<std::int32_t>& out) const;
   // Null when the unit keeps no table of its own.

@@ -57,12 +57,31 @@ table_change_t remove_where(data::condition_list_t& list, Pred pred) {
 
 // ---- look-ups ----
 
+// Asked thousands of times in a turn the AI fills, mostly for kinds the unit
+// lacks: the tables are searched in place, without the general predicate.
+// A table entry counts when it has a row and a count, a condition when it
+// has a row; with no condition list of the unit's own the general look-up
+// decides which conditions count.
 bool unit_t::has_passive(std::int32_t kind) const {
-  const data::passive_map_ptr map = passives();
-  return data::any_passive(kind, map ? *map : empty_map(), conditions(), [](const info::passiveinf_t&) { return true; });
+  data::passive_map_ptr held;
+  const data::passive_map_t* map = kept_passives();
+  if (!map) {
+    held = passives();
+    map = held.get();
+  }
+  const data::condition_list_t* list = conditions();
+  if (!list) return data::any_passive(kind, map ? *map : empty_map(), nullptr, [](const info::passiveinf_t&) { return true; });
+  if (map) {
+    for (auto it = map->lower_bound(kind); it != map->end() && it->first == kind; ++it)
+      if (it->second.first.row && it->second.second != 0) return true;
+  }
+  for (auto it = list->lower_bound(kind); it != list->end() && it->first == kind; ++it)
+    if (it->second.row) return true;
+  return false;
 }
 
 std::map<const info::passiveinf_t*, std::int32_t> unit_t::passive_entries(std::int32_t kind) const {
+  if (const data::passive_map_t* kept = kept_passives()) return data::passives_of(kind, *kept, conditions());
   const data::passive_map_ptr map = passives();
   return data::passives_of(kind, map ? *map : empty_map(), conditions());
 }

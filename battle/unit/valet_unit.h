@@ -51,6 +51,9 @@ class valet_unit_t : public npc_unit_t, public has_unit_chain_t {
   void apply_equipment(data::param_block_t& inout, const data::param_block_t& base) const override;
   bool change_data(const info::unitinf_t* row, bool flag, std::int32_t extra) override;
   data::passive_map_ptr passives() const override;
+  const data::passive_map_t* kept_passives() const override {
+    return written_passives_ ? written_passives_.get() : passive_table_.get();
+  }
   data::condition_list_t& conditions_for_update() override;
   const data::condition_list_t* conditions() const override;
   void free_caches() override;
