@@ -329,8 +329,9 @@ TEST_F(FireMagicTest, HandedBackFireFollowsTheKeepProtocol) {
   }
 }
 
-// The sample's player knows Fire Shot, and its single-effect row plays
-// effect 114 as a hit mark plays a row: the lobbed shot is requested.
+// Fire Shot is the special of the sample's companion Fern (btMaster row 4's
+// third slot), and its single-effect row plays effect 114 as a hit mark
+// plays a row: the lobbed shot is requested.
 TEST_F(FireMagicTest, TheSampleFireShotRowRequestsTheFireShot) {
   auto table = [](const char* name) {
     std::ifstream in(std::string(test_support::source_dir) + "/sample/tables/" + name + ".json");
@@ -338,7 +339,9 @@ TEST_F(FireMagicTest, TheSampleFireShotRowRequestsTheFireShot) {
     for (std::size_t at; (at = text.find("NaN")) != std::string::npos;) text.replace(at, 3, "null");
     return nlohmann::json::parse(text);
   };
-  const int skill = table("btMaster")[0]["fourth_skill"];
+  const nlohmann::json fern = table("btMaster")[3];
+  ASSERT_EQ(4, fern["id"]);
+  const int skill = fern["third_skill"];
   EXPECT_EQ("Fire Shot", table("btText")["1"][std::to_string(skill)]);
   bool known = false;
   for (const nlohmann::json& row : table("btSkill")) known = known || row["id"] == skill;
