@@ -16,6 +16,7 @@
 #include "battle/act/action.h"
 #include "battle/act/orders.h"
 #include "battle/btSystem.h"
+#include "bench/ai_bench_world.h"
 #include "bench/short_run.h"
 #include "core/nodes.h"
 #include "interface/neutral_facade.h"
@@ -76,18 +77,13 @@ std::size_t run(std::int32_t enemies, int turns) {
 
 int main(int argc, char** argv) {
   const int turns = bench::ShortRun(argc, argv) ? 3 : 200;
-  test_support::temp_roots_t roots;
-  ostrel::advancer::container_t advancers;
-  ostrel::battle::set_facade_maker([&advancers](ostrel::battle::system_t&) {
-    return std::make_shared<ostrel::Interface::neutral_facade_t>(advancers);
-  });
-  if (!ai_floor::put_tables()) {
+  const bench::ai_bench_world_t world;
+  if (!world.tables) {
     std::printf("the tables could not be written\norders=0\n");
     return 1;
   }
   const std::size_t one = run(1, turns);
   const std::size_t forty = run(40, turns);
-  ostrel::battle::set_facade_maker(nullptr);
   std::printf("orders=%zu\n", one + forty);
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "core/nodes.h"
 #include "battle/btSystem.h"
+#include "bench/ai_bench_world.h"
 #include "bench/short_run.h"
 #include "interface/neutral_facade.h"
 #include "tests/battle/support/ai_floor.h"
@@ -58,18 +59,13 @@ run_t run(std::int32_t enemies, int turns) {
 
 int main(int argc, char** argv) {
   const int turns = bench::ShortRun(argc, argv) ? 3 : 200;
-  test_support::temp_roots_t roots;
-  ostrel::advancer::container_t advancers;
-  ostrel::battle::set_facade_maker([&advancers](ostrel::battle::system_t&) {
-    return std::make_shared<ostrel::Interface::neutral_facade_t>(advancers);
-  });
-  if (!ai_floor::put_tables()) {
+  const bench::ai_bench_world_t world;
+  if (!world.tables) {
     std::printf("the tables could not be written\nratio=nan\n");
     return 1;
   }
   const run_t one = run(1, turns);
   const run_t forty = run(40, turns);
-  ostrel::battle::set_facade_maker(nullptr);
   if (!one.built || !forty.built) {
     std::printf("the floor could not be built\nratio=nan\n");
     return 1;
