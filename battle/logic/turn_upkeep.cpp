@@ -17,6 +17,7 @@
 #include "battle/logic/condition_changes.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presentation.h"
+#include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_concealment.h"
@@ -635,6 +636,49 @@ void push_death_check_enemy(system_t& world, unit::unit_t& enemy, orders_t& orde
     reveal_unit(orders, enemy);
     apply_level_result(world, orders, killer_of(world, enemy), enemy);
   }
+}
+
+// ---- the round's refresh ----
+
+void unit_turn_step(unit::unit_t& unit) {
+  log_t& memory = unit.get_log();
+  memory.stepped = true;
+  memory.rest_phase = memory.rest_phase != 0 ? 0 : unit.passive_28_state();
+  if (!unit.ai) return;
+  ai_t& ai = *unit.ai;
+  if (ai.countdown > 0) --ai.countdown;
+  ai.action_rng.step();
+  ai.spare_rng.step();
+  if (is_valet(unit)) ai.followers.clear();
+}
+
+void round_refresh(system_t& world) {
+  ++show_log_serial;
+  // Only memories already made: a memory is made on first use.
+  for (const auto& [serial, object] : world.units) {
+    const auto* u = unit_cast<unit::unit_t>(object.get());
+    if (!u) continue;
+    if (u->ai)
+      u->ai->reset();
+    else if (u->pc)
+      u->pc->reset();
+    else if (u->log)
+      u->log->reset();
+  }
+  if (const auto player = world.active_player()) {
+    log_t& memory = player->get_log();
+    if (memory.rest_phase == 0)
+      unit_turn_step(*player);
+    else if (player->passive_28_state() != 0)
+      memory.rest_phase = 0;
+  }
+  world.first_turn_flag = true;
+  world.second_turn_flag = true;
+}
+
+orders_t after_move_pass(system_t& world) {
+  round_refresh(world);
+  return {};
 }
 
 // ---- sleep and wake ----

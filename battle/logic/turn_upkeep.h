@@ -123,6 +123,21 @@ void enemy_turn_end(system_t& world, unit::unit_t& enemy, orders_t& orders, unit
 void push_death_check_valet(system_t& world, unit::unit_t& valet, orders_t& orders);
 void push_death_check_enemy(system_t& world, unit::unit_t& enemy, orders_t& orders, bool spawn_locked);
 
+// ---- the round's refresh ----
+
+// A unit's own step of the turn: its memory notes the step, its passive-28
+// rest alternates, and for an AI-driven unit the countdown falls, two of its
+// engines move on and a companion forgets the units that followed it.
+void unit_turn_step(unit::unit_t& unit);
+// The refresh between two rounds: the per-turn state of every unit's memory
+// is cleared, the player takes its step (or ends its rest), and both sides'
+// turn ends are armed for their next phase, so that every companion and
+// enemy has its upkeep once a round.
+void round_refresh(system_t& world);
+// The battle's pass over all units after the player's move has been played
+// out: the round's refresh; the orders it makes (none so far).
+orders_t after_move_pass(system_t& world);
+
 // ---- sleep and wake ----
 
 // Whether the enemy sleeps after the check: a sleeper wakes when the player

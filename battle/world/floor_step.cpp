@@ -7,8 +7,10 @@
 #include <cmath>
 
 #include "base/log_print.h"
+#include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/logic/log_serial.h"
+#include "battle/logic/turn_upkeep.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/object.h"
@@ -274,6 +276,10 @@ void main_t::run_floor_step(inputter::state_t& input) {
       }
       recorded_turns[0] = world.pc_turn;
       recorded_turns[1] = world.en_turn;
+      // The round is over: the units' memories are refreshed and the next
+      // round's turn ends armed.
+      if (const logic::orders_t orders = logic::after_move_pass(world); !orders.empty())
+        act::run_orders_now(world.interface, orders);
       const std::int32_t state = logic::act_block_reason(*player);
       if (player->passive_28_state() == 0) {
         const auto line = [&](std::int32_t id) {

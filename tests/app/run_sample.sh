@@ -9,11 +9,11 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in fifteen parts, each with runs of its own, so that ctest
+# The checks fall in sixteen parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "buttons", "backlog", "battle",
 # "hunters", "scatter", "drop", "detour", "town", "camp", "command line", "start",
-# "disguise" (F1's black screen) and "exclamation" (an enemy met in a
-# corridor), named as the third
+# "disguise" (F1's black screen), "exclamation" (an enemy met in a
+# corridor) and "wake" (a sleeping mole woken), named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
@@ -604,5 +604,22 @@ grep -Eq '^battle: the player spots [0-9]+ enem(y|ies), an exclamation over it' 
   { echo "no enemy came into sight with the exclamation"; cat "$log"; exit 1; }
 python3 "$(dirname "$0")/exclamation_pixels.py" "$root/exclamation.png" || { echo "the exclamation mark is not on screen"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the walk reads a file the sample does not ship"; exit 1; }
+fi
+if part wake; then
+# The sleeping mole wakes when the player comes next to it (seed 7: the mole
+# sleeps three cells north of the player, in its room). Two steps north put
+# the player beside it; the enemies' turn end of that round wakes it, and the
+# log says so.
+awk '!/^#/' "$prelude" >"$root/wake.txt"
+printf '258 down Up\n263 up Up\n283 down Up\n288 up Up\n' >>"$root/wake.txt"
+timeout 240 "$exe" --headless --seed 7 --frames 300 --input "$root/wake.txt"
+grep -q '^input: 28 of 28 events replayed' "$log" || { echo "the steps were not replayed"; cat "$log"; exit 1; }
+grep -q '^battle: Mole starts asleep' "$log" || { echo "the mole did not start asleep"; cat "$log"; exit 1; }
+grep -q '^battle: Mole wakes up' "$log" || { echo "the mole did not wake beside the player"; cat "$log"; exit 1; }
+# The first step leaves it two cells off: it sleeps through that turn's end.
+first_end=$(grep -n '^battle log: Wanderer regenerates' "$log" | head -1 | cut -d: -f1)
+woken=$(grep -n '^battle: Mole wakes up' "$log" | head -1 | cut -d: -f1)
+[ -n "$first_end" ] && [ "$first_end" -lt "$woken" ] || { echo "the mole woke before the player came next to it"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the walk to the mole reads a file the sample does not ship"; exit 1; }
 fi
 echo "sample run${only:+ ($only)}: ok"

@@ -12,13 +12,16 @@
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/logic/action.h"
+#include "battle/logic/log_serial.h"
 #include "battle/logic/turn_acting_order.h"
+#include "battle/logic/turn_upkeep.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/logic/use_request.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
 #include "data/game_sections.h"
+#include "data/master_rows.h"
 #include "tests/battle/support/ai_floor.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/log_capture.h"
@@ -453,6 +456,53 @@ TEST_F(FloorSpawns, ACountdownThatRunsOutAlertsOnceWithItsMessage) {
   EXPECT_EQ(alerts, 1u);
   EXPECT_EQ(lines, 1u);
   EXPECT_EQ(world->spawn_countdown, nullptr);
+}
+
+// An enemy's turn end comes with its side's first phase entry only when the
+// side is armed: a new world is, a re-arm for an extra action is, and the
+// refresh between two rounds arms both sides again. So a sleeper with the
+// player beside it sleeps on through a round that nothing armed, and wakes
+// at the turn end of the round after the refresh, with its line in the log.
+TEST_F(TurnSequencer, TheRoundRefreshArmsTheTurnEndsSoASleeperBesideThePlayerWakes) {
+  class resting_enemy_t : public scripted_enemy_t {
+   public:
+    using scripted_enemy_t::scripted_enemy_t;
+    std::optional<std::int32_t> answer(orders_t&) override { return -1; }
+  };
+  ASSERT_TRUE(test_support::put_fld_table("btCondition", 54,
+                                          {test_support::fld_record_t(54).i32(0, 0x24000019)}));
+  ASSERT_TRUE(test_support::put_fld_table(
+      "btPassive", 48, {test_support::fld_record_t(48).i32(0, 0x24000019).i32(12, 50)}));
+  auto e = foe<resting_enemy_t>('a');
+  ostrel::info::passiveinf_t& row = extra_rows_.emplace_back();
+  row.owner_id = e->data_id();
+  row.kind = 84;
+  row.factor = 1.0f;
+  ostrel::data::passive_map_t table = e->passives() ? *e->passives() : ostrel::data::passive_map_t{};
+  table.emplace(84, std::make_pair(ostrel::data::passive_t{row.owner_id, 0, &row}, 1u));
+  e->set_passives(table);
+  const ostrel::info::conditioninf_t* sleep = ostrel::data::find_condition_row(0x24000019);
+  ASSERT_NE(sleep, nullptr);
+  ASSERT_TRUE(e->insert_modifier(*sleep, 0x7FFFFFFF).changed);
+  name('E', *e);
+  test_support::log_capture_t log;
+
+  EXPECT_TRUE(trace(run_turn(*player, no_action(), false, false)).empty());
+  EXPECT_TRUE(e->find_condition(0x24000019)) << "no turn end ran: it sleeps on beside the player";
+  EXPECT_EQ(log.text().find("wakes up"), std::string::npos) << log.text();
+
+  e->get_ai().acted = true;
+  const std::uint64_t serial = show_log_serial;
+  round_refresh(*world);
+  EXPECT_TRUE(world->first_turn_flag && world->second_turn_flag);
+  EXPECT_FALSE(e->get_ai().acted) << "the round's per-turn state is cleared";
+  EXPECT_EQ(show_log_serial, serial + 1);
+
+  const orders_t orders = run_turn(*player, no_action(), false, false);
+  EXPECT_EQ(trace(orders), std::vector<std::string>{"enemy_turn_end"});
+  EXPECT_FALSE(e->find_condition(0x24000019));
+  EXPECT_NE(log.text().find("wakes up"), std::string::npos) << log.text();
+  EXPECT_FALSE(world->second_turn_flag) << "the enemies' entry took the arming";
 }
 
 }  // namespace

@@ -311,6 +311,15 @@ TEST_F(SleepAndWake, AnEnemyAloneFallsAsleepAndThePlayerNextToItWakesIt) {
   EXPECT_FALSE(enemy->find_condition(0x24000019));
 }
 
+// The skip flag still runs the passive-135 hook (here it puts the sleep on
+// the enemy) but builds no order.
+TEST_F(SleepAndWake, TheSkipFlagRunsOnlyThePassive135Hook) {
+  passive(*enemy, 135, 0x24000019);
+  logic::apply_advance_result(*enemy, orders, nullptr, true);
+  EXPECT_TRUE(enemy->find_condition(0x24000019));
+  EXPECT_TRUE(orders.empty());
+}
+
 // A unit next to a sleeper wakes it; the walk stops at the first that did.
 TEST_F(SleepAndWake, NeighboursWakeASleeper) {
   sleep_chance(1.0f);

@@ -14,6 +14,7 @@
 #include "battle/act/action.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/action.h"
+#include "battle/logic/unit_memory.h"
 #include "battle/logic/use_entries.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
@@ -463,6 +464,18 @@ TEST_F(FloorStep, ATrapsPresentationIsAnAttackPresentationOnThePlayer) {
     EXPECT_EQ(!actors.empty(), presentation != 0);
     EXPECT_EQ(result.node != nullptr, presentation != 0);
   }
+}
+
+// Once the round's turn has played out the step refreshes the round: the
+// memories' per-turn state is cleared and both sides' turn ends are armed
+// for the next round.
+TEST_F(FloorStep, TheStepAfterARoundArmsTheNextRoundsTurnEnds) {
+  world->first_turn_flag = world->second_turn_flag = false;
+  player->get_pc().moved = true;
+  run_step();
+  EXPECT_TRUE(world->first_turn_flag);
+  EXPECT_TRUE(world->second_turn_flag);
+  EXPECT_FALSE(player->get_pc().moved);
 }
 
 }  // namespace
