@@ -232,3 +232,25 @@ bool ThrowScaleShort(float* out, const float* base, double time, double duration
   throw_scale(out, base, time, duration, a, b, 0.25, HUGE_VAL, 0.75);
   return true;
 }
+
+bool TrackTowardWithinFloat(float* out, const float* base, double time, double duration, const TrackUserWord& user,
+                            const float* a, const float* b) {
+  const double span = static_cast<double>(b[0]) * duration;
+  const double c = span > 0 ? std::min(1.0, ApplyEase(user.curve, std::min(1.0, time / span))) : 1.0;
+  lerp_n(1, out, base, a, c);
+  return true;
+}
+
+bool TrackTwoStage(float* out, const float* base, double time, double duration, const TrackUserWord& user,
+                   const float* a, const float* b) {
+  const double first = static_cast<double>(b[0]) * duration;
+  if (first > 0 && time < first) {
+    lerp_n(2, out, base, a, ApplyEase(user.curve, time / first));
+    return true;
+  }
+  const double rest = duration - std::max(0.0, first);
+  const double c = rest > 0 ? ApplyEase(user.curve, (time - std::max(0.0, first)) / rest) : 1.0;
+  const float end[2] = {b[1], b[1]};
+  lerp_n(2, out, a, end, c);
+  return true;
+}

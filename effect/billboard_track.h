@@ -60,3 +60,12 @@ bool TrackBezier(float*, const float*, double, double, const TrackUserWord&, con
 // components. A fraction of 0 or less (or a life of 0) is there at once. It
 // always runs.
 bool TrackTowardWithin(float*, const float*, double, double, const TrackUserWord&, const float*, const float*);
+// The one-float form (a rotation): toward A.x within the fraction B.x of the
+// life, then held; a fraction of 0 or less (or a life of 0) is there at
+// once. It always runs.
+bool TrackTowardWithinFloat(float*, const float*, double, double, const TrackUserWord&, const float*, const float*);
+// Two stages of a two-float value (a size): toward A over the fraction B.x of
+// the life, then from A toward (B.y, B.y) over the rest, both eased alike.
+// A first stage of no length starts at A; a second of no length is at
+// (B.y, B.y). It always runs.
+bool TrackTwoStage(float*, const float*, double, double, const TrackUserWord&, const float*, const float*);

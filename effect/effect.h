@@ -52,6 +52,13 @@ class CEffect {
   double m_time;
 };
 
+// The position setter the long-lived effects whose position is their first
+// field share: the point is copied into that field and nothing else changes
+// (pieces already spawned stay where they are); a null point is ignored.
+inline void CopyEffectPosition(D3DXVECTOR3& field, const D3DXVECTOR3* point) {
+  if (point) field = *point;
+}
+
 inline constexpr int kEffectLayerCount = 17;
 inline constexpr int kEffectLogicLayer = 16;
 

@@ -184,6 +184,28 @@ struct picture_recipe_t {
   std::uint32_t tint = 0xFFFFFF;  // RGB of every texel
 };
 
+// A magic circle: two rims and a star of `points` points whose lines join
+// every `skip`-th point, drawn as thin lines.
+alpha_fn_t magic_circle(int points, int skip) {
+  return [points, skip](double u, double v) {
+    const double x = (u - 0.5) * 2, y = (v - 0.5) * 2;
+    const double d = std::hypot(x, y);
+    if (d >= 1) return 0.0;
+    const auto line = [](double distance, double width) { return distance < width ? 1 - distance / width : 0.0; };
+    double k = std::max(line(std::abs(d - 0.92), 0.05), line(std::abs(d - 0.78), 0.03));
+    for (int i = 0; i < points; ++i) {
+      const double a0 = 2 * 3.14159265358979 * i / points - 3.14159265358979 / 2;
+      const double a1 = 2 * 3.14159265358979 * (i + skip) / points - 3.14159265358979 / 2;
+      const double ax = 0.78 * std::cos(a0), ay = 0.78 * std::sin(a0);
+      const double bx = 0.78 * std::cos(a1), by = 0.78 * std::sin(a1);
+      const double ex = bx - ax, ey = by - ay;
+      const double t = std::clamp(((x - ax) * ex + (y - ay) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+      k = std::max(k, line(std::hypot(x - ax - t * ex, y - ay - t * ey), 0.03));
+    }
+    return k;
+  };
+}
+
 // A cut-in stand-in: an opaque panel 2:1 with a darker figure standing in
 // it and the picture's number across its top, the number's digits lit.
 alpha_fn_t cut_in_panel(int number) {
@@ -278,6 +300,10 @@ std::vector<picture_recipe_t> Recipes() {
       {"heart_01", 32, 32, heart},
       {"galaxy01", 64, 64, galaxy},
       {"kyper0", 128, 128, sheet(4, 4, shine)},
+      // The magic circles: a pentagram, a seven-pointed star and a hexagram.
+      {"magic_00", 128, 128, magic_circle(5, 2)},
+      {"magic_01", 128, 128, magic_circle(7, 3)},
+      {"magic_02", 128, 128, magic_circle(6, 2)},
       // The cut-in pictures the effect numbers and their tests ask for.
       {"cut010", 256, 128, cut_in_panel(10), 0xC86432},
       {"cut020", 256, 128, cut_in_panel(20), 0x3264C8},

@@ -23,7 +23,7 @@ CEffectEnchant::CEffectEnchant(const D3DXVECTOR3& position, std::uint32_t color,
     : CEffect(5, EffectSpawnGroup2 ? 2u : 1u, 1, 0.0, 0), m_position(position), m_size(size), m_color(color) {}
 
 void CEffectEnchant::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
+  CopyEffectPosition(m_position, position);
 }
 
 bool CEffectEnchant::Update(double dt) {

@@ -172,7 +172,7 @@ CPointCure::CPointCure(const D3DXVECTOR3& position, float scale, std::uint32_t c
 }
 
 void CPointCure::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
+  CopyEffectPosition(m_position, position);
 }
 
 void CPointCure::SetAlpha(int alpha) { m_color = WithAlpha(m_color, static_cast<std::uint32_t>(alpha)); }

@@ -52,7 +52,7 @@ CUpper::CUpper(const D3DXVECTOR3& position, std::uint32_t color, float height_fa
 }
 
 void CUpper::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
+  CopyEffectPosition(m_position, position);
 }
 
 void CUpper::SpawnCone() {

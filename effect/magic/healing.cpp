@@ -152,7 +152,7 @@ CSimpleHeal::CSimpleHeal(const D3DXVECTOR3& position, float size)
     : CEffect(kEffectLogicLayer, EffectSpawnGroup2 ? 2u : 1u, 1, 0.0, 0), m_position(position), m_size(size) {}
 
 void CSimpleHeal::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
+  CopyEffectPosition(m_position, position);
 }
 
 void CSimpleHeal::SetAlpha(int alpha) { m_stopped = alpha == 0 ? 1 : 0; }

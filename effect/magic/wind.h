@@ -13,6 +13,7 @@
 #include "effect/billboard_track.h"
 #include "effect/kit/drifting_pieces.h"
 #include "effect/kit/tornado_ring.h"
+#include "effect/kit/wind_sonic.h"
 
 class CBillboard;
 
@@ -58,28 +59,6 @@ class CMoveTornado : public CEffect {
   float m_size;
   std::uint32_t m_color = 0xA06464C8;
   CBillboard* m_proxy = nullptr;
-};
-
-class CWindSonic : public CEffect {
- public:
-  // The strong form adds wind streaks and a third sound to each ring wave;
-  // alpha (0 to 1) scales every colour's alpha. Registers itself.
-  CWindSonic(const D3DXVECTOR3& position, float size, bool strong, float alpha, double start_time);
-  bool Update(double dt) override;
-
-  double m_chargeTime = 0.3;
-  D3DXVECTOR3 m_position;
-  float m_size;
-  int m_burstCount = 1;
-  int m_whirls = 0;
-  int m_stage = 0;
-  int m_alpha;
-  std::uint8_t m_streaks;
-  std::uint8_t m_extraSound;
-
- private:
-  // The colour's rgb under k/255 of the effect's alpha.
-  std::uint32_t Shade(std::uint32_t k, std::uint32_t rgb) const;
 };
 
 }  // namespace efEffect

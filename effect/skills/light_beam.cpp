@@ -192,7 +192,7 @@ CFlowerLight::CFlowerLight(const D3DXVECTOR3& position, float scale)
     : CEffect(kEffectLogicLayer, 1, 1, 0.0, 5), m_position(position), m_scale(scale) {}
 
 void CFlowerLight::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
+  CopyEffectPosition(m_position, position);
 }
 
 void CFlowerLight::SetScale(float scale) { m_scale = scale; }

@@ -80,7 +80,7 @@ CHeldEmitter::CHeldEmitter(const D3DXVECTOR3& position, float scale, std::uint32
       m_color(color) {}
 
 void CHeldEmitter::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
+  CopyEffectPosition(m_position, position);
 }
 
 void CHeldEmitter::SetScale(float scale) { m_scale = scale; }
@@ -173,7 +173,7 @@ CEncount::CEncount(const D3DXVECTOR3& position, float scale)
     : CEffect(kEffectLogicLayer, EffectSpawnGroup2 ? 2u : 1u, 1, 0.0, 0), m_position(position), m_scale(scale) {}
 
 void CEncount::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
+  CopyEffectPosition(m_position, position);
 }
 
 void CEncount::SetScale(float scale) { m_scale = scale; }

@@ -32,7 +32,7 @@ CDowner::CDowner(const D3DXVECTOR3& position, std::uint32_t color, float height,
 }
 
 void CDowner::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
+  CopyEffectPosition(m_position, position);
 }
 
 bool CDowner::Update(double dt) {

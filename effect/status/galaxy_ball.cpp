@@ -121,7 +121,7 @@ CEnergyBall::CEnergyBall(const D3DXVECTOR3& at, float ball_scale, int colour_set
     : CEffect(5, 1, 1, 0.0, 0), position(at), scale(ball_scale), variant(colour_set) {}
 
 void CEnergyBall::SetPosition(const D3DXVECTOR3* point) {
-  if (point) position = *point;
+  CopyEffectPosition(position, point);
 }
 
 bool CEnergyBall::Update(double dt) {

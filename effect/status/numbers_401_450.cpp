@@ -19,6 +19,13 @@
 #include "effect/status/paper_charms.h"
 #include <cmath>
 #include "effect/status/frying_pan.h"
+#include "base/log_print.h"
+#include "effect/status/magic_circles.h"
+#include "effect/status/status_cases.h"
+#include "effect/status/whirlwinds.h"
+#include "effect/kit/emitters.h"
+#include "effect/kit/effect_spawn.h"
+#include "effect/billboard.h"
 
 namespace {
 
@@ -174,7 +181,63 @@ CEffect* effect_450(const EffectRequest& r) {
   return nullptr;
 }
 
+// The twin circles, the pentagram and the whirlwind.
+CEffect* effect_415(const EffectRequest& r) {
+  SpawnTwinMagicCircles(r.position, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_421(const EffectRequest& r) {
+  SpawnRisingWhirlwind(r.position, r.scale);
+  return nullptr;
+}
+
+CEffect* effect_423(const EffectRequest& r) {
+  SpawnPentagramPillars(r.position, r.scale);
+  return nullptr;
+}
+
+// No body is known for 440 (it would aim at its target): it shows nothing
+// and says so once, as a number without a row does, yet it has its row.
+void SpawnNothing(const EffectRequest& r) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  print_log("CreateEffectById: effect %d has no known body and shows nothing", r.id);
+}
+
+CEffect* effect_440(const EffectRequest& r) {
+  SpawnNothing(r);
+  return nullptr;
+}
+
+// The spinning wind streaks: red, standing (441), with a ring flash and a
+// gathering in orange (442), or lying flat (443).
+CEffect* effect_441(const EffectRequest& r) {
+  const float s = r.scale;
+  if (r.id == 442) {
+    for (int i = 0; i < 2; ++i)
+      if (CBillboard* ring = SpawnTexturedBillboardSqrt("circle_04", r.position, 0.4, 3.8f * s, 0x50FF6446, 5))
+        ring->m_time = -0.08 * i;
+    new efEffect::CConcentrate(r.position, 0x78FFFFFF, 5, 0.15, 0.005, 9 * s, 0.2f);
+    SpawnWindVortex(r.position, 0xC8C86432, 5, 3.2f, s);
+    for (const char* name : {"sb022", "ef908", "ef909", "ef933", "ef044", "ef703"}) PlayCaseSound(name);
+    return nullptr;
+  }
+  if (r.id == 443)
+    SpawnFlatWindVortex(r.position, 3.2f, s);
+  else
+    SpawnWindVortex(r.position, 0xC8C85032, 3, 3.2f, s);
+  for (const char* name : {"sb021", "ef908", "ef909", "ef044"}) PlayCaseSound(name);
+  return nullptr;
+}
+
 }  // namespace
+
+CEffect* StatusFireSpiral(const EffectRequest& r) {
+  SpawnFireSpiral(r.position, r.scale, r.id == 665 ? 2.0 : 1.0);
+  return nullptr;
+}
 
 void RegisterStatusNumbers401To450() {
   static constexpr EffectCaseRow kCases[] = {
@@ -203,6 +266,12 @@ void RegisterStatusNumbers401To450() {
       {447, effect_447},
       {448, 449, effect_448},
       {450, effect_450},
+      {415, effect_415},
+      {421, effect_421},
+      {423, effect_423},
+      {428, StatusFireSpiral},
+      {440, effect_440},
+      {441, 443, effect_441},
   };
   SetEffectCases(kCases);
 }

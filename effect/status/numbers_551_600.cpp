@@ -15,6 +15,9 @@
 #include "effect/kit/rotate_blow.h"
 #include "effect/status/frying_pan.h"
 #include "effect/status/sakura_strikes.h"
+#include "effect/status/magic_circles.h"
+#include "effect/status/status_cases.h"
+#include "effect/status/whirlwinds.h"
 
 namespace {
 
@@ -90,7 +93,30 @@ CEffect* effect_587(const EffectRequest& r) {
   return nullptr;
 }
 
+CEffect* effect_579(const EffectRequest& r) {
+  SpawnBlinkFlashes(r.position, r.scale);
+  return nullptr;
+}
+
+// Two thunder hits, the second 0.15 s later.
+CEffect* effect_584(const EffectRequest& r) {
+  SpawnThunderHit(r.position, r.scale, 0);
+  SpawnThunderHit(r.position, r.scale, 0.15);
+  return nullptr;
+}
+
 }  // namespace
+
+CEffect* StatusElementLine(const EffectRequest& r) {
+  // 596 to 598 strike; from 622 on three numbers each of fire, ice,
+  // thunder, crush and wind; one, two and three rows in turn.
+  static constexpr ElementKind kFrom622[5] = {ElementKind::kFire, ElementKind::kIce, ElementKind::kThunder,
+                                              ElementKind::kCrush, ElementKind::kWind};
+  const bool strike = r.id < 622;
+  const int index = strike ? r.id - 596 : r.id - 622;
+  SpawnElementLine(r.position, strike ? ElementKind::kStrike : kFrom622[index / 3], index % 3 + 1, r.scale);
+  return nullptr;
+}
 
 void RegisterStatusNumbers551To600() {
   static constexpr EffectCaseRow kCases[] = {
@@ -105,6 +131,9 @@ void RegisterStatusNumbers551To600() {
       {566, effect_566},
       {586, effect_586},
       {587, effect_587},
+      {579, effect_579},
+      {584, effect_584},
+      {596, 598, StatusElementLine},
   };
   SetEffectCases(kCases);
 }

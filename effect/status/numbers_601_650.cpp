@@ -5,6 +5,7 @@
 #include "effect/status/reppa.h"
 #include "effect/status/status_cases.h"
 #include "effect/status/status_numbers.h"
+#include "effect/status/magic_circles.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ CEffect* effect_620(const EffectRequest& r) {
   return nullptr;
 }
 
+// One, two or three charms in the variant's colour; parameter 1 (a float)
+// other than 0 sticks them.
+CEffect* effect_644(const EffectRequest& r) {
+  ThrowCharms(r.position, r.variant, r.param1.f != 0, r.scale, r.id - 643);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers601To650() {
@@ -34,6 +42,8 @@ void RegisterStatusNumbers601To650() {
       {611, effect_611},
       {618, StatusHeavyStrike},
       {619, effect_619},
+      {622, 636, StatusElementLine},
+      {644, 646, effect_644},
   };
   SetEffectCases(kCases);
 }

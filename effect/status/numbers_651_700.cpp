@@ -5,6 +5,8 @@
 #include "effect/status/status_numbers.h"
 #include "effect/status/fireball.h"
 #include "effect/status/galaxy_ball.h"
+#include "effect/status/status_cases.h"
+#include "effect/status/whirlwinds.h"
 
 namespace {
 
@@ -44,6 +46,11 @@ CEffect* effect_651(const EffectRequest& r) {
 // The energy ball, handed back for its owner to keep, move and delete.
 CEffect* effect_669(const EffectRequest& r) { return new efEffect::CEnergyBall(r.position, r.scale, r.variant); }
 
+CEffect* effect_666(const EffectRequest& r) {
+  SpawnFireSpiralRings(r.position, r.scale);
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterStatusNumbers651To700() {
@@ -61,6 +68,8 @@ void RegisterStatusNumbers651To700() {
       {651, effect_651},
       {658, effect_658},
       {669, effect_669},
+      {665, StatusFireSpiral},
+      {666, effect_666},
   };
   SetEffectCases(kCases);
 }

@@ -155,4 +155,23 @@ TEST(TrackInterpolators, TowardWithinReachesItsTargetAtItsFractionAndHolds) {
   EXPECT_FLOAT_EQ(6, run(TrackTowardWithin, base, 0, 0, EaseLinear, a, half).out[0]);
 }
 
+// The one-float form turns a rotation alone: the value after it is never
+// written. Two stages: to A over the first fraction, then on to (V, V).
+TEST(TrackInterpolators, TowardWithinFloatAndTwoStageTracks) {
+  const float base[2] = {0, 7}, turn[1] = {4}, fifth[1] = {0.2f};
+  const TrackRun early = run(TrackTowardWithinFloat, base, 0.1, 1, EaseLinear, turn, fifth);
+  EXPECT_FLOAT_EQ(2, early.out[0]);
+  EXPECT_FLOAT_EQ(0, early.out[1]);
+  EXPECT_FLOAT_EQ(4, run(TrackTowardWithinFloat, base, 0.7, 1, EaseLinear, turn, fifth).out[0]);
+  const float size[2] = {1, 1}, a[2] = {2, 2}, stages[2] = {0.2f, 5};
+  EXPECT_FLOAT_EQ(1.5f, run(TrackTwoStage, size, 0.1, 1, EaseLinear, a, stages).out[0]);
+  EXPECT_FLOAT_EQ(2, run(TrackTwoStage, size, 0.2, 1, EaseLinear, a, stages).out[1]);
+  EXPECT_FLOAT_EQ(3.5f, run(TrackTwoStage, size, 0.6, 1, EaseLinear, a, stages).out[0]);
+  const float hold[2] = {0.2f, 2};
+  const TrackRun held = run(TrackTwoStage, size, 0.9, 1, EaseLinear, a, hold);
+  EXPECT_FLOAT_EQ(2, held.out[0]);
+  EXPECT_TRUE(held.runs);
+  EXPECT_FLOAT_EQ(5, run(TrackTwoStage, size, 0, 0, EaseLinear, a, stages).out[0]);
+}
+
 }  // namespace

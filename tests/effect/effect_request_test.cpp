@@ -55,6 +55,18 @@ TEST_F(EffectTest, EmptyRowsBuildNothingAndSaySoOncePerNumber) {
   EXPECT_LE(Count(log.text(), "effect 690 has no body"), 1u);
 }
 
+// 440 has its row, but no body is known for it: it builds nothing and says
+// so at most once a run.
+TEST_F(EffectTest, NumberFourFortyHasItsRowAndBuildsNothing) {
+  InitEffectSystem();
+  test_support::log_capture_t log;
+  ASSERT_NE(nullptr, EffectCaseTable::Case(440));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(nullptr, CreateEffectById(MakeRequest(440)));
+  EXPECT_FALSE(AnyEffectAlive());
+  EXPECT_EQ(0, CountPieces());
+  EXPECT_LE(Count(log.text(), "effect 440 has no known body"), 1u);
+}
+
 TEST_F(EffectTest, NumbersWithoutABodyBuildNothingAndSayNothing) {
   InitEffectSystem();
   test_support::log_capture_t log;
@@ -84,7 +96,7 @@ TEST(EffectCaseTable, AliasesShareOneRowAndTheMapHas646Bodies) {
   } const cases[] = {{161, 12}, {603, 24}, {270, 248}, {486, 480}, {294, 290}, {376, 159}, {109, 0}};
   for (const alias_case_t& c : cases) EXPECT_EQ(c.leader, EffectBodyOf(c.id)) << c.id;
   InitEffectSystem();
-  EXPECT_EQ(673, EffectCaseTable::RegisteredCount());
+  EXPECT_EQ(706, EffectCaseTable::RegisteredCount());
   EXPECT_EQ(EffectCaseTable::Case(12), EffectCaseTable::Case(161));
 }
 

@@ -85,7 +85,7 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(42, empty);
+  EXPECT_EQ(9, empty);
 }
 
 // A callee as the catalogue names it, read through its placeholder's row.
@@ -159,7 +159,9 @@ TEST_F(EffectDeviceTest, EveryRegisteredNumberBuildsItsLedgerRow) {
     effect_test::ledger_recorder_t record;
     CEffect* returned = CreateEffectById(SweepRequest(row.number));
     EXPECT_EQ(std::string(row.returns), returned ? effect_test::ClassName(typeid(*returned)) : "");
-    EXPECT_TRUE(record.BuiltAnything() || returned);
+    // A row whose body is known to build nothing (440) builds nothing.
+    const bool empty_body = Resolved(row.builds) == "SpawnNothing";
+    EXPECT_EQ(!empty_body, record.BuiltAnything() || returned);
     // The classes the body builds itself are among what the table took in.
     std::map<std::string, int> wanted;
     for (const std::string& callee : Split(row.builds, "; "))

@@ -41,6 +41,7 @@ TEST_F(EffectToolTest, DrawsEveryPictureTheEffectsLoad) {
       {"effect06", 32, 32, true},   {"circle_04", 64, 64, false}, {"circle_11", 64, 64, false},
       {"circle_30", 64, 64, false}, {"s_ring0", 64, 64, false},   {"spark_ball", 128, 32, false},
       {"blood_00", 64, 64, false},  {"bubble_00", 64, 64, false}, {"smoke", 64, 64, true},
+      {"magic_00", 128, 128, false}, {"magic_01", 128, 128, false}, {"magic_02", 128, 128, false},
   };
   for (const shape_case_t& c : cases) {
     SCOPED_TRACE(c.name);
