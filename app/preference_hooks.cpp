@@ -8,6 +8,7 @@
 #include "app/dialog_mode.h"
 #include "app/frame.h"
 #include "app/settings.h"
+#include "base/log_print.h"
 #include "battle/options.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
@@ -68,6 +69,9 @@ void InstallPreferenceHooks() {
     options::text_visible = IsDlgButtonChecked(page, kTextBox) == BST_CHECKED ? 1 : 0;
     options::exclamation = IsDlgButtonChecked(page, kExclamationBox) == BST_CHECKED ? 1 : 0;
     ostrel::battle::write_options();
+    print_log("preferences: the battle options stored: skip %u, unit text %u, surprise %u, sort %u",
+              static_cast<unsigned>(options::skip_enable), static_cast<unsigned>(options::text_visible),
+              static_cast<unsigned>(options::exclamation), static_cast<unsigned>(options::sort_mode));
   };
   hooks.ResetBattleOptions = [] { options::reset_defaults(); };
   hooks.SetBattleSortMode = [](int mode) { options::sort_mode = static_cast<std::uint32_t>(mode); };

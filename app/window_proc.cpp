@@ -249,6 +249,9 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     default: break;
   }
   if (id >= ID_PREFERENCES_FIRST && id <= ID_PREFERENCES_LAST) {
+    CProcess* top = GetTopProcess();
+    print_log("preferences: page %d opened over \"%s\"", static_cast<int>(id),
+              top && top->name ? top->name : "");
     preferences().ShowPreferencesDialog(static_cast<int>(id));
     poll_mouse_buttons();
     return 0;

@@ -4,6 +4,7 @@
 
 #include "base/installed.h"
 #include "base/log_print.h"
+#include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "scenario/ScenarioState.h"
@@ -26,6 +27,10 @@ struct Snapshots {
   com_ptr<D3DTexture> capture;   // drawn into, kept until the size changes
   bool small = false;            // the last one was taken small
   std::int32_t captureSmall = 0;  // flag 25 when the capture texture was made
+  // A forced snapshot left to the frame's end (a run that draws no pixels):
+  // the frame's decision passes the hold and a suppression by, as the force
+  // did.
+  bool forcedAtFrameEnd = false;
 };
 
 Snapshots& SnapshotStore() {
@@ -83,12 +88,14 @@ void UpdateSnapshotState() {
     s.thumbnailWritePending = 0;
     return;
   }
-  const bool still = !s.snapshotBusy && !s.systemScreenOpen && !s.snapshotSuppressed;
+  bool& forced = SnapshotStore().forcedAtFrameEnd;
+  const bool still = !s.snapshotBusy && !s.systemScreenOpen && (!s.snapshotSuppressed || forced);
   s.thumbnailWritePending = still ? 1 : 0;
   // A request lives only through a still frame: one made during a
   // transition is dropped, and the first still frame asks again while the
   // hold allows it.
-  s.snapshotRequested = still && (s.snapshotRequested || s.snapshotArmed || !s.snapshotHold) ? 1 : 0;
+  s.snapshotRequested = still && (s.snapshotRequested || s.snapshotArmed || !s.snapshotHold || forced) ? 1 : 0;
+  forced = forced && s.snapshotRequested;
 }
 
 bool SnapshotDue() { return GetScenarioState().snapshotRequested != 0; }
@@ -99,8 +106,13 @@ void ServeSnapshotRequest() {
 
 void TakeSaveSnapshot() {
   ScenarioState& s = GetScenarioState();
+  SnapshotStore().forcedAtFrameEnd = false;
   s.snapshotText = s.pageText;
   s.snapshotRequested = 0;
+  // Under the hold (flag 11) the one snapshot still owed is this one: the
+  // still frames after it keep it, as the page ends do, until the hold is
+  // let go or a snapshot is asked for again.
+  if (s.snapshotHold) s.snapshotArmed = 0;
   s.pageTextReset = 1;
   CaptureSnapshot();
   if (!s.thumbnailWritePending) return;
@@ -166,9 +178,18 @@ void SnapshotForSave(bool now) {
   s.snapshotRequested = 1;
   s.snapshotArmed = 1;
   UpdateSnapshotState();
-  if (s.snapshotRequested) TakeSaveSnapshot();
+  // A run that draws no pixels has nothing in the back buffer to copy in
+  // the middle of a step: the request stands for this frame's end, which
+  // draws the frame for real and takes the snapshot from it.
+  const bool taken = s.snapshotRequested && !host::gpu::pixels_unseen();
+  if (taken)
+    TakeSaveSnapshot();
+  else if (s.snapshotRequested)
+    SnapshotStore().forcedAtFrameEnd = true;
   s.snapshotHold = hold;
   s.snapshotSuppressed = suppressed;
+  // Under the hold the forced snapshot is the one owed.
+  if (taken && hold) s.snapshotArmed = 0;
 }
 
 void RequestSnapshotForSave(bool now) {

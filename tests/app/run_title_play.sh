@@ -32,27 +32,44 @@ export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # other items. A key is held two frames.
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 8)); done; }
 { awk '!/^#/ && $1 < 130' "$(dirname "$0")/prelude.txt"
+  # Over the story the preferences open on their message page (F9).
+  keys 45 F9
   # The shop: Buy, the herb, one of it, then Esc out of the lists and the shop.
   keys 134 Up; keys 154 Up Up Up Up Up Up Down Enter
   keys 255 Enter; keys 275 Down; keys 287 Enter; keys 305 Enter; keys 335 Esc Esc Esc
-  # The camp: its third command saves, and the save screen opens on slot 1.
+  # The camp: its second command, the configuration, and its battle options,
+  # whose first row turns the battle skip on; Esc twice back to the commands,
+  # whose next one saves, and the save screen opens on slot 1.
   keys 395 Up; keys 415 Up Up Up Up Up Up; keys 467 Enter
-  keys 490 Down Down Enter; keys 530 Enter; keys 550 Esc
-  # Back to the title; "つづきから", slot 1 and Yes.
-  keys 570 Up; keys 590 Up Up Up Up Up Up Down Down Down Down Down Enter
-  keys 710 Up; keys 730 Up Up Up Down Enter
-  keys 795 Enter; keys 810 Enter
+  keys 490 Down Enter Down Enter Enter Esc Esc Down Enter; keys 578 Enter; keys 598 Esc
+  # Over the town the preferences open on their other options (F10), the
+  # sound (F8) and the voices (F11).
+  keys 610 F10 F8 F11
+  # The camp again: its fourth command opens the load screen; Esc closes it.
+  keys 640 Up; keys 660 Up Up Up Up Up Up; keys 712 Enter
+  keys 735 Down Down Down Enter; keys 790 Esc
+  # Back to the title, where the preferences open on the system page (F7);
+  # "つづきから", slot 1 and Yes.
+  keys 815 Up; keys 835 Up Up Up Up Up Up Down Down Down Down Down Enter
+  keys 947 F7; keys 955 Up; keys 975 Up Up Up Down Enter
+  keys 1040 Enter; keys 1055 Enter
   # The loaded town: back to the title; "スタッフロール".
-  keys 840 Up; keys 860 Up Up Up Up Up Up Down Down Down Down Down Enter
-  keys 980 Up; keys 1000 Up Up Up Down Down Enter; } >"$root/title_play.txt"
-frames=1400
+  keys 1085 Up; keys 1105 Up Up Up Up Up Up Down Down Down Down Down Enter
+  keys 1225 Up; keys 1245 Up Up Up Down Down Enter; } >"$root/title_play.txt"
+frames=1440
+# The restart after the first run: the program starts again on that run's
+# settings, and over the title F10 opens the preferences on their other
+# options, which store the battle options as they read them.
+printf '30 down F10\n32 up F10\n' >"$root/restart.txt"
 # One run in its own folders; its log is kept as $kept/<name>.log and its
 # save folder as $kept/<name>.save (what an earlier run left there is removed
-# first).
+# first). The first run is restarted once it is over; that log is kept as
+# $kept/restart.log.
 play() {
   local name="$1"; shift
   local home="$root/$name"
-  rm -rf "$kept/$name.log" "$kept/$name.save"
+  rm -rf "$kept/$name.log" "$kept/$name.save" "$kept/$name.settings"
+  [ "$name" != first ] || rm -f "$kept/restart.log"
   XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     timeout 900 "$exe" --headless --seed 1 --input "$root/title_play.txt" --frames "$frames" 2>"$root/$name.err" ||
     { echo "run $name failed"; cat "$root/$name.err"; exit 1; }
@@ -61,6 +78,14 @@ play() {
   [ -n "$log" ] || { echo "run $name wrote no log"; exit 1; }
   cp "$log" "$kept/$name.log"
   cp -r "$(dirname "$log")/save" "$kept/$name.save"
+  cp "$home/config/VorleskWorks/solmarch_21_pc/main" "$kept/$name.settings"
+  [ "$name" = first ] || return 0
+  rm -f "$log"
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    timeout 300 "$exe" --headless --seed 1 --input "$root/restart.txt" --frames 40 2>"$root/restart.err" ||
+    { echo "the restart failed"; cat "$root/restart.err"; exit 1; }
+  [ -f "$log" ] || { echo "the restart wrote no log"; exit 1; }
+  cp "$log" "$kept/restart.log"
 }
 runs=""
 for name in first second; do
@@ -77,7 +102,7 @@ if [ -n "$only" ] && [ "$only" != check ]; then
   exit 0
 fi
 log="$kept/first.log"
-grep -q '^input: 160 of 160 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 208 of 208 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 # The lines in order: the choice, the purchase, the save, the load, the town
 # after the load, the roll's end.
 before=$(sed -n '/^save: slot 1 saved/q; /^town: money /p' "$log" | tail -1)
@@ -86,9 +111,34 @@ after=$(sed -n '/^load: slot 1 loaded/,$p' "$log" | grep -m1 '^town: money ' || 
   { echo "the loaded town's money and belongings ($after) are not those before the save ($before)"; cat "$log"; exit 1; }
 order=$(grep -a -e '^story: answered Result 0' -e '^town: bought for [0-9]*' -e '^save: slot 1 saved' -e '^load: slot 1 loaded' \
           -e "^$before\$" -e '^title: the staff roll is over' "$log" | sed 's/^\([a-z]*: [a-z]*\).*/\1/' | uniq | tr '\n' '|')
-[ "$order" = "story: answered|town: bought|town: money|save: slot|load: slot|town: money|title: the|" ] ||
+[ "$order" = "story: answered|town: bought|town: money|save: slot|town: money|load: slot|town: money|title: the|" ] ||
   { echo "the lines are not in order: $order"; cat "$log"; exit 1; }
 grep -q '^title: the staff roll is over' "$log" || { echo "the staff roll did not end"; cat "$log"; exit 1; }
+# A load brings back the companions and the script's variables (the town's
+# visits) with the money and the belongings: the loaded town's line is the
+# one before the save, after the way back to the title had let the party go.
+before=$(sed -n '/^save: slot 1 saved/q; /^town: companions /p' "$log" | tail -1 | tr -d '\r')
+after=$(sed -n '/^load: slot 1 loaded/,$p' "$log" | grep -m1 '^town: companions ' | tr -d '\r' || true)
+case "$before" in "town: companions none"* | *"visits 0") before="" ;; esac
+[ -n "$before" ] && [ "$before" = "$after" ] ||
+  { echo "the loaded town's companions and visits ($after) are not those before the save ($before)"; cat "$log"; exit 1; }
+# The camp's load command ("Result" 2) opens the load screen over the town.
+grep -A1 '^camp: the camp closed, Result 2' "$log" | grep -q '^town: the load screen opened true' ||
+  { echo "the camp's load command did not open the load screen"; cat "$log"; exit 1; }
+# The preferences open over the story (F9), the town (F10, F8, F11) and the
+# title (F7); the battle skip turned on in the camp is what the options page
+# over the town stores, and after a restart the page reads it back.
+prefs=$(grep -a -e '^preferences: ' -e '^camp: the battle option ' -e '^town: back to the title' "$log" | tr -d '\r' | tr '\n' '|')
+stored='preferences: the battle options stored: skip 1, unit text 1, surprise 1, sort 2'
+over() { echo "preferences: page $1 opened over \"$2\""; }
+expected=$( { over 41013 Script; echo 'camp: the battle option "BtlSkipEnable" is now 1'; over 41014 Title
+              echo "$stored"; over 41012 Title; over 41015 Title; echo 'town: back to the title'; over 41011 Title
+              echo 'town: back to the title'; } | tr '\n' '|')
+[ "$prefs" = "$expected" ] || { echo "the preferences did not open where they were asked for: $prefs"; cat "$log"; exit 1; }
+grep -q '"BtlSkipEnable" 01000000' "$kept/first.settings" || { echo "the battle skip was not kept"; exit 1; }
+[ -f "$kept/restart.log" ] || { echo "the first run was not restarted"; exit 1; }
+grep -q '^preferences: page 41014 opened over ' "$kept/restart.log" && tr -d '\r' <"$kept/restart.log" | grep -qx "$stored" ||
+  { echo "after a restart the battle skip is not read back"; cat "$kept/restart.log"; exit 1; }
 # Slot 1's file and its thumbnail, a picture of the thumbnail's size that
 # shows the town: not blank (one colour, black in a run that drew nothing),
 # most of it lit and of many colours.

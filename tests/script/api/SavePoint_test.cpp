@@ -14,6 +14,7 @@
 #include "core/util/lua_call.h"
 #include "host/input/input_types.h"
 #include "host/fs/fs.h"
+#include "host/gpu/gpu.h"
 #include "platform/sound/DirectSound.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/ScriptVariables.h"
@@ -191,6 +192,61 @@ TEST_F(SavePoint, TheSnapshotWaitsForAStillFrameAndTheHoldKeepsOne) {
   EXPECT_EQ(Script::SnapshotTexture()->surfaceWidth, 32u);
   EXPECT_EQ(Script::SnapshotTexture()->surfaceHeight, 18u);
   EXPECT_TRUE(Script::SnapshotSmall());
+}
+
+// Under the hold one snapshot is still owed when the hold is set after a
+// page end, or asked for with `_request_snapshot_for_save(true)`: the first
+// still frame takes it, and the still frames after it keep it (a menu that
+// opens over the scene does not come into the thumbnail).
+TEST_F(SavePoint, TheHoldKeepsTheOwedSnapshotThroughTheStillFramesAfterIt) {
+  script("start", "_text('page 1') _page(1, 0, false)\nreturn nil");
+  ASSERT_TRUE(start());
+  Frame();
+  ASSERT_EQ(state().snapshotText, "page 1");
+  Script::SetSystemFlag(11, true);
+  state().pageText = "the scene";
+  Frame();
+  EXPECT_EQ(state().snapshotText, "the scene") << "the owed snapshot";
+  state().pageText = "a menu over it";
+  for (int n = 0; n < 3; ++n) Frame();
+  EXPECT_EQ(state().snapshotText, "the scene");
+  EXPECT_FALSE(Script::SnapshotDue());
+  ASSERT_EQ(luaL_dostring(g_ScriptManager->state, "_request_snapshot_for_save(true)"), 0);
+  Frame();
+  EXPECT_EQ(state().snapshotText, "a menu over it") << "asked for again";
+  state().pageText = "another menu";
+  for (int n = 0; n < 3; ++n) Frame();
+  EXPECT_EQ(state().snapshotText, "a menu over it");
+}
+
+// A run that draws no pixels has no picture in the middle of a step: the
+// forced snapshot is taken at the frame's end, which draws the frame for
+// real, the hold and a suppression passed by as the force passes them.
+TEST_F(SavePoint, AForcedSnapshotWithoutPixelsIsTakenAtTheFramesEnd) {
+  script("start", "_text('page 1') _page(1, 0, false)\nreturn nil");
+  ASSERT_TRUE(start());
+  Frame();
+  ASSERT_EQ(state().snapshotText, "page 1");
+  Script::SetSystemFlag(11, true);
+  Frame();
+  state().snapshotSuppressed = 1;
+  state().pageText = "the frame";
+  struct unseen_t {
+    unseen_t() { host::gpu::set_pixels_unseen(true); }
+    ~unseen_t() { host::gpu::set_pixels_unseen(false); }
+  } unseen;
+  ASSERT_EQ(luaL_dostring(g_ScriptManager->state, "_snapshot_for_save(true)"), 0);
+  EXPECT_EQ(state().snapshotText, "page 1") << "nothing copied mid-step";
+  EXPECT_TRUE(Script::GetSystemFlag(11));
+  EXPECT_EQ(state().snapshotSuppressed, 1);
+  frame();
+  ASSERT_TRUE(Script::SnapshotDue()) << "the frame ends with it";
+  Script::ServeSnapshotRequest();
+  EXPECT_EQ(state().snapshotText, "the frame");
+  ASSERT_NE(Script::SnapshotTexture(), nullptr);
+  state().pageText = "later";
+  for (int n = 0; n < 3; ++n) Frame();
+  EXPECT_EQ(state().snapshotText, "the frame") << "held and suppressed again";
 }
 
 TEST_F(SavePoint, ASaveAtASavePointLoadsBackOnItsPageWithItsThumbnail) {
