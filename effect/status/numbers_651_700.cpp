@@ -5,6 +5,7 @@
 #include "effect/status/status_numbers.h"
 #include "effect/status/fireball.h"
 #include "effect/status/galaxy_ball.h"
+#include "effect/status/boss_moves.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ CEffect* effect_651(const EffectRequest& r) {
 // The energy ball, handed back for its owner to keep, move and delete.
 CEffect* effect_669(const EffectRequest& r) { return new efEffect::CEnergyBall(r.position, r.scale, r.variant); }
 
+// The lava pool, handed back for its holder to keep, move and delete.
+CEffect* effect_671(const EffectRequest& r) { return new efEffect::CMagma(r.position, r.scale); }
+
 }  // namespace
 
 void RegisterStatusNumbers651To700() {
@@ -61,6 +65,7 @@ void RegisterStatusNumbers651To700() {
       {651, effect_651},
       {658, effect_658},
       {669, effect_669},
+      {671, effect_671},
   };
   SetEffectCases(kCases);
 }

@@ -137,7 +137,8 @@ inline void WriteEffectPictures(d3d_test::PictureFiles& files) {
       "circle_01", "circle_19", "cross_01", "recite_0", "ring00", "wind_03", "ice_00", "cross_00",
       "explo_16", "circle_10", "circle_17", "mag_deff", "Bubble_add", "par01", "leaf00", "sakura", "maple",
       "ginkgo", "plume", "cutin", "blood_01", "musical01", "shikigami", "yinyang", "s_spiderweb", "frypan",
-      "spear_p", "spear_n", "spear_f", "sword_n", "fuda", "heart_01", "galaxy01", "kyper0"};
+      "spear_p", "spear_n", "spear_f", "sword_n", "fuda", "heart_01", "galaxy01", "kyper0",
+      "ice_04", "ice_05"};
   for (const char* name : names) files.Png(std::string("bmp\\effect\\") + name + ".png", 4, 4);
 }
 
