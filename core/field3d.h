@@ -145,6 +145,10 @@ class field3d_t {
   // Places a loaded model: its world matrix from now on (the model's own
   // offset under it).
   virtual void SetFieldModelMatrix(CFieldMap& /*map*/, const D3DXMATRIX& /*world*/) {}
+  // Starts the loaded model's animation of the index at once.
+  virtual void SetFieldModelAnimation(CFieldMap& /*map*/, std::int32_t /*index*/) {}
+  // Lets the loaded model's animation run on, or stops it in its pose.
+  virtual void SetFieldModelAnimated(CFieldMap& /*map*/, bool /*animated*/) {}
 
   // ---- the view ----
   // The current view record; null while there is no 3D view.

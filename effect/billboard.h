@@ -8,6 +8,7 @@
 #include "base/smart_ptr.h"
 #include "effect/billboard_track.h"
 #include "effect/ease.h"
+#include "effect/live_count.h"
 #include "host/gpu/x/d3dx_math.h"
 
 struct D3DTexture;
@@ -97,6 +98,7 @@ class CBillboard {
   BillboardDesc m_cur;
   BillboardTrack m_tracks[kTrackCount];
   std::uint32_t m_extendedTracks = 0;
+  [[no_unique_address]] LiveCount<CBillboard> m_live;
 
  protected:
   CBillboard(const CBillboard&) = default;

@@ -244,8 +244,17 @@ bool DrawEffectLayer(int layer, std::uint32_t draw_mask) {
 }
 
 void DestroyAllEffects() {
-  for (std::int32_t i = 0; i < EffectTable.Count(); ++i) {
-    if (CEffect* effect = EffectTable.slots[i]) delete effect;
+  // A destructor may leave an effect of its own behind (a boss move fades
+  // the field back), in a slot already passed: the sweep runs again until
+  // the table is empty.
+  for (bool deleted = true; deleted;) {
+    deleted = false;
+    for (std::int32_t i = 0; i < EffectTable.Count(); ++i) {
+      if (CEffect* effect = EffectTable.slots[i]) {
+        delete effect;
+        deleted = true;
+      }
+    }
   }
   EffectTable.Clear();
   std::fill(std::begin(EffectLayerCounts), std::end(EffectLayerCounts), 0);

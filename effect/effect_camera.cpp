@@ -123,11 +123,15 @@ CameraAnimation& GetCameraAnimation() {
 }
 
 void CameraAnimation::RemoveUser() {
-  if (users > 0) --users;
-  if (users != 0) return;
+  // Never below 0: a user gone twice (or one never added) leaves the path
+  // and its keys alone.
+  if (users <= 0) return;
+  if (--users != 0) return;
   keys.clear();
   key_times.clear();
   span = 0;
+  duration = 0;
+  elapsed = 0;
 }
 
 void CameraAnimation::Interpolate(double t) {

@@ -201,6 +201,18 @@ class field3d_service_t final : public core::field3d_t {
     if (CModel* model = map.Model()) model->SetMatrix(world);
   }
 
+  void SetFieldModelAnimation(CFieldMap& map, std::int32_t index) override {
+    // A model without animations has none to select.
+    CModel* model = map.Model();
+    if (model && model->Object() && model->Object()->controller) model->Object()->SetAnimation(index, 0);
+  }
+
+  void SetFieldModelAnimated(CFieldMap& map, bool animated) override {
+    if (CModel* model = map.Model())
+      model->m_Flags = animated ? (model->m_Flags | CModel::kAnimated)
+                                : static_cast<std::uint8_t>(model->m_Flags & ~CModel::kAnimated);
+  }
+
   // The scene's view, taken again each frame the holder sets its camera;
   // none until it has been taken once.
   const core::view_record_t* ViewRecord() override { return view_.change_counter != 0 ? &view_ : nullptr; }

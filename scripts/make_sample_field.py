@@ -77,6 +77,24 @@ class Mesh:
                 self.faces += [(a, d, c), (a, c, b)]
                 self.face_materials += [material, material]
 
+    def triangle(self, material, points, uvs, outward):
+        """One flat triangle, turned so that its front faces along the
+        outward direction."""
+        a, b, c = points
+        e1 = [b[k] - a[k] for k in range(3)]
+        e2 = [c[k] - a[k] for k in range(3)]
+        n = [e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]]
+        if sum(n[k] * outward[k] for k in range(3)) < 0:
+            points, uvs, n = (a, c, b), (uvs[0], uvs[2], uvs[1]), [-x for x in n]
+        length = math.sqrt(sum(x * x for x in n)) or 1.0
+        first = len(self.positions)
+        for point, uv in zip(points, uvs):
+            self.positions.append(tuple(point))
+            self.normals.append(tuple(x / length for x in n))
+            self.uvs.append(uv)
+        self.faces.append((first, first + 1, first + 2))
+        self.face_materials.append(material)
+
     def text(self):
         def numbers(rows):
             return ",\n".join("    " + ";".join(f"{c:.4f}" for c in r) + ";" for r in rows) + ";\n"
@@ -470,32 +488,103 @@ def training_walker(folder):
         f.write(spa4(name + ".png", cells, animations, (WALKER_W, WALKER_H), (-WALKER_W // 2, -WALKER_H)))
 
 
-def effect_boulder(folder):
-    """The falling strike's stand-in model "effect\\obj033": a boulder of
-    rough stone 2 units across resting on its base, its extension beside it."""
-    rock = Mesh("obj033_rock")
-    stone = rock.material("boulder_stone", "obj033.png", (0.85, 0.8, 0.75, 1.0))
-    lump = noise_field(33, 64, 4)
+def effect_rock(folder, name, material, seed, comment, squash=1.0):
+    """A rock of rough stone 2 units across (squash times as tall) resting on
+    its base, its picture and extension beside it, as the effect models
+    "effect\\<name>" load it."""
+    rock = Mesh(name + "_rock")
+    stone = rock.material(material, name + ".png", (0.85, 0.8, 0.75, 1.0))
+    lump = noise_field(seed, 64, 4)
 
     def bulge(p):
         return 0.15 * (lump(p[0] * 9 + 32, p[2] * 9 + 32) - 0.5)
 
     def uv(p):
-        return ((p[0] + p[2]) / 4 + 0.5, 1 - p[1] / 2)
+        return ((p[0] + p[2]) / 4 + 0.5, 1 - p[1] / (2 * squash))
 
     # Six faces of a cube, each a 3 x 3 grid, pushed in and out a little.
-    faces = [((-1, 2, -1), (2, 0, 0), (0, 0, 2)), ((-1, 0, -1), (0, 0, 2), (2, 0, 0)),
-             ((-1, 0, -1), (2, 0, 0), (0, 2, 0)), ((1, 0, 1), (-2, 0, 0), (0, 2, 0)),
-             ((-1, 0, 1), (0, 0, -2), (0, 2, 0)), ((1, 0, -1), (0, 0, 2), (0, 2, 0))]
+    h = 2 * squash
+    faces = [((-1, h, -1), (2, 0, 0), (0, 0, 2)), ((-1, 0, -1), (0, 0, 2), (2, 0, 0)),
+             ((-1, 0, -1), (2, 0, 0), (0, h, 0)), ((1, 0, 1), (-2, 0, 0), (0, h, 0)),
+             ((-1, 0, 1), (0, 0, -2), (0, h, 0)), ((1, 0, -1), (0, 0, 2), (0, h, 0))]
     for origin, u_axis, v_axis in faces:
         rock.grid(stone, origin, u_axis, v_axis, 3, 3, uv, bulge)
-    write_model("rock", [rock], "obj033", folder)
-    os.replace(os.path.join(folder, "obj033_rock.x"), os.path.join(folder, "obj033.x"))
+    write_model("rock", [rock], name, folder)
+    os.replace(os.path.join(folder, name + "_rock.x"), os.path.join(folder, name + ".x"))
     n = 32
-    sample_png.write_png(os.path.join(folder, "obj033.png"), n, n,
+    sample_png.write_png(os.path.join(folder, name + ".png"), n, n,
                          lambda x, y: tuple(int(c * (0.7 + 0.3 * lump(x * 2, y * 2))) for c in (150, 140, 128)) + (255,))
-    write_text("obj033.txt", ["// the falling strike's boulder", "@material boulder_stone", "@blend copy",
-                              "@caster 1", "@receiver 1"], folder)
+    write_text(name + ".txt", ["// " + comment, "@material " + material, "@blend copy",
+                               "@caster 1", "@receiver 1"], folder)
+
+
+def effect_boulder(folder):
+    """The falling strike's stand-in model "effect\\obj033": a boulder of
+    rough stone 2 units across resting on its base, its extension beside it."""
+    effect_rock(folder, "obj033", "boulder_stone", 33, "the falling strike's boulder")
+
+
+def space_stones(folder):
+    """The rocks the boss moves throw up, "effect\\space_stone01" (a lump)
+    and "effect\\space_stone02" (a flatter slab)."""
+    effect_rock(folder, "space_stone01", "space_stone01_rock", 101, "a rock the boss moves throw up")
+    effect_rock(folder, "space_stone02", "space_stone02_rock", 102, "a flat rock the boss moves throw up", 0.6)
+
+
+def ice_mountain(folder):
+    """The iceberg's stand-in model "ice04": a cluster of seven four-sided
+    crystal spires on the floor, the middle one 60 units tall, 70 across in
+    all, pale and half see-through."""
+    ice = Mesh("ice04_spires")
+    crystal = ice.material("ice04_crystal", "ice04.png", (0.75, 0.85, 1.0, 0.8), 20.0, (0.6, 0.6, 0.7))
+    spires = [(0.0, 0.0, 14.0, 60.0, 0.3)]
+    for i in range(6):
+        a = i * math.pi / 3 + 0.4
+        spires.append((18 * math.cos(a), 18 * math.sin(a), 7.0 + (i % 3), 24.0 + 6 * (i % 3), a))
+    for cx, cz, half, height, turn in spires:
+        apex = (cx, height, cz)
+        corners = [(cx + half * math.cos(turn + k * math.pi / 2), 0.0, cz + half * math.sin(turn + k * math.pi / 2))
+                   for k in range(4)]
+        for k in range(4):
+            a, b = corners[k], corners[(k + 1) % 4]
+            mid = ((a[0] + b[0]) / 2 - cx, 0.3 * half, (a[2] + b[2]) / 2 - cz)
+            ice.triangle(crystal, (a, b, apex), ((0, 1), (1, 1), (0.5, 0)), mid)
+    write_model("spires", [ice], "ice04", folder)
+    os.replace(os.path.join(folder, "ice04_spires.x"), os.path.join(folder, "ice04.x"))
+    frost = noise_field(4, 64, 8)
+    sample_png.write_png(os.path.join(folder, "ice04.png"), 64, 64,
+                         lambda x, y: tuple(int(c * (0.75 + 0.25 * frost(x, y))) for c in (210, 230, 255)) + (255,))
+    write_text("ice04.txt", ["// the iceberg's ice", "@material ice04_crystal", "@blend alpha", "@caster 1"], folder)
+
+
+def tornado(folder):
+    """The tempest's stand-in model "eftest_tornad": a twisted funnel of wind
+    60 units tall, 6 across at the floor and 44 at the top, open at both
+    ends, drawn see-through."""
+    wind = Mesh("eftest_tornad_funnel")
+    streaks = wind.material("eftest_tornad_wind", "eftest_tornad.png", (0.9, 0.9, 0.85, 0.7))
+    segments, rings, height = 24, 8, 60.0
+
+    def point(i, j):
+        t = j / rings
+        r = 3 + 19 * t * t
+        a = 2 * math.pi * i / segments + 1.2 * t * math.pi
+        return (r * math.cos(a), height * t, r * math.sin(a))
+
+    for j in range(rings):
+        for i in range(segments):
+            a, b, c, d = point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)
+            u0, u1, v0, v1 = i / segments, (i + 1) / segments, 1 - j / rings, 1 - (j + 1) / rings
+            out = ((a[0] + c[0]) / 2, 0.0, (a[2] + c[2]) / 2)
+            wind.triangle(streaks, (a, b, c), ((u0, v0), (u1, v0), (u1, v1)), out)
+            wind.triangle(streaks, (a, c, d), ((u0, v0), (u1, v1), (u0, v1)), out)
+    write_model("funnel", [wind], "eftest_tornad", folder)
+    os.replace(os.path.join(folder, "eftest_tornad_funnel.x"), os.path.join(folder, "eftest_tornad.x"))
+    swirl = noise_field(5, 64, 8)
+    sample_png.write_png(os.path.join(folder, "eftest_tornad.png"), 64, 64,
+                         lambda x, y: (200, 200, 190, int(255 * (0.4 + 0.6 * swirl(x * 4 % 64, y)))))
+    write_text("eftest_tornad.txt", ["// the tempest's tornado", "@material eftest_tornad_wind", "@blend alpha"],
+               folder)
 
 
 def fresh_folder(folder):
@@ -523,6 +612,9 @@ def main():
     boulder = os.path.join(root, "mesh", "effect")
     fresh_folder(boulder)
     effect_boulder(boulder)
+    space_stones(boulder)
+    ice_mountain(boulder)
+    tornado(boulder)
     walker = os.path.join(root, "sprite", TRAINING)
     fresh_folder(walker)
     training_walker(walker)

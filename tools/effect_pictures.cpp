@@ -177,6 +177,13 @@ double galaxy(double u, double v) {
   return std::clamp((1 - d) * (0.35 + 0.65 * std::max(0.0, arm)) + glow(u, v), 0.0, 1.0);
 }
 
+// An ice shard: a long diamond, brighter along its ridge.
+double ice_shard(double u, double v) {
+  const double x = std::abs(u - 0.5) * 2, y = std::abs(v - 0.5) * 2;
+  const double edge = x / 0.45 + y;
+  return edge < 1 ? 0.6 + 0.4 * (1 - x / 0.45) : 0.0;
+}
+
 struct picture_recipe_t {
   const char* name;
   int width, height;
@@ -268,6 +275,9 @@ std::vector<picture_recipe_t> Recipes() {
       {"stone_01", 32, 32, blob},
       {"ice_00", 32, 32, along},
       {"ice_01", 32, 64, streak},
+      // The iceberg's shards: four pictures in the quarters of each sheet.
+      {"ice_04", 64, 64, sheet(2, 2, ice_shard)},
+      {"ice_05", 64, 64, sheet(2, 2, ice_shard)},
       {"bt_number", 320, 192, digit_sheet},
       {"bt_miss", 128, 64, label_bar},
       {"B_lvup", 128, 64, label_bar},

@@ -149,3 +149,11 @@ void ApplyFieldModelFade(D3DXMESHCONTAINER* container, EffectFieldModel& holder)
 void PlaceFieldModel(EffectFieldModel& holder, const D3DXMATRIX& world) {
   if (holder.model) ostrel::core::field3d().SetFieldModelMatrix(*holder.model, world);
 }
+
+void SetFieldModelAnimation(EffectFieldModel& holder, std::int32_t index) {
+  if (holder.model) ostrel::core::field3d().SetFieldModelAnimation(*holder.model, index);
+}
+
+void SetFieldModelAnimated(EffectFieldModel& holder, bool animated) {
+  if (holder.model) ostrel::core::field3d().SetFieldModelAnimated(*holder.model, animated);
+}

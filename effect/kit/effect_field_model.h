@@ -42,3 +42,7 @@ void StartFieldModelGradient(EffectFieldModel& holder, float high, float low);
 void ApplyFieldModelFade(D3DXMESHCONTAINER* container, EffectFieldModel& holder);
 // Places the held model by the world matrix (nothing without a model).
 void PlaceFieldModel(EffectFieldModel& holder, const D3DXMATRIX& world);
+// Starts the held model's animation of the index; stops or lets run its
+// animation (nothing without a model).
+void SetFieldModelAnimation(EffectFieldModel& holder, std::int32_t index);
+void SetFieldModelAnimated(EffectFieldModel& holder, bool animated);

@@ -11,6 +11,7 @@
 #include "effect/effect_resources.h"
 
 class CBillboard;
+class CEffectModel;
 struct EffectRequest;
 
 namespace efEffect {

@@ -41,10 +41,9 @@ CBillboard* spawn_spark(const D3DXVECTOR3& position, float size, float spread) {
   return b;
 }
 
-}  // namespace
-
-bool SpawnMagicCircleBurst(const D3DXVECTOR3& position, bool depth_test, float size, float spread, double life,
-                           double start_time) {
+// The pillar, the disc and the sparks a burst and a lava splash share.
+void spawn_burst_core(const D3DXVECTOR3& position, bool depth_test, float size, float spread, double life,
+                      double start_time, bool sparks) {
   BillboardDesc pillar_desc(0, position, 2 * size, 0, 0x64C86432, nullptr);
   pillar_desc.offset[1] = 1;  // grows upward from the spot
   CBillboard* pillar = AddTexturedBillboard("ball_05", new CBillboard(life, pillar_desc, 5));
@@ -55,10 +54,23 @@ bool SpawnMagicCircleBurst(const D3DXVECTOR3& position, bool depth_test, float s
   mark_piece(pillar, depth_test, start_time);
   mark_piece(SpawnTexturedPrimitive("circle_02", position, life * 1.2, size * 1.7f, 0xFFC89664, 5), depth_test,
              start_time);
-  for (int i = 0; i < kBurstSparks; ++i) mark_piece(spawn_spark(position, size, spread), depth_test, start_time);
+  if (sparks)
+    for (int i = 0; i < kBurstSparks; ++i) mark_piece(spawn_spark(position, size, spread), depth_test, start_time);
+}
+
+}  // namespace
+
+bool SpawnMagicCircleBurst(const D3DXVECTOR3& position, bool depth_test, float size, float spread, double life,
+                           double start_time) {
+  spawn_burst_core(position, depth_test, size, spread, life, start_time, true);
   mark_piece(SpawnTexturedPrimitive("circle_04", position, life * 1.1, size * 1.2f, 0x64C89664, 5), depth_test,
              start_time);
   return true;
+}
+
+void SpawnLavaBurst(const D3DXVECTOR3& position, bool no_drops, float width, float height, double life,
+                    bool depth_test) {
+  spawn_burst_core(position, depth_test, width / 2, height, life, 0, !no_drops);
 }
 
 void SpawnMagicCircleDiamond(const D3DXVECTOR3& position, int rings, float scale, double delay) {

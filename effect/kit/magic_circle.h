@@ -11,6 +11,11 @@
 // the life. Always true.
 bool SpawnMagicCircleBurst(const D3DXVECTOR3& position, bool depth_test, float size, float spread, double life,
                            double start_time);
+// A lava splash: the burst's pillar of the width narrowing as it rises to
+// the height, its "circle_02" disc and, unless left out, its eight drops;
+// no outer ring. The pieces start at once.
+void SpawnLavaBurst(const D3DXVECTOR3& position, bool no_drops, float width, float height, double life,
+                    bool depth_test);
 // Bursts on a diamond of `rings` rings (1: one burst, 3: 13, 4: 25; none
 // for 0 or less) spaced half the scale apart, each row 0.02 s after the one
 // nearer negative z.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effect/billboard.h"
+#include "effect/effect_fade.h"
 #include "effect/effect_random.h"
 #include "effect/effect_request.h"
 #include "effect/effect_sound.h"
@@ -98,7 +99,13 @@ CSpecialFire::CSpecialFire(const D3DXVECTOR3& centre, float angle)
   RegisterEffect(this, 1);
 }
 
-CSpecialFire::~CSpecialFire() { delete m_proxy; }
+// Its end gives the field back its full brightness over a second, as every
+// effect that may have darkened it does.
+CSpecialFire::~CSpecialFire() {
+  delete m_proxy;
+  m_proxy = nullptr;
+  SpawnFieldFade(1.0, 1.0f, 0);
+}
 
 bool CSpecialFire::Update(double dt) {
   if (!m_proxy) return false;

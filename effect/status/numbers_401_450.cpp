@@ -26,8 +26,35 @@
 #include "effect/kit/emitters.h"
 #include "effect/kit/effect_spawn.h"
 #include "effect/billboard.h"
+#include "effect/status/boss_moves.h"
 
 namespace {
+
+// The world's end in pale blue (419) or in deep blue over black (420), at a
+// fixed size.
+CEffect* effect_419(const EffectRequest& r) {
+  if (r.id == 419)
+    new efEffect::CWorldEnd(r.position, 1.5f, 0xA0D2F0, 0xFFFFFF);
+  else
+    new efEffect::CWorldEnd(r.position, 1.5f, 0x141450, 0x000000);
+  return nullptr;
+}
+
+CEffect* effect_425(const EffectRequest& r) {
+  const float s = r.scale;
+  new efEffect::CIceberg(r.position, D3DXVECTOR3(0.7f * s, 0.25f * s, 0.7f * s), 0.35f * s);
+  return nullptr;
+}
+
+CEffect* effect_426(const EffectRequest& r) {
+  new efEffect::CCatastrophe(r.position, 0.4f * r.scale);
+  return nullptr;
+}
+
+CEffect* effect_427(const EffectRequest& r) {
+  new efEffect::CTempest(r.position, 0.6f * r.scale);
+  return nullptr;
+}
 
 // A small burst and a rock thrust up through it; the rock's mesh is its own,
 // as its break animation runs on its own clock.
@@ -253,6 +280,10 @@ void RegisterStatusNumbers401To450() {
       {404, effect_404},
       {405, effect_405},
       {424, effect_424},
+      {419, 420, effect_419},
+      {425, effect_425},
+      {426, effect_426},
+      {427, effect_427},
       {429, SpawnAtScale<SpawnByakoStrikes>},
       {430, effect_430},
       {431, SpawnAtScale<SpawnFlareRingHit>},

@@ -7,6 +7,7 @@
 #include "effect/status/galaxy_ball.h"
 #include "effect/status/status_cases.h"
 #include "effect/status/whirlwinds.h"
+#include "effect/status/boss_moves.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ CEffect* effect_666(const EffectRequest& r) {
   return nullptr;
 }
 
+// The lava pool, handed back for its holder to keep, move and delete.
+CEffect* effect_671(const EffectRequest& r) { return new efEffect::CMagma(r.position, r.scale); }
+
 }  // namespace
 
 void RegisterStatusNumbers651To700() {
@@ -70,6 +74,7 @@ void RegisterStatusNumbers651To700() {
       {669, effect_669},
       {665, StatusFireSpiral},
       {666, effect_666},
+      {671, effect_671},
   };
   SetEffectCases(kCases);
 }

@@ -96,7 +96,7 @@ TEST(EffectCaseTable, AliasesShareOneRowAndTheMapHas646Bodies) {
   } const cases[] = {{161, 12}, {603, 24}, {270, 248}, {486, 480}, {294, 290}, {376, 159}, {109, 0}};
   for (const alias_case_t& c : cases) EXPECT_EQ(c.leader, EffectBodyOf(c.id)) << c.id;
   InitEffectSystem();
-  EXPECT_EQ(706, EffectCaseTable::RegisteredCount());
+  EXPECT_EQ(712, EffectCaseTable::RegisteredCount());
   EXPECT_EQ(EffectCaseTable::Case(12), EffectCaseTable::Case(161));
 }
 

@@ -85,7 +85,7 @@ TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
     empty += row.registered ? 0 : 1;
   }
-  EXPECT_EQ(9, empty);
+  EXPECT_EQ(3, empty);
 }
 
 // A callee as the catalogue names it, read through its placeholder's row.

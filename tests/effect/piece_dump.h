@@ -138,7 +138,7 @@ inline void WriteEffectPictures(d3d_test::PictureFiles& files) {
       "explo_16", "circle_10", "circle_17", "mag_deff", "Bubble_add", "par01", "leaf00", "sakura", "maple",
       "ginkgo", "plume", "cutin", "blood_01", "musical01", "shikigami", "yinyang", "s_spiderweb", "frypan",
       "spear_p", "spear_n", "spear_f", "sword_n", "fuda", "heart_01", "galaxy01", "kyper0",
-      "magic_00", "magic_01", "magic_02"};
+      "magic_00", "magic_01", "magic_02", "ice_04", "ice_05"};
   for (const char* name : names) files.Png(std::string("bmp\\effect\\") + name + ".png", 4, 4);
 }
 

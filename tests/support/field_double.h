@@ -83,6 +83,12 @@ class field_double_t : public core::field3d_t {
                       ")");
     matrices.push_back(world);
   }
+  void SetFieldModelAnimation(CFieldMap&, std::int32_t index) override {
+    journal.push_back("SetFieldModelAnimation(" + std::to_string(index) + ")");
+  }
+  void SetFieldModelAnimated(CFieldMap&, bool animated) override {
+    journal.push_back(std::string("SetFieldModelAnimated(") + (animated ? "1" : "0") + ")");
+  }
 
   const core::view_record_t* ViewRecord() override { return view; }
   void refresh_view_record() override { journal.push_back("refresh_view_record()"); }

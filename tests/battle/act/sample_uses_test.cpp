@@ -96,7 +96,8 @@ class SampleUses : public rule_test::RuleTest {
 };
 
 // The player (btUnit row 1) stands west of a foe and faces it, or the slime
-// (row 2) west of the player for its sting. Each skill is one the user knows (its btMaster row's slots, as the player's list
+// (row 2) west of the player for its sting, or the second floor's frost
+// slime (row 8) for its Iceberg. Each skill is one the user knows (its btMaster row's slots, as the player's list
 // takes them); each item has a master row of a used kind. Used, each asks
 // for its effect number. The specials Spear Volley and Charm Storm took two
 // of the player's ten slots; Fire Shot, now the companion Fern's special, is
@@ -107,7 +108,7 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     std::int32_t id;
     bool item;
     int effect;
-    std::int32_t user = 1;  // the user's btUnit row; the player's, or the slime's (2) as an enemy
+    std::int32_t user = 1;  // the user's btUnit row; the player's, or an enemy's (the slimes 2 and 8)
     bool slotted = true;    // in the user's btMaster slots
   };
   const case_t cases[] = {
@@ -118,6 +119,7 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
       {"Poison sting", 268435487, false, 34, 2},
       {"Spear Volley", 268435488, false, 439},
       {"Charm Storm", 268435489, false, 447},
+      {"Iceberg", 268435504, false, 425, 8},
   };
   floor("#####\n#1ab#\n#####\n");
   for (const case_t& c : cases) {
