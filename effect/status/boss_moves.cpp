@@ -534,9 +534,7 @@ bool CTempest::Update(double dt) {
 CMagma::CMagma(const D3DXVECTOR3& position, float scale)
     : CEffect(5, 1, 1, 0.0, 0), m_position(position), m_scale(scale) {}
 
-void CMagma::SetPosition(const D3DXVECTOR3* position) {
-  if (position) m_position = *position;
-}
+void CMagma::SetPosition(const D3DXVECTOR3* position) { CopyEffectPosition(m_position, position); }
 
 bool CMagma::Update(double dt) {
   const D3DXVECTOR3& p = m_position;

@@ -14,6 +14,7 @@
 #include "effect/skills/light_beam.h"
 #include "effect/skills/long_emitters.h"
 #include "effect/status/downer_cure.h"
+#include "effect/status/boss_moves.h"
 #include "effect/status/galaxy_ball.h"
 #include "tests/effect/effect_fixture.h"
 
@@ -52,6 +53,7 @@ TEST_F(EffectTest, TheSharedPositionSetterMovesEveryLongLivedClass) {
        PositionOf<efEffect::CDowner>},
       {"CEnergyBall", [](const D3DXVECTOR3& p) { return new efEffect::CEnergyBall(p, 1, 0); },
        [](const CEffect& e) -> const D3DXVECTOR3& { return static_cast<const efEffect::CEnergyBall&>(e).position; }},
+      {"CMagma", [](const D3DXVECTOR3& p) { return new efEffect::CMagma(p, 1); }, PositionOf<efEffect::CMagma>},
   };
   const D3DXVECTOR3 start(1, 2, 3), moved(-4, 5, 6.5f);
   for (const position_case_t& c : cases) {
