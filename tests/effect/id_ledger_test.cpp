@@ -76,16 +76,18 @@ EffectRequest SweepRequest(int id) {
 TEST(EffectLedger, EveryNumberHasOneRowAndItsAliasLeader) {
   ASSERT_EQ(static_cast<std::size_t>(kEffectNumberCount), std::size(kLedger));
   InitEffectSystem();
-  int empty = 0;
+  std::vector<int> empty;
   for (int i = 0; i < kEffectNumberCount; ++i) {
     const ledger_row_t& row = kLedger[i];
     SCOPED_TRACE(row.number);
     ASSERT_EQ(i + 1, row.number);
     EXPECT_EQ(row.leader, EffectBodyOf(row.number));
     EXPECT_EQ(row.registered, EffectCaseTable::Case(row.number) != nullptr);
-    empty += row.registered ? 0 : 1;
+    if (!row.registered) empty.push_back(row.number);
   }
-  EXPECT_EQ(3, empty);
+  // Every number builds its effect but the three the catalogue leaves to the
+  // fallback (440 is registered with a body that builds nothing).
+  EXPECT_EQ((std::vector<int>{106, 108, 109}), empty);
 }
 
 // A callee as the catalogue names it, read through its placeholder's row.
