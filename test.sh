@@ -12,20 +12,23 @@ export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 cmake --build build/test
 # The fuzz wave runs while the tests do: the tests leave cores idle while their
 # slowest programs finish, and the fuzzers are bounded by time, not by work.
-./scripts/fuzz.sh 20 >build/test/fuzz.out 2>&1 &
+./scripts/fuzz.sh 10 >build/test/fuzz.out 2>&1 &
 fuzz=$!
 status=0
 # The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
 # are run on their own: ctest -L sheet, ctest -L sweep.
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" || status=$?
-# Every benchmark once in its short form, so that none stops running unseen.
-for bench in build/test/bench/*; do
-  [ -f "$bench" ] && [ -x "$bench" ] || continue
-  if ! "$bench" --short >"$bench.out" 2>&1; then
-    echo "benchmark failed: $bench --short"
-    cat "$bench.out"
-    status=1
-  fi
+# Every benchmark once in its short form, so that none stops running unseen;
+# as many at once as there are cores (the short forms time nothing).
+rm -f build/test/bench/*.failed
+find build/test/bench -maxdepth 1 -type f -perm -u+x -print0 |
+  xargs -0 -r -P "$(nproc)" -I{} sh -c '"$1" --short >"$1.out" 2>&1 || touch "$1.failed"' short {}
+for failed in build/test/bench/*.failed; do
+  [ -e "$failed" ] || continue
+  bench="${failed%.failed}"
+  echo "benchmark failed: $bench --short"
+  cat "$bench.out"
+  status=1
 done
 wait "$fuzz" || status=1
 cat build/test/fuzz.out

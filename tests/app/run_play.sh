@@ -14,14 +14,7 @@
 # left there, so that ctest runs them side by side; without one the three run
 # side by side here and are checked.
 set -euo pipefail
-exe="$1"; data="$2"; only="${3:-}"
-root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
-kept="$root"
-if [ -n "$only" ]; then
-  kept="$4"
-  mkdir -p "$kept"
-fi
-export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+. "$(dirname "$0")/play_setup.sh" "$@"
 # The clock steps 1/30 s a frame while the file replays: the floor's caption
 # holds the player for its first three seconds, and a direction counts once
 # it is held for a few frames. With seed 1 the foe stands west of the player;

@@ -9,8 +9,8 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in sixteen parts, each with runs of its own, so that ctest
-# runs them side by side: "story", "title", "buttons", "backlog", "battle",
+# The checks fall in seventeen parts, each with runs of its own, so that ctest
+# runs them side by side: "story", "title", "roll" (the staff roll), "buttons", "backlog", "battle",
 # "hunters", "scatter", "drop", "detour", "town", "camp", "command line", "start",
 # "disguise" (F1's black screen), "exclamation" (an enemy met in a
 # corridor) and "wake" (a sleeping mole woken), named as the third
@@ -75,8 +75,12 @@ python3 "$(dirname "$0")/title_pixels.py" "$root/title.png" || { echo "the title
 timeout 240 "$exe" --headless --frames 30 --input "$prelude"
 grep -q '^title: item 1 chosen' "$log" && grep -q '^title: a new game begins' "$log" &&
   grep -q '^story: page 1 shown' "$log" || { echo "the new-game item did not begin the story"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the title reads a file the sample does not ship"; exit 1; }
+fi
+if part roll; then
 # The third item plays the staff roll (the first roll cannot be skipped);
 # once it has scrolled out and the screen has faded, the title comes again.
+# One run serves both checks: the roll's beginning and its end.
 cat >"$root/roll.txt" <<'ROLL'
 2 down Down
 3 up Down
@@ -87,13 +91,12 @@ cat >"$root/roll.txt" <<'ROLL'
 11 down Enter
 12 up Enter
 ROLL
-timeout 240 "$exe" --headless --frames 100 --input "$root/roll.txt" --screenshot "$root/roll.png"
+timeout 240 "$exe" --headless --frames 340 --input "$root/roll.txt"
 grep -q '^title: item 3 chosen' "$log" && grep -q '^title: the staff roll begins true' "$log" ||
   { echo "the staff roll did not begin"; cat "$log"; exit 1; }
-timeout 240 "$exe" --headless --frames 340 --input "$root/roll.txt"
 grep -q '^title: the staff roll is over' "$log" && [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
   { echo "the staff roll did not end on the title"; cat "$log"; exit 1; }
-grep -a 'File not found' "$log" && { echo "the title reads a file the sample does not ship"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the staff roll reads a file the sample does not ship"; exit 1; }
 fi
 if part buttons; then
 # The bar of eight buttons under the lower window (skip, auto, backlog, system

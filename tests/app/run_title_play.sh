@@ -16,14 +16,7 @@
 # that ctest runs them side by side; without one the two run side by side
 # here and are checked.
 set -euo pipefail
-exe="$1"; data="$2"; only="${3:-}"
-root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
-kept="$root"
-if [ -n "$only" ]; then
-  kept="$4"
-  mkdir -p "$kept"
-fi
-export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+. "$(dirname "$0")/play_setup.sh" "$@"
 # The town's places stand in a column, the way to the dungeon below it: Up,
 # pressed until it stands on the topmost place (the camp), then Down reaches
 # a place (the camp's menus leave the pointer where their cursor was). The
