@@ -32,6 +32,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/support/temp_roots.h"
+#include "tools/effect_meshes.h"
 #include "tools/effect_pictures.h"
 
 namespace {
@@ -110,13 +111,15 @@ int main(int argc, char** argv) {
     g_last_number = 60;
   }
   test_support::temp_roots_t roots;
-  // The data tool's stand-in pictures, the very set the sample and the
-  // gallery draw, so every number finds the textures it asks for as it does
-  // in the game (a name never found is looked up again on every request,
-  // which no game pays for).
+  // The data tool's stand-in pictures and meshes, the very set the sample
+  // and the gallery draw, so every number finds what it loads as it does in
+  // the game (a name never found is looked for again on every request, which
+  // no game pays for).
   std::string why;
-  if (!effect_assets::WriteEffectPictures(roots.root(host::fs::folder_t::data) + "bmp/effect/", &why)) {
-    std::fprintf(stderr, "cannot write the pictures: %s\n", why.c_str());
+  const std::string data = roots.root(host::fs::folder_t::data);
+  if (!effect_assets::WriteEffectPictures(data + "bmp/effect/", &why) ||
+      !effect_assets::WriteEffectMeshes(data + "mesh/obj/", &why)) {
+    std::fprintf(stderr, "cannot write the stand-ins: %s\n", why.c_str());
     return 1;
   }
   if (!bench::StartNullView(D3DXVECTOR3(0, 40, -60))) return 1;
