@@ -221,7 +221,8 @@ bool CEffectThunder::Draw() {
 
 CLightningVolt::CLightningVolt(double life, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
                                float half_width, float jitter, int segments)
-    : CEffectThunder(a, b, c, half_width, 0, 0.03f), m_life(life) {
+    : CEffectThunder(a, b, c, half_width, 0, 0.03f) {
+  m_life = life;
   bolt_defaults(*this, jitter, segments);
   m_lastDrawn = m_segments;
   BuildBolt();
@@ -241,7 +242,8 @@ bool CLightningVolt::Update(double dt) {
 
 CLightningRun::CLightningRun(double life, float tail, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
                              const D3DXVECTOR3& c, float half_width, float jitter, int segments)
-    : CEffectThunder(a, b, c, half_width, 0, 0.03f), m_life(life), m_tail(tail) {
+    : CEffectThunder(a, b, c, half_width, 0, 0.03f), m_tail(tail) {
+  m_life = life;
   bolt_defaults(*this, jitter, segments);
   BuildBolt();
 }
