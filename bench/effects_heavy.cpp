@@ -2,10 +2,10 @@
 // that keep the most billboards alive (each played alone first to rank
 // them) play together on a 10 x 5 grid, stepped at 1/60 s on the null
 // device and started afresh every second; a frame is the update and every
-// layer's draw. The baseline, in the
-// same run, draws the very quads of each frame (layer, texture and count) as
-// plain billboards through the batchers, with no effect behind them.
-// Prints the heaviest number, the peak of live billboards, the median frame
+// layer's draw. The baseline, in the same run, draws the very quads of each
+// frame (layer, texture and count) as plain billboards through the batchers,
+// with no effect behind them. Prints how many registered numbers were
+// ranked, the heaviest number, the peak of live billboards, the median frame
 // (thread CPU time, so other programs on the machine do not count) of the
 // effects and of the baseline and, last, ratio=<effects / baseline>.
 #include <algorithm>
@@ -32,6 +32,8 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/support/temp_roots.h"
+#include "tools/effect_meshes.h"
+#include "tools/effect_pictures.h"
 
 namespace {
 
@@ -109,13 +111,15 @@ int main(int argc, char** argv) {
     g_last_number = 60;
   }
   test_support::temp_roots_t roots;
-  if (!bench::WriteWhiteEffectPictures(
-          roots, {"ball_02",   "ball_03",   "ball_05",    "shine_00",   "hit1",       "hit2",     "circle_02",
-                  "circle_04", "circle_11", "circle_18",  "circle_30",  "s_ring0",    "smoke",    "smoke_00",
-                  "explo_00",  "spark_ball", "blood_00",  "bubble_00",  "thunder_00", "thunder_04",
-                  "thunder_10", "effect01", "effect06",   "effect09",   "wind_00",    "beam_00",  "beam_02",
-                  "stone_01",  "ice_01",    "bt_number",  "bt_miss",    "B_lvup"})) {
-    std::fprintf(stderr, "cannot write the pictures\n");
+  // The data tool's stand-in pictures and meshes, the very set the sample
+  // and the gallery draw, so every number finds what it loads as it does in
+  // the game (a name never found is looked for again on every request, which
+  // no game pays for).
+  std::string why;
+  const std::string data = roots.root(host::fs::folder_t::data);
+  if (!effect_assets::WriteEffectPictures(data + "bmp/effect/", &why) ||
+      !effect_assets::WriteEffectMeshes(data + "mesh/obj/", &why)) {
+    std::fprintf(stderr, "cannot write the stand-ins: %s\n", why.c_str());
     return 1;
   }
   if (!bench::StartNullView(D3DXVECTOR3(0, 40, -60))) return 1;
@@ -123,7 +127,8 @@ int main(int argc, char** argv) {
   InitEffectSystem();
 
   // Each registered number alone, ranked by the most billboards it keeps
-  // alive at once.
+  // alive at once: every number the case table holds takes part, so the
+  // families that register later are ranked with no change here.
   std::vector<std::pair<int, int>> ranked;  // (peak, number)
   for (int id = g_first_number; id <= g_last_number; ++id) {
     if (!EffectCaseTable::Case(id)) continue;
@@ -137,6 +142,7 @@ int main(int argc, char** argv) {
     }
     ranked.push_back({peak, id});
   }
+  const std::size_t ranked_count = ranked.size();
   std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first > b.first : a.second < b.second;
   });
@@ -202,6 +208,7 @@ int main(int argc, char** argv) {
   const double frame_ms = Median(effects_ms), baseline = Median(baseline_ms);
   std::string chosen;
   for (const auto& [count, id] : ranked) chosen += (chosen.empty() ? "" : ",") + std::to_string(id);
+  std::printf("ranked=%zu\n", ranked_count);
   std::printf("numbers=%s\n", chosen.c_str());
   std::printf("frames=%d\n", g_cycle * g_cycles);
   std::printf("heaviest=%d (%d billboards alone)\n", ranked.front().second, ranked.front().first);

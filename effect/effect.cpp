@@ -1,6 +1,8 @@
 #include "effect/effect.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 
 #include "base/installed.h"
 #include "effect/effect_camera.h"
@@ -27,18 +29,45 @@ std::uint64_t g_table_changes = 0;
 
 bool layer_in_range(std::int32_t layer) { return layer >= 0 && layer < kEffectLayerCount; }
 
+// The layer of the effect in each slot of the table (kNoLayer where the
+// slot is empty), kept beside the table by the functions that fill and
+// empty its slots: a draw pass walks the table once for each layer, and
+// reading each effect's own layer would wait on memory for every effect of
+// every other layer. An effect's layer never changes once it is made.
+constexpr std::int32_t kNoLayer = INT32_MIN;
+std::vector<std::int32_t> g_slot_layers;
+
+void note_slot(std::int32_t index, const CEffect* effect) {
+  if (index < 0) return;
+  const auto at = static_cast<std::size_t>(index);
+  if (at >= g_slot_layers.size()) g_slot_layers.resize(at + 1, kNoLayer);
+  g_slot_layers[at] = effect ? effect->m_layer : kNoLayer;
+}
+
+// Whether the slot may hold an effect of the layer: false only where the
+// layers beside the table say it does not.
+bool slot_may_be_on(std::int32_t index, std::int32_t layer) {
+  const auto at = static_cast<std::size_t>(index);
+  return g_slot_layers.size() != EffectTable.slots.size() || g_slot_layers[at] == layer;
+}
+
 void count_layer(std::int32_t layer, int delta) {
   if (layer_in_range(layer)) EffectLayerCounts[layer] += delta;
 }
 
 // Thousands of effects lie wherever they were allocated: a walk over the
 // table asks for the head of the effect a few slots ahead (its virtual
-// table, layer, flags and time) before it gets there.
+// table, layer, flags and time, and the first fields of its own that an
+// update or draw reads) before it gets there.
 constexpr std::int32_t kPrefetchAhead = 4;
+constexpr std::size_t kPrefetchBytes = 192;
 
 void prefetch_effect(std::int32_t index) {
   if (index >= EffectTable.Count()) return;
-  if (const CEffect* effect = EffectTable.slots[static_cast<std::size_t>(index)]) __builtin_prefetch(effect);
+  if (const CEffect* effect = EffectTable.slots[static_cast<std::size_t>(index)]) {
+    const char* bytes = reinterpret_cast<const char*>(effect);
+    for (std::size_t at = 0; at < kPrefetchBytes; at += 64) __builtin_prefetch(bytes + at);
+  }
 }
 
 void update_one_effect(CEffect* effect) {
@@ -90,7 +119,9 @@ void draw_every_effect() {
   if (left <= 0) return;
   const std::uint64_t changes = g_table_changes;
   for (std::int32_t i = 0; i < EffectTable.Count(); ++i) {
-    prefetch_effect(i + kPrefetchAhead);
+    if (!slot_may_be_on(i, layer)) continue;
+    if (i + kPrefetchAhead < EffectTable.Count() && slot_may_be_on(i + kPrefetchAhead, layer))
+      prefetch_effect(i + kPrefetchAhead);
     CEffect* effect = EffectTable.slots[i];
     if (!effect) continue;
     const bool on_layer = effect->m_layer == layer;
@@ -141,13 +172,23 @@ CEffect::CEffect(int layer, std::uint32_t update_mask, std::uint32_t draw_mask, 
 
 CEffect::~CEffect() { UnregisterEffect(this); }
 
-std::int32_t EffectTableInsert(CEffect* effect) { return EffectTable.Insert(effect); }
+std::int32_t EffectTableInsert(CEffect* effect) {
+  const std::int32_t index = EffectTable.Insert(effect);
+  note_slot(index, effect);
+  return index;
+}
 
-std::int32_t EffectTableAppend(CEffect* effect) { return EffectTable.Append(effect); }
+std::int32_t EffectTableAppend(CEffect* effect) {
+  const std::int32_t index = EffectTable.Append(effect);
+  note_slot(index, effect);
+  return index;
+}
 
 std::int32_t EffectTableInsertFront(CEffect* effect) {
   auto& slots = EffectTable.slots;
   slots.insert(slots.begin(), effect);
+  if (g_slot_layers.size() + 1 == slots.size())
+    g_slot_layers.insert(g_slot_layers.begin(), effect ? effect->m_layer : kNoLayer);
   for (std::int32_t& index : EffectTable.freed) ++index;
   for (std::size_t i = 1; i < slots.size(); ++i)
     if (slots[i] && (slots[i]->m_flags & CEffect::kRegistered)) slots[i]->m_tableIndex = static_cast<std::int32_t>(i);
@@ -192,6 +233,7 @@ void UnregisterEffect(CEffect* effect) {
   if (!effect || !(effect->m_flags & CEffect::kRegistered)) return;
   effect->m_flags &= ~CEffect::kRegistered;
   EffectTable.Free(effect->m_tableIndex);
+  note_slot(effect->m_tableIndex, nullptr);
   count_layer(effect->m_layer, -1);
   ++g_table_changes;
 }
@@ -257,6 +299,7 @@ void DestroyAllEffects() {
     }
   }
   EffectTable.Clear();
+  std::vector<std::int32_t>().swap(g_slot_layers);
   std::fill(std::begin(EffectLayerCounts), std::end(EffectLayerCounts), 0);
   SharedEffectResources().Clear();
   ForgetEffectTextureNames();

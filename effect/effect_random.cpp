@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/random.h"
-#include "core/util/helpers.h"
 #include "effect/ease.h"
 
 namespace ostrel::Xorshift {
@@ -30,14 +29,14 @@ D3DXVECTOR3 DirectionFromAngles(float a, float b) {
 }
 
 D3DXVECTOR3 RandomDirection() {
-  const float r1 = ostrel::random_real(0.0f, 1.0f);
-  const float r2 = ostrel::random_real(0.0f, 1.0f);
+  const float r1 = UnitFraction();
+  const float r2 = UnitFraction();
   const float two_pi = static_cast<float>(2 * kEffectPi);
   return DirectionFromAngles(two_pi * r2, two_pi * r1);
 }
 
 D3DXVECTOR3 RandomHorizontalDirection() {
-  const float r = ostrel::random_real(0.0f, 1.0f);
+  const float r = UnitFraction();
   const float theta = static_cast<float>(2 * kEffectPi) * r;
   return D3DXVECTOR3(std::cos(theta), 0.0f, std::sin(theta));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/random.h"
 #include "host/gpu/x/d3dx_math.h"
 
 namespace ostrel::Xorshift {
@@ -15,6 +16,9 @@ std::uint32_t xor128_next();
 double UniformRealDraw(double min, double max);
 // A value in [0, 1).
 double RandomUnit();
+// ostrel::random_real(0, 1) without the call (0 + 1 x f is f itself), one
+// engine word: the bolts draw some for each of their points every few frames.
+inline float UnitFraction() { return static_cast<float>(ostrel::game_random.next()) / 4294967296.0f; }
 // a when a = b; otherwise a value in [min(a, b), max(a, b)).
 double RandomBetween(double a, double b);
 // a turns about the vertical axis, b lifts towards it.

@@ -1,8 +1,10 @@
 #include "effect/effect_resources.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -43,9 +45,17 @@ std::uint32_t channel_byte(float v) {
   return static_cast<std::uint32_t>(ostrel::saturate_to_int32(static_cast<double>(v * 255))) & 0xFF;
 }
 
+// Names are looked up as they are given, with no string made for the look-up:
+// pieces by the thousand ask for their picture by name as they spawn.
+struct name_hash_t {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using found_names_t = std::unordered_map<std::string, com_ptr<D3DTexture>, name_hash_t, std::equal_to<>>;
+
 // The names found so far and their textures (one reference each).
-std::unordered_map<std::string, com_ptr<D3DTexture>>& found_names() {
-  static auto& names = *new std::unordered_map<std::string, com_ptr<D3DTexture>>;
+found_names_t& found_names() {
+  static auto& names = *new found_names_t;
   return names;
 }
 
@@ -75,7 +85,7 @@ namespace {
 // Finds the picture at the path (the cache key `key`), loading it once.
 bool get_named_texture(D3DTexture** slot, const char* key, const char* path) {
   auto& names = found_names();
-  if (const auto known = names.find(key); known != names.end()) {
+  if (const auto known = names.find(std::string_view(key)); known != names.end()) {
     known->second->AddRef();
     *slot = known->second;
     return true;
@@ -105,7 +115,11 @@ bool GetEffectTexture(D3DTexture** slot, const char* name) {
   *slot = nullptr;
   if (!name) return false;
   const auto& names = found_names();
-  if (names.find(name) != names.end()) return get_named_texture(slot, name, nullptr);
+  if (const auto known = names.find(std::string_view(name)); known != names.end()) {
+    known->second->AddRef();
+    *slot = known->second;
+    return true;
+  }
   return get_named_texture(slot, name, effect_picture_path(name));
 }
 

@@ -13,6 +13,9 @@ constexpr int kSoundPathRow = 9;
 constexpr DWORD kEffectSoundCategory = 192;
 
 bool play_effect_sound_now(const char* name, std::int32_t level, std::int32_t effect_volume) {
+  // Without a sound device nothing can play: the path, whose finding looks
+  // on disk, is not made (a frame of many effects asks for dozens).
+  if (!g_DirectSound) return false;
   const char* path = DataPathA(g_PathTableA, kSoundPathRow, name);
   if (!path) return false;
   return SUCCEEDED(DirectSound::PlayOnce(path, EffectSoundVolume(level, effect_volume), kEffectSoundCategory, 1.0f));

@@ -6,6 +6,7 @@
 
 #include "core/util/helpers.h"
 #include "effect/billboard.h"
+#include "effect/effect_random.h"
 #include "effect/effect_resources.h"
 #include "effect/kit/effect_mesh.h"
 #include "platform/d3d/d3d_texture.h"
@@ -63,7 +64,7 @@ bool Crossed(double time, double dt, double at) {
   return moment <= time && time - dt < moment;
 }
 
-float SpawnFraction() { return ostrel::random_real(0.0f, 1.0f); }
+float SpawnFraction() { return UnitFraction(); }
 
 float TurnFraction() { return ostrel::random_real(0.0f, 0.99999994f); }
 

@@ -60,7 +60,7 @@ void project_strip(const D3DXVECTOR3* points, int count, strip_point_t* out) {
 
 // The normalised screen direction at point i from its neighbours within
 // [0, count); none (0, 0) where they coincide.
-void strip_direction(const strip_point_t* p, int i, int count, float& dx, float& dy) {
+inline void strip_direction(const strip_point_t* p, int i, int count, float& dx, float& dy) {
   const strip_point_t& next = p[std::min(i + 1, count - 1)];
   const strip_point_t& prev = p[std::max(i - 1, 0)];
   dx = next.x - prev.x;
@@ -195,18 +195,25 @@ bool CEffectThunder::Draw() {
   project_strip(&m_bolt[first], count, points);
   const float h = m_halfWidth * strip_pixels_per_unit();
   const float middle = (m_texLeft + m_texRight) / 2;
+  // Thousands of bolts draw a frame: what holds for the whole bolt (fog,
+  // colours, texture columns) is read once, not at every point.
+  const EffectFog& fog = GetEffectCamera().fog;
+  const bool fogged = fog.enabled != 0;
+  const bool tapered = m_taperedEnds != 0;
+  const std::uint32_t color = m_color, end_color = m_endColor;
+  const float left = m_texLeft, right = m_texRight, top = m_texTop, step = m_texBottom - m_texTop;
   for (int k = 0; k < count; ++k) {
     const strip_point_t& p = points[k];
     if (p.behind) continue;
-    const std::uint32_t specular = strip_fog(p.w);
-    const float along = m_texTop + static_cast<float>(k) * (m_texBottom - m_texTop);
-    if (m_taperedEnds && (k == 0 || k == count - 1)) {
-      strip_pair(&vertices[2 * k], p, 0, 0, 0, m_endColor, specular, middle, middle, along);
+    const std::uint32_t specular = fogged ? EffectFogFactor(fog, p.w, 0) : 0;
+    const float along = top + static_cast<float>(k) * step;
+    if (tapered && (k == 0 || k == count - 1)) {
+      strip_pair(&vertices[2 * k], p, 0, 0, 0, end_color, specular, middle, middle, along);
       continue;
     }
     float dx, dy;
     strip_direction(points, k, count, dx, dy);
-    strip_pair(&vertices[2 * k], p, dx, dy, h * p.rhw, m_color, specular, m_texLeft, m_texRight, along);
+    strip_pair(&vertices[2 * k], p, dx, dy, h * p.rhw, color, specular, left, right, along);
   }
   draw_strip_runs(device, points, vertices, count);
   return true;
@@ -214,7 +221,8 @@ bool CEffectThunder::Draw() {
 
 CLightningVolt::CLightningVolt(double life, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
                                float half_width, float jitter, int segments)
-    : CEffectThunder(a, b, c, half_width, 0, 0.03f), m_life(life) {
+    : CEffectThunder(a, b, c, half_width, 0, 0.03f) {
+  m_life = life;
   bolt_defaults(*this, jitter, segments);
   m_lastDrawn = m_segments;
   BuildBolt();
@@ -234,7 +242,8 @@ bool CLightningVolt::Update(double dt) {
 
 CLightningRun::CLightningRun(double life, float tail, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
                              const D3DXVECTOR3& c, float half_width, float jitter, int segments)
-    : CEffectThunder(a, b, c, half_width, 0, 0.03f), m_life(life), m_tail(tail) {
+    : CEffectThunder(a, b, c, half_width, 0, 0.03f), m_tail(tail) {
+  m_life = life;
   bolt_defaults(*this, jitter, segments);
   BuildBolt();
 }

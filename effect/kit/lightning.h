@@ -36,9 +36,10 @@ class CEffectThunder : public CEffect {
   // The named effect picture as the bolt's texture (none when it cannot load).
   void LoadTexture(const char* name);
 
+  // What every update and draw reads lies next to the effect's head, the
+  // point arrays after it: thousands of bolts a frame are walked, and each
+  // would otherwise wait on memory for a few fields past 800 bytes.
   std::int32_t m_pointCount = -1;
-  D3DXVECTOR3 m_base[kThunderMaxSegments + 1]{};
-  D3DXVECTOR3 m_bolt[kThunderMaxSegments + 1]{};
   com_ptr<D3DTexture> m_texture;
   D3DXVECTOR3 m_start, m_middle, m_end;
   float m_halfWidth;
@@ -52,6 +53,9 @@ class CEffectThunder : public CEffect {
   std::uint8_t m_taperedEnds = 0;
   std::uint32_t m_endColor = 0xFF603EFA;
   std::uint8_t m_depthTest = 1;
+  double m_life = 0;  // the volt's and the run's life
+  D3DXVECTOR3 m_base[kThunderMaxSegments + 1]{};
+  D3DXVECTOR3 m_bolt[kThunderMaxSegments + 1]{};
 };
 
 // A bolt that fades out over its life and stops flickering near its end.
@@ -62,8 +66,6 @@ class CLightningVolt : public CEffectThunder {
   CLightningVolt(double life, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, float half_width,
                  float jitter, int segments);
   bool Update(double dt) override;
-
-  double m_life;
 };
 
 // A bolt whose visible window of T × N segments runs from start to end.
@@ -73,7 +75,6 @@ class CLightningRun : public CEffectThunder {
                 float half_width, float jitter, int segments);
   bool Update(double dt) override;
 
-  double m_life;
   float m_tail;
 };
 
@@ -96,12 +97,11 @@ class CEffectBeam : public CEffect {
   void SetLastPoint(const D3DXVECTOR3& point);
   int PointCount() const { return m_newest + 1; }
 
+  // The fields every update and draw reads first, the point arrays after
+  // them, as in the bolts.
   std::uint8_t m_expired = 0;
   std::int32_t m_newest = -1;
-  double m_ages[kBeamMaxPoints]{};
-  D3DXVECTOR3 m_points[kBeamMaxPoints]{};
   std::uint32_t m_color;
-  float m_texAlong[kBeamMaxPoints]{};
   std::vector<CBillboard*> m_billboards;
   com_ptr<D3DTexture> m_texture;
   float m_texLeft = 0, m_texRight = 1.0f;
@@ -110,6 +110,9 @@ class CEffectBeam : public CEffect {
   float m_scrollSpeed;
   std::uint8_t m_ageFade;
   std::uint8_t m_depthTest = 1;
+  double m_ages[kBeamMaxPoints]{};
+  D3DXVECTOR3 m_points[kBeamMaxPoints]{};
+  float m_texAlong[kBeamMaxPoints]{};
 
  private:
   // The texture coordinate of point i from the point before it.
