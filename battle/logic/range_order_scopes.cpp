@@ -100,17 +100,25 @@ void position_snapshot_t::take(system_t& world) {
 
 moved_units_t collect_moved_units(position_snapshot_t& snapshot) {
   moved_units_t moved;
-  // While the map holds the entries' units, none of them has expired.
-  const bool held = snapshot.current();
-  for (auto& entry : snapshot.cells) {
-    if (!held && entry.unit.expired()) continue;
-    const stratum::grid_no now = cell_of_unit(*entry.raw);
-    if (now == entry.cell) continue;
+  const auto note = [&moved](position_snapshot_t::entry_t& entry, stratum::grid_no now) {
     if (auto unit = entry.unit.lock()) {
       const std::uint32_t serial = unit->serial;
       moved[serial] = {std::move(unit), entry.cell};
     }
     entry.cell = now;
+  };
+  if (snapshot.current()) {
+    // While the map holds the entries' units, none of them has expired.
+    for (auto& entry : snapshot.cells) {
+      const stratum::grid_no now = cell_of_unit(*entry.raw);
+      if (now != entry.cell) note(entry, now);
+    }
+  } else {
+    for (auto& entry : snapshot.cells) {
+      if (entry.unit.expired()) continue;
+      const stratum::grid_no now = cell_of_unit(*entry.raw);
+      if (now != entry.cell) note(entry, now);
+    }
   }
   for (const auto& weak : units_added()) {
     const auto unit = weak.lock();

@@ -59,8 +59,8 @@ TEST_F(UnitMap, EveryWriteLeavesTheListAsAFreshWalkReadsIt) {
   expect_listed_as_scanned("units entered by serial");
   const auto start = world->units.changes();
   const auto key = [](const auto& u) { return static_cast<std::int32_t>(u->serial); };
-  const auto other = object_at(0x20000001u);
-  const auto third = object_at(0x20000002u);
+  const auto other = object_at(0x3F000001u);
+  const auto third = object_at(0x3F000002u);
   auto c = unit('c');
   auto d = unit('d');
   world->units.erase(key(c));
@@ -74,13 +74,16 @@ TEST_F(UnitMap, EveryWriteLeavesTheListAsAFreshWalkReadsIt) {
       {"operator[] enters a new serial", [&] { world->units[key(c)] = c; }},
       {"operator[] replaces an entry's object", [&] { world->units[key(a)] = d; }},
       {"operator[] empties an entry", [&] { world->units[key(a)] = nullptr; }},
-      {"operator[] reads a missing serial (an empty entry)", [&] { (void)world->units[12345].get(); }},
+      {"operator[] reads a missing serial (an empty entry)", [&] { (void)world->units[0x3F000009].get(); }},
       {"emplace", [&] { world->units.emplace(static_cast<std::int32_t>(other->serial), other); }},
       {"insert", [&] { world->units.insert({static_cast<std::int32_t>(third->serial), third}); }},
       {"insert_or_assign", [&] { world->units.insert_or_assign(key(a), a); }},
-      {"erase by serial", [&] { world->units.erase(12345); }},
+      {"erase by serial", [&] { world->units.erase(0x3F000009); }},
       {"erase by place", [&] { world->units.erase(world->units.find(key(b))); }},
-      {"erase_if", [&] { world->units.erase_if([&](const auto& e) { return e.second == third; }); }},
+      {"erase_if", [&] {
+         ASSERT_TRUE(world->units.contains(static_cast<std::int32_t>(third->serial)));
+         world->units.erase_if([&](const auto& e) { return e.second == third; });
+       }},
       {"operator[] enters a player", [&] { player_unit('b'); }},
       {"drop_other_players", [&] { world->drop_other_players(*a, nullptr); }},
       {"clear", [&] { world->units.clear(); }},
@@ -108,7 +111,11 @@ TEST_F(UnitMap, TheSnapshotFollowsAddedRemovedAndReplacedUnits) {
   auto c = unit('c');
   position_snapshot_t kept;
   kept.take(*world);
-  const auto step = [](auto& u) { u->area = {u->area.x0, u->area.y0 + 1, u->area.x1, u->area.y1 + 1}; };
+  // A step up or back down: the unit stays on the floor's rows.
+  const auto step = [](auto& u) {
+    const std::int32_t dy = u->area.y0 == 1 ? -1 : 1;
+    u->area = {u->area.x0, u->area.y0 + dy, u->area.x1, u->area.y1 + dy};
+  };
   // Each round writes the map or moves units, then the kept snapshot (taken
   // again, as every AI turn does) must hold what a fresh one holds, and both
   // must see the same moves.
