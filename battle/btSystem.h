@@ -19,6 +19,7 @@
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
 #include "battle/world/cell_index.h"
+#include "battle/world/unit_map.h"
 #include "battle/distributer.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/use_request.h"
@@ -255,7 +256,7 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
   std::set<std::int32_t> lyriki_ids;
   std::int32_t stage_rank_cache = 0;
   floor_cache_t item_floor, trap_floor, youkon_floor, youriki_floor;
-  std::map<std::int32_t, std::shared_ptr<unit::object_t>> units;
+  unit_map_t units;
   cell_index_t cell_index;
   // With "BtlExclamation": enemies that went out of sight, enemies newly
   // spotted, and the token the exclamation over the player waits for (the

@@ -375,8 +375,8 @@ bool chooser_t::reach_gate() {
     return any_unit_near(world_, unit_, reach);
   }
   if (warp_.warp_mode || !has_party_bit_1(unit_)) return true;
-  for (const auto& [serial, object] : world_.units) {
-    const auto* u = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : world_.units.list()) {
+    const auto* u = listed.unit;
     if (u && is_hostile(*u) && u->hp() >= 1.0 && !cannot_act(*u) && meets(unit_.area, u->area)) return true;
   }
   return false;
@@ -471,8 +471,9 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
   if (unit_.hug.engaged() && doubled_in_hold(row)) p *= 2.0;
 
   bool kind_a = false, kind_b = false;
-  for (const row_t* r : effect_rows_of(*row)) {
-    if (!r) continue;
+  // The flags gather over the row and its effect rows in any order, so the
+  // rows are read in place instead of in the ordered list.
+  const auto gather = [&kind_a, &kind_b](const row_t* r) {
     if (r->effect_type == attack_code) {
       ((row_field<std::uint32_t>(r, 32) & 0x02u) != 0 ? kind_b : kind_a) = true;
     } else if (r->effect_type == repair_code) {
@@ -480,7 +481,10 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
       if (k == 4) kind_b = true;
       if (k == 2) kind_a = true;
     }
-  }
+  };
+  const auto [first_effect, last_effect] = fld_t<row_t>::instance().equal_range(row->id | 0x800000);
+  for (const row_t* r = first_effect; r != last_effect; ++r) gather(r);
+  gather(row);
   if (kind_a || kind_b) {
     std::optional<std::int64_t> n;
     for (const auto& [e, count] : unit_.passive_entries(93)) {
@@ -562,7 +566,11 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   if (!entry) return false;
   if ((entry->flags & ~subset_flags) != 0) return true;
   std::int64_t reach = 0;
-  for (const stratum::point_t& o : all_direction_offsets(entry, plain_strike_mode(row, unit_))) {
+  // Any offset inside the unit's own square, and the largest one: the order
+  // does not matter, so the cached union is read in place.
+  static const offset_list_t no_offsets;
+  const offset_list_t* offsets = all_direction_cache(entry, plain_strike_mode(row, unit_));
+  for (const stratum::point_t& o : offsets ? *offsets : no_offsets) {
     if (0 <= o.x && o.x < size && 0 <= o.y && o.y < unit_.area.y1 - unit_.area.y0) return true;
     reach = std::max<std::int64_t>({reach, std::llabs(std::int64_t{o.x}), std::llabs(std::int64_t{o.y})});
   }
@@ -574,15 +582,17 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   // The distance test is cheap and turns most units away; the life and the
   // relation are asked only of the units near enough, once per unit and mode.
   // The map is read in place: nothing changes while the choice looks.
-  const stratum::rect_t& a = unit_.area;
+  // The unit's area grown by the reach, read once for the walk.
+  const std::int64_t left = std::int64_t{unit_.area.x0} - reach;
+  const std::int64_t right = std::int64_t{unit_.area.x1} + reach;
+  const std::int64_t top = std::int64_t{unit_.area.y0} - reach;
+  const std::int64_t bottom = std::int64_t{unit_.area.y1} + reach;
   bool found = false;
-  for (const auto& [serial, object] : world_.units) {
-    const auto* u = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : world_.units.list()) {
+    const auto* u = listed.unit;
     if (!u || u == &unit_) continue;
     const stratum::rect_t& b = u->area;
-    if (!(std::int64_t{a.x0} - reach < b.x1 && b.x0 < std::int64_t{a.x1} + reach &&
-          std::int64_t{a.y0} - reach < b.y1 && b.y0 < std::int64_t{a.y1} + reach))
-      continue;
+    if (!(left < b.x1 && b.x0 < right && top < b.y1 && b.y0 < bottom)) continue;
     auto known = std::find_if(near_.begin(), near_.end(), [u](const near_t& n) { return n.unit == u; });
     if (known == near_.end()) known = near_.insert(near_.end(), {u, {-1, -1, -1, -1}});
     std::int8_t& admitted = known->admitted[static_cast<std::size_t>(mode)];

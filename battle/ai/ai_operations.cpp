@@ -52,8 +52,8 @@ std::int32_t dir_of_cell(stratum::float_point_t from, point_t cell) {
 // the map.
 std::vector<std::shared_ptr<unit::unit_t>> live_units(system_t& world) {
   std::vector<std::shared_ptr<unit::unit_t>> out;
-  for (const auto& [serial, object] : world.units) {
-    auto u = unit_cast<unit::unit_t>(object);
+  for (const unit_map_t::entry_t& listed : world.units.list()) {
+    auto u = listed.unit ? std::shared_ptr<unit::unit_t>(*listed.object, listed.unit) : nullptr;
     if (u && u->hp() >= 1.0) out.push_back(std::move(u));
   }
   return out;
@@ -154,8 +154,8 @@ void replace_skill_by_passive(system_t& world, const info::passiveinf_t& entry, 
     case 2:
     case 3: {
       bool stands = false, exists = false;
-      for (const auto& [serial, object] : world.units) {
-        const auto* u = unit_cast<unit::unit_t>(object.get());
+      for (const unit_map_t::entry_t& listed : world.units.list()) {
+        const auto* u = listed.unit;
         if (!u || u->data_id() != key) continue;
         exists = true;
         if (u->hp() >= 1.0) stands = true;
@@ -195,8 +195,8 @@ void unit_centres(system_t& world, std::vector<stratum::float_point_t>& points) 
 
 bool any_unit_near(system_t& world, const unit::unit_t& unit, std::int32_t margin) {
   // Nothing is visited, so the map is read in place.
-  for (const auto& [serial, object] : world.units) {
-    const auto* u = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : world.units.list()) {
+    const auto* u = listed.unit;
     if (u && u->hp() >= 1.0 && meets_grown(unit.area, u->area, margin)) return true;
   }
   return false;

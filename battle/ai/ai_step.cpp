@@ -69,8 +69,8 @@ bool stop_test(system_t& world, unit::unit_t& unit, const rect_t& old_area, std:
   if (const auto seen = noticed_unit().lock()) {
     if (seen->hp() >= 1.0 && (overlaps(seen->area, before) || overlaps(seen->area, after))) return true;
   }
-  for (const auto& [serial, object] : world.units) {
-    auto other = unit_cast<unit::unit_t>(object);
+  for (const unit_map_t::entry_t& listed : world.units.list()) {
+    auto other = listed.unit ? std::shared_ptr<unit::unit_t>(*listed.object, listed.unit) : nullptr;
     if (!other || other.get() == &unit || !is_hostile(*other) || other->hp() < 1.0) continue;
     if (overlaps(other->area, before) || overlaps(other->area, after)) {
       noticed_unit() = other;

@@ -374,8 +374,8 @@ bool for_each_registered_unit(system_t& world,
                               const std::function<void(const std::shared_ptr<unit::unit_t>&)>& visit) {
   std::vector<std::weak_ptr<unit::unit_t>> registry;
   registry.reserve(world.units.size());
-  for (const auto& [serial, object] : world.units)
-    if (auto u = unit_cast<unit::unit_t>(object)) registry.push_back(u);
+  for (const unit_map_t::entry_t& listed : world.units.list())
+    if (auto u = listed.unit ? std::shared_ptr<unit::unit_t>(*listed.object, listed.unit) : nullptr) registry.push_back(u);
   for (const auto& weak : registry)
     if (const auto u = weak.lock()) visit(u);
   return false;
@@ -385,11 +385,11 @@ void notice_units(system_t& world, const unit::unit_t& observer, std::int32_t ro
                   noticed_t& noticed) {
   // Noticing changes nothing, so no unit can go during the walk: the map is
   // read in place, and only the units noticed are shared.
-  for (const auto& [serial, object] : world.units) {
-    const auto* u = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : world.units.list()) {
+    const auto* u = listed.unit;
     if (!u || !notices(observer, *u, room, margin, blind)) continue;
     const std::int32_t at = room_at(observer, unit_cell(*u));
-    if (!noticed.contains(at)) noticed.emplace(at, unit_cast<unit::unit_t>(object));
+    if (!noticed.contains(at)) noticed.emplace(at, std::shared_ptr<unit::unit_t>(*listed.object, listed.unit));
   }
 }
 

@@ -51,26 +51,31 @@ void shuffle_tail(unit::unit_t& unit, std::vector<T>& list, std::size_t from) {
 
 // The unit's strikers: for each other unit that can strike (not held away
 // from the turn, with a plain strike whose relation admits the unit), its
-// reach cells and the row's flag.
+// reach cells and the row's flag. Only a unit whose reach can meet the box
+// (where the unit's candidate areas lie) is listed: another's cells could
+// not count against any of them.
 struct striker_t {
   const unit::unit_t* unit = nullptr;
   offset_list_t cells;
   bool flag = false;
 };
 
-std::vector<striker_t> strikers_of(unit::unit_t& unit) {
+std::vector<striker_t> strikers_of(unit::unit_t& unit, const rect_t& box) {
   std::vector<striker_t> out;
   if (!unit.system) return out;
-  for (const auto& [serial, object] : unit.system->units) {
-    const unit::unit_t* other = unit_cast<unit::unit_t>(object.get());
-    if (!other || other == &unit || other->hp() < 1.0 || other->has_passive(131)) continue;
+  for (const unit_map_t::entry_t& listed : unit.system->units.list()) {
+    const unit::unit_t* other = listed.unit;
+    if (!other || other == &unit || other->hp() < 1.0) continue;
     const auto& variant = other->level_variant();
     if (!variant.row) continue;
     const auto flags = variant.row->flags84;
     const std::int32_t mode = (flags & 0x20u) != 0 ? static_cast<std::int32_t>(((flags & 0x10u) | 0x20u) >> 4)
                                                    : static_cast<std::int32_t>((flags & 0x10u) >> 4);
-    if (!relation_test(*other, unit, mode)) continue;
-    out.push_back({other, reach_cells_of(*other), (flags & 0x40u) != 0});
+    // The relation turns most units away, so it is asked before the passive.
+    if (!relation_test(*other, unit, mode) || other->has_passive(131)) continue;
+    offset_list_t cells = reach_cells_meeting(*other, box);
+    if (cells.empty()) continue;
+    out.push_back({other, std::move(cells), (flags & 0x40u) != 0});
   }
   return out;
 }
@@ -177,8 +182,8 @@ std::int32_t approach_target(orders_t& orders, unit::unit_t& unit, std::int32_t 
         if (free_at(m)) {
           add(d, m, false);
         } else if (strike_check && rect_is_floor(floor_of_unit(unit), m) && unit.system) {
-          for (const auto& [serial, object] : unit.system->units) {
-            const auto* other = unit_cast<unit::unit_t>(object.get());
+          for (const unit_map_t::entry_t& listed : unit.system->units.list()) {
+            const auto* other = listed.unit;
             if (!other || other == &unit) continue;
             const auto& a = other->area;
             if (a.x0 <= m.x0 && m.x0 < a.x1 && a.y0 <= m.y0 && m.y0 < a.y1 &&
@@ -195,7 +200,14 @@ std::int32_t approach_target(orders_t& orders, unit::unit_t& unit, std::int32_t 
       }
     }
     if (ranks.size() >= 2) {
-      const auto strikers = strikers_of(unit);
+      rect_t box{ranks.front().x, ranks.front().y, ranks.front().x, ranks.front().y};
+      for (const auto& r : ranks) {
+        box.x0 = std::min(box.x0, r.x);
+        box.y0 = std::min(box.y0, r.y);
+        box.x1 = std::max(box.x1, r.x + unit.size);
+        box.y1 = std::max(box.y1, r.y + unit.size);
+      }
+      const auto strikers = strikers_of(unit, box);
       if (!strikers.empty()) {
         const rect_t home = unit.area;
         for (auto& r : ranks) {

@@ -255,7 +255,7 @@ void pass_conditions_on(system_t& world, unit::unit_t& defeated,
     const info::conditioninf_t* row = conditions.find(entry->args[1]);
     if (!row) continue;
     // A copy: the conditions may change the world's lists.
-    const auto units = world.units;
+    const auto units = world.units.map();
     for (const auto& [serial, object] : units) {
       auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
       if (!u || u.get() == &defeated || u->data_id() != entry->args[0]) continue;

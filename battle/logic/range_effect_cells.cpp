@@ -551,15 +551,15 @@ units_t collect_units_on_cells(const unit::unit_t& user, const info::skillinf_t&
     box.x1 = std::max(box.x1, c.x);
     box.y1 = std::max(box.y1, c.y);
   }
-  for (const auto& [key, object] : user.system->units) {
-    const auto* u = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : user.system->units.list()) {
+    const auto* u = listed.unit;
     if (!u) continue;
     const rect_t& a = u->area;
     if (!(a.x0 <= box.x1 && box.x0 < a.x1 && a.y0 <= box.y1 && box.y0 < a.y1)) continue;
     if (u->hp() < 1.0) continue;
     if (use.force_targets && own_mode == 2 && u == &user) continue;
     if (relation_test(user, *u, mode) && target_in_reach(user, u->area, use.line_check, sorted))
-      out.push_back(unit_cast<unit::unit_t>(object));
+      out.push_back(std::shared_ptr<unit::unit_t>(*listed.object, listed.unit));
   }
   return out;
 }
@@ -569,9 +569,9 @@ void for_each_floor_object(system_t* world, const std::function<void(unit::objec
   auto& objects = world->units;
   ++floor_object_walks;
   struct leave_t {
-    std::map<std::int32_t, std::shared_ptr<unit::object_t>>& objects;
+    unit_map_t& objects;
     ~leave_t() {
-      if (--floor_object_walks == 0) std::erase_if(objects, [](const auto& entry) { return !entry.second; });
+      if (--floor_object_walks == 0) objects.erase_if([](const auto& entry) { return !entry.second; });
     }
   } leave{objects};
   // Stepping by key keeps the walk valid when a visitor adds or removes

@@ -70,46 +70,55 @@ bool is_entrance(const system_t& world, std::int32_t room, stratum::grid_no cell
 
 void position_snapshot_t::take(system_t& world) {
   units_added().clear();
-  // Every AI turn takes the snapshot afresh: an entry that still holds the
-  // same unit keeps its reference and only has its cell updated.
+  // Every AI turn takes the snapshot afresh. While the unit map has not
+  // changed since the last take, the entries are its units as they were:
+  // only their cells are read again.
+  if (map == &world.units && current()) {
+    for (entry_t& entry : cells) entry.cell = cell_of_unit(*entry.raw);
+    return;
+  }
   std::size_t n = 0;
-  // An entry whose reference still shares the ownership of the object at
-  // its place holds that very object, already cast.
-  for (const auto& [serial, object] : world.units) {
-    if (n < cells.size()) {
-      entry_t& entry = cells[n];
-      if (entry.object == object.get() && entry.raw && !entry.unit.owner_before(object) &&
-          !object.owner_before(entry.unit)) {
-        entry.cell = cell_of_unit(*entry.raw);
-        ++n;
-        continue;
-      }
-    }
-    auto* unit = unit_cast<unit::unit_t>(object.get());
-    if (!unit) continue;
+  // An entry that still holds the same unit keeps its reference and only has
+  // its cell updated: one whose reference still shares the ownership of the
+  // object at its place holds that very object.
+  for (const unit_map_t::entry_t& listed : world.units.list()) {
+    const std::shared_ptr<unit::object_t>& object = *listed.object;
+    if (!listed.unit) continue;
     if (n == cells.size()) cells.emplace_back();
     entry_t& entry = cells[n++];
-    if (entry.raw != unit || entry.unit.owner_before(object) || object.owner_before(entry.unit)) {
-      entry.unit = std::shared_ptr<unit::unit_t>(object, unit);
-      entry.raw = unit;
+    if (entry.raw != listed.unit || entry.unit.owner_before(object) || object.owner_before(entry.unit)) {
+      entry.unit = std::shared_ptr<unit::unit_t>(object, listed.unit);
+      entry.raw = listed.unit;
     }
     entry.object = object.get();
-    entry.cell = cell_of_unit(*unit);
+    entry.cell = cell_of_unit(*listed.unit);
   }
   cells.resize(n);
+  map = &world.units;
+  map_changes = world.units.changes();
 }
 
 moved_units_t collect_moved_units(position_snapshot_t& snapshot) {
   moved_units_t moved;
-  for (auto& entry : snapshot.cells) {
-    if (entry.unit.expired()) continue;
-    const stratum::grid_no now = cell_of_unit(*entry.raw);
-    if (now == entry.cell) continue;
+  const auto note = [&moved](position_snapshot_t::entry_t& entry, stratum::grid_no now) {
     if (auto unit = entry.unit.lock()) {
       const std::uint32_t serial = unit->serial;
       moved[serial] = {std::move(unit), entry.cell};
     }
     entry.cell = now;
+  };
+  if (snapshot.current()) {
+    // While the map holds the entries' units, none of them has expired.
+    for (auto& entry : snapshot.cells) {
+      const stratum::grid_no now = cell_of_unit(*entry.raw);
+      if (now != entry.cell) note(entry, now);
+    }
+  } else {
+    for (auto& entry : snapshot.cells) {
+      if (entry.unit.expired()) continue;
+      const stratum::grid_no now = cell_of_unit(*entry.raw);
+      if (now != entry.cell) note(entry, now);
+    }
   }
   for (const auto& weak : units_added()) {
     const auto unit = weak.lock();

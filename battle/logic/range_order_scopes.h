@@ -17,6 +17,7 @@
 #include "battle/logic/range_sight.h"
 #include "battle/logic/rules.h"
 #include "battle/stratum/grid_types.h"
+#include "battle/world/unit_map.h"
 
 namespace ostrel::battle::logic {
 
@@ -34,9 +35,15 @@ struct position_snapshot_t {
     stratum::grid_no cell = stratum::no_cell;
   };
   std::vector<entry_t> cells;
+  // The unit map the entries were read from and its change count then:
+  // while the count holds, the entries are the map's units, every one alive.
+  const unit_map_t* map = nullptr;
+  std::uint64_t map_changes = 0;
 
   // Takes the cells afresh; empties the list of units added during the use.
   void take(system_t& world);
+  // The map has not changed since the entries were read.
+  bool current() const { return map && map->changes() == map_changes; }
 };
 
 // A moved unit with the cell it stood on before.

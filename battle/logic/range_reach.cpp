@@ -288,6 +288,25 @@ offset_list_t reach_cells_of(const unit::unit_t& unit) {
                        hold_flag(unit), 0, 1);
 }
 
+offset_list_t reach_cells_meeting(const unit::unit_t& unit, const rect_t& box) {
+  const rangeinf_t* entry = range_offsets_by_size(range_key_of(unit), unit.area.x1 - unit.area.x0);
+  const std::int32_t mode = strike_mode_of(unit);
+  const bool hold = hold_flag(unit);
+  // The placed cells are the offsets from the top-left cell, some of them
+  // dropped, and the held unit's cell: without a hold, offsets whose bounds
+  // miss the box place no cell inside it.
+  if (!hold) {
+    rect_t bounds;
+    if (!all_direction_bounds(entry, mode, bounds)) return {};
+    const std::int64_t x0 = std::int64_t{unit.area.x0} + bounds.x0;
+    const std::int64_t y0 = std::int64_t{unit.area.y0} + bounds.y0;
+    const std::int64_t x1 = std::int64_t{unit.area.x0} + bounds.x1;
+    const std::int64_t y1 = std::int64_t{unit.area.y0} + bounds.y1;
+    if (x1 < box.x0 || box.x1 <= x0 || y1 < box.y0 || box.y1 <= y0) return {};
+  }
+  return place_offsets(all_direction_offsets(entry, mode), entry, unit.system, &unit, unit.area, hold, 0, 1);
+}
+
 std::shared_ptr<meddling_record_t> push_meddling_normal() {
   prune_meddling();
   auto& stack = meddling_stack();
@@ -415,8 +434,8 @@ bool unit_in_room_or_near(const unit::unit_t& unit, const unit::unit_t& target, 
 }
 
 bool any_unit_with_passive(const system_t& world, bool friendly_only) {
-  for (const auto& [key, object] : world.units) {
-    const auto* u = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : world.units.list()) {
+    const auto* u = listed.unit;
     if (u && u->has_passive(0x83) && (!friendly_only || (friendly_side(*u) & 0x02))) return true;
   }
   return false;
@@ -443,8 +462,8 @@ std::shared_ptr<unit::unit_t> find_first_target(const unit::unit_t& user, std::i
                                                 const offset_list_t& cells, std::optional<std::int32_t> radius,
                                                 bool hold) {
   if (!user.system) return nullptr;
-  for (const auto& [key, object] : user.system->units) {
-    auto u = unit_cast<unit::unit_t>(object);
+  for (const unit_map_t::entry_t& listed : user.system->units.list()) {
+    auto u = listed.unit ? std::shared_ptr<unit::unit_t>(*listed.object, listed.unit) : nullptr;
     if (!u || u->hp() < 1.0) continue;
     if (!relation_test(user, *u, mode) || !target_in_reach(user, u->area, line_check, cells)) continue;
     if (radius && !unit_near_area(user, *u, *radius, hold)) continue;
@@ -472,8 +491,8 @@ std::shared_ptr<unit::unit_t> find_unit_at_cell(const unit::unit_t& user, point_
                                                 bool line_check, const offset_list_t& cells,
                                                 std::optional<std::int32_t> radius, std::int32_t hold_mode) {
   if (!user.system) return nullptr;
-  for (const auto& [key, object] : user.system->units) {
-    auto u = unit_cast<unit::unit_t>(object);
+  for (const unit_map_t::entry_t& listed : user.system->units.list()) {
+    auto u = listed.unit ? std::shared_ptr<unit::unit_t>(*listed.object, listed.unit) : nullptr;
     if (!u) continue;
     rect_t where = u->area;
     if (hold_mode == 1 && hold_flag(*u)) {

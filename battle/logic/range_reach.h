@@ -62,6 +62,10 @@ offset_list_t reach_cells_for(const range_key_t& key, const unit::unit_t& unit, 
 // The plain-strike cells toward one direction, and in every direction.
 offset_list_t facing_reach_cells(const unit::unit_t& unit, std::int32_t direction);
 offset_list_t reach_cells_of(const unit::unit_t& unit);
+// The same cells when one of them can lie in the box (half-open), else
+// possibly none: the offsets' bounds are asked first, and the cells placed
+// only when those meet the box.
+offset_list_t reach_cells_meeting(const unit::unit_t& unit, const stratum::rect_t& box);
 
 // ---- relations ----
 

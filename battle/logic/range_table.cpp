@@ -321,8 +321,8 @@ offset_list_t sorted_direction_offsets(const rangeinf_t* entry, std::int32_t mod
   return out;
 }
 
-offset_list_t all_direction_offsets(const rangeinf_t* entry, std::int32_t mode) {
-  if (!entry || !entry->offsets || mode < 0 || mode > 1) return {};
+const offset_list_t* all_direction_cache(const rangeinf_t* entry, std::int32_t mode) {
+  if (!entry || !entry->offsets || mode < 0 || mode > 1) return nullptr;
   offset_list_t& cache = entry->offsets->by_mode[mode];
   if (cache.empty()) {
     offset_list_t all;
@@ -330,12 +330,30 @@ offset_list_t all_direction_offsets(const rangeinf_t* entry, std::int32_t mode) 
     sort_cells(all);
     cache = all.empty() ? offset_list_t{nothing_offset} : std::move(all);
   }
-  if (only_nothing(cache)) return {};
+  return only_nothing(cache) ? nullptr : &cache;
+}
+
+offset_list_t all_direction_offsets(const rangeinf_t* entry, std::int32_t mode) {
+  const offset_list_t* cache = all_direction_cache(entry, mode);
+  if (!cache) return {};
   // A pattern without facings caches its list as loaded, in any order;
   // callers search the union, so it is always handed out sorted.
-  offset_list_t out = cache;
+  offset_list_t out = *cache;
   sort_cells(out);
   return out;
+}
+
+bool all_direction_bounds(const rangeinf_t* entry, std::int32_t mode, stratum::rect_t& bounds) {
+  const offset_list_t* cache = all_direction_cache(entry, mode);
+  if (!cache) return false;
+  bounds = {cache->front().x, cache->front().y, cache->front().x, cache->front().y};
+  for (const point_t& o : *cache) {
+    bounds.x0 = std::min(bounds.x0, o.x);
+    bounds.y0 = std::min(bounds.y0, o.y);
+    bounds.x1 = std::max(bounds.x1, o.x);
+    bounds.y1 = std::max(bounds.y1, o.y);
+  }
+  return true;
 }
 
 offset_list_t offsets_by_id(std::int32_t id, std::int32_t mode, std::int32_t direction) {

@@ -84,6 +84,13 @@ void directed_offsets(offset_list_t& out, const rangeinf_t* entry, std::int32_t 
 offset_list_t sorted_direction_offsets(const rangeinf_t* entry, std::int32_t mode, std::int32_t direction);
 // The union over the eight directions, sorted, without duplicates.
 offset_list_t all_direction_offsets(const rangeinf_t* entry, std::int32_t mode);
+// That union as cached (made on first use), in no set order, or null when it
+// is empty: for a caller that looks at every offset without needing them
+// sorted.
+const offset_list_t* all_direction_cache(const rangeinf_t* entry, std::int32_t mode);
+// The smallest and largest x and y of that union (inclusive, in x0 y0 x1 y1);
+// false when it is empty.
+bool all_direction_bounds(const rangeinf_t* entry, std::int32_t mode, stratum::rect_t& bounds);
 // sorted_direction_offsets of the entry of a bare key of the id at size 1.
 offset_list_t offsets_by_id(std::int32_t id, std::int32_t mode, std::int32_t direction);
 

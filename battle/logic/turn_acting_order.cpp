@@ -131,8 +131,8 @@ std::int32_t strike_threat(system_t& world, const unit::unit_t& unit) {
   };
   const auto player = world.active_player();
   if (player && player.get() != &unit && strikes(*player)) return 1;
-  for (const auto& [serial, object] : world.units) {
-    const auto* other = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : world.units.list()) {
+    const auto* other = listed.unit;
     if (!other || other == &unit || other == player.get()) continue;
     if (strikes(*other)) return 1;
   }
@@ -146,9 +146,9 @@ bool valet_before::stacked(const unit::unit_t& unit) {
   const auto found = stacked_.find(&unit);
   if (found != stacked_.end()) return found->second;
   bool answer = player_ && player_.get() != &unit && top_left_of(*player_) == top_left_of(unit);
-  for (const auto& [serial, object] : world_.units) {
+  for (const unit_map_t::entry_t& listed : world_.units.list()) {
     if (answer) break;
-    const auto* other = unit_cast<unit::unit_t>(object.get());
+    const auto* other = listed.unit;
     answer = other && other != &unit && top_left_of(*other) == top_left_of(unit);
   }
   stacked_.emplace(&unit, answer);
@@ -195,8 +195,8 @@ std::int64_t enemy_before::nearest_other(const unit::unit_t& unit) {
   const auto found = nearest_.find(&unit);
   if (found != nearest_.end()) return found->second;
   std::int64_t best = INT_MAX;
-  for (const auto& [serial, object] : world_.units) {
-    const auto* other = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : world_.units.list()) {
+    const auto* other = listed.unit;
     if (!other || other == &unit) continue;
     const std::int64_t d = squared_distance(top_left_of(unit), top_left_of(*other));
     if (d < best) best = d;

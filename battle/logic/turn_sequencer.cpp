@@ -300,8 +300,8 @@ struct phase_walk_t {
     std::vector<std::weak_ptr<unit::unit_t>> list;
     // Read in place: the tests below change no unit map entry, and only the
     // units listed are referenced.
-    for (const auto& [serial, object] : turn.world.units) {
-      unit::unit_t* unit = unit_cast<unit::unit_t>(object.get());
+    for (const unit_map_t::entry_t& listed : turn.world.units.list()) {
+      unit::unit_t* unit = listed.unit;
       if (!unit || !of_group_side(*unit, group) || stationary(*unit)) continue;
       ai_t* ai = ai_memory(*unit);
       const bool acted = ai && ai->acted;
@@ -310,7 +310,7 @@ struct phase_walk_t {
       if (!is_player(*unit) && !((!no_player || (!acted && !used)) && (!joined || !is_hostile(*unit)))) continue;
       if (!is_valet(*unit) && unit->rest_phase_now() < 0) continue;
       if (turn.acted.contains(unit->serial)) continue;
-      list.push_back(std::shared_ptr<unit::unit_t>(object, unit));
+      list.push_back(std::shared_ptr<unit::unit_t>(*listed.object, unit));
     }
     return list;
   }

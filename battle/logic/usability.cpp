@@ -62,8 +62,8 @@ template <class Visit>
 bool any_other_unit(const unit::unit_t& self, Visit visit) {
   system_t* world = world_of(self);
   if (!world) return false;
-  for (const auto& [serial, object] : world->units) {
-    const auto* other = unit_cast<unit::unit_t>(object.get());
+  for (const unit_map_t::entry_t& listed : world->units.list()) {
+    const auto* other = listed.unit;
     if (!other || other == &self) continue;
     if (visit(*other)) return true;
   }
@@ -221,8 +221,8 @@ bool can_use_skill_now(const unit::unit_t& unit, const info::skillinf_t& record,
     if (!can_use_skill(unit, record)) return false;
     if (row_field<std::int32_t>(&record, 12) == 0x220000FC) {
       bool any = false;
-      for (const auto& [serial, object] : world->units) {
-        const auto* u = unit_cast<unit::unit_t>(object.get());
+      for (const unit_map_t::entry_t& listed : world->units.list()) {
+        const auto* u = listed.unit;
         any = any || (u && !u->has_passive(131) && u->hp() >= 1.0);
       }
       if (!any) return false;

@@ -332,7 +332,7 @@ void restore_floor_objects(system_t& world, const odlNode& root, restore_maps_t&
 
 void relink_all(system_t& world, const restore_maps_t& maps) {
   // Copies: a re-link may look units up while others are re-linked.
-  const auto units = world.units;
+  const auto units = world.units.map();
   for (const auto& [serial, object] : units)
     if (object) object->relink(maps.old_to_new, maps.new_to_old);
   const auto entries = world.cell_index.entries();
@@ -378,7 +378,7 @@ void present_restored(system_t& world, bool stopped_world) {
   const auto remember_hold = [&holds](const std::shared_ptr<unit::hug_t>& h) {
     if (h && std::find(holds.begin(), holds.end(), h) == holds.end()) holds.push_back(h);
   };
-  const auto units = world.units;
+  const auto units = world.units.map();
   for (const auto& [serial, object] : units) {
     auto* u = dynamic_cast<unit::unit_t*>(object.get());
     if (!u) continue;
