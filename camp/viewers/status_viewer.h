@@ -64,6 +64,10 @@ class base_status_viewer_t : public base_viewer_t {
   std::shared_ptr<widget::font_text_t> add_number(widgets_t& list, float x, float y, std::int32_t value);
   // A line across the panel under a text line at y.
   void add_underline(widgets_t& list, float y, float thickness);
+  // The width a text of the panel takes on this screen, in panel units: its
+  // font follows the screen's vertical scale, so on a screen not shaped like
+  // the 16:9 design a text may be wider than its design width.
+  float text_width(widget::font_text_t& text) const;
 
   float width;
   std::shared_ptr<widget::frame_box_t> frame;
