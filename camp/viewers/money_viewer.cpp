@@ -26,6 +26,8 @@ constexpr float kPanelRight = kPanelLeft + kPanelWidth;
 // line (half the panel's font size).
 constexpr float kYoukonLabelRight = 248.0f;
 constexpr float kTextGap = 10.0f;
+// The y of the three-line panels' third line.
+constexpr float kThirdLine = 8.0f + kPanelLineHeight + 30.0f;
 
 float nearest(float v) { return std::nearbyint(v); }
 
@@ -101,7 +103,8 @@ std::shared_ptr<void> money_viewer_t::push_change(std::int32_t) { return std::ma
 
 static_money_viewer_t::static_money_viewer_t(const std::shared_ptr<base_viewer_t>& self, system_t* system,
                                              float margin)
-    : money_viewer_t(self, system, 0, nearest(145.0f - 0.6f * kPanelLineHeight), nearest(130.6f + 14.4f)) {
+    : money_viewer_t(self, system, 0, nearest(145.0f - 0.6f * kPanelLineHeight),
+                     bottom_holding(nearest(145.0f - 0.6f * kPanelLineHeight), nearest(10.0f), nearest(10.0f))) {
   add_text_id(widgets, 0.0f, nearest(10.0f), -1, 151);
   add_number(widgets, width - margin, nearest(10.0f), value());
 }
@@ -122,14 +125,14 @@ static_youkon_viewer_t::static_youkon_viewer_t(const std::shared_ptr<base_viewer
 
 dynamic_money_viewer_t::dynamic_money_viewer_t(const std::shared_ptr<base_viewer_t>& self, system_t* system,
                                                std::int32_t kind, float margin, bool refresh_now)
-    : money_viewer_t(self, system, kind, nearest(145.0f - 2.6f * kPanelLineHeight), nearest(82.6f + 62.4f)),
+    : money_viewer_t(self, system, kind, nearest(145.0f - 2.6f * kPanelLineHeight),
+                     bottom_holding(nearest(145.0f - 2.6f * kPanelLineHeight), nearest(6.0f), kThirdLine)),
       margin(margin) {
   money_change_counter() = 0;
   system->advance_nodes().push(std::shared_ptr<advancer::node_t>(self, static_cast<advancer::node_t*>(this)));
-  widgets_t labels;
-  add_text_id(labels, 0.0f, nearest(6.0f), -1, label_id(kind, 0));
-  add_text_id(labels, 0.0f, nearest(6.0f) + kPanelLineHeight, -1, label_id(kind, 1));
-  add_text_id(labels, 0.0f, nearest(8.0f) + kPanelLineHeight + 30.0f, -1, label_id(kind, 2));
+  add_text_id(label_widgets, 0.0f, nearest(6.0f), -1, label_id(kind, 0));
+  add_text_id(label_widgets, 0.0f, nearest(6.0f) + kPanelLineHeight, -1, label_id(kind, 1));
+  add_text_id(label_widgets, 0.0f, kThirdLine, -1, label_id(kind, 2));
   if (refresh_now) refresh();
 }
 
@@ -173,7 +176,7 @@ void dynamic_money_viewer_t::refresh_money() {
     const std::int64_t magnitude = std::llabs(static_cast<long long>(delta));
     add_string(value_widgets, x, nearest(6.0f) + kPanelLineHeight, 1,
                basic_string_t(std::string_view(tagged(sign_colour(delta), magnitude))));
-    add_string(value_widgets, x, nearest(8.0f) + kPanelLineHeight + 30.0f, 1,
+    add_string(value_widgets, x, kThirdLine, 1,
                basic_string_t(std::string_view(tagged(kAfterColour, static_cast<std::int64_t>(amount) + delta))));
   }
   // The old widgets leave the panel (the container holds them weakly) as
@@ -247,7 +250,7 @@ void dynamic_youkon_viewer_t::refresh() {
   const std::int64_t magnitude = std::llabs(static_cast<long long>(modify->delta));
   add_string(value_widgets, kPanelWidth, nearest(6.0f) + kPanelLineHeight, 1,
              basic_string_t(std::string_view(tagged(sign_colour(modify->delta), magnitude))));
-  add_string(value_widgets, kPanelWidth, nearest(8.0f) + kPanelLineHeight + 30.0f, 1,
+  add_string(value_widgets, kPanelWidth, kThirdLine, 1,
              basic_string_t(std::string_view(tagged(kAfterColour, static_cast<std::int64_t>(modify->delta) + base))));
   modify_shown = true;
   shown_modify = modify;

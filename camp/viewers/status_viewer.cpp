@@ -177,13 +177,11 @@ detail::status_viewer_t::status_viewer_t(io_t* io) {
 
 namespace {
 
-// The panel ends as far below its last line (the third equipment line, or
-// the extra line one and a half lines further down) as the first line lies
-// below its top, so the last row's text stays inside the frame as the first
-// row's does.
+// The last line is the third equipment line, or the extra line one and a
+// half lines further down.
 float panel_bottom(float top) {
   const float last = has_extra_line() ? extra_line() : equipment_line(2);
-  return top + last + upper_line(0);
+  return base_status_viewer_t::bottom_holding(top, upper_line(0), last);
 }
 
 }  // namespace

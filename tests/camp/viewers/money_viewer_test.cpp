@@ -8,6 +8,7 @@
 #include "tests/platform/d3d/d3d_fixture.h"
 
 #include "tests/camp/items/trade_fixture.h"
+#include "tests/camp/viewers/panel_layout.h"
 
 namespace trade_test {
 namespace {
@@ -120,6 +121,7 @@ TEST_F(TradeTest, TheYoukonLabelLeavesRoomForTheMoneyAndThePool) {
     ASSERT_TRUE(line);
     ASSERT_EQ(line->widgets.size(), 4u);
     expect_youkon_line(*line, {line->widgets[1], line->widgets[2], line->widgets[3]});
+    camp_test::expect_rows_inside(*line, {&line->widgets});
 
     open_place(std::make_shared<ostrel::camp::barn_t>());
     auto* barn = dynamic_cast<dynamic_youkon_viewer_t*>(viewer());
@@ -128,6 +130,22 @@ TEST_F(TradeTest, TheYoukonLabelLeavesRoomForTheMoneyAndThePool) {
     ASSERT_EQ(panel(), (std::vector<std::string>{"950", "Youkon", std::to_string(pool)}));
     expect_youkon_line(*barn, barn->value_widgets);
   }
+}
+
+// The three-line panel of the shops holds its labels and a change's lines.
+TEST_F(TradeTest, TheChangePanelHoldsItsThreeLines) {
+  const d3d_test::ScopedNullDevice device;  // the fonts need one
+  ASSERT_NE(device.app, nullptr);
+  ostrel::data::set_ivalue(3, 1000);
+  open_place(std::make_shared<ostrel::camp::refinery_t>());
+  auto* shop = dynamic_cast<ostrel::camp::dynamic_money_viewer_t*>(viewer());
+  ASSERT_TRUE(shop);
+  std::shared_ptr<void> change = shop->push_change(-300);
+  std::vector<std::string> labels;
+  for (const auto& w : shop->label_widgets)
+    if (auto* t = dynamic_cast<ostrel::widget::font_text_t*>(w.get())) labels.emplace_back(t->text().view());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Money", "Change", "After"})) << "kept while the panel stands";
+  camp_test::expect_rows_inside(*shop, {&shop->label_widgets, &shop->value_widgets});
 }
 
 }  // namespace

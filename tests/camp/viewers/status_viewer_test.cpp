@@ -8,14 +8,13 @@
 
 #include "tests/platform/d3d/d3d_fixture.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/draw_nodes.h"
-#include "core/graphic.h"
 #include "scenario/ScriptVariables.h"
 #include "tests/camp/items/items_fixture.h"
+#include "tests/camp/viewers/panel_layout.h"
 #include "ui/widget/font_text.h"
 #include "ui/widget/frame_box.h"
 #include "ui/widget/line_segment.h"
@@ -65,28 +64,6 @@ class hidden_io_t : public ostrel::data::io_t {
  public:
   bool is_ready() override { return false; }
 };
-
-// Laid out as drawn: the last row's text lies as far inside the frame's
-// bottom as the first row's lies inside its top.
-void expect_rows_inside(status_viewer_t& viewer) {
-  float top = 1e9f, bottom = -1e9f;
-  for (const auto* list : {&viewer.upper_widgets, &viewer.lower_widgets}) {
-    for (const auto& w : *list) {
-      auto* t = dynamic_cast<ostrel::widget::font_text_t*>(w.get());
-      if (!t) continue;
-      ostrel::draw::state_t state;
-      state.transform = ostrel::graphic::identity_matrix();
-      t->prepare(state);
-      ASSERT_GT(t->font_height(), 0);
-      const float y = t->position().y + t->layout_offset().y;
-      top = std::min(top, y);
-      bottom = std::max(bottom, y + static_cast<float>(t->font_height()));
-    }
-  }
-  const float height = viewer.frame->rect().bottom;
-  EXPECT_LE(bottom, height) << "the last row's text ends inside the frame";
-  EXPECT_GE(height - bottom, top) << "as far from the bottom as the first row from the top";
-}
 
 class StatusViewerTest : public CampTest {
  protected:
@@ -172,7 +149,7 @@ TEST_F(StatusViewerTest, TheExtraLineMakesThePanelTaller) {
   ostrel::data::set_ivalue(16, kPlayer);
   open();
   EXPECT_EQ(viewer->frame->rect().bottom, 501.0f - 205.0f) << "36 pixels taller";
-  expect_rows_inside(*viewer);
+  camp_test::expect_rows_inside(*viewer, {&viewer->upper_widgets, &viewer->lower_widgets});
   const std::vector<line_t> lines = texts(viewer->upper_widgets);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], (line_t{0, 286, -1, "Quest"}));
@@ -190,7 +167,7 @@ TEST_F(StatusViewerTest, TheLastRowStaysInsideThePanel) {
   const d3d_test::ScopedNullDevice device;  // the fonts need one
   ASSERT_NE(device.app, nullptr);
   open();
-  expect_rows_inside(*viewer);
+  camp_test::expect_rows_inside(*viewer, {&viewer->upper_widgets, &viewer->lower_widgets});
 }
 
 TEST_F(StatusViewerTest, PreviewsStackAndTheNewestLiveOneIsShown) {
