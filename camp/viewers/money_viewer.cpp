@@ -1,5 +1,6 @@
 #include "camp/viewers/money_viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,12 @@ constexpr std::int32_t kIconsFlag = 0x800;
 constexpr std::int32_t kYoukonLabel = 211;
 constexpr float kYoukonMargin = 112.5f;
 constexpr float kPanelRight = kPanelLeft + kPanelWidth;
+// The youkon label's right edge, and the least room between two texts of a
+// line (half the panel's font size).
+constexpr float kYoukonLabelRight = 248.0f;
+constexpr float kTextGap = 10.0f;
+// The y of the three-line panels' third line.
+constexpr float kThirdLine = 8.0f + kPanelLineHeight + 30.0f;
 
 float nearest(float v) { return std::nearbyint(v); }
 
@@ -47,6 +54,20 @@ template <class T>
 void pop_expired(std::deque<std::weak_ptr<T>>& queue) {
   while (!queue.empty() && queue.front().expired()) queue.pop_front();
   while (!queue.empty() && queue.back().expired()) queue.pop_back();
+}
+
+// Lays the youkon part out from the panel's right edge, its texts measured
+// as they are drawn on this screen: the pool's digits end at the right edge,
+// the label at its place or a gap left of the digits; the result is the
+// money's margin: its usual one, or more so the money ends a gap left of the
+// label. A label longer than the two glyphs the places were made for (an
+// English "Youkon") or a long pool would otherwise cover the money's digits.
+float place_youkon(const base_status_viewer_t& panel, widget::font_text_t& label, widget::font_text_t& pool) {
+  const float y = label.position().y;
+  const float label_right = std::min(nearest(kYoukonLabelRight), kPanelWidth - panel.text_width(pool) - kTextGap);
+  label.set_position(label_right, y);
+  const float money_right = std::min(panel.width - kYoukonMargin, label_right - panel.text_width(label) - kTextGap);
+  return panel.width - money_right;
 }
 
 }  // namespace
@@ -82,31 +103,36 @@ std::shared_ptr<void> money_viewer_t::push_change(std::int32_t) { return std::ma
 
 static_money_viewer_t::static_money_viewer_t(const std::shared_ptr<base_viewer_t>& self, system_t* system,
                                              float margin)
-    : money_viewer_t(self, system, 0, nearest(145.0f - 0.6f * kPanelLineHeight), nearest(130.6f + 14.4f)) {
+    : money_viewer_t(self, system, 0, nearest(145.0f - 0.6f * kPanelLineHeight),
+                     bottom_holding(nearest(145.0f - 0.6f * kPanelLineHeight), nearest(10.0f), nearest(10.0f))) {
   add_text_id(widgets, 0.0f, nearest(10.0f), -1, 151);
   add_number(widgets, width - margin, nearest(10.0f), value());
 }
 
 static_youkon_viewer_t::static_youkon_viewer_t(const std::shared_ptr<base_viewer_t>& self, system_t* system)
     : static_money_viewer_t(self, system, kYoukonMargin), icon_sheet(widget::font_text_t::make_icons(kPanelIcons)) {
-  auto label = add_text_id(widgets, nearest(kPanelWidth - 42.0f), nearest(10.0f), 1, kYoukonLabel);
+  auto label = add_text_id(widgets, nearest(kYoukonLabelRight), nearest(10.0f), 1, kYoukonLabel);
   label->text_flags |= kIconsFlag;
   label->icons = icon_sheet;
-  add_number(widgets, kPanelWidth, nearest(10.0f), data::ivalue(4));
+  auto pool = add_number(widgets, kPanelWidth, nearest(10.0f), data::ivalue(4));
+  // The money, the panel's second text, moves left when the label needs it.
+  const float margin = place_youkon(*this, *label, *pool);
+  if (auto money = std::dynamic_pointer_cast<widget::font_text_t>(widgets[1]))
+    money->set_position(width - margin, nearest(10.0f));
 }
 
 // ---- the dynamic money panel ----
 
 dynamic_money_viewer_t::dynamic_money_viewer_t(const std::shared_ptr<base_viewer_t>& self, system_t* system,
                                                std::int32_t kind, float margin, bool refresh_now)
-    : money_viewer_t(self, system, kind, nearest(145.0f - 2.6f * kPanelLineHeight), nearest(82.6f + 62.4f)),
+    : money_viewer_t(self, system, kind, nearest(145.0f - 2.6f * kPanelLineHeight),
+                     bottom_holding(nearest(145.0f - 2.6f * kPanelLineHeight), nearest(6.0f), kThirdLine)),
       margin(margin) {
   money_change_counter() = 0;
   system->advance_nodes().push(std::shared_ptr<advancer::node_t>(self, static_cast<advancer::node_t*>(this)));
-  widgets_t labels;
-  add_text_id(labels, 0.0f, nearest(6.0f), -1, label_id(kind, 0));
-  add_text_id(labels, 0.0f, nearest(6.0f) + kPanelLineHeight, -1, label_id(kind, 1));
-  add_text_id(labels, 0.0f, nearest(8.0f) + kPanelLineHeight + 30.0f, -1, label_id(kind, 2));
+  add_text_id(label_widgets, 0.0f, nearest(6.0f), -1, label_id(kind, 0));
+  add_text_id(label_widgets, 0.0f, nearest(6.0f) + kPanelLineHeight, -1, label_id(kind, 1));
+  add_text_id(label_widgets, 0.0f, kThirdLine, -1, label_id(kind, 2));
   if (refresh_now) refresh();
 }
 
@@ -150,7 +176,7 @@ void dynamic_money_viewer_t::refresh_money() {
     const std::int64_t magnitude = std::llabs(static_cast<long long>(delta));
     add_string(value_widgets, x, nearest(6.0f) + kPanelLineHeight, 1,
                basic_string_t(std::string_view(tagged(sign_colour(delta), magnitude))));
-    add_string(value_widgets, x, nearest(8.0f) + kPanelLineHeight + 30.0f, 1,
+    add_string(value_widgets, x, kThirdLine, 1,
                basic_string_t(std::string_view(tagged(kAfterColour, static_cast<std::int64_t>(amount) + delta))));
   }
   // The old widgets leave the panel (the container holds them weakly) as
@@ -193,17 +219,21 @@ void dynamic_youkon_viewer_t::refresh() {
   }
   target_shown = true;
   shown_target = target;
-  margin = kYoukonMargin;
-  refresh_money();
-
+  // The target's texts are made first, so the money is placed by their
+  // measured widths; they follow the money's in the panel's list.
+  widgets_t target_widgets;
   std::int32_t base = 0;
+  std::shared_ptr<widget::font_text_t> label;
   if (*target == kPoolTarget) {
-    auto label = add_text_id(value_widgets, nearest(kPanelWidth - 42.0f), nearest(6.0f), 1, kYoukonLabel);
+    label = add_text_id(target_widgets, nearest(kYoukonLabelRight), nearest(6.0f), 1, kYoukonLabel);
     label->text_flags |= kIconsFlag;
     label->icons = icon_sheet;
     base = data::ivalue(4);
   }
-  add_number(value_widgets, kPanelWidth, nearest(6.0f), base);
+  auto pool = add_number(target_widgets, kPanelWidth, nearest(6.0f), base);
+  margin = label ? place_youkon(*this, *label, *pool) : kYoukonMargin;
+  refresh_money();
+  value_widgets.insert(value_widgets.end(), target_widgets.begin(), target_widgets.end());
 
   std::shared_ptr<modify_t> modify;
   for (const std::weak_ptr<modify_t>& entry : modifies) {
@@ -220,7 +250,7 @@ void dynamic_youkon_viewer_t::refresh() {
   const std::int64_t magnitude = std::llabs(static_cast<long long>(modify->delta));
   add_string(value_widgets, kPanelWidth, nearest(6.0f) + kPanelLineHeight, 1,
              basic_string_t(std::string_view(tagged(sign_colour(modify->delta), magnitude))));
-  add_string(value_widgets, kPanelWidth, nearest(8.0f) + kPanelLineHeight + 30.0f, 1,
+  add_string(value_widgets, kPanelWidth, kThirdLine, 1,
              basic_string_t(std::string_view(tagged(kAfterColour, static_cast<std::int64_t>(modify->delta) + base))));
   modify_shown = true;
   shown_modify = modify;

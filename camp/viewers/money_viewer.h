@@ -77,6 +77,8 @@ class dynamic_money_viewer_t : public money_viewer_t, public advancer::node_t {
   void advance(inputter::state_t& state) override;
 
   float margin;
+  // The three labels; the panel holds its texts only while a list does.
+  widgets_t label_widgets;
   widgets_t value_widgets;
   std::int32_t shown_change_id = 0;
   std::deque<std::weak_ptr<money_t>> changes;

@@ -8,6 +8,7 @@
 #include "base/float_cast.h"
 #include "camp/facilitator.h"
 #include "camp/system.h"
+#include "core/core.h"
 #include "core/devices.h"
 #include "core/draw_nodes.h"
 #include "core/graphic.h"
@@ -39,6 +40,17 @@ float panel_nearest(float v) { return std::nearbyint(v); }
 
 // The y of upper line n.
 float upper_line(int n) { return panel_nearest(static_cast<float>(n) * kPanelLineHeight + 10.0f); }
+// The y of status line i (0 to 3), of equipment line k (0 to 2) and of the
+// extra line.
+float status_line(int i) {
+  return panel_nearest(3.0f * kPanelLineHeight + 10.0f + 0.5f * kPanelLineHeight) + kPanelLineHeight * static_cast<float>(i);
+}
+float equipment_line(int k) {
+  return status_line(0) + 4.0f * kPanelLineHeight + panel_nearest(0.5f * kPanelLineHeight) +
+         kPanelLineHeight * static_cast<float>(k);
+}
+float extra_line() { return panel_nearest(11.0f * kPanelLineHeight + 10.0f + 0.5f * kPanelLineHeight); }
+bool has_extra_line() { return data::ivalue(16) != 0 && data::ivalue(15) != 0; }
 
 const basic_string_t& panel_text(std::int32_t group, std::int32_t id) { return data::text_t::instance().find(group, id); }
 
@@ -149,6 +161,14 @@ void base_status_viewer_t::add_underline(widgets_t& list, float y, float thickne
   list.push_back(line);
 }
 
+float base_status_viewer_t::text_width(widget::font_text_t& text) const {
+  // Before a device exists the screen transform is degenerate: the design
+  // scale is measured instead.
+  std::shared_ptr<const D3DXMATRIX> screen = core::shared_screen_transform();
+  if (!screen || !(screen->m[0][0] > 0.0f) || !(screen->m[1][1] > 0.0f)) screen = graphic::identity_matrix();
+  return text.measured_width(screen);
+}
+
 // ---- the status panel ----
 
 detail::status_viewer_t::status_viewer_t(io_t* io) {
@@ -157,10 +177,11 @@ detail::status_viewer_t::status_viewer_t(io_t* io) {
 
 namespace {
 
-// The panel grows by one and a half lines for the extra line.
-float panel_bottom() {
-  const float extra = data::ivalue(16) != 0 && data::ivalue(15) != 0 ? 1.5f : 0.0f;
-  return panel_nearest((10.6f + extra) * kPanelLineHeight - 2.0f + 205.0f);
+// The last line is the third equipment line, or the extra line one and a
+// half lines further down.
+float panel_bottom(float top) {
+  const float last = has_extra_line() ? extra_line() : equipment_line(2);
+  return base_status_viewer_t::bottom_holding(top, upper_line(0), last);
 }
 
 }  // namespace
@@ -168,7 +189,7 @@ float panel_bottom() {
 status_viewer_t::status_viewer_t(const std::shared_ptr<base_viewer_t>& self, system_t* system)
     : detail::status_viewer_t(system->io),
       base_status_viewer_t(self, system, kPanelLeft, panel_nearest(205.0f), panel_nearest(kPanelLeft + kPanelWidth),
-                           panel_bottom()),
+                           panel_bottom(panel_nearest(205.0f))),
       icon_sheet(widget::font_text_t::make_icons(kPanelIconImage)) {
   equipment_counter() = 0;
   system->advance_nodes().push(std::static_pointer_cast<status_viewer_t>(self));
@@ -213,8 +234,8 @@ void status_viewer_t::refresh() {
   const std::int32_t to_next = (row->flags & 0x40) ? 0 : info.experience_to_next;
   add_format_id(upper_widgets, width, upper_line(2), 1, 357, {to_next});
 
-  if (data::ivalue(16) != 0 && data::ivalue(15) != 0) {
-    const float y = panel_nearest(11.0f * kPanelLineHeight + 10.0f + 0.5f * kPanelLineHeight);
+  if (has_extra_line()) {
+    const float y = extra_line();
     add_text_id(upper_widgets, 0.0f, y, -1, 190);
     const float x = 0.0f + panel_nearest(2.25f * kPanelLineHeight);
     const bool own = data::ivalue(16) == system->io->player_id();
@@ -238,9 +259,8 @@ void status_viewer_t::rebuild_lower() {
     if (std::shared_ptr<remarkable_t> r = remarkables.back().lock()) underlined = r->row;
   }
 
-  const float first = panel_nearest(3.0f * kPanelLineHeight + 10.0f + 0.5f * kPanelLineHeight);
   for (int i = 0; i < 4; ++i) {
-    const float y = first + kPanelLineHeight * static_cast<float>(i);
+    const float y = status_line(i);
     add_text_id(lower_widgets, 0.0f, y, -1, 361 + i);
     const std::int32_t change = status.change[i];
     if (change != 0 && shown) {
@@ -259,9 +279,8 @@ void status_viewer_t::rebuild_lower() {
   }
 
   const info::unitinf_t* player_row = data::find_unit_row(io.player_id());
-  const float equipment_top = first + 4.0f * kPanelLineHeight + panel_nearest(0.5f * kPanelLineHeight);
   for (int k = 0; k < 3; ++k) {
-    const float y = equipment_top + kPanelLineHeight * static_cast<float>(k);
+    const float y = equipment_line(k);
     std::shared_ptr<widget::font_text_t> line;
     if (!status.names[k].empty())
       line = add_string(lower_widgets, 0.0f, y, -1, status.names[k]);

@@ -64,6 +64,15 @@ class base_status_viewer_t : public base_viewer_t {
   std::shared_ptr<widget::font_text_t> add_number(widgets_t& list, float x, float y, std::int32_t value);
   // A line across the panel under a text line at y.
   void add_underline(widgets_t& list, float y, float thickness);
+  // The width a text of the panel takes on this screen, in panel units: its
+  // font follows the screen's vertical scale, so on a screen not shaped like
+  // the 16:9 design a text may be wider than its design width.
+  float text_width(widget::font_text_t& text) const;
+  // The bottom of a panel from `top` whose lines stand at first_line to
+  // last_line: it ends as far below its last line as its first line lies
+  // below its top, so the frame holds the last line's text as it holds the
+  // first's.
+  static float bottom_holding(float top, float first_line, float last_line) { return top + last_line + first_line; }
 
   float width;
   std::shared_ptr<widget::frame_box_t> frame;

@@ -58,9 +58,6 @@ bool InMenuList(const CMenu* menu) {
   return menu && std::find(list.begin(), list.end(), menu) != list.end();
 }
 
-// The row of a choice: 1.2 base font sizes, in single precision.
-int Row() { return static_cast<int>(static_cast<float>(Metrics().fontSize) * 1.2f); }
-
 // The wheel mark starts over, as whenever input is taken.
 void SyncWheelMark() {
   GetScenarioState().wheelMark = ostrel::input_info::frame_input().settings.half_wheel_step_less1;
@@ -177,13 +174,21 @@ void CursorMoved(CSelectMenu& menu, intptr_t index) {
 
 }  // namespace
 
+int StoryMenuRow() { return static_cast<int>(static_cast<float>(Metrics().fontSize) * 1.2f); }
+
+void SetStoryMenuFont(CMenu& menu) {
+  LOGFONTA font = GuiFontDescription().variants[0].logFont;
+  font.lfHeight = Metrics().fontSize;
+  menu.SetFont(font);
+}
+
 CSelectMenu* CreateChoiceMenu() {
   ScenarioState& s = GetScenarioState();
   s.cursorCallback.clear();
   std::uint32_t style = 0x80000000u;
   if (ScenarioHooks().battle_shown()) style |= CMenu::kBokeh;
   auto* menu = new CSelectMenu();
-  if (!CMenu::Create(menu, CMenu::kAuto, 0, 0, Row(), &OnChoiceMenuEvent, nullptr, style)) {
+  if (!CMenu::Create(menu, CMenu::kAuto, 0, 0, StoryMenuRow(), &OnChoiceMenuEvent, nullptr, style)) {
     s.menuPosition = NextMenuPosition{};
     s.menuFrame = MenuFrameColour{};
     return nullptr;
@@ -191,9 +196,7 @@ CSelectMenu* CreateChoiceMenu() {
   menu->positionX = s.menuPosition.menuPosX;
   menu->positionY = s.menuPosition.menuPosY;
   s.menuPosition = NextMenuPosition{};
-  LOGFONTA font = GuiFontDescription().variants[0].logFont;
-  font.lfHeight = Metrics().fontSize;
-  menu->SetFont(font);
+  SetStoryMenuFont(*menu);
   menu->frameColour = static_cast<std::uint32_t>(s.menuFrame.menuColour);
   ShowPageEndMark(false);
   return menu;
@@ -268,7 +271,7 @@ void LayoutChoiceMenu() {
   // longer list scrolls in the height that is left.
   const int bottom = IsButtonBarActive() ? s.choiceBottomLimit : m.picture.bottom;
   const int top = m.picture.top;
-  const int row = std::max(Row(), 1);
+  const int row = std::max(StoryMenuRow(), 1);
   const int rows = std::min(static_cast<int>(menu->items.size()), (bottom - top) / row - 4);
   menu->height = std::max(rows, 0) * row;
   menu->width = CMenu::kAuto;

@@ -41,5 +41,10 @@ int OnChoiceMenuEvent(CMenu* menu, int event, std::intptr_t parameter, void* use
 bool ChoiceHelpEnabled(const CMenu& menu);
 // The lowest line a choice menu may reach while the window's buttons show.
 void SetChoiceBottomLimit(int y);
+// The story's list menus (choices and `_Message`) share one look: rows of
+// 1.2 base font sizes (single precision, truncated) and the GUI font at the
+// base size, so on every screen size a row holds its text.
+int StoryMenuRow();
+void SetStoryMenuFont(CMenu& menu);
 
 }  // namespace Script

@@ -9,6 +9,7 @@
 #include "core/frame_input.h"
 #include "host/text/text.h"
 #include "scenario/ScenarioState.h"
+#include "scenario/choices/Choices.h"
 #include "scenario/Script.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
@@ -63,10 +64,13 @@ void StripBraceGroups(std::string& text) {
 }
 
 CMenu* ShowMessageMenu(std::string_view text, bool styleChoice, std::int32_t y) {
-  const int row = static_cast<int>(static_cast<float>(Metrics().fontSize) * 1.2f);
   std::uint32_t style = styleChoice ? CMenu::kModal : CMenu::kNoCursor;
-  auto* menu = CMenu::Create(new CMenu(), y, 0, 0, row, &MessageMenuNotify, CMenu::Active(), style);
+  auto* menu = CMenu::Create(new CMenu(), y, 0, 0, StoryMenuRow(), &MessageMenuNotify, CMenu::Active(), style);
   if (!menu) return nullptr;
+  // The rows are sized by the base font size, so the text is drawn at it too:
+  // the list menu's own font is made for full-size screens and outgrows the
+  // rows on a smaller one.
+  SetStoryMenuFont(*menu);
   if (ScenarioHooks().battle_shown()) menu->flags |= CMenu::kBokeh;
 
   // Lines of any length; a run of cuts is one cut.

@@ -260,6 +260,7 @@ void font_text_t::choose_font() {
 
 void font_text_t::layout() {
   offset_ = D3DXVECTOR2(0.0f, 0.0f);
+  width_ = 0.0f;
   if (!style_) return;
   const std::int32_t saved_flags = style_->flags;
   std::shared_ptr<D3DFont_UserIcon> saved_icons = style_->icons;
@@ -270,6 +271,7 @@ void font_text_t::layout() {
   style_->flags = saved_flags;
   style_->icons = std::move(saved_icons);
   const float w = static_cast<float>(size.width), ht = static_cast<float>(size.height);
+  width_ = w;
   const float p = static_cast<float>(style_->Height());
   float ox, oy;
   switch (horizontal_) {
@@ -295,6 +297,15 @@ void font_text_t::prepare(draw::state_t& state) {
   // A new font measures the text anew too, or a rescaled scene would place
   // its texts by the old font's size.
   if (geometry || content || style_.get() != before) layout();
+}
+
+float font_text_t::measured_width(const std::shared_ptr<const D3DXMATRIX>& transform) {
+  draw::state_t state;
+  state.transform = transform;
+  prepare(state);
+  if (!style_) return 0.0f;
+  const float sx = data_->scale.x;
+  return sx > 0.0f ? width_ / sx : width_;
 }
 
 void font_text_t::draw_effect(float x, float y, int alpha) {

@@ -72,6 +72,10 @@ class font_text_t final : public draw::node_t,
   const std::shared_ptr<menu2::CTextStyle>& style() const { return style_; }
   // The font height in use (0 before the first update or without a font).
   int font_height() const;
+  // The text's width in the units of its position, as a draw under the
+  // transform would lay it out: measured with the font that transform
+  // chooses and taken back by its horizontal scale. 0 without a font.
+  float measured_width(const std::shared_ptr<const D3DXMATRIX>& transform);
   static std::shared_ptr<data_t> shared_data();
 
   // Set by the owner before the first draw.
@@ -96,6 +100,7 @@ class font_text_t final : public draw::node_t,
   std::int32_t font_size_;
   basic_string_t text_;
   D3DXVECTOR2 offset_{0.0f, 0.0f};
+  float width_ = 0.0f;  // as measured by the last layout, in pixels
   std::shared_ptr<menu2::CTextStyle> style_;
 };
 

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/d3d/d3d_fixture.h"
+
 #include <string>
 #include <vector>
 
 #include "core/draw_nodes.h"
 #include "scenario/ScriptVariables.h"
 #include "tests/camp/items/items_fixture.h"
+#include "tests/camp/viewers/panel_layout.h"
 #include "ui/widget/font_text.h"
 #include "ui/widget/frame_box.h"
 #include "ui/widget/line_segment.h"
@@ -136,14 +139,17 @@ TEST_F(StatusViewerTest, TheUpperLinesByDifficulty) {
   ASSERT_TRUE(viewer->root->transform);
   EXPECT_EQ(viewer->root->transform->m[3][0], 926.0f);
   EXPECT_EQ(viewer->root->transform->m[3][1], 205.0f);
-  EXPECT_EQ(viewer->frame->rect().bottom, 457.0f - 205.0f);
+  EXPECT_EQ(viewer->frame->rect().bottom, 465.0f - 205.0f);
 }
 
 TEST_F(StatusViewerTest, TheExtraLineMakesThePanelTaller) {
+  const d3d_test::ScopedNullDevice device;  // the fonts need one
+  ASSERT_NE(device.app, nullptr);
   ostrel::data::set_ivalue(15, kSword);
   ostrel::data::set_ivalue(16, kPlayer);
   open();
-  EXPECT_EQ(viewer->frame->rect().bottom, 493.0f - 205.0f);
+  EXPECT_EQ(viewer->frame->rect().bottom, 501.0f - 205.0f) << "36 pixels taller";
+  camp_test::expect_rows_inside(*viewer, {&viewer->upper_widgets, &viewer->lower_widgets});
   const std::vector<line_t> lines = texts(viewer->upper_widgets);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], (line_t{0, 286, -1, "Quest"}));
@@ -154,7 +160,14 @@ TEST_F(StatusViewerTest, TheExtraLineMakesThePanelTaller) {
   ostrel::data::set_ivalue(15, 0);
   viewer->refresh();
   EXPECT_EQ(texts(viewer->upper_widgets).back().text, "next " + std::to_string(2147483647 - 40));
-  EXPECT_EQ(viewer->frame->rect().bottom, 493.0f - 205.0f) << "an open panel keeps its size";
+  EXPECT_EQ(viewer->frame->rect().bottom, 501.0f - 205.0f) << "an open panel keeps its size";
+}
+
+TEST_F(StatusViewerTest, TheLastRowStaysInsideThePanel) {
+  const d3d_test::ScopedNullDevice device;  // the fonts need one
+  ASSERT_NE(device.app, nullptr);
+  open();
+  camp_test::expect_rows_inside(*viewer, {&viewer->upper_widgets, &viewer->lower_widgets});
 }
 
 TEST_F(StatusViewerTest, PreviewsStackAndTheNewestLiveOneIsShown) {

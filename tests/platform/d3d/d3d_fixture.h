@@ -178,6 +178,20 @@ inline D3DApplication* StartNullDevice() {
 }
 
 // A device record with a null device of 1280 x 720, torn down afterwards.
+// A null device for a scope, for a test of another fixture that needs one
+// (fonts are made on a device).
+class ScopedNullDevice {
+ public:
+  ScopedNullDevice() : app(StartNullDevice()) {}
+  ~ScopedNullDevice() {
+    if (g_D3DApplication) g_D3DApplication->Destroy();
+    g_D3DApplication = nullptr;
+  }
+  ScopedNullDevice(const ScopedNullDevice&) = delete;
+  ScopedNullDevice& operator=(const ScopedNullDevice&) = delete;
+  D3DApplication* app;
+};
+
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {

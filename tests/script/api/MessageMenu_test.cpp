@@ -6,6 +6,7 @@
 // backlog shows, the menu active before coming back).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/MessageMenu.h"
 #include "scenario/message/MessageWindow.h"
+#include "platform/d3d/d3d_font.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/support/story_stage.h"
+#include "ui/screen_metrics.h"
+#include "ui/text_measure.h"
 #include "ui/list_menu/list_menu.h"
 
 namespace {
@@ -94,6 +98,40 @@ TEST_F(MessageMenu, LinesMarksAndTheRecordedText) {
     EXPECT_TRUE(B().Entries().back().name.empty());
     delete menu;
   }
+}
+
+// On a screen smaller than 1280 x 720 the base font size shrinks with the
+// rows; the text must shrink with them, or the lines overlap each other and
+// the frame.
+TEST_F(MessageMenu, EachLineFitsItsRowInsideTheBox) {
+  const int saved = ui::ScreenMetrics().default_text_height;
+  for (const int base : {15, 25}) {
+    SCOPED_TRACE(base);
+    ui::ScreenMetrics().default_text_height = base;
+    const std::string text = host::text::utf8_to_cp932("苔むした洞窟の入口に着いた。/奥から冷たい風が吹いてくる。");
+    CMenu* menu = Script::ShowMessageMenu(text, false, 100);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->font.get(), nullptr);
+    EXPECT_EQ(menu->rowHeight, static_cast<int>(static_cast<float>(base) * 1.2f));
+    EXPECT_EQ(menu->fontDesc.lfHeight, base);
+    const int line = menu->font->LineFeed();
+    ASSERT_EQ(menu->items.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      RECT row{};
+      ASSERT_EQ(menu->GetItemRect(&row, i), 1);
+      const char* t = menu->items[static_cast<std::size_t>(i)]->text;
+      int w = 0, h = 0;
+      ui::MeasureText(menu->font.get(), t, t + std::strlen(t), &w, &h);
+      EXPECT_LE(line, row.bottom - row.top) << "the text's line fits its row";
+      EXPECT_LE(h, row.bottom - row.top);
+      EXPECT_LE(w, menu->listRect.right - menu->listRect.left) << "the box is as wide as the text";
+      EXPECT_GE(row.top, menu->listRect.top);
+      EXPECT_LE(row.bottom, menu->listRect.bottom);
+    }
+    delete menu;
+  }
+  ui::ScreenMetrics().default_text_height = saved;
 }
 
 TEST_F(MessageMenu, TheScriptWaitsUntilTheMessageIsDismissed) {
