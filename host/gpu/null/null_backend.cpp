@@ -115,14 +115,26 @@ class null_backend_t final : public backend_t {
   }
 
   void draw(device_state_t& state, const draw_call_t& call) override {
-    // The key is still built, so logic tests exercise what the GL device would.
-    BYTE kinds[max_samplers] = {};
-    for (UINT i = 0; i < max_samplers; ++i)
-      if (texture_storage_t* t = storage_of(state.textures[i])) kinds[i] = t->cube ? texture_cube : texture_2d;
-    (void)make_ff_key(state, *call.layout, kinds);
+    // The key is still built, so logic tests exercise what the GL device
+    // would, and, as there, only when a state it reads has changed: every
+    // writer of those states marks a key group or the vertex input.
+    if ((state.dirty & (dirty_ff_vertex | dirty_ff_pixel | dirty_vertex_input)) || !key_valid_ ||
+        last_layout_ != call.layout) {
+      BYTE kinds[max_samplers] = {};
+      for (UINT i = 0; i < max_samplers; ++i)
+        if (texture_storage_t* t = storage_of(state.textures[i])) kinds[i] = t->cube ? texture_cube : texture_2d;
+      key_ = make_ff_key(state, *call.layout, kinds);
+      key_valid_ = true;
+      last_layout_ = call.layout;
+    }
     state.dirty = 0;
     state.dirty_stages = 0;
   }
+
+ private:
+  ff_key_t key_{};
+  bool key_valid_ = false;
+  const vertex_layout_t* last_layout_ = nullptr;
 };
 
 }  // namespace
