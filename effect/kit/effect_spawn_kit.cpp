@@ -9,6 +9,7 @@
 #include "effect/effect_random.h"
 #include "effect/effect_resources.h"
 #include "effect/kit/effect_mesh.h"
+#include "effect/vertex_mgr.h"
 #include "platform/d3d/d3d_texture.h"
 
 namespace {
@@ -103,6 +104,19 @@ void FadeAlpha(CBillboard* b, float in, float out, EaseFunc curve) {
 
 void LerpAlphaTo(CBillboard* b, float alpha, EaseFunc curve) {
   set_track(b, kTrackAlpha, LerpFloat, curve, &alpha, nullptr, 1);
+}
+
+CBillboard* SpawnTurningStreak(const D3DXVECTOR3& base, double life, float w, std::uint32_t argb, bool left) {
+  BillboardDesc desc(0, base, w / 2, 0, argb, nullptr);
+  desc.offset[1] = -1;
+  CBillboard* streak = AddTexturedBillboard("ball_02", new CBillboard(life, desc, 2));
+  if (!streak) return nullptr;
+  streak->m_depthTest = 0;
+  LerpSizeTo(streak, 1.25f * w, 5 * w, EaseLinear);
+  const float half_turn = static_cast<float>(kEffectPi);
+  LerpRotationTo(streak, left ? -half_turn : half_turn, EaseSqrt);
+  FadeAlpha(streak, 0.4f, 0.9f);
+  return streak;
 }
 
 void MoveWithVelocity(CBillboard* b, const D3DXVECTOR3& velocity, EaseFunc curve) {

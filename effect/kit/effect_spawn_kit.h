@@ -68,6 +68,11 @@ void ThrowBallistic(CBillboard* b, const D3DXVECTOR3& velocity, const D3DXVECTOR
 // acceleration pull / D^2. A life of 0 or less sets no track, so the piece
 // is born dead instead of flying off to infinity.
 void ThrowOverLife(CBillboard* b, const D3DXVECTOR3& travel, const D3DXVECTOR3& pull, double duration);
+// A "ball_02" streak standing on `base` (its lower edge there) on layer 2
+// without depth test: half-width w / 2 growing to 1.25 w by 5 w, half a turn
+// to the left or the right, faded in over 0.4 and out from 0.9. Null when the
+// picture is missing.
+CBillboard* SpawnTurningStreak(const D3DXVECTOR3& base, double life, float w, std::uint32_t argb, bool left);
 // The rotation turning at `rate` radians per second of the eased age.
 void SpinAt(CBillboard* b, float rate, EaseFunc curve);
 // A streak: the quad keeps the direction as its up edge and faces the camera.

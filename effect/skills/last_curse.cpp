@@ -73,14 +73,7 @@ bool CLastCurse::Update(double dt) {
       for (std::uint64_t j = 0; j < count; ++j) {
         const double life = 1.0 + 0.3 * RandomUnit();
         const float s = (0.9f + 0.2f * SpawnFraction()) * big_k;
-        BillboardDesc desc(0, D3DXVECTOR3(p.x, p.y - 2 * k, p.z), 0.5f * s, 0, 0xC8141450, nullptr);
-        desc.offset[1] = -1;
-        CBillboard* streak = AddTexturedBillboard("ball_02", new CBillboard(life, desc, 2));
-        if (!streak) continue;
-        streak->m_depthTest = 0;
-        LerpSizeTo(streak, 1.25f * s, 5 * s, EaseLinear);
-        LerpRotationTo(streak, j % 2 == 0 ? -kCursePi : kCursePi, EaseSqrt);
-        FadeAlpha(streak, 0.4f, 0.9f);
+        SpawnTurningStreak(D3DXVECTOR3(p.x, p.y - 2 * k, p.z), life, s, 0xC8141450, j % 2 == 0);
       }
     }
     if (reaches(1.0) || reaches(2.0)) PlaySoundEffect("ef104", 100, 0);

@@ -170,14 +170,7 @@ bool CWorldEnd::Update(double dt) {
       for (std::uint64_t j = 0; j < pillars; ++j) {
         const double life = 1.0 + 0.3 * RandomUnit();
         const float w = (0.2f * SpawnFraction() + 0.9f) * k;
-        BillboardDesc desc(0, p - D3DXVECTOR3(0, 2 * s, 0), w / 2, 0, WithAlpha(main, 0xC8), nullptr);
-        desc.offset[1] = -1;
-        CBillboard* pillar = AddTexturedBillboard("ball_02", new CBillboard(life, desc, 2));
-        if (!pillar) continue;
-        pillar->m_depthTest = 0;
-        LerpSizeTo(pillar, 1.25f * w, 5 * w, EaseLinear);
-        LerpRotationTo(pillar, j % 2 == 0 ? -kBossPi : kBossPi, EaseSqrt);
-        FadeAlpha(pillar, 0.4f, 0.9f);
+        SpawnTurningStreak(p - D3DXVECTOR3(0, 2 * s, 0), life, w, WithAlpha(main, 0xC8), j % 2 == 0);
       }
     }
     if (at(1.0) || at(2.0)) PlaySoundEffect("ef104", 100, 0);
