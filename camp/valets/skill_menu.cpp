@@ -103,8 +103,9 @@ std::int32_t skill_menu_t::data_t::execute(itemlike_menu_t& menu, menu2::CMenu2I
   return system->io->run_use_2(skill_row, state);
 }
 
+basic_string_t own_skill_plugin_t::header_right_text() { return data::text_t::instance().find(0, 175); }
+
 basic_string_t skill_menu_t::plugin_t::header_text() { return data::text_t::instance().find(0, 50); }
-basic_string_t skill_menu_t::plugin_t::header_right_text() { return data::text_t::instance().find(0, 175); }
 
 void skill_menu_t::plugin_t::add_rows(widget::menu::menu_t& menu, itemlike_menu_t&) {
   pending_cursor = -1;
@@ -137,7 +138,6 @@ std::int32_t devil_menu_t::data_t::execute(itemlike_menu_t&, menu2::CMenu2Item&,
 }
 
 basic_string_t devil_menu_t::plugin_t::header_text() { return data::text_t::instance().find(0, 51); }
-basic_string_t devil_menu_t::plugin_t::header_right_text() { return data::text_t::instance().find(0, 175); }
 
 void devil_menu_t::plugin_t::add_rows(widget::menu::menu_t& menu, itemlike_menu_t&) {
   pending_cursor = -1;

@@ -60,6 +60,16 @@ class skill_plugin_base_t : public virtual itemlike_plugin_t {
   std::int32_t pending_cursor;
 };
 
+// The plug-in of the lists of the player's own skills (skills and deviltry):
+// the list follows the player shown, and the right header names the cost.
+class own_skill_plugin_t : public skill_plugin_base_t {
+ public:
+  own_skill_plugin_t(system_t* system, std::int32_t pending_cursor)
+      : itemlike_plugin_t(system), skill_plugin_base_t(system, pending_cursor) {}
+  basic_string_t header_right_text() override;
+  bool rebuild_on_player_switch() override { return true; }
+};
+
 struct skill_menu_t {
   class data_t : public skill_row_base_t {
    public:
@@ -77,13 +87,11 @@ struct skill_menu_t {
     bool free_cost;
     bool summon;
   };
-  class plugin_t : public skill_plugin_base_t {
+  class plugin_t : public own_skill_plugin_t {
    public:
     plugin_t(system_t* system, std::int32_t pending_cursor)
-        : itemlike_plugin_t(system), skill_plugin_base_t(system, pending_cursor) {}
+        : itemlike_plugin_t(system), own_skill_plugin_t(system, pending_cursor) {}
     basic_string_t header_text() override;
-    basic_string_t header_right_text() override;
-    bool rebuild_on_player_switch() override { return true; }
     void add_rows(widget::menu::menu_t& menu, itemlike_menu_t& item_menu) override;
   };
 };
@@ -101,13 +109,11 @@ struct devil_menu_t {
 
     bool usable;
   };
-  class plugin_t : public skill_plugin_base_t {
+  class plugin_t : public own_skill_plugin_t {
    public:
     plugin_t(system_t* system, std::int32_t pending_cursor)
-        : itemlike_plugin_t(system), skill_plugin_base_t(system, pending_cursor) {}
+        : itemlike_plugin_t(system), own_skill_plugin_t(system, pending_cursor) {}
     basic_string_t header_text() override;
-    basic_string_t header_right_text() override;
-    bool rebuild_on_player_switch() override { return true; }
     void add_rows(widget::menu::menu_t& menu, itemlike_menu_t& item_menu) override;
   };
 };
