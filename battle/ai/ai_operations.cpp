@@ -101,6 +101,16 @@ bool notices(const unit::unit_t& observer, const unit::unit_t& other, std::int32
   return meets_grown(observer.area, other.area, std::max(margin, 0));
 }
 
+std::map<const info::passiveinf_t*, std::int32_t> passive_entries_of(const unit::unit_t& unit, std::int32_t kind) {
+  // With a kept table, the entries are the table's of the kind and those of
+  // the unit's own condition list: both empty leave nothing to count.
+  if (const data::passive_map_t* kept = unit.kept_passives(); kept && kept->empty()) {
+    const data::condition_list_t* list = unit.conditions();
+    if (list && list->empty()) return {};
+  }
+  return unit.passive_entries(kind);
+}
+
 void filter_skills_by_passives(unit::unit_t& unit, std::vector<info::slot_ref_t>& slots) {
   id_set_t excluded, restricted;
   // The share of life is read only by a unit that has passive 117.

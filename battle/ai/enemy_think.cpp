@@ -49,7 +49,7 @@ bool in_group(const stratum::implement_t* floor, std::int32_t room, std::int32_t
 // the test may also read are not kept by this battle's enemies, so only an
 // entry of value 0 is calm.
 bool calm(const unit::unit_t& unit) {
-  for (const auto& [row, count] : unit.passive_entries(52))
+  for (const auto& [row, count] : passive_entries_of(unit, 52))
     if (row->value == 0.0f) return true;
   return false;
 }
@@ -256,7 +256,7 @@ std::int32_t enemy_think_t::run() {
   bool may_try = a_.may_act && a_.phase >= 1 && can_act(unit_);
   if (may_try && a_.kind == 2 && m_.held) {
     bool spent = false;
-    for (const auto& [row, count] : unit_.passive_entries(27))
+    for (const auto& [row, count] : passive_entries_of(unit_, 27))
       if (row->value <= 0.0f) spent = true;
     may_try = spent;
   }

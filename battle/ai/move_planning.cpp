@@ -111,7 +111,7 @@ std::int32_t step_toward_area(orders_t& orders, unit::unit_t& unit, std::int32_t
     ranks.push_back(r);
   }
   shuffle_tail(unit, ranks, first);
-  std::stable_sort(ranks.begin(), ranks.end(), [](const direction_rank_t& a, const direction_rank_t& b) {
+  stable_sort_few(ranks, [](const direction_rank_t& a, const direction_rank_t& b) {
     if (a.marked != b.marked) return a.marked < b.marked;
     if (a.near_distance != b.near_distance) return a.near_distance < b.near_distance;
     if (a.sum_distance != b.sum_distance) return a.sum_distance < b.sum_distance;
@@ -220,7 +220,7 @@ std::int32_t approach_target(orders_t& orders, unit::unit_t& unit, std::int32_t 
     }
     shuffle_tail(unit, ranks, first);
     const bool friendly = is_party(unit);
-    std::stable_sort(ranks.begin(), ranks.end(), [friendly](const approach_rank_t& a, const approach_rank_t& b) {
+    stable_sort_few(ranks, [friendly](const approach_rank_t& a, const approach_rank_t& b) {
       if (a.near_distance != b.near_distance) return a.near_distance < b.near_distance;
       if (friendly) {
         if (a.threat != b.threat) return a.threat < b.threat;
@@ -298,7 +298,7 @@ bool step_away_from_points(orders_t& orders, unit::unit_t& unit, std::int32_t ki
     list.push_back({d, score});
   }
   shuffle_tail(unit, list, 0);
-  std::stable_sort(list.begin(), list.end(), [](const scored_t& a, const scored_t& b) { return a.score > b.score; });
+  stable_sort_few(list, [](const scored_t& a, const scored_t& b) { return a.score > b.score; });
   clear_goal(unit);
   std::vector<step_t> steps;
   steps.reserve(8);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "base/stable_sort.h"
 #include "battle/ai/enemy_think.h"
@@ -272,23 +273,24 @@ void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32
   }
   // The enemies are sorted by their keys, each unit locked and read once
   // instead of at every comparison; the comparisons answer as on the list.
+  // The sort moves the keys' places alone: the same merges over the same
+  // keys ask the same comparisons and give the same order.
   enemy_before before(world, player);
-  struct keyed_t {
-    enemy_before::key_t key;
-    std::size_t at = 0;
-  };
-  std::vector<keyed_t> keyed;
-  keyed.reserve(list.size());
+  std::vector<enemy_before::key_t> keys;
+  keys.reserve(list.size());
   std::vector<std::shared_ptr<unit::unit_t>> held;
   held.reserve(list.size());
+  std::vector<std::uint32_t> order;
+  order.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     held.push_back(list[i].lock());
-    keyed.push_back({before.key_of(held.back().get()), i});
+    keys.push_back(before.key_of(held.back().get()));
+    order.push_back(static_cast<std::uint32_t>(i));
   }
-  bounded_stable_sort(keyed, [&before](const keyed_t& a, const keyed_t& b) { return before(a.key, b.key); });
+  bounded_stable_sort(order, [&before, &keys](std::uint32_t a, std::uint32_t b) { return before(keys[a], keys[b]); });
   std::vector<std::weak_ptr<unit::unit_t>> sorted;
   sorted.reserve(list.size());
-  for (const keyed_t& k : keyed) sorted.push_back(std::move(list[k.at]));
+  for (const std::uint32_t at : order) sorted.push_back(std::move(list[at]));
   list = std::move(sorted);
 }
 
