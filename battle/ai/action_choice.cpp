@@ -535,10 +535,10 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
   s.row = row;
   s.id = id_of(entry);
   s.records = effect_rows_of(*row);
-  s.p26 = unit_.has_passive(26);
+  s.p26 = has_passive_of(unit_, 26);
   s.p116 = names_skill(unit_, 116, s.id);
   s.p130 = names_skill(unit_, 130, s.id);
-  s.p121 = !s.p26 && !unit_.pass_limit().second && unit_.has_passive(121);
+  s.p121 = !s.p26 && !unit_.pass_limit().second && has_passive_of(unit_, 121);
   s.reach = reach_check_t{row, &unit_, 0};
 }
 
@@ -562,12 +562,12 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   // a use, which may have changed anything).
   if (own_search_ < 0) {
     bool any = hold_flag(unit_);
-    for (const std::int32_t passive : {59, 86, 104, 106}) any = any || unit_.has_passive(passive);
+    for (const std::int32_t passive : {59, 86, 104, 106}) any = any || has_passive_of(unit_, passive);
     own_search_ = any ? 1 : 0;
   }
   if (own_search_ != 0) return true;
   if (passive_99_filter(row)) {
-    if (has_99_ < 0) has_99_ = unit_.has_passive(99) ? 1 : 0;
+    if (has_99_ < 0) has_99_ = has_passive_of(unit_, 99) ? 1 : 0;
     if (has_99_ != 0) return true;
   }
   const std::int32_t size = unit_.area.x1 - unit_.area.x0;

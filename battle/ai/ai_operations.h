@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -17,6 +16,7 @@
 
 #include "battle/battle_fwd.h"
 #include "battle/logic/ai_check_usage.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_table.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/npc_unit.h"
@@ -38,11 +38,6 @@ std::int32_t room_of_unit(const unit::unit_t& unit);
 // observer's grown by the margin (none below 0).
 bool notices(const unit::unit_t& observer, const unit::unit_t& other, std::int32_t room, std::int32_t margin,
              bool blind);
-
-// The unit's passive entries of the kind, as its passive_entries gives them.
-// Most units of a battle hold no passive and no condition at all; for them
-// the answer is empty without the look-up. Nothing is kept between calls.
-std::map<const info::passiveinf_t*, std::int32_t> passive_entries_of(const unit::unit_t& unit, std::int32_t kind);
 
 // Removes the slots that passives bar: a passive-117 band the unit's life
 // lies outside, a passive-87 condition in the sense the entry names, and

@@ -15,6 +15,7 @@
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"
@@ -63,6 +64,9 @@ struct striker_t {
 std::vector<striker_t> strikers_of(unit::unit_t& unit, const rect_t& box) {
   std::vector<striker_t> out;
   if (!unit.system) return out;
+  // Nothing changes the unit during the walk: its side of the relation is
+  // read once.
+  const relation_to_t relation(unit);
   for (const unit_map_t::entry_t& listed : unit.system->units.list()) {
     const unit::unit_t* other = listed.unit;
     if (!other || other == &unit || other->hp() < 1.0) continue;
@@ -72,7 +76,7 @@ std::vector<striker_t> strikers_of(unit::unit_t& unit, const rect_t& box) {
     const std::int32_t mode = (flags & 0x20u) != 0 ? static_cast<std::int32_t>(((flags & 0x10u) | 0x20u) >> 4)
                                                    : static_cast<std::int32_t>((flags & 0x10u) >> 4);
     // The relation turns most units away, so it is asked before the passive.
-    if (!relation_test(*other, unit, mode) || other->has_passive(131)) continue;
+    if (!relation.allows(*other, mode) || has_passive_of(*other, 131)) continue;
     offset_list_t cells = reach_cells_meeting(*other, box);
     if (cells.empty()) continue;
     out.push_back({other, std::move(cells), (flags & 0x40u) != 0});

@@ -1,5 +1,7 @@
 #include "battle/logic/range_order_scopes.h"
 
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 #include "battle/act/action.h"
@@ -34,6 +36,19 @@ constexpr std::int32_t contact_aura = 2;
 
 stratum::grid_no cell_of_unit(const unit::unit_t& unit) { return stratum::to_grid_no({unit.area.x0, unit.area.y0}); }
 stratum::point_t top_left_corner(const unit::unit_t& unit) { return {unit.area.x0, unit.area.y0}; }
+// The two numbers of a corner as one, for the walks that only compare them.
+static_assert(sizeof(stratum::point_t) == sizeof(std::uint64_t) &&
+              offsetof(stratum::rect_t, y0) == offsetof(stratum::rect_t, x0) + sizeof(std::int32_t));
+std::uint64_t corner_bits(const stratum::point_t& p) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &p, sizeof bits);
+  return bits;
+}
+std::uint64_t corner_bits(const unit::unit_t& unit) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &unit.area.x0, sizeof bits);
+  return bits;
+}
 
 std::int32_t room_at(const system_t& world, stratum::grid_no cell) {
   return world.stratum.model ? world.stratum.model->room_of(cell) : -1;
@@ -118,10 +133,8 @@ moved_units_t collect_moved_units(position_snapshot_t& snapshot) {
   };
   if (snapshot.current()) {
     // While the map holds the entries' units, none of them has expired.
-    for (auto& entry : snapshot.cells) {
-      const stratum::point_t now = top_left_corner(*entry.raw);
-      if (now != entry.top_left) note(entry, now);
-    }
+    for (auto& entry : snapshot.cells)
+      if (corner_bits(*entry.raw) != corner_bits(entry.top_left)) note(entry, top_left_corner(*entry.raw));
   } else {
     for (auto& entry : snapshot.cells) {
       if (entry.unit.expired()) continue;

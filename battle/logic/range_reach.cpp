@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "battle/btSystem.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_cast.h"
@@ -265,7 +266,7 @@ offset_list_t place_offsets(const offset_list_t& offsets, const rangeinf_t* entr
 range_key_t range_key_of(const unit::unit_t& unit) {
   range_key_t key;
   key.id = unit.variant_entries().first;
-  key.modifiers = unit.passive_entries(86);
+  key.modifiers = passive_entries_of(unit, 86);
   return key;
 }
 
@@ -360,6 +361,14 @@ bool relation_test(const unit::unit_t& user, const unit::unit_t& target, std::in
   return std::any_of(scope->cells.begin(), scope->cells.end(), [&target](stratum::grid_no n) {
     return n != stratum::no_cell && in_rect(target.area, stratum::from_grid_no(n));
   });
+}
+
+relation_to_t::relation_to_t(const unit::unit_t& target)
+    : target_(target), concealed_(is_concealed(target)), meddling_(marked_meddling(target)) {}
+
+bool relation_to_t::allows(const unit::unit_t& user, std::int32_t mode) const {
+  if (!concealed_) return relation_allows(user, target_, mode, meddling_);
+  return relation_test(user, target_, mode);
 }
 
 bool target_in_reach(const unit::unit_t& user, const rect_t& target_area, bool line_check,

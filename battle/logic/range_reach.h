@@ -84,6 +84,19 @@ std::shared_ptr<const meddling_record_t> current_meddling();
 
 bool relation_allows(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode, bool meddling);
 bool relation_test(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode);
+// relation_test against one target for many users, the target's own part
+// (concealed, marked as meddling) read once: for a walk over the users in
+// which nothing changes the target.
+class relation_to_t {
+ public:
+  explicit relation_to_t(const unit::unit_t& target);
+  bool allows(const unit::unit_t& user, std::int32_t mode) const;
+
+ private:
+  const unit::unit_t& target_;
+  bool concealed_ = false;
+  bool meddling_ = false;
+};
 
 // ---- reach ----
 

@@ -275,16 +275,15 @@ void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32
   // instead of at every comparison; the comparisons answer as on the list.
   // The sort moves the keys' places alone: the same merges over the same
   // keys ask the same comparisons and give the same order.
+  // A unit that could be locked has other owners, which nothing during the
+  // sort lets go (the comparisons only read): its pointer is kept alone.
   enemy_before before(world, player);
   std::vector<enemy_before::key_t> keys;
   keys.reserve(list.size());
-  std::vector<std::shared_ptr<unit::unit_t>> held;
-  held.reserve(list.size());
   std::vector<std::uint32_t> order;
   order.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    held.push_back(list[i].lock());
-    keys.push_back(before.key_of(held.back().get()));
+    keys.push_back(before.key_of(list[i].lock().get()));
     order.push_back(static_cast<std::uint32_t>(i));
   }
   bounded_stable_sort(order, [&before, &keys](std::uint32_t a, std::uint32_t b) { return before(keys[a], keys[b]); });
