@@ -657,10 +657,13 @@ void chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acce
   const bool keep_all = keeps_all_cells(row);
   const std::int32_t secondary = row_field<std::int32_t>(row, 16);
   const seeded_id_t seeded(secondary != 0 ? secondary : whole_floor);
-  const effect_cells_t area = effect_area_seeded(*row, seeded, unit_, direction, keep_all, s.p26);
+  effect_cells_t area = effect_area_seeded(*row, seeded, unit_, direction, keep_all, s.p26);
 
+  // The areas' cells and units move into the groups: the areas are not read
+  // again.
   std::vector<ai_candidate_t> groups;
-  for (const effect_area_t& a : area.areas) groups.push_back({direction, a.rect, a.cells, a.units});
+  groups.reserve(area.areas.size());
+  for (effect_area_t& a : area.areas) groups.push_back({direction, a.rect, std::move(a.cells), std::move(a.units)});
 
   const stratum::float_point_t here = unit_.position();
   if (blind_) {
