@@ -539,9 +539,17 @@ units_t collect_units_on_cells(const unit::unit_t& user, const info::skillinf_t&
   const std::int32_t own_mode = record_relation(record);
   const std::int32_t mode = (any_relation || use.force_targets) && own_mode != 0 ? 3 : own_mode;
   // The reach test searches a sorted list; pattern-ordered cells are sorted
-  // here rather than trusted.
-  offset_list_t sorted = cells;
-  sort_cells(sorted);
+  // here rather than trusted. Cells already in order without repeats are
+  // what sorting them would give, and are searched where they are.
+  const bool in_order = std::adjacent_find(cells.begin(), cells.end(), [](const point_t& a, const point_t& b) {
+                          return !(a.y != b.y ? a.y < b.y : a.x < b.x);
+                        }) == cells.end();
+  offset_list_t own;
+  if (!in_order) {
+    own = cells;
+    sort_cells(own);
+  }
+  const offset_list_t& sorted = in_order ? cells : own;
   if (sorted.empty()) return out;
   // A unit whose area misses the cells' bounding box stands on none of them:
   // it is turned away before its life and relation are asked.
