@@ -475,7 +475,13 @@ std::size_t chooser_t::second_tier_entry() const {
 double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* row) {
   const std::int32_t id = id_of(entry);
   double p = rate_of(entry) / 100.0;
-  for (const auto& [e, count] : passive_entries_of(unit_, 103))
+  // Asked once for both look-ups: nothing below changes the unit's passives
+  // or conditions.
+  const bool bare = holds_no_passive(unit_);
+  const auto entries = [this, bare](std::int32_t kind) {
+    return bare ? std::map<const info::passiveinf_t*, std::int32_t>{} : unit_.passive_entries(kind);
+  };
+  for (const auto& [e, count] : entries(103))
     if (e->args[0] == id) p += static_cast<double>(static_cast<std::uint32_t>(count)) * number_or_zero(e->value);
   if (boss_ && world_.en_turn < 3 && unit_.passive_28_state() != 0 && unit_.rest_phase_now() != 0)
     p = std::min(p + 0.25, std::max(p, 0.75));
@@ -498,7 +504,7 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
   gather(row);
   if (kind_a || kind_b) {
     std::optional<std::int64_t> n;
-    for (const auto& [e, count] : passive_entries_of(unit_, 93)) {
+    for (const auto& [e, count] : entries(93)) {
       if (e->args[0] != 0 && !unit_.find_condition(e->args[0])) continue;
       std::int64_t m = n.value_or(0);
       if (kind_a) m = std::max<std::int64_t>(m, e->args[1]);
@@ -535,10 +541,13 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
   s.row = row;
   s.id = id_of(entry);
   s.records = effect_rows_of(*row);
-  s.p26 = has_passive_of(unit_, 26);
-  s.p116 = names_skill(unit_, 116, s.id);
-  s.p130 = names_skill(unit_, 130, s.id);
-  s.p121 = !s.p26 && !unit_.pass_limit().second && has_passive_of(unit_, 121);
+  // Asked once for the four look-ups: nothing here changes the unit's
+  // passives or conditions.
+  const bool bare = holds_no_passive(unit_);
+  s.p26 = !bare && unit_.has_passive(26);
+  s.p116 = !bare && names_skill(unit_, 116, s.id);
+  s.p130 = !bare && names_skill(unit_, 130, s.id);
+  s.p121 = !s.p26 && !unit_.pass_limit().second && !bare && unit_.has_passive(121);
   s.reach = reach_check_t{row, &unit_, 0};
 }
 

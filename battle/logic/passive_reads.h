@@ -34,6 +34,11 @@ inline std::map<const info::passiveinf_t*, std::int32_t> passive_entries_of(cons
   return unit.passive_entries(kind);
 }
 
+// The unit's passive-27 state, which is 0 without passive 27.
+inline std::int32_t passive_27_state_of(const unit::unit_t& unit) {
+  return holds_no_passive(unit) ? 0 : unit.passive_27_state();
+}
+
 // The visitor is wrapped for the unit's walk only when there is one to run.
 template <class Visit>
 bool for_each_passive_of(const unit::unit_t& unit, std::int32_t kind, Visit&& visit) {
