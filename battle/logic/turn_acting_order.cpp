@@ -265,6 +265,17 @@ bool enemy_before::operator()(const key_t& ka, const key_t& kb) {
   return nearest_other(*a) < nearest_other(*b);
 }
 
+bool enemy_before::plainly_apart(const key_t& ka, const key_t& kb) const {
+  if (!ka.unit || !kb.unit || ka.kind != kb.kind || (ka.kind == 1 && player_)) return false;
+  if (ka.hostile != 0 && kb.hostile != 0 && ((ka.hostile ^ kb.hostile) & 0x01u) != 0) return false;
+  // Neighbours: the first area grown by a cell meets the second (as
+  // is_adjacent_area asks).
+  const stratum::rect_t& a = ka.unit->area;
+  const stratum::rect_t& b = kb.unit->area;
+  return !(std::int64_t{a.x0} - 1 < b.x1 && b.x0 < std::int64_t{a.x1} + 1 && std::int64_t{a.y0} - 1 < b.y1 &&
+           b.y0 < std::int64_t{a.y1} + 1);
+}
+
 void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32_t group, system_t& world,
                       const std::shared_ptr<unit::unit_t>& player) {
   if (list.size() < 2) return;
@@ -287,7 +298,9 @@ void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32
     keys.push_back(before.key_of(list[i].lock().get()));
     order.push_back(static_cast<std::uint32_t>(i));
   }
-  bounded_stable_sort(order, [&before, &keys](std::uint32_t a, std::uint32_t b) { return before(keys[a], keys[b]); });
+  bounded_stable_sort(order, [&before, &keys](std::uint32_t a, std::uint32_t b) {
+    return !before.plainly_apart(keys[a], keys[b]) && before(keys[a], keys[b]);
+  });
   std::vector<std::weak_ptr<unit::unit_t>> sorted;
   sorted.reserve(list.size());
   for (const std::uint32_t at : order) sorted.push_back(std::move(list[at]));
