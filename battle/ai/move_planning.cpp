@@ -77,7 +77,7 @@ std::vector<striker_t> strikers_of(unit::unit_t& unit, const rect_t& box) {
                                                    : static_cast<std::int32_t>((flags & 0x10u) >> 4);
     // The relation turns most units away, so it is asked before the passive.
     if (!relation.allows(*other, mode) || has_passive_of(*other, 131)) continue;
-    offset_list_t cells = reach_cells_meeting(*other, box);
+    offset_list_t cells = reach_cells_meeting(*other, variant, box);
     if (cells.empty()) continue;
     out.push_back({other, std::move(cells), (flags & 0x40u) != 0});
   }
