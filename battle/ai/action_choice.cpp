@@ -118,7 +118,7 @@ bool opposite_sides(const unit::unit_t& a, const unit::unit_t& b) {
 }
 
 bool names_skill(const unit::unit_t& unit, std::int32_t passive, std::int32_t skill) {
-  for (const auto& [entry, count] : unit.passive_entries(passive))
+  for (const auto& [entry, count] : passive_entries_of(unit, passive))
     if (entry->args[1] == skill) return true;
   return false;
 }
@@ -148,8 +148,6 @@ class chooser_t {
         no_reach_limit_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x40u) != 0),
         group_rows_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x80u) != 0),
         boss_((hostile_byte(unit) & 0x02u) != 0) {
-    // A list holds a few skills: room for them at once, not grown one by one.
-    rows_.reserve(8);
   }
 
   std::int32_t run();
@@ -196,10 +194,13 @@ class chooser_t {
   std::shared_ptr<unit::unit_t> choose_focus(skill_t& s, direction_candidate_t& chosen);
   std::int32_t use(skill_t& s, direction_candidate_t& chosen, const std::shared_ptr<unit::unit_t>& focus);
   const row_t* follow_up(const row_t& current);
-  void erase(std::size_t index) { list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index)); }
-  // The skill row of a list entry, looked up once per id and call: the walk
-  // asks the same few rows on every pass.
-  const row_t* row(const info::slot_ref_t& entry) const;
+  void erase(std::size_t index) {
+    list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));
+    list_rows_.erase(list_rows_.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  // Looks up the skill row of every list entry, once per id: the walk asks
+  // the same few rows on every pass.
+  void look_up_rows();
 
   orders_t& orders_;
   std::shared_ptr<act::action_t>* action_;
@@ -218,7 +219,10 @@ class chooser_t {
   const bool boss_;
 
   std::vector<info::slot_ref_t> list_;
-  mutable std::vector<std::pair<std::int32_t, const row_t*>> rows_;
+  // The skill row of each entry of the list, kept beside it from the walk's
+  // start: the rows are looked up once the list is ordered, and afresh after
+  // a use (which may have run anything).
+  std::vector<const row_t*> list_rows_;
   // Slots the list points at besides the unit's own: replacements and
   // group members (a list keeps their places, and unlike a deque costs
   // nothing while empty, as it is in almost every choice).
@@ -249,14 +253,20 @@ class chooser_t {
   std::int8_t has_99_ = -1;
 };
 
-const row_t* chooser_t::row(const info::slot_ref_t& entry) const {
-  if (!entry.slot) return nullptr;
-  const std::int32_t id = entry.slot->skill_id;
-  for (const auto& [known, found] : rows_)
-    if (known == id) return found;
-  const row_t* found = row_of(id);
-  rows_.emplace_back(id, found);
-  return found;
+void chooser_t::look_up_rows() {
+  list_rows_.clear();
+  list_rows_.reserve(list_.size());
+  for (std::size_t i = 0; i < list_.size(); ++i) {
+    const info::slot_ref_t& entry = list_[i];
+    const row_t* found = nullptr;
+    if (entry.slot) {
+      const std::int32_t id = entry.slot->skill_id;
+      std::size_t same = 0;
+      while (same < i && !(list_[same].slot && list_[same].slot->skill_id == id)) ++same;
+      found = same < i ? list_rows_[same] : row_of(id);
+    }
+    list_rows_.push_back(found);
+  }
 }
 
 std::int32_t chooser_t::run() {
@@ -265,11 +275,12 @@ std::int32_t chooser_t::run() {
   if (group_rows_) spread_group_rows();
   order_list();
   choose_directions();
+  look_up_rows();
 
   while (!list_.empty()) {
     std::size_t index = first_tier();
     if (index != none_index) {
-      const row_t* row = this->row(list_[index]);
+      const row_t* row = list_rows_[index];
       if (!usage_passes(list_[index], row)) {
         erase(index);
         continue;
@@ -284,7 +295,7 @@ std::int32_t chooser_t::run() {
       if (index == none_index) return 0;
     }
     const info::slot_ref_t entry = list_[index];
-    const row_t* row = this->row(entry);
+    const row_t* row = list_rows_[index];
     if (!row || !passes_checks(row)) {
       erase(index);
       continue;
@@ -301,9 +312,9 @@ std::int32_t chooser_t::run() {
     if (answer != 0) return answer;
     // The use may have run anything: the rows and the unit's own answers
     // are looked up afresh.
-    rows_.clear();
     own_search_ = has_99_ = -1;
     erase(index);
+    look_up_rows();
   }
   return 0;
 }
@@ -315,12 +326,12 @@ bool chooser_t::build_list() {
   warp_.filter_skills(unit_, list_);
 
   const auto state = static_cast<std::uint8_t>(world_.state.flags[0] & 0xFFu);
-  for (const auto& [entry, count] : unit_.passive_entries(123))
+  for (const auto& [entry, count] : passive_entries_of(unit_, 123))
     replace_skill_by_passive(world_, *entry, list_, state, replacements_);
   for (const replacement_t& r : replacements_) list_.push_back({&r.slot, r.flag});
 
   if (world_.en_turn < 2) {
-    for (const auto& [entry, count] : unit_.passive_entries(98)) {
+    for (const auto& [entry, count] : passive_entries_of(unit_, 98)) {
       const std::int32_t id = entry->args[0];
       if (id == 0) continue;
       if (std::none_of(list_.begin(), list_.end(), [id](const auto& e) { return id_of(e) == id; })) continue;
@@ -333,7 +344,7 @@ bool chooser_t::build_list() {
 
   if (boss_) {
     std::set<std::int32_t> kept;
-    for (const auto& [entry, count] : unit_.passive_entries(141)) kept.insert(entry->args[0]);
+    for (const auto& [entry, count] : passive_entries_of(unit_, 141)) kept.insert(entry->args[0]);
     if (unit_cast<unit::npc_unit_t>(&unit_)) {
       ai_.watching = true;
       std::erase_if(list_, [&](const auto& e) { return ai_.watched.count(id_of(e)) != 0 && kept.count(id_of(e)) == 0; });
@@ -443,7 +454,7 @@ void chooser_t::choose_directions() {
 std::size_t chooser_t::first_tier() const {
   auto find = [this](auto pass) {
     for (std::size_t i = 0; i < list_.size(); ++i) {
-      const row_t* r = row(list_[i]);
+      const row_t* r = list_rows_[i];
       if (r && !second_tier(r) && pass(r)) return i;
     }
     return none_index;
@@ -455,7 +466,7 @@ std::size_t chooser_t::first_tier() const {
 
 std::size_t chooser_t::second_tier_entry() const {
   for (std::size_t i = 0; i < list_.size(); ++i) {
-    const row_t* r = row(list_[i]);
+    const row_t* r = list_rows_[i];
     if (r && ai_usable(r) && second_tier(r)) return i;
   }
   return none_index;
@@ -464,7 +475,13 @@ std::size_t chooser_t::second_tier_entry() const {
 double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* row) {
   const std::int32_t id = id_of(entry);
   double p = rate_of(entry) / 100.0;
-  for (const auto& [e, count] : unit_.passive_entries(103))
+  // Asked once for both look-ups: nothing below changes the unit's passives
+  // or conditions.
+  const bool bare = holds_no_passive(unit_);
+  const auto entries = [this, bare](std::int32_t kind) {
+    return bare ? std::map<const info::passiveinf_t*, std::int32_t>{} : unit_.passive_entries(kind);
+  };
+  for (const auto& [e, count] : entries(103))
     if (e->args[0] == id) p += static_cast<double>(static_cast<std::uint32_t>(count)) * number_or_zero(e->value);
   if (boss_ && world_.en_turn < 3 && unit_.passive_28_state() != 0 && unit_.rest_phase_now() != 0)
     p = std::min(p + 0.25, std::max(p, 0.75));
@@ -487,7 +504,7 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
   gather(row);
   if (kind_a || kind_b) {
     std::optional<std::int64_t> n;
-    for (const auto& [e, count] : unit_.passive_entries(93)) {
+    for (const auto& [e, count] : entries(93)) {
       if (e->args[0] != 0 && !unit_.find_condition(e->args[0])) continue;
       std::int64_t m = n.value_or(0);
       if (kind_a) m = std::max<std::int64_t>(m, e->args[1]);
@@ -524,10 +541,13 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
   s.row = row;
   s.id = id_of(entry);
   s.records = effect_rows_of(*row);
-  s.p26 = unit_.has_passive(26);
-  s.p116 = names_skill(unit_, 116, s.id);
-  s.p130 = names_skill(unit_, 130, s.id);
-  s.p121 = !s.p26 && !unit_.pass_limit().second && unit_.has_passive(121);
+  // Asked once for the four look-ups: nothing here changes the unit's
+  // passives or conditions.
+  const bool bare = holds_no_passive(unit_);
+  s.p26 = !bare && unit_.has_passive(26);
+  s.p116 = !bare && names_skill(unit_, 116, s.id);
+  s.p130 = !bare && names_skill(unit_, 130, s.id);
+  s.p121 = !s.p26 && !unit_.pass_limit().second && !bare && unit_.has_passive(121);
   s.reach = reach_check_t{row, &unit_, 0};
 }
 
@@ -551,12 +571,12 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   // a use, which may have changed anything).
   if (own_search_ < 0) {
     bool any = hold_flag(unit_);
-    for (const std::int32_t passive : {59, 86, 104, 106}) any = any || unit_.has_passive(passive);
+    for (const std::int32_t passive : {59, 86, 104, 106}) any = any || has_passive_of(unit_, passive);
     own_search_ = any ? 1 : 0;
   }
   if (own_search_ != 0) return true;
   if (passive_99_filter(row)) {
-    if (has_99_ < 0) has_99_ = unit_.has_passive(99) ? 1 : 0;
+    if (has_99_ < 0) has_99_ = has_passive_of(unit_, 99) ? 1 : 0;
     if (has_99_ != 0) return true;
   }
   const std::int32_t size = unit_.area.x1 - unit_.area.x0;
@@ -646,10 +666,13 @@ void chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acce
   const bool keep_all = keeps_all_cells(row);
   const std::int32_t secondary = row_field<std::int32_t>(row, 16);
   const seeded_id_t seeded(secondary != 0 ? secondary : whole_floor);
-  const effect_cells_t area = effect_area_seeded(*row, seeded, unit_, direction, keep_all, s.p26);
+  effect_cells_t area = effect_area_seeded(*row, seeded, unit_, direction, keep_all, s.p26);
 
+  // The areas' cells and units move into the groups: the areas are not read
+  // again.
   std::vector<ai_candidate_t> groups;
-  for (const effect_area_t& a : area.areas) groups.push_back({direction, a.rect, a.cells, a.units});
+  groups.reserve(area.areas.size());
+  for (effect_area_t& a : area.areas) groups.push_back({direction, a.rect, std::move(a.cells), std::move(a.units)});
 
   const stratum::float_point_t here = unit_.position();
   if (blind_) {
@@ -680,7 +703,7 @@ void chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acce
     }
   } else if (passive_99_filter(row)) {
     std::optional<double> q;
-    for (const auto& [entry, count] : unit_.passive_entries(99))
+    for (const auto& [entry, count] : passive_entries_of(unit_, 99))
       if (entry->args[0] == s.id) q = std::min(q.value_or(entry->value), static_cast<double>(entry->value));
     if (q && Xorshift::chance(act_, number_or_zero(*q))) {
       const bool self = std::any_of(groups.begin(), groups.end(),

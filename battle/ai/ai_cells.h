@@ -1,7 +1,10 @@
 // Small cell arithmetic the AI's steps, move planning and thinks share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
@@ -26,6 +29,20 @@ inline stratum::point_t point_of_cell(std::int32_t n) {
 // The floor the unit stands on, or null.
 inline const stratum::implement_t* floor_of_unit(const unit::unit_t& u) {
   return u.system ? u.system->stratum.model : nullptr;
+}
+
+// A stable sort of the few candidates of one step (nine at most), by
+// insertion and with no buffer to allocate. The step rankings compare
+// numbers in a fixed order (a strict weak order), for which every stable
+// sort gives the same order.
+template <class T, class Less>
+void stable_sort_few(std::vector<T>& list, Less less) {
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    T x = std::move(list[i]);
+    std::size_t j = i;
+    for (; j > 0 && less(x, list[j - 1]); --j) list[j] = std::move(list[j - 1]);
+    list[j] = std::move(x);
+  }
 }
 
 }  // namespace ostrel::battle::logic

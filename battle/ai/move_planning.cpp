@@ -15,6 +15,7 @@
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"
@@ -63,6 +64,9 @@ struct striker_t {
 std::vector<striker_t> strikers_of(unit::unit_t& unit, const rect_t& box) {
   std::vector<striker_t> out;
   if (!unit.system) return out;
+  // Nothing changes the unit during the walk: its side of the relation is
+  // read once.
+  const relation_to_t relation(unit);
   for (const unit_map_t::entry_t& listed : unit.system->units.list()) {
     const unit::unit_t* other = listed.unit;
     if (!other || other == &unit || other->hp() < 1.0) continue;
@@ -72,8 +76,8 @@ std::vector<striker_t> strikers_of(unit::unit_t& unit, const rect_t& box) {
     const std::int32_t mode = (flags & 0x20u) != 0 ? static_cast<std::int32_t>(((flags & 0x10u) | 0x20u) >> 4)
                                                    : static_cast<std::int32_t>((flags & 0x10u) >> 4);
     // The relation turns most units away, so it is asked before the passive.
-    if (!relation_test(*other, unit, mode) || other->has_passive(131)) continue;
-    offset_list_t cells = reach_cells_meeting(*other, box);
+    if (!relation.allows(*other, mode) || has_passive_of(*other, 131)) continue;
+    offset_list_t cells = reach_cells_meeting(*other, variant, box);
     if (cells.empty()) continue;
     out.push_back({other, std::move(cells), (flags & 0x40u) != 0});
   }
@@ -111,7 +115,7 @@ std::int32_t step_toward_area(orders_t& orders, unit::unit_t& unit, std::int32_t
     ranks.push_back(r);
   }
   shuffle_tail(unit, ranks, first);
-  std::stable_sort(ranks.begin(), ranks.end(), [](const direction_rank_t& a, const direction_rank_t& b) {
+  stable_sort_few(ranks, [](const direction_rank_t& a, const direction_rank_t& b) {
     if (a.marked != b.marked) return a.marked < b.marked;
     if (a.near_distance != b.near_distance) return a.near_distance < b.near_distance;
     if (a.sum_distance != b.sum_distance) return a.sum_distance < b.sum_distance;
@@ -220,7 +224,7 @@ std::int32_t approach_target(orders_t& orders, unit::unit_t& unit, std::int32_t 
     }
     shuffle_tail(unit, ranks, first);
     const bool friendly = is_party(unit);
-    std::stable_sort(ranks.begin(), ranks.end(), [friendly](const approach_rank_t& a, const approach_rank_t& b) {
+    stable_sort_few(ranks, [friendly](const approach_rank_t& a, const approach_rank_t& b) {
       if (a.near_distance != b.near_distance) return a.near_distance < b.near_distance;
       if (friendly) {
         if (a.threat != b.threat) return a.threat < b.threat;
@@ -298,7 +302,7 @@ bool step_away_from_points(orders_t& orders, unit::unit_t& unit, std::int32_t ki
     list.push_back({d, score});
   }
   shuffle_tail(unit, list, 0);
-  std::stable_sort(list.begin(), list.end(), [](const scored_t& a, const scored_t& b) { return a.score > b.score; });
+  stable_sort_few(list, [](const scored_t& a, const scored_t& b) { return a.score > b.score; });
   clear_goal(unit);
   std::vector<step_t> steps;
   steps.reserve(8);

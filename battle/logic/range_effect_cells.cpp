@@ -7,6 +7,7 @@
 #include "base/random.h"
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_cast.h"
@@ -381,13 +382,13 @@ struct collector_t {
   void apply_passive_104() {
     secondary_id = seeded.id;
     bool plain = pattern_mode != 0;
-    if (user.for_each_passive(104, passive_104_visitor(record.id, secondary_id, plain))) pattern_mode = plain ? 1 : 0;
+    if (for_each_passive_of(user, 104, passive_104_visitor(record.id, secondary_id, plain))) pattern_mode = plain ? 1 : 0;
   }
 
   // Passive 59 adds a pattern at the user's own cell while the user wears
   // the equipment an entry names.
   void extra_pattern(std::int32_t id) {
-    if (!(user.type & 0x01) || !(record.flags84 & 0x80) || id == aimed_units || !user.has_passive(59)) return;
+    if (!(user.type & 0x01) || !(record.flags84 & 0x80) || id == aimed_units || !has_passive_of(user, 59)) return;
     const data::equipment_filter_t worn = data::equipped_ids(data::game_sections().items.get(), user.data_id());
     user.for_each_passive(59, [&](const info::passiveinf_t& p) {
       if (!data::signs_agree(worn, p.args)) return false;
@@ -469,7 +470,7 @@ struct collector_t {
       random_cell_path(id);
     } else {
       extra_pattern(id);
-      const bool gate = use.aimed && use.force_targets && user.has_passive(26);
+      const bool gate = use.aimed && use.force_targets && has_passive_of(user, 26);
       if (gate && !out.aimed_by_units && !out.cut_at_wall) {
         facing_path(id);
       } else {
@@ -489,9 +490,9 @@ struct collector_t {
         key.id = record_range(record);
         // Passive 106 replaces the record's range, and may force every offset.
         bool force_plain = key.force_plain != 0;
-        user.for_each_passive(106, passive_106_visitor(record_range(record), key.id, force_plain));
+        for_each_passive_of(user, 106, passive_106_visitor(record_range(record), key.id, force_plain));
         key.force_plain = force_plain ? 1 : 0;
-        key.modifiers = user.passive_entries(86);
+        key.modifiers = passive_entries_of(user, 86);
       }
     }
     primary_id = key.id;
@@ -538,9 +539,17 @@ units_t collect_units_on_cells(const unit::unit_t& user, const info::skillinf_t&
   const std::int32_t own_mode = record_relation(record);
   const std::int32_t mode = (any_relation || use.force_targets) && own_mode != 0 ? 3 : own_mode;
   // The reach test searches a sorted list; pattern-ordered cells are sorted
-  // here rather than trusted.
-  offset_list_t sorted = cells;
-  sort_cells(sorted);
+  // here rather than trusted. Cells already in order without repeats are
+  // what sorting them would give, and are searched where they are.
+  const bool in_order = std::adjacent_find(cells.begin(), cells.end(), [](const point_t& a, const point_t& b) {
+                          return !(a.y != b.y ? a.y < b.y : a.x < b.x);
+                        }) == cells.end();
+  offset_list_t own;
+  if (!in_order) {
+    own = cells;
+    sort_cells(own);
+  }
+  const offset_list_t& sorted = in_order ? cells : own;
   if (sorted.empty()) return out;
   // A unit whose area misses the cells' bounding box stands on none of them:
   // it is turned away before its life and relation are asked.

@@ -1,5 +1,7 @@
 #include "battle/logic/range_order_scopes.h"
 
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 #include "battle/act/action.h"
@@ -33,6 +35,20 @@ constexpr std::uint32_t every_unit_touches = 0x200;
 constexpr std::int32_t contact_aura = 2;
 
 stratum::grid_no cell_of_unit(const unit::unit_t& unit) { return stratum::to_grid_no({unit.area.x0, unit.area.y0}); }
+stratum::point_t top_left_corner(const unit::unit_t& unit) { return {unit.area.x0, unit.area.y0}; }
+// The two numbers of a corner as one, for the walks that only compare them.
+static_assert(sizeof(stratum::point_t) == sizeof(std::uint64_t) &&
+              offsetof(stratum::rect_t, y0) == offsetof(stratum::rect_t, x0) + sizeof(std::int32_t));
+std::uint64_t corner_bits(const stratum::point_t& p) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &p, sizeof bits);
+  return bits;
+}
+std::uint64_t corner_bits(const unit::unit_t& unit) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &unit.area.x0, sizeof bits);
+  return bits;
+}
 
 std::int32_t room_at(const system_t& world, stratum::grid_no cell) {
   return world.stratum.model ? world.stratum.model->room_of(cell) : -1;
@@ -68,13 +84,15 @@ bool is_entrance(const system_t& world, std::int32_t room, stratum::grid_no cell
 
 }  // namespace
 
+stratum::grid_no position_snapshot_t::entry_t::cell() const { return stratum::to_grid_no(top_left); }
+
 void position_snapshot_t::take(system_t& world) {
   units_added().clear();
   // Every AI turn takes the snapshot afresh. While the unit map has not
   // changed since the last take, the entries are its units as they were:
-  // only their cells are read again.
+  // only their corners are read again.
   if (map == &world.units && current()) {
-    for (entry_t& entry : cells) entry.cell = cell_of_unit(*entry.raw);
+    for (entry_t& entry : cells) entry.top_left = top_left_corner(*entry.raw);
     return;
   }
   std::size_t n = 0;
@@ -91,7 +109,7 @@ void position_snapshot_t::take(system_t& world) {
       entry.raw = listed.unit;
     }
     entry.object = object.get();
-    entry.cell = cell_of_unit(*listed.unit);
+    entry.top_left = top_left_corner(*listed.unit);
   }
   cells.resize(n);
   map = &world.units;
@@ -100,24 +118,28 @@ void position_snapshot_t::take(system_t& world) {
 
 moved_units_t collect_moved_units(position_snapshot_t& snapshot) {
   moved_units_t moved;
-  const auto note = [&moved](position_snapshot_t::entry_t& entry, stratum::grid_no now) {
-    if (auto unit = entry.unit.lock()) {
-      const std::uint32_t serial = unit->serial;
-      moved[serial] = {std::move(unit), entry.cell};
+  // A unit moved when its cell changed. Only a corner that changed can
+  // change the cell; the entry takes the corner read (whose cell is the one
+  // it had when the cell stayed, as off the grid).
+  const auto note = [&moved](position_snapshot_t::entry_t& entry, stratum::point_t now) {
+    const stratum::grid_no previous = entry.cell();
+    if (stratum::to_grid_no(now) != previous) {
+      if (auto unit = entry.unit.lock()) {
+        const std::uint32_t serial = unit->serial;
+        moved[serial] = {std::move(unit), previous};
+      }
     }
-    entry.cell = now;
+    entry.top_left = now;
   };
   if (snapshot.current()) {
     // While the map holds the entries' units, none of them has expired.
-    for (auto& entry : snapshot.cells) {
-      const stratum::grid_no now = cell_of_unit(*entry.raw);
-      if (now != entry.cell) note(entry, now);
-    }
+    for (auto& entry : snapshot.cells)
+      if (corner_bits(*entry.raw) != corner_bits(entry.top_left)) note(entry, top_left_corner(*entry.raw));
   } else {
     for (auto& entry : snapshot.cells) {
       if (entry.unit.expired()) continue;
-      const stratum::grid_no now = cell_of_unit(*entry.raw);
-      if (now != entry.cell) note(entry, now);
+      const stratum::point_t now = top_left_corner(*entry.raw);
+      if (now != entry.top_left) note(entry, now);
     }
   }
   for (const auto& weak : units_added()) {

@@ -32,7 +32,12 @@ struct position_snapshot_t {
     // The map's object the unit was cast from: while the same live object
     // stands at the entry's place, the cast is not asked again.
     const unit::object_t* object = nullptr;
-    stratum::grid_no cell = stratum::no_cell;
+    // The unit's top-left corner as it was read: every AI turn reads the
+    // whole map's corners twice, and copying and comparing the two numbers
+    // costs less than their cell numbers; the cell is derived from them.
+    stratum::point_t top_left = stratum::none_point;
+
+    stratum::grid_no cell() const;
   };
   std::vector<entry_t> cells;
   // The unit map the entries were read from and its change count then:

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "battle/btSystem.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_cast.h"
@@ -262,12 +263,17 @@ offset_list_t place_offsets(const offset_list_t& offsets, const rangeinf_t* entr
   return cells;
 }
 
-range_key_t range_key_of(const unit::unit_t& unit) {
+namespace {
+// The unit's range key with the plain strike's code as its id.
+range_key_t range_key_with_id(const unit::unit_t& unit, std::int32_t id) {
   range_key_t key;
-  key.id = unit.variant_entries().first;
-  key.modifiers = unit.passive_entries(86);
+  key.id = id;
+  key.modifiers = passive_entries_of(unit, 86);
   return key;
 }
+}  // namespace
+
+range_key_t range_key_of(const unit::unit_t& unit) { return range_key_with_id(unit, unit.variant_entries().first); }
 
 std::int32_t strike_mode_of(const unit::unit_t& unit) { return plain_strike_mode(unit.level_variant().row, unit); }
 
@@ -288,9 +294,12 @@ offset_list_t reach_cells_of(const unit::unit_t& unit) {
                        hold_flag(unit), 0, 1);
 }
 
-offset_list_t reach_cells_meeting(const unit::unit_t& unit, const rect_t& box) {
-  const rangeinf_t* entry = range_offsets_by_size(range_key_of(unit), unit.area.x1 - unit.area.x0);
-  const std::int32_t mode = strike_mode_of(unit);
+offset_list_t reach_cells_meeting(const unit::unit_t& unit, const unit::basic_attack_t& attack, const rect_t& box) {
+  // The key range_key_of reads: with a row, the attack profile's code is the
+  // row's code the attack already holds.
+  const range_key_t key = attack.row ? range_key_with_id(unit, attack.code) : range_key_of(unit);
+  const rangeinf_t* entry = range_offsets_by_size(key, unit.area.x1 - unit.area.x0);
+  const std::int32_t mode = plain_strike_mode(attack.row, unit);
   const bool hold = hold_flag(unit);
   // The placed cells are the offsets from the top-left cell, some of them
   // dropped, and the held unit's cell: without a hold, offsets whose bounds
@@ -360,6 +369,14 @@ bool relation_test(const unit::unit_t& user, const unit::unit_t& target, std::in
   return std::any_of(scope->cells.begin(), scope->cells.end(), [&target](stratum::grid_no n) {
     return n != stratum::no_cell && in_rect(target.area, stratum::from_grid_no(n));
   });
+}
+
+relation_to_t::relation_to_t(const unit::unit_t& target)
+    : target_(target), concealed_(is_concealed(target)), meddling_(marked_meddling(target)) {}
+
+bool relation_to_t::allows(const unit::unit_t& user, std::int32_t mode) const {
+  if (!concealed_) return relation_allows(user, target_, mode, meddling_);
+  return relation_test(user, target_, mode);
 }
 
 bool target_in_reach(const unit::unit_t& user, const rect_t& target_area, bool line_check,

@@ -23,6 +23,9 @@ class implement_t;
 namespace ostrel::info {
 struct skillinf_t;
 }
+namespace ostrel::battle::unit {
+struct basic_attack_t;
+}
 
 namespace ostrel::battle::logic {
 
@@ -64,8 +67,10 @@ offset_list_t facing_reach_cells(const unit::unit_t& unit, std::int32_t directio
 offset_list_t reach_cells_of(const unit::unit_t& unit);
 // The same cells when one of them can lie in the box (half-open), else
 // possibly none: the offsets' bounds are asked first, and the cells placed
-// only when those meet the box.
-offset_list_t reach_cells_meeting(const unit::unit_t& unit, const stratum::rect_t& box);
+// only when those meet the box. `attack` is the unit's level_variant() as the
+// caller has just read it, so that it is not read again.
+offset_list_t reach_cells_meeting(const unit::unit_t& unit, const unit::basic_attack_t& attack,
+                                  const stratum::rect_t& box);
 
 // ---- relations ----
 
@@ -84,6 +89,19 @@ std::shared_ptr<const meddling_record_t> current_meddling();
 
 bool relation_allows(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode, bool meddling);
 bool relation_test(const unit::unit_t& user, const unit::unit_t& target, std::int32_t mode);
+// relation_test against one target for many users, the target's own part
+// (concealed, marked as meddling) read once: for a walk over the users in
+// which nothing changes the target.
+class relation_to_t {
+ public:
+  explicit relation_to_t(const unit::unit_t& target);
+  bool allows(const unit::unit_t& user, std::int32_t mode) const;
+
+ private:
+  const unit::unit_t& target_;
+  bool concealed_ = false;
+  bool meddling_ = false;
+};
 
 // ---- reach ----
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "base/stable_sort.h"
 #include "battle/ai/enemy_think.h"
 #include "battle/btSystem.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
@@ -96,7 +98,7 @@ phase_turn_t phase_unit_turn(turn_context_t& turn, const std::shared_ptr<unit::u
   std::int32_t mode = 0;
   if (group == 1 || group == 3)
     mode = 2;
-  else if (unit->passive_27_state() != 0)
+  else if (passive_27_state_of(*unit) != 0)
     mode = 1;
   phase_turn_t out;
   out.result = ai_turn(turn, unit, mode, step, allow_act, true);
@@ -106,7 +108,7 @@ phase_turn_t phase_unit_turn(turn_context_t& turn, const std::shared_ptr<unit::u
 
 bool extra_action_filter(std::vector<std::weak_ptr<unit::unit_t>>& second_chance,
                          const std::shared_ptr<unit::unit_t>& unit) {
-  const std::int32_t state = unit->passive_27_state();
+  const std::int32_t state = passive_27_state_of(*unit);
   if (state < 0) second_chance.push_back(unit);
   return state > 0;
 }
@@ -263,6 +265,17 @@ bool enemy_before::operator()(const key_t& ka, const key_t& kb) {
   return nearest_other(*a) < nearest_other(*b);
 }
 
+bool enemy_before::plainly_apart(const key_t& ka, const key_t& kb) const {
+  if (!ka.unit || !kb.unit || ka.kind != kb.kind || (ka.kind == 1 && player_)) return false;
+  if (ka.hostile != 0 && kb.hostile != 0 && ((ka.hostile ^ kb.hostile) & 0x01u) != 0) return false;
+  // Neighbours: the first area grown by a cell meets the second (as
+  // is_adjacent_area asks).
+  const stratum::rect_t& a = ka.unit->area;
+  const stratum::rect_t& b = kb.unit->area;
+  return !(std::int64_t{a.x0} - 1 < b.x1 && b.x0 < std::int64_t{a.x1} + 1 && std::int64_t{a.y0} - 1 < b.y1 &&
+           b.y0 < std::int64_t{a.y1} + 1);
+}
+
 void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32_t group, system_t& world,
                       const std::shared_ptr<unit::unit_t>& player) {
   if (list.size() < 2) return;
@@ -272,23 +285,25 @@ void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32
   }
   // The enemies are sorted by their keys, each unit locked and read once
   // instead of at every comparison; the comparisons answer as on the list.
+  // The sort moves the keys' places alone: the same merges over the same
+  // keys ask the same comparisons and give the same order.
+  // A unit that could be locked has other owners, which nothing during the
+  // sort lets go (the comparisons only read): its pointer is kept alone.
   enemy_before before(world, player);
-  struct keyed_t {
-    enemy_before::key_t key;
-    std::size_t at = 0;
-  };
-  std::vector<keyed_t> keyed;
-  keyed.reserve(list.size());
-  std::vector<std::shared_ptr<unit::unit_t>> held;
-  held.reserve(list.size());
+  std::vector<enemy_before::key_t> keys;
+  keys.reserve(list.size());
+  std::vector<std::uint32_t> order;
+  order.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    held.push_back(list[i].lock());
-    keyed.push_back({before.key_of(held.back().get()), i});
+    keys.push_back(before.key_of(list[i].lock().get()));
+    order.push_back(static_cast<std::uint32_t>(i));
   }
-  bounded_stable_sort(keyed, [&before](const keyed_t& a, const keyed_t& b) { return before(a.key, b.key); });
+  bounded_stable_sort(order, [&before, &keys](std::uint32_t a, std::uint32_t b) {
+    return !before.plainly_apart(keys[a], keys[b]) && before(keys[a], keys[b]);
+  });
   std::vector<std::weak_ptr<unit::unit_t>> sorted;
   sorted.reserve(list.size());
-  for (const keyed_t& k : keyed) sorted.push_back(std::move(list[k.at]));
+  for (const std::uint32_t at : order) sorted.push_back(std::move(list[at]));
   list = std::move(sorted);
 }
 

@@ -105,6 +105,11 @@ class enemy_before {
   bool operator()(const std::weak_ptr<unit::unit_t>& a, const std::weak_ptr<unit::unit_t>& b);
   bool operator()(const key_t& a, const key_t& b);
   key_t key_of(unit::unit_t* unit) const;
+  // True when the order puts neither unit before the other for what the
+  // keys and the areas alone tell: both present, one kind (not kind 1 with
+  // a player), no hostile bit 0 apart, and not neighbours. False leaves the
+  // answer to the order itself.
+  bool plainly_apart(const key_t& a, const key_t& b) const;
 
  private:
   std::int32_t threat(const unit::unit_t& unit);

@@ -16,6 +16,7 @@
 #include "battle/logic/defeat_presentation.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rule_callbacks.h"
@@ -249,7 +250,7 @@ struct phase_walk_t {
     bool any = false;
     for (const auto& unit : units_of(turn.world)) {
       if (!of_group_side(*unit, group)) continue;
-      const std::int32_t state = unit->passive_27_state();
+      const std::int32_t state = passive_27_state_of(*unit);
       ai_t* ai = ai_memory(*unit);
       if (state == 0 || !ai || ai->use_pending || !(state > 0 || !ai->acted)) continue;
       ++show_log_serial;
@@ -308,7 +309,9 @@ struct phase_walk_t {
       const bool used = ai && ai->turn_used;
       const bool joined = ai && ai->joined;
       if (!is_player(*unit) && !((!no_player || (!acted && !used)) && (!joined || !is_hostile(*unit)))) continue;
-      if (!is_valet(*unit) && unit->rest_phase_now() < 0) continue;
+      // A rest phase of 0 stays 0 whatever passive 28 says, so its look-up
+      // is asked only of a unit in a phase.
+      if (!is_valet(*unit) && unit->get_log().rest_phase != 0 && unit->rest_phase_now() < 0) continue;
       if (turn.acted.contains(unit->serial)) continue;
       list.push_back(std::shared_ptr<unit::unit_t>(*listed.object, unit));
     }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "battle/btSystem.h"
+#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
@@ -163,7 +164,9 @@ void unit_t::passive_bonus(data::param_block_t& out, const data::param_block_t& 
 // ---- the basic attack ----
 
 const basic_attack_t& unit_t::level_variant() const {
-  const std::int32_t f = has_passive(94) ? 1 : 0;
+  // Striker walks ask this of every unit on each step they weigh, and most
+  // units hold no passive at all: those answer without the look-up.
+  const std::int32_t f = logic::has_passive_of(*this, 94) ? 1 : 0;
   if (f != attack_override_flag_) {
     basic_attack_.reset();
     attack_override_flag_ = f;

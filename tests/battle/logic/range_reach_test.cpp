@@ -240,6 +240,16 @@ TEST_F(Reach, FirstTargetWalksTheUnitMapInOrder) {
   EXPECT_TRUE(logic::can_strike_target(*user, *east));
 }
 
+TEST_F(Reach, CellsMeetingABoxAreTheReachCellsOrNone) {
+  build_room(8, 6);
+  battle_test::range_doc_t().pattern(0x220000F1, 1, 0, {{0, -1}, {1, -1}}).put();
+  const auto user = put({4, 4}, friendly);
+  const auto& attack = user->level_variant();
+  EXPECT_EQ(logic::reach_cells_meeting(*user, attack, {0, 0, 8, 6}), logic::reach_cells_of(*user));
+  EXPECT_EQ(logic::reach_cells_meeting(*user, attack, {4, 3, 5, 4}), logic::reach_cells_of(*user));
+  EXPECT_TRUE(logic::reach_cells_meeting(*user, attack, {0, 0, 2, 2}).empty()) << "the box lies beyond the reach";
+}
+
 TEST_F(Reach, SmallCellAndDirectionTests) {
   struct dir_case_t {
     float x, y;

@@ -135,7 +135,8 @@ TEST_F(UnitMap, TheSnapshotFollowsAddedRemovedAndReplacedUnits) {
     ASSERT_EQ(kept.cells.size(), fresh.cells.size());
     for (std::size_t i = 0; i < fresh.cells.size(); ++i) {
       EXPECT_EQ(kept.cells[i].raw, fresh.cells[i].raw);
-      EXPECT_EQ(kept.cells[i].cell, fresh.cells[i].cell);
+      EXPECT_EQ(kept.cells[i].top_left, fresh.cells[i].top_left);
+      EXPECT_EQ(kept.cells[i].cell(), fresh.cells[i].cell());
       EXPECT_FALSE(kept.cells[i].unit.owner_before(fresh.cells[i].unit) ||
                    fresh.cells[i].unit.owner_before(kept.cells[i].unit));
     }
