@@ -96,11 +96,23 @@ void update_one_effect(CEffect* effect) {
   EffectVolume = saved_volume;
 }
 
+// The draw held back in the pass now walking, and whether one is walking.
+void (*g_held_draw)() = nullptr;
+bool g_pass_walking = false;
+
+void give_out_held_draw() {
+  if (void (*give_out)() = g_held_draw) {
+    g_held_draw = nullptr;
+    give_out();
+  }
+}
+
 void draw_one_effect(CEffect* effect) {
   if (!effect) return;
   if (effect->m_time < 0 || !(effect->m_drawMask & EffectDrawMask) || effect->m_layer != EffectDrawLayer ||
       !(effect->m_flags & CEffect::kUpdatedOnce))
     return;
+  if (g_held_draw && !(effect->m_flags & CEffect::kJoinsHeldDraw)) give_out_held_draw();
   effect->Draw();
 }
 
@@ -109,7 +121,7 @@ void draw_one_effect(CEffect* effect) {
 // effect counted on that layer. Should the table change during the walk (a
 // draw that starts or ends an effect), the counts no longer say where the
 // last one is, and the walk goes on to the end.
-void draw_every_effect() {
+void draw_every_effect_walk() {
   const std::int32_t layer = EffectDrawLayer;
   if (!layer_in_range(layer)) {
     for (std::int32_t i = 0; i < EffectTable.Count(); ++i) draw_one_effect(EffectTable.slots[i]);
@@ -128,6 +140,16 @@ void draw_every_effect() {
     draw_one_effect(effect);
     if (on_layer && --left <= 0 && g_table_changes == changes) return;
   }
+}
+
+// The walk, with what it held back given out before the pass's own states
+// are put back.
+void draw_every_effect() {
+  const bool was_walking = g_pass_walking;
+  g_pass_walking = true;
+  draw_every_effect_walk();
+  give_out_held_draw();
+  g_pass_walking = was_walking;
 }
 
 // The pass's own render states, restored in reverse order on the way out.
@@ -243,6 +265,13 @@ bool IsEffectRegistered(const CEffect* effect) {
 }
 
 bool AnyEffectAlive() { return !EffectTable.Empty(); }
+
+bool EffectDrawsMayBeHeld() { return g_pass_walking; }
+
+void HoldEffectDraw(void (*give_out)()) {
+  if (g_held_draw && g_held_draw != give_out) give_out_held_draw();
+  g_held_draw = give_out;
+}
 
 bool UpdateEffects(double dt) {
   AdvanceCameraAnimation(dt);
