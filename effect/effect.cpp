@@ -96,9 +96,10 @@ void update_one_effect(CEffect* effect) {
   EffectVolume = saved_volume;
 }
 
-// The draw held back in the pass now walking, and whether one is walking.
+// The draw held back in the pass now walking, and the effect the walk is
+// drawing (only it may hold its draw back, not one it draws itself).
 void (*g_held_draw)() = nullptr;
-bool g_pass_walking = false;
+const CEffect* g_walk_drawing = nullptr;
 
 void give_out_held_draw() {
   if (void (*give_out)() = g_held_draw) {
@@ -113,7 +114,10 @@ void draw_one_effect(CEffect* effect) {
       !(effect->m_flags & CEffect::kUpdatedOnce))
     return;
   if (g_held_draw && !(effect->m_flags & CEffect::kJoinsHeldDraw)) give_out_held_draw();
+  const CEffect* outer = g_walk_drawing;
+  g_walk_drawing = effect;
   effect->Draw();
+  g_walk_drawing = outer;
 }
 
 // A pass draws the effects of one layer, often a few batchers near the front
@@ -145,11 +149,8 @@ void draw_every_effect_walk() {
 // The walk, with what it held back given out before the pass's own states
 // are put back.
 void draw_every_effect() {
-  const bool was_walking = g_pass_walking;
-  g_pass_walking = true;
   draw_every_effect_walk();
   give_out_held_draw();
-  g_pass_walking = was_walking;
 }
 
 // The pass's own render states, restored in reverse order on the way out.
@@ -266,7 +267,7 @@ bool IsEffectRegistered(const CEffect* effect) {
 
 bool AnyEffectAlive() { return !EffectTable.Empty(); }
 
-bool EffectDrawsMayBeHeld() { return g_pass_walking; }
+bool EffectDrawMayBeHeld(const CEffect* effect) { return effect && effect == g_walk_drawing; }
 
 void HoldEffectDraw(void (*give_out)()) {
   if (g_held_draw && g_held_draw != give_out) give_out_held_draw();

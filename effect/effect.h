@@ -92,9 +92,10 @@ bool AnyEffectAlive();
 // effects after it can join theirs to it (bolts of one texture drawn as one
 // strip): the pass calls give_out before any effect without kJoinsHeldDraw
 // draws and before the pass ends, so the device sees the same draws in the
-// same order and state, only fewer calls. Outside a pass nothing may be
-// held (EffectDrawsMayBeHeld is false) and effects draw at once.
-bool EffectDrawsMayBeHeld();
+// same order and state, only fewer calls. Only the effect a pass is drawing
+// may hold its draw (EffectDrawMayBeHeld): drawn outside a pass, or by
+// another effect's Draw, it draws at once.
+bool EffectDrawMayBeHeld(const CEffect* effect);
 void HoldEffectDraw(void (*give_out)());
 
 bool UpdateEffects(double dt);

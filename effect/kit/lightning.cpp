@@ -262,7 +262,7 @@ bool CEffectThunder::Draw() {
   const int count = last - first + 1;
   strip_buffers_t& buffers = strip_buffers(kThunderMaxSegments + 1);
   held_bolts_t* held = nullptr;
-  if (EffectDrawsMayBeHeld()) {
+  if (EffectDrawMayBeHeld(this)) {
     held = &hold_bolt(m_texture, m_depthTest, 4 * static_cast<std::size_t>(count));
   } else {
     strip_set_texture(device, m_texture);
