@@ -44,6 +44,17 @@ D3DXVECTOR3 normalized(const D3DXVECTOR3& v) {
   return length > 0 ? v / length : D3DXVECTOR3(0, 0, 0);
 }
 
+// D3DXVec3TransformCoord, term for term in its order, where the compiler
+// can see it: every world quad transforms its four corners each draw.
+inline D3DXVECTOR3 transform_coord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+  const float x = v.x, y = v.y, z = v.z;
+  const float tx = x * m._11 + y * m._21 + z * m._31 + m._41;
+  const float ty = x * m._12 + y * m._22 + z * m._32 + m._42;
+  const float tz = x * m._13 + y * m._23 + z * m._33 + m._43;
+  const float tw = x * m._14 + y * m._24 + z * m._34 + m._44;
+  return D3DXVECTOR3(tx / tw, ty / tw, tz / tw);
+}
+
 float dot3(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 D3DXVECTOR3 cross3(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -340,8 +351,7 @@ int CPrimitive::BuildVertices(void* out) {
   const std::uint32_t diffuse = DrawColor();
   auto* v = static_cast<EffectWorldVertex*>(out);
   for (int i = 0; i < 4; ++i) {
-    D3DXVECTOR3 p;
-    D3DXVec3TransformCoord(&p, &local[i], &m);
+    const D3DXVECTOR3 p = transform_coord(local[i], m);
     v[i] = {p.x, p.y, p.z, diffuse, 0, us[i], vs[i]};
   }
   return 4;
@@ -359,8 +369,7 @@ int CTriangle::BuildVertices(void* out) {
   const D3DXMATRIX m = OrientQuad(m_axisMode, m_facing, m_cur.rotation, false, position);
   float screen[3][4], w[3];
   for (int i = 0; i < 3; ++i) {
-    D3DXVECTOR3 p;
-    D3DXVec3TransformCoord(&p, &m_points[i], &m);
+    const D3DXVECTOR3 p = transform_coord(m_points[i], m);
     if (!project_point(p, screen[i], &w[i])) return 0;
   }
   float uv[4];

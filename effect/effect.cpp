@@ -96,12 +96,28 @@ void update_one_effect(CEffect* effect) {
   EffectVolume = saved_volume;
 }
 
+// The draw held back in the pass now walking, and the effect the walk is
+// drawing (only it may hold its draw back, not one it draws itself).
+void (*g_held_draw)() = nullptr;
+const CEffect* g_walk_drawing = nullptr;
+
+void give_out_held_draw() {
+  if (void (*give_out)() = g_held_draw) {
+    g_held_draw = nullptr;
+    give_out();
+  }
+}
+
 void draw_one_effect(CEffect* effect) {
   if (!effect) return;
   if (effect->m_time < 0 || !(effect->m_drawMask & EffectDrawMask) || effect->m_layer != EffectDrawLayer ||
       !(effect->m_flags & CEffect::kUpdatedOnce))
     return;
+  if (g_held_draw && !(effect->m_flags & CEffect::kJoinsHeldDraw)) give_out_held_draw();
+  const CEffect* outer = g_walk_drawing;
+  g_walk_drawing = effect;
   effect->Draw();
+  g_walk_drawing = outer;
 }
 
 // A pass draws the effects of one layer, often a few batchers near the front
@@ -109,7 +125,7 @@ void draw_one_effect(CEffect* effect) {
 // effect counted on that layer. Should the table change during the walk (a
 // draw that starts or ends an effect), the counts no longer say where the
 // last one is, and the walk goes on to the end.
-void draw_every_effect() {
+void draw_every_effect_walk() {
   const std::int32_t layer = EffectDrawLayer;
   if (!layer_in_range(layer)) {
     for (std::int32_t i = 0; i < EffectTable.Count(); ++i) draw_one_effect(EffectTable.slots[i]);
@@ -128,6 +144,13 @@ void draw_every_effect() {
     draw_one_effect(effect);
     if (on_layer && --left <= 0 && g_table_changes == changes) return;
   }
+}
+
+// The walk, with what it held back given out before the pass's own states
+// are put back.
+void draw_every_effect() {
+  draw_every_effect_walk();
+  give_out_held_draw();
 }
 
 // The pass's own render states, restored in reverse order on the way out.
@@ -243,6 +266,13 @@ bool IsEffectRegistered(const CEffect* effect) {
 }
 
 bool AnyEffectAlive() { return !EffectTable.Empty(); }
+
+bool EffectDrawMayBeHeld(const CEffect* effect) { return effect && effect == g_walk_drawing; }
+
+void HoldEffectDraw(void (*give_out)()) {
+  if (g_held_draw && g_held_draw != give_out) give_out_held_draw();
+  g_held_draw = give_out;
+}
 
 bool UpdateEffects(double dt) {
   AdvanceCameraAnimation(dt);

@@ -19,6 +19,9 @@ class CEffect {
   static constexpr std::uint32_t kRegistered = 1u << 0;
   static constexpr std::uint32_t kUpdatedOnce = 1u << 1;
   static constexpr std::uint32_t kKeep = 1u << 2;
+  // The effect's Draw may join a draw held back by HoldEffectDraw (see
+  // there): an effect without it makes the pass give the held draw out first.
+  static constexpr std::uint32_t kJoinsHeldDraw = 1u << 3;
 
   // Register kind 0 leaves the effect unregistered; 1 to 5 register it.
   CEffect(int layer, std::uint32_t update_mask, std::uint32_t draw_mask, double time, int register_kind);
@@ -84,6 +87,16 @@ void UnregisterEffect(CEffect* effect);
 bool IsEffectRegistered(const CEffect* effect);
 // Whether any effect is in the table.
 bool AnyEffectAlive();
+
+// A draw an effect holds back while a pass walks the table, so that the
+// effects after it can join theirs to it (bolts of one texture drawn as one
+// strip): the pass calls give_out before any effect without kJoinsHeldDraw
+// draws and before the pass ends, so the device sees the same draws in the
+// same order and state, only fewer calls. Only the effect a pass is drawing
+// may hold its draw (EffectDrawMayBeHeld): drawn outside a pass, or by
+// another effect's Draw, it draws at once.
+bool EffectDrawMayBeHeld(const CEffect* effect);
+void HoldEffectDraw(void (*give_out)());
 
 bool UpdateEffects(double dt);
 bool UpdateEffectsFwd(double dt);

@@ -49,6 +49,22 @@ void prefetch_billboard(const SlotTable<CBillboard>& table, std::int32_t index) 
   for (std::size_t at = 0; at < sizeof(CBillboard); at += 64) __builtin_prefetch(bytes + at);
 }
 
+// The draw reads less of each billboard than the update: its head (type,
+// time, flags, masks, texture and current values, which end with m_cur)
+// and what world quads and triangles keep after the billboard part, never
+// the tracks between. Asking for those too would bring in twice the memory
+// the draw uses.
+void prefetch_billboard_head(const SlotTable<CBillboard>& table, std::int32_t index) {
+  if (index >= table.Count()) return;
+  const CBillboard* billboard = table.slots[static_cast<std::size_t>(index)];
+  if (!billboard) return;
+  const char* bytes = reinterpret_cast<const char*>(billboard);
+  const char* head_end = reinterpret_cast<const char*>(&billboard->m_cur + 1);
+  for (const char* at = bytes; at < head_end; at += 64) __builtin_prefetch(at);
+  __builtin_prefetch(head_end - 1);
+  __builtin_prefetch(bytes + sizeof(CBillboard));
+}
+
 bool draw_mask_matches(const CBillboard& billboard) { return (billboard.m_drawMask & EffectDrawMask) != 0; }
 
 // The device's stage-0 texture and vertex format, put back after the batch
@@ -172,7 +188,7 @@ bool CVertexMgr::Draw() {
     ++first;
   if (first < m_billboards.Count()) TakeBatchState(*m_billboards.slots[first]);
   for (std::int32_t i = first; i < m_billboards.Count(); ++i) {
-    prefetch_billboard(m_billboards, i + kPrefetchAhead);
+    prefetch_billboard_head(m_billboards, i + kPrefetchAhead);
     CBillboard* billboard = m_billboards.slots[i];
     if (!billboard || billboard->m_time < 0 || !draw_mask_matches(*billboard)) continue;
     if (!(billboard->m_flags & CBillboard::kUpdatedOnce)) {

@@ -105,6 +105,76 @@ void draw_strip_runs(IDirect3DDevice9* device, const strip_point_t* points, cons
   }
 }
 
+// Bolts one pass draws one after another with one texture and depth flag go
+// to the device as one strip (thousands of bolts a frame would otherwise
+// each cost a draw call and its state changes). A run joins the strip by
+// repeating the strip's last vertex and the run's first: the four triangles
+// across the seam have no area and cover no pixel, and as every run has an
+// even count of vertices, each starts at an even place and its triangles
+// keep the winding they have when drawn alone.
+struct held_bolts_t {
+  bool bound = false;  // a bolt took the texture since the strip went out
+  D3DTexture* texture = nullptr;
+  std::uint8_t depth_test = 1;
+  std::vector<EffectScreenVertex> vertices;
+};
+constexpr std::size_t kHeldBoltVertices = 4096;
+
+held_bolts_t& held_bolts() {
+  static held_bolts_t held;
+  return held;
+}
+
+// What each bolt did on its own: the texture and vertex format, then the
+// depth flag for the draw, put back after it.
+void give_out_bolts() {
+  held_bolts_t& held = held_bolts();
+  IDirect3DDevice9* device = EffectDevice();
+  if (device && held.bound) {
+    strip_set_texture(device, held.texture);
+    if (held.vertices.size() >= 4) {
+      SavedRenderState depth(D3DRS_ZENABLE, held.depth_test);
+      device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(held.vertices.size() - 2), held.vertices.data(),
+                              sizeof(EffectScreenVertex));
+    }
+  }
+  held.bound = false;
+  held.vertices.clear();
+}
+
+// The bolt's texture and depth flag for the strip held; a strip of another
+// texture or flag, or one that has grown long, goes out first.
+held_bolts_t& hold_bolt(D3DTexture* texture, std::uint8_t depth_test, std::size_t vertices) {
+  held_bolts_t& held = held_bolts();
+  if (!held.vertices.empty() && (texture != held.texture || depth_test != held.depth_test ||
+                                 held.vertices.size() + vertices > kHeldBoltVertices))
+    give_out_bolts();
+  held.bound = true;
+  held.texture = texture;
+  held.depth_test = depth_test;
+  HoldEffectDraw(give_out_bolts);
+  return held;
+}
+
+// The runs draw_strip_runs would draw, joined to the held strip.
+void hold_strip_runs(held_bolts_t& held, const strip_point_t* points, const EffectScreenVertex* vertices, int count) {
+  int run_start = 0;
+  for (int i = 0; i <= count; ++i) {
+    if (i < count && !points[i].behind) continue;
+    const int n = i - run_start;
+    if (n >= 2) {
+      const EffectScreenVertex* first = &vertices[2 * run_start];
+      if (!held.vertices.empty()) {
+        const EffectScreenVertex last = held.vertices.back();
+        held.vertices.push_back(last);
+        held.vertices.push_back(first[0]);
+      }
+      held.vertices.insert(held.vertices.end(), first, first + 2 * n);
+    }
+    run_start = i + 1;
+  }
+}
+
 // The two vertices of a strip point, h pixels to each side of it.
 void strip_pair(EffectScreenVertex* v, const strip_point_t& p, float dx, float dy, float h, std::uint32_t color,
                 std::uint32_t specular, float left, float right, float along) {
@@ -138,6 +208,9 @@ CEffectThunder::CEffectThunder(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const
       m_jitter(jitter),
       m_rebuildStep(rebuild_step) {
   m_updateMask = EffectSpawnGroup2 ? 2u : 1u;
+  // Its Draw draws the bolt and nothing else, so a pass may join it to the
+  // bolts before it (a class that draws more must drop the flag).
+  m_flags |= kJoinsHeldDraw;
   RegisterEffect(this, 1);
 }
 
@@ -188,8 +261,12 @@ bool CEffectThunder::Draw() {
   if (!device) return true;
   const int count = last - first + 1;
   strip_buffers_t& buffers = strip_buffers(kThunderMaxSegments + 1);
-  strip_set_texture(device, m_texture);
-  SavedRenderState depth(D3DRS_ZENABLE, m_depthTest);
+  held_bolts_t* held = nullptr;
+  if (EffectDrawMayBeHeld(this)) {
+    held = &hold_bolt(m_texture, m_depthTest, 4 * static_cast<std::size_t>(count));
+  } else {
+    strip_set_texture(device, m_texture);
+  }
   strip_point_t* points = buffers.points.data();
   EffectScreenVertex* vertices = buffers.vertices.data();
   project_strip(&m_bolt[first], count, points);
@@ -215,7 +292,12 @@ bool CEffectThunder::Draw() {
     strip_direction(points, k, count, dx, dy);
     strip_pair(&vertices[2 * k], p, dx, dy, h * p.rhw, color, specular, left, right, along);
   }
-  draw_strip_runs(device, points, vertices, count);
+  if (held) {
+    hold_strip_runs(*held, points, vertices, count);
+  } else {
+    SavedRenderState depth(D3DRS_ZENABLE, m_depthTest);
+    draw_strip_runs(device, points, vertices, count);
+  }
   return true;
 }
 
