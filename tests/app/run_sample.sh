@@ -9,9 +9,11 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in seventeen parts, each with runs of its own, so that ctest
+# The checks fall in nineteen parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "roll" (the staff roll), "buttons", "backlog", "battle",
-# "hunters", "scatter", "drop", "detour", "town", "camp", "command line", "start",
+# "hunters", "scatter", "drop", "detour", "town", "camp", "command line",
+# "write folder" (a screenshot or a write folder that cannot be written),
+# "start", "home" (a run without HOME),
 # "disguise" (F1's black screen), "exclamation" (an enemy met in a
 # corridor) and "wake" (a sleeping mole woken), named as the third
 # argument; without one every part runs in turn. The game opens on its
@@ -510,6 +512,9 @@ shot="$root/shots/new/last.png"
 timeout 240 "$exe" --headless --frames 2 --screenshot "$shot" 2>"$root/err" || { echo "screenshot run failed"; cat "$root/err"; exit 1; }
 [ -s "$shot" ] || { echo "no screenshot written"; exit 1; }
 
+fi
+
+if part "write folder"; then
 # A screenshot that cannot be written fails the run with a line on stderr.
 mkdir -p "$root/taken.png"
 status=0; timeout 240 "$exe" --headless --frames 2 --screenshot "$root/taken.png" 2>"$root/err" || status=$?
@@ -544,9 +549,13 @@ mkdir -p "$root/empty"
 status=0; SOLMARCH_DATA_DIR="$root/empty" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the data folder holds no game00.pak \"$root/empty/\"" "$root/err" ||
   { echo "a data folder without archives ended $status"; cat "$root/err"; exit 1; }
+fi
+if part home; then
 # Without HOME the settings and the log go below the user's home from the
 # password database; the run's own XDG folders keep this run apart from it.
 env -u HOME timeout 240 "$exe" --headless --frames 1 2>"$root/err" || { echo "a run without HOME failed"; cat "$root/err"; exit 1; }
+fi
+if part start; then
 # A second instance, while another holds the lock, takes no screenshot and
 # says so with status 1; without a screenshot asked, it ends quietly with 0.
 lock="$root/config/VorleskWorks/solmarch_21.lock"
