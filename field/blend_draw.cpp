@@ -186,18 +186,15 @@ bool CModel::IsVisible() const {
       if (c.z - r > fogEnd) return false;
     }
   }
-  const D3DXMATRIX identity = [] {
-    D3DXMATRIX m;
-    D3DXMatrixIdentity(&m);
-    return m;
-  }();
-  auto project = [&app, &identity](const D3DXVECTOR3& v) {
-    D3DXVECTOR3 out;
-    D3DXVec3Project(&out, &v, &app.viewport, &app.projection, &identity, &identity);
-    return out;
-  };
-  const D3DXVECTOR3 p = project({r, -r, std::clamp(c.z - r, nearZ, farZ)});
-  const D3DXVECTOR3 s = project({c.x, c.y, std::clamp(c.z, nearZ, farZ)});
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  // Both points through one projection: its matrix is made once.
+  const D3DXVECTOR3 points[2] = {{r, -r, std::clamp(c.z - r, nearZ, farZ)}, {c.x, c.y, std::clamp(c.z, nearZ, farZ)}};
+  D3DXVECTOR3 projected[2];
+  D3DXVec3ProjectArray(projected, sizeof(D3DXVECTOR3), points, sizeof(D3DXVECTOR3), &app.viewport, &app.projection,
+                       &identity, &identity, 2);
+  const D3DXVECTOR3& p = projected[0];
+  const D3DXVECTOR3& s = projected[1];
   const float width = static_cast<float>(g_PresentParameters.BackBufferWidth);
   const float height = static_cast<float>(g_PresentParameters.BackBufferHeight);
   return -p.x < s.x && s.x < width + p.x && -p.y < s.y && s.y < height + p.y;

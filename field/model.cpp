@@ -39,6 +39,11 @@ PreparedTables& Tables() {
   return tables;
 }
 
+// Counts the changes of the information blocks' table: a model's remembered
+// block stays good while the count and its object are the same (the draw
+// walks ask for it once per model, blend mode and layer).
+std::uint64_t g_InfoTableChanges = 1;
+
 // Frame, then its siblings, then its first child, as the hierarchy is drawn.
 template <class F>
 void ForEachFrame(D3DXFRAME* frame, const F& visit) {
@@ -55,6 +60,7 @@ void ReleaseSubsetTables(D3DObject* object) {
       for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) t.subsets.erase(c);
     });
   t.infos.erase(object);
+  ++g_InfoTableChanges;
 }
 
 void InstallReleaseHook(D3DObject* object) {
@@ -341,8 +347,12 @@ D3DXFRAME* CModel::RootFrame() const { return m_Object ? m_Object->frameRoot : n
 
 SModelInfo* CModel::Info() const {
   if (!m_Object) return nullptr;
+  if (m_InfoChanges == g_InfoTableChanges && m_InfoObject == m_Object.get()) return m_Info;
   auto it = Tables().infos.find(m_Object.get());
-  return it == Tables().infos.end() ? nullptr : it->second.get();
+  m_Info = it == Tables().infos.end() ? nullptr : it->second.get();
+  m_InfoObject = m_Object.get();
+  m_InfoChanges = g_InfoTableChanges;
+  return m_Info;
 }
 
 void CModel::ApplyRootTransform() {
@@ -376,6 +386,7 @@ HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATR
       if (auto it = tables.infos.find(found); it != tables.infos.end()) {
         ShareTables(found->frameRoot, copy->frameRoot);
         tables.infos[copy.get()] = it->second;
+        ++g_InfoTableChanges;
       }
       InstallReleaseHook(copy);
       m_Object = std::move(copy);
@@ -400,6 +411,7 @@ HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATR
     D3DObject::UpdateFrameMatrices(m_Object->frameRoot, &m_Object->world);
     auto info = std::make_shared<SModelInfo>();
     tables.infos[m_Object.get()] = info;
+    ++g_InfoTableChanges;
     InstallReleaseHook(m_Object);
     const HRESULT hr = PrepareSubsets(this, m_Object->frameRoot, context, *info);
     if (FAILED(hr)) {

@@ -138,6 +138,10 @@ class CModel {
  private:
   void ReleaseObject();
   std::int32_t m_CountedLayers[kFieldBlendModes];  // -1: nothing counted
+  // The information block last found for the object, and when.
+  mutable SModelInfo* m_Info = nullptr;
+  mutable const D3DObject* m_InfoObject = nullptr;
+  mutable std::uint64_t m_InfoChanges = 0;
 };
 
 // The program-wide list of models in construction order.

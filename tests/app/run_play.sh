@@ -37,12 +37,11 @@ cat >"$root/own.txt" <<'TURNS'
 203 up Enter
 250 down Enter
 253 up Enter
-300 down Enter
-303 up Enter
 TURNS
 prelude_frames=158
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
-frames=$((340 + prelude_frames))
+# The foe falls to the third strike; its experience is given by frame 252.
+frames=$((258 + prelude_frames))
 # One run in its own folders; its log is kept as $kept/<name>.log (what an
 # earlier run left there is removed first).
 play() {
@@ -86,7 +85,7 @@ way=$(grep -a -n -e '^title: a new game begins' -e '^story: the opening story is
 [ "$way" = "title: a new|story: the o|town: the to|town: to the|battle: run |" ] ||
   { echo "the floor was not reached through the title, the story and the town: $way"; cat "$log"; exit 1; }
 grep -q '^battle: run started true, active true' "$log" || { echo "the first floor did not run"; cat "$log"; exit 1; }
-grep -q '^input: 38 of 38 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 36 of 36 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no foe four cells away"; cat "$log"; exit 1; }
 # The fight with the foe as the battle log showed it: damage, then the
 # defeat, then the experience (the bats' and the companions' blows elsewhere

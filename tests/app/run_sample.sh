@@ -9,9 +9,11 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in seventeen parts, each with runs of its own, so that ctest
+# The checks fall in nineteen parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "roll" (the staff roll), "buttons", "backlog", "battle",
-# "hunters", "scatter", "drop", "detour", "town", "camp", "command line", "start",
+# "hunters", "scatter", "drop", "detour", "town", "camp", "command line",
+# "write folder" (a screenshot or a write folder that cannot be written),
+# "start", "home" (a run without HOME),
 # "disguise" (F1's black screen), "exclamation" (an enemy met in a
 # corridor) and "wake" (a sleeping mole woken), named as the third
 # argument; without one every part runs in turn. The game opens on its
@@ -91,7 +93,8 @@ cat >"$root/roll.txt" <<'ROLL'
 11 down Enter
 12 up Enter
 ROLL
-timeout 240 "$exe" --headless --frames 340 --input "$root/roll.txt"
+# The roll is over and the title back by frame 305.
+timeout 240 "$exe" --headless --frames 310 --input "$root/roll.txt"
 grep -q '^title: item 3 chosen' "$log" && grep -q '^title: the staff roll begins true' "$log" ||
   { echo "the staff roll did not begin"; cat "$log"; exit 1; }
 grep -q '^title: the staff roll is over' "$log" && [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
@@ -217,12 +220,14 @@ if part hunters; then
 # the companions strike back, so the log holds an enemy's blow on the party
 # and a companion's on a bat (the player strikes nobody).
 awk '!/^#/' "$prelude" >"$root/hunters.txt"
-for turn in $(seq 0 13); do
+for turn in $(seq 0 9); do
   f=$((258 + 25 * turn))
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/hunters.txt"
 done
-timeout 600 "$exe" --headless --seed 1 --frames 629 --input "$root/hunters.txt"
-grep -q '^input: 80 of 80 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
+# Ten turns: the bats have called their reinforcements in the tenth, by
+# frame 500.
+timeout 600 "$exe" --headless --seed 1 --frames 505 --input "$root/hunters.txt"
+grep -q '^input: 64 of 64 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle: 3 hunting Bats placed' "$log" || { echo "the hunting bats were not placed"; cat "$log"; exit 1; }
 grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage' "$log" ||
   { echo "no enemy struck the party"; cat "$log"; exit 1; }
@@ -256,7 +261,8 @@ cat >"$root/own.txt" <<'STEP'
 105 up DIR
 STEP
 { cat "$prelude"; awk -v s=158 -v d="$snare_dir" '{ $1 += s; sub("DIR", d); print }' "$root/own.txt"; } >"$root/scatter.txt"
-timeout 240 "$exe" --headless --seed 1 --frames 389 --input "$root/scatter.txt"
+# The step lands in frame 263 and the herbs fall at once.
+timeout 240 "$exe" --headless --seed 1 --frames 275 --input "$root/scatter.txt"
 grep -q '^battle: Snare placed 1 cell(s) south of the player' "$log" ||
   { echo "the snare is not south of the player"; cat "$log"; exit 1; }
 grep -q '^battle log: You step on the Snare.' "$log" || { echo "the player did not step on the snare"; cat "$log"; exit 1; }
@@ -300,7 +306,7 @@ cat >>"$root/drop.txt" <<'DROP'
 409 down Esc
 411 up Esc
 DROP
-timeout 240 "$exe" --headless --seed 1 --frames 439 --input "$root/drop.txt"
+timeout 240 "$exe" --headless --seed 1 --frames 415 --input "$root/drop.txt"
 grep -q '^input: 50 of 50 events replayed' "$log" || { echo "the drop's keys were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle log: You put Healing herb x3 down.' "$log" || { echo "the herbs were not put down"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the drop reads a file the sample does not ship"; exit 1; }
@@ -382,10 +388,9 @@ cat >>"$root/detour.txt" <<'DETOUR'
 568 up Enter
 576 down Enter
 578 up Enter
-596 down Enter
-598 up Enter
 DETOUR
-timeout 240 "$exe" --headless --frames 606 --input "$root/detour.txt"
+# The rank is bought by frame 577.
+timeout 240 "$exe" --headless --frames 585 --input "$root/detour.txt"
 grep -q '^story: answered Result 1 Code 1' "$log" || { echo "the question's second answer was not taken"; cat "$log"; exit 1; }
 grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link was not chosen"; cat "$log"; exit 1; }
 # The training field's way opens the field itself after its page: the
@@ -424,7 +429,8 @@ for place in 0 1 2 3 4 5; do
   for ((i = 0; i < place; i++)); do keys $f Down; f=$((f + 12)); done
   keys $f Enter; [ "$place" = 5 ] || keys $((f + 25)) Esc; f=$((f + 70))
 done >>"$root/town.txt"
-timeout 240 "$exe" --headless --frames "$f" --input "$root/town.txt"
+# The title is back within a few frames of the last Enter.
+timeout 240 "$exe" --headless --frames $((f - 60)) --input "$root/town.txt"
 grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop closed, Result 0' "$log" &&
   grep -q '^camp: the refinery closed, Result 0' "$log" && grep -q '^camp: the storage closed' "$log" &&
   grep -q '^camp: the delivery counter closed' "$log" ||
@@ -458,10 +464,10 @@ keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$
   keys 442 Enter
   # The first floor's run starts in frame 443.
   keys 555 1 Enter
-  keys 655 Esc Down Down Enter
-  keys 695 Esc Esc; } >>"$root/camp.txt"
-# The dungeon's frames are drawn by the software rasteriser: slow on a loaded machine.
-timeout 600 "$exe" --headless --frames 735 --input "$root/camp.txt"
+  keys 655 Esc Down Down Enter; } >>"$root/camp.txt"
+# The dungeon's frames are drawn by the software rasteriser: slow on a loaded
+# machine. The skill list is listed in frame 679.
+timeout 600 "$exe" --headless --frames 686 --input "$root/camp.txt"
 grep -q '^town: place 1 chosen' "$log" && grep -q '^camp: the camp opened true' "$log" ||
   { echo "the town's camp did not open"; cat "$log"; exit 1; }
 grep -q '^town: to the dungeon' "$log" || { echo "the town's way to the dungeon was not taken"; cat "$log"; exit 1; }
@@ -506,6 +512,9 @@ shot="$root/shots/new/last.png"
 timeout 240 "$exe" --headless --frames 2 --screenshot "$shot" 2>"$root/err" || { echo "screenshot run failed"; cat "$root/err"; exit 1; }
 [ -s "$shot" ] || { echo "no screenshot written"; exit 1; }
 
+fi
+
+if part "write folder"; then
 # A screenshot that cannot be written fails the run with a line on stderr.
 mkdir -p "$root/taken.png"
 status=0; timeout 240 "$exe" --headless --frames 2 --screenshot "$root/taken.png" 2>"$root/err" || status=$?
@@ -540,9 +549,13 @@ mkdir -p "$root/empty"
 status=0; SOLMARCH_DATA_DIR="$root/empty" timeout 240 "$exe" --headless --frames 1 2>"$root/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the data folder holds no game00.pak \"$root/empty/\"" "$root/err" ||
   { echo "a data folder without archives ended $status"; cat "$root/err"; exit 1; }
+fi
+if part home; then
 # Without HOME the settings and the log go below the user's home from the
 # password database; the run's own XDG folders keep this run apart from it.
 env -u HOME timeout 240 "$exe" --headless --frames 1 2>"$root/err" || { echo "a run without HOME failed"; cat "$root/err"; exit 1; }
+fi
+if part start; then
 # A second instance, while another holds the lock, takes no screenshot and
 # says so with status 1; without a screenshot asked, it ends quietly with 0.
 lock="$root/config/VorleskWorks/solmarch_21.lock"
@@ -615,7 +628,7 @@ if part wake; then
 # log says so.
 awk '!/^#/' "$prelude" >"$root/wake.txt"
 printf '258 down Up\n263 up Up\n283 down Up\n288 up Up\n' >>"$root/wake.txt"
-timeout 240 "$exe" --headless --seed 7 --frames 300 --input "$root/wake.txt"
+timeout 240 "$exe" --headless --seed 7 --frames 292 --input "$root/wake.txt"
 grep -q '^input: 28 of 28 events replayed' "$log" || { echo "the steps were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle: Mole starts asleep' "$log" || { echo "the mole did not start asleep"; cat "$log"; exit 1; }
 grep -q '^battle: Mole wakes up' "$log" || { echo "the mole did not wake beside the player"; cat "$log"; exit 1; }

@@ -49,7 +49,8 @@ keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$
   # The loaded town: back to the title; "スタッフロール".
   keys 1085 Up; keys 1105 Up Up Up Up Up Up Down Down Down Down Down Enter
   keys 1225 Up; keys 1245 Up Up Up Down Down Enter; } >"$root/title_play.txt"
-frames=1440
+# The staff roll is over by frame 1410.
+frames=1415
 # The restart after the first run: the program starts again on that run's
 # settings, and over the title F10 opens the preferences on their other
 # options, which store the battle options as they read them.

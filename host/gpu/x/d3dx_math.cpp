@@ -295,12 +295,21 @@ D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
 }
 
 D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
-  D3DXMATRIX r;  // out may alias a or b
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] +
-                  a->m[i][3] * b->m[3][j];
-  *out = r;
+  // out may alias a or b: b is read whole before anything is written, and
+  // each row of a before its own row of out. Scalars rather than a
+  // temporary matrix keep a field's thousands of products a frame cheap in
+  // an instrumented build; each element is the same sum in the same order.
+  const float b00 = b->m[0][0], b01 = b->m[0][1], b02 = b->m[0][2], b03 = b->m[0][3];
+  const float b10 = b->m[1][0], b11 = b->m[1][1], b12 = b->m[1][2], b13 = b->m[1][3];
+  const float b20 = b->m[2][0], b21 = b->m[2][1], b22 = b->m[2][2], b23 = b->m[2][3];
+  const float b30 = b->m[3][0], b31 = b->m[3][1], b32 = b->m[3][2], b33 = b->m[3][3];
+  for (int i = 0; i < 4; ++i) {
+    const float a0 = a->m[i][0], a1 = a->m[i][1], a2 = a->m[i][2], a3 = a->m[i][3];
+    out->m[i][0] = a0 * b00 + a1 * b10 + a2 * b20 + a3 * b30;
+    out->m[i][1] = a0 * b01 + a1 * b11 + a2 * b21 + a3 * b31;
+    out->m[i][2] = a0 * b02 + a1 * b12 + a2 * b22 + a3 * b32;
+    out->m[i][3] = a0 * b03 + a1 * b13 + a2 * b23 + a3 * b33;
+  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "tests/host/gpu/gpu_test_device.h"
@@ -33,6 +34,33 @@ void ExpectSameRotation(const D3DXQUATERNION& expected, const D3DXQUATERNION& ac
 D3DXMATRIX Translation(float x, float y, float z) {
   D3DXMATRIX m;
   return *D3DXMatrixTranslation(&m, x, y, z);
+}
+
+// Each element is the row of a times the column of b, summed in order; the
+// product written over either factor is the same.
+TEST(D3DXMath, MultiplyIsTheRowByColumnProductEvenOverAFactor) {
+  D3DXMATRIX a, b;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      a.m[r][c] = static_cast<float>(r * 4 + c + 1) * 0.5f;
+      b.m[r][c] = static_cast<float>((r + 2) * (c + 3) % 7) - 2.25f;
+    }
+  D3DXMATRIX expected;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      expected.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+  D3DXMATRIX product;
+  D3DXMatrixMultiply(&product, &a, &b);
+  EXPECT_EQ(0, std::memcmp(&expected, &product, sizeof product));
+  D3DXMATRIX overA = a, overB = b;
+  D3DXMatrixMultiply(&overA, &overA, &b);
+  D3DXMatrixMultiply(&overB, &a, &overB);
+  EXPECT_EQ(0, std::memcmp(&expected, &overA, sizeof overA));
+  EXPECT_EQ(0, std::memcmp(&expected, &overB, sizeof overB));
+  D3DXMATRIX square = a, squared;
+  D3DXMatrixMultiply(&squared, &a, &a);
+  D3DXMatrixMultiply(&square, &square, &square);
+  EXPECT_EQ(0, std::memcmp(&squared, &square, sizeof square));
 }
 
 TEST(D3DXMath, LookAtLHBuildsLeftHandedViews) {
