@@ -12,17 +12,22 @@ export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 cmake --build build/test
 # The fuzz wave runs while the tests do: the tests leave cores idle while their
 # slowest programs finish, and the fuzzers are bounded by time, not by work.
-./scripts/fuzz.sh 10 >build/test/fuzz.out 2>&1 &
+# Five seconds a target: from the seeds alone, the first five seconds of a run
+# reach 99 % of the edges that ten do, at half the processor time.
+./scripts/fuzz.sh 5 >build/test/fuzz.out 2>&1 &
 fuzz=$!
+# Every benchmark once in its short form, so that none stops running unseen,
+# beside the tests too but at a lower priority: they time nothing, and fill
+# the cores the tests leave idle.
+rm -f build/test/bench/*.failed
+find build/test/bench -maxdepth 1 -type f -perm -u+x -print0 |
+  nice -n 10 xargs -0 -r -P "$(nproc)" -I{} sh -c '"$1" --short >"$1.out" 2>&1 || touch "$1.failed"' short {} &
+benches=$!
 status=0
 # The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
 # are run on their own: ctest -L sheet, ctest -L sweep.
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" || status=$?
-# Every benchmark once in its short form, so that none stops running unseen;
-# as many at once as there are cores (the short forms time nothing).
-rm -f build/test/bench/*.failed
-find build/test/bench -maxdepth 1 -type f -perm -u+x -print0 |
-  xargs -0 -r -P "$(nproc)" -I{} sh -c '"$1" --short >"$1.out" 2>&1 || touch "$1.failed"' short {}
+wait "$benches" || true
 for failed in build/test/bench/*.failed; do
   [ -e "$failed" ] || continue
   bench="${failed%.failed}"

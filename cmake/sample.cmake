@@ -36,42 +36,92 @@ set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py $
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_system.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py)
 
-set(SOLMARCH_SAMPLE_BUILD_TABLES "")
+# The stage is made in steps that ninja runs side by side, each leaving a
+# stamp in sample_steps/: the copy of the sample first (every other step
+# depends on it, so a changed sample file or script makes the whole stage
+# anew), then the data tool's pictures, sounds and meshes, each script and
+# each table, and last the pack. The scripts need no build, so they run while
+# the programs compile.
+set(SOLMARCH_SAMPLE_STEPS ${CMAKE_BINARY_DIR}/sample_steps)
+set(copied ${SOLMARCH_SAMPLE_STEPS}/copied.stamp)
+add_custom_command(
+  OUTPUT ${copied}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/sample ${SOLMARCH_SAMPLE_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}/tables ${SOLMARCH_SAMPLE_STAGE}/doc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data
+  COMMAND ${CMAKE_COMMAND} -E touch ${copied}
+  DEPENDS ${SOLMARCH_SAMPLE_FILES} ${SOLMARCH_SAMPLE_SCRIPTS}
+  COMMENT "Copying the sample game into its stage"
+  VERBATIM)
+set(SOLMARCH_SAMPLE_STAMPS "")
+# One step: the stamp <name>.stamp after COMMAND ... ran; DEPENDS as given,
+# besides the copy.
+function(solmarch_sample_step name)
+  cmake_parse_arguments(S "" "" "COMMAND;DEPENDS" ${ARGN})
+  set(stamp ${SOLMARCH_SAMPLE_STEPS}/${name}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${S_COMMAND}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${copied} ${S_DEPENDS}
+    COMMENT "Sample: ${name}"
+    VERBATIM)
+  set(SOLMARCH_SAMPLE_STAMPS ${SOLMARCH_SAMPLE_STAMPS} ${stamp} PARENT_SCOPE)
+endfunction()
+
+solmarch_sample_step(effect_assets COMMAND solmarch-tool gen-effect-assets ${SOLMARCH_SAMPLE_STAGE}/bmp/effect
+                     DEPENDS solmarch-tool)
+solmarch_sample_step(effect_sounds COMMAND solmarch-tool gen-effect-sounds ${SOLMARCH_SAMPLE_STAGE}/sound
+                     DEPENDS solmarch-tool)
+solmarch_sample_step(effect_meshes COMMAND solmarch-tool gen-effect-meshes ${SOLMARCH_SAMPLE_STAGE}/mesh/obj
+                     DEPENDS solmarch-tool)
+set(png_helper ${CMAKE_SOURCE_DIR}/scripts/sample_png.py)
+foreach(script sprites articulated story scenes camp system title)
+  set(where ${SOLMARCH_SAMPLE_STAGE})
+  if(script STREQUAL "sprites")
+    set(where ${SOLMARCH_SAMPLE_STAGE}/sprite)
+  endif()
+  set(after "")
+  if(script STREQUAL "camp")
+    # Both write bmp/frame4.png, and the camp's scroll bar is the one packed.
+    set(after ${SOLMARCH_SAMPLE_STEPS}/story.stamp)
+  endif()
+  solmarch_sample_step(${script}
+                       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${where}
+                       DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${png_helper} ${after})
+endforeach()
+solmarch_sample_step(cursor
+                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py
+                             ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
+                     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${png_helper})
+solmarch_sample_step(live2d
+                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py
+                             ${SOLMARCH_SAMPLE_STAGE}/model
+                     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py ${png_helper})
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
   get_filename_component(name ${source} NAME_WE)
   set(schema ${CMAKE_SOURCE_DIR}/sample/tables/schema/${name}.json)
   set(out ${SOLMARCH_SAMPLE_STAGE}/data/${name}.dat)
   if(EXISTS ${schema})
-    list(APPEND SOLMARCH_SAMPLE_BUILD_TABLES COMMAND solmarch-tool fld-build ${schema} ${source} ${out})
+    solmarch_sample_step(table_${name} COMMAND solmarch-tool fld-build ${schema} ${source} ${out}
+                         DEPENDS solmarch-tool ${schema} ${source})
   else()
-    list(APPEND SOLMARCH_SAMPLE_BUILD_TABLES COMMAND solmarch-tool odl-build ${source} ${out})
+    solmarch_sample_step(table_${name} COMMAND solmarch-tool odl-build ${source} ${out}
+                         DEPENDS solmarch-tool ${source})
   endif()
 endforeach()
+# The documents go beside the executable, not into the stage.
+solmarch_sample_step(docs
+                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py
+                             ${CMAKE_SOURCE_DIR}/sample/doc ${CMAKE_BINARY_DIR}/doc
+                     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py)
 
 add_custom_command(
   OUTPUT ${SOLMARCH_SAMPLE_PAK}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/sample ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOLMARCH_SAMPLE_STAGE}/tables ${SOLMARCH_SAMPLE_STAGE}/doc
-  COMMAND solmarch-tool gen-effect-assets ${SOLMARCH_SAMPLE_STAGE}/bmp/effect
-  COMMAND solmarch-tool gen-effect-sounds ${SOLMARCH_SAMPLE_STAGE}/sound
-  COMMAND solmarch-tool gen-effect-meshes ${SOLMARCH_SAMPLE_STAGE}/mesh/obj
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${SOLMARCH_SAMPLE_STAGE}/sprite
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SOLMARCH_SAMPLE_STAGE}/data
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_system.py ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py ${SOLMARCH_SAMPLE_STAGE}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py ${SOLMARCH_SAMPLE_STAGE}/model
-  ${SOLMARCH_SAMPLE_BUILD_TABLES}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py ${CMAKE_SOURCE_DIR}/sample/doc
-          ${CMAKE_BINARY_DIR}/doc
   COMMAND solmarch-tool pak-create ${SOLMARCH_SAMPLE_STAGE} ${SOLMARCH_SAMPLE_PAK}
-  DEPENDS ${SOLMARCH_SAMPLE_FILES} ${SOLMARCH_SAMPLE_SCRIPTS} solmarch-tool
-  COMMENT "Building the sample tables and packing the sample game into game00.pak"
+  DEPENDS ${SOLMARCH_SAMPLE_STAMPS} solmarch-tool
+  COMMENT "Packing the sample game into game00.pak"
   VERBATIM)
 add_custom_target(solmarch_sample_pak DEPENDS ${SOLMARCH_SAMPLE_PAK})
 add_dependencies(solmarch solmarch_sample_pak)

@@ -24,6 +24,14 @@ if(SOLMARCH_CCACHE AND SOLMARCH_CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${SOLMARCH_CCACHE_LAUNCHER})
 endif()
 
+# lld links the large sanitized programs of the test build (some 130 tests,
+# benchmarks and fuzz targets) about four times faster than the default
+# linker, in a third of its processor time.
+find_program(SOLMARCH_LLD ld.lld)
+if(SOLMARCH_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # The C++ sources of a target as unity files of SOLMARCH_UNITY_BATCH sources
 # each, in the build folder. They include the sources by their path from the
 # tree's root (CMake's own unity files name them by absolute path, which

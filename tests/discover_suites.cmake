@@ -1,21 +1,26 @@
-# Run after a test program links (cmake -P): lists its tests and writes one
-# CTest test per test suite, named <PREFIX>.<suite>, each running the
-# suite's tests in one process. A sanitized process pays a start-up of about
-# half a second of processor time (the loader, the sanitizers' globals, the
-# leak check at its end) and most tests take far less, so one process a test
-# made the test run many times longer than the tests themselves; the fixture
-# (tests/support/test_main.cpp) puts every installed service back after each
-# test, so the tests of a suite run one after another as they did apart.
-# A suite of more than MAX_TESTS tests is split into parts (<name>.part2, ...)
-# that ctest runs side by side. With GL_FILTER (a gtest filter) the tests it
-# matches carry the label gl and the others logic; a suite with tests of both
-# names its GL part <name>.gl. One test runs alone with
+# Run after a test program links (cmake -P): lists its tests and writes the
+# CTest tests that run them, each a run of the program over a list of its
+# tests in one process. A sanitized process pays a start-up and an exit of
+# about a second of processor time when the tests run side by side (the
+# loader, the sanitizers' globals, their first page faults, the leak check at
+# its end) and most tests take far less, so one process a test, or even one a
+# suite, made the test run many times longer than the tests themselves; the
+# fixture (tests/support/test_main.cpp) puts every installed service back
+# after each test, so the tests run one after another as they did apart.
+# Neighbouring suites share one CTest test, named <PREFIX>.<suite>+<suite>...,
+# of at most MAX_TESTS tests and a name of at most MAX_NAME characters after
+# the prefix; a suite of more than MAX_TESTS tests is split into parts
+# (<PREFIX>.<suite>.part1, ...) that ctest runs side by side. With GL_FILTER
+# (a gtest filter) the tests it matches carry the label gl and the others
+# logic, each label in entries of its own (a GL suite is an entry alone, split
+# past GL_MAX_TESTS tests); a suite with tests of both names its GL part
+# <suite>.gl. One test runs alone with
 #   <program> --gtest_filter=Suite.Test
 #
 # Variables: TEST_EXECUTABLE, PREFIX, GL_FILTER (may be empty), MAX_TESTS,
-# CTEST_FILE (written), TIMEOUT (seconds for the listing), ALONE (suites,
-# separated by "|", whose tests take seconds each and run one a process,
-# named <PREFIX>.<suite>.<test>).
+# MAX_NAME, GL_MAX_TESTS, CTEST_FILE (written), TIMEOUT (seconds for the listing), ALONE
+# (suites, separated by "|", whose tests take seconds each and run one a
+# process, named <PREFIX>.<suite>.<test>).
 
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" alone "${ALONE}")
@@ -57,58 +62,102 @@ function(suites_of out tests)
 endfunction()
 
 set(script "")
-# Writes the tests of one suite (MEMBERS) as one or more CTest tests.
-function(add_suite suite members label suffix_suites)
-  set(name "${PREFIX}.${suite}")
-  if(suite IN_LIST suffix_suites)
-    string(APPEND name ".gl")
+# Writes one CTest test that runs the tests MEMBERS (of one or more suites) in
+# one process.
+function(add_entry test_name members label)
+  list(LENGTH members taken)
+  list(JOIN members ":" filter)
+  string(APPEND script "add_test([==[${test_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
+  if(taken EQUAL 1)
+    string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+  else()
+    # A skipped test among others must not mark the whole entry skipped.
+    string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label})\n")
   endif()
-  list(LENGTH members count)
-  if(suite IN_LIST alone)
-    # Tests that take seconds each: one a process, named by the test.
-    foreach(test IN LISTS members)
-      string(REGEX REPLACE "^.*\\." "" test_name "${test}")
-      set(test_name "${name}.${test_name}")
-      string(APPEND script "add_test([==[${test_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${test}]==])\n")
-      string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
-    endforeach()
-    set(script "${script}" PARENT_SCOPE)
-    return()
-  endif()
-  math(EXPR parts "(${count} + ${MAX_TESTS} - 1) / ${MAX_TESTS}")
-  # Parts of about equal size.
-  math(EXPR size "(${count} + ${parts} - 1) / ${parts}")
-  set(part 1)
-  while(members)
-    list(SUBLIST members 0 ${size} chunk)
-    list(LENGTH chunk taken)
-    list(LENGTH members left)
-    if(left GREATER taken)
-      list(SUBLIST members ${taken} -1 members)
-    else()
-      set(members "")
-    endif()
-    list(JOIN chunk ":" filter)
-    set(test_name "${name}")
-    if(parts GREATER 1)
-      string(APPEND test_name ".part${part}")
-    endif()
-    string(APPEND script "add_test([==[${test_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
-    if(taken EQUAL 1)
-      string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
-    else()
-      # A skipped test among others must not mark the whole part skipped.
-      string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label})\n")
-    endif()
-    math(EXPR part "${part} + 1")
-  endwhile()
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 
-# The listing names a suite's tests together, so one pass groups them.
+# The suites gathered so far (batch_names, batch_tests) as one CTest test.
+macro(flush_batch)
+  if(batch_names)
+    list(JOIN batch_names "+" joined)
+    add_entry("${PREFIX}.${joined}" "${batch_tests}" ${label})
+  endif()
+  set(batch_names "")
+  set(batch_tests "")
+  set(batch_count 0)
+  set(batch_length 0)
+endmacro()
+
+# Writes the tests of one suite (MEMBERS) as one or more CTest tests, or adds
+# them to the batch of small suites.
+macro(add_suite suite members label suffix_suites)
+  set(shown "${suite}")
+  if("${suite}" IN_LIST suffix_suites)
+    string(APPEND shown ".gl")
+  endif()
+  set(name "${PREFIX}.${shown}")
+  set(suite_tests "${members}")
+  list(LENGTH suite_tests count)
+  string(LENGTH "${shown}" shown_length)
+  if("${suite}" IN_LIST alone)
+    # Tests that take seconds each: one a process, named by the test.
+    flush_batch()
+    foreach(alone_test IN LISTS suite_tests)
+      string(REGEX REPLACE "^.*\\." "" test_name "${alone_test}")
+      add_entry("${name}.${test_name}" "${alone_test}" ${label})
+    endforeach()
+  elseif(count GREATER max_tests)
+    flush_batch()
+    math(EXPR parts "(${count} + ${max_tests} - 1) / ${max_tests}")
+    # Parts of about equal size.
+    math(EXPR size "(${count} + ${parts} - 1) / ${parts}")
+    set(part 1)
+    while(suite_tests)
+      list(SUBLIST suite_tests 0 ${size} chunk)
+      list(LENGTH chunk taken)
+      list(LENGTH suite_tests left)
+      if(left GREATER taken)
+        list(SUBLIST suite_tests ${taken} -1 suite_tests)
+      else()
+        set(suite_tests "")
+      endif()
+      add_entry("${name}.part${part}" "${chunk}" ${label})
+      math(EXPR part "${part} + 1")
+    endwhile()
+  else()
+    math(EXPR tests_after "${batch_count} + ${count}")
+    math(EXPR length_after "${batch_length} + ${shown_length} + 1")
+    if(tests_after GREATER max_tests OR length_after GREATER max_name)
+      flush_batch()
+      set(tests_after ${count})
+      math(EXPR length_after "${shown_length} + 1")
+    endif()
+    list(APPEND batch_names "${shown}")
+    list(APPEND batch_tests ${suite_tests})
+    set(batch_count ${tests_after})
+    set(batch_length ${length_after})
+  endif()
+endmacro()
+
+# The listing names a suite's tests together, so one pass groups them;
+# neighbouring small suites share an entry.
 function(add_suites tests label suffix_suites)
+  set(max_tests ${MAX_TESTS})
+  set(max_name ${MAX_NAME})
+  if(label STREQUAL "gl")
+    # Each GL test makes a device on the software rasteriser and takes far
+    # longer than its process's start: a GL suite stays an entry of its own,
+    # split past GL_MAX_TESTS tests.
+    set(max_tests ${GL_MAX_TESTS})
+    set(max_name 0)
+  endif()
   set(suite "")
   set(members "")
+  set(batch_names "")
+  set(batch_tests "")
+  set(batch_count 0)
+  set(batch_length 0)
   foreach(test IN LISTS tests ITEMS "")
     string(REGEX REPLACE "\\.[^.]*$" "" of "${test}")
     if(NOT of STREQUAL suite)
@@ -122,6 +171,7 @@ function(add_suites tests label suffix_suites)
       list(APPEND members "${test}")
     endif()
   endforeach()
+  flush_batch()
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 
