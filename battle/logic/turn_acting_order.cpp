@@ -215,6 +215,8 @@ enemy_before::key_t enemy_before::key_of(unit::unit_t* unit) const {
   key.kind = unit->data_kind();
   key.room = room_of_point(world_, top_left_of(*unit));
   if (player_) key.player_distance = squared_distance(top_left_of(*unit), player_cell_);
+  key.area = unit->area;
+  if (key.kind != 1 || !player_) key.apart_sides = key.hostile == 0 ? 3 : (key.hostile & 0x01u) != 0 ? 1 : 2;
   return key;
 }
 
@@ -263,17 +265,6 @@ bool enemy_before::operator()(const key_t& ka, const key_t& kb) {
   if (ka.kind != 1 || !player_) return false;
   if (ka.player_distance != kb.player_distance) return ka.player_distance < kb.player_distance;
   return nearest_other(*a) < nearest_other(*b);
-}
-
-bool enemy_before::plainly_apart(const key_t& ka, const key_t& kb) const {
-  if (!ka.unit || !kb.unit || ka.kind != kb.kind || (ka.kind == 1 && player_)) return false;
-  if (ka.hostile != 0 && kb.hostile != 0 && ((ka.hostile ^ kb.hostile) & 0x01u) != 0) return false;
-  // Neighbours: the first area grown by a cell meets the second (as
-  // is_adjacent_area asks).
-  const stratum::rect_t& a = ka.unit->area;
-  const stratum::rect_t& b = kb.unit->area;
-  return !(std::int64_t{a.x0} - 1 < b.x1 && b.x0 < std::int64_t{a.x1} + 1 && std::int64_t{a.y0} - 1 < b.y1 &&
-           b.y0 < std::int64_t{a.y1} + 1);
 }
 
 void sort_acting_list(std::vector<std::weak_ptr<unit::unit_t>>& list, std::int32_t group, system_t& world,

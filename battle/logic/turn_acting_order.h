@@ -13,6 +13,7 @@
 #include "battle/battle_fwd.h"
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/rules.h"
+#include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle::logic {
 
@@ -99,6 +100,13 @@ class enemy_before {
     std::int32_t kind = 0;
     std::int32_t room = -1;
     std::int64_t player_distance = 0;
+    // What plainly_apart reads, kept beside the key so that the test asked
+    // at every comparison touches no unit: the area, and the sides a unit
+    // may be apart from (1, hostile bit 0 set; 2, clear; both for no
+    // hostile byte; none for a unit the test never sets apart: gone, or of
+    // kind 1 with a player).
+    stratum::rect_t area{};
+    std::uint8_t apart_sides = 0;
   };
 
   enemy_before(system_t& world, const std::shared_ptr<unit::unit_t>& player);
@@ -109,7 +117,13 @@ class enemy_before {
   // keys and the areas alone tell: both present, one kind (not kind 1 with
   // a player), no hostile bit 0 apart, and not neighbours. False leaves the
   // answer to the order itself.
-  bool plainly_apart(const key_t& a, const key_t& b) const;
+  static bool plainly_apart(const key_t& a, const key_t& b) {
+    if (a.kind != b.kind || (a.apart_sides & b.apart_sides) == 0) return false;
+    // Neighbours: the first area grown by a cell meets the second (as
+    // is_adjacent_area asks).
+    return !(std::int64_t{a.area.x0} - 1 < b.area.x1 && b.area.x0 < std::int64_t{a.area.x1} + 1 &&
+             std::int64_t{a.area.y0} - 1 < b.area.y1 && b.area.y0 < std::int64_t{a.area.y1} + 1);
+  }
 
  private:
   std::int32_t threat(const unit::unit_t& unit);
