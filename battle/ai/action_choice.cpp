@@ -118,7 +118,7 @@ bool opposite_sides(const unit::unit_t& a, const unit::unit_t& b) {
 }
 
 bool names_skill(const unit::unit_t& unit, std::int32_t passive, std::int32_t skill) {
-  for (const auto& [entry, count] : passive_entries_of(unit, passive))
+  for (const auto& [entry, count] : unit.passive_entries(passive))
     if (entry->args[1] == skill) return true;
   return false;
 }
@@ -326,12 +326,12 @@ bool chooser_t::build_list() {
   warp_.filter_skills(unit_, list_);
 
   const auto state = static_cast<std::uint8_t>(world_.state.flags[0] & 0xFFu);
-  for (const auto& [entry, count] : passive_entries_of(unit_, 123))
+  for (const auto& [entry, count] : unit_.passive_entries(123))
     replace_skill_by_passive(world_, *entry, list_, state, replacements_);
   for (const replacement_t& r : replacements_) list_.push_back({&r.slot, r.flag});
 
   if (world_.en_turn < 2) {
-    for (const auto& [entry, count] : passive_entries_of(unit_, 98)) {
+    for (const auto& [entry, count] : unit_.passive_entries(98)) {
       const std::int32_t id = entry->args[0];
       if (id == 0) continue;
       if (std::none_of(list_.begin(), list_.end(), [id](const auto& e) { return id_of(e) == id; })) continue;
@@ -344,7 +344,7 @@ bool chooser_t::build_list() {
 
   if (boss_) {
     std::set<std::int32_t> kept;
-    for (const auto& [entry, count] : passive_entries_of(unit_, 141)) kept.insert(entry->args[0]);
+    for (const auto& [entry, count] : unit_.passive_entries(141)) kept.insert(entry->args[0]);
     if (unit_cast<unit::npc_unit_t>(&unit_)) {
       ai_.watching = true;
       std::erase_if(list_, [&](const auto& e) { return ai_.watched.count(id_of(e)) != 0 && kept.count(id_of(e)) == 0; });
@@ -475,13 +475,7 @@ std::size_t chooser_t::second_tier_entry() const {
 double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* row) {
   const std::int32_t id = id_of(entry);
   double p = rate_of(entry) / 100.0;
-  // Asked once for both look-ups: nothing below changes the unit's passives
-  // or conditions.
-  const bool bare = holds_no_passive(unit_);
-  const auto entries = [this, bare](std::int32_t kind) {
-    return bare ? std::map<const info::passiveinf_t*, std::int32_t>{} : unit_.passive_entries(kind);
-  };
-  for (const auto& [e, count] : entries(103))
+  for (const auto& [e, count] : unit_.passive_entries(103))
     if (e->args[0] == id) p += static_cast<double>(static_cast<std::uint32_t>(count)) * number_or_zero(e->value);
   if (boss_ && world_.en_turn < 3 && unit_.passive_28_state() != 0 && unit_.rest_phase_now() != 0)
     p = std::min(p + 0.25, std::max(p, 0.75));
@@ -504,7 +498,7 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
   gather(row);
   if (kind_a || kind_b) {
     std::optional<std::int64_t> n;
-    for (const auto& [e, count] : entries(93)) {
+    for (const auto& [e, count] : unit_.passive_entries(93)) {
       if (e->args[0] != 0 && !unit_.find_condition(e->args[0])) continue;
       std::int64_t m = n.value_or(0);
       if (kind_a) m = std::max<std::int64_t>(m, e->args[1]);
@@ -541,13 +535,10 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
   s.row = row;
   s.id = id_of(entry);
   s.records = effect_rows_of(*row);
-  // Asked once for the four look-ups: nothing here changes the unit's
-  // passives or conditions.
-  const bool bare = holds_no_passive(unit_);
-  s.p26 = !bare && unit_.has_passive(26);
-  s.p116 = !bare && names_skill(unit_, 116, s.id);
-  s.p130 = !bare && names_skill(unit_, 130, s.id);
-  s.p121 = !s.p26 && !unit_.pass_limit().second && !bare && unit_.has_passive(121);
+  s.p26 = unit_.has_passive(26);
+  s.p116 = names_skill(unit_, 116, s.id);
+  s.p130 = names_skill(unit_, 130, s.id);
+  s.p121 = !s.p26 && !unit_.pass_limit().second && unit_.has_passive(121);
   s.reach = reach_check_t{row, &unit_, 0};
 }
 
@@ -571,12 +562,12 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   // a use, which may have changed anything).
   if (own_search_ < 0) {
     bool any = hold_flag(unit_);
-    for (const std::int32_t passive : {59, 86, 104, 106}) any = any || has_passive_of(unit_, passive);
+    for (const std::int32_t passive : {59, 86, 104, 106}) any = any || unit_.has_passive(passive);
     own_search_ = any ? 1 : 0;
   }
   if (own_search_ != 0) return true;
   if (passive_99_filter(row)) {
-    if (has_99_ < 0) has_99_ = has_passive_of(unit_, 99) ? 1 : 0;
+    if (has_99_ < 0) has_99_ = unit_.has_passive(99) ? 1 : 0;
     if (has_99_ != 0) return true;
   }
   const std::int32_t size = unit_.area.x1 - unit_.area.x0;
@@ -703,7 +694,7 @@ void chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acce
     }
   } else if (passive_99_filter(row)) {
     std::optional<double> q;
-    for (const auto& [entry, count] : passive_entries_of(unit_, 99))
+    for (const auto& [entry, count] : unit_.passive_entries(99))
       if (entry->args[0] == s.id) q = std::min(q.value_or(entry->value), static_cast<double>(entry->value));
     if (q && Xorshift::chance(act_, number_or_zero(*q))) {
       const bool self = std::any_of(groups.begin(), groups.end(),

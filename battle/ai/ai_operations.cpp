@@ -104,17 +104,17 @@ bool notices(const unit::unit_t& observer, const unit::unit_t& other, std::int32
 void filter_skills_by_passives(unit::unit_t& unit, std::vector<info::slot_ref_t>& slots) {
   id_set_t excluded, restricted;
   // The share of life is read only by a unit that has passive 117.
-  if (has_passive_of(unit, 117)) {
+  if (unit.has_passive(117)) {
     const double max = unit.max_hp();
     const double life = max > 0.0 ? unit.hp_capped() / max : 0.0;
     unit.for_each_passive(117, passive117_visitor_t{life, excluded});
   }
-  for_each_passive_of(unit, 87, passive87_visitor_t{unit, excluded, restricted});
+  unit.for_each_passive(87, passive87_visitor_t{unit, excluded, restricted});
 
   auto* npc = unit_cast<unit::npc_unit_t>(&unit);
   if (npc && (hostile_byte(unit) & 0x02u) != 0) {
     ai_t& ai = npc->get_ai();
-    for (const auto& [entry, count] : passive_entries_of(unit, 122)) {
+    for (const auto& [entry, count] : unit.passive_entries(122)) {
       const std::int32_t skill = entry->args[0];
       bool passes = not_hit(unit, ai, entry->args[2]);
       if (!passes) {
@@ -204,7 +204,7 @@ bool any_unit_near(system_t& world, const unit::unit_t& unit, std::int32_t margi
 
 bool marked_by_passive_121(const unit::unit_t& user, std::int32_t skill, const unit::unit_t& target) {
   const std::int32_t id = target.data_id();
-  for (const auto& [entry, count] : passive_entries_of(user, 121)) {
+  for (const auto& [entry, count] : user.passive_entries(121)) {
     if (entry->args[0] != skill) continue;
     const std::int32_t words[6] = {word_at(*entry, 0x14),
                                    word_at(*entry, 0x18),

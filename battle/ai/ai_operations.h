@@ -16,7 +16,6 @@
 
 #include "battle/battle_fwd.h"
 #include "battle/logic/ai_check_usage.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_table.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/npc_unit.h"

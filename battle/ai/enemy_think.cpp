@@ -12,7 +12,6 @@
 #include "battle/ai/warpable.h"
 #include "battle/btSystem.h"
 #include "battle/logic/log_serial.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
@@ -50,7 +49,7 @@ bool in_group(const stratum::implement_t* floor, std::int32_t room, std::int32_t
 // the test may also read are not kept by this battle's enemies, so only an
 // entry of value 0 is calm.
 bool calm(const unit::unit_t& unit) {
-  for (const auto& [row, count] : passive_entries_of(unit, 52))
+  for (const auto& [row, count] : unit.passive_entries(52))
     if (row->value == 0.0f) return true;
   return false;
 }
@@ -257,7 +256,7 @@ std::int32_t enemy_think_t::run() {
   bool may_try = a_.may_act && a_.phase >= 1 && can_act(unit_);
   if (may_try && a_.kind == 2 && m_.held) {
     bool spent = false;
-    for (const auto& [row, count] : passive_entries_of(unit_, 27))
+    for (const auto& [row, count] : unit_.passive_entries(27))
       if (row->value <= 0.0f) spent = true;
     may_try = spent;
   }
@@ -272,7 +271,7 @@ std::int32_t enemy_think_t::run() {
   // 3. Movement gate.
   if (!a_.may_move) return afterwards();
   if (m_.rest_phase != 0) {
-    if (!has_passive_of(unit_, 28)) m_.rest_phase = 0;
+    if (!unit_.has_passive(28)) m_.rest_phase = 0;
     if (m_.rest_phase != 0) return afterwards();
   }
   if (!can_move(unit_)) return afterwards();
@@ -403,7 +402,7 @@ bool can_strike(const unit::unit_t& attacker, const unit::unit_t& defender) {
 }
 
 sight_t sight_of(const unit::unit_t& unit) {
-  if (has_passive_of(unit, 29)) return {true, 0};
+  if (unit.has_passive(29)) return {true, 0};
   return {false, data::config_int(89, 2)};
 }
 

@@ -15,7 +15,6 @@
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/unit_cast.h"
 #include "battle/logic/unit_memory.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"
@@ -76,7 +75,7 @@ std::vector<striker_t> strikers_of(unit::unit_t& unit, const rect_t& box) {
     const std::int32_t mode = (flags & 0x20u) != 0 ? static_cast<std::int32_t>(((flags & 0x10u) | 0x20u) >> 4)
                                                    : static_cast<std::int32_t>((flags & 0x10u) >> 4);
     // The relation turns most units away, so it is asked before the passive.
-    if (!relation.allows(*other, mode) || has_passive_of(*other, 131)) continue;
+    if (!relation.allows(*other, mode) || other->has_passive(131)) continue;
     offset_list_t cells = reach_cells_meeting(*other, variant, box);
     if (cells.empty()) continue;
     out.push_back({other, std::move(cells), (flags & 0x40u) != 0});

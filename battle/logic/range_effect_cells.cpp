@@ -7,7 +7,6 @@
 #include "base/random.h"
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_cast.h"
@@ -382,13 +381,13 @@ struct collector_t {
   void apply_passive_104() {
     secondary_id = seeded.id;
     bool plain = pattern_mode != 0;
-    if (for_each_passive_of(user, 104, passive_104_visitor(record.id, secondary_id, plain))) pattern_mode = plain ? 1 : 0;
+    if (user.for_each_passive(104, passive_104_visitor(record.id, secondary_id, plain))) pattern_mode = plain ? 1 : 0;
   }
 
   // Passive 59 adds a pattern at the user's own cell while the user wears
   // the equipment an entry names.
   void extra_pattern(std::int32_t id) {
-    if (!(user.type & 0x01) || !(record.flags84 & 0x80) || id == aimed_units || !has_passive_of(user, 59)) return;
+    if (!(user.type & 0x01) || !(record.flags84 & 0x80) || id == aimed_units || !user.has_passive(59)) return;
     const data::equipment_filter_t worn = data::equipped_ids(data::game_sections().items.get(), user.data_id());
     user.for_each_passive(59, [&](const info::passiveinf_t& p) {
       if (!data::signs_agree(worn, p.args)) return false;
@@ -470,7 +469,7 @@ struct collector_t {
       random_cell_path(id);
     } else {
       extra_pattern(id);
-      const bool gate = use.aimed && use.force_targets && has_passive_of(user, 26);
+      const bool gate = use.aimed && use.force_targets && user.has_passive(26);
       if (gate && !out.aimed_by_units && !out.cut_at_wall) {
         facing_path(id);
       } else {
@@ -490,9 +489,9 @@ struct collector_t {
         key.id = record_range(record);
         // Passive 106 replaces the record's range, and may force every offset.
         bool force_plain = key.force_plain != 0;
-        for_each_passive_of(user, 106, passive_106_visitor(record_range(record), key.id, force_plain));
+        user.for_each_passive(106, passive_106_visitor(record_range(record), key.id, force_plain));
         key.force_plain = force_plain ? 1 : 0;
-        key.modifiers = passive_entries_of(user, 86);
+        key.modifiers = user.passive_entries(86);
       }
     }
     primary_id = key.id;

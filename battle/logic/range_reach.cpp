@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "battle/btSystem.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_cast.h"
@@ -268,7 +267,7 @@ namespace {
 range_key_t range_key_with_id(const unit::unit_t& unit, std::int32_t id) {
   range_key_t key;
   key.id = id;
-  key.modifiers = passive_entries_of(unit, 86);
+  key.modifiers = unit.passive_entries(86);
   return key;
 }
 }  // namespace

@@ -7,7 +7,6 @@
 #include "base/stable_sort.h"
 #include "battle/ai/enemy_think.h"
 #include "battle/btSystem.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
@@ -98,7 +97,7 @@ phase_turn_t phase_unit_turn(turn_context_t& turn, const std::shared_ptr<unit::u
   std::int32_t mode = 0;
   if (group == 1 || group == 3)
     mode = 2;
-  else if (passive_27_state_of(*unit) != 0)
+  else if (unit->passive_27_state() != 0)
     mode = 1;
   phase_turn_t out;
   out.result = ai_turn(turn, unit, mode, step, allow_act, true);
@@ -108,7 +107,7 @@ phase_turn_t phase_unit_turn(turn_context_t& turn, const std::shared_ptr<unit::u
 
 bool extra_action_filter(std::vector<std::weak_ptr<unit::unit_t>>& second_chance,
                          const std::shared_ptr<unit::unit_t>& unit) {
-  const std::int32_t state = passive_27_state_of(*unit);
+  const std::int32_t state = unit->passive_27_state();
   if (state < 0) second_chance.push_back(unit);
   return state > 0;
 }

@@ -16,7 +16,6 @@
 #include "battle/logic/defeat_presentation.h"
 #include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rule_callbacks.h"
@@ -250,7 +249,7 @@ struct phase_walk_t {
     bool any = false;
     for (const auto& unit : units_of(turn.world)) {
       if (!of_group_side(*unit, group)) continue;
-      const std::int32_t state = passive_27_state_of(*unit);
+      const std::int32_t state = unit->passive_27_state();
       ai_t* ai = ai_memory(*unit);
       if (state == 0 || !ai || ai->use_pending || !(state > 0 || !ai->acted)) continue;
       ++show_log_serial;

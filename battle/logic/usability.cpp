@@ -7,7 +7,6 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rules.h"
@@ -41,7 +40,7 @@ std::uint8_t record_byte(const info::skillinf_t& record, std::size_t offset) {
 // The restriction words of the unit's passive-25 entries, one per entry.
 template <class Visit>
 void for_each_restriction(const unit::unit_t& unit, Visit visit) {
-  for_each_passive_of(unit, passive_restrictions, [&visit](const info::passiveinf_t& row) {
+  unit.for_each_passive(passive_restrictions, [&visit](const info::passiveinf_t& row) {
     visit(static_cast<std::uint32_t>(row.args[0]));
     return false;
   });
@@ -51,7 +50,7 @@ void for_each_restriction(const unit::unit_t& unit, Visit visit) {
 // entries (the second variant leaves bit 1 of the first byte alone).
 bool restriction_mask_left(const unit::unit_t& unit, bool with_bit_1) {
   std::uint8_t mask[2] = {static_cast<std::uint8_t>(with_bit_1 ? 0x3Au : 0x38u), 0x0Fu};
-  for_each_passive_of(unit, passive_restrictions, passive_25_mask_t{mask, with_bit_1});
+  unit.for_each_passive(passive_restrictions, passive_25_mask_t{mask, with_bit_1});
   return (mask[0] | mask[1]) != 0;
 }
 
@@ -143,7 +142,7 @@ bool cannot_act(const unit::unit_t& unit) {
 std::int32_t block_reason(const unit::unit_t& unit) {
   if (cannot_act(unit)) return 1;
   if (is_hostile(unit) && unit.system && unit.system->frozen) return 6;
-  if (!has_passive_of(unit, passive_block)) return 0;
+  if (!unit.has_passive(passive_block)) return 0;
   const bool bound = unit.find_condition(0x24000004);
   const bool sealed = unit.find_condition(0x24000002);
   if (bound && sealed) return 5;
@@ -154,13 +153,13 @@ std::int32_t block_reason(const unit::unit_t& unit) {
 
 bool can_act(const unit::unit_t& unit) {
   if (block_reason(unit) != 0) return false;
-  if (!has_passive_of(unit, passive_restrictions)) return true;
+  if (!unit.has_passive(passive_restrictions)) return true;
   return restriction_mask_left(unit, false);
 }
 
 std::int32_t act_block_reason(const unit::unit_t& unit) {
   if (const std::int32_t reason = block_reason(unit); reason != 0) return reason;
-  if (!has_passive_of(unit, passive_restrictions)) return 0;
+  if (!unit.has_passive(passive_restrictions)) return 0;
   return restriction_mask_left(unit, true) ? 0 : 6;
 }
 
@@ -173,7 +172,7 @@ bool can_move(const unit::unit_t& unit) {
 
 bool can_use_skill(const unit::unit_t& unit, const info::skillinf_t& record) {
   if (!can_act(unit)) return false;
-  if (has_passive_of(unit, passive_restrictions)) {
+  if (unit.has_passive(passive_restrictions)) {
     std::uint32_t r = 0;
     for_each_restriction(unit, [&r](std::uint32_t word) { r |= word; });
     if (r != 0) {
@@ -195,7 +194,7 @@ bool can_use_skill(const unit::unit_t& unit, const info::skillinf_t& record) {
   }
   const std::uint8_t b55 = record_byte(record, 0x55), b56 = record_byte(record, 0x56);
   if ((b55 & 0x80u) != 0 || (b56 & 0x01u) != 0) {
-    if (has_passive_of(unit, passive_alternate) ? (b56 & 0x01u) != 0 : (b55 & 0x80u) != 0) return false;
+    if (unit.has_passive(passive_alternate) ? (b56 & 0x01u) != 0 : (b55 & 0x80u) != 0) return false;
   }
   if ((record_byte(record, 0x57) & 0x04u) != 0 && in_hold_relation(unit)) return false;
   if ((record_byte(record, 0x52) & 0x40u) != 0) {
@@ -224,7 +223,7 @@ bool can_use_skill_now(const unit::unit_t& unit, const info::skillinf_t& record,
       bool any = false;
       for (const unit_map_t::entry_t& listed : world->units.list()) {
         const auto* u = listed.unit;
-        any = any || (u && !has_passive_of(*u, 131) && u->hp() >= 1.0);
+        any = any || (u && !u->has_passive(131) && u->hp() >= 1.0);
       }
       if (!any) return false;
     } else {
@@ -260,7 +259,7 @@ bool can_use_skill_now(const unit::unit_t& unit, const info::skillinf_t& record,
 }
 
 bool no_use_lock(const unit::unit_t& unit) {
-  if (!has_passive_of(unit, passive_restrictions)) return true;
+  if (!unit.has_passive(passive_restrictions)) return true;
   bool locked = false;
   for_each_restriction(unit, [&locked](std::uint32_t word) { locked = locked || (word & 0x100u) != 0; });
   return !locked;

@@ -210,6 +210,10 @@ class unit_t : public object_t, public has_area_t, public has_dir_t, public has_
   virtual std::int32_t valet_extra() const;
 
   // ---- look-ups over both tables ----
+  // The unit keeps its passive table and both it and its condition list are
+  // empty, so every look-up below finds nothing (most units of a battle); a
+  // unit whose table is not kept is asked in full.
+  bool holds_no_passive() const;
   bool has_passive(std::int32_t kind) const;
   std::map<const info::passiveinf_t*, std::int32_t> passive_entries(std::int32_t kind) const;
   bool for_each_passive(std::int32_t kind, const data::passive_predicate_t& function) const;

@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "battle/btSystem.h"
-#include "battle/logic/passive_reads.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
@@ -63,7 +62,15 @@ table_change_t remove_where(data::condition_list_t& list, Pred pred) {
 // A table entry counts when it has a row and a count, a condition when it
 // has a row; with no condition list of the unit's own the general look-up
 // decides which conditions count.
+bool unit_t::holds_no_passive() const {
+  const data::passive_map_t* kept = kept_passives();
+  if (!kept || !kept->empty()) return false;
+  const data::condition_list_t* list = conditions();
+  return list && list->empty();
+}
+
 bool unit_t::has_passive(std::int32_t kind) const {
+  if (holds_no_passive()) return false;
   data::passive_map_ptr held;
   const data::passive_map_t* map = kept_passives();
   if (!map) {
@@ -82,12 +89,14 @@ bool unit_t::has_passive(std::int32_t kind) const {
 }
 
 std::map<const info::passiveinf_t*, std::int32_t> unit_t::passive_entries(std::int32_t kind) const {
+  if (holds_no_passive()) return {};
   if (const data::passive_map_t* kept = kept_passives()) return data::passives_of(kind, *kept, conditions());
   const data::passive_map_ptr map = passives();
   return data::passives_of(kind, map ? *map : empty_map(), conditions());
 }
 
 bool unit_t::for_each_passive(std::int32_t kind, const data::passive_predicate_t& function) const {
+  if (holds_no_passive()) return false;
   const data::passive_map_ptr map = passives();
   return data::any_passive(kind, map ? *map : empty_map(), conditions(), function);
 }
@@ -166,7 +175,7 @@ void unit_t::passive_bonus(data::param_block_t& out, const data::param_block_t& 
 const basic_attack_t& unit_t::level_variant() const {
   // Striker walks ask this of every unit on each step they weigh, and most
   // units hold no passive at all: those answer without the look-up.
-  const std::int32_t f = logic::has_passive_of(*this, 94) ? 1 : 0;
+  const std::int32_t f = has_passive(94) ? 1 : 0;
   if (f != attack_override_flag_) {
     basic_attack_.reset();
     attack_override_flag_ = f;

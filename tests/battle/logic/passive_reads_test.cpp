@@ -1,5 +1,3 @@
-#include "battle/logic/passive_reads.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -37,26 +35,30 @@ class PassiveReads : public rule_test::RuleTest {
     return r;
   }
 
-  // Every quick read answers as the unit's own look-up of the same kind.
-  static void expect_as_the_unit(const unit::unit_t& u, const std::string& when) {
+  // Every look-up of the unit, which answers at once for a unit that holds
+  // nothing, answers as the general look-up over its tables.
+  static void expect_as_the_tables(const unit::unit_t& u, const std::string& when) {
     SCOPED_TRACE(when);
+    const data::passive_map_ptr held = u.passives();
+    const data::passive_map_t none;
+    const data::passive_map_t& map = held ? *held : none;
     for (const std::int32_t kind : {26, 27, 28, 52, 86, 94, 131}) {
       SCOPED_TRACE(kind);
-      EXPECT_EQ(has_passive_of(u, kind), u.has_passive(kind));
-      EXPECT_EQ(passive_entries_of(u, kind), u.passive_entries(kind));
+      EXPECT_EQ(u.has_passive(kind),
+                data::any_passive(kind, map, u.conditions(), [](const info::passiveinf_t&) { return true; }));
+      EXPECT_EQ(u.passive_entries(kind), data::passives_of(kind, map, u.conditions()));
       int quick = 0, full = 0;
-      const bool quick_found = for_each_passive_of(u, kind, [&quick](const info::passiveinf_t&) {
+      const bool quick_found = u.for_each_passive(kind, [&quick](const info::passiveinf_t&) {
         ++quick;
         return false;
       });
-      const bool full_found = u.for_each_passive(kind, [&full](const info::passiveinf_t&) {
+      const bool full_found = data::any_passive(kind, map, u.conditions(), [&full](const info::passiveinf_t&) {
         ++full;
         return false;
       });
       EXPECT_EQ(quick_found, full_found);
       EXPECT_EQ(quick, full);
     }
-    EXPECT_EQ(passive_27_state_of(u), u.passive_27_state());
   }
 
   std::deque<info::passiveinf_t> rows_;
@@ -67,41 +69,41 @@ class PassiveReads : public rule_test::RuleTest {
 TEST_F(PassiveReads, FollowEveryWriteOfTheUnitsTables) {
   auto e = enemy_unit('e');
   e->passives();
-  EXPECT_TRUE(holds_no_passive(*e));
-  expect_as_the_unit(*e, "bare");
+  EXPECT_TRUE(e->holds_no_passive());
+  expect_as_the_tables(*e, "bare");
 
   const info::passiveinf_t& p27 = row(27, e->data_id());
   e->conditions_for_update().emplace(27, data::condition_entry_t{0x24000027, 0, &p27, nullptr, 3.0});
-  EXPECT_FALSE(holds_no_passive(*e));
-  EXPECT_TRUE(has_passive_of(*e, 27));
-  expect_as_the_unit(*e, "a condition written");
+  EXPECT_FALSE(e->holds_no_passive());
+  EXPECT_TRUE(e->has_passive(27));
+  expect_as_the_tables(*e, "a condition written");
 
   e->conditions_for_update().clear();
-  EXPECT_TRUE(holds_no_passive(*e));
-  expect_as_the_unit(*e, "the condition gone");
+  EXPECT_TRUE(e->holds_no_passive());
+  expect_as_the_tables(*e, "the condition gone");
 
   const info::passiveinf_t& p94 = row(94, e->data_id());
   e->set_passives({{94, {data::passive_t{e->data_id(), 0, &p94}, 1u}}});
-  EXPECT_FALSE(holds_no_passive(*e));
-  EXPECT_TRUE(has_passive_of(*e, 94));
-  expect_as_the_unit(*e, "a table written");
+  EXPECT_FALSE(e->holds_no_passive());
+  EXPECT_TRUE(e->has_passive(94));
+  expect_as_the_tables(*e, "a table written");
 
   e->set_passives({});
-  EXPECT_TRUE(holds_no_passive(*e));
-  expect_as_the_unit(*e, "an empty table written");
+  EXPECT_TRUE(e->holds_no_passive());
+  expect_as_the_tables(*e, "an empty table written");
 
   e->free_caches();
-  expect_as_the_unit(*e, "the caches dropped");
+  expect_as_the_tables(*e, "the caches dropped");
 }
 
 // A unit whose table is not kept, as the player, is asked in full.
 TEST_F(PassiveReads, AUnitWithoutAKeptTableIsAskedInFull) {
   auto p = player_unit('p');
-  EXPECT_FALSE(holds_no_passive(*p));
-  expect_as_the_unit(*p, "bare");
+  EXPECT_FALSE(p->holds_no_passive());
+  expect_as_the_tables(*p, "bare");
   player_passive(26);
-  EXPECT_TRUE(has_passive_of(*p, 26));
-  expect_as_the_unit(*p, "a passive of the player's");
+  EXPECT_TRUE(p->has_passive(26));
+  expect_as_the_tables(*p, "a passive of the player's");
 }
 
 // The relation read once for its target answers as the relation test, for
