@@ -25,6 +25,7 @@
 #include "battle/logic/range_effect_area.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/range_skill.h"
+#include "battle/logic/range_table.h"
 #include "battle/logic/seeded_id.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
@@ -117,10 +118,16 @@ bool opposite_sides(const unit::unit_t& a, const unit::unit_t& b) {
   return (is_party(a) && is_hostile(b)) || (is_hostile(a) && is_party(b));
 }
 
-bool names_skill(const unit::unit_t& unit, std::int32_t passive, std::int32_t skill) {
-  for (const auto& [entry, count] : unit.passive_entries(passive))
+using entries_t = std::map<const info::passiveinf_t*, std::int32_t>;
+
+bool names_skill(const entries_t& entries, std::int32_t skill) {
+  for (const auto& [entry, count] : entries)
     if (entry->args[1] == skill) return true;
   return false;
+}
+
+bool names_skill(const unit::unit_t& unit, std::int32_t passive, std::int32_t skill) {
+  return names_skill(unit.passive_entries(passive), skill);
 }
 
 // Moves the entries that pass to the front by swapping from both ends, so
@@ -148,7 +155,22 @@ class chooser_t {
         no_reach_limit_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x40u) != 0),
         group_rows_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x80u) != 0),
         boss_((hostile_byte(unit) & 0x02u) != 0) {
+    scratch_t& spare = spare_scratch();
+    near_ = std::move(spare.near);
+    reach_answers_ = std::move(spare.answers);
+    list_rows_ = std::move(spare.rows);
+    near_.clear();
+    reach_answers_.clear();
+    list_rows_.clear();
   }
+  ~chooser_t() {
+    scratch_t& spare = spare_scratch();
+    spare.near = std::move(near_);
+    spare.answers = std::move(reach_answers_);
+    spare.rows = std::move(list_rows_);
+  }
+  chooser_t(const chooser_t&) = delete;
+  chooser_t& operator=(const chooser_t&) = delete;
 
   std::int32_t run();
 
@@ -167,12 +189,22 @@ class chooser_t {
     unit_list_t resisted;
     reach_check_t reach;
     std::map<std::int32_t, std::weak_ptr<unit::unit_t>> focus;
+    // Set when the skill's area is a plain pattern around the unit (see
+    // may_find_targets): its range entry, the offsets' mode and the reach,
+    // and (see gather_plain_near) the units within that reach, alive and of
+    // the relation the area's unit walk applies.
+    const rangeinf_t* plain_entry = nullptr;
+    std::int32_t plain_offsets_mode = 0;
+    std::int64_t plain_reach = 0;
+    std::vector<const unit::unit_t*> plain_near;
   };
 
   bool build_list();
   bool reach_gate();
   void spread_group_rows();
   void order_list();
+  // The facings to search, drawn on first need (see choose_directions).
+  const std::vector<std::int32_t>& directions();
   void choose_directions();
   std::size_t first_tier() const;
   std::size_t second_tier_entry() const;
@@ -181,7 +213,9 @@ class chooser_t {
   bool passes_checks(const row_t* row) const;
   void set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* row);
   bool find_targets(skill_t& s);
-  bool may_find_targets(const skill_t& s);
+  bool may_find_targets(skill_t& s);
+  void gather_plain_near(skill_t& s);
+  bool direction_may_find(const skill_t& s, std::int32_t direction);
   void search_direction(skill_t& s, std::int32_t direction, target_acceptance_t& acceptance);
   void find_resisted(skill_t& s);
   // The selectors of the candidates, each by the target that qualifies a
@@ -230,6 +264,7 @@ class chooser_t {
   std::list<info::skill_slot_t> members_;
   std::int32_t forced_skill_ = 0;
   std::vector<std::int32_t> directions_;
+  bool directions_chosen_ = false;
   // The units besides the acting one that the skills' reach test found near
   // it, and for each relation mode (0 to 3) whether the unit is alive and
   // the mode accepts it (-1 not asked yet).
@@ -246,12 +281,50 @@ class chooser_t {
     bool found = false;
   };
   std::vector<reach_answer_t> reach_answers_;
+  // The room of those two lists and of the list's rows, handed from one
+  // call to the next on the thread (each call starts them empty), so that a
+  // turn of many units does not make it again for each; a call made during
+  // another's use finds it taken and makes its own.
+  struct scratch_t {
+    std::vector<near_t> near;
+    std::vector<reach_answer_t> answers;
+    std::vector<const row_t*> rows;
+  };
+  static scratch_t& spare_scratch() {
+    thread_local scratch_t spare;
+    return spare;
+  }
+  // The offsets of one facing, for direction_may_find.
+  offset_list_t direction_offsets_;
   // Whether the unit searches every skill's targets whatever the reach (a
   // hold or one of the passives that widen the search), and whether it has
   // passive 99; -1 not asked yet.
   std::int8_t own_search_ = -1;
   std::int8_t has_99_ = -1;
+  // The same for what the walk asks of every skill it tries: whether the
+  // unit has passives 26 and 121, and its entries of passives 103 and 93
+  // (the usage) and 116 and 130 (the targets).
+  std::int8_t has_26_ = -1;
+  std::int8_t has_121_ = -1;
+  static constexpr std::array<std::int32_t, 4> entry_kinds_{103, 93, 116, 130};
+  std::array<std::optional<entries_t>, 4> entries_;
+  const entries_t& entries_of(std::int32_t kind);
+  bool has_passive_once(std::int8_t& known, std::int32_t kind) {
+    if (known < 0) known = unit_.has_passive(kind) ? 1 : 0;
+    return known != 0;
+  }
+  void forget_own_answers() {
+    own_search_ = has_99_ = has_26_ = has_121_ = -1;
+    for (auto& e : entries_) e.reset();
+  }
 };
+
+const entries_t& chooser_t::entries_of(std::int32_t kind) {
+  const auto at = static_cast<std::size_t>(std::find(entry_kinds_.begin(), entry_kinds_.end(), kind) - entry_kinds_.begin());
+  std::optional<entries_t>& known = entries_.at(at);
+  if (!known) known = unit_.passive_entries(kind);
+  return *known;
+}
 
 void chooser_t::look_up_rows() {
   list_rows_.clear();
@@ -274,7 +347,6 @@ std::int32_t chooser_t::run() {
   if (!build_list()) return 0;
   if (group_rows_) spread_group_rows();
   order_list();
-  choose_directions();
   look_up_rows();
 
   while (!list_.empty()) {
@@ -312,7 +384,7 @@ std::int32_t chooser_t::run() {
     if (answer != 0) return answer;
     // The use may have run anything: the rows and the unit's own answers
     // are looked up afresh.
-    own_search_ = has_99_ = -1;
+    forget_own_answers();
     erase(index);
     look_up_rows();
   }
@@ -434,6 +506,21 @@ void chooser_t::order_list() {
   }
 }
 
+// The facings' order is drawn from the copy of the action engine, which
+// nothing draws from between the list's order and the first search, and
+// which is thrown away with the call; nor does anything the order reads (the
+// facing, the warp, the side) change before the first use. So drawing it
+// when a search or a use first needs it gives the same order and leaves every
+// kept draw as it was, and most calls, whose skills all fail before a
+// search, draw nothing for it.
+const std::vector<std::int32_t>& chooser_t::directions() {
+  if (!directions_chosen_) {
+    choose_directions();
+    directions_chosen_ = true;
+  }
+  return directions_;
+}
+
 void chooser_t::choose_directions() {
   if (warp_.warp_mode) {
     directions_ = {warp_.direction()};
@@ -475,7 +562,7 @@ std::size_t chooser_t::second_tier_entry() const {
 double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* row) {
   const std::int32_t id = id_of(entry);
   double p = rate_of(entry) / 100.0;
-  for (const auto& [e, count] : unit_.passive_entries(103))
+  for (const auto& [e, count] : entries_of(103))
     if (e->args[0] == id) p += static_cast<double>(static_cast<std::uint32_t>(count)) * number_or_zero(e->value);
   if (boss_ && world_.en_turn < 3 && unit_.passive_28_state() != 0 && unit_.rest_phase_now() != 0)
     p = std::min(p + 0.25, std::max(p, 0.75));
@@ -498,7 +585,7 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
   gather(row);
   if (kind_a || kind_b) {
     std::optional<std::int64_t> n;
-    for (const auto& [e, count] : unit_.passive_entries(93)) {
+    for (const auto& [e, count] : entries_of(93)) {
       if (e->args[0] != 0 && !unit_.find_condition(e->args[0])) continue;
       std::int64_t m = n.value_or(0);
       if (kind_a) m = std::max<std::int64_t>(m, e->args[1]);
@@ -535,10 +622,10 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
   s.row = row;
   s.id = id_of(entry);
   s.records = effect_rows_of(*row);
-  s.p26 = unit_.has_passive(26);
-  s.p116 = names_skill(unit_, 116, s.id);
-  s.p130 = names_skill(unit_, 130, s.id);
-  s.p121 = !s.p26 && !unit_.pass_limit().second && unit_.has_passive(121);
+  s.p26 = has_passive_once(has_26_, 26);
+  s.p116 = names_skill(entries_of(116), s.id);
+  s.p130 = names_skill(entries_of(130), s.id);
+  s.p121 = !s.p26 && !unit_.pass_limit().second && has_passive_once(has_121_, 121);
   s.reach = reach_check_t{row, &unit_, 0};
 }
 
@@ -549,7 +636,7 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
 // stands within the pattern's reach; when none does, and the pattern never
 // covers the user itself, the search would find nothing and draws nothing,
 // so it is skipped. Any other skill is searched.
-bool chooser_t::may_find_targets(const skill_t& s) {
+bool chooser_t::may_find_targets(skill_t& s) {
   constexpr std::uint32_t subset_flags =
       range_flag::needs_target | range_flag::connected | range_flag::farthest_cell | range_flag::last_cell;
   const row_t* row = s.row;
@@ -588,6 +675,9 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   // The relation the unit walk of the area search applies.
   const std::int32_t own_mode = static_cast<std::int32_t>((row->flags84 >> 4) & 3u);
   const std::int32_t mode = (entry->flags & range_flag::needs_target) != 0 && own_mode != 0 ? 3 : own_mode;
+  s.plain_entry = entry;
+  s.plain_offsets_mode = plain_strike_mode(row, unit_);
+  s.plain_reach = reach;
   for (const reach_answer_t& known : reach_answers_)
     if (known.mode == mode && known.reach == reach) return known.found;
   // The distance test is cheap and turns most units away; the life and the
@@ -617,6 +707,58 @@ bool chooser_t::may_find_targets(const skill_t& s) {
   return found;
 }
 
+// A plain pattern's area in one facing is its offsets for the facing placed
+// at the unit's top-left cell, and the search keeps only the units of the
+// row's own relation, alive, that stand on one of those cells (a connected,
+// farthest or last cell only aims within them or cuts them); such an area
+// draws nothing, and an area without units gives no candidate. So a facing
+// whose cells' bounds meet none of the units that could qualify is passed
+// over without building its area. Those units are read afresh for each
+// skill: a use that changed nothing still ran.
+void chooser_t::gather_plain_near(skill_t& s) {
+  const std::int32_t own_mode = static_cast<std::int32_t>((s.row->flags84 >> 4) & 3u);
+  // The unit's area grown by the reach holds every facing's cells; the unit
+  // itself stands on none of them.
+  const std::int64_t left = std::int64_t{unit_.area.x0} - s.plain_reach;
+  const std::int64_t right = std::int64_t{unit_.area.x1} + s.plain_reach;
+  const std::int64_t top = std::int64_t{unit_.area.y0} - s.plain_reach;
+  const std::int64_t bottom = std::int64_t{unit_.area.y1} + s.plain_reach;
+  s.plain_near.clear();
+  for (const unit_map_t::entry_t& listed : world_.units.list()) {
+    const auto* u = listed.unit;
+    if (!u || u == &unit_) continue;
+    const stratum::rect_t& b = u->area;
+    if (!(left < b.x1 && b.x0 < right && top < b.y1 && b.y0 < bottom)) continue;
+    if (u->hp() >= 1.0 && relation_test(unit_, *u, own_mode)) s.plain_near.push_back(u);
+  }
+}
+
+bool chooser_t::direction_may_find(const skill_t& s, std::int32_t direction) {
+  const rangeinf_t* entry = s.plain_entry;
+  if (!entry) return true;
+  offset_list_t& offsets = direction_offsets_;
+  offsets.clear();
+  directed_offsets(offsets, entry, s.plain_offsets_mode, direction);
+  if (offsets.empty()) return true;
+  // The cells as the placing computes them (wrapping, as it does).
+  const auto place = [](std::int32_t p, std::int32_t o) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(o));
+  };
+  stratum::rect_t box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const stratum::point_t& o : offsets) {
+    const std::int32_t x = place(unit_.area.x0, o.x);
+    const std::int32_t y = place(unit_.area.y0, o.y);
+    box.x0 = std::min(box.x0, x);
+    box.y0 = std::min(box.y0, y);
+    box.x1 = std::max(box.x1, x);
+    box.y1 = std::max(box.y1, y);
+  }
+  return std::any_of(s.plain_near.begin(), s.plain_near.end(), [&box](const unit::unit_t* u) {
+    const stratum::rect_t& a = u->area;
+    return a.x0 <= box.x1 && box.x0 < a.x1 && a.y0 <= box.y1 && box.y0 < a.y1;
+  });
+}
+
 bool chooser_t::find_targets(skill_t& s) {
   if (!may_find_targets(s)) return false;
   target_acceptance_t acceptance{s.row, s.p26, s.p121, &unit_, warp_.forced != 0};
@@ -638,7 +780,9 @@ bool chooser_t::find_targets(skill_t& s) {
     }
   }
   if (!s.held) {
-    for (const std::int32_t direction : directions_) search_direction(s, direction, acceptance);
+    if (s.plain_entry) gather_plain_near(s);
+    for (const std::int32_t direction : directions())
+      if (direction_may_find(s, direction)) search_direction(s, direction, acceptance);
   }
 
   if (warp_.warp_mode)
@@ -892,6 +1036,9 @@ std::shared_ptr<unit::unit_t> chooser_t::choose_focus(skill_t& s, direction_cand
 // ---- the use ----
 
 std::int32_t chooser_t::use(skill_t& s, direction_candidate_t& chosen, const std::shared_ptr<unit::unit_t>& focus) {
+  // A use turns the unit and may change anything: the facings a later
+  // skill searches are drawn from what stood before it.
+  directions();
   std::uint8_t turned = 0;
   if (chosen.direction != unit_.dir && chosen.direction != -1) {
     unit_.dir = chosen.direction;

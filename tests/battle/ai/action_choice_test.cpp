@@ -535,4 +535,68 @@ TEST_F(ActionChoice, AChainedSkillRunsItsFollowUps) {
   }
 }
 
+// A facing's area is built only when a unit that could be struck stands
+// within its cells, and those units are read afresh at every choice: one
+// that moved, fell or came since the last choice counts as it stands now.
+TEST_F(ActionChoice, EachChoiceSeesTheUnitsAsTheyStandNow) {
+  floor("##########\n"
+        "#p111111w#\n"
+        "#11111111#\n"
+        "#111v1111#\n"
+        "#11111111#\n"
+        "#e11111f1#\n"
+        "##########\n");
+  the_player('p');
+  auto v = ai_unit('v', rule_test::valet);
+  auto e = ai_unit('e', rule_test::enemy);
+  auto f = ai_unit('f', rule_test::valet);
+  std::shared_ptr<ai_test::ai_unit_t> w;
+  skill_table({&attack(bite, ahead, 12.0f)});
+  give(*v, {{bite, 100.0f}});
+  const ostrel::stratum::point_t at = cell_of('v');
+  const auto near = [at](std::int32_t dx, std::int32_t dy) { return ostrel::stratum::point_t{at.x + dx, at.y + dy}; };
+  struct step_t {
+    const char* name;
+    std::function<void()> change;
+    const char* struck;  // the letter of the unit bitten, or none
+  };
+  const step_t steps[] = {
+      {"the enemy ahead", [&] { rule_test::place_at(*e, near(0, -1)); }, "e"},
+      {"the enemy moved away", [&] { rule_test::place_at(*e, near(-3, 2)); }, nullptr},
+      {"the enemy moved behind", [&] { rule_test::place_at(*e, near(0, 1)); }, "e"},
+      {"only another valet beside",
+       [&] {
+         rule_test::place_at(*e, near(-3, 2));
+         rule_test::place_at(*f, near(1, 0));
+       },
+       nullptr},
+      {"the enemy beside, fallen",
+       [&] {
+         rule_test::place_at(*e, near(-1, 0));
+         e->hp_value = 0.0;
+       },
+       nullptr},
+      {"an enemy that came",
+       [&] {
+         w = ai_unit('w', rule_test::enemy);
+         rule_test::place_at(*w, near(1, 1));
+       },
+       "w"},
+  };
+  for (const step_t& step : steps) {
+    SCOPED_TRACE(step.name);
+    orders.clear();
+    step.change();
+    const std::int32_t answer = choose(*v, nullptr);
+    if (!step.struck) {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(journal(), "");
+      continue;
+    }
+    EXPECT_EQ(answer, 1);
+    const std::string subject = std::string("subjects=[subject(unit=\"") + step.struck + "\",hit_state=2,hp=-12)]";
+    EXPECT_NE(journal().find(subject), std::string::npos) << journal();
+  }
+}
+
 }  // namespace
