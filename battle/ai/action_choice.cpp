@@ -306,25 +306,29 @@ class chooser_t {
   // (the usage) and 116 and 130 (the targets).
   std::int8_t has_26_ = -1;
   std::int8_t has_121_ = -1;
+  // Each kind's entries with a bit of entries_known_ saying they were
+  // looked up since the last use.
+  enum entry_slot_t : std::uint8_t { entries_103, entries_93, entries_116, entries_130 };
   static constexpr std::array<std::int32_t, 4> entry_kinds_{103, 93, 116, 130};
-  std::array<std::optional<entries_t>, 4> entries_;
-  const entries_t& entries_of(std::int32_t kind);
+  std::array<entries_t, 4> entries_;
+  std::uint8_t entries_known_ = 0;
+  const entries_t& entries_of(entry_slot_t slot) {
+    const auto bit = static_cast<std::uint8_t>(1u << slot);
+    if ((entries_known_ & bit) == 0) {
+      entries_[slot] = unit_.passive_entries(entry_kinds_[slot]);
+      entries_known_ = static_cast<std::uint8_t>(entries_known_ | bit);
+    }
+    return entries_[slot];
+  }
   bool has_passive_once(std::int8_t& known, std::int32_t kind) {
     if (known < 0) known = unit_.has_passive(kind) ? 1 : 0;
     return known != 0;
   }
   void forget_own_answers() {
     own_search_ = has_99_ = has_26_ = has_121_ = -1;
-    for (auto& e : entries_) e.reset();
+    entries_known_ = 0;
   }
 };
-
-const entries_t& chooser_t::entries_of(std::int32_t kind) {
-  const auto at = static_cast<std::size_t>(std::find(entry_kinds_.begin(), entry_kinds_.end(), kind) - entry_kinds_.begin());
-  std::optional<entries_t>& known = entries_.at(at);
-  if (!known) known = unit_.passive_entries(kind);
-  return *known;
-}
 
 void chooser_t::look_up_rows() {
   list_rows_.clear();
@@ -562,7 +566,7 @@ std::size_t chooser_t::second_tier_entry() const {
 double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* row) {
   const std::int32_t id = id_of(entry);
   double p = rate_of(entry) / 100.0;
-  for (const auto& [e, count] : entries_of(103))
+  for (const auto& [e, count] : entries_of(entries_103))
     if (e->args[0] == id) p += static_cast<double>(static_cast<std::uint32_t>(count)) * number_or_zero(e->value);
   if (boss_ && world_.en_turn < 3 && unit_.passive_28_state() != 0 && unit_.rest_phase_now() != 0)
     p = std::min(p + 0.25, std::max(p, 0.75));
@@ -585,7 +589,7 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
   gather(row);
   if (kind_a || kind_b) {
     std::optional<std::int64_t> n;
-    for (const auto& [e, count] : entries_of(93)) {
+    for (const auto& [e, count] : entries_of(entries_93)) {
       if (e->args[0] != 0 && !unit_.find_condition(e->args[0])) continue;
       std::int64_t m = n.value_or(0);
       if (kind_a) m = std::max<std::int64_t>(m, e->args[1]);
@@ -623,8 +627,8 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
   s.id = id_of(entry);
   s.records = effect_rows_of(*row);
   s.p26 = has_passive_once(has_26_, 26);
-  s.p116 = names_skill(entries_of(116), s.id);
-  s.p130 = names_skill(entries_of(130), s.id);
+  s.p116 = names_skill(entries_of(entries_116), s.id);
+  s.p130 = names_skill(entries_of(entries_130), s.id);
   s.p121 = !s.p26 && !unit_.pass_limit().second && has_passive_once(has_121_, 121);
   s.reach = reach_check_t{row, &unit_, 0};
 }

@@ -385,11 +385,15 @@ void notice_units(system_t& world, const unit::unit_t& observer, std::int32_t ro
                   noticed_t& noticed) {
   // Noticing changes nothing, so no unit can go during the walk: the map is
   // read in place, and only the units noticed are shared.
+  // The first unit noticed in each room is kept: the room's place in the
+  // map is found once, and the entry made there only when it is free.
   for (const unit_map_t::entry_t& listed : world.units.list()) {
     const auto* u = listed.unit;
     if (!u || !notices(observer, *u, room, margin, blind)) continue;
     const std::int32_t at = room_at(observer, unit_cell(*u));
-    if (!noticed.contains(at)) noticed.emplace(at, std::shared_ptr<unit::unit_t>(*listed.object, listed.unit));
+    const auto place = noticed.lower_bound(at);
+    if (place == noticed.end() || place->first != at)
+      noticed.emplace_hint(place, at, std::shared_ptr<unit::unit_t>(*listed.object, listed.unit));
   }
 }
 
