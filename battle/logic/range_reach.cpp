@@ -409,9 +409,12 @@ bool is_target_in_range(const unit::unit_t& user, const unit::unit_t& target, st
   return is_target_in_cells(user, target, mode, line_check, sorted);
 }
 
+// A target counts only by a reach cell inside its area: the cells are placed
+// only when the reach's bounds can meet that area (the chases ask this of far
+// targets on every step).
 bool can_reach_target(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target) {
   return is_target_in_cells(user, target, relation_mode_of(row), (row.flags84 & 0x40) != 0,
-                            reach_cells_of(user));
+                            reach_cells_meeting(user, user.level_variant(), target.area));
 }
 
 bool can_reach_target_facing(const unit::unit_t& user, const info::skillinf_t& row, const unit::unit_t& target,
@@ -423,7 +426,7 @@ bool can_reach_target_facing(const unit::unit_t& user, const info::skillinf_t& r
 }
 
 bool can_strike_target(const unit::unit_t& user, const unit::unit_t& target) {
-  return is_target_in_cells(user, target, 2, true, reach_cells_of(user));
+  return is_target_in_cells(user, target, 2, true, reach_cells_meeting(user, user.level_variant(), target.area));
 }
 
 bool unit_near_area(const unit::unit_t& unit, const unit::unit_t& target, std::int32_t r, bool hold) {

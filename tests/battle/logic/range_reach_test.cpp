@@ -238,6 +238,10 @@ TEST_F(Reach, FirstTargetWalksTheUnitMapInOrder) {
   EXPECT_EQ(logic::find_unit_at_cell(*user, {6, 4}, 5, true, logic::reach_cells_of(*user), std::nullopt, 1),
             nullptr);
   EXPECT_TRUE(logic::can_strike_target(*user, *east));
+  const auto far = put({1, 1}, hostile);
+  EXPECT_FALSE(logic::can_strike_target(*user, *far)) << "beyond the reach";
+  far->area = {3, 3, 4, 4};
+  EXPECT_TRUE(logic::can_strike_target(*user, *far)) << "moved within the reach";
 }
 
 TEST_F(Reach, CellsMeetingABoxAreTheReachCellsOrNone) {
