@@ -625,7 +625,6 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
   s.entry = &entry;
   s.row = row;
   s.id = id_of(entry);
-  s.records = effect_rows_of(*row);
   s.p26 = has_passive_once(has_26_, 26);
   s.p116 = names_skill(entries_of(entries_116), s.id);
   s.p130 = names_skill(entries_of(entries_130), s.id);
@@ -765,6 +764,9 @@ bool chooser_t::direction_may_find(const skill_t& s, std::int32_t direction) {
 
 bool chooser_t::find_targets(skill_t& s) {
   if (!may_find_targets(s)) return false;
+  // The effect rows are read only from here on: most skills tried stop
+  // above, and the rows are the same whenever they are read.
+  s.records = effect_rows_of(*s.row);
   target_acceptance_t acceptance{s.row, s.p26, s.p121, &unit_, warp_.forced != 0};
 
   if (!s.p26 && second_tier(s.row)) {
