@@ -487,7 +487,8 @@ int DrawFieldSubset(CModel* model, D3DXFRAME*, D3DXMESHCONTAINER* c, SSubsetInfo
   } else {
     const bool mainPass = !(pass & (kPassReflect | kPassUnder));
     const bool holder = NormalMapFx() != nullptr;
-    const bool normalMapping = BumpSetting() && (flags & kExtendNormalMap) && holder;
+    // The setting is read from the store: only for a subset that could use it.
+    const bool normalMapping = (flags & kExtendNormalMap) && holder && BumpSetting();
     auto* mesh = static_cast<D3DMesh*>(c);
     if (normalMapping) {
       EnsureNormalMap(c, *subset);

@@ -67,12 +67,19 @@ set(script "")
 function(add_entry test_name members label)
   list(LENGTH members taken)
   list(JOIN members ":" filter)
+  # A GL entry's devices draw on the software rasteriser in the calling
+  # thread, as the program's runs do (see CMakeLists.txt): a thread a core
+  # in every process costs processor time and gives the same pictures.
+  set(environment "")
+  if(label STREQUAL "gl")
+    set(environment " ENVIRONMENT LP_NUM_THREADS=0")
+  endif()
   string(APPEND script "add_test([==[${test_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
   if(taken EQUAL 1)
-    string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+    string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label}${environment} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
   else()
     # A skipped test among others must not mark the whole entry skipped.
-    string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label})\n")
+    string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES LABELS ${label}${environment})\n")
   endif()
   set(script "${script}" PARENT_SCOPE)
 endfunction()

@@ -90,6 +90,34 @@ bool body_fits(file_kind_t kind, const std::uint8_t* p, std::size_t size, std::u
   return true;
 }
 
+// The one layout write_bmp writes: a version 4 header, 32 bits a texel with
+// the bit fields of A8R8G8B8 (the alpha field zero for an opaque picture),
+// rows bottom up. The image cache stores every picture so and the texture
+// loader reads each back: its texels are the file's bytes, so their rows are
+// copied whole instead of read a byte at a time. What comes out is what stb
+// makes of the same file: without an alpha field every texel is opaque, with
+// one even a picture clear everywhere stays clear. read_info has checked the
+// body's size.
+bool decode_own_bmp(const std::uint8_t* p, std::size_t size, const picture_info_t& info, picture_t& out) {
+  if (size < 122 || le32(p + 10) != 122 || le32(p + 14) != 108 || le16(p + 26) != 1 || le16(p + 28) != 32 ||
+      le32(p + 30) != 3 || le32(p + 54) != 0x00FF0000 || le32(p + 58) != 0x0000FF00 || le32(p + 62) != 0x000000FF)
+    return false;
+  const std::uint32_t alpha = le32(p + 66);
+  const std::uint32_t height = le32(p + 22);
+  if ((alpha != 0 && alpha != 0xFF000000) || le32(p + 18) != info.width || height != info.height) return false;
+  const std::size_t row = static_cast<std::size_t>(info.width) * 4;
+  out.width = info.width;
+  out.height = info.height;
+  out.bgra.resize(row * info.height);
+  const std::uint8_t* body = p + 122;
+  for (UINT y = 0; y < info.height; ++y)
+    std::memcpy(&out.bgra[static_cast<std::size_t>(y) * row], body + static_cast<std::size_t>(info.height - 1 - y) * row,
+                row);
+  if (!alpha)
+    for (std::size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0xFF;
+  return true;
+}
+
 // ---- DDS -----------------------------------------------------------------
 
 constexpr std::uint32_t kDdsHeader = 128;  // magic + 124-byte header
@@ -508,6 +536,7 @@ bool decode(const void* data, std::size_t size, picture_t& out, std::string* why
   if (kind == file_kind_t::jpeg) return jpeg_read(data, size, nullptr, &out, why);
   picture_info_t info;
   if (!read_info(data, size, info, why)) return false;
+  if (kind == file_kind_t::bmp && decode_own_bmp(static_cast<const std::uint8_t*>(data), size, info, out)) return true;
   int w = 0, h = 0, comp = 0;
   stbi_uc* pixels =
       stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4);

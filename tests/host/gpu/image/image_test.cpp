@@ -298,6 +298,49 @@ TEST(ImageWrite, BmpPngJpegRoundTrip) {
   EXPECT_EQ(host::image::file_kind_t::jpeg, host::image::sniff(bytes.data(), bytes.size()));
 }
 
+// The image cache's BMPs are read back by copying their rows; what comes out
+// must be what the general reader makes of the same texels under a version 5
+// header (which only it reads), alpha included: a picture clear everywhere
+// stays clear, a picture stored without alpha reads as opaque.
+TEST(ImageDecode, OwnBmpReadsAsTheGeneralReaderDoes) {
+  picture_t clear = sample();
+  for (std::size_t i = 3; i < clear.bgra.size(); i += 4) clear.bgra[i] = 0;
+  picture_t wide;
+  wide.width = 3;
+  wide.height = 5;
+  for (std::uint8_t i = 0; i < 60; ++i) wide.bgra.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  const struct {
+    const char* name;
+    picture_t picture;
+    bool alpha;
+  } cases[] = {{"alpha", sample(), true}, {"opaque", sample(), false}, {"all clear", clear, true},
+               {"odd size", wide, true}, {"odd size opaque", wide, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bytes_t own;
+    ASSERT_TRUE(host::image::write_bmp(c.picture, own, c.alpha));
+    // The same file under a version 5 header: 16 bytes more before the texels.
+    bytes_t v5 = own;
+    v5.insert(v5.begin() + 122, 16, 0);
+    const std::uint32_t fields[][2] = {{2, static_cast<std::uint32_t>(v5.size())}, {10, 138}, {14, 124}};
+    for (const auto& [at, value] : fields) std::memcpy(&v5[at], &value, 4);
+    picture_t fast, general;
+    std::string why;
+    ASSERT_TRUE(host::image::decode(own.data(), own.size(), fast, &why)) << why;
+    ASSERT_TRUE(host::image::decode(v5.data(), v5.size(), general, &why)) << why;
+    EXPECT_EQ(general.width, fast.width);
+    EXPECT_EQ(general.height, fast.height);
+    EXPECT_EQ(general.bgra, fast.bgra);
+  }
+  // A cut body is refused, not read past its end.
+  bytes_t own;
+  ASSERT_TRUE(host::image::write_bmp(sample(), own));
+  own.resize(own.size() - 1);
+  picture_t p;
+  std::string why;
+  EXPECT_FALSE(host::image::decode(own.data(), own.size(), p, &why));
+}
+
 class D3DXImage : public ::testing::Test {
  protected:
   host::gpu::test::device_fixture_t f{"null", 16, 16, false};
