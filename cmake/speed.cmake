@@ -24,6 +24,19 @@ if(SOLMARCH_CCACHE AND SOLMARCH_CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${SOLMARCH_CCACHE_LAUNCHER})
 endif()
 
+# The test build makes each area a shared library: the sanitized, coverage-
+# hooked engine is then linked once, not into each of its some 120 test,
+# benchmark and fuzz programs, which was most of a warm build's processor
+# time. Other builds keep static libraries, so the benchmarks' figures and the
+# shipped program have no calls through the dynamic loader.
+option(SOLMARCH_SHARED_AREAS "Build the area libraries as shared libraries" OFF)
+if(SOLMARCH_SHARED_AREAS)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  set(SOLMARCH_AREA_LIBRARY_TYPE SHARED)
+else()
+  set(SOLMARCH_AREA_LIBRARY_TYPE STATIC)
+endif()
+
 # lld links the large sanitized programs of the test build (some 130 tests,
 # benchmarks and fuzz targets) about four times faster than the default
 # linker, in a third of its processor time.
