@@ -37,6 +37,7 @@
 #include "bench/frame_compare.h"
 #include "bench/recording_device.h"
 #include "bench/replay_report.h"
+#include "bench/sample_stage.h"
 #include "bench/short_run.h"
 #include "core/core.h"
 #include "core/field3d.h"
@@ -327,7 +328,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   // The sample's own figures, pictures and tables, as the build unpacks them.
   test_support::temp_roots_t roots;
-  host::fs::set_folder_override(host::fs::folder_t::data, SOLMARCH_SAMPLE_STAGE "/");
+  host::fs::set_folder_override(host::fs::folder_t::data, std::string(bench::sample_stage) + "/");
   host::fs::clear_path_cache();
   log_enabled = 0;
   ostrel::field::install_field3d();

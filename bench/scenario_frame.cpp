@@ -30,6 +30,7 @@
 #include "bench/frame_compare.h"
 #include "bench/recording_device.h"
 #include "bench/replay_report.h"
+#include "bench/sample_stage.h"
 #include "bench/short_run.h"
 #include "core/frame_input.h"
 #include "data/data_hooks.h"
@@ -309,8 +310,8 @@ int main(int argc, char** argv) {
   const fs::path data = fs::path(roots.base()) / "scenario_frame";
   std::error_code ec;
   fs::create_directories(data, ec);
-  if (!StageData(SOLMARCH_SAMPLE_STAGE, data)) {
-    std::printf("the sample's data is not at %s\nratio=nan\n", SOLMARCH_SAMPLE_STAGE);
+  if (!StageData(bench::sample_stage, data)) {
+    std::printf("the sample's data is not at %s\nratio=nan\n", bench::sample_stage);
     return 1;
   }
   host::fs::set_folder_override(host::fs::folder_t::data, data.string() + "/");

@@ -24,6 +24,22 @@ if(SOLMARCH_CCACHE AND SOLMARCH_CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${SOLMARCH_CCACHE_LAUNCHER})
 endif()
 
+# The test build also makes each area a shared library (cmake/areas.cmake),
+# from the same objects as its static one. The benchmarks and fuzz targets,
+# some ninety programs that each link the whole sanitized, coverage-hooked
+# engine but run for seconds, link those, so the engine is linked once for
+# them instead of into each, which was most of a warm build's processor time.
+# The tests and the game keep the static libraries: the loader's work at each
+# start would cost their many short processes more than the links save.
+# SOLMARCH_BRIEF_PROGRAM_SUFFIX is the suffix of the area libraries those
+# programs link.
+option(SOLMARCH_SHARED_AREAS "Also build the area libraries as shared libraries" OFF)
+set(SOLMARCH_BRIEF_PROGRAM_SUFFIX "")
+if(SOLMARCH_SHARED_AREAS)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  set(SOLMARCH_BRIEF_PROGRAM_SUFFIX _shared)
+endif()
+
 # lld links the large sanitized programs of the test build (some 130 tests,
 # benchmarks and fuzz targets) about four times faster than the default
 # linker, in a third of its processor time.

@@ -40,7 +40,7 @@ W, H = 1280, 720
 
 def mix(a, b, t):
     t = max(0.0, min(1.0, t))
-    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+    return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t)
 
 
 def dusk(x, y):

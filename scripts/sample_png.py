@@ -4,14 +4,24 @@ import struct
 import zlib
 
 
+def _channel(c):
+    """One channel as a byte: truncated toward zero, then held to 0-255."""
+    return 0 if c < 0 else 255 if c > 255 else int(c)
+
+
 def write_png(path, width, height, pixel):
     """Writes the picture whose pixel(x, y) gives (r, g, b, a), each 0-255."""
     rows = []
     for y in range(height):
-        row = bytearray([0])
+        values = []
         for x in range(width):
-            row += bytes(max(0, min(255, int(c))) for c in pixel(x, y))
-        rows.append(bytes(row))
+            values += pixel(x, y)
+        try:
+            # Most rows are whole numbers within 0-255 already.
+            row = bytes(values)
+        except (TypeError, ValueError):
+            row = bytes(map(_channel, values))
+        rows.append(b"\0" + row)
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
