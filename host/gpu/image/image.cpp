@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -487,6 +488,8 @@ bool read_info(const void* data, std::size_t size, picture_info_t& info, std::st
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp))
     return fail(why, stbi_failure_reason() ? stbi_failure_reason() : "picture header is damaged");
+  // A BMP stored top-down gives its height as a negative number.
+  if (kind == file_kind_t::bmp && h < 0 && h != std::numeric_limits<int>::min()) h = -h;
   if (w <= 0 || h <= 0 || !size_in_range(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)))
     return fail(why, "picture size is out of range");
   if (!body_fits(kind, static_cast<const std::uint8_t*>(data), size, static_cast<std::uint64_t>(w) * h))

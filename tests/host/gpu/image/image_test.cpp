@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +52,15 @@ bytes_t bmp24() {
   const std::uint8_t rows[16] = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0,   // bottom: blue, white
                                  0, 0, 0xFF, 0, 0xFF, 0, 0, 0};       // top: red, green
   b.insert(b.end(), rows, rows + 16);
+  return b;
+}
+
+// The same picture stored top-down: a negative height, the top row first.
+bytes_t bmp24_top_down() {
+  bytes_t b = bmp24();
+  b[22] = 0xFE;  // the height, -2
+  b[23] = b[24] = b[25] = 0xFF;
+  std::swap_ranges(b.begin() + 54, b.begin() + 62, b.begin() + 62);
   return b;
 }
 
@@ -161,6 +171,7 @@ TEST(ImageDecode, EachFormatGivesItsTexels) {
   const case_t cases[] = {
       {"png", png_of(sample()), host::image::file_kind_t::png, D3DFMT_A8R8G8B8, rgbw, 0},
       {"bmp", bmp24(), host::image::file_kind_t::bmp, D3DFMT_X8R8G8B8, rgbw_opaque, 0},
+      {"bmp top-down", bmp24_top_down(), host::image::file_kind_t::bmp, D3DFMT_X8R8G8B8, rgbw_opaque, 0},
       {"tga", tga32(), host::image::file_kind_t::tga, D3DFMT_A8R8G8B8, rgbw, 0},
       {"jpeg", jpeg, host::image::file_kind_t::jpeg, D3DFMT_X8R8G8B8, {0xFF008000, 0xFF008000}, 3},
       {"dds argb", dds_argb(), host::image::file_kind_t::dds, D3DFMT_A8R8G8B8, rgbw, 0},
