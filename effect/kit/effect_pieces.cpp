@@ -11,7 +11,9 @@
 
 namespace {
 
-void copy_tracks(BillboardTrack* tracks, const PieceRecipe& recipe) {
+// Tracks: a billboard's track slots or a mesh effect's array.
+template <typename Tracks>
+void copy_tracks(Tracks& tracks, const PieceRecipe& recipe) {
   int used = 0;
   for (const PieceTrack& t : recipe.tracks) {
     if (used++ == 7) break;
