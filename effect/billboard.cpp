@@ -1,11 +1,8 @@
 #include "effect/billboard.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
-#include <new>
-#include <utility>
 
 #include "base/float_cast.h"
 #include "base/log_print.h"
@@ -119,21 +116,6 @@ BillboardDesc::BillboardDesc(float rot, const D3DXVECTOR3& pos, float half_width
   if (r) std::memcpy(rect, r, sizeof rect);
 }
 
-const BillboardTrack BillboardTracks::kUnwritten{};
-
-BillboardTracks::BillboardTracks(const BillboardTracks& other)
-    : m_written(other.m_written), m_taken(other.m_taken) {
-  std::memcpy(m_slotOf, other.m_slotOf, sizeof m_slotOf);
-  for (int slot = 0; slot < m_taken; ++slot) new (&m_slots[slot]) BillboardTrack(other.m_slots[slot]);
-}
-
-BillboardTrack& BillboardTracks::Take(int track) {
-  const std::uint8_t slot = m_taken++;
-  m_slotOf[track] = slot;
-  m_written = static_cast<std::uint8_t>(m_written | (1u << track));
-  return *new (&m_slots[slot]) BillboardTrack();
-}
-
 CBillboard::CBillboard(double duration, const BillboardDesc& desc, int layer)
     : m_layer(layer),
       m_base(desc),
@@ -154,7 +136,7 @@ bool CBillboard::IsFinitePiece() const {
 }
 
 bool CBillboard::EvaluateTrack(int track) {
-  const BillboardTrack& t = std::as_const(m_tracks)[track];
+  const BillboardTrack& t = m_tracks[track];
   switch (track) {
     case kTrackPosition:
       return t.Evaluate(m_cur.position, m_base.position, m_time, m_duration);
@@ -191,9 +173,7 @@ bool CBillboard::EvaluateTrack(int track) {
 
 bool CBillboard::Update(double) {
   if (m_time < m_duration) {
-    // A track never written does nothing: only the written ones run, in
-    // track order (the alpha track writes over the colour track's alpha).
-    for (std::uint32_t left = m_tracks.Written(); left != 0; left &= left - 1) EvaluateTrack(std::countr_zero(left));
+    for (int track = 0; track < kTrackCount; ++track) EvaluateTrack(track);
     return true;
   }
   if (!m_extendedTracks) return false;

@@ -58,58 +58,6 @@ enum BillboardTrackIndex {
 // The extended-track bit of a track: 1 position … 7 texture rectangle.
 inline constexpr std::uint32_t ExtendedTrackBit(int track) { return 1u << (track + 1); }
 
-// A billboard's seven tracks, of which most pieces move two or three. A
-// track takes the next free slot the first time it is asked for to be
-// written, so the tracks a piece uses lie together right after its current
-// values: an update reads only them, and a piece never writes the memory of
-// the tracks it leaves alone (thousands of pieces are made and advanced a
-// frame, and each line they touch is a wait on memory). A track never
-// written reads as the do-nothing default.
-class BillboardTracks {
- public:
-  BillboardTracks() {}
-  BillboardTracks(const BillboardTracks& other);
-  BillboardTracks& operator=(const BillboardTracks&) = delete;
-
-  BillboardTrack& operator[](int track) {
-    return (m_written & (1u << track)) ? m_slots[m_slotOf[track]] : Take(track);
-  }
-  const BillboardTrack& operator[](int track) const {
-    return (m_written & (1u << track)) ? m_slots[m_slotOf[track]] : kUnwritten;
-  }
-  // Bit i is set once track i has been asked for to be written.
-  std::uint32_t Written() const { return m_written; }
-
-  // All seven in track order, the unwritten ones as the default.
-  class const_iterator {
-   public:
-    const_iterator(const BillboardTracks* tracks, int track) : m_of(tracks), m_track(track) {}
-    const BillboardTrack& operator*() const { return (*m_of)[m_track]; }
-    const_iterator& operator++() {
-      ++m_track;
-      return *this;
-    }
-    bool operator!=(const const_iterator& other) const { return m_track != other.m_track; }
-
-   private:
-    const BillboardTracks* m_of;
-    int m_track;
-  };
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, kTrackCount}; }
-
- private:
-  static const BillboardTrack kUnwritten;
-  BillboardTrack& Take(int track);
-
-  std::uint8_t m_written = 0;
-  std::uint8_t m_taken = 0;
-  std::uint8_t m_slotOf[kTrackCount] = {};
-  union {
-    BillboardTrack m_slots[kTrackCount];  // the first m_taken are made
-  };
-};
-
 class CBillboard {
  public:
   static constexpr std::uint32_t kHeld = 1u << 0;
@@ -146,10 +94,10 @@ class CBillboard {
   double m_time = 0;
   double m_timeScale = 1.0;
   com_ptr<D3DTexture> m_texture;
-  std::uint32_t m_extendedTracks = 0;
   std::uint8_t m_depthTest = 1;
   BillboardDesc m_cur;
-  BillboardTracks m_tracks;
+  BillboardTrack m_tracks[kTrackCount];
+  std::uint32_t m_extendedTracks = 0;
   [[no_unique_address]] LiveCount<CBillboard> m_live;
 
  protected:

@@ -41,22 +41,12 @@ void fill_batch_indices() {
 // otherwise wait on memory at almost every one.
 constexpr std::int32_t kPrefetchAhead = 4;
 
-// An update reads the head, the current values and the tracks the piece
-// writes, which take the first track slots (two or three for most pieces),
-// and what the kinds keep after the billboard part: not the slots no track
-// took.
-constexpr std::size_t kPrefetchTrackSlots = 3;
-
 void prefetch_billboard(const SlotTable<CBillboard>& table, std::int32_t index) {
   if (index >= table.Count()) return;
   const CBillboard* billboard = table.slots[static_cast<std::size_t>(index)];
   if (!billboard) return;
   const char* bytes = reinterpret_cast<const char*>(billboard);
-  const char* used_end =
-      reinterpret_cast<const char*>(&billboard->m_tracks) + 16 + kPrefetchTrackSlots * sizeof(BillboardTrack);
-  for (const char* at = bytes; at < used_end; at += 64) __builtin_prefetch(at);
-  __builtin_prefetch(used_end - 1);
-  __builtin_prefetch(bytes + sizeof(CBillboard));
+  for (std::size_t at = 0; at < sizeof(CBillboard); at += 64) __builtin_prefetch(bytes + at);
 }
 
 // The draw reads less of each billboard than the update: its head (type,

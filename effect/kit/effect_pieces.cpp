@@ -11,9 +11,7 @@
 
 namespace {
 
-// Tracks: a billboard's track slots or a mesh effect's array.
-template <typename Tracks>
-void copy_tracks(Tracks& tracks, const PieceRecipe& recipe) {
+void copy_tracks(BillboardTrack* tracks, const PieceRecipe& recipe) {
   int used = 0;
   for (const PieceTrack& t : recipe.tracks) {
     if (used++ == 7) break;

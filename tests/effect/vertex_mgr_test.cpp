@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "effect/billboard.h"
@@ -92,24 +91,6 @@ TEST_F(EffectTest, FadeInOutAlphaAndTheEndAtTheDuration) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(expected[i], alphas[i], 1) << i;
   EXPECT_EQ(nullptr, GetVertexMgr(5));
   EXPECT_FALSE(AnyEffectAlive());
-}
-
-// Tracks take their slots in the order they are first written; they still
-// run in track order, so the alpha track writes over the colour track's alpha.
-TEST_F(EffectTest, TracksRunInTrackOrderWhateverOrderTheyWereWrittenIn) {
-  CBillboard* b = AddBillboard(NewBillboard(1, 5, 0xFF000000));
-  BillboardTrack& alpha = b->m_tracks[kTrackAlpha];
-  alpha.interpolator = LerpFloat;
-  alpha.user.curve = EaseLinear;
-  BillboardTrack& color = b->m_tracks[kTrackColor];
-  color.interpolator = LerpFloat4;
-  color.user.curve = EaseLinear;
-  for (float& channel : color.a) channel = 1;
-  EXPECT_EQ(0.0f, b->m_tracks[kTrackAlpha].a[0]);  // taking the colour's slot left the alpha's alone
-  EXPECT_EQ(nullptr, std::as_const(*b).m_tracks[kTrackRect].interpolator);
-  UpdateEffects(0.5);  // first update, step 0
-  UpdateEffects(0.5);
-  EXPECT_EQ(0x7F7F7F7Fu, b->m_cur.color);
 }
 
 TEST_F(EffectTest, AnExtendedArcLivesUntilItLands) {
