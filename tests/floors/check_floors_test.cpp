@@ -14,11 +14,14 @@
 #include <string>
 
 #include "tests/floors/floor_check.h"
-#include "tests/floors/floors_paths.h"
+#include "tests/support/build_paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Below the build folder, apart from other builds' runs.
+fs::path ScratchDir() { return fs::path(test_support::binary_dir) / "tests" / "floors_scratch"; }
 
 constexpr const char* kAreaLines =
     "# the fixture's areas\n"
@@ -41,7 +44,7 @@ constexpr const char* kTable =
 class CheckFloors : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(floors_paths::scratch) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = ScratchDir() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root_);
     Write("CMakeLists.txt", kAreaLines);
     Write("host/window.cpp", "#include <SDL2/SDL.h>\n#include <unistd.h>\n");
@@ -165,16 +168,16 @@ TEST(CheckFloorsTable, MalformedTablesAreRefused) {
 // its output with every run of white space made one space (CMake wraps its
 // error messages), table the area table it wrote.
 bool ConfigureAreaLines(const std::string& name, const std::string& lines, std::string& out, std::string& table) {
-  const fs::path dir = fs::path(floors_paths::scratch) / ("configure_" + name);
+  const fs::path dir = ScratchDir() / ("configure_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "CMakeLists.txt") << "cmake_minimum_required(VERSION 3.25)\n"
                                            "project(fence NONE)\n"
                                            "add_library(solmarch_flags INTERFACE)\n"
-                                        << "include(\"" << floors_paths::source_dir << "/cmake/areas.cmake\")\n"
+                                        << "include(\"" << test_support::source_dir << "/cmake/areas.cmake\")\n"
                                         << lines << "solmarch_write_area_table(${CMAKE_BINARY_DIR}/floors.txt)\n";
-  const std::string command = std::string("'") + floors_paths::cmake_command + "' -G '" +
-                              floors_paths::cmake_generator + "' '-DCMAKE_MAKE_PROGRAM=" + floors_paths::make_program +
+  const std::string command = std::string("'") + test_support::cmake_command + "' -G '" +
+                              test_support::cmake_generator + "' '-DCMAKE_MAKE_PROGRAM=" + test_support::make_program +
                               "' -S '" + dir.string() +
                               "' -B '" + (dir / "build").string() + "' > '" + (dir / "log").string() + "' 2>&1";
   const bool configured = std::system(command.c_str()) == 0;

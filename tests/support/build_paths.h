@@ -8,5 +8,10 @@ namespace test_support {
 
 extern const char* const source_dir;
 extern const char* const binary_dir;
+// The CMake, generator and make program the build was configured with, for
+// tests that configure throwaway projects.
+extern const char* const cmake_command;
+extern const char* const cmake_generator;
+extern const char* const make_program;
 
 }  // namespace test_support
