@@ -29,6 +29,15 @@ file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/ta
 set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The interpreter itself, as it names itself: the python3 found on the path
+# may be a version manager's shim (pyenv's), which runs scripts of its own
+# at every call, about a second of processor time each. The sample's steps
+# and the tests' checks call it by this name.
+execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                OUTPUT_VARIABLE SOLMARCH_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT SOLMARCH_PYTHON OR NOT EXISTS "${SOLMARCH_PYTHON}")
+  set(SOLMARCH_PYTHON ${Python3_EXECUTABLE})
+endif()
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py
@@ -88,15 +97,15 @@ foreach(script sprites articulated story scenes camp system title)
     set(after ${SOLMARCH_SAMPLE_STEPS}/story.stamp)
   endif()
   solmarch_sample_step(${script}
-                       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${where}
+                       COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${where}
                        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${png_helper} ${after})
 endforeach()
 solmarch_sample_step(cursor
-                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py
+                     COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py
                              ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
                      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${png_helper})
 solmarch_sample_step(live2d
-                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py
+                     COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py
                              ${SOLMARCH_SAMPLE_STAGE}/model
                      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py ${png_helper})
 foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
@@ -113,7 +122,7 @@ foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
 endforeach()
 # The documents go beside the executable, not into the stage.
 solmarch_sample_step(docs
-                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py
+                     COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py
                              ${CMAKE_SOURCE_DIR}/sample/doc ${CMAKE_BINARY_DIR}/doc
                      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py)
 

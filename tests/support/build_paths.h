@@ -13,5 +13,8 @@ extern const char* const binary_dir;
 extern const char* const cmake_command;
 extern const char* const cmake_generator;
 extern const char* const make_program;
+// The Python interpreter the build runs its scripts with, for tests that run
+// one of them.
+extern const char* const python;
 
 }  // namespace test_support

@@ -117,10 +117,11 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
 }
 
 TEST_F(SampleStage, IsWhatTheGeneratorMakes) {
-  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3 here";
+  const std::string python = test_support::python;
+  if (std::system((python + " -c '' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no python3 here";
   const std::string out = dir_ + "mesh/map/D01/";
   const std::string command =
-      "python3 " + std::string(test_support::source_dir) + "/scripts/make_sample_field.py " + dir_;
+      python + " " + test_support::source_dir + "/scripts/make_sample_field.py " + dir_;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::set<std::string> made = Files(out);
   ASSERT_EQ(made, Files(Folder())) << "run scripts/make_sample_field.py to remake the stage";

@@ -42,10 +42,11 @@ std::set<std::string> Files(const stdfs::path& folder) {
 const char* const kFolders[] = {"mesh/map/TR01", "sprite/TR01"};
 
 TEST(TrainingField, IsWhatTheGeneratorMakes) {
-  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3 here";
+  const std::string python = test_support::python;
+  if (std::system((python + " -c '' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no python3 here";
   test_support::temp_roots_t roots;
   const std::string out = roots.base() + "made/";
-  const std::string command = "python3 " + std::string(test_support::source_dir) + "/scripts/make_sample_field.py " + out;
+  const std::string command = python + " " + test_support::source_dir + "/scripts/make_sample_field.py " + out;
   ASSERT_EQ(0, std::system(command.c_str())) << command;
   for (const char* folder : kFolders) {
     SCOPED_TRACE(folder);

@@ -21,7 +21,7 @@ TEST(SampleModel, LoadsIdlesNodsAndSmiles) {
   test_support::temp_roots_t roots;
   const std::string out = roots.root(host::fs::folder_t::data) + "live2d";
   const std::string command =
-      "python3 " + std::string(test_support::source_dir) + "/scripts/make_sample_live2d.py " + out;
+      std::string(test_support::python) + " " + test_support::source_dir + "/scripts/make_sample_live2d.py " + out;
   ASSERT_EQ(std::system(command.c_str()), 0);
   test_support::log_capture_t log;
   Live2DStartUp();

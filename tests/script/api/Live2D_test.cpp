@@ -52,7 +52,7 @@ namespace fs = std::filesystem;
 struct sample_model_t {
   sample_model_t() : out(fs::temp_directory_path() / ("solmarch_l2d_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
     fs::create_directories(out);
-    const std::string command = "python3 " + std::string(test_support::source_dir) +
+    const std::string command = std::string(test_support::python) + " " + test_support::source_dir +
                                 "/scripts/make_sample_live2d.py " + out.string() + " >/dev/null";
     made = std::system(command.c_str()) == 0;
   }
