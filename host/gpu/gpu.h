@@ -75,9 +75,9 @@ bool takes_programs(IDirect3DDevice9* device);
 
 // Whether the frames drawn from now on are never looked at: a headless run
 // with nobody to show them to and no screenshot of them. While set, draws and
-// clears go through every state and resource as always but write no pixel
-// (the software rasteriser's costliest work); uploads, copies and read-backs
-// are kept. Off by default. Drawing whose pixels are kept after all (the
+// clears go through every state and resource as always, but the driver shades
+// no vertex and writes no pixel (the software rasteriser's costliest work);
+// uploads, copies and read-backs are kept. Off by default. Drawing whose pixels are kept after all (the
 // frame a save's snapshot copies, a page's text drawn once into its texture)
 // turns it off while it draws and back on after.
 void set_pixels_unseen(bool unseen);

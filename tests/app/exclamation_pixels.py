@@ -7,7 +7,7 @@ Prints the tallest run; exits 1 when it is shorter. Usage:
 exclamation_pixels.py SHOT.png"""
 import sys
 
-from footer_pixels import read_png
+from footer_pixels import matches, near, read_png
 
 YELLOW = (255, 214, 40)
 TOLERANCE = 30
@@ -15,17 +15,9 @@ AT_LEAST = 24
 
 
 def tallest_run(width, bpp, rows):
-    best = 0
-    for x in range(width):
-        run = 0
-        o = x * bpp
-        for line in rows:
-            if all(abs(line[o + i] - YELLOW[i]) <= TOLERANCE for i in range(3)):
-                run += 1
-                best = max(best, run)
-            else:
-                run = 0
-    return best
+    flags = matches(width, bpp, rows, near(YELLOW, TOLERANCE))
+    # A column's flags, top to bottom, split at the pixels of other colours.
+    return max(max(map(len, flags[x::width].split(b"\0"))) for x in range(width))
 
 
 def main():

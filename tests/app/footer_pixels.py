@@ -7,6 +7,8 @@ every enemy out of the picture). Usage: footer_pixels.py SHOT.png"""
 import struct
 import sys
 import zlib
+from itertools import accumulate
+from operator import add
 
 ENEMY_GAUGE = (240, 200, 70)
 PLAYER_GAUGE = (90, 220, 120)
@@ -14,6 +16,51 @@ TOLERANCE = 24
 # A footer's gauge is 40 x 4 virtual pixels: even shrunk to a 4:3 window a
 # few dozen pixels of its fill remain.
 AT_LEAST = 20
+
+
+# A byte's low eight bits, as a function the decoding maps over whole rows.
+_LOW = (255).__and__
+
+
+def _paeth(raw, above, above_left):
+    """One channel of a Paeth row, its bytes one pixel apart, undone."""
+    out = bytearray(len(raw))
+    a = 0
+    for i, (r, b, c) in enumerate(zip(raw, above, above_left)):
+        # p - a, p - b and p - c of the predictor p = a + b - c.
+        pa, pb = b - c, a - c
+        pc = abs(pa + pb)
+        pa, pb = abs(pa), abs(pb)
+        a = (r + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out[i] = a
+    return out
+
+
+def _average(raw, above):
+    """One channel of an Average row, its bytes one pixel apart, undone."""
+    out = bytearray(len(raw))
+    a = 0
+    for i, (r, b) in enumerate(zip(raw, above)):
+        a = (r + (a + b) // 2) & 255
+        out[i] = a
+    return out
+
+
+def _unfilter(kind, line, prev, bpp):
+    """Undoes a row's filter in place, channel by channel: the left
+    neighbour of a byte is the byte of its channel one pixel before."""
+    if kind == 1:  # Sub: a running sum along each channel
+        for ch in range(bpp):
+            line[ch::bpp] = bytes(map(_LOW, accumulate(line[ch::bpp])))
+    elif kind == 2:  # Up
+        line[:] = bytes(map(_LOW, map(add, line, prev)))
+    elif kind == 3:
+        for ch in range(bpp):
+            line[ch::bpp] = _average(line[ch::bpp], prev[ch::bpp])
+    elif kind == 4:
+        for ch in range(bpp):
+            above = prev[ch::bpp]
+            line[ch::bpp] = _paeth(line[ch::bpp], above, b"\0" + above[:-1])
 
 
 def read_png(path):
@@ -38,33 +85,32 @@ def read_png(path):
     for _ in range(height):
         kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
         at += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = prev[x]
-            c = prev[x - bpp] if x >= bpp else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        _unfilter(kind, line, prev, bpp)
         rows.append(line)
         prev = line
     return width, bpp, rows
 
 
-def count(width, bpp, rows, colour):
-    n = 0
+def near(colour, tolerance):
+    """Per channel, a table giving 1 for the bytes within tolerance of the
+    colour's channel and 0 for the others, for bytes.translate."""
+    return [bytes(1 if abs(v - c) <= tolerance else 0 for v in range(256)) for c in colour]
+
+
+def matches(width, bpp, rows, tables):
+    """One byte a pixel, row after row: 1 where each of its first three
+    channels passes its table, else 0."""
+    out = bytearray()
     for line in rows:
-        for x in range(width):
-            o = x * bpp
-            if all(abs(line[o + i] - colour[i]) <= TOLERANCE for i in range(3)):
-                n += 1
-    return n
+        flags = int.from_bytes(line[0::bpp].translate(tables[0]), "big")
+        for ch in (1, 2):
+            flags &= int.from_bytes(line[ch::bpp].translate(tables[ch]), "big")
+        out += flags.to_bytes(width, "big")
+    return bytes(out)
+
+
+def count(width, bpp, rows, colour):
+    return matches(width, bpp, rows, near(colour, TOLERANCE)).count(1)
 
 
 def main():

@@ -102,7 +102,7 @@ grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage from poison\.' "
   { echo "the foe's sting poisoned nobody"; cat "$log"; exit 1; }
 # A black frame inflates to nothing but filter bytes (0 to 4) and zeros.
 drawn() {
-  python3 - "$1" <<'PY'
+  "$py" - "$1" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
 pos, idat = 8, b""

@@ -30,6 +30,8 @@ root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 prelude="$(dirname "$0")/prelude.txt"
+# The checks' interpreter: the one the tests name, else python3 on the path.
+py="${SOLMARCH_PYTHON:-python3}"
 log="$root/data/VorleskWorks/solmarch_21_pc/solmarch_21.log"
 settings="$root/config/VorleskWorks/solmarch_21_pc/main"
 if part story; then
@@ -39,10 +41,10 @@ timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root
 log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^story: page 1 shown' "$log" || { echo "the story did not begin"; cat "$log"; exit 1; }
-python3 "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story's page is not on screen"; exit 1; }
+"$py" "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story's page is not on screen"; exit 1; }
 # Behind the window the story's stage: its background picture (layers drawn
 # by the scene draw pass), the window over its lower part.
-python3 "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
+"$py" "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
 # Velinda's Live2D stand on the first page: she smiles (seen in the gallery),
 # talks by herself after a second without input, her lips move with her "Vl"
 # line, and the keys that page on later (after the second page's message)
@@ -72,7 +74,7 @@ echo "1000 down Left" >"$root/none.txt"
 timeout 240 "$exe" --headless --frames 40 --input "$root/none.txt" --screenshot "$root/title.png"
 grep -q '^title: the title is shown, items true' "$log" || { echo "the title was not shown"; cat "$log"; exit 1; }
 grep -q '^story: page 1 shown' "$log" && { echo "the story began without a choice on the title"; exit 1; }
-python3 "$(dirname "$0")/title_pixels.py" "$root/title.png" || { echo "the title is not on screen"; exit 1; }
+"$py" "$(dirname "$0")/title_pixels.py" "$root/title.png" || { echo "the title is not on screen"; exit 1; }
 # The prelude's first keys choose the new-game item, which begins the story.
 timeout 240 "$exe" --headless --frames 30 --input "$prelude"
 grep -q '^title: item 1 chosen' "$log" && grep -q '^title: a new game begins' "$log" &&
@@ -142,7 +144,7 @@ if part backlog; then
 # first three pages and the message box of the second, a row each, with the
 # speakers' name plates, the voice marks and the newest row highlighted.
 timeout 240 "$exe" --headless --frames 79 --input "$prelude" --screenshot "$root/backlog.png"
-python3 "$(dirname "$0")/backlog_pixels.py" "$root/backlog.png" || { echo "the backlog is not on screen"; exit 1; }
+"$py" "$(dirname "$0")/backlog_pixels.py" "$root/backlog.png" || { echo "the backlog is not on screen"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the backlog reads a file the sample does not ship"; exit 1; }
 fi
 if part battle; then
@@ -198,7 +200,7 @@ grep -Ei 'File not found.*sprite\\' "$log" && { echo "a figure's sprite file is 
 grep -a 'articulated::' "$log" && { echo "the companion's articulated figure did not load"; exit 1; }
 # The battle's last frame shows the player's HP footer under their feet (the
 # camera looks at the player; the floor's enemies may all be out of sight).
-python3 "$(dirname "$0")/footer_pixels.py" "$root/battle.png" || { echo "the units show no footers"; exit 1; }
+"$py" "$(dirname "$0")/footer_pixels.py" "$root/battle.png" || { echo "the units show no footers"; exit 1; }
 # The first floor waits for the player: nobody took its stairs, so the
 # script has not gone on to the next floor.
 grep -q 'battle: the player took the stairs\|data: then Mossy Cave 2F' "$log" &&
@@ -493,7 +495,7 @@ if part backlog; then
 awk '/^end / { print "value 4 \"MsgAlreadyColor\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
 cp "$root/main.new" "$settings"
 timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
-python3 "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
+"$py" "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
 fi
 
 
@@ -593,7 +595,7 @@ printf '10 down F1\n11 up F1\n20 down F1\n21 up F1\n' >"$root/f1.txt"
 timeout 240 "$exe" --headless --frames 40 --input "$root/f1.txt" --screenshot "$root/disguise.png"
 grep -q '^disguise: the black screen is shown (type 5)' "$log" && grep -q '^disguise: kept' "$log" ||
   { echo "F1 did not bring the black screen, or No did not keep it"; cat "$log"; exit 1; }
-python3 "$(dirname "$0")/black_pixels.py" "$root/disguise.png" || { echo "the black screen is not on screen"; exit 1; }
+"$py" "$(dirname "$0")/black_pixels.py" "$root/disguise.png" || { echo "the black screen is not on screen"; exit 1; }
 fi
 if part exclamation; then
 # Enemies out of sight and the exclamation mark (seed 1). The player leaves
@@ -618,7 +620,7 @@ grep -q '^battle: Mole starts asleep' "$log" && grep -q '^battle: a sleeping Mol
   { echo "the mole did not start asleep"; cat "$log"; exit 1; }
 grep -Eq '^battle: the player spots [0-9]+ enem(y|ies), an exclamation over it' "$log" ||
   { echo "no enemy came into sight with the exclamation"; cat "$log"; exit 1; }
-python3 "$(dirname "$0")/exclamation_pixels.py" "$root/exclamation.png" || { echo "the exclamation mark is not on screen"; exit 1; }
+"$py" "$(dirname "$0")/exclamation_pixels.py" "$root/exclamation.png" || { echo "the exclamation mark is not on screen"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the walk reads a file the sample does not ship"; exit 1; }
 fi
 if part wake; then

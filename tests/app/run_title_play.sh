@@ -138,7 +138,7 @@ grep -q '^preferences: page 41014 opened over ' "$kept/restart.log" && tr -d '\r
 # most of it lit and of many colours.
 [ -s "$kept/first.save/save001.dat" ] || { echo "slot 1 has no file"; ls -la "$kept/first.save"; exit 1; }
 [ -s "$kept/first.save/save001.bmp" ] || { echo "slot 1 has no thumbnail"; ls -la "$kept/first.save"; exit 1; }
-python3 - "$kept/first.save/save001.bmp" <<'PY' || { echo "slot 1's thumbnail is no picture of the town"; exit 1; }
+"$py" - "$kept/first.save/save001.bmp" <<'PY' || { echo "slot 1's thumbnail is no picture of the town"; exit 1; }
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 offset, = struct.unpack("<I", data[10:14])

@@ -10,15 +10,31 @@ import sys
 from footer_pixels import read_png
 
 
+class Shot:
+    """pixel(x, y) -> (r, g, b) of a screenshot; count reads its rows."""
+
+    def __init__(self, width, bpp, rows):
+        self.width, self.bpp, self.rows = width, bpp, rows
+
+    def __call__(self, x, y):
+        return tuple(self.rows[y][x * self.bpp:x * self.bpp + 3])
+
+
 def picture(path):
     """Width, height and pixel(x, y) -> (r, g, b) of a screenshot."""
     width, bpp, rows = read_png(path)
-    return width, len(rows), lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+    return width, len(rows), Shot(width, bpp, rows)
 
 
 def count(pixel, box, test):
     x0, y0, x1, y1 = box
-    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if test(pixel(x, y)))
+    if not (0 <= x0 <= x1 <= pixel.width and 0 <= y0 <= y1 <= len(pixel.rows)):
+        raise IndexError("the box %r is not inside the picture" % (box,))
+    bpp, n = pixel.bpp, 0
+    for line in pixel.rows[y0:y1]:
+        part = line[x0 * bpp:x1 * bpp]
+        n += sum(1 for p in zip(part[0::bpp], part[1::bpp], part[2::bpp]) if test(p))
+    return n
 
 
 def area(b):

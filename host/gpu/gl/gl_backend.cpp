@@ -873,6 +873,14 @@ class gl_backend_t final : public backend_t {
     current_layout_ = call.layout;
     apply(s);
     if (!current_program_ && !active_effect_) return;  // logged when it failed to build
+    // While pixels are discarded a draw has no effect at all (no query or
+    // transform feedback is ever made), so the driver is spared shading its
+    // vertices, most of the work of a frame nobody sees. A recorded frame
+    // keeps every draw.
+    if (discarding_ && !x::g_raw_frame_record) {
+      s.render_target->gpu_newer = true;
+      return;
+    }
     GLenum mode = primitive(call.type);
     GLsizei count = static_cast<GLsizei>(call.vertex_count);
     // Caller vertices are appended at a whole number of vertices into the

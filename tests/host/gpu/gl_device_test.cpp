@@ -681,5 +681,49 @@ TEST(GlDevice, CallerIndicesRepeatedOrChangedInPlaceDrawWhatTheySay) {
   EXPECT_TRUE(color_near(f.pixel(20, 4), green));
 }
 
+// Draws while pixels are unseen leave nothing on the target, and the seen
+// draws after them draw what they say, though the unseen ones streamed none
+// of their vertices or indices.
+TEST(GlDevice, UnseenDrawsLeaveNoPixelsAndTheSeenOnesAfterThemDrawWhatTheySay) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  struct unseen_t {
+    unseen_t() { set_pixels_unseen(true); }
+    ~unseen_t() { set_pixels_unseen(false); }
+  };
+  const D3DCOLOR clear = 0xFF000000, red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+  auto quad = [](float left, D3DCOLOR c, rhw_color_vertex_t* v) {
+    v[0] = {left - 0.5f, -0.5f, 0, 1, c};
+    v[1] = {left + 7.5f, -0.5f, 0, 1, c};
+    v[2] = {left - 0.5f, 7.5f, 0, 1, c};
+    v[3] = {left + 7.5f, 7.5f, 0, 1, c};
+  };
+  rhw_color_vertex_t v[8];
+  quad(0, red, v);
+  quad(16, green, v + 4);
+  const WORD left[6] = {0, 1, 2, 2, 1, 3}, right[6] = {4, 5, 6, 6, 5, 7};
+  auto draw = [&](const WORD* indices) {
+    d->SetFVF(rhw_color_fvf);
+    return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 8, 2, indices, D3DFMT_INDEX16, v, sizeof v[0]);
+  };
+  ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(draw(left), D3D_OK);
+  {
+    unseen_t unseen;
+    ASSERT_EQ(draw(right), D3D_OK);
+    ASSERT_EQ(f.quad(0, 32, 64, 64, blue), D3D_OK);
+  }
+  EXPECT_TRUE(color_near(f.pixel(4, 4), red));
+  EXPECT_TRUE(color_near(f.pixel(20, 4), clear));
+  EXPECT_TRUE(color_near(f.pixel(4, 40), clear));
+  // The indices and the vertices the unseen draws gave, seen now.
+  ASSERT_EQ(draw(right), D3D_OK);
+  EXPECT_TRUE(color_near(f.pixel(20, 4), green));
+  ASSERT_EQ(f.quad(0, 32, 64, 64, blue), D3D_OK);
+  EXPECT_TRUE(color_near(f.pixel(4, 40), blue));
+  EXPECT_TRUE(color_near(f.pixel(4, 4), red));
+}
+
 }  // namespace
 }  // namespace host::gpu::test
