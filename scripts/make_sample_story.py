@@ -269,12 +269,14 @@ def main():
         f.write(name_record(MIRA, "【%s】", 0, 0xFFFFC880))
         f.write(name_record(WANDERER, "【%s】", 0, 0xFF90D0FF))
     # The story's source is staged with the rest; only its script is packed.
-    staged = os.path.join(root, "story")
-    with open(os.path.join(staged, "story.lua"), encoding="utf-8") as f:
+    # It is read from the tree, so that the step can run again on a stage it
+    # already ran on (the build reruns it when its command changes).
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample", "story", "story.lua")
+    with open(source, encoding="utf-8") as f:
         text = f.read()
     with open(os.path.join(root, "script", "story.scb"), "wb") as f:
         f.write(lua_cp932(text))
-    shutil.rmtree(staged)
+    shutil.rmtree(os.path.join(root, "story"), ignore_errors=True)
 
 
 if __name__ == "__main__":
