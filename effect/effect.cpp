@@ -58,11 +58,12 @@ void count_layer(std::int32_t layer, int delta) {
 // Thousands of effects lie wherever they were allocated: a walk over the
 // table asks for the head of the effect a few slots ahead (its virtual
 // table, layer, flags and time, and the first fields of its own that an
-// update or draw reads) before it gets there.
+// update or draw reads) before it gets there. Forced inline: the compiler
+// counts a prefetch as no effect, and drops a call it kept out of line.
 constexpr std::int32_t kPrefetchAhead = 4;
 constexpr std::size_t kPrefetchBytes = 192;
 
-void prefetch_effect(std::int32_t index) {
+[[gnu::always_inline]] inline void prefetch_effect(std::int32_t index) {
   if (index >= EffectTable.Count()) return;
   if (const CEffect* effect = EffectTable.slots[static_cast<std::size_t>(index)]) {
     const char* bytes = reinterpret_cast<const char*>(effect);
