@@ -131,7 +131,7 @@ struct held_bolts_t {
   std::size_t count = 0;
   std::unique_ptr<EffectScreenVertex[]> vertices;
 
-  // Room for n more vertices at the end of the strip.
+  // Where the strip's next vertex goes.
   EffectScreenVertex* End() { return vertices.get() + count; }
   // The seam before a run whose first vertex is `first`: the strip's last
   // vertex and the run's first, when the strip is not empty; how many.
