@@ -47,12 +47,8 @@ D3DXVECTOR3 normalized(const D3DXVECTOR3& v) {
 // D3DXVec3TransformCoord, term for term in its order, where the compiler
 // can see it: every world quad transforms its four corners each draw.
 inline D3DXVECTOR3 transform_coord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
-  const float x = v.x, y = v.y, z = v.z;
-  const float tx = x * m._11 + y * m._21 + z * m._31 + m._41;
-  const float ty = x * m._12 + y * m._22 + z * m._32 + m._42;
-  const float tz = x * m._13 + y * m._23 + z * m._33 + m._43;
-  const float tw = x * m._14 + y * m._24 + z * m._34 + m._44;
-  return D3DXVECTOR3(tx / tw, ty / tw, tz / tw);
+  const D3DXVECTOR4 t = EffectTransformPoint(v, m);
+  return D3DXVECTOR3(t.x / t.w, t.y / t.w, t.z / t.w);
 }
 
 float dot3(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }

@@ -58,15 +58,24 @@ void count_layer(std::int32_t layer, int delta) {
 // Thousands of effects lie wherever they were allocated: a walk over the
 // table asks for the head of the effect a few slots ahead (its virtual
 // table, layer, flags and time, and the first fields of its own that an
-// update or draw reads) before it gets there.
+// update or draw reads) before it gets there. The most numerous effects of
+// a heavy frame are bolts, whose update reads their points and the curve
+// after them (a bolt of 8 segments reaches past 370 bytes) and whose draw
+// reads the points alone (past 260): the walks ask for that much, through
+// the line holding its last byte, as the effect seldom starts a line.
+// Forced inline: the compiler counts a prefetch as no effect, and drops a
+// call it kept out of line.
 constexpr std::int32_t kPrefetchAhead = 4;
-constexpr std::size_t kPrefetchBytes = 192;
+constexpr std::size_t kUpdatePrefetchBytes = 384;
+constexpr std::size_t kDrawPrefetchBytes = 320;
 
-void prefetch_effect(std::int32_t index) {
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void prefetch_effect(std::int32_t index) {
   if (index >= EffectTable.Count()) return;
   if (const CEffect* effect = EffectTable.slots[static_cast<std::size_t>(index)]) {
     const char* bytes = reinterpret_cast<const char*>(effect);
-    for (std::size_t at = 0; at < kPrefetchBytes; at += 64) __builtin_prefetch(bytes + at);
+    for (std::size_t at = 0; at < kBytes; at += 64) __builtin_prefetch(bytes + at);
+    __builtin_prefetch(bytes + kBytes - 1);
   }
 }
 
@@ -137,7 +146,7 @@ void draw_every_effect_walk() {
   for (std::int32_t i = 0; i < EffectTable.Count(); ++i) {
     if (!slot_may_be_on(i, layer)) continue;
     if (i + kPrefetchAhead < EffectTable.Count() && slot_may_be_on(i + kPrefetchAhead, layer))
-      prefetch_effect(i + kPrefetchAhead);
+      prefetch_effect<kDrawPrefetchBytes>(i + kPrefetchAhead);
     CEffect* effect = EffectTable.slots[i];
     if (!effect) continue;
     const bool on_layer = effect->m_layer == layer;
@@ -280,7 +289,7 @@ bool UpdateEffects(double dt) {
   EffectFrameTime = dt;
   const std::int32_t count = EffectTable.Count();
   for (std::int32_t i = 0; i < count; ++i) {
-    prefetch_effect(i + kPrefetchAhead);
+    prefetch_effect<kUpdatePrefetchBytes>(i + kPrefetchAhead);
     update_one_effect(EffectTable.slots[i]);
   }
   AgeRecentSounds(dt);

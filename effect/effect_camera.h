@@ -37,6 +37,15 @@ struct EffectCamera {
 
 EffectCamera& GetEffectCamera();
 
+// A point through a matrix before the division by w: D3DXVec3Transform term
+// for term in its order, where the compiler can see it (the batchers and the
+// bolts put tens of thousands of points a frame through the camera).
+inline D3DXVECTOR4 EffectTransformPoint(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+  const float x = v.x, y = v.y, z = v.z;
+  return D3DXVECTOR4(x * m._11 + y * m._21 + z * m._31 + m._41, x * m._12 + y * m._22 + z * m._32 + m._42,
+                     x * m._13 + y * m._23 + z * m._33 + m._43, x * m._14 + y * m._24 + z * m._34 + m._44);
+}
+
 // Pixels per world unit at unit depth for a projection and half a viewport width.
 float EffectPixelsPerUnit(const D3DXMATRIX& projection, float half_width);
 

@@ -38,10 +38,12 @@ void fill_batch_indices() {
 // The billboards of a batcher lie wherever they were allocated, in the order
 // their effects spawned them, so the walk over the slots asks for the pieces a
 // few slots ahead before it reaches them; a batcher of thousands would
-// otherwise wait on memory at almost every one.
+// otherwise wait on memory at almost every one. The helpers are forced
+// inline: the compiler counts a prefetch as no effect, so a call it kept out
+// of line would be dropped as one that does nothing.
 constexpr std::int32_t kPrefetchAhead = 4;
 
-void prefetch_billboard(const SlotTable<CBillboard>& table, std::int32_t index) {
+[[gnu::always_inline]] inline void prefetch_billboard(const SlotTable<CBillboard>& table, std::int32_t index) {
   if (index >= table.Count()) return;
   const CBillboard* billboard = table.slots[static_cast<std::size_t>(index)];
   if (!billboard) return;
@@ -54,7 +56,7 @@ void prefetch_billboard(const SlotTable<CBillboard>& table, std::int32_t index) 
 // and what world quads and triangles keep after the billboard part, never
 // the tracks between. Asking for those too would bring in twice the memory
 // the draw uses.
-void prefetch_billboard_head(const SlotTable<CBillboard>& table, std::int32_t index) {
+[[gnu::always_inline]] inline void prefetch_billboard_head(const SlotTable<CBillboard>& table, std::int32_t index) {
   if (index >= table.Count()) return;
   const CBillboard* billboard = table.slots[static_cast<std::size_t>(index)];
   if (!billboard) return;

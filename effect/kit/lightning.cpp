@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "base/float_cast.h"
 #include "base/log_print.h"
@@ -43,19 +44,26 @@ strip_buffers_t& strip_buffers(int capacity) {
 
 // The points through the effect camera. A point whose depth before the
 // division is negative, or whose w gives no finite reciprocal, is behind.
-void project_strip(const D3DXVECTOR3* points, int count, strip_point_t* out) {
+// Whether every point is in front.
+bool project_strip(const D3DXVECTOR3* points, int count, strip_point_t* out) {
   const EffectCamera& camera = GetEffectCamera();
+  // Local copies: the stores below might otherwise alias the camera for the compiler.
+  const D3DXMATRIX m = camera.view_projection;
+  const float offset_x = camera.offset_x, offset_y = camera.offset_y;
+  const float half_width = camera.half_width, half_height = camera.half_height;
+  bool all_in_front = true;
   for (int i = 0; i < count; ++i) {
-    D3DXVECTOR4 clip;
-    D3DXVec3Transform(&clip, &points[i], &camera.view_projection);
+    const D3DXVECTOR4 clip = EffectTransformPoint(points[i], m);
     strip_point_t& p = out[i];
     p.rhw = 1.0f / clip.w;
     p.behind = clip.z < 0 || !std::isfinite(p.rhw);
     p.depth = clip.z * p.rhw;
-    p.x = (p.rhw * clip.x + camera.offset_x) * camera.half_width;
-    p.y = (camera.offset_y - p.rhw * clip.y) * camera.half_height;
+    p.x = (p.rhw * clip.x + offset_x) * half_width;
+    p.y = (offset_y - p.rhw * clip.y) * half_height;
     p.w = clip.w;
+    all_in_front = all_in_front && !p.behind;
   }
+  return all_in_front;
 }
 
 // The normalised screen direction at point i from its neighbours within
@@ -116,12 +124,29 @@ struct held_bolts_t {
   bool bound = false;  // a bolt took the texture since the strip went out
   D3DTexture* texture = nullptr;
   std::uint8_t depth_test = 1;
-  std::vector<EffectScreenVertex> vertices;
+  // The strip's first `count` vertices. hold_bolt gives the strip out before
+  // a bolt of n points could take it past kHeldBoltVertices, and a bolt adds
+  // at most 2 + 2n of the 4n it asks room for, so the strip never outgrows
+  // the buffer (nor does a first bolt, of at most kThunderMaxSegments + 1).
+  std::size_t count = 0;
+  std::unique_ptr<EffectScreenVertex[]> vertices;
+
+  // Where the strip's next vertex goes.
+  EffectScreenVertex* End() { return vertices.get() + count; }
+  // The seam before a run whose first vertex is `first`: the strip's last
+  // vertex and the run's first, when the strip is not empty; how many.
+  std::size_t Seam(const EffectScreenVertex& first) {
+    if (count == 0) return 0;
+    vertices[count] = vertices[count - 1];
+    vertices[count + 1] = first;
+    return 2;
+  }
 };
 constexpr std::size_t kHeldBoltVertices = 4096;
 
 held_bolts_t& held_bolts() {
   static held_bolts_t held;
+  if (!held.vertices) held.vertices.reset(new EffectScreenVertex[kHeldBoltVertices]);
   return held;
 }
 
@@ -132,22 +157,22 @@ void give_out_bolts() {
   IDirect3DDevice9* device = EffectDevice();
   if (device && held.bound) {
     strip_set_texture(device, held.texture);
-    if (held.vertices.size() >= 4) {
+    if (held.count >= 4) {
       SavedRenderState depth(D3DRS_ZENABLE, held.depth_test);
-      device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(held.vertices.size() - 2), held.vertices.data(),
+      device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(held.count - 2), held.vertices.get(),
                               sizeof(EffectScreenVertex));
     }
   }
   held.bound = false;
-  held.vertices.clear();
+  held.count = 0;
 }
 
 // The bolt's texture and depth flag for the strip held; a strip of another
 // texture or flag, or one that has grown long, goes out first.
 held_bolts_t& hold_bolt(D3DTexture* texture, std::uint8_t depth_test, std::size_t vertices) {
   held_bolts_t& held = held_bolts();
-  if (!held.vertices.empty() && (texture != held.texture || depth_test != held.depth_test ||
-                                 held.vertices.size() + vertices > kHeldBoltVertices))
+  if (held.count != 0 && (texture != held.texture || depth_test != held.depth_test ||
+                          held.count + vertices > kHeldBoltVertices))
     give_out_bolts();
   held.bound = true;
   held.texture = texture;
@@ -164,12 +189,9 @@ void hold_strip_runs(held_bolts_t& held, const strip_point_t* points, const Effe
     const int n = i - run_start;
     if (n >= 2) {
       const EffectScreenVertex* first = &vertices[2 * run_start];
-      if (!held.vertices.empty()) {
-        const EffectScreenVertex last = held.vertices.back();
-        held.vertices.push_back(last);
-        held.vertices.push_back(first[0]);
-      }
-      held.vertices.insert(held.vertices.end(), first, first + 2 * n);
+      held.count += held.Seam(first[0]);
+      std::copy(first, first + 2 * n, held.End());
+      held.count += static_cast<std::size_t>(2 * n);
     }
     run_start = i + 1;
   }
@@ -219,22 +241,24 @@ CEffectThunder::~CEffectThunder() = default;
 bool CEffectThunder::BuildBolt() {
   m_segments = std::clamp(m_segments, 1, kThunderMaxSegments);
   const int n = m_segments;
+  D3DXVECTOR3* bolt = m_points;
+  D3DXVECTOR3* base = m_points + n + 1;
   if (n != m_pointCount) {
     const D3DXVECTOR3 across = (m_end - m_start) / 4;
     for (int i = 0; i <= n; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(n);
-      m_base[i] = t < 0.5f ? bolt_curve(m_start, m_middle - across, m_middle, 2 * t)
-                           : bolt_curve(m_middle, m_middle + across, m_end, 2 * t - 1);
+      base[i] = t < 0.5f ? bolt_curve(m_start, m_middle - across, m_middle, 2 * t)
+                         : bolt_curve(m_middle, m_middle + across, m_end, 2 * t - 1);
     }
     m_pointCount = n;
   }
   for (int i = 1; i < n; ++i) {
     const D3DXVECTOR3 d = RandomDirection();
     const float r = SpawnFraction();
-    m_bolt[i] = m_base[i] + d * (r * m_jitter);
+    bolt[i] = base[i] + d * (r * m_jitter);
   }
-  m_bolt[0] = m_start;
-  m_bolt[n] = m_end;
+  bolt[0] = m_start;
+  bolt[n] = m_end;
   const float r = SpawnFraction();
   m_texTop += r;
   m_texBottom += r;
@@ -269,7 +293,11 @@ bool CEffectThunder::Draw() {
   }
   strip_point_t* points = buffers.points.data();
   EffectScreenVertex* vertices = buffers.vertices.data();
-  project_strip(&m_bolt[first], count, points);
+  const bool all_in_front = project_strip(&m_points[first], count, points);
+  // A held bolt wholly in front is one run: its vertices go straight to the
+  // held strip, after the room its seam takes.
+  const bool straight = held && all_in_front && count >= 2;
+  if (straight) vertices = held->End() + (held->count != 0 ? 2 : 0);
   const float h = m_halfWidth * strip_pixels_per_unit();
   const float middle = (m_texLeft + m_texRight) / 2;
   // Thousands of bolts draw a frame: what holds for the whole bolt (fog,
@@ -292,7 +320,9 @@ bool CEffectThunder::Draw() {
     strip_direction(points, k, count, dx, dy);
     strip_pair(&vertices[2 * k], p, dx, dy, h * p.rhw, color, specular, left, right, along);
   }
-  if (held) {
+  if (straight) {
+    held->count += held->Seam(vertices[0]) + 2 * static_cast<std::size_t>(count);
+  } else if (held) {
     hold_strip_runs(*held, points, vertices, count);
   } else {
     SavedRenderState depth(D3DRS_ZENABLE, m_depthTest);

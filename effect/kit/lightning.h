@@ -54,13 +54,19 @@ class CEffectThunder : public CEffect {
   std::uint32_t m_endColor = 0xFF603EFA;
   std::uint8_t m_depthTest = 1;
   double m_life = 0;  // the volt's and the run's life
-  // Points 0 to m_segments, written by BuildBolt before any are read (no
-  // draw before m_pointCount matches): most bolts use a few of the 33, and
-  // clearing all of both arrays cost each of thousands of new bolts a frame
-  // a dozen lines of memory it never reads. The drawn points come first, so
-  // a draw reads the head and the lines right after it.
-  D3DXVECTOR3 m_bolt[kThunderMaxSegments + 1];
-  D3DXVECTOR3 m_base[kThunderMaxSegments + 1];
+  // The jittered point i of the bolt and of the curve it jitters around,
+  // 0 to m_segments once BuildBolt has run.
+  const D3DXVECTOR3& Bolt(int i) const { return m_points[i]; }
+  const D3DXVECTOR3& Base(int i) const { return m_points[m_pointCount + 1 + i]; }
+
+  // The bolt's points 0 to n, then the curve's 0 to n (n = m_pointCount),
+  // written by BuildBolt before any are read (no draw before m_pointCount
+  // matches): most bolts use a few of the 33, and clearing the array cost
+  // each of thousands of new bolts a frame a dozen lines of memory it never
+  // reads. The drawn points come first, so a draw reads the head and the
+  // lines right after it; the curve follows them at once, so a rebuild,
+  // which reads both, finds them on the same few lines.
+  D3DXVECTOR3 m_points[2 * (kThunderMaxSegments + 1)];
 };
 
 // A bolt that fades out over its life and stops flickering near its end.

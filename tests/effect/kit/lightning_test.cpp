@@ -30,8 +30,8 @@ TEST_F(EffectTest, SegmentCountsAreClampedToOneToThirtyTwo) {
     EXPECT_TRUE(thunder.BuildBolt());
     EXPECT_EQ(c.used, thunder.m_segments);
     EXPECT_EQ(c.used, thunder.m_pointCount);
-    EXPECT_EQ(kA, thunder.m_bolt[0]);
-    EXPECT_EQ(kC, thunder.m_bolt[c.used]);
+    EXPECT_EQ(kA, thunder.Bolt(0));
+    EXPECT_EQ(kC, thunder.Bolt(c.used));
   }
 }
 
@@ -39,11 +39,30 @@ TEST_F(EffectTest, TheBaseCurvePassesThroughTheMiddleAcrossTheEnds) {
   CEffectThunder thunder(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(5, 4, 0), D3DXVECTOR3(10, 0, 0), 1.0f, 0, 0);
   thunder.m_segments = 4;
   thunder.BuildBolt();
-  EXPECT_EQ(D3DXVECTOR3(5, 4, 0), thunder.m_base[2]);
+  EXPECT_EQ(D3DXVECTOR3(5, 4, 0), thunder.Base(2));
   // At u = 0.5 of the first half: A + (M - A) + (A - 2M + B) / 4 with M = B - (C - A) / 4.
-  EXPECT_FLOAT_EQ(2.5f, thunder.m_base[1].x);
-  EXPECT_FLOAT_EQ(3.0f, thunder.m_base[1].y);
-  EXPECT_EQ(thunder.m_base[1], thunder.m_bolt[1]) << "no jitter";
+  EXPECT_FLOAT_EQ(2.5f, thunder.Base(1).x);
+  EXPECT_FLOAT_EQ(3.0f, thunder.Base(1).y);
+  EXPECT_EQ(thunder.Base(1), thunder.Bolt(1)) << "no jitter";
+}
+
+TEST_F(EffectTest, ARebuildAtAnotherSegmentCountMakesItsCurveAfresh) {
+  // The curve is kept between rebuilds at one count and lies after the bolt's
+  // points, so a new count moves it: each count must find its own curve.
+  CEffectThunder thunder(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(5, 4, 0), D3DXVECTOR3(10, 0, 0), 1.0f, 0, 0);
+  for (int segments : {4, 2, 8, 2}) {
+    SCOPED_TRACE(segments);
+    CEffectThunder fresh(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(5, 4, 0), D3DXVECTOR3(10, 0, 0), 1.0f, 0, 0);
+    fresh.m_segments = thunder.m_segments = segments;
+    thunder.BuildBolt();
+    fresh.BuildBolt();
+    for (int i = 0; i <= segments; ++i) {
+      EXPECT_EQ(fresh.Base(i), thunder.Base(i)) << i;
+      EXPECT_EQ(fresh.Bolt(i), thunder.Bolt(i)) << i;
+    }
+    EXPECT_EQ(D3DXVECTOR3(5, 4, 0), thunder.Bolt(segments / 2)) << "no jitter: the curve's middle";
+    EXPECT_EQ(D3DXVECTOR3(10, 0, 0), thunder.Bolt(segments));
+  }
 }
 
 TEST_F(EffectTest, AVoltTakesItsJitterAndSegmentsFromThePath) {
@@ -57,7 +76,7 @@ TEST_F(EffectTest, AVoltTakesItsJitterAndSegmentsFromThePath) {
 TEST_F(EffectTest, TheBoltIsRejitteredAtItsRateAndTheVoltFades) {
   auto* volt = new CLightningVolt(0.5, kA, kB, kC, 1.0f, 0.5f, 4);
   UpdateEffects(0);
-  const D3DXVECTOR3 first = volt->m_bolt[1];
+  const D3DXVECTOR3 first = volt->Bolt(1);
   std::string rebuilds;
   for (int i = 0; i < 8; ++i) {
     const float top = volt->m_texTop;
@@ -65,7 +84,7 @@ TEST_F(EffectTest, TheBoltIsRejitteredAtItsRateAndTheVoltFades) {
     rebuilds += volt->m_texTop != top ? "x" : ".";
   }
   EXPECT_EQ("..x..x..", rebuilds) << "every 0.03 s";
-  EXPECT_NE(first, volt->m_bolt[1]);
+  EXPECT_NE(first, volt->Bolt(1));
   EXPECT_EQ(static_cast<std::uint32_t>((1 - 0.08 / 0.5) * 255), volt->m_color >> 24);
   EXPECT_EQ(volt->m_color >> 24, volt->m_endColor >> 24);
   for (int i = 0; i < 34; ++i) UpdateEffects(0.01);  // 0.42 s: past 0.8 of the life
