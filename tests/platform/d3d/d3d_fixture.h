@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/fs/fs.h"
@@ -48,15 +51,33 @@ class PictureFiles {
     ASSERT_TRUE(host::image::write_png(picture, true, bytes, &why)) << why;
     Raw(path, std::string(bytes.begin(), bytes.end()));
   }
+  // A solid picture's file is encoded once a process: fixtures write the same
+  // few dozen pictures for test after test.
   void Png(const std::string& path, UINT width, UINT height, D3DCOLOR color = 0xFF808080) {
-    Png(path, Solid(width, height, color));
+    static std::map<std::tuple<UINT, UINT, D3DCOLOR>, std::string> encoded;
+    auto [at, fresh] = encoded.try_emplace({width, height, color});
+    if (fresh) {
+      std::vector<std::uint8_t> bytes;
+      std::string why;
+      if (!host::image::write_png(Solid(width, height, color), true, bytes, &why)) {
+        encoded.erase(at);
+        FAIL() << why;
+      }
+      at->second.assign(bytes.begin(), bytes.end());
+    }
+    Raw(path, at->second);
   }
-  // Any bytes at the program path.
+  // Any bytes at the program path. A fixture's file needs none of the crash
+  // safety of the program's own writes (a temp file, syncs and a rename),
+  // whose syncs would make each test wait on the disk.
   void Raw(const std::string& path, const std::string& bytes) {
     std::string disk = roots_.root(host::fs::folder_t::data) + path;
     std::replace(disk.begin(), disk.end(), '\\', '/');
     ASSERT_TRUE(host::fs::create_folders(disk.substr(0, disk.rfind('/'))));
-    ASSERT_TRUE(host::fs::replace_file(disk, bytes));
+    std::FILE* file = std::fopen(disk.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << disk;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ASSERT_TRUE(std::fclose(file) == 0 && written) << disk;
   }
 
  private:
