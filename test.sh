@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless under AddressSanitizer and
-# UBSan, the fuzz targets beside them and every benchmark once in its short
+# UBSan, the fuzz targets after them and every benchmark once in its short
 # form; exits non-zero on any failure. One clang build (build/test, see
 # scripts/configure-test.sh) serves the tests, the fuzz targets and the
 # benchmarks' short runs; every compile goes through ccache.
@@ -10,12 +10,6 @@ cd "$(dirname "$0")"
 export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ./scripts/configure-test.sh build/test
 cmake --build build/test
-# The fuzz wave runs while the tests do: the tests leave cores idle while their
-# slowest programs finish, and the fuzzers are bounded by time, not by work.
-# Five seconds a target: from the seeds alone, the first five seconds of a run
-# reach 99 % of the edges that ten do, at half the processor time.
-./scripts/fuzz.sh 5 >build/test/fuzz.out 2>&1 &
-fuzz=$!
 # Every benchmark once in its short form, so that none stops running unseen,
 # beside the tests too but at a lower priority: they time nothing, and fill
 # the cores the tests leave idle.
@@ -27,6 +21,12 @@ status=0
 # The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
 # are run on their own: ctest -L sheet, ctest -L sweep.
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" || status=$?
+# The fuzz wave runs once the tests are done, on every core: beside them,
+# eight fuzzers and eight tests shared the cores for the first half minute,
+# and the longest runs, started first, took half as long again. The fuzzers
+# are bounded by time, not by work: five seconds a target, from the seeds
+# alone, reach 99 % of the edges that ten do, at half the processor time.
+./scripts/fuzz.sh 5 >build/test/fuzz.out 2>&1 || status=1
 wait "$benches" || true
 for failed in build/test/bench/*.failed; do
   [ -e "$failed" ] || continue
@@ -35,6 +35,5 @@ for failed in build/test/bench/*.failed; do
   cat "$bench.out"
   status=1
 done
-wait "$fuzz" || status=1
 cat build/test/fuzz.out
 exit "$status"

@@ -22,9 +22,19 @@ namespace {
 // scenery (a slow pan) that the thumbnail may show half-way.
 constexpr double kLongestTransition = 3.0;
 
+// A snapshot is taken as a plain copy of the back buffer and scaled down
+// into the capture texture only when something reads it (a save's
+// thumbnail): the driver's first scaled, converting copy costs the start of
+// a run twice what its first frame otherwise does, and most snapshots are
+// never read. The copy is the back buffer's own size and format, so the
+// scaled copy reads the very rectangle it read before.
 struct Snapshots {
   com_ptr<D3DTexture> snapshot;  // the last one taken (shares the capture)
   com_ptr<D3DTexture> capture;   // drawn into, kept until the size changes
+  com_ptr<D3DTexture> held;      // the back buffer as the last snapshot found it
+  D3DSURFACE_DESC heldDesc{};    // the back buffer it was made for
+  RECT heldFrom{}, heldTo{};     // the picture area in it, and where it goes
+  bool scalePending = false;     // the last snapshot is not yet in `snapshot`
   bool small = false;            // the last one was taken small
   std::int32_t captureSmall = 0;  // flag 25 when the capture texture was made
   // A forced snapshot left to the frame's end (a run that draws no pixels):
@@ -68,6 +78,34 @@ bool MakeCaptureTexture(Snapshots& st, bool small) {
                                g_D3DApplication->presentParameters.BackBufferFormat, D3DPOOL_DEFAULT);
   st.capture = com_ptr<D3DTexture>::attach(raw);
   return SUCCEEDED(hr) && st.capture && st.capture->Texture2D();
+}
+
+bool HoldsBackBuffer(const Snapshots& st, const D3DSURFACE_DESC& back) {
+  return st.held && st.heldDesc.Width == back.Width && st.heldDesc.Height == back.Height &&
+         st.heldDesc.Format == back.Format;
+}
+
+// The held picture area, scaled down into the snapshot's texture.
+bool ScaleDown(Snapshots& st) {
+  st.scalePending = false;
+  IDirect3DDevice9* d = g_D3DApplication ? g_D3DApplication->device : nullptr;
+  com_ptr<IDirect3DSurface9> from, to;
+  HRESULT hr = d && st.held && st.snapshot ? S_OK : E_FAIL;
+  if (SUCCEEDED(hr)) hr = st.held->Texture2D()->GetSurfaceLevel(0, from.put());
+  if (SUCCEEDED(hr)) hr = st.snapshot->Texture2D()->GetSurfaceLevel(0, to.put());
+  if (SUCCEEDED(hr)) hr = d->StretchRect(from.get(), &st.heldFrom, to.get(), &st.heldTo, D3DTEXF_NONE);
+  if (FAILED(hr)) {
+    print_log("%s:%s: error. the snapshot cannot be scaled down; it is dropped", "script", "CaptureSnapshot");
+    return false;
+  }
+  return true;
+}
+
+// The last snapshot as its readers see it: scaled down first if it waits.
+D3DTexture* ReadSnapshot() {
+  Snapshots& st = SnapshotStore();
+  if (st.scalePending && !ScaleDown(st)) st.snapshot.reset();
+  return st.snapshot.get();
 }
 
 }  // namespace
@@ -147,23 +185,39 @@ bool CaptureSnapshot() {
   const LONG W = static_cast<LONG>(st.capture->surfaceWidth), H = static_cast<LONG>(st.capture->surfaceHeight);
   RECT to{0, 0, std::min<LONG>(W, W * 1280 / 720), std::min<LONG>(H, W * 720 / 1280)};
   com_ptr<IDirect3DSurface9> back, level;
+  D3DSURFACE_DESC desc{};
   HRESULT hr = from.right > from.left && from.bottom > from.top ? S_OK : E_FAIL;
   if (SUCCEEDED(hr)) hr = d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put());
-  if (SUCCEEDED(hr)) hr = st.capture->Texture2D()->GetSurfaceLevel(0, level.put());
-  if (SUCCEEDED(hr)) hr = d->StretchRect(back.get(), &from, level.get(), &to, D3DTEXF_NONE);
+  if (SUCCEEDED(hr)) hr = back->GetDesc(&desc);
+  if (SUCCEEDED(hr) && !HoldsBackBuffer(st, desc)) {
+    // A failed copy leaves the held picture of the last snapshot as it was;
+    // a new one is made only for a back buffer of another size or format.
+    if (st.scalePending && !ScaleDown(st)) st.snapshot.reset();
+    st.held.reset();
+    D3DTexture* raw = nullptr;
+    hr = D3DTexture::CreateNew(&raw, desc.Width, desc.Height, D3DUSAGE_RENDERTARGET, desc.Format, D3DPOOL_DEFAULT);
+    st.held = com_ptr<D3DTexture>::attach(raw);
+    st.heldDesc = desc;
+    if (SUCCEEDED(hr) && !(st.held && st.held->Texture2D())) hr = E_FAIL;
+  }
+  if (SUCCEEDED(hr)) hr = st.held->Texture2D()->GetSurfaceLevel(0, level.put());
+  if (SUCCEEDED(hr)) hr = d->StretchRect(back.get(), &from, level.get(), &from, D3DTEXF_NONE);
   if (FAILED(hr)) {
     // The thumbnail of the last snapshot stands.
     print_log("%s:%s: error. the back buffer cannot be read; the last snapshot stays", "script", "CaptureSnapshot");
     return false;
   }
+  st.heldFrom = from;
+  st.heldTo = to;
+  st.scalePending = true;
   st.snapshot = st.capture;
   st.small = s.smallSnapshot != 0;
   return true;
 }
 
 bool WriteSnapshotThumbnail(int slot) {
-  const Snapshots& st = SnapshotStore();
-  return SaveSlotThumbnail(slot, st.snapshot.get(), GetScenarioState().snapshotText.c_str(), st.small) == 0;
+  D3DTexture* snapshot = ReadSnapshot();
+  return SaveSlotThumbnail(slot, snapshot, GetScenarioState().snapshotText.c_str(), SnapshotStore().small) == 0;
 }
 
 void SnapshotForSave(bool now) {
@@ -202,7 +256,7 @@ void RequestSnapshotForSave(bool now) {
   s.snapshotArmed = 1;
 }
 
-D3DTexture* SnapshotTexture() { return SnapshotStore().snapshot.get(); }
+D3DTexture* SnapshotTexture() { return ReadSnapshot(); }
 bool SnapshotSmall() { return SnapshotStore().small; }
 
 void ReleaseSnapshots() {

@@ -667,6 +667,9 @@ bool write_png(const picture_t& picture, bool alpha, std::vector<std::uint8_t>& 
   png_set_write_fn(png, &sink, png_write_bytes, png_flush_nothing);
   png_set_IHDR(png, info, picture.width, picture.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Quick settings: the game writes a screenshot while the player waits.
+  png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
   for (UINT y = 0; y < picture.height; ++y) {
     const auto* src = &picture.bgra[static_cast<std::size_t>(y) * picture.width * 4];

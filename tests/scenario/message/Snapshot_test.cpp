@@ -127,4 +127,25 @@ TEST_F(SnapshotGl, AFrameDrawnUnseenIsNotInItsSnapshot) {
   EXPECT_TRUE(Near(p.at(128, 120), 0xFFFF00)) << std::hex << p.at(128, 120);
 }
 
+// A snapshot is scaled down only when it is read, but it is of the frame it
+// was taken at: the frames drawn after it do not show, and of two taken
+// before a read the later one does.
+TEST_F(SnapshotGl, ASnapshotReadLaterIsOfTheFrameItWasTakenAt) {
+  DrawFrame(0xFFFF0000, 0xFF0000FF);
+  ASSERT_TRUE(Script::CaptureSnapshot());
+  DrawFrame(0xFF00FF00, 0xFF00FF00);
+  Picture p = SnapshotAsBmp();
+  EXPECT_TRUE(Near(p.at(128, 20), 0xFF0000)) << std::hex << p.at(128, 20);
+  EXPECT_TRUE(Near(p.at(128, 120), 0x0000FF)) << std::hex << p.at(128, 120);
+
+  DrawFrame(0xFFFFFF00, 0xFF00FFFF);
+  ASSERT_TRUE(Script::CaptureSnapshot());
+  DrawFrame(0xFF00FF00, 0xFF00FF00);
+  ASSERT_TRUE(Script::CaptureSnapshot());
+  DrawFrame(0xFFFF0000, 0xFFFF0000);
+  p = SnapshotAsBmp();
+  EXPECT_TRUE(Near(p.at(128, 20), 0x00FF00)) << std::hex << p.at(128, 20);
+  EXPECT_TRUE(Near(p.at(128, 120), 0x00FF00)) << std::hex << p.at(128, 120);
+}
+
 }  // namespace
