@@ -135,20 +135,20 @@ bool CBillboard::EvaluateTrack(int track) {
   const BillboardTrack& t = m_tracks[track];
   switch (track) {
     case kTrackPosition:
-      return t.Evaluate(m_cur.position, m_base.position, m_time, m_duration);
+      return RunTrack<LerpVec3, BallisticVec3, VelocityVec3>(t, m_cur.position, m_base.position, m_time, m_duration);
     case kTrackSize:
-      return t.Evaluate(m_cur.size, m_base.size, m_time, m_duration);
+      return RunTrack<LerpVec2>(t, m_cur.size, m_base.size, m_time, m_duration);
     case kTrackOffset:
-      return t.Evaluate(m_cur.offset, m_base.offset, m_time, m_duration);
+      return RunTrack<LerpVec2>(t, m_cur.offset, m_base.offset, m_time, m_duration);
     case kTrackRotation:
-      return t.Evaluate(&m_cur.rotation, &m_base.rotation, m_time, m_duration);
+      return RunTrack<VelocityFloat, LerpFloat>(t, &m_cur.rotation, &m_base.rotation, m_time, m_duration);
     case kTrackColor: {
       if (!t.interpolator) return true;
       const std::uint32_t c = m_base.color;
       const float base[4] = {((c >> 16) & 0xFF) * kByteToUnit, ((c >> 8) & 0xFF) * kByteToUnit,
                              (c & 0xFF) * kByteToUnit, (c >> 24) * kByteToUnit};
       float out[4] = {base[0], base[1], base[2], base[3]};
-      const bool runs = t.Evaluate(out, base, m_time, m_duration);
+      const bool runs = RunTrack<LerpFloat4>(t, out, base, m_time, m_duration);
       m_cur.color = unit_to_byte(out[3]) << 24 | unit_to_byte(out[0]) << 16 | unit_to_byte(out[1]) << 8 |
                     unit_to_byte(out[2]);
       return runs;
@@ -156,7 +156,7 @@ bool CBillboard::EvaluateTrack(int track) {
     case kTrackAlpha: {
       if (!t.interpolator) return true;
       float alpha = m_baseAlpha;
-      const bool runs = t.Evaluate(&alpha, &m_baseAlpha, m_time, m_duration);
+      const bool runs = RunTrack<FadeInOut, LerpFloat>(t, &alpha, &m_baseAlpha, m_time, m_duration);
       m_cur.color = (m_cur.color & 0xFFFFFF) | unit_to_byte(alpha) << 24;
       return runs;
     }
