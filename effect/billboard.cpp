@@ -82,6 +82,31 @@ D3DXMATRIX rotation_y_onto(const D3DXVECTOR3& direction) {
   return m;
 }
 
+// rotation_y_onto through a small table of the directions met last: most
+// world quads and models keep one facing for their whole life, and many
+// share it, while working the rotation out again (two normalisations, a
+// cross product, an arc tangent, a sine and a cosine) is a good part of each
+// draw. The result depends on the direction alone, and an entry is taken only
+// for the very same bits, so it is the result worked out afresh.
+D3DXMATRIX rotation_y_onto_known(const D3DXVECTOR3& direction) {
+  struct entry_t {
+    std::uint32_t bits[3];
+    bool used;
+    D3DXMATRIX rotation;
+  };
+  static entry_t table[64];
+  std::uint32_t bits[3];
+  std::memcpy(bits, &direction.x, sizeof bits);
+  const std::uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
+  entry_t& entry = table[hash >> 26];
+  if (!entry.used || std::memcmp(entry.bits, bits, sizeof bits) != 0) {
+    entry.rotation = rotation_y_onto(direction);
+    std::memcpy(entry.bits, bits, sizeof bits);
+    entry.used = true;
+  }
+  return entry.rotation;
+}
+
 // The screen position of a world point; false behind the camera or for a
 // point with no finite projection.
 bool project_point(const D3DXVECTOR3& p, float* screen, float* w_out) {
@@ -313,14 +338,14 @@ D3DXMATRIX OrientQuad(std::uint8_t axis_mode, const D3DXVECTOR3& facing, float r
     m._21 = y.x, m._22 = y.y, m._23 = y.z;
     m._31 = z.x, m._32 = z.y, m._33 = z.z;
   } else if (rotation == 0) {
-    if (axis_mode == 1) m = rotation_y_onto(facing);
+    if (axis_mode == 1) m = rotation_y_onto_known(facing);
   } else if (axis_mode == 0) {
     const D3DXVECTOR3 axis = normalized(facing);
     if (axis != D3DXVECTOR3(0, 0, 0)) D3DXMatrixRotationAxis(&m, &axis, rotation);
   } else {
     D3DXMATRIX spin;
     D3DXMatrixRotationY(&spin, rotation);
-    const D3DXMATRIX onto = rotation_y_onto(facing);
+    const D3DXMATRIX onto = rotation_y_onto_known(facing);
     D3DXMatrixMultiply(&m, &spin, &onto);
   }
   m._41 = position.x;
