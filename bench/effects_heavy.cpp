@@ -4,10 +4,11 @@
 // device and started afresh every second; a frame is the update and every
 // layer's draw. The baseline, in the same run, draws the very quads of each
 // frame (layer, texture and count) as plain billboards through the batchers,
-// with no effect behind them. Prints how many registered numbers were
-// ranked, the heaviest number, the peak of live billboards, the median frame
-// (thread CPU time, so other programs on the machine do not count) of the
-// effects and of the baseline and, last, ratio=<effects / baseline>.
+// with no effect behind them; the two take turns a second at a time. Prints
+// how many registered numbers were ranked, the heaviest number, the peak of
+// live billboards, the median frame (thread CPU time, so other programs on
+// the machine do not count) of the effects and of the baseline and, last,
+// ratio=<effects / baseline>, the median of the rounds' ratios.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -20,6 +21,7 @@
 #include "base/smart_ptr.h"
 #include "bench/effect_bench.h"
 #include "bench/null_view.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "effect/billboard.h"
 #include "effect/effect.h"
@@ -41,7 +43,7 @@ constexpr double kStep = 1.0 / 60.0;
 int g_ranked_frames = 150;  // how long each number plays alone to be ranked
 int g_heaviest = 50;
 int g_cycle = 60;           // frames between two starts of the heaviest together
-int g_cycles = 2;           // starts measured after a first one that warms up
+int g_rounds = 7;           // starts measured, each beside a baseline round, after one that warms up
 int g_first_number = 1, g_last_number = kEffectNumberCount;
 
 // A number's request as a keeping caller makes it: an object handed back
@@ -88,11 +90,6 @@ quads_t HeldQuads(std::set<com_ptr<D3DTexture>>& keep) {
   return quads;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +104,7 @@ int main(int argc, char** argv) {
     g_ranked_frames = 3;
     g_heaviest = 5;
     g_cycle = 3;
-    g_cycles = 1;
+    g_rounds = 1;
     g_last_number = 60;
   }
   test_support::temp_roots_t roots;
@@ -153,8 +150,11 @@ int main(int argc, char** argv) {
   }
 
   // The heaviest together on a 10 x 5 grid, 12 units apart, started afresh
-  // every second: a first second warms the memory the pieces take, then
-  // the measured seconds.
+  // every second. Every start plays the same second (the random state is
+  // reset with the table), so a first second warms the memory the pieces
+  // take and records each frame's quads; then the effects' seconds and the
+  // baseline's take turns, round by round, so that a machine that slows for
+  // a while slows both sides of a round alike.
   const auto start_all = [&ranked] {
     Reset();
     for (std::size_t i = 0; i < ranked.size(); ++i) {
@@ -163,58 +163,71 @@ int main(int argc, char** argv) {
       Play(ranked[i].second, at);
     }
   };
-  std::set<com_ptr<D3DTexture>> keep;
-  std::vector<quads_t> frames;
-  std::vector<double> effects_ms;
-  int peak = 0;
-  for (int frame = -g_cycle; frame < g_cycles * g_cycle; ++frame) {
-    if ((frame + g_cycle) % g_cycle == 0) start_all();
+  const auto effects_frame = [] {
     const double start = bench::ThreadMs();
     UpdateEffects(kStep);
     DrawLayers();
-    const double ms = bench::ThreadMs() - start;
-    if (frame < 0) continue;
-    effects_ms.push_back(ms);
+    return bench::ThreadMs() - start;
+  };
+  std::set<com_ptr<D3DTexture>> keep;
+  std::vector<quads_t> frames;
+  int peak = 0;
+  start_all();
+  for (int frame = 0; frame < g_cycle; ++frame) {
+    effects_frame();
     peak = std::max(peak, LiveBillboards());
     frames.push_back(HeldQuads(keep));
   }
 
+  std::vector<double> effects_ms;
+  const auto effects_second = [&](int) {
+    std::vector<double> ms;
+    start_all();
+    for (int frame = 0; frame < g_cycle; ++frame) ms.push_back(effects_frame());
+    effects_ms.insert(effects_ms.end(), ms.begin(), ms.end());
+    return bench::MedianOf(ms);
+  };
   // The same quads as plain billboards, laid before each frame is timed.
   std::vector<double> baseline_ms;
-  for (const quads_t& quads : frames) {
-    Reset();
-    for (const auto& [key, count] : quads) {
-      const float rect[4] = {0, 0, 1, 1};
-      for (int i = 0; i < count; ++i) {
-        const D3DXVECTOR3 at(static_cast<float>(i % 40) * 0.5f - 10.0f, 0, static_cast<float>(i / 40) * 0.5f - 10.0f);
-        auto* b = new CBillboard(1e9, BillboardDesc(0, at, 0.3f, 0.3f, 0xC0FFFFFF, rect), key.first);
-        if (!AddBillboard(b)) continue;
-        if (key.second) {
-          key.second->AddRef();  // the billboard's own reference
-          b->SetTexture(key.second);
+  const auto baseline_second = [&](int) {
+    std::vector<double> ms;
+    for (const quads_t& quads : frames) {
+      Reset();
+      for (const auto& [key, count] : quads) {
+        const float rect[4] = {0, 0, 1, 1};
+        for (int i = 0; i < count; ++i) {
+          const D3DXVECTOR3 at(static_cast<float>(i % 40) * 0.5f - 10.0f, 0,
+                               static_cast<float>(i / 40) * 0.5f - 10.0f);
+          auto* b = new CBillboard(1e9, BillboardDesc(0, at, 0.3f, 0.3f, 0xC0FFFFFF, rect), key.first);
+          if (!AddBillboard(b)) continue;
+          if (key.second) {
+            key.second->AddRef();  // the billboard's own reference
+            b->SetTexture(key.second);
+          }
         }
       }
+      ms.push_back(effects_frame());
     }
-    const double start = bench::ThreadMs();
-    UpdateEffects(kStep);
-    DrawLayers();
-    baseline_ms.push_back(bench::ThreadMs() - start);
-  }
+    baseline_ms.insert(baseline_ms.end(), ms.begin(), ms.end());
+    return bench::MedianOf(ms);
+  };
+  const bench::paired_t paired = bench::Alternate(g_rounds, effects_second, baseline_second);
   DestroyAllEffects();
   keep.clear();
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
 
-  const double frame_ms = Median(effects_ms), baseline = Median(baseline_ms);
+  const double frame_ms = bench::MedianOf(effects_ms), baseline = bench::MedianOf(baseline_ms);
+  const double ratio = paired.ratio();
   std::string chosen;
   for (const auto& [count, id] : ranked) chosen += (chosen.empty() ? "" : ",") + std::to_string(id);
   std::printf("ranked=%zu\n", ranked_count);
   std::printf("numbers=%s\n", chosen.c_str());
-  std::printf("frames=%d\n", g_cycle * g_cycles);
+  std::printf("frames=%d (%d rounds of %d)\n", g_cycle * g_rounds, g_rounds, g_cycle);
   std::printf("heaviest=%d (%d billboards alone)\n", ranked.front().second, ranked.front().first);
   std::printf("peak_billboards=%d\n", peak);
   std::printf("baseline_ms=%.3f\n", baseline);
   std::printf("frame_ms=%.3f\n", frame_ms);
-  std::printf("ratio=%.2f\n", baseline > 0 ? frame_ms / baseline : 0.0);
+  std::printf("ratio=%.2f\n", ratio);
   return 0;
 }

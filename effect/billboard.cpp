@@ -82,6 +82,31 @@ D3DXMATRIX rotation_y_onto(const D3DXVECTOR3& direction) {
   return m;
 }
 
+// rotation_y_onto through a small table of the directions met last: most
+// world quads and models keep one facing for their whole life, and many
+// share it, while working the rotation out again (two normalisations, a
+// cross product, an arc tangent, a sine and a cosine) is a good part of each
+// draw. The result depends on the direction alone, and an entry is taken only
+// for the very same bits, so it is the result worked out afresh.
+D3DXMATRIX rotation_y_onto_known(const D3DXVECTOR3& direction) {
+  struct entry_t {
+    std::uint32_t bits[3];
+    bool used;
+    D3DXMATRIX rotation;
+  };
+  static entry_t table[64];
+  std::uint32_t bits[3];
+  std::memcpy(bits, &direction.x, sizeof bits);
+  const std::uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
+  entry_t& entry = table[hash >> 26];
+  if (!entry.used || std::memcmp(entry.bits, bits, sizeof bits) != 0) {
+    entry.rotation = rotation_y_onto(direction);
+    std::memcpy(entry.bits, bits, sizeof bits);
+    entry.used = true;
+  }
+  return entry.rotation;
+}
+
 // The screen position of a world point; false behind the camera or for a
 // point with no finite projection.
 bool project_point(const D3DXVECTOR3& p, float* screen, float* w_out) {
@@ -135,20 +160,20 @@ bool CBillboard::EvaluateTrack(int track) {
   const BillboardTrack& t = m_tracks[track];
   switch (track) {
     case kTrackPosition:
-      return t.Evaluate(m_cur.position, m_base.position, m_time, m_duration);
+      return RunTrack<LerpVec3, BallisticVec3, VelocityVec3>(t, m_cur.position, m_base.position, m_time, m_duration);
     case kTrackSize:
-      return t.Evaluate(m_cur.size, m_base.size, m_time, m_duration);
+      return RunTrack<LerpVec2>(t, m_cur.size, m_base.size, m_time, m_duration);
     case kTrackOffset:
-      return t.Evaluate(m_cur.offset, m_base.offset, m_time, m_duration);
+      return RunTrack<LerpVec2>(t, m_cur.offset, m_base.offset, m_time, m_duration);
     case kTrackRotation:
-      return t.Evaluate(&m_cur.rotation, &m_base.rotation, m_time, m_duration);
+      return RunTrack<VelocityFloat, LerpFloat>(t, &m_cur.rotation, &m_base.rotation, m_time, m_duration);
     case kTrackColor: {
       if (!t.interpolator) return true;
       const std::uint32_t c = m_base.color;
       const float base[4] = {((c >> 16) & 0xFF) * kByteToUnit, ((c >> 8) & 0xFF) * kByteToUnit,
                              (c & 0xFF) * kByteToUnit, (c >> 24) * kByteToUnit};
       float out[4] = {base[0], base[1], base[2], base[3]};
-      const bool runs = t.Evaluate(out, base, m_time, m_duration);
+      const bool runs = RunTrack<LerpFloat4>(t, out, base, m_time, m_duration);
       m_cur.color = unit_to_byte(out[3]) << 24 | unit_to_byte(out[0]) << 16 | unit_to_byte(out[1]) << 8 |
                     unit_to_byte(out[2]);
       return runs;
@@ -156,7 +181,7 @@ bool CBillboard::EvaluateTrack(int track) {
     case kTrackAlpha: {
       if (!t.interpolator) return true;
       float alpha = m_baseAlpha;
-      const bool runs = t.Evaluate(&alpha, &m_baseAlpha, m_time, m_duration);
+      const bool runs = RunTrack<FadeInOut, LerpFloat>(t, &alpha, &m_baseAlpha, m_time, m_duration);
       m_cur.color = (m_cur.color & 0xFFFFFF) | unit_to_byte(alpha) << 24;
       return runs;
     }
@@ -313,14 +338,14 @@ D3DXMATRIX OrientQuad(std::uint8_t axis_mode, const D3DXVECTOR3& facing, float r
     m._21 = y.x, m._22 = y.y, m._23 = y.z;
     m._31 = z.x, m._32 = z.y, m._33 = z.z;
   } else if (rotation == 0) {
-    if (axis_mode == 1) m = rotation_y_onto(facing);
+    if (axis_mode == 1) m = rotation_y_onto_known(facing);
   } else if (axis_mode == 0) {
     const D3DXVECTOR3 axis = normalized(facing);
     if (axis != D3DXVECTOR3(0, 0, 0)) D3DXMatrixRotationAxis(&m, &axis, rotation);
   } else {
     D3DXMATRIX spin;
     D3DXMatrixRotationY(&spin, rotation);
-    const D3DXMATRIX onto = rotation_y_onto(facing);
+    const D3DXMATRIX onto = rotation_y_onto_known(facing);
     D3DXMatrixMultiply(&m, &spin, &onto);
   }
   m._41 = position.x;

@@ -5,19 +5,8 @@
 
 namespace {
 
-// u = time / duration; a zero duration counts as finished rather than NaN.
-double track_fraction(double time, double duration) {
-  if (duration == 0.0) return 1.0;
-  return time / duration;
-}
-
-void lerp_n(int n, float* out, const float* base, const float* a, double c) {
-  for (int i = 0; i < n; ++i) out[i] = static_cast<float>(base[i] + (a[i] - base[i]) * c);
-}
-
-void velocity_n(int n, float* out, const float* base, const float* a, double k) {
-  for (int i = 0; i < n; ++i) out[i] = static_cast<float>(base[i] + a[i] * k);
-}
+using track_detail::Fraction;
+using track_detail::Lerp;
 
 double bezier(double p0, double p1, double p2, double s) {
   const double r = 1.0 - s;
@@ -30,74 +19,14 @@ bool TrackHold(float*, const float*, double, double, const TrackUserWord&, const
   return true;
 }
 
-bool LerpFloat(float* out, const float* base, double time, double duration, const TrackUserWord& user,
-               const float* a, const float*) {
-  lerp_n(1, out, base, a, ApplyEase(user.curve, track_fraction(time, duration)));
-  return true;
-}
-
-bool VelocityFloat(float* out, const float* base, double time, double, const TrackUserWord& user, const float* a,
-                   const float*) {
-  velocity_n(1, out, base, a, ApplyEase(user.curve, time));
-  return true;
-}
-
-bool FadeInOut(float* out, const float* base, double time, double duration, const TrackUserWord& user,
-               const float* a, const float* b) {
-  const double u = track_fraction(time, duration);
-  double v;
-  if (u < a[0]) {
-    v = u / a[0];
-  } else if (u < b[0]) {
-    v = 1.0;
-  } else {
-    // A fade-out that starts at the very end has no extent: it is over.
-    v = (b[0] >= 1.0f) ? 0.0 : (1.0 - u) / (1.0 - b[0]);
-  }
-  out[0] = static_cast<float>(base[0] * ApplyEase(user.curve, v));
-  return true;
-}
-
-bool LerpVec2(float* out, const float* base, double time, double duration, const TrackUserWord& user,
-              const float* a, const float*) {
-  lerp_n(2, out, base, a, ApplyEase(user.curve, track_fraction(time, duration)));
-  return true;
-}
-
-bool LerpVec3(float* out, const float* base, double time, double duration, const TrackUserWord& user,
-              const float* a, const float*) {
-  lerp_n(3, out, base, a, ApplyEase(user.curve, track_fraction(time, duration)));
-  return true;
-}
-
-bool BallisticVec3(float* out, const float* base, double time, double, const TrackUserWord& user,
-                   const float* a, const float* b) {
-  const double k = ApplyEase(user.curve, time);
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(base[i] + a[i] * k + b[i] * 0.5 * k * k);
-  return true;
-}
-
-bool VelocityVec3(float* out, const float* base, double time, double, const TrackUserWord& user, const float* a,
-                  const float*) {
-  velocity_n(3, out, base, a, ApplyEase(user.curve, time));
-  return true;
-}
-
-bool LerpFloat4(float* out, const float* base, double time, double duration, const TrackUserWord& user,
-                const float* a, const float*) {
-  lerp_n(4, out, base, a, ApplyEase(user.curve, track_fraction(time, duration)));
-  return true;
-}
-
 bool VelocityFloat4(float* out, const float* base, double time, double, const TrackUserWord& user,
                     const float* a, const float*) {
-  velocity_n(4, out, base, a, ApplyEase(user.curve, time));
-  return true;
+  return track_detail::VelocityTrack<4>(out, base, time, user, a);
 }
 
 bool ArcVec3(float* out, const float* base, double time, double duration, const TrackUserWord&, const float* a,
              const float* b) {
-  const double u = track_fraction(time, duration);
+  const double u = Fraction(time, duration);
   for (int i = 0; i < 3; ++i) {
     const double m = (base[i] + a[i]) / 2.0 + b[i];
     const double q = (a[i] - base[i]) / 4.0;
@@ -108,7 +37,7 @@ bool ArcVec3(float* out, const float* base, double time, double duration, const 
 
 bool TrackBezier(float* out, const float* base, double time, double duration, const TrackUserWord& user,
                  const float* a, const float* b) {
-  const double f = ApplyEase(user.curve, track_fraction(time, duration));
+  const double f = ApplyEase(user.curve, Fraction(time, duration));
   for (int i = 0; i < 3; ++i)
     out[i] = static_cast<float>(base[i] + 2 * (a[i] - base[i]) * f + (b[i] - 2.0 * a[i] + base[i]) * f * f);
   return true;
@@ -118,13 +47,13 @@ bool TrackTowardWithin(float* out, const float* base, double time, double durati
                        const float* a, const float* b) {
   const double span = static_cast<double>(b[0]) * duration;
   const double c = span > 0 ? std::min(1.0, ApplyEase(user.curve, time / span)) : 1.0;
-  lerp_n(2, out, base, a, c);
+  Lerp(2, out, base, a, c);
   return true;
 }
 
 bool JumpVec3(float* out, const float* base, double time, double duration, const TrackUserWord& user,
               const float* a, const float*) {
-  const double c = ApplyEase(user.curve, track_fraction(time, duration));
+  const double c = ApplyEase(user.curve, Fraction(time, duration));
   if (c < 0.5) {
     for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(base[i] + a[i] * (1.4 * c));
     out[1] = static_cast<float>(base[1] + std::sin(2 * c * kEffectPi) * a[1]);
@@ -138,7 +67,7 @@ bool JumpVec3(float* out, const float* base, double time, double duration, const
 
 bool PopScaleVec2(float* out, const float*, double time, double duration, const TrackUserWord&, const float* a,
                   const float*) {
-  const double u = track_fraction(time, duration);
+  const double u = Fraction(time, duration);
   const double g = std::min(1.0, 3.3333333333333335 * u);
   const double pulse = std::fabs(std::sin(std::min(1.0, 1.6666666666666667 * u) * 4 * kEffectPi));
   out[0] = static_cast<float>(a[0] * g * (1.0 - pulse));
@@ -148,7 +77,7 @@ bool PopScaleVec2(float* out, const float*, double time, double duration, const 
 
 bool HopVec3(float* out, const float* base, double time, double duration, const TrackUserWord&, const float* a,
              const float*) {
-  const double u = track_fraction(time, duration);
+  const double u = Fraction(time, duration);
   out[0] = static_cast<float>(base[0] + (a[0] - base[0]) * u);
   out[2] = static_cast<float>(base[2] + (a[2] - base[2]) * u);
   out[1] = static_cast<float>(base[1] + std::fabs(std::sin(u * kEffectPi)) * (a[1] - base[1]));
@@ -157,7 +86,7 @@ bool HopVec3(float* out, const float* base, double time, double duration, const 
 
 bool OrbitVec3(float* out, const float* base, double time, double duration, const TrackUserWord& user,
                const float* a, const float* b) {
-  const double c = ApplyEase(user.curve, track_fraction(time, duration));
+  const double c = ApplyEase(user.curve, Fraction(time, duration));
   const double yaw = a[0] + (b[0] - a[0]) * c;
   const double pitch = a[1] + (b[1] - a[1]) * c;
   const double r = a[2] + (b[2] - a[2]) * c;
@@ -173,7 +102,7 @@ namespace {
 // end is infinite).
 void throw_path(float* out, const float* base, double time, double duration, const TrackUserWord& user,
                 const float* a, const float* b, double rise_end, double flight_end, double flight_span) {
-  const double u = track_fraction(time, duration);
+  const double u = Fraction(time, duration);
   double tau;
   if (u < rise_end) {
     const double k = std::sqrt(u / rise_end);
@@ -192,7 +121,7 @@ void throw_path(float* out, const float* base, double time, double duration, con
 
 void throw_scale(float* out, const float* base, double time, double duration, const float* a, const float* b,
                  double rise_end, double flight_end, double flight_span) {
-  const double u = track_fraction(time, duration);
+  const double u = Fraction(time, duration);
   double d;
   if (u < rise_end) {
     d = b[0];
@@ -237,7 +166,7 @@ bool TrackTowardWithinFloat(float* out, const float* base, double time, double d
                             const float* a, const float* b) {
   const double span = static_cast<double>(b[0]) * duration;
   const double c = span > 0 ? std::min(1.0, ApplyEase(user.curve, std::min(1.0, time / span))) : 1.0;
-  lerp_n(1, out, base, a, c);
+  Lerp(1, out, base, a, c);
   return true;
 }
 
@@ -245,12 +174,12 @@ bool TrackTwoStage(float* out, const float* base, double time, double duration, 
                    const float* a, const float* b) {
   const double first = static_cast<double>(b[0]) * duration;
   if (first > 0 && time < first) {
-    lerp_n(2, out, base, a, ApplyEase(user.curve, time / first));
+    Lerp(2, out, base, a, ApplyEase(user.curve, time / first));
     return true;
   }
   const double rest = duration - std::max(0.0, first);
   const double c = rest > 0 ? ApplyEase(user.curve, (time - std::max(0.0, first)) / rest) : 1.0;
   const float end[2] = {b[1], b[1]};
-  lerp_n(2, out, a, end, c);
+  Lerp(2, out, a, end, c);
   return true;
 }

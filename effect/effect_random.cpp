@@ -28,13 +28,6 @@ D3DXVECTOR3 DirectionFromAngles(float a, float b) {
   return D3DXVECTOR3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
 }
 
-D3DXVECTOR3 RandomDirection() {
-  const float r1 = UnitFraction();
-  const float r2 = UnitFraction();
-  const float two_pi = static_cast<float>(2 * kEffectPi);
-  return DirectionFromAngles(two_pi * r2, two_pi * r1);
-}
-
 D3DXVECTOR3 RandomHorizontalDirection() {
   const float r = UnitFraction();
   const float theta = static_cast<float>(2 * kEffectPi) * r;

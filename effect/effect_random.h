@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/random.h"
+#include "effect/ease.h"
 #include "host/gpu/x/d3dx_math.h"
 
 namespace ostrel::Xorshift {
@@ -24,6 +25,13 @@ double RandomBetween(double a, double b);
 // a turns about the vertical axis, b lifts towards it.
 D3DXVECTOR3 DirectionFromAngles(float a, float b);
 // Two fractions: the first the elevation, the second the azimuth (not
-// uniform over the sphere).
-D3DXVECTOR3 RandomDirection();
+// uniform over the sphere). The draws are made in place (thousands of bolt
+// points take one every few frames); the angles' sines and cosines are
+// worked out in DirectionFromAngles.
+inline D3DXVECTOR3 RandomDirection() {
+  const float r1 = UnitFraction();
+  const float r2 = UnitFraction();
+  const float two_pi = static_cast<float>(2 * kEffectPi);
+  return DirectionFromAngles(two_pi * r2, two_pi * r1);
+}
 D3DXVECTOR3 RandomHorizontalDirection();

@@ -438,6 +438,12 @@ D3DXMATRIX CEffectModel::WorldMatrix() const {
 bool CEffectModel::Draw() {
   IDirect3DDevice9* device = EffectDevice();
   if (!device) return true;
+  // A heavy frame draws hundreds of models, whose mesh records and buffers
+  // lie wherever they were made: the record is asked for before the world
+  // matrix is worked out, and its buffers once the states are set, rather
+  // than waited on in turn when the mesh is drawn.
+  const EffectMeshRecord* mesh = m_model.m_mesh.get();
+  if (mesh) __builtin_prefetch(mesh);
   const D3DXMATRIX world = WorldMatrix();
   if (g_D3DApplication) g_D3DApplication->SetTransform(D3DTS_WORLD, &world);
   SavedTextureStageState transform_flags(D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
@@ -449,6 +455,10 @@ bool CEffectModel::Draw() {
   device->SetTransform(D3DTS_TEXTURE0, &texture_matrix);
   const HRESULT hr = device->SetTexture(0, m_texture ? m_texture->Texture2D() : nullptr);
   if (FAILED(hr)) print_log("%s: %s", "D3D_SetTexture", HResultToText(hr));
+  if (mesh) {
+    __builtin_prefetch(mesh->indices.m_interface);
+    __builtin_prefetch(mesh->vertices.m_interface);
+  }
   SavedRenderState cull(D3DRS_CULLMODE, m_cull ? D3DCULL_CCW : D3DCULL_NONE);
   SavedRenderState depth(D3DRS_ZENABLE, m_depthTest);
   SavedSamplerState address_u(D3DSAMP_ADDRESSU, m_addressMode);

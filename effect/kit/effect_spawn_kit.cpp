@@ -65,8 +65,6 @@ bool Crossed(double time, double dt, double at) {
   return moment <= time && time - dt < moment;
 }
 
-float SpawnFraction() { return UnitFraction(); }
-
 float TurnFraction() { return ostrel::random_real(0.0f, 0.99999994f); }
 
 void LerpPositionTo(CBillboard* b, const D3DXVECTOR3& target, EaseFunc curve) {

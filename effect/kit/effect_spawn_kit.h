@@ -10,6 +10,7 @@
 #include "effect/billboard_track.h"
 
 #include "effect/ease.h"
+#include "effect/effect_random.h"
 #include "host/gpu/x/d3dx_math.h"
 
 class CBillboard;
@@ -34,8 +35,9 @@ std::int64_t TruncatedTicks(double time, double dt, double interval);
 // of 0 (an effect's first update) never does.
 bool Crossed(double time, double dt, double at);
 
-// One fresh fraction of the shared engine (0 to 1).
-float SpawnFraction();
+// One fresh fraction of the shared engine (0 to 1): the bolts draw some for
+// each of their points every few frames.
+inline float SpawnFraction() { return UnitFraction(); }
 // A fraction for a full turn: never 1, so 2 pi times it stays below a turn.
 float TurnFraction();
 
