@@ -138,8 +138,18 @@ HRESULT load(IDirect3DSurface9* surface, const RECT* rect, picture_t& p) {
   p.height = static_cast<UINT>(r.bottom - r.top);
   p.bgra.resize(static_cast<std::size_t>(p.width) * p.height * 4);
   const auto* base = static_cast<const std::uint8_t*>(locked.pBits);
+  // The 32-bit formats already hold BGRA texels: whole rows are copied (an
+  // X8 texel's unused byte then reads as opaque).
+  const bool whole_rows = desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8;
   for (UINT y = 0; y < p.height; ++y) {
     const std::uint8_t* row = base + static_cast<std::size_t>(y) * locked.Pitch;
+    if (whole_rows) {
+      std::uint8_t* out = &p.bgra[static_cast<std::size_t>(y) * p.width * 4];
+      std::memcpy(out, row, static_cast<std::size_t>(p.width) * 4);
+      if (desc.Format == D3DFMT_X8R8G8B8)
+        for (UINT x = 0; x < p.width; ++x) out[static_cast<std::size_t>(x) * 4 + 3] = 0xFF;
+      continue;
+    }
     for (UINT x = 0; x < p.width; ++x) {
       const D3DCOLOR c = host::gpu::decode_color(desc.Format, row + static_cast<std::size_t>(x) * bpp);
       std::memcpy(&p.bgra[(static_cast<std::size_t>(y) * p.width + x) * 4], &c, 4);
