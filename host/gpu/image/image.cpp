@@ -430,38 +430,53 @@ bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
     at += 12 + static_cast<std::size_t>(length);
   }
   if (!data) return false;
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
-  // Left unset: the inflation writes every byte or the read is given up.
-  const std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[(row_bytes + 1) * height]);
-  if (!rows) return false;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * channels, texel_bytes = std::size_t{width} * 4;
+  const std::size_t filtered_bytes = (row_bytes + 1) * height;
+  picture_t picture;
+  picture.width = width;
+  picture.height = height;
+  // RGBA rows are unpacked into the picture's own memory and turned into
+  // texels where they lie: each row's texels begin before its filtered bytes
+  // (one filter byte less a row), and are written from a copy of the row.
+  // RGB rows grow on the way and are unpacked beside the picture.
+  std::unique_ptr<std::uint8_t[]> beside;
+  std::uint8_t* filtered = nullptr;
+  if (channels == 4) {
+    picture.bgra.resize(filtered_bytes);
+    filtered = picture.bgra.data();
+  } else {
+    beside.reset(new (std::nothrow) std::uint8_t[filtered_bytes]);  // every byte is inflated or the read given up
+    if (!beside) return false;
+    picture.bgra.resize(texel_bytes * height);
+    filtered = beside.get();
+  }
   struct free_t {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
   };
   thread_local std::unique_ptr<libdeflate_decompressor, free_t> inflater(libdeflate_alloc_decompressor());
   if (!inflater) return false;
   std::size_t used = 0;
-  if (libdeflate_zlib_decompress_ex(inflater.get(), data, data_size, rows.get(), (row_bytes + 1) * height, &used,
-                                    nullptr) != LIBDEFLATE_SUCCESS ||
+  if (libdeflate_zlib_decompress_ex(inflater.get(), data, data_size, filtered, filtered_bytes, &used, nullptr) !=
+          LIBDEFLATE_SUCCESS ||
       used != data_size)
     return false;
-  picture_t picture;
-  picture.width = width;
-  picture.height = height;
-  picture.bgra.resize(static_cast<std::size_t>(width) * height * 4);
-  const std::uint8_t* above = nullptr;
+  std::vector<std::uint8_t> rows(2 * row_bytes);  // this row and the one above, unfiltered
   for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint8_t* row = &rows[y * (row_bytes + 1)];
-    if (!unfilter_row(row[0], row + 1, above, row_bytes, channels)) return false;
-    above = row + 1;
-    std::uint8_t* texel = &picture.bgra[static_cast<std::size_t>(y) * width * 4];
-    for (std::uint32_t x = 0; x < width; ++x, texel += 4) {
-      const std::uint8_t* from = row + 1 + static_cast<std::size_t>(x) * channels;
-      texel[0] = from[2];
-      texel[1] = from[1];
-      texel[2] = from[0];
-      texel[3] = channels == 4 ? from[3] : 0xFF;
+    std::uint8_t* row = &rows[(y % 2) * row_bytes];
+    const std::uint8_t* from = filtered + y * (row_bytes + 1);
+    std::memcpy(row, from + 1, row_bytes);
+    if (!unfilter_row(from[0], row, y > 0 ? &rows[((y + 1) % 2) * row_bytes] : nullptr, row_bytes, channels))
+      return false;
+    std::uint8_t* texel = &picture.bgra[y * texel_bytes];
+    const std::uint8_t* c = row;
+    for (std::uint32_t x = 0; x < width; ++x, texel += 4, c += channels) {
+      texel[0] = c[2];
+      texel[1] = c[1];
+      texel[2] = c[0];
+      texel[3] = channels == 4 ? c[3] : 0xFF;
     }
   }
+  picture.bgra.resize(texel_bytes * height);
   out = std::move(picture);
   return true;
 }
