@@ -99,8 +99,11 @@ HRESULT store(IDirect3DSurface9* surface, const RECT* rect, const picture_t& p) 
   if (FAILED(hr)) return hr;
   const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
   if (!bpp) return D3DERR_INVALIDCALL;
+  // A picture that writes every byte of the whole surface leaves nothing of
+  // what was there: a surface not yet filled is then not cleared first.
+  const bool whole = !rect && p.width == desc.Width && p.height == desc.Height && bpp * desc.Width % 4 == 0;
   D3DLOCKED_RECT locked{};
-  hr = surface->LockRect(&locked, rect, 0);
+  hr = surface->LockRect(&locked, rect, whole ? D3DLOCK_DISCARD : 0);
   if (FAILED(hr)) return hr;
   auto* base = static_cast<std::uint8_t*>(locked.pBits);
   for (UINT y = 0; y < p.height; ++y) {
