@@ -122,6 +122,23 @@ HRESULT store(IDirect3DSurface9* surface, const RECT* rect, const picture_t& p) 
   return surface->UnlockRect();
 }
 
+// A picture from the image cache (write_bmp's layout) going whole into a
+// surface of its size and of the file's own format: its rows are copied from
+// the file straight in, as decoding it and storing the picture would.
+HRESULT store_own_bmp(IDirect3DSurface9* surface, const host::image::own_bmp_t& bmp) {
+  D3DLOCKED_RECT locked{};
+  HRESULT hr = surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD);
+  if (FAILED(hr)) return hr;
+  const std::size_t row = static_cast<std::size_t>(bmp.width) * 4;
+  for (UINT y = 0; y < bmp.height; ++y) {
+    auto* to = static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
+    std::memcpy(to, bmp.rows + static_cast<std::size_t>(bmp.height - 1 - y) * row, row);
+    if (bmp.opaque)
+      for (UINT x = 0; x < bmp.width; ++x) to[static_cast<std::size_t>(x) * 4 + 3] = 0xFF;
+  }
+  return surface->UnlockRect();
+}
+
 // Reads the rectangle (null: whole) of a surface as BGRA texels.
 HRESULT load(IDirect3DSurface9* surface, const RECT* rect, picture_t& p) {
   D3DSURFACE_DESC desc{};
@@ -221,6 +238,33 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             IDirect3DTexture9** texture) {
   if (!device || !texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
+  // A cached picture made into one level of its own size, unfiltered and
+  // without a colour key, goes from the cache's file to the texture directly.
+  host::image::own_bmp_t bmp;
+  host::image::picture_info_t bmp_info;
+  if (!colorKey && (filter & 0xFF) == D3DX_FILTER_NONE && !(usage & D3DUSAGE_AUTOGENMIPMAP) &&
+      host::image::view_own_bmp(data, size, bmp) && host::image::read_info(data, size, bmp_info, nullptr) &&
+      requested_size(width, bmp.width) == bmp.width && requested_size(height, bmp.height) == bmp.height &&
+      texture_format(format, bmp_info.format) == D3DFMT_A8R8G8B8) {
+    UINT levels = mipLevels;
+    if (levels == 0 || levels == D3DX_DEFAULT) levels = full_chain(bmp.width, bmp.height);
+    if (std::min(levels, full_chain(bmp.width, bmp.height)) == 1) {
+      IDirect3DTexture9* made = nullptr;
+      HRESULT hr = device->CreateTexture(bmp.width, bmp.height, 1, usage, D3DFMT_A8R8G8B8, pool, &made, nullptr);
+      if (FAILED(hr)) return hr;
+      IDirect3DSurface9* level = nullptr;
+      hr = made->GetSurfaceLevel(0, &level);
+      if (SUCCEEDED(hr)) hr = store_own_bmp(level, bmp);
+      if (level) level->Release();
+      if (FAILED(hr)) {
+        made->Release();
+        return hr;
+      }
+      fill_info(bmp_info, info);
+      *texture = made;
+      return D3D_OK;
+    }
+  }
   decoded_t d;
   std::string why;
   if (!decode_all(data, size, d, &why)) return log_fail(D3DXERR_INVALIDDATA, "D3DXCreateTextureFromFileInMemoryEx", why);

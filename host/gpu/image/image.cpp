@@ -102,22 +102,31 @@ bool body_fits(file_kind_t kind, const std::uint8_t* p, std::size_t size, std::u
 // makes of the same file: without an alpha field every texel is opaque, with
 // one even a picture clear everywhere stays clear. read_info has checked the
 // body's size.
-bool decode_own_bmp(const std::uint8_t* p, std::size_t size, const picture_info_t& info, picture_t& out) {
+bool own_bmp_layout(const std::uint8_t* p, std::size_t size, const picture_info_t& info, own_bmp_t& out) {
   if (size < 122 || le32(p + 10) != 122 || le32(p + 14) != 108 || le16(p + 26) != 1 || le16(p + 28) != 32 ||
       le32(p + 30) != 3 || le32(p + 54) != 0x00FF0000 || le32(p + 58) != 0x0000FF00 || le32(p + 62) != 0x000000FF)
     return false;
   const std::uint32_t alpha = le32(p + 66);
   const std::uint32_t height = le32(p + 22);
   if ((alpha != 0 && alpha != 0xFF000000) || le32(p + 18) != info.width || height != info.height) return false;
+  out.rows = p + 122;
+  out.width = info.width;
+  out.height = info.height;
+  out.opaque = !alpha;
+  return true;
+}
+
+bool decode_own_bmp(const std::uint8_t* p, std::size_t size, const picture_info_t& info, picture_t& out) {
+  own_bmp_t bmp;
+  if (!own_bmp_layout(p, size, info, bmp)) return false;
   const std::size_t row = static_cast<std::size_t>(info.width) * 4;
   out.width = info.width;
   out.height = info.height;
   out.bgra.resize(row * info.height);
-  const std::uint8_t* body = p + 122;
   for (UINT y = 0; y < info.height; ++y)
-    std::memcpy(&out.bgra[static_cast<std::size_t>(y) * row], body + static_cast<std::size_t>(info.height - 1 - y) * row,
+    std::memcpy(&out.bgra[static_cast<std::size_t>(y) * row], bmp.rows + static_cast<std::size_t>(info.height - 1 - y) * row,
                 row);
-  if (!alpha)
+  if (bmp.opaque)
     for (std::size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0xFF;
   return true;
 }
@@ -755,6 +764,12 @@ picture_t resize(const picture_t& s, UINT width, UINT height, bool linear) {
     }
   }
   return d;
+}
+
+bool view_own_bmp(const void* data, std::size_t size, own_bmp_t& out) {
+  picture_info_t info;
+  return sniff(data, size) == file_kind_t::bmp && read_info(data, size, info, nullptr) &&
+         own_bmp_layout(static_cast<const std::uint8_t*>(data), size, info, out);
 }
 
 bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha) {

@@ -481,6 +481,43 @@ TEST_F(D3DXImage, TextureGetsEveryLevelAndTheColorKey) {
   EXPECT_EQ(nullptr, t);
 }
 
+// The image cache's own BMP files go straight into a one-level texture; the
+// texture is the one decoding the file first makes (a colour key that
+// matches no texel takes that way).
+TEST_F(D3DXImage, ACachedPictureMakesTheTextureItsDecodingMakes) {
+  ASSERT_NE(nullptr, f.device);
+  picture_t p;
+  p.width = 3;
+  p.height = 5;
+  for (std::uint8_t i = 0; i < 60; ++i) p.bgra.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  for (bool alpha : {true, false}) {
+    SCOPED_TRACE(alpha ? "alpha" : "opaque");
+    bytes_t bmp;
+    ASSERT_TRUE(host::image::write_bmp(p, bmp, alpha));
+    std::vector<DWORD> texels[2];
+    for (int way = 0; way < 2; ++way) {
+      IDirect3DTexture9* t = nullptr;
+      D3DXIMAGE_INFO info{};
+      ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileInMemoryEx(f.device, bmp.data(), static_cast<UINT>(bmp.size()), 0,
+                                                            0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                            D3DX_FILTER_NONE, D3DX_DEFAULT, way ? 0x01020304 : 0,
+                                                            &info, nullptr, &t));
+      EXPECT_EQ(3u, info.Width);
+      EXPECT_EQ(5u, info.Height);
+      EXPECT_EQ(D3DXIFF_BMP, info.ImageFileFormat);
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(D3D_OK, t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY));
+      for (UINT y = 0; y < 5; ++y)
+        for (UINT x = 0; x < 3; ++x)
+          texels[way].push_back(reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch)[x]);
+      t->UnlockRect(0);
+      EXPECT_EQ(0u, t->Release());
+    }
+    EXPECT_EQ(texels[0], texels[1]);
+    EXPECT_EQ(texels[0][0], alpha ? 0x7A55300Bu : 0xFF55300Bu);
+  }
+}
+
 TEST_F(D3DXImage, CubeFacesAndSurfaceSaveRoundTrip) {
   ASSERT_NE(nullptr, f.device);
   const bytes_t cube = dds_cube();
