@@ -185,15 +185,29 @@ std::string resolve_case(const std::string& path) {
   // Nearly every path the program opens exists as written: one lstat then
   // stands for the walk below, which asks the disk once per component. The
   // walk also folds doubled separators, so such paths take it.
-  if (!path.empty() && path.find("//") == std::string::npos) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return path;
-  }
   std::string out;
   std::size_t pos = 0;
   if (!path.empty() && path[0] == '/') {
     out = "/";
     pos = 1;
+  }
+  if (!path.empty() && path.find("//") == std::string::npos) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return path;
+    // A path that misses is mostly a name not (yet) made in a folder that
+    // exists as written, or in one just below it (an unused save slot):
+    // every component of a folder that exists is kept as it is, so the
+    // walk starts after the nearest such folder a few levels up.
+    std::size_t slash = path.rfind('/');
+    for (int up = 0; up < 3 && slash != std::string::npos && slash > 0; ++up) {
+      const std::string folder = path.substr(0, slash + 1);
+      if (lstat(folder.c_str(), &st) == 0) {
+        out = folder;
+        pos = slash + 1;
+        break;
+      }
+      slash = path.rfind('/', slash - 1);
+    }
   }
   bool searching = true;
   while (pos <= path.size()) {

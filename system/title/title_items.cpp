@@ -7,6 +7,7 @@
 #include "base/float_cast.h"
 #include "base/log_print.h"
 #include "core/has_3d_services.h"
+#include "host/gpu/image/image.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
@@ -60,6 +61,38 @@ D3DCOLOR Argb(const float (&m)[4]) {
 }
 
 IDirect3DDevice9* Device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
+
+// The size of a picture from the head of its file, without decoding it:
+// false when the picture must be loaded at once instead, because it already
+// is, or because the load would fail (no device, the file missing, empty or
+// of no known kind) and the failure is told while the items are built.
+bool SizeFromHeader(const char* path, LONG& width, LONG& height) {
+  // Enough for any header the picture kinds put before their pixels.
+  constexpr DWORD kHeadBytes = 64 << 10;
+  if (!Device() || D3DTexture::Find(path, D3DTexture::kEmpty, D3DFMT_UNKNOWN) || IsKnownMissingFile(path) ||
+      !FileExists(path, nullptr, nullptr))
+    return false;
+  DWORD size = 0;
+  void* head = LoadFileA(path, &size, kHeadBytes);
+  if (!head) return false;
+  host::image::picture_info_t info;
+  const bool known = size > 0 && host::image::read_info(head, size, info, nullptr);
+  LocalFree(head);
+  if (!known) return false;
+  width = static_cast<LONG>(std::max(1u, info.width));
+  height = static_cast<LONG>(std::max(1u, info.height));
+  return true;
+}
+
+// Loads a picture put off while the items were built; one that no longer
+// loads is dropped.
+void LoadPutOff(TitleItem& item, int state) {
+  std::string& path = item.putOff[state];
+  if (path.empty()) return;
+  if (FAILED(D3DTexture::Get(path.c_str(), item.pictures[state].put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)))
+    item.pictures[state].reset();
+  path.clear();
+}
 
 }  // namespace
 
@@ -193,13 +226,20 @@ bool BuildTitleItems(const char* itemFile, const char* trackFile) {
         if (name.empty() || name[0] == '*') continue;
         const std::string file = "title\\" + name;
         const char* path = DataPathA(g_PathTableA, 18, file.c_str());
-        if (!path || FAILED(D3DTexture::Get(path, item.pictures[s].put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)) ||
-            !item.pictures[s]) {
-          print_log("Title: picture load error(%s)", file.c_str());
-          return false;
+        LONG w = 1, h = 1;
+        // The lit and pressed pictures wait for their first draw: the title
+        // opens with none of its items hovered or chosen.
+        if (path && s > 0 && SizeFromHeader(path, w, h)) {
+          item.putOff[s] = path;
+        } else {
+          if (!path || FAILED(D3DTexture::Get(path, item.pictures[s].put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED)) ||
+              !item.pictures[s]) {
+            print_log("Title: picture load error(%s)", file.c_str());
+            return false;
+          }
+          w = static_cast<LONG>(std::max(1u, item.pictures[s]->imageWidth));
+          h = static_cast<LONG>(std::max(1u, item.pictures[s]->imageHeight));
         }
-        const LONG w = static_cast<LONG>(std::max(1u, item.pictures[s]->imageWidth));
-        const LONG h = static_cast<LONG>(std::max(1u, item.pictures[s]->imageHeight));
         RECT& src = item.sources[s];
         const LONG width = src.right - src.left, height = src.bottom - src.top;
         src.left = ((src.left % w) + w) % w;
@@ -235,7 +275,8 @@ void DrawTitleQuad(D3DTexture* picture, const RECT& dest, const RECT* source, D3
 
 void DrawTitleItem(TitleItem& item, double hoverTime, int state, int alpha) {
   int pictureState = state;
-  while (pictureState > 0 && !item.HasPicture(pictureState)) --pictureState;
+  LoadPutOff(item, pictureState);
+  while (pictureState > 0 && !item.HasPicture(pictureState)) LoadPutOff(item, --pictureState);
   if (!item.HasPicture(pictureState)) return;
   IDirect3DDevice9* d = Device();
   const TrackPose pose = EvaluateTracks(item.tracks, state);

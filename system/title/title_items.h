@@ -65,6 +65,8 @@ std::string FieldText(const char* field, std::size_t size);
 struct TitleItem {
   std::int32_t id = 0;
   com_ptr<D3DTexture> pictures[3];
+  // A lit or pressed picture's path while it waits for its first draw.
+  std::string putOff[3];
   std::int32_t layer = 0;
   std::int32_t drawFlags = 0;
   RECT rect{};                // screen pixels
@@ -75,7 +77,7 @@ struct TitleItem {
   std::int32_t rightResult = -1;
   std::int32_t galleryIndex = -1;
   std::vector<TitleTrack> tracks;
-  bool HasPicture(int state) const { return pictures[state].get() != nullptr; }
+  bool HasPicture(int state) const { return pictures[state].get() != nullptr || !putOff[state].empty(); }
 };
 
 // What the tracks make of an item in a state this draw.

@@ -99,8 +99,11 @@ HRESULT store(IDirect3DSurface9* surface, const RECT* rect, const picture_t& p) 
   if (FAILED(hr)) return hr;
   const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
   if (!bpp) return D3DERR_INVALIDCALL;
+  // A picture that writes every byte of the whole surface leaves nothing of
+  // what was there: a surface not yet filled is then not cleared first.
+  const bool whole = !rect && p.width == desc.Width && p.height == desc.Height && bpp * desc.Width % 4 == 0;
   D3DLOCKED_RECT locked{};
-  hr = surface->LockRect(&locked, rect, 0);
+  hr = surface->LockRect(&locked, rect, whole ? D3DLOCK_DISCARD : 0);
   if (FAILED(hr)) return hr;
   auto* base = static_cast<std::uint8_t*>(locked.pBits);
   for (UINT y = 0; y < p.height; ++y) {
@@ -115,6 +118,23 @@ HRESULT store(IDirect3DSurface9* surface, const RECT* rect, const picture_t& p) 
       std::memcpy(&c, src + x * 4, 4);
       host::gpu::encode_color(desc.Format, c, row + static_cast<std::size_t>(x) * bpp);
     }
+  }
+  return surface->UnlockRect();
+}
+
+// A picture from the image cache (write_bmp's layout) going whole into a
+// surface of its size and of the file's own format: its rows are copied from
+// the file straight in, as decoding it and storing the picture would.
+HRESULT store_own_bmp(IDirect3DSurface9* surface, const host::image::own_bmp_t& bmp) {
+  D3DLOCKED_RECT locked{};
+  HRESULT hr = surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD);
+  if (FAILED(hr)) return hr;
+  const std::size_t row = static_cast<std::size_t>(bmp.width) * 4;
+  for (UINT y = 0; y < bmp.height; ++y) {
+    auto* to = static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
+    std::memcpy(to, bmp.rows + static_cast<std::size_t>(bmp.height - 1 - y) * row, row);
+    if (bmp.opaque)
+      for (UINT x = 0; x < bmp.width; ++x) to[static_cast<std::size_t>(x) * 4 + 3] = 0xFF;
   }
   return surface->UnlockRect();
 }
@@ -138,8 +158,18 @@ HRESULT load(IDirect3DSurface9* surface, const RECT* rect, picture_t& p) {
   p.height = static_cast<UINT>(r.bottom - r.top);
   p.bgra.resize(static_cast<std::size_t>(p.width) * p.height * 4);
   const auto* base = static_cast<const std::uint8_t*>(locked.pBits);
+  // The 32-bit formats already hold BGRA texels: whole rows are copied (an
+  // X8 texel's unused byte then reads as opaque).
+  const bool whole_rows = desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8;
   for (UINT y = 0; y < p.height; ++y) {
     const std::uint8_t* row = base + static_cast<std::size_t>(y) * locked.Pitch;
+    if (whole_rows) {
+      std::uint8_t* out = &p.bgra[static_cast<std::size_t>(y) * p.width * 4];
+      std::memcpy(out, row, static_cast<std::size_t>(p.width) * 4);
+      if (desc.Format == D3DFMT_X8R8G8B8)
+        for (UINT x = 0; x < p.width; ++x) out[static_cast<std::size_t>(x) * 4 + 3] = 0xFF;
+      continue;
+    }
     for (UINT x = 0; x < p.width; ++x) {
       const D3DCOLOR c = host::gpu::decode_color(desc.Format, row + static_cast<std::size_t>(x) * bpp);
       std::memcpy(&p.bgra[(static_cast<std::size_t>(y) * p.width + x) * 4], &c, 4);
@@ -208,6 +238,33 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             IDirect3DTexture9** texture) {
   if (!device || !texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
+  // A cached picture made into one level of its own size, unfiltered and
+  // without a colour key, goes from the cache's file to the texture directly.
+  host::image::own_bmp_t bmp;
+  host::image::picture_info_t bmp_info;
+  if (!colorKey && (filter & 0xFF) == D3DX_FILTER_NONE && !(usage & D3DUSAGE_AUTOGENMIPMAP) &&
+      host::image::view_own_bmp(data, size, bmp) && host::image::read_info(data, size, bmp_info, nullptr) &&
+      requested_size(width, bmp.width) == bmp.width && requested_size(height, bmp.height) == bmp.height &&
+      texture_format(format, bmp_info.format) == D3DFMT_A8R8G8B8) {
+    UINT levels = mipLevels;
+    if (levels == 0 || levels == D3DX_DEFAULT) levels = full_chain(bmp.width, bmp.height);
+    if (std::min(levels, full_chain(bmp.width, bmp.height)) == 1) {
+      IDirect3DTexture9* made = nullptr;
+      HRESULT hr = device->CreateTexture(bmp.width, bmp.height, 1, usage, D3DFMT_A8R8G8B8, pool, &made, nullptr);
+      if (FAILED(hr)) return hr;
+      IDirect3DSurface9* level = nullptr;
+      hr = made->GetSurfaceLevel(0, &level);
+      if (SUCCEEDED(hr)) hr = store_own_bmp(level, bmp);
+      if (level) level->Release();
+      if (FAILED(hr)) {
+        made->Release();
+        return hr;
+      }
+      fill_info(bmp_info, info);
+      *texture = made;
+      return D3D_OK;
+    }
+  }
   decoded_t d;
   std::string why;
   if (!decode_all(data, size, d, &why)) return log_fail(D3DXERR_INVALIDDATA, "D3DXCreateTextureFromFileInMemoryEx", why);

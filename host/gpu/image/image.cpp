@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <jerror.h>
 #include <png.h>
 
@@ -99,22 +102,31 @@ bool body_fits(file_kind_t kind, const std::uint8_t* p, std::size_t size, std::u
 // makes of the same file: without an alpha field every texel is opaque, with
 // one even a picture clear everywhere stays clear. read_info has checked the
 // body's size.
-bool decode_own_bmp(const std::uint8_t* p, std::size_t size, const picture_info_t& info, picture_t& out) {
+bool own_bmp_layout(const std::uint8_t* p, std::size_t size, const picture_info_t& info, own_bmp_t& out) {
   if (size < 122 || le32(p + 10) != 122 || le32(p + 14) != 108 || le16(p + 26) != 1 || le16(p + 28) != 32 ||
       le32(p + 30) != 3 || le32(p + 54) != 0x00FF0000 || le32(p + 58) != 0x0000FF00 || le32(p + 62) != 0x000000FF)
     return false;
   const std::uint32_t alpha = le32(p + 66);
   const std::uint32_t height = le32(p + 22);
   if ((alpha != 0 && alpha != 0xFF000000) || le32(p + 18) != info.width || height != info.height) return false;
+  out.rows = p + 122;
+  out.width = info.width;
+  out.height = info.height;
+  out.opaque = !alpha;
+  return true;
+}
+
+bool decode_own_bmp(const std::uint8_t* p, std::size_t size, const picture_info_t& info, picture_t& out) {
+  own_bmp_t bmp;
+  if (!own_bmp_layout(p, size, info, bmp)) return false;
   const std::size_t row = static_cast<std::size_t>(info.width) * 4;
   out.width = info.width;
   out.height = info.height;
   out.bgra.resize(row * info.height);
-  const std::uint8_t* body = p + 122;
   for (UINT y = 0; y < info.height; ++y)
-    std::memcpy(&out.bgra[static_cast<std::size_t>(y) * row], body + static_cast<std::size_t>(info.height - 1 - y) * row,
+    std::memcpy(&out.bgra[static_cast<std::size_t>(y) * row], bmp.rows + static_cast<std::size_t>(info.height - 1 - y) * row,
                 row);
-  if (!alpha)
+  if (bmp.opaque)
     for (std::size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0xFF;
   return true;
 }
@@ -339,6 +351,145 @@ void jpeg_on_error(j_common_ptr info) {
 
 // ---- PNG and JPEG readers -------------------------------------------------
 
+std::uint32_t be32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+// Undoes one row's filter in place; false for a filter PNG does not have.
+bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
+                  std::size_t bpp) {
+  switch (filter) {
+    case 0: return true;
+    case 1:
+      for (std::size_t i = bpp; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+      return true;
+    case 2:
+      if (above)
+        for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
+      return true;
+    case 3:
+      for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned left = i >= bpp ? row[i - bpp] : 0, up = above ? above[i] : 0;
+        row[i] = static_cast<std::uint8_t>(row[i] + ((left + up) >> 1));
+      }
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < bytes; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0, b = above ? above[i] : 0;
+        const int c = i >= bpp && above ? above[i - bpp] : 0;
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int predictor = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+        row[i] = static_cast<std::uint8_t>(row[i] + predictor);
+      }
+      return true;
+    default: return false;
+  }
+}
+
+// The plain PNG files the game's own pictures are (8-bit RGB or RGBA, not
+// interlaced, no chunk but the header, the data and the end), unpacked with
+// libdeflate, which inflates several times faster than libpng's zlib; the
+// texels are the file's own, as libpng gives them for such a file. False,
+// with nothing decided, for any other file or any doubt (a checksum or the
+// amount of data that does not agree): libpng then reads it and says why it
+// fails where it does.
+bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
+  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 8 || std::memcmp(p, kSignature, 8) != 0) return false;
+  std::uint32_t width = 0, height = 0;
+  std::size_t channels = 0;
+  // The data, where one chunk holds it all, or else gathered from its chunks.
+  const std::uint8_t* data = nullptr;
+  std::size_t data_size = 0;
+  std::vector<std::uint8_t> gathered;
+  bool data_ended = false, ended = false;
+  for (std::size_t at = 8; !ended;) {
+    if (size - at < 12) return false;
+    const std::uint32_t length = be32(p + at);
+    if (length > size - at - 12) return false;
+    const std::uint8_t* kind = p + at + 4;
+    const std::uint8_t* body = kind + 4;
+    if (libdeflate_crc32(0, kind, length + 4) != be32(body + length)) return false;
+    if (at == 8) {
+      if (std::memcmp(kind, "IHDR", 4) != 0 || length != 13) return false;
+      width = be32(body);
+      height = be32(body + 4);
+      if (body[8] != 8 || (body[9] != 2 && body[9] != 6) || body[10] || body[11] || body[12]) return false;
+      if (!size_in_range(width, height)) return false;
+      channels = body[9] == 6 ? 4 : 3;
+    } else if (std::memcmp(kind, "IDAT", 4) == 0) {
+      if (data_ended) return false;
+      if (data && gathered.empty()) gathered.assign(data, data + data_size);
+      if (data) {
+        gathered.insert(gathered.end(), body, body + length);
+        data = gathered.data();
+        data_size = gathered.size();
+      } else {
+        data = body;
+        data_size = length;
+      }
+    } else if (std::memcmp(kind, "IEND", 4) == 0) {
+      if (length != 0) return false;
+      ended = true;
+    } else {
+      return false;
+    }
+    if (data && std::memcmp(kind, "IDAT", 4) != 0) data_ended = true;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  if (!data) return false;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * channels, texel_bytes = std::size_t{width} * 4;
+  const std::size_t filtered_bytes = (row_bytes + 1) * height;
+  picture_t picture;
+  picture.width = width;
+  picture.height = height;
+  // RGBA rows are unpacked into the picture's own memory and turned into
+  // texels where they lie: each row's texels begin before its filtered bytes
+  // (one filter byte less a row), and are written from a copy of the row.
+  // RGB rows grow on the way and are unpacked beside the picture.
+  std::unique_ptr<std::uint8_t[]> beside;
+  std::uint8_t* filtered = nullptr;
+  if (channels == 4) {
+    picture.bgra.resize(filtered_bytes);
+    filtered = picture.bgra.data();
+  } else {
+    beside.reset(new (std::nothrow) std::uint8_t[filtered_bytes]);  // every byte is inflated or the read given up
+    if (!beside) return false;
+    picture.bgra.resize(texel_bytes * height);
+    filtered = beside.get();
+  }
+  struct free_t {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, free_t> inflater(libdeflate_alloc_decompressor());
+  if (!inflater) return false;
+  std::size_t used = 0;
+  if (libdeflate_zlib_decompress_ex(inflater.get(), data, data_size, filtered, filtered_bytes, &used, nullptr) !=
+          LIBDEFLATE_SUCCESS ||
+      used != data_size)
+    return false;
+  std::vector<std::uint8_t> rows(2 * row_bytes);  // this row and the one above, unfiltered
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = &rows[(y % 2) * row_bytes];
+    const std::uint8_t* from = filtered + y * (row_bytes + 1);
+    std::memcpy(row, from + 1, row_bytes);
+    if (!unfilter_row(from[0], row, y > 0 ? &rows[((y + 1) % 2) * row_bytes] : nullptr, row_bytes, channels))
+      return false;
+    std::uint8_t* texel = &picture.bgra[y * texel_bytes];
+    const std::uint8_t* c = row;
+    for (std::uint32_t x = 0; x < width; ++x, texel += 4, c += channels) {
+      texel[0] = c[2];
+      texel[1] = c[1];
+      texel[2] = c[0];
+      texel[3] = channels == 4 ? c[3] : 0xFF;
+    }
+  }
+  picture.bgra.resize(texel_bytes * height);
+  out = std::move(picture);
+  return true;
+}
+
 bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_t* out, std::string* why) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -358,6 +509,10 @@ bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_
     info->format = (image.format & PNG_FORMAT_FLAG_ALPHA) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
   }
   if (!out) {
+    png_image_free(&image);
+    return true;
+  }
+  if (plain_png_read(static_cast<const std::uint8_t*>(data), size, *out)) {
     png_image_free(&image);
     return true;
   }
@@ -609,6 +764,12 @@ picture_t resize(const picture_t& s, UINT width, UINT height, bool linear) {
     }
   }
   return d;
+}
+
+bool view_own_bmp(const void* data, std::size_t size, own_bmp_t& out) {
+  picture_info_t info;
+  return sniff(data, size) == file_kind_t::bmp && read_info(data, size, info, nullptr) &&
+         own_bmp_layout(static_cast<const std::uint8_t*>(data), size, info, out);
 }
 
 bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha) {

@@ -55,6 +55,16 @@ bool read_info(const void* data, std::size_t size, picture_info_t& info, std::st
 bool decode(const void* data, std::size_t size, picture_t& out, std::string* why);
 bool decode_dds(const void* data, std::size_t size, dds_t& out, std::string* why);
 
+// A BMP file in the one layout write_bmp writes, seen in place: its rows,
+// bottom up, are the texels decode gives (opaque ones with alpha 0xFF).
+struct own_bmp_t {
+  const std::uint8_t* rows = nullptr;
+  UINT width = 0;
+  UINT height = 0;
+  bool opaque = false;
+};
+bool view_own_bmp(const void* data, std::size_t size, own_bmp_t& out);
+
 // Half-size box filter of a picture (a side of 1 stays 1): the next mip level.
 picture_t half_size(const picture_t& source);
 // Resampled to the given size (point or bilinear).

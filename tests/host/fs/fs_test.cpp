@@ -83,6 +83,8 @@ TEST(Fs, ProgramPathsFindFilesWhateverTheCase) {
        base + "Sys/" + kanji_utf8 + "/Title.PNG"},
       {"other case", program_base + "SYS\\" + kanji_cp932 + "\\title.png",
        base + "Sys/" + kanji_utf8 + "/Title.PNG"},
+      {"other case in a folder written as on disk", program_base + "Sys\\" + kanji_cp932 + "\\title.png",
+       base + "Sys/" + kanji_utf8 + "/Title.PNG"},
       {"doubled separator", program_base + "Sys\\\\" + kanji_cp932 + "\\Title.PNG",
        base + "Sys/" + kanji_utf8 + "/Title.PNG"},
       {"forward slashes", program_base + "sys/" + kanji_cp932 + "/TITLE.png",

@@ -1,6 +1,8 @@
 // The title items: the grid layouts of an item record, the gallery and page
 // filters, and the tracks that animate items.
 #include "system/title/title_items.h"
+#include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/system/title/title_fixture.h"
 
 namespace title_test {
@@ -131,6 +133,43 @@ TEST_F(TitleTest, BuildFailsOnAMissingFileOrAnEmptyTrackFile) {
   EXPECT_FALSE(Title::BuildTitleItems("items", "empty"));
   EXPECT_TRUE(Title::BuildTitleItems("items", "absent"));
   EXPECT_EQ(Title::State()->items.size(), 2u);
+}
+
+TEST_F(TitleTest, ALitPictureLoadsAtItsFirstDrawAndAMissingOneStillFailsTheBuild) {
+  d3d_test::ScopedNullDevice device;
+  ASSERT_NE(device.app, nullptr);
+  const auto picture = [&](const char* name, UINT width, UINT height) {
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(host::image::write_png(d3d_test::PictureFiles::Solid(width, height, 0xFF808080), true, bytes, nullptr));
+    sound_test::WriteAll(roots.root(host::fs::folder_t::data) + "bmp/title/" + name + ".png",
+                         std::string(bytes.begin(), bytes.end()));
+  };
+  picture("menu", 64, 32);
+  picture("menu_on", 40, 20);
+  Title::TitleItemRecord r = GridRecord(1, 1, 1, 1);
+  std::strcpy(r.pictures[0], "menu");
+  std::strcpy(r.pictures[1], "menu_on");
+  r.source[1][0] = 50;
+  r.source[1][1] = 30;
+  MakeTitle({r});
+  ASSERT_EQ(Title::State()->items.size(), 1u);
+  Title::TitleItem& item = Title::State()->items[0];
+  EXPECT_TRUE(item.pictures[0]);
+  EXPECT_FALSE(item.pictures[1]) << "not loaded before it is drawn";
+  EXPECT_TRUE(item.HasPicture(1));
+  // The lit sheet's cell wraps by that sheet's size, read from its file's head.
+  EXPECT_EQ(item.sources[1].left, 10);
+  EXPECT_EQ(item.sources[1].top, 10);
+  Title::DrawTitleItem(item, 0, 1, 255);
+  ASSERT_TRUE(item.pictures[1]);
+  EXPECT_EQ(item.pictures[1]->imageWidth, 40u);
+
+  std::strcpy(r.pictures[1], "absent");
+  ASSERT_TRUE(test_support::put_data_file("items.dat", Bytes(std::vector<Title::TitleItemRecord>{r})));
+  test_support::log_capture_t log;
+  EXPECT_FALSE(Title::BuildTitleItems("items", ""));
+  EXPECT_NE(log.text().find("Title: picture load error(title\\absent)"), std::string::npos) << log.text();
+  Title::ClearTitleItems();
 }
 
 }  // namespace

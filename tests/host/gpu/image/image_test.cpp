@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "host/gpu/gpu.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "tests/host/gpu/gpu_test_device.h"
@@ -144,7 +146,98 @@ bytes_t png_of(const picture_t& p) {
   return out;
 }
 
+// A PNG file put together chunk by chunk: 8-bit RGB or RGBA rows, row y
+// filtered with filter y % 5 (every filter PNG has), the data split into
+// `parts` chunks, and a text chunk before the end when asked.
+bytes_t hand_made_png(const picture_t& p, bool alpha, int parts, bool text, int bad_filter_row = -1) {
+  const std::size_t channels = alpha ? 4 : 3, row_bytes = p.width * channels;
+  std::vector<bytes_t> raw(p.height);
+  for (UINT y = 0; y < p.height; ++y)
+    for (UINT x = 0; x < p.width; ++x) {
+      const std::uint8_t* t = &p.bgra[(y * p.width + x) * 4];
+      for (std::uint8_t c : {t[2], t[1], t[0], t[3]})
+        if (raw[y].size() < (x + 1) * channels) raw[y].push_back(c);
+    }
+  bytes_t filtered;
+  for (UINT y = 0; y < p.height; ++y) {
+    const int filter = static_cast<int>(y % 5);
+    filtered.push_back(static_cast<std::uint8_t>(static_cast<int>(y) == bad_filter_row ? 5 : filter));
+    for (std::size_t i = 0; i < row_bytes; ++i) {
+      const int a = i >= channels ? raw[y][i - channels] : 0, b = y > 0 ? raw[y - 1][i] : 0;
+      const int c = i >= channels && y > 0 ? raw[y - 1][i - channels] : 0;
+      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+      const int predictor[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : (pb <= pc ? b : c)};
+      filtered.push_back(static_cast<std::uint8_t>(raw[y][i] - predictor[filter]));
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(filtered.size()));
+  bytes_t packed(packed_size);
+  EXPECT_EQ(Z_OK, compress2(packed.data(), &packed_size, filtered.data(), static_cast<uLong>(filtered.size()), 6));
+  packed.resize(packed_size);
+  bytes_t out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto be32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  auto chunk = [&](const char* kind, const bytes_t& body) {
+    be32(static_cast<std::uint32_t>(body.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), kind, kind + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    be32(static_cast<std::uint32_t>(crc32(0, &out[start], static_cast<uInt>(out.size() - start))));
+  };
+  bytes_t header;
+  for (std::uint32_t v : {p.width, p.height})
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(v >> shift));
+  for (std::uint8_t v : {8, alpha ? 6 : 2, 0, 0, 0}) header.push_back(v);
+  chunk("IHDR", header);
+  const std::size_t step = packed.size() / static_cast<std::size_t>(parts) + 1;
+  for (std::size_t at = 0; at < packed.size(); at += step)
+    chunk("IDAT", bytes_t(packed.begin() + static_cast<long>(at),
+                          packed.begin() + static_cast<long>(std::min(packed.size(), at + step))));
+  if (text) chunk("tEXt", bytes_t{'a', 0, 'b'});
+  chunk("IEND", {});
+  return out;
+}
+
 }  // namespace
+
+// The game's own plain PNG files take a quicker way than other files: both
+// ways give the same texels, and damage found on the quicker way still fails.
+TEST(ImageDecode, PlainPngFilesReadAsEveryOtherPngDoes) {
+  picture_t p;
+  p.width = 7;
+  p.height = 11;
+  for (unsigned i = 0; i < p.width * p.height * 4; ++i) p.bgra.push_back(static_cast<std::uint8_t>(i * 73 + i / 5));
+  picture_t opaque = p;
+  for (std::size_t i = 3; i < opaque.bgra.size(); i += 4) opaque.bgra[i] = 0xFF;
+  const struct {
+    const char* name;
+    bool alpha;
+    int parts;
+    bool text;
+  } cases[] = {{"rgba, one data chunk", true, 1, false}, {"rgba, three data chunks", true, 3, false},
+               {"rgba with a text chunk", true, 1, true},  {"rgb, one data chunk", false, 1, false},
+               {"rgb, two data chunks", false, 2, false},  {"rgb with a text chunk", false, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bytes_t file = hand_made_png(p, c.alpha, c.parts, c.text);
+    picture_t got;
+    std::string why;
+    ASSERT_TRUE(host::image::decode(file.data(), file.size(), got, &why)) << why;
+    EXPECT_EQ(got.width, p.width);
+    EXPECT_EQ(got.height, p.height);
+    EXPECT_EQ(got.bgra, c.alpha ? p.bgra : opaque.bgra);
+
+    bytes_t bad_sum = file;  // the last byte of the data's checksum
+    bad_sum[bad_sum.size() - 12 - (c.text ? 15 : 0) - 5] ^= 0x01;
+    const bytes_t bad_filter = hand_made_png(p, c.alpha, c.parts, c.text, 6);
+    for (const bytes_t& damaged : {bad_sum, bad_filter}) {
+      picture_t none;
+      EXPECT_FALSE(host::image::decode(damaged.data(), damaged.size(), none, &why));
+      EXPECT_TRUE(none.bgra.empty());
+    }
+  }
+}
 
 TEST(ImageDecode, EachFormatGivesItsTexels) {
   struct case_t {
@@ -386,6 +479,43 @@ TEST_F(D3DXImage, TextureGetsEveryLevelAndTheColorKey) {
   EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileInMemoryEx(f.device, noise.data(), 5, 0, 0, 1, 0, D3DFMT_UNKNOWN,
                                                          D3DPOOL_MANAGED, 1, 1, 0, nullptr, nullptr, &t)));
   EXPECT_EQ(nullptr, t);
+}
+
+// The image cache's own BMP files go straight into a one-level texture; the
+// texture is the one decoding the file first makes (a colour key that
+// matches no texel takes that way).
+TEST_F(D3DXImage, ACachedPictureMakesTheTextureItsDecodingMakes) {
+  ASSERT_NE(nullptr, f.device);
+  picture_t p;
+  p.width = 3;
+  p.height = 5;
+  for (std::uint8_t i = 0; i < 60; ++i) p.bgra.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  for (bool alpha : {true, false}) {
+    SCOPED_TRACE(alpha ? "alpha" : "opaque");
+    bytes_t bmp;
+    ASSERT_TRUE(host::image::write_bmp(p, bmp, alpha));
+    std::vector<DWORD> texels[2];
+    for (int way = 0; way < 2; ++way) {
+      IDirect3DTexture9* t = nullptr;
+      D3DXIMAGE_INFO info{};
+      ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileInMemoryEx(f.device, bmp.data(), static_cast<UINT>(bmp.size()), 0,
+                                                            0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                            D3DX_FILTER_NONE, D3DX_DEFAULT, way ? 0x01020304 : 0,
+                                                            &info, nullptr, &t));
+      EXPECT_EQ(3u, info.Width);
+      EXPECT_EQ(5u, info.Height);
+      EXPECT_EQ(D3DXIFF_BMP, info.ImageFileFormat);
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(D3D_OK, t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY));
+      for (UINT y = 0; y < 5; ++y)
+        for (UINT x = 0; x < 3; ++x)
+          texels[way].push_back(reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch)[x]);
+      t->UnlockRect(0);
+      EXPECT_EQ(0u, t->Release());
+    }
+    EXPECT_EQ(texels[0], texels[1]);
+    EXPECT_EQ(texels[0][0], alpha ? 0x7A55300Bu : 0xFF55300Bu);
+  }
 }
 
 TEST_F(D3DXImage, CubeFacesAndSurfaceSaveRoundTrip) {
