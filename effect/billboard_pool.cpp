@@ -106,19 +106,20 @@ struct pool_t {
   }
 };
 
-// The few billboard classes give a handful of sizes.
-constexpr std::size_t kPoolCount = 8;
+// The few billboard classes give a handful of sizes; a size beyond the
+// pools (a class added later) is left to the heap.
+constexpr std::size_t kPoolCount = 16;
 pool_t g_pools[kPoolCount];
 
-pool_t& PoolOf(std::size_t slot_size) {
+pool_t* PoolOf(std::size_t slot_size) {
   for (pool_t& pool : g_pools) {
-    if (pool.slot_size == slot_size) return pool;
+    if (pool.slot_size == slot_size) return &pool;
     if (pool.slot_size == 0) {
       pool.slot_size = slot_size;
-      return pool;
+      return &pool;
     }
   }
-  std::abort();  // more billboard sizes than pools
+  return nullptr;
 }
 
 std::size_t SlotSize(std::size_t size) {
@@ -127,10 +128,17 @@ std::size_t SlotSize(std::size_t size) {
 
 }  // namespace
 
-void* Allocate(std::size_t size) { return PoolOf(SlotSize(size)).Take(); }
+void* Allocate(std::size_t size) {
+  pool_t* pool = PoolOf(SlotSize(size));
+  return pool ? pool->Take() : ::operator new(size);
+}
 
 void Free(void* object, std::size_t size) noexcept {
-  if (object) PoolOf(SlotSize(size)).Give(object);
+  if (!object) return;
+  if (pool_t* pool = PoolOf(SlotSize(size)))
+    pool->Give(object);
+  else
+    ::operator delete(object);
 }
 
 std::size_t ChunkCount() {
