@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/smart_ptr.h"
+#include "effect/billboard_pool.h"
 #include "effect/billboard_track.h"
 #include "effect/ease.h"
 #include "effect/live_count.h"
@@ -67,6 +68,13 @@ class CBillboard {
   CBillboard(double duration, const BillboardDesc& desc, int layer);
   virtual ~CBillboard();
   CBillboard& operator=(const CBillboard&) = delete;
+
+  // Billboards of every class come from the billboard pool (lowest free
+  // slot first), so the batchers' walks find them packed together.
+  static void* operator new(std::size_t size) { return billboard_pool::Allocate(size); }
+  static void operator delete(void* object, std::size_t size) noexcept { billboard_pool::Free(object, size); }
+  // Rebuilding a billboard in place (a scene's dead particle) keeps its slot.
+  static void* operator new(std::size_t, void* at) noexcept { return at; }
 
   // The batcher has already added the step to the time.
   virtual bool Update(double dt);

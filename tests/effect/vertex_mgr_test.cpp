@@ -8,8 +8,22 @@
 
 #include "effect/billboard.h"
 #include "effect/billboard_after.h"
+#include "effect/billboard_pool.h"
+#include "effect/live_count.h"
 #include "platform/d3d/d3d_texture.h"
 #include "tests/effect/effect_fixture.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLMARCH_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLMARCH_TEST_ASAN 1
+#endif
+#ifdef SOLMARCH_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -69,6 +83,36 @@ TEST_F(EffectDeviceTest, APieceWithoutAFinitePositionSizeTurnOrAnchorIsNotDrawn)
   AddBillboard(NewBillboard(1, 5));
   UpdateEffects(0.016);
   EXPECT_EQ(1u, DrawCallsOf(5));
+}
+
+// A billboard's storage is taken lowest place first: one that ended leaves
+// its place to the next, which starts from its own values beside a neighbour
+// left as it was; with the last billboard gone no storage is kept.
+TEST_F(EffectTest, AnEndedBillboardsPlaceServesTheNextAndNoneIsKeptAfterTheLast) {
+  CBillboard* ended = AddBillboard(NewBillboard(0.1, 5, 0xFF102030));
+  CBillboard* stays = AddBillboard(NewBillboard(1, 5, 0xFF405060, 1.0f));
+  const void* place = ended;
+  UpdateEffects(0.0);
+  UpdateEffects(0.2);
+  ASSERT_EQ(nullptr, GetVertexMgr(5)->m_billboards.slots[0]);
+#ifdef SOLMARCH_TEST_ASAN
+  // Under the sanitizer a read of the ended billboard is still an error.
+  EXPECT_TRUE(__asan_address_is_poisoned(place));
+#endif
+  CBillboard* next = AddBillboard(NewBillboard(1, 5, 0xFF708090, 2.0f));
+  EXPECT_EQ(place, static_cast<const void*>(next));
+  EXPECT_EQ(0, next->m_slotIndex);
+  UpdateEffects(0.0);
+  UpdateEffects(0.1);
+  EXPECT_EQ(0xFF708090u, next->m_cur.color);
+  EXPECT_EQ(2.0f, next->m_cur.position[0]);
+  EXPECT_DOUBLE_EQ(0.1, next->m_time);
+  EXPECT_EQ(0xFF405060u, stays->m_cur.color);
+  EXPECT_EQ(1.0f, stays->m_cur.position[0]);
+  EXPECT_NE(0u, billboard_pool::ChunkCount());
+  DestroyAllEffects();
+  EXPECT_EQ(0, LiveCount<CBillboard>::count);
+  EXPECT_EQ(0u, billboard_pool::ChunkCount());
 }
 
 TEST_F(EffectTest, FadeInOutAlphaAndTheEndAtTheDuration) {
