@@ -35,10 +35,11 @@ void fill_batch_indices() {
   }
 }
 
-// The billboards of a batcher lie wherever they were allocated, in the order
-// their effects spawned them, so the walk over the slots asks for the pieces a
-// few slots ahead before it reaches them; a batcher of thousands would
-// otherwise wait on memory at almost every one. The helpers are forced
+// The billboards of a batcher lie in their pool's chunks (billboard_pool.h),
+// packed but not in slot order once some have been freed and others made in
+// their places, so the walk over the slots asks for the pieces a few slots
+// ahead before it reaches them; a batcher of thousands would otherwise wait
+// on memory at many of them. The helpers are forced
 // inline: the compiler counts a prefetch as no effect, so a call it kept out
 // of line would be dropped as one that does nothing.
 constexpr std::int32_t kPrefetchAhead = 4;
