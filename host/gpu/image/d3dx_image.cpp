@@ -129,13 +129,7 @@ HRESULT store_own_bmp(IDirect3DSurface9* surface, const host::image::own_bmp_t& 
   D3DLOCKED_RECT locked{};
   HRESULT hr = surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD);
   if (FAILED(hr)) return hr;
-  const std::size_t row = static_cast<std::size_t>(bmp.width) * 4;
-  for (UINT y = 0; y < bmp.height; ++y) {
-    auto* to = static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
-    std::memcpy(to, bmp.rows + static_cast<std::size_t>(bmp.height - 1 - y) * row, row);
-    if (bmp.opaque)
-      for (UINT x = 0; x < bmp.width; ++x) to[static_cast<std::size_t>(x) * 4 + 3] = 0xFF;
-  }
+  host::image::copy_own_bmp(bmp, static_cast<std::uint8_t*>(locked.pBits), static_cast<std::size_t>(locked.Pitch));
   return surface->UnlockRect();
 }
 
@@ -243,7 +237,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   host::image::own_bmp_t bmp;
   host::image::picture_info_t bmp_info;
   if (!colorKey && (filter & 0xFF) == D3DX_FILTER_NONE && !(usage & D3DUSAGE_AUTOGENMIPMAP) &&
-      host::image::view_own_bmp(data, size, bmp) && host::image::read_info(data, size, bmp_info, nullptr) &&
+      host::image::view_own_bmp(data, size, bmp, bmp_info) &&
       requested_size(width, bmp.width) == bmp.width && requested_size(height, bmp.height) == bmp.height &&
       texture_format(format, bmp_info.format) == D3DFMT_A8R8G8B8) {
     UINT levels = mipLevels;

@@ -123,11 +123,7 @@ bool decode_own_bmp(const std::uint8_t* p, std::size_t size, const picture_info_
   out.width = info.width;
   out.height = info.height;
   out.bgra.resize(row * info.height);
-  for (UINT y = 0; y < info.height; ++y)
-    std::memcpy(&out.bgra[static_cast<std::size_t>(y) * row], bmp.rows + static_cast<std::size_t>(info.height - 1 - y) * row,
-                row);
-  if (bmp.opaque)
-    for (std::size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0xFF;
+  copy_own_bmp(bmp, out.bgra.data(), row);
   return true;
 }
 
@@ -766,10 +762,18 @@ picture_t resize(const picture_t& s, UINT width, UINT height, bool linear) {
   return d;
 }
 
-bool view_own_bmp(const void* data, std::size_t size, own_bmp_t& out) {
-  picture_info_t info;
+bool view_own_bmp(const void* data, std::size_t size, own_bmp_t& out, picture_info_t& info) {
   return sniff(data, size) == file_kind_t::bmp && read_info(data, size, info, nullptr) &&
          own_bmp_layout(static_cast<const std::uint8_t*>(data), size, info, out);
+}
+
+void copy_own_bmp(const own_bmp_t& bmp, std::uint8_t* to, std::size_t pitch) {
+  const std::size_t row = static_cast<std::size_t>(bmp.width) * 4;
+  for (UINT y = 0; y < bmp.height; ++y, to += pitch) {
+    std::memcpy(to, bmp.rows + static_cast<std::size_t>(bmp.height - 1 - y) * row, row);
+    if (bmp.opaque)
+      for (std::size_t i = 3; i < row; i += 4) to[i] = 0xFF;
+  }
 }
 
 bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha) {

@@ -63,7 +63,10 @@ struct own_bmp_t {
   UINT height = 0;
   bool opaque = false;
 };
-bool view_own_bmp(const void* data, std::size_t size, own_bmp_t& out);
+// The file seen in place, its header's facts in info; false for any other.
+bool view_own_bmp(const void* data, std::size_t size, own_bmp_t& out, picture_info_t& info);
+// Its rows top first into memory pitch bytes a row apart.
+void copy_own_bmp(const own_bmp_t& bmp, std::uint8_t* to, std::size_t pitch);
 
 // Half-size box filter of a picture (a side of 1 stays 1): the next mip level.
 picture_t half_size(const picture_t& source);
