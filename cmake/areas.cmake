@@ -15,6 +15,15 @@
 #                    yet uses battle/stratum). It may name an area of a later
 #                    line; it binds the area of its own line only, not the
 #                    areas nested in it.
+#   PART_OF <area>   a folder of a library area, laid out as an area of its
+#                    own: its sources build into that area's library, which
+#                    alone has edges, and the part takes its floor; the part's
+#                    line carries only its nevers, so the folders of one large
+#                    area keep their order (the battle's rules never include
+#                    its world) where their shared types, such as the world
+#                    object every folder reads, bind them into one library.
+#                    A part's never that names its own area forbids the
+#                    area's files outside its parts: the top of the folder.
 # A used area must be declared on an earlier line and on the same or a lower
 # floor, so the graph has no cycle and never runs up a floor; configure fails
 # when a used area is one the line never includes, naming the line, the edge
@@ -40,6 +49,31 @@ function(_solmarch_area_line area out)
     string(APPEND where ":${line}")
   endif()
   set(${out} "solmarch_add_area(${area} ...) at ${where}" PARENT_SCOPE)
+endfunction()
+
+# A PART_OF line: the part is registered for the table with its area's floor
+# and its own nevers; its sources stay in the area's library.
+function(_solmarch_add_part area part_of nevers)
+  get_property(declared GLOBAL PROPERTY SOLMARCH_AREAS)
+  get_property(library GLOBAL PROPERTY SOLMARCH_AREA_LIBRARY_${part_of})
+  get_property(parent_part_of GLOBAL PROPERTY SOLMARCH_AREA_PART_OF_${part_of})
+  if(NOT part_of IN_LIST declared OR NOT library OR parent_part_of)
+    message(FATAL_ERROR "solmarch_add_area(${area}): PART_OF ${part_of} names no library area declared on an earlier line")
+  endif()
+  string(FIND "${area}" "${part_of}/" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "solmarch_add_area(${area}): a part is a folder of its area, ${part_of}")
+  endif()
+  if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${area})
+    message(FATAL_ERROR "solmarch_add_area(${area}): the part's folder does not exist")
+  endif()
+  get_property(floor GLOBAL PROPERTY SOLMARCH_AREA_FLOOR_${part_of})
+  file(RELATIVE_PATH list_file ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+  set_property(GLOBAL APPEND PROPERTY SOLMARCH_AREAS ${area})
+  set_property(GLOBAL PROPERTY SOLMARCH_AREA_FLOOR_${area} ${floor})
+  set_property(GLOBAL PROPERTY SOLMARCH_AREA_FILE_${area} ${list_file})
+  set_property(GLOBAL PROPERTY SOLMARCH_AREA_PART_OF_${area} ${part_of})
+  set_property(GLOBAL PROPERTY SOLMARCH_AREA_NEVERS_${area} ${nevers})
 endfunction()
 
 function(solmarch_add_area area)
@@ -82,17 +116,28 @@ function(solmarch_add_area area)
     message(FATAL_ERROR "solmarch_add_area(${area}): each NEVER takes <areas> BECAUSE \"<reason>\"")
   endif()
 
-  cmake_parse_arguments(A "" "FLOOR;EXECUTABLE"
+  cmake_parse_arguments(A "" "FLOOR;EXECUTABLE;PART_OF"
                         "DEPENDS;PRIVATE_DEPENDS;PRIVATE_LIBS;PUBLIC_LIBS;EXCLUDE" ${args})
   if(A_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "solmarch_add_area(${area}): unknown words ${A_UNPARSED_ARGUMENTS}")
   endif()
-  if(A_FLOOR STREQUAL "")
-    message(FATAL_ERROR "solmarch_add_area(${area}): no FLOOR")
-  endif()
   get_property(declared GLOBAL PROPERTY SOLMARCH_AREAS)
   if(area IN_LIST declared)
     message(FATAL_ERROR "solmarch_add_area(${area}): the area is declared twice")
+  endif()
+  if(A_PART_OF)
+    _solmarch_add_part(${area} "${A_PART_OF}" "${nevers}")
+    foreach(never IN LISTS nevers)
+      set_property(GLOBAL PROPERTY SOLMARCH_AREA_NEVER_${area}:${never} "${reason_${never}}")
+    endforeach()
+    if(A_FLOOR OR A_EXECUTABLE OR A_DEPENDS OR A_PRIVATE_DEPENDS OR A_PRIVATE_LIBS OR A_PUBLIC_LIBS OR A_EXCLUDE)
+      message(FATAL_ERROR "solmarch_add_area(${area}): a PART_OF line takes only NEVER groups: "
+                          "the floor, the edges and the libraries are its area's")
+    endif()
+    return()
+  endif()
+  if(A_FLOOR STREQUAL "")
+    message(FATAL_ERROR "solmarch_add_area(${area}): no FLOOR")
   endif()
   foreach(dep IN LISTS A_DEPENDS A_PRIVATE_DEPENDS)
     if(dep IN_LIST nevers)
@@ -102,6 +147,10 @@ function(solmarch_add_area area)
     endif()
     get_property(dep_floor GLOBAL PROPERTY SOLMARCH_AREA_FLOOR_${dep})
     get_property(dep_library GLOBAL PROPERTY SOLMARCH_AREA_LIBRARY_${dep})
+    get_property(dep_part_of GLOBAL PROPERTY SOLMARCH_AREA_PART_OF_${dep})
+    if(dep_part_of)
+      message(FATAL_ERROR "solmarch_add_area(${area}): ${dep} is a part of ${dep_part_of}: name ${dep_part_of}")
+    endif()
     if(NOT dep IN_LIST declared OR NOT dep_library)
       message(FATAL_ERROR "solmarch_add_area(${area}): ${dep} is no library area declared on an earlier line")
     endif()
@@ -214,10 +263,17 @@ function(solmarch_write_area_table file)
   set(text "# The area graph, written at configure time from the solmarch_add_area lines: do not edit.\n")
   string(APPEND text "# area <folder> <floor> <file of its line>\n# uses <folder> <used folder> public|private\n")
   string(APPEND text "# never <folder> <folder it never includes> <reason>\n")
+  string(APPEND text "# part <folder> <area whose library builds it>\n")
   foreach(area IN LISTS areas)
     get_property(floor GLOBAL PROPERTY SOLMARCH_AREA_FLOOR_${area})
     get_property(list_file GLOBAL PROPERTY SOLMARCH_AREA_FILE_${area})
     string(APPEND text "area ${area} ${floor} ${list_file}\n")
+  endforeach()
+  foreach(area IN LISTS areas)
+    get_property(part_of GLOBAL PROPERTY SOLMARCH_AREA_PART_OF_${area})
+    if(part_of)
+      string(APPEND text "part ${area} ${part_of}\n")
+    endif()
   endforeach()
   foreach(area IN LISTS areas)
     get_property(public GLOBAL PROPERTY SOLMARCH_AREA_DEPENDS_${area})

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -138,6 +139,61 @@ TEST_F(CheckFloors, ANeverCoversTheAreasNestedInItSaveADeclaredOne) {
   EXPECT_EQ(Check().breaches, 0) << out_.str();
 }
 
+// A part is a folder of a library area with nevers of its own: includes
+// between folders of one library are free unless a part's never forbids
+// them, and an include out of a part runs along its area's edges and nevers.
+TEST_F(CheckFloors, APartKeepsItsNeversAndItsAreasEdges) {
+  graph_.areas["top/rules"] = {3, "CMakeLists.txt"};
+  graph_.areas["top/driver"] = {3, "CMakeLists.txt"};
+  graph_.parts["top/rules"] = "top";
+  graph_.parts["top/driver"] = "top";
+  graph_.nevers[{"top/rules", "top/driver"}] = "the driver runs the rules";
+  graph_.nevers[{"top/driver", "top"}] = "the top drives the driver";
+  Write("CMakeLists.txt", std::string(kAreaLines) +
+                              "solmarch_add_area(top/rules PART_OF top NEVER top/driver BECAUSE \"the driver runs the "
+                              "rules\")\n"
+                              "solmarch_add_area(top/driver PART_OF top NEVER top BECAUSE \"the top drives the "
+                              "driver\")\n");
+  Write("top/rules/r.h", "#pragma once\n#include \"top/t.h\"\n");
+  Write("top/driver/d.cpp", "#include \"top/rules/r.h\"\n#include \"mid/m.h\"\n");
+  Write("top/t2.cpp", "#include \"top/driver/d.h\"\n");
+  // A part's never of its own area leaves the area's other parts free.
+  Write("top/driver/r.cpp", "#include \"top/rules/r.h\"\n");
+  ASSERT_EQ(Check().breaches, 0) << out_.str();
+
+  const struct {
+    const char* file;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"top/rules/up.cpp", "#include \"top/driver/d.h\"\n",
+       "top/rules/up.cpp:1: top/rules includes \"top/driver/d.h\", but top/rules never includes top/driver: the "
+       "driver runs the rules (solmarch_add_area(top/rules ...) at CMakeLists.txt:7)\n"},
+      {"top/rules/low.cpp", "#include \"low/a.h\"\n",
+       "top/rules/low.cpp:1: top/rules includes \"low/a.h\" along no declared edge top -> low: add low to "
+       "PRIVATE_DEPENDS (or DEPENDS) of solmarch_add_area(top ...) at CMakeLists.txt:5\n"},
+      {"top/rules/m.h", "#include \"mid/m.h\"\n",
+       "top/rules/m.h:1: a header of top/rules includes \"mid/m.h\" along the private edge top -> mid: move mid "
+       "from PRIVATE_DEPENDS to DEPENDS of solmarch_add_area(top ...) at CMakeLists.txt:5\n"},
+      {"top/driver/up.cpp", "#include \"top/t.h\"\n",
+       "top/driver/up.cpp:1: top/driver includes \"top/t.h\", but top/driver never includes top: the top drives "
+       "the driver (solmarch_add_area(top/driver ...) at CMakeLists.txt:8)\n"},
+      {"top/driver/h.cpp", "#include \"host/window.h\"\n",
+       "top/driver/h.cpp:1: top/driver includes \"host/window.h\", but top never includes host: top draws only "
+       "through mid (solmarch_add_area(top ...) at CMakeLists.txt:5)\n"},
+      {"mid/into_part.cpp", "#include \"top/rules/r.h\"\n",
+       "mid/into_part.cpp:1: mid (floor 2) includes \"top/rules/r.h\" (floor 3)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write(c.file, c.text);
+    const floors::result_t result = Check();
+    EXPECT_EQ(result.breaches, 1);
+    EXPECT_EQ(out_.str(), c.message);
+    fs::remove(root_ / c.file);
+  }
+}
+
 TEST(CheckFloorsTable, MalformedTablesAreRefused) {
   const struct {
     const char* table;
@@ -152,6 +208,9 @@ TEST(CheckFloorsTable, MalformedTablesAreRefused) {
       {"area a 1 x\nnever a b no reason to see\n", "the never a -> b names an undeclared area"},
       {"area a 1 x\narea b 0 x\nuses a b public\nnever a b it must not\n",
        "the edge a -> b is declared and a never"},
+      {"area a 1 x\npart a/b a\n", "the part a/b of a names an undeclared area"},
+      {"area a 1 x\narea b 1 x\npart b a\n", "the part b lies outside a"},
+      {"area a 1 x\npart a\n", "line 2 is no area, edge or never: part a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
@@ -167,10 +226,12 @@ TEST(CheckFloorsTable, MalformedTablesAreRefused) {
 // the build's own areas.cmake. Answers whether configure succeeded; out gets
 // its output with every run of white space made one space (CMake wraps its
 // error messages), table the area table it wrote.
-bool ConfigureAreaLines(const std::string& name, const std::string& lines, std::string& out, std::string& table) {
+bool ConfigureAreaLines(const std::string& name, const std::string& lines, std::string& out, std::string& table,
+                        std::initializer_list<const char*> folders = {}) {
   const fs::path dir = ScratchDir() / ("configure_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
+  for (const char* folder : folders) fs::create_directories(dir / folder);
   std::ofstream(dir / "CMakeLists.txt") << "cmake_minimum_required(VERSION 3.25)\n"
                                            "project(fence NONE)\n"
                                            "add_library(solmarch_flags INTERFACE)\n"
@@ -206,6 +267,44 @@ TEST(AreaLines, TheTableCarriesTheNeversWithTheirReasons) {
   EXPECT_NE(table.find("uses top low public\n"), std::string::npos) << table;
   EXPECT_NE(table.find("never top high top sits below high\n"), std::string::npos) << table;
   EXPECT_NE(table.find("never top side top and side, drawn apart, never meet\n"), std::string::npos) << table;
+}
+
+TEST(AreaLines, APartLineNamesItsAreaAndItsNevers) {
+  std::string out, table;
+  ASSERT_TRUE(ConfigureAreaLines("part",
+                                 "solmarch_add_area(low FLOOR 1)\n"
+                                 "solmarch_add_area(top FLOOR 2 DEPENDS low)\n"
+                                 "solmarch_add_area(top/rules PART_OF top\n"
+                                 "                  NEVER top/driver BECAUSE \"the driver runs the rules\")\n"
+                                 "solmarch_add_area(top/driver PART_OF top)\n",
+                                 out, table, {"top/rules", "top/driver"}))
+      << out;
+  EXPECT_NE(table.find("area top/rules 2 CMakeLists.txt\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("part top/rules top\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("never top/rules top/driver the driver runs the rules\n"), std::string::npos) << table;
+  EXPECT_EQ(table.find("uses top/rules"), std::string::npos) << table;
+
+  const struct {
+    const char* name;
+    const char* lines;
+    const char* message;
+  } refused[] = {
+      {"part_edges", "solmarch_add_area(top FLOOR 2)\nsolmarch_add_area(top/rules PART_OF top DEPENDS top)\n",
+       "solmarch_add_area(top/rules): a PART_OF line takes only NEVER groups"},
+      {"part_outside", "solmarch_add_area(top FLOOR 2)\nsolmarch_add_area(side PART_OF top)\n",
+       "solmarch_add_area(side): a part is a folder of its area, top"},
+      {"part_of_nothing", "solmarch_add_area(top/rules PART_OF top)\n",
+       "solmarch_add_area(top/rules): PART_OF top names no library area declared on an earlier line"},
+      {"depends_on_part",
+       "solmarch_add_area(top FLOOR 2)\nsolmarch_add_area(top/rules PART_OF top)\n"
+       "solmarch_add_area(high FLOOR 3 DEPENDS top/rules)\n",
+       "solmarch_add_area(high): top/rules is a part of top: name top"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(ConfigureAreaLines(c.name, c.lines, out, table, {"top/rules", "side"}));
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
 }
 
 TEST(AreaLines, ALineThatBreaksItsOwnNeverFailsConfigure) {

@@ -67,13 +67,26 @@ std::string area_line(const fs::path& root, const graph_t& graph, const std::str
   return call;
 }
 
+// The area whose library builds an area's files: the area itself, or the
+// area a part belongs to.
+const std::string& library_of(const graph_t& graph, const std::string& area) {
+  const auto part = graph.parts.find(area);
+  return part == graph.parts.end() ? area : part->second;
+}
+
 // The never of from that covers the area to (the area itself or a folder it
-// is nested in), or nevers.end().
+// is nested in), or nevers.end(). A part's never that names its own area
+// covers the area's files outside its parts only: the top of the folder.
 auto never_of(const graph_t& graph, const std::string& from, const std::string& to) {
+  const std::string& library = library_of(graph, from);
   auto it = graph.nevers.lower_bound({from, ""});
   for (; it != graph.nevers.end() && it->first.first == from; ++it) {
     const std::string& folder = it->first.second;
-    if (to == folder || to.rfind(folder + "/", 0) == 0) return it;
+    if (folder == library && folder != from) {
+      if (to == folder) return it;
+    } else if (to == folder || to.rfind(folder + "/", 0) == 0) {
+      return it;
+    }
   }
   return graph.nevers.end();
 }
@@ -87,6 +100,7 @@ bool read_graph(std::istream& in, graph_t& graph, std::string& error) {
     std::string from, to, reason;
   };
   std::vector<never_line_t> nevers;
+  std::vector<std::pair<std::string, std::string>> parts;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     std::istringstream words(line);
@@ -105,6 +119,12 @@ bool read_graph(std::istream& in, graph_t& graph, std::string& error) {
         nevers.push_back({from, to, reason});
         continue;
       }
+    } else if (word == "part") {
+      std::string folder, area;
+      if (words >> folder >> area) {
+        parts.emplace_back(folder, area);
+        continue;
+      }
     } else if (word == "uses") {
       std::string from, to, kind;
       if (words >> from >> to >> kind && (kind == "public" || kind == "private")) {
@@ -119,6 +139,17 @@ bool read_graph(std::istream& in, graph_t& graph, std::string& error) {
   if (graph.areas.empty()) {
     error = "no areas";
     return false;
+  }
+  for (const auto& [folder, area] : parts) {
+    if (!graph.areas.count(folder) || !graph.areas.count(area)) {
+      error = "the part " + folder + " of " + area + " names an undeclared area";
+      return false;
+    }
+    if (folder.rfind(area + "/", 0) != 0) {
+      error = "the part " + folder + " lies outside " + area;
+      return false;
+    }
+    graph.parts[folder] = area;
   }
   for (std::size_t i = 0; i < uses.size(); ++i) {
     const auto& [from, to] = uses[i];
@@ -181,14 +212,24 @@ result_t check_tree(const fs::path& root, const graph_t& graph, std::ostream& ou
         }
         const std::string to = area_of(graph, target);
         if (to.empty() || to == from) continue;
-        const auto edge = graph.edges.find({from, to});
-        const auto never = edge == graph.edges.end() ? never_of(graph, from, to) : graph.nevers.end();
+        // Edges run between libraries; a part answers for its own nevers.
+        const std::string& library = library_of(graph, from);
+        const std::string& to_library = library_of(graph, to);
+        const auto edge = library == to_library ? graph.edges.end() : graph.edges.find({library, to_library});
+        auto never = from == library ? graph.nevers.end() : never_of(graph, from, to);
+        std::string never_from = from;
+        if (never == graph.nevers.end() && library != to_library && edge == graph.edges.end()) {
+          never = never_of(graph, library, to);
+          never_from = library;
+        }
         if (never != graph.nevers.end()) {
-          out << where << from << " includes \"" << target << "\", but " << from << " never includes "
-              << never->first.second << ": " << never->second << " (" << area_line(root, graph, from) << ")\n";
+          out << where << from << " includes \"" << target << "\", but " << never_from << " never includes "
+              << never->first.second << ": " << never->second << " (" << area_line(root, graph, never_from)
+              << ")\n";
           ++result.breaches;
           continue;
         }
+        if (library == to_library) continue;
         const int to_floor = graph.areas.at(to).floor;
         if (to_floor > from_floor) {
           out << where << from << " (floor " << from_floor << ") includes \"" << target << "\" (floor "
@@ -197,15 +238,15 @@ result_t check_tree(const fs::path& root, const graph_t& graph, std::ostream& ou
           continue;
         }
         if (edge == graph.edges.end()) {
-          out << where << from << " includes \"" << target << "\" along no declared edge " << from << " -> "
-              << to << ": add " << to << " to "
+          out << where << from << " includes \"" << target << "\" along no declared edge " << library << " -> "
+              << to_library << ": add " << to_library << " to "
               << (is_header(file) ? "DEPENDS (a header includes it)" : "PRIVATE_DEPENDS (or DEPENDS)") << " of "
-              << area_line(root, graph, from) << "\n";
+              << area_line(root, graph, library) << "\n";
           ++result.breaches;
         } else if (!edge->second && is_header(file)) {
           out << where << "a header of " << from << " includes \"" << target << "\" along the private edge "
-              << from << " -> " << to << ": move " << to << " from PRIVATE_DEPENDS to DEPENDS of "
-              << area_line(root, graph, from) << "\n";
+              << library << " -> " << to_library << ": move " << to_library << " from PRIVATE_DEPENDS to DEPENDS of "
+              << area_line(root, graph, library) << "\n";
           ++result.breaches;
         }
       } else if (from != "host" && std::regex_search(line, m, platform_include())) {

@@ -27,13 +27,20 @@ struct graph_t {
   // (area, area it never includes) -> the reason. A never covers the areas
   // nested in the folder it names, save one with a declared edge.
   std::map<std::pair<std::string, std::string>, std::string> nevers;
+  // A part -> the area whose library builds it. A part has no edges of its
+  // own: an include from it into another library runs along its area's
+  // edges, an include into a folder of the same library is free, and either
+  // must pass the part's nevers (then its area's). A part's never that names
+  // its own area forbids the area's files outside its parts (the top).
+  std::map<std::string, std::string> parts;
 };
 
 // Reads the table the configure step writes ("area <folder> <floor> <file>",
 // "uses <folder> <used folder> public|private", "never <folder> <folder>
-// <reason>", "#" comments). False with a reason for a malformed table, an edge
-// or a never naming an undeclared area, an edge up a floor or an edge that is
-// also a never.
+// <reason>", "part <folder> <area>", "#" comments). False with a reason for a
+// malformed table, an edge, a never or a part naming an undeclared area, a
+// part outside its area's folder, an edge up a floor or an edge that is also
+// a never.
 bool read_graph(std::istream& in, graph_t& graph, std::string& error);
 
 struct result_t {
