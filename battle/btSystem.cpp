@@ -14,7 +14,7 @@
 #include "base/installed.h"
 #include "battle/act/order.h"
 #include "battle/world/lifecycle.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/world/main_node.h"
 #include "battle/world/minimap_link.h"
 #include "battle/options.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "fuzz/fuzz_roots.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"

@@ -4,7 +4,7 @@
 
 #include "base/installed.h"
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/unit/player_unit.h"
 
 namespace ostrel::battle::act {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 
 namespace ostrel::battle::act {
 

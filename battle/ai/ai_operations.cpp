@@ -12,7 +12,7 @@
 #include "battle/logic/rule_callbacks.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_cast.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"

@@ -5,9 +5,9 @@
 #include "battle/logic/range_table.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle::logic {

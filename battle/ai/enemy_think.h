@@ -13,24 +13,10 @@
 
 #include "battle/ai/ai_step.h"
 #include "battle/battle_fwd.h"
+#include "battle/logic/rules.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle::logic {
-
-// What the turn hands a think: the unit's move kind, the focus (the player),
-// the phase (1 to 4) and whether it may act and move; `force` only for
-// valets (a valet already acted this turn: the party calls wait).
-struct think_args_t {
-  orders_t& orders;
-  std::shared_ptr<act::action_t>* action = nullptr;
-  unit::unit_t& unit;
-  std::int32_t kind = 0;
-  unit::unit_t* player = nullptr;
-  std::int32_t phase = 1;
-  bool may_act = true;
-  bool may_move = true;
-  bool force = false;
-};
 
 // Bumps the order serial, then the enemy think for an enemy (a scripted
 // answer of the enemy first), the valet think for a valet, 0 for any other

@@ -14,7 +14,7 @@
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/unit_cast.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"

@@ -4,7 +4,7 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/unit/player_unit.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/turn_upkeep.h"
 #include "battle/unit/object.h"

@@ -1,9 +1,9 @@
 #include "battle/logic/act_user.h"
 
 #include "battle/act/participants.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
 
 namespace ostrel::battle::logic {
 

@@ -4,20 +4,18 @@
 #include <cstring>
 
 #include "battle/act/action.h"
-#include "battle/ai/ai_step.h"
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
+#include "battle/board/cell_index.h"
 #include "battle/btSystem.h"
-#include "battle/world/cell_index.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/use_orders.h"
 #include "battle/logic/valet_arrival.h"
@@ -26,6 +24,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/fld.h"
 #include "data/info_records.h"
 #include "data/master_tables.h"
@@ -437,7 +436,7 @@ player_action_t stay_action(const std::shared_ptr<unit::player_unit_t>& player, 
 player_action_t step_action(const std::shared_ptr<unit::player_unit_t>& player, std::int32_t direction) {
   return [player, direction](orders_t& orders, std::shared_ptr<act::action_t>&, FLICK_WEAPON&) {
     mark_last_use(*player, step_use);
-    if (direction < 9) ai_step(orders, *player, 0, 0, direction, false);
+    if (direction < 9) rules_of(*player).ai->ai_step(orders, *player, 0, 0, direction, false);
     return false;
   };
 }

@@ -17,7 +17,7 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/use_context.h"

@@ -1,8 +1,8 @@
 #include "battle/logic/context_stack.h"
 
 #include "base/installed.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/npc_unit.h"
+#include "battle/unit/unit_memory.h"
 
 namespace ostrel::battle::logic {
 

@@ -22,7 +22,7 @@
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
 #include "battle/unit/hug.h"

@@ -12,7 +12,7 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/condition_terms.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"

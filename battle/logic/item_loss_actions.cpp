@@ -17,8 +17,8 @@
 #include "battle/logic/item_rows.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/spawn.h"
 #include "battle/logic/turn_acting_order.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_orders.h"
 #include "battle/rewards/reward_items.h"
@@ -26,7 +26,7 @@
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
-#include "battle/world/placement_cells.h"
+#include "battle/unit/unit_memory.h"
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
@@ -289,6 +289,17 @@ bool unequip_t::compute(act::subject_t& subject, unit_status_t& target) {
   u.free_caches();
   for (const std::string& line : lines) push_show_log_at(*order, line, 4);
   return true;
+}
+
+void take_used_item(std::int32_t slot) {
+  const auto& items = data::game_sections().items.get().items;
+  if (slot < 0 || static_cast<std::size_t>(slot) >= items.size()) {
+    print_log("take_used_item: belongings index %d outside the list of %zu; nothing taken", slot, items.size());
+    return;
+  }
+  data::item_list_t& list = data::game_sections().items.get_for_update();
+  data::item_t& entry = list.items[static_cast<std::size_t>(slot)];
+  list.erase(entry, entry.single() || entry.count <= 1);
 }
 
 }  // namespace ostrel::battle::logic

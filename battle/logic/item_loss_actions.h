@@ -64,4 +64,8 @@ class unequip_t : public action_t, public has_is_hit_t {
 // friendly and not meddling, and the party holds a movable item.
 std::int32_t drop_items_ai_check(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record);
 
+// Takes one piece of the used belongings entry at the slot (the whole
+// entry when it is the last); a slot outside the belongings is logged.
+void take_used_item(std::int32_t slot);
+
 }  // namespace ostrel::battle::logic

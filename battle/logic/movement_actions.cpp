@@ -28,7 +28,7 @@
 #include "battle/unit/hug.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
-#include "battle/world/main_node.h"
+#include "battle/board/main_queries.h"
 #include "data/btConfig.h"
 #include "data/btText.h"
 #include "data/fld.h"

@@ -6,8 +6,8 @@
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/act/suborders.h"
+#include "battle/log_serial.h"
 #include "battle/logic/actor_ids.h"
-#include "battle/logic/log_serial.h"
 #include "battle/unit/unit.h"
 
 namespace ostrel::battle::logic {

@@ -7,14 +7,14 @@
 #include "battle/act/order.h"
 #include "battle/act/orders.h"
 #include "battle/act/suborders.h"
+#include "battle/board/main_queries.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/order_makers.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
-#include "battle/world/main_node.h"
+#include "battle/unit/unit_memory.h"
 #include "interface/implement.h"
 
 namespace ostrel::battle::logic {
@@ -45,8 +45,7 @@ std::int32_t concealment_change(unit::npc_unit_t& unit, bool force) {
   if (!unit.hidable || !unit.system) return conceal_keep;
   system_t& world = *unit.system;
   ai_t& ai = unit.get_ai();
-  const auto main = world.main_node.lock();
-  if (unit.reveal_pending || world.turn_number <= 1 || (main && main->player_idle())) {
+  if (unit.reveal_pending || world.turn_number <= 1 || player_idle(world)) {
     unit.reveal_pending = false;
     const auto player = world.active_player();
     if (player && area_distance(unit.area, player->area) <= reveal_distance) {

@@ -617,4 +617,17 @@ offset_list_t range_cells(std::int32_t range_id, const rect_t& area, std::int32_
   return placed_at(sorted_direction_offsets(entry, 0, direction), {area.x0, area.y0});
 }
 
+bool choose_use_cells(const unit::unit_t& user, logic::effect_cells_t& groups) {
+  if (!groups.whole_area || groups.areas.size() < 2) return false;
+  const stratum::point_t here = user.cell();
+  const auto own = std::find_if(groups.areas.begin(), groups.areas.end(), [&here](const effect_area_t& g) {
+    return std::find(g.cells.begin(), g.cells.end(), here) != g.cells.end();
+  });
+  if (own == groups.areas.end()) return false;
+  effect_area_t kept = std::move(*own);
+  groups.areas.clear();
+  groups.areas.push_back(std::move(kept));
+  return true;
+}
+
 }  // namespace ostrel::battle::logic

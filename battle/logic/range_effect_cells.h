@@ -74,4 +74,9 @@ std::int32_t secondary_range_of(const info::skillinf_t& record);
 offset_list_t range_cells(std::int32_t range_id, const stratum::rect_t& area, std::int32_t direction,
                           const std::map<const info::passiveinf_t*, std::int32_t>& modifiers);
 
+// Where a use whose user may choose among alternative cell groups acts:
+// the group over the user's own cell, when there are several and one is.
+// True when it chose.
+bool choose_use_cells(const unit::unit_t& user, effect_cells_t& groups);
+
 }  // namespace ostrel::battle::logic

@@ -9,13 +9,13 @@
 #include "battle/act/orders.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/log_serial.h"
 #include "battle/logic/context_stack.h"
-#include "battle/logic/log_serial.h"
 #include "battle/logic/order_makers.h"
+#include "battle/logic/pick_up.h"
 #include "battle/logic/range_sight.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_cast.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/logic/watched_units.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
@@ -23,7 +23,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit_chain.h"
-#include "battle/world/main_node.h"
+#include "battle/unit/unit_memory.h"
 #include "data/text_args.h"
 
 namespace ostrel::battle::logic {
@@ -426,7 +426,7 @@ std::int32_t emit_moves_of_use(system_t& world, act::action_t& action, orders_t&
 }
 
 bool emit_pickups(system_t& world, orders_t& orders, unit::player_unit_t& player) {
-  const main_t::pick_up_t found = main_t::auto_pick_up(world, player);
+  const pick_up_t found = auto_pick_up(world, player);
   if (found.stop) return true;
   const stratum::point_t cell{player.area.x0, player.area.y0};
   for (const auto& item : found.picked) {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
+#include "battle/board/unit_map.h"
 #include "battle/logic/range_sight.h"
 #include "battle/logic/rules.h"
 #include "battle/stratum/grid_types.h"
-#include "battle/world/unit_map.h"
 
 namespace ostrel::battle::logic {
 

@@ -14,7 +14,7 @@
 #include "battle/logic/change_records.h"
 #include "battle/logic/damage_application.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/use_context.h"

@@ -5,8 +5,8 @@
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/range_sight.h"
 #include "battle/logic/rules.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/info_records.h"
 #include "data/xorshift.h"
 

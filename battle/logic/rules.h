@@ -1,68 +1,31 @@
-// What the battle asks of its rules: the action rules of a use and the
-// condition steps, beside the one door through which the player's commands
-// become turns (run_player_command, which is built). Each part is a
+// What the battle asks of its rules through the world: the action rules of a
+// use and the AI that moves the units the program drives. Each part is a
 // class whose bodies are neutral: they do nothing and answer what a battle
-// without rules answers (not handled, no target, no orders), so the battle
-// runs with whatever exists. A battle world holds one object of each part
-// beside its facade; the real rules derive these classes when they land
-// (make_rules then makes them), and tests give a world a recording double.
+// without them answers (nothing cached, no unit moved), so the battle runs
+// with whatever exists. A battle world holds one object of each part beside
+// its facade; make_rules gives a new world the AI of battle/ai, and tests give
+// a world a recording double.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "base/installed.h"
 #include "battle/battle_fwd.h"
-#include "battle/stratum/grid_types.h"
-#include "data/data_fwd.h"
-
-namespace ostrel::core {
-class core_t;
-}
-namespace ostrel::inputter {
-struct state_t;
-}
 
 namespace ostrel::battle {
 
 class system_t;
-class main_t;
 
 }  // namespace ostrel::battle
 
 namespace ostrel::battle::logic {
 
-struct scoped_t;
-struct unit_status_t;
-struct use_context_t;
-
 using orders_t = std::vector<std::shared_ptr<act::order_t>>;
 // A unit's pass limit with its flag.
 using pass_limit_t = std::pair<std::int32_t, bool>;
-
-// A command of the player that becomes one turn: a move or a still turn in a
-// direction (a still turn with -1 keeps the facing), the plain strike, the
-// use of a context, or the next step of a multi-step action (follow; with
-// no_player the turn runs without an action of the player).
-struct player_command_t {
-  enum class KIND : std::int32_t { move = 1, still = 2, strike = 3, use = 4, follow = 5 };
-  KIND kind = KIND::still;
-  std::int32_t direction = -1;
-  use_context_t* use = nullptr;
-  bool no_player = false;
-};
-
-// The player's door into the turn code: one command of the player as one
-// turn. The turn sequencer runs it (the AI's units think inside it through
-// think_npc of battle/ai/enemy_think.h), its orders play at once, and the
-// node records the player's last action and, except after a follow step,
-// consumes the input and checks the floor's end. The held flag is the player's (take_held_flag).
-void run_player_command(main_t& node, unit::player_unit_t& player, bool held, inputter::state_t& input,
-                        const player_command_t& command);
 
 // The action rules of a use.
 class action_rules_t {
@@ -73,21 +36,47 @@ class action_rules_t {
   virtual void clear_rule_cache();
 };
 
-// The condition steps (the changes of a unit's conditions are built in
-// battle/logic/condition_changes.h and called directly).
-class condition_rules_t {
+// What the turn hands a think: the unit's move kind, the focus (the player),
+// the phase (1 to 4) and whether it may act and move; `force` only for
+// valets (a valet already acted this turn: the party calls wait).
+struct think_args_t {
+  orders_t& orders;
+  std::shared_ptr<act::action_t>* action = nullptr;
+  unit::unit_t& unit;
+  std::int32_t kind = 0;
+  unit::unit_t* player = nullptr;
+  std::int32_t phase = 1;
+  bool may_act = true;
+  bool may_move = true;
+  bool force = false;
+};
+
+// The AI as the turn code reaches it: the think of a unit the program moves
+// in its phase of a turn, and the one step by which a unit the AI drives (or
+// the player's step command) moves a cell. The AI of battle/ai fills it; the
+// neutral body moves no unit.
+class ai_rules_t {
  public:
-  virtual ~condition_rules_t() = default;
+  virtual ~ai_rules_t() = default;
+
+  // The unit's share of the turn: 0 nothing done, -1 moved (or chose to
+  // stay), else the result of the action it chose.
+  virtual std::int32_t think_npc(const think_args_t& args);
+  // Moves the unit one cell in the direction (or where its passives turn it)
+  // and appends the move order; false when nothing moved.
+  virtual bool ai_step(orders_t& orders, unit::unit_t& unit, std::int32_t kind, std::int32_t avoid_marked,
+                       std::int32_t dir, bool no_deviation);
 };
 
 // The rules a battle world holds: one object of each part, never null.
 struct rules_t {
   std::shared_ptr<action_rules_t> actions;
-  std::shared_ptr<condition_rules_t> conditions;
+  std::shared_ptr<ai_rules_t> ai;
 };
 
-// The rules of a new battle world (the neutral parts until the real ones
-// exist).
+// The rules of a new battle world: the neutral action rules and the AI of
+// battle/ai, which makes them (battle/ai/npc_ai.cpp), being the one folder
+// that sees both.
 rules_t make_rules();
 
 // Where a new battle world takes its rules from: make_rules, unless a test

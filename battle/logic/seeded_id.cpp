@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
 
 namespace ostrel::battle::logic {
 

@@ -18,7 +18,7 @@
 #include "battle/logic/restore_actions.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/use_orders.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"

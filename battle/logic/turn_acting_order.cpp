@@ -5,18 +5,18 @@
 #include <cstdint>
 
 #include "base/stable_sort.h"
-#include "battle/ai/enemy_think.h"
 #include "battle/btSystem.h"
 #include "battle/logic/range_area_geometry.h"
 #include "battle/logic/range_reach.h"
+#include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_cast.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/logic/valet_arrival.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
+#include "battle/unit/unit_memory.h"
 
 namespace ostrel::battle::logic {
 
@@ -48,7 +48,7 @@ std::int32_t ai_turn(turn_context_t& turn, const std::shared_ptr<unit::unit_t>& 
   if (auto arrived = take_pending_valet(world, turn.orders)) turn.current_actor = arrived;
   turn.snapshot.take(world);
   const bool force = turn.enemy_reacted && (party_byte(*unit) & 0x02u) != 0;
-  const std::int32_t r = think_npc(
+  const std::int32_t r = world.rules.ai->think_npc(
       {turn.orders, &turn.action, *unit, mode, turn.player.get(), step, allow_act, allow_move, force});
   if (r != 0) {
     turn.enemy_reacted = false;

@@ -1,9 +1,11 @@
 #include "battle/logic/usability.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <set>
 
 #include "battle/btSystem.h"
 #include "battle/logic/battle_callbacks.h"
@@ -12,12 +14,13 @@
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_cast.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/rewards/hit_table.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
+#include "data/dungeon_record.h"
 #include "data/fld.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
@@ -267,6 +270,8 @@ bool no_use_lock(const unit::unit_t& unit) {
 
 namespace {
 
+constexpr std::int32_t whole_party_parameter = 0x220000fb;
+
 // The free test over the other units `any_other` walks; each question of it
 // first asks whether the other unit meets the rectangle.
 template <class AnyOther>
@@ -366,6 +371,22 @@ std::int32_t slide_step(const unit::unit_t& unit, std::int32_t direction, float 
   if (a_free) return can_step_dir(unit, a, 0) ? a : -1;
   if (b_free) return can_step_dir(unit, b, 0) ? b : -1;
   return -1;
+}
+
+bool whole_party_present() {
+  const data::dungeon_record_t& record = data::dungeon_section().get();
+  if (!record.extra) return false;
+  const std::set<std::int32_t>& active = data::game_sections().avalet.get();
+  const std::set<std::int32_t>& members = record.extra->members;
+  if (members.size() != active.size()) return false;
+  return std::all_of(active.begin(), active.end(), [&members](std::int32_t id) { return members.count(id) != 0; });
+}
+
+bool dungeon_set_check(system_t& world, const info::skillinf_t* skill) {
+  const auto player = world.active_player();
+  if (!skill || !player || !can_afford_skill(*player, *skill)) return false;
+  if (skill->effect_type == 55 && skill->args[0] == whole_party_parameter) return whole_party_present();
+  return true;
 }
 
 }  // namespace ostrel::battle::logic

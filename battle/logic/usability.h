@@ -35,6 +35,12 @@ bool can_afford_skill(const unit::unit_t& unit, const info::skillinf_t& record);
 bool can_use_skill_now(const unit::unit_t& unit, const info::skillinf_t& record, bool skip_unit_checks);
 // False when one of the unit's restrictions carries the use lock.
 bool no_use_lock(const unit::unit_t& unit);
+// The party skill needs every active valet recorded in the dungeon record
+// (the valets that set out), and no other.
+bool whole_party_present();
+// The menus' test of a skill inside a dungeon: the active player can afford
+// it, and the party skill finds the whole party present.
+bool dungeon_set_check(system_t& world, const info::skillinf_t* skill);
 
 // Whether the unit may stand on the rectangle. Mode 1: the player's own
 // moves (party units that nobody holds never block); mode 0: a party unit

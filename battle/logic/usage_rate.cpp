@@ -7,8 +7,8 @@
 
 #include "battle/logic/battle_callbacks.h"
 #include "battle/logic/turn_acting_order.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/info_records.h"
 #include "data/param_document.h"
 #include "data/xorshift.h"

@@ -13,10 +13,11 @@
 #include "battle/logic/action_factory.h"
 #include "data/effect_rows.h"
 #include "battle/logic/range_effect_area.h"
+#include "battle/logic/item_loss_actions.h"
 #include "battle/logic/range_effect_cells.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/movement_actions.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
@@ -32,8 +33,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
-#include "battle/world/cell_index.h"
-#include "battle/world/game_io.h"
+#include "battle/board/cell_index.h"
 #include "data/btText.h"
 #include "data/dung2_record.h"
 #include "data/dungeon_record.h"
@@ -317,7 +317,7 @@ void use_engine_t::find_area() {
     if (main_->effect_type == 1) apply_object_reach(groups_, *user_);
   }
   if (flag_bit(row_, 4, 7) && (party_byte(*user_) & 1u) != 0)
-    battle::choose_use_cells(*user_, groups_);
+    choose_use_cells(*user_, groups_);
 }
 
 void use_engine_t::pick_targets() {
@@ -557,7 +557,7 @@ void use_engine_t::count_item_down() {
     order_->item_use->slot = use_.slot;
   }
   if (use_.slot != use_context_t::no_slot) {
-    battle::take_used_item(use_.slot);
+    take_used_item(use_.slot);
     return;
   }
   const auto object = std::dynamic_pointer_cast<unit::litem_t>(use_.used_object.lock());

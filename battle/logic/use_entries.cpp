@@ -4,17 +4,17 @@
 
 #include "battle/act/action.h"
 #include "battle/btSystem.h"
+#include "battle/log_serial.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presentation.h"
-#include "battle/logic/log_serial.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/usability.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/valet_arrival.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/valet_unit.h"
-#include "battle/world/game_io.h"
 #include "data/btConfig.h"
 #include "data/dung2_record.h"
 #include "data/dungeon_record.h"
@@ -145,13 +145,11 @@ std::int32_t follow_up_decision(const use_context_t& use, const unit_status_t& u
   const double max = unit.max_hp();
   const double ratio = max > 0.0 ? unit.hp() / max : 0.0;
   if (!(ratio >= 1.0) || unit.has_passive(12) || (row_field<std::uint8_t>(&row, 83) & 0x02u) == 0) return 0;
-  // The menus' own test of the row decides; making the interface that asks
-  // counts the show-log serial on. A unit outside any world has none to ask.
-  if (!unit.system) {
-    count_serial();
-  } else if (!io_t(*unit.system).dungeon_set_check(&row)) {
-    return 0;
-  }
+  // The menus' own test of the row decides; asking it counts the show-log
+  // serial on, as making the game-state interface that the menus ask does.
+  // A unit outside any world has none to ask.
+  count_serial();
+  if (unit.system && !dungeon_set_check(*unit.system, &row)) return 0;
   for (const unit_status_t* t : targets) {
     if (!t || !t->unit || !t->flags[note_260]) continue;
     for (const auto& [entry, count] : t->unit->passive_entries(102)) {

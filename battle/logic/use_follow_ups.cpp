@@ -6,6 +6,7 @@
 
 #include "battle/act/action.h"
 #include "battle/act/suborders.h"
+#include "battle/board/cell_index.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/placement.h"
@@ -18,7 +19,6 @@
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
-#include "battle/world/cell_index.h"
 #include "data/info_records.h"
 #include "data/item.h"
 #include "data/master_tables.h"

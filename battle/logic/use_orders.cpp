@@ -10,8 +10,8 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/log_serial.h"
 #include "battle/logic/actor_ids.h"
-#include "battle/logic/log_serial.h"
 #include "battle/unit/unit.h"
 
 namespace ostrel::battle::logic {

@@ -7,6 +7,7 @@
 
 #include "battle/act/action.h"
 #include "battle/act/suborders.h"
+#include "battle/board/cell_index.h"
 #include "battle/btSystem.h"
 #include "battle/logic/effect_common.h"
 #include "battle/logic/range_area_geometry.h"
@@ -14,7 +15,6 @@
 #include "battle/logic/use_context.h"
 #include "battle/unit/object.h"
 #include "battle/unit/unit.h"
-#include "battle/world/cell_index.h"
 #include "data/info_records.h"
 #include "data/text_args.h"
 

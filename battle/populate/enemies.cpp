@@ -7,7 +7,7 @@
 
 #include "base/float_cast.h"
 #include "base/log_print.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/populate/services.h"
 #include "data/btText.h"
 #include "battle/populate/spawners.h"

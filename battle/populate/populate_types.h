@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
+#include "battle/logic/spawn.h"
 #include "battle/stratum/grid_types.h"
-#include "battle/world/spawn.h"
 
 namespace ostrel::driver {
 class node_t;

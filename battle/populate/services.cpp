@@ -1,9 +1,9 @@
 #include "battle/populate/services.h"
 
+#include "battle/board/floor_rows.h"
+#include "battle/board/placement_cells.h"
+#include "battle/logic/spawn.h"
 #include "battle/unit/object.h"
-#include "battle/world/floor_setup.h"
-#include "battle/world/placement_cells.h"
-#include "battle/world/spawn.h"
 
 namespace ostrel::battle::populate {
 

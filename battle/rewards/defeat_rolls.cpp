@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "battle/board/floor_rows.h"
 #include "battle/btSystem.h"
 #include "battle/rewards/kotodama.h"
 #include "battle/rewards/script_number.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
-#include "battle/world/floor_setup.h"
 #include "data/btConfig.h"
 #include "data/btText.h"
 #include "data/game_sections.h"

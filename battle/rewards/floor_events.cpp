@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/rewards/hit_table.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"

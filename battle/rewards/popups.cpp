@@ -4,7 +4,7 @@
 #include <string>
 
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "data/text_args.h"
 #include "interface/implement.h"
 

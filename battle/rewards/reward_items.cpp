@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/board/floor_rows.h"
 #include "battle/btSystem.h"
 #include "battle/logic/placement.h"
+#include "battle/logic/spawn.h"
 #include "battle/populate/initial_items.h"
 #include "battle/rewards/defeat_rolls.h"
 #include "battle/rewards/kotodama.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
-#include "battle/world/floor_setup.h"
-#include "battle/world/placement_cells.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"

@@ -1,6 +1,6 @@
 #include "battle/save/battle_save.h"
+#include "battle/logic/spawn.h"
 #include "battle/world/appearance.h"
-#include "battle/world/spawn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/log_print.h"
+#include "battle/board/floor_rows.h"
 #include "battle/btSystem.h"
 #include "battle/rewards/floor_events.h"
 #include "battle/stratum/grid.h"

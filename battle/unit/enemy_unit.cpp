@@ -8,7 +8,7 @@
 
 #include "base/log_print.h"
 #include "battle/btSystem.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit_records.h"
 #include "data/btConfig.h"

@@ -4,9 +4,8 @@
 #include <unordered_map>
 
 #include "battle/logic/range_concealment.h"
-#include "battle/logic/rules.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
+#include "battle/unit/unit_memory.h"
 #include "data/dung2_record.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "battle/logic/unit_memory.h"
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"
+#include "battle/unit/unit_memory.h"
 #include "data/btConfig.h"
 #include "data/deviltry.h"
 #include "data/game_sections.h"

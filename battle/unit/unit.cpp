@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/stratum/grid.h"
 #include "battle/btSystem.h"
 #include "battle/unit/row_bytes.h"

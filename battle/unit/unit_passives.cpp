@@ -9,9 +9,9 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/range_skill.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle::unit {

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "battle/btSystem.h"
+#include "battle/logic/actor_setup.h"
+#include "battle/logic/spawn.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
-#include "battle/world/actor_setup.h"
-#include "battle/world/spawn.h"
 #include "data/floor_progress.h"
 #include "data/game_sections.h"
 #include "data/master_rows.h"
@@ -15,47 +15,6 @@
 #include "platform/d3d/image_cache.h"
 
 namespace ostrel::battle {
-
-namespace {
-
-enum class kind_t { unit, floor_object };
-
-// Queues the object's commands: directly while the floor is set up, in
-// front when asked, else at the end of a chain of its own.
-Interface::handle_t appear(system_t& world, const std::shared_ptr<unit::object_t>& object, kind_t kind, bool front) {
-  if (!object || !world.interface) return nullptr;
-  Interface::handle_t command;
-  if (kind == kind_t::unit) {
-    if (auto* u = dynamic_cast<unit::unit_t*>(object.get())) command = present_unit(world, *u, creation_mode(world));
-  } else if (auto* o = dynamic_cast<unit::lower_t*>(object.get())) {
-    command = present_floor_object(world, *o, creation_mode(world));
-  }
-  if (!command) return nullptr;
-  Interface::interface_t& screen = *world.interface;
-  if (world.init_token) return screen.actor_container()->push(std::move(command));
-  if (front) return screen.container()->push(std::move(command));
-  return screen.actor_container()->push()->push(std::move(command));
-}
-
-}  // namespace
-
-std::int32_t creation_mode(const system_t& world) { return world.init_token ? 0 : 2; }
-
-Interface::handle_t present_party_unit(system_t& world, const std::shared_ptr<unit::unit_t>& unit) {
-  return appear(world, unit, kind_t::unit, false);
-}
-
-Interface::handle_t present_enemy_unit(system_t& world, const std::shared_ptr<unit::unit_t>& unit, bool front) {
-  return appear(world, unit, kind_t::unit, front);
-}
-
-Interface::handle_t present_lower(system_t& world, const std::shared_ptr<unit::lower_t>& object, bool front) {
-  return appear(world, object, kind_t::floor_object, front);
-}
-
-Interface::handle_t present_litem(system_t& world, const std::shared_ptr<unit::litem_t>& object) {
-  return appear(world, object, kind_t::floor_object, false);
-}
 
 void refresh_acting_units(system_t& world,
                           const std::map<const unit::unit_t*, Interface::handle_t>& valet_handles) {

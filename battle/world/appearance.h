@@ -1,8 +1,7 @@
-// Handing new objects and the player's state to the battle screen: where a
-// new unit's or floor object's appearance is queued (directly while the
-// floor is set up, in a chain of its own afterwards, in front for enemies and
-// floor objects that must show at once), the player's display set-up after a
-// placement or restore, and the refresh of the acting units' conditions.
+// Handing the player's state to the battle screen: the player's display
+// set-up after a placement or restore, and the refresh of the acting units'
+// conditions. (Where a new unit's or floor object's appearance is queued is
+// the creation's, battle/logic/spawn.h.)
 #pragma once
 
 #include <cstdint>
@@ -19,16 +18,6 @@ class has_push_t;
 namespace ostrel::battle {
 
 class system_t;
-
-// 0 while the floor is being set up (the world's init_token exists), else 2.
-std::int32_t creation_mode(const system_t& world);
-
-// Each returns the handle of the command chain that shows the object (empty
-// when nothing could be built).
-Interface::handle_t present_party_unit(system_t& world, const std::shared_ptr<unit::unit_t>& unit);
-Interface::handle_t present_enemy_unit(system_t& world, const std::shared_ptr<unit::unit_t>& unit, bool front);
-Interface::handle_t present_lower(system_t& world, const std::shared_ptr<unit::lower_t>& object, bool front);
-Interface::handle_t present_litem(system_t& world, const std::shared_ptr<unit::litem_t>& object);
 
 // Clears the entry conditions of every acting unit, chained behind the
 // handle made for a new valet when there is one.

@@ -1,6 +1,6 @@
 // Turning the current floor of the game variables into the battle world's
-// floor model and stage, and the floor-row look-ups that the placements of a
-// floor use. The floor state itself (which floor, which phase) lives in the
+// floor model and stage (the floor-row look-ups that the placements of a
+// floor use are battle/board/floor_rows.h). The floor state itself (which floor, which phase) lives in the
 // game variables and is changed without a battle world (data/floor_progress).
 #pragma once
 
@@ -40,17 +40,6 @@ core::has_3d_t::implement_t::field_work_t field_work(std::function<void(core::fi
 // world's 3D holder and sets the field's drawing mode from the stage's field
 // record. Always true.
 bool apply_stage_environment(system_t& world, std::string_view name, std::int32_t version, bool reload);
-
-// The floor row that supplies a floor's settings, moved from the current
-// floor by the signed offset of the dungeon in a four-byte offset string
-// (byte 0 normal dungeons, 1 to 3 the three special ones), staying within
-// the current serial's thousand. Cached until the next floor is loaded.
-const info::floorinf_t* offset_floor_record(system_t& world, const std::int8_t* offsets,
-                                            system_t::floor_cache_t& cache);
-// The difficulty's item offsets (byte 80) and trap and stop offsets (byte 76).
-const info::floorinf_t* item_floor_record(system_t& world);
-const info::floorinf_t* trap_floor_record(system_t& world);
-void clear_floor_record_caches(system_t& world);
 
 // The direction (0 to 7) that a unit of the unit id standing at the script
 // position (x, z) faces to look at the active player; 4 without a battle or

@@ -2,14 +2,16 @@
 // areas the move crossed and the one it stopped on are collected, handled one
 // per call (items picked up, traps and exits triggered, the rest only named),
 // then the follow-up turn and the settle of the turn counters, then the
-// autosave. The automatic pick-up of a unit's turn shares the item rules.
+// autosave. The item rules it shares with the automatic pick-up of a unit's
+// turn are battle/logic/pick_up.h.
 #include <algorithm>
 #include <cmath>
 
 #include "base/log_print.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
+#include "battle/logic/pick_up.h"
 #include "battle/logic/turn_upkeep.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"
@@ -30,21 +32,6 @@ namespace ostrel::battle {
 
 namespace {
 
-// Bit 3 of a floor object's flag byte: the step passes it by.
-constexpr std::size_t kObjectFlagByte = 71;
-constexpr std::uint8_t kIgnoredFlag = 0x08;
-constexpr std::int32_t kPassiveIdentifyPickUp = 144;
-// An item row with this flag changes the cached passives when carried.
-constexpr std::size_t kItemFlagByte = 0x44;
-constexpr std::uint8_t kPassiveItemFlag = 0x40;
-// Holding it while stepping on an item leaves the item lying (the key that
-// also speeds the presentation up).
-bool leave_items_held() { return core::fast_forward_held(); }
-
-bool ignored(const unit::object_t& object) {
-  return (row_field<std::uint8_t>(object.data, kObjectFlagByte) & kIgnoredFlag) != 0;
-}
-
 std::int32_t kind_of(const unit::object_t& object) { return object.data ? object.data->kind : 0; }
 
 bool is_trap_kind(std::int32_t kind) { return kind >= 3 && kind <= 5; }
@@ -55,26 +42,6 @@ std::int32_t step_on_text(std::int32_t kind) {
   if (kind == 4) return 146;
   if (kind >= 6 && kind <= 11) return 143;
   return 0;
-}
-
-// Steps 2 and 3 of a pick-up: the belongings take the item (false: it
-// stays). The index of the touched entry, -1 when it was the end.
-bool take_into_belongings(const unit::unit_t& taker, data::item_t item, std::int32_t& index) {
-  index = -1;
-  if (item.single() && item.holder != 0) return false;
-  data::item_list_t& list = data::game_sections().items.get_for_update();
-  if (list.can_add(item) != 0) return false;
-  const auto at = list.add(item);
-  if (at == list.end()) return true;
-  if (taker.has_passive(kPassiveIdentifyPickUp)) {
-    std::vector<data::item_t> one{*at};
-    identify_on_pickup(taker, one);
-    *at = one.front();
-  }
-  index = static_cast<std::int32_t>(at - list.begin());
-  if (item.master && (row_field<std::uint8_t>(item.master, kItemFlagByte) & kPassiveItemFlag) != 0)
-    data::invalidate_passives();
-  return true;
 }
 
 }  // namespace
@@ -95,7 +62,7 @@ void main_t::step_context_t::add_text(std::int32_t id, const unit::object_t& obj
 
 main_t::step_result main_t::pick_up_item(unit::litem_t& item, unit::player_unit_t& player, step_context_t& context) {
   step_result result;
-  if (!take_into_belongings(player, item.item, result.index)) return result;
+  if (!logic::take_into_belongings(player, item.item, result.index)) return result;
   result.taken = true;
   Interface::interface_t& screen = *world.interface;
   screen.container()->push(screen.make_callback(item.serial));
@@ -103,44 +70,6 @@ main_t::step_result main_t::pick_up_item(unit::litem_t& item, unit::player_unit_
   screen.container()->push(screen.sound("sb050"));
   context.set_text(15, item);
   return result;
-}
-
-main_t::pick_up_t main_t::auto_pick_up(system_t& world, unit::unit_t& unit) {
-  pick_up_t out;
-  std::vector<std::shared_ptr<unit::litem_t>> found;
-  bool blocked = false;
-  world.cell_index.any_in(unit.area, [&](const cell_index_t::object_ptr& object) {
-    if (auto item = std::dynamic_pointer_cast<unit::litem_t>(object)) {
-      found.push_back(std::move(item));
-      return false;
-    }
-    if (object && !ignored(*object)) blocked = true;
-    return blocked;
-  });
-  if (blocked) {
-    out.stop = true;
-    return out;
-  }
-  if (found.empty()) return out;
-  // Without the main node the run is ending: the items stay.
-  if (world.main_node.expired()) {
-    out.stop = true;
-    return out;
-  }
-  const std::int32_t cell = stratum::to_grid_no({unit.area.x0, unit.area.y0});
-  if (cell == world.last_player_cell) return out;
-  world.last_player_cell = cell;
-  const bool held = leave_items_held();
-  for (const auto& item : found) {
-    std::int32_t index = -1;
-    if (!held && take_into_belongings(unit, item->item, index)) {
-      world.cell_index.erase_serial(item->serial);
-      out.picked.push_back(item);
-    } else {
-      out.left.push_back(item);
-    }
-  }
-  return out;
 }
 
 namespace {
@@ -236,7 +165,7 @@ void main_t::run_floor_step(inputter::state_t& input) {
         const lowers_t::entry_t entry = lowers->entries.front();
         lowers->entries.erase(lowers->entries.begin());
         auto candidate = entry.object.lock();
-        if (!candidate || ignored(*candidate)) continue;
+        if (!candidate || logic::passed_by(*candidate)) continue;
         const std::int32_t kind = kind_of(*candidate);
         if (world.frozen && is_trap_kind(kind) && kind != 3) continue;
         object = std::move(candidate);
@@ -249,7 +178,7 @@ void main_t::run_floor_step(inputter::state_t& input) {
         if (const std::int32_t text = step_on_text(kind); text != 0) context.add_text(text, *object);
         step_result result;
         if (auto* item = dynamic_cast<unit::litem_t*>(object.get())) {
-          if (stop && !leave_items_held()) result = pick_up_item(*item, *player, context);
+          if (stop && !logic::leave_items_held()) result = pick_up_item(*item, *player, context);
         } else if (auto* trap = dynamic_cast<unit::ltrap_t*>(object.get())) {
           if (stop || kind == 4 || kind == 5) result = trigger_floor_object(*trap, *player, context);
         }

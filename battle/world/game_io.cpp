@@ -7,7 +7,7 @@
 #include "battle/btSystem.h"
 #include "battle/world/main_node.h"
 #include "battle/rewards/hit_table.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/valet_unit.h"
@@ -204,15 +204,6 @@ void identify_belongings_by_passive(const unit::unit_t& unit) {
     } else {
       data::identify_kind(entry.id);
     }
-  }
-}
-
-void identify_on_pickup(const unit::unit_t& unit, std::vector<data::item_t>& items) {
-  if (!unit.has_passive(144)) return;
-  for (data::item_t& item : items) {
-    if (item.identified()) continue;
-    if (!item.single()) data::identify_kind(item.id);
-    if (item.id != 0) item.flags = (item.flags & ~data::item_t::kUnidentified) | data::item_t::kIdentified;
   }
 }
 

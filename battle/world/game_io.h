@@ -192,18 +192,9 @@ class io_t : public data::io_t {
 // or its main node is gone.
 std::shared_ptr<io_t> make_io();
 
-// Where a use whose user may choose among alternative cell groups acts:
-// the group over the user's own cell, when there are several and one is.
-// True when it chose.
-bool choose_use_cells(const unit::unit_t& user, logic::effect_cells_t& groups);
-// Takes one piece of the used belongings entry at the slot (the whole
-// entry when it is the last); a slot outside the belongings is logged.
-void take_used_item(std::int32_t slot);
 
 // Identifies every unidentified belongings item when the unit has passive
 // 143.
 void identify_belongings_by_passive(const unit::unit_t& unit);
-// Identifies the items a unit picks up when it has passive 144.
-void identify_on_pickup(const unit::unit_t& unit, std::vector<data::item_t>& items);
 
 }  // namespace ostrel::battle

@@ -11,7 +11,7 @@
 #include "battle/btSystem.h"
 #include "battle/input/battle_input.h"
 #include "battle/logic/action_helpers.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/range_effect_area.h"
 #include "battle/logic/range_effect_cells.h"
@@ -21,10 +21,10 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
-#include "battle/world/cell_index.h"
+#include "battle/board/cell_index.h"
 #include "battle/world/game_io.h"
 #include "battle/world/main_node.h"
-#include "battle/world/placement_cells.h"
+#include "battle/logic/spawn.h"
 #include "battle/rewards/reward_items.h"
 #include "core/driver/driver.h"
 #include "data/fld.h"
@@ -531,19 +531,6 @@ std::int32_t io_t::facade_call(inputter::state_t& input, std::int32_t) {
   if (const std::shared_ptr<Interface::window_t> table = system->interface->manual())
     adopt_window(*main, input, table);
   return 6;
-}
-
-// ---- the steps of a use that the rules leave to the belongings ----
-
-void take_used_item(std::int32_t slot) {
-  const auto& items = belongings();
-  if (slot < 0 || static_cast<std::size_t>(slot) >= items.size()) {
-    print_log("take_used_item: belongings index %d outside the list of %zu; nothing taken", slot, items.size());
-    return;
-  }
-  data::item_list_t& list = belongings_for_update();
-  data::item_t& entry = list.items[static_cast<std::size_t>(slot)];
-  list.erase(entry, entry.single() || entry.count <= 1);
 }
 
 }  // namespace ostrel::battle

@@ -12,8 +12,8 @@
 #include "battle/btSystem.h"
 #include "battle/world/game_io.h"
 #include "battle/world/lifecycle.h"
-#include "battle/logic/log_serial.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/log_serial.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
@@ -33,8 +33,6 @@
 namespace ostrel::battle {
 
 namespace {
-
-constexpr std::int32_t whole_party_parameter = 0x220000fb;
 
 // The skill row an item uses: the row whose id is the item's id.
 const info::skillinf_t* item_row(std::int32_t id) { return fld_t<info::skillinf_t>::instance().find(id); }
@@ -73,23 +71,9 @@ void push_use_line(act::action_t& order, const std::string& text) {
 
 }  // namespace
 
-bool whole_party_present() {
-  const data::dungeon_record_t& record = data::dungeon_section().get();
-  if (!record.extra) return false;
-  const std::set<std::int32_t>& active = data::game_sections().avalet.get();
-  const std::set<std::int32_t>& members = record.extra->members;
-  if (members.size() != active.size()) return false;
-  return std::all_of(active.begin(), active.end(), [&members](std::int32_t id) { return members.count(id) != 0; });
-}
-
 // ---- usability ----
 
-bool io_t::dungeon_set_check(const info::skillinf_t* skill) {
-  const auto player = system->active_player();
-  if (!skill || !player || !logic::can_afford_skill(*player, *skill)) return false;
-  if (skill->effect_type == 55 && skill->args[0] == whole_party_parameter) return whole_party_present();
-  return true;
-}
+bool io_t::dungeon_set_check(const info::skillinf_t* skill) { return logic::dungeon_set_check(*system, skill); }
 
 bool io_t::hit_table_check(const info::skillinf_t* skill) {
   const auto player = system->active_player();

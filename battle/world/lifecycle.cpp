@@ -5,7 +5,7 @@
 
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/logic/range_order_scopes.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/rogue_map.h"

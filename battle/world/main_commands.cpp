@@ -77,7 +77,7 @@ bool main_t::use_skill_command(inputter::state_t& input, std::int32_t skill_id) 
   if (!row) return refuse();
   const auto player = world.active_player();
   if (!player || !logic::can_use_skill(*player, *row)) return refuse();
-  if (row->effect_type == kPartyEffectType && row->args[0] == kPartyParameter && !whole_party_present())
+  if (row->effect_type == kPartyEffectType && row->args[0] == kPartyParameter && !logic::whole_party_present())
     return refuse();
   logic::use_context_t use(row, static_cast<std::int32_t>(0x80000000u), nullptr, 0);
   io_t io(world);

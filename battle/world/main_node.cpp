@@ -4,12 +4,13 @@
 
 #include "base/checked_format.h"
 #include "base/clock.h"
+#include "battle/board/main_queries.h"
 #include "battle/input/input_tests.h"
 #include "battle/input/main_input.h"
 #include "battle/btSystem.h"
 #include "battle/world/debug_text.h"
 #include "battle/world/lifecycle.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/stratum/grid.h"
 #include "battle/world/turn_warnings.h"
 #include "battle/unit/player_unit.h"
@@ -329,6 +330,11 @@ bool is_main_ready(system_t& world) {
 bool has_main_continuation(system_t& world) {
   const auto node = world.main_node.lock();
   return node && node->input_side.continuation != nullptr;
+}
+
+bool player_idle(system_t& world) {
+  const auto node = world.main_node.lock();
+  return node && node->player_idle();
 }
 
 }  // namespace ostrel::battle

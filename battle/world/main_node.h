@@ -19,6 +19,7 @@
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
 #include "battle/input/battle_input.h"
+#include "battle/logic/player_command.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/object.h"
 #include "core/noncopyable.h"
@@ -42,9 +43,6 @@ class window_t;
 }
 namespace ostrel::driver {
 class node_t;
-}
-namespace ostrel::battle::logic {
-struct player_command_t;
 }
 
 namespace ostrel::battle {
@@ -202,14 +200,6 @@ class main_t : public suicider::node_t, public suicider::has_on_suicide, public 
   void run_floor_step(inputter::state_t& input);
   // Takes a lying item into the belongings, with its presentation.
   step_result pick_up_item(unit::litem_t& item, unit::player_unit_t& player, step_context_t& context);
-  // The automatic pick-up of a unit's turn: the items taken and left, and
-  // whether another floor object there blocks it.
-  struct pick_up_t {
-    std::vector<std::shared_ptr<unit::litem_t>> picked;
-    std::vector<std::shared_ptr<unit::litem_t>> left;
-    bool stop = false;
-  };
-  static pick_up_t auto_pick_up(system_t& world, unit::unit_t& unit);
   // A trap or a floor exit reached by the step: avoidance, absorption by a
   // protective item, its effect, presentation and question.
   step_result trigger_floor_object(unit::ltrap_t& object, unit::player_unit_t& player, step_context_t& context);
@@ -352,10 +342,5 @@ void show_valet_hp(system_t& world, unit::unit_t& valet);
 
 // The world's main node is there and ready for input.
 bool is_main_ready(system_t& world);
-// The world's main node holds the rest of a multi-step action.
-bool has_main_continuation(system_t& world);
-// The party skill needs every active valet recorded in the dungeon record
-// (the valets that set out), and no other.
-bool whole_party_present();
 
 }  // namespace ostrel::battle

@@ -7,11 +7,11 @@
 
 #include "base/log_print.h"
 #include "battle/btSystem.h"
+#include "battle/logic/spawn.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/valet_unit.h"
-#include "battle/world/spawn.h"
 #include "data/fld.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"

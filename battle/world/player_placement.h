@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "battle/battle_fwd.h"
+#include "battle/logic/spawn.h"
 #include "battle/stratum/grid_types.h"
-#include "battle/world/placement_cells.h"
 
 namespace ostrel::battle {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/stratum/grid.h"
 #include "battle/world/main_node.h"
 #include "data/dung2_record.h"

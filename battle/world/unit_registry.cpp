@@ -5,12 +5,12 @@
 
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/unit/valet_unit.h"
 #include "data/info_records.h"
 

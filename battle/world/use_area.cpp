@@ -22,7 +22,7 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/world/game_io.h"
 #include "data/info_records.h"
 #include "data/item.h"
@@ -178,7 +178,7 @@ camp::use_area_t io_t::build_use_area(const info::skillinf_t* row, const data::i
     sort_use_cells(bodies);
     found.cells = std::move(bodies);
   }
-  choose_use_cells(*player, found);
+  logic::choose_use_cells(*player, found);
 
   use_cells_t x, b, c;
   if (!row_bit(*row, 83, 3)) {
@@ -261,19 +261,6 @@ camp::use_area_t io_t::build_use_area(const info::skillinf_t* row, const data::i
   }
   result.handle = std::move(marks);
   return result;
-}
-
-bool choose_use_cells(const unit::unit_t& user, logic::effect_cells_t& groups) {
-  if (!groups.whole_area || groups.areas.size() < 2) return false;
-  const point_t here = user.cell();
-  const auto own = std::find_if(groups.areas.begin(), groups.areas.end(), [&here](const logic::effect_area_t& g) {
-    return std::find(g.cells.begin(), g.cells.end(), here) != g.cells.end();
-  });
-  if (own == groups.areas.end()) return false;
-  logic::effect_area_t kept = std::move(*own);
-  groups.areas.clear();
-  groups.areas.push_back(std::move(kept));
-  return true;
 }
 
 }  // namespace ostrel::battle

@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "battle/btSystem.h"
+#include "battle/logic/actor_setup.h"
 #include "battle/logic/sides.h"
 #include "battle/populate/stops_traps.h"
 #include "battle/save/battle_save.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
-#include "battle/world/actor_setup.h"
 #include "battle/world/camera_looks.h"
 #include "battle/world/floor_setup.h"
 #include "battle/world/lifecycle.h"

@@ -1,9 +1,10 @@
 // A recording double of a battle world's rules for tests: every operation of
-// the action rules and the condition steps appends one
-// journal line `op(args)` and answers from a field the test sets (the neutral
-// answer until it does). A test that needs an answer computed from the
-// arguments derives the double and overrides the operation, calling the
-// double's own first so the journal keeps the call.
+// the action rules and the AI appends one journal line `op(args)`. The action
+// rules answer from a field the test sets (the neutral answer until it does);
+// the AI's operations then run the AI itself, so a turn under the double
+// moves its units as the game does. A test that needs an answer computed
+// from the arguments derives the double and overrides the operation, calling
+// the double's own first so the journal keeps the call.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/ai/npc_ai.h"
 #include "battle/btSystem.h"
 #include "battle/logic/rules.h"
 #include "battle/unit/object.h"
@@ -24,7 +26,7 @@
 namespace ostrel::test {
 
 class rules_double_t : public battle::logic::action_rules_t,
-                       public battle::logic::condition_rules_t {
+                       public battle::logic::ai_rules_t {
  public:
   using orders_t = battle::logic::orders_t;
   using pass_limit_t = battle::logic::pass_limit_t;
@@ -49,7 +51,16 @@ class rules_double_t : public battle::logic::action_rules_t,
   // ---- the action rules ----
   void clear_rule_cache() override { note("clear_rule_cache"); }
 
-  // ---- the condition steps ----
+  // ---- the AI ----
+  std::int32_t think_npc(const battle::logic::think_args_t& args) override {
+    note("think_npc", serial_of(args.unit), args.kind, args.phase, args.may_act, args.may_move, args.force);
+    return ai_.think_npc(args);
+  }
+  bool ai_step(orders_t& orders, battle::unit::unit_t& unit, std::int32_t kind, std::int32_t avoid_marked,
+               std::int32_t dir, bool no_deviation) override {
+    note("ai_step", serial_of(unit), kind, avoid_marked, dir, no_deviation);
+    return ai_.ai_step(orders, unit, kind, avoid_marked, dir, no_deviation);
+  }
 
  protected:
   template <class... A>
@@ -63,6 +74,7 @@ class rules_double_t : public battle::logic::action_rules_t,
   }
 
  private:
+  battle::logic::npc_ai_t ai_;
   static std::uint32_t serial_of(const battle::unit::object_t& object) { return object.serial; }
   template <class T>
   static void put(std::ostringstream& out, const T& value) {

@@ -11,7 +11,7 @@
 #include "battle/act/run_context.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "scenario/ScriptVariables.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"

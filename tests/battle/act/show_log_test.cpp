@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "battle/act/run_context.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 

@@ -18,7 +18,7 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/act/timeline.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "tests/battle/act/stage_play.h"
 #include "tests/support/presentation_rig.h"
 

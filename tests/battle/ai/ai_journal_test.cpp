@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "battle/act/action.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "core/nodes.h"
 #include "interface/neutral_facade.h"
 #include "tests/battle/support/ai_floor.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/act/orders.h"
+#include "battle/log_serial.h"
 #include "battle/logic/action_helpers.h"
-#include "battle/logic/log_serial.h"
 #include "battle/stratum/implement.h"
 #include "tests/battle/support/ai_fixture.h"
 

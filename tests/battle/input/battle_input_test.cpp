@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/world/main_node.h"
 #include "battle/act/order.h"
 #include "battle/world/lifecycle.h"

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/act/log_order.h"
 #include "battle/unit/player_unit.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/unit/object.h"
 #include "data/btText.h"
 #include "olib/odlWriter.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "battle/act/participants.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
 
 namespace {

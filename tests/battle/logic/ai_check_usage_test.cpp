@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "battle/logic/action.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/logic/usage_rate.h"
+#include "battle/unit/unit_memory.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {

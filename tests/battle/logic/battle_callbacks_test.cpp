@@ -13,7 +13,7 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/unit_values.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"

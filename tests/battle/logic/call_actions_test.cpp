@@ -10,8 +10,8 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/context_stack.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
+#include "battle/unit/unit_memory.h"
 #include "data/fld.h"
 #include "tests/battle/support/rule_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/logic/action_factory.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
 #include "data/valets.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/act/action.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/enemy_unit.h"
 #include "tests/battle/support/rule_fixture.h"

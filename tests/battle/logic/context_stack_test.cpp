@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/installed.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {

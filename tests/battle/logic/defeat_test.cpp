@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "data/dung2_record.h"

@@ -8,7 +8,7 @@
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/act/suborders.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "tests/battle/support/battle_fixture.h"
 
 namespace {

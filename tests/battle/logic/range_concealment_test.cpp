@@ -10,7 +10,7 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "base/clock.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/world/main_node.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "battle/btSystem.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
+#include "battle/unit/unit_memory.h"
 #include "data/info_records.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/support/range_docs.h"

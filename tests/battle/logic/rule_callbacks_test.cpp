@@ -7,7 +7,7 @@
 
 #include "battle/act/order.h"
 #include "battle/logic/range_order_scopes.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/rules_double.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
 
 namespace {

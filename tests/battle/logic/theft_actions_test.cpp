@@ -7,8 +7,8 @@
 
 #include "battle/logic/restore_actions.h"
 #include "battle/logic/turn_acting_order.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/enemy_unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"
 #include "data/item.h"
 #include "tests/battle/support/effect_fixture.h"

@@ -9,11 +9,11 @@
 
 #include "battle/act/action.h"
 #include "battle/act/show_log.h"
+#include "battle/board/cell_index.h"
 #include "battle/btSystem.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/object.h"
-#include "battle/world/cell_index.h"
+#include "battle/unit/unit_memory.h"
 #include "data/fld.h"
 #include "tests/battle/support/rule_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
+#include "battle/unit/unit_memory.h"
 #include "tests/battle/support/range_docs.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/rules_double.h"

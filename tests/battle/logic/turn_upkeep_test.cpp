@@ -15,7 +15,7 @@
 #include "battle/act/order.h"
 #include "battle/act/orders.h"
 #include "battle/btSystem.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "battle/act/action.h"
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_side_effects.h"
 #include "data/dung2_record.h"

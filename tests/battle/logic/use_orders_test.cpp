@@ -11,7 +11,7 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {

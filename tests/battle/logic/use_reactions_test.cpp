@@ -8,9 +8,9 @@
 #include "battle/act/action.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/logic/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/player_unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"
 

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "battle/board/floor_rows.h"
+#include "battle/board/placement_cells.h"
 #include "battle/btSystem.h"
+#include "battle/logic/spawn.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "battle/world/floor_setup.h"
-#include "battle/world/placement_cells.h"
 #include "data/btConfig.h"
 #include "data/fld.h"
 #include "data/info_records.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/rewards/hit_table.h"
 #include "battle/unit/player_unit.h"
 #include "data/game_sections.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/rewards/kotodama.h"
 #include "tests/battle/rewards/rewards_fixture.h"
 

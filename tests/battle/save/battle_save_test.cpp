@@ -12,7 +12,7 @@
 #include "base/clock.h"
 #include "battle/world/floor_setup.h"
 #include "battle/world/lifecycle.h"
-#include "battle/world/spawn.h"
+#include "battle/logic/spawn.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/player_unit.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/row_bytes.h"
+#include "battle/unit/unit_memory.h"
 #include "data/info_records.h"
 #include "data/xorshift.h"
 #include "tests/battle/support/rule_fixture.h"

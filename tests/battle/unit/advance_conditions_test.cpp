@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/player_unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"
 #include "data/per_turn_record.h"
 #include "data/status_record.h"

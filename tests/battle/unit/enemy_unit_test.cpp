@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "tests/battle/support/battle_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "battle/act/order.h"
 #include "battle/act/orders.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "data/dung2_record.h"
 #include "data/game_sections.h"
 #include "tests/battle/support/battle_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "data/btConfig.h"
 #include "data/game_sections.h"
 #include "data/status_record.h"

@@ -6,9 +6,9 @@
 #include <functional>
 #include <limits>
 
-#include "battle/logic/unit_memory.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
+#include "battle/unit/unit_memory.h"
 #include "data/master_rows.h"
 #include "olib/odlNode.h"
 #include "olib/odlWriter.h"

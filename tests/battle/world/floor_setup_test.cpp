@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/board/floor_rows.h"
 #include "battle/stratum/grid.h"
 #include "data/btConfig.h"
 #include "data/floor_progress.h"

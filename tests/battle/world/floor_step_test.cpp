@@ -12,9 +12,10 @@
 #include "base/clock.h"
 #include "battle/btSystem.h"
 #include "battle/act/action.h"
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
+#include "battle/logic/pick_up.h"
 #include "battle/logic/action.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/use_entries.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
@@ -236,7 +237,7 @@ TEST_F(FloorStep, HeldKeyOrEquippedItemStaysOnTheFloor) {
   run_step();
   EXPECT_TRUE(on_floor(*item));
   world->last_player_cell = -1;
-  const main_t::pick_up_t automatic = main_t::auto_pick_up(*world, *player);
+  const ostrel::battle::logic::pick_up_t automatic = ostrel::battle::logic::auto_pick_up(*world, *player);
   EXPECT_TRUE(automatic.picked.empty());
   EXPECT_EQ(automatic.left.size(), 1u);
   EXPECT_FALSE(automatic.stop);
@@ -249,7 +250,7 @@ TEST_F(FloorStep, HeldKeyOrEquippedItemStaysOnTheFloor) {
   run_step();
   EXPECT_TRUE(on_floor(*worn));
   world->last_player_cell = -1;
-  EXPECT_EQ(main_t::auto_pick_up(*world, *player).left.size(), 1u);
+  EXPECT_EQ(ostrel::battle::logic::auto_pick_up(*world, *player).left.size(), 1u);
   EXPECT_EQ(belongings(), 0);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 #include "battle/unit/object.h"
 #include "battle/world/game_io.h"
 #include "battle/world/main_node.h"

@@ -11,8 +11,9 @@
 
 #include "battle/act/action.h"
 #include "battle/act/show_log.h"
-#include "battle/logic/log_serial.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/log_serial.h"
+#include "battle/logic/pick_up.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
 #include "battle/logic/use_entries.h"

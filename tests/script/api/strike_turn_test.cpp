@@ -19,7 +19,7 @@
 #include "battle/logic/turn_sequencer.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/passives.h"

@@ -1,14 +1,14 @@
-#include "battle/world/actor_setup.h"
+#include "battle/logic/actor_setup.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "battle/logic/unit_memory.h"
+#include "battle/logic/spawn.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
-#include "battle/world/spawn.h"
+#include "battle/unit/unit_memory.h"
 #include "data/btConfig.h"
 #include "interface/facade_types.h"
 #include "tests/battle/support/battle_fixture.h"

@@ -1,4 +1,4 @@
-#include "battle/world/actor_setup.h"
+#include "battle/logic/actor_setup.h"
 
 #include <string>
 
@@ -7,12 +7,12 @@
 #include "battle/logic/range_order_scopes.h"
 #include "battle/logic/range_sight.h"
 #include "battle/logic/rules.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/valet_unit.h"
-#include "battle/world/spawn.h"
+#include "battle/logic/spawn.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
 #include "interface/facade_types.h"

@@ -1,4 +1,4 @@
-#include "battle/logic/unit_memory.h"
+#include "battle/unit/unit_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-#include "battle/world/spawn.h"
-#include "battle/world/appearance.h"
+#include "battle/logic/spawn.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,20 +6,24 @@
 #include <limits>
 
 #include "battle/btSystem.h"
+#include "battle/logic/actor_setup.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/valet_place.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
+#include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/valet_unit.h"
-#include "battle/world/actor_setup.h"
 #include "data/btConfig.h"
+#include "data/dungeon_record.h"
 #include "data/fld.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/item.h"
 #include "data/master_tables.h"
+#include "interface/implement.h"
 
 namespace ostrel::battle {
 
@@ -107,6 +110,53 @@ void enter_unit(system_t& world, const std::shared_ptr<unit::unit_t>& u) {
 present_handle_t append(system_t& world, const present_handle_t& after, present_handle_t node) {
   if (!world.interface || !node) return after;
   return world.interface->push_after(after, std::move(node));
+}
+
+
+enum class kind_t { unit, floor_object };
+
+// Queues the object's commands: directly while the floor is set up, in
+// front when asked, else at the end of a chain of its own.
+Interface::handle_t appear(system_t& world, const std::shared_ptr<unit::object_t>& object, kind_t kind, bool front) {
+  if (!object || !world.interface) return nullptr;
+  Interface::handle_t command;
+  if (kind == kind_t::unit) {
+    if (auto* u = dynamic_cast<unit::unit_t*>(object.get())) command = present_unit(world, *u, creation_mode(world));
+  } else if (auto* o = dynamic_cast<unit::lower_t*>(object.get())) {
+    command = present_floor_object(world, *o, creation_mode(world));
+  }
+  if (!command) return nullptr;
+  Interface::interface_t& screen = *world.interface;
+  if (world.init_token) return screen.actor_container()->push(std::move(command));
+  if (front) return screen.container()->push(std::move(command));
+  return screen.actor_container()->push()->push(std::move(command));
+}
+
+// Enters a new floor object in the cell index; the index's counter moves.
+void index_object(system_t& world, const std::shared_ptr<unit::lower_t>& object) { world.cell_index.add(object); }
+
+// The new object's appearance set-up; with the caller's handle, the
+// commands that show its actor follow behind that handle, and the actor
+// counts as busy while that chain runs.
+void show_behind(system_t& world, std::uint32_t serial, const present_handle_t& handle) {
+  if (!handle || !world.interface) return;
+  Interface::interface_t& facade = *world.interface;
+  present_handle_t h = facade.push_after(handle, facade.make_hide_callback(serial, handle, false, false, -1));
+  facade.push_after(h, facade.attach_to_actor(serial, handle));
+}
+
+present_handle_t present_lower_object(system_t& world, const std::shared_ptr<unit::lower_t>& object,
+                                      const present_handle_t& handle) {
+  present_handle_t shown = present_lower(world, object, false);
+  show_behind(world, object->serial, handle);
+  return shown;
+}
+
+present_handle_t present_item_object(system_t& world, const std::shared_ptr<unit::litem_t>& object,
+                                     const present_handle_t& handle) {
+  present_handle_t shown = present_litem(world, object);
+  show_behind(world, object->serial, handle);
+  return shown;
 }
 
 }  // namespace
@@ -295,6 +345,88 @@ void refresh_entry_conditions(system_t& world, unit::unit_t& u, present_handle_t
     changed = logic::apply_phase_conditions(u) || changed;
   }
   if (changed && world.interface) handle = append(world, handle, world.interface->actor_condition(u.serial, u.sorted_keys()));
+}
+
+std::int32_t creation_mode(const system_t& world) { return world.init_token ? 0 : 2; }
+
+Interface::handle_t present_party_unit(system_t& world, const std::shared_ptr<unit::unit_t>& unit) {
+  return appear(world, unit, kind_t::unit, false);
+}
+
+Interface::handle_t present_enemy_unit(system_t& world, const std::shared_ptr<unit::unit_t>& unit, bool front) {
+  return appear(world, unit, kind_t::unit, front);
+}
+
+Interface::handle_t present_lower(system_t& world, const std::shared_ptr<unit::lower_t>& object, bool front) {
+  return appear(world, object, kind_t::floor_object, front);
+}
+
+Interface::handle_t present_litem(system_t& world, const std::shared_ptr<unit::litem_t>& object) {
+  return appear(world, object, kind_t::floor_object, false);
+}
+
+std::shared_ptr<unit::lower_t> put_lower(system_t& world, const info::unitinf_t* row, stratum::point_t point,
+                                         std::int32_t number, std::int32_t ext_mode, const present_handle_t& handle) {
+  if (!row) return nullptr;
+  const std::int32_t kind = row->kind;
+  if (kind >= 6 && kind <= 11) return nullptr;
+  unit::object_args_t args;
+  args.system = &world;
+  args.serial = unit::make_serial(world.stratum_cell);
+  args.data = row;
+  const bool exposable = (row_field<std::uint8_t>(row, 71) & 0x01u) != 0;
+  std::shared_ptr<unit::lower_t> object;
+  std::shared_ptr<unit::ltrap_t> trap;
+  if (kind >= 3 && kind <= 5) {
+    const std::int32_t no = number != 0 ? number : row_field<std::int32_t>(row, 32);
+    const std::int32_t rem =
+        row_field<std::int32_t>(row, 20) == 5 ? row_field<std::int32_t>(row, 40) : unit::ltrap_t::no_count;
+    trap = world.make_ltrap(args, point, no, exposable, rem);
+    object = trap;
+  } else {
+    object = world.make_lower(args, point);
+  }
+  index_object(world, object);
+  if (ext_mode != 0 && trap) trap->ext = exposable && ext_mode < 0;
+  if (row->id == 1015) world.marked_cells_cache.reset();
+  present_lower_object(world, object, handle);
+  return object;
+}
+
+std::pair<std::shared_ptr<unit::litem_t>, present_handle_t> put_item(system_t& world, const info::unitinf_t* row,
+                                                                    stratum::point_t point, const data::item_t& item,
+                                                                    const present_handle_t& handle,
+                                                                    bool use_dungeon_knowledge) {
+  data::item_t copy = item;
+  constexpr std::uint32_t decided = data::item_t::kUnidentified | data::item_t::kIdentified;
+  if (copy.id != 0 && (copy.flags & decided) == 0) {
+    const info::unitinf_t* master = fld_t<info::unitinf_t>::instance().find(copy.id);
+    const bool automatic = master && (master->flags68 & 0x01u) != 0;
+    copy.flags |= automatic ? data::item_t::kIdentified : data::item_t::kUnidentified;
+  }
+  if ((copy.flags & data::item_t::kUnidentified) != 0 && !copy.single() && use_dungeon_knowledge) {
+    const data::identification_map_t& known = data::dungeon_section().get().identification.get();
+    const auto it = known.find(copy.id);
+    if (it != known.end() && it->second >= 2)
+      copy.flags = (copy.flags & ~data::item_t::kUnidentified) | data::item_t::kIdentified;
+  }
+  unit::object_args_t args;
+  args.system = &world;
+  args.serial = unit::make_serial(world.stratum_cell);
+  args.data = row;
+  std::shared_ptr<unit::litem_t> object = world.make_litem(args, point, copy);
+  index_object(world, object);
+  present_handle_t shown = present_item_object(world, object, handle);
+  return {object, shown};
+}
+
+logic::placement_t placement_of(system_t& world, const info::unitinf_t& row) {
+  logic::placement_t request;
+  request.kind = row.kind;
+  request.size = row_field<std::int32_t>(&row, 16);
+  request.id = row.id;
+  request.battle = &world;
+  return request;
 }
 
 }  // namespace ostrel::battle

@@ -1,4 +1,5 @@
-#include "battle/world/placement_cells.h"
+#include "battle/board/placement_cells.h"
+#include "battle/logic/spawn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "battle/world/cell_index.h"
+#include "battle/board/cell_index.h"
 
 #include <algorithm>
 

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/use_request.h"
 #include "battle/stratum/grid_types.h"
+#include "battle/use_request.h"
 #include "core/noncopyable.h"
 #include "data/xorshift.h"
 

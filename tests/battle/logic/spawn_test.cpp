@@ -1,4 +1,4 @@
-#include "battle/world/spawn.h"
+#include "battle/logic/spawn.h"
 
 #include <gtest/gtest.h>
 

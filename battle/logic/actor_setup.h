@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "battle/battle_fwd.h"
-#include "battle/world/placement_cells.h"
+#include "battle/logic/spawn.h"
 
 namespace ostrel::Interface {
 struct unit_actor_init_t;

@@ -1,4 +1,4 @@
-#include "battle/logic/log_serial.h"
+#include "battle/log_serial.h"
 
 namespace ostrel::battle::logic {
 

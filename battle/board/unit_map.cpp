@@ -1,4 +1,4 @@
-#include "battle/world/unit_map.h"
+#include "battle/board/unit_map.h"
 
 #include "battle/unit/unit.h"
 
